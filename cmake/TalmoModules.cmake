@@ -1,0 +1,44 @@
+# talmo_module(<folder> [DEPS <targets>...])
+#   One library target per source folder, named talmo_<folder with / as _>.
+#   Sources are every .cpp under the folder (subfolders included, except
+#   subfolders that are modules of their own, listed with EXCLUDE).
+#   Tests are every .cpp directly in tests/<folder>, linked into one binary
+#   and registered with ctest under the folder's name as label.
+function(talmo_module folder)
+  cmake_parse_arguments(M "" "" "DEPS;EXCLUDE;TEST_DEPS" ${ARGN})
+  string(REPLACE "/" "_" name "${folder}")
+  set(target talmo_${name})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.c)
+  foreach(ex IN LISTS M_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${ex}/")
+  endforeach()
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${target} PUBLIC ${M_DEPS} Threads::Threads)
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${target} INTERFACE ${M_DEPS} Threads::Threads)
+  endif()
+  add_library(talmo::${name} ALIAS ${target})
+  set_property(GLOBAL APPEND PROPERTY TALMO_MODULES ${target})
+
+  if(TALMO_TESTS)
+    file(GLOB tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+    if(tests)
+      add_executable(${target}_tests ${tests})
+      target_link_libraries(${target}_tests PRIVATE ${target} ${M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+      target_compile_definitions(${target}_tests PRIVATE
+        TALMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TALMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+      # Labelled with the folder; ctest -L takes a regular expression, so
+      # "ctest -L platform" runs every platform module and
+      # "ctest -L framework/core" runs one.
+      gtest_discover_tests(${target}_tests
+        WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+        DISCOVERY_TIMEOUT 120
+        PROPERTIES LABELS "${folder}" TIMEOUT 300)
+    endif()
+  endif()
+endfunction()

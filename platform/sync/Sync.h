@@ -1,0 +1,99 @@
+#pragma once
+// Locks and events in the manner the framework expects of its platform:
+// a recursive mutex that a waiter can give up one level of, and auto- and
+// manual-reset events with timed waits on one or two of them.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+// Wait without a time limit.
+inline constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+
+// A recursive mutex. The owner may take it again any number of times; it is
+// free when every Lock has been matched by an Unlock. Unlock gives up one
+// level only, so a thread that holds it twice keeps it across a wait that
+// releases it once.
+class RecursiveMutex {
+public:
+    RecursiveMutex() = default;
+    RecursiveMutex(const RecursiveMutex&) = delete;
+    RecursiveMutex& operator=(const RecursiveMutex&) = delete;
+
+    void Lock();
+    bool TryLock();
+    // Takes the mutex within `timeoutMs`; false when that time passed.
+    bool TryLockFor(uint32_t timeoutMs);
+    void Unlock();
+
+    bool IsHeldByCurrentThread() const;
+    // Levels held by the calling thread (0 when another thread or nobody holds it).
+    unsigned Depth() const;
+
+    // BasicLockable, for std::lock_guard and std::unique_lock.
+    void lock() { Lock(); }
+    void unlock() { Unlock(); }
+    bool try_lock() { return TryLock(); }
+
+private:
+    std::recursive_timed_mutex m_mutex;
+    std::atomic<std::thread::id> m_owner{};
+    unsigned m_depth = 0;
+};
+
+// The class library's critical section is recursive too.
+using CriticalSection = RecursiveMutex;
+
+class Event;
+
+namespace detail {
+// One thread's wait on one or more events.
+struct Waiter {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool signalled = false;
+};
+}  // namespace detail
+
+// An event: auto-reset (a successful wait consumes the signal and wakes one
+// waiter) or manual-reset (stays signalled until Reset, wakes every waiter).
+class Event {
+public:
+    enum class Reset { Auto, Manual };
+    explicit Event(Reset kind = Reset::Auto, bool initiallySignalled = false);
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+    ~Event();
+
+    void Set();
+    void Reset();
+    bool IsSet() const;
+    // True when the event was signalled within `timeoutMs` (kInfinite: no limit).
+    bool Wait(uint32_t timeoutMs = kInfinite);
+
+private:
+    friend int WaitAny(Event* const* events, size_t count, uint32_t timeoutMs);
+    // Takes the signal when set (consuming it for an auto-reset event).
+    bool TryConsumeLocked();
+
+    const bool m_manual;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_signalled;
+    std::vector<detail::Waiter*> m_waiters;
+};
+
+// Waits until one of the events is signalled. Returns the index of the event
+// that ended the wait (the lowest index when several are signalled, with its
+// signal consumed if it is auto-reset), or -1 when the time ran out.
+int WaitAny(Event* const* events, size_t count, uint32_t timeoutMs);
+inline int WaitAny(Event& first, Event& second, uint32_t timeoutMs) {
+    Event* events[2] = {&first, &second};
+    return WaitAny(events, 2, timeoutMs);
+}
+
+}  // namespace platform

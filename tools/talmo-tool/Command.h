@@ -1,0 +1,33 @@
+#pragma once
+// talmo-tool subcommands register themselves with a static Registrar:
+//
+//   static talmo_tool::Registrar r{"name", "one-line help", &Run};
+//
+// where Run(args) gets the arguments after the subcommand's name and
+// returns the process exit code.
+#include <string>
+#include <vector>
+
+namespace talmo_tool {
+
+using CommandFunction = int (*)(const std::vector<std::string>& args);
+
+struct Command {
+    std::string name;
+    std::string help;
+    CommandFunction run;
+};
+
+std::vector<Command>& Commands();
+
+struct Registrar {
+    Registrar(std::string name, std::string help, CommandFunction run) {
+        Commands().push_back({std::move(name), std::move(help), run});
+    }
+};
+
+// Reads a whole file, or standard input for "-" or an empty path; false
+// with a message on stderr when it cannot be read.
+bool ReadInput(const std::string& path, std::string& out);
+
+}  // namespace talmo_tool

@@ -1,0 +1,55 @@
+// talmo-tool: diagnostics over the system's own code.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "Command.h"
+
+namespace talmo_tool {
+
+std::vector<Command>& Commands() {
+    static std::vector<Command> commands;
+    return commands;
+}
+
+bool ReadInput(const std::string& path, std::string& out) {
+    if (path.empty() || path == "-") {
+        std::ostringstream ss;
+        ss << std::cin.rdbuf();
+        out = ss.str();
+        return true;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "talmo-tool: cannot open %s\n", path.c_str());
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+}  // namespace talmo_tool
+
+static void Usage() {
+    auto commands = talmo_tool::Commands();
+    std::sort(commands.begin(), commands.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    std::fprintf(stderr, "usage: talmo-tool <command> [arguments]\n\ncommands:\n");
+    for (const auto& c : commands) std::fprintf(stderr, "  %-20s %s\n", c.name.c_str(), c.help.c_str());
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "help") {
+        Usage();
+        return argc < 2 ? 2 : 0;
+    }
+    const std::string name = argv[1];
+    for (const auto& c : talmo_tool::Commands()) {
+        if (c.name == name) return c.run(std::vector<std::string>(argv + 2, argv + argc));
+    }
+    std::fprintf(stderr, "talmo-tool: unknown command '%s'\n", name.c_str());
+    Usage();
+    return 2;
+}
