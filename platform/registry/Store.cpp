@@ -1,0 +1,327 @@
+#include "platform/registry/Store.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+
+#include "platform/time/Clock.h"
+
+namespace platform::registry {
+
+namespace {
+
+Error FromErrno(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return Error::Access;
+        default:
+            return Error::Io;
+    }
+}
+
+// Closes a descriptor when it goes out of scope.
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    // Closes now; false when the close reported an error.
+    bool Close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+bool ReadAll(int fd, char* data, size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, data, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n, size -= static_cast<size_t>(n), offset += n;
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        data += n, size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool SyncFolder(const std::string& folder) {
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir.get() >= 0 && ::fsync(dir.get()) == 0;
+}
+
+// Creates the folder and every missing one above it, 0700.
+Error MakeFolders(const std::string& folder) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? Error::Ok : Error::Io;
+    for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+        const std::string prefix = folder.substr(0, at);
+        if (!prefix.empty() && ::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return FromErrno(errno);
+        if (at == std::string::npos) break;
+    }
+    if (::stat(folder.c_str(), &st) != 0) return FromErrno(errno);
+    return S_ISDIR(st.st_mode) ? Error::Ok : Error::Io;
+}
+
+uint64_t NewStamp() {
+    uint64_t stamp = 0;
+    while (stamp == 0) {
+        if (::getrandom(&stamp, sizeof stamp, 0) != static_cast<ssize_t>(sizeof stamp)) {
+            // No entropy source: the clock and the process still make a
+            // stamp that no other write is likely to share.
+            stamp = static_cast<uint64_t>(WallClockMilliseconds()) * 1000003u ^ MonotonicMicroseconds() ^
+                    (static_cast<uint64_t>(::getpid()) << 40);
+        }
+    }
+    return stamp;
+}
+
+std::string Dirname(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return {};
+}
+
+}  // namespace
+
+Store::Store(std::string filePath)
+    : m_file(std::move(filePath)),
+      m_folder(Dirname(m_file)),
+      m_lockPath(m_file + ".lock"),
+      m_tempPath(m_file + ".tmp") {}
+
+Store::~Store() {
+    if (m_lockFd >= 0) ::close(m_lockFd);
+}
+
+Error Store::Read(const std::function<Error(const detail::Node& root)>& fn) {
+    std::lock_guard guard(m_mutex);
+    bool needLock = false;
+    Error error = Refresh(false, &needLock);
+    if (needLock) {
+        error = Lock();
+        if (error != Error::Ok) return error;
+        error = Refresh(true, nullptr);
+        Unlock();
+    }
+    if (error != Error::Ok) return error;
+    return fn(m_root);
+}
+
+Error Store::Write(const std::function<Error(detail::Node& root, bool& changed)>& fn) {
+    std::lock_guard guard(m_mutex);
+    Error error = MakeFolders(m_folder);
+    if (error != Error::Ok) return error;
+    error = Lock();
+    if (error != Error::Ok) return error;
+    error = Refresh(true, nullptr);
+    if (error == Error::Ok) {
+        bool changed = false;
+        error = fn(m_root, changed);
+        if (error == Error::Ok && changed) {
+            const uint64_t stamp = NewStamp();
+            error = Replace(detail::Encode(m_root, stamp));
+            if (error == Error::Ok) {
+                m_stamp = stamp;
+            } else {
+                m_loaded = false;  // the file still holds the old tree
+            }
+        }
+    }
+    Unlock();
+    return error;
+}
+
+Error Store::Refresh(bool locked, bool* needLock) {
+    Fd fd(::open(m_file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.get() < 0) {
+        if (errno != ENOENT) return FromErrno(errno);
+        m_root = detail::Node{};
+        m_stamp = 0;
+        m_loaded = true;
+        return Error::Ok;
+    }
+    std::string reason;
+    char head[detail::kHeaderSize];
+    detail::Header header;
+    if (ReadAll(fd.get(), head, sizeof head, 0) && detail::DecodeHeader(std::string_view(head, sizeof head), header) &&
+        m_loaded && header.stamp == m_stamp) {
+        return Error::Ok;
+    }
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return FromErrno(errno);
+    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    if (!ReadAll(fd.get(), bytes.data(), bytes.size(), 0)) return Error::Io;
+    detail::Node root;
+    uint64_t stamp = 0;
+    if (detail::Decode(bytes, root, stamp, &reason)) {
+        m_root = std::move(root);
+        m_stamp = stamp;
+        m_loaded = true;
+        return Error::Ok;
+    }
+    if (!locked) {
+        // Another process may be replacing it right now; look again with
+        // the lock held before doing anything about it.
+        *needLock = true;
+        return Error::Ok;
+    }
+    return SetAside(reason);
+}
+
+Error Store::SetAside(const std::string& reason) {
+    std::tm tm{};
+    LocalTime(WallClockSeconds(), tm);
+    const std::string base = m_file + FormatTime(".damaged-%Y%m%d-%H%M%S", tm);
+    std::string target;
+    bool moved = false;
+    for (int n = 0; n < 1000 && !moved; ++n) {
+        target = n == 0 ? base : base + "-" + std::to_string(n);
+        if (::renameat2(AT_FDCWD, m_file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            moved = true;
+        } else if (errno == EINVAL || errno == ENOSYS) {
+            // A file system without RENAME_NOREPLACE: we hold the lock, so
+            // nobody else sets files aside between the test and the rename.
+            struct stat st;
+            if (::lstat(target.c_str(), &st) == 0) continue;
+            if (::rename(m_file.c_str(), target.c_str()) == 0)
+                moved = true;
+            else
+                break;
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    if (!moved) {
+        // The damaged file stays where it is, and nothing is written over it.
+        std::fprintf(stderr, "talmo: registry file %s is damaged (%s) and could not be set aside\n", m_file.c_str(),
+                     reason.c_str());
+        m_loaded = false;
+        return Error::Damaged;
+    }
+    SyncFolder(m_folder);
+    std::fprintf(stderr, "talmo: registry file %s is damaged (%s); kept as %s, starting empty\n", m_file.c_str(),
+                 reason.c_str(), target.c_str());
+    m_root = detail::Node{};
+    m_stamp = 0;
+    m_loaded = true;
+    return Error::Damaged;
+}
+
+Error Store::Lock() {
+    if (m_lockFd >= 0 && m_lockOwner != ::getpid()) {
+        // Inherited across fork: the lock belongs to the parent's descriptor.
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+    while (true) {
+        if (m_lockFd < 0) {
+            m_lockFd = ::open(m_lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (m_lockFd < 0) return FromErrno(errno);
+            m_lockOwner = ::getpid();
+        }
+        while (::flock(m_lockFd, LOCK_EX) != 0) {
+            if (errno != EINTR) return FromErrno(errno);
+        }
+        // The lock counts only while it is on the file that the path names
+        // now (someone may have removed the folder or the lock file).
+        struct stat held, named;
+        if (::fstat(m_lockFd, &held) == 0 && ::stat(m_lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            return Error::Ok;
+        }
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+}
+
+void Store::Unlock() { ::flock(m_lockFd, LOCK_UN); }
+
+Error Store::Replace(const std::string& bytes) {
+    Fd fd(::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (fd.get() < 0) return FromErrno(errno);
+    // A temporary file left by a writer that died may carry another mode.
+    bool ok = ::fchmod(fd.get(), 0600) == 0 && WriteAll(fd.get(), bytes.data(), bytes.size()) &&
+              ::fsync(fd.get()) == 0 && fd.Close();
+    if (ok) ok = ::rename(m_tempPath.c_str(), m_file.c_str()) == 0;
+    if (!ok) {
+        const int error = errno;
+        ::unlink(m_tempPath.c_str());
+        return FromErrno(error);
+    }
+    // The new tree is in place; without this the rename may not outlive a
+    // crash of the machine.
+    if (!SyncFolder(m_folder)) return FromErrno(errno);
+    return Error::Ok;
+}
+
+std::shared_ptr<Store> StoreFor(Hive hive, Error& error) {
+    const std::string path = HiveFilePath(hive);
+    if (path.empty()) {
+        error = Error::Io;
+        return nullptr;
+    }
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<Store>> stores;
+    std::lock_guard guard(mutex);
+    std::shared_ptr<Store>& store = stores[path];
+    if (!store) store = std::make_shared<Store>(path);
+    error = Error::Ok;
+    return store;
+}
+
+std::string StoreFolder() {
+    if (const char* home = std::getenv("TALMO_HOME"); home && *home) return std::string(home) + "/.config/talmo";
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
+        return std::string(config) + "/talmo";
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/.config/talmo";
+}
+
+std::string HiveFilePath(Hive hive) {
+    const std::string folder = StoreFolder();
+    if (folder.empty()) return {};
+    return folder + (hive == Hive::LocalMachine ? "/machine.registry" : "/user.registry");
+}
+
+}  // namespace platform::registry

@@ -1,0 +1,59 @@
+#pragma once
+// One hive's file, shared with the other processes of the user: a cached
+// copy of its tree that follows the file, and atomic replacement of the file
+// under an exclusive lock (see Registry.h for the whole story).
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/registry/Registry.h"
+#include "platform/registry/Tree.h"
+
+namespace platform::registry {
+
+class Store {
+public:
+    explicit Store(std::string filePath);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    const std::string& FilePath() const { return m_file; }
+
+    // Runs `fn` on the current tree.
+    Error Read(const std::function<Error(const detail::Node& root)>& fn);
+    // Runs `fn` on the current tree under the hive's lock and, when it
+    // returns Ok with `changed` set, replaces the file with the new tree.
+    // `fn` must leave the tree as it was when it fails.
+    Error Write(const std::function<Error(detail::Node& root, bool& changed)>& fn);
+
+private:
+    // Brings the cached tree up to the file. A damaged file is set aside
+    // only with the lock held; without it `needLock` is set instead.
+    Error Refresh(bool locked, bool* needLock);
+    Error SetAside(const std::string& reason);
+    Error Lock();
+    void Unlock();
+    Error Replace(const std::string& bytes);
+
+    const std::string m_file;
+    const std::string m_folder;
+    const std::string m_lockPath;
+    const std::string m_tempPath;
+
+    std::mutex m_mutex;  // guards everything below
+    int m_lockFd = -1;
+    pid_t m_lockOwner = 0;  // the process that opened m_lockFd
+    detail::Node m_root;
+    uint64_t m_stamp = 0;  // of the file the tree came from; 0: no file
+    bool m_loaded = false;
+};
+
+// The store of a hive in the folder the environment names; null (with the
+// error) when no folder can be found.
+std::shared_ptr<Store> StoreFor(Hive hive, Error& error);
+
+}  // namespace platform::registry
