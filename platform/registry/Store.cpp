@@ -106,6 +106,11 @@ uint64_t NewStamp() {
     return stamp;
 }
 
+detail::FileIdentity IdentityOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
+            st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
+}
+
 std::string Dirname(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -161,11 +166,14 @@ Error Store::Write(const std::function<Error(detail::Node& root, bool& changed)>
         if (error == Error::Ok && changed) {
             const uint64_t stamp = NewStamp();
             error = Replace(detail::Encode(m_root, stamp));
-            if (error == Error::Ok) {
+            struct stat st;
+            if (::stat(m_file.c_str(), &st) == 0) {
                 m_stamp = stamp;
-            } else {
-                m_loaded = false;  // the file still holds the old tree
+                m_identity = IdentityOf(st);
             }
+            // After a failure the file may hold the old tree or (when only
+            // the folder's sync failed) the new one: read it again.
+            if (error != Error::Ok) m_loaded = false;
         }
     }
     Unlock();
@@ -178,25 +186,30 @@ Error Store::Refresh(bool locked, bool* needLock) {
         if (errno != ENOENT) return FromErrno(errno);
         m_root = detail::Node{};
         m_stamp = 0;
+        m_identity = {};
         m_loaded = true;
-        return Error::Ok;
-    }
-    std::string reason;
-    char head[detail::kHeaderSize];
-    detail::Header header;
-    if (ReadAll(fd.get(), head, sizeof head, 0) && detail::DecodeHeader(std::string_view(head, sizeof head), header) &&
-        m_loaded && header.stamp == m_stamp) {
         return Error::Ok;
     }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) return FromErrno(errno);
+    const detail::FileIdentity identity = IdentityOf(st);
+    // Both must match: the stamp tells files of equal size apart whose
+    // times fell into one clock tick and whose inode was reused.
+    char head[detail::kHeaderSize];
+    detail::Header header;
+    if (m_loaded && identity == m_identity && ReadAll(fd.get(), head, sizeof head, 0) &&
+        detail::DecodeHeader(std::string_view(head, sizeof head), header) && header.stamp == m_stamp) {
+        return Error::Ok;
+    }
     std::string bytes(static_cast<size_t>(st.st_size), '\0');
     if (!ReadAll(fd.get(), bytes.data(), bytes.size(), 0)) return Error::Io;
     detail::Node root;
     uint64_t stamp = 0;
+    std::string reason;
     if (detail::Decode(bytes, root, stamp, &reason)) {
         m_root = std::move(root);
         m_stamp = stamp;
+        m_identity = identity;
         m_loaded = true;
         return Error::Ok;
     }

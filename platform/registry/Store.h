@@ -14,6 +14,17 @@
 
 namespace platform::registry {
 
+namespace detail {
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modified = 0;  // nanoseconds
+    int64_t changed = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+}  // namespace detail
+
 class Store {
 public:
     explicit Store(std::string filePath);
@@ -47,8 +58,11 @@ private:
     std::mutex m_mutex;  // guards everything below
     int m_lockFd = -1;
     pid_t m_lockOwner = 0;  // the process that opened m_lockFd
+    // The file the tree came from: its write stamp (0: no file) and what
+    // stat says of it, so that a file changed in place is read again too.
     detail::Node m_root;
-    uint64_t m_stamp = 0;  // of the file the tree came from; 0: no file
+    uint64_t m_stamp = 0;
+    detail::FileIdentity m_identity;
     bool m_loaded = false;
 };
 
