@@ -33,10 +33,10 @@
 //   and replaces the file: it writes <file>.tmp, fsyncs it, renames it over
 //   the file and fsyncs the folder. A reader therefore always sees a whole
 //   old or a whole new tree, also when a writer was killed half-way.
-//   A file that fails its checks is reported once as Error::Damaged to the
-//   call that met it, renamed to <file>.damaged-YYYYmmdd-HHMMSS[-N] and
-//   announced on stderr; the hive then starts empty. It is never emptied
-//   or overwritten in place.
+//   A file that fails its checks is reported as Error::Damaged to the call
+//   that met it, renamed to <file>.damaged-YYYYmmdd-HHMMSS[-N] and announced
+//   on stderr; the hive then starts empty. It is never emptied, nor written
+//   over: when it can't be renamed it stays, and every call reports it.
 //
 // File format (all numbers little-endian)
 //   header, 32 bytes:

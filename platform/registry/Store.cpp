@@ -144,8 +144,9 @@ Error Store::Read(const std::function<Error(const detail::Node& root)>& fn) {
     bool needLock = false;
     Error error = Refresh(false, &needLock);
     if (needLock) {
-        error = Lock();
-        if (error != Error::Ok) return error;
+        // Without the lock the damaged file can't be set aside; it stays
+        // where it is and every call reports it.
+        if (Lock() != Error::Ok) return Error::Damaged;
         error = Refresh(true, nullptr);
         Unlock();
     }
@@ -167,13 +168,14 @@ Error Store::Write(const std::function<Error(detail::Node& root, bool& changed)>
             const uint64_t stamp = NewStamp();
             error = Replace(detail::Encode(m_root, stamp));
             struct stat st;
-            if (::stat(m_file.c_str(), &st) == 0) {
+            if (error == Error::Ok && ::stat(m_file.c_str(), &st) == 0) {
                 m_stamp = stamp;
                 m_identity = IdentityOf(st);
+            } else {
+                // The file may hold the old tree or (when only the folder's
+                // sync failed) the new one: read it again next time.
+                m_loaded = false;
             }
-            // After a failure the file may hold the old tree or (when only
-            // the folder's sync failed) the new one: read it again.
-            if (error != Error::Ok) m_loaded = false;
         }
     }
     Unlock();
@@ -181,7 +183,7 @@ Error Store::Write(const std::function<Error(detail::Node& root, bool& changed)>
 }
 
 Error Store::Refresh(bool locked, bool* needLock) {
-    Fd fd(::open(m_file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    Fd fd(::open(m_file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno != ENOENT) return FromErrno(errno);
         m_root = detail::Node{};

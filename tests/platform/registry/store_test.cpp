@@ -361,6 +361,35 @@ TEST_F(RegistryTest, AnotherProcessNoticesDamageToo) {
     EXPECT_EQ(Key::Open(Hive::CurrentUser, "k", key), Error::NotFound);
 }
 
+TEST_F(RegistryTest, ADamagedFileThatCannotBeMovedStaysAndIsReportedEveryTime) {
+    Key key;
+    ASSERT_EQ(Key::Create(Hive::CurrentUser, "k", key), Error::Ok);
+    ASSERT_EQ(key.SetDword("v", 1), Error::Ok);
+    ReplaceFile(m_userFile, "broken");
+    ::chmod(m_userFile.c_str(), 0644);
+    const auto readTwice = [] {
+        Key k;
+        if (Key::Open(Hive::CurrentUser, "k", k) != Error::Damaged) return 1;
+        if (Key::Open(Hive::CurrentUser, "", k) != Error::Damaged) return 2;
+        return 0;
+    };
+    if (::geteuid() == 0) {
+        // Somebody who may read the file but neither lock nor move it.
+        for (const std::string& folder : {m_home, m_home + "/.config", m_folder}) ::chmod(folder.c_str(), 0755);
+        EXPECT_EQ(RunInChild([&] {
+                      if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 10;
+                      return readTwice();
+                  }),
+                  0);
+    } else {
+        ::chmod(m_folder.c_str(), 0500);
+        EXPECT_EQ(readTwice(), 0);
+        ::chmod(m_folder.c_str(), 0700);
+    }
+    EXPECT_EQ(ReadFile(m_userFile), "broken");
+    EXPECT_TRUE(FilesContaining(".damaged-").empty());
+}
+
 TEST_F(RegistryTest, RefusedAccessIsReportedAsSuch) {
     Key key;
     ASSERT_EQ(Key::Create(Hive::CurrentUser, "k", key), Error::Ok);
