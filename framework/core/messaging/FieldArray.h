@@ -170,8 +170,8 @@ public:
 
     CFieldArray() : m_private(this) { AttachToOwner(&m_private); }
     CFieldArray(const CFieldArray& other) : CFieldIEMethods(), F::FeaturesType(other), m_private(this) {
-        AttachToOwner(&m_private);
         CopyFrom(other);
+        AttachToOwner(&m_private);
         Assign(other);
     }
     CFieldArray& operator=(const CFieldArray& other) {

@@ -55,12 +55,9 @@ public:
     void MakeSecret() { m_secret = true; }
     bool IsSecret() const { return m_secret; }
 
+    // Retired by the definition (CMemberList::RetireField).
     bool IsRetired() const { return m_retired; }
     uint32_t GetRetiredSince() const { return m_retiredSince; }
-    void SetRetired(uint32_t sinceVersion) {
-        m_retired = true;
-        m_retiredSince = sinceVersion;
-    }
 
     // Stores the codec and attaches the field to the innermost IE or array
     // element under construction that contains it.
@@ -75,6 +72,12 @@ public:
     void Definition(std::string& text) const;
 
 private:
+    friend class CMemberList;
+    void SetRetired(uint32_t sinceVersion) {
+        m_retired = true;
+        m_retiredSince = sinceVersion;
+    }
+
     bool m_secret = false;
     CEncodableField* m_encodable = nullptr;
     bool m_retired = false;
@@ -398,8 +401,9 @@ public:
 
     TField() { AttachToOwner(&this->m_private); }
     TField(const TField& other) : CFieldIEMethods(), TFieldElement<Codec>(other), Features(other) {
-        AttachToOwner(&this->m_private);
+        // Name and flags first: the owner's member list notes the retired flag.
         CopyFrom(other);
+        AttachToOwner(&this->m_private);
     }
     // Copies the value only.
     TField& operator=(const TField& other) {

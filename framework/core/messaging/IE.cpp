@@ -43,11 +43,9 @@ void CIEMessageMethods::UpdateHash() {
     m_hashValid = true;
 }
 
-uint64_t CIEMessageMethods::GetHash() const {
-    if (!m_hashValid) {
-        m_hash = ComputeIEHash(m_owner->GetName());
-        m_hashValid = true;
-    }
+uint64_t CIEMessageMethods::ComputeHash() const {
+    m_hash = ComputeIEHash(m_owner->GetName());
+    m_hashValid = true;
     return m_hash;
 }
 
@@ -58,13 +56,14 @@ CMemberList::CMemberList(IUserIE* owner) : m_owner(owner) { CConstructionStack::
 CMemberList::~CMemberList() { CConstructionStack::GetInstance().Forget(this); }
 
 void CMemberList::AddField(CFieldIEMethods* field) {
-    m_entries.push_back({field, nullptr});
-    if (field->HasDynamicContent()) m_clearable.push_back({field, nullptr});
+    const Entry entry{field, nullptr, field->GetEncodable(), field->IsRetired()};
+    m_entries.push_back(entry);
+    if (field->HasDynamicContent()) m_clearable.push_back(entry);
 }
 
 void CMemberList::AddIE(CIEMessageMethods* ie) {
-    m_entries.push_back({nullptr, ie});
-    m_clearable.push_back({nullptr, ie});
+    m_entries.push_back({nullptr, ie, nullptr, false});
+    m_clearable.push_back({nullptr, ie, nullptr, false});
 }
 
 bool CMemberList::Contains(const void* address) const {
@@ -86,13 +85,15 @@ void CMemberList::Clear() {
     DropUnknownBytes();
 }
 
-void CMemberList::DropUnknownBytes() { m_unknownBytes.clear(); }
+void CMemberList::DropUnknownBytes() {
+    if (!m_unknownBytes.empty()) m_unknownBytes.clear();
+}
 
 void CMemberList::RetireField(CFieldIEMethods& field, uint32_t sinceVersion) {
-    const bool member =
-        std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.field == &field; });
-    if (!member) FatalDefinitionError("retired field is no member of", m_owner->GetName());
-    if (!field.IsRetired()) ++m_retiredCount;
+    auto entry = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.field == &field; });
+    if (entry == m_entries.end()) FatalDefinitionError("retired field is no member of", m_owner->GetName());
+    if (!entry->retired) ++m_retiredCount;
+    entry->retired = true;
     field.SetRetired(sinceVersion);
 }
 
@@ -111,16 +112,16 @@ bool CMemberList::Encode(uint8_t* output, uint32_t room, uint32_t& length) {
     uint32_t lowest = 0;
     bool anyRetired = false;
     for (const Entry& entry : m_entries) {
-        if (entry.field != nullptr) {
-            CFieldIEMethods& field = *entry.field;
-            if (field.IsRetired()) {
+        if (entry.codec != nullptr) {
+            if (entry.retired) {
+                const uint32_t since = entry.field->GetRetiredSince();
                 if (header && slot < m_retiredCount) output[3 + slot] = static_cast<uint8_t>(number);
                 ++slot;
-                lowest = anyRetired ? std::min(lowest, field.GetRetiredSince()) : field.GetRetiredSince();
+                lowest = anyRetired ? std::min(lowest, since) : since;
                 anyRetired = true;
             } else {
                 uint32_t k = 0;
-                if (!field.GetEncodable()->Encode(output + n, room - n, k)) return false;
+                if (!entry.codec->Encode(output + n, room - n, k)) return false;
                 n += k;
             }
         } else if (entry.ie->IsPresent()) {
@@ -148,8 +149,8 @@ bool CMemberList::Encode(uint8_t* output, uint32_t room, uint32_t& length) {
 }
 
 void CMemberList::ResetEntry(const Entry& entry) {
-    if (entry.field != nullptr) {
-        entry.field->GetEncodable()->Reset();
+    if (entry.codec != nullptr) {
+        entry.codec->Reset();
     } else {
         entry.ie->Clear();
     }
@@ -184,49 +185,61 @@ bool CMemberList::Decode(const uint8_t* input, uint32_t length) {
     }
     // Reads one member at the current position.
     auto read = [&](const Entry& entry, uint32_t& k) {
-        if (entry.field != nullptr) return entry.field->GetEncodable()->Decode(input + position, length - position, k);
+        if (entry.codec != nullptr) return entry.codec->Decode(input + position, length - position, k);
         return DecodeNestedIE(*entry.ie, input + position, length - position, k);
     };
-    uint32_t number = 1;
-    uint32_t slot = 0;
-    for (const Entry& entry : m_entries) {
-        uint32_t k = 0;
-        const bool retiredField = entry.field != nullptr && entry.field->IsRetired();
-        if (version < m_version) {
-            // An older sender: its contents may end before our members do.
+    if (version == m_version && m_retiredCount == 0) {
+        // The common case: the sender has this definition.
+        for (const Entry& entry : m_entries) {
+            uint32_t k = 0;
             if (position == length) {
                 ResetEntry(entry);
-            } else if (retiredField && version >= entry.field->GetRetiredSince()) {
-                // The sender no longer had it either.
             } else if (!read(entry, k)) {
                 return false;
             }
-        } else if (version > m_version) {
-            // A newer sender lists the members it has retired.
-            if (retiredField) {
-                if (entry.field->GetRetiredSince() >= lowest) ++slot;
-            } else if (entry.field != nullptr && slot < retired && input[3 + slot] == number) {
-                ResetEntry(entry);
-                ++slot;
-            } else if (!read(entry, k)) {
-                return false;
-            }
-            ++number;
-        } else {
-            if (position == length) {
-                ResetEntry(entry);
-            } else if (retiredField) {
-                ++slot;
-            } else if (!read(entry, k)) {
-                return false;
-            }
+            position += k;
         }
-        position += k;
+    } else {
+        uint32_t number = 1;
+        uint32_t slot = 0;
+        for (const Entry& entry : m_entries) {
+            uint32_t k = 0;
+            if (version < m_version) {
+                // An older sender: its contents may end before our members do.
+                if (position == length) {
+                    ResetEntry(entry);
+                } else if (entry.retired && version >= entry.field->GetRetiredSince()) {
+                    // The sender no longer had it either.
+                } else if (!read(entry, k)) {
+                    return false;
+                }
+            } else if (version > m_version) {
+                // A newer sender lists the members it has retired.
+                if (entry.retired) {
+                    if (entry.field->GetRetiredSince() >= lowest) ++slot;
+                } else if (entry.codec != nullptr && slot < retired && input[3 + slot] == number) {
+                    ResetEntry(entry);
+                    ++slot;
+                } else if (!read(entry, k)) {
+                    return false;
+                }
+                ++number;
+            } else {
+                if (position == length) {
+                    ResetEntry(entry);
+                } else if (entry.retired) {
+                    ++slot;
+                } else if (!read(entry, k)) {
+                    return false;
+                }
+            }
+            position += k;
+        }
     }
     if (position < length) {
         // Members appended by a newer definition: kept and sent on unchanged.
         m_unknownBytes.assign(input + position, input + length);
-    } else {
+    } else if (!m_unknownBytes.empty()) {
         m_unknownBytes.clear();
     }
     return true;

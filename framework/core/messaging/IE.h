@@ -24,6 +24,7 @@
 
 namespace Tav::Ng::Messaging {
 
+class CEncodableField;
 class CFieldIEMethods;
 class CMessage;
 
@@ -68,11 +69,13 @@ public:
 
     void UpdateHash();
     // The hash; computed on first use when UpdateHash has not run.
-    uint64_t GetHash() const;
+    uint64_t GetHash() const { return m_hashValid ? m_hash : ComputeHash(); }
     IUserIE* GetOwner() const { return m_owner; }
     const char* GetName() const { return m_owner->GetName(); }
 
 protected:
+    uint64_t ComputeHash() const;
+
     IUserIE* m_owner;
     mutable uint64_t m_hash = 0;
     mutable bool m_hashValid = false;
@@ -119,9 +122,12 @@ public:
     size_t GetMemberCount() const { return m_entries.size(); }
 
 private:
+    // A field (with its codec and retired flag at hand) or a nested IE.
     struct Entry {
         CFieldIEMethods* field;
         CIEMessageMethods* ie;
+        CEncodableField* codec;
+        bool retired;
     };
     void ResetEntry(const Entry& entry);
 

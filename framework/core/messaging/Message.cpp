@@ -63,10 +63,12 @@ void CMessage::AddIE(CIEMessageMethods* ie) {
 
 void CMessage::BuildIETable() {
     if (m_tableBuilt) return;
+    m_hashes.clear();
     for (size_t i = 0; i < m_ies.size(); ++i) {
         m_ies[i]->UpdateHash();
+        m_hashes.push_back(m_ies[i]->GetHash());
         for (size_t j = 0; j < i; ++j) {
-            if (m_ies[j]->GetHash() == m_ies[i]->GetHash()) {
+            if (m_hashes[j] == m_hashes[i]) {
                 FatalDefinitionError("two IEs of one message class have the same hash", m_ies[i]->GetName());
             }
         }
@@ -99,13 +101,14 @@ bool CMessage::EncodeIEs(uint8_t* destination, uint32_t room) {
     CCodingContext& context = GetCodingContext();
     context.m_ok = true;
     uint32_t written = 0;
-    for (CIEMessageMethods* ie : m_ies) {
+    for (size_t i = 0; i < m_ies.size(); ++i) {
+        CIEMessageMethods* ie = m_ies[i];
         if (!ie->IsPresent()) continue;
         if (room - written < kRecordHeaderSize) {
             context.m_ok = false;
             break;
         }
-        Wire::Put64(destination + written, ie->GetHash());
+        Wire::Put64(destination + written, m_hashes[i]);
         uint32_t length = 0;
         if (!ie->Encode(destination + written + kRecordHeaderSize, room - written - kRecordHeaderSize, length)) {
             context.m_ok = false;
@@ -214,7 +217,7 @@ bool CMessage::Decode(const uint8_t* data, uint32_t length) {
         for (size_t i = 0; i < count; ++i) {
             size_t index = m_searchStart + i;
             if (index >= count) index -= count;
-            if (m_ies[index]->GetHash() == hash) {
+            if (m_hashes[index] == hash) {
                 found = m_ies[index];
                 m_searchStart = index + 1 < count ? index + 1 : 0;
                 break;

@@ -105,6 +105,7 @@ private:
 
     mutable bool m_tableBuilt = false;
     mutable std::vector<CIEMessageMethods*> m_ies;
+    std::vector<uint64_t> m_hashes;  // of m_ies, for the record search
     uint32_t m_headerSize = 0;
     uint32_t m_largestEncodedSize = 1000;
     CMessageHolder* m_activeHolder = nullptr;

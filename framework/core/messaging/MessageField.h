@@ -86,8 +86,8 @@ class CMessageField : public CFieldIEMethods, public CMessageFieldElement<M>, pu
 public:
     CMessageField() { AttachToOwner(&this->m_private); }
     CMessageField(const CMessageField& other) : CFieldIEMethods(), CMessageFieldElement<M>(other) {
-        AttachToOwner(&this->m_private);
         CopyFrom(other);
+        AttachToOwner(&this->m_private);
     }
     CMessageField& operator=(const CMessageField& other) {
         CMessageFieldElement<M>::operator=(other);
