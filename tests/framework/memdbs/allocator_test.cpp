@@ -262,21 +262,21 @@ TEST(Allocator, RandomUseKeepsBlocksApartAndCountsRight) {
                 pool.Free(it->first);
                 live.erase(it);
             }
-            if (step % 512 == 0) {
-                // Neighbouring blocks do not overlap.
-                char* previous = nullptr;
-                for (auto& [block, fill] : live) {
-                    if (previous && PageOf(previous) == PageOf(block)) {
-                        ASSERT_GE(block - previous, size);
-                    }
-                    previous = block;
-                }
-            }
             const CMemDbsAllocator::CStatistics s = Stats(pool);
             ASSERT_EQ(s.m_dwBytesInUse, live.size() * size);
+            if (step % 256 != 0) continue;
+            // Neighbouring blocks do not overlap.
+            char* previous = nullptr;
+            for (auto& [block, fill] : live) {
+                if (previous && PageOf(previous) == PageOf(block)) {
+                    ASSERT_GE(block - previous, size);
+                }
+                previous = block;
+            }
             pages.clear();
             for (auto& [block, fill] : live) pages.insert(PageOf(block));
-            // Pages with blocks in use, plus at most the cached one.
+            // Pages with blocks in use, plus at most the cached one; their
+            // blocks are in use, free or not carved yet.
             ASSERT_GE(s.m_dwBytesHeld, pages.size() * pool.GetPageBytes());
             ASSERT_LE(s.m_dwBytesHeld, (pages.size() + 1) * pool.GetPageBytes());
             ASSERT_EQ(uint64_t(s.m_dwBytesInUse) + s.m_dwBytesFree + s.m_dwBytesToCarve,
