@@ -244,11 +244,18 @@ void CMemDbsTimerQueue::GetMemoryStatistics(CMemDbsAllocator::CStatistics& dueNo
     m_idTable.GetMemoryStatistics(idNodes, idRecords);
 }
 
+uint32_t CMemDbsTimerQueue::TimeoutFor(bool armed, uint64_t armedDue, uint64_t now) {
+    if (!armed) return platform::kInfinite;
+    if (now >= armedDue) return 0;
+    // A wait too long for the 32-bit count is cut short rather than wrapped
+    // round; the worker then only recomputes it.
+    const uint64_t left = armedDue - now;
+    return (left > kLongestWait ? kLongestWait : static_cast<uint32_t>(left)) + kLateness;
+}
+
 void CMemDbsTimerQueue::Run() {
-    uint32_t wait = platform::kInfinite;
+    uint32_t timeout = platform::kInfinite;
     for (;;) {
-        uint32_t timeout = wait;
-        if (timeout != platform::kInfinite && timeout != 0) timeout += kLateness;
         if (m_event.Wait(timeout)) {
             bool stop;
             {
@@ -268,16 +275,6 @@ void CMemDbsTimerQueue::Run() {
         }
 
         std::lock_guard<platform::RecursiveMutex> guard(m_lock);
-        if (!m_bArmed) {
-            wait = platform::kInfinite;
-        } else {
-            const uint64_t now = GetMilliseconds64();
-            if (now >= m_qwArmedDue) {
-                wait = 0;
-            } else {
-                const uint64_t left = m_qwArmedDue - now;
-                wait = left > kLongestWait ? kLongestWait : static_cast<uint32_t>(left);
-            }
-        }
+        timeout = TimeoutFor(m_bArmed, m_qwArmedDue, m_bArmed ? GetMilliseconds64() : 0);
     }
 }

@@ -113,6 +113,9 @@ private:
     void AfterRemoval(uint64_t removedDue);
     // The existing-id branch of SetTimerEx, RestartTimer.
     void Rearm(const IdKey& id, CTimerData& entry);
+    // The worker's next wait: without a limit while disarmed, none once the
+    // armed due time has passed, else until 16 ms after it.
+    static uint32_t TimeoutFor(bool armed, uint64_t armedDue, uint64_t now);
     void Run();
 
     TimerCallback m_pfnCallback = nullptr;

@@ -24,6 +24,9 @@ public:
     }
     // The worker recomputes its wait, as after any arming.
     static void Wake(CMemDbsTimerQueue& queue) { queue.m_event.Set(); }
+    static uint32_t TimeoutFor(bool armed, uint64_t due, uint64_t now) {
+        return CMemDbsTimerQueue::TimeoutFor(armed, due, now);
+    }
 };
 
 namespace {
@@ -274,6 +277,19 @@ TEST_F(TimerQueue, WorkerIsArmedForTheEarliestTimer) {
     EXPECT_FALSE(Active(5));
     Advance(20);
     EXPECT_EQ(Due(), Ids{});
+}
+
+TEST(TimerQueueWait, WorkerOversleepsTheDueTimeBy16Ms) {
+    EXPECT_EQ(Peer::TimeoutFor(false, 0, 0), platform::kInfinite);
+    EXPECT_EQ(Peer::TimeoutFor(true, 100, 100), 0u);  // due: no wait, nothing added
+    EXPECT_EQ(Peer::TimeoutFor(true, 100, 150), 0u);
+    EXPECT_EQ(Peer::TimeoutFor(true, 100, 0), 116u);
+    EXPECT_EQ(Peer::TimeoutFor(true, 101, 100), 17u);
+    // Waits beyond the 32-bit count stay long instead of wrapping round to a
+    // short or endless wait.
+    EXPECT_EQ(Peer::TimeoutFor(true, 0xFFFFFFEEull, 0), 0xFFFFFFFEu);
+    EXPECT_EQ(Peer::TimeoutFor(true, 0xFFFFFFF0ull, 0), 0xFFFFFFFEu);
+    EXPECT_EQ(Peer::TimeoutFor(true, 0x100000000ull + 5, 0), 0xFFFFFFFEu);
 }
 
 TEST_F(TimerQueue, ClockFollowsTheTickCountAcrossItsWrap) {
