@@ -162,6 +162,37 @@ TEST(Table, DuplicateModeVisitsEachKeyOnceInKeyOrder) {
     EXPECT_EQ(key, 3u);
 }
 
+// A key with several records hangs them below one node in the slot where it
+// parts from the other keys; a seek for another key that meets that node must
+// not hand out one of its records unless they are on the right side.
+TEST(Table, DuplicateModeSeeksPastAnotherKeysRecords) {
+    UIntTable table(2);
+    ASSERT_TRUE(table.Add(0, 1));
+    ASSERT_TRUE(table.Add(0, 2));
+    ASSERT_TRUE(table.Add(0, 3));
+    unsigned key = 5;
+    int value = 0;
+    EXPECT_FALSE(table.GetNextOrEqual(key, value));
+    key = 5;
+    EXPECT_FALSE(table.GetNext(key, value));
+    key = 5;
+    ASSERT_TRUE(table.GetPrevOrEqual(key, value));
+    EXPECT_EQ(key, 0u);
+    EXPECT_EQ(value, 3);  // the smaller key's highest-numbered record
+
+    ASSERT_TRUE(table.Add(0x30000000, 4));
+    ASSERT_TRUE(table.Add(0x30000000, 5));
+    key = 0x20000000;
+    ASSERT_TRUE(table.GetNextOrEqual(key, value));
+    EXPECT_EQ(key, 0x30000000u);
+    EXPECT_EQ(value, 4);
+    key = 0x20000000;
+    ASSERT_TRUE(table.GetPrevOrEqual(key, value));
+    EXPECT_EQ(key, 0u);
+    key = 0x30000001;
+    EXPECT_FALSE(table.GetNextOrEqual(key, value));
+}
+
 TEST(Table, GetNextFindsTheNextGreaterKey) {
     UIntTable table(1);
     for (unsigned key : {10u, 20u, 30u, 0xFFFFFFFFu}) ASSERT_TRUE(table.Add(key, static_cast<int>(key)));
