@@ -59,8 +59,9 @@ public:
     bool IsLockUsageTimerStarted() const;
     void* GetLockUsageTimerHandle() const;
 
-    // Callback of the lock-usage timer. Nothing is measured against the
-    // thresholds, so a tick has no effect.
+    // Callback of the lock-usage timer (the timer service's callback interface
+    // is added to this class with that service). Nothing is measured against
+    // the thresholds, so a tick has no effect.
     void OnTimer(void* handle, uintptr_t userData);
 
     // This instance's mutex (GetFrameworkMutex gives the process-wide one).

@@ -49,6 +49,7 @@ bool Eventually(const std::function<bool()>& condition) {
 class ThreadPool : public ::testing::Test {
 protected:
     void SetUp() override { pool.Start(); }
+    // Tests whose jobs live on their stack shut the pool down themselves.
     void TearDown() override { pool.Shutdown(); }
 
     void RunToIdle(Job& job, size_t idleAfter) {
@@ -91,6 +92,7 @@ TEST_F(ThreadPool, TwoJobsWithOneIdleWorkerCreateOneThread) {
     EXPECT_EQ(pool.GetIdleWorkerCount(), 0u);
     a.release.Set();
     b.release.Set();
+    pool.Shutdown();  // before the jobs go out of scope
 }
 
 TEST_F(ThreadPool, IdleWorkersAreReusedInTheOrderTheyBecameIdle) {
@@ -116,6 +118,7 @@ TEST_F(ThreadPool, IdleWorkersAreReusedInTheOrderTheyBecameIdle) {
     EXPECT_EQ(pool.GetWorkerCount(), 2u);
     c.release.Set();
     d.release.Set();
+    pool.Shutdown();
 }
 
 TEST_F(ThreadPool, JobNameIsFormatted) {
@@ -137,6 +140,7 @@ TEST_F(ThreadPool, JobNameIsFormatted) {
     std::snprintf(expected, sizeof expected, "Cancel Query Connection[%p] Query[%p]", static_cast<void*>(&a),
                   static_cast<void*>(&b));
     EXPECT_EQ(pool.GetJobNames(), std::vector<std::string>{expected});
+    pool.Shutdown();
 }
 
 TEST_F(ThreadPool, FailedThreadStartIsReportedAndTheJobDropped) {
