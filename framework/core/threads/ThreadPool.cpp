@@ -36,6 +36,9 @@ CThreadPool::~CThreadPool() { delete m_shutdownEvent; }
 
 void CThreadPool::Start() {
     std::lock_guard<platform::CriticalSection> guard(m_poolLock);
+    // A pool that was shut down opens again: the framework can be started
+    // anew in the same process.
+    if (!m_started) m_shutdownEvent->Reset();
     m_started = true;
 }
 

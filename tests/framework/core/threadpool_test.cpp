@@ -176,6 +176,14 @@ TEST_F(ThreadPool, ShutdownJoinsIdleAndBusyWorkersAndRefusesLaterJobs) {
     Job late;
     EXPECT_FALSE(pool.StartThread(&Job::Run, &late, "late"));
     EXPECT_EQ(pool.GetWorkerCount(), 0u);
+
+    // Started again (the framework restarted in the same process), it runs jobs.
+    pool.Start();
+    Job again;
+    ASSERT_TRUE(pool.StartThread(&Job::Run, &again, "again"));
+    ASSERT_TRUE(again.started.Wait());
+    pool.Shutdown();
+    EXPECT_EQ(again.runs.load(), 1);
 }
 
 TEST(ThreadPoolShutdown, NeverStartedPoolIsLeftAlone) {
