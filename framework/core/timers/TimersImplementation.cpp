@@ -16,12 +16,11 @@ namespace {
 uintptr_t ToKey(TimerHandle handle) { return reinterpret_cast<uintptr_t>(handle); }
 TimerHandle ToHandle(uintptr_t key) { return reinterpret_cast<TimerHandle>(key); }
 
-// The starter that the framework lock calls for its lock-usage timer.
+}  // namespace
+
 bool StartFrameworkLockUsageTimer(Synchronization::CSynchronization& owner, uint32_t intervalMs, void*& handleOut) {
     return StartLockUsageTimer(TimersImplementation::GetInstance(), owner, intervalMs, handleOut);
 }
-
-}  // namespace
 
 bool StartLockUsageTimer(Timers& service, Synchronization::CSynchronization& owner, uint32_t intervalMs,
                          void*& handleOut) {

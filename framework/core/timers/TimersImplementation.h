@@ -83,4 +83,8 @@ private:
 bool StartLockUsageTimer(Timers& service, Synchronization::CSynchronization& owner, uint32_t intervalMs,
                          void*& handleOut);
 
+// The same on the framework's service: the starter that GetInstance plugs
+// into the framework lock.
+bool StartFrameworkLockUsageTimer(Synchronization::CSynchronization& owner, uint32_t intervalMs, void*& handleOut);
+
 }  // namespace Tav::Ng::TimersV2::_Private
