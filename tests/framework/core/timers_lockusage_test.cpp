@@ -53,10 +53,11 @@ bool StartOnTestService(CSynchronization& owner, uint32_t intervalMs, void*& han
 }  // namespace
 
 TEST(LockUsageTimer, StartsOnceOnTheFrameworkService) {
-    TimersImplementation& service = TimersImplementation::GetInstance();
-    // Building the service plugged its starter in; the lock's own tests swap
-    // starters, so put it in place for this test whatever ran before.
+    // Building the framework service plugs its starter in. The lock's own
+    // tests swap starters, so put it in place for this test whatever ran
+    // before, and leave the hook as it was.
     const auto previous = SetLockUsageTimerStarter(&StartFrameworkLockUsageTimer);
+    TimersImplementation& service = TimersImplementation::GetInstance();
     const size_t before = service.GetTimerCount();
     CSynchronization sync;
     sync.SetHighLockUsageThreshold(60);
