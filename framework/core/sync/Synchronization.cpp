@@ -56,6 +56,6 @@ void* CSynchronization::GetLockUsageTimerHandle() const {
     return m_lockUsageTimerHandle;
 }
 
-void CSynchronization::OnTimer(void* /*handle*/, uintptr_t /*userData*/) {}
+void CSynchronization::OnTimer(TimersV2::TimerHandle /*handle*/, uintptr_t /*userData*/) {}
 
 }  // namespace Tav::Ng::Synchronization

@@ -8,6 +8,7 @@
 // afterwards; a caller that holds it more than once keeps it across the wait.
 #include <cstdint>
 
+#include "framework/core/timers/TimersV2.h"
 #include "platform/sync/Sync.h"
 
 namespace Tav::Ng::Synchronization {
@@ -28,7 +29,7 @@ using LockUsageTimerStarter = bool (*)(CSynchronization& owner, uint32_t interva
 // Installs the starter (null removes it) and returns the previous one.
 LockUsageTimerStarter SetLockUsageTimerStarter(LockUsageTimerStarter starter);
 
-class CSynchronization {
+class CSynchronization : public TimersV2::ITimers {
 public:
     // Interval of the lock-usage timer.
     static constexpr uint32_t kLockUsageTimerIntervalMs = 10000;
@@ -59,10 +60,9 @@ public:
     bool IsLockUsageTimerStarted() const;
     void* GetLockUsageTimerHandle() const;
 
-    // Callback of the lock-usage timer (the timer service's callback interface
-    // is added to this class with that service). Nothing is measured against
-    // the thresholds, so a tick has no effect.
-    void OnTimer(void* handle, uintptr_t userData);
+    // Callback of the lock-usage timer. Nothing is measured against the
+    // thresholds, so a tick has no effect.
+    void OnTimer(TimersV2::TimerHandle handle, uintptr_t userData) override;
 
     // This instance's mutex (GetFrameworkMutex gives the process-wide one).
     platform::RecursiveMutex& Mutex() { return m_frameworkMutex; }

@@ -1,0 +1,331 @@
+#include "framework/core/timers/TimerService.h"
+
+#include <mutex>
+#include <vector>
+
+namespace Tav {
+
+CTimerService& CTimerService::GetInstance() {
+    static CTimerService instance;
+    return instance;
+}
+
+CTimerService::CTimerService(Ng::ITimerClock& clock) : m_clock(clock), m_wakeup(clock.CreateWakeup()) {}
+
+CTimerService::CTimerService(platform::RecursiveMutex* lock, Ng::ITimerClock& clock) : CTimerService(clock) {
+    Start(lock);
+}
+
+CTimerService::~CTimerService() { Stop(); }
+
+bool CTimerService::Start(platform::RecursiveMutex* lock) {
+    if (lock == nullptr) return false;
+    {
+        std::lock_guard<platform::RecursiveMutex> guard(*lock);
+        m_dueTable.clear();
+        m_idTable.clear();
+        m_referenceTick = static_cast<uint32_t>(m_clock.NowMs());
+        m_now = 0;
+        m_sequence = 0;
+        // A stale armed due time from an earlier run would let the first
+        // time-out fire a timer early.
+        m_armed = false;
+        m_armedDueTime = 0;
+        m_stop = false;
+        m_lock = lock;
+    }
+    if (!m_workerRunning) {
+        if (!m_worker.Start([this] { Run(); })) {
+            // Not started: the timer operations keep doing nothing instead of
+            // taking timers that would never fire.
+            m_lock = nullptr;
+            return false;
+        }
+        m_workerRunning = true;
+    }
+    return true;
+}
+
+void CTimerService::Stop() {
+    if (m_workerRunning) {
+        m_stop = true;
+        m_wakeup->Set();
+        m_worker.Join();
+        m_workerRunning = false;
+    }
+    if (platform::RecursiveMutex* lock = m_lock.load()) {
+        std::lock_guard<platform::RecursiveMutex> guard(*lock);
+        m_dueTable.clear();
+        m_idTable.clear();
+        m_armed = false;
+    }
+}
+
+bool CTimerService::IsStarted() const { return m_lock.load() != nullptr; }
+
+uint64_t CTimerService::Now() {
+    const auto tick = static_cast<uint32_t>(m_clock.NowMs());
+    m_now += static_cast<uint32_t>(tick - m_referenceTick);  // absorbs the wrap of the tick count
+    m_referenceTick = tick;
+    return m_now;
+}
+
+void CTimerService::Arm(uint64_t dueTime) {
+    m_armed = true;
+    m_armedDueTime = dueTime;
+    m_wakeup->Set();
+}
+
+void CTimerService::Disarm() {
+    m_armed = false;
+    m_wakeup->Set();
+}
+
+void CTimerService::RearmAfterRemoval(uint64_t removedDueTime) {
+    if (m_dueTable.empty()) {
+        Disarm();
+        return;
+    }
+    const uint64_t firstDue = std::get<0>(m_dueTable.begin()->first);
+    if (removedDueTime < firstDue) Arm(firstDue);
+}
+
+void CTimerService::Reschedule(TimerEntry& entry) {
+    const bool wasEmpty = m_dueTable.empty();
+    const uint64_t firstDueBefore = wasEmpty ? 0 : std::get<0>(m_dueTable.begin()->first);
+    if (!entry.paused) m_dueTable.erase(DueKey(entry.dueTime, entry.sequence));
+    entry.paused = false;
+    entry.dueTime = Now() + entry.interval;
+    entry.sequence = m_sequence++;
+    m_dueTable.emplace(DueKey(entry.dueTime, entry.sequence), entry.timer);
+    const uint64_t firstDue = std::get<0>(m_dueTable.begin()->first);
+    if (wasEmpty || firstDue != firstDueBefore) Arm(firstDue);
+}
+
+void CTimerService::SetTimer(ITimerItf* owner, void* timer, uint32_t interval, bool repeating) {
+    platform::RecursiveMutex* lock = m_lock.load();
+    if (lock == nullptr) return;
+    std::lock_guard<platform::RecursiveMutex> guard(*lock);
+    auto known = m_idTable.find(timer);
+    if (known != m_idTable.end()) {
+        known->second.interval = interval;
+        known->second.repeating = repeating;
+        known->second.owner = owner;
+        Reschedule(known->second);
+        return;
+    }
+    TimerEntry entry;
+    entry.interval = interval;
+    entry.repeating = repeating;
+    entry.dueTime = Now() + interval;
+    entry.timer = timer;
+    entry.owner = owner;
+    if (m_dueTable.empty() || entry.dueTime < std::get<0>(m_dueTable.begin()->first)) Arm(entry.dueTime);
+    entry.sequence = m_sequence++;
+    m_dueTable.emplace(DueKey(entry.dueTime, entry.sequence), timer);
+    m_idTable.emplace(timer, entry);
+}
+
+void CTimerService::KillTimerLocked(void* timer) {
+    auto known = m_idTable.find(timer);
+    if (known == m_idTable.end()) return;
+    const TimerEntry entry = known->second;
+    m_idTable.erase(known);
+    if (entry.paused) return;  // not in the schedule
+    m_dueTable.erase(DueKey(entry.dueTime, entry.sequence));
+    RearmAfterRemoval(entry.dueTime);
+}
+
+void CTimerService::KillTimer(void* timer) {
+    platform::RecursiveMutex* lock = m_lock.load();
+    if (lock == nullptr) return;
+    std::lock_guard<platform::RecursiveMutex> guard(*lock);
+    KillTimerLocked(timer);
+}
+
+void CTimerService::RestartTimer(void* timer) {
+    platform::RecursiveMutex* lock = m_lock.load();
+    if (lock == nullptr) return;
+    std::lock_guard<platform::RecursiveMutex> guard(*lock);
+    auto known = m_idTable.find(timer);
+    if (known != m_idTable.end()) Reschedule(known->second);
+}
+
+void CTimerService::PauseTimer(void* timer) {
+    platform::RecursiveMutex* lock = m_lock.load();
+    if (lock == nullptr) return;
+    std::lock_guard<platform::RecursiveMutex> guard(*lock);
+    auto known = m_idTable.find(timer);
+    // Pausing again would take the time left for a due time.
+    if (known == m_idTable.end() || known->second.paused) return;
+    TimerEntry& entry = known->second;
+    m_dueTable.erase(DueKey(entry.dueTime, entry.sequence));
+    RearmAfterRemoval(entry.dueTime);
+    const uint64_t now = Now();
+    entry.dueTime = now < entry.dueTime ? entry.dueTime - now : 0;
+    entry.paused = true;
+}
+
+void CTimerService::ResumeTimer(void* timer) {
+    platform::RecursiveMutex* lock = m_lock.load();
+    if (lock == nullptr) return;
+    std::lock_guard<platform::RecursiveMutex> guard(*lock);
+    auto known = m_idTable.find(timer);
+    // Resuming a scheduled timer would take its due time for the time left
+    // and schedule it a second time.
+    if (known == m_idTable.end() || !known->second.paused) return;
+    TimerEntry& entry = known->second;
+    entry.dueTime = Now() + entry.dueTime;
+    if (m_dueTable.empty() || entry.dueTime < std::get<0>(m_dueTable.begin()->first)) Arm(entry.dueTime);
+    entry.sequence = m_sequence++;
+    entry.paused = false;
+    m_dueTable.emplace(DueKey(entry.dueTime, entry.sequence), timer);
+}
+
+bool CTimerService::IsTimerSet(void* timer) {
+    platform::RecursiveMutex* lock = m_lock.load();
+    if (lock == nullptr) return false;
+    std::lock_guard<platform::RecursiveMutex> guard(*lock);
+    return m_idTable.count(timer) != 0;
+}
+
+void CTimerService::KillOwnerTimers(ITimerItf* owner) {
+    platform::RecursiveMutex* lock = m_lock.load();
+    if (lock == nullptr) return;
+    std::lock_guard<platform::RecursiveMutex> guard(*lock);
+    std::vector<void*> timers;
+    for (const auto& [timer, entry] : m_idTable)
+        if (entry.owner == owner) timers.push_back(timer);
+    for (void* timer : timers) KillTimerLocked(timer);
+}
+
+void CTimerService::KillAllTimers() {
+    platform::RecursiveMutex* lock = m_lock.load();
+    if (lock == nullptr) return;
+    std::lock_guard<platform::RecursiveMutex> guard(*lock);
+    if (m_idTable.empty()) return;
+    Disarm();
+    m_dueTable.clear();
+    m_idTable.clear();
+}
+
+uint64_t CTimerService::GetMilliseconds64() {
+    platform::RecursiveMutex* lock = m_lock.load();
+    if (lock == nullptr) return 0;
+    std::lock_guard<platform::RecursiveMutex> guard(*lock);
+    return Now();
+}
+
+void CTimerService::FireFirst() {
+    if (m_dueTable.empty()) return;
+    const DueKey key = m_dueTable.begin()->first;
+    void* const timer = m_dueTable.begin()->second;
+    const TimerEntry fired = m_idTable.at(timer);
+    if (!fired.repeating) m_idTable.erase(timer);
+
+    fired.owner->OnTimer(timer);
+
+    // The callback may have killed, paused, restarted or set the timer anew;
+    // each of those took it out under this key and gave it a new sequence
+    // number, so only a timer it left alone is rescheduled here.
+    m_dueTable.erase(key);
+    auto known = m_idTable.find(timer);
+    if (known != m_idTable.end() && !known->second.paused && known->second.sequence == fired.sequence &&
+        known->second.dueTime == fired.dueTime) {
+        // From the previous due time, so that the timer keeps its phase.
+        known->second.dueTime += known->second.interval;
+        m_dueTable.emplace(DueKey(known->second.dueTime, known->second.sequence), timer);
+    }
+    if (m_dueTable.empty()) {
+        m_armed = false;
+    } else {
+        m_armed = true;
+        m_armedDueTime = std::get<0>(m_dueTable.begin()->first);
+    }
+}
+
+void CTimerService::Run() {
+    uint32_t waitTime = platform::kInfinite;
+    for (;;) {
+        const bool signalled = m_wakeup->Wait(waitTime);
+        if (signalled && m_stop) return;
+        std::lock_guard<platform::RecursiveMutex> guard(*m_lock.load());
+        if (!signalled && m_armed && Now() + kEarlyFiringMs >= m_armedDueTime) FireFirst();
+        if (!m_armed) {
+            waitTime = platform::kInfinite;
+            continue;
+        }
+        const uint64_t now = Now();
+        if (now >= m_armedDueTime)
+            waitTime = 0;
+        else if (m_armedDueTime - now < platform::kInfinite)
+            waitTime = static_cast<uint32_t>(m_armedDueTime - now);
+        else
+            waitTime = platform::kInfinite - 1;  // the longest finite wait; the next pass waits again
+    }
+}
+
+// ------------------------------------------------------------------ owners
+
+CTimerRef::~CTimerRef() {
+    if (m_service != nullptr) m_service->KillOwnerTimers(this);
+    m_service = nullptr;
+}
+
+void CTimerRef::StartTimer(void* timer, uint32_t interval, bool repeating) {
+    if (m_service != nullptr) m_service->SetTimer(this, timer, interval, repeating);
+}
+
+void CTimerRef::KillTimer(void* timer) {
+    if (m_service != nullptr) m_service->KillTimer(timer);
+}
+
+void CTimerRef::RestartTimer(void* timer) {
+    if (m_service != nullptr) m_service->RestartTimer(timer);
+}
+
+void CTimerRef::PauseTimer(void* timer) {
+    if (m_service != nullptr) m_service->PauseTimer(timer);
+}
+
+void CTimerRef::ResumeTimer(void* timer) {
+    if (m_service != nullptr) m_service->ResumeTimer(timer);
+}
+
+CTimerNr::~CTimerNr() {
+    if (m_service != nullptr) m_service->KillOwnerTimers(this);
+    m_references.clear();
+    m_service = nullptr;
+}
+
+void CTimerNr::OnTimer(void* timer) { OnTimerNr(*static_cast<uint32_t*>(timer)); }
+
+void* CTimerNr::Reference(uint32_t number) {
+    std::unique_ptr<uint32_t>& reference = m_references[number];
+    if (!reference) reference = std::make_unique<uint32_t>(number);
+    return reference.get();
+}
+
+void CTimerNr::StartTimer(uint32_t number, uint32_t interval, bool repeating) {
+    if (m_service != nullptr) m_service->SetTimer(this, Reference(number), interval, repeating);
+}
+
+void CTimerNr::KillTimer(uint32_t number) {
+    if (m_service != nullptr) m_service->KillTimer(Reference(number));
+}
+
+void CTimerNr::RestartTimer(uint32_t number) {
+    if (m_service != nullptr) m_service->RestartTimer(Reference(number));
+}
+
+void CTimerNr::PauseTimer(uint32_t number) {
+    if (m_service != nullptr) m_service->PauseTimer(Reference(number));
+}
+
+void CTimerNr::ResumeTimer(uint32_t number) {
+    if (m_service != nullptr) m_service->ResumeTimer(Reference(number));
+}
+
+bool CTimerNr::IsTimerSet(uint32_t number) { return m_service != nullptr && m_service->IsTimerSet(Reference(number)); }
+
+}  // namespace Tav

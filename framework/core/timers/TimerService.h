@@ -1,0 +1,186 @@
+#pragma once
+// The base layer's timer service. Its timers belong to owners that implement
+// ITimerItf; an owner names each timer by a timer reference, an address of its
+// own choosing that is unique among the timers of one service, and receives
+// OnTimer with it when the timer is due. The service runs one worker thread of
+// its own and holds the lock given to Start for every pass of that thread, so
+// every OnTimer runs under that lock. It keeps its own clock, counted from its
+// start.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <unordered_map>
+
+#include "framework/core/timers/TimerClock.h"
+#include "platform/sync/Sync.h"
+#include "platform/thread/Thread.h"
+
+namespace Tav {
+
+// Owner interface of the base layer's timers.
+class ITimerItf {
+public:
+    // The timer `timer` of this owner is due.
+    virtual void OnTimer(void* timer) = 0;
+
+protected:
+    ~ITimerItf() = default;
+};
+
+// Every operation other than Start and Stop runs under the lock given to
+// Start and takes it itself (it is recursive), so callers may but need not
+// hold it. Before the service is started every timer operation does nothing.
+class CTimerService {
+public:
+    // A timer fires when the service clock is at most this much before its
+    // due time (the wait for it may end early on a coarse tick).
+    static constexpr uint32_t kEarlyFiringMs = 10;
+
+    // The process-wide service on the tick-count clock, built on the first
+    // call without being started and destroyed at exit (stopping it).
+    static CTimerService& GetInstance();
+
+    explicit CTimerService(Ng::ITimerClock& clock = Ng::TickCountTimerClock());
+    // Builds the service and starts it at once with `lock` (IsStarted tells
+    // whether that worked).
+    explicit CTimerService(platform::RecursiveMutex* lock, Ng::ITimerClock& clock = Ng::TickCountTimerClock());
+    ~CTimerService();
+    CTimerService(const CTimerService&) = delete;
+    CTimerService& operator=(const CTimerService&) = delete;
+
+    // Starts the service with `lock`: the clock starts again at 0, the timers
+    // are forgotten, and the worker thread is created when none runs. False
+    // when the worker could not be created: the service is then not started
+    // and its timer operations keep doing nothing.
+    bool Start(platform::RecursiveMutex* lock);
+    // Ends the worker (waiting for it) and forgets every timer. Call it without
+    // holding the lock: the worker may need it to finish its pass.
+    void Stop();
+    bool IsStarted() const;
+
+    // Schedules the timer at now + interval, or reschedules it when the
+    // reference is known (paused ones too), taking the new owner, interval and
+    // repeating flag.
+    void SetTimer(ITimerItf* owner, void* timer, uint32_t interval, bool repeating);
+    // Forgets the timer; an unknown reference is ignored.
+    void KillTimer(void* timer);
+    // Reschedules a known timer at now + its interval.
+    void RestartTimer(void* timer);
+    // Takes a scheduled timer out of the schedule, keeping the time it had
+    // left (0 when it was due already). A paused or unknown timer is left as
+    // it is.
+    void PauseTimer(void* timer);
+    // Schedules a paused timer at now + the time it had left. A scheduled or
+    // unknown timer is left as it is.
+    void ResumeTimer(void* timer);
+    // True when the service is started and knows the timer (scheduled or paused).
+    bool IsTimerSet(void* timer);
+    // Kills every timer of `owner`.
+    void KillOwnerTimers(ITimerItf* owner);
+    // Kills every timer.
+    void KillAllTimers();
+    // The service clock: milliseconds since Start.
+    uint64_t GetMilliseconds64();
+
+private:
+    struct TimerEntry {
+        uint32_t interval = 0;
+        bool repeating = false;
+        // On the service clock; the time left while the timer is paused.
+        uint64_t dueTime = 0;
+        // Taken from the counter whenever the timer is (re)scheduled.
+        uint32_t sequence = 0;
+        void* timer = nullptr;
+        ITimerItf* owner = nullptr;  // not owned
+        bool paused = false;
+    };
+    // (due time, sequence number): equal due times in scheduling order.
+    using DueKey = std::tuple<uint64_t, uint32_t>;
+
+    // The lock when started, else null; the caller then does nothing.
+    platform::RecursiveMutex* LockIfStarted();
+    uint64_t Now();
+    void Arm(uint64_t dueTime);
+    void Disarm();
+    // After a scheduled timer left the due table at `removedDueTime`.
+    void RearmAfterRemoval(uint64_t removedDueTime);
+    void Reschedule(TimerEntry& entry);
+    void KillTimerLocked(void* timer);
+    void FireFirst();
+    void Run();
+
+    Ng::ITimerClock& m_clock;
+    std::atomic<platform::RecursiveMutex*> m_lock{nullptr};
+    // The fields below are guarded by the lock (Start and Stop own them while
+    // no worker runs).
+    uint32_t m_referenceTick = 0;
+    uint64_t m_now = 0;
+    uint32_t m_sequence = 0;
+    std::map<DueKey, void*> m_dueTable;
+    std::unordered_map<void*, TimerEntry> m_idTable;
+    bool m_armed = false;
+    uint64_t m_armedDueTime = 0;
+    std::unique_ptr<Ng::ITimerWakeup> m_wakeup;
+    std::atomic<bool> m_stop{false};
+    // Start and Stop only.
+    platform::Thread m_worker;
+    bool m_workerRunning = false;
+};
+
+// Binds an owner to any service; each operation does nothing while unbound.
+class CTimerRef : public ITimerItf {
+public:
+    CTimerRef() = default;
+    // Kills all its timers and unbinds.
+    ~CTimerRef();
+    CTimerRef(const CTimerRef&) = delete;
+    CTimerRef& operator=(const CTimerRef&) = delete;
+
+    void SetTimerService(CTimerService* service) { m_service = service; }
+
+    void StartTimer(void* timer, uint32_t interval, bool repeating);
+    void KillTimer(void* timer);
+    void RestartTimer(void* timer);
+    void PauseTimer(void* timer);
+    void ResumeTimer(void* timer);
+
+private:
+    CTimerService* m_service = nullptr;
+};
+
+// An owner that numbers its timers. The reference of a number is the address
+// of a heap integer holding it, made on the number's first use and kept until
+// the destructor.
+class CTimerNr : public ITimerItf {
+public:
+    CTimerNr() = default;
+    // When bound, kills all its timers; frees the numbers and unbinds.
+    ~CTimerNr();
+    CTimerNr(const CTimerNr&) = delete;
+    CTimerNr& operator=(const CTimerNr&) = delete;
+
+    void SetTimerService(CTimerService* service) { m_service = service; }
+
+    // Calls OnTimerNr with the number stored at the reference.
+    void OnTimer(void* timer) override;
+    // The owner's handler.
+    virtual void OnTimerNr(uint32_t number) = 0;
+
+    void StartTimer(uint32_t number, uint32_t interval, bool repeating);
+    void KillTimer(uint32_t number);
+    void RestartTimer(uint32_t number);
+    void PauseTimer(uint32_t number);
+    void ResumeTimer(uint32_t number);
+    bool IsTimerSet(uint32_t number);
+
+private:
+    void* Reference(uint32_t number);
+
+    CTimerService* m_service = nullptr;
+    std::unordered_map<uint32_t, std::unique_ptr<uint32_t>> m_references;
+};
+
+}  // namespace Tav

@@ -1,0 +1,183 @@
+#include "framework/core/timers/Timers.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "framework/core/sync/Synchronization.h"
+#include "framework/core/threads/ThreadPool.h"
+#include "platform/sync/Sync.h"
+
+namespace Tav::Ng::Timers {
+
+namespace {
+uintptr_t ToKey(const void* timerId) { return reinterpret_cast<uintptr_t>(timerId); }
+}  // namespace
+
+// Everything here is guarded by the framework lock.
+struct CTimers::State {
+    using DueKey = std::pair<uint64_t, uintptr_t>;  // (due time, id)
+
+    explicit State(ITimerClock& timerClock)
+        : clock(timerClock),
+          wakeup(timerClock.CreateWakeup()),
+          frameworkMutex(Synchronization::CSynchronization::GetFrameworkMutex()) {}
+
+    uint64_t FirstDueTime() const { return dueTable.begin()->first.first; }
+
+    void Run();
+    void FireFirst();
+
+    ITimerClock& clock;
+    std::unique_ptr<ITimerWakeup> wakeup;
+    platform::RecursiveMutex* const frameworkMutex;
+    // Both tables hold a copy of each set timer's entry.
+    std::map<DueKey, TimerEntry> dueTable;
+    std::map<uintptr_t, TimerEntry> idTable;
+    bool stop = false;
+    bool threadRunning = false;
+};
+
+void CTimers::State::FireFirst() {
+    const TimerEntry fired = dueTable.begin()->second;
+    dueTable.erase(dueTable.begin());
+    if (fired.repeating) {
+        // From the previous due time, so that the timer keeps its phase.
+        TimerEntry next = fired;
+        next.dueTime = fired.dueTime + fired.interval;
+        dueTable.emplace(DueKey(next.dueTime, ToKey(next.timerId)), next);
+        idTable[ToKey(next.timerId)] = next;
+    } else {
+        idTable.erase(ToKey(fired.timerId));
+    }
+    fired.client->OnTimer(fired.timerId);
+}
+
+void CTimers::State::Run() {
+    uint32_t waitTime = platform::kInfinite;
+    uint64_t waitDueTime = 0;
+    bool waitIsForDueTime = false;
+    for (;;) {
+        const bool signalled = wakeup->Wait(waitTime);
+        std::lock_guard<platform::RecursiveMutex> guard(*frameworkMutex);
+        if (stop) {
+            threadRunning = false;
+            return;
+        }
+        if (!signalled && waitIsForDueTime && !dueTable.empty() && FirstDueTime() == waitDueTime) FireFirst();
+
+        if (dueTable.empty()) {
+            waitTime = platform::kInfinite;
+            waitIsForDueTime = false;
+            continue;
+        }
+        const uint64_t due = FirstDueTime();
+        const uint64_t now = clock.NowMs();
+        if (now >= due) {
+            waitTime = 0;
+        } else if (due - now < platform::kInfinite) {
+            waitTime = static_cast<uint32_t>(due - now);
+        } else {
+            // Too far off for one wait: wait as long as possible and compute again.
+            waitTime = platform::kInfinite - 1;
+            waitIsForDueTime = false;
+            continue;
+        }
+        waitDueTime = due;
+        waitIsForDueTime = true;
+    }
+}
+
+// --------------------------------------------------------------- service
+
+CTimers& CTimers::GetInstance() {
+    static CTimers instance;
+    return instance;
+}
+
+CTimers::CTimers(ITimerClock& clock, CThreadPool* pool) : m_state(std::make_shared<State>(clock)), m_pool(pool) {}
+
+CTimers::~CTimers() {
+    std::lock_guard<platform::RecursiveMutex> guard(*m_state->frameworkMutex);
+    m_state->stop = true;
+    m_state->wakeup->Set();
+    m_state->idTable.clear();
+    m_state->dueTable.clear();
+}
+
+bool CTimers::Init() {
+    State& s = *m_state;
+    std::lock_guard<platform::RecursiveMutex> guard(*s.frameworkMutex);
+    s.stop = false;
+    if (s.threadRunning) return true;
+    CThreadPool& pool = m_pool != nullptr ? *m_pool : CThreadPool::GetInstance();
+    auto* context = new std::shared_ptr<State>(m_state);
+    if (!pool.StartThread(&TimerThread, context, "CTimers::Init")) {
+        delete context;
+        return false;
+    }
+    s.threadRunning = true;
+    return true;
+}
+
+void CTimers::TimerThread(void* context) {
+    auto* holder = static_cast<std::shared_ptr<State>*>(context);
+    const std::shared_ptr<State> state = std::move(*holder);
+    delete holder;
+    state->Run();
+}
+
+void CTimers::RequestStop() {
+    State& s = *m_state;
+    std::lock_guard<platform::RecursiveMutex> guard(*s.frameworkMutex);
+    s.stop = true;
+    s.wakeup->Set();
+}
+
+void CTimers::SetTimer(ITimers* client, void* timerId, uint32_t interval, bool repeating) {
+    State& s = *m_state;
+    std::lock_guard<platform::RecursiveMutex> guard(*s.frameworkMutex);
+    const uintptr_t key = ToKey(timerId);
+    auto known = s.idTable.find(key);
+    if (known != s.idTable.end()) {
+        const uint64_t firstDue = s.FirstDueTime();
+        TimerEntry& entry = known->second;
+        s.dueTable.erase(State::DueKey(entry.dueTime, key));
+        entry.interval = interval;
+        entry.repeating = repeating;
+        entry.dueTime = s.clock.NowMs() + interval;
+        s.dueTable.emplace(State::DueKey(entry.dueTime, key), entry);
+        if (s.FirstDueTime() != firstDue) s.wakeup->Set();
+        return;
+    }
+
+    const bool wasEmpty = s.dueTable.empty();
+    const uint64_t firstDue = wasEmpty ? 0 : s.FirstDueTime();
+    TimerEntry entry;
+    entry.client = client;
+    entry.timerId = timerId;
+    entry.interval = interval;
+    entry.repeating = repeating;
+    entry.dueTime = s.clock.NowMs() + interval;
+    s.dueTable.emplace(State::DueKey(entry.dueTime, key), entry);
+    s.idTable.emplace(key, entry);
+    if (wasEmpty || entry.dueTime < firstDue) s.wakeup->Set();
+}
+
+void CTimers::KillTimer(void* timerId) {
+    State& s = *m_state;
+    std::lock_guard<platform::RecursiveMutex> guard(*s.frameworkMutex);
+    auto known = s.idTable.find(ToKey(timerId));
+    if (known == s.idTable.end()) return;
+    const uint64_t dueTime = known->second.dueTime;
+    s.dueTable.erase(State::DueKey(dueTime, ToKey(timerId)));
+    s.idTable.erase(known);
+    if (s.dueTable.empty() || dueTime < s.FirstDueTime()) s.wakeup->Set();
+}
+
+bool CTimers::IsTimerSet(void* timerId) const {
+    std::lock_guard<platform::RecursiveMutex> guard(*m_state->frameworkMutex);
+    return m_state->idTable.count(ToKey(timerId)) != 0;
+}
+
+}  // namespace Tav::Ng::Timers

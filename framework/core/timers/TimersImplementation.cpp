@@ -1,0 +1,232 @@
+#include "framework/core/timers/TimersImplementation.h"
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "framework/core/sync/Synchronization.h"
+#include "framework/core/threads/ThreadPool.h"
+#include "platform/sync/Sync.h"
+
+namespace Tav::Ng::TimersV2::_Private {
+
+namespace {
+
+uintptr_t ToKey(TimerHandle handle) { return reinterpret_cast<uintptr_t>(handle); }
+TimerHandle ToHandle(uintptr_t key) { return reinterpret_cast<TimerHandle>(key); }
+
+}  // namespace
+
+bool StartFrameworkLockUsageTimer(Synchronization::CSynchronization& owner, uint32_t intervalMs, void*& handleOut) {
+    return StartLockUsageTimer(TimersImplementation::GetInstance(), owner, intervalMs, handleOut);
+}
+
+bool StartLockUsageTimer(Timers& service, Synchronization::CSynchronization& owner, uint32_t intervalMs,
+                         void*& handleOut) {
+    TimerHandle handle = nullptr;
+    service.StartTimer(intervalMs, true, &owner, 0, handle);
+    handleOut = handle;
+    return handle != nullptr;
+}
+
+// Everything here is guarded by the framework lock.
+struct TimersImplementation::State {
+    explicit State(ITimerClock& timerClock)
+        : clock(timerClock),
+          wakeup(timerClock.CreateWakeup()),
+          frameworkMutex(Synchronization::CSynchronization::GetFrameworkMutex()) {}
+
+    // The record of a live handle, or null.
+    TimerRecord* Find(TimerHandle handle) {
+        auto found = records.find(ToKey(handle));
+        return found == records.end() ? nullptr : &found->second;
+    }
+    uint64_t FirstDueTime() const { return timerSet.begin()->first; }
+
+    void Run();
+    void FireFirst();
+
+    ITimerClock& clock;
+    std::unique_ptr<ITimerWakeup> wakeup;
+    platform::RecursiveMutex* const frameworkMutex;
+    // Records by handle; handles count up from 1 and are never reused.
+    std::map<uintptr_t, TimerRecord> records;
+    // (due time, handle) of every live timer, first = next to fire.
+    std::set<std::pair<uint64_t, uintptr_t>> timerSet;
+    uintptr_t lastHandle = 0;
+    bool stop = false;
+    bool threadRunning = false;
+};
+
+void TimersImplementation::State::FireFirst() {
+    const auto [dueTime, key] = *timerSet.begin();
+    timerSet.erase(timerSet.begin());
+    auto found = records.find(key);
+    ITimers* const callback = found->second.callback;
+    const uintptr_t userData = found->second.userData;
+    if (found->second.repeating) {
+        // From the previous due time, so that the timer keeps its phase.
+        found->second.dueTime = dueTime + found->second.interval;
+        timerSet.emplace(found->second.dueTime, key);
+    } else {
+        // A one-shot timer's handle dies before its callback runs.
+        records.erase(found);
+    }
+    callback->OnTimer(ToHandle(key), userData);
+}
+
+void TimersImplementation::State::Run() {
+    uint32_t waitTime = platform::kInfinite;
+    uint64_t waitDueTime = 0;
+    bool waitIsForDueTime = false;
+    for (;;) {
+        const bool signalled = wakeup->Wait(waitTime);
+        std::lock_guard<platform::RecursiveMutex> guard(*frameworkMutex);
+        if (stop) {
+            threadRunning = false;
+            return;
+        }
+        // Only the end of the wait decides: the clock is not read again. A
+        // timer that became first during the wait has a different due time
+        // and waits for a pass of its own.
+        if (!signalled && waitIsForDueTime && !timerSet.empty() && FirstDueTime() == waitDueTime) FireFirst();
+
+        if (timerSet.empty()) {
+            waitTime = platform::kInfinite;
+            waitIsForDueTime = false;
+            continue;
+        }
+        const uint64_t due = FirstDueTime();
+        const uint64_t now = clock.NowMs();
+        if (now >= due) {
+            waitTime = 0;
+        } else if (due - now < platform::kInfinite) {
+            waitTime = static_cast<uint32_t>(due - now);
+        } else {
+            // Too far off for one wait (the longest finite wait would read as
+            // "no time-out"): wait as long as possible and compute again.
+            waitTime = platform::kInfinite - 1;
+            waitIsForDueTime = false;
+            continue;
+        }
+        waitDueTime = due;
+        waitIsForDueTime = true;
+    }
+}
+
+// --------------------------------------------------------------- service
+
+TimersImplementation& TimersImplementation::GetInstance() {
+    static TimersImplementation instance;
+    static const bool plugged = [] {
+        Synchronization::SetLockUsageTimerStarter(&StartFrameworkLockUsageTimer);
+        return true;
+    }();
+    (void)plugged;
+    return instance;
+}
+
+TimersImplementation::TimersImplementation(ITimerClock& clock, CThreadPool* pool)
+    : m_state(std::make_shared<State>(clock)), m_pool(pool) {}
+
+TimersImplementation::~TimersImplementation() {
+    std::lock_guard<platform::RecursiveMutex> guard(*m_state->frameworkMutex);
+    m_state->stop = true;
+    m_state->wakeup->Set();
+    m_state->timerSet.clear();
+    m_state->records.clear();
+}
+
+void TimersImplementation::StartTimer(uint32_t interval, bool repeating, ITimers* callback, uintptr_t userData,
+                                      TimerHandle& handle) {
+    State& s = *m_state;
+    std::lock_guard<platform::RecursiveMutex> guard(*s.frameworkMutex);
+    const bool wasEmpty = s.timerSet.empty();
+    const uint64_t firstDue = wasEmpty ? 0 : s.FirstDueTime();
+
+    const uintptr_t key = ++s.lastHandle;
+    TimerRecord& record = s.records[key];
+    record.callback = callback;
+    record.userData = userData;
+    record.interval = interval;
+    record.repeating = repeating;
+    record.dueTime = s.clock.NowMs() + interval;
+    s.timerSet.emplace(record.dueTime, key);
+
+    if (wasEmpty || record.dueTime < firstDue) s.wakeup->Set();
+    handle = ToHandle(key);
+}
+
+void TimersImplementation::StartOneShotTimer(uint32_t interval, ITimers* callback, uintptr_t userData,
+                                             TimerHandle& handle) {
+    StartTimer(interval, false, callback, userData, handle);
+}
+
+void TimersImplementation::RestartTimer(TimerHandle handle, uint32_t interval) {
+    State& s = *m_state;
+    std::lock_guard<platform::RecursiveMutex> guard(*s.frameworkMutex);
+    TimerRecord* record = s.Find(handle);
+    if (record == nullptr) return;  // a dead handle
+    const uint64_t firstDue = s.FirstDueTime();
+    s.timerSet.erase({record->dueTime, ToKey(handle)});
+    record->interval = interval;
+    record->dueTime = s.clock.NowMs() + interval;
+    s.timerSet.emplace(record->dueTime, ToKey(handle));
+    if (s.FirstDueTime() != firstDue) s.wakeup->Set();
+}
+
+void TimersImplementation::Restart(TimerHandle handle) {
+    State& s = *m_state;
+    std::lock_guard<platform::RecursiveMutex> guard(*s.frameworkMutex);
+    TimerRecord* record = s.Find(handle);
+    if (record == nullptr) return;
+    RestartTimer(handle, record->interval);
+}
+
+void TimersImplementation::StopTimer(TimerHandle handle) {
+    State& s = *m_state;
+    std::lock_guard<platform::RecursiveMutex> guard(*s.frameworkMutex);
+    auto found = s.records.find(ToKey(handle));
+    if (found == s.records.end()) return;  // a dead handle: stopped already, or a one-shot that fired
+    const uint64_t dueTime = found->second.dueTime;
+    s.timerSet.erase({dueTime, ToKey(handle)});
+    s.records.erase(found);
+    if (s.timerSet.empty() || dueTime < s.FirstDueTime()) s.wakeup->Set();
+}
+
+bool TimersImplementation::Init() {
+    State& s = *m_state;
+    std::lock_guard<platform::RecursiveMutex> guard(*s.frameworkMutex);
+    s.stop = false;
+    if (s.threadRunning) return true;
+    CThreadPool& pool = m_pool != nullptr ? *m_pool : CThreadPool::GetInstance();
+    auto* context = new std::shared_ptr<State>(m_state);
+    if (!pool.StartThread(&TimerThread, context, "TimersImplementation::Init")) {
+        delete context;
+        return false;
+    }
+    s.threadRunning = true;
+    return true;
+}
+
+void TimersImplementation::TimerThread(void* context) {
+    auto* holder = static_cast<std::shared_ptr<State>*>(context);
+    const std::shared_ptr<State> state = std::move(*holder);
+    delete holder;
+    state->Run();
+}
+
+void TimersImplementation::RequestStop() {
+    State& s = *m_state;
+    std::lock_guard<platform::RecursiveMutex> guard(*s.frameworkMutex);
+    s.stop = true;
+    s.wakeup->Set();
+}
+
+size_t TimersImplementation::GetTimerCount() const {
+    std::lock_guard<platform::RecursiveMutex> guard(*m_state->frameworkMutex);
+    return m_state->records.size();
+}
+
+}  // namespace Tav::Ng::TimersV2::_Private
