@@ -29,35 +29,35 @@ bool CXmlDocument::CreateNodeText(int type, const char* text, std::string& marku
         case MNT_WHITESPACE:
             markup = EncodeText(s, 0);
             return true;
+        case MNT_LONE_END_TAG:
+            return false;
         case MNT_CDATA_SECTION:
             if (s.find("]]>") != std::string::npos) return false;
             markup = "<![CDATA[" + s + "]]>";
-            return true;
+            break;
         case MNT_PROCESSING_INSTRUCTION:
-            // "?>" would end the instruction early, and XML readers need a target name.
-            if (s.find("?>") != std::string::npos || !IsNameStartByte(static_cast<unsigned char>(s[0]))) return false;
+            // XML readers need a target name.
+            if (!IsNameStartByte(static_cast<unsigned char>(s[0]))) return false;
             markup = "<?" + s + "?>";
-            return true;
+            break;
         case MNT_COMMENT:
             // XML readers refuse "--" inside a comment and a '-' before its end.
             if (s.find("--") != std::string::npos || (!s.empty() && s.back() == '-')) return false;
             markup = "<!--" + s + "-->";
-            return true;
-        case MNT_DOCUMENT_TYPE: {
-            // Taken as it stands, so it must read back as one declaration.
-            ScanCursor cursor;
-            cursor.text = s.c_str();
-            NodeInfo node;
-            if (ScanNode(cursor, node) != MNT_DOCUMENT_TYPE || size_t(node.length) != s.size()) return false;
-            markup = s;
-            return true;
-        }
-        case MNT_LONE_END_TAG:
-            return false;
+            break;
+        case MNT_DOCUMENT_TYPE:
+            markup = s;  // taken as it stands
+            break;
         default:
             markup.clear();
             return true;
     }
+    // The markup must read back as this one node: "?>" in an instruction, or
+    // a '>' that opens a comment, would end it early.
+    ScanCursor cursor;
+    cursor.text = markup.c_str();
+    NodeInfo node;
+    return ScanNode(cursor, node) == type && size_t(node.length) == markup.size();
 }
 
 // True unless `parent` is an empty-element tag whose name is too long for the
@@ -681,7 +681,10 @@ bool CXmlDocument::RemoveCurrentNode() {
         return false;
     }
 
-    // The last node that starts before the removed span.
+    ReplaceText(spanStart, spanLength, std::string());
+    AdjustForNode(parent, previous, -spanLength);
+
+    // The last node of the text as it now is that starts before the removed span.
     ScanCursor cursor;
     cursor.text = m_strDoc.c_str();
     cursor.next = previous ? R(previous).End() : R(parent).ContentStart();
@@ -690,12 +693,13 @@ bool CXmlDocument::RemoveCurrentNode() {
     while (cursor.next < spanStart) {
         const int type = ScanNode(cursor, node);
         if (type == -2 || node.start >= spanStart) break;
+        if (node.start + node.length > spanStart) {
+            node.length = spanStart - node.start;
+            cursor.next = spanStart;
+        }
         before = node;
-        beforeType = type == 0 ? MNT_LONE_END_TAG : type == -1 ? MNT_NODE_ERROR : type;
+        beforeType = type == 0 ? MNT_LONE_END_TAG : (type == -1 || type == MNT_ELEMENT) ? MNT_NODE_ERROR : type;
     }
-
-    ReplaceText(spanStart, spanLength, std::string());
-    AdjustForNode(parent, previous, -spanLength);
     m_iPos = previous;
     m_iPosChild = 0;
     if (beforeType && beforeType != MNT_ELEMENT) {
@@ -706,7 +710,7 @@ bool CXmlDocument::RemoveCurrentNode() {
         ClearNodeCursor();
     }
 
-    if (removedType == MNT_LONE_END_TAG) {
+    if (removedType == MNT_LONE_END_TAG || removedType == MNT_NODE_ERROR) {
         // The parent is clean again when nothing else ill stands in its content.
         const int32_t contentEnd = parent ? R(parent).End() - R(parent).EndTagLength() : int32_t(m_strDoc.size());
         cursor.text = m_strDoc.c_str();
@@ -714,14 +718,15 @@ bool CXmlDocument::RemoveCurrentNode() {
         int32_t child = R(parent).firstChild;
         bool clean = true;
         while (cursor.next < contentEnd) {
+            if (child && cursor.next >= R(child).start) {
+                if (R(child).End() > cursor.next) cursor.next = R(child).End();
+                child = R(child).next;
+                continue;
+            }
             const int type = ScanNode(cursor, node);
             if (type == -2) break;
-            if (type == MNT_ELEMENT) {
-                if (child) {
-                    if (R(child).End() > cursor.next) cursor.next = R(child).End();
-                    child = R(child).next;
-                }
-            } else if (type == 0 || type == -1) {
+            if (child && cursor.next > R(child).start) cursor.next = R(child).start;
+            if (type == 0 || type == -1 || type == MNT_ELEMENT) {
                 clean = false;
                 break;
             }

@@ -124,30 +124,38 @@ int CXmlDocument::FindNextNode(int typeMask) {
     } else {
         offset = m_nNodeOffset + m_nNodeLength;
     }
-    const int32_t parentContentEnd = parent ? R(parent).End() - R(parent).EndTagLength() : -1;
+    // The index decides where the elements of the level are: a node never
+    // runs into the next element or past the parent's content.
+    const int32_t contentEnd = parent ? R(parent).End() - R(parent).EndTagLength() : int32_t(m_strDoc.size());
+    int32_t element = passed ? R(passed).next : R(parent).firstChild;
 
     ScanCursor cursor;
     cursor.text = m_strDoc.c_str();
     cursor.next = offset;
     NodeInfo node;
     for (;;) {
-        int type = ScanNode(cursor, node);
-        if (type == -2) return 0;
-        if (type == 0) {
-            if (node.start == parentContentEnd) return 0;
-            type = MNT_LONE_END_TAG;
-        } else if (type == -1) {
-            type = MNT_NODE_ERROR;
-        } else if (type == MNT_ELEMENT) {
-            const int32_t element = passed ? R(passed).next : R(parent).firstChild;
-            if (!element) return 0;
+        if (cursor.next >= contentEnd) return 0;
+        if (element && cursor.next >= R(element).start) {
             if (!typeMask || (typeMask & MNT_ELEMENT)) {
                 SetPosition(parent, element, 0);
                 return MNT_ELEMENT;
             }
             passed = element;
             if (R(element).End() > cursor.next) cursor.next = R(element).End();
+            element = R(element).next;
             continue;
+        }
+        int type = ScanNode(cursor, node);
+        if (type == -2) return 0;
+        const int32_t limit = element && R(element).start < contentEnd ? R(element).start : contentEnd;
+        if (node.start + node.length > limit) {
+            node.length = limit - node.start;
+            cursor.next = limit;
+        }
+        if (type == 0) {
+            type = MNT_LONE_END_TAG;
+        } else if (type == -1 || type == MNT_ELEMENT) {
+            type = MNT_NODE_ERROR;  // a start tag that the index does not hold was refused by the parser
         }
         if (!typeMask || (type & typeMask)) {
             m_iPos = passed;
