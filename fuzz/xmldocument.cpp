@@ -75,9 +75,9 @@ std::string Name(FuzzedDataProvider& in) {
 }
 
 uint32_t Flags(FuzzedDataProvider& in) {
-    static const uint32_t kFlags[] = {XMLF_CDATA,         XMLF_NO_LINES, XMLF_SPACE_SLASH, XMLF_KEEP_REFERENCES,
-                                      XMLF_NO_END_TAG,    XMLF_ESCAPE_QUOTES, XMLF_REPLACE, XMLF_INSERT,
-                                      XMLF_CHILD};
+    static const uint32_t kFlags[] = {XMLF_CDATA,           XMLF_NO_LINES,   XMLF_SPACE_SLASH,
+                                      XMLF_KEEP_REFERENCES, XMLF_NO_END_TAG, XMLF_ESCAPE_QUOTES,
+                                      XMLF_REPLACE,         XMLF_INSERT,     XMLF_CHILD};
     const uint16_t bits = in.ConsumeIntegral<uint16_t>();
     uint32_t flags = 0;
     for (size_t k = 0; k < std::size(kFlags); ++k) {
@@ -90,8 +90,15 @@ uint32_t Flags(FuzzedDataProvider& in) {
 // document does, reporting false, by design).
 bool RunScript(CXmlDocument& doc, FuzzedDataProvider& in) {
     bool clean = true;
-    static const int kTypes[] = {MNT_ELEMENT, MNT_TEXT, MNT_WHITESPACE, MNT_CDATA_SECTION, MNT_PROCESSING_INSTRUCTION,
-                                 MNT_COMMENT, MNT_DOCUMENT_TYPE, MNT_LONE_END_TAG, 0};
+    static const int kTypes[] = {MNT_ELEMENT,
+                                 MNT_TEXT,
+                                 MNT_WHITESPACE,
+                                 MNT_CDATA_SECTION,
+                                 MNT_PROCESSING_INSTRUCTION,
+                                 MNT_COMMENT,
+                                 MNT_DOCUMENT_TYPE,
+                                 MNT_LONE_END_TAG,
+                                 0};
     static const bool trace = getenv("XML_FUZZ_TRACE") != nullptr;
     for (int step = 0; step < 64 && in.remaining_bytes(); ++step) {
         const int op = in.ConsumeIntegralInRange<int>(0, 19);
@@ -188,9 +195,9 @@ bool RunScript(CXmlDocument& doc, FuzzedDataProvider& in) {
                 break;
         }
         if (trace)
-            fprintf(stderr, "  -> [%s] pos %d/%d/%d node %d %d/%d\n", doc.GetDocumentText().c_str(), XmlIndexCheck::Parent(doc),
-                    XmlIndexCheck::Current(doc), XmlIndexCheck::Child(doc), XmlIndexCheck::NodeType(doc),
-                    XmlIndexCheck::NodeOffset(doc), XmlIndexCheck::NodeLength(doc));
+            fprintf(stderr, "  -> [%s] pos %d/%d/%d node %d %d/%d\n", doc.GetDocumentText().c_str(),
+                    XmlIndexCheck::Parent(doc), XmlIndexCheck::Current(doc), XmlIndexCheck::Child(doc),
+                    XmlIndexCheck::NodeType(doc), XmlIndexCheck::NodeOffset(doc), XmlIndexCheck::NodeLength(doc));
         CheckIndex(doc, "after an edit");
     }
     return clean;

@@ -167,7 +167,9 @@ private:
         void SetTagLengths(int32_t startTag, int32_t endTag) {
             tagLengths = (uint32_t(startTag) & kStartTagMask) | (uint32_t(endTag) << 22);
         }
-        void SetStartTagLength(int32_t n) { tagLengths = (tagLengths & ~kStartTagMask) | (uint32_t(n) & kStartTagMask); }
+        void SetStartTagLength(int32_t n) {
+            tagLengths = (tagLengths & ~kStartTagMask) | (uint32_t(n) & kStartTagMask);
+        }
         void SetEndTagLength(int32_t n) { tagLengths = (tagLengths & kStartTagMask) | (uint32_t(n) << 22); }
         int32_t ContentStart() const { return start + StartTagLength(); }
         int32_t ContentLength() const { return length - StartTagLength() - EndTagLength(); }

@@ -489,7 +489,9 @@ bool CXmlDocument::SetAttribute(int32_t index, const char* name, const char* val
     const int32_t start = AttributeScanStart(index);
     if (start < 0) return false;
     const bool element = index && m_nNodeType == MNT_ELEMENT;
-    const std::string valueText = "\"" + EncodeText(value ? value : "", XMLF_ESCAPE_QUOTES) + "\"";
+    std::string valueText = "\"";
+    valueText += EncodeText(value ? value : "", XMLF_ESCAPE_QUOTES);
+    valueText += '"';
 
     ScanCursor cursor;
     cursor.text = m_strDoc.c_str();

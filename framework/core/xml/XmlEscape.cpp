@@ -22,20 +22,18 @@ struct Entity {
 // The five XML entities, then the HTML 4.01 names of the ISO-8859-1 letters
 // from 0xC0 to 0xFF without 0xD7 and 0xF7, tried in this order.
 constexpr Entity kEntities[] = {
-    {"lt;", '<'},          {"amp;", '&'},         {"gt;", '>'},          {"apos;", '\''},       {"quot;", '"'},
-    {"Agrave;", 0xC0},     {"Aacute;", 0xC1},     {"Acirc;", 0xC2},      {"Atilde;", 0xC3},     {"Auml;", 0xC4},
-    {"Aring;", 0xC5},      {"AElig;", 0xC6},      {"Ccedil;", 0xC7},     {"Egrave;", 0xC8},     {"Eacute;", 0xC9},
-    {"Ecirc;", 0xCA},      {"Euml;", 0xCB},       {"Igrave;", 0xCC},     {"Iacute;", 0xCD},     {"Icirc;", 0xCE},
-    {"Iuml;", 0xCF},       {"ETH;", 0xD0},        {"Ntilde;", 0xD1},     {"Ograve;", 0xD2},     {"Oacute;", 0xD3},
-    {"Ocirc;", 0xD4},      {"Otilde;", 0xD5},     {"Ouml;", 0xD6},       {"Oslash;", 0xD8},     {"Ugrave;", 0xD9},
-    {"Uacute;", 0xDA},     {"Ucirc;", 0xDB},      {"Uuml;", 0xDC},       {"Yacute;", 0xDD},     {"THORN;", 0xDE},
-    {"szlig;", 0xDF},      {"agrave;", 0xE0},     {"aacute;", 0xE1},     {"acirc;", 0xE2},      {"atilde;", 0xE3},
-    {"auml;", 0xE4},       {"aring;", 0xE5},      {"aelig;", 0xE6},      {"ccedil;", 0xE7},     {"egrave;", 0xE8},
-    {"eacute;", 0xE9},     {"ecirc;", 0xEA},      {"euml;", 0xEB},       {"igrave;", 0xEC},     {"iacute;", 0xED},
-    {"icirc;", 0xEE},      {"iuml;", 0xEF},       {"eth;", 0xF0},        {"ntilde;", 0xF1},     {"ograve;", 0xF2},
-    {"oacute;", 0xF3},     {"ocirc;", 0xF4},      {"otilde;", 0xF5},     {"ouml;", 0xF6},       {"oslash;", 0xF8},
-    {"ugrave;", 0xF9},     {"uacute;", 0xFA},     {"ucirc;", 0xFB},      {"uuml;", 0xFC},       {"yacute;", 0xFD},
-    {"thorn;", 0xFE},      {"yuml;", 0xFF},
+    {"lt;", '<'},      {"amp;", '&'},     {"gt;", '>'},      {"apos;", '\''},   {"quot;", '"'},    {"Agrave;", 0xC0},
+    {"Aacute;", 0xC1}, {"Acirc;", 0xC2},  {"Atilde;", 0xC3}, {"Auml;", 0xC4},   {"Aring;", 0xC5},  {"AElig;", 0xC6},
+    {"Ccedil;", 0xC7}, {"Egrave;", 0xC8}, {"Eacute;", 0xC9}, {"Ecirc;", 0xCA},  {"Euml;", 0xCB},   {"Igrave;", 0xCC},
+    {"Iacute;", 0xCD}, {"Icirc;", 0xCE},  {"Iuml;", 0xCF},   {"ETH;", 0xD0},    {"Ntilde;", 0xD1}, {"Ograve;", 0xD2},
+    {"Oacute;", 0xD3}, {"Ocirc;", 0xD4},  {"Otilde;", 0xD5}, {"Ouml;", 0xD6},   {"Oslash;", 0xD8}, {"Ugrave;", 0xD9},
+    {"Uacute;", 0xDA}, {"Ucirc;", 0xDB},  {"Uuml;", 0xDC},   {"Yacute;", 0xDD}, {"THORN;", 0xDE},  {"szlig;", 0xDF},
+    {"agrave;", 0xE0}, {"aacute;", 0xE1}, {"acirc;", 0xE2},  {"atilde;", 0xE3}, {"auml;", 0xE4},   {"aring;", 0xE5},
+    {"aelig;", 0xE6},  {"ccedil;", 0xE7}, {"egrave;", 0xE8}, {"eacute;", 0xE9}, {"ecirc;", 0xEA},  {"euml;", 0xEB},
+    {"igrave;", 0xEC}, {"iacute;", 0xED}, {"icirc;", 0xEE},  {"iuml;", 0xEF},   {"eth;", 0xF0},    {"ntilde;", 0xF1},
+    {"ograve;", 0xF2}, {"oacute;", 0xF3}, {"ocirc;", 0xF4},  {"otilde;", 0xF5}, {"ouml;", 0xF6},   {"oslash;", 0xF8},
+    {"ugrave;", 0xF9}, {"uacute;", 0xFA}, {"ucirc;", 0xFB},  {"uuml;", 0xFC},   {"yacute;", 0xFD}, {"thorn;", 0xFE},
+    {"yuml;", 0xFF},
 };
 static_assert(sizeof kEntities / sizeof kEntities[0] == 67);
 

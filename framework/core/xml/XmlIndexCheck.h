@@ -103,10 +103,10 @@ public:
                     return fail("bad tag lengths", c);
                 if (r.start < from || int64_t(r.End()) > to) return fail("outside the parent's content", c);
                 if (d.m_strDoc[size_t(r.start)] != '<') return fail("start is not a '<'", c);
-                if (d.m_strDoc[size_t(r.start + r.StartTagLength() - 1)] != '>') return fail("start tag not ended by '>'", c);
-                if (r.EndTagLength() &&
-                    (d.m_strDoc.compare(size_t(r.End() - r.EndTagLength()), 2, "</") != 0 ||
-                     d.m_strDoc[size_t(r.End() - 1)] != '>'))
+                if (d.m_strDoc[size_t(r.start + r.StartTagLength() - 1)] != '>')
+                    return fail("start tag not ended by '>'", c);
+                if (r.EndTagLength() && (d.m_strDoc.compare(size_t(r.End() - r.EndTagLength()), 2, "</") != 0 ||
+                                         d.m_strDoc[size_t(r.End() - 1)] != '>'))
                     return fail("end tag not where the record says", c);
                 from = r.End();
                 previous = c;
@@ -114,7 +114,8 @@ public:
             }
             if (first && d.R(first).prev != previous) return fail("first child does not point at the last", first);
         }
-        if (d.m_iPos && d.R(d.m_iPos).Has(CXmlDocument::kFlagDeleted)) return fail("position on a deleted record", d.m_iPos);
+        if (d.m_iPos && d.R(d.m_iPos).Has(CXmlDocument::kFlagDeleted))
+            return fail("position on a deleted record", d.m_iPos);
         if (d.m_iPosChild && d.R(d.m_iPosChild).Has(CXmlDocument::kFlagDeleted))
             return fail("child position on a deleted record", d.m_iPosChild);
         if (d.m_nNodeLength && int64_t(d.m_nNodeOffset) + d.m_nNodeLength > size)

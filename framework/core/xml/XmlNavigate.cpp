@@ -33,9 +33,7 @@ bool StopsName(unsigned char c) {
 }
 
 // Bytes that end an attribute token outside a value; a token that starts on one is that byte alone.
-bool StopsAttributeToken(unsigned char c) {
-    return c == '=' || IsSpace(c) || c == '>' || c == '/' || c == '?';
-}
+bool StopsAttributeToken(unsigned char c) { return c == '=' || IsSpace(c) || c == '>' || c == '/' || c == '?'; }
 
 }  // namespace
 

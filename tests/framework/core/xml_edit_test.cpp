@@ -172,8 +172,9 @@ TEST(XmlEdit, AppendNodeOfEveryKind) {
     ASSERT_TRUE(doc.AppendNode(MNT_CDATA_SECTION, "<x>"));
     ASSERT_TRUE(doc.AppendNode(MNT_ELEMENT, "e"));
     ASSERT_TRUE(doc.AppendNode(MNT_TEXT, "tail"));
-    EXPECT_EQ(doc.GetDocumentText(),
-              "<?xml version=\"1.0\"?>\r\n<!DOCTYPE r>\r\n\r\n<!-- made here --><r>a&lt;b<![CDATA[<x>]]><e/>tail</r>\r\n");
+    EXPECT_EQ(
+        doc.GetDocumentText(),
+        "<?xml version=\"1.0\"?>\r\n<!DOCTYPE r>\r\n\r\n<!-- made here --><r>a&lt;b<![CDATA[<x>]]><e/>tail</r>\r\n");
     EXPECT_TRUE(doc.IsWellFormedDocument());
     EXPECT_TRUE(Consistent(doc));
     EXPECT_EQ(XmlIndexCheck::NodeType(doc), MNT_TEXT);
@@ -578,6 +579,22 @@ TEST(XmlEdit, RemovingTheLoneEndTagClearsIllData) {
     EXPECT_EQ(doc.GetDocumentText(), "<r><a/><b/></r>");
     doc.LeaveElement();
     EXPECT_FALSE(XmlIndexCheck::Get(doc, XmlIndexCheck::Current(doc)).illData);
+
+    // The same for a malformed node, but not while another one remains.
+    doc.SetDocumentText("<r><1x/><b/><2y/></r>");
+    doc.FindElement("r");
+    doc.EnterElement();
+    ASSERT_EQ(doc.FindNextNode(MNT_NODE_ERROR), MNT_NODE_ERROR);
+    ASSERT_TRUE(doc.RemoveCurrentNode());
+    doc.LeaveElement();
+    EXPECT_TRUE(XmlIndexCheck::Get(doc, XmlIndexCheck::Current(doc)).illData);
+    doc.EnterElement();
+    ASSERT_EQ(doc.FindNextNode(MNT_NODE_ERROR), MNT_NODE_ERROR);
+    ASSERT_TRUE(doc.RemoveCurrentNode());
+    EXPECT_EQ(doc.GetDocumentText(), "<r><b/></r>");
+    doc.LeaveElement();
+    EXPECT_FALSE(XmlIndexCheck::Get(doc, XmlIndexCheck::Current(doc)).illData);
+    EXPECT_TRUE(Consistent(doc));
 }
 
 // ---------------------------------------------------------------------------
@@ -686,8 +703,9 @@ TEST_F(XmlWrittenFiles, DeviceCalibration) {
 }
 
 TEST_F(XmlWrittenFiles, EditedDocument) {
-    CXmlDocument doc =
-        Parsed("<?xml version=\"1.0\"?>\r\n<!-- settings -->\r\n<r>\r\n<a x=\"1\"/>\r\n<b>text</b>\r\n<c><d/></c>\r\n</r>\r\n");
+    CXmlDocument doc = Parsed(
+        "<?xml version=\"1.0\"?>\r\n<!-- settings -->\r\n<r>\r\n<a "
+        "x=\"1\"/>\r\n<b>text</b>\r\n<c><d/></c>\r\n</r>\r\n");
     doc.FindElement("r");
     doc.EnterElement();
     doc.FindElement("a");

@@ -279,9 +279,7 @@ struct Decoded {
 
 class DecodeText : public testing::TestWithParam<Decoded> {};
 
-TEST_P(DecodeText, ReplacesReferences) {
-    EXPECT_EQ(CXmlDocument::DecodeText(GetParam().in), GetParam().out);
-}
+TEST_P(DecodeText, ReplacesReferences) { EXPECT_EQ(CXmlDocument::DecodeText(GetParam().in), GetParam().out); }
 
 INSTANTIATE_TEST_SUITE_P(
     Xml, DecodeText,
@@ -349,19 +347,17 @@ TEST_P(EscapeName, MakesAnElementNameThatReadsBack) {
 INSTANTIATE_TEST_SUITE_P(
     Xml, EscapeName,
     testing::Values(Escaped{"DeviceName", "Mic (USB) 2", "Mic_x0020__x0028_USB_x0029__x0020_2"},
-                    Escaped{"LettersAndDigits", "abc123", "abc123"},
-                    Escaped{"Underscore", "a_b", "a_x005f_b"},
+                    Escaped{"LettersAndDigits", "abc123", "abc123"}, Escaped{"Underscore", "a_b", "a_x005f_b"},
                     // A leading digit is escaped: an element name cannot begin with one.
                     Escaped{"LeadingDigit", "1st USB Headset", "_x0031_st_x0020_USB_x0020_Headset"},
-                    Escaped{"OnlyDigits", "42", "_x0034_2"},
-                    Escaped{"Multibyte", "caf\xC3\xA9", "caf_x00c3__x00a9_"},
+                    Escaped{"OnlyDigits", "42", "_x0034_2"}, Escaped{"Multibyte", "caf\xC3\xA9", "caf_x00c3__x00a9_"},
                     Escaped{"EveryByte", std::string("\x01\x7F\xFF<>&\"'", 8),
                             "_x0001__x007f__x00ff__x003c__x003e__x0026__x0022__x0027_"}),
     [](const testing::TestParamInfo<Escaped>& info) { return info.param.name; });
 
 TEST(XmlEscape, UnescapeNameLeavesOtherUnderscores) {
     EXPECT_EQ(CXmlDocument::UnescapeName("a_b"), "a_b");
-    EXPECT_EQ(CXmlDocument::UnescapeName("_x0041"), "_x0041");   // too short
+    EXPECT_EQ(CXmlDocument::UnescapeName("_x0041"), "_x0041");  // too short
     EXPECT_EQ(CXmlDocument::UnescapeName("_x0041_"), "A");
     EXPECT_EQ(CXmlDocument::UnescapeName("_xzz41_"), "_xzz41_");  // no digit
     EXPECT_EQ(CXmlDocument::UnescapeName("_x4_abc"), "\x04");     // one digit is enough
