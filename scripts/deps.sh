@@ -7,6 +7,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   libssl-dev openssl
+  libxml2-utils libpugixml-dev
 )
 missing=()
 for p in "${packages[@]}"; do
