@@ -106,7 +106,11 @@ private:
         m_first = false;
         if (name != nullptr && *name != 0) {
             m_out += name;
-            if (m_index >= 0) m_out += "[" + std::to_string(m_index) + "]";
+            if (m_index >= 0) {
+                m_out += '[';
+                m_out += std::to_string(m_index);
+                m_out += ']';
+            }
             m_out += '=';
         }
         m_index = -1;
