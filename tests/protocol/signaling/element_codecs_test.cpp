@@ -770,3 +770,32 @@ TEST(ElementCodecs, AppendsLeaveTheSingleValueAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ElementNames, NameTheNamedTagsOnly) {
+    EXPECT_STREQ(Msg::GetIEName(37), "HeaderV2");
+    EXPECT_STREQ(Msg::GetIEName(1), "HeaderV1");
+    EXPECT_STREQ(Msg::GetIEName(324), "AudioViaZup");
+    EXPECT_STREQ(Msg::GetIEName(100), "AlternativeChargeInfoV1");
+    EXPECT_STREQ(Msg::GetIEName(46), "EndOfMessage");
+    EXPECT_STREQ(Msg::GetIEName(148), "Service_ONumberV1");
+    EXPECT_STREQ(Msg::GetIEName(149), "unknown");
+    EXPECT_STREQ(Msg::GetIEName(310), "unknown");
+    EXPECT_STREQ(Msg::GetIEName(0), "unknown");
+    EXPECT_STREQ(Msg::GetIEName(325), "unknown");
+    int named = 0;
+    for (uint32_t tag = 0; tag <= 0xFFFF; ++tag)
+        named += std::string(Msg::GetIEName(static_cast<uint16_t>(tag))) != "unknown" ? 1 : 0;
+    EXPECT_EQ(named, 195);
+}
+
+TEST(ElementCodecs, Tag308CountIsCappedAtFiveWhenWritten) {
+    Msg m;
+    m.Tag308 = {9, {1, 2, 3, 4, 5}};
+    m.Tag308Present = true;
+    ASSERT_TRUE(m.Encode());
+    EXPECT_EQ(ToHex(*FirstValue(EncodedRecords(m), 308)), "05 00 01 00 02 00 03 00 04 00 05");
+}
+
+}  // namespace
