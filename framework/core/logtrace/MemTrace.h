@@ -143,10 +143,10 @@ private:
     void RunDumps();
 
     std::mutex m_lock;
+    uint32_t m_capacity = CTraceArray::kCapacity;
     std::unique_ptr<CTraceArray> m_current;
     bool m_dumpThreadRunning = false;
     std::deque<std::unique_ptr<CTraceArray>> m_queue;
-    uint32_t m_capacity = CTraceArray::kCapacity;
     platform::Event m_dumpIdle{platform::Event::Reset::Manual, true};
 };
 
