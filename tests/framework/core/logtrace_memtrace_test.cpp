@@ -4,10 +4,20 @@
 #include <vector>
 
 #include "framework/core/sync/Synchronization.h"
+#include "framework/core/threads/ThreadPool.h"
 #include "logtrace_fixture.h"
 
 namespace logtrace_test {
 namespace {
+
+// The dump thread runs on the framework pool, which the framework's
+// shut-down ends; the test program ends it the same way.
+class CFrameworkPoolEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { Tav::Ng::CThreadPool::GetInstance().Start(); }
+    void TearDown() override { Tav::Ng::CThreadPool::GetInstance().Shutdown(); }
+};
+::testing::Environment* const g_poolEnvironment = ::testing::AddGlobalTestEnvironment(new CFrameworkPoolEnvironment);
 
 namespace MemTrace = Tav::Ng::LogTrace::MemTrace;
 using MemTrace::_Private::CConfig;
