@@ -654,7 +654,8 @@ unsigned CTavBase::WorkerThread(void* argument) {
         if (queue.Get(line, platform::kInfinite) != Queue::kDone) break;
 
         if (OutputCallback callback = g_callbacks[kind].load()) {
-            callback(line != nullptr ? line : "");
+            // Empty lines stand for nothing a callback could show.
+            if (line != nullptr) callback(line);
             std::free(line);
             int64_t handed = 1;
             const uint32_t count = queue.GetCount();
