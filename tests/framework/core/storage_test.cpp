@@ -138,6 +138,7 @@ TEST_F(StorageTest, EnvironmentFoldersForEmptyDirectories) {
         EXPECT_EQ(Storage().GetDirectory(IStorageInterface::eLog), logFolder);
         EXPECT_EQ(Storage().GetDirectory(IStorageInterface::eTrace), traceFolder);
         EXPECT_EQ(Storage().GetDirectory(IStorageInterface::eStatus), "");
+        Tav::Ng::Storage::CConfigurationAccess::GetInstance().SetReader(&m_config);
     }
     Facade().LogFormat("in tavlogpath");
     Flush();
