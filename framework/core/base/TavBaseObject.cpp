@@ -219,26 +219,32 @@ void CTavBase::CommonInit(const char* name, CTavBase* parent) {
     }
     Protector()->Unlock();
 
-    std::lock_guard<platform::CriticalSection> tree(TreeLock());
-    std::lock_guard<platform::CriticalSection> guard(m_lock);
     SetName(name);
-    SetParentLocked(parent);
     m_traceEnabled.store(0);
+    std::lock_guard<platform::CriticalSection> tree(TreeLock());
+    SetParentLocked(parent);
 }
 
 CTavBase::~CTavBase() {
     {
+        // The tree lock keeps the relations still; no two object locks are
+        // ever held at once.
         std::lock_guard<platform::CriticalSection> tree(TreeLock());
-        std::lock_guard<platform::CriticalSection> guard(m_lock);
-        for (auto& [child, unused] : m_children) {
+        std::map<CTavBase*, CTavBase*> children;
+        CTavBase* parent;
+        {
+            std::lock_guard<platform::CriticalSection> guard(m_lock);
+            children.swap(m_children);
+            parent = m_parent;
+            m_parent = nullptr;
+        }
+        for (auto& [child, unused] : children) {
             std::lock_guard<platform::CriticalSection> childGuard(child->m_lock);
             child->m_parent = nullptr;
         }
-        m_children.clear();
-        if (m_parent != nullptr) {
-            std::lock_guard<platform::CriticalSection> parentGuard(m_parent->m_lock);
-            m_parent->m_children.erase(this);
-            m_parent = nullptr;
+        if (parent != nullptr) {
+            std::lock_guard<platform::CriticalSection> parentGuard(parent->m_lock);
+            parent->m_children.erase(this);
         }
     }
 
@@ -284,31 +290,39 @@ bool CTavBase::HasName() const {
     return m_hasName;
 }
 
+// With the tree lock held.
 void CTavBase::SetParentLocked(CTavBase* parent) {
-    if (parent == m_parent || parent == this) return;
-    if (m_parent != nullptr) {
-        // Leave the old parent, so that it does not reach this object later.
-        std::lock_guard<platform::CriticalSection> oldGuard(m_parent->m_lock);
-        m_parent->m_children.erase(this);
+    CTavBase* old;
+    {
+        std::lock_guard<platform::CriticalSection> guard(m_lock);
+        old = m_parent;
+        if (parent == old || parent == this) return;
+        m_parent = parent;
     }
-    m_parent = parent;
+    if (old != nullptr) {
+        // Leave the old parent, so that it does not reach this object later.
+        std::lock_guard<platform::CriticalSection> oldGuard(old->m_lock);
+        old->m_children.erase(this);
+    }
     if (parent != nullptr) {
-        std::lock_guard<platform::CriticalSection> parentGuard(parent->m_lock);
-        parent->m_children[this] = this;
-        m_traceEnabled.store(parent->m_traceEnabled.load());
+        int32_t trace;
+        {
+            std::lock_guard<platform::CriticalSection> parentGuard(parent->m_lock);
+            parent->m_children[this] = this;
+            trace = parent->m_traceEnabled.load();
+        }
+        m_traceEnabled.store(trace);
     }
 }
 
 void CTavBase::SetParent(CTavBase* parent) {
     std::lock_guard<platform::CriticalSection> tree(TreeLock());
-    std::lock_guard<platform::CriticalSection> guard(m_lock);
     SetParentLocked(parent);
 }
 
 void CTavBase::SetNameAndParent(const char* name, CTavBase* parent) {
-    std::lock_guard<platform::CriticalSection> tree(TreeLock());
-    std::lock_guard<platform::CriticalSection> guard(m_lock);
     SetName(name);
+    std::lock_guard<platform::CriticalSection> tree(TreeLock());
     SetParentLocked(parent);
 }
 
@@ -324,11 +338,17 @@ size_t CTavBase::GetChildCount() const {
 
 void CTavBase::SetTraceEnabled(bool enable, bool toChildren, int childDepth, bool toParent, int parentDepth) {
     std::lock_guard<platform::CriticalSection> tree(TreeLock());
-    std::lock_guard<platform::CriticalSection> guard(m_lock);
+    std::vector<CTavBase*> children;
+    CTavBase* parent;
+    {
+        std::lock_guard<platform::CriticalSection> guard(m_lock);
+        for (auto& [child, unused] : m_children) children.push_back(child);
+        parent = m_parent;
+    }
     if (toChildren && childDepth != 0)
-        for (auto& [child, unused] : m_children) child->SetTraceEnabled(enable, toChildren, childDepth - 1, false, 0);
-    if (m_parent != nullptr && toParent && parentDepth != 0)
-        m_parent->SetTraceEnabled(enable, false, 0, toParent, parentDepth - 1);
+        for (CTavBase* child : children) child->SetTraceEnabled(enable, toChildren, childDepth - 1, false, 0);
+    if (parent != nullptr && toParent && parentDepth != 0)
+        parent->SetTraceEnabled(enable, false, 0, toParent, parentDepth - 1);
     m_traceEnabled.exchange(enable ? 1 : 0);
 }
 
