@@ -68,7 +68,7 @@ void CLogTraceBase::BuildFileName() {
     std::snprintf(number, sizeof number, "[%d]", identity.instanceNumber);
     auto name = std::make_shared<const std::string>(identity.name + number + Storage::GetStorageTypeExtension(m_kind));
     {
-        std::lock_guard<std::mutex> guard(m_fileNameLock);
+        std::unique_lock<std::shared_mutex> guard(m_fileNameLock);
         m_fileName = std::move(name);
     }
     m_fileNameBuilt.store(true);
@@ -77,7 +77,7 @@ void CLogTraceBase::BuildFileName() {
 void CLogTraceBase::ClearFileName() { m_fileNameBuilt.store(false); }
 
 std::shared_ptr<const std::string> CLogTraceBase::FileName() const {
-    std::lock_guard<std::mutex> guard(m_fileNameLock);
+    std::shared_lock<std::shared_mutex> guard(m_fileNameLock);
     return m_fileName;
 }
 
@@ -91,23 +91,35 @@ std::string CLogTraceBase::GetFilePath() const {
 }
 
 std::string CLogTraceBase::FormatLine() const {
-    std::tm tm{};
-    const bool converted = platform::LocalTime(Storage::GetWallClockSeconds(), tm);
-    char prefix[96];
-    if (m_kind == Storage::IStorageInterface::eTrace) {
-        const std::string indent = m_indent->GetIndentText();
-        if (converted)
-            std::snprintf(prefix, sizeof prefix, "%04d-%02d-%02d %02d:%02d:%02d [%.6u] ", tm.tm_year + 1900,
-                          tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ThisThreadId());
-        else
-            std::snprintf(prefix, sizeof prefix, "?\?\?\?-?\?-?\? ?\?:?\?:?\? ");
-        return prefix + indent;
+    // "YYYY-MM-DD hh:mm:ss " of the current second, converted once a second
+    // per thread; empty when the time cannot be converted.
+    struct CSecond {
+        int64_t seconds = 0;
+        bool valid = false;
+        std::string text;
+    };
+    thread_local CSecond second;
+    const int64_t now = Storage::GetWallClockSeconds();
+    if (!second.valid || second.seconds != now) {
+        std::tm tm{};
+        char text[64] = "";
+        if (platform::LocalTime(now, tm))
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d ", tm.tm_year + 1900, tm.tm_mon + 1,
+                          tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        second.seconds = now;
+        second.valid = true;
+        second.text = text;
     }
-    if (converted)
-        std::snprintf(prefix, sizeof prefix, "%04d-%02d-%02d %02d:%02d:%02d ", tm.tm_year + 1900, tm.tm_mon + 1,
-                      tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    else
-        std::snprintf(prefix, sizeof prefix, "?\?\?\?-?\?-?\? ?\?:?\?:?\? ");
+    static const std::string kUnknownTime = "?\?\?\?-?\?-?\? ?\?:?\?:?\? ";
+    if (m_kind != Storage::IStorageInterface::eTrace) return second.text.empty() ? kUnknownTime : second.text;
+    if (second.text.empty()) return kUnknownTime + m_indent->GetIndentText();
+    char thread[24];
+    std::snprintf(thread, sizeof thread, "[%.6u] ", ThisThreadId());
+    std::string prefix;
+    prefix.reserve(second.text.size() + 16 + m_indent->GetIndentLength());
+    prefix += second.text;
+    prefix += thread;
+    prefix.append(m_indent->GetIndentLength(), ' ');
     return prefix;
 }
 

@@ -72,7 +72,7 @@ protected:
 private:
     std::shared_ptr<const std::string> FileName() const;
 
-    mutable std::mutex m_fileNameLock;
+    mutable std::shared_mutex m_fileNameLock;
     std::shared_ptr<const std::string> m_fileName;
 };
 

@@ -141,12 +141,21 @@ void CFileWriter::Post(const std::string& directory, int32_t kind, const std::st
                        const std::string& prefix, CLineBuffer* buffer, uint32_t length, uint32_t maxFileSize) {
     if (buffer == nullptr) return;
     auto* request = new CWriteRequest{length, buffer, kind, prefix, maxFileSize};
+    const Key key(directory, fileName);
+    {
+        // The common case: the file has its thread already. The shared lock
+        // keeps the thread record alive while the line is queued.
+        std::shared_lock<std::shared_mutex> lock(m_lock);
+        if (auto it = m_threads.find(key); it != m_threads.end()) {
+            Queue(it->second, request);
+            return;
+        }
+    }
+
     // Threads that have ended are joined outside the lock.
     std::vector<std::unique_ptr<platform::Thread>> ended;
-    std::unique_lock<std::mutex> lock(m_lock);
+    std::unique_lock<std::shared_mutex> lock(m_lock);
     JoinEndedLocked(ended);
-
-    const Key key(directory, fileName);
     CWriterThread* thread;
     if (auto it = m_threads.find(key); it != m_threads.end()) {
         thread = it->second;
@@ -174,11 +183,15 @@ void CFileWriter::Post(const std::string& directory, int32_t kind, const std::st
         }
         m_running[thread->serial] = std::move(body);
     }
+    Queue(thread, request);
+}
 
+void CFileWriter::Queue(CWriterThread* thread, CWriteRequest* request) {
+    std::unique_lock<std::mutex> post(thread->postLock);
     const uint32_t waiting = thread->queue.GetCount();
     if (thread->flowLimited) {
         if (waiting >= kFlowControlResume) {
-            lock.unlock();
+            post.unlock();
             Release(request);
             return;
         }
@@ -193,7 +206,7 @@ void CFileWriter::Post(const std::string& directory, int32_t kind, const std::st
         request->length = size;
     }
     if (thread->queue.Put(request) != Tav::CBlockingQueue<CWriteRequest*>::kDone) {
-        lock.unlock();
+        post.unlock();
         Release(request);
     }
 }
@@ -266,7 +279,7 @@ void CFileWriter::Run(CWriterThread* thread) {
     while (thread->queue.Get(request, 0) == Queue::kDone) Release(request);
 
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::unique_lock<std::shared_mutex> guard(m_lock);
         const Key key(thread->directory, thread->fileName);
         if (auto it = m_threads.find(key); it != m_threads.end() && it->second == thread) m_threads.erase(it);
         m_ended.push_back(thread->serial);
@@ -280,7 +293,7 @@ void CFileWriter::Stop() {
     m_gate.Hold(false);
     for (;;) {
         {
-            std::lock_guard<std::mutex> guard(m_lock);
+            std::unique_lock<std::shared_mutex> guard(m_lock);
             m_allGone.Reset();
             if (m_threads.empty()) break;
             for (auto& [key, thread] : m_threads) {
@@ -293,20 +306,20 @@ void CFileWriter::Stop() {
     }
     std::vector<std::unique_ptr<platform::Thread>> ended;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::unique_lock<std::shared_mutex> guard(m_lock);
         JoinEndedLocked(ended);
     }
     for (auto& body : ended) body->Join();
 }
 
 uint32_t CFileWriter::GetQueuedCount(const std::string& directory, const std::string& fileName) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::shared_lock<std::shared_mutex> guard(m_lock);
     const auto it = m_threads.find(Key(directory, fileName));
     return it == m_threads.end() ? 0 : it->second->queue.GetCount();
 }
 
 size_t CFileWriter::GetWriterCount() {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::shared_lock<std::shared_mutex> guard(m_lock);
     return m_threads.size();
 }
 

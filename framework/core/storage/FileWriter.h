@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +91,8 @@ private:
         Tav::CBlockingQueue<CWriteRequest*> queue;
         CFileWriter* writer = nullptr;
         bool flowLimited = false;
+        // Serialises the flow control and queueing of the lines for this file.
+        std::mutex postLock;
         // Wakes the thread from its pause between batches.
         platform::Event wake{platform::Event::Reset::Manual};
         uint64_t serial = 0;
@@ -113,6 +116,8 @@ private:
     using Key = std::pair<std::string, std::string>;
 
     void Run(CWriterThread* thread);
+    // Flow control and queueing, with the thread's post lock held.
+    void Queue(CWriterThread* thread, CWriteRequest* request);
     void Release(CWriteRequest* request);
     void JoinEndedLocked(std::vector<std::unique_ptr<platform::Thread>>& out);
 
@@ -120,8 +125,9 @@ private:
     std::atomic<IStorageInterface*> m_storage{nullptr};
     // Signalled when the last writer thread is gone.
     platform::Event m_allGone{platform::Event::Reset::Auto};
-    // Guards the map and the thread records.
-    std::mutex m_lock;
+    // Guards the map and the thread records: shared to find a file's thread,
+    // exclusive to add or remove one.
+    std::shared_mutex m_lock;
     std::map<Key, CWriterThread*> m_threads;
     std::map<uint64_t, std::unique_ptr<platform::Thread>> m_running;
     std::vector<uint64_t> m_ended;

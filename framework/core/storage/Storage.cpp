@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <shared_mutex>
 
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/storage/ApplicationIdentity.h"
@@ -142,7 +143,7 @@ public:
     }
 
     std::shared_ptr<const CTargets> Targets() {
-        std::lock_guard<std::mutex> guard(m_targetsLock);
+        std::shared_lock<std::shared_mutex> guard(m_targetsLock);
         return m_targets;
     }
 
@@ -151,7 +152,7 @@ public:
         std::lock_guard<std::mutex> guard(m_changeLock);
         auto copy = std::make_shared<CTargets>(*Targets());
         change(*copy);
-        std::lock_guard<std::mutex> guard2(m_targetsLock);
+        std::unique_lock<std::shared_mutex> guard2(m_targetsLock);
         m_targets = std::move(copy);
     }
 
@@ -198,7 +199,7 @@ public:
     CValueMessage m_message;
 
     std::mutex m_changeLock;  // one change at a time
-    std::mutex m_targetsLock;
+    std::shared_mutex m_targetsLock;
     std::shared_ptr<const CTargets> m_targets;
 
     void AddToMessage(const std::pair<std::string, std::string>& name, const CConfigValue& value) {
