@@ -1,0 +1,154 @@
+// In-memory tables against the standard containers, the page pool against
+// the general heap, and timer-queue operations with many timers running.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "framework/memdbs/MemDbs.h"
+#include "framework/memdbs/MemDbsTimerQueue.h"
+
+namespace {
+
+std::vector<unsigned> RandomKeys(size_t n) {
+    std::mt19937 rng(42);
+    std::vector<unsigned> keys(n);
+    for (unsigned& k : keys) k = static_cast<unsigned>(rng());
+    return keys;
+}
+
+std::vector<std::string> Names(size_t n) {
+    std::mt19937 rng(7);
+    std::vector<std::string> names(n);
+    for (std::string& s : names) {
+        s = "Contact ";
+        for (int i = 0; i < 12; ++i) s += static_cast<char>('a' + rng() % 26);
+    }
+    return names;
+}
+
+struct NoCaseLess {
+    bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+};
+
+// Fills and empties one table: emptied pages go back to the system (but one
+// per pool), so the larger size also pays for taking pages again.
+void BM_MemDbsUIntInsertRemove(benchmark::State& state) {
+    const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));
+    CMemDbs<CMemDbsUInt, uint32_t> table(1);
+    for (auto _ : state) {
+        for (unsigned k : keys) table.Add(k, k);
+        for (unsigned k : keys) table.Remove(k);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+}
+BENCHMARK(BM_MemDbsUIntInsertRemove)->Arg(1000)->Arg(100000);
+
+void BM_StdMapUIntInsertRemove(benchmark::State& state) {
+    const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));
+    std::map<unsigned, uint32_t> table;
+    for (auto _ : state) {
+        for (unsigned k : keys) table[k] = k;
+        for (unsigned k : keys) table.erase(k);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+}
+BENCHMARK(BM_StdMapUIntInsertRemove)->Arg(1000)->Arg(100000);
+
+void BM_MemDbsUIntLookup(benchmark::State& state) {
+    const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));
+    CMemDbs<CMemDbsUInt, uint32_t> table(1);
+    for (unsigned k : keys) table.Add(k, k);
+    uint32_t value = 0;
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(table.Lookup(keys[i], value));
+        if (++i == keys.size()) i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MemDbsUIntLookup)->Arg(1000)->Arg(100000);
+
+void BM_StdMapUIntLookup(benchmark::State& state) {
+    const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));
+    std::map<unsigned, uint32_t> table;
+    for (unsigned k : keys) table[k] = k;
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(table.find(keys[i]));
+        if (++i == keys.size()) i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StdMapUIntLookup)->Arg(1000)->Arg(100000);
+
+void BM_MemDbsStringLookup(benchmark::State& state) {
+    const std::vector<std::string> names = Names(static_cast<size_t>(state.range(0)));
+    CMemDbs<CMemDbsString<80, 0>, uint32_t> table(1);
+    for (const std::string& n : names) table.Add(n, 1);
+    uint32_t value = 0;
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(table.Lookup(names[i], value));
+        if (++i == names.size()) i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MemDbsStringLookup)->Arg(10000);
+
+void BM_StdMapStringLookup(benchmark::State& state) {
+    const std::vector<std::string> names = Names(static_cast<size_t>(state.range(0)));
+    std::map<std::string, uint32_t, NoCaseLess> table;
+    for (const std::string& n : names) table[n] = 1;
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(table.find(names[i]));
+        if (++i == names.size()) i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StdMapStringLookup)->Arg(10000);
+
+void BM_PoolAllocFree(benchmark::State& state) {
+    CMemDbsAllocator pool;
+    pool.Init(64, false, true);
+    std::vector<void*> blocks(1000);
+    for (auto _ : state) {
+        for (void*& b : blocks) b = pool.Alloc();
+        for (void* b : blocks) pool.Free(b);
+    }
+    pool.FreeAll();
+    state.SetItemsProcessed(state.iterations() * 2000);
+}
+BENCHMARK(BM_PoolAllocFree);
+
+void BM_HeapAllocFree(benchmark::State& state) {
+    std::vector<void*> blocks(1000);
+    for (auto _ : state) {
+        for (void*& b : blocks) b = std::malloc(64);
+        for (void* b : blocks) std::free(b);
+    }
+    state.SetItemsProcessed(state.iterations() * 2000);
+}
+BENCHMARK(BM_HeapAllocFree);
+
+// Re-arming one timer while `range` others run.
+void BM_TimerQueueSetTimer(benchmark::State& state) {
+    CMemDbsTimerQueue queue;
+    queue.Start(nullptr, 0);
+    const uint32_t running = static_cast<uint32_t>(state.range(0));
+    for (uint32_t i = 0; i < running; ++i) queue.SetTimer(1, i, 0, 0, 60000 + i, false);
+    uint32_t interval = 1000;
+    for (auto _ : state) {
+        queue.SetTimer(2, 0, 0, 0, interval, false);
+        interval ^= 1;
+    }
+    queue.Stop();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TimerQueueSetTimer)->Arg(10)->Arg(10000);
+
+}  // namespace

@@ -1,0 +1,764 @@
+#pragma once
+// CMemDbs: the framework's in-memory table.
+//
+// Records of (key, value) are found through a digital trie over the digits
+// that the key class cuts from a key (2 bits per level), and are chained into
+// a second list in insertion order that a caller walks and inserts into at a
+// current position. A record is lifted to the first slot on its key's digit
+// path that it does not have to share; where two keys share further digits
+// the slot holds a chain of one-child nodes down to the level where they
+// differ.
+//
+// Modes, fixed at construction:
+//   0  unique keys; inserting an existing key fails,
+//   1  unique keys; inserting an existing key replaces its value,
+//   2  duplicate keys, told apart by a hidden 32-bit sequence number. The
+//      records of one key are numbered 0, 1, ... densely; a key with two or
+//      more records has a sequence node in the key's slot below which the
+//      records hang by the 16 digits of their numbers.
+//
+// The table does no locking: its owner serialises every call. Nodes and
+// records come from two page pools owned by the table.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <vector>
+
+#include "framework/memdbs/MemDbsAllocator.h"
+#include "framework/memdbs/MemDbsKey.h"
+
+template <class TKeyClass, class TValue>
+class CMemDbs {
+public:
+    using KeyClass = TKeyClass;
+    using DupKeyClass = CMemDbsDup<TKeyClass>;
+    using KeyType = typename TKeyClass::KeyType;
+    using ArgType = typename TKeyClass::ArgType;
+    using RefType = typename TKeyClass::RefType;
+    using StoreType = typename TKeyClass::StoreType;
+    using ValueType = TValue;
+
+    // Modes.
+    static constexpr int32_t kUnique = 0;
+    static constexpr int32_t kReplace = 1;
+    static constexpr int32_t kDuplicate = 2;
+    // Where Insert links a new record into the insertion order.
+    static constexpr int32_t kAtHead = 0;
+    static constexpr int32_t kAtTail = 1;
+    static constexpr int32_t kBeforeCurrent = 2;  // after the cursor's predecessor
+    static constexpr int32_t kAfterCurrent = 3;   // before the cursor's successor
+
+    // A mode other than 1 or 2 makes a table of mode 0.
+    explicit CMemDbs(int32_t mode);
+    ~CMemDbs();
+    CMemDbs(const CMemDbs&) = delete;
+    CMemDbs& operator=(const CMemDbs&) = delete;
+
+    // Adds a record. False when the key exists in mode 0, when the key is one
+    // that no record can hold, when `where` is not 0 to 3, and when another
+    // key with the very same digits is present (string keys that agree in all
+    // the characters their digits cover). In mode 1 an existing key gets the
+    // new value and the call returns true without touching the order or the
+    // cursor.
+    bool Insert(ArgType key, const TValue& value, int32_t where);
+    bool Add(ArgType key, const TValue& value) { return Insert(key, value, kAtTail); }
+    // Removes the key's record; in mode 2 its record number 0.
+    bool Remove(ArgType key);
+    // Mode 2: removes record number `sequence` of the key; the key's
+    // highest-numbered record takes that number.
+    bool RemoveDuplicate(ArgType key, uint32_t sequence);
+    void RemoveAll();
+
+    bool Lookup(ArgType key, TValue& value);
+    // The address of the stored value, valid until the record is removed.
+    bool LookupRef(ArgType key, TValue*& value);
+    // Overwrites the value of an existing record; the cursor stays.
+    bool SetValue(ArgType key, const TValue& value);
+
+    // The record with the smallest key.
+    bool GetFirst(RefType key, TValue& value);
+    bool GetFirstRef(RefType key, TValue*& value);
+    // The record with the smallest key greater than (or equal to) the given
+    // one, whose key overwrites the argument. In mode 2 GetNext skips every
+    // record of the given key and GetNextOrEqual returns record number 0.
+    bool GetNext(RefType key, TValue& value);
+    bool GetNextRef(RefType key, TValue*& value);
+    bool GetNextOrEqual(RefType key, TValue& value);
+    bool GetNextOrEqualRef(RefType key, TValue*& value);
+    // The record with the greatest key less than or equal to the given one.
+    bool GetPrevOrEqual(RefType key, TValue& value);
+
+    // The first record of the insertion order; it becomes the current record.
+    bool GetHead(RefType key, TValue& value);
+    // The record at the cursor's successor; the cursor moves past it.
+    bool GetNextInOrder(RefType key, TValue& value);
+
+    void GetMemoryStatistics(CMemDbsAllocator::CStatistics& nodes, CMemDbsAllocator::CStatistics& records) const;
+    int32_t GetCount() const { return m_nCount; }
+
+private:
+    template <class>
+    friend class CMemDbsTestPeer;
+
+    static constexpr uint32_t kMaxFanout = 4;
+    static constexpr uint32_t kSequenceFlag = 0x80000000u;
+    static constexpr uint32_t kCountMask = 0x7FFFFFFFu;
+    static constexpr uint32_t kNone = DupKeyClass::kNoSequence;
+
+    // A trie node: bits 0 to 30 of the header count the occupied slots, bit
+    // 31 marks a sequence node. A linked node never has header 0.
+    struct Node {
+        uint32_t m_dwHeader;
+        void* m_apSlots[kMaxFanout];
+    };
+
+    struct Payload {
+        Payload(ArgType key, const TValue& value) : m_key(key), m_value(value) {}
+        StoreType m_key;
+        TValue m_value;
+    };
+
+    // A record. Its first word is always 0, which tells it from a node.
+    struct Record {
+        uint32_t m_dwTag;
+        uint32_t m_dwSequence;  // mode 2 only
+        Record* m_pPrev;
+        Record* m_pNext;
+        alignas(Payload) unsigned char m_payload[sizeof(Payload)];
+
+        Payload& P() { return *std::launder(reinterpret_cast<Payload*>(m_payload)); }
+    };
+    static_assert(std::is_standard_layout_v<Record>);
+    static_assert(offsetof(Record, m_dwTag) == 0 && offsetof(Node, m_dwHeader) == 0);
+    static_assert(alignof(Record) <= 8 && alignof(Node) <= 8, "pool blocks are 8-byte aligned");
+
+    struct PathEntry {
+        Node* m_pNode;
+        uint32_t m_dwDigit;
+        int32_t m_nLevel;
+    };
+
+    enum class SlotKind { Free, Present, Collision };
+    struct InsertSlot {
+        SlotKind m_kind;
+        Node* m_pNode;
+        uint32_t m_dwSlot;
+        Record* m_pRecord;
+    };
+
+    static bool IsRecord(const void* p) {
+        uint32_t word;
+        std::memcpy(&word, p, sizeof word);
+        return word == 0;
+    }
+    static uint32_t Count(const Node* node) { return node->m_dwHeader & kCountMask; }
+
+    void SetSearch(uint32_t sequence) {
+        if (m_pDup) m_pDup->m_dwSearchSequence = sequence;
+    }
+    uint32_t Digit(ArgType key, int32_t level) { return m_pKey->GetDigit(key, level); }
+    uint32_t StoredDigit(Record* r, int32_t level) { return m_pKey->GetStoredDigit(r->P().m_key, level); }
+    int CompareRecord(Record* r, ArgType key) {
+        if (m_pDup) return m_pDup->CompareWithSequence(r->P().m_key, r->m_dwSequence, key);
+        return m_pKey->Compare(r->P().m_key, key);
+    }
+    int CompareKeyOnly(Record* r, ArgType key) { return m_pKey->Compare(r->P().m_key, key); }
+    void SetCurrent(Record* r) {
+        m_pCursorPrev = r->m_pPrev;
+        m_pCursorNext = r->m_pNext;
+    }
+    bool HandOut(Record* r, RefType key, TValue& value) {
+        if (!r) return false;
+        m_pKey->StoreKey(key, r->P().m_key);
+        value = r->P().m_value;
+        SetCurrent(r);
+        return true;
+    }
+    bool HandOutRef(Record* r, RefType key, TValue*& value) {
+        if (!r) return false;
+        m_pKey->StoreKey(key, r->P().m_key);
+        value = &r->P().m_value;
+        SetCurrent(r);
+        return true;
+    }
+
+    Node* NewNode(uint32_t header) {
+        Node* node = static_cast<Node*>(m_nodePool.Alloc());
+        node->m_dwHeader = header;
+        for (uint32_t i = 0; i < kMaxFanout; ++i) node->m_apSlots[i] = nullptr;
+        return node;
+    }
+    void FreeNode(Node* node) { m_nodePool.Free(node); }
+
+    static Record* LowestRecord(void* p);
+    static Record* HighestRecord(void* p);
+    // The first level in [from, to) where the new key's digit differs from
+    // the stored record's, -1 when there is none; the new key's digits are
+    // kept in m_digits.
+    int32_t FirstDifference(ArgType key, Record* stored, int32_t from, int32_t to);
+    // Replaces the content of `slot` (a record or a sequence node of another
+    // key) by a chain of new nodes from level `start` down to `diff`, whose
+    // last node holds the old content and the free slot for the new key.
+    InsertSlot Split(void*& slot, void* old, Record* stored, int32_t start, int32_t diff, uint32_t flag);
+    InsertSlot FindInsertSlot(ArgType key);
+    // Walks to the key's record, noting the path; null when absent.
+    Record* Walk(ArgType key, int32_t& depth);
+    // Takes the record at the end of the noted path out of the trie.
+    void Detach(int32_t depth);
+    Record* RemoveLeaf(ArgType key);
+    Record* SeekGreater(ArgType key, bool orEqual);
+    Record* SeekLess(ArgType key, bool orEqual);
+    Record* GetFirstLeaf() { return Count(m_pRoot) == 0 ? nullptr : LowestRecord(m_pRoot); }
+
+    void Link(Record* r, int32_t where);
+    void Unlink(Record* r);
+    void Destroy(Record* r) {
+        r->P().~Payload();
+        m_recordPool.Free(r);
+    }
+    // Unlinks, destroys and frees a record that left the trie.
+    void Discard(Record* r);
+
+    KeyClass* m_pKey = nullptr;
+    DupKeyClass* m_pDup = nullptr;  // the key object in mode 2
+    int32_t m_nMode = kUnique;
+    CMemDbsAllocator m_nodePool;
+    CMemDbsAllocator m_recordPool;
+    Node* m_pRoot = nullptr;
+    int32_t m_nLevels = 0;     // with the sequence digits in mode 2
+    int32_t m_nKeyLevels = 0;  // without them
+    std::vector<uint32_t> m_fanout;
+    Record* m_pHead = nullptr;
+    Record* m_pTail = nullptr;
+    Record* m_pCursorPrev = nullptr;
+    Record* m_pCursorNext = nullptr;
+    int32_t m_nCount = 0;
+    std::vector<PathEntry> m_path;
+    std::vector<uint32_t> m_digits;
+};
+
+// ---------------------------------------------------------------------------
+
+template <class K, class V>
+CMemDbs<K, V>::CMemDbs(int32_t mode) {
+    m_nMode = (mode == kReplace || mode == kDuplicate) ? mode : kUnique;
+    if (m_nMode == kDuplicate) {
+        m_pDup = new DupKeyClass();
+        m_pKey = m_pDup;
+    } else {
+        m_pKey = new KeyClass();
+    }
+    m_recordPool.Init(static_cast<uint32_t>(sizeof(Record)) + m_pKey->GetStoreSize(), false, true);
+    m_pKey->Setup();
+    m_nLevels = m_pKey->GetLevelCount();
+    m_nKeyLevels = m_pDup ? m_pDup->GetKeyLevelCount() : m_nLevels;
+    m_fanout.resize(static_cast<size_t>(m_nLevels));
+    for (int32_t i = 0; i < m_nLevels; ++i) {
+        const uint32_t fanout = m_pKey->GetFanout(i);
+        if (fanout == 0 || fanout > kMaxFanout) {
+            std::fprintf(stderr, "CMemDbs: a key class with digits wider than 2 bits\n");
+            std::abort();
+        }
+        m_fanout[static_cast<size_t>(i)] = fanout;
+    }
+    m_nodePool.Init(static_cast<uint32_t>(sizeof(Node)), true, true);
+    m_pRoot = new Node{};
+    m_path.resize(static_cast<size_t>(m_nLevels) + 1);
+    m_digits.resize(static_cast<size_t>(m_nLevels) + 1);
+}
+
+template <class K, class V>
+CMemDbs<K, V>::~CMemDbs() {
+    RemoveAll();
+    delete m_pRoot;
+    delete m_pKey;
+}
+
+template <class K, class V>
+typename CMemDbs<K, V>::Record* CMemDbs<K, V>::LowestRecord(void* p) {
+    while (!IsRecord(p)) {
+        Node* node = static_cast<Node*>(p);
+        uint32_t i = 0;
+        while (node->m_apSlots[i] == nullptr) ++i;
+        p = node->m_apSlots[i];
+    }
+    return static_cast<Record*>(p);
+}
+
+template <class K, class V>
+typename CMemDbs<K, V>::Record* CMemDbs<K, V>::HighestRecord(void* p) {
+    while (!IsRecord(p)) {
+        Node* node = static_cast<Node*>(p);
+        uint32_t i = kMaxFanout - 1;
+        while (node->m_apSlots[i] == nullptr) --i;
+        p = node->m_apSlots[i];
+    }
+    return static_cast<Record*>(p);
+}
+
+template <class K, class V>
+int32_t CMemDbs<K, V>::FirstDifference(ArgType key, Record* stored, int32_t from, int32_t to) {
+    for (int32_t level = from; level < to; ++level) {
+        const uint32_t d = Digit(key, level);
+        m_digits[static_cast<size_t>(level)] = d;
+        if (d != StoredDigit(stored, level)) return level;
+    }
+    return -1;
+}
+
+template <class K, class V>
+typename CMemDbs<K, V>::InsertSlot CMemDbs<K, V>::Split(void*& slot, void* old, Record* stored, int32_t start,
+                                                        int32_t diff, uint32_t flag) {
+    Node* node = NewNode(flag | (diff == start ? 2u : 1u));
+    slot = node;
+    for (int32_t level = start; level < diff; ++level) {
+        Node* next = NewNode(level + 1 == diff ? 2u : 1u);
+        node->m_apSlots[m_digits[static_cast<size_t>(level)]] = next;
+        node = next;
+    }
+    node->m_apSlots[StoredDigit(stored, diff)] = old;
+    return {SlotKind::Free, node, m_digits[static_cast<size_t>(diff)], nullptr};
+}
+
+template <class K, class V>
+typename CMemDbs<K, V>::InsertSlot CMemDbs<K, V>::FindInsertSlot(ArgType key) {
+    m_pKey->ResetDigitScan();
+    Node* node = m_pRoot;
+    int32_t level = 0;
+    for (;;) {
+        const uint32_t d = Digit(key, level);
+        void*& slot = node->m_apSlots[d];
+        if (slot == nullptr) {
+            ++node->m_dwHeader;
+            return {SlotKind::Free, node, d, nullptr};
+        }
+        if (!IsRecord(slot)) {
+            Node* child = static_cast<Node*>(slot);
+            if (child->m_dwHeader & kSequenceFlag) {
+                if (m_pDup->m_dwSearchSequence == kNone) {
+                    Record* top = HighestRecord(child);
+                    if (CompareKeyOnly(top, key) == 0) {
+                        // Another record of this key: it gets the next number.
+                        m_pDup->m_dwSearchSequence = top->m_dwSequence + 1;
+                    } else {
+                        // The group of another key on the same path: split
+                        // where the two keys part.
+                        const int32_t diff = FirstDifference(key, top, level + 1, m_nKeyLevels);
+                        if (diff < 0) return {SlotKind::Collision, nullptr, 0, nullptr};
+                        return Split(slot, child, top, level + 1, diff, 0);
+                    }
+                }
+                node = child;
+                level = m_nKeyLevels;
+                continue;
+            }
+            node = child;
+            ++level;
+            continue;
+        }
+
+        // The slot holds a record: find the level where the keys part.
+        Record* r = static_cast<Record*>(slot);
+        int32_t start = level + 1;
+        int32_t end = m_nLevels;
+        uint32_t flag = 0;
+        if (m_pDup) {
+            if (level >= m_nKeyLevels) {
+                m_pDup->m_dwCompareSequence = r->m_dwSequence;
+            } else if (m_pDup->m_dwSearchSequence != kNone) {
+                m_pDup->m_dwCompareSequence = r->m_dwSequence;
+                start = m_nKeyLevels;
+                flag = kSequenceFlag;
+            } else if (CompareKeyOnly(r, key) == 0) {
+                // A second record of a key that had one: numbers 0 and 1.
+                m_pDup->m_dwCompareSequence = r->m_dwSequence;
+                m_pDup->m_dwSearchSequence = r->m_dwSequence + 1;
+                start = m_nKeyLevels;
+                flag = kSequenceFlag;
+            } else {
+                end = m_nKeyLevels;
+            }
+        }
+        const int32_t diff = FirstDifference(key, r, start, end);
+        if (diff < 0) {
+            if (CompareRecord(r, key) == 0) return {SlotKind::Present, nullptr, 0, r};
+            // Another key with the same digits (a long text): refused.
+            return {SlotKind::Collision, nullptr, 0, nullptr};
+        }
+        return Split(slot, r, r, start, diff, flag);
+    }
+}
+
+template <class K, class V>
+typename CMemDbs<K, V>::Record* CMemDbs<K, V>::Walk(ArgType key, int32_t& depth) {
+    m_pKey->ResetDigitScan();
+    Node* node = m_pRoot;
+    int32_t level = 0;
+    depth = 0;
+    for (;;) {
+        const uint32_t d = Digit(key, level);
+        m_path[static_cast<size_t>(depth)] = {node, d, level};
+        void* p = node->m_apSlots[d];
+        if (p == nullptr) return nullptr;
+        if (IsRecord(p)) {
+            Record* r = static_cast<Record*>(p);
+            return CompareRecord(r, key) == 0 ? r : nullptr;
+        }
+        Node* child = static_cast<Node*>(p);
+        level = (child->m_dwHeader & kSequenceFlag) ? m_nKeyLevels : level + 1;
+        node = child;
+        ++depth;
+    }
+}
+
+template <class K, class V>
+void CMemDbs<K, V>::Detach(int32_t depth) {
+    Node* parent = m_path[static_cast<size_t>(depth)].m_pNode;
+    parent->m_apSlots[m_path[static_cast<size_t>(depth)].m_dwDigit] = nullptr;
+    --parent->m_dwHeader;
+    // A node left without children goes too (only a sequence node whose
+    // records hung directly in its slots can get there).
+    while (depth > 0 && Count(parent) == 0) {
+        FreeNode(parent);
+        --depth;
+        parent = m_path[static_cast<size_t>(depth)].m_pNode;
+        parent->m_apSlots[m_path[static_cast<size_t>(depth)].m_dwDigit] = nullptr;
+        --parent->m_dwHeader;
+    }
+    if (depth == 0 || parent->m_dwHeader != 1) return;
+    void* remaining = nullptr;
+    for (uint32_t i = 0; i < kMaxFanout && !remaining; ++i) remaining = parent->m_apSlots[i];
+    if (!IsRecord(remaining)) return;
+    // Lift the remaining record to the first ancestor that has other children.
+    FreeNode(parent);
+    int32_t j = depth - 1;
+    while (j > 0 && Count(m_path[static_cast<size_t>(j)].m_pNode) == 1) {
+        FreeNode(m_path[static_cast<size_t>(j)].m_pNode);
+        --j;
+    }
+    m_path[static_cast<size_t>(j)].m_pNode->m_apSlots[m_path[static_cast<size_t>(j)].m_dwDigit] = remaining;
+}
+
+template <class K, class V>
+typename CMemDbs<K, V>::Record* CMemDbs<K, V>::RemoveLeaf(ArgType key) {
+    int32_t depth = 0;
+    Record* r = Walk(key, depth);
+    if (r) Detach(depth);
+    return r;
+}
+
+template <class K, class V>
+typename CMemDbs<K, V>::Record* CMemDbs<K, V>::SeekGreater(ArgType key, bool orEqual) {
+    m_pKey->ResetDigitScan();
+    Node* node = m_pRoot;
+    int32_t level = 0;
+    int32_t depth = 0;
+    for (;;) {
+        const uint32_t d = Digit(key, level);
+        m_path[static_cast<size_t>(depth)] = {node, d, level};
+        void* p = node->m_apSlots[d];
+        if (p == nullptr) break;
+        if (IsRecord(p)) {
+            Record* r = static_cast<Record*>(p);
+            const int c = CompareRecord(r, key);
+            if (c > 0 || (orEqual && c == 0)) return r;
+            break;
+        }
+        Node* child = static_cast<Node*>(p);
+        if (child->m_dwHeader & kSequenceFlag) {
+            // The records below are all of one key; when it is another key,
+            // they all come after the sought key or all before it.
+            Record* lowest = LowestRecord(child);
+            const int c = CompareKeyOnly(lowest, key);
+            if (c > 0) return lowest;
+            if (c < 0) break;
+            level = m_nKeyLevels;
+        } else {
+            ++level;
+        }
+        node = child;
+        ++depth;
+    }
+    for (; depth >= 0; --depth) {
+        const PathEntry& at = m_path[static_cast<size_t>(depth)];
+        const uint32_t fanout = m_fanout[static_cast<size_t>(at.m_nLevel)];
+        for (uint32_t i = at.m_dwDigit + 1; i < fanout; ++i) {
+            if (at.m_pNode->m_apSlots[i]) return LowestRecord(at.m_pNode->m_apSlots[i]);
+        }
+    }
+    return nullptr;
+}
+
+template <class K, class V>
+typename CMemDbs<K, V>::Record* CMemDbs<K, V>::SeekLess(ArgType key, bool orEqual) {
+    m_pKey->ResetDigitScan();
+    Node* node = m_pRoot;
+    int32_t level = 0;
+    int32_t depth = 0;
+    for (;;) {
+        const uint32_t d = Digit(key, level);
+        m_path[static_cast<size_t>(depth)] = {node, d, level};
+        void* p = node->m_apSlots[d];
+        if (p == nullptr) break;
+        if (IsRecord(p)) {
+            Record* r = static_cast<Record*>(p);
+            const int c = CompareRecord(r, key);
+            if (c < 0 || (orEqual && c == 0)) return r;
+            break;
+        }
+        Node* child = static_cast<Node*>(p);
+        if (child->m_dwHeader & kSequenceFlag) {
+            Record* highest = HighestRecord(child);
+            const int c = CompareKeyOnly(highest, key);
+            if (c < 0) return highest;
+            if (c > 0) break;
+            level = m_nKeyLevels;
+        } else {
+            ++level;
+        }
+        node = child;
+        ++depth;
+    }
+    for (; depth >= 0; --depth) {
+        const PathEntry& at = m_path[static_cast<size_t>(depth)];
+        for (uint32_t i = at.m_dwDigit; i-- > 0;) {
+            if (at.m_pNode->m_apSlots[i]) return HighestRecord(at.m_pNode->m_apSlots[i]);
+        }
+    }
+    return nullptr;
+}
+
+template <class K, class V>
+void CMemDbs<K, V>::Link(Record* r, int32_t where) {
+    Record* after = nullptr;  // the record the new one follows; null: at the head
+    switch (where) {
+        case kAtHead:
+            after = nullptr;
+            break;
+        case kAtTail:
+            after = m_pTail;
+            break;
+        case kBeforeCurrent:
+            after = m_pCursorPrev;
+            break;
+        default:
+            after = m_pCursorNext ? m_pCursorNext->m_pPrev : m_pTail;
+            break;
+    }
+    r->m_pPrev = after;
+    r->m_pNext = after ? after->m_pNext : m_pHead;
+    if (r->m_pNext)
+        r->m_pNext->m_pPrev = r;
+    else
+        m_pTail = r;
+    if (after)
+        after->m_pNext = r;
+    else
+        m_pHead = r;
+}
+
+template <class K, class V>
+void CMemDbs<K, V>::Unlink(Record* r) {
+    if (r->m_pPrev)
+        r->m_pPrev->m_pNext = r->m_pNext;
+    else
+        m_pHead = r->m_pNext;
+    if (r->m_pNext)
+        r->m_pNext->m_pPrev = r->m_pPrev;
+    else
+        m_pTail = r->m_pPrev;
+}
+
+template <class K, class V>
+void CMemDbs<K, V>::Discard(Record* r) {
+    Unlink(r);
+    m_pCursorPrev = r->m_pPrev;
+    m_pCursorNext = r->m_pNext;
+    Destroy(r);
+    --m_nCount;
+}
+
+template <class K, class V>
+bool CMemDbs<K, V>::Insert(ArgType key, const V& value, int32_t where) {
+    if (where < kAtHead || where > kAfterCurrent) return false;
+    if (!m_pKey->IsValidKey(key)) return false;
+    // The record is built first, so that a copy that throws leaves the table
+    // as it was.
+    Record* r = static_cast<Record*>(m_recordPool.Alloc());
+    try {
+        new (r->m_payload) Payload(key, value);
+    } catch (...) {
+        m_recordPool.Free(r);
+        throw;
+    }
+    r->m_dwTag = 0;
+    m_pKey->AttachStore(r->P().m_key, reinterpret_cast<unsigned char*>(r) + sizeof(Record));
+
+    SetSearch(kNone);
+    const InsertSlot at = FindInsertSlot(key);
+    if (at.m_kind != SlotKind::Free) {
+        bool replaced = false;
+        if (at.m_kind == SlotKind::Present && m_nMode == kReplace) {
+            at.m_pRecord->P().m_value = value;
+            replaced = true;
+        }
+        Destroy(r);
+        return replaced;
+    }
+    at.m_pNode->m_apSlots[at.m_dwSlot] = r;
+    r->m_dwSequence = (m_pDup && m_pDup->m_dwSearchSequence != kNone) ? m_pDup->m_dwSearchSequence : 0;
+    Link(r, where);
+    SetCurrent(r);
+    ++m_nCount;
+    return true;
+}
+
+template <class K, class V>
+bool CMemDbs<K, V>::Remove(ArgType key) {
+    if (m_pDup) return RemoveDuplicate(key, 0);
+    if (!m_pKey->IsValidKey(key)) return false;
+    Record* r = RemoveLeaf(key);
+    if (!r) return false;
+    Discard(r);
+    return true;
+}
+
+template <class K, class V>
+bool CMemDbs<K, V>::RemoveDuplicate(ArgType key, uint32_t sequence) {
+    if (!m_pDup || sequence == kNone || !m_pKey->IsValidKey(key)) return false;
+    SetSearch(sequence);
+    Record* r = RemoveLeaf(key);
+    if (!r) return false;
+    // The key's highest-numbered record takes the freed number.
+    SetSearch(kNone);
+    Record* m = SeekLess(key, false);
+    if (m && m->m_dwSequence > sequence && CompareKeyOnly(m, key) == 0) {
+        SetSearch(m->m_dwSequence);
+        RemoveLeaf(key);
+        SetSearch(m->m_dwSequence == 1 ? kNone : sequence);
+        const InsertSlot at = FindInsertSlot(key);
+        at.m_pNode->m_apSlots[at.m_dwSlot] = m;
+        m->m_dwSequence = sequence;
+    }
+    Discard(r);
+    return true;
+}
+
+template <class K, class V>
+void CMemDbs<K, V>::RemoveAll() {
+    if (m_nCount <= 0) return;
+    for (Record* r = m_pHead; r;) {
+        Record* next = r->m_pNext;
+        r->P().~Payload();
+        r = next;
+    }
+    m_nodePool.FreeAll();
+    m_recordPool.FreeAll();
+    *m_pRoot = Node{};
+    m_pHead = m_pTail = nullptr;
+    m_pCursorPrev = m_pCursorNext = nullptr;
+    m_nCount = 0;
+}
+
+template <class K, class V>
+bool CMemDbs<K, V>::Lookup(ArgType key, V& value) {
+    V* stored = nullptr;
+    if (!LookupRef(key, stored)) return false;
+    value = *stored;
+    return true;
+}
+
+template <class K, class V>
+bool CMemDbs<K, V>::LookupRef(ArgType key, V*& value) {
+    if (!m_pKey->IsValidKey(key)) return false;
+    SetSearch(0);
+    int32_t depth = 0;
+    Record* r = Walk(key, depth);
+    if (!r) return false;
+    value = &r->P().m_value;
+    SetCurrent(r);
+    return true;
+}
+
+template <class K, class V>
+bool CMemDbs<K, V>::SetValue(ArgType key, const V& value) {
+    if (!m_pKey->IsValidKey(key)) return false;
+    SetSearch(0);
+    int32_t depth = 0;
+    Record* r = Walk(key, depth);
+    if (!r) return false;
+    r->P().m_value = value;
+    return true;
+}
+
+template <class K, class V>
+bool CMemDbs<K, V>::GetFirst(RefType key, V& value) {
+    return HandOut(GetFirstLeaf(), key, value);
+}
+
+template <class K, class V>
+bool CMemDbs<K, V>::GetFirstRef(RefType key, V*& value) {
+    return HandOutRef(GetFirstLeaf(), key, value);
+}
+
+template <class K, class V>
+bool CMemDbs<K, V>::GetNext(RefType key, V& value) {
+    if (!m_pKey->IsValidKey(key)) return false;
+    SetSearch(kNone);
+    return HandOut(SeekGreater(key, false), key, value);
+}
+
+template <class K, class V>
+bool CMemDbs<K, V>::GetNextRef(RefType key, V*& value) {
+    if (!m_pKey->IsValidKey(key)) return false;
+    SetSearch(kNone);
+    return HandOutRef(SeekGreater(key, false), key, value);
+}
+
+template <class K, class V>
+bool CMemDbs<K, V>::GetNextOrEqual(RefType key, V& value) {
+    if (!m_pKey->IsValidKey(key)) return false;
+    SetSearch(0);
+    return HandOut(SeekGreater(key, true), key, value);
+}
+
+template <class K, class V>
+bool CMemDbs<K, V>::GetNextOrEqualRef(RefType key, V*& value) {
+    if (!m_pKey->IsValidKey(key)) return false;
+    SetSearch(0);
+    return HandOutRef(SeekGreater(key, true), key, value);
+}
+
+template <class K, class V>
+bool CMemDbs<K, V>::GetPrevOrEqual(RefType key, V& value) {
+    if (!m_pKey->IsValidKey(key)) return false;
+    SetSearch(0);
+    return HandOut(SeekLess(key, true), key, value);
+}
+
+template <class K, class V>
+bool CMemDbs<K, V>::GetHead(RefType key, V& value) {
+    if (!m_pHead) return false;
+    return HandOut(m_pHead, key, value);
+}
+
+template <class K, class V>
+bool CMemDbs<K, V>::GetNextInOrder(RefType key, V& value) {
+    Record* r = m_pCursorNext;
+    if (!r) return false;
+    m_pKey->StoreKey(key, r->P().m_key);
+    value = r->P().m_value;
+    m_pCursorPrev = r;
+    m_pCursorNext = r->m_pNext;
+    return true;
+}
+
+template <class K, class V>
+void CMemDbs<K, V>::GetMemoryStatistics(CMemDbsAllocator::CStatistics& nodes,
+                                        CMemDbsAllocator::CStatistics& records) const {
+    m_nodePool.GetStatistics(nodes);
+    m_recordPool.GetStatistics(records);
+}
