@@ -277,6 +277,21 @@ TEST_F(TavBaseTest, FilesArePrivateAndLinksAreNotFollowed) {
     EXPECT_EQ(ReadFile(victim), "untouched\n");
 }
 
+TEST_F(TavBaseTest, LinesQueuedWhenTheLastObjectGoesAreWritten) {
+    CTavBase::SetLogDate(false);
+    CTavBase::SetLogTime(false);
+    for (int i = 0; i < 3000; ++i) CTavBase::WriteLogLine(m_base.get(), 0, 0, 0, std::to_string(i).c_str());
+    m_base.reset();  // the last object: the workers end
+    const std::vector<std::string> lines = ReadLines(BaseLog());
+    ASSERT_EQ(lines.size(), 3000u);
+    EXPECT_EQ(lines.front(), "kernel           [INFO       ] 0");
+    EXPECT_EQ(lines.back(), "kernel           [INFO       ] 2999");
+    // Without an object nothing is queued.
+    CTavBase::WriteLogLine(nullptr, 0, 0, 0, "no object");
+    EXPECT_EQ(CTavBase::GetQueuedLineCount(false), 0u);
+    EXPECT_FALSE(CTavBase::WaitForQueuedLines(0));
+}
+
 // ------------------------------------------------------------- the tree
 
 TEST_F(TavBaseTest, TraceSwitchPropagation) {
