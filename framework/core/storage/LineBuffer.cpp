@@ -28,15 +28,22 @@ void CLineBuffer::Free() {
 
 CPagedLineBufferPool::CPagedLineBufferPool() : m_allocator(std::make_unique<CMemDbsAllocator>()) {
     m_paged = m_allocator->Init(sizeof(CLineBuffer), false, true);
+    if (m_paged) m_kept.reserve(kKeep);
     if (!m_paged) m_fallback = std::make_unique<CLineBufferPool>();
 }
 
 CPagedLineBufferPool::~CPagedLineBufferPool() {
+    for (CLineBuffer* buffer : m_kept) buffer->~CLineBuffer();
     if (m_paged) m_allocator->FreeAll();
 }
 
 CLineBuffer* CPagedLineBufferPool::Alloc() {
     if (!m_paged) return m_fallback->Alloc();
+    if (!m_kept.empty()) {
+        CLineBuffer* buffer = m_kept.back();
+        m_kept.pop_back();
+        return buffer;
+    }
     return new (m_allocator->Alloc()) CLineBuffer;
 }
 
@@ -44,6 +51,11 @@ void CPagedLineBufferPool::Free(CLineBuffer* buffer) {
     if (buffer == nullptr) return;
     if (!m_paged) {
         m_fallback->Free(buffer);
+        return;
+    }
+    buffer->Free();
+    if (m_kept.size() < kKeep) {
+        m_kept.push_back(buffer);
         return;
     }
     buffer->~CLineBuffer();

@@ -50,11 +50,16 @@ public:
 };
 
 // The framework's pool of line buffers: pages of the in-memory tables' page
-// allocator, carved into one element per buffer. Where the allocator cannot
-// run (a system whose page size is not 4096 bytes), the heap pool below
-// stands in.
+// allocator, carved into one element per buffer. Up to `kKeep` returned
+// elements wait for reuse before their blocks go back to the allocator, which
+// keeps just one empty page: lines come and go in bursts of a writer's batch,
+// and pages would otherwise be given back and taken again all the time.
+// Where the allocator cannot run (a system whose page size is not 4096
+// bytes), the heap pool below stands in.
 class CPagedLineBufferPool final : public ILineBufferPool {
 public:
+    static constexpr size_t kKeep = 2048;
+
     CPagedLineBufferPool();
     ~CPagedLineBufferPool() override;
     CPagedLineBufferPool(const CPagedLineBufferPool&) = delete;
@@ -68,6 +73,7 @@ public:
 private:
     std::unique_ptr<CMemDbsAllocator> m_allocator;
     bool m_paged = false;
+    std::vector<CLineBuffer*> m_kept;
     std::unique_ptr<ILineBufferPool> m_fallback;
 };
 
