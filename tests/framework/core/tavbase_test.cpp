@@ -417,17 +417,26 @@ TEST_F(TavBaseTest, NothingIsWrittenAfterStopLogging) {
     // The next first object starts logging afresh.
 }
 
-TEST_F(TavBaseTest, GetInstanceIsOneUnnamedObject) {
+TEST(TavBaseInstance, GetInstanceIsOneUnnamedObject) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // Run apart: the instance lives until the program ends.
-    EXPECT_EXIT(
-        {
-            CTavBase& instance = CTavBase::GetInstance();
-            const bool ok = &instance == &CTavBase::GetInstance() && !instance.HasName() &&
-                            instance.GetParent() == nullptr && !instance.IsTraceEnabled();
-            std::exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    char pattern[] = "/tmp/talmo-logtrace-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    {
+        CScopedEnv home("TALMO_HOME", pattern);
+        // Run apart: the instance lives until the program ends.
+        EXPECT_EXIT(
+            {
+                CTavBase::SetLogToConsole(false);
+                CTavBase& instance = CTavBase::GetInstance();
+                const bool ok = &instance == &CTavBase::GetInstance() && !instance.HasName() &&
+                                instance.GetParent() == nullptr && !instance.IsTraceEnabled();
+                // The child runs this test from its start, with a folder of its own.
+                fs::remove_all(std::getenv("TALMO_HOME"));
+                std::exit(ok ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    fs::remove_all(pattern);
 }
 
 // --------------------------------------------------------------- threads
