@@ -209,8 +209,11 @@ private:
     // Takes the record at the end of the noted path out of the trie.
     void Detach(int32_t depth);
     Record* RemoveLeaf(ArgType key);
-    Record* SeekGreater(ArgType key, bool orEqual);
-    Record* SeekLess(ArgType key, bool orEqual);
+    // The record nearest to the key above it (upward) or below it, or the
+    // key's own record with orEqual; null when there is none.
+    Record* Seek(ArgType key, bool orEqual, bool upward);
+    Record* SeekGreater(ArgType key, bool orEqual) { return Seek(key, orEqual, true); }
+    Record* SeekLess(ArgType key, bool orEqual) { return Seek(key, orEqual, false); }
     Record* GetFirstLeaf() { return Count(m_pRoot) == 0 ? nullptr : LowestRecord(m_pRoot); }
 
     void Link(Record* r, int32_t where);
@@ -451,7 +454,9 @@ typename CMemDbs<K, V>::Record* CMemDbs<K, V>::RemoveLeaf(ArgType key) {
 }
 
 template <class K, class V>
-typename CMemDbs<K, V>::Record* CMemDbs<K, V>::SeekGreater(ArgType key, bool orEqual) {
+typename CMemDbs<K, V>::Record* CMemDbs<K, V>::Seek(ArgType key, bool orEqual, bool upward) {
+    // Whether a record that compares `c` to the sought key is on the sought side.
+    const auto beyond = [upward](int c) { return upward ? c > 0 : c < 0; };
     m_pKey->ResetDigitScan();
     Node* node = m_pRoot;
     int32_t level = 0;
@@ -464,17 +469,17 @@ typename CMemDbs<K, V>::Record* CMemDbs<K, V>::SeekGreater(ArgType key, bool orE
         if (IsRecord(p)) {
             Record* r = static_cast<Record*>(p);
             const int c = CompareRecord(r, key);
-            if (c > 0 || (orEqual && c == 0)) return r;
+            if (beyond(c) || (orEqual && c == 0)) return r;
             break;
         }
         Node* child = static_cast<Node*>(p);
         if (child->m_dwHeader & kSequenceFlag) {
             // The records below are all of one key; when it is another key,
             // they all come after the sought key or all before it.
-            Record* lowest = LowestRecord(child);
-            const int c = CompareKeyOnly(lowest, key);
-            if (c > 0) return lowest;
-            if (c < 0) break;
+            Record* nearest = upward ? LowestRecord(child) : HighestRecord(child);
+            const int c = CompareKeyOnly(nearest, key);
+            if (beyond(c)) return nearest;
+            if (c != 0) break;
             level = m_nKeyLevels;
         } else {
             ++level;
@@ -482,50 +487,18 @@ typename CMemDbs<K, V>::Record* CMemDbs<K, V>::SeekGreater(ArgType key, bool orE
         node = child;
         ++depth;
     }
+    // Back up the path to the first slot beside it on the sought side.
     for (; depth >= 0; --depth) {
         const PathEntry& at = m_path[static_cast<size_t>(depth)];
-        const uint32_t fanout = m_fanout[static_cast<size_t>(at.m_nLevel)];
-        for (uint32_t i = at.m_dwDigit + 1; i < fanout; ++i) {
-            if (at.m_pNode->m_apSlots[i]) return LowestRecord(at.m_pNode->m_apSlots[i]);
-        }
-    }
-    return nullptr;
-}
-
-template <class K, class V>
-typename CMemDbs<K, V>::Record* CMemDbs<K, V>::SeekLess(ArgType key, bool orEqual) {
-    m_pKey->ResetDigitScan();
-    Node* node = m_pRoot;
-    int32_t level = 0;
-    int32_t depth = 0;
-    for (;;) {
-        const uint32_t d = Digit(key, level);
-        m_path[static_cast<size_t>(depth)] = {node, d, level};
-        void* p = node->m_apSlots[d];
-        if (p == nullptr) break;
-        if (IsRecord(p)) {
-            Record* r = static_cast<Record*>(p);
-            const int c = CompareRecord(r, key);
-            if (c < 0 || (orEqual && c == 0)) return r;
-            break;
-        }
-        Node* child = static_cast<Node*>(p);
-        if (child->m_dwHeader & kSequenceFlag) {
-            Record* highest = HighestRecord(child);
-            const int c = CompareKeyOnly(highest, key);
-            if (c < 0) return highest;
-            if (c > 0) break;
-            level = m_nKeyLevels;
+        if (upward) {
+            const uint32_t fanout = m_fanout[static_cast<size_t>(at.m_nLevel)];
+            for (uint32_t i = at.m_dwDigit + 1; i < fanout; ++i) {
+                if (at.m_pNode->m_apSlots[i]) return LowestRecord(at.m_pNode->m_apSlots[i]);
+            }
         } else {
-            ++level;
-        }
-        node = child;
-        ++depth;
-    }
-    for (; depth >= 0; --depth) {
-        const PathEntry& at = m_path[static_cast<size_t>(depth)];
-        for (uint32_t i = at.m_dwDigit; i-- > 0;) {
-            if (at.m_pNode->m_apSlots[i]) return HighestRecord(at.m_pNode->m_apSlots[i]);
+            for (uint32_t i = at.m_dwDigit; i-- > 0;) {
+                if (at.m_pNode->m_apSlots[i]) return HighestRecord(at.m_pNode->m_apSlots[i]);
+            }
         }
     }
     return nullptr;

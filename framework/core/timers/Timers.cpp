@@ -4,8 +4,7 @@
 #include <mutex>
 #include <utility>
 
-#include "framework/core/sync/Synchronization.h"
-#include "framework/core/threads/ThreadPool.h"
+#include "framework/core/timers/TimerThread.h"
 #include "platform/sync/Sync.h"
 
 namespace Tav::Ng::Timers {
@@ -15,27 +14,18 @@ uintptr_t ToKey(const void* timerId) { return reinterpret_cast<uintptr_t>(timerI
 }  // namespace
 
 // Everything here is guarded by the framework lock.
-struct CTimers::State {
+struct CTimers::State final : CTimerThreadState {
     using DueKey = std::pair<uint64_t, uintptr_t>;  // (due time, id)
 
-    explicit State(ITimerClock& timerClock)
-        : clock(timerClock),
-          wakeup(timerClock.CreateWakeup()),
-          frameworkMutex(Synchronization::CSynchronization::GetFrameworkMutex()) {}
+    explicit State(ITimerClock& timerClock) : CTimerThreadState(timerClock) {}
 
-    uint64_t FirstDueTime() const { return dueTable.begin()->first.first; }
+    bool HasTimers() const override { return !dueTable.empty(); }
+    uint64_t FirstDueTime() const override { return dueTable.begin()->first.first; }
+    void FireFirst() override;
 
-    void Run();
-    void FireFirst();
-
-    ITimerClock& clock;
-    std::unique_ptr<ITimerWakeup> wakeup;
-    platform::RecursiveMutex* const frameworkMutex;
     // Both tables hold a copy of each set timer's entry.
     std::map<DueKey, TimerEntry> dueTable;
     std::map<uintptr_t, TimerEntry> idTable;
-    bool stop = false;
-    bool threadRunning = false;
 };
 
 void CTimers::State::FireFirst() {
@@ -51,41 +41,6 @@ void CTimers::State::FireFirst() {
         idTable.erase(ToKey(fired.timerId));
     }
     fired.client->OnTimer(fired.timerId);
-}
-
-void CTimers::State::Run() {
-    uint32_t waitTime = platform::kInfinite;
-    uint64_t waitDueTime = 0;
-    bool waitIsForDueTime = false;
-    for (;;) {
-        const bool signalled = wakeup->Wait(waitTime);
-        std::lock_guard<platform::RecursiveMutex> guard(*frameworkMutex);
-        if (stop) {
-            threadRunning = false;
-            return;
-        }
-        if (!signalled && waitIsForDueTime && !dueTable.empty() && FirstDueTime() == waitDueTime) FireFirst();
-
-        if (dueTable.empty()) {
-            waitTime = platform::kInfinite;
-            waitIsForDueTime = false;
-            continue;
-        }
-        const uint64_t due = FirstDueTime();
-        const uint64_t now = clock.NowMs();
-        if (now >= due) {
-            waitTime = 0;
-        } else if (due - now < platform::kInfinite) {
-            waitTime = static_cast<uint32_t>(due - now);
-        } else {
-            // Too far off for one wait: wait as long as possible and compute again.
-            waitTime = platform::kInfinite - 1;
-            waitIsForDueTime = false;
-            continue;
-        }
-        waitDueTime = due;
-        waitIsForDueTime = true;
-    }
 }
 
 // --------------------------------------------------------------- service
@@ -105,34 +60,9 @@ CTimers::~CTimers() {
     m_state->dueTable.clear();
 }
 
-bool CTimers::Init() {
-    State& s = *m_state;
-    std::lock_guard<platform::RecursiveMutex> guard(*s.frameworkMutex);
-    s.stop = false;
-    if (s.threadRunning) return true;
-    CThreadPool& pool = m_pool != nullptr ? *m_pool : CThreadPool::GetInstance();
-    auto* context = new std::shared_ptr<State>(m_state);
-    if (!pool.StartThread(&TimerThread, context, "CTimers::Init")) {
-        delete context;
-        return false;
-    }
-    s.threadRunning = true;
-    return true;
-}
+bool CTimers::Init() { return CTimerThreadState::StartThread(m_state, m_pool, "CTimers::Init"); }
 
-void CTimers::TimerThread(void* context) {
-    auto* holder = static_cast<std::shared_ptr<State>*>(context);
-    const std::shared_ptr<State> state = std::move(*holder);
-    delete holder;
-    state->Run();
-}
-
-void CTimers::RequestStop() {
-    State& s = *m_state;
-    std::lock_guard<platform::RecursiveMutex> guard(*s.frameworkMutex);
-    s.stop = true;
-    s.wakeup->Set();
-}
+void CTimers::RequestStop() { m_state->RequestStop(); }
 
 void CTimers::SetTimer(ITimers* client, void* timerId, uint32_t interval, bool repeating) {
     State& s = *m_state;

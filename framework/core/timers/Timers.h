@@ -74,7 +74,6 @@ public:
 
 private:
     struct State;
-    static void TimerThread(void* context);
 
     // Shared with the timer thread, which keeps it alive until it ends.
     std::shared_ptr<State> m_state;

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "framework/core/sync/Synchronization.h"
-#include "framework/core/threads/ThreadPool.h"
+#include "framework/core/timers/TimerThread.h"
 #include "platform/sync/Sync.h"
 
 namespace Tav::Ng::TimersV2::_Private {
@@ -31,32 +31,23 @@ bool StartLockUsageTimer(Timers& service, Synchronization::CSynchronization& own
 }
 
 // Everything here is guarded by the framework lock.
-struct TimersImplementation::State {
-    explicit State(ITimerClock& timerClock)
-        : clock(timerClock),
-          wakeup(timerClock.CreateWakeup()),
-          frameworkMutex(Synchronization::CSynchronization::GetFrameworkMutex()) {}
+struct TimersImplementation::State final : CTimerThreadState {
+    explicit State(ITimerClock& timerClock) : CTimerThreadState(timerClock) {}
 
     // The record of a live handle, or null.
     TimerRecord* Find(TimerHandle handle) {
         auto found = records.find(ToKey(handle));
         return found == records.end() ? nullptr : &found->second;
     }
-    uint64_t FirstDueTime() const { return timerSet.begin()->first; }
+    bool HasTimers() const override { return !timerSet.empty(); }
+    uint64_t FirstDueTime() const override { return timerSet.begin()->first; }
+    void FireFirst() override;
 
-    void Run();
-    void FireFirst();
-
-    ITimerClock& clock;
-    std::unique_ptr<ITimerWakeup> wakeup;
-    platform::RecursiveMutex* const frameworkMutex;
     // Records by handle; handles count up from 1 and are never reused.
     std::map<uintptr_t, TimerRecord> records;
     // (due time, handle) of every live timer, first = next to fire.
     std::set<std::pair<uint64_t, uintptr_t>> timerSet;
     uintptr_t lastHandle = 0;
-    bool stop = false;
-    bool threadRunning = false;
 };
 
 void TimersImplementation::State::FireFirst() {
@@ -74,45 +65,6 @@ void TimersImplementation::State::FireFirst() {
         records.erase(found);
     }
     callback->OnTimer(ToHandle(key), userData);
-}
-
-void TimersImplementation::State::Run() {
-    uint32_t waitTime = platform::kInfinite;
-    uint64_t waitDueTime = 0;
-    bool waitIsForDueTime = false;
-    for (;;) {
-        const bool signalled = wakeup->Wait(waitTime);
-        std::lock_guard<platform::RecursiveMutex> guard(*frameworkMutex);
-        if (stop) {
-            threadRunning = false;
-            return;
-        }
-        // Only the end of the wait decides: the clock is not read again. A
-        // timer that became first during the wait has a different due time
-        // and waits for a pass of its own.
-        if (!signalled && waitIsForDueTime && !timerSet.empty() && FirstDueTime() == waitDueTime) FireFirst();
-
-        if (timerSet.empty()) {
-            waitTime = platform::kInfinite;
-            waitIsForDueTime = false;
-            continue;
-        }
-        const uint64_t due = FirstDueTime();
-        const uint64_t now = clock.NowMs();
-        if (now >= due) {
-            waitTime = 0;
-        } else if (due - now < platform::kInfinite) {
-            waitTime = static_cast<uint32_t>(due - now);
-        } else {
-            // Too far off for one wait (the longest finite wait would read as
-            // "no time-out"): wait as long as possible and compute again.
-            waitTime = platform::kInfinite - 1;
-            waitIsForDueTime = false;
-            continue;
-        }
-        waitDueTime = due;
-        waitIsForDueTime = true;
-    }
 }
 
 // --------------------------------------------------------------- service
@@ -196,33 +148,10 @@ void TimersImplementation::StopTimer(TimerHandle handle) {
 }
 
 bool TimersImplementation::Init() {
-    State& s = *m_state;
-    std::lock_guard<platform::RecursiveMutex> guard(*s.frameworkMutex);
-    s.stop = false;
-    if (s.threadRunning) return true;
-    CThreadPool& pool = m_pool != nullptr ? *m_pool : CThreadPool::GetInstance();
-    auto* context = new std::shared_ptr<State>(m_state);
-    if (!pool.StartThread(&TimerThread, context, "TimersImplementation::Init")) {
-        delete context;
-        return false;
-    }
-    s.threadRunning = true;
-    return true;
+    return CTimerThreadState::StartThread(m_state, m_pool, "TimersImplementation::Init");
 }
 
-void TimersImplementation::TimerThread(void* context) {
-    auto* holder = static_cast<std::shared_ptr<State>*>(context);
-    const std::shared_ptr<State> state = std::move(*holder);
-    delete holder;
-    state->Run();
-}
-
-void TimersImplementation::RequestStop() {
-    State& s = *m_state;
-    std::lock_guard<platform::RecursiveMutex> guard(*s.frameworkMutex);
-    s.stop = true;
-    s.wakeup->Set();
-}
+void TimersImplementation::RequestStop() { m_state->RequestStop(); }
 
 size_t TimersImplementation::GetTimerCount() const {
     std::lock_guard<platform::RecursiveMutex> guard(*m_state->frameworkMutex);

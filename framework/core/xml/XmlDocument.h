@@ -252,6 +252,13 @@ private:
     static bool CreateNodeText(int type, const char* text, std::string& markup);
     bool CanOpen(int32_t parent) const;
     bool Fits(size_t added) const { return int64_t(m_strDoc.size()) + int64_t(added) <= kMaxDocumentLength - 16; }
+    // Where an added element goes: into the current element after the
+    // current child (XMLF_CHILD; false without a current element), or after
+    // the current element or node.
+    bool AddPlace(uint32_t flags, int32_t& parent, int32_t& reference, NodeInfo& node) const;
+    // Makes the added element the current child (XMLF_CHILD) or the current
+    // element.
+    void MoveToAdded(uint32_t flags, int32_t parent, int32_t added);
     int32_t InsertMarkup(int32_t parent, int32_t& reference, NodeInfo& node);
     void ReplaceText(int32_t offset, int32_t oldLength, const std::string& text);
     void AdjustOffsets(int32_t index, int32_t shift, bool after);

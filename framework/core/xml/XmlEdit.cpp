@@ -293,11 +293,7 @@ int32_t CXmlDocument::ParseTemporary(const char* markup, int32_t level) {
 // ---------------------------------------------------------------------------
 // Adding
 
-bool CXmlDocument::AddElement(const char* name, const char* text, uint32_t flags) {
-    flags &= ~XMLF_REPLACE;
-    if (!IsValidName(name)) return false;
-    int32_t parent, reference;
-    NodeInfo node;
+bool CXmlDocument::AddPlace(uint32_t flags, int32_t& parent, int32_t& reference, NodeInfo& node) const {
     if (flags & XMLF_CHILD) {
         if (!m_iPos) return false;
         parent = m_iPos;
@@ -308,6 +304,23 @@ bool CXmlDocument::AddElement(const char* name, const char* text, uint32_t flags
         node.start = m_nNodeOffset;
         node.length = m_nNodeLength;
     }
+    return true;
+}
+
+void CXmlDocument::MoveToAdded(uint32_t flags, int32_t parent, int32_t added) {
+    if (flags & XMLF_CHILD) {
+        SetPosition(m_iPosParent, m_iPos, added);
+    } else {
+        SetPosition(parent, added, 0);
+    }
+}
+
+bool CXmlDocument::AddElement(const char* name, const char* text, uint32_t flags) {
+    flags &= ~XMLF_REPLACE;
+    if (!IsValidName(name)) return false;
+    int32_t parent, reference;
+    NodeInfo node;
+    if (!AddPlace(flags, parent, reference, node)) return false;
     const bool hasText = text && *text;
     if ((flags & XMLF_NO_END_TAG) && hasText) return false;
     if (ChildLevel(parent) > kMaxLevel || !CanOpen(parent)) return false;
@@ -342,11 +355,7 @@ bool CXmlDocument::AddElement(const char* name, const char* text, uint32_t flags
     r.levelFlags = (flags & XMLF_NO_END_TAG) ? kFlagNotEnded : 0;
     LinkElement(parent, reference, element);
     AdjustOffsets(element, int32_t(node.text.size()) - replaced, false);
-    if (flags & XMLF_CHILD) {
-        SetPosition(m_iPosParent, m_iPos, element);
-    } else {
-        SetPosition(parent, element, 0);
-    }
+    MoveToAdded(flags, parent, element);
     return true;
 }
 
@@ -432,16 +441,7 @@ bool CXmlDocument::AddSubDocument(const char* markup, uint32_t flags) {
     flags &= ~XMLF_REPLACE;
     int32_t parent, reference;
     NodeInfo node;
-    if (flags & XMLF_CHILD) {
-        if (!m_iPos) return false;
-        parent = m_iPos;
-        reference = m_iPosChild;
-    } else {
-        parent = m_iPosParent;
-        reference = m_iPos;
-        node.start = m_nNodeOffset;
-        node.length = m_nNodeLength;
-    }
+    if (!AddPlace(flags, parent, reference, node)) return false;
     const char* m = markup ? markup : "";
     if (!CanOpen(parent) || !Fits(strlen(m) + kMaxEndTagLength + 8)) return false;
 
@@ -473,11 +473,7 @@ bool CXmlDocument::AddSubDocument(const char* markup, uint32_t flags) {
     ReleaseElement(temporary);
     LinkElement(parent, reference, first);
     AdjustOffsets(first, int32_t(node.text.size()) - replaced, true);
-    if (flags & XMLF_CHILD) {
-        SetPosition(m_iPosParent, m_iPos, first);
-    } else {
-        SetPosition(parent, first, 0);
-    }
+    MoveToAdded(flags, parent, first);
     return clean;
 }
 

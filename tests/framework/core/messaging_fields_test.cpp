@@ -10,34 +10,12 @@
 #include <vector>
 
 #include "framework/core/messaging/Messaging.h"
+#include "tests/framework/core/messaging_test_support.h"
 
 using namespace Tav::Ng::Messaging;
+using messaging_test::Hex;
 
 namespace {
-
-std::vector<uint8_t> Hex(std::string_view text) {
-    std::vector<uint8_t> bytes;
-    int high = -1;
-    for (char c : text) {
-        int v;
-        if (c >= '0' && c <= '9') {
-            v = c - '0';
-        } else if (c >= 'A' && c <= 'F') {
-            v = c - 'A' + 10;
-        } else if (c >= 'a' && c <= 'f') {
-            v = c - 'a' + 10;
-        } else {
-            continue;
-        }
-        if (high < 0) {
-            high = v;
-        } else {
-            bytes.push_back(static_cast<uint8_t>(high * 16 + v));
-            high = -1;
-        }
-    }
-    return bytes;
-}
 
 // One field of every type.
 class CScalarsIE : public CIE {

@@ -1,8 +1,6 @@
 // The older framework timer service on fake time.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <mutex>
 #include <vector>
 
 #include "framework/core/sync/Synchronization.h"
@@ -10,6 +8,7 @@
 #include "framework/core/timers/Timers.h"
 #include "platform/sync/Sync.h"
 #include "platform/thread/Thread.h"
+#include "tests/framework/core/timers_test_support.h"
 
 using Tav::Ng::CFakeTimerClock;
 using Tav::Ng::CThreadPool;
@@ -19,7 +18,7 @@ using Tav::Ng::Timers::ITimers;
 
 namespace {
 
-constexpr uint32_t kSafetyNetMs = 20000;
+using timers_test::kSafetyNetMs;
 
 struct Fire {
     void* id;
@@ -28,69 +27,25 @@ struct Fire {
     bool lockHeld;
 };
 
-class Client : public ITimers {
+class Client : public ITimers, public timers_test::FireLog<Fire, void*> {
 public:
     Client(CFakeTimerClock& clock, CTimers& timers) : m_clock(clock), m_timers(timers) {}
 
     void OnTimer(void* timerId) override {
-        const Fire fire{timerId, m_clock.NowMs(), m_timers.IsTimerSet(timerId),
-                        CSynchronization::GetFrameworkMutex()->IsHeldByCurrentThread()};
-        size_t count;
-        {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            m_fires.push_back(fire);
-            count = m_fires.size();
-        }
-        fired.Set();
-        if (action) action(timerId, count);
+        Record({timerId, m_clock.NowMs(), m_timers.IsTimerSet(timerId),
+                CSynchronization::GetFrameworkMutex()->IsHeldByCurrentThread()},
+               timerId);
     }
 
-    std::vector<Fire> Fires() {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        return m_fires;
-    }
-    size_t Count() { return Fires().size(); }
-    std::vector<uint64_t> Times() {
-        std::vector<uint64_t> times;
-        for (const Fire& f : Fires()) times.push_back(f.at);
-        return times;
-    }
-    std::vector<void*> Ids() {
-        std::vector<void*> ids;
-        for (const Fire& f : Fires()) ids.push_back(f.id);
-        return ids;
-    }
-
-    std::function<void(void*, size_t)> action;
-    platform::Event fired{platform::Event::Reset::Auto};
+    std::vector<void*> Ids() { return Column(&Fire::id); }
 
 private:
     CFakeTimerClock& m_clock;
     CTimers& m_timers;
-    std::mutex m_mutex;
-    std::vector<Fire> m_fires;
 };
 
-class OlderTimers : public ::testing::Test {
+class OlderTimers : public timers_test::PooledTimersTest<CTimers> {
 protected:
-    void SetUp() override {
-        pool.Start();
-        ASSERT_TRUE(timers.Init());
-        Settle();
-    }
-    void TearDown() override {
-        timers.RequestStop();
-        pool.Shutdown();
-    }
-    void Settle() { ASSERT_TRUE(clock.WaitUntilIdle()); }
-    void AdvanceTo(uint64_t t) {
-        clock.Advance(t - clock.NowMs());
-        Settle();
-    }
-
-    CFakeTimerClock clock;
-    CThreadPool pool;
-    CTimers timers{clock, &pool};
     Client client{clock, timers};
     // Timer ids: addresses, as the clients use.
     char ids[4] = {};

@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "framework/core/timers/TimerService.h"
 #include "platform/sync/Sync.h"
 #include "platform/thread/Thread.h"
+#include "tests/framework/core/timers_test_support.h"
 
 using Tav::CTimerNr;
 using Tav::CTimerRef;
@@ -22,7 +22,7 @@ using Tav::Ng::Synchronization::CSynchronization;
 
 namespace {
 
-constexpr uint32_t kSafetyNetMs = 20000;
+using timers_test::kSafetyNetMs;
 
 struct Fire {
     void* timer;
@@ -31,47 +31,20 @@ struct Fire {
     bool lockHeld;
 };
 
-class Owner : public ITimerItf {
+class Owner : public ITimerItf, public timers_test::FireLog<Fire, void*> {
 public:
     Owner(CTimerService& service, platform::RecursiveMutex& lock) : m_service(service), m_lock(lock) {}
 
     void OnTimer(void* timer) override {
-        const Fire fire{timer, m_service.GetMilliseconds64(), m_service.IsTimerSet(timer),
-                        m_lock.IsHeldByCurrentThread()};
-        size_t count;
-        {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            m_fires.push_back(fire);
-            count = m_fires.size();
-        }
-        fired.Set();
-        if (action) action(timer, count);
+        Record({timer, m_service.GetMilliseconds64(), m_service.IsTimerSet(timer), m_lock.IsHeldByCurrentThread()},
+               timer);
     }
 
-    std::vector<Fire> Fires() {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        return m_fires;
-    }
-    size_t Count() { return Fires().size(); }
-    std::vector<uint64_t> Times() {
-        std::vector<uint64_t> times;
-        for (const Fire& f : Fires()) times.push_back(f.at);
-        return times;
-    }
-    std::vector<void*> Timers() {
-        std::vector<void*> timers;
-        for (const Fire& f : Fires()) timers.push_back(f.timer);
-        return timers;
-    }
-
-    std::function<void(void*, size_t)> action;
-    platform::Event fired{platform::Event::Reset::Auto};
+    std::vector<void*> Timers() { return Column(&Fire::timer); }
 
 private:
     CTimerService& m_service;
     platform::RecursiveMutex& m_lock;
-    std::mutex m_mutex;
-    std::vector<Fire> m_fires;
 };
 
 class BaseTimerService : public ::testing::Test {

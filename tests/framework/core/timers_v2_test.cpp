@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "framework/core/timers/TimersImplementation.h"
 #include "platform/sync/Sync.h"
 #include "platform/thread/Thread.h"
+#include "tests/framework/core/timers_test_support.h"
 
 using Tav::Ng::CFakeTimerClock;
 using Tav::Ng::CThreadPool;
@@ -24,7 +24,7 @@ using Tav::Ng::TimersV2::_Private::TimersImplementation;
 
 namespace {
 
-constexpr uint32_t kSafetyNetMs = 20000;
+using timers_test::kSafetyNetMs;
 
 struct Fire {
     TimerHandle handle;
@@ -33,78 +33,31 @@ struct Fire {
     bool lockHeld;  // the framework lock was held during the call
 };
 
-// Records every expiry; runs an optional action inside the callback.
-class Recorder : public ITimers {
+// Records every expiry; runs an optional action inside the callback, with the
+// handle and the number of expiries so far.
+class Recorder : public ITimers, public timers_test::FireLog<Fire, TimerHandle> {
 public:
     explicit Recorder(CFakeTimerClock& clock) : m_clock(clock) {}
 
     void OnTimer(TimerHandle handle, uintptr_t userData) override {
-        const Fire fire{handle, userData, m_clock.NowMs(),
-                        CSynchronization::GetFrameworkMutex()->IsHeldByCurrentThread()};
-        size_t count;
-        {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            m_fires.push_back(fire);
-            count = m_fires.size();
-        }
-        fired.Set();
-        if (action) action(handle, count);
+        Record({handle, userData, m_clock.NowMs(), CSynchronization::GetFrameworkMutex()->IsHeldByCurrentThread()},
+               handle);
     }
 
-    std::vector<Fire> Fires() {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        return m_fires;
-    }
-    size_t Count() { return Fires().size(); }
-    std::vector<uint64_t> Times() {
-        std::vector<uint64_t> times;
-        for (const Fire& f : Fires()) times.push_back(f.at);
-        return times;
-    }
-    std::vector<TimerHandle> Handles() {
-        std::vector<TimerHandle> handles;
-        for (const Fire& f : Fires()) handles.push_back(f.handle);
-        return handles;
-    }
-
-    // Set before the timers start; runs on the timer thread with the
-    // handle and the number of expiries so far.
-    std::function<void(TimerHandle, size_t)> action;
-    platform::Event fired{platform::Event::Reset::Auto};
+    std::vector<TimerHandle> Handles() { return Column(&Fire::handle); }
 
 private:
     CFakeTimerClock& m_clock;
-    std::mutex m_mutex;
-    std::vector<Fire> m_fires;
 };
 
-class FrameworkTimers : public ::testing::Test {
+class FrameworkTimers : public timers_test::PooledTimersTest<TimersImplementation> {
 protected:
-    void SetUp() override {
-        pool.Start();
-        ASSERT_TRUE(timers.Init());
-        Settle();
-    }
-    void TearDown() override {
-        timers.RequestStop();
-        pool.Shutdown();
-    }
-
-    // Waits until the timer thread has dealt with everything due now.
-    void Settle() { ASSERT_TRUE(clock.WaitUntilIdle()); }
-    void AdvanceTo(uint64_t t) {
-        clock.Advance(t - clock.NowMs());
-        Settle();
-    }
     TimerHandle Start(uint32_t interval, bool repeating, uintptr_t userData = 0) {
         TimerHandle handle = nullptr;
         timers.StartTimer(interval, repeating, &recorder, userData, handle);
         return handle;
     }
 
-    CFakeTimerClock clock;
-    CThreadPool pool;
-    TimersImplementation timers{clock, &pool};
     Recorder recorder{clock};
 };
 
