@@ -3,6 +3,7 @@
 // record is the first 8 bytes of the MD5 digest of the IE name, a 4-byte
 // big-endian content length and the contents; IE contents are the version
 // byte 1 and the members in order.
+#include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <cstdint>
@@ -157,6 +158,17 @@ inline std::vector<std::string> IENames(const Tav::Ng::Messaging::CMessage& mess
     std::vector<std::string> names;
     for (size_t i = 0; i < message.GetIECount(); ++i) names.push_back(message.GetIE(i).GetName());
     return names;
+}
+
+// Decodes `vector` as an M, checks its dump and that it encodes back to the
+// same bytes.
+template <class M>
+void ExpectRoundTrip(const Bytes& vector, const std::string& expectedDump) {
+    M message;
+    ASSERT_TRUE(message.Decode(vector.data(), static_cast<uint32_t>(vector.size()))) << message.GetErrorText();
+    EXPECT_TRUE(message.GetUnknownIEs().empty());
+    EXPECT_EQ(message.Dump(), expectedDump);
+    EXPECT_EQ(ToHex(Encoded(message)), ToHex(vector));
 }
 
 }  // namespace msgtest
