@@ -290,7 +290,9 @@ enum class EPath { Encode, EncodeAt, Nested };
 class UserAccountEncodePaths : public testing::TestWithParam<EPath> {
 protected:
     // The message that the path encodes.
-    Message& Target() { return GetParam() == EPath::Nested ? m_envelope.m_cUserAccountMessage.m_cMessage.GetMessage() : m_own; }
+    Message& Target() {
+        return GetParam() == EPath::Nested ? m_envelope.m_cUserAccountMessage.m_cMessage.GetMessage() : m_own;
+    }
 
     // The bytes of the account message that the path wrote.
     Bytes EncodeTarget() {

@@ -136,9 +136,9 @@ TEST(VerificationServerMessage, DumpNames) {
          "MajorVersion= 0\n  MinorVersion= 0\n  BuildNumber = 0"},
     };
     for (const SCase& c : cases) {
-        const Bytes input = Cat({Ie("Result", {Bool(false), Str(""), I32(c.result), I32(c.resultCode)}),
-                                 Ie("EndCause", {I32(c.endCause)}),
-                                 Ie("ProcessVersion", {I32(c.process), U32(0), U32(0), U32(0)})});
+        const Bytes input =
+            Cat({Ie("Result", {Bool(false), Str(""), I32(c.result), I32(c.resultCode)}),
+                 Ie("EndCause", {I32(c.endCause)}), Ie("ProcessVersion", {I32(c.process), U32(0), U32(0), U32(0)})});
         Message message;
         ASSERT_TRUE(message.Decode(input.data(), static_cast<uint32_t>(input.size())));
         EXPECT_EQ(message.Dump(), c.dump);
@@ -148,10 +148,9 @@ TEST(VerificationServerMessage, DumpNames) {
 TEST(VerificationServerMessage, VerifiedNumbersInElementOrder) {
     const Bytes result = Ie("Result", {Bool(true), Str(""), I32(0), I32(1)});
     const Bytes answer =
-        Cat({result,
-             IeArray("VerificationInfo", {{Str("+311"), I32(1), DateTime(2020, 1, 1, 0, 0, 0), Bool(true)},
-                                          {Str("+312"), I32(2), DateTime(2020, 1, 1, 0, 0, 0), Bool(true)},
-                                          {Str("+313"), I32(1), DateTime(2020, 1, 1, 0, 0, 0), Bool(false)}})});
+        Cat({result, IeArray("VerificationInfo", {{Str("+311"), I32(1), DateTime(2020, 1, 1, 0, 0, 0), Bool(true)},
+                                                  {Str("+312"), I32(2), DateTime(2020, 1, 1, 0, 0, 0), Bool(true)},
+                                                  {Str("+313"), I32(1), DateTime(2020, 1, 1, 0, 0, 0), Bool(false)}})});
     const auto array = answer.begin() + static_cast<ptrdiff_t>(result.size());
     EXPECT_EQ(ToHex(Bytes(array, array + 8)), "76 3a 9a 29 80 0a f7 de");
     EXPECT_EQ(ToHex(Bytes(array + 12, array + 16)), "00 00 00 03");  // after the length: the count
