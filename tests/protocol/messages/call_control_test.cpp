@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "EveryIEVectors.h"
 #include "MessageBytes.h"
 #include "protocol/messages/CallControlMessage.h"
 
@@ -12,52 +13,8 @@ namespace {
 
 using namespace msgtest;
 
-Bytes SimpleEveryIE() {
-    return Cat({
-        Ie("MessageType", {I32(2)}),
-        Ie("ANumber", {Str("+3120")}),
-        Ie("ANumberPresentationNotAllowed"),
-        Ie("BNumber", {Str("+4930")}),
-        Ie("EndCause", {I32(6)}),
-    });
-}
-
-Bytes BearerEveryIE() {
-    return Cat({
-        IeArray("PayLoadInfo", {{I32(8), U8(8), U32(20)}, {I32(0), U8(0), U32(30)}}),
-        Ie("MediaAddress", {Ip(198, 51, 100, 7), U32(40000)}),
-        Ie("Rfc2833PayloadType", {U8(101)}),
-        Ie("Rfc2833Disabled"),
-        Ie("T38", {U32(512), U32(14400)}),
-        Ie("UseHttpsConnection"),
-        Ie("HttpsProxyAddress", {Ip(203, 0, 113, 9), U32(443)}),
-        Ie("Encryption", {I32(2), Bin({0x11, 0x22, 0x33, 0x44}), Bin({0x55, 0x66})}),
-        Ie("StunInfo", {Str("lufrag"), Str("rufrag"), Str("local-ice-pw"), Str("remote-ice-pw")}),
-        IeArray("IceCandidate", {{Ip(192, 0, 2, 1), U32(5000), U32(2130706431)}}),
-        Ie("Dtls", {I32(1), I32(3), Bin(Bytes(32, 0xAB))}),
-    });
-}
-
-Bytes AdditionalEveryIE() {
-    return Cat({
-        Ie("MessageType", {I32(4)}),
-        Ie("Dtmf", {Str("12#")}),
-        Ie("DtmfGenerationBSideOnly"),
-        Ie("TotalChargeForCall", {I64(-15), U32(61)}),
-        Ie("TotalChargeUnknown"),
-        Ie("ChargeInfo", {U64(10), U64(20), U32(60)}),
-        Ie("EndCause", {I32(5)}),
-        Ie("Reference", {U32(77), Bool(true)}),
-        Ie("UniqueCallReference", {U64(1234567890123ull)}),
-        Ie("CurrencyDetails", {Str("EUR"), I64(100000)}),
-        Ie("VoipStatReference", {Str("client"), U32(1), U32(528), U32(1136), Ip(10, 0, 0, 1)}),
-        Ie("VoiceQualityStatistics", {U32(1000), U32(999), Bool(false)}),
-        Ie("UDPZUPStatistics", {U32(120), U32(100), Ip(203, 0, 113, 1)}),
-    });
-}
-
 TEST(CallControlMessages, SimpleEveryIERoundTrip) {
-    ExpectRoundTrip<CSimpleCallControlMessage>(SimpleEveryIE(), R"(MessageType:
+    ExpectRoundTrip<CSimpleCallControlMessage>(SimpleCallControlEveryIE(), R"(MessageType:
   eMessageType= Ringing (2)
 ANumber:
   sNumber= "+3120"
@@ -152,11 +109,7 @@ UDPZUPStatistics:
 }
 
 TEST(CallControlMessages, CallControlHoldingAllThreeRoundTrip) {
-    const Bytes vector = Cat({
-        Ie("SimpleCallControlMessage", {MessageOf({SimpleEveryIE()})}),
-        Ie("AdditionalCallControlVoipBearerMessage", {MessageOf({BearerEveryIE()})}),
-        Ie("AdditionalTavVoipSignalingMessage", {MessageOf({AdditionalEveryIE()})}),
-    });
+    const Bytes vector = CallControlEveryIE();
     CCallControlMessage message;
     ASSERT_TRUE(message.Decode(vector.data(), static_cast<uint32_t>(vector.size()))) << message.GetErrorText();
     EXPECT_EQ(ToHex(Encoded(message)), ToHex(vector));

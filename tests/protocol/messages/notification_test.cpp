@@ -1,6 +1,7 @@
 // The user-notification message: its wire form and dump names.
 #include <gtest/gtest.h>
 
+#include "EveryIEVectors.h"
 #include "MessageBytes.h"
 #include "protocol/messages/UserNotificationClientMessage.h"
 
@@ -10,15 +11,7 @@ using namespace msgtest;
 using Message = CUserNotificationClientMessage;
 
 TEST(UserNotificationMessage, EveryIERoundTrip) {
-    const Bytes vector = Cat({
-        Ie("MessageType", {I32(1)}),
-        Ie("UserName", {Str("alice")}),
-        Ie("SessionID", {U32(0xDEADBEEF)}),
-        Ie("NotificationID", {U64(0x0102030405060708ull)}),
-        Ie("ResourceSessionID", {U32(17)}),
-        Ie("Result", {Bool(false), Str("later"), I32(4)}),
-    });
-    ExpectRoundTrip<Message>(vector, R"(MessageType:
+    ExpectRoundTrip<Message>(NotificationEveryIE(), R"(MessageType:
   type= userNotification (1)
 UserName:
   userName= "alice"

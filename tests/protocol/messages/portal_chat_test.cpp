@@ -1,6 +1,7 @@
 // The portal-session and chat messages: wire form and dumps.
 #include <gtest/gtest.h>
 
+#include "EveryIEVectors.h"
 #include "MessageBytes.h"
 #include "protocol/messages/ChatMessage.h"
 #include "protocol/messages/PelbPortalMessage.h"
@@ -11,13 +12,7 @@ using namespace msgtest;
 using Tav::Pelb::Portal::_Private::CPelbPortalMessage;
 
 TEST(PortalMessage, EveryIERoundTrip) {
-    const Bytes vector = Cat({
-        Ie("MessageType", {I32(3)}),
-        Ie("FailDescription", {Str("gone")}),
-        Ie("SessionId", {U32(42), Bool(true)}),
-        Ie("PayLoad", {Bin({0xCA, 0xFE})}),
-    });
-    ExpectRoundTrip<CPelbPortalMessage>(vector, R"(MessageType:
+    ExpectRoundTrip<CPelbPortalMessage>(PortalEveryIE(), R"(MessageType:
   MessageType= SessionMessage (3)
 FailDescription:
   String= "gone"
@@ -43,20 +38,7 @@ TEST(PortalMessage, OnlySessionIdLeavesTheTypeAbsent) {
 }
 
 TEST(ChatMessage, EveryIERoundTrip) {
-    const Bytes vector = Cat({
-        Ie("MessageType", {I32(101)}),
-        Ie("Outbound"),
-        Ie("Result", {Bool(true), Str("fine")}),
-        Ie("Error", {I32(12), Str("no route")}),
-        Ie("Source", {Str("alice")}),
-        Ie("Destination", {Str("bob")}),
-        Ie("UniqueReference", {I64(-9)}),
-        Ie("UniqueReferenceList", {Array({I64(1), I64(2), I64(3)})}),
-        Ie("UtcTimestamp", {DateTime(2024, 5, 6, 7, 8, 9)}),
-        Ie("Data", {Bin({'h', 'i'})}),
-        Ie("QueuedInfo", {Bool(true)}),
-    });
-    ExpectRoundTrip<CChatMessage>(vector, R"(MessageType:
+    ExpectRoundTrip<CChatMessage>(ChatEveryIE(), R"(MessageType:
   MessageType= MessageDelivered (101)
 Outbound:
 Result:

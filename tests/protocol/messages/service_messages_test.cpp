@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "EveryIEVectors.h"
 #include "MessageBytes.h"
 #include "protocol/messages/GsmProxyMessage.h"
 #include "protocol/messages/LocationMessage.h"
@@ -15,18 +16,7 @@ namespace {
 using namespace msgtest;
 
 TEST(Phone2PhoneMessage, EveryIERoundTrip) {
-    const Bytes vector = Cat({
-        Ie("MessageType", {I32(9)}),
-        Ie("TotalChargeForCall", {I64(250), U32(65)}),
-        Ie("ChargeInfoA", {U64(1), U64(2), U32(60)}),
-        Ie("ChargeInfoB", {U64(3), U64(4), U32(30)}),
-        Ie("ANumber", {Str("+3120")}),
-        Ie("BNumber", {Str("+4930")}),
-        Ie("EndCause", {I32(9)}),
-        Ie("IECallId", {U32(12)}),
-        Ie("CEndLocation", {I32(11)}),
-    });
-    ExpectRoundTrip<CPhone2PhoneMessage>(vector, R"(MessageType:
+    ExpectRoundTrip<CPhone2PhoneMessage>(Phone2PhoneEveryIE(), R"(MessageType:
   MessageType= mtBSideConnected (9)
 TotalChargeForCall:
   i64Charge= 250
@@ -55,10 +45,7 @@ CEndLocation:
 }
 
 TEST(LocationMessage, EveryIERoundTrip) {
-    const Bytes vector =
-        Ie("Details", {I32(3), I32(3), I32(1), Decimal(52370216, 6), Decimal(-4895168, 6), Str("alice"), Str("dev-1"),
-                       Str("4.2.1234"), I32(20416), I32(204), Str("home-wifi")});
-    ExpectRoundTrip<CLocationMessage>(vector, R"(Details:
+    ExpectRoundTrip<CLocationMessage>(LocationEveryIE(), R"(Details:
   Platform= Android (3)
   Result= locationProviderTemporarlyUnavailable (3)
   ConnectionProtocol= ZUP (1)
@@ -81,16 +68,7 @@ TEST(LocationMessage, EmptyDetailsAre65Bytes) {
 }
 
 TEST(SmsMessage, EveryIERoundTrip) {
-    const Bytes vector = Cat({
-        Ie("MessageType", {I32(2)}),
-        Ie("ANumber", {Str("+3161")}),
-        Ie("BNumber", {Str("+4917")}),
-        Ie("Text", {Str("Hi")}),
-        Ie("Guid", {Str("0f8fad5b-d9cb-469f-a165-70867728950e")}),
-        Ie("Result", {I32(15), Str("low")}),
-        Ie("CharacterCount", {U32(2)}),
-    });
-    ExpectRoundTrip<CSmsMessage>(vector, R"(MessageType:
+    ExpectRoundTrip<CSmsMessage>(SmsEveryIE(), R"(MessageType:
   eMessageType= SmsResponse (2)
 ANumber:
   sNumber= "+3161"
@@ -126,17 +104,7 @@ TEST(SmsMessage, MalformedTextFailsTheDecode) {
 }
 
 TEST(GsmProxyMessage, EveryIERoundTripHidesThePassword) {
-    const Bytes vector = Cat({
-        Ie("MessageType", {I32(1)}),
-        Ie("ResponseError", {I32(36)}),
-        Ie("UserInformation", {Str("alice"), Str("gsm-secret")}),
-        Ie("GeoRequestInformation", {Str("+3161"), Str("+4930"), I32(204), Ip(192, 0, 2, 33)}),
-        Ie("GeoRequestIsoCountryInformation", {I32(528)}),
-        Ie("GeoRequestCurrentProviderInfo", {I32(204), I32(16)}),
-        Ie("GeoResponseInformation", {Str("+3185")}),
-        Ie("DeviceAndAppInfo", {I32(-1), Str("maker"), Str("phone"), Str("app"), Str("1.0")}),
-    });
-    ExpectRoundTrip<GsmProxyMessage>(vector, R"(MessageType:
+    ExpectRoundTrip<GsmProxyMessage>(GsmProxyEveryIE(), R"(MessageType:
   eMessageType= GeoCallRequest (1)
 ResponseError:
   eResponseResult= AllGeoNumbersInUseForThisCaller (36)

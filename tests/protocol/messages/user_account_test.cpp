@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "EveryIEVectors.h"
 #include "MessageBytes.h"
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
 #include "protocol/messages/UserAccountMessage.h"
@@ -14,68 +15,6 @@ namespace {
 
 using namespace msgtest;
 using Message = CUserAccountMessage;
-
-Bytes EveryIE() {
-    return Cat({
-        Ie("MessageType", {I32(43)}),
-        Ie("PasswordNonce", {U64(123456789), Str("nonce")}),
-        Ie("AutoLoginInfo", {I64(1), I64(-2), I64(3)}),
-        Ie("AutoLoginProperties", {NestedIe({U32(5)}), NestedIe({U32(3600)})}),
-        Ie("UserInfo", {Str("alice"), Str("hunter2")}),
-        Ie("UserResponse", {I32(17)}),
-        Ie("ClientStatus", {I32(20), Str("lunch")}),
-        Ie("VersionInformation", {Str("app"), U32(4), U32(2), U32(1234), I32(-1), I32(1)}),
-        Ie("ZelProductInformation", {U32(77)}),
-        Ie("UsedLabelName", {Str("label")}),
-        Ie("BalanceInformation", {I64(-500), Str("EUR")}),
-        IeArray("SubscriptionInformation", {{Str("100 minutes")}}),
-        Ie("Country", {I32(528)}),
-        Ie("Result", {Bool(false), I32(99), Str("nope")}),
-        Ie("Error", {I32(3), Str("err")}),
-        Ie("AuthenticationToken", {I64(987654321)}),
-        Ie("Url", {Str("https://example.org/")}),
-        Ie("UserName", {Str("alice")}),
-        Ie("VerificationType", {I32(2)}),
-        Ie("VerificationCode", {Str("1234")}),
-        Ie("DeviceIdentifier", {Str("dev-1")}),
-        Ie("PushToken", {Str("push-secret")}),
-        Ie("ConnectionType", {I32(2), Str("cell")}),
-        IeArray("Contact", {{Str("+311"), Str("Ann")}, {Str("+312"), Str("Ben")}}),
-        IeArray("RegisteredContact", {{Str("+31 6 1"), Str("+3161")}}),
-        Ie("InvitationInformation", {Str("+313"), Str("alice"), I32(3)}),
-        Ie("DeviceModelInformation", {Str("model")}),
-        Ie("DevicePlatformInformation", {Str("12.1")}),
-        Ie("AliveResponseRequest"),
-        Ie("ReconnectRequest"),
-        IeArray("QuennixContact", {{Str("Ann"), Str("B"), Str("Cee"), Str("ACME"), Array({I32(3), I32(9)}),
-                                    Array({Str("+3161"), Str("+3120")}), Str("ann@example.org"), Str("Main 1"),
-                                    Str("1000"), Str("Amsterdam"), Str("NH"), U32(528)}}),
-        IeArray("LabelInfo", {{U32(1), U32(2), U32(3), Str("label")}}),
-        Ie("VoipInNr", {Str("+3185")}),
-        Ie("QueryId", {U32(9)}),
-        IeArray("PhoneNrInfo", {{I32(5), Str("+3162"), Bool(true)}, {I32(9), Str("+3163"), Bool(false)}}),
-        IeArray("PhoneNumber", {{I32(1), Str("+3120")}}),
-        Ie("Options", {Bool(true), Bool(false), Bool(true), Bool(false), Bool(true), Bool(false)}),
-        IeArray("IPhoneInAppPurchaseProduct", {{Str("credit.5")}}),
-        IeArray("InAppPurchaseProduct", {{Str("credit.5"), U32(500)}}),
-        Ie("ClientReference", {U32(11)}),
-        Ie("PaymentId", {Str("pid"), Str("tid"), Str("5,00 EUR"), Str("5.00"), Str("EUR"), Str("978")}),
-        Ie("PaymentData", {Bin({9, 9, 9, 9})}),
-        Ie("EmailAddress", {Str("a@example.org")}),
-        Ie("PurchaseStateData", {Str("data"), Str("sig")}),
-        Ie("NotificationConfirmation", {Array({Str("n1"), Str("n2")})}),
-        Ie("CallIsActive", {U64(0xFFFFFFFFFFFFFFFFull)}),
-        Ie("DontSendContacts"),
-        Ie("Feedback", {I32(100), Str("alice"), I32(1), Str("drops"), Str("network")}),
-        IeArray("ProviderInfo", {{I32(0), Str("own"), Str("reg.example.org"), U32(5060), Str("proxy"), U32(5061)}}),
-        Ie("SIPProviderName", {Str("sip")}),
-        IeArray("SIPProviderNameArrayElement", {{Str("a")}, {Str("b")}}),
-        Ie("SIPProviderDetails", {Str("proxy"), U32(5060), Str("registrar"), U32(5061)}),
-        Ie("ThirdPartySIPProviderProcedureResult", {I32(2)}),
-        IeArray("OwnIp", {{U32(0xC0000200), U32(0xC00002FF)}}),
-        Ie("ProductInfo", {U32(1), U32(2)}),
-    });
-}
 
 const char* const kEveryIEDump = R"(MessageType:
   eMessageType= RequestAutoLoginCode (43)
@@ -277,7 +216,7 @@ ProductInfo:
   uiProduct= 1
   uiBrand= 2)";
 
-TEST(UserAccountMessage, EveryIERoundTrip) { ExpectRoundTrip<Message>(EveryIE(), kEveryIEDump); }
+TEST(UserAccountMessage, EveryIERoundTrip) { ExpectRoundTrip<Message>(AccountEveryIE(), kEveryIEDump); }
 
 }  // namespace
 
