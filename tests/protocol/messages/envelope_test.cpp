@@ -2,17 +2,34 @@
 // nested messages.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "EveryIEVectors.h"
 #include "MessageBytes.h"
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
+#include "protocol/signaling/VoipSignalingMessageV2.h"
 
 namespace {
 
 using namespace msgtest;
 using Envelope = CQuennixAndConnectionServerMessage;
+
+// A signalling message as the connection server sends one: flags byte 0,
+// the header and a user name.
+Bytes SignalingMessage() {
+    CVoipSignalingMessageV2 message;
+    message.HeaderV2.MessageType = 2;
+    message.HeaderV2.SessionId = 7;
+    message.HeaderV2.SenderName = "server";
+    message.UsernameV1 = {"alice"};
+    message.UsernameV1Present = true;
+    EXPECT_TRUE(message.Encode(CVoipSignalingMessageV2::procConnectionServer, 0, false)) << message.ErrorCode;
+    return Bytes(message.Buffer.get(), message.Buffer.get() + message.EncodedLength);
+}
 
 struct SCarried {
     const char* ie;
@@ -22,7 +39,7 @@ struct SCarried {
 // One envelope IE of each kind with its contents.
 std::vector<SCarried> EveryKind() {
     return {
-        {"VoipSignalingMessage", Contents({Bin(Hex("02 00 2e 00 00"))})},
+        {"VoipSignalingMessage", Contents({Bin(SignalingMessage())})},
         {"UserNotificationClientMessage", Contents({MessageOf({NotificationEveryIE()})})},
         {"UserAccountMessage", Contents({MessageOf({AccountEveryIE()})})},
         {"CallControlMessage", Contents({MessageOf({CallControlEveryIE()})})},
@@ -162,6 +179,34 @@ TEST(Envelope, MalformedNestedLengthFailsTheEnvelope) {
     const Bytes good = Ie("UserAccountMessage", {MessageOf({account})});
     ASSERT_TRUE(envelope.Decode(good.data(), static_cast<uint32_t>(good.size())));
     EXPECT_EQ(ToHex(Encoded(envelope)), ToHex(good));
+}
+
+}  // namespace
+
+namespace {
+
+// With TALMO_ENVELOPE_CORPUS set to a folder, writes seed inputs for the
+// envelope fuzzer there (fuzz/corpus/envelope holds the committed ones).
+TEST(EnvelopeSeedCorpus, WritesSeedsWhenAsked) {
+    const char* folder = std::getenv("TALMO_ENVELOPE_CORPUS");
+    if (folder == nullptr) GTEST_SKIP() << "TALMO_ENVELOPE_CORPUS not set";
+    auto write = [&](const std::string& name, const Bytes& bytes) {
+        std::ofstream out(std::string(folder) + "/" + name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    std::vector<Bytes> all;
+    for (const SCarried& carried : EveryKind()) {
+        std::string name = carried.ie;
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        all.push_back(RecordOf(carried.ie, carried.contents));
+        write(name, all.back());
+    }
+    write("every-ie", Cat(all));
+    write("signaling-and-notification",
+          Cat({Ie("VoipSignalingMessage", {Bin(SignalingMessage())}),
+               Ie("UserNotificationClientMessage", {MessageOf({Ie("MessageType", {I32(1)})})})}));
+    write("unknown-ie", Cat({Ie("SomeFutureIE", {U32(1)}), Ie("AckRequest")}));
+    write("nested-unknown-ie", Ie("CallControlMessage", {MessageOf({Ie("SomeFutureIE", {U32(1)})})}));
 }
 
 }  // namespace
