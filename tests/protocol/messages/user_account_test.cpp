@@ -309,7 +309,18 @@ TEST_P(UserAccountEncodePaths, ASuccessCarriesNoError) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, UserAccountEncodePaths, testing::Values(EPath::Encode, EPath::EncodeAt, EPath::Nested));
+INSTANTIATE_TEST_SUITE_P(Paths, UserAccountEncodePaths, testing::Values(EPath::Encode, EPath::EncodeAt, EPath::Nested),
+                         [](const testing::TestParamInfo<EPath>& info) -> std::string {
+                             switch (info.param) {
+                                 case EPath::Encode:
+                                     return "Encode";
+                                 case EPath::EncodeAt:
+                                     return "EncodeAt";
+                                 case EPath::Nested:
+                                     return "NestedInTheEnvelope";
+                             }
+                             return "Unknown";
+                         });
 
 TEST(UserAccountMessage, IPhoneProductsAreCopiedAfterEveryDecode) {
     const Bytes input = IeArray("IPhoneInAppPurchaseProduct", {{Str("A")}, {Str("B")}});
