@@ -702,7 +702,8 @@ private:
 };
 
 // An account message nested in another message (the envelope's) is encoded
-// through its message field: prepared there like one encoded on its own.
+// by its message field, which writes the IEs without going through
+// EncodeAt; the field prepares it there like one encoded on its own.
 template <>
 bool NgMessaging::CMessageFieldElement<CUserAccountMessage>::CPrivate::Encode(uint8_t* output, uint32_t room,
                                                                               uint32_t& length);
