@@ -9,12 +9,12 @@ using Msg = CVoipSignalingMessageV2;
 
 // ---- Field codecs ----------------------------------------------------------------
 
-#define TALMO_SIG_FIELD(Kind, Type)                                               \
-    bool Msg::Write##Kind(uint16_t limit, Type value) {                           \
-        return WriteWith(limit, [&](auto& v) { v.Kind("", value); });              \
-    }                                                                             \
-    bool Msg::Read##Kind(uint16_t limit, Type& value) {                           \
-        return ReadWith(limit, [&](auto& v) { v.Kind("", value); });               \
+#define TALMO_SIG_FIELD(Kind, Type)                                   \
+    bool Msg::Write##Kind(uint16_t limit, Type value) {               \
+        return WriteWith(limit, [&](auto& v) { v.Kind("", value); }); \
+    }                                                                 \
+    bool Msg::Read##Kind(uint16_t limit, Type& value) {               \
+        return ReadWith(limit, [&](auto& v) { v.Kind("", value); });  \
     }
 TALMO_SIG_FIELD(U8, uint8_t)
 TALMO_SIG_FIELD(Bool, bool)
@@ -42,13 +42,13 @@ bool Msg::ReadString(uint16_t limit, std::string& text) {
     return ReadWith(limit, [&](auto& v) { v.Text("", text, kUnbounded); });
 }
 
-#define TALMO_SIG_COMPOSITE(Kind, Visit, Type)                                    \
-    bool Msg::Write##Kind(uint16_t limit, const Type& value) {                    \
-        Type copy = value;                                                        \
-        return WriteWith(limit, [&](auto& v) { v.Visit("", copy); });              \
-    }                                                                             \
-    bool Msg::Read##Kind(uint16_t limit, Type& value) {                           \
-        return ReadWith(limit, [&](auto& v) { v.Visit("", value); });              \
+#define TALMO_SIG_COMPOSITE(Kind, Visit, Type)                        \
+    bool Msg::Write##Kind(uint16_t limit, const Type& value) {        \
+        Type copy = value;                                            \
+        return WriteWith(limit, [&](auto& v) { v.Visit("", copy); }); \
+    }                                                                 \
+    bool Msg::Read##Kind(uint16_t limit, Type& value) {               \
+        return ReadWith(limit, [&](auto& v) { v.Visit("", value); }); \
     }
 TALMO_SIG_COMPOSITE(IPv4Endpoint, IPv4, IEIPv4Endpoint)
 TALMO_SIG_COMPOSITE(IPv6Endpoint, IPv6, IEIPv6Endpoint)
@@ -60,17 +60,17 @@ TALMO_SIG_COMPOSITE(Interval, Interval, IEInterval)
 
 // ---- Element codecs ----------------------------------------------------------------
 
-#define TALMO_SIG_DEFINE_VALUE(index, tag, Name, Type)                             \
-    uint16_t Msg::GetLength##Name(Type& value) {                                   \
-        CLengthVisitor measure;                                                    \
-        Visit##Name(measure, value);                                               \
-        return static_cast<uint16_t>(measure.length);                              \
-    }                                                                              \
-    bool Msg::Write##Name(Type& value, uint16_t limit) {                           \
-        return WriteWith(limit, [&](auto& v) { Visit##Name(v, value); });           \
-    }                                                                              \
-    bool Msg::Read##Name(uint16_t limit, Type& value) {                            \
-        return ReadWith(limit, [&](auto& v) { Visit##Name(v, value); });            \
+#define TALMO_SIG_DEFINE_VALUE(index, tag, Name, Type)                    \
+    uint16_t Msg::GetLength##Name(Type& value) {                          \
+        CLengthVisitor measure;                                           \
+        Visit##Name(measure, value);                                      \
+        return static_cast<uint16_t>(measure.length);                     \
+    }                                                                     \
+    bool Msg::Write##Name(Type& value, uint16_t limit) {                  \
+        return WriteWith(limit, [&](auto& v) { Visit##Name(v, value); }); \
+    }                                                                     \
+    bool Msg::Read##Name(uint16_t limit, Type& value) {                   \
+        return ReadWith(limit, [&](auto& v) { Visit##Name(v, value); });  \
     }
 #define TALMO_SIG_DEFINE_NONE(index, tag, Name, Type)
 #define TALMO_SIG_DEFINE_P TALMO_SIG_DEFINE_VALUE

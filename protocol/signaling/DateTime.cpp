@@ -38,9 +38,7 @@ auto Key(const Types::TDateTimeValue& t) {
 
 int CompareDate(const Types::TDateValue& d, int64_t time) { return Compare(Key(d), DateKey(Local(time))); }
 int CompareTime(const Types::TTimeValue& t, int64_t time) { return Compare(Key(t), TimeKey(Local(time))); }
-int CompareDateTime(const Types::TDateTimeValue& t, int64_t time) {
-    return Compare(Key(t), DateTimeKey(Local(time)));
-}
+int CompareDateTime(const Types::TDateTimeValue& t, int64_t time) { return Compare(Key(t), DateTimeKey(Local(time))); }
 
 }  // namespace
 

@@ -69,20 +69,20 @@ bool CVoipSignalingMessageV2::Decode(EProcess process, const uint8_t* buffer, si
 bool CVoipSignalingMessageV2::DecodeElement(uint16_t tag, uint16_t declared, size_t limit16) {
     const auto limit = static_cast<uint16_t>(limit16);
     switch (tag) {
-#define TALMO_SIG_READ_VALUE(index, tag, Name, Type)                                          \
-    case tag:                                                                                 \
-        if (!ReadWith(limit, [&](auto& v) { Visit##Name(v, Name); })) return false;            \
-        Name##Present = true;                                                                  \
+#define TALMO_SIG_READ_VALUE(index, tag, Name, Type)                                \
+    case tag:                                                                       \
+        if (!ReadWith(limit, [&](auto& v) { Visit##Name(v, Name); })) return false; \
+        Name##Present = true;                                                       \
         return true;
-#define TALMO_SIG_READ_TSTRING(index, tag, Name, Type)                                             \
-    case tag:                                                                                 \
-        if (!ReadWith(limit, [&](auto& v) { VisitTaggedString(v, Name); })) return false;      \
-        Name##Present = true;                                                                  \
+#define TALMO_SIG_READ_TSTRING(index, tag, Name, Type)                                    \
+    case tag:                                                                             \
+        if (!ReadWith(limit, [&](auto& v) { VisitTaggedString(v, Name); })) return false; \
+        Name##Present = true;                                                             \
         return true;
-#define TALMO_SIG_READ_TUINT(index, tag, Name, Type)                                             \
-    case tag:                                                                                 \
-        if (!ReadWith(limit, [&](auto& v) { VisitTaggedUint32(v, Name); })) return false;      \
-        Name##Present = true;                                                                  \
+#define TALMO_SIG_READ_TUINT(index, tag, Name, Type)                                      \
+    case tag:                                                                             \
+        if (!ReadWith(limit, [&](auto& v) { VisitTaggedUint32(v, Name); })) return false; \
+        Name##Present = true;                                                             \
         return true;
 #define TALMO_SIG_READ_EMPTY(index, tag, Name, Type) \
     case tag:                                        \
@@ -125,22 +125,22 @@ bool CVoipSignalingMessageV2::DecodeElement(uint16_t tag, uint16_t declared, siz
 
         // Repeatable elements: one occurrence fills the single value; with
         // several, all of them go to the list in arrival order.
-#define TALMO_SIG_READ_REPEATED(Name, Type)                                                   \
-    case tag##Name: {                                                                         \
-        if (!Name##Present && !Name##ListPresent) {                                           \
-            if (!ReadWith(limit, [&](auto& v) { Visit##Name(v, Name); })) return false;        \
-            Name##Present = true;                                                              \
-            return true;                                                                       \
-        }                                                                                      \
-        Type entry;                                                                            \
-        if (!ReadWith(limit, [&](auto& v) { Visit##Name(v, entry); })) return false;           \
-        if (!Name##ListPresent) {                                                              \
-            Name##List.push_back(std::move(Name));                                             \
-            Name##Present = false;                                                             \
-            Name##ListPresent = true;                                                          \
-        }                                                                                      \
-        Name##List.push_back(std::move(entry));                                                \
-        return true;                                                                           \
+#define TALMO_SIG_READ_REPEATED(Name, Type)                                             \
+    case tag##Name: {                                                                   \
+        if (!Name##Present && !Name##ListPresent) {                                     \
+            if (!ReadWith(limit, [&](auto& v) { Visit##Name(v, Name); })) return false; \
+            Name##Present = true;                                                       \
+            return true;                                                                \
+        }                                                                               \
+        Type entry;                                                                     \
+        if (!ReadWith(limit, [&](auto& v) { Visit##Name(v, entry); })) return false;    \
+        if (!Name##ListPresent) {                                                       \
+            Name##List.push_back(std::move(Name));                                      \
+            Name##Present = false;                                                      \
+            Name##ListPresent = true;                                                   \
+        }                                                                               \
+        Name##List.push_back(std::move(entry));                                         \
+        return true;                                                                    \
     }
             TALMO_SIG_READ_REPEATED(UsernameV1, IEUsernameV1)
             TALMO_SIG_READ_REPEATED(UserInfoV2, IEUserInfoV2)

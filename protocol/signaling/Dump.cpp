@@ -74,8 +74,7 @@ public:
     }
     void DateTime(const char* name, Sig::TDateTimeValue& t) {
         char s[48];
-        std::snprintf(s, sizeof s, "%04u-%02u-%02u %02u:%02u:%02u", t.Year, t.Month, t.Day, t.Hour, t.Minute,
-                      t.Second);
+        std::snprintf(s, sizeof s, "%04u-%02u-%02u %02u:%02u:%02u", t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second);
         Field(name, s);
     }
     void Interval(const char* name, Sig::IEInterval& i) {
@@ -92,9 +91,7 @@ public:
     }
     // Opaque bytes may carry anything, codes and keys among them: only their length is shown.
     void Blob(const char* name, Sig::IEBinaryBlob& blob) { Field(name, std::to_string(blob.Data.size()) + " bytes"); }
-    void Key(const char* name, Sig::IECryptoKeyV1& key) {
-        Field(name, std::to_string(key.Length) + " bytes (hidden)");
-    }
+    void Key(const char* name, Sig::IECryptoKeyV1& key) { Field(name, std::to_string(key.Length) + " bytes (hidden)"); }
     template <class T>
     void Count(const char* name, T& count) {
         Number(name, ToInteger(count), nullptr);
@@ -106,7 +103,11 @@ private:
         m_first = false;
         if (name != nullptr && *name != 0) {
             m_out += name;
-            if (m_index >= 0) m_out += "[" + std::to_string(m_index) + "]";
+            if (m_index >= 0) {
+                m_out += '[';
+                m_out += std::to_string(m_index);
+                m_out += ']';
+            }
             m_out += '=';
         }
         m_index = -1;
@@ -179,25 +180,25 @@ std::string CVoipSignalingMessageV2::Dump() const {
         if (!Flag(index)) continue;
         if (!out.empty()) out += '\n';
         switch (index) {
-#define TALMO_SIG_DUMP_VALUE(index, tag, Name, Type)                             \
-    case index:                                                                  \
-        DumpValue(out, #Name, [&](auto& v) { Visit##Name(v, self.Name); });      \
+#define TALMO_SIG_DUMP_VALUE(index, tag, Name, Type)                        \
+    case index:                                                             \
+        DumpValue(out, #Name, [&](auto& v) { Visit##Name(v, self.Name); }); \
         break;
-#define TALMO_SIG_DUMP_TSTRING(index, tag, Name, Type)                                \
-    case index:                                                                  \
+#define TALMO_SIG_DUMP_TSTRING(index, tag, Name, Type)                            \
+    case index:                                                                   \
         DumpValue(out, #Name, [&](auto& v) { VisitTaggedString(v, self.Name); }); \
         break;
-#define TALMO_SIG_DUMP_TUINT(index, tag, Name, Type)                                \
-    case index:                                                                  \
+#define TALMO_SIG_DUMP_TUINT(index, tag, Name, Type)                              \
+    case index:                                                                   \
         DumpValue(out, #Name, [&](auto& v) { VisitTaggedUint32(v, self.Name); }); \
         break;
 #define TALMO_SIG_DUMP_EMPTY(index, tag, Name, Type) \
     case index:                                      \
         out += #Name;                                \
         break;
-#define TALMO_SIG_DUMP_LIST(index, tag, Name, Type)                                                  \
-    case index:                                                                                      \
-        DumpList(out, #Name, self.Name##List, [](auto& v, auto& entry) { Visit##Name(v, entry); });   \
+#define TALMO_SIG_DUMP_LIST(index, tag, Name, Type)                                                 \
+    case index:                                                                                     \
+        DumpList(out, #Name, self.Name##List, [](auto& v, auto& entry) { Visit##Name(v, entry); }); \
         break;
 #define TALMO_SIG_DUMP_P TALMO_SIG_DUMP_VALUE
 #define TALMO_SIG_DUMP_S TALMO_SIG_DUMP_VALUE

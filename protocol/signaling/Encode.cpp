@@ -105,9 +105,9 @@ bool CVoipSignalingMessageV2::WalkElements(Op& op) {
     if (Name##Present && !op.Put(Name.Tag, [&](auto& v) { VisitTaggedString(v, Name); })) return false
 #define PUT_TU(Name) \
     if (Name##Present && !op.Put(Name.Tag, [&](auto& v) { VisitTaggedUint32(v, Name); })) return false
-#define PUT_LIST(Name)                                                                    \
-    if (Name##ListPresent)                                                                \
-        for (auto& entry : Name##List)                                                    \
+#define PUT_LIST(Name)                 \
+    if (Name##ListPresent)             \
+        for (auto& entry : Name##List) \
             if (!op.Put(tag##Name, [&](auto& v) { Visit##Name(v, entry); })) return false
 
     // The header, then HeaderV1 from the same values.
@@ -514,13 +514,11 @@ bool CVoipSignalingMessageV2::Encode(EProcess process, uint32_t reservedBytes, b
     return Encode(process, nullptr, reservedBytes, encrypted);
 }
 
-bool CVoipSignalingMessageV2::Encode(EProcess process, std::string headerText, uint32_t reservedBytes,
-                                     bool encrypted) {
+bool CVoipSignalingMessageV2::Encode(EProcess process, std::string headerText, uint32_t reservedBytes, bool encrypted) {
     return Encode(process, headerText.c_str(), reservedBytes, encrypted);
 }
 
-bool CVoipSignalingMessageV2::Encode(EProcess process, const char* headerText, uint32_t reservedBytes,
-                                     bool encrypted) {
+bool CVoipSignalingMessageV2::Encode(EProcess process, const char* headerText, uint32_t reservedBytes, bool encrypted) {
     ErrorCode = ErrNone;
     HeaderV2Present = true;
     HeaderV2.HeaderVersion = 1;

@@ -71,11 +71,10 @@ bool Msg::PatchSequenceNumber(uint8_t* bytes, size_t length, uint32_t sequenceNu
         if (tag == kEndOfWalk) return foundV1 || foundV2 ? EWalk::Done : EWalk::Failed;
         if (tag != tagHeaderV2 && tag != tagHeaderV1) return EWalk::Next;
         IEHeader scratch;
-        const bool read = tag == tagHeaderV2
-                              ? ReadElementValue(*this, bytes, start, declared,
-                                                 [&](auto& v) { VisitHeaderV2(v, scratch); })
-                              : ReadElementValue(*this, bytes, start, declared,
-                                                 [&](auto& v) { VisitHeaderV1(v, scratch); });
+        const bool read =
+            tag == tagHeaderV2
+                ? ReadElementValue(*this, bytes, start, declared, [&](auto& v) { VisitHeaderV2(v, scratch); })
+                : ReadElementValue(*this, bytes, start, declared, [&](auto& v) { VisitHeaderV1(v, scratch); });
         if (!read) return EWalk::Failed;
         // Only the four sequence-number bytes change: the version (2 bytes)
         // and the session id (4 bytes) come first.

@@ -18,9 +18,9 @@ const char* NameAt(const char* const (&names)[N], int32_t value) {
 
 constexpr const char* kPhoneNrTypes[] = {"Unspecified", "Home", "Office", "Mobile", "Voip", "Fax"};
 constexpr const char* kConnectionMethods[] = {nullptr, "Udp", "Tcp", "Sip", "H323", "Zup", "Ssl"};
-constexpr const char* kPlatforms[] = {nullptr,         "WindowsDesktop", "iOS",           "Android",
-                                      "Symbian",       "BlackBerry",     "WP7",           "Quennix-Mac",
-                                      "WindowsMobile", "WindowsPhone8",  "WindowsRT",     "HTML"};
+constexpr const char* kPlatforms[] = {nullptr,         "WindowsDesktop", "iOS",       "Android",
+                                      "Symbian",       "BlackBerry",     "WP7",       "Quennix-Mac",
+                                      "WindowsMobile", "WindowsPhone8",  "WindowsRT", "HTML"};
 constexpr const char* kGenders[] = {"Unspecified", "Male", "Female"};
 constexpr const char* kTimeUnits[] = {"Unspecified", "NanoSeconds", "Milliseconds", "Seconds", "Minutes", "Hours"};
 constexpr const char* kConnectionTypes[] = {"Don't Care", "WiFi", "3G", "BlackBerryBis", "BlackBerryMds"};

@@ -65,16 +65,26 @@ public:
 
     void Item(int) {}
     template <class T>
-    void U8(const char*, T&, NameFn = nullptr) { length += 1; }
+    void U8(const char*, T&, NameFn = nullptr) {
+        length += 1;
+    }
     void Bool(const char*, bool&) { length += 1; }
     template <class T>
-    void U16(const char*, T&, NameFn = nullptr) { length += 2; }
+    void U16(const char*, T&, NameFn = nullptr) {
+        length += 2;
+    }
     template <class T>
-    void I16(const char*, T&, NameFn = nullptr) { length += 2; }
+    void I16(const char*, T&, NameFn = nullptr) {
+        length += 2;
+    }
     template <class T>
-    void U32(const char*, T&, NameFn = nullptr) { length += 4; }
+    void U32(const char*, T&, NameFn = nullptr) {
+        length += 4;
+    }
     template <class T>
-    void I32(const char*, T&) { length += 4; }
+    void I32(const char*, T&) {
+        length += 4;
+    }
     void U64(const char*, uint64_t&) { length += 8; }
     void I64(const char*, int64_t&) { length += 8; }
     void Text(const char*, std::string& text, TextRule rule) {
@@ -91,7 +101,9 @@ public:
     void Blob(const char*, Types::IEBinaryBlob& blob) { length += blob.Data.size() + 2; }
     void Key(const char*, Types::IECryptoKeyV1& key) { length += static_cast<size_t>(key.Length) + 1; }
     template <class T>
-    void Count(const char*, T&) { length += 1; }
+    void Count(const char*, T&) {
+        length += 1;
+    }
 };
 
 // Writes fields at `pos` into `buf`, never at or beyond `limit`.

@@ -110,18 +110,28 @@ struct CVoipSignalingTypes {
 #define TALMO_SIG_TAG(kind, index, tag, Name, Type) TALMO_SIG_TAG_##kind(index, tag, Name, Type)
         TALMO_SIGNALING_ELEMENTS(TALMO_SIG_TAG)
 #undef TALMO_SIG_TAG
-        tagHeaderV1 = 1,
+#undef TALMO_SIG_TAG_L
+#undef TALMO_SIG_TAG_NONE
+#undef TALMO_SIG_TAG_ONE
+#undef TALMO_SIG_TAG_P
+#undef TALMO_SIG_TAG_R
+#undef TALMO_SIG_TAG_S
+#undef TALMO_SIG_TAG_TS
+#undef TALMO_SIG_TAG_TU
+#undef TALMO_SIG_TAG_W
+#undef TALMO_SIG_TAG_Z
+            tagHeaderV1 = 1,
         tagEndOfMessage = 46,
         tagAlternativeChargeInfoV1 = 100,
     };
 
     // ---- Limits ------------------------------------------------------------
 
-    static constexpr uint32_t kMaxMessageLength = 0xFFFF;     // positions and element lengths are 16-bit
-    static constexpr uint32_t kMaxEncodedLength = 0x200000;   // the encoder's own upper limit
-    static constexpr uint16_t kMaxBinaryLength = 51200;       // longest blob a reader accepts
+    static constexpr uint32_t kMaxMessageLength = 0xFFFF;    // positions and element lengths are 16-bit
+    static constexpr uint32_t kMaxEncodedLength = 0x200000;  // the encoder's own upper limit
+    static constexpr uint16_t kMaxBinaryLength = 51200;      // longest blob a reader accepts
     static constexpr uint32_t kMaxCryptoKeyLength = 100;
-    static constexpr uint32_t kFixedCount = 5;                // capacity of every counted list
+    static constexpr uint32_t kFixedCount = 5;  // capacity of every counted list
 
     // ---- Date and time values ----------------------------------------------
 
@@ -607,10 +617,10 @@ struct CVoipSignalingTypes {
     };
 
     struct IEMailRequestV1 {
-        std::string Text1;  // at most 39 characters on the wire
-        std::string Text2;  // 63
-        std::string Text3;  // 63
-        std::string Text4;  // 511
+        std::string Text1;   // at most 39 characters on the wire
+        std::string Text2;   // 63
+        std::string Text3;   // 63
+        std::string Text4;   // 511
         int32_t Value1 = 0;  // int16 on the wire
         uint16_t Value2 = 0;
         bool operator==(const IEMailRequestV1&) const = default;

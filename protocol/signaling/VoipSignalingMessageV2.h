@@ -48,6 +48,16 @@ struct CVoipSignalingPresence {
 #define TALMO_SIG_FLAG(kind, index, tag, Name, Type) TALMO_SIG_FLAG_##kind(index, tag, Name, Type)
     TALMO_SIGNALING_ELEMENTS(TALMO_SIG_FLAG)
 #undef TALMO_SIG_FLAG
+#undef TALMO_SIG_FLAG_L
+#undef TALMO_SIG_FLAG_LIST
+#undef TALMO_SIG_FLAG_ONE
+#undef TALMO_SIG_FLAG_P
+#undef TALMO_SIG_FLAG_R
+#undef TALMO_SIG_FLAG_S
+#undef TALMO_SIG_FLAG_TS
+#undef TALMO_SIG_FLAG_TU
+#undef TALMO_SIG_FLAG_W
+#undef TALMO_SIG_FLAG_Z
 
     // Number of presence flags.
     static constexpr int kFlagCount = TALMO_SIGNALING_FLAG_COUNT;
@@ -164,9 +174,9 @@ public:
     uint16_t GetLength##Name(Type& value);            \
     bool Write##Name(Type& value, uint16_t limit);    \
     bool Read##Name(uint16_t limit, Type& value);
-#define TALMO_SIG_CODEC_EMPTY(index, tag, Name, Type)          \
-    uint16_t GetLength##Name() { return 0; }                   \
-    bool Write##Name(uint16_t) { return true; }                \
+#define TALMO_SIG_CODEC_EMPTY(index, tag, Name, Type) \
+    uint16_t GetLength##Name() { return 0; }          \
+    bool Write##Name(uint16_t) { return true; }       \
     bool Read##Name(uint16_t) { return true; }
 #define TALMO_SIG_CODEC_NONE(index, tag, Name, Type)
 #define TALMO_SIG_CODEC_P TALMO_SIG_CODEC_VALUE
@@ -180,6 +190,17 @@ public:
 #define TALMO_SIG_CODEC(kind, index, tag, Name, Type) TALMO_SIG_CODEC_##kind(index, tag, Name, Type)
     TALMO_SIGNALING_ELEMENTS(TALMO_SIG_CODEC)
 #undef TALMO_SIG_CODEC
+#undef TALMO_SIG_CODEC_EMPTY
+#undef TALMO_SIG_CODEC_L
+#undef TALMO_SIG_CODEC_NONE
+#undef TALMO_SIG_CODEC_P
+#undef TALMO_SIG_CODEC_R
+#undef TALMO_SIG_CODEC_S
+#undef TALMO_SIG_CODEC_TS
+#undef TALMO_SIG_CODEC_TU
+#undef TALMO_SIG_CODEC_VALUE
+#undef TALMO_SIG_CODEC_W
+#undef TALMO_SIG_CODEC_Z
     uint16_t GetLengthHeaderV1(IEHeader& value);
     bool WriteHeaderV1(IEHeader& value, uint16_t limit);
     bool ReadHeaderV1(uint16_t limit, IEHeader& value);
@@ -247,6 +268,18 @@ public:
 #define TALMO_SIG_MEMBER(kind, index, tag, Name, Type) TALMO_SIG_MEMBER_##kind(index, tag, Name, Type)
     TALMO_SIGNALING_ELEMENTS(TALMO_SIG_MEMBER)
 #undef TALMO_SIG_MEMBER
+#undef TALMO_SIG_MEMBER_L
+#undef TALMO_SIG_MEMBER_LIST
+#undef TALMO_SIG_MEMBER_NONE
+#undef TALMO_SIG_MEMBER_P
+#undef TALMO_SIG_MEMBER_R
+#undef TALMO_SIG_MEMBER_S
+#undef TALMO_SIG_MEMBER_TAGGED
+#undef TALMO_SIG_MEMBER_TS
+#undef TALMO_SIG_MEMBER_TU
+#undef TALMO_SIG_MEMBER_VALUE
+#undef TALMO_SIG_MEMBER_W
+#undef TALMO_SIG_MEMBER_Z
 
     uint32_t BufferSize = 0;  // capacity of Buffer
     uint16_t Position = 0;    // codec cursor

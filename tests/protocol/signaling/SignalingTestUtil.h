@@ -235,10 +235,10 @@ inline void FillEveryElement(Msg& m, uint32_t seed) {
     Visit##Name(fill, m.Name);                     \
     m.Name##Present = true;
 #define SIGTEST_FILL_TSTRING(index, tag, Name, Type) \
-    VisitTaggedString(fill, m.Name);            \
+    VisitTaggedString(fill, m.Name);                 \
     m.Name##Present = true;
 #define SIGTEST_FILL_TUINT(index, tag, Name, Type) \
-    VisitTaggedUint32(fill, m.Name);            \
+    VisitTaggedUint32(fill, m.Name);               \
     m.Name##Present = true;
 #define SIGTEST_FILL_EMPTY(index, tag, Name, Type) m.Name##Present = true;
 #define SIGTEST_FILL_LIST(index, tag, Name, Type) \

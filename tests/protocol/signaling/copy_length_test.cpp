@@ -16,9 +16,9 @@ Msg Decoded(const Bytes& input) {
 }
 
 TEST(Copy, DecodedMessageAndItsCopyEncodeAlike) {
-    const Bytes input = MessageBytes(
-        301, Concat({Record(2, TextBytes("a")), Record(2, TextBytes("b")), Record(777, Hex("01 02")),
-                     Record(54, Hex("00 00 00 09")), Record(0, Hex("")), Record(90, Hex("00 02 05 06"))}));
+    const Bytes input =
+        MessageBytes(301, Concat({Record(2, TextBytes("a")), Record(2, TextBytes("b")), Record(777, Hex("01 02")),
+                                  Record(54, Hex("00 00 00 09")), Record(0, Hex("")), Record(90, Hex("00 02 05 06"))}));
     Msg source = Decoded(input);
     Msg copy;
     copy = source;
@@ -113,42 +113,42 @@ TEST_P(EncodedLengthTest, CountsWhatEncodeWrites) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EncodedLengthTest,
-    testing::Values(
-        LengthCase{"HeaderOnly", [](Msg&) {}, 54},
-        LengthCase{"UserstatusV2BringsUserstatusV1", [](Msg& m) { m.UserstatusV2Present = true; }, 54 + 7 + 6},
-        LengthCase{"SourceV3BringsV2AndV1", [](Msg& m) { m.SourceV3Present = true; }, 54 + 13 + 12 + 10},
-        LengthCase{"MediaInfoV1AloneIsNotWritten", [](Msg& m) { m.MediaInfoV1Present = true; }, 54},
-        LengthCase{"BonusV2Only", [](Msg& m) { m.BonusV2Present = true; }, 54 + 7},
-        LengthCase{"ChargeInfoBoth",
-                   [](Msg& m) {
-                       m.ChargeInfoV1Present = true;
-                       m.ChargeInfoV2Present = true;
-                   },
-                   54 + 28 + 24},
-        LengthCase{"UnknownElements",
-                   [](Msg& m) {
-                       m.UnknownElements.push_back({900, Bytes(10, 1)});
-                       m.UnknownElements.push_back({901, {}});
-                   },
-                   54 + 14 + 4},
-        LengthCase{"EmailAddressV2CutForV1",
-                   [](Msg& m) {
-                       m.EmailAddressV2 = std::string(60, 'e');
-                       m.EmailAddressV2Present = true;
-                   },
-                   54 + 4 + 63 + 4 + 42},
-        LengthCase{"QueuedMessageV2WithoutLeadingText",
-                   [](Msg& m) {
-                       m.QueuedMessageV2.Sender = "somebody";
-                       m.QueuedMessageV2Present = true;
-                   },
-                   54 + 4 + 32 + 4 + 21},
-        LengthCase{"ListEntries",
-                   [](Msg& m) {
-                       m.AddContactGroupV1({1, 1, "x"});
-                       m.AddContactGroupV1({2, 2, "y"});
-                   },
-                   54 + 2 * (4 + 8)}),
+    testing::Values(LengthCase{"HeaderOnly", [](Msg&) {}, 54},
+                    LengthCase{"UserstatusV2BringsUserstatusV1", [](Msg& m) { m.UserstatusV2Present = true; },
+                               54 + 7 + 6},
+                    LengthCase{"SourceV3BringsV2AndV1", [](Msg& m) { m.SourceV3Present = true; }, 54 + 13 + 12 + 10},
+                    LengthCase{"MediaInfoV1AloneIsNotWritten", [](Msg& m) { m.MediaInfoV1Present = true; }, 54},
+                    LengthCase{"BonusV2Only", [](Msg& m) { m.BonusV2Present = true; }, 54 + 7},
+                    LengthCase{"ChargeInfoBoth",
+                               [](Msg& m) {
+                                   m.ChargeInfoV1Present = true;
+                                   m.ChargeInfoV2Present = true;
+                               },
+                               54 + 28 + 24},
+                    LengthCase{"UnknownElements",
+                               [](Msg& m) {
+                                   m.UnknownElements.push_back({900, Bytes(10, 1)});
+                                   m.UnknownElements.push_back({901, {}});
+                               },
+                               54 + 14 + 4},
+                    LengthCase{"EmailAddressV2CutForV1",
+                               [](Msg& m) {
+                                   m.EmailAddressV2 = std::string(60, 'e');
+                                   m.EmailAddressV2Present = true;
+                               },
+                               54 + 4 + 63 + 4 + 42},
+                    LengthCase{"QueuedMessageV2WithoutLeadingText",
+                               [](Msg& m) {
+                                   m.QueuedMessageV2.Sender = "somebody";
+                                   m.QueuedMessageV2Present = true;
+                               },
+                               54 + 4 + 32 + 4 + 21},
+                    LengthCase{"ListEntries",
+                               [](Msg& m) {
+                                   m.AddContactGroupV1({1, 1, "x"});
+                                   m.AddContactGroupV1({2, 2, "y"});
+                               },
+                               54 + 2 * (4 + 8)}),
     [](const testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.name); });
 
 TEST(EncodedLength, SetsNoFlag) {

@@ -104,9 +104,9 @@ TEST(Decode, FailureCodeIsNeverLeftFromAnEarlierDecode) {
 }
 
 TEST(Decode, UnknownTagsAreKeptWithTheirBytesAndWrittenAgain) {
-    const Bytes input = MessageBytes(2, Concat({Record(0, Hex("AA")), Record(325, Hex("01 02 03")),
-                                                Record(100, Hex("")), Record(54, Hex("00 00 00 01")),
-                                                Record(0xFFFF, Hex("09"))}));
+    const Bytes input =
+        MessageBytes(2, Concat({Record(0, Hex("AA")), Record(325, Hex("01 02 03")), Record(100, Hex("")),
+                                Record(54, Hex("00 00 00 01")), Record(0xFFFF, Hex("09"))}));
     Msg m;
     ASSERT_TRUE(DecodeExact(m, input));
     ASSERT_EQ(m.UnknownElements.size(), 4u);
@@ -137,7 +137,8 @@ TEST(Decode, ResetsTheMessageFirst) {
 TEST(Decode, HeaderV2WinsOverALaterHeaderV1) {
     Bytes v1 = HeaderV2Value(99, "other", 1, 1);
     v1.pop_back();
-    const Bytes input = Concat({Hex("00"), Record(37, HeaderV2Value(7, "bob", 5, 6, true)), Record(1, v1), Record(46, {})});
+    const Bytes input =
+        Concat({Hex("00"), Record(37, HeaderV2Value(7, "bob", 5, 6, true)), Record(1, v1), Record(46, {})});
     Msg m;
     ASSERT_TRUE(DecodeExact(m, input));
     EXPECT_EQ(m.HeaderV2.MessageType, 7);
@@ -216,8 +217,9 @@ TEST(Decode, SourceV1AloneGivesSourceV3) {
 }
 
 TEST(Decode, SourceV2IsPreferredToSourceV1) {
-    const Bytes input = MessageBytes(2, Concat({Record(14, Concat({Hex("00 02"), TextBytes("one"), Hex("01")})),
-                                                Record(29, Concat({Hex("00 03"), TextBytes("two"), Hex("00 00 08")}))}));
+    const Bytes input =
+        MessageBytes(2, Concat({Record(14, Concat({Hex("00 02"), TextBytes("one"), Hex("01")})),
+                                Record(29, Concat({Hex("00 03"), TextBytes("two"), Hex("00 00 08")}))}));
     Msg m;
     ASSERT_TRUE(DecodeExact(m, input));
     EXPECT_EQ(m.SourceV3, (Msg::IESourceV3{3, false, "two", false, 8}));
@@ -300,19 +302,22 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DerivationCase{"EmailAddress", Record(28, TextBytes("a@b")),
                        [](const Msg& m) { return m.EmailAddressV2Present && m.EmailAddressV2 == "a@b"; }},
-        DerivationCase{"EmailAddressV2First",
-                       Concat({Record(126, TextBytes("new")), Record(28, TextBytes("old"))}),
+        DerivationCase{"EmailAddressV2First", Concat({Record(126, TextBytes("new")), Record(28, TextBytes("old"))}),
                        [](const Msg& m) { return m.EmailAddressV2 == "new" && m.EmailAddressV1 == "old"; }},
-        DerivationCase{"Userstatus", Record(4, Hex("00 03")),
-                       [](const Msg& m) {
-                           return m.UserstatusV2Present && m.UserstatusV2.Status == 3 && !m.UserstatusV2.Flag;
-                       }},
+        DerivationCase{
+            "Userstatus", Record(4, Hex("00 03")),
+            [](const Msg& m) { return m.UserstatusV2Present && m.UserstatusV2.Status == 3 && !m.UserstatusV2.Flag; }},
         DerivationCase{"SearchInfo", Record(11, TextBytes("find")),
                        [](const Msg& m) {
                            return m.SearchInfoV2Present &&
-                                  m.SearchInfoV2 ==
-                                      Msg::IESearchInfoV2{"find", CVoipCommonTypes::cntNone, "", "",
-                                                          CVoipCommonTypes::lngNone, Msg::genUnspecified, 0, -1} &&
+                                  m.SearchInfoV2 == Msg::IESearchInfoV2{"find",
+                                                                        CVoipCommonTypes::cntNone,
+                                                                        "",
+                                                                        "",
+                                                                        CVoipCommonTypes::lngNone,
+                                                                        Msg::genUnspecified,
+                                                                        0,
+                                                                        -1} &&
                                   !m.SearchInfoV3Present;
                        }},
         DerivationCase{"QueuedMessage",
@@ -327,10 +332,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   m.SmsBillingStatisticsInfoV2.Value5 == 0xFFFFFFFFu &&
                                   m.SmsBillingStatisticsInfoV2.Value1 == 0x01010101u;
                        }},
-        DerivationCase{"ContactAttributes", Record(140, Hex("00 00 00 01 00 00 00 02")),
-                       [](const Msg& m) {
-                           return m.ContactAttributesV2.Values == std::array<uint32_t, 6>{1, 2, 0, 0, 0, 0};
-                       }},
+        DerivationCase{
+            "ContactAttributes", Record(140, Hex("00 00 00 01 00 00 00 02")),
+            [](const Msg& m) { return m.ContactAttributesV2.Values == std::array<uint32_t, 6>{1, 2, 0, 0, 0, 0}; }},
         DerivationCase{"AccountStatus", Record(289, Hex("FF FE")),
                        [](const Msg& m) {
                            return m.AccountStatusV2 == Msg::IEAccountStatusV2{-2, 0};
@@ -339,14 +343,14 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const Msg& m) {
                            return m.ConnectionTypeV2 == Msg::IEConnectionTypeV2{connType3G, "3G"};
                        }},
-        DerivationCase{"ConnectionTypeUnknown", Record(297, Hex("00 07")),
-                       [](const Msg& m) {
-                           return m.ConnectionTypeV2.Type == 7 && m.ConnectionTypeV2.Name == "Unknown";
-                       }},
+        DerivationCase{
+            "ConnectionTypeUnknown", Record(297, Hex("00 07")),
+            [](const Msg& m) { return m.ConnectionTypeV2.Type == 7 && m.ConnectionTypeV2.Name == "Unknown"; }},
         DerivationCase{"NoChargeInfoV2FromV1", Record(35, Bytes(20, 0)),
                        [](const Msg& m) { return m.ChargeInfoV1Present && !m.ChargeInfoV2Present; }},
-        DerivationCase{"NoSearchInfoV3FromV2", Record(48, Concat({TextBytes("a"), Hex("00 00"), TextBytes(""),
-                                                                 TextBytes(""), Hex("00 00 00 00 00 00 00")})),
+        DerivationCase{"NoSearchInfoV3FromV2",
+                       Record(48, Concat({TextBytes("a"), Hex("00 00"), TextBytes(""), TextBytes(""),
+                                          Hex("00 00 00 00 00 00 00")})),
                        [](const Msg& m) { return m.SearchInfoV2Present && !m.SearchInfoV3Present; }}),
     [](const testing::TestParamInfo<DerivationCase>& info) { return std::string(info.param.name); });
 

@@ -32,29 +32,213 @@ struct LayoutCase {
 
 // The value lengths by the catalogue: fixed sizes, plus 3 bytes per empty text.
 const LayoutCase kLayouts[] = {
-    {2, 3},    {3, 3},    {4, 2},    {5, 4},    {9, 6},    {10, 9},   {11, 3},   {12, 5},   {13, 2},   {14, 6},
-    {15, 5},   {17, 8},   {18, 5},   {19, 70},  {20, 6},   {22, 9},   {23, 2},   {24, 0},   {25, 1},   {26, 6},
-    {27, 0},   {28, 3},   {29, 8},   {30, 12},  {31, 3},   {32, 18},  {33, 2},   {34, 4},   {35, 20},  {36, 8},
-    {38, 2},   {43, 14},  {44, 8},   {45, 4},   {47, 3},   {48, 18},  {49, 100}, {50, 48},  {51, 16},  {52, 15},
-    {53, 14},  {54, 4},   {55, 0},   {56, 4},   {57, 0},   {58, 81},  {59, 3},   {60, 7},   {61, 3},   {62, 2},
-    {63, 4},   {64, 0},   {65, 0},   {66, 3},   {67, 11},  {68, 10},  {69, 12},  {70, 0},   {72, 3},   {73, 23},
-    {74, 21},  {75, 0},   {76, 0},   {77, 28},  {78, 4},   {79, 4},   {81, 7},   {82, 3},   {84, 3},   {85, 18},
-    {87, 16},  {88, 21},  {89, 40},  {90, 2},   {91, 24},  {92, 2},   {93, 0},   {94, 3},   {95, 8},   {96, 25},
-    {97, 2},   {98, 8},   {99, 2},   {101, 35}, {103, 2},  {104, 5},  {105, 10}, {106, 8},  {107, 2},  {108, 4},
-    {109, 3},  {110, 0},  {111, 8},  {112, 9},  {114, 12}, {115, 3},  {116, 4},  {117, 20}, {118, 4},  {119, 32},
-    {120, 5},  {121, 5},  {122, 6},  {123, 21}, {124, 1},  {125, 24}, {126, 3},  {127, 3},  {128, 3},  {129, 3},
-    {130, 3},  {131, 3},  {132, 3},  {133, 4},  {134, 20}, {135, 40}, {136, 8},  {137, 2},  {138, 5},  {139, 0},
-    {140, 8},  {141, 4},  {142, 3},  {144, 4},  {145, 5},  {146, 8},  {147, 4},  {148, 3},  {149, 12}, {150, 36},
-    {151, 4},  {152, 0},  {153, 53}, {154, 3},  {155, 2},  {157, 2},  {158, 6},  {159, 12}, {256, 24}, {257, 4},
-    {258, 8},  {259, 8},  {261, 0},  {262, 3},  {263, 11}, {264, 3},  {265, 0},  {266, 0},  {267, 0},  {268, 3},
-    {270, 0},  {271, 1},  {272, 0},  {273, 6},  {274, 3},  {275, 3},  {276, 3},  {277, 2},  {278, 8},  {279, 3},
-    {280, 3},  {281, 10}, {282, 7},  {283, 3},  {284, 4},  {285, 4},  {286, 11}, {287, 3},  {288, 3},  {289, 2},
-    {290, 37}, {291, 2},  {292, 8},  {293, 8},  {294, 0},  {295, 1},  {296, 1},  {297, 2},  {298, 8},  {299, 2},
-    {300, 0},  {301, 2},  {302, 12}, {303, 4},  {304, 3},  {305, 4},  {306, 4},  {307, 4},  {308, 11}, {309, 4},
-    {311, 6},  {312, 4},  {313, 3},  {314, 3},  {315, 5},  {316, 4},  {317, 24}, {318, 4},  {319, 20}, {320, 7},
-    {321, 19}, {322, 2},  {323, 2},  {324, 4},
+    {2, 3},
+    {3, 3},
+    {4, 2},
+    {5, 4},
+    {9, 6},
+    {10, 9},
+    {11, 3},
+    {12, 5},
+    {13, 2},
+    {14, 6},
+    {15, 5},
+    {17, 8},
+    {18, 5},
+    {19, 70},
+    {20, 6},
+    {22, 9},
+    {23, 2},
+    {24, 0},
+    {25, 1},
+    {26, 6},
+    {27, 0},
+    {28, 3},
+    {29, 8},
+    {30, 12},
+    {31, 3},
+    {32, 18},
+    {33, 2},
+    {34, 4},
+    {35, 20},
+    {36, 8},
+    {38, 2},
+    {43, 14},
+    {44, 8},
+    {45, 4},
+    {47, 3},
+    {48, 18},
+    {49, 100},
+    {50, 48},
+    {51, 16},
+    {52, 15},
+    {53, 14},
+    {54, 4},
+    {55, 0},
+    {56, 4},
+    {57, 0},
+    {58, 81},
+    {59, 3},
+    {60, 7},
+    {61, 3},
+    {62, 2},
+    {63, 4},
+    {64, 0},
+    {65, 0},
+    {66, 3},
+    {67, 11},
+    {68, 10},
+    {69, 12},
+    {70, 0},
+    {72, 3},
+    {73, 23},
+    {74, 21},
+    {75, 0},
+    {76, 0},
+    {77, 28},
+    {78, 4},
+    {79, 4},
+    {81, 7},
+    {82, 3},
+    {84, 3},
+    {85, 18},
+    {87, 16},
+    {88, 21},
+    {89, 40},
+    {90, 2},
+    {91, 24},
+    {92, 2},
+    {93, 0},
+    {94, 3},
+    {95, 8},
+    {96, 25},
+    {97, 2},
+    {98, 8},
+    {99, 2},
+    {101, 35},
+    {103, 2},
+    {104, 5},
+    {105, 10},
+    {106, 8},
+    {107, 2},
+    {108, 4},
+    {109, 3},
+    {110, 0},
+    {111, 8},
+    {112, 9},
+    {114, 12},
+    {115, 3},
+    {116, 4},
+    {117, 20},
+    {118, 4},
+    {119, 32},
+    {120, 5},
+    {121, 5},
+    {122, 6},
+    {123, 21},
+    {124, 1},
+    {125, 24},
+    {126, 3},
+    {127, 3},
+    {128, 3},
+    {129, 3},
+    {130, 3},
+    {131, 3},
+    {132, 3},
+    {133, 4},
+    {134, 20},
+    {135, 40},
+    {136, 8},
+    {137, 2},
+    {138, 5},
+    {139, 0},
+    {140, 8},
+    {141, 4},
+    {142, 3},
+    {144, 4},
+    {145, 5},
+    {146, 8},
+    {147, 4},
+    {148, 3},
+    {149, 12},
+    {150, 36},
+    {151, 4},
+    {152, 0},
+    {153, 53},
+    {154, 3},
+    {155, 2},
+    {157, 2},
+    {158, 6},
+    {159, 12},
+    {256, 24},
+    {257, 4},
+    {258, 8},
+    {259, 8},
+    {261, 0},
+    {262, 3},
+    {263, 11},
+    {264, 3},
+    {265, 0},
+    {266, 0},
+    {267, 0},
+    {268, 3},
+    {270, 0},
+    {271, 1},
+    {272, 0},
+    {273, 6},
+    {274, 3},
+    {275, 3},
+    {276, 3},
+    {277, 2},
+    {278, 8},
+    {279, 3},
+    {280, 3},
+    {281, 10},
+    {282, 7},
+    {283, 3},
+    {284, 4},
+    {285, 4},
+    {286, 11},
+    {287, 3},
+    {288, 3},
+    {289, 2},
+    {290, 37},
+    {291, 2},
+    {292, 8},
+    {293, 8},
+    {294, 0},
+    {295, 1},
+    {296, 1},
+    {297, 2},
+    {298, 8},
+    {299, 2},
+    {300, 0},
+    {301, 2},
+    {302, 12},
+    {303, 4},
+    {304, 3},
+    {305, 4},
+    {306, 4},
+    {307, 4},
+    {308, 11},
+    {309, 4},
+    {311, 6},
+    {312, 4},
+    {313, 3},
+    {314, 3},
+    {315, 5},
+    {316, 4},
+    {317, 24},
+    {318, 4},
+    {319, 20},
+    {320, 7},
+    {321, 19},
+    {322, 2},
+    {323, 2},
+    {324, 4},
     // Written only as the older version of MediaInfoV2 and ClientStatsV2.
-    {16, 44},  {39, 52},
+    {16, 44},
+    {39, 52},
 };
 
 class ElementLayoutTest : public testing::TestWithParam<LayoutCase> {};
@@ -72,8 +256,7 @@ TEST_P(ElementLayoutTest, WrittenWithTheCatalogueLengthAndReadBackWhole) {
     // A strict decode: the reader takes exactly the written bytes.
     Msg decoded;
     ASSERT_TRUE(decoded.DecodeFromBuffer(m.Buffer.get(), m.EncodedLength)) << decoded.ErrorCode;
-    EXPECT_TRUE(decoded.Flag(FlagIndexByTag().at(c.tag)) ||
-                (c.tag == 257 && decoded.SmsCarrierExcludeV1ListPresent))
+    EXPECT_TRUE(decoded.Flag(FlagIndexByTag().at(c.tag)) || (c.tag == 257 && decoded.SmsCarrierExcludeV1ListPresent))
         << Msg::GetIEName(c.tag);
     EXPECT_TRUE(decoded.UnknownElements.empty());
 }
@@ -130,26 +313,35 @@ INSTANTIATE_TEST_SUITE_P(
                       m.UsernameV1.Username = "ann";
                       m.UsernameV1Present = true;
                   },
-                  "00 04 61 6E 6E 00", [](const Msg& m) { return m.UsernameV1Present && m.UsernameV1.Username == "ann"; }},
+                  "00 04 61 6E 6E 00",
+                  [](const Msg& m) { return m.UsernameV1Present && m.UsernameV1.Username == "ann"; }},
         ValueCase{"ResultV1", 10,
                   [](Msg& m) {
                       m.ResultV1 = {31, -2, "ok"};
                       m.ResultV1Present = true;
                   },
                   "00 1F FF FF FF FE 00 03 6F 6B 00",
-                  [](const Msg& m) { return m.ResultV1 == IE::IEResultV1{31, -2, "ok"}; }},
+                  [](const Msg& m) {
+                      return m.ResultV1 == IE::IEResultV1{31, -2, "ok"};
+                  }},
         ValueCase{"UserstatusV2", 31,
                   [](Msg& m) {
                       m.UserstatusV2 = {IE::usBusy, true};
                       m.UserstatusV2Present = true;
                   },
-                  "00 06 01", [](const Msg& m) { return m.UserstatusV2 == IE::IEUserstatusV2{IE::usBusy, true}; }},
+                  "00 06 01",
+                  [](const Msg& m) {
+                      return m.UserstatusV2 == IE::IEUserstatusV2{IE::usBusy, true};
+                  }},
         ValueCase{"CallIdV1", 12,
                   [](Msg& m) {
                       m.CallIdV1 = {true, 0x01020304};
                       m.CallIdV1Present = true;
                   },
-                  "01 01 02 03 04", [](const Msg& m) { return m.CallIdV1 == IE::IECallIdV1{true, 0x01020304}; }},
+                  "01 01 02 03 04",
+                  [](const Msg& m) {
+                      return m.CallIdV1 == IE::IECallIdV1{true, 0x01020304};
+                  }},
         ValueCase{"TimezoneV1", 13,
                   [](Msg& m) {
                       m.TimezoneV1 = -60;
@@ -174,28 +366,36 @@ INSTANTIATE_TEST_SUITE_P(
                       m.HeartbeatIntervalV1Present = true;
                   },
                   "00 03 00 00 00 1E",
-                  [](const Msg& m) { return m.HeartbeatIntervalV1 == IE::IEInterval{timeUnitSeconds, 30}; }},
+                  [](const Msg& m) {
+                      return m.HeartbeatIntervalV1 == IE::IEInterval{timeUnitSeconds, 30};
+                  }},
         ValueCase{"ProcessVersionV1", 43,
                   [](Msg& m) {
                       m.ProcessVersionV1 = {IE::procClient, 4, 1, 462};
                       m.ProcessVersionV1Present = true;
                   },
                   "00 01 00 00 00 04 00 00 00 01 00 00 01 CE",
-                  [](const Msg& m) { return m.ProcessVersionV1 == IE::IEProcessVersionV1{IE::procClient, 4, 1, 462}; }},
+                  [](const Msg& m) {
+                      return m.ProcessVersionV1 == IE::IEProcessVersionV1{IE::procClient, 4, 1, 462};
+                  }},
         ValueCase{"SourceV3", 112,
                   [](Msg& m) {
                       m.SourceV3 = {1, false, "al", true, 7};
                       m.SourceV3Present = true;
                   },
                   "00 01 00 00 03 61 6C 00 01 00 07",
-                  [](const Msg& m) { return m.SourceV3 == IE::IESourceV3{1, false, "al", true, 7}; }},
+                  [](const Msg& m) {
+                      return m.SourceV3 == IE::IESourceV3{1, false, "al", true, 7};
+                  }},
         ValueCase{"DestinationV1", 15,
                   [](Msg& m) {
                       m.DestinationV1 = {2, "0031"};
                       m.DestinationV1Present = true;
                   },
                   "00 02 00 05 30 30 33 31 00",
-                  [](const Msg& m) { return m.DestinationV1 == IE::IEDestinationV1{2, "0031"}; }},
+                  [](const Msg& m) {
+                      return m.DestinationV1 == IE::IEDestinationV1{2, "0031"};
+                  }},
         ValueCase{"BalanceV4", 85,
                   [](Msg& m) {
                       m.BalanceV4 = {1, -150000, 2, -3, 4, "EUR"};
@@ -221,7 +421,9 @@ INSTANTIATE_TEST_SUITE_P(
                       m.MacAddressV1Present = true;
                   },
                   "00 1B 21 3C 4D 5E",
-                  [](const Msg& m) { return m.MacAddressV1.Address == std::array<uint8_t, 6>{0, 0x1B, 0x21, 0x3C, 0x4D, 0x5E}; }},
+                  [](const Msg& m) {
+                      return m.MacAddressV1.Address == std::array<uint8_t, 6>{0, 0x1B, 0x21, 0x3C, 0x4D, 0x5E};
+                  }},
         ValueCase{"ForwardInfoV1", 53,
                   [](Msg& m) {
                       m.ForwardInfoV1.Mode = 2;
@@ -237,7 +439,9 @@ INSTANTIATE_TEST_SUITE_P(
                       m.PhoneNrInfoV1Present = true;
                   },
                   "00 03 00 03 31 32 00 00 00 00 01 00 00 00 00 01 00 00 00 00 01 00 00 00 00 01 00",
-                  [](const Msg& m) { return m.PhoneNrInfoV1.Types[0] == IE::pntMobile && m.PhoneNrInfoV1.Numbers[0] == "12"; }},
+                  [](const Msg& m) {
+                      return m.PhoneNrInfoV1.Types[0] == IE::pntMobile && m.PhoneNrInfoV1.Numbers[0] == "12";
+                  }},
         ValueCase{"LogonMediaInfoV1CountCut", 52,
                   [](Msg& m) {
                       m.LogonMediaInfoV1.CodecCount = 7;
@@ -264,14 +468,18 @@ INSTANTIATE_TEST_SUITE_P(
                       m.ConnectionTypeV2Present = true;
                   },
                   "00 02 00 03 33 47 00",
-                  [](const Msg& m) { return m.ConnectionTypeV2 == IE::IEConnectionTypeV2{connType3G, "3G"}; }},
+                  [](const Msg& m) {
+                      return m.ConnectionTypeV2 == IE::IEConnectionTypeV2{connType3G, "3G"};
+                  }},
         ValueCase{"Tag308", 308,
                   [](Msg& m) {
                       m.Tag308 = {2, {1, 2, 0, 0, 0}};
                       m.Tag308Present = true;
                   },
                   "02 00 01 00 02 00 00 00 00 00 00",
-                  [](const Msg& m) { return m.Tag308 == IE::IETag308{2, {1, 2, 0, 0, 0}}; }},
+                  [](const Msg& m) {
+                      return m.Tag308 == IE::IETag308{2, {1, 2, 0, 0, 0}};
+                  }},
         ValueCase{"PublicAddressIPV6V1", 319,
                   [](Msg& m) {
                       m.PublicAddressIPV6V1.Address[0] = 0xFE;
@@ -280,21 +488,28 @@ INSTANTIATE_TEST_SUITE_P(
                       m.PublicAddressIPV6V1Present = true;
                   },
                   "FE 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 13 8C",
-                  [](const Msg& m) { return m.PublicAddressIPV6V1.Address[0] == 0xFE && m.PublicAddressIPV6V1.Port == 5004; }},
+                  [](const Msg& m) {
+                      return m.PublicAddressIPV6V1.Address[0] == 0xFE && m.PublicAddressIPV6V1.Port == 5004;
+                  }},
         ValueCase{"VoipStatReferenceV2", 321,
                   [](Msg& m) {
                       m.VoipStatReferenceV2 = {"r", 1, -1, 2, {9, 8, 7, 6}};
                       m.VoipStatReferenceV2Present = true;
                   },
                   "00 02 72 00 00 00 00 01 FF FF FF FF 00 00 00 02 09 08 07 06",
-                  [](const Msg& m) { return m.VoipStatReferenceV2 == IE::IEVoipStatReferenceV2{"r", 1, -1, 2, {9, 8, 7, 6}}; }},
+                  [](const Msg& m) {
+                      return m.VoipStatReferenceV2 == IE::IEVoipStatReferenceV2{"r", 1, -1, 2, {9, 8, 7, 6}};
+                  }},
         ValueCase{"BinaryDataV1", 90,
                   [](Msg& m) {
                       const uint8_t bytes[] = {1, 2, 3};
                       m.BinaryDataV1.Set(bytes, 3);
                       m.BinaryDataV1Present = true;
                   },
-                  "00 03 01 02 03", [](const Msg& m) { return m.BinaryDataV1.Data == Bytes{1, 2, 3}; }}),
+                  "00 03 01 02 03",
+                  [](const Msg& m) {
+                      return m.BinaryDataV1.Data == Bytes{1, 2, 3};
+                  }}),
     [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
 // ---- Bounds, cuts and limits ------------------------------------------------------
@@ -552,6 +767,35 @@ TEST(ElementCodecs, AppendsLeaveTheSingleValueAlone) {
     EXPECT_TRUE(m.AddSmsCarrierExcludeV1({9}));
     EXPECT_TRUE(m.UserInfoV2ListPresent && m.ContactGroupV1ListPresent && m.SmsCarrierExcludeV1ListPresent);
     EXPECT_FALSE(m.UserInfoV2Present);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ElementNames, NameTheNamedTagsOnly) {
+    EXPECT_STREQ(Msg::GetIEName(37), "HeaderV2");
+    EXPECT_STREQ(Msg::GetIEName(1), "HeaderV1");
+    EXPECT_STREQ(Msg::GetIEName(324), "AudioViaZup");
+    EXPECT_STREQ(Msg::GetIEName(100), "AlternativeChargeInfoV1");
+    EXPECT_STREQ(Msg::GetIEName(46), "EndOfMessage");
+    EXPECT_STREQ(Msg::GetIEName(148), "Service_ONumberV1");
+    EXPECT_STREQ(Msg::GetIEName(149), "unknown");
+    EXPECT_STREQ(Msg::GetIEName(310), "unknown");
+    EXPECT_STREQ(Msg::GetIEName(0), "unknown");
+    EXPECT_STREQ(Msg::GetIEName(325), "unknown");
+    int named = 0;
+    for (uint32_t tag = 0; tag <= 0xFFFF; ++tag)
+        named += std::string(Msg::GetIEName(static_cast<uint16_t>(tag))) != "unknown" ? 1 : 0;
+    EXPECT_EQ(named, 195);
+}
+
+TEST(ElementCodecs, Tag308CountIsCappedAtFiveWhenWritten) {
+    Msg m;
+    m.Tag308 = {9, {1, 2, 3, 4, 5}};
+    m.Tag308Present = true;
+    ASSERT_TRUE(m.Encode());
+    EXPECT_EQ(ToHex(*FirstValue(EncodedRecords(m), 308)), "05 00 01 00 02 00 03 00 04 00 05");
 }
 
 }  // namespace

@@ -23,10 +23,11 @@ TEST(Encode, HeaderOnlyMessageIsFlagsHeaderV2HeaderV1AndEnd) {
     m.HeaderV2.MessageType = 2;
     ASSERT_TRUE(m.Encode());
     EXPECT_EQ(m.EncodedLength, 54u);
-    EXPECT_EQ(ToHex(EncodedBytes(m)),
-              ToHex(Concat({Hex("00"), Record(37, Hex("00 01 11 22 33 44 00 00 00 05 00 02 00 06 61 6C 69 63 65 00 00")),
-                            Record(1, Hex("00 01 11 22 33 44 00 00 00 05 00 02 00 06 61 6C 69 63 65 00")),
-                            Hex("00 2E 00 00")})));
+    EXPECT_EQ(
+        ToHex(EncodedBytes(m)),
+        ToHex(Concat({Hex("00"), Record(37, Hex("00 01 11 22 33 44 00 00 00 05 00 02 00 06 61 6C 69 63 65 00 00")),
+                      Record(1, Hex("00 01 11 22 33 44 00 00 00 05 00 02 00 06 61 6C 69 63 65 00")),
+                      Hex("00 2E 00 00")})));
 }
 
 TEST(Encode, ReservedBytesAreZeroAndTheFlagsByteFollows) {
@@ -202,8 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                          },
                          {50, 16},
                          [](const Msg& m) { return m.MediaInfoV1.Flag && m.MediaInfoV1.CodecCount == 2; }},
-        OlderVersionCase{"MediaInfoV1Alone", [](Msg& m) { m.MediaInfoV1Present = true; }, {},
-                         [](const Msg&) { return true; }},
+        OlderVersionCase{
+            "MediaInfoV1Alone", [](Msg& m) { m.MediaInfoV1Present = true; }, {}, [](const Msg&) { return true; }},
         OlderVersionCase{"Bonus",
                          [](Msg& m) {
                              m.BonusV2 = {true, false, true};
@@ -227,7 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
                              m.ChargeInfoV2Present = true;
                          },
                          {256, 35},
-                         [](const Msg& m) { return m.ChargeInfoV1 == Msg::IEChargeInfoV1{10, 20, 30}; }},
+                         [](const Msg& m) {
+                             return m.ChargeInfoV1 == Msg::IEChargeInfoV1{10, 20, 30};
+                         }},
         // ChargeInfoV1 goes out once, made from ChargeInfoV2, even when the
         // sender set both.
         OlderVersionCase{"ChargeInfoBoth",
@@ -238,9 +241,11 @@ INSTANTIATE_TEST_SUITE_P(
                              m.ChargeInfoV2Present = true;
                          },
                          {256, 35},
-                         [](const Msg& m) { return m.ChargeInfoV1 == Msg::IEChargeInfoV1{10, 20, 30}; }},
-        OlderVersionCase{"ChargeInfoV1Alone", [](Msg& m) { m.ChargeInfoV1Present = true; }, {35},
-                         [](const Msg&) { return true; }},
+                         [](const Msg& m) {
+                             return m.ChargeInfoV1 == Msg::IEChargeInfoV1{10, 20, 30};
+                         }},
+        OlderVersionCase{
+            "ChargeInfoV1Alone", [](Msg& m) { m.ChargeInfoV1Present = true; }, {35}, [](const Msg&) { return true; }},
         OlderVersionCase{"ClientStats",
                          [](Msg& m) {
                              for (uint32_t i = 0; i < 22; ++i) m.ClientStatsV2.Counters[i] = i + 1;
@@ -248,15 +253,14 @@ INSTANTIATE_TEST_SUITE_P(
                          },
                          {49, 39},
                          [](const Msg& m) { return m.ClientStatsV1.Counters[9] == 10; }},
-        OlderVersionCase{"QueuedMessage",
-                         [](Msg& m) {
-                             m.QueuedMessageV2 = {"from", 7, {}, 2, "hi"};
-                             m.QueuedMessageV2Present = true;
-                         },
-                         {91, 88},
-                         [](const Msg& m) {
-                             return m.QueuedMessageV1.MessageId == 7 && m.QueuedMessageV1.Text == "hi";
-                         }},
+        OlderVersionCase{
+            "QueuedMessage",
+            [](Msg& m) {
+                m.QueuedMessageV2 = {"from", 7, {}, 2, "hi"};
+                m.QueuedMessageV2Present = true;
+            },
+            {91, 88},
+            [](const Msg& m) { return m.QueuedMessageV1.MessageId == 7 && m.QueuedMessageV1.Text == "hi"; }},
         OlderVersionCase{"SmsBilling",
                          [](Msg& m) {
                              m.SmsBillingStatisticsInfoV2 = {1, 2, 3, 4, 5};

@@ -60,18 +60,19 @@ TEST_P(FormatBalanceAmountTest, ShowsTheNegatedAmountCutAfterTheHundredths) {
     EXPECT_EQ(FormatBalanceAmount(balance, false), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FormatBalanceAmountTest,
-    testing::Values(BalanceCase{0, "0.00"}, BalanceCase{-100000, "1.00"}, BalanceCase{-1000, "0.01"},
-                    BalanceCase{1000, "-0.01"}, BalanceCase{-1234567, "12.34"}, BalanceCase{1234567, "-12.34"},
-                    BalanceCase{-999, "0.00"},
-                    // Below one cent the digits are 0: no minus sign.
-                    BalanceCase{999, "0.00"}, BalanceCase{1, "0.00"},
-                    // Below one unit the sign is kept.
-                    BalanceCase{50000, "-0.50"}, BalanceCase{-50000, "0.50"},
-                    // Beyond 2^31 units and at both ends of the 64-bit range.
-                    BalanceCase{-300000000000000, "3000000000.00"}, BalanceCase{300000000000000, "-3000000000.00"},
-                    BalanceCase{std::numeric_limits<int64_t>::min(), "92233720368547.75"},
-                    BalanceCase{std::numeric_limits<int64_t>::max(), "-92233720368547.75"}));
+INSTANTIATE_TEST_SUITE_P(Table, FormatBalanceAmountTest,
+                         testing::Values(BalanceCase{0, "0.00"}, BalanceCase{-100000, "1.00"},
+                                         BalanceCase{-1000, "0.01"}, BalanceCase{1000, "-0.01"},
+                                         BalanceCase{-1234567, "12.34"}, BalanceCase{1234567, "-12.34"},
+                                         BalanceCase{-999, "0.00"},
+                                         // Below one cent the digits are 0: no minus sign.
+                                         BalanceCase{999, "0.00"}, BalanceCase{1, "0.00"},
+                                         // Below one unit the sign is kept.
+                                         BalanceCase{50000, "-0.50"}, BalanceCase{-50000, "0.50"},
+                                         // Beyond 2^31 units and at both ends of the 64-bit range.
+                                         BalanceCase{-300000000000000, "3000000000.00"},
+                                         BalanceCase{300000000000000, "-3000000000.00"},
+                                         BalanceCase{std::numeric_limits<int64_t>::min(), "92233720368547.75"},
+                                         BalanceCase{std::numeric_limits<int64_t>::max(), "-92233720368547.75"}));
 
 }  // namespace

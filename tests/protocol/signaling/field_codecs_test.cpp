@@ -45,50 +45,91 @@ INSTANTIATE_TEST_SUITE_P(
     Table, IntegerFieldTest,
     testing::Values(
         IntegerCase{"U8", [](Msg& m) { return m.WriteU8(64, 0xAB); }, "AB",
-                    [](Msg& m, uint16_t n) { uint8_t v; return m.ReadU8(n, v) && v == 0xAB; }},
+                    [](Msg& m, uint16_t n) {
+                        uint8_t v;
+                        return m.ReadU8(n, v) && v == 0xAB;
+                    }},
         IntegerCase{"Bool", [](Msg& m) { return m.WriteBool(64, true); }, "01",
-                    [](Msg& m, uint16_t n) { bool v = false; return m.ReadBool(n, v) && v; }},
+                    [](Msg& m, uint16_t n) {
+                        bool v = false;
+                        return m.ReadBool(n, v) && v;
+                    }},
         IntegerCase{"U16", [](Msg& m) { return m.WriteU16(64, 0x1234); }, "12 34",
-                    [](Msg& m, uint16_t n) { uint16_t v; return m.ReadU16(n, v) && v == 0x1234; }},
+                    [](Msg& m, uint16_t n) {
+                        uint16_t v;
+                        return m.ReadU16(n, v) && v == 0x1234;
+                    }},
         IntegerCase{"I16", [](Msg& m) { return m.WriteI16(64, -60); }, "FF C4",
-                    [](Msg& m, uint16_t n) { int16_t v; return m.ReadI16(n, v) && v == -60; }},
+                    [](Msg& m, uint16_t n) {
+                        int16_t v;
+                        return m.ReadI16(n, v) && v == -60;
+                    }},
         IntegerCase{"U32", [](Msg& m) { return m.WriteU32(64, 0x01020304); }, "01 02 03 04",
-                    [](Msg& m, uint16_t n) { uint32_t v; return m.ReadU32(n, v) && v == 0x01020304; }},
+                    [](Msg& m, uint16_t n) {
+                        uint32_t v;
+                        return m.ReadU32(n, v) && v == 0x01020304;
+                    }},
         IntegerCase{"I32", [](Msg& m) { return m.WriteI32(64, -2); }, "FF FF FF FE",
-                    [](Msg& m, uint16_t n) { int32_t v; return m.ReadI32(n, v) && v == -2; }},
+                    [](Msg& m, uint16_t n) {
+                        int32_t v;
+                        return m.ReadI32(n, v) && v == -2;
+                    }},
         IntegerCase{"U64", [](Msg& m) { return m.WriteU64(64, 0x0102030405060708ull); }, "01 02 03 04 05 06 07 08",
-                    [](Msg& m, uint16_t n) { uint64_t v; return m.ReadU64(n, v) && v == 0x0102030405060708ull; }},
-        IntegerCase{"IPv4",
-                    [](Msg& m) { return m.WriteIPv4Endpoint(64, {{192, 168, 1, 2}, 5060}); },
-                    "C0 A8 01 02 00 00 13 C4",
                     [](Msg& m, uint16_t n) {
-                        CVoipSignalingTypes::IEIPv4Endpoint e;
-                        return m.ReadIPv4Endpoint(n, e) && e == CVoipSignalingTypes::IEIPv4Endpoint{{192, 168, 1, 2}, 5060};
+                        uint64_t v;
+                        return m.ReadU64(n, v) && v == 0x0102030405060708ull;
                     }},
-        IntegerCase{"IPv6",
-                    [](Msg& m) { return m.WriteIPv6Endpoint(64, {{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 1}); },
-                    "20 01 0D B8 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 01",
-                    [](Msg& m, uint16_t n) {
-                        CVoipSignalingTypes::IEIPv6Endpoint e;
-                        return m.ReadIPv6Endpoint(n, e) && e.Address[0] == 0x20 && e.Address[15] == 1 && e.Port == 1;
-                    }},
-        IntegerCase{"Date", [](Msg& m) { return m.WriteDate(64, {2024, 2, 29}); }, "07 E8 00 02 00 1D",
+        IntegerCase{
+            "IPv4",
+            [](Msg& m) {
+                return m.WriteIPv4Endpoint(64, {{192, 168, 1, 2}, 5060});
+            },
+            "C0 A8 01 02 00 00 13 C4",
+            [](Msg& m, uint16_t n) {
+                CVoipSignalingTypes::IEIPv4Endpoint e;
+                return m.ReadIPv4Endpoint(n, e) && e == CVoipSignalingTypes::IEIPv4Endpoint{{192, 168, 1, 2}, 5060};
+            }},
+        IntegerCase{
+            "IPv6",
+            [](Msg& m) {
+                return m.WriteIPv6Endpoint(64, {{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 1});
+            },
+            "20 01 0D B8 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 01",
+            [](Msg& m, uint16_t n) {
+                CVoipSignalingTypes::IEIPv6Endpoint e;
+                return m.ReadIPv6Endpoint(n, e) && e.Address[0] == 0x20 && e.Address[15] == 1 && e.Port == 1;
+            }},
+        IntegerCase{"Date",
+                    [](Msg& m) {
+                        return m.WriteDate(64, {2024, 2, 29});
+                    },
+                    "07 E8 00 02 00 1D",
                     [](Msg& m, uint16_t n) {
                         CVoipSignalingTypes::TDateValue d;
                         return m.ReadDate(n, d) && d == CVoipSignalingTypes::TDateValue{2024, 2, 29};
                     }},
-        IntegerCase{"Time", [](Msg& m) { return m.WriteTime(64, {23, 59, 58}); }, "00 17 00 3B 00 3A",
+        IntegerCase{"Time",
+                    [](Msg& m) {
+                        return m.WriteTime(64, {23, 59, 58});
+                    },
+                    "00 17 00 3B 00 3A",
                     [](Msg& m, uint16_t n) {
                         CVoipSignalingTypes::TTimeValue t;
                         return m.ReadTime(n, t) && t == CVoipSignalingTypes::TTimeValue{23, 59, 58};
                     }},
-        IntegerCase{"DateTime", [](Msg& m) { return m.WriteDateTime(64, {2001, 12, 31, 1, 2, 3}); },
+        IntegerCase{"DateTime",
+                    [](Msg& m) {
+                        return m.WriteDateTime(64, {2001, 12, 31, 1, 2, 3});
+                    },
                     "07 D1 00 0C 00 1F 00 01 00 02 00 03",
                     [](Msg& m, uint16_t n) {
                         CVoipSignalingTypes::TDateTimeValue t;
                         return m.ReadDateTime(n, t) && t == CVoipSignalingTypes::TDateTimeValue{2001, 12, 31, 1, 2, 3};
                     }},
-        IntegerCase{"Interval", [](Msg& m) { return m.WriteInterval(64, {timeUnitSeconds, 30}); },
+        IntegerCase{"Interval",
+                    [](Msg& m) {
+                        return m.WriteInterval(64, {timeUnitSeconds, 30});
+                    },
                     "00 03 00 00 00 1E",
                     [](Msg& m, uint16_t n) {
                         CVoipSignalingTypes::IEInterval i;
@@ -206,19 +247,19 @@ TEST_P(ReadTextTest, ChecksLengthBoundAndFinalZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadTextTest,
-    testing::Values(
-        ReadTextCase{"LengthZero", "00 00 00", 40, false, Msg::ErrBadString, "", 0},
-        ReadTextCase{"LengthZeroUnbounded", "00 00 00", 0, false, Msg::ErrBadString, "", 0},
-        ReadTextCase{"OverTheBound", "00 29 41 41 41", 40, false, Msg::ErrBadString, "", 0},
-        ReadTextCase{"NoFinalZero", "00 03 41 42 43", 40, false, Msg::ErrBadString, "", 0},
-        ReadTextCase{"EarlyZeroShortensTheTextNotTheStep", "00 04 41 00 42 00", 40, true, 0, "A", 6},
-        ReadTextCase{"TwoBytesLeft", "00 01", 40, false, Msg::ErrReadUnderflow, "", 0},
-        ReadTextCase{"TwoBytesLeftUnbounded", "00 01", 0, false, Msg::ErrReadUnderflow, "", 0},
-        // The count runs past the input: refused without reading beyond it.
-        ReadTextCase{"CountPastTheInput", "00 10 41 42 00", 40, false, Msg::ErrReadUnderflow, "", 0},
-        ReadTextCase{"CountPastTheInputUnbounded", "FF FF 41 42 00", 0, false, Msg::ErrReadUnderflow, "", 0},
-        ReadTextCase{"UnboundedTakesLongTexts", "00 05 61 62 63 64 00", 0, true, 0, "abcd", 7},
-        ReadTextCase{"AtTheBound", "00 04 61 62 63 00", 4, true, 0, "abc", 6}),
+    testing::Values(ReadTextCase{"LengthZero", "00 00 00", 40, false, Msg::ErrBadString, "", 0},
+                    ReadTextCase{"LengthZeroUnbounded", "00 00 00", 0, false, Msg::ErrBadString, "", 0},
+                    ReadTextCase{"OverTheBound", "00 29 41 41 41", 40, false, Msg::ErrBadString, "", 0},
+                    ReadTextCase{"NoFinalZero", "00 03 41 42 43", 40, false, Msg::ErrBadString, "", 0},
+                    ReadTextCase{"EarlyZeroShortensTheTextNotTheStep", "00 04 41 00 42 00", 40, true, 0, "A", 6},
+                    ReadTextCase{"TwoBytesLeft", "00 01", 40, false, Msg::ErrReadUnderflow, "", 0},
+                    ReadTextCase{"TwoBytesLeftUnbounded", "00 01", 0, false, Msg::ErrReadUnderflow, "", 0},
+                    // The count runs past the input: refused without reading beyond it.
+                    ReadTextCase{"CountPastTheInput", "00 10 41 42 00", 40, false, Msg::ErrReadUnderflow, "", 0},
+                    ReadTextCase{"CountPastTheInputUnbounded", "FF FF 41 42 00", 0, false, Msg::ErrReadUnderflow, "",
+                                 0},
+                    ReadTextCase{"UnboundedTakesLongTexts", "00 05 61 62 63 64 00", 0, true, 0, "abcd", 7},
+                    ReadTextCase{"AtTheBound", "00 04 61 62 63 00", 4, true, 0, "abc", 6}),
     [](const testing::TestParamInfo<ReadTextCase>& info) { return std::string(info.param.name); });
 
 TEST(TextCodecs, BoundedReaderAcceptsLengthFortyWithFinalZero) {

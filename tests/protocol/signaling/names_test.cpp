@@ -37,14 +37,15 @@ TEST_P(CountryNameTest, NamesTheCodeOrGivesTheDefault) {
     EXPECT_STREQ(GetCountryName(GetParam().code, "?"), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CountryNameTest,
-    testing::Values(NameCase{-6, "Fuckers"}, NameCase{-13, "Vpn"}, NameCase{-14, "ARM-AC like carrier"},
-                    NameCase{-12, "SMS Spammers"}, NameCase{-10, "Fraud"}, NameCase{0, "?"}, NameCase{-1, "?"},
-                    NameCase{840, "United States"}, NameCase{276, "Germany"}, NameCase{736, "Sudan"},
-                    NameCase{729, "Sudan"}, NameCase{728, "South Sudan"}, NameCase{530, "Netherlands Antilles"},
-                    NameCase{384, "Cote DIvoire"}, NameCase{275, "Palestina"}, NameCase{4, "Afghanistan"},
-                    NameCase{894, "Zambia"}, NameCase{895, "?"}, NameCase{1000, "?"}));
+INSTANTIATE_TEST_SUITE_P(Table, CountryNameTest,
+                         testing::Values(NameCase{-6, "Fuckers"}, NameCase{-13, "Vpn"},
+                                         NameCase{-14, "ARM-AC like carrier"}, NameCase{-12, "SMS Spammers"},
+                                         NameCase{-10, "Fraud"}, NameCase{0, "?"}, NameCase{-1, "?"},
+                                         NameCase{840, "United States"}, NameCase{276, "Germany"},
+                                         NameCase{736, "Sudan"}, NameCase{729, "Sudan"}, NameCase{728, "South Sudan"},
+                                         NameCase{530, "Netherlands Antilles"}, NameCase{384, "Cote DIvoire"},
+                                         NameCase{275, "Palestina"}, NameCase{4, "Afghanistan"},
+                                         NameCase{894, "Zambia"}, NameCase{895, "?"}, NameCase{1000, "?"}));
 
 TEST(CountryNames, NameExactlyTheKnownCodes) {
     size_t named = 0;

@@ -84,16 +84,16 @@ TEST(SeedCorpus, WritesSeedsWhenAsked) {
     ASSERT_TRUE(logon.Encode(Msg::procClient, 0, false));
     write("logon", EncodedBytes(logon));
 
-    write("header-v1-only", Concat({Hex("00"), Record(1, Hex("00 01 00 00 00 01 00 00 00 02 00 65 00 02 61 00")),
-                                    Record(46, {})}));
-    write("unknown-and-lists",
-          MessageBytes(23, Concat({Record(2, TextBytes("a")), Record(2, TextBytes("b")), Record(257, Hex("00 00 00 01")),
-                                   Record(600, Hex("01 02 03")), Record(310, Hex("01"))})));
+    write("header-v1-only",
+          Concat({Hex("00"), Record(1, Hex("00 01 00 00 00 01 00 00 00 02 00 65 00 02 61 00")), Record(46, {})}));
+    write("unknown-and-lists", MessageBytes(23, Concat({Record(2, TextBytes("a")), Record(2, TextBytes("b")),
+                                                        Record(257, Hex("00 00 00 01")), Record(600, Hex("01 02 03")),
+                                                        Record(310, Hex("01"))})));
     write("older-versions",
-          MessageBytes(115, Concat({Record(32, Concat({Hex("01 00 00 00 00 00 01 86 A0 00 00 00 00 00 00"),
-                                                      TextBytes("EUR")})),
-                                    Record(14, Concat({Hex("00 01"), TextBytes("x"), Hex("01")})),
-                                    Record(39, Bytes(52, 1)), Record(16, Bytes(44, 0))})));
+          MessageBytes(
+              115, Concat({Record(32, Concat({Hex("01 00 00 00 00 00 01 86 A0 00 00 00 00 00 00"), TextBytes("EUR")})),
+                           Record(14, Concat({Hex("00 01"), TextBytes("x"), Hex("01")})), Record(39, Bytes(52, 1)),
+                           Record(16, Bytes(44, 0))})));
 }
 
 }  // namespace
