@@ -13,3 +13,4 @@ talmo_module(framework/core DEPS talmo::framework_memdbs talmo::platform_thread 
 
 # Protocol.
 talmo_module(protocol/signaling DEPS talmo::framework_core)
+talmo_module(protocol/messages DEPS talmo::protocol_signaling talmo::framework_core)

@@ -1,0 +1,93 @@
+#include "protocol/messages/GsmProxyMessage.h"
+
+#include "protocol/messages/SharedEnumNames.h"
+
+namespace {
+
+using Message = GsmProxyMessage;
+using MessageNames::Find;
+using MessageNames::Register;
+using MessageNames::SValueName;
+
+// Values without a name read in lower case here.
+constexpr SValueName kMessageTypes[] = {{1, "GeoCallRequest"}, {2, "GeoCallResponse"}};
+const char* MessageTypeName(Message::CMessageType::EMessageType value) { return Find(kMessageTypes, value, "unknown"); }
+
+// 8 to 19, 30 and 37 to 49 have no name.
+constexpr SValueName kResponseErrors[] = {
+    {1, "DecodeError"},
+    {2, "UnsupportedMessageType"},
+    {3, "MissingMessageType"},
+    {4, "MissingIE"},
+    {5, "NoQueryServerAvailable"},
+    {6, "EncodeErrorToQs"},
+    {7, "DecodeErrorFromQs"},
+    {20, "LowBalance"},
+    {21, "NotFree"},
+    {22, "Blocked"},
+    {23, "InvalidNumber"},
+    {24, "ConditionRed"},
+    {25, "MaxFreeCallsReached"},
+    {26, "DestinationNotSupported"},
+    {27, "LoginFailed"},
+    {28, "MaxTariffReached"},
+    {29, "QueryServerTimeout"},
+    {31, "GeoCallServerNotAvailable"},
+    {32, "NoGeoNumberForThisArea"},
+    {33, "GeoCallServerRespTimeout"},
+    {34, "GeoNumberNotRecognized"},
+    {35, "ServiceNotAllowdForThisLabel"},
+    {36, "AllGeoNumbersInUseForThisCaller"},
+    {50, "Unspecified"},
+};
+const char* ResponseErrorName(Message::CResponseError::EResponseError value) {
+    return Find(kResponseErrors, value, "unknown");
+}
+
+const char* PlatformName(Message::CDeviceAndAppInfo::EPlatform value) { return MessageNames::DevicePlatform(value); }
+
+}  // namespace
+
+Message::CMessageType::CMessageType() {
+    m_eMessageType.SetName("eMessageType");
+    Register(&MessageTypeName);
+}
+
+Message::CResponseError::CResponseError() {
+    m_eResponseResult.SetName("eResponseResult");
+    Register(&ResponseErrorName);
+}
+
+Message::CUserInformation::CUserInformation() {
+    m_userName.SetName("UserName");
+    m_password.SetName("Password");
+    // The user's password never goes into dumps.
+    m_password.MakeSecret();
+}
+
+Message::CGeoRequestInformation::CGeoRequestInformation() {
+    m_originatingNumber.SetName("OriginatingNumber");
+    m_targetDestinationNumber.SetName("TargetDestinationNumber");
+    m_imsiCountryCode.SetName("ImsiCountryCode");
+    m_originatingIpAddress.SetName("OriginatingIpAddress");
+}
+
+Message::CGeoRequestIsoCountryInformation::CGeoRequestIsoCountryInformation() {
+    m_isoCountryCode.SetName("IsoCountryCode");
+}
+
+Message::CGeoRequestCurrentProviderInfo::CGeoRequestCurrentProviderInfo() {
+    m_imsiCountryCode.SetName("ImsiCountryCode");
+    m_operatorNumber.SetName("OperatorNumber");
+}
+
+Message::CGeoResponseInformation::CGeoResponseInformation() { m_geoNumberToUse.SetName("GeoNumberToUse"); }
+
+Message::CDeviceAndAppInfo::CDeviceAndAppInfo() {
+    m_platform.SetName("Platform");
+    m_manufacturer.SetName("Manufacturer");
+    m_deviceDescription.SetName("DeviceDescription");
+    m_applicationDescription.SetName("ApplicationDescription");
+    m_applicationVersion.SetName("ApplicationVersion");
+    Register(&PlatformName);
+}
