@@ -87,9 +87,13 @@ bool CPhysicalStoreReg::LoadKey(const std::string& relativePath) {
     reg::Key key;
     if (!m_access.OpenKey(key, reg::Hive::CurrentUser, std::string(kBaseKey) + relativePath, false)) return true;
 
+    // Every key is loaded as far as it goes; a failure anywhere below is
+    // the whole load's failure.
+    bool loaded = true;
     std::string name;
-    for (uint32_t i = 0; m_access.EnumSubKey(key, i, name); ++i)
-        LoadKey(relativePath.empty() ? name : relativePath + "\\" + name);
+    for (uint32_t i = 0; m_access.EnumSubKey(key, i, name); ++i) {
+        if (!LoadKey(relativePath.empty() ? name : relativePath + "\\" + name)) loaded = false;
+    }
 
     const std::string treeKey = "\\" + relativePath;
     for (uint32_t i = 0; m_access.EnumValueName(key, i, name); ++i) {
@@ -123,7 +127,7 @@ bool CPhysicalStoreReg::LoadKey(const std::string& relativePath) {
         CFrameworkLock lock;
         m_loadStore->InsertLoaded(treeKey, name, value);
     }
-    return true;
+    return loaded;
 }
 
 // ----------------------------------------------------------------------- jobs
