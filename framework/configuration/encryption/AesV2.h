@@ -13,9 +13,10 @@
 // Decrypt answers false for anything that is not a value this class wrote
 // with the same key: text that is not an even number of hexadecimal digits,
 // a length that is not whole blocks, bad padding, and a plain text with a
-// NUL or invalid UTF-8. (The stored form carries no MAC, so a damaged value
-// with valid-looking padding and valid UTF-8 is not caught; for random
-// damage that is about one chance in several million.)
+// NUL or invalid UTF-8. The stored form carries no MAC, so these checks
+// are what there is: a garbled block passes them only by rare chance, and a
+// wrong initialisation vector, which changes only the first block by a
+// XOR, is not noticed in ASCII text.
 //
 // Nothing here logs a value, plain or encrypted.
 #include <atomic>
