@@ -64,11 +64,15 @@ void CNetworkStorage::OnResult(uintptr_t context, bool success, const std::strin
     }
     auto* requestId = reinterpret_cast<uint64_t*>(context);
     const uint32_t clientReference = static_cast<uint32_t>(*requestId);
+    // A batch worked when its last write did and none before it failed.
+    const auto client = m_clients.find(clientReference);
+    const bool earlierFailure = client != m_clients.end() && client->second.failed;
     Release(requestId, success);
     if (last) {
+        const bool batchDone = success && !earlierFailure;
         // The owner is none, so the context is only a number to the store.
-        if (success) m_store.Commit(nullptr, context);
-        if (m_listener) m_listener->OnStorageResult(clientReference, success);
+        if (batchDone) m_store.Commit(nullptr, context);
+        if (m_listener) m_listener->OnStorageResult(clientReference, batchDone);
     }
     if (!success && !m_unavailable) BecomeUnavailable();
 }

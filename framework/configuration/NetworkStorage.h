@@ -1,7 +1,7 @@
 #pragma once
 // Writes batches of configuration changes through the configuration store
 // into its physical store, keeps track of the requests outstanding per
-// client reference, commits a batch whose last write worked and, after a
+// client reference, commits a batch whose writes all worked and, after a
 // failed write, refuses further batches until the physical store has been
 // reconnected (tried every 10 seconds).
 //

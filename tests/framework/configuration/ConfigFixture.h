@@ -47,6 +47,14 @@ public:
         if (found == m_armed.end()) return std::nullopt;
         return found->second;
     }
+    // The id of the one timer armed for the client, or nothing.
+    std::optional<uintptr_t> ArmedId(cfg::ITimerClient* client) {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        for (const auto& [key, ms] : m_armed) {
+            if (key.first == client) return key.second;
+        }
+        return std::nullopt;
+    }
     // Waits until the timer is armed by another thread (a bound in real
     // time only against a hang; nothing here waits for a time-out).
     bool WaitArmed(cfg::ITimerClient* client, uintptr_t id) {
