@@ -94,22 +94,17 @@ public:
         bool last;
     };
     void OnResult(uintptr_t context, bool success, const std::string& text, bool last) override {
-        {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            m_results.push_back({context, success, text, last});
-        }
-        m_event.Set();
+        // Told under the lock: a waiter that sees the result may end this
+        // object at once, and the completing thread touches nothing after.
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_results.push_back({context, success, text, last});
+        m_arrived.notify_all();
     }
     // Waits until `count` completions have come (a generous real-time
     // bound: the work is on another thread, nothing here is a time-out).
     bool WaitFor(size_t count, uint32_t boundMs = 20000) {
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> guard(m_mutex);
-                if (m_results.size() >= count) return true;
-            }
-            if (!m_event.Wait(boundMs)) return false;
-        }
+        std::unique_lock<std::mutex> guard(m_mutex);
+        return m_arrived.wait_for(guard, std::chrono::milliseconds(boundMs), [&] { return m_results.size() >= count; });
     }
     std::vector<Result> Results() {
         std::lock_guard<std::mutex> guard(m_mutex);
@@ -119,7 +114,7 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<Result> m_results;
-    platform::Event m_event{platform::Event::Reset::Auto};
+    std::condition_variable m_arrived;
 };
 
 // A fresh TALMO_HOME and fresh hooks (computer "pc1", application "app").

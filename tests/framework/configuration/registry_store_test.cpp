@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "ConfigFixture.h"
 #include "framework/configuration/registry/PhysicalStoreReg.h"
@@ -39,7 +40,8 @@ protected:
         m_store.SetPhysicalStore(&m_registry);
     }
     void TearDown() override {
-        m_registry.Stop();
+        // Gone, with its threads, before the hooks it reads are reset.
+        m_registryHolder.reset();
         ConfigTest::TearDown();
     }
 
@@ -74,7 +76,8 @@ protected:
     void Unblock() { std::filesystem::remove(RegistryFolder() + "/user.registry.lock"); }
 
     CConfigurationStore m_store;
-    CPhysicalStoreReg m_registry;
+    std::unique_ptr<CPhysicalStoreReg> m_registryHolder = std::make_unique<CPhysicalStoreReg>();
+    CPhysicalStoreReg& m_registry = *m_registryHolder;
     RecordingOwner m_owner;
 };
 

@@ -197,6 +197,8 @@ TEST_F(NetworkStorageTest, AFailedWriteRefusesBatchesUntilTheStoreIsReconnected)
     m_physical.Complete(m_store, true);
     EXPECT_FALSE(m_storage.IsUnavailable());
     EXPECT_EQ(m_storage.WriteChanges(Batch(1), 3), cfg::kStorePending);
+    EXPECT_EQ(m_physical.Complete(m_store, true), "write \\k v0");
+    EXPECT_EQ(m_physical.Complete(m_store, true), "commit");
 }
 
 TEST_F(NetworkStorageTest, AStoreThatKeepsNothingCompletesNothingAndCommitsNothing) {
