@@ -203,3 +203,24 @@ TEST(Aes, AWrongOrDamagedValueIsAnErrorNeverAText) {
 
 }  // namespace
 }  // namespace config_test
+
+namespace config_test {
+namespace {
+
+TEST(Aes, NothingIsLogged) {
+    const cfg::CFrameworkHooks saved = cfg::FrameworkHooks();
+    std::vector<std::string> lines;
+    cfg::FrameworkHooks().log = [&](const std::string& line) { lines.push_back(line); };
+    Aes aes(Aes::kDefaultKey, Aes::kDefaultIv);
+    std::string cipher, plain;
+    ASSERT_TRUE(aes.Encrypt("my secret", cipher, false));
+    ASSERT_TRUE(aes.Decrypt(cipher, plain));
+    EXPECT_FALSE(aes.Decrypt(cipher.substr(2), plain));
+    Aes wrong("0123456789abcdef0123456789ABCDEF", Aes::kDefaultIv);
+    EXPECT_FALSE(wrong.Decrypt(cipher, plain));
+    cfg::FrameworkHooks() = saved;
+    EXPECT_TRUE(lines.empty());
+}
+
+}  // namespace
+}  // namespace config_test
