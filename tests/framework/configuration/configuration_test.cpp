@@ -150,7 +150,8 @@ TEST_F(ConfigurationTest, StartGivesUpWhenTheLoadDoesNotFinishInTime) {
     ASSERT_TRUE(database.kept.Wait(20000));
     ticks.Advance(CConfiguration::kLoadTimeoutMs - 1);
     EXPECT_FALSE(done.Wait(200)) << "still within the time";
-    while (!done.Wait(10)) ticks.Advance(1);
+    // (Start may have read its starting tick only after the first step.)
+    while (!done.Wait(10)) ticks.Advance(1000);
     starter.join();
     EXPECT_FALSE(started);
     EXPECT_FALSE(configuration.IsLoaded());
