@@ -10,6 +10,7 @@ talmo_module(platform/registry DEPS talmo::platform_sync talmo::platform_time)
 talmo_module(framework/memdbs DEPS talmo::platform_thread talmo::platform_sync talmo::platform_time)
 talmo_module(framework/core DEPS talmo::framework_memdbs talmo::platform_thread talmo::platform_sync
                                  talmo::platform_time OpenSSL::Crypto)
+talmo_module(framework/configuration DEPS talmo::framework_core talmo::platform_registry OpenSSL::Crypto)
 
 # Protocol.
 talmo_module(protocol/signaling DEPS talmo::framework_core)

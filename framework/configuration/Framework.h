@@ -1,0 +1,147 @@
+#pragma once
+// What the configuration needs of the rest of the framework, in one place.
+//
+// The framework object (its configuration-store kind, application
+// information and parameters), its timer services, its log, its status
+// reports, its management side (the configuration-server connection with
+// its message handler), the database store, the memory trace and the
+// desktop's window list are built elsewhere. Each plugs itself in here when
+// it starts; until then the defaults below hold: store kind 0, the
+// application information of an unnamed program, parameters at their
+// defaults, no timers, no log, status reports switched off, no management
+// peer, no database store, no memory trace and no windows.
+//
+// The hooks are set while the framework starts (before its threads run)
+// and read afterwards; tests set them in their fixtures.
+#include <cstdarg>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Tav::Ng::Configuration {
+
+// The framework's configuration-store kind.
+enum EConfigurationStoreKind : uint32_t {
+    cskMemoryInstance = 0,
+    cskMemory = 1,
+    cskRegistry = 2,
+    cskDatabase = 3,
+    cskDatabase2 = 4,
+};
+
+// A one-shot timer of the framework timer services, as the configuration
+// uses them: a client and an id name the timer.
+class ITimerClient {
+public:
+    // Runs on the timer thread; the framework lock may or may not be held
+    // (the clients take it themselves).
+    virtual void OnTimer(uintptr_t id) = 0;
+
+protected:
+    ~ITimerClient() = default;
+};
+
+class ITimerService {
+public:
+    virtual ~ITimerService() = default;
+    // Arms (or re-arms) the timer of (client, id) to fire once after `ms`;
+    // false when it cannot be armed.
+    virtual bool StartOneShot(ITimerClient* client, uintptr_t id, uint32_t ms) = 0;
+    // Disarms it; no call follows. No effect when it is not armed.
+    virtual void Stop(ITimerClient* client, uintptr_t id) = 0;
+};
+
+// A registration message of the management protocol as the push service
+// builds it: the message type and one {key, value name, unregister} element
+// per pair, in order.
+struct CRegisterEntry {
+    std::string key;
+    std::string valueName;
+    bool unregister = false;
+    bool operator==(const CRegisterEntry&) const = default;
+};
+
+struct CAnnouncement {
+    static constexpr uint32_t kRegisterForConfiguration = 0;  // eMT_REGISTER_FOR_CONFIGURATION
+    static constexpr uint32_t kRegisterForStatus = 7;         // eMT_REGISTER_FOR_STATUS
+    static constexpr uint32_t kUnregisterForStatus = 8;       // eMT_UNREGISTER_FOR_STATUS
+    uint32_t messageType = kRegisterForConfiguration;
+    std::vector<CRegisterEntry> elements;
+};
+
+// The configuration-server connection with its message handler.
+class IManagementChannel {
+public:
+    virtual ~IManagementChannel() = default;
+    virtual bool Start() = 0;
+    virtual void Stop() = 0;
+    // To the management service that feeds this process; false when none
+    // is connected.
+    virtual bool SendUpwards(const CAnnouncement& message) = 0;
+    // To the processes this one feeds.
+    virtual bool SendDownwards(const CAnnouncement& message) = 0;
+    // To one connection.
+    virtual bool SendTo(uintptr_t connection, const CAnnouncement& message) = 0;
+};
+
+class CDatabasePhysicalStore;
+
+// A visible top-level window of the desktop, as the log viewer search sees it.
+struct CDesktopWindow {
+    uintptr_t handle = 0;
+    std::string title;
+};
+
+class IDesktopWindows {
+public:
+    virtual ~IDesktopWindows() = default;
+    // The visible windows with a title, in stacking order.
+    virtual std::vector<CDesktopWindow> ListVisibleWindows() = 0;
+    // Minimises and restores the window, which brings it to the front.
+    virtual void MinimizeAndRestore(uintptr_t handle) = 0;
+};
+
+struct CFrameworkHooks {
+    // The framework object's configuration-store kind.
+    EConfigurationStoreKind storeKind = cskMemoryInstance;
+    // The application information: computer name (the host name unless
+    // set), application name and instance-number text.
+    std::string computerName;
+    std::string applicationName = "Unknown";
+    std::string instanceText = "0";
+    // The framework parameters: (lower-cased name, default) -> value.
+    std::function<std::string(const std::string& name, const std::string& defaultText)> getParameter;
+    // Framework timers.
+    ITimerService* timers = nullptr;
+    // One line to the framework log.
+    std::function<void(const std::string& line)> log;
+    // A status report to the monitoring service: status number, status type
+    // (1 Ok, 2 Error, ...) and the text of field 1043 (empty: no text field).
+    std::function<void(uint32_t number, uint32_t type, const std::string& text)> postStatus;
+    // The configuration-server connection.
+    IManagementChannel* management = nullptr;
+    // The database store of the store kinds 3 and 4.
+    CDatabasePhysicalStore* databaseStore = nullptr;
+    // The memory trace's formatted write and dump.
+    std::function<void(const char* format, va_list args)> memTraceWrite;
+    std::function<void()> memTraceDump;
+    // The desktop's windows (for the log viewer) and the folder that holds
+    // the log and trace files.
+    IDesktopWindows* windows = nullptr;
+    std::string logFolder;
+};
+
+// The process's hooks.
+CFrameworkHooks& FrameworkHooks();
+
+// The computer name of the application information.
+std::string GetComputerName();
+// A framework parameter (the name is lower-cased), or `defaultText`.
+std::string GetParameter(const std::string& name, const std::string& defaultText);
+// One printf-formatted line to the framework log (nothing without a log).
+void LogFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A status report (nothing while status reports are off).
+void PostStatus(uint32_t number, uint32_t type, const std::string& text);
+
+}  // namespace Tav::Ng::Configuration

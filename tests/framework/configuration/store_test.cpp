@@ -1,0 +1,278 @@
+// The configuration tree in memory: values, bindings, key rules, lookups and
+// the walks over the tree.
+#include <gtest/gtest.h>
+
+#include "ConfigFixture.h"
+#include "framework/configuration/ConfigurationBindings.h"
+#include "framework/configuration/ConfigurationStore.h"
+#include "framework/configuration/KeyPath.h"
+
+namespace config_test {
+namespace {
+
+using cfg::CConfigurationBindings;
+using cfg::CConfigurationStore;
+using cfg::CConfigurationValue;
+
+TEST(ConfigurationValue, SettersClearEverythingAndCopiesKeepEverything) {
+    CConfigurationValue value;
+    EXPECT_EQ(value.GetType(), CConfigurationValue::vtNone);
+    value.SetString("abc");
+    value.SetEncrypted(true);
+    value.SetHideFromTrace(true);
+    const CConfigurationValue copy = value;
+    EXPECT_TRUE(copy.IsEncrypted());
+    EXPECT_TRUE(copy.IsHiddenFromTrace());
+    value.SetInteger(7);
+    EXPECT_EQ(value.GetType(), CConfigurationValue::vtInteger);
+    EXPECT_FALSE(value.IsEncrypted());
+    EXPECT_FALSE(value.IsHiddenFromTrace());
+    EXPECT_EQ(value.GetString(), "");
+    // No conversion between the two: the integer of a string is its field.
+    EXPECT_EQ(copy.GetInteger(), 0);
+    value.SetString(static_cast<const char*>(nullptr));
+    EXPECT_EQ(value.GetType(), CConfigurationValue::vtString);
+    EXPECT_EQ(value.GetString(), "");
+}
+
+TEST(ConfigurationValue, Equality) {
+    struct Case {
+        const char* what;
+        CConfigurationValue a;
+        CConfigurationValue b;
+        bool equal;
+    };
+    CConfigurationValue hidden = Str("x");
+    hidden.SetHideFromTrace(true);
+    const Case cases[] = {
+        {"same integers", Int(5), Int(5), true},
+        {"other integers", Int(5), Int(6), false},
+        {"same texts", Str("a"), Str("a"), true},
+        {"other texts", Str("a"), Str("b"), false},
+        {"integer and text", Int(0), Str(""), false},
+        {"encrypted flag differs", Str("a", true), Str("a"), false},
+        {"both encrypted", Str("a", true), Str("a", true), true},
+        {"hide-from-trace is not compared", hidden, Str("x"), true},
+        {"two empty values never equal", CConfigurationValue(), CConfigurationValue(), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.a == c.b, c.equal) << c.what;
+}
+
+class Element : public CConfigurationBindings {
+public:
+    Element() {
+        BindBool(m_required, "Required");
+        BindInteger(m_port, "port", 80);
+        BindString(m_host, "host", "localhost");
+        BindString(m_name, "name");
+    }
+    int32_t m_required = -1;
+    int32_t m_port = -1;
+    std::string m_host;
+    std::string m_name;
+};
+
+TEST(ConfigurationBindings, FillFinishAndCompare) {
+    Element element;
+    element.SetInteger("REQUIRED", 1);            // names compare without case
+    element.SetString("port", "not an integer");  // wrong type: ignored
+    element.SetString("name", "n");
+    element.SetString("unknown", "x");
+    std::vector<std::string> names;
+    std::vector<bool> defaults;
+    element.GetUnfilled(names, defaults);
+    EXPECT_EQ(names, (std::vector<std::string>{"port", "host"}));
+    EXPECT_EQ(defaults, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(element.Finish("\\k"));
+    EXPECT_EQ(element.m_port, 80);
+    EXPECT_EQ(element.m_host, "localhost");
+    EXPECT_EQ(element.GetKey(), "\\k");
+    EXPECT_EQ(element.GetFilledCount(), 4u);
+
+    Element other;
+    other.SetInteger("required", 1);
+    other.SetString("name", "n");
+    other.Finish("\\k");
+    EXPECT_FALSE(element.Differs(other));
+    other.SetInteger("port", 81);
+    EXPECT_TRUE(element.Differs(other));
+
+    element.Reset();
+    EXPECT_EQ(element.GetKey(), "");
+    EXPECT_EQ(element.GetFilledCount(), 0u);
+    EXPECT_FALSE(element.Finish("\\k")) << "the required values are unfilled again";
+}
+
+class StoreTest : public ConfigTest {
+protected:
+    CConfigurationStore m_store;
+};
+
+TEST_F(StoreTest, KeyRules) {
+    struct Case {
+        const char* base;  // nullptr: root
+        const char* key;
+        int scope;
+        const char* absolute;
+    };
+    const Case cases[] = {
+        {"pc1", "x", 0, "\\machines\\pc1\\app\\0\\system\\x"},
+        {"pc1", "System\\Foo", 0, "\\machines\\pc1\\app\\0\\system\\system\\foo"},
+        {"pc1", "a\\", 0, "\\machines\\pc1\\app\\0\\system\\a"},
+        {"pc1", "a\\\\", 1, "\\machines\\pc1\\app\\0\\application\\a"},
+        {"pc1", "a", 7, "\\machines\\pc1\\app\\0\\a"},
+        {"pc1", "", 0, "\\machines\\pc1\\app\\0\\system"},
+        {"pc1", "\\A\\", 0, "\\a\\"},
+        {"pc1", "\\A\\B", 1, "\\a\\b"},
+        {nullptr, "x", 0, "\\system\\x"},
+        {nullptr, "", 2, "\\"},
+        {nullptr, "ÄBC", 0, "\\system\\äbc"},
+    };
+    for (const Case& c : cases) {
+        if (c.base) {
+            m_store.SetInstanceBase("PC1", "App", "0");
+        } else {
+            m_store.SetRootBase();
+        }
+        std::string key = c.key;
+        m_store.MakeAbsoluteKey(key, c.scope);
+        EXPECT_EQ(key, c.absolute) << c.key << " scope " << c.scope;
+    }
+
+    m_store.SetMachineBase("PC1");
+    EXPECT_EQ(m_store.GetBase(), "\\machines\\pc1\\");
+    const std::pair<const char*, const char*> relative[] = {
+        {"\\Machines\\PC1\\Application\\a", "a"},
+        {"\\machines\\pc1\\system\\b\\c", "b\\c"},
+        {"\\machines\\pc1\\other", "other"},
+        {"\\elsewhere\\x", "\\elsewhere\\x"},
+        {"Rel", "rel"},
+    };
+    for (const auto& [key, expected] : relative) {
+        std::string k = key;
+        m_store.MakeRelativeKey(k);
+        EXPECT_EQ(k, expected) << key;
+    }
+    m_store.SetRootBase();
+    std::string k = "\\system\\x";
+    m_store.MakeRelativeKey(k);
+    EXPECT_EQ(k, "\\system\\x") << "the root base shortens nothing";
+}
+
+TEST_F(StoreTest, LookupsInsertsAndRemovals) {
+    m_store.SetInstanceBase("pc1", "app", "0");
+    EXPECT_TRUE(m_store.InsertLoaded("\\Machines\\PC1\\App\\0\\System\\Foo", "Port", Int(1)));
+    EXPECT_FALSE(m_store.InsertLoaded("\\machines\\pc1\\app\\0\\system\\foo", "port", Int(2)))
+        << "an existing entry is replaced";
+    CConfigurationValue value = Str("untouched");
+    ASSERT_TRUE(m_store.GetValue("System\\..\\x", "port", value) == false);
+    EXPECT_EQ(value.GetString(), "untouched");
+    ASSERT_TRUE(m_store.GetValue("FOO", "PORT", value));
+    EXPECT_EQ(value.GetInteger(), 2);
+    ASSERT_TRUE(m_store.LookupValue("\\machines\\pc1\\app\\0\\system\\foo", "port", value, 1));
+
+    m_store.InsertLoaded("\\k", "a", Int(1));
+    m_store.InsertLoaded("\\k", "b", Int(2));
+    m_store.InsertLoaded("\\k\\sub", "a", Int(3));
+    m_store.RemoveValue("\\K", "");
+    EXPECT_FALSE(m_store.LookupValue("\\k", "a", value, 0));
+    EXPECT_FALSE(m_store.LookupValue("\\k", "b", value, 0));
+    EXPECT_TRUE(m_store.LookupValue("\\k\\sub", "a", value, 0)) << "deeper keys keep their values";
+    m_store.RemoveValue("\\k\\sub", "A");
+    EXPECT_FALSE(m_store.LookupValue("\\k\\sub", "a", value, 0));
+    EXPECT_EQ(m_store.GetEntryCount(), 1u);
+}
+
+TEST_F(StoreTest, FindFirstWalksTheKeyAndEverythingBelowItByText) {
+    m_store.SetRootBase();
+    for (const char* key : {"\\a\\b", "\\a\\b\\c", "\\a\\bc", "\\a\\c", "\\z"}) m_store.InsertLoaded(key, "v", Int(1));
+    m_store.InsertLoaded("\\a\\b", "w", Int(2));
+    std::string subKey, absolute, name;
+    CConfigurationValue value;
+    std::vector<std::string> seen;
+    for (bool found = m_store.FindFirst("\\a\\b", subKey, absolute, name, value, 0); found;
+         found = m_store.FindNext(subKey, absolute, name, value)) {
+        seen.push_back(absolute + "|" + subKey + "|" + name);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"\\a\\b||v", "\\a\\b||w", "\\a\\b\\c|c|v", "\\a\\bc|c|v"}));
+    EXPECT_FALSE(m_store.FindFirst("\\nothing", subKey, absolute, name, value, 0));
+
+    std::vector<std::string> all;
+    std::string key;
+    for (bool found = m_store.GetFirstEntry(key, name, value); found; found = m_store.GetNextEntry(key, name, value))
+        all.push_back(key + "|" + name);
+    EXPECT_EQ(all.size(), 6u);
+    EXPECT_EQ(all.front(), "\\a\\b|v");
+    EXPECT_EQ(all.back(), "\\z|v");
+}
+
+class Connection : public CConfigurationBindings {
+public:
+    Connection() {
+        BindString(m_host, "host");
+        BindInteger(m_port, "port", 80);
+    }
+    std::string m_host;
+    int32_t m_port = 0;
+};
+
+TEST_F(StoreTest, SubKeyEnumerationGivesCompleteDirectChildren) {
+    m_store.SetRootBase();
+    m_store.InsertLoaded("\\c", "host", Str("own"));  // the prefix key itself
+    m_store.InsertLoaded("\\c\\a", "host", Str("alpha"));
+    m_store.InsertLoaded("\\c\\a\\deep", "host", Str("deep"));  // deeper: never given
+    m_store.InsertLoaded("\\c\\b", "port", Int(1));             // "host" missing, no default
+    m_store.InsertLoaded("\\c\\d", "host", Str("delta"));
+    m_store.InsertLoaded("\\c\\d", "port", Int(8080));
+    m_store.InsertLoaded("\\c-x", "host", Str("shares the text only"));
+    m_store.InsertLoaded("\\cz", "host", Str("shares the text only"));
+
+    Connection element;
+    std::vector<std::string> seen;
+    for (bool found = m_store.EnumerateSubKeysInScope("\\C", element, 0); found;
+         found = m_store.ContinueEnumeration(element)) {
+        seen.push_back(element.GetKey() + "=" + element.m_host + ":" + std::to_string(element.m_port));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"\\c=own:80", "\\c\\a=alpha:80", "\\c\\d=delta:8080"}));
+
+    // The edge case of a prefix with a complete and an incomplete child.
+    CConfigurationStore store;
+    store.SetRootBase();
+    store.InsertLoaded("\\p\\a", "host", Str("h"));
+    store.InsertLoaded("\\p\\b", "port", Int(1));
+    EXPECT_TRUE(store.EnumerateSubKeysInScope("\\p", element, 0));
+    EXPECT_EQ(element.GetKey(), "\\p\\a");
+    EXPECT_FALSE(store.ContinueEnumeration(element));
+    EXPECT_FALSE(store.EnumerateSubKeys("\\none", element));
+    // A prefix whose last child has only deeper keys ends without a key.
+    store.InsertLoaded("\\q\\x\\y", "host", Str("deep"));
+    EXPECT_FALSE(store.EnumerateSubKeysInScope("\\q", element, 0));
+}
+
+TEST_F(StoreTest, RequestsWithoutAKeepingStoreCompleteNothingAndLeakNothing) {
+    cfg::CPhysicalStoreNone none;
+    RecordingOwner owner;
+    EXPECT_EQ(m_store.Load(&owner, 1), 0) << "no physical store yet";
+    m_store.SetPhysicalStore(&none);
+    EXPECT_EQ(m_store.Load(&owner, 1), 0);
+    EXPECT_EQ(m_store.WriteValue("\\k", "v", Int(1), &owner, 2, true), 0);
+    EXPECT_EQ(m_store.DeleteValue("\\k", "v", &owner, 3, true), 0);
+    EXPECT_EQ(m_store.Commit(&owner, 4), 0);
+    EXPECT_EQ(m_store.Reconnect(&owner, 5), 0);
+    EXPECT_TRUE(owner.Results().empty());
+    EXPECT_EQ(m_store.GetEntryCount(), 0u) << "writes do not change the tree";
+}
+
+TEST(KeyPath, WalkFromAValueUpToTheRoot) {
+    cfg::CKeyPair pair("\\a\\b\\c", "x");
+    int level = 5;
+    std::vector<std::string> walk{pair.first + "|" + pair.second + "|0"};
+    level = 0;
+    while (cfg::NextKeyLevel(pair, level)) walk.push_back(pair.first + "|" + pair.second + "|" + std::to_string(level));
+    EXPECT_EQ(walk, (std::vector<std::string>{"\\a\\b\\c|x|0", "\\a\\b\\c||0", "\\a\\b||1", "\\a||2", "\\||3"}));
+    cfg::CKeyPair empty("", "");
+    EXPECT_FALSE(cfg::NextKeyLevel(empty, level));
+}
+
+}  // namespace
+}  // namespace config_test
