@@ -11,5 +11,9 @@ talmo_module(framework/memdbs DEPS talmo::platform_thread talmo::platform_sync t
 talmo_module(framework/core DEPS talmo::framework_memdbs talmo::platform_thread talmo::platform_sync
                                  talmo::platform_time OpenSSL::Crypto)
 
+# Framework connections and name resolution.
+find_package(CURL REQUIRED)
+talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_memdbs CURL::libcurl resolv)
+
 # Protocol.
 talmo_module(protocol/signaling DEPS talmo::framework_core)
