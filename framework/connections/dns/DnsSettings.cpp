@@ -57,7 +57,7 @@ std::string GetWebDnsPage(const std::string& domain) {
 std::vector<std::string> GetSystemDnsServers() {
     {
         std::lock_guard<std::mutex> guard(SettingsLock());
-        if (!Settings().systemServers.empty()) return Settings().systemServers;
+        if (Settings().systemServers) return *Settings().systemServers;
     }
     std::vector<std::string> servers;
     struct __res_state state;

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,9 @@ struct CDnsSettings {
     std::string publicResolver = "8.8.8.8";
     // Port of DNS servers whose address text names none.
     uint16_t dnsPort = 53;
-    // The system's DNS servers ("a.b.c.d" or "a.b.c.d:port"); empty: those
-    // of /etc/resolv.conf.
-    std::vector<std::string> systemServers;
+    // The system's DNS servers ("a.b.c.d" or "a.b.c.d:port"); none given:
+    // those of /etc/resolv.conf.
+    std::optional<std::vector<std::string>> systemServers;
     // The last fall-back of the resolver service; null: getaddrinfo.
     PlainResolver plainResolver = nullptr;
 };
@@ -49,7 +50,7 @@ std::string GetProductDomain();
 // on the web host of `domain` (the product domain when empty).
 std::string GetWebDnsPage(const std::string& domain = std::string());
 
-// The system's DNS servers: the settings' list when it has one, else the
+// The system's DNS servers: the settings' list when one is given, else the
 // name servers of /etc/resolv.conf in their order.
 std::vector<std::string> GetSystemDnsServers();
 

@@ -150,6 +150,28 @@ void CDnsUdpTransport::End() {
 
 // ------------------------------------------------------------------- TCP
 
+void CDnsTcpReply::Clear() {
+    m_prefixFilled = 0;
+    m_reply.clear();
+    m_filled = 0;
+}
+
+bool CDnsTcpReply::Feed(const uint8_t* data, size_t length) {
+    while (length > 0 && m_prefixFilled < 2) {
+        m_prefix[m_prefixFilled++] = *data++;
+        --length;
+        if (m_prefixFilled == 2) {
+            m_reply.assign(static_cast<size_t>(m_prefix[0]) << 8 | m_prefix[1], 0);
+            m_filled = 0;
+        }
+    }
+    if (m_prefixFilled < 2) return false;
+    const size_t take = std::min(length, m_reply.size() - m_filled);
+    if (take > 0) std::memcpy(m_reply.data() + m_filled, data, take);
+    m_filled += take;
+    return m_filled == m_reply.size();
+}
+
 CDnsTcpTransport::CDnsTcpTransport(const std::vector<std::string>& servers, const uint8_t* message, size_t length,
                                    IDnsTransport* request)
     : m_request(request), m_servers(servers), m_socket(GetIoContext()) {
@@ -206,10 +228,7 @@ void CDnsTcpTransport::OnConnected(uint64_t connection, const asio::error_code& 
         TryNextServer();
         return;
     }
-    m_prefixFilled = 0;
-    m_reply.clear();
-    m_filled = 0;
-    m_expected = 0;
+    m_reply.Clear();
     m_state = stConnected;
     asio::async_write(m_socket, asio::buffer(m_framed),
                       [self = shared_from_this(), connection](const asio::error_code& error, size_t) {
@@ -240,26 +259,9 @@ void CDnsTcpTransport::OnRead(uint64_t connection, const asio::error_code& error
         TryNextServer();
         return;
     }
-    const uint8_t* data = m_chunk;
-    size_t left = length;
-    // The length prefix may come split over two reads.
-    while (left > 0 && m_prefixFilled < 2) {
-        m_prefix[m_prefixFilled++] = *data++;
-        --left;
-        if (m_prefixFilled == 2) {
-            m_expected = static_cast<size_t>(m_prefix[0]) << 8 | m_prefix[1];
-            m_reply.assign(m_expected, 0);
-            m_filled = 0;
-        }
-    }
-    if (m_prefixFilled == 2) {
-        const size_t take = std::min(left, m_expected - m_filled);
-        if (take > 0) std::memcpy(m_reply.data() + m_filled, data, take);
-        m_filled += take;
-        if (m_filled == m_expected) {
-            ReportAnswer();
-            return;
-        }
+    if (m_reply.Feed(m_chunk, length)) {
+        ReportAnswer();
+        return;
     }
     ReadMore();
 }
@@ -290,7 +292,7 @@ void CDnsTcpTransport::ReportAnswer() {
     m_ended = true;
     IDnsTransport* request = m_request;
     m_request = nullptr;
-    if (request != nullptr) request->OnAnswer(m_reply.data(), m_reply.size());
+    if (request != nullptr) request->OnAnswer(m_reply.GetReply().data(), m_reply.GetReply().size());
 }
 
 void CDnsTcpTransport::ReportError(const std::string& text) {

@@ -75,6 +75,24 @@ private:
     bool m_ended = false;
 };
 
+// Reassembles one length-prefixed reply from the chunks that a TCP
+// connection delivers, however they are cut (the two length octets too).
+class CDnsTcpReply {
+public:
+    void Clear();
+    // Takes in one chunk; true once the whole reply is there. Octets beyond
+    // the reply are dropped.
+    bool Feed(const uint8_t* data, size_t length);
+    bool IsComplete() const { return m_prefixFilled == 2 && m_filled == m_reply.size(); }
+    const std::vector<uint8_t>& GetReply() const { return m_reply; }
+
+private:
+    uint8_t m_prefix[2] = {};
+    size_t m_prefixFilled = 0;
+    std::vector<uint8_t> m_reply;
+    size_t m_filled = 0;
+};
+
 class CDnsTcpTransport final : public ITimerClient, public std::enable_shared_from_this<CDnsTcpTransport> {
 public:
     enum EState { stIdle = 0, stConnecting = 1, stConnected = 2 };
@@ -115,11 +133,7 @@ private:
     asio::ip::tcp::socket m_socket;
     uint64_t m_connection = 0;  // counts connections, so that handlers of a closed one are ignored
     EState m_state = stIdle;
-    uint8_t m_prefix[2] = {};
-    size_t m_prefixFilled = 0;
-    std::vector<uint8_t> m_reply;
-    size_t m_filled = 0;
-    size_t m_expected = 0;
+    CDnsTcpReply m_reply;
     uint8_t m_chunk[4096] = {};
     std::string m_failure;
     bool m_failurePending = false;
