@@ -3,6 +3,8 @@
 // pointers and malformed names.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -396,6 +398,54 @@ TEST(DnsParser, AllSectionsAndFlags) {
     EXPECT_EQ(message.records[3].section, secAdditional);
     EXPECT_EQ(message.records[3].name, ".");
     EXPECT_EQ(message.records[3].type, 41);
+}
+
+// Replies that dnsmasq sent, kept in the fuzzer's seed corpus.
+Bytes ReadReply(const std::string& name) {
+    std::ifstream in(std::string(TALMO_SOURCE_DIR) + "/fuzz/corpus/dnsmessage/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(DnsRealReplies, DecodeAsTheServerMeantThem) {
+    struct Case {
+        const char* file;
+        uint16_t id;
+        const char* question;
+        bool decoded;
+        Strings answers;
+    } cases[] = {
+        {"real-a", 0x1001, "host.test", true, {"10.1.2.3"}},
+        {"real-mx", 0x1002, "mail.test", true, {"mx2.test", "mx1.test"}},
+        {"real-txt", 0x1003, "txt.test", true, {"v=spf1 -all", "second"}},
+        {"real-ptr", 0x1004, "7.8.9.10.in-addr.arpa", true, {"target.test"}},
+        {"real-cname", 0x1005, "alias.test", true, {"10.9.8.7"}},
+        {"real-nxdomain", 0x1006, "gone.test", false, {}},
+    };
+    for (const Case& c : cases) {
+        const Bytes reply = ReadReply(c.file);
+        ASSERT_FALSE(reply.empty()) << c.file;
+        CDnsDecoder decoder;
+        EXPECT_EQ(decoder.Decode(reply.data(), reply.size()), c.decoded) << c.file;
+        EXPECT_EQ(decoder.GetId(), c.id) << c.file;
+        EXPECT_EQ(decoder.GetQuestionName(), c.question) << c.file;
+        EXPECT_EQ(decoder.GetAnswers(), c.answers) << c.file;
+    }
+
+    // The full parse sees the canonical name and the address of its target,
+    // whose owner is a compression pointer into the CNAME's data.
+    const Bytes cname = ReadReply("real-cname");
+    CDnsMessage message;
+    ASSERT_TRUE(ParseDnsMessage(cname.data(), cname.size(), message, true));
+    ASSERT_EQ(message.records.size(), 3u);
+    EXPECT_EQ(message.records[1].type, kTypeCname);
+    EXPECT_EQ(message.records[1].name, "alias.test.");
+    EXPECT_EQ(message.records[1].host, "target.test.");
+    EXPECT_EQ(message.records[2].name, "target.test.");
+    EXPECT_EQ(FormatAddress(message.records[2].address), "10.9.8.7");
+
+    const Bytes nx = ReadReply("real-nxdomain");
+    ASSERT_TRUE(ParseDnsMessage(nx.data(), nx.size(), message, true));
+    EXPECT_EQ(message.GetResponseCode(), 3);
 }
 
 TEST(DnsNames, TrimDots) {
