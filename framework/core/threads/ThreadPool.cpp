@@ -1,0 +1,152 @@
+#include "framework/core/threads/ThreadPool.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+#include "framework/core/sync/Synchronization.h"
+
+namespace Tav::Ng {
+
+namespace {
+
+std::string FormatJobName(const char* format, va_list args) {
+    if (format == nullptr) return std::string();
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length <= 0) return std::string();
+    std::string name(static_cast<size_t>(length) + 1, '\0');
+    std::vsnprintf(name.data(), name.size(), format, args);
+    name.resize(static_cast<size_t>(length));
+    return name;
+}
+
+}  // namespace
+
+CThreadPool& CThreadPool::GetInstance() {
+    static CThreadPool instance;
+    return instance;
+}
+
+CThreadPool::CThreadPool() : m_shutdownEvent(new platform::Event(platform::Event::Reset::Manual)) {}
+
+CThreadPool::~CThreadPool() { delete m_shutdownEvent; }
+
+void CThreadPool::Start() {
+    std::lock_guard<platform::CriticalSection> guard(m_poolLock);
+    m_started = true;
+}
+
+bool CThreadPool::StartThread(JobCallback callback, void* context, const char* nameFormat, ...) {
+    va_list args;
+    va_start(args, nameFormat);
+    std::string name = FormatJobName(nameFormat, args);
+    va_end(args);
+
+    std::lock_guard<platform::CriticalSection> guard(m_poolLock);
+    // Shutdown signals its event under this lock, so a job either reaches a
+    // worker that Shutdown will join or is refused here.
+    if (m_shutdownEvent->IsSet()) return false;
+
+    if (m_idleWorkers.empty()) {
+        auto* worker = new CWorker;
+        // Signalled before the thread exists, so that it runs the job as soon
+        // as it starts.
+        worker->m_wakeEvent.Set();
+        worker->m_pool = this;
+        worker->m_callback = callback;
+        worker->m_context = context;
+        worker->m_jobName = std::move(name);
+        if (!worker->m_thread.Start([worker] { WorkerThreadProc(worker); })) {
+            // No thread: the job does not run, and the caller is told so.
+            delete worker;
+            return false;
+        }
+        m_allWorkers.push_back(worker);
+        return true;
+    }
+
+    CWorker* worker = m_idleWorkers.front();
+    m_idleWorkers.pop_front();
+    worker->m_callback = callback;
+    worker->m_context = context;
+    worker->m_jobName = std::move(name);
+    worker->m_wakeEvent.Set();
+    return true;
+}
+
+void CThreadPool::WorkerThreadProc(CWorker* worker) { worker->m_pool->WorkerLoop(worker); }
+
+void CThreadPool::WorkerLoop(CWorker* worker) {
+    for (;;) {
+        // The wake event comes first when both are signalled, so a job handed
+        // over just before the shut-down still runs.
+        if (platform::WaitAny(worker->m_wakeEvent, *m_shutdownEvent, platform::kInfinite) != 0) return;
+
+        worker->m_callback(worker->m_context);
+
+        // A worker does not become idle while another thread holds the
+        // framework lock. The pool lock is never taken with it held.
+        { Synchronization::CFrameworkLock pass; }
+
+        std::lock_guard<platform::CriticalSection> guard(m_poolLock);
+        m_idleWorkers.push_back(worker);
+    }
+}
+
+void CThreadPool::Shutdown() {
+    platform::RecursiveMutex* frameworkMutex = Synchronization::CSynchronization::GetFrameworkMutex();
+    frameworkMutex->Lock();
+    bool started;
+    {
+        std::lock_guard<platform::CriticalSection> guard(m_poolLock);
+        started = m_started;
+        if (started) m_shutdownEvent->Set();
+    }
+    if (started) {
+        for (;;) {
+            CWorker* worker;
+            {
+                std::lock_guard<platform::CriticalSection> guard(m_poolLock);
+                if (m_allWorkers.empty()) break;
+                worker = m_allWorkers.front();
+                m_allWorkers.pop_front();
+            }
+            if (!worker->m_thread.HasEnded()) {
+                // Give up one level of the framework lock while waiting, so
+                // that a job blocked on it can finish.
+                frameworkMutex->Unlock();
+                worker->m_thread.Join();
+                frameworkMutex->Lock();
+            }
+            worker->m_thread.Join();
+            delete worker;
+        }
+        std::lock_guard<platform::CriticalSection> guard(m_poolLock);
+        m_idleWorkers.clear();
+        m_started = false;
+    }
+    frameworkMutex->Unlock();
+}
+
+size_t CThreadPool::GetWorkerCount() const {
+    std::lock_guard<platform::CriticalSection> guard(m_poolLock);
+    return m_allWorkers.size();
+}
+
+size_t CThreadPool::GetIdleWorkerCount() const {
+    std::lock_guard<platform::CriticalSection> guard(m_poolLock);
+    return m_idleWorkers.size();
+}
+
+std::vector<std::string> CThreadPool::GetJobNames() const {
+    std::lock_guard<platform::CriticalSection> guard(m_poolLock);
+    std::vector<std::string> names;
+    names.reserve(m_allWorkers.size());
+    for (const CWorker* worker : m_allWorkers) names.push_back(worker->m_jobName);
+    return names;
+}
+
+}  // namespace Tav::Ng
