@@ -7,6 +7,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   libssl-dev openssl
+  libasio-dev dante-server tinyproxy
 )
 missing=()
 for p in "${packages[@]}"; do
