@@ -57,6 +57,7 @@ struct CompletionPort::Impl {
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::vector<std::unique_ptr<platform::Thread>> threads;
     std::atomic<bool> running{false};
+    bool used = false;
 };
 
 CompletionPort::CompletionPort() : m_impl(std::make_unique<Impl>()) {}
@@ -66,7 +67,10 @@ CompletionPort::~CompletionPort() { Stop(); }
 bool CompletionPort::Start(unsigned threads, int* error) {
     if (m_impl->running) return true;
     if (threads == 0) threads = 1;
-    m_impl->context = std::make_unique<asio::io_context>(static_cast<int>(threads));
+    // A port that ran before starts over with a new context, so that no
+    // completion left from before is ever delivered.
+    if (m_impl->used) m_impl->context = std::make_unique<asio::io_context>();
+    m_impl->used = true;
     m_impl->work.emplace(m_impl->context->get_executor());
     m_impl->running = true;
     asio::io_context* context = m_impl->context.get();

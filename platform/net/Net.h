@@ -43,9 +43,9 @@ public:
 
     // Starts `threads` workers (at least 1). False, with the errno value in
     // `error`, when a worker could not be started; the port is then stopped.
-    // Sockets are bound to the port between Start and the next Start: a port
-    // that is started again begins with a new context and drops completions
-    // that were never delivered.
+    // A port that is started again after Stop begins with a new context and
+    // drops the completions that were never delivered: sockets of the port
+    // are to be destroyed before it starts again.
     bool Start(unsigned threads, int* error = nullptr);
     // Ends and joins the workers; completions that have not been delivered
     // are not delivered. Not to be called from a worker.
