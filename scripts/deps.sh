@@ -7,7 +7,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   libssl-dev openssl
-  libasio-dev libcurl4-openssl-dev dnsmasq bind9-dnsutils
+  libasio-dev dante-server tinyproxy
+  libcurl4-openssl-dev dnsmasq bind9-dnsutils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -3,10 +3,11 @@
 #include <openssl/rand.h>
 
 #include <asio/post.hpp>
-#include <map>
+#include <set>
 #include <memory>
 #include <random>
 
+#include "framework/connections/SystemReferences.h"
 #include "framework/connections/dns/Dns.h"
 #include "framework/connections/dns/DnsIo.h"
 #include "framework/connections/dns/DnsMessage.h"
@@ -23,35 +24,6 @@ namespace _Private {
 using Synchronization::CFrameworkLock;
 
 class CDnsRequest;
-
-// The ids of the requests that exist, under the framework lock. Ids come from
-// a counter that skips 0, 1 and ids in use.
-class CRequestTable {
-public:
-    static CRequestTable& GetInstance() {
-        static CRequestTable* const table = new CRequestTable;
-        return *table;
-    }
-
-    uint32_t Add(CDnsRequest* request) {
-        for (;;) {
-            const uint32_t id = m_counter++;
-            if (id < 2 || m_requests.count(id) != 0) continue;
-            m_requests[id] = request;
-            return id;
-        }
-    }
-    bool Remove(uint32_t id) { return m_requests.erase(id) != 0; }
-    CDnsRequest* Get(uint32_t id) const {
-        auto found = m_requests.find(id);
-        return found == m_requests.end() ? nullptr : found->second;
-    }
-    size_t GetCount() const { return m_requests.size(); }
-
-private:
-    uint32_t m_counter = 2;
-    std::map<uint32_t, CDnsRequest*> m_requests;
-};
 
 // A query id that an off-path sender cannot guess.
 uint16_t RandomQueryId() {
@@ -73,12 +45,13 @@ public:
           m_useTcp(useTcp || type == qtText),
           m_type(type),
           m_name(name) {
-        m_requestId = CRequestTable::GetInstance().Add(this);
+        m_requestId = CTav::AddSystemReference(this);
+        s_live.insert(m_requestId);
         m_queryId = RandomQueryId();
     }
 
     ~CDnsRequest() {
-        if (m_requestId != 0) CRequestTable::GetInstance().Remove(m_requestId);
+        Unregister();
         GetTimerService().KillTimer(this);
         if (m_udp) m_udp->Close();
         if (m_tcp) m_tcp->Detach();
@@ -154,27 +127,41 @@ private:
     static void FailThread(void* context) {
         std::unique_ptr<FailJob> job(static_cast<FailJob*>(context));
         CFrameworkLock lock;
-        CDnsRequest* request = CRequestTable::GetInstance().Get(job->requestId);
-        if (request != nullptr) request->ReportError(job->text);
+        // The request may have been released meanwhile.
+        if (!IsLive(job->requestId)) return;
+        static_cast<CDnsRequest*>(CTav::GetSystemReference(job->requestId))->ReportError(job->text);
     }
 
     // Leaves the table, makes the one callback and ends the request.
     void ReportResult(const std::vector<std::string>& answers) {
-        CRequestTable::GetInstance().Remove(m_requestId);
         const uint32_t id = m_requestId;
-        m_requestId = 0;
+        Unregister();
         if (m_callback != nullptr) m_callback->OnDnsResult(id, m_context, answers);
         delete this;
     }
 
     void ReportError(const std::string& text) {
-        CRequestTable::GetInstance().Remove(m_requestId);
         const uint32_t id = m_requestId;
-        m_requestId = 0;
+        Unregister();
         if (m_callback != nullptr) m_callback->OnDnsError(id, m_context, text, -1);
         delete this;
     }
 
+public:
+    // The ids of the requests that exist, under the framework lock (the
+    // reference table also holds other modules' objects).
+    static inline std::set<uint32_t> s_live;
+    static bool IsLive(uint32_t id) { return s_live.count(id) != 0; }
+
+private:
+    void Unregister() {
+        if (m_requestId == 0) return;
+        s_live.erase(m_requestId);
+        CTav::DestroySystemReference(m_requestId);
+        m_requestId = 0;
+    }
+
+private:
     std::vector<std::string> m_servers;
     IDns* m_callback;
     void* m_context;
@@ -191,7 +178,6 @@ private:
 }  // namespace _Private
 
 using _Private::CDnsRequest;
-using _Private::CRequestTable;
 using Synchronization::CFrameworkLock;
 
 namespace {
@@ -217,19 +203,15 @@ void QueryServer(bool useTcp, EQueryType type, const std::string& name, const st
 
 void Release(uint32_t& request) {
     CFrameworkLock lock;
-    CDnsRequest* found = CRequestTable::GetInstance().Get(request);
-    if (found != nullptr) {
-        delete found;
-    } else {
-        LogFormat("The application tried to fetch non existing system reference %u(hex:%x) (program logic error)",
-                  request, request);
-    }
+    // The look-up logs an id that is gone.
+    void* found = CTav::GetSystemReference(request);
+    if (found != nullptr && CDnsRequest::IsLive(request)) delete static_cast<CDnsRequest*>(found);
     request = 0;
 }
 
 size_t GetRequestCount() {
     CFrameworkLock lock;
-    return CRequestTable::GetInstance().GetCount();
+    return CDnsRequest::s_live.size();
 }
 
 }  // namespace Tav::Ng::Dns

@@ -5,9 +5,6 @@
 #include <resolv.h>
 #include <sys/socket.h>
 
-#include <atomic>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -24,10 +21,6 @@ CDnsSettings& Settings() {
     static CDnsSettings settings;
     return settings;
 }
-
-void WriteToStandardError(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
-
-std::atomic<LogSink> g_logSink{nullptr};
 
 }  // namespace
 
@@ -121,18 +114,6 @@ bool ResolvePlainAddress(const std::string& hostName, uint16_t port, sockaddr_in
     }
     freeaddrinfo(result);
     return found;
-}
-
-LogSink SetLogSink(LogSink sink) { return g_logSink.exchange(sink); }
-
-void LogFormat(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    char buffer[1024];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    LogSink sink = g_logSink.load();
-    (sink != nullptr ? sink : &WriteToStandardError)(buffer);
 }
 
 }  // namespace Tav::Ng::Dns

@@ -1,8 +1,8 @@
 #pragma once
 // Settings and hooks of name resolution: where the service's own DNS server
 // and name-resolution page are, the public resolver, the DNS port, and the
-// places where the framework's log, the system's DNS servers and the plain
-// socket resolver plug in.
+// places where the system's DNS servers and the plain socket resolver plug
+// in.
 #include <netinet/in.h>
 
 #include <cstdint>
@@ -61,11 +61,5 @@ bool ParseServerAddress(const std::string& text, sockaddr_in& address);
 // The plain socket resolver: the first IPv4 address of getaddrinfo for the
 // name and the decimal port, or the settings' replacement.
 bool ResolvePlainAddress(const std::string& hostName, uint16_t port, sockaddr_in& address);
-
-// Log lines of name resolution go through this sink; null restores the
-// default, which writes to standard error. Returns the previous sink.
-using LogSink = void (*)(const std::string& line);
-LogSink SetLogSink(LogSink sink);
-void LogFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace Tav::Ng::Dns

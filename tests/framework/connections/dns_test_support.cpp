@@ -465,7 +465,7 @@ void HttpServer::Serve(int socket) {
 namespace {
 std::mutex g_logLock;
 std::vector<std::string> g_logLines;
-void CaptureLine(const std::string& line) {
+void CaptureLine(const char* line, void*) {
     std::lock_guard<std::mutex> guard(g_logLock);
     g_logLines.push_back(line);
 }
@@ -476,10 +476,10 @@ LogCapture::LogCapture() {
         std::lock_guard<std::mutex> guard(g_logLock);
         g_logLines.clear();
     }
-    m_previous = Tav::Ng::Dns::SetLogSink(&CaptureLine);
+    m_previous = Tav::Ng::Connections::SetLogHook(&CaptureLine, nullptr);
 }
 
-LogCapture::~LogCapture() { Tav::Ng::Dns::SetLogSink(m_previous); }
+LogCapture::~LogCapture() { Tav::Ng::Connections::SetLogHook(m_previous, m_previousContext); }
 
 std::vector<std::string> LogCapture::GetLines() {
     std::lock_guard<std::mutex> guard(g_logLock);

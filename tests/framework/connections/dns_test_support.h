@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/connections/SystemReferences.h"
 #include "framework/connections/dns/DnsSettings.h"
 #include "framework/connections/dns/DnsTimers.h"
 
@@ -193,7 +194,8 @@ public:
     std::vector<std::string> GetLines();
 
 private:
-    Tav::Ng::Dns::LogSink m_previous;
+    Tav::Ng::Connections::LogHook m_previous;
+    void* m_previousContext = nullptr;
 };
 
 // Runs a shell command and gives its standard output.
