@@ -3,9 +3,9 @@
 #include <openssl/rand.h>
 
 #include <asio/post.hpp>
-#include <set>
 #include <memory>
 #include <random>
+#include <set>
 
 #include "framework/connections/SystemReferences.h"
 #include "framework/connections/dns/Dns.h"

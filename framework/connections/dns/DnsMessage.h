@@ -90,10 +90,10 @@ struct CDnsRecord {
     uint16_t recordClass = 0;
     uint32_t ttl = 0;
     uint16_t dataLength = 0;
-    uint32_t address = 0;              // A with 4 octets of data: the address in network order
-    uint16_t preference = 0;           // MX
-    std::string host;                  // CNAME, PTR, NS, MX: the name in the data, trailing dot kept
-    std::vector<std::string> texts;    // TXT: the character strings
+    uint32_t address = 0;            // A with 4 octets of data: the address in network order
+    uint16_t preference = 0;         // MX
+    std::string host;                // CNAME, PTR, NS, MX: the name in the data, trailing dot kept
+    std::vector<std::string> texts;  // TXT: the character strings
 };
 
 struct CDnsMessage {

@@ -129,8 +129,7 @@ void CDnsQueryCore::Cancel(DnsOld::IDnsQuery* callback) {
     if (m_lock == nullptr && m_variant == varFramework) return;
     if (!LockQueue()) return;
     if (m_current == callback) m_current = nullptr;
-    for (auto it = m_queue.begin(); it != m_queue.end();)
-        it = it->callback == callback ? m_queue.erase(it) : it + 1;
+    for (auto it = m_queue.begin(); it != m_queue.end();) it = it->callback == callback ? m_queue.erase(it) : it + 1;
     UnlockQueue();
 }
 
@@ -190,9 +189,9 @@ bool CDnsQueryCore::Resolve(const std::string& name, const std::string* server, 
     return ResolveDns(name, server, queryType, transport, options, addresses, aliases, texts, error);
 }
 
-bool CDnsQueryCore::ResolveDns(const std::string& name, const std::string* server, int queryType,
-                               ETransport transport, uint32_t options, std::vector<std::string>* addresses,
-                               std::vector<std::string>* aliases, std::vector<std::string>* texts, CError& error) {
+bool CDnsQueryCore::ResolveDns(const std::string& name, const std::string* server, int queryType, ETransport transport,
+                               uint32_t options, std::vector<std::string>* addresses, std::vector<std::string>* aliases,
+                               std::vector<std::string>* texts, CError& error) {
     IDnsApi* api = m_api;
     if (api == nullptr) {
         error = {Format("{%s}The dns libraries where not loaded", name.c_str()), 0};
@@ -217,8 +216,7 @@ bool CDnsQueryCore::ResolveDns(const std::string& name, const std::string* serve
         } else {
             std::vector<std::string> serverAddresses;
             CError serverError;
-            if (!ResolveDns(*server, nullptr, 0, transport, options, &serverAddresses, nullptr, nullptr,
-                            serverError)) {
+            if (!ResolveDns(*server, nullptr, 0, transport, options, &serverAddresses, nullptr, nullptr, serverError)) {
                 error = {Format("{%s}The address of remote dns server %s could not be resolved (%s)", name.c_str(),
                                 server->c_str(), serverError.text.c_str()),
                          serverError.code};

@@ -145,8 +145,7 @@ public:
     // Queue a request; false when no worker runs.
     bool Query(const std::string& name, int queryType, IDnsQuery* callback, void* tag);
     bool QueryWithOptions(const std::string& name, int queryType, uint32_t options, IDnsQuery* callback, void* tag);
-    bool QueryServer(const std::string& name, const std::string& server, int queryType, IDnsQuery* callback,
-                     void* tag);
+    bool QueryServer(const std::string& name, const std::string& server, int queryType, IDnsQuery* callback, void* tag);
     bool QueryWeb(const std::string& name, const std::string& page, int queryType, IDnsQuery* callback, void* tag);
 
     size_t GetQueuedCount() { return m_core.GetQueuedCount(); }
@@ -178,8 +177,7 @@ public:
     void Cancel(IDnsQuery* callback);
 
     bool Query(const std::string& name, int queryType, IDnsQuery* callback, void* tag);
-    bool QueryServer(const std::string& name, const std::string& server, int queryType, IDnsQuery* callback,
-                     void* tag);
+    bool QueryServer(const std::string& name, const std::string& server, int queryType, IDnsQuery* callback, void* tag);
     bool QueryTcp(const std::string& name, int queryType, IDnsQuery* callback, void* tag);
     bool QueryServerTcp(const std::string& name, const std::string& server, int queryType, IDnsQuery* callback,
                         void* tag);

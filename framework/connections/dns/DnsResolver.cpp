@@ -105,8 +105,7 @@ bool CDnsResolver::BuildQueryName(std::string& name, std::string& qualifiedName)
     if (inet_aton(qualifiedName.c_str(), &dotted) != 0) {
         const uint8_t* octets = reinterpret_cast<const uint8_t*>(&dotted.s_addr);
         char reverse[64];
-        std::snprintf(reverse, sizeof reverse, "%u.%u.%u.%u.in-addr.arpa", octets[3], octets[2], octets[1],
-                      octets[0]);
+        std::snprintf(reverse, sizeof reverse, "%u.%u.%u.%u.in-addr.arpa", octets[3], octets[2], octets[1], octets[0]);
         qualifiedName = reverse;
     }
     return true;
@@ -338,8 +337,7 @@ void CDnsResolver::Run() {
             m_callback != nullptr) {
             sockaddr_in address = request.address;
             const bool found = !request.tooLong && Resolve(request.qualifiedName, request.name, request.flags,
-                                                           request.port, address, request.useTcp,
-                                                           request.requireCname);
+                                                           request.port, address, request.useTcp, request.requireCname);
             CFrameworkLock lock;
             if (request.generation == m_generation)
                 m_callback(m_context, request.name, found ? 0 : 1, found ? &address : &request.address);

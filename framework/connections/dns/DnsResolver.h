@@ -92,8 +92,8 @@ public:
     static void ExtractPortText(const std::string& target, const std::string& name, const std::string& domain,
                                 std::string& portText);
     // The service's web page: records from its "ADDRESS=" and "NAME=" lines.
-    bool QueryWebDns(const std::string& url, const std::string& name, std::vector<CRecord>& records,
-                     int& errorCode, std::string& errorText);
+    bool QueryWebDns(const std::string& url, const std::string& name, std::vector<CRecord>& records, int& errorCode,
+                     std::string& errorText);
 
 private:
     uint32_t QueryOptions(bool useTcp) const;

@@ -51,8 +51,8 @@ public:
         if ((options & kDnsQueryUseTcpOnly) != 0) state->options |= RES_USEVC;
 
         std::vector<uint8_t> answer(65535, 0);
-        const int length = res_nquery(state.get(), name.c_str(), ns_c_in, type, answer.data(),
-                                      static_cast<int>(answer.size()));
+        const int length =
+            res_nquery(state.get(), name.c_str(), ns_c_in, type, answer.data(), static_cast<int>(answer.size()));
         res_nclose(state.get());
         if (length < 0) return StatusOfFailure(answer);
 

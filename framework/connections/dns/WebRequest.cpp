@@ -102,8 +102,7 @@ using Synchronization::CFrameworkLock;
 // takes as well.
 class CCurlTextRequester final : public IWebTextRequester {
 public:
-    bool RequestText(const std::string& url, IWebRequestText* callback, void* context,
-                     uintptr_t& request) override {
+    bool RequestText(const std::string& url, IWebRequestText* callback, void* context, uintptr_t& request) override {
         CFrameworkLock lock;
         auto* job = new Job{this, 0, url, callback, context};
         job->id = m_next++;

@@ -53,8 +53,7 @@ public:
     virtual ~IWebTextRequester() = default;
     // Starts the request and writes its handle; false, with no callback
     // ever, when its thread cannot be started.
-    virtual bool RequestText(const std::string& url, IWebRequestText* callback, void* context,
-                             uintptr_t& request) = 0;
+    virtual bool RequestText(const std::string& url, IWebRequestText* callback, void* context, uintptr_t& request) = 0;
     // A cancelled request makes no further callbacks, and none is running
     // once this returns.
     virtual void Cancel(uintptr_t request) = 0;

@@ -92,8 +92,9 @@ Bytes MakeReply(const Bytes& query, uint16_t type, const std::vector<Bytes>& ans
     reply[6] = 0;
     reply[7] = static_cast<uint8_t>(answers.size());
     for (const Bytes& data : answers) {
-        const Bytes head = {0xC0, 0x0C, static_cast<uint8_t>(type >> 8), static_cast<uint8_t>(type), 0, 1, 0, 0, 1, 0,
-                            static_cast<uint8_t>(data.size() >> 8), static_cast<uint8_t>(data.size())};
+        const Bytes head = {
+            0xC0, 0x0C, static_cast<uint8_t>(type >> 8),        static_cast<uint8_t>(type),       0, 1, 0, 0,
+            1,    0,    static_cast<uint8_t>(data.size() >> 8), static_cast<uint8_t>(data.size())};
         reply.insert(reply.end(), head.begin(), head.end());
         reply.insert(reply.end(), data.begin(), data.end());
     }
@@ -141,8 +142,9 @@ TEST_P(AnswersAsDig, EveryQueryType) {
     if (std::string(c.digType) == "A") {
         // The client passes over canonical names; dig shows them.
         expected.erase(std::remove_if(expected.begin(), expected.end(),
-                                      [](const std::string& s) { return s.find_first_not_of("0123456789.") !=
-                                                                        std::string::npos; }),
+                                      [](const std::string& s) {
+                                          return s.find_first_not_of("0123456789.") != std::string::npos;
+                                      }),
                        expected.end());
     }
     ASSERT_FALSE(expected.empty()) << "dig found nothing for " << c.digName;
@@ -501,8 +503,8 @@ TEST_F(DnsClient, ReplyToAnotherQuestion) {
         });
         Recorder recorder;
         uint32_t request = 0;
-        QueryServer(c.useTcp, qtAddress, "host.test", c.useTcp ? tcp.GetServer() : udp.GetServer(), &recorder,
-                    nullptr, request);
+        QueryServer(c.useTcp, qtAddress, "host.test", c.useTcp ? tcp.GetServer() : udp.GetServer(), &recorder, nullptr,
+                    request);
         if (!c.useTcp) {
             SilentUdpServer::Datagram query;
             ASSERT_TRUE(udp.Receive(query));

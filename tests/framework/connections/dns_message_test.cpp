@@ -97,7 +97,7 @@ TEST(DnsPacket, RefusesNamesNoServerTakes) {
         std::string name;
         bool accepted;
     } cases[] = {
-        {label63, true},       {label64, false}, {tooLong, false}, {longest, true},
+        {label63, true},        {label64, false}, {tooLong, false}, {longest, true},
         {longest + "c", false}, {"a..b", false},  {".a", false},    {"a.b..", false},
     };
     for (const Case& c : cases) {
@@ -279,22 +279,21 @@ Bytes LongPointerChain() {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, MalformedName,
-    ::testing::Values(BadName{"pointer to itself", {0xC0, 0x0C}},
-                      BadName{"two pointers to each other", {0xC0, 0x0E, 0xC0, 0x0C}},
-                      BadName{"label then pointer back to it", {0x01, 'a', 0xC0, 0x0C}},
-                      BadName{"pointer past the end", {0xC3, 0xFF}},
-                      BadName{"label past the end", {0x3F, 'a', 'b'}},
-                      BadName{"reserved label type 01", {0x41, 'a', 0x00}},
-                      BadName{"reserved label type 10", {0x81, 'a', 0x00}},
-                      BadName{"longer than 255 octets through pointers", LongPointerChain()}),
-    [](const ::testing::TestParamInfo<BadName>& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Names, MalformedName,
+                         ::testing::Values(BadName{"pointer to itself", {0xC0, 0x0C}},
+                                           BadName{"two pointers to each other", {0xC0, 0x0E, 0xC0, 0x0C}},
+                                           BadName{"label then pointer back to it", {0x01, 'a', 0xC0, 0x0C}},
+                                           BadName{"pointer past the end", {0xC3, 0xFF}},
+                                           BadName{"label past the end", {0x3F, 'a', 'b'}},
+                                           BadName{"reserved label type 01", {0x41, 'a', 0x00}},
+                                           BadName{"reserved label type 10", {0x81, 'a', 0x00}},
+                                           BadName{"longer than 255 octets through pointers", LongPointerChain()}),
+                         [](const ::testing::TestParamInfo<BadName>& info) {
+                             std::string name = info.param.what;
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 TEST(DnsReader, LongestNameIsRead) {
     // 3 labels of 63 and one of 61: 255 octets with the final zero.
@@ -311,7 +310,7 @@ TEST(DnsReader, LongestNameIsRead) {
 
 TEST(DnsReader, PositionAfterAPointerIsBehindIt) {
     Message m;
-    m.Labels("ab.cd");                  // 0..6
+    m.Labels("ab.cd");                    // 0..6
     m.U8(1).U8('x').Pointer(0).U8(0x77);  // 7..11
     CDnsReader reader(m.bytes.data(), m.Size());
     reader.SetPosition(7);

@@ -25,12 +25,8 @@ using namespace Tav::Ng::Dns::_Private;
 using Strings = std::vector<std::string>;
 
 const std::vector<std::string> kRecords = {
-    "--address=/host.test/10.1.2.3",
-    "--address=/ns.test/127.0.0.1",
-    "--host-record=target.test,10.9.8.7",
-    "--cname=alias.test,target.test",
-    "--mx-host=mail.test,mx1.test,10",
-    "--txt-record=txt.test,v=spf1 -all,second",
+    "--address=/host.test/10.1.2.3",  "--address=/ns.test/127.0.0.1",    "--host-record=target.test,10.9.8.7",
+    "--cname=alias.test,target.test", "--mx-host=mail.test,mx1.test,10", "--txt-record=txt.test,v=spf1 -all,second",
 };
 
 Strings Sorted(Strings list) {
@@ -130,8 +126,7 @@ TEST(SystemDnsApiTcp, UseTcpOnlyAsksOverTcp) {
     });
     const std::vector<sockaddr_in> servers = {Address(tcp.GetServer())};
     std::vector<CDnsRecord> records;
-    ASSERT_EQ(GetSystemDnsApi().Query("host.test", kTypeA, kDnsQueryUseTcpOnly, &servers, records),
-              kDnsStatusSuccess);
+    ASSERT_EQ(GetSystemDnsApi().Query("host.test", kTypeA, kDnsQueryUseTcpOnly, &servers, records), kDnsStatusSuccess);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(FormatAddress(records[0].address), "192.0.2.7");
 }
@@ -521,8 +516,7 @@ TEST_F(QueryWorkerFake, ReportsComeInOrderWithTheFrameworkLockHeld) {
     Tav::Ng::DnsOld::CDnsQuery older;
     ASSERT_TRUE(older.Start(&GetFrameworkLockObject()));
     int tags[5];
-    for (int i = 0; i < 5; ++i)
-        ASSERT_TRUE(older.Query(i == 2 ? "bad.test" : "good.test", 0, &collector, &tags[i]));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(older.Query(i == 2 ? "bad.test" : "good.test", 0, &collector, &tags[i]));
     ASSERT_TRUE(collector.WaitFor(5));
     const auto reports = collector.Reports();
     for (int i = 0; i < 5; ++i) {

@@ -76,8 +76,8 @@ TEST(ResolverPorts, PortTextOfACanonicalName) {
     } cases[] = {
         {"conn.po0po2.svc.test.", "", "po0po2"},
         {"conn.p5060p5062.svc.test", "", "p5060p5062"},
-        {"other.svc.test", "kept", "kept"},        // the name is missing
-        {"conn.po1.elsewhere.", "kept", "kept"},   // the domain is missing
+        {"other.svc.test", "kept", "kept"},       // the name is missing
+        {"conn.po1.elsewhere.", "kept", "kept"},  // the domain is missing
     };
     for (const Case& c : cases) {
         std::string portText = c.before;
@@ -169,8 +169,8 @@ TEST_F(ResolverWithDnsmasq, ModesAndCanonicalNamePorts) {
         {"p2p", CDnsResolver::modeBasePort, {"10.2.2.1:7000", "10.2.2.2:7000"}},
         {"sip", CDnsResolver::modePorts, {"10.3.3.3:5060", "10.3.3.3:5062"}},
         {"conn", CDnsResolver::modePortOffsets, {"10.1.1.1:7000"}},  // no CNAME: the base port
-        {"bare", CDnsResolver::modePortOffsets, {}},                  // a CNAME without ports: nothing
-        {"conn", 9, {}},                                              // an unknown mode adds nothing
+        {"bare", CDnsResolver::modePortOffsets, {}},                 // a CNAME without ports: nothing
+        {"conn", 9, {}},                                             // an unknown mode adds nothing
     };
     for (const Case& c : cases) {
         std::string name = c.name, qualified;
@@ -320,8 +320,7 @@ TEST_F(ResolverFake, WebPageReplies) {
         std::vector<CDnsRecord> records;
         int code = 0;
         std::string text;
-        EXPECT_EQ(resolver.QueryWebDns(web.GetPage(), "a b.svc.test", records, code, text), c.records != 0)
-            << c.body;
+        EXPECT_EQ(resolver.QueryWebDns(web.GetPage(), "a b.svc.test", records, code, text), c.records != 0) << c.body;
         EXPECT_EQ(records.size(), c.records) << c.body;
         EXPECT_EQ(code, c.errorCode) << c.body;
         EXPECT_EQ(text, c.errorText) << c.body;
@@ -383,8 +382,7 @@ TEST_F(ResolverWorker, QueuedQueriesReportThroughTheCallback) {
     EXPECT_FALSE(resolver.Query("Conn", CDnsResolver::flagAsynchronous, 4000, caller, false, false));
     EXPECT_FALSE(resolver.Query("gone", CDnsResolver::flagAsynchronous, 4000, caller, false, false));
     // A name too long for the request record is answered "not found".
-    EXPECT_FALSE(
-        resolver.Query(std::string(130, 'a'), CDnsResolver::flagAsynchronous, 4000, caller, false, false));
+    EXPECT_FALSE(resolver.Query(std::string(130, 'a'), CDnsResolver::flagAsynchronous, 4000, caller, false, false));
     ASSERT_TRUE(WaitFor(3));
     const auto got = Results();
     EXPECT_EQ(got[0].name, "conn");

@@ -44,8 +44,7 @@ public:
     }
 };
 
-[[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new SafeEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new SafeEnvironment);
 
 }  // namespace
 
@@ -453,8 +452,9 @@ void HttpServer::Serve(int socket) {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_targets.push_back(target);
-        reply = "HTTP/1.0 " + std::to_string(m_status) + " Status\r\nContent-Type: text/plain\r\nContent-Length: " +
-                std::to_string(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body;
+        reply = "HTTP/1.0 " + std::to_string(m_status) +
+                " Status\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(m_body.size()) +
+                "\r\nConnection: close\r\n\r\n" + m_body;
     }
     WriteAll(socket, reinterpret_cast<const uint8_t*>(reply.data()), reply.size());
     shutdown(socket, SHUT_WR);

@@ -116,8 +116,7 @@ std::vector<std::string> Dig(uint16_t port, const std::string& name, const std::
 // The answers of `dig +short` in the forms the DNS client gives them: no
 // trailing dots, no MX preference, TXT strings unquoted (each string one
 // answer), sorted.
-std::vector<std::string> DigAnswers(uint16_t port, const std::string& name, const std::string& type,
-                                    bool tcp = false);
+std::vector<std::string> DigAnswers(uint16_t port, const std::string& name, const std::string& type, bool tcp = false);
 
 // A UDP socket on 127.0.0.1 that never answers; it keeps what arrives.
 class SilentUdpServer {
