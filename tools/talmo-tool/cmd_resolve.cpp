@@ -10,6 +10,7 @@
 #include "Command.h"
 #include "framework/connections/dns/Dns.h"
 #include "framework/connections/dns/DnsQuery.h"
+#include "framework/core/threads/ThreadPool.h"
 #include "platform/sync/Sync.h"
 
 namespace {
@@ -50,7 +51,18 @@ int Usage() {
     return 2;
 }
 
+int Resolve(const std::vector<std::string>& args);
+
 int Run(const std::vector<std::string>& args) {
+    // The pool's workers (failure reports, web requests) end before the
+    // program does.
+    Tav::Ng::CThreadPool::GetInstance().Start();
+    const int result = Resolve(args);
+    Tav::Ng::CThreadPool::GetInstance().Shutdown();
+    return result;
+}
+
+int Resolve(const std::vector<std::string>& args) {
     std::string name, type = "A", server;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--type" && i + 1 < args.size()) {

@@ -13,6 +13,7 @@
 #include "framework/connections/dns/Dns.h"
 #include "framework/connections/dns/DnsMessage.h"
 #include "framework/connections/dns/DnsTransports.h"
+#include "framework/core/sync/Synchronization.h"
 
 namespace {
 
@@ -545,10 +546,15 @@ TEST_F(DnsClient, ReleaseRightAfterQueryEndsItWithoutCallback) {
 }
 
 TEST_F(DnsClient, ReleaseOfATcpRequestWithAFailurePending) {
+    // The failure thread reports under the framework lock; holding it from
+    // the query to the release leaves it nobody to report to.
     Recorder recorder;
-    uint32_t request = 0;
-    QueryServer(true, qtAddress, "host.test", "not-an-address", &recorder, nullptr, request);
-    Release(request);
+    {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        uint32_t request = 0;
+        QueryServer(true, qtAddress, "host.test", "not-an-address", &recorder, nullptr, request);
+        Release(request);
+    }
     EXPECT_FALSE(recorder.done.Wait(200));
 }
 

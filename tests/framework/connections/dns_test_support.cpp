@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/sync/Synchronization.h"
+#include "framework/core/threads/ThreadPool.h"
 
 extern char** environ;
 
@@ -41,7 +42,10 @@ public:
         // A broken pipe from a peer that went away must not end the run.
         signal(SIGPIPE, SIG_IGN);
         Tav::Ng::Dns::SetDnsSettings(SafeSettings());
+        Tav::Ng::CThreadPool::GetInstance().Start();
     }
+    // The pool's workers end before the pool goes at exit.
+    void TearDown() override { Tav::Ng::CThreadPool::GetInstance().Shutdown(); }
 };
 
 [[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new SafeEnvironment);
