@@ -528,9 +528,15 @@ protected:
     void TearDown() override { engine.Shutdown(); }
 
     // Moves the fake clock one interval on and waits for the engine's ping.
+    // The timer is armed just after eConnected, so the first tick may come
+    // before it: the clock then moves once more.
     bool Tick(RawSocket& peer) {
-        clock.Advance(kInterval);
-        return peer.Receive(5, 5000) == Bytes({0, 0, 0, 0, 1});
+        for (int i = 0; i < 3; ++i) {
+            clock.Advance(kInterval);
+            const std::string got = peer.Receive(5, 1000);
+            if (!got.empty()) return got == Bytes({0, 0, 0, 0, 1});
+        }
+        return false;
     }
 
     platform::FakeTickSource clock{1000000};
