@@ -335,7 +335,10 @@ TEST_F(Engine, ClosedByThePeer) {
     Event e;
     ASSERT_TRUE(log.Take(E::eClosed, accepted, e));
     EXPECT_EQ(e.error, E::ClosedByLocalOrRemoteParty);
-    EXPECT_EQ(engine.GetConnectionCount(), 1);  // the listener
+    // The record goes right after its eClosed; the listener stays.
+    for (int i = 0; i < 5000 && engine.GetConnectionCount() != 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(engine.GetConnectionCount(), 1);
 }
 
 TEST_F(Engine, GracefulCloseWaitsForThePeer) {
@@ -395,8 +398,9 @@ TEST_F(Engine, EndConnectionClosesAtOnce) {
     Event e;
     ASSERT_TRUE(log.Take(E::eClosed, accepted, e));
     EXPECT_TRUE(client.WaitForEnd());
+    // Closed (while its record is being freed) or gone.
     EXPECT_FALSE(engine.EndConnection(accepted, &error, nullptr));
-    EXPECT_EQ(error, E::InvalidHandle);
+    EXPECT_TRUE(error == E::ShutdownInProgress || error == E::InvalidHandle) << error;
 }
 
 // A callback that closes its own connection from inside eData.

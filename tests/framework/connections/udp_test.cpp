@@ -8,9 +8,20 @@
 #include "framework/connections/SystemReferences.h"
 #include "framework/connections/Udp.h"
 
+#include "framework/core/threads/ThreadPool.h"
+
 namespace {
 
 using namespace Tav::Ng::Connections::Udp;
+
+// Listeners run on the framework's thread pool, which the framework start
+// starts and its shut-down stops; the tests do the same around them.
+class ThreadPoolEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { Tav::Ng::CThreadPool::GetInstance().Start(); }
+    void TearDown() override { Tav::Ng::CThreadPool::GetInstance().Shutdown(); }
+};
+const auto* const g_pool = ::testing::AddGlobalTestEnvironment(new ThreadPoolEnvironment);
 
 // ------------------------------------------------------- status messages
 
