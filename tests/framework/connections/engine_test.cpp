@@ -351,7 +351,10 @@ TEST_F(Engine, GracefulCloseWaitsForThePeer) {
     server.Close();
     Event e;
     ASSERT_TRUE(log.Take(E::eClosed, handle, e));
-    EXPECT_EQ(e.error, E::ClosedByLocalOrRemoteParty);
+    // Whichever of the disconnect and the peer's end of stream completes last
+    // reports the close.
+    EXPECT_TRUE(e.error == E::ClosedByLocalOrRemoteParty || e.error == E::ClosedByLocalParty) << e.error;
+    EXPECT_EQ(log.Count([](const Event& x) { return x.event == E::eClosed; }), 0u);
 }
 
 // Holds the engine lock from outside, as a completion that has not yet run.

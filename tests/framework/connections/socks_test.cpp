@@ -415,7 +415,11 @@ TEST_F(RealSocks, Socks5RefusedAuthentication) {
     Client good;
     ASSERT_TRUE(good.Start(S::proxySocks5, port, kUser, kPassword));
     E::HCONNECTION other = good.Connect(target.port);
-    ASSERT_TRUE(good.log.Take(E::eConnected, other, e));
+    ASSERT_TRUE(good.log.Take(E::eConnected, other, e)) << [&] {
+        std::string seen;
+        for (const auto& x : good.log.All()) seen += std::string(E::GetEventName(x.event)) + " " + x.data + "; ";
+        return seen + dante.Output();
+    }();
     good.ExpectEcho(other, "still fine");
 }
 
