@@ -192,6 +192,12 @@ TEST(SocksScripted, RefusalsGarbageAndClosesAreReportedWithTheirTexts) {
         {"http 407", S::proxyHttp, {{10, status407}}, false, "407 Proxy Authentication Required"},
         {"http garbage", S::proxyHttp, {{10, "garbage\r\n\r\n"}}, false, S::kHttpBadReplyText},
         {"http closed", S::proxyHttp, {{10, "HTTP/1.1 200"}}, true, S::kHttpClosedText},
+        // A head that never ends is cut off instead of held without bound.
+        {"http endless head",
+         S::proxyHttp,
+         {{10, std::string(S::kMaxHttpReplyHead + 100, 'h')}},
+         false,
+         S::kHttpBadReplyText},
     };
     for (const auto& c : cases) {
         ScriptedProxy proxy(c.steps, c.closeAtEnd);
