@@ -329,14 +329,12 @@ protected:
     static void SetUpTestSuite() {
         if (!HaveProgram("danted")) return;
         if (::geteuid() != 0) return;
-        if (::getpwnam(kUser) == nullptr) {
-            s_createdUser = std::system((std::string("useradd -M -s /usr/sbin/nologin ") + kUser).c_str()) == 0;
-            if (!s_createdUser) return;
-        }
+        // The user (no home, no login shell) stays for later runs: test
+        // processes that run side by side share it, so none removes it.
+        if (::getpwnam(kUser) == nullptr)
+            std::system((std::string("useradd -M -s /usr/sbin/nologin ") + kUser + " >/dev/null 2>&1").c_str());
+        if (::getpwnam(kUser) == nullptr) return;
         s_userReady = std::system((std::string("echo '") + kUser + ":" + kPassword + "' | chpasswd").c_str()) == 0;
-    }
-    static void TearDownTestSuite() {
-        if (s_createdUser) std::system((std::string("userdel ") + kUser + " >/dev/null 2>&1").c_str());
     }
 
     // Starts dante on a free port with the given method for SOCKS requests.
@@ -367,7 +365,6 @@ protected:
         if (needUser && !s_userReady) GTEST_SKIP() << "the test user " << kUser << " could not be set up";
     }
 
-    static inline bool s_createdUser = false;
     static inline bool s_userReady = false;
     ProxyProcess dante;
     uint16_t port = 0;
