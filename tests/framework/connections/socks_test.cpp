@@ -192,6 +192,12 @@ TEST(SocksScripted, RefusalsGarbageAndClosesAreReportedWithTheirTexts) {
         {"http 407", S::proxyHttp, {{10, status407}}, false, "407 Proxy Authentication Required"},
         {"http garbage", S::proxyHttp, {{10, "garbage\r\n\r\n"}}, false, S::kHttpBadReplyText},
         {"http closed", S::proxyHttp, {{10, "HTTP/1.1 200"}}, true, S::kHttpClosedText},
+        // A head that never ends is cut off instead of held without bound.
+        {"http endless head",
+         S::proxyHttp,
+         {{10, std::string(S::kMaxHttpReplyHead + 100, 'h')}},
+         false,
+         S::kHttpBadReplyText},
     };
     for (const auto& c : cases) {
         ScriptedProxy proxy(c.steps, c.closeAtEnd);
@@ -323,14 +329,12 @@ protected:
     static void SetUpTestSuite() {
         if (!HaveProgram("danted")) return;
         if (::geteuid() != 0) return;
-        if (::getpwnam(kUser) == nullptr) {
-            s_createdUser = std::system((std::string("useradd -M -s /usr/sbin/nologin ") + kUser).c_str()) == 0;
-            if (!s_createdUser) return;
-        }
+        // The user (no home, no login shell) stays for later runs: test
+        // processes that run side by side share it, so none removes it.
+        if (::getpwnam(kUser) == nullptr)
+            std::system((std::string("useradd -M -s /usr/sbin/nologin ") + kUser + " >/dev/null 2>&1").c_str());
+        if (::getpwnam(kUser) == nullptr) return;
         s_userReady = std::system((std::string("echo '") + kUser + ":" + kPassword + "' | chpasswd").c_str()) == 0;
-    }
-    static void TearDownTestSuite() {
-        if (s_createdUser) std::system((std::string("userdel ") + kUser + " >/dev/null 2>&1").c_str());
     }
 
     // Starts dante on a free port with the given method for SOCKS requests.
@@ -361,7 +365,6 @@ protected:
         if (needUser && !s_userReady) GTEST_SKIP() << "the test user " << kUser << " could not be set up";
     }
 
-    static inline bool s_createdUser = false;
     static inline bool s_userReady = false;
     ProxyProcess dante;
     uint16_t port = 0;
@@ -415,7 +418,11 @@ TEST_F(RealSocks, Socks5RefusedAuthentication) {
     Client good;
     ASSERT_TRUE(good.Start(S::proxySocks5, port, kUser, kPassword));
     E::HCONNECTION other = good.Connect(target.port);
-    ASSERT_TRUE(good.log.Take(E::eConnected, other, e));
+    ASSERT_TRUE(good.log.Take(E::eConnected, other, e)) << [&] {
+        std::string seen;
+        for (const auto& x : good.log.All()) seen += std::string(E::GetEventName(x.event)) + " " + x.data + "; ";
+        return seen + dante.Output();
+    }();
     good.ExpectEcho(other, "still fine");
 }
 
