@@ -5,12 +5,16 @@ talmo_module(platform/time)
 talmo_module(platform/sync DEPS talmo::platform_time)
 talmo_module(platform/thread DEPS talmo::platform_sync)
 talmo_module(platform/registry DEPS talmo::platform_sync talmo::platform_time)
+talmo_module(platform/net DEPS talmo::platform_sync talmo::platform_time talmo::platform_thread)
 
 # Framework.
 talmo_module(framework/memdbs DEPS talmo::platform_thread talmo::platform_sync talmo::platform_time)
 talmo_module(framework/core DEPS talmo::framework_memdbs talmo::platform_thread talmo::platform_sync
                                  talmo::platform_time OpenSSL::Crypto)
 talmo_module(framework/configuration DEPS talmo::framework_core talmo::platform_registry OpenSSL::Crypto)
+
+talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_memdbs talmo::platform_net
+                                        CURL::libcurl resolv)
 
 # Protocol.
 talmo_module(protocol/signaling DEPS talmo::framework_core)

@@ -8,6 +8,8 @@ packages=(
   clang-14 libclang-rt-14-dev
   libssl-dev openssl
   libxml2-utils libpugixml-dev
+  libasio-dev dante-server tinyproxy
+  libcurl4-openssl-dev dnsmasq bind9-dnsutils
 )
 missing=()
 for p in "${packages[@]}"; do

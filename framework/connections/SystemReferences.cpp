@@ -1,0 +1,270 @@
+#include "framework/connections/SystemReferences.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+
+#include "framework/memdbs/MemDbs.h"
+
+namespace {
+
+// The framework's reference table: id 1 is taken without an object, as the
+// framework start does, and new ids are counted from 2.
+class CReferenceTable {
+public:
+    static CReferenceTable& GetInstance() {
+        static CReferenceTable table;
+        return table;
+    }
+
+    uint32_t Add(void* object) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (;;) {
+            const uint32_t id = m_next++;
+            if (m_next == 0) m_next = 1;
+            if (id == 0) continue;
+            void* present = nullptr;
+            if (m_table.Lookup(id, present)) continue;
+            m_table.Add(id, object);
+            return id;
+        }
+    }
+
+    void* Get(uint32_t id) {
+        void* object = nullptr;
+        bool found;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            found = m_table.Lookup(id, object);
+        }
+        if (!found)
+            Tav::Ng::Connections::LogFormat(
+                "The application tried to fetch non existing system reference %u(hex:%x) (program logic error)", id,
+                id);
+        return found ? object : nullptr;
+    }
+
+    bool Remove(uint32_t id) {
+        bool removed;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            removed = m_table.Remove(id);
+        }
+        if (!removed) {
+            CStatusMessage message(1750, stUnattended);
+            message.AddTextFieldFormat(
+                1043, "The application tried to destroy system reference %u more than once (program logic error)", id);
+            CStatusMessageInterface::PostStatusMessage(message, nullptr, 0, -1, 0, 1);
+        }
+        return removed;
+    }
+
+private:
+    CReferenceTable() { m_table.Add(1, nullptr); }
+
+    std::mutex m_lock;
+    CMemDbs<CMemDbsUInt, void*> m_table{CMemDbs<CMemDbsUInt, void*>::kUnique};
+    uint32_t m_next = 2;
+};
+
+struct StatusObserver {
+    std::mutex lock;
+    CStatusMessageInterface::Observer observer = nullptr;
+    void* context = nullptr;
+};
+
+StatusObserver& GetStatusObserver() {
+    static StatusObserver observer;
+    return observer;
+}
+
+struct LogHookState {
+    std::mutex lock;
+    Tav::Ng::Connections::LogHook hook = nullptr;
+    void* context = nullptr;
+};
+
+LogHookState& GetLogHookState() {
+    static LogHookState state;
+    return state;
+}
+
+std::string FormatV(const char* format, va_list args) {
+    char text[2048];
+    std::vsnprintf(text, sizeof(text), format, args);
+    return text;
+}
+
+}  // namespace
+
+// ------------------------------------------------------- system references
+
+uint32_t CTav::AddSystemReference(void* object) { return CReferenceTable::GetInstance().Add(object); }
+
+void* CTav::GetSystemReference(uint32_t id) { return CReferenceTable::GetInstance().Get(id); }
+
+bool CTav::DestroySystemReference(uint32_t id) { return CReferenceTable::GetInstance().Remove(id); }
+
+// ---------------------------------------------------------- status messages
+
+CStatusMessage::CStatusMessage() : m_bDefaultConstructed(true) {
+    m_fields.reserve(10);
+    Clear();
+}
+
+CStatusMessage::CStatusMessage(int32_t statusNumber, int32_t statusType) {
+    m_fields.reserve(10);
+    Clear();
+    m_nStatusNumber = statusNumber;
+    m_nStatusType = statusType;
+}
+
+CStatusMessage::~CStatusMessage() { Clear(); }
+
+void CStatusMessage::Clear() {
+    if (m_bDefaultConstructed) {
+        m_nStatusNumber = -1;
+        m_nStatusType = stOk;
+    }
+    m_lastError.clear();
+    m_auxiliaryText.clear();
+    m_nAuxiliary1 = -1;
+    m_nAuxiliary2 = 0;
+    m_fields.clear();
+}
+
+bool CStatusMessage::InsertField(const TFieldTypeStructV1& field) {
+    for (auto it = m_fields.begin(); it != m_fields.end(); ++it) {
+        if (it->m_dwFieldId == field.m_dwFieldId) return false;
+        if (it->m_dwFieldId > field.m_dwFieldId) {
+            m_fields.insert(it, field);
+            return true;
+        }
+    }
+    m_fields.push_back(field);
+    return true;
+}
+
+bool CStatusMessage::AddField(uint32_t kind, uint32_t id, const void* data, uint32_t size, uint8_t flag) {
+    m_lastError.clear();
+    TFieldTypeStructV1 field;
+    field.m_dwFieldKind = kind;
+    field.m_dwFieldId = id;
+    field.m_flag = flag;
+    field.m_dwSize = kind == 2 ? 2 : (kind == 3 || kind == 4) ? 4 : size;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (bytes != nullptr) field.m_data.assign(bytes, bytes + field.m_dwSize);
+    InsertField(field);
+    return true;
+}
+
+bool CStatusMessage::AddText(uint32_t id, const char* text, uint8_t flag) {
+    std::string value = text ? text : "";
+    if (value.size() > kMaxTextLength) value.resize(kMaxTextLength);
+    return AddField(5, id, value.c_str(), static_cast<uint32_t>(value.size() + 1), flag);
+}
+
+bool CStatusMessage::AddTextField(uint32_t id, const char* text) { return AddText(id, text, 0); }
+
+bool CStatusMessage::AddStringField(uint32_t id, const char* text) { return AddText(id, text, 1); }
+
+bool CStatusMessage::AddTextFieldFormat(uint32_t id, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatV(format, args);
+    va_end(args);
+    return AddText(id, text.c_str(), 0);
+}
+
+bool CStatusMessage::AddStringFieldFormat(uint32_t id, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatV(format, args);
+    va_end(args);
+    return AddText(id, text.c_str(), 1);
+}
+
+bool CStatusMessage::AddUInt16Field(uint32_t id, uint16_t value) { return AddField(2, id, &value, 2, 1); }
+
+bool CStatusMessage::AddInt32Field(uint32_t id, int32_t value) { return AddField(4, id, &value, 4, 1); }
+
+bool CStatusMessage::AddCodeField(uint32_t id, int32_t value) { return AddField(7, id, &value, 4, 1); }
+
+std::string CStatusMessage::GetText(uint32_t id) const {
+    for (const auto& field : m_fields)
+        if (field.m_dwFieldId == id && field.m_dwFieldKind == 5 && !field.m_data.empty())
+            return reinterpret_cast<const char*>(field.m_data.data());
+    return {};
+}
+
+int64_t CStatusMessage::GetNumber(uint32_t id) const {
+    for (const auto& field : m_fields) {
+        if (field.m_dwFieldId != id) continue;
+        if (field.m_dwFieldKind == 2 && field.m_data.size() == 2) {
+            uint16_t value;
+            std::memcpy(&value, field.m_data.data(), 2);
+            return value;
+        }
+        if (field.m_data.size() == 4) {
+            int32_t value;
+            std::memcpy(&value, field.m_data.data(), 4);
+            return value;
+        }
+    }
+    return 0;
+}
+
+int CStatusMessageInterface::PostStatusMessage(const CStatusMessage& message, const char*, int32_t, int32_t, int32_t,
+                                               int32_t) {
+    StatusObserver& state = GetStatusObserver();
+    Observer observer;
+    void* context;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        observer = state.observer;
+        context = state.context;
+    }
+    if (observer) observer(message, context);
+    return 1;
+}
+
+CStatusMessageInterface::Observer CStatusMessageInterface::SetObserver(Observer observer, void* context) {
+    StatusObserver& state = GetStatusObserver();
+    std::lock_guard<std::mutex> guard(state.lock);
+    const Observer previous = state.observer;
+    state.observer = observer;
+    state.context = context;
+    return previous;
+}
+
+// ---------------------------------------------------------------- log lines
+
+namespace Tav::Ng::Connections {
+
+LogHook SetLogHook(LogHook hook, void* context) {
+    LogHookState& state = GetLogHookState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    const LogHook previous = state.hook;
+    state.hook = hook;
+    state.context = context;
+    return previous;
+}
+
+void LogFormat(const char* format, ...) {
+    LogHookState& state = GetLogHookState();
+    LogHook hook;
+    void* context;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        hook = state.hook;
+        context = state.context;
+    }
+    if (hook == nullptr) return;
+    va_list args;
+    va_start(args, format);
+    const std::string line = FormatV(format, args);
+    va_end(args);
+    hook(line.c_str(), context);
+}
+
+}  // namespace Tav::Ng::Connections

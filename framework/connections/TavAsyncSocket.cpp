@@ -1,0 +1,1465 @@
+#include "framework/connections/TavAsyncSocket.h"
+
+#include <arpa/inet.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <new>
+#include <thread>
+
+#include "platform/time/Clock.h"
+
+// ------------------------------------------------------------------- records
+
+struct CTavAsyncSocket::TConnection {
+    EConnectionKind m_kind = kindOutgoing;
+    int m_socketHandle = -1;
+    char m_remoteAddressText[100] = {};
+    sockaddr_in m_remoteAddress{};
+    uint16_t m_port = 0;
+    void* m_listenData = nullptr;
+    uint32_t m_listenDataLength = 0;
+    void* m_connectionData = nullptr;
+    uint32_t m_connectionDataLength = 0;
+    uint32_t m_outstanding = 0;
+    uint32_t m_outstandingByKind[6] = {};
+    std::unique_ptr<platform::net::TcpSocket> m_acceptSockets[kAcceptsPosted];
+    uint32_t m_postedAccepts = 0;
+    bool m_closed = false;
+    bool m_disconnectPending = false;
+    std::atomic<uint32_t> m_type{ctAutoDetect};
+    uint32_t m_keepAliveState = 0;
+    bool m_closedByWatchdog = false;
+    TCallbackEx m_callback = nullptr;
+    void* m_callbackContext = nullptr;
+    int32_t m_lastError = 0;
+    uint32_t m_localAddress = 0;
+    uintptr_t m_extra = 0;
+    uint32_t m_lastPongTick = 0;
+    uint8_t m_tag = 0;
+
+    // The platform's socket of an accepted or outgoing connection, or the
+    // acceptor of a listener.
+    std::unique_ptr<platform::net::TcpSocket> m_socket;
+    std::unique_ptr<platform::net::TcpAcceptor> m_acceptor;
+    // Tells a record from a later one at the same address.
+    uint64_t m_serial = 0;
+};
+
+struct CTavAsyncSocket::TOperation {
+    CTavAsyncSocket* m_engine;
+    EOperation m_kind;
+    int m_acceptSlot;
+    TConnection* m_connection;
+    uint32_t m_bufferLength;
+    char* m_buffer;      // the inline buffer or the heap one
+    char* m_heapBuffer;  // for writes above the inline size
+    uint32_t m_sendReference;
+    bool m_sendReferencePresent;
+    TOperation* m_previousLive;
+    TOperation* m_nextLive;
+    TReceiveState m_receive;
+    char m_inlineBuffer[kInlineSize];
+};
+
+namespace {
+
+uint32_t ReadBigEndian(const uint8_t* bytes) {
+    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+           static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
+void WriteBigEndian(char* out, uint32_t value) {
+    out[0] = static_cast<char>(value >> 24);
+    out[1] = static_cast<char>(value >> 16);
+    out[2] = static_cast<char>(value >> 8);
+    out[3] = static_cast<char>(value);
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    return text;
+}
+
+uint32_t TimerWord(const void* handle, int word) {
+    const uint64_t value = reinterpret_cast<uintptr_t>(handle);
+    return static_cast<uint32_t>(word == 0 ? value : value >> 32);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ receive state
+
+void CTavAsyncSocket::TReceiveState::Reset() {
+    delete[] m_heapBody;
+    m_heapBody = nullptr;
+    m_state = 0;
+    m_expected = 0;
+    m_control = 0;
+    m_collected = 0;
+}
+
+bool CTavAsyncSocket::TReceiveState::Consume(const char* data, size_t length, ISink& sink) {
+    size_t at = 0;
+    // Makes ready for a body of m_expected bytes; an empty body is complete.
+    auto beginBody = [&]() -> bool {
+        m_collected = 0;
+        if (m_expected == 0) {
+            sink.OnMessage(m_inlineBody, 0);
+            m_state = 0;
+            return true;
+        }
+        if (m_expected > kInlineSize) {
+            m_heapBody = new (std::nothrow) char[m_expected];
+            if (m_heapBody == nullptr) {
+                sink.OnOversize(m_expected);
+                Reset();
+                return false;
+            }
+        }
+        m_state = 2;
+        return true;
+    };
+    while (at < length) {
+        switch (m_state) {
+            case 0: {
+                const uint32_t type = sink.GetType();
+                if (type == ctRaw) {
+                    sink.OnMessage(data + at, static_cast<uint32_t>(length - at));
+                    return true;
+                }
+                while (m_collected < 4 && at < length) m_header[m_collected++] = static_cast<uint8_t>(data[at++]);
+                if (m_collected < 4) return true;
+                m_collected = 0;
+                const uint32_t announced = ReadBigEndian(m_header);
+                if (type == ctLengthIncludesHeader) {
+                    // A length below the header's own 4 bytes wraps round to
+                    // far beyond the maximum.
+                    m_expected = announced - 4;
+                    if (m_expected > kMaxBody) {
+                        sink.OnOversize(m_expected);
+                        Reset();
+                        return false;
+                    }
+                    if (!beginBody()) return false;
+                    break;
+                }
+                if (announced == 0) {
+                    // Keep-alive framing: a control code follows. On a
+                    // length-prefixed stream it is an empty message, and
+                    // the next byte is the next message's header.
+                    if (sink.OnZeroHeader() == ctKeepAliveFramed) {
+                        m_expected = 0;
+                        m_state = 1;
+                    } else {
+                        sink.OnMessage(m_inlineBody, 0);
+                    }
+                    break;
+                }
+                if (announced > kMaxBody) {
+                    sink.OnOversize(announced);
+                    Reset();
+                    return false;
+                }
+                m_expected = announced;
+                if (sink.OnLengthHeader() == ctKeepAliveFramed) {
+                    m_state = 1;
+                } else if (!beginBody()) {
+                    return false;
+                }
+                break;
+            }
+            case 1: {
+                m_control = static_cast<uint8_t>(data[at++]);
+                if (m_expected == 0) {
+                    m_state = 0;
+                    if (m_control == ctrlData)
+                        sink.OnMessage(m_inlineBody, 0);
+                    else
+                        sink.OnControl(m_control);
+                } else if (m_control == ctrlData) {
+                    if (!beginBody()) return false;
+                } else {
+                    // Any other code with a payload: the payload is skipped
+                    // so that the stream stays in step.
+                    m_collected = 0;
+                    m_state = 3;
+                }
+                break;
+            }
+            case 2: {
+                char* body = m_heapBody != nullptr ? m_heapBody : m_inlineBody;
+                const size_t take = std::min(length - at, static_cast<size_t>(m_expected - m_collected));
+                std::memcpy(body + m_collected, data + at, take);
+                at += take;
+                m_collected += static_cast<uint32_t>(take);
+                if (m_collected == m_expected) {
+                    m_state = 0;
+                    m_collected = 0;
+                    sink.OnMessage(body, m_expected);
+                    delete[] m_heapBody;
+                    m_heapBody = nullptr;
+                }
+                break;
+            }
+            default: {
+                const size_t skip = std::min(length - at, static_cast<size_t>(m_expected - m_collected));
+                at += skip;
+                m_collected += static_cast<uint32_t>(skip);
+                if (m_collected == m_expected) {
+                    m_state = 0;
+                    m_collected = 0;
+                }
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+// The read path's view of its connection.
+class CTavAsyncSocket::CReadSink final : public TReceiveState::ISink {
+public:
+    CReadSink(CTavAsyncSocket& engine, TConnection* connection) : m_engine(engine), m_connection(connection) {}
+
+    uint32_t GetType() override { return m_connection->m_type; }
+
+    uint32_t OnZeroHeader() override {
+        std::lock_guard<platform::RecursiveMutex> guard(m_engine.m_engineLock);
+        if (m_connection->m_type == ctAutoDetect) {
+            m_connection->m_type = ctKeepAliveFramed;
+            m_engine.StartKeepAliveTimer(m_connection);
+            m_engine.SendControlMessage(m_connection, ctrlPing);
+        }
+        return m_connection->m_type;
+    }
+
+    uint32_t OnLengthHeader() override {
+        std::lock_guard<platform::RecursiveMutex> guard(m_engine.m_engineLock);
+        if (m_connection->m_type == ctAutoDetect) m_connection->m_type = ctLengthPrefixed;
+        return m_connection->m_type;
+    }
+
+    void OnControl(uint8_t code) override {
+        switch (code) {
+            case ctrlPing: {
+                std::lock_guard<platform::RecursiveMutex> guard(m_engine.m_engineLock);
+                m_engine.SendControlMessage(m_connection, ctrlPong);
+                break;
+            }
+            case ctrlPong: {
+                std::lock_guard<platform::RecursiveMutex> guard(m_engine.m_engineLock);
+                m_connection->m_keepAliveState = 2;
+                m_connection->m_lastPongTick = platform::GetTickCount();
+                break;
+            }
+            case ctrlStopWatchdog:
+                m_engine.StopKeepAliveTimer(m_connection);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void OnMessage(const char* data, uint32_t length) override { m_engine.DeliverData(m_connection, data, length); }
+
+    void OnOversize(uint32_t) override {
+        {
+            std::lock_guard<platform::RecursiveMutex> guard(m_engine.m_engineLock);
+            if (m_connection->m_lastError == 0) m_connection->m_lastError = EMSGSIZE;
+        }
+        m_engine.EndConnection(m_connection, nullptr, nullptr);
+    }
+
+private:
+    CTavAsyncSocket& m_engine;
+    TConnection* m_connection;
+};
+
+// ------------------------------------------------------------ name look-ups
+
+// Resolves the host names of Connect on a thread of its own and starts the
+// connection with the first address found.
+class CTavAsyncSocket::CDns {
+public:
+    explicit CDns(CTavAsyncSocket* engine) : m_engine(engine) {}
+    ~CDns() { Stop(); }
+
+    bool Resolve(const std::string& host, TConnection* connection) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_started) {
+            m_stop = false;
+            if (!m_thread.Start([this] { Worker(); })) {
+                m_lastError = "Unable to start the workerthread";
+                return false;
+            }
+            m_started = true;
+        }
+        m_queue.push_back({host, connection, connection->m_serial});
+        m_wake.Set();
+        m_lastError.clear();
+        return true;
+    }
+
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (!m_started) return;
+            m_stop = true;
+            m_queue.clear();
+        }
+        m_wake.Set();
+        m_thread.Join();
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_started = false;
+    }
+
+    std::string GetLastError() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_lastError;
+    }
+
+private:
+    struct Request {
+        std::string host;
+        TConnection* connection;
+        uint64_t serial;
+    };
+
+    void Worker() {
+        platform::SetCurrentThreadName("Socket DNS");
+        for (;;) {
+            m_wake.Wait();
+            for (;;) {
+                Request request;
+                {
+                    std::lock_guard<std::mutex> guard(m_lock);
+                    if (m_stop) return;
+                    if (m_queue.empty()) break;
+                    request = std::move(m_queue.front());
+                    m_queue.pop_front();
+                }
+                uint32_t address = 0;
+                int error = 0;
+                const bool found = platform::net::ResolveIPv4(request.host, address, &error);
+                Report(request, found, address);
+            }
+        }
+    }
+
+    void Report(const Request& request, bool found, uint32_t address) {
+        std::lock_guard<platform::RecursiveMutex> guard(m_engine->m_engineLock);
+        TConnection* connection = request.connection;
+        if (!m_engine->IsValid(connection) || connection->m_serial != request.serial) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_lastError = "Handle no longer found";
+            return;
+        }
+        EError error = GetHostNameFailed;
+        int32_t code = 0;
+        if (found && m_engine->StartConnectionLocked(connection, address, connection->m_port,
+                                                     connection->m_localAddress, &error, &code, false))
+            return;
+        // The user hears of the failure before the record goes; a close it
+        // asks for meanwhile finds the connection closed.
+        connection->m_closed = true;
+        ++connection->m_outstanding;
+        m_engine->Deliver(eConnectError, connection, nullptr, error, code);
+        --connection->m_outstanding;
+        m_engine->CloseSocket(connection);
+        m_engine->FreeConnection(connection);
+    }
+
+    CTavAsyncSocket* m_engine;
+    std::mutex m_lock;
+    std::deque<Request> m_queue;
+    platform::Event m_wake{platform::Event::Reset::Auto};
+    bool m_stop = false;
+    bool m_started = false;
+    platform::Thread m_thread;
+    std::string m_lastError;
+};
+
+// -------------------------------------------------------------- the engine
+
+CTavAsyncSocket::CTavAsyncSocket() : m_pDns(std::make_unique<CDns>(this)) {}
+
+CTavAsyncSocket::~CTavAsyncSocket() {
+    m_pDns->Stop();
+    Shutdown();
+}
+
+bool CTavAsyncSocket::SetError(EError* error, int32_t* code, EError value, int32_t codeValue) {
+    if (error) *error = value;
+    if (code) *code = codeValue;
+    return value == NoError;
+}
+
+bool CTavAsyncSocket::ParseLocalAddress(const char* text, uint32_t& address) {
+    address = 0;
+    if (text == nullptr || *text == '\0') return true;
+    return platform::net::ParseDottedAddress(text, address);
+}
+
+bool CTavAsyncSocket::InitDefaults() {
+    return Init(static_cast<TCallbackEx>(nullptr), nullptr, kDefaultKeepAliveMs, 0, -1, false, nullptr, nullptr);
+}
+
+bool CTavAsyncSocket::Init(TCallback callback, void* context, EError* error, int32_t* code) {
+    return Init(callback, context, kDefaultKeepAliveMs, 0, -1, false, error, code);
+}
+
+bool CTavAsyncSocket::Init(TCallback callback, void* context, uint32_t keepAliveMs, uint32_t workerCount,
+                           int32_t sendLimit, bool sendNotifications, EError* error, int32_t* code) {
+    m_bSendNotifications = sendNotifications;
+    if (m_bInitialized) return SetError(error, code, InitAlreadyInitialized, 0);
+    m_pfnCallback = callback;
+    m_pfnCallbackEx = nullptr;
+    return InitCommon(keepAliveMs, workerCount, sendLimit, sendNotifications, context, error, code);
+}
+
+bool CTavAsyncSocket::Init(TCallbackEx callback, void* context, EError* error, int32_t* code) {
+    return Init(callback, context, kDefaultKeepAliveMs, 0, -1, false, error, code);
+}
+
+bool CTavAsyncSocket::Init(TCallbackEx callback, void* context, uint32_t keepAliveMs, uint32_t workerCount,
+                           int32_t sendLimit, bool sendNotifications, EError* error, int32_t* code) {
+    m_bSendNotifications = sendNotifications;
+    if (m_bInitialized) return SetError(error, code, InitAlreadyInitialized, 0);
+    m_pfnCallbackEx = callback;
+    m_pfnCallback = nullptr;
+    return InitCommon(keepAliveMs, workerCount, sendLimit, sendNotifications, context, error, code);
+}
+
+bool CTavAsyncSocket::Init(void* context, uint32_t keepAliveMs, uint32_t workerCount, int32_t sendLimit,
+                           bool sendNotifications, EError* error, int32_t* code) {
+    m_bSendNotifications = sendNotifications;
+    if (m_bInitialized) return SetError(error, code, InitAlreadyInitialized, 0);
+    return InitCommon(keepAliveMs, workerCount, sendLimit, sendNotifications, context, error, code);
+}
+
+bool CTavAsyncSocket::InitCommon(uint32_t keepAliveMs, uint32_t workerCount, int32_t sendLimit, bool sendNotifications,
+                                 void* context, EError* error, int32_t* code) {
+    m_bSendNotifications = sendNotifications;
+    m_pLocalAddressTable.reset();
+    m_events.Init(5);
+    m_pContext = context;
+    m_dwKeepAliveMs = keepAliveMs;
+    m_nSendLimit = sendLimit;
+
+    m_timers.Start(&CTavAsyncSocket::classTimerMessageCallback, reinterpret_cast<uintptr_t>(this));
+    m_allSocketsGone.Reset();
+    m_bShuttingDown = false;
+    m_bInitialized = true;
+    if (m_operationPool.GetElementSize() == 0) m_operationPool.Init(sizeof(TOperation), false, true);
+
+    uint32_t workers = workerCount;
+    if (workers == 0) workers = 2 * std::max(1u, std::thread::hardware_concurrency());
+    if (workers > kMaxWorkers) workers = kMaxWorkers;
+    int startError = 0;
+    if (!m_port.Start(workers, &startError)) {
+        Shutdown();
+        return SetError(error, code, WorkerThreadFailed, startError);
+    }
+    m_dwWorkerCount = workers;
+
+    m_deliveryStop.Reset();
+    if (!m_deliveryThread.Start([this] { DeliveryThread(); })) {
+        Shutdown();
+        return SetError(error, code, WorkerThreadFailed, EAGAIN);
+    }
+
+    auto table = std::make_unique<std::vector<platform::net::AddressRow>>();
+    if (ReadLocalAddressTable(*table)) m_pLocalAddressTable = std::move(table);
+    return SetError(error, code, NoError, 0);
+}
+
+bool CTavAsyncSocket::Shutdown() {
+    if (!m_bInitialized) return true;
+    m_bShuttingDown = true;
+
+    // Closing every socket makes the pending operations fail; the workers
+    // then free the connections, which takes their sockets off the table.
+    int32_t remaining;
+    {
+        std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+        std::lock_guard<std::mutex> sockets(m_socketTableLock);
+        int key = 0;
+        platform::net::Closable* socket = nullptr;
+        for (bool more = m_socketTable.GetFirst(key, socket); more; more = m_socketTable.GetNext(key, socket))
+            socket->Close();
+        remaining = m_socketTable.GetCount();
+    }
+    if (remaining != 0 && m_port.IsRunning()) m_allSocketsGone.Wait();
+
+    m_port.Stop();
+    m_timers.Stop();
+
+    m_deliveryStop.Set();
+    m_events.Abort();
+    if (m_deliveryThread.IsStarted()) m_deliveryThread.Join();
+    m_deliveryThread = platform::Thread();
+
+    m_bInitialized = false;
+    m_bShuttingDown = false;
+
+    {
+        std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+        void* key = nullptr;
+        TConnection* connection = nullptr;
+        std::vector<TConnection*> records;
+        for (bool more = m_connectionTable.GetFirst(key, connection); more;
+             more = m_connectionTable.GetNext(key, connection))
+            records.push_back(connection);
+        m_connectionTable.RemoveAll();
+        for (TConnection* record : records) DeleteRecord(record);
+        std::lock_guard<std::mutex> sockets(m_socketTableLock);
+        m_socketTable.RemoveAll();
+    }
+
+    m_pLocalAddressTable.reset();
+    std::lock_guard<std::mutex> pool(m_poolLock);
+    for (TOperation* operation = m_pLiveOperations; operation != nullptr; operation = operation->m_nextLive) {
+        delete[] operation->m_heapBuffer;
+        delete[] operation->m_receive.m_heapBody;
+    }
+    m_pLiveOperations = nullptr;
+    m_operationPool.FreeAll();
+    return true;
+}
+
+const std::vector<platform::net::AddressRow>* CTavAsyncSocket::GetLocalAddressTable() const {
+    return m_pLocalAddressTable.get();
+}
+
+bool CTavAsyncSocket::ReadLocalAddressTable(std::vector<platform::net::AddressRow>& table) {
+    std::vector<platform::net::AddressRow> rows;
+    if (!platform::net::ReadAddressTable(rows)) return false;
+    table.clear();
+    for (const auto& row : rows)
+        if (row.address != 0 && row.address != htonl(INADDR_LOOPBACK)) table.push_back(row);
+    return true;
+}
+
+void CTavAsyncSocket::GetPoolStatistics(CMemDbsAllocator::CStatistics& statistics) {
+    std::lock_guard<std::mutex> pool(m_poolLock);
+    m_operationPool.GetStatistics(statistics);
+}
+
+int32_t CTavAsyncSocket::GetConnectionCount() {
+    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    return m_connectionTable.GetCount();
+}
+
+// ------------------------------------------------------- operation records
+
+CTavAsyncSocket::TOperation* CTavAsyncSocket::AllocOperation(EOperation kind, TConnection* connection, int acceptSlot,
+                                                             uint32_t length, int* reason) {
+    if (connection->m_closed) {
+        if (reason) *reason = 2;
+        return nullptr;
+    }
+    if (kind == opWrite && m_nSendLimit != -1 &&
+        connection->m_outstandingByKind[opWrite] > static_cast<uint32_t>(m_nSendLimit)) {
+        if (reason) *reason = 1;
+        return nullptr;
+    }
+    char* heap = nullptr;
+    if ((kind == opRead || kind == opWrite) && length > kInlineSize) {
+        heap = new (std::nothrow) char[length];
+        if (heap == nullptr) {
+            if (reason) *reason = 2;
+            return nullptr;
+        }
+    }
+    TOperation* operation;
+    {
+        std::lock_guard<std::mutex> pool(m_poolLock);
+        operation = new (m_operationPool.Alloc()) TOperation;
+        operation->m_previousLive = nullptr;
+        operation->m_nextLive = m_pLiveOperations;
+        if (m_pLiveOperations) m_pLiveOperations->m_previousLive = operation;
+        m_pLiveOperations = operation;
+    }
+    operation->m_engine = this;
+    operation->m_kind = kind;
+    operation->m_acceptSlot = kind == opAccept ? acceptSlot : -1;
+    operation->m_connection = connection;
+    operation->m_bufferLength = length;
+    operation->m_heapBuffer = heap;
+    operation->m_buffer = heap != nullptr ? heap : operation->m_inlineBuffer;
+    operation->m_sendReference = 0;
+    operation->m_sendReferencePresent = false;
+    ++connection->m_outstanding;
+    ++connection->m_outstandingByKind[kind];
+    if (kind == opDisconnect) connection->m_disconnectPending = true;
+    return operation;
+}
+
+uint32_t CTavAsyncSocket::ReleaseOperation(TOperation* operation) {
+    TConnection* connection = operation->m_connection;
+    --connection->m_outstanding;
+    --connection->m_outstandingByKind[operation->m_kind];
+    if (operation->m_kind == opDisconnect) connection->m_disconnectPending = false;
+    delete[] operation->m_heapBuffer;
+    operation->m_receive.Reset();
+    {
+        std::lock_guard<std::mutex> pool(m_poolLock);
+        if (operation->m_previousLive)
+            operation->m_previousLive->m_nextLive = operation->m_nextLive;
+        else
+            m_pLiveOperations = operation->m_nextLive;
+        if (operation->m_nextLive) operation->m_nextLive->m_previousLive = operation->m_previousLive;
+        operation->~TOperation();
+        m_operationPool.Free(operation);
+    }
+    return connection->m_outstanding;
+}
+
+// ----------------------------------------------------------- socket table
+
+bool CTavAsyncSocket::RegisterSocket(int handle, platform::net::Closable* socket) {
+    std::lock_guard<std::mutex> sockets(m_socketTableLock);
+    return m_socketTable.Insert(handle, socket, CMemDbs<CMemDbsInt, platform::net::Closable*>::kAtTail);
+}
+
+void CTavAsyncSocket::CloseSocket(TConnection* connection) {
+    std::lock_guard<std::mutex> sockets(m_socketTableLock);
+    platform::net::Closable* socket = connection->m_socket
+                                          ? static_cast<platform::net::Closable*>(connection->m_socket.get())
+                                          : connection->m_acceptor.get();
+    if (socket) socket->Close();
+    if (connection->m_socketHandle >= 0) {
+        platform::net::Closable* registered = nullptr;
+        if (m_socketTable.Lookup(connection->m_socketHandle, registered) && registered == socket)
+            m_socketTable.Remove(connection->m_socketHandle);
+        connection->m_socketHandle = -1;
+    }
+    if (m_bShuttingDown && m_socketTable.GetCount() == 0) m_allSocketsGone.Set();
+}
+
+bool CTavAsyncSocket::IsValid(TConnection* connection) {
+    TConnection* found = nullptr;
+    return connection != nullptr && m_connectionTable.Lookup(connection, found);
+}
+
+void CTavAsyncSocket::DeleteRecord(TConnection* connection) {
+    if (connection->m_listenDataLength > 0) std::free(connection->m_listenData);
+    if (connection->m_connectionDataLength > 0) std::free(connection->m_connectionData);
+    delete connection;
+}
+
+void CTavAsyncSocket::FreeConnection(TConnection*& connection) {
+    if (!IsValid(connection) || connection->m_outstanding != 0 || connection->m_postedAccepts != 0) return;
+    StopKeepAliveTimer(connection);
+    m_connectionTable.Remove(connection);
+    CloseSocket(connection);
+    DeleteRecord(connection);
+    connection = nullptr;
+}
+
+// ---------------------------------------------------------------- delivery
+
+void CTavAsyncSocket::Dispatch(uint32_t event, uint16_t port, TConnection* connection, void* listenData,
+                               uint32_t listenDataLength, void* connectionData, uint32_t connectionDataLength,
+                               const void* data, uint32_t dataLength, uintptr_t extra, uint32_t error, int32_t code) {
+    TCallbackEx own = connection ? connection->m_callback : nullptr;
+    void* context = connection && connection->m_callbackContext ? connection->m_callbackContext : m_pContext;
+    if (own)
+        own(context, this, event, port, connection, listenData, listenDataLength, connectionData, connectionDataLength,
+            data, dataLength, extra, error, code);
+    else if (m_pfnCallback)
+        m_pfnCallback(context, this, event, port, connection, listenData, listenDataLength, connectionData,
+                      connectionDataLength, data, dataLength, extra);
+    else if (m_pfnCallbackEx)
+        m_pfnCallbackEx(context, this, event, port, connection, listenData, listenDataLength, connectionData,
+                        connectionDataLength, data, dataLength, extra, error, code);
+}
+
+void CTavAsyncSocket::Deliver(uint32_t event, TConnection* connection, const char* reason, uint32_t error,
+                              int32_t code) {
+    const uint16_t port = connection->m_port;
+    void* listenData = connection->m_listenData;
+    const uint32_t listenDataLength = connection->m_listenDataLength;
+    void* connectionData = connection->m_connectionData;
+    const uint32_t connectionDataLength = connection->m_connectionDataLength;
+    const uint32_t reasonLength = reason ? static_cast<uint32_t>(std::strlen(reason)) + 1 : 0;
+    m_engineLock.Unlock();
+    Dispatch(event, port, connection, listenData, listenDataLength, connectionData, connectionDataLength, reason,
+             reasonLength, 0, error, code);
+    m_engineLock.Lock();
+}
+
+void CTavAsyncSocket::DeliverSendBufferNotification(TConnection* connection, uint32_t bytes, uint32_t reference) {
+    const uint16_t port = connection->m_port;
+    void* listenData = connection->m_listenData;
+    const uint32_t listenDataLength = connection->m_listenDataLength;
+    void* connectionData = connection->m_connectionData;
+    const uint32_t connectionDataLength = connection->m_connectionDataLength;
+    m_engineLock.Unlock();
+    Dispatch(eSendBufferNotification, port, connection, listenData, listenDataLength, connectionData,
+             connectionDataLength, nullptr, bytes, reference, 0, 0);
+    m_engineLock.Lock();
+}
+
+void CTavAsyncSocket::DeliverData(TConnection* connection, const void* data, uint32_t length) {
+    Dispatch(eData, connection->m_port, connection, connection->m_listenData, connection->m_listenDataLength,
+             connection->m_connectionData, connection->m_connectionDataLength, data, length, 0, 0, 0);
+}
+
+void CTavAsyncSocket::QueueEvent(uint32_t event, TConnection* connection, const char* reason, uint32_t error,
+                                 int32_t code) {
+    TEventRecord record;
+    record.m_event = event;
+    record.m_connection = connection;
+    std::snprintf(record.m_reason, sizeof(record.m_reason), "%s", reason ? reason : "");
+    record.m_error = error;
+    record.m_code = code;
+    m_events.Put(record);
+}
+
+void CTavAsyncSocket::DeliveryThread() {
+    platform::SetCurrentThreadName("Socket delivery");
+    for (;;) {
+        TEventRecord record;
+        if (m_events.Get(record, platform::kInfinite) == Tav::CBlockingQueue<TEventRecord>::kDone) {
+            std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+            TConnection* connection = record.m_connection;
+            if (IsValid(connection)) {
+                Deliver(record.m_event, connection, record.m_reason, record.m_error, record.m_code);
+                FreeConnection(connection);
+            }
+        }
+        if (m_deliveryStop.IsSet()) return;
+    }
+}
+
+// ---------------------------------------------------------------- workers
+
+void CTavAsyncSocket::OnCompletion(void* operation, int error, size_t bytes) {
+    auto* op = static_cast<TOperation*>(operation);
+    op->m_engine->WorkerCompletion(op, error, bytes);
+}
+
+void CTavAsyncSocket::WorkerCompletion(TOperation* operation, int error, size_t bytes) {
+    TConnection* connection = operation->m_connection;
+    if (error == 0) {
+        switch (operation->m_kind) {
+            case opRead:
+                Read(connection, operation, bytes);
+                return;
+            default:
+                break;
+        }
+        std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+        switch (operation->m_kind) {
+            case opAccept:
+                AcceptSignal(connection, operation);
+                break;
+            case opWrite:
+                WriteSignal(connection, operation, 0, bytes);
+                break;
+            case opDisconnect:
+                DisconnectSignal(connection, operation);
+                break;
+            case opConnect:
+                // Outgoing sockets join the socket table once connected.
+                if (connection->m_socketHandle >= 0 &&
+                    !RegisterSocket(connection->m_socketHandle, connection->m_socket.get()))
+                    connection->m_socketHandle = -1;
+                ConnectSignal(connection, operation);
+                break;
+            default:
+                break;
+        }
+        return;
+    }
+    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    if (connection->m_kind == kindListener && operation->m_kind == opAccept)
+        FailedAccept(connection, operation, error);
+    else if (connection->m_kind == kindOutgoing && operation->m_kind == opConnect)
+        FailedConnect(connection, operation, error);
+    else if (operation->m_kind == opWrite)
+        WriteSignal(connection, operation, error, bytes);
+    else
+        OtherFailure(connection, operation, error);
+}
+
+// ---------------------------------------------------------------- listening
+
+bool CTavAsyncSocket::Listen(uint16_t port, void* listenData, uint32_t listenDataLength, HCONNECTION* handle,
+                             uint32_t type, const char* localAddress, uint16_t* boundPort, EError* error, int32_t* code,
+                             TCallbackEx callback, void* callbackContext) {
+    if (!m_bInitialized) return SetError(error, code, NotInitialized, 0);
+    if (m_bShuttingDown) return SetError(error, code, ShutdownInProgress, 0);
+    uint32_t local = 0;
+    if (!ParseLocalAddress(localAddress, local)) return SetError(error, code, BindFailed, EINVAL);
+
+    auto acceptor = std::make_unique<platform::net::TcpAcceptor>(m_port);
+    int socketError = 0;
+    if (!acceptor->Open(&socketError)) return SetError(error, code, OpenSocketFailed, socketError);
+    acceptor->SetNoDelay(true);
+    // Linux keeps a port whose connections are closing from a new listener
+    // unless this is set; it never lets two listeners share a port.
+    acceptor->SetReuseAddress(true);
+
+    auto* listener = new TConnection;
+    listener->m_kind = kindListener;
+    listener->m_port = port;
+    listener->m_type = type;
+    listener->m_callback = callback;
+    listener->m_callbackContext = callbackContext;
+    if (listenDataLength > 0 && listenData != nullptr) {
+        listener->m_listenData = std::malloc(listenDataLength);
+        std::memcpy(listener->m_listenData, listenData, listenDataLength);
+        listener->m_listenDataLength = listenDataLength;
+    } else {
+        listener->m_listenData = listenData;
+    }
+    listener->m_socketHandle = acceptor->GetNativeHandle();
+    listener->m_acceptor = std::move(acceptor);
+
+    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    listener->m_serial = m_qwNextSerial++;
+    m_connectionTable.Insert(listener, listener, CMemDbs<CMemDbsPtr, TConnection*>::kAtTail);
+    if (!RegisterSocket(listener->m_socketHandle, listener->m_acceptor.get())) {
+        // A descriptor still on the table from a socket that is closing.
+        listener->m_socketHandle = -1;
+    }
+    auto fail = [&](EError value, int32_t codeValue) {
+        FreeConnection(listener);
+        return SetError(error, code, value, codeValue);
+    };
+    if (!listener->m_acceptor->Bind(local, port, &socketError)) return fail(BindFailed, socketError);
+    if (port == 0) {
+        listener->m_port = listener->m_acceptor->GetLocalPort(&socketError);
+        if (listener->m_port == 0) return fail(BindFailed, socketError);
+    }
+    if (!listener->m_acceptor->Listen(kListenBacklog, &socketError)) return fail(ListenFailed, socketError);
+    if (boundPort) *boundPort = listener->m_port;
+    for (uint32_t slot = 0; slot < kAcceptsPosted; ++slot)
+        if (!PostAccept(listener, static_cast<int>(slot))) return SetError(error, code, SocketFailedShutdown, 0);
+    if (handle) *handle = listener;
+    return SetError(error, code, NoError, 0);
+}
+
+bool CTavAsyncSocket::PostAccept(TConnection* listener, int slot) {
+    TOperation* operation = AllocOperation(opAccept, listener, slot, 0, nullptr);
+    if (operation == nullptr) return false;
+    listener->m_acceptSockets[slot] = std::make_unique<platform::net::TcpSocket>(m_port);
+    ++listener->m_postedAccepts;
+    listener->m_acceptor->AsyncAccept(*listener->m_acceptSockets[slot], &CTavAsyncSocket::OnCompletion, operation);
+    return true;
+}
+
+void CTavAsyncSocket::AcceptSignal(TConnection* listener, TOperation* operation) {
+    const int slot = operation->m_acceptSlot;
+    auto* connection = new TConnection;
+    connection->m_kind = kindAccepted;
+    connection->m_socket = std::move(listener->m_acceptSockets[slot]);
+    connection->m_port = listener->m_port;
+    connection->m_type = listener->m_type.load();
+    connection->m_callback = listener->m_callback;
+    connection->m_callbackContext = listener->m_callbackContext;
+    if (listener->m_listenDataLength > 0) {
+        connection->m_listenData = std::malloc(listener->m_listenDataLength);
+        std::memcpy(connection->m_listenData, listener->m_listenData, listener->m_listenDataLength);
+        connection->m_listenDataLength = listener->m_listenDataLength;
+    } else {
+        connection->m_listenData = listener->m_listenData;
+    }
+    connection->m_serial = m_qwNextSerial++;
+    connection->m_socketHandle = connection->m_socket->GetNativeHandle();
+    m_connectionTable.Insert(connection, connection, CMemDbs<CMemDbsPtr, TConnection*>::kAtTail);
+    if (!RegisterSocket(connection->m_socketHandle, connection->m_socket.get())) connection->m_socketHandle = -1;
+    connection->m_socket->SetNoDelay(true);
+    if (connection->m_socket->GetRemoteAddress(connection->m_remoteAddress, nullptr))
+        std::snprintf(connection->m_remoteAddressText, sizeof(connection->m_remoteAddressText), "%s",
+                      platform::net::FormatDottedAddress(connection->m_remoteAddress.sin_addr.s_addr).c_str());
+
+    // Refill the accepts once fewer than the low mark remain posted.
+    --listener->m_postedAccepts;
+    if (listener->m_postedAccepts < kAcceptRefillBelow && listener->m_acceptor->IsOpen()) {
+        for (uint32_t i = 0; i < kAcceptsPosted; ++i)
+            if (!listener->m_acceptSockets[i]) PostAccept(listener, static_cast<int>(i));
+    }
+
+    ++connection->m_outstanding;
+    Deliver(eConnected, connection, "", NoError, 0);
+    --connection->m_outstanding;
+
+    TConnection* alive = connection;
+    if (connection->m_outstanding == 0 && connection->m_closed) {
+        Deliver(eClosed, connection, "Closed by User application while handlig eConnected", ClosedByLocalParty, 0);
+        FreeConnection(alive);
+    } else {
+        TOperation* read = AllocOperation(opRead, connection, -1, kReadSize, nullptr);
+        if (read != nullptr && !PostRead(connection, read)) {
+            connection->m_closed = true;
+            if (ReleaseOperation(read) == 0) {
+                Deliver(
+                    eClosed, connection,
+                    Format("::Accept - ********** WSARecv failed with error : %d, buf length = %d", EBADF, kReadSize)
+                        .c_str(),
+                    WSARecvFailed, EBADF);
+                FreeConnection(alive);
+            }
+        }
+    }
+    if (alive != nullptr) StartKeepAliveTimer(alive);
+
+    if (ReleaseOperation(operation) == 0) {
+        listener->m_closed = true;
+        Deliver(eListenStopped, listener,
+                Format("AcceptSignal - [%d,%d,%d,%d,%d,%d]", listener->m_postedAccepts, listener->m_closed,
+                       listener->m_disconnectPending, listener->m_type.load(), listener->m_keepAliveState,
+                       listener->m_closedByWatchdog)
+                    .c_str(),
+                NoMoreAcceptsPosted, 0);
+        FreeConnection(listener);
+    }
+}
+
+void CTavAsyncSocket::FailedAccept(TConnection* listener, TOperation* operation, int error) {
+    const int slot = operation->m_acceptSlot;
+    if (listener->m_acceptSockets[slot]) listener->m_acceptSockets[slot]->Close();
+    listener->m_acceptSockets[slot].reset();
+    --listener->m_postedAccepts;
+    if (listener->m_postedAccepts != 0) {
+        ReleaseOperation(operation);
+        return;
+    }
+    CloseSocket(listener);
+    listener->m_closed = true;
+    if (ReleaseOperation(operation) == 0) {
+        Deliver(eListenStopped, listener,
+                Format("Plek 1-WaterMark = 0 - [%d,%d,%d,%d,%d,%d], LastError = %d", listener->m_postedAccepts,
+                       listener->m_closed, listener->m_disconnectPending, listener->m_type.load(),
+                       listener->m_keepAliveState, listener->m_closedByWatchdog, error)
+                    .c_str(),
+                NoMoreAcceptsPosted, error);
+        FreeConnection(listener);
+    }
+}
+
+bool CTavAsyncSocket::StopListening(HCONNECTION handle, EError* error, int32_t* code) {
+    if (handle == nullptr) return SetError(error, code, InvalidNullHandle, 0);
+    if (!m_bInitialized) return SetError(error, code, NotInitialized, 0);
+    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    if (!IsValid(handle)) return SetError(error, code, InvalidHandle, 0);
+    if (handle->m_closed) {
+        CloseSocket(handle);
+        return SetError(error, code, ShutdownInProgress, 0);
+    }
+    if (!handle->m_acceptor || !handle->m_acceptor->IsOpen())
+        return SetError(error, code, NoListenSocketActive, handle->m_port);
+    CloseSocket(handle);
+    if (handle->m_postedAccepts == 0 && handle->m_outstanding == 0) {
+        handle->m_closed = true;
+        QueueEvent(eListenStopped, handle, "", NoError, 0);
+    }
+    return SetError(error, code, NoError, 0);
+}
+
+// -------------------------------------------------------------- connecting
+
+bool CTavAsyncSocket::Connect(const char* host, uint16_t port, void* connectionData, uint32_t connectionDataLength,
+                              uint32_t type, HCONNECTION* handle, const char* localAddress, EError* error,
+                              int32_t* code, TCallbackEx callback, void* callbackContext) {
+    return Connect(host, port, connectionData, connectionDataLength, type, handle, localAddress, error, code, callback,
+                   callbackContext, 0);
+}
+
+bool CTavAsyncSocket::Connect(const char* host, uint16_t port, void* connectionData, uint32_t connectionDataLength,
+                              uint32_t type, HCONNECTION* handle, const char* localAddress, EError* error,
+                              int32_t* code, TCallbackEx callback, void* callbackContext, uintptr_t extra) {
+    if (handle) *handle = nullptr;
+    if (!m_bInitialized) return SetError(error, code, NotInitialized, 0);
+    if (m_bShuttingDown) return SetError(error, code, ShutdownInProgress, 0);
+    if (type < ctKeepAliveFramed || type > ctLengthIncludesHeader)
+        return SetError(error, code, UnknownConnectionType, static_cast<int32_t>(type));
+    uint32_t local = 0;
+    if (!ParseLocalAddress(localAddress, local)) return SetError(error, code, BindFailed, EINVAL);
+    const std::string hostText = host ? host : "";
+
+    auto socket = std::make_unique<platform::net::TcpSocket>(m_port);
+    int socketError = 0;
+    if (!socket->Open(&socketError)) return SetError(error, code, OpenSocketFailed, socketError);
+    socket->SetNoDelay(true);
+    socket->SetReuseAddress(true);
+
+    auto* connection = new TConnection;
+    connection->m_kind = kindOutgoing;
+    connection->m_type = type;
+    connection->m_port = port;
+    connection->m_callback = callback;
+    connection->m_callbackContext = callbackContext;
+    connection->m_extra = extra;
+    connection->m_localAddress = local;
+    if (connectionDataLength > 0 && connectionData != nullptr) {
+        connection->m_connectionData = std::malloc(connectionDataLength);
+        std::memcpy(connection->m_connectionData, connectionData, connectionDataLength);
+        connection->m_connectionDataLength = connectionDataLength;
+    } else {
+        connection->m_connectionData = connectionData;
+    }
+    connection->m_socketHandle = socket->GetNativeHandle();
+    connection->m_socket = std::move(socket);
+
+    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    connection->m_serial = m_qwNextSerial++;
+    m_connectionTable.Insert(connection, connection, CMemDbs<CMemDbsPtr, TConnection*>::kAtTail);
+    uint32_t address = 0;
+    if (platform::net::ParseDottedAddress(hostText, address) && platform::net::IsCanonicalDottedAddress(hostText)) {
+        if (!StartConnectionLocked(connection, address, port, local, error, code)) return false;
+    } else if (!m_pDns->Resolve(hostText, connection)) {
+        FreeConnection(connection);
+        return SetError(error, code, GetHostNameFailed, 0);
+    }
+    if (handle) *handle = connection;
+    return SetError(error, code, NoError, 0);
+}
+
+bool CTavAsyncSocket::StartConnection(HCONNECTION handle, const char* dottedAddress, uint16_t port,
+                                      const char* localAddress, EError* error, int32_t* code) {
+    if (handle == nullptr) return SetError(error, code, InvalidNullHandle, 0);
+    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    if (!IsValid(handle)) return SetError(error, code, InvalidHandle, 0);
+    uint32_t address = 0, local = 0;
+    if (dottedAddress == nullptr || !platform::net::ParseDottedAddress(dottedAddress, address)) {
+        FreeConnection(handle);
+        return SetError(error, code, WSAConnectError, EINVAL);
+    }
+    if (!ParseLocalAddress(localAddress, local)) {
+        FreeConnection(handle);
+        return SetError(error, code, BindFailed, EINVAL);
+    }
+    return StartConnectionLocked(handle, address, port, local, error, code);
+}
+
+bool CTavAsyncSocket::StartConnectionLocked(TConnection* connection, uint32_t address, uint16_t port,
+                                            uint32_t localAddress, EError* error, int32_t* code, bool freeOnFailure) {
+    int socketError = 0;
+    if (!connection->m_socket->Bind(localAddress, 0, &socketError)) {
+        if (freeOnFailure) FreeConnection(connection);
+        return SetError(error, code, BindFailed, socketError);
+    }
+    connection->m_remoteAddress = {};
+    connection->m_remoteAddress.sin_family = AF_INET;
+    connection->m_remoteAddress.sin_port = htons(port);
+    connection->m_remoteAddress.sin_addr.s_addr = address;
+    std::snprintf(connection->m_remoteAddressText, sizeof(connection->m_remoteAddressText), "%s",
+                  platform::net::FormatDottedAddress(address).c_str());
+    TOperation* operation = AllocOperation(opConnect, connection, -1, 0, nullptr);
+    if (operation == nullptr) {
+        if (freeOnFailure) FreeConnection(connection);
+        return SetError(error, code, SocketFailedShutdown, 0);
+    }
+    connection->m_socket->AsyncConnect(address, port, &CTavAsyncSocket::OnCompletion, operation);
+    return SetError(error, code, NoError, 0);
+}
+
+void CTavAsyncSocket::ConnectSignal(TConnection* connection, TOperation* operation) {
+    if (connection->m_type == ctKeepAliveFramed) SendControlMessage(connection, ctrlPing);
+
+    ++connection->m_outstanding;
+    Deliver(eConnected, connection, "", NoError, 0);
+    --connection->m_outstanding;
+
+    TConnection* alive = connection;
+    TOperation* read = AllocOperation(opRead, connection, -1, kReadSize, nullptr);
+    if (read != nullptr && !PostRead(connection, read)) {
+        CloseSocket(connection);
+        connection->m_closed = true;
+        if (ReleaseOperation(read) == 0) {
+            Deliver(eClosed, connection, "Closed by User application while handlig eConnected", ClosedByLocalParty, 0);
+            ReleaseOperation(operation);
+            FreeConnection(alive);
+            return;
+        }
+    }
+    if (ReleaseOperation(operation) == 0) {
+        Deliver(eClosed, connection, "Immediate close after connect", ClosedByLocalParty, 0);
+        FreeConnection(alive);
+        return;
+    }
+    StartKeepAliveTimer(connection);
+}
+
+void CTavAsyncSocket::FailedConnect(TConnection* connection, TOperation* operation, int error) {
+    connection->m_closed = true;
+    if (ReleaseOperation(operation) == 0) {
+        Deliver(eConnectError, connection,
+                Format("::StartConnection - ConnectEx failed with error : %d", error).c_str(), ConnextExFailed, error);
+        FreeConnection(connection);
+    }
+}
+
+// ------------------------------------------------------------------ sending
+
+bool CTavAsyncSocket::Send(HCONNECTION handle, const void* data, uint32_t length, const uint32_t* sendReference,
+                           EError* error, int32_t* code) {
+    if (handle == nullptr) return SetError(error, code, InvalidNullHandle, 0);
+    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    if (!IsValid(handle)) return SetError(error, code, InvalidHandle, 0);
+    const uint32_t type = handle->m_type;
+    uint64_t frame;
+    switch (type) {
+        case ctKeepAliveFramed:
+            frame = uint64_t{length} + 5;
+            break;
+        case ctLengthPrefixed:
+        case ctLengthIncludesHeader:
+            frame = uint64_t{length} + 4;
+            break;
+        case ctRaw:
+            frame = length;
+            break;
+        default:
+            return SetError(error, code, UnknownConnectionType, 0);
+    }
+    if (frame > 0xFFFFFFFFu) return SetError(error, code, WSASendFailed, EMSGSIZE);
+    int reason = 0;
+    TOperation* operation = AllocOperation(opWrite, handle, -1, static_cast<uint32_t>(frame), &reason);
+    if (operation == nullptr)
+        return reason == 1 ? SetError(error, code, MaxOpenSendBuffer, m_nSendLimit)
+                           : SetError(error, code, SocketFailedShutdown, 0);
+    char* out = operation->m_buffer;
+    switch (type) {
+        case ctKeepAliveFramed:
+            WriteBigEndian(out, length);
+            out[4] = static_cast<char>(ctrlData);
+            out += 5;
+            break;
+        case ctLengthPrefixed:
+            WriteBigEndian(out, length);
+            out += 4;
+            break;
+        case ctLengthIncludesHeader:
+            WriteBigEndian(out, length + 4);
+            out += 4;
+            break;
+        default:
+            break;
+    }
+    if (length > 0) std::memcpy(out, data, length);
+    if (sendReference) {
+        operation->m_sendReference = *sendReference;
+        operation->m_sendReferencePresent = true;
+    }
+    handle->m_socket->AsyncWrite(operation->m_buffer, static_cast<size_t>(frame), &CTavAsyncSocket::OnCompletion,
+                                 operation);
+    return SetError(error, code, NoError, 0);
+}
+
+bool CTavAsyncSocket::SendControlMessage(TConnection* connection, uint8_t code) {
+    if (!connection->m_socket) return false;
+    TOperation* operation = AllocOperation(opWrite, connection, -1, 5, nullptr);
+    if (operation == nullptr) return false;
+    WriteBigEndian(operation->m_buffer, 0);
+    operation->m_buffer[4] = static_cast<char>(code);
+    connection->m_socket->AsyncWrite(operation->m_buffer, 5, &CTavAsyncSocket::OnCompletion, operation);
+    return true;
+}
+
+void CTavAsyncSocket::WriteSignal(TConnection* connection, TOperation* operation, int error, size_t bytes) {
+    if (error != 0 && connection->m_lastError == 0) connection->m_lastError = error;
+    if (m_bSendNotifications && operation->m_sendReferencePresent)
+        DeliverSendBufferNotification(connection, static_cast<uint32_t>(bytes), operation->m_sendReference);
+    if (ReleaseOperation(operation) == 0) {
+        connection->m_closed = true;
+        StopKeepAliveTimer(connection);
+        const std::string reason =
+            connection->m_closedByWatchdog
+                ? Format("::WriteSignal - Closed by Watchdog, ( Last error:%d )", connection->m_lastError)
+                : Format("::WriteSignal - Closed by local or remote party, ( Last error:%d )", connection->m_lastError);
+        Deliver(eClosed, connection, reason.c_str(),
+                connection->m_closedByWatchdog ? EndByWatchdog : ClosedByLocalOrRemoteParty, connection->m_lastError);
+        FreeConnection(connection);
+    }
+}
+
+// ------------------------------------------------------------------ reading
+
+bool CTavAsyncSocket::PostRead(TConnection* connection, TOperation* operation) {
+    if (!connection->m_socket || !connection->m_socket->IsOpen()) return false;
+    operation->m_buffer = operation->m_inlineBuffer;
+    operation->m_bufferLength = kReadSize;
+    connection->m_socket->AsyncRead(operation->m_buffer, kReadSize, &CTavAsyncSocket::OnCompletion, operation);
+    return true;
+}
+
+void CTavAsyncSocket::Read(TConnection* connection, TOperation* operation, size_t bytes) {
+    if (bytes == 0) {
+        std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+        connection->m_closed = true;
+        if (ReleaseOperation(operation) == 0) {
+            StopKeepAliveTimer(connection);
+            Deliver(eClosed, connection,
+                    connection->m_closedByWatchdog
+                        ? "::Read - Closed by watchdog"
+                        : "::Read - Closed by other party, or acknowledged for gracefull shutdown",
+                    connection->m_closedByWatchdog ? EndByWatchdog : ClosedByLocalOrRemoteParty, 0);
+            FreeConnection(connection);
+        }
+        return;
+    }
+    CReadSink sink(*this, connection);
+    operation->m_receive.Consume(operation->m_buffer, bytes, sink);
+
+    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    if (PostRead(connection, operation)) return;
+    CloseSocket(connection);
+    if (connection->m_lastError == 0) connection->m_lastError = EBADF;
+    connection->m_closed = true;
+    if (ReleaseOperation(operation) == 0) {
+        StopKeepAliveTimer(connection);
+        const std::string reason =
+            connection->m_closedByWatchdog
+                ? Format("::Read - Closed by watchdog (Last error:%d)", connection->m_lastError)
+                : Format("::Read - Closed by other party, or acknowledged for gracefull shutdown (Last error:%d)",
+                         connection->m_lastError);
+        Deliver(eClosed, connection, reason.c_str(),
+                connection->m_closedByWatchdog ? EndByWatchdog : ClosedByLocalOrRemoteParty, connection->m_lastError);
+        FreeConnection(connection);
+    }
+}
+
+// ------------------------------------------------------------------ closing
+
+bool CTavAsyncSocket::CloseConnection(HCONNECTION handle, EError* error, int32_t* code) {
+    if (handle == nullptr) return SetError(error, code, InvalidNullHandle, 0);
+    StopKeepAliveTimer(handle);
+    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    if (!IsValid(handle)) return SetError(error, code, InvalidHandle, 0);
+    if (handle->m_outstanding > 0 && handle->m_disconnectPending)
+        return SetError(error, code, CloseAlreadyInProgress, 0);
+    if (handle->m_closed) {
+        CloseSocket(handle);
+        return SetError(error, code, ShutdownInProgress, 0);
+    }
+    if (!handle->m_socket || !handle->m_socket->IsConnected()) {
+        // Still connecting: the pending connect fails and reports.
+        CloseSocket(handle);
+        return SetError(error, code, NoError, 0);
+    }
+    TOperation* operation = AllocOperation(opDisconnect, handle, -1, 0, nullptr);
+    if (operation == nullptr) return SetError(error, code, SocketFailedShutdown, 0);
+    int socketError = 0;
+    if (handle->m_socket->ShutdownSend(&socketError)) {
+        // Completes like any operation, on a worker.
+        m_port.Post(&CTavAsyncSocket::OnCompletion, operation, 0, 0);
+        return SetError(error, code, NoError, 0);
+    }
+    CloseSocket(handle);
+    handle->m_closed = true;
+    if (ReleaseOperation(operation) == 0)
+        QueueEvent(eClosed, handle, "CloseConnection = ERROR USING DisconnextEx", DisConnectExFailed, 0);
+    return SetError(error, code, DisConnectExFailed, socketError);
+}
+
+void CTavAsyncSocket::DisconnectSignal(TConnection* connection, TOperation* operation) {
+    connection->m_closed = true;
+    if (ReleaseOperation(operation) == 0) {
+        StopKeepAliveTimer(connection);
+        Deliver(eClosed, connection,
+                connection->m_closedByWatchdog ? "::DisconnectSignal - Closed by Watchdog"
+                                               : "::DisconnectSignal - Closed by local party",
+                connection->m_closedByWatchdog ? EndByWatchdog : ClosedByLocalParty, 0);
+        FreeConnection(connection);
+    }
+}
+
+bool CTavAsyncSocket::EndConnection(HCONNECTION handle, EError* error, int32_t* code) {
+    if (handle == nullptr) return SetError(error, code, InvalidNullHandle, 0);
+    StopKeepAliveTimer(handle);
+    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    if (!IsValid(handle)) return SetError(error, code, InvalidHandle, 0);
+    if (handle->m_closed) {
+        CloseSocket(handle);
+        return SetError(error, code, ShutdownInProgress, 0);
+    }
+    CloseSocket(handle);
+    handle->m_closed = true;
+    if (handle->m_outstanding == 0) QueueEvent(eClosed, handle, "EndConnection = IMMEDIATE CLOSE", NoError, 0);
+    return SetError(error, code, NoError, 0);
+}
+
+void CTavAsyncSocket::OtherFailure(TConnection* connection, TOperation* operation, int error) {
+    connection->m_closed = true;
+    if (ReleaseOperation(operation) == 0) {
+        StopKeepAliveTimer(connection);
+        const std::string reason =
+            connection->m_closedByWatchdog
+                ? Format("::WorkerThread - Read - Closed by watchdog, Handle = %p: SocketErrorCode = %d",
+                         static_cast<void*>(connection), error)
+                : Format("::WorkerThread - Read - Closed by local shutdown, Handle = %p: SocketErrorCode = %d",
+                         static_cast<void*>(connection), error);
+        Deliver(eClosed, connection, reason.c_str(),
+                connection->m_closedByWatchdog ? EndByWatchdog : ClosedByLocalParty, error);
+        FreeConnection(connection);
+    }
+}
+
+// -------------------------------------------------------- connection settings
+
+bool CTavAsyncSocket::SetConnectionType(HCONNECTION handle, uint32_t type, EError* error, int32_t* code) {
+    if (!m_bInitialized) return SetError(error, code, NotInitialized, 0);
+    if (m_bShuttingDown) return SetError(error, code, ShutdownInProgress, 0);
+    if (type < ctKeepAliveFramed || type > ctLengthIncludesHeader)
+        return SetError(error, code, UnknownConnectionType, static_cast<int32_t>(type));
+    if (handle == nullptr) return SetError(error, code, InvalidNullHandle, 0);
+    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    if (!IsValid(handle)) return SetError(error, code, InvalidHandle, 0);
+    const uint32_t previous = handle->m_type;
+    if (previous != type) {
+        handle->m_type = type;
+        if (previous == ctKeepAliveFramed) StopKeepAliveTimer(handle);
+        if (type == ctKeepAliveFramed) {
+            SendControlMessage(handle, ctrlPing);
+            StartKeepAliveTimer(handle);
+        }
+    }
+    return SetError(error, code, NoError, 0);
+}
+
+bool CTavAsyncSocket::SetConnectionData(HCONNECTION handle, void* data, uint32_t length, EError* error, int32_t* code) {
+    if (handle == nullptr) return SetError(error, code, InvalidNullHandle, 0);
+    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    if (!IsValid(handle)) return SetError(error, code, InvalidHandle, 0);
+    if (data == nullptr) {
+        if (handle->m_connectionDataLength > 0) std::free(handle->m_connectionData);
+        handle->m_connectionData = nullptr;
+        handle->m_connectionDataLength = 0;
+        return SetError(error, code, NoError, 0);
+    }
+    if (handle->m_connectionData != nullptr) return SetError(error, code, ReferenceAlreadySet, 0);
+    if (length > 0) {
+        handle->m_connectionData = std::malloc(length);
+        std::memcpy(handle->m_connectionData, data, length);
+    } else {
+        handle->m_connectionData = data;
+    }
+    handle->m_connectionDataLength = length;
+    return SetError(error, code, NoError, 0);
+}
+
+void CTavAsyncSocket::SetConnectionTag(HCONNECTION handle, uint8_t tag) {
+    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    if (IsValid(handle)) handle->m_tag = tag;
+}
+
+uint32_t CTavAsyncSocket::GetConnectionType(HCONNECTION handle) { return handle->m_type; }
+
+bool CTavAsyncSocket::GetRemoteAddressText(HCONNECTION handle, char* buffer, size_t size, EError* error,
+                                           int32_t* code) {
+    if (handle == nullptr) return SetError(error, code, InvalidNullHandle, 0);
+    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    if (!IsValid(handle)) return SetError(error, code, InvalidHandle, 0);
+    const size_t needed = std::strlen(handle->m_remoteAddressText) + 1;
+    if (buffer == nullptr || size < needed) return SetError(error, code, BufferTooSmall, 0);
+    std::memcpy(buffer, handle->m_remoteAddressText, needed);
+    return SetError(error, code, NoError, 0);
+}
+
+bool CTavAsyncSocket::GetRemoteAddressText(HCONNECTION handle, std::string& text, EError* error, int32_t* code) {
+    for (size_t size = 16;; size += 16) {
+        std::vector<char> buffer(size);
+        EError result = NoError;
+        if (GetRemoteAddressText(handle, buffer.data(), size, &result, code)) {
+            text = buffer.data();
+            return SetError(error, nullptr, NoError, 0);
+        }
+        if (result != BufferTooSmall) return SetError(error, nullptr, result, 0);
+    }
+}
+
+bool CTavAsyncSocket::GetRemoteSockaddr(HCONNECTION handle, sockaddr_in& address, EError* error, int32_t* code) {
+    if (handle == nullptr) return SetError(error, code, InvalidNullHandle, 0);
+    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    if (!IsValid(handle)) return SetError(error, code, InvalidHandle, 0);
+    address = handle->m_remoteAddress;
+    return SetError(error, code, NoError, 0);
+}
+
+bool CTavAsyncSocket::GetLocalSockaddr(HCONNECTION handle, sockaddr_in& address, EError* error, int32_t* code) {
+    if (handle == nullptr) return SetError(error, code, InvalidNullHandle, 0);
+    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    if (!IsValid(handle)) return SetError(error, code, InvalidHandle, 0);
+    int socketError = EBADF;
+    if (handle->m_socket && handle->m_socket->GetLocalAddress(address, &socketError))
+        return SetError(error, code, NoError, 0);
+    if (handle->m_acceptor && handle->m_acceptor->IsOpen()) {
+        address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(handle->m_acceptor->GetLocalPort(&socketError));
+        if (address.sin_port != 0) return SetError(error, code, NoError, 0);
+    }
+    return SetError(error, code, BindFailed, socketError);
+}
+
+bool CTavAsyncSocket::GetRemoteAddress(HCONNECTION handle, uint32_t& address, uint16_t& port, EError* error,
+                                       int32_t* code) {
+    sockaddr_in remote{};
+    if (!GetRemoteSockaddr(handle, remote, error, code)) return false;
+    address = ntohl(remote.sin_addr.s_addr);
+    port = ntohs(remote.sin_port);
+    return true;
+}
+
+// --------------------------------------------------------------- keep-alive
+
+void CTavAsyncSocket::StartKeepAliveTimer(TConnection* connection) {
+    if (m_dwKeepAliveMs == 0 || connection->m_type != ctKeepAliveFramed) return;
+    std::lock_guard<std::mutex> timers(m_timerLock);
+    m_timers.SetTimer(TimerWord(connection, 0), TimerWord(connection, 1), 0, 0, m_dwKeepAliveMs, true);
+}
+
+void CTavAsyncSocket::StopKeepAliveTimer(TConnection* connection) {
+    std::lock_guard<std::mutex> timers(m_timerLock);
+    m_timers.KillTimer(TimerWord(connection, 0), TimerWord(connection, 1), 0, 0);
+}
+
+void CTavAsyncSocket::classTimerMessageCallback(uintptr_t engine) {
+    reinterpret_cast<CTavAsyncSocket*>(engine)->OnKeepAliveTimer();
+}
+
+void CTavAsyncSocket::OnKeepAliveTimer() {
+    uint32_t id1, id2, id3, id4;
+    {
+        std::lock_guard<std::mutex> timers(m_timerLock);
+        if (!m_timers.GetExpiredTimer(id1, id2, id3, id4)) return;
+    }
+    auto* connection = reinterpret_cast<TConnection*>(static_cast<uintptr_t>(uint64_t{id2} << 32 | id1));
+    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    if (!IsValid(connection) || !connection->m_socket || !connection->m_socket->IsConnected() ||
+        connection->m_type != ctKeepAliveFramed)
+        return;
+    if (connection->m_keepAliveState != 1) {
+        connection->m_keepAliveState = 1;
+        SendControlMessage(connection, ctrlPing);
+        return;
+    }
+    const uint32_t now = platform::GetTickCount();
+    if (now - connection->m_lastPongTick >= 2 * m_dwKeepAliveMs) {
+        connection->m_closedByWatchdog = true;
+        CloseSocket(connection);
+    }
+}
+
+// --------------------------------------------------------------- singleton
+
+CTavAsyncSocketST& CTavAsyncSocketST::GetInstance() {
+    static CTavAsyncSocketST instance;
+    return instance;
+}
+
+CTavAsyncSocketST::~CTavAsyncSocketST() = default;

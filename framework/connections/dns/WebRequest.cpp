@@ -1,0 +1,173 @@
+#include "framework/connections/dns/WebRequest.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "framework/core/sync/Synchronization.h"
+#include "framework/core/threads/ThreadPool.h"
+
+namespace Tav::Ng::Dns {
+
+namespace {
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+size_t AppendBody(char* data, size_t size, size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+}  // namespace
+
+std::string BuildWebDnsRequest(const std::string& page, const std::string& name) {
+    InitCurlOnce();
+    std::string escaped;
+    if (char* text = curl_easy_escape(nullptr, name.c_str(), static_cast<int>(name.size()))) {
+        escaped = text;
+        curl_free(text);
+    }
+    std::string url = page + "?dnsrequest=" + escaped;
+    if (!StartsWith(url, "http://") && !StartsWith(url, "https://")) url = "https://" + url;
+    return url;
+}
+
+void FetchWebText(const std::string& url, const std::string& agent, CWebReply& reply) {
+    InitCurlOnce();
+    reply = CWebReply();
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) {
+        reply.errorCode = CURLE_FAILED_INIT;
+        reply.errorText = curl_easy_strerror(CURLE_FAILED_INIT);
+        return;
+    }
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    const bool secure = StartsWith(url, "https://");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Redirects are followed, but a page asked over https never moves to
+    // plain http.
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    const CURLcode result = curl_easy_perform(curl);
+    if (result == CURLE_OK) {
+        reply.transferred = true;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    } else {
+        reply.errorCode = result;
+        reply.errorText = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result);
+        if (reply.errorText.size() > 1024) reply.errorText.resize(1024);
+        while (!reply.errorText.empty() && (reply.errorText.back() == '\n' || reply.errorText.back() == '\r'))
+            reply.errorText.pop_back();
+        reply.body.clear();
+    }
+    curl_easy_cleanup(curl);
+}
+
+std::vector<std::string> SplitLines(const std::string& body) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < body.size()) {
+        size_t end = body.find('\n', start);
+        if (end == std::string::npos) end = body.size();
+        std::string line = body.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+namespace {
+
+using Synchronization::CFrameworkLock;
+
+// The built-in requester: one pool job per request; the reply is fetched
+// without any lock and handed over under the framework lock, which Cancel
+// takes as well.
+class CCurlTextRequester final : public IWebTextRequester {
+public:
+    bool RequestText(const std::string& url, IWebRequestText* callback, void* context, uintptr_t& request) override {
+        CFrameworkLock lock;
+        auto* job = new Job{this, 0, url, callback, context};
+        job->id = m_next++;
+        if (m_next == 0) m_next = 1;
+        m_live[job->id] = true;
+        request = job->id;
+        if (!CThreadPool::GetInstance().StartThread(&CCurlTextRequester::Run, job, "Web request")) {
+            m_live.erase(job->id);
+            delete job;
+            request = 0;
+            return false;
+        }
+        return true;
+    }
+
+    void Cancel(uintptr_t request) override {
+        CFrameworkLock lock;
+        m_live.erase(request);
+    }
+
+private:
+    struct Job {
+        CCurlTextRequester* owner;
+        uintptr_t id;
+        std::string url;
+        IWebRequestText* callback;
+        void* context;
+    };
+
+    static void Run(void* context) {
+        std::unique_ptr<Job> job(static_cast<Job*>(context));
+        CWebReply reply;
+        FetchWebText(job->url, "dns lookup", reply);
+        CFrameworkLock lock;
+        CCurlTextRequester& owner = *job->owner;
+        if (owner.m_live.erase(job->id) == 0) return;  // cancelled
+        if (!reply.transferred) {
+            job->callback->OnError(job->context, job->id, reply.errorText);
+        } else if (reply.status < 200 || reply.status > 299) {
+            job->callback->OnError(job->context, job->id, "HTTP status " + std::to_string(reply.status));
+        } else {
+            for (const std::string& line : SplitLines(reply.body))
+                job->callback->OnTextLine(job->context, job->id, line);
+            job->callback->OnTextComplete(job->context, job->id);
+        }
+    }
+
+    uintptr_t m_next = 1;
+    std::map<uintptr_t, bool> m_live;
+};
+
+IWebTextRequester& DefaultRequester() {
+    static CCurlTextRequester* const requester = new CCurlTextRequester;
+    return *requester;
+}
+
+std::atomic<IWebTextRequester*> g_requester{nullptr};
+
+}  // namespace
+
+IWebTextRequester& GetWebTextRequester() {
+    IWebTextRequester* requester = g_requester.load();
+    return requester != nullptr ? *requester : DefaultRequester();
+}
+
+IWebTextRequester* SetWebTextRequester(IWebTextRequester* requester) { return g_requester.exchange(requester); }
+
+}  // namespace Tav::Ng::Dns

@@ -1,0 +1,597 @@
+// The socket engine on loopback, against plain sockets and against itself.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "TestPeers.h"
+#include "framework/connections/TavAsyncSocket.h"
+#include "platform/thread/Thread.h"
+#include "platform/time/Clock.h"
+
+namespace {
+
+using testpeers::Bytes;
+using testpeers::Event;
+using testpeers::EventLog;
+using testpeers::Header;
+using testpeers::RawListener;
+using testpeers::RawSocket;
+using E = CTavAsyncSocket;
+
+// -------------------------------------------------------- names and texts
+
+TEST(EngineNames, ErrorAndEventNamesAndTexts) {
+    struct TextCase {
+        uint32_t error;
+        int32_t code;
+        const char* text;
+    };
+    const TextCase texts[] = {
+        {0, 0, "No Error"},
+        {1, 0, "Object was already initialzied"},
+        {9, 24, "Creation of socket failed with error 24"},
+        {28, 10054, "Closed by watchdog: 10054"},
+        {27, 3, "No more Accepts posted. Watermark dropped to 0: 3"},
+        {31, 5, "Unknown Error 31 with code 5"},
+        {99, 5, "Unknown Error 99 with code 5"},
+        {32, 0, "Tcp write queue overrun or too slow"},
+    };
+    for (const auto& t : texts) EXPECT_EQ(E::GetErrorText(t.error, t.code), t.text) << t.error;
+    EXPECT_STREQ(E::GetErrorName(27), "No more Accepts posted");
+    EXPECT_STREQ(E::GetErrorName(33), "UnknownError");
+    EXPECT_STREQ(E::GetEventName(1), "eConnected");
+    EXPECT_STREQ(E::GetEventName(6), "eSendBufferNotification");
+    EXPECT_STREQ(E::GetEventName(0), "Unknown");
+    EXPECT_STREQ(E::GetEventName(7), "Unknown");
+}
+
+// ------------------------------------------------------------ start, stop
+
+TEST(EngineLifecycle, InitTwiceShutdownAndRestart) {
+    E engine;
+    EXPECT_TRUE(engine.Shutdown());  // never started: nothing to do
+    EventLog log;
+    E::EError error = E::NoError;
+    int32_t code = -1;
+    ASSERT_TRUE(engine.Init(&EventLog::Callback, &log, 1000, 2, -1, false, &error, &code));
+    EXPECT_EQ(engine.GetWorkerCount(), 2u);
+    EXPECT_FALSE(engine.Init(&EventLog::Callback, &log, &error, &code));
+    EXPECT_EQ(error, E::InitAlreadyInitialized);
+    EXPECT_TRUE(engine.Shutdown());
+    EXPECT_FALSE(engine.IsInitialized());
+
+    // Started again after a shut-down, it works as before.
+    ASSERT_TRUE(engine.Init(&EventLog::Callback, &log, 1000, 2, -1, false, &error, &code));
+    uint16_t port = 0;
+    E::HCONNECTION listener = nullptr;
+    ASSERT_TRUE(engine.Listen(0, nullptr, 0, &listener, E::ctLengthPrefixed, "127.0.0.1", &port, &error, &code));
+    RawSocket client;
+    ASSERT_TRUE(client.Connect(port));
+    Event e;
+    EXPECT_TRUE(log.Take(E::eConnected, e));
+    engine.Shutdown();
+}
+
+TEST(EngineLifecycle, DefaultsAndWorkerCount) {
+    E engine;
+    ASSERT_TRUE(engine.InitDefaults());
+    const uint32_t expected = std::min(2 * std::max(1u, std::thread::hardware_concurrency()), 16u);
+    EXPECT_EQ(engine.GetWorkerCount(), expected);
+    E::EError error = E::NoError;
+    EXPECT_FALSE(engine.Init(static_cast<E::TCallback>(nullptr), nullptr, &error, nullptr));
+    EXPECT_EQ(error, E::InitAlreadyInitialized);
+    ASSERT_NE(engine.GetLocalAddressTable(), nullptr);
+    for (const auto& row : *engine.GetLocalAddressTable()) EXPECT_NE(row.address, htonl(INADDR_LOOPBACK));
+}
+
+TEST(EngineLifecycle, WorkerThatCannotStartFailsInit) {
+    E engine;
+    E::EError error = E::NoError;
+    int32_t code = 0;
+    {
+        platform::ScopedThreadStartFailure failures(100);
+        EXPECT_FALSE(engine.Init(static_cast<E::TCallbackEx>(nullptr), nullptr, 1000, 2, -1, false, &error, &code));
+    }
+    EXPECT_EQ(error, E::WorkerThreadFailed);
+    EXPECT_FALSE(engine.IsInitialized());
+    EXPECT_TRUE(engine.Init(static_cast<E::TCallbackEx>(nullptr), nullptr, 1000, 2, -1, false, &error, &code));
+}
+
+TEST(EngineLifecycle, CallsOnABadEngineOrHandle) {
+    E engine;
+    E::EError error = E::NoError;
+    int32_t code = 0;
+    E::HCONNECTION handle = nullptr;
+    EXPECT_FALSE(engine.Listen(0, nullptr, 0, &handle, 0, nullptr, nullptr, &error, &code));
+    EXPECT_EQ(error, E::NotInitialized);
+    EXPECT_FALSE(engine.Connect("127.0.0.1", 1, nullptr, 0, 1, &handle, nullptr, &error, &code));
+    EXPECT_EQ(error, E::NotInitialized);
+
+    ASSERT_TRUE(engine.Init(static_cast<E::TCallbackEx>(nullptr), nullptr, 1000, 2, -1, false, nullptr, nullptr));
+    EXPECT_FALSE(engine.Connect("127.0.0.1", 1, nullptr, 0, 7, &handle, nullptr, &error, &code));
+    EXPECT_EQ(error, E::UnknownConnectionType);
+    EXPECT_EQ(code, 7);
+    EXPECT_FALSE(engine.Send(nullptr, "x", 1, nullptr, &error, &code));
+    EXPECT_EQ(error, E::InvalidNullHandle);
+    auto* bogus = reinterpret_cast<E::HCONNECTION>(&engine);
+    EXPECT_FALSE(engine.Send(bogus, "x", 1, nullptr, &error, &code));
+    EXPECT_EQ(error, E::InvalidHandle);
+    EXPECT_FALSE(engine.CloseConnection(bogus, &error, &code));
+    EXPECT_EQ(error, E::InvalidHandle);
+    EXPECT_FALSE(engine.SetConnectionType(bogus, 0, &error, &code));
+    EXPECT_EQ(error, E::UnknownConnectionType);
+    EXPECT_FALSE(engine.Connect("127.0.0.1", 1, nullptr, 0, 1, &handle, "1.2.3", &error, &code));
+    EXPECT_EQ(error, E::BindFailed);
+}
+
+// ---------------------------------------------------------------- fixture
+
+class Engine : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Start(0, -1, false)); }
+    void TearDown() override { engine.Shutdown(); }
+
+    bool Start(uint32_t keepAliveMs, int32_t sendLimit, bool notifications) {
+        engine.Shutdown();
+        return engine.Init(&EventLog::Callback, &log, keepAliveMs, 4, sendLimit, notifications, nullptr, nullptr);
+    }
+
+    // A listener of the engine on a free port.
+    uint16_t Listen(uint32_t type, E::HCONNECTION* handle = nullptr) {
+        uint16_t port = 0;
+        E::HCONNECTION listener = nullptr;
+        E::EError error = E::NoError;
+        EXPECT_TRUE(engine.Listen(0, nullptr, 0, &listener, type, "127.0.0.1", &port, &error, nullptr))
+            << E::GetErrorName(error);
+        if (handle) *handle = listener;
+        return port;
+    }
+
+    // A raw client connected to an engine listener; returns the accepted handle.
+    E::HCONNECTION AcceptRaw(uint16_t port, RawSocket& client) {
+        EXPECT_TRUE(client.Connect(port));
+        Event e;
+        EXPECT_TRUE(log.Take(E::eConnected, e));
+        return e.connection;
+    }
+
+    // An engine connection to a raw listener; returns its handle.
+    E::HCONNECTION ConnectRaw(RawListener& listener, uint32_t type, RawSocket& server) {
+        E::HCONNECTION handle = nullptr;
+        E::EError error = E::NoError;
+        EXPECT_TRUE(engine.Connect("127.0.0.1", listener.Port(), nullptr, 0, type, &handle, nullptr, &error, nullptr));
+        server = listener.Accept();
+        Event e;
+        EXPECT_TRUE(log.Take(E::eConnected, handle, e));
+        return handle;
+    }
+
+    std::string NextData(E::HCONNECTION connection) {
+        Event e;
+        if (!log.Take(E::eData, connection, e)) return "<none>";
+        return e.data;
+    }
+
+    EventLog log;
+    E engine;
+};
+
+// ------------------------------------------------------------ sending
+
+TEST_F(Engine, EachFramingPutsOutItsBytes) {
+    struct Case {
+        uint32_t type;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {E::ctKeepAliveFramed, Bytes({0, 0, 0, 0, 1}) + Bytes({0, 0, 0, 3, 3}) + "abc"},
+        {E::ctLengthPrefixed, Bytes({0, 0, 0, 3}) + "abc"},
+        {E::ctLengthIncludesHeader, Bytes({0, 0, 0, 7}) + "abc"},
+        {E::ctRaw, "abc"},
+    };
+    RawListener listener;
+    for (const auto& c : cases) {
+        RawSocket server;
+        E::HCONNECTION handle = ConnectRaw(listener, c.type, server);
+        ASSERT_TRUE(engine.Send(handle, "abc", 3, nullptr, nullptr, nullptr));
+        // Keep-alive framing opens with a ping.
+        EXPECT_EQ(server.Receive(c.expected.size()), c.expected) << c.type;
+        EXPECT_EQ(engine.GetConnectionType(handle), c.type);
+        engine.EndConnection(handle, nullptr, nullptr);
+        Event e;
+        EXPECT_TRUE(log.Take(E::eClosed, handle, e));
+    }
+}
+
+TEST_F(Engine, UndecidedConnectionsCannotSend) {
+    const uint16_t port = Listen(E::ctAutoDetect);
+    RawSocket client;
+    E::HCONNECTION accepted = AcceptRaw(port, client);
+    E::EError error = E::NoError;
+    EXPECT_FALSE(engine.Send(accepted, "x", 1, nullptr, &error, nullptr));
+    EXPECT_EQ(error, E::UnknownConnectionType);
+}
+
+// ------------------------------------------------------------ receiving
+
+// Two messages of every framing, written one byte at a time, arrive whole
+// and in order; so do they when written at once.
+TEST_F(Engine, EveryFramingReassemblesAcrossReads) {
+    struct Case {
+        uint32_t type;
+        std::string stream;
+    };
+    const Case cases[] = {
+        {E::ctKeepAliveFramed, Header(5) + Bytes({3}) + "first" + Header(6) + Bytes({3}) + "second"},
+        {E::ctLengthPrefixed, Header(5) + "first" + Header(6) + "second"},
+        {E::ctLengthIncludesHeader, Header(9) + "first" + Header(10) + "second"},
+        {E::ctAutoDetect, Header(5) + "first" + Header(6) + "second"},
+    };
+    for (const auto& c : cases) {
+        const uint16_t port = Listen(c.type);
+        for (bool byteByByte : {true, false}) {
+            RawSocket client;
+            E::HCONNECTION accepted = AcceptRaw(port, client);
+            if (byteByByte) {
+                for (char byte : c.stream) ASSERT_TRUE(client.Send(std::string(1, byte)));
+            } else {
+                ASSERT_TRUE(client.Send(c.stream));
+            }
+            EXPECT_EQ(NextData(accepted), "first") << c.type;
+            EXPECT_EQ(NextData(accepted), "second") << c.type;
+        }
+    }
+}
+
+TEST_F(Engine, PingIsAnsweredWithPongAndNoData) {
+    const uint16_t port = Listen(E::ctKeepAliveFramed);
+    RawSocket client;
+    E::HCONNECTION accepted = AcceptRaw(port, client);
+    ASSERT_TRUE(client.Send(Bytes({0, 0, 0, 0, 1}) + Header(1) + Bytes({3}) + "m"));
+    EXPECT_EQ(client.Receive(5), Bytes({0, 0, 0, 0, 2}));
+    EXPECT_EQ(NextData(accepted), "m");
+    EXPECT_EQ(log.Count([](const Event& e) { return e.event == E::eData; }), 0u);
+}
+
+TEST_F(Engine, UndecidedConnectionTakesTheTypeOfItsFirstHeader) {
+    const uint16_t port = Listen(E::ctAutoDetect);
+    RawSocket prefixed, keepAlive;
+    E::HCONNECTION first = AcceptRaw(port, prefixed);
+    ASSERT_TRUE(prefixed.Send(Header(5) + "hello"));
+    EXPECT_EQ(NextData(first), "hello");
+    EXPECT_EQ(engine.GetConnectionType(first), E::ctLengthPrefixed);
+
+    E::HCONNECTION second = AcceptRaw(port, keepAlive);
+    ASSERT_TRUE(keepAlive.Send(Bytes({0, 0, 0, 0, 2})));
+    // It turns keep-alive framed and pings at once.
+    EXPECT_EQ(keepAlive.Receive(5), Bytes({0, 0, 0, 0, 1}));
+    EXPECT_EQ(engine.GetConnectionType(second), E::ctKeepAliveFramed);
+}
+
+TEST_F(Engine, EmptyMessagesKeepTheStreamInStep) {
+    const uint16_t port = Listen(E::ctLengthPrefixed);
+    RawListener unused;
+    // Engine to engine: an empty message between two others.
+    E::HCONNECTION out = nullptr;
+    ASSERT_TRUE(engine.Connect("127.0.0.1", port, nullptr, 0, E::ctLengthPrefixed, &out, nullptr, nullptr, nullptr));
+    Event e;
+    ASSERT_TRUE(log.Take(E::eConnected, out, e));
+    ASSERT_TRUE(log.Take([&](const Event& x) { return x.event == E::eConnected && x.connection != out; }, e));
+    E::HCONNECTION in = e.connection;
+    ASSERT_TRUE(engine.Send(out, "one", 3, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(engine.Send(out, "", 0, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(engine.Send(out, "three", 5, nullptr, nullptr, nullptr));
+    EXPECT_EQ(NextData(in), "one");
+    EXPECT_EQ(NextData(in), "");
+    EXPECT_EQ(NextData(in), "three");
+}
+
+// ------------------------------------------------------------ bad input
+
+TEST_F(Engine, BadPeersEndOnlyTheirOwnConnection) {
+    const uint16_t port = Listen(E::ctLengthPrefixed);
+    RawSocket good, tooLong, wrapped, halfway;
+    E::HCONNECTION goodHandle = AcceptRaw(port, good);
+    E::HCONNECTION tooLongHandle = AcceptRaw(port, tooLong);
+    E::HCONNECTION halfwayHandle = AcceptRaw(port, halfway);
+
+    ASSERT_TRUE(tooLong.Send(Header(E::kMaxBody + 1) + "some"));
+    Event e;
+    ASSERT_TRUE(log.Take(E::eClosed, tooLongHandle, e));
+    EXPECT_EQ(e.code, EMSGSIZE);
+    EXPECT_TRUE(tooLong.WaitForEnd());
+
+    // Half a message, then the peer goes.
+    ASSERT_TRUE(halfway.Send(Header(10) + "abc"));
+    halfway.Close();
+    ASSERT_TRUE(log.Take(E::eClosed, halfwayHandle, e));
+    EXPECT_EQ(e.error, E::ClosedByLocalOrRemoteParty);
+    EXPECT_EQ(e.data, "::Read - Closed by other party, or acknowledged for gracefull shutdown");
+
+    // The others go on.
+    ASSERT_TRUE(good.Send(Header(2) + "ok"));
+    EXPECT_EQ(NextData(goodHandle), "ok");
+    EXPECT_EQ(log.Count([&](const Event& x) { return x.event == E::eData && x.connection != goodHandle; }), 0u);
+
+    // A length-includes-header listener cut off by a length below 4.
+    const uint16_t other = Listen(E::ctLengthIncludesHeader);
+    E::HCONNECTION wrappedHandle = AcceptRaw(other, wrapped);
+    ASSERT_TRUE(wrapped.Send(Header(2)));
+    ASSERT_TRUE(log.Take(E::eClosed, wrappedHandle, e));
+    ASSERT_TRUE(good.Send(Header(3) + "yes"));
+    EXPECT_EQ(NextData(goodHandle), "yes");
+}
+
+// ------------------------------------------------------------ closing
+
+TEST_F(Engine, ClosedByThePeer) {
+    const uint16_t port = Listen(E::ctLengthPrefixed);
+    RawSocket client;
+    E::HCONNECTION accepted = AcceptRaw(port, client);
+    client.Close();
+    Event e;
+    ASSERT_TRUE(log.Take(E::eClosed, accepted, e));
+    EXPECT_EQ(e.error, E::ClosedByLocalOrRemoteParty);
+    // The record goes right after its eClosed; the listener stays.
+    for (int i = 0; i < 5000 && engine.GetConnectionCount() != 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(engine.GetConnectionCount(), 1);
+}
+
+TEST_F(Engine, GracefulCloseWaitsForThePeer) {
+    RawListener listener;
+    RawSocket server;
+    E::HCONNECTION handle = ConnectRaw(listener, E::ctLengthPrefixed, server);
+    ASSERT_TRUE(engine.CloseConnection(handle, nullptr, nullptr));
+    // The peer sees the end of stream; the connection is over once it closes.
+    EXPECT_TRUE(server.WaitForEnd());
+    server.Close();
+    Event e;
+    ASSERT_TRUE(log.Take(E::eClosed, handle, e));
+    // Whichever of the disconnect and the peer's end of stream completes last
+    // reports the close.
+    EXPECT_TRUE(e.error == E::ClosedByLocalOrRemoteParty || e.error == E::ClosedByLocalParty) << e.error;
+    EXPECT_EQ(log.Count([](const Event& x) { return x.event == E::eClosed; }), 0u);
+}
+
+// Holds the engine lock from outside, as a completion that has not yet run.
+class LockedEngine : public E {
+public:
+    platform::RecursiveMutex& Lock() { return m_engineLock; }
+};
+
+TEST(EngineClose, SecondCloseIsInProgressThenClosed) {
+    LockedEngine engine;
+    EventLog log;
+    ASSERT_TRUE(engine.Init(&EventLog::Callback, &log, 0, 2, -1, false, nullptr, nullptr));
+    RawListener listener;
+    E::HCONNECTION handle = nullptr;
+    ASSERT_TRUE(engine.Connect("127.0.0.1", listener.Port(), nullptr, 0, E::ctRaw, &handle, nullptr, nullptr, nullptr));
+    RawSocket server = listener.Accept();
+    Event e;
+    ASSERT_TRUE(log.Take(E::eConnected, handle, e));
+    E::EError error = E::NoError;
+    {
+        std::lock_guard<platform::RecursiveMutex> hold(engine.Lock());
+        ASSERT_TRUE(engine.CloseConnection(handle, &error, nullptr));
+        EXPECT_FALSE(engine.CloseConnection(handle, &error, nullptr));
+        EXPECT_EQ(error, E::CloseAlreadyInProgress);
+    }
+    // Once the disconnect has completed the connection counts as closed.
+    ASSERT_TRUE(server.WaitForEnd());
+    for (int i = 0; i < 1000 && error != E::ShutdownInProgress; ++i) {
+        engine.CloseConnection(handle, &error, nullptr);
+        if (error != E::ShutdownInProgress) std::this_thread::yield();
+    }
+    EXPECT_EQ(error, E::ShutdownInProgress);
+    server.Close();
+    ASSERT_TRUE(log.Take(E::eClosed, handle, e));
+    engine.Shutdown();
+}
+
+TEST_F(Engine, EndConnectionClosesAtOnce) {
+    const uint16_t port = Listen(E::ctLengthPrefixed);
+    RawSocket client;
+    E::HCONNECTION accepted = AcceptRaw(port, client);
+    ASSERT_TRUE(engine.EndConnection(accepted, nullptr, nullptr));
+    E::EError error = E::NoError;
+    Event e;
+    ASSERT_TRUE(log.Take(E::eClosed, accepted, e));
+    EXPECT_TRUE(client.WaitForEnd());
+    // Closed (while its record is being freed) or gone.
+    EXPECT_FALSE(engine.EndConnection(accepted, &error, nullptr));
+    EXPECT_TRUE(error == E::ShutdownInProgress || error == E::InvalidHandle) << error;
+}
+
+// A callback that closes its own connection from inside eData.
+TEST_F(Engine, CloseFromInsideACallback) {
+    log.SetHook([](CTavAsyncSocket* self, const Event& e) {
+        if (e.event == E::eData && e.data == "end") self->CloseConnection(e.connection, nullptr, nullptr);
+        if (e.event == E::eData && e.data == "kill") self->EndConnection(e.connection, nullptr, nullptr);
+    });
+    const uint16_t port = Listen(E::ctLengthPrefixed);
+    RawSocket a, b;
+    E::HCONNECTION first = AcceptRaw(port, a);
+    E::HCONNECTION second = AcceptRaw(port, b);
+    ASSERT_TRUE(a.Send(Header(3) + "end"));
+    EXPECT_TRUE(a.WaitForEnd());
+    a.Close();
+    ASSERT_TRUE(b.Send(Header(4) + "kill"));
+    Event e;
+    EXPECT_TRUE(log.Take(E::eClosed, first, e));
+    EXPECT_TRUE(log.Take(E::eClosed, second, e));
+}
+
+TEST_F(Engine, ListenerStopsAndConnectFailures) {
+    E::HCONNECTION listener = nullptr;
+    const uint16_t port = Listen(E::ctLengthPrefixed, &listener);
+    ASSERT_TRUE(engine.StopListening(listener, nullptr, nullptr));
+    Event e;
+    ASSERT_TRUE(log.Take(E::eListenStopped, listener, e));
+    EXPECT_EQ(e.error, E::NoMoreAcceptsPosted);
+
+    // Nobody listens there now.
+    E::HCONNECTION handle = nullptr;
+    ASSERT_TRUE(engine.Connect("127.0.0.1", port, nullptr, 0, E::ctRaw, &handle, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(log.Take(E::eConnectError, handle, e));
+    EXPECT_EQ(e.error, E::ConnextExFailed);
+    EXPECT_EQ(e.code, ECONNREFUSED);
+    EXPECT_EQ(e.data, "::StartConnection - ConnectEx failed with error : " + std::to_string(ECONNREFUSED));
+
+    // Names go through the look-up; "300.1.1.1" is no address.
+    RawListener raw;
+    ASSERT_TRUE(engine.Connect("localhost", raw.Port(), nullptr, 0, E::ctRaw, &handle, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(log.Take(E::eConnected, handle, e));
+    ASSERT_TRUE(engine.Connect("300.1.1.1", raw.Port(), nullptr, 0, E::ctRaw, &handle, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(log.Take(E::eConnectError, handle, e));
+    EXPECT_EQ(e.error, E::GetHostNameFailed);
+    EXPECT_TRUE(e.dataNull);
+}
+
+// ------------------------------------------------------------ many at once
+
+TEST_F(Engine, ManyConnectionsEngineToEngine) {
+    constexpr int kConnections = 40;
+    constexpr int kMessages = 25;
+    std::atomic<int> received{0};
+    std::mutex lock;
+    std::map<E::HCONNECTION, int> lastSeen;
+    bool inOrder = true;
+    log.SetHook([&](CTavAsyncSocket* self, const Event& e) {
+        if (e.event != E::eData) return;
+        // The two ends of a connection count up in turns: each gets every
+        // other number, in order.
+        const int n = std::stoi(e.data);
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            auto seen = lastSeen.find(e.connection);
+            if (seen == lastSeen.end() ? n > 1 : n != seen->second + 2) inOrder = false;
+            lastSeen[e.connection] = n;
+        }
+        ++received;
+        if (n + 1 < kMessages) {
+            const std::string next = std::to_string(n + 1);
+            self->Send(e.connection, next.data(), static_cast<uint32_t>(next.size()), nullptr, nullptr, nullptr);
+        }
+    });
+    const uint16_t port = Listen(E::ctKeepAliveFramed);
+    std::vector<E::HCONNECTION> outgoing(kConnections);
+    for (auto& handle : outgoing)
+        ASSERT_TRUE(
+            engine.Connect("127.0.0.1", port, nullptr, 0, E::ctKeepAliveFramed, &handle, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(log.WaitCount([](const Event& e) { return e.event == E::eConnected; }, 2 * kConnections));
+    for (auto handle : outgoing) ASSERT_TRUE(engine.Send(handle, "0", 1, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(log.WaitCount([](const Event& e) { return e.event == E::eData; }, kConnections * kMessages));
+    EXPECT_EQ(received.load(), kConnections * kMessages);
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(engine.GetConnectionCount(), 2 * kConnections + 1);
+    // A shut-down with everything open reports every connection closed.
+    engine.Shutdown();
+    EXPECT_EQ(log.Count([](const Event& e) { return e.event == E::eClosed; }), 2u * kConnections);
+    EXPECT_EQ(log.Count([](const Event& e) { return e.event == E::eListenStopped; }), 1u);
+}
+
+// ------------------------------------------------------------ send limit
+
+TEST_F(Engine, SendLimitRefusesBeyondTheOutstandingWrites) {
+    ASSERT_TRUE(Start(0, 2, true));
+    RawListener listener;
+    listener.SetReceiveBuffer(4096);
+    RawSocket server;
+    E::HCONNECTION handle = ConnectRaw(listener, E::ctRaw, server);
+    // The peer reads nothing, so large writes stay outstanding.
+    const std::string big(8 << 20, 'x');
+    E::EError error = E::NoError;
+    int32_t code = 0;
+    const uint32_t references[] = {11, 12, 13};
+    for (const uint32_t& reference : references)
+        ASSERT_TRUE(engine.Send(handle, big.data(), static_cast<uint32_t>(big.size()), &reference, &error, &code))
+            << E::GetErrorName(error);
+    EXPECT_FALSE(engine.Send(handle, "x", 1, nullptr, &error, &code));
+    EXPECT_EQ(error, E::MaxOpenSendBuffer);
+    EXPECT_EQ(code, 2);
+    // Once the peer reads, each write reports its completion.
+    EXPECT_EQ(server.Receive(3 * big.size(), 30000).size(), 3 * big.size());
+    for (uint32_t reference : references) {
+        Event e;
+        ASSERT_TRUE(
+            log.Take([&](const Event& x) { return x.event == E::eSendBufferNotification && x.extra == reference; }, e));
+        EXPECT_EQ(e.length, big.size());
+        EXPECT_TRUE(e.dataNull);
+    }
+}
+
+// ------------------------------------------------------------ watchdog
+
+class EngineWatchdog : public ::testing::Test {
+protected:
+    static constexpr uint32_t kInterval = 40;
+    void SetUp() override {
+        ASSERT_TRUE(engine.Init(&EventLog::Callback, &log, kInterval, 2, -1, false, nullptr, nullptr));
+    }
+    void TearDown() override { engine.Shutdown(); }
+
+    // Moves the fake clock one interval on and waits for the engine's ping.
+    // The timer is armed just after eConnected, so the first tick may come
+    // before it: the clock then moves once more.
+    bool Tick(RawSocket& peer) {
+        for (int i = 0; i < 3; ++i) {
+            clock.Advance(kInterval);
+            const std::string got = peer.Receive(5, 1000);
+            if (!got.empty()) return got == Bytes({0, 0, 0, 0, 1});
+        }
+        return false;
+    }
+
+    platform::FakeTickSource clock{1000000};
+    platform::ScopedTickSource useClock{clock};
+    EventLog log;
+    E engine;
+};
+
+TEST_F(EngineWatchdog, SilentPeerIsClosedAtTheSecondTick) {
+    RawListener listener;
+    E::HCONNECTION handle = nullptr;
+    ASSERT_TRUE(engine.Connect("127.0.0.1", listener.Port(), nullptr, 0, E::ctKeepAliveFramed, &handle, nullptr,
+                               nullptr, nullptr));
+    RawSocket peer = listener.Accept();
+    Event e;
+    ASSERT_TRUE(log.Take(E::eConnected, handle, e));
+    ASSERT_EQ(peer.Receive(5), Bytes({0, 0, 0, 0, 1}));  // the opening ping
+    ASSERT_TRUE(Tick(peer));                             // first tick: a ping
+    clock.Advance(kInterval);                            // second tick: no pong came
+    ASSERT_TRUE(log.Take(E::eClosed, handle, e));
+    EXPECT_EQ(e.error, E::EndByWatchdog);
+    EXPECT_NE(e.data.find("watchdog"), std::string::npos) << e.data;
+}
+
+TEST_F(EngineWatchdog, AnsweringPeerStaysAndStopWatchdogEndsThePings) {
+    RawListener listener;
+    E::HCONNECTION handle = nullptr;
+    ASSERT_TRUE(engine.Connect("127.0.0.1", listener.Port(), nullptr, 0, E::ctKeepAliveFramed, &handle, nullptr,
+                               nullptr, nullptr));
+    RawSocket peer = listener.Accept();
+    Event e;
+    ASSERT_TRUE(log.Take(E::eConnected, handle, e));
+    ASSERT_EQ(peer.Receive(5), Bytes({0, 0, 0, 0, 1}));
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(Tick(peer)) << i;
+        ASSERT_TRUE(peer.Send(Bytes({0, 0, 0, 0, 2})));
+        // The pong is taken before the next tick.
+        ASSERT_TRUE(peer.Send(Header(1) + Bytes({3}) + "p"));
+        ASSERT_TRUE(log.Take(E::eData, handle, e));
+    }
+    EXPECT_EQ(log.Count([](const Event& x) { return x.event == E::eClosed; }), 0u);
+    ASSERT_TRUE(peer.Send(Bytes({0, 0, 0, 0, 4}) + Header(1) + Bytes({3}) + "s"));
+    ASSERT_TRUE(log.Take(E::eData, handle, e));
+    clock.Advance(kInterval);
+    clock.Advance(kInterval);
+    clock.Advance(kInterval);
+    EXPECT_EQ(peer.Receive(5, 300), "");
+    EXPECT_EQ(log.Count([](const Event& x) { return x.event == E::eClosed; }), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,470 @@
+// The proxy handshakes: wire forms, scripted proxies for the failures, and
+// real SOCKS (dante) and HTTP (tinyproxy) proxies started on loopback.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "TestPeers.h"
+#include "framework/connections/TavAsyncSocks.h"
+
+namespace {
+
+using testpeers::Bytes;
+using testpeers::Event;
+using testpeers::EventLog;
+using testpeers::Header;
+using testpeers::RawListener;
+using testpeers::RawSocket;
+using E = CTavAsyncSocket;
+using S = CTavAsyncSocks;
+
+sockaddr_in Address(uint32_t hostOrder, uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(hostOrder);
+    a.sin_port = htons(port);
+    return a;
+}
+
+sockaddr_in Loopback(uint16_t port) { return Address(INADDR_LOOPBACK, port); }
+
+// ------------------------------------------------------------- wire forms
+
+TEST(SocksWire, RequestsAsTheyGoOnTheWire) {
+    const sockaddr_in target = Address(0x0A010203, 443);
+    EXPECT_EQ(S::BuildSocks4Request(target), Bytes({4, 1, 1, 0xBB, 10, 1, 2, 3, 0}));
+    EXPECT_EQ(S::BuildSocks5ConnectRequest(target), Bytes({5, 1, 0, 1, 10, 1, 2, 3, 1, 0xBB}));
+    EXPECT_EQ(S::BuildHttpRequest(target, "", ""), "CONNECT 10.1.2.3:443 HTTP/1.1\r\n\r\n");
+    // The request names the target's own port.
+    EXPECT_EQ(S::BuildHttpRequest(Address(0x7F000001, 8443), "user", "pass"),
+              "CONNECT 127.0.0.1:8443 HTTP/1.1\r\nProxy-authorization: Basic dXNlcjpwYXNz\r\n\r\n");
+}
+
+TEST(SocksWire, Base64) {
+    const std::pair<std::string, std::string> vectors[] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {std::string("\xff\x00\x10", 3), "/wAQ"},
+    };
+    for (const auto& [plain, encoded] : vectors) {
+        EXPECT_EQ(S::Base64Encode(plain), encoded);
+        EXPECT_EQ(S::Base64Decode(encoded), plain);
+    }
+    EXPECT_EQ(S::Base64Decode("Zg==Zm9v"), "f");
+}
+
+TEST(SocksWire, Texts) {
+    EXPECT_STREQ(S::GetSocks4ReplyText(0x5B), "Socks4 request rejected or failed");
+    EXPECT_STREQ(S::GetSocks4ReplyText(0x42), "Socks4 reports undefined error");
+    EXPECT_STREQ(S::GetSocks5StateText(S::s5Connecting, 5), "Socks5 - Connection refused");
+    EXPECT_STREQ(S::GetSocks5StateText(S::s5Connecting, 9), "Socks5 - Unspecified error");
+    EXPECT_STREQ(S::GetSocks5StateText(S::s5Authenticating, 0), "Socks5 server replies User authentication failed");
+}
+
+// ------------------------------------------------------ the tunnel's far end
+
+// An engine listening for keep-alive framed connections, echoing "echo:".
+class Target {
+public:
+    Target() {
+        log.SetHook([](CTavAsyncSocket* self, const Event& e) {
+            if (e.event != E::eData) return;
+            const std::string reply = "echo:" + e.data;
+            self->Send(e.connection, reply.data(), static_cast<uint32_t>(reply.size()), nullptr, nullptr, nullptr);
+        });
+        EXPECT_TRUE(engine.Init(&EventLog::Callback, &log, 0, 2, -1, false, nullptr, nullptr));
+        EXPECT_TRUE(engine.Listen(0, nullptr, 0, nullptr, E::ctKeepAliveFramed, "127.0.0.1", &port, nullptr, nullptr));
+    }
+    ~Target() { engine.Shutdown(); }
+
+    EventLog log;
+    E engine;
+    uint16_t port = 0;
+};
+
+// A proxy client engine with its own event log.
+class Client {
+public:
+    bool Start(uint32_t mode, uint16_t proxyPort, const char* user, const char* password) {
+        E::EError error = E::NoError;
+        return socks.Init(mode, Loopback(proxyPort), user, password, &EventLog::Callback, &log, 0, 2, &error, nullptr);
+    }
+    E::HCONNECTION Connect(uint16_t targetPort) {
+        E::HCONNECTION handle = nullptr;
+        EXPECT_TRUE(socks.Connect("127.0.0.1", targetPort, nullptr, 0, &handle, nullptr, nullptr));
+        return handle;
+    }
+    // Sends a message through the tunnel and expects the echo.
+    void ExpectEcho(E::HCONNECTION handle, const std::string& text) {
+        ASSERT_TRUE(socks.Send(handle, text.data(), static_cast<uint32_t>(text.size()), nullptr, nullptr, nullptr));
+        Event e;
+        ASSERT_TRUE(log.Take(E::eData, handle, e));
+        EXPECT_EQ(e.data, "echo:" + text);
+    }
+    ~Client() { socks.Shutdown(); }
+
+    EventLog log;
+    S socks;
+};
+
+// ------------------------------------------------------- scripted proxies
+
+// Accepts one connection, reads the client's request and answers with the
+// script's bytes (or closes when told to).
+class ScriptedProxy {
+public:
+    struct Step {
+        size_t expect;      // bytes of the client to read first
+        std::string reply;  // then sent back
+    };
+    ScriptedProxy(std::vector<Step> steps, bool closeAtEnd)
+        : m_thread([this, steps = std::move(steps), closeAtEnd] {
+              RawSocket peer = m_listener.Accept();
+              for (const auto& step : steps) {
+                  m_received += peer.Receive(step.expect, 5000);
+                  for (char c : step.reply) peer.Send(std::string(1, c));  // in pieces
+              }
+              if (closeAtEnd) {
+                  // Whatever the client sent is read first, so that the
+                  // close is an orderly end of stream.
+                  m_received += peer.Receive(1 << 16, 100);
+                  peer.Close();
+                  return;
+              }
+              // Keeps the connection until the client ends it.
+              for (std::string more; !(more = peer.Receive(1, 10000)).empty();) m_received += more;
+          }) {}
+    ~ScriptedProxy() { m_thread.join(); }
+    uint16_t Port() const { return m_listener.Port(); }
+    std::string Received() {
+        m_thread.join();
+        m_thread = std::thread([] {});
+        return m_received;
+    }
+
+private:
+    RawListener m_listener;
+    std::string m_received;
+    std::thread m_thread;
+};
+
+struct FailureCase {
+    const char* name;
+    uint32_t mode;
+    std::vector<ScriptedProxy::Step> steps;
+    bool closeAtEnd;
+    std::string text;
+};
+
+TEST(SocksScripted, RefusalsGarbageAndClosesAreReportedWithTheirTexts) {
+    const std::string status407 = "HTTP/1.1 407 Proxy Authentication Required\r\nX-Note: a 200 b\r\n\r\n";
+    const FailureCase cases[] = {
+        {"socks4 rejected",
+         S::proxySocks4,
+         {{9, Bytes({0, 0x5B, 0, 0, 0, 0, 0, 0})}},
+         false,
+         "Socks4 request rejected or failed"},
+        {"socks4 garbage", S::proxySocks4, {{9, "HTTP/1.0 400 Bad\r\n\r\n"}}, false, "Socks4 reports undefined error"},
+        {"socks4 closed", S::proxySocks4, {{9, Bytes({0, 0x5A})}}, true, S::kSocks4ClosedText},
+        {"socks5 garbage",
+         S::proxySocks5,
+         {{4, "HTTP/1.0 400 Bad\r\n\r\n"}},
+         false,
+         S::GetSocks5StateText(S::s5Greeting, 0)},
+        {"socks5 closed at greeting", S::proxySocks5, {{4, ""}}, true, S::GetSocks5StateText(S::s5Greeting, 0)},
+        {"socks5 refused target",
+         S::proxySocks5,
+         {{4, Bytes({5, 0})}, {10, Bytes({5, 5, 0, 1, 0, 0, 0, 0, 0, 0})}},
+         false,
+         "Socks5 - Connection refused"},
+        {"http 407", S::proxyHttp, {{10, status407}}, false, "407 Proxy Authentication Required"},
+        {"http garbage", S::proxyHttp, {{10, "garbage\r\n\r\n"}}, false, S::kHttpBadReplyText},
+        {"http closed", S::proxyHttp, {{10, "HTTP/1.1 200"}}, true, S::kHttpClosedText},
+        // A head that never ends is cut off instead of held without bound.
+        {"http endless head",
+         S::proxyHttp,
+         {{10, std::string(S::kMaxHttpReplyHead + 100, 'h')}},
+         false,
+         S::kHttpBadReplyText},
+    };
+    for (const auto& c : cases) {
+        ScriptedProxy proxy(c.steps, c.closeAtEnd);
+        Client client;
+        ASSERT_TRUE(client.Start(c.mode, proxy.Port(), "user", "password")) << c.name;
+        E::HCONNECTION handle = client.Connect(4000);
+        Event e;
+        ASSERT_TRUE(client.log.Take(E::eConnectError, handle, e)) << c.name;
+        EXPECT_EQ(e.data, c.text) << c.name;
+        EXPECT_EQ(client.log.Count([](const Event& x) { return x.event == E::eConnected; }), 0u) << c.name;
+        client.socks.EndConnection(handle, nullptr, nullptr);
+    }
+}
+
+TEST(SocksScripted, HttpReplyInPiecesAndRequestWithoutUser) {
+    Target target;
+    // A proxy that answers in single bytes and then relays nothing: the
+    // tunnel counts as up once the blank line has come.
+    ScriptedProxy proxy({{34, "HTTP/1.1 200 Connection established\r\n\r\n"}}, false);
+    Client client;
+    ASSERT_TRUE(client.Start(S::proxyHttp, proxy.Port(), nullptr, nullptr));
+    E::HCONNECTION handle = client.Connect(target.port);
+    Event e;
+    ASSERT_TRUE(client.log.Take(E::eConnected, handle, e));
+    EXPECT_EQ(client.socks.GetConnectionType(handle), E::ctKeepAliveFramed);
+    client.socks.EndConnection(handle, nullptr, nullptr);
+    const std::string request = proxy.Received();
+    // The request, then the keep-alive framing's opening ping in the tunnel.
+    EXPECT_EQ(request,
+              "CONNECT 127.0.0.1:" + std::to_string(target.port) + " HTTP/1.1\r\n\r\n" + Bytes({0, 0, 0, 0, 1}));
+}
+
+TEST(SocksScripted, UnresolvableTargetFailsConnect) {
+    Client client;
+    ASSERT_TRUE(client.Start(S::proxySocks5, 9, "u", "p"));
+    E::HCONNECTION handle = nullptr;
+    E::EError error = E::NoError;
+    EXPECT_FALSE(client.socks.Connect("300.1.1.1", 80, nullptr, 0, &handle, &error, nullptr));
+    EXPECT_EQ(error, E::GetHostNameFailed);
+    // A credential beyond one length byte cannot go into RFC 1929.
+    S other;
+    const std::string longName(256, 'u');
+    EXPECT_FALSE(
+        other.Init(S::proxySocks5, Loopback(9), longName.c_str(), "p", &EventLog::Callback, nullptr, &error, nullptr));
+    EXPECT_EQ(error, E::BufferTooSmall);
+}
+
+// ------------------------------------------------------------ real proxies
+
+// A proxy server process with its configuration in a temporary folder.
+class ProxyProcess {
+public:
+    ~ProxyProcess() { Stop(); }
+
+    static uint16_t FreePort() {
+        RawListener probe;
+        return probe.Port();
+    }
+
+    // Writes the configuration, starts the program and waits for its port.
+    bool Start(const std::vector<std::string>& argv, const std::string& configName, const std::string& config,
+               uint16_t port) {
+        char folder[] = "/tmp/talmo-proxy-XXXXXX";
+        if (::mkdtemp(folder) == nullptr) return false;
+        m_folder = folder;
+        ::chmod(folder, 0755);
+        std::ofstream(m_folder + "/" + configName) << config;
+        std::vector<std::string> args = argv;
+        for (auto& arg : args)
+            if (arg == "@config") arg = m_folder + "/" + configName;
+        const std::string logPath = m_folder + "/output.log";
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const int out = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            ::setpgid(0, 0);
+            std::vector<char*> raw;
+            for (auto& arg : args) raw.push_back(arg.data());
+            raw.push_back(nullptr);
+            ::execvp(raw[0], raw.data());
+            ::_exit(127);
+        }
+        if (m_pid < 0) return false;
+        for (int i = 0; i < 200; ++i) {
+            RawSocket probe;
+            if (probe.Connect(port)) return true;
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));  // start-up, not a time-out under test
+        }
+        return false;
+    }
+
+    void Stop() {
+        if (m_pid > 0) {
+            // The server and the helpers it forked share its process group.
+            ::kill(-m_pid, SIGTERM);
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+            m_pid = -1;
+        }
+        if (!m_folder.empty()) std::system(("rm -rf '" + m_folder + "'").c_str());
+        m_folder.clear();
+    }
+
+    std::string Output() const {
+        std::ifstream in(m_folder + "/output.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_folder;
+};
+
+bool HaveProgram(const char* name) {
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+constexpr const char* kUser = "talmoproxytest";
+constexpr const char* kPassword = "Tunnel-Pass-42";
+
+class RealSocks : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!HaveProgram("danted")) return;
+        if (::geteuid() != 0) return;
+        // The user (no home, no login shell) stays for later runs: test
+        // processes that run side by side share it, so none removes it.
+        if (::getpwnam(kUser) == nullptr)
+            std::system((std::string("useradd -M -s /usr/sbin/nologin ") + kUser + " >/dev/null 2>&1").c_str());
+        if (::getpwnam(kUser) == nullptr) return;
+        s_userReady = std::system((std::string("echo '") + kUser + ":" + kPassword + "' | chpasswd").c_str()) == 0;
+    }
+
+    // Starts dante on a free port with the given method for SOCKS requests.
+    bool StartDante(const char* method) {
+        port = ProxyProcess::FreePort();
+        const std::string config =
+            "logoutput: stderr\n"
+            "internal: 127.0.0.1 port = " +
+            std::to_string(port) +
+            "\n"
+            "external: 127.0.0.1\n"
+            "clientmethod: none\n"
+            "socksmethod: " +
+            method +
+            "\n"
+            "user.privileged: root\n"
+            "user.unprivileged: nobody\n"
+            "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+            "socks pass { from: 127.0.0.0/8 to: 127.0.0.0/8 command: connect }\n";
+        return dante.Start({"danted", "-f", "@config"}, "danted.conf", config, port);
+    }
+
+    void SkipUnlessReady(bool needUser) {
+        if (!HaveProgram("danted")) GTEST_SKIP() << "danted is not installed (scripts/deps.sh installs dante-server)";
+        if (needUser && ::geteuid() != 0)
+            GTEST_SKIP() << "dante checks user names against the system's users: creating the test user " << kUser
+                         << " needs root";
+        if (needUser && !s_userReady) GTEST_SKIP() << "the test user " << kUser << " could not be set up";
+    }
+
+    static inline bool s_userReady = false;
+    ProxyProcess dante;
+    uint16_t port = 0;
+};
+
+TEST_F(RealSocks, Socks4ThroughDante) {
+    SkipUnlessReady(false);
+    ASSERT_TRUE(StartDante("none")) << dante.Output();
+    Target target;
+    Client client;
+    ASSERT_TRUE(client.Start(S::proxySocks4, port, nullptr, nullptr));
+    E::HCONNECTION handle = client.Connect(target.port);
+    Event e;
+    ASSERT_TRUE(client.log.Take(E::eConnected, handle, e)) << dante.Output();
+    ASSERT_EQ(e.length, 8u);
+    EXPECT_EQ(e.data.substr(0, 2), Bytes({0, 0x5A}));
+    client.ExpectEcho(handle, "through socks4");
+}
+
+// Several connections at once through one SOCKS5 proxy: each runs its own
+// handshake to its own target.
+TEST_F(RealSocks, Socks5WithUserNameAndPasswordManyConnections) {
+    SkipUnlessReady(true);
+    ASSERT_TRUE(StartDante("username")) << dante.Output();
+    Target first, second;
+    Client client;
+    ASSERT_TRUE(client.Start(S::proxySocks5, port, kUser, kPassword));
+    std::vector<E::HCONNECTION> handles;
+    for (int i = 0; i < 6; ++i) handles.push_back(client.Connect(i % 2 ? second.port : first.port));
+    for (auto handle : handles) {
+        Event e;
+        ASSERT_TRUE(client.log.Take(E::eConnected, handle, e)) << dante.Output();
+        EXPECT_EQ(e.data.substr(0, 3), Bytes({5, 0, 0}));
+    }
+    for (size_t i = 0; i < handles.size(); ++i) client.ExpectEcho(handles[i], "socks5 #" + std::to_string(i));
+    EXPECT_EQ(first.engine.GetConnectionCount(), 1 + 3);
+    EXPECT_EQ(second.engine.GetConnectionCount(), 1 + 3);
+}
+
+TEST_F(RealSocks, Socks5RefusedAuthentication) {
+    SkipUnlessReady(true);
+    ASSERT_TRUE(StartDante("username")) << dante.Output();
+    Target target;
+    Client client;
+    ASSERT_TRUE(client.Start(S::proxySocks5, port, kUser, "wrong password"));
+    E::HCONNECTION handle = client.Connect(target.port);
+    Event e;
+    ASSERT_TRUE(client.log.Take(E::eConnectError, handle, e));
+    EXPECT_EQ(e.data, "Socks5 server replies User authentication failed");
+    // The proxy's refusal ends that connection only.
+    Client good;
+    ASSERT_TRUE(good.Start(S::proxySocks5, port, kUser, kPassword));
+    E::HCONNECTION other = good.Connect(target.port);
+    ASSERT_TRUE(good.log.Take(E::eConnected, other, e)) << [&] {
+        std::string seen;
+        for (const auto& x : good.log.All()) seen += std::string(E::GetEventName(x.event)) + " " + x.data + "; ";
+        return seen + dante.Output();
+    }();
+    good.ExpectEcho(other, "still fine");
+}
+
+class RealHttp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveProgram("tinyproxy")) GTEST_SKIP() << "tinyproxy is not installed (scripts/deps.sh installs it)";
+        port = ProxyProcess::FreePort();
+        std::string config = "Port " + std::to_string(port) +
+                             "\nListen 127.0.0.1\nTimeout 60\nMaxClients 50\nLogLevel Info\nAllow 127.0.0.1\n"
+                             "BasicAuth talmo S3cret-pass\n";
+        if (::geteuid() == 0) config += "User nobody\nGroup nogroup\n";
+        ASSERT_TRUE(proxy.Start({"tinyproxy", "-d", "-c", "@config"}, "tinyproxy.conf", config, port))
+            << proxy.Output();
+    }
+
+    ProxyProcess proxy;
+    uint16_t port = 0;
+};
+
+// The target listens on a port of its own, not 443.
+TEST_F(RealHttp, ConnectWithBasicAuthorizationToTheTargetsPort) {
+    Target target;
+    Client client;
+    ASSERT_TRUE(client.Start(S::proxyHttp, port, "talmo", "S3cret-pass"));
+    E::HCONNECTION handle = client.Connect(target.port);
+    Event e;
+    ASSERT_TRUE(client.log.Take(E::eConnected, handle, e)) << proxy.Output();
+    EXPECT_EQ(e.data.compare(0, 5, "HTTP/"), 0);
+    client.ExpectEcho(handle, "through http");
+    client.ExpectEcho(handle, std::string(10000, 'z'));
+}
+
+TEST_F(RealHttp, RefusedAuthorization) {
+    Target target;
+    Client client;
+    ASSERT_TRUE(client.Start(S::proxyHttp, port, "talmo", "wrong"));
+    E::HCONNECTION handle = client.Connect(target.port);
+    Event e;
+    ASSERT_TRUE(client.log.Take(E::eConnectError, handle, e));
+    // tinyproxy answers a missing or wrong authorization with 401.
+    EXPECT_TRUE(e.data == "407 Proxy Authentication Required" || e.data == "401 Unauthorized") << e.data;
+}
+
+}  // namespace
