@@ -32,13 +32,21 @@ function(talmo_module folder)
       target_link_libraries(${target}_tests PRIVATE ${target} ${M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
       target_compile_definitions(${target}_tests PRIVATE
         TALMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TALMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
-      # Labelled with the folder; ctest -L takes a regular expression, so
-      # "ctest -L platform" runs every platform module and
-      # "ctest -L framework/core" runs one.
-      gtest_discover_tests(${target}_tests
-        WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-        DISCOVERY_TIMEOUT 120
-        PROPERTIES LABELS "${folder}" TIMEOUT 300)
+      # Each test binary runs as a few ctest shards (gtest's own sharding),
+      # not one process per test: starting a sanitized process costs more
+      # than most tests. Labelled with the folder; ctest -L takes a regular
+      # expression, so "ctest -L platform" runs every platform module and
+      # "ctest -L framework/core" runs one. One test alone:
+      #   build/<dir>/<target>_tests --gtest_filter=Suite.Name
+      foreach(shard RANGE 1 ${TALMO_TEST_SHARDS})
+        math(EXPR index "${shard} - 1")
+        add_test(NAME ${folder}/${shard}-of-${TALMO_TEST_SHARDS}
+                 COMMAND ${target}_tests --gtest_brief=1
+                 WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+        set_tests_properties(${folder}/${shard}-of-${TALMO_TEST_SHARDS} PROPERTIES
+          LABELS "${folder}" TIMEOUT 900
+          ENVIRONMENT "GTEST_SHARD_INDEX=${index};GTEST_TOTAL_SHARDS=${TALMO_TEST_SHARDS}")
+      endforeach()
     endif()
   endif()
 endfunction()

@@ -2,6 +2,8 @@
 // old or the new tree, and another process reads what one wrote, through
 // the configuration store and through talmo-tool.
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -103,7 +105,13 @@ pid_t Spawn(const std::string& program, std::vector<std::string> args, std::vect
     if (::pipe(pipeFds) != 0) return -1;
     variables.push_back(std::string(kFdVariable) + "=3");
     std::vector<char*> envp;
-    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    for (char** e = environ; *e; ++e) {
+        // The child runs one named test: the parent's shard must not hide it.
+        if (std::strncmp(*e, "GTEST_SHARD_INDEX=", 18) == 0 || std::strncmp(*e, "GTEST_TOTAL_SHARDS=", 19) == 0 ||
+            std::strncmp(*e, "GTEST_SHARD_STATUS_FILE=", 24) == 0)
+            continue;
+        envp.push_back(*e);
+    }
     for (std::string& v : variables) envp.push_back(v.data());
     envp.push_back(nullptr);
     args.insert(args.begin(), program);
