@@ -1,6 +1,8 @@
 // The socket engine on loopback, against plain sockets and against itself.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <atomic>
 #include <map>
 #include <set>
@@ -382,9 +384,12 @@ TEST(EngineClose, SecondCloseIsInProgressThenClosed) {
     }
     // Once the disconnect has completed the connection counts as closed.
     ASSERT_TRUE(server.WaitForEnd());
-    for (int i = 0; i < 1000 && error != E::ShutdownInProgress; ++i) {
+    // The disconnect completes on a worker: poll, with a generous bound for
+    // a loaded machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (error != E::ShutdownInProgress && std::chrono::steady_clock::now() < deadline) {
         engine.CloseConnection(handle, &error, nullptr);
-        if (error != E::ShutdownInProgress) std::this_thread::yield();
+        if (error != E::ShutdownInProgress) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(error, E::ShutdownInProgress);
     server.Close();
