@@ -279,26 +279,39 @@ TEST_F(LogTraceTest, SuspendScopeLeavesTheTraceAndItsTargetsAsConfigured) {
 
 // ------------------------------------------------------------------ threads
 
+// Tracers indent and trace while the configuration switches their parts and
+// activities on and off. The writer runs at idle priority and may not run at
+// all meanwhile, so everything traced must stay below the file's flow-control
+// limit: per round a tracer writes at most its activity line, its plain line
+// and a separator; each change of the configuration traces two lines, and the
+// changes are spread over the tracers' rounds.
 TEST_F(LogTraceTest, IndentationAndActivitiesAreSafeAcrossThreads) {
+    constexpr int kTracers = 4;
+    constexpr int kRounds = 100;
+    constexpr int kRoundsPerChange = 2;
+    constexpr int kChanges = kTracers * kRounds / kRoundsPerChange;
+    static_assert(3 * kTracers * kRounds + 2 * kChanges + 2 < Tav::Ng::Storage::CFileWriter::kFlowControlLimit - 1,
+                  "everything traced must fit in the writer's queue");
     Facade().StartActivities();
-    std::atomic<bool> done{false};
+    std::atomic<int> rounds{0};
     std::thread configurer([&] {
-        for (int i = 0; !done.load(); ++i) {
+        for (int i = 0; i < kChanges; ++i) {
+            while (rounds.load() < i * kRoundsPerChange) std::this_thread::yield();
             m_config.ChangeEntry(kPartKey, PartEntry("t", 3, i % 2));
             m_config.ChangeEntry(kActivityKey, ActivityEntry("t", 7, i % 5, 1));
         }
     });
     std::vector<std::thread> tracers;
-    for (int t = 0; t < 4; ++t)
-        tracers.emplace_back([t] {
-            for (int i = 0; i < 150; ++i) {
+    for (int t = 0; t < kTracers; ++t)
+        tracers.emplace_back([t, &rounds] {
+            for (int i = 0; i < kRounds; ++i) {
                 CTraceIndentScope scope(static_cast<uint32_t>(t % 3 + 1));
                 CTrace::TraceActivity(&CTrace::GetInstance(), 3 + t % 5, i % 5, "tracer %d line %d", t, i);
                 Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().TraceFormat("tracer %d plain %d", t, i);
+                ++rounds;
             }
         });
     for (std::thread& tracer : tracers) tracer.join();
-    done = true;
     configurer.join();
     m_config.DeleteEntry(kPartKey, "t");
     m_config.DeleteEntry(kActivityKey, "t");
@@ -309,7 +322,7 @@ TEST_F(LogTraceTest, IndentationAndActivitiesAreSafeAcrossThreads) {
         ASSERT_EQ(line.compare(0, 20, kTracePrefixTime), 0) << line;
         if (line.find(" plain ") != std::string::npos) ++plain;
     }
-    EXPECT_EQ(plain, 600);
+    EXPECT_EQ(plain, kTracers * kRounds);
 }
 
 }  // namespace

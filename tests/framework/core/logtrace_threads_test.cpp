@@ -12,11 +12,16 @@ namespace logtrace_test {
 namespace {
 
 // Lines from many threads at once: every line arrives once, whole, and in
-// the order its thread wrote it. The total stays below the flow-control
-// limit of a file, so no line may be dropped however slow the writer is.
+// the order its thread wrote it. The writer runs at idle priority and may
+// not get to run at all while the threads log, so everything posted to a
+// file must stay below its flow-control limit: then no line may be dropped
+// however slow the writer is. The trace file gets every line and, each time
+// the shared indentation falls back to none, a separator line.
 TEST_F(LogTraceTest, ManyThreadsLoggingAtOnceLoseAndMixNoLine) {
     constexpr int kThreads = 8;
-    constexpr int kLines = 240;
+    constexpr int kLines = 120;
+    static_assert(2 * kThreads * kLines < Tav::Ng::Storage::CFileWriter::kFlowControlLimit - 1,
+                  "the trace file's lines and separators must all fit in the writer's queue");
     Tav::Ng::LogTrace::MemTrace::_Private::CConfig::GetInstance();
     auto& access = Tav::Ng::Storage::CConfigurationAccess::GetInstance();
     access.NotifyValueChanged("Storage\\Trace", "MemTraceLevel", CConfigValue::Integer(2), false);
