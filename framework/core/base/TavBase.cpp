@@ -110,3 +110,13 @@ void CTavBase::SetClockSourceForTests(const CClockSource* source) {
     c.source = source != nullptr ? *source : kDefaultClockSource;
     c.calibrated = false;
 }
+
+int64_t CTavBase::CurrentSeconds() {
+    Calibration& c = GetCalibration();
+    int64_t (*wallClockSeconds)();
+    {
+        std::lock_guard<std::mutex> guard(c.lock);
+        wallClockSeconds = c.source.wallClockSeconds;
+    }
+    return wallClockSeconds();
+}

@@ -1,0 +1,330 @@
+#include "framework/core/storage/FileWriter.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "framework/core/storage/Files.h"
+#include "framework/core/storage/LineBuffer.h"
+#include "framework/core/storage/Storage.h"
+#include "framework/core/storage/WallClock.h"
+#include "platform/time/Clock.h"
+
+namespace Tav::Ng::Storage {
+
+namespace {
+
+constexpr uint32_t kGetWaitMilliseconds = 1000;
+constexpr uint32_t kPauseMilliseconds = 1000;
+constexpr size_t kWriteChunk = 64 * 1024;
+
+bool EndsWith(const std::string& text, const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+// Splits a path into the part before the rotation stamp and the extension
+// after it.
+void RotationNames(const std::string& path, std::string& base, std::string& extension) {
+    if (EndsWith(path, ".trc.act")) {
+        base = path.substr(0, path.size() - 8);
+        extension = ".trc";
+    } else if (EndsWith(path, ".log.act")) {
+        base = path.substr(0, path.size() - 8);
+        extension = ".log";
+    } else if (EndsWith(path, ".act")) {
+        base = path;
+        extension.clear();
+    } else {
+        const size_t slash = path.rfind('/');
+        const size_t dot = path.rfind('.');
+        const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+        if (dot == std::string::npos || dot <= nameStart) {
+            base = path;
+            extension.clear();
+        } else {
+            base = path.substr(0, dot);
+            extension = path.substr(dot);
+        }
+    }
+}
+
+// One request as file text: the prefix, the text and a line feed; a text
+// with a line feed before its end is written as one line per piece.
+void AppendLines(std::string& out, const std::string& prefix, const char* text, size_t length) {
+    const void* first = std::memchr(text, '\n', length);
+    if (first == nullptr || static_cast<const char*>(first) == text + length - 1) {
+        out += prefix;
+        out.append(text, length);
+        out += '\n';
+        return;
+    }
+    size_t start = 0;
+    for (;;) {
+        const void* found = std::memchr(text + start, '\n', length - start);
+        const size_t end = found == nullptr ? length : static_cast<size_t>(static_cast<const char*>(found) - text);
+        out += prefix;
+        out.append(text + start, end - start);
+        out += '\n';
+        if (found == nullptr) break;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ test gate
+
+void CFileWriter::CTestGate::Hold(bool hold) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_held = hold;
+    if (hold) m_active.store(true);
+    m_changed.notify_all();
+}
+
+void CFileWriter::CTestGate::Allow(uint32_t count) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_credits += count;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return !m_held || m_credits == 0; });
+}
+
+void CFileWriter::CTestGate::Enter() {
+    if (!m_active.load(std::memory_order_relaxed)) return;
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_changed.wait(lock, [this] { return !m_held || m_credits > 0; });
+}
+
+void CFileWriter::CTestGate::Taken() {
+    if (!m_active.load(std::memory_order_relaxed)) return;
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_held && m_credits > 0) --m_credits;
+    m_changed.notify_all();
+}
+
+// ---------------------------------------------------------------- CFileWriter
+
+CFileWriter& CFileWriter::GetInstance() {
+    static CFileWriter instance;
+    return instance;
+}
+
+CFileWriter::CFileWriter() = default;
+
+CFileWriter::~CFileWriter() { Stop(); }
+
+void CFileWriter::SetStorage(IStorageInterface* storage) { m_storage.store(storage); }
+
+void CFileWriter::Init() { m_started.store(true); }
+
+void CFileWriter::Release(CWriteRequest* request) {
+    if (IStorageInterface* storage = m_storage.load())
+        storage->FreeBuffer(request->buffer);
+    else
+        delete request->buffer;
+    delete request;
+}
+
+void CFileWriter::JoinEndedLocked(std::vector<std::unique_ptr<platform::Thread>>& out) {
+    for (uint64_t serial : m_ended) {
+        auto it = m_running.find(serial);
+        if (it == m_running.end()) continue;
+        out.push_back(std::move(it->second));
+        m_running.erase(it);
+    }
+    m_ended.clear();
+}
+
+void CFileWriter::Post(const std::string& directory, int32_t kind, const std::string& fileName,
+                       const std::string& prefix, CLineBuffer* buffer, uint32_t length, uint32_t maxFileSize) {
+    if (buffer == nullptr) return;
+    auto* request = new CWriteRequest{length, buffer, kind, prefix, maxFileSize};
+    const Key key(directory, fileName);
+    {
+        // The common case: the file has its thread already. The shared lock
+        // keeps the thread record alive while the line is queued.
+        std::shared_lock<std::shared_mutex> lock(m_lock);
+        if (auto it = m_threads.find(key); it != m_threads.end()) {
+            Queue(it->second, request);
+            return;
+        }
+    }
+
+    // Threads that have ended are joined outside the lock.
+    std::vector<std::unique_ptr<platform::Thread>> ended;
+    std::unique_lock<std::shared_mutex> lock(m_lock);
+    JoinEndedLocked(ended);
+    CWriterThread* thread;
+    if (auto it = m_threads.find(key); it != m_threads.end()) {
+        thread = it->second;
+    } else {
+        thread = new CWriterThread;
+        thread->directory = directory;
+        thread->fileName = fileName;
+        thread->writer = this;
+        thread->serial = m_nextSerial++;
+        if (!thread->queue.Init(kQueueCapacity)) {
+            delete thread;
+            lock.unlock();
+            Release(request);
+            return;
+        }
+        auto body = std::make_unique<platform::Thread>();
+        m_threads[key] = thread;
+        if (!body->Start([this, thread] { Run(thread); })) {
+            // No writer for the file: the line is lost, the next one tries again.
+            m_threads.erase(key);
+            delete thread;
+            lock.unlock();
+            Release(request);
+            return;
+        }
+        m_running[thread->serial] = std::move(body);
+    }
+    Queue(thread, request);
+}
+
+void CFileWriter::Queue(CWriterThread* thread, CWriteRequest* request) {
+    std::unique_lock<std::mutex> post(thread->postLock);
+    const uint32_t waiting = thread->queue.GetCount();
+    if (thread->flowLimited) {
+        if (waiting >= kFlowControlResume) {
+            post.unlock();
+            Release(request);
+            return;
+        }
+        thread->flowLimited = false;
+    } else if (waiting + 1 >= kFlowControlLimit) {
+        // This request would be the 2000th waiting: it becomes the marker
+        // that shows where lines are lost. The marker is written whole.
+        thread->flowLimited = true;
+        const uint32_t size = static_cast<uint32_t>(std::strlen(kFlowControlText)) + 1;
+        if (request->buffer->Size() < size) request->buffer->Resize(size);
+        std::memcpy(request->buffer->Data(), kFlowControlText, size);
+        request->length = size;
+    }
+    if (thread->queue.Put(request) != Tav::CBlockingQueue<CWriteRequest*>::kDone) {
+        post.unlock();
+        Release(request);
+    }
+}
+
+void CFileWriter::Run(CWriterThread* thread) {
+    platform::SetCurrentThreadPriority(platform::ThreadPriority::Idle);
+    const std::string directory = thread->directory.empty() ? GetUserStateDirectory() : thread->directory;
+    const std::string path = JoinPath(directory, thread->fileName);
+    std::string base, extension;
+    RotationNames(path, base, extension);
+    CreateDirectoriesOf(path);
+
+    using Queue = Tav::CBlockingQueue<CWriteRequest*>;
+    uint32_t limit = kDefaultMaxFileSize;
+    unsigned rotation = 0;
+    bool stopping = false;
+    std::string out;
+    for (;;) {
+        if (stopping && thread->queue.GetCount() == 0) break;
+        if (!stopping) stopping = !thread->running.load();
+
+        int fd = -1;
+        bool wrote = false;
+        uint32_t taken = 0;
+        const uint32_t batchStart = platform::GetTickCount();
+        while (taken < kBatchSize) {
+            if (taken > 0 && platform::GetTickCount() - batchStart > kBatchMilliseconds) break;
+            m_gate.Enter();
+            CWriteRequest* request = nullptr;
+            if (thread->queue.Get(request, stopping ? 0 : kGetWaitMilliseconds) != Queue::kDone) break;
+            m_gate.Taken();
+            ++taken;
+            limit = request->maxFileSize;
+            if (fd < 0) {
+                fd = OpenForAppend(path);
+                if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+                    CreateDirectoriesOf(path);
+                    fd = OpenForAppend(path);
+                }
+            }
+            if (fd >= 0) {
+                const CLineBuffer& line = *request->buffer;
+                const size_t length = ::strnlen(line.Data(), std::min(request->length, line.Size()));
+                AppendLines(out, request->prefix, line.Data(), length);
+                if (out.size() >= kWriteChunk) {
+                    WriteAll(fd, out.data(), out.size());  // a failed write loses its lines, nothing more
+                    out.clear();
+                }
+                wrote = true;
+            }
+            Release(request);
+        }
+        if (fd >= 0) {
+            if (!out.empty()) WriteAll(fd, out.data(), out.size());
+            out.clear();
+            ::close(fd);
+        }
+        if (wrote) {
+            struct stat info {};
+            if (::lstat(path.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) > limit) {
+                const std::string target = base + "_" + FormatLocalTime("%Y%m%d%H%M%S", GetWallClockSeconds()) + "_" +
+                                           std::to_string(rotation) + extension;
+                if (RenameNoReplace(path, target)) ++rotation;
+            }
+        }
+        if (taken < kBatchSize && !stopping) thread->wake.Wait(kPauseMilliseconds);
+    }
+
+    CWriteRequest* request = nullptr;
+    while (thread->queue.Get(request, 0) == Queue::kDone) Release(request);
+
+    {
+        std::unique_lock<std::shared_mutex> guard(m_lock);
+        const Key key(thread->directory, thread->fileName);
+        if (auto it = m_threads.find(key); it != m_threads.end() && it->second == thread) m_threads.erase(it);
+        m_ended.push_back(thread->serial);
+        if (m_threads.empty()) m_allGone.Set();
+    }
+    delete thread;
+}
+
+void CFileWriter::Stop() {
+    m_started.store(false);
+    m_gate.Hold(false);
+    for (;;) {
+        {
+            std::unique_lock<std::shared_mutex> guard(m_lock);
+            m_allGone.Reset();
+            if (m_threads.empty()) break;
+            for (auto& [key, thread] : m_threads) {
+                thread->running.store(false);
+                thread->queue.Abort();
+                thread->wake.Set();
+            }
+        }
+        m_allGone.Wait();
+    }
+    std::vector<std::unique_ptr<platform::Thread>> ended;
+    {
+        std::unique_lock<std::shared_mutex> guard(m_lock);
+        JoinEndedLocked(ended);
+    }
+    for (auto& body : ended) body->Join();
+}
+
+uint32_t CFileWriter::GetQueuedCount(const std::string& directory, const std::string& fileName) {
+    std::shared_lock<std::shared_mutex> guard(m_lock);
+    const auto it = m_threads.find(Key(directory, fileName));
+    return it == m_threads.end() ? 0 : it->second->queue.GetCount();
+}
+
+size_t CFileWriter::GetWriterCount() {
+    std::shared_lock<std::shared_mutex> guard(m_lock);
+    return m_threads.size();
+}
+
+void CFileWriter::HoldForTests(bool hold) { m_gate.Hold(hold); }
+
+void CFileWriter::AllowRequestsForTests(uint32_t count) { m_gate.Allow(count); }
+
+}  // namespace Tav::Ng::Storage

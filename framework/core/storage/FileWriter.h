@@ -1,0 +1,138 @@
+#pragma once
+// The file writer: one background thread per target file, at idle priority,
+// writing the lines that the storage posts, with flow control against floods
+// and size-based rotation.
+//
+// Flow control, per file: the request that would be the 2000th waiting in a
+// file's queue becomes the line "#### FLOWCONTROL LIMIT ####" instead, and
+// further requests are dropped until fewer than 1800 wait.
+//
+// Rotation: after every batch a file larger than its limit is renamed to its
+// name without its last extension (".trc.act" and ".log.act" count as one),
+// "_", the local time as "%Y%m%d%H%M%S", "_" and the writer thread's rotation
+// count, then the extension (".log", ".trc", ...); the next line starts a new
+// file. Active files (".act") and the framework's own files alike.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/core/queue/BlockingQueue.h"
+#include "platform/sync/Sync.h"
+#include "platform/thread/Thread.h"
+
+namespace Tav::Ng::Storage {
+
+class CLineBuffer;
+class IStorageInterface;
+
+class CFileWriter {
+public:
+    static constexpr uint32_t kQueueCapacity = 1000;
+    static constexpr uint32_t kFlowControlLimit = 2000;
+    static constexpr uint32_t kFlowControlResume = 1800;
+    static constexpr uint32_t kBatchSize = 1000;
+    static constexpr uint32_t kBatchMilliseconds = 1000;
+    static constexpr uint32_t kDefaultMaxFileSize = 262144000;
+    static constexpr const char* kFlowControlText = "#### FLOWCONTROL LIMIT ####\n";
+
+    static CFileWriter& GetInstance();
+
+    CFileWriter();
+    ~CFileWriter();  // stops the writer threads
+    CFileWriter(const CFileWriter&) = delete;
+    CFileWriter& operator=(const CFileWriter&) = delete;
+
+    // The storage that lends the line buffers (set by the storage itself).
+    void SetStorage(IStorageInterface* storage);
+
+    // Marks the writer started.
+    void Init();
+    bool IsStarted() const { return m_started.load(); }
+
+    // Queues one line for the file `fileName` in `directory` (the user's
+    // state folder when empty), starting the file's writer thread with its
+    // first line. Takes over the buffer.
+    void Post(const std::string& directory, int32_t kind, const std::string& fileName, const std::string& prefix,
+              CLineBuffer* buffer, uint32_t length, uint32_t maxFileSize);
+
+    // Ends every writer thread after it has written the lines queued for it.
+    void Stop();
+
+    // Requests waiting for the file (0 when it has no writer thread).
+    uint32_t GetQueuedCount(const std::string& directory, const std::string& fileName);
+    size_t GetWriterCount();
+
+    // For tests: while held, writer threads take no request beyond those
+    // allowed with AllowRequestsForTests, which waits until they are taken.
+    // Stop lifts the hold.
+    void HoldForTests(bool hold);
+    void AllowRequestsForTests(uint32_t count);
+
+private:
+    struct CWriteRequest {
+        uint32_t length = 0;
+        CLineBuffer* buffer = nullptr;
+        int32_t kind = 0;
+        std::string prefix;
+        uint32_t maxFileSize = 0;
+    };
+
+    struct CWriterThread {
+        std::string directory;
+        std::string fileName;
+        std::atomic<bool> running{true};
+        Tav::CBlockingQueue<CWriteRequest*> queue;
+        CFileWriter* writer = nullptr;
+        bool flowLimited = false;
+        // Serialises the flow control and queueing of the lines for this file.
+        std::mutex postLock;
+        // Wakes the thread from its pause between batches.
+        platform::Event wake{platform::Event::Reset::Manual};
+        uint64_t serial = 0;
+    };
+
+    class CTestGate {
+    public:
+        void Hold(bool hold);
+        void Allow(uint32_t count);
+        void Enter();
+        void Taken();
+
+    private:
+        std::atomic<bool> m_active{false};
+        std::mutex m_lock;
+        std::condition_variable m_changed;
+        bool m_held = false;
+        uint64_t m_credits = 0;
+    };
+
+    using Key = std::pair<std::string, std::string>;
+
+    void Run(CWriterThread* thread);
+    // Flow control and queueing, with the thread's post lock held.
+    void Queue(CWriterThread* thread, CWriteRequest* request);
+    void Release(CWriteRequest* request);
+    void JoinEndedLocked(std::vector<std::unique_ptr<platform::Thread>>& out);
+
+    std::atomic<bool> m_started{false};
+    std::atomic<IStorageInterface*> m_storage{nullptr};
+    // Signalled when the last writer thread is gone.
+    platform::Event m_allGone{platform::Event::Reset::Auto};
+    // Guards the map and the thread records: shared to find a file's thread,
+    // exclusive to add or remove one.
+    std::shared_mutex m_lock;
+    std::map<Key, CWriterThread*> m_threads;
+    std::map<uint64_t, std::unique_ptr<platform::Thread>> m_running;
+    std::vector<uint64_t> m_ended;
+    uint64_t m_nextSerial = 1;
+    CTestGate m_gate;
+};
+
+}  // namespace Tav::Ng::Storage
