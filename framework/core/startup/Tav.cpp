@@ -100,6 +100,9 @@ std::string JoinCommandLine(const std::vector<std::string>& arguments) {
     return line;
 }
 
+std::atomic<bool> g_rootExists{false};
+std::atomic<bool> g_systemExists{false};
+
 std::string LowerCase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -170,7 +173,13 @@ CTav::CSystem* CTav::GetSystem() {
     return &system;
 }
 
-CTav::CTav() : m_pSystem(GetSystem()), m_pLegacyInit(&CLegacyInit::GetInstance()), m_startState(this) {}
+CTav::CTav() : m_pSystem(GetSystem()), m_pLegacyInit(&CLegacyInit::GetInstance()), m_startState(this) {
+    g_rootExists = true;
+}
+
+CTav::~CTav() { g_rootExists = false; }
+
+bool CTav::Exists() { return g_rootExists.load(); }
 
 std::string CTav::GetModuleDirectory() {
     static std::mutex lock;
@@ -272,7 +281,12 @@ CTav::CSystem::CSystem()
     Tav::Ng::Dns::CDnsEntry::GetInstance();
     m_applicationInfo.Load();
     PublishApplicationInfo();
+    g_systemExists = true;
 }
+
+CTav::CSystem::~CSystem() { g_systemExists = false; }
+
+bool CTav::CSystem::Exists() { return g_systemExists.load(); }
 
 void CTav::CSystem::PublishApplicationInfo() {
     Tav::Ng::Storage::SetApplicationIdentity(

@@ -149,6 +149,9 @@ public:
     static CSystem* GetSystem();
     // The option switches.
     static COptions& GetOptions();
+    // True from the end of the root's construction to the start of its
+    // destruction.
+    static bool Exists();
     // The folder of the running executable with a trailing '/' (empty when
     // it cannot be read; then it is read again on the next call).
     static std::string GetModuleDirectory();
@@ -175,6 +178,7 @@ public:
 
 private:
     CTav();
+    ~CTav();
 
     CSystem* const m_pSystem;
     CLegacyInit* const m_pLegacyInit;
@@ -186,6 +190,7 @@ private:
 class CTav::CSystem {
 public:
     CSystem();
+    ~CSystem();
     CSystem(const CSystem&) = delete;
     CSystem& operator=(const CSystem&) = delete;
 
@@ -202,6 +207,10 @@ public:
     bool Start();
     // Stops every module; the start error text is "Not Initialized" again.
     void Shutdown();
+
+    // True from the end of the table's construction to the start of its
+    // destruction.
+    static bool Exists();
 
     // "No error" while initialised, else the start error text.
     std::string GetLastError() const;
