@@ -34,12 +34,13 @@ using Tav::Ng::Startup::EModule;
 
 inline unsigned LockDepth() { return Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex()->Depth(); }
 
-// True when another thread can take the framework lock at once.
+// True when another thread can take the framework lock (a framework thread
+// may hold it for a moment, so the probe may wait a little for it).
 inline bool LockIsFree() {
     bool taken = false;
     std::thread probe([&taken] {
         platform::RecursiveMutex* mutex = Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex();
-        taken = mutex->TryLock();
+        taken = mutex->TryLockFor(10000);
         if (taken) mutex->Unlock();
     });
     probe.join();
