@@ -3,6 +3,11 @@
 // lock-usage threshold "highlockusagethreshold" under the key
 // "ngframeworklockusage" when the framework has started, and follows its
 // changes until the framework shuts down. A missing or deleted value means 50.
+//
+// The threshold changes under the framework lock, and the start subscribes
+// with that lock held; so changes must be reported with the framework lock
+// taken before the configuration's own (as every configuration notification
+// of the framework is).
 #include <string>
 
 #include "framework/core/storage/ConfigurationAccess.h"

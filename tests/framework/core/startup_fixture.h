@@ -40,7 +40,11 @@ inline bool LockIsFree() {
     bool taken = false;
     std::thread probe([&taken] {
         platform::RecursiveMutex* mutex = Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex();
-        taken = mutex->TryLockFor(10000);
+        // Polled rather than a timed take, which ThreadSanitizer cannot follow.
+        for (int i = 0; i < 10000 && !taken; ++i) {
+            taken = mutex->TryLock();
+            if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         if (taken) mutex->Unlock();
     });
     probe.join();

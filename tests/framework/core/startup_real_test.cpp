@@ -161,7 +161,10 @@ protected:
         Tav::Ng::Storage::CConfigurationAccess::GetInstance().SetReader(nullptr);
         CSynchronization::GetInstance().SetHighLockUsageThreshold(50);
     }
+    // The configuration reports changes with the framework lock held, the
+    // order in which the start takes the two locks.
     static void Change(const Tav::Ng::Storage::CConfigValue& value, bool deleted) {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
         Tav::Ng::Storage::CConfigurationAccess::GetInstance().NotifyValueChanged(
             CSynchronizationConfig::kKey, CSynchronizationConfig::kValueName, value, deleted);
     }
