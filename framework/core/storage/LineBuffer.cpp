@@ -1,5 +1,9 @@
 #include "framework/core/storage/LineBuffer.h"
 
+#include <new>
+
+#include "framework/memdbs/MemDbsAllocator.h"
+
 namespace Tav::Ng::Storage {
 
 void CLineBuffer::Init(uint32_t size) {
@@ -20,6 +24,42 @@ void CLineBuffer::Free() {
     delete[] m_heap;
     m_heap = nullptr;
     m_onHeap = false;
+}
+
+CPagedLineBufferPool::CPagedLineBufferPool() : m_allocator(std::make_unique<CMemDbsAllocator>()) {
+    m_paged = m_allocator->Init(sizeof(CLineBuffer), false, true);
+    if (m_paged) m_kept.reserve(kKeep);
+    if (!m_paged) m_fallback = std::make_unique<CLineBufferPool>();
+}
+
+CPagedLineBufferPool::~CPagedLineBufferPool() {
+    for (CLineBuffer* buffer : m_kept) buffer->~CLineBuffer();
+    if (m_paged) m_allocator->FreeAll();
+}
+
+CLineBuffer* CPagedLineBufferPool::Alloc() {
+    if (!m_paged) return m_fallback->Alloc();
+    if (!m_kept.empty()) {
+        CLineBuffer* buffer = m_kept.back();
+        m_kept.pop_back();
+        return buffer;
+    }
+    return new (m_allocator->Alloc()) CLineBuffer;
+}
+
+void CPagedLineBufferPool::Free(CLineBuffer* buffer) {
+    if (buffer == nullptr) return;
+    if (!m_paged) {
+        m_fallback->Free(buffer);
+        return;
+    }
+    buffer->Free();
+    if (m_kept.size() < kKeep) {
+        m_kept.push_back(buffer);
+        return;
+    }
+    buffer->~CLineBuffer();
+    m_allocator->Free(buffer);
 }
 
 CLineBufferPool::~CLineBufferPool() {

@@ -3,7 +3,10 @@
 // writer: 1024 bytes inside the buffer, a heap block for longer lines.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class CMemDbsAllocator;
 
 namespace Tav::Ng::Storage {
 
@@ -44,6 +47,34 @@ public:
     virtual CLineBuffer* Alloc() = 0;
     // Gives back an element that Alloc returned (its heap block released).
     virtual void Free(CLineBuffer* buffer) = 0;
+};
+
+// The framework's pool of line buffers: pages of the in-memory tables' page
+// allocator, carved into one element per buffer. Up to `kKeep` returned
+// elements wait for reuse before their blocks go back to the allocator, which
+// keeps just one empty page: lines come and go in bursts of a writer's batch,
+// and pages would otherwise be given back and taken again all the time.
+// Where the allocator cannot run (a system whose page size is not 4096
+// bytes), the heap pool below stands in.
+class CPagedLineBufferPool final : public ILineBufferPool {
+public:
+    static constexpr size_t kKeep = 2048;
+
+    CPagedLineBufferPool();
+    ~CPagedLineBufferPool() override;
+    CPagedLineBufferPool(const CPagedLineBufferPool&) = delete;
+    CPagedLineBufferPool& operator=(const CPagedLineBufferPool&) = delete;
+
+    CLineBuffer* Alloc() override;
+    void Free(CLineBuffer* buffer) override;
+
+    bool IsPaged() const { return m_paged; }
+
+private:
+    std::unique_ptr<CMemDbsAllocator> m_allocator;
+    bool m_paged = false;
+    std::vector<CLineBuffer*> m_kept;
+    std::unique_ptr<ILineBufferPool> m_fallback;
 };
 
 // A pool that keeps up to `kKeep` returned elements for reuse and gives

@@ -192,7 +192,8 @@ public:
     bool m_subscribed = false;
 
     std::mutex m_poolLock;
-    CLineBufferPool m_pool;
+    CPagedLineBufferPool m_pool;
+    size_t m_inUse = 0;
 
     // The value table and message, under the framework lock.
     std::map<std::pair<std::string, std::string>, CConfigValue, CKeyPathLess> m_values;
@@ -250,6 +251,7 @@ CLineBuffer* CStorage::AllocBuffer(uint32_t size) {
     {
         std::lock_guard<std::mutex> guard(m_private->m_poolLock);
         buffer = m_private->m_pool.Alloc();
+        ++m_private->m_inUse;
     }
     buffer->Init(size);
     return buffer;
@@ -260,6 +262,7 @@ void CStorage::FreeBuffer(CLineBuffer* buffer) {
     buffer->Free();
     std::lock_guard<std::mutex> guard(m_private->m_poolLock);
     m_private->m_pool.Free(buffer);
+    --m_private->m_inUse;
 }
 
 CLineBuffer* CStorage::CloneBuffer(const CLineBuffer& buffer) {
@@ -271,7 +274,7 @@ CLineBuffer* CStorage::CloneBuffer(const CLineBuffer& buffer) {
 
 size_t CStorage::GetBuffersInUse() {
     std::lock_guard<std::mutex> guard(m_private->m_poolLock);
-    return m_private->m_pool.GetInUseCount();
+    return m_private->m_inUse;
 }
 
 void CStorage::StoreInteger(const std::string& key, const std::string& valueName, int32_t value) {

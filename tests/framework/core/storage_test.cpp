@@ -367,3 +367,30 @@ TEST_F(StorageTest, TargetsChangeSafelyWhileLinesAreRouted) {
 
 }  // namespace
 }  // namespace logtrace_test
+
+namespace logtrace_test {
+namespace {
+
+TEST(LineBufferPool, PagedPoolLendsAndTakesBackAcrossPages) {
+    Tav::Ng::Storage::CPagedLineBufferPool pool;
+    EXPECT_TRUE(pool.IsPaged());
+    std::vector<CLineBuffer*> buffers;
+    for (uint32_t i = 0; i < 200; ++i) {  // several pages' worth
+        CLineBuffer* buffer = pool.Alloc();
+        buffer->Init(i % 2 == 0 ? 100 : 3000);
+        std::memset(buffer->Data(), 'a' + i % 26, buffer->Size() - 1);
+        buffer->Data()[buffer->Size() - 1] = '\0';
+        buffers.push_back(buffer);
+    }
+    for (uint32_t i = 0; i < buffers.size(); ++i)
+        EXPECT_EQ(std::string(buffers[i]->Data()),
+                  std::string(buffers[i]->Size() - 1, static_cast<char>('a' + i % 26)));
+    for (CLineBuffer* buffer : buffers) pool.Free(buffer);
+    CLineBuffer* again = pool.Alloc();
+    again->Init(10);
+    EXPECT_FALSE(again->IsOnHeap());
+    pool.Free(again);
+}
+
+}  // namespace
+}  // namespace logtrace_test

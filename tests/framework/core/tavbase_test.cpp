@@ -277,6 +277,21 @@ TEST_F(TavBaseTest, FilesArePrivateAndLinksAreNotFollowed) {
     EXPECT_EQ(ReadFile(victim), "untouched\n");
 }
 
+TEST_F(TavBaseTest, LinesQueuedWhenTheLastObjectGoesAreWritten) {
+    CTavBase::SetLogDate(false);
+    CTavBase::SetLogTime(false);
+    for (int i = 0; i < 3000; ++i) CTavBase::WriteLogLine(m_base.get(), 0, 0, 0, std::to_string(i).c_str());
+    m_base.reset();  // the last object: the workers end
+    const std::vector<std::string> lines = ReadLines(BaseLog());
+    ASSERT_EQ(lines.size(), 3000u);
+    EXPECT_EQ(lines.front(), "kernel           [INFO       ] 0");
+    EXPECT_EQ(lines.back(), "kernel           [INFO       ] 2999");
+    // Without an object nothing is queued.
+    CTavBase::WriteLogLine(nullptr, 0, 0, 0, "no object");
+    EXPECT_EQ(CTavBase::GetQueuedLineCount(false), 0u);
+    EXPECT_FALSE(CTavBase::WaitForQueuedLines(0));
+}
+
 // ------------------------------------------------------------- the tree
 
 TEST_F(TavBaseTest, TraceSwitchPropagation) {
@@ -402,17 +417,26 @@ TEST_F(TavBaseTest, NothingIsWrittenAfterStopLogging) {
     // The next first object starts logging afresh.
 }
 
-TEST_F(TavBaseTest, GetInstanceIsOneUnnamedObject) {
+TEST(TavBaseInstance, GetInstanceIsOneUnnamedObject) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // Run apart: the instance lives until the program ends.
-    EXPECT_EXIT(
-        {
-            CTavBase& instance = CTavBase::GetInstance();
-            const bool ok = &instance == &CTavBase::GetInstance() && !instance.HasName() &&
-                            instance.GetParent() == nullptr && !instance.IsTraceEnabled();
-            std::exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    char pattern[] = "/tmp/talmo-logtrace-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    {
+        CScopedEnv home("TALMO_HOME", pattern);
+        // Run apart: the instance lives until the program ends.
+        EXPECT_EXIT(
+            {
+                CTavBase::SetLogToConsole(false);
+                CTavBase& instance = CTavBase::GetInstance();
+                const bool ok = &instance == &CTavBase::GetInstance() && !instance.HasName() &&
+                                instance.GetParent() == nullptr && !instance.IsTraceEnabled();
+                // The child runs this test from its start, with a folder of its own.
+                fs::remove_all(std::getenv("TALMO_HOME"));
+                std::exit(ok ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    fs::remove_all(pattern);
 }
 
 // --------------------------------------------------------------- threads
