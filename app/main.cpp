@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
     const CTav::CApplicationInfo& info = system->GetApplicationInfo();
     const char* name = info.m_name.c_str();
     const int32_t instance = info.m_instanceNumber;
-    std::printf("%s[%d]: %s %s starting\n", name, instance, g_productName.c_str(), info.m_versionText.c_str());
+    std::printf("%s[%d]: %s %s (%s) starting\n", name, instance, g_productName.c_str(), TALMO_VERSION_STRING,
+                info.m_versionText.c_str());
     std::fflush(stdout);
 
     if (!tav->InitTavFramework()) {
