@@ -4,68 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "framework/memdbs/MemDbs.h"
-
 namespace {
-
-// The framework's reference table: id 1 is taken without an object, as the
-// framework start does, and new ids are counted from 2.
-class CReferenceTable {
-public:
-    static CReferenceTable& GetInstance() {
-        static CReferenceTable table;
-        return table;
-    }
-
-    uint32_t Add(void* object) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (;;) {
-            const uint32_t id = m_next++;
-            if (m_next == 0) m_next = 1;
-            if (id == 0) continue;
-            void* present = nullptr;
-            if (m_table.Lookup(id, present)) continue;
-            m_table.Add(id, object);
-            return id;
-        }
-    }
-
-    void* Get(uint32_t id) {
-        void* object = nullptr;
-        bool found;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            found = m_table.Lookup(id, object);
-        }
-        if (!found)
-            Tav::Ng::Connections::LogFormat(
-                "The application tried to fetch non existing system reference %u(hex:%x) (program logic error)", id,
-                id);
-        return found ? object : nullptr;
-    }
-
-    bool Remove(uint32_t id) {
-        bool removed;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            removed = m_table.Remove(id);
-        }
-        if (!removed) {
-            CStatusMessage message(1750, stUnattended);
-            message.AddTextFieldFormat(
-                1043, "The application tried to destroy system reference %u more than once (program logic error)", id);
-            CStatusMessageInterface::PostStatusMessage(message, nullptr, 0, -1, 0, 1);
-        }
-        return removed;
-    }
-
-private:
-    CReferenceTable() { m_table.Add(1, nullptr); }
-
-    std::mutex m_lock;
-    CMemDbs<CMemDbsUInt, void*> m_table{CMemDbs<CMemDbsUInt, void*>::kUnique};
-    uint32_t m_next = 2;
-};
 
 struct StatusObserver {
     std::mutex lock;
@@ -96,14 +35,6 @@ std::string FormatV(const char* format, va_list args) {
 }
 
 }  // namespace
-
-// ------------------------------------------------------- system references
-
-uint32_t CTav::AddSystemReference(void* object) { return CReferenceTable::GetInstance().Add(object); }
-
-void* CTav::GetSystemReference(uint32_t id) { return CReferenceTable::GetInstance().Get(id); }
-
-bool CTav::DestroySystemReference(uint32_t id) { return CReferenceTable::GetInstance().Remove(id); }
 
 // ---------------------------------------------------------- status messages
 

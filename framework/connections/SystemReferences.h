@@ -1,31 +1,16 @@
 #pragma once
-// System references and status messages.
-//
-// A framework object that others address by number registers itself and
-// hands out its id; holders look it up by id each time, so a stale id finds
-// nothing instead of a destroyed object. Ids are 32-bit and never 0.
+// Status messages and the connections module's log lines.
 //
 // CStatusMessage is the record that framework modules post to the
 // monitoring service: a status type, a status number and typed fields kept
 // in ascending order of field id.
 //
-// The framework's start-up and its system table are not part of the
-// connections module: until they exist, the reference table and the status
-// posting live here behind these small interfaces.
+// The framework's system references (ids of listeners and name-resolution
+// requests) are the core's: framework/core/startup/SystemReferences.h.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-class CTav {
-public:
-    // Registers the object under a new id.
-    static uint32_t AddSystemReference(void* object);
-    // The object of an id; null when the id is not registered.
-    static void* GetSystemReference(uint32_t id);
-    // Removes the id; false when it was not registered.
-    static bool DestroySystemReference(uint32_t id);
-};
 
 // The status types the monitoring side knows.
 enum EStatusType : int32_t {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/connections/SystemReferences.h"
+#include "framework/core/startup/SystemReferences.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/threads/ThreadPool.h"
 
@@ -44,7 +45,7 @@ TUdpError MakeError(int32_t code, const std::string& text) {
 
 CUdpListener::CUdpListener(const TUdpOptions& options, uint32_t* id) : m_options(options) {
     CUdp::GetInstance().Add(this);
-    m_dwId = CTav::AddSystemReference(this);
+    m_dwId = CTav::CSystemReferences::GetInstance().Add(this);
     if (id) *id = m_dwId;
     Open();
     CFrameworkLock lock;
@@ -52,7 +53,10 @@ CUdpListener::CUdpListener(const TUdpOptions& options, uint32_t* id) : m_options
         Tav::Ng::CThreadPool::GetInstance().StartThread(&CUdpListener::ThreadJob, this, "Udp socket listener");
 }
 
-CUdpListener::~CUdpListener() = default;
+CUdpListener::~CUdpListener() {
+    CTav::CSystemReferences& references = CTav::CSystemReferences::GetInstance();
+    if (m_dwId != 0 && references.Find(m_dwId) == this) references.Release(m_dwId);
+}
 
 uint16_t CUdpListener::NextPort() {
     CFrameworkLock lock;
@@ -257,21 +261,17 @@ void CUdpListener::Exit() {
     m_exitEvent.Set();
 }
 
-bool CUdpListener::SendTo(const char* address, uint16_t port, const void* data, uint32_t length, TUdpError* error) {
-    uint32_t to = 0;
-    if (address == nullptr || !platform::net::ParseDottedAddress(address, to)) {
-        if (error)
-            *error = MakeError(-1, Format("Could not convert [%s] to a valid ip-address", address ? address : ""));
-        return false;
-    }
+bool CUdpListener::SendTo(uint32_t address, uint16_t port, const void* data, uint32_t length, CError& error) {
     CFrameworkLock lock;
     if (m_state != eOperational) {
-        if (error) *error = MakeError(-1, "State is not UP, so we can not send");
+        error.code = -1;
+        error.text = "State is not UP, so we can not send";
         return false;
     }
     int socketError = 0;
-    if (!m_socket.SendTo(data, length, to, port, &socketError)) {
-        if (error) *error = MakeError(socketError, Format("Send error WSAError[%u]", socketError));
+    if (!m_socket.SendTo(data, length, htonl(address), port, &socketError)) {
+        error.code = socketError;
+        error.text = Format("Send error WSAError[%u]", socketError);
         return false;
     }
     return true;
@@ -348,22 +348,6 @@ CUdpListener* Open(uint32_t protocol, uintptr_t context, IUdp* callback, uint32_
     options.m_port = port;
     options.m_bufferSize = bufferSize;
     return new CUdpListener(options, id);
-}
-
-bool SendTo(uint32_t id, const char* address, uint16_t port, const void* data, uint32_t length, TUdpError* error) {
-    CFrameworkLock lock;
-    auto* listener = static_cast<CUdpListener*>(CTav::GetSystemReference(id));
-    if (listener == nullptr) return false;
-    return listener->SendTo(address, port, data, length, error);
-}
-
-void Close(uint32_t& id) {
-    CFrameworkLock lock;
-    if (id != 0) {
-        auto* listener = static_cast<CUdpListener*>(CTav::GetSystemReference(id));
-        if (listener != nullptr && CTav::DestroySystemReference(id)) listener->Exit();
-    }
-    id = 0;
 }
 
 }  // namespace Tav::Ng::Connections::Udp

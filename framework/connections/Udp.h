@@ -5,14 +5,16 @@
 // error, and sends datagrams on request. A listener that fails keeps trying
 // to open again until it is asked to exit.
 //
-// Users reach listeners by their system-reference id through Open, SendTo
-// and Close. Every callback runs on the listener's thread with the
-// framework lock held.
+// Users reach listeners by their system-reference id through Open here and
+// the framework's entry points Udp::SendTo and Udp::Close
+// (framework/core/startup/ConnectionsModule.h). Every callback runs on the
+// listener's thread with the framework lock held.
 #include <netinet/in.h>
 
 #include <cstdint>
 #include <string>
 
+#include "framework/core/startup/ConnectionsModule.h"
 #include "framework/memdbs/MemDbs.h"
 #include "platform/net/Net.h"
 #include "platform/sync/Sync.h"
@@ -49,7 +51,7 @@ struct TUdpOptions {
     uint32_t m_bufferSize = 0;    // above 8192: applied to both buffers
 };
 
-class CUdpListener {
+class CUdpListener final : public IListener {
 public:
     enum EState : uint32_t { eOpening = 0, eOperational = 1, eStopping = 2 };
 
@@ -64,7 +66,11 @@ public:
 
     // Asks the listener to stop; its thread then ends and deletes it.
     void Exit();
-    bool SendTo(const char* address, uint16_t port, const void* data, uint32_t length, TUdpError* error);
+    // One datagram to `address` (host order) and `port`; false with the
+    // reason in `error` when the listener is not up or the send fails.
+    bool SendTo(uint32_t address, uint16_t port, const void* data, uint32_t length, CError& error) override;
+    // Udp::Close, after it dropped the reference: the listener exits.
+    void Shutdown() override { Exit(); }
 
     uint32_t GetId() const { return m_dwId; }
     uint32_t GetState();
@@ -76,7 +82,9 @@ public:
     static void SetRetryWaitMs(uint32_t milliseconds);
 
 private:
-    ~CUdpListener();
+    // Drops the listener's reference when it still names this listener, so a
+    // listener that ended leaves no id behind.
+    ~CUdpListener() override;
 
     bool CreateSocket(TUdpError& error);
     void Open();
@@ -120,12 +128,8 @@ private:
 };
 
 // Creates a listener, registers it as a system reference and writes its id.
+// SendTo and Close are the framework's (ConnectionsModule.h).
 CUdpListener* Open(uint32_t protocol, uintptr_t context, IUdp* callback, uint32_t* id, uint16_t port,
                    uint32_t localAddress, uint32_t bufferSize);
-// One datagram through the listener of that id; false when the id is
-// unknown or the listener refuses.
-bool SendTo(uint32_t id, const char* address, uint16_t port, const void* data, uint32_t length, TUdpError* error);
-// Removes the reference and asks the listener to exit; sets the id to 0.
-void Close(uint32_t& id);
 
 }  // namespace Tav::Ng::Connections::Udp

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/startup/ConnectionsModule.h"
+
 namespace Tav::Ng::Dns {
 
 enum EQueryType : uint32_t {
@@ -41,9 +43,9 @@ void Query(bool useTcp, EQueryType type, const std::string& name, IDns* callback
 void QueryServer(bool useTcp, EQueryType type, const std::string& name, const std::string& server, IDns* callback,
                  void* context, uint32_t& request);
 
-// Destroys the request if it still exists (no callback follows) and sets the
-// id to 0. Releasing an id that is gone only logs it.
-void Release(uint32_t& request);
+// Release (ConnectionsModule.h), the framework's entry: destroys the request
+// if it still exists (no callback follows) and sets the id to 0; an id that
+// is gone only has its variable cleared.
 
 // The number of requests that exist now.
 size_t GetRequestCount();

@@ -7,13 +7,14 @@
 #include <random>
 #include <set>
 
-#include "framework/connections/SystemReferences.h"
 #include "framework/connections/dns/Dns.h"
 #include "framework/connections/dns/DnsIo.h"
 #include "framework/connections/dns/DnsMessage.h"
 #include "framework/connections/dns/DnsSettings.h"
 #include "framework/connections/dns/DnsTimers.h"
 #include "framework/connections/dns/DnsTransports.h"
+#include "framework/core/startup/ConnectionsModule.h"
+#include "framework/core/startup/SystemReferences.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/threads/ThreadPool.h"
 
@@ -35,7 +36,7 @@ uint16_t RandomQueryId() {
     return id;
 }
 
-class CDnsRequest final : public IDnsTransport, public ITimerClient {
+class CDnsRequest final : public IDnsRequest, public IDnsTransport, public ITimerClient {
 public:
     CDnsRequest(std::vector<std::string> servers, IDns* callback, void* context, bool useTcp, EQueryType type,
                 const std::string& name)
@@ -45,12 +46,12 @@ public:
           m_useTcp(useTcp || type == qtText),
           m_type(type),
           m_name(name) {
-        m_requestId = CTav::AddSystemReference(this);
+        m_requestId = CTav::CSystemReferences::GetInstance().Add(this);
         s_live.insert(m_requestId);
         m_queryId = RandomQueryId();
     }
 
-    ~CDnsRequest() {
+    ~CDnsRequest() override {
         Unregister();
         GetTimerService().KillTimer(this);
         if (m_udp) m_udp->Close();
@@ -129,7 +130,8 @@ private:
         CFrameworkLock lock;
         // The request may have been released meanwhile.
         if (!IsLive(job->requestId)) return;
-        static_cast<CDnsRequest*>(CTav::GetSystemReference(job->requestId))->ReportError(job->text);
+        auto* request = dynamic_cast<CDnsRequest*>(CTav::CSystemReferences::GetInstance().Find(job->requestId));
+        if (request != nullptr) request->ReportError(job->text);
     }
 
     // Leaves the table, makes the one callback and ends the request.
@@ -154,10 +156,12 @@ public:
     static bool IsLive(uint32_t id) { return s_live.count(id) != 0; }
 
 private:
+    // Drops the reference unless Dns::Release has dropped it already.
     void Unregister() {
         if (m_requestId == 0) return;
         s_live.erase(m_requestId);
-        CTav::DestroySystemReference(m_requestId);
+        CTav::CSystemReferences& references = CTav::CSystemReferences::GetInstance();
+        if (references.Find(m_requestId) == this) references.Release(m_requestId);
         m_requestId = 0;
     }
 
@@ -199,14 +203,6 @@ void Query(bool useTcp, EQueryType type, const std::string& name, IDns* callback
 void QueryServer(bool useTcp, EQueryType type, const std::string& name, const std::string& server, IDns* callback,
                  void* context, uint32_t& request) {
     StartRequest({server}, useTcp, type, name, callback, context, request);
-}
-
-void Release(uint32_t& request) {
-    CFrameworkLock lock;
-    // The look-up logs an id that is gone.
-    void* found = CTav::GetSystemReference(request);
-    if (found != nullptr && CDnsRequest::IsLive(request)) delete static_cast<CDnsRequest*>(found);
-    request = 0;
 }
 
 size_t GetRequestCount() {

@@ -533,16 +533,12 @@ TEST_F(DnsClient, ReleaseRightAfterQueryEndsItWithoutCallback) {
     timers.Advance(10000);
     EXPECT_FALSE(recorder.done.Wait(100));
 
-    // Releasing the id again only logs it.
-    LogCapture log;
+    // Releasing the id again finds nothing and only clears the variable.
     uint32_t again = id;
     Release(again);
     EXPECT_EQ(again, 0u);
-    char expected[160];
-    std::snprintf(expected, sizeof expected,
-                  "The application tried to fetch non existing system reference %u(hex:%x) (program logic error)", id,
-                  id);
-    EXPECT_EQ(log.GetLines(), (Strings{expected}));
+    EXPECT_EQ(GetRequestCount(), 0u);
+    EXPECT_EQ(CTav::CSystemReferences::GetInstance().Find(id), nullptr);
 }
 
 TEST_F(DnsClient, ReleaseOfATcpRequestWithAFailurePending) {

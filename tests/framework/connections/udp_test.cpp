@@ -7,6 +7,8 @@
 #include "TestPeers.h"
 #include "framework/connections/SystemReferences.h"
 #include "framework/connections/Udp.h"
+#include "framework/core/startup/ModuleHooks.h"
+#include "framework/core/startup/SystemReferences.h"
 
 #include "framework/core/threads/ThreadPool.h"
 
@@ -88,23 +90,37 @@ struct Watcher {
     std::vector<std::string> lines;
 };
 
+// Status messages of the framework's reference table.
+class CRecordingPoster final : public Tav::Ng::Startup::IStatusPoster {
+public:
+    void PostStatusMessage(uint32_t statusType, uint32_t code, uint32_t, const std::string& text) override {
+        posts.push_back({static_cast<int32_t>(code), static_cast<int32_t>(statusType), text, 0});
+    }
+    std::vector<Watcher::Status> posts;
+};
+
+struct CReferenced final : CTav::CSystemReferences::IReferenced {};
+
 TEST(SystemReferences, IdsLookUpAndStaleIdsFindNothing) {
-    Watcher watcher;
-    int object = 0;
-    const uint32_t id = CTav::AddSystemReference(&object);
+    CRecordingPoster poster;
+    Tav::Ng::Startup::CModuleHooks::GetInstance().SetStatusPoster(&poster);
+    CTav::CSystemReferences& references = CTav::CSystemReferences::GetInstance();
+    CReferenced object;
+    const uint32_t id = references.Add(&object);
     EXPECT_GE(id, 2u);
-    EXPECT_EQ(CTav::GetSystemReference(id), &object);
-    EXPECT_TRUE(CTav::DestroySystemReference(id));
-    EXPECT_EQ(CTav::GetSystemReference(id), nullptr);
-    EXPECT_FALSE(CTav::DestroySystemReference(id));
-    EXPECT_NE(CTav::AddSystemReference(&object), id);
-    std::lock_guard<std::mutex> guard(watcher.lock);
-    ASSERT_EQ(watcher.statuses.size(), 1u);
-    EXPECT_EQ(watcher.statuses[0].number, 1750);
-    EXPECT_EQ(watcher.statuses[0].text, "The application tried to destroy system reference " + std::to_string(id) +
-                                            " more than once (program logic error)");
-    ASSERT_EQ(watcher.lines.size(), 1u);
-    EXPECT_NE(watcher.lines[0].find("non existing system reference " + std::to_string(id)), std::string::npos);
+    EXPECT_EQ(references.Find(id), &object);
+    EXPECT_TRUE(references.Release(id));
+    EXPECT_EQ(references.Find(id), nullptr);
+    EXPECT_FALSE(references.Release(id));
+    const uint32_t next = references.Add(&object);
+    EXPECT_NE(next, id);
+    EXPECT_TRUE(references.Release(next));
+    Tav::Ng::Startup::CModuleHooks::GetInstance().SetStatusPoster(nullptr);
+    ASSERT_EQ(poster.posts.size(), 1u);
+    EXPECT_EQ(poster.posts[0].number, 1750);
+    EXPECT_EQ(poster.posts[0].type, stUnattended);
+    EXPECT_EQ(poster.posts[0].text, "The application tried to destroy system reference " + std::to_string(id) +
+                                        " more than once (program logic error)");
 }
 
 // ------------------------------------------------------------- listeners
@@ -165,22 +181,23 @@ TEST_F(UdpListener, OpensOnTheCounterPortExchangesDatagramsAndCloses) {
     EXPECT_EQ(recorder.opened[0].port, 40001);
     EXPECT_EQ(recorder.opened[1].port, 40002);
 
-    TUdpError error;
-    ASSERT_TRUE(SendTo(first, "127.0.0.1", 40002, "hello", 5, &error)) << error.m_text;
+    CError error;
+    ASSERT_TRUE(SendTo(first, "127.0.0.1", 40002, "hello", 5, error)) << error.text;
     ASSERT_TRUE(recorder.Wait([&] { return recorder.datagrams.size() == 1; }));
     EXPECT_EQ(recorder.datagrams[0], "hello");
     EXPECT_EQ(ntohs(recorder.senders[0].sin_port), 40001);
 
     // Bad addresses, "300.1.1.1" among them, are refused with the text.
     for (const char* bad : {"localhost", "300.1.1.1", "1.2.3"}) {
-        EXPECT_FALSE(SendTo(first, bad, 40002, "x", 1, &error));
-        EXPECT_EQ(error.m_code, -1);
-        EXPECT_EQ(error.m_text, std::string("Could not convert [") + bad + "] to a valid ip-address");
+        EXPECT_FALSE(SendTo(first, bad, 40002, "x", 1, error));
+        EXPECT_EQ(error.code, -1);
+        EXPECT_EQ(error.text, std::string("Could not convert [") + bad + "] to a valid ip-address");
     }
     uint32_t closed = first;
     Close(first);
     EXPECT_EQ(first, 0u);
-    EXPECT_FALSE(SendTo(closed, "127.0.0.1", 40002, "x", 1, &error));
+    EXPECT_FALSE(SendTo(closed, "127.0.0.1", 40002, "x", 1, error));
+    EXPECT_EQ(CTav::CSystemReferences::GetInstance().Find(closed), nullptr);
 }
 
 TEST_F(UdpListener, TakenPortsAreSkippedAndTheCounterWraps) {
@@ -250,10 +267,12 @@ TEST_F(UdpListener, ExitOfTheModuleStopsEveryListener) {
     CUdp::GetInstance().Exit();
     EXPECT_TRUE(CUdp::GetInstance().WaitUntilEmpty(10000));
     EXPECT_TRUE(CUdp::GetInstance().Init());
-    // Their references remain until closed; the listeners are gone.
-    CTav::DestroySystemReference(first);
-    CTav::DestroySystemReference(second);
-    first = second = 0;
+    // The listeners are gone, and their references with them: the ids find
+    // nothing and closing them only clears them.
+    EXPECT_EQ(CTav::CSystemReferences::GetInstance().Find(first), nullptr);
+    EXPECT_EQ(CTav::CSystemReferences::GetInstance().Find(second), nullptr);
+    CError error;
+    EXPECT_FALSE(SendTo(first, "127.0.0.1", 9, "x", 1, error));
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+#include "framework/core/startup/DuplicateInstanceProtector.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "framework/core/logtrace/LogTrace.h"
+#include "framework/core/startup/Splash.h"
+#include "framework/core/sync/Synchronization.h"
+#include "platform/win/RuntimeDirectory.h"
+
+using Tav::Ng::Synchronization::CFrameworkLock;
+
+CTav::CDuplicateInstanceProtector& CTav::CDuplicateInstanceProtector::GetInstance() {
+    static CDuplicateInstanceProtector instance;
+    return instance;
+}
+
+CTav::CDuplicateInstanceProtector::~CDuplicateInstanceProtector() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+std::string CTav::CDuplicateInstanceProtector::GetLockFileName(const std::string& applicationName,
+                                                               int32_t instanceNumber) {
+    std::string name = applicationName;
+    for (char& c : name)
+        if (c == '/') c = '_';
+    return name + "[" + std::to_string(instanceNumber) + "].lock";
+}
+
+bool CTav::CDuplicateInstanceProtector::Init() {
+    const CApplicationInfo& info = CTav::GetSystem()->GetApplicationInfo();
+    return Init(info.m_name, info.m_instanceNumber);
+}
+
+bool CTav::CDuplicateInstanceProtector::Init(const std::string& applicationName, int32_t instanceNumber) {
+    if (CTav::GetOptions().m_bDuplicateInstanceProtectionOff) return true;
+    // A second start in one process keeps the file (and the name) it has.
+    if (m_fd >= 0) return true;
+    const std::string directory = platform::win::EnsureRuntimeDirectory();
+    if (directory.empty()) return false;
+    const std::string path = directory + "/" + GetLockFileName(applicationName, instanceNumber);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_path = path;
+    return true;
+}
+
+void CTav::CDuplicateInstanceProtector::WaitForOtherInstances() {
+    if (CTav::GetOptions().m_bDuplicateInstanceProtectionOff || m_fd < 0 || m_bHeld) return;
+    int result;
+    while ((result = ::flock(m_fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (result == 0) {
+        m_bHeld = true;
+        return;
+    }
+    if (errno != EWOULDBLOCK) return;
+
+    {
+        CFrameworkLock lock;
+        Tav::Ng::Startup::AddSplashLine("Waiting for duplicate instances to stop...");
+        Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat(
+            "CTav::CDuplicateInstanceProtector::WaitForOtherInstances - Waiting for duplicate instances to stop... "
+            "(%s)",
+            m_path.c_str());
+    }
+    m_bWaited = true;
+    while ((result = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    m_bHeld = result == 0;
+    CFrameworkLock lock;
+    Tav::Ng::Startup::ContinueSplashLine("done.");
+    Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat(
+        "CTav::CDuplicateInstanceProtector::WaitForOtherInstances - Waiting for duplicate instances to stop... done.");
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The user's runtime folder: per-user files that live only while the user's
+// programs run (lock files, the table of registered window messages).
+//
+//   $TALMO_HOME/.runtime/talmo   when TALMO_HOME is set (it moves all per-user
+//                                state, for tests)
+//   $XDG_RUNTIME_DIR/talmo       when that is an absolute path
+//   /tmp/talmo-<uid>             otherwise
+//
+// The folder is created with mode 0700. Before it is used it must be a real
+// folder (not a symbolic link) owned by this user and closed to others; a
+// folder of ours with wider rights is narrowed, anything else is refused.
+//
+// Header-only so that layers which do not link the window-message module can
+// share the one rule.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace platform::win {
+
+inline std::string RuntimeDirectoryPath() {
+    if (const char* home = std::getenv("TALMO_HOME"); home != nullptr && *home != '\0')
+        return std::string(home) + "/.runtime/talmo";
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/')
+        return std::string(runtime) + "/talmo";
+    return "/tmp/talmo-" + std::to_string(static_cast<unsigned long>(::geteuid()));
+}
+
+namespace detail {
+
+// Checks (and narrows) an existing folder; false when it must not be used.
+inline bool IsPrivateDirectory(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) return false;
+    return true;
+}
+
+}  // namespace detail
+
+// Creates the runtime folder when needed and returns its path (no trailing
+// slash); empty when it cannot be created or is not safe to use.
+inline std::string EnsureRuntimeDirectory() {
+    const std::string path = RuntimeDirectoryPath();
+    if (const char* home = std::getenv("TALMO_HOME"); home != nullptr && *home != '\0') {
+        // The parents under TALMO_HOME are ours to make.
+        for (size_t i = 1; i < path.size(); ++i)
+            if (path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0700);
+    }
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    return detail::IsPrivateDirectory(path) ? path : std::string();
+}
+
+}  // namespace platform::win
