@@ -20,6 +20,7 @@ namespace _Private {
 
 CConfig& CConfig::GetInstance() {
     static CConfig instance;
+    instance.RegisterOnce();
     instance.LogPendingMessages();
     return instance;
 }
@@ -30,14 +31,19 @@ CConfig::CConfig() {
     if (configuration.GetValue(kKey, kLevel, value)) {
         if (std::string message = SetLevel(value); !message.empty()) m_pending.push_back(std::move(message));
     }
-    configuration.Register(kKey, kLevel, this);
     value = Storage::CConfigValue();
     if (configuration.GetValue(kKey, kDynamicOnly, value)) {
         if (std::string message = SetDynamicOnly(value); !message.empty()) m_pending.push_back(std::move(message));
     }
-    configuration.Register(kKey, kDynamicOnly, this);
     // Nothing to tell: no log line will ever be needed.
     if (m_pending.empty()) m_messagesLogged.store(true);
+}
+
+void CConfig::RegisterOnce() {
+    if (m_registered.exchange(true)) return;
+    Storage::CConfigurationAccess& configuration = Storage::CConfigurationAccess::GetInstance();
+    configuration.Register(kKey, kLevel, this);
+    configuration.Register(kKey, kDynamicOnly, this);
 }
 
 CConfig::~CConfig() { Storage::CConfigurationAccess::GetInstance().Unregister(this); }

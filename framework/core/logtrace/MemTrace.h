@@ -53,6 +53,10 @@ public:
 
     // Writes the complaints of the construction to the log (once).
     void LogPendingMessages();
+    // Subscribes to the two values once, after the instance is built: a
+    // thread that is notified of a change (holding the listeners' lock) may
+    // trace, and so ask for this instance, while another builds it.
+    void RegisterOnce();
 
 private:
     // A complaint, or empty.
@@ -62,6 +66,7 @@ private:
     std::atomic<int32_t> m_level{0};
     std::atomic<bool> m_useDynamicBufferOnly{false};
     std::atomic<bool> m_messagesLogged{false};
+    std::atomic<bool> m_registered{false};
     std::vector<std::string> m_pending;
 };
 
