@@ -100,7 +100,13 @@ struct ThreadQueue {
     std::vector<HWND> paint;
     std::vector<Timer> timers;
     UINT_PTR nextThreadTimerId = 1;
+    // The thread's live windows: nothing is queued for a window that is not
+    // (any more) among them, so the queue never holds a dead window's message.
+    std::unordered_map<HWND, CWindow*> windows;
 };
+
+// The calling thread's queue, once it has one.
+thread_local ThreadQueue* t_queue_ptr = nullptr;
 
 void CompleteReply(const std::shared_ptr<Reply>& reply, LRESULT result) {
     ThreadQueue& waiter = *reply->waiter;
@@ -190,6 +196,24 @@ bool Lookup(HWND hwnd, Target& target) {
     return true;
 }
 
+// The window of the message GetMessage or PeekMessage handed out last on
+// this thread, so that DispatchMessage need not look it up again. Cleared
+// when the window is destroyed (which only its own thread does).
+thread_local HWND t_fetchedHwnd = nullptr;
+thread_local CWindow* t_fetchedWindow = nullptr;
+
+// The window when it is live and belongs to the calling thread.
+CWindow* OwnWindow(HWND hwnd) {
+    if (hwnd != nullptr && hwnd == t_fetchedHwnd) {
+        t_fetchedHwnd = nullptr;  // good for the one dispatch that follows
+        return t_fetchedWindow;
+    }
+    if (t_queue_ptr == nullptr || hwnd == nullptr) return nullptr;
+    const std::lock_guard<std::mutex> lock(t_queue_ptr->mutex);
+    const auto it = t_queue_ptr->windows.find(hwnd);
+    return it == t_queue_ptr->windows.end() ? nullptr : it->second;
+}
+
 // Removes everything of `hwnd` from its queue; what was taken out is
 // destroyed by the caller, outside the lock.
 struct Dropped {
@@ -198,7 +222,9 @@ struct Dropped {
 };
 
 void PurgeWindow(ThreadQueue& queue, HWND hwnd, Dropped& dropped) {
+    if (t_fetchedHwnd == hwnd) t_fetchedHwnd = nullptr;
     const std::lock_guard<std::mutex> lock(queue.mutex);
+    queue.windows.erase(hwnd);
     auto purge = [&](std::deque<Posted>& messages) {
         for (auto it = messages.begin(); it != messages.end();) {
             if (it->hwnd == hwnd) {
@@ -274,12 +300,14 @@ void EndQueue(const std::shared_ptr<ThreadQueue>& queue) {
         input.swap(queue->input);
         queue->timers.clear();
         queue->paint.clear();
+        queue->windows.clear();
     }
 }
 
 struct QueueHolder {
     std::shared_ptr<ThreadQueue> queue;
     ~QueueHolder() {
+        t_queue_ptr = nullptr;
         if (queue) EndQueue(queue);
     }
 };
@@ -295,6 +323,7 @@ const std::shared_ptr<ThreadQueue>& CurrentQueue() {
             registry.threads[queue->threadId] = queue;
         }
         t_queue.queue = std::move(queue);
+        t_queue_ptr = t_queue.queue.get();
     }
     return t_queue.queue;
 }
@@ -318,10 +347,22 @@ LRESULT CallWindowProc(CWindow* window, UINT message, WPARAM wParam, LPARAM lPar
     return window->WindowProc(message, wParam, lParam);
 }
 
+// Queues `message` when the queue takes it; otherwise leaves it with the caller.
+bool TryPostTo(ThreadQueue& queue, Posted& message) {
+    {
+        const std::lock_guard<std::mutex> lock(queue.mutex);
+        if (!queue.alive || !queue.windows.contains(message.hwnd)) return false;
+        queue.posted.push_back(std::move(message));
+    }
+    queue.cv.notify_one();
+    return true;
+}
+
 bool PostTo(const std::shared_ptr<ThreadQueue>& queue, Posted message, bool input = false) {
     {
         const std::lock_guard<std::mutex> lock(queue->mutex);
-        if (!queue->alive) return false;  // the payload goes with `message`, after the lock
+        // A dead queue or window: the payload goes with `message`, after the lock.
+        if (!queue->alive || (message.hwnd != nullptr && !queue->windows.contains(message.hwnd))) return false;
         (input ? queue->input : queue->posted).push_back(std::move(message));
     }
     queue->cv.notify_one();
@@ -331,7 +372,7 @@ bool PostTo(const std::shared_ptr<ThreadQueue>& queue, Posted message, bool inpu
 bool QueueSent(const std::shared_ptr<ThreadQueue>& queue, std::unique_ptr<SentRecord>& record) {
     {
         const std::lock_guard<std::mutex> lock(queue->mutex);
-        if (!queue->alive) return false;
+        if (!queue->alive || !queue->windows.contains(record->hwnd)) return false;
         queue->sent.push_back(std::move(record));
     }
     queue->cv.notify_one();
@@ -340,10 +381,10 @@ bool QueueSent(const std::shared_ptr<ThreadQueue>& queue, std::unique_ptr<SentRe
 
 // Runs one message sent from another thread on this thread.
 void HandleSent(std::unique_ptr<SentRecord> record) {
-    Target target;
-    if (!Lookup(record->hwnd, target) || target.owner != t_queue.queue) return;  // dropped: answers 0
+    CWindow* window = OwnWindow(record->hwnd);
+    if (window == nullptr) return;  // dropped: answers 0
     const LRESULT result =
-        CallWindowProc(target.window, record->message, record->wParam, record->lParam, &record->payload);
+        CallWindowProc(window, record->message, record->wParam, record->lParam, &record->payload);
     if (record->reply) CompleteReply(std::exchange(record->reply, nullptr), result);
 }
 
@@ -388,8 +429,8 @@ enum class Fetched { Nothing, Message, Quit };
 
 // The message retrieval of GetMessage, PeekMessage and WaitMessage.
 Fetched Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove, bool wait) {
-    const std::shared_ptr<ThreadQueue> queuePtr = CurrentQueue();
-    ThreadQueue& queue = *queuePtr;
+    if (msg != nullptr) msg->payload.Reset();  // the last message's, freed outside the lock
+    ThreadQueue& queue = *CurrentQueue();  // lives as long as this thread
     std::unique_lock<std::mutex> lock(queue.mutex);
     for (;;) {
         if (!queue.sent.empty()) {
@@ -404,7 +445,6 @@ Fetched Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove
             // WaitMessage: anything there ends the wait.
             if (!queue.posted.empty() || !queue.input.empty() || queue.quit || !queue.paint.empty()) return Fetched::Message;
         }
-        bool retry = false;
         for (std::deque<Posted>* list : {&queue.posted, &queue.input}) {
             for (auto it = list->begin(); msg != nullptr && it != list->end(); ++it) {
                 if ((filter != nullptr && it->hwnd != filter) || !InRange(it->message, filterMin, filterMax)) continue;
@@ -414,21 +454,15 @@ Fetched Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove
                 }
                 Posted taken = std::move(*it);
                 list->erase(it);
-                lock.unlock();
-                Target target;
-                if (taken.hwnd != nullptr && !Lookup(taken.hwnd, target)) {
-                    // The window died after the message was queued: drop it.
-                    taken.payload.Reset();
-                    lock.lock();
-                    retry = true;
-                    break;
-                }
                 ToMsg(taken, msg, true);
+                if (const auto window = queue.windows.find(taken.hwnd); window != queue.windows.end()) {
+                    t_fetchedHwnd = window->first;
+                    t_fetchedWindow = window->second;
+                }
+                lock.unlock();  // `taken` holds nothing any more
                 return Fetched::Message;
             }
-            if (retry) break;
         }
-        if (retry) continue;
         if (queue.quit && msg != nullptr && InRange(WM_QUIT, filterMin, filterMax)) {
             if (remove) queue.quit = false;
             msg->hwnd = nullptr;
@@ -481,11 +515,21 @@ std::vector<HWND> AllWindows() {
     return windows;
 }
 
+// The queue of the window this thread posted to last. Only a hint: the
+// queue itself knows whether the window still lives there.
+thread_local HWND t_lastTarget = nullptr;
+thread_local std::shared_ptr<ThreadQueue> t_lastTargetQueue;
+
 bool PostLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, MessagePayload payload) {
     Posted posted{hwnd, message, wParam, lParam, GetTickCount(), std::move(payload)};
     if (hwnd == nullptr) return PostTo(CurrentQueue(), std::move(posted));
+    if (hwnd == t_lastTarget) {
+        if (TryPostTo(*t_lastTargetQueue, posted)) return true;
+    }
     Target target;
     if (!Lookup(hwnd, target)) return false;
+    t_lastTarget = hwnd;
+    t_lastTargetQueue = target.owner;
     return PostTo(target.owner, std::move(posted));
 }
 
@@ -636,6 +680,10 @@ bool CWindow::Create() {
         hwnd = MakeHandle(slot, s.generation);
         backEnd = registry.backEnd;
     }
+    {
+        const std::lock_guard<std::mutex> lock(owner->mutex);
+        owner->windows.emplace(hwnd, this);
+    }
     m_hWnd = hwnd;
     if (backEnd != nullptr) backEnd->OnWindowCreated(hwnd);
     if (WindowProc(WM_CREATE, 0, 0) == -1) {
@@ -740,7 +788,9 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
         Target target;
         if (!Lookup(hwnd, target) || target.owner != CurrentQueue()) return -1;
     }
-    return Fetch(msg, hwnd, filterMin, filterMax, true, true) == Fetched::Quit ? 0 : 1;
+    // WM_QUIT ends the loop whether PostQuitMessage made it or it was posted.
+    const Fetched fetched = Fetch(msg, hwnd, filterMin, filterMax, true, true);
+    return fetched == Fetched::Quit || msg->message == WM_QUIT ? 0 : 1;
 }
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
@@ -756,9 +806,9 @@ BOOL WaitMessage() {
 
 LRESULT DispatchMessage(const MSG* msg) {
     if (msg == nullptr || msg->hwnd == nullptr) return 0;
-    Target target;
-    if (!Lookup(msg->hwnd, target) || target.owner != CurrentQueue()) return 0;
-    return CallWindowProc(target.window, msg->message, msg->wParam, msg->lParam, &msg->payload);
+    CWindow* window = OwnWindow(msg->hwnd);
+    if (window == nullptr) return 0;
+    return CallWindowProc(window, msg->message, msg->wParam, msg->lParam, &msg->payload);
 }
 
 void PostQuitMessage(int exitCode) {
@@ -776,7 +826,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, void*) {
     UINT_PTR result = 0;
     {
         const std::lock_guard<std::mutex> lock(queue->mutex);
-        if (!queue->alive) return 0;
+        if (!queue->alive || (hwnd != nullptr && !queue->windows.contains(hwnd))) return 0;
         auto it = std::find_if(queue->timers.begin(), queue->timers.end(),
                                [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
         if (hwnd == nullptr && it == queue->timers.end()) {
@@ -886,7 +936,7 @@ BOOL InvalidateWindow(HWND hwnd) {
     if (!Lookup(hwnd, target)) return 0;
     {
         const std::lock_guard<std::mutex> lock(target.owner->mutex);
-        if (!target.owner->alive) return 0;
+        if (!target.owner->alive || !target.owner->windows.contains(hwnd)) return 0;
         if (std::find(target.owner->paint.begin(), target.owner->paint.end(), hwnd) == target.owner->paint.end())
             target.owner->paint.push_back(hwnd);
     }
