@@ -86,7 +86,6 @@ class InterProcess : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(StartInterProcessMessages());
-        m_owner.Call([&] { ASSERT_TRUE(m_window.Create()); });
         m_window.handler = [this](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
             if (message == WM_COPYDATA) {
                 const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
@@ -99,6 +98,7 @@ protected:
             }
             return static_cast<LRESULT>(wParam + 1000);
         };
+        m_owner.Call([&] { ASSERT_TRUE(m_window.Create()); });
     }
     void TearDown() override {
         m_owner.Call([&] { m_window.DestroyWindow(); });

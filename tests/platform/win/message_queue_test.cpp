@@ -322,7 +322,8 @@ TEST(MessageDelivery, SenderWaitingForADestroyedWindowGetsZero) {
     });
     ASSERT_TRUE(held.Wait(60000));
     std::promise<LRESULT> answer;
-    std::thread sender([&] { answer.set_value(SendMessage(window.m_hWnd, kA, 1, 0)); });
+    const HWND hwnd = window.m_hWnd;
+    std::thread sender([&] { answer.set_value(SendMessage(hwnd, kA, 1, 0)); });
     // The sender queues its message and waits; the owner then destroys the
     // window. Whether the send arrived before or after, the answer is 0.
     release.Set();
@@ -330,6 +331,7 @@ TEST(MessageDelivery, SenderWaitingForADestroyedWindowGetsZero) {
     ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_EQ(future.get(), 0);
     sender.join();
+    owner.Call([] {});  // done with the window object
 }
 
 TEST(MessageDelivery, QuitEndsGetMessageAfterThePostedMessages) {
