@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <list>
@@ -301,7 +302,16 @@ void StopInterProcessMessages() {
     link.acceptor.join();
     ::close(link.listenFd);
     ::unlink(link.path.c_str());
-    for (Connection& connection : link.connections) connection.thread.join();
+    // A request may be waiting for a window of this very thread: handle
+    // what is sent to it until every request is through.
+    for (Connection& connection : link.connections) {
+        while (!connection.done.load()) {
+            MSG msg;
+            PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        connection.thread.join();
+    }
     link.connections.clear();
     ::close(link.stopPipe[0]);
     ::close(link.stopPipe[1]);

@@ -27,7 +27,7 @@ public:
     CLoopThread() {
         std::promise<DWORD> started;
         std::future<DWORD> id = started.get_future();
-        m_thread = std::thread([this, &started] {
+        m_thread = std::thread([&started] {
             MSG msg;
             PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);  // makes the queue
             started.set_value(GetCurrentThreadId());
