@@ -21,6 +21,7 @@
 #include "platform/win/MessageRouting.h"
 #include "platform/win/RuntimeDirectory.h"
 #include "platform/win/Window.h"
+#include "platform/win/WindowMessages.h"
 
 namespace platform::win {
 
@@ -81,6 +82,10 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
+bool IsRegisteredMessage(UINT message) {
+    return message >= kFirstRegisteredMessage && message <= kLastRegisteredMessage;
+}
+
 struct Connection {
     std::thread thread;
     std::atomic<bool> done{false};
@@ -117,7 +122,7 @@ void Serve(int fd) {
         if (frame.message == WM_COPYDATA)
             valid = valid && frame.kind == static_cast<uint32_t>(Delivery::Send) && target != HWND_BROADCAST;
         else
-            valid = valid && frame.message >= WM_USER && frame.dataSize == 0;
+            valid = valid && IsRegisteredMessage(frame.message) && frame.dataSize == 0;
     }
     if (valid && frame.dataSize > 0) {
         data.resize(frame.dataSize);
@@ -253,7 +258,9 @@ bool MakeFrame(Delivery kind, uint64_t target, UINT message, WPARAM wParam, LPAR
         data = copy->lpData;
         return true;
     }
-    if (message < WM_USER) return false;  // the system's own messages stay in their process
+    // Only registered messages cross as numbers: a program's own messages
+    // (WM_USER, WM_APP) may carry pointers in their parameters.
+    if (!IsRegisteredMessage(message)) return false;
     frame.lParam = lParam;
     return true;
 }

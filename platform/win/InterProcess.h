@@ -5,9 +5,11 @@
 // user's runtime folder (RuntimeDirectory.h), named after its process id;
 // from then on its windows can be given messages by the user's other
 // programs: WM_COPYDATA (sent; the record's data is copied across) and
-// messages from WM_USER up (posted, sent or sent as notification, wParam
-// and lParam as plain numbers), to one window or to HWND_BROADCAST, which
-// reaches every listening program. Sending needs no link of one's own.
+// registered messages (WindowMessages.h; posted, sent or sent as
+// notification, wParam and lParam as plain numbers), to one window or to
+// HWND_BROADCAST, which reaches every listening program. A program's own
+// messages (WM_USER, WM_APP ranges) stay in their process: their parameters
+// may be pointers there. Sending needs no link of one's own.
 //
 // Both ends check who is at the other end (SO_PEERCRED): a process of
 // another user id is refused, whichever side it is on.

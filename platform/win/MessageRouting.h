@@ -20,8 +20,8 @@ uint32_t CurrentProcessId();
 bool DeliverLocal(Delivery kind, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
 // Delivery to a window of another process (InterProcess.cpp). WM_COPYDATA
-// is sent only (its record is copied across); other messages cross only
-// from WM_USER up, as plain numbers.
+// is sent only (its record is copied across); registered messages cross
+// as plain numbers; nothing else crosses.
 bool DeliverRemote(Delivery kind, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 // Delivers to every window of every other listening process of the user.
 void BroadcastRemote(Delivery kind, UINT message, WPARAM wParam, LPARAM lParam);

@@ -127,6 +127,7 @@ protected:
 // Frames that the listener must refuse, beside ones it takes. The request
 // comes from this very process, so only the frame's checks are at work.
 TEST_F(InterProcess, ListenerChecksEveryFrame) {
+    constexpr UINT kRegistered = 0xC123;
     const HWND self = m_window.m_hWnd;
     const HWND otherProcess = HwndFromValue((HwndValue(self) & 0xFFFFFFFF) | uint64_t{0x7FFFFFF1} << 32);
     struct Case {
@@ -136,18 +137,21 @@ TEST_F(InterProcess, ListenerChecksEveryFrame) {
         int delivered;
     };
     std::vector<Case> cases = {
-        {"posted message from WM_USER up", Frame(Delivery::Post, self, WM_USER + 9), "", 1},
-        {"notification", Frame(Delivery::Notify, self, WM_APP + 1), "", 1},
+        {"posted registered message", Frame(Delivery::Post, self, kRegistered), "", 1},
+        {"registered notification", Frame(Delivery::Notify, self, kRegistered + 1), "", 1},
         {"system message", Frame(Delivery::Send, self, WM_CLOSE), "", 0},
+        // A program's own messages may carry pointers: they stay inside.
+        {"WM_USER message", Frame(Delivery::Post, self, WM_USER + 9), "", 0},
+        {"WM_APP message", Frame(Delivery::Send, self, WM_APP + 1), "", 0},
         {"WM_COPYDATA posted", Frame(Delivery::Post, self, WM_COPYDATA), "PING", 0},
         {"WM_COPYDATA to every window", Frame(Delivery::Send, HWND_BROADCAST, WM_COPYDATA), "PING", 0},
-        {"data with a plain message", Frame(Delivery::Post, self, WM_USER + 9), "PING", 0},
-        {"window of another process", Frame(Delivery::Post, otherProcess, WM_USER + 9), "", 0},
-        {"destroyed or unknown window", Frame(Delivery::Post, HwndFromValue(HwndValue(self) ^ 0x10000), WM_USER + 9),
+        {"data with a plain message", Frame(Delivery::Post, self, kRegistered), "PING", 0},
+        {"window of another process", Frame(Delivery::Post, otherProcess, kRegistered), "", 0},
+        {"destroyed or unknown window", Frame(Delivery::Post, HwndFromValue(HwndValue(self) ^ 0x10000), kRegistered),
          "", 0},
-        {"unknown kind", Frame(static_cast<Delivery>(9), self, WM_USER + 9), "", 0},
+        {"unknown kind", Frame(static_cast<Delivery>(9), self, kRegistered), "", 0},
     };
-    cases.push_back({"bad magic", Frame(Delivery::Post, self, WM_USER + 9), "", 0});
+    cases.push_back({"bad magic", Frame(Delivery::Post, self, kRegistered), "", 0});
     cases.back().frame.magic = 0x12345678;
     cases.push_back({"data over the limit", Frame(Delivery::Send, self, WM_COPYDATA), "", 0});
     cases.back().frame.dataSize = wire::kMaxData + 1;
@@ -157,7 +161,7 @@ TEST_F(InterProcess, ListenerChecksEveryFrame) {
         EXPECT_EQ(RawRequest(c.frame, c.data).first, c.delivered);
     }
     m_owner.Call([] {});
-    EXPECT_EQ(m_log.Messages(), (std::vector<UINT>{WM_USER + 9, WM_APP + 1}));
+    EXPECT_EQ(m_log.Messages(), (std::vector<UINT>{kRegistered, kRegistered + 1}));
     // A sent WM_COPYDATA is answered with the handler's result.
     wire::RequestFrame copy = Frame(Delivery::Send, self, WM_COPYDATA);
     copy.dataNumber = 5;
@@ -230,9 +234,12 @@ TEST(InterProcessPeer, SendsCopyDataAndBroadcasts) {
               77);
     EXPECT_EQ(answered, 1);
     EXPECT_EQ(PostMessage(HWND_BROADCAST, RegisterWindowMessage(kBroadcastName), 5, 6), 1);
-    // Plain system messages and heap payloads stay in their process.
+    // System messages, a program's own messages and heap payloads stay in
+    // their process.
     EXPECT_EQ(PostMessage(target, WM_CLOSE, 0, 0), 0);
-    EXPECT_EQ(PostMessage(target, WM_USER, 0, MakePayload(std::make_unique<int>(1))), 0);
+    EXPECT_EQ(PostMessage(target, WM_USER + 1, 0, 0), 0);
+    EXPECT_EQ(SendNotifyMessage(target, WM_APP + 1, 0, 0), 0);
+    EXPECT_EQ(PostMessage(target, back, 0, MakePayload(std::make_unique<int>(1))), 0);
     window.DestroyWindow();
     StopInterProcessMessages();
 }
