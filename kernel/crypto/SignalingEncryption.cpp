@@ -146,6 +146,7 @@ void CSignalingEncryption::StreamPosition(CRc4& key, uint32_t& position, uint32_
 }
 
 bool CSignalingEncryption::Encrypt(uint8_t* data, uint32_t length, bool wholeMessage, uint32_t streamOffset) {
+    if (data == nullptr && length != 0) return Fail(ECryptoError::BadData);
     if (wholeMessage) {
         if (!m_messageKey.HasKey()) return Fail(ECryptoError::NoKey);
         m_messageKey.Restart();
@@ -163,6 +164,7 @@ bool CSignalingEncryption::Encrypt(uint8_t* data, uint32_t length, bool wholeMes
 
 bool CSignalingEncryption::Decrypt(uint8_t* data, uint32_t length, bool wholeMessage, uint32_t streamOffset) {
     if (wholeMessage) return Encrypt(data, length, true, 0);
+    if (data == nullptr && length != 0) return Fail(ECryptoError::BadData);
     if (!m_receiveStreamKey.HasKey()) return Fail(ECryptoError::NoKey);
     if (static_cast<uint32_t>(streamOffset - m_receivePosition) >= kMaxStreamGap) return Fail(ECryptoError::Refused);
     if (length == 0) return true;

@@ -74,6 +74,23 @@ TEST_F(CryptoTest, ContainerKeepsItsPairFromOneObjectToTheNextInPrivateFiles) {
     EXPECT_EQ(Mode(KeysFolder()), 0700u);
 }
 
+TEST_F(CryptoTest, TwoGeneratorsAtOnceAgreeOnTheFirstStoredPair) {
+    kernel_crypto::CKeyContainer one, two;
+    ASSERT_TRUE(one.Open("race", true));
+    ASSERT_TRUE(two.Open("race", false));
+    kernel_crypto::PkeyPtr first = one.GenerateKey(kernel_crypto::EKeySlot::Exchange, 512);
+    kernel_crypto::PkeyPtr second = two.GenerateKey(kernel_crypto::EKeySlot::Exchange, 512);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(EVP_PKEY_eq(first.get(), second.get()), 1);
+    kernel_crypto::PkeyPtr stored = one.GetKey(kernel_crypto::EKeySlot::Exchange);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(EVP_PKEY_eq(first.get(), stored.get()), 1);
+    // No temporary files are left behind.
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(KeysFolder() / "race")) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1u);
+}
+
 TEST_F(CryptoTest, ContainerNamesThatLeaveTheKeyFolderAreRefused) {
     for (const char* name : {"..", ".", "a/b", "../x"}) {
         CSignalingEncryption e;
