@@ -28,7 +28,6 @@ struct CBioFree {
 };
 using BioPtr = std::unique_ptr<BIO, CBioFree>;
 
-constexpr size_t kBlobHeaderBytes = 8;
 constexpr uint32_t kMinModulusBits = 384;
 constexpr uint32_t kMaxModulusBits = 16384;
 

@@ -137,4 +137,9 @@ PkeyPtr CKeyContainer::GenerateKey(EKeySlot slot, unsigned bits) const {
     return nullptr;
 }
 
+PkeyPtr CKeyContainer::GetOrGenerateKey(EKeySlot slot, unsigned bits) const {
+    PkeyPtr key = GetKey(slot);
+    return key ? std::move(key) : GenerateKey(slot, bits);
+}
+
 }  // namespace kernel_crypto

@@ -28,6 +28,8 @@ public:
     // Generates a pair of `bits` bits and stores it, unless another one got
     // there first; returns the stored pair (null on failure).
     PkeyPtr GenerateKey(EKeySlot slot, unsigned bits) const;
+    // The stored pair, or a new one of `bits` bits when there is none.
+    PkeyPtr GetOrGenerateKey(EKeySlot slot, unsigned bits) const;
 
     // The folder that holds every container.
     static std::string RootFolder();

@@ -31,37 +31,32 @@ void CRc4::Clear() {
     m_hasKey = false;
 }
 
-void CRc4::Process(uint8_t* data, size_t length) {
-    uint8_t i = m_state.i;
-    uint8_t j = m_state.j;
-    uint8_t* s = m_state.s.data();
-    for (size_t n = 0; n < length; ++n) {
+namespace {
+
+// Runs the generator `length` steps; with data, XORs its bytes into it.
+template <bool kWithData>
+void RunStream(std::array<uint8_t, 256>& state, uint8_t& iRef, uint8_t& jRef, uint8_t* data, uint64_t length) {
+    uint8_t i = iRef;
+    uint8_t j = jRef;
+    uint8_t* s = state.data();
+    for (uint64_t n = 0; n < length; ++n) {
         i = static_cast<uint8_t>(i + 1);
         const uint8_t si = s[i];
         j = static_cast<uint8_t>(j + si);
         const uint8_t sj = s[j];
         s[i] = sj;
         s[j] = si;
-        data[n] ^= s[static_cast<uint8_t>(si + sj)];
+        if constexpr (kWithData) data[n] ^= s[static_cast<uint8_t>(si + sj)];
     }
-    m_state.i = i;
-    m_state.j = j;
+    iRef = i;
+    jRef = j;
 }
 
-void CRc4::Skip(uint64_t length) {
-    uint8_t i = m_state.i;
-    uint8_t j = m_state.j;
-    uint8_t* s = m_state.s.data();
-    for (uint64_t n = 0; n < length; ++n) {
-        i = static_cast<uint8_t>(i + 1);
-        const uint8_t si = s[i];
-        j = static_cast<uint8_t>(j + si);
-        s[i] = s[j];
-        s[j] = si;
-    }
-    m_state.i = i;
-    m_state.j = j;
-}
+}  // namespace
+
+void CRc4::Process(uint8_t* data, size_t length) { RunStream<true>(m_state.s, m_state.i, m_state.j, data, length); }
+
+void CRc4::Skip(uint64_t length) { RunStream<false>(m_state.s, m_state.i, m_state.j, nullptr, length); }
 
 void CRc4::Restart() { m_state = m_start; }
 

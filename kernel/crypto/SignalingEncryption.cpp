@@ -45,8 +45,7 @@ void CSignalingEncryption::Release() {
 bool CSignalingEncryption::LoadExchangeKey() {
     if (!m_container.IsOpen()) return Fail(ECryptoError::NoProvider);
     m_exchangeKey.reset();
-    kernel_crypto::PkeyPtr key = m_container.GetKey(EKeySlot::Exchange);
-    if (!key) key = m_container.GenerateKey(EKeySlot::Exchange, kExchangeKeyBits);
+    kernel_crypto::PkeyPtr key = m_container.GetOrGenerateKey(EKeySlot::Exchange, kExchangeKeyBits);
     if (!key) {
         TraceFailure("CSignalingEncryption::LoadExchangeKey", ECryptoError::KeyStore);
         return Fail(ECryptoError::KeyStore);
@@ -246,8 +245,7 @@ bool CSignalingEncryption::OpenStoredSecretKey() {
         return Fail(ECryptoError::KeyStore);
     }
     m_storedSecretContainer = container;
-    kernel_crypto::PkeyPtr key = container.GetKey(EKeySlot::Exchange);
-    if (!key) key = container.GenerateKey(EKeySlot::Exchange, kStoredSecretKeyBits);
+    kernel_crypto::PkeyPtr key = container.GetOrGenerateKey(EKeySlot::Exchange, kStoredSecretKeyBits);
     if (!key) {
         TraceFailure("CSignalingEncryption::OpenStoredSecretKey", ECryptoError::KeyStore);
         return Fail(ECryptoError::KeyStore);

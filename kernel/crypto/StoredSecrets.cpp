@@ -56,7 +56,7 @@ bool EnsureDefaultKeyPairs() {
     kernel_crypto::CKeyContainer container;
     if (!AcquireDefaultProvider(container)) return false;
     for (kernel_crypto::EKeySlot slot : {kernel_crypto::EKeySlot::Signature, kernel_crypto::EKeySlot::Exchange}) {
-        if (!container.GetKey(slot) && !container.GenerateKey(slot, kDefaultKeyBits)) {
+        if (!container.GetOrGenerateKey(slot, kDefaultKeyBits)) {
             kernel_crypto::TraceFailure("EnsureDefaultKeyPairs", ECryptoError::KeyStore);
             return false;
         }

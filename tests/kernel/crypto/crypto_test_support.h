@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "kernel/crypto/SignalingEncryption.h"
+
 namespace crypto_test {
 
 namespace fs = std::filesystem;
@@ -103,6 +105,29 @@ private:
     fs::path m_home;
     std::string m_oldHome;
     bool m_hadHome = false;
+};
+
+// After the key exchange of the connect message: the service made a session
+// key for the client's exchange pair, and the client and one of its calls
+// (same container) imported it. The key's stream, read through message mode.
+class KeyedTest : public CryptoTest {
+protected:
+    void SetUp() override {
+        CryptoTest::SetUp();
+        ASSERT_TRUE(m_client.Init(kSignalingKeyContainer, PROV_RSA_FULL));
+        ASSERT_TRUE(m_call.Init(kSignalingKeyContainer, PROV_RSA_FULL));
+        ASSERT_TRUE(m_service.Init("service", PROV_RSA_FULL));
+        CVoipSignalingTypes::IECryptoKeyV1 publicKey, sessionKey;
+        ASSERT_TRUE(m_client.GetPublicKeyBlob(publicKey));
+        ASSERT_TRUE(m_service.CreateSessionKey(publicKey, sessionKey));
+        ASSERT_TRUE(m_client.ImportPeerKey(sessionKey));
+        ASSERT_TRUE(m_call.ImportPeerKey(sessionKey));
+        m_stream.assign(1 << 16, 0);
+        ASSERT_TRUE(m_service.Encrypt(m_stream.data(), static_cast<uint32_t>(m_stream.size()), true, 0));
+    }
+
+    CSignalingEncryption m_client, m_call, m_service;
+    Bytes m_stream;
 };
 
 }  // namespace crypto_test

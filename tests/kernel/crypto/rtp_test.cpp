@@ -45,32 +45,17 @@ uint64_t SenderPosition(const Codec& c, uint64_t k) {
     return (k * c.samples + c.bytes - 1) / c.bytes * c.bytes;
 }
 
-// A sender and a receiver with the same session key (both import the blob
-// the service made for the container's exchange pair, as the kernel and its
-// calls do), and that key's stream.
-class RtpTest : public CryptoTest {
+// The client receives what one of its calls (same session key) sends.
+class RtpTest : public KeyedTest {
 protected:
-    void SetUp() override {
-        CryptoTest::SetUp();
-        ASSERT_TRUE(m_receiver.Init(kSignalingKeyContainer, PROV_RSA_FULL));
-        ASSERT_TRUE(m_sender.Init(kSignalingKeyContainer, PROV_RSA_FULL));
-        ASSERT_TRUE(m_service.Init("service", PROV_RSA_FULL));
-        Blob publicKey, sessionKey;
-        ASSERT_TRUE(m_receiver.GetPublicKeyBlob(publicKey));
-        ASSERT_TRUE(m_service.CreateSessionKey(publicKey, sessionKey));
-        ASSERT_TRUE(m_receiver.ImportPeerKey(sessionKey));
-        ASSERT_TRUE(m_sender.ImportPeerKey(sessionKey));
-        m_stream.assign(1 << 16, 0);
-        ASSERT_TRUE(m_service.Encrypt(m_stream.data(), static_cast<uint32_t>(m_stream.size()), true, 0));
-    }
     static Bytes Payload(const Codec& c, uint64_t k) {
         Bytes b(c.bytes);
         for (size_t n = 0; n < b.size(); ++n) b[n] = static_cast<uint8_t>(k * 31 + n);
         return b;
     }
 
-    CSignalingEncryption m_receiver, m_sender, m_service;
-    Bytes m_stream;
+    CSignalingEncryption& m_receiver = m_client;
+    CSignalingEncryption& m_sender = m_call;
 };
 
 TEST_F(RtpTest, SenderStreamModePositionsForEveryCodec) {

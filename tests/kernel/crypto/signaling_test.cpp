@@ -13,25 +13,8 @@ namespace {
 
 using Blob = CVoipSignalingTypes::IECryptoKeyV1;
 
-// Two parties after the key exchange of the connect message: the holder of
-// the exchange pair imported the session key the creator made, and the key
-// itself, read back through message mode.
-class KeyedPairTest : public CryptoTest {
+class KeyedPairTest : public KeyedTest {
 protected:
-    void SetUp() override {
-        CryptoTest::SetUp();
-        ASSERT_TRUE(m_holder.Init(kSignalingKeyContainer, PROV_RSA_FULL));
-        ASSERT_TRUE(m_creator.Init("service", PROV_RSA_FULL));
-        Blob publicKey, sessionKey;
-        ASSERT_TRUE(m_holder.GetPublicKeyBlob(publicKey));
-        ASSERT_TRUE(m_creator.CreateSessionKey(publicKey, sessionKey));
-        ASSERT_TRUE(m_holder.ImportPeerKey(sessionKey));
-        ASSERT_TRUE(m_peer.Init(kSignalingKeyContainer, PROV_RSA_FULL));
-        ASSERT_TRUE(m_peer.ImportPeerKey(sessionKey));
-        // The key stream itself: message mode over zero bytes.
-        m_stream.assign(8192, 0);
-        ASSERT_TRUE(m_creator.Encrypt(m_stream.data(), static_cast<uint32_t>(m_stream.size()), true, 0));
-    }
     // Key-stream bytes [from, from + length).
     Bytes Stream(size_t from, size_t length) const {
         return Bytes(m_stream.begin() + static_cast<std::ptrdiff_t>(from),
@@ -47,10 +30,6 @@ protected:
         return a;
     }
 
-    CSignalingEncryption m_holder;   // the client
-    CSignalingEncryption m_creator;  // the service
-    CSignalingEncryption m_peer;     // a call of the client with the same key
-    Bytes m_stream;
 };
 
 TEST_F(CryptoTest, ContainerKeepsItsPairFromOneObjectToTheNextInPrivateFiles) {
@@ -171,16 +150,16 @@ TEST_F(KeyedPairTest, MessageModeUsesTheFirstKeyStreamBytesForEveryMessage) {
     for (const Case& c : cases) {
         const Bytes plain = Payload(c.length, 3);
         Bytes one = plain, two = plain;
-        ASSERT_TRUE(m_holder.Encrypt(one.data(), static_cast<uint32_t>(c.length), true, 0));
-        ASSERT_TRUE(m_holder.Encrypt(two.data(), static_cast<uint32_t>(c.length), true, 12345));
+        ASSERT_TRUE(m_client.Encrypt(one.data(), static_cast<uint32_t>(c.length), true, 0));
+        ASSERT_TRUE(m_client.Encrypt(two.data(), static_cast<uint32_t>(c.length), true, 12345));
         EXPECT_EQ(one, two) << "same key, same plain text: same cipher text";
         EXPECT_EQ(one, Xor(plain, Stream(0, c.length)));
         // The other side and a call with the same key read it.
         Bytes back = one;
-        ASSERT_TRUE(m_creator.Decrypt(back.data(), static_cast<uint32_t>(c.length), true, 0));
+        ASSERT_TRUE(m_service.Decrypt(back.data(), static_cast<uint32_t>(c.length), true, 0));
         EXPECT_EQ(back, plain);
         back = one;
-        ASSERT_TRUE(m_peer.Decrypt(back.data(), static_cast<uint32_t>(c.length), true, 0));
+        ASSERT_TRUE(m_call.Decrypt(back.data(), static_cast<uint32_t>(c.length), true, 0));
         EXPECT_EQ(back, plain);
     }
 }
@@ -208,16 +187,16 @@ TEST_F(KeyedPairTest, StreamModeKeyStreamPositions) {
         {"a start past 0", {{480, 160, 480}, {640, 160, 640}}},
     };
     for (const Case& c : cases) {
-        m_holder.ResetStreams();
-        m_peer.ResetStreams();
+        m_client.ResetStreams();
+        m_call.ResetStreams();
         for (const Step& s : c.steps) {
             const Bytes plain = Payload(s.length, static_cast<uint8_t>(s.offset));
             Bytes data = plain;
-            ASSERT_TRUE(m_holder.Encrypt(data.data(), s.length, false, s.offset)) << c.what;
+            ASSERT_TRUE(m_client.Encrypt(data.data(), s.length, false, s.offset)) << c.what;
             EXPECT_EQ(data, Xor(plain, Stream(s.position, s.length))) << c.what << " at offset " << s.offset;
-            EXPECT_EQ(m_holder.GetSendPosition(), s.position + s.length) << c.what;
+            EXPECT_EQ(m_client.GetSendPosition(), s.position + s.length) << c.what;
             const Bytes sent = data;
-            EXPECT_EQ(m_peer.Decrypt(data.data(), s.length, false, s.offset), s.received) << c.what;
+            EXPECT_EQ(m_call.Decrypt(data.data(), s.length, false, s.offset), s.received) << c.what;
             EXPECT_EQ(data, s.received ? plain : sent) << c.what << " round trip at offset " << s.offset;
         }
     }
@@ -226,51 +205,51 @@ TEST_F(KeyedPairTest, StreamModeKeyStreamPositions) {
 TEST_F(KeyedPairTest, StreamModeReceiverRefusesOffsetsBehindOrTooFarAhead) {
     Bytes data = Payload(160, 1);
     const Bytes before = data;
-    ASSERT_TRUE(m_holder.Decrypt(data.data(), 160, false, 0));
+    ASSERT_TRUE(m_client.Decrypt(data.data(), 160, false, 0));
     data = before;
-    EXPECT_FALSE(m_holder.Decrypt(data.data(), 160, false, 100)) << "behind the position";
+    EXPECT_FALSE(m_client.Decrypt(data.data(), 160, false, 100)) << "behind the position";
     EXPECT_EQ(data, before);
-    EXPECT_EQ(m_holder.GetReceivePosition(), 160u);
-    EXPECT_EQ(m_holder.GetLastError(), static_cast<uint32_t>(ECryptoError::Refused));
-    EXPECT_FALSE(m_holder.Decrypt(data.data(), 160, false, 160 + 4800000));
+    EXPECT_EQ(m_client.GetReceivePosition(), 160u);
+    EXPECT_EQ(m_client.GetLastError(), static_cast<uint32_t>(ECryptoError::Refused));
+    EXPECT_FALSE(m_client.Decrypt(data.data(), 160, false, 160 + 4800000));
     EXPECT_EQ(data, before);
-    EXPECT_EQ(m_holder.GetReceivePosition(), 160u);
-    ASSERT_TRUE(m_holder.Decrypt(data.data(), 1, false, 160 + 4799999));
-    EXPECT_EQ(m_holder.GetReceivePosition(), 160u + 4799999u + 1u);
+    EXPECT_EQ(m_client.GetReceivePosition(), 160u);
+    ASSERT_TRUE(m_client.Decrypt(data.data(), 1, false, 160 + 4799999));
+    EXPECT_EQ(m_client.GetReceivePosition(), 160u + 4799999u + 1u);
 }
 
 TEST_F(KeyedPairTest, EmptyStreamPayloadsChangeNothing) {
     uint8_t none = 0;
-    EXPECT_TRUE(m_holder.Encrypt(&none, 0, false, 5000));
-    EXPECT_TRUE(m_holder.Decrypt(&none, 0, false, 5000));
-    EXPECT_EQ(m_holder.GetSendPosition(), 0u);
-    EXPECT_EQ(m_holder.GetReceivePosition(), 0u);
+    EXPECT_TRUE(m_client.Encrypt(&none, 0, false, 5000));
+    EXPECT_TRUE(m_client.Decrypt(&none, 0, false, 5000));
+    EXPECT_EQ(m_client.GetSendPosition(), 0u);
+    EXPECT_EQ(m_client.GetReceivePosition(), 0u);
 }
 
 TEST_F(KeyedPairTest, ResetStreamsStartsBothStreamsAgain) {
     Bytes data = Payload(500, 9);
-    ASSERT_TRUE(m_holder.Encrypt(data.data(), 500, false, 0));
-    ASSERT_TRUE(m_holder.Decrypt(data.data(), 500, false, 0));
-    m_holder.ResetStreams();
-    EXPECT_EQ(m_holder.GetSendPosition(), 0u);
-    EXPECT_EQ(m_holder.GetReceivePosition(), 0u);
+    ASSERT_TRUE(m_client.Encrypt(data.data(), 500, false, 0));
+    ASSERT_TRUE(m_client.Decrypt(data.data(), 500, false, 0));
+    m_client.ResetStreams();
+    EXPECT_EQ(m_client.GetSendPosition(), 0u);
+    EXPECT_EQ(m_client.GetReceivePosition(), 0u);
     const Bytes plain = Payload(64, 4);
     data = plain;
-    ASSERT_TRUE(m_holder.Encrypt(data.data(), 64, false, 0));
+    ASSERT_TRUE(m_client.Encrypt(data.data(), 64, false, 0));
     EXPECT_EQ(data, Xor(plain, Stream(0, 64)));
     data = plain;
-    ASSERT_TRUE(m_holder.Decrypt(data.data(), 64, false, 0));
+    ASSERT_TRUE(m_client.Decrypt(data.data(), 64, false, 0));
     EXPECT_EQ(data, Xor(plain, Stream(0, 64)));
 }
 
 TEST_F(KeyedPairTest, ANewKeyLeavesTheStreamPositions) {
     Bytes data = Payload(100, 2);
-    ASSERT_TRUE(m_holder.Encrypt(data.data(), 100, false, 0));
+    ASSERT_TRUE(m_client.Encrypt(data.data(), 100, false, 0));
     Blob publicKey, sessionKey;
-    ASSERT_TRUE(m_holder.GetPublicKeyBlob(publicKey));
-    ASSERT_TRUE(m_creator.CreateSessionKey(publicKey, sessionKey));
-    ASSERT_TRUE(m_holder.ImportPeerKey(sessionKey));
-    EXPECT_EQ(m_holder.GetSendPosition(), 100u);
+    ASSERT_TRUE(m_client.GetPublicKeyBlob(publicKey));
+    ASSERT_TRUE(m_service.CreateSessionKey(publicKey, sessionKey));
+    ASSERT_TRUE(m_client.ImportPeerKey(sessionKey));
+    EXPECT_EQ(m_client.GetSendPosition(), 100u);
 }
 
 }  // namespace
