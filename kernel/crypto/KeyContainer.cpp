@@ -27,11 +27,13 @@ private:
     int m_fd;
 };
 
+// A folder that exists may be reached through a symbolic link (a home on
+// another disk); the container's own folder is checked without following.
 bool MakeFolder(const std::string& path) {
     if (::mkdir(path.c_str(), 0700) == 0) return true;
     if (errno != EEXIST) return false;
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Every folder of the path, from the top.
@@ -88,7 +90,7 @@ bool CKeyContainer::Open(const std::string& name, bool create) {
     struct stat st {};
     if (::lstat(folder.c_str(), &st) == 0) {
         if (!S_ISDIR(st.st_mode)) return false;
-    } else if (!create || !MakeFolders(folder)) {
+    } else if (!create || !MakeFolders(folder) || ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         return false;
     }
     m_folder = folder;

@@ -70,6 +70,28 @@ TEST_F(CryptoTest, TwoGeneratorsAtOnceAgreeOnTheFirstStoredPair) {
     EXPECT_EQ(files, 1u);
 }
 
+TEST_F(CryptoTest, ConfigFolderBehindASymbolicLinkServesButALinkedContainerDoesNot) {
+    // TALMO_HOME reached through a link: fine.
+    fs::create_directories(Home() / "real");
+    fs::create_symlink(Home() / "real", Home() / "linked");
+    const std::string home = std::getenv("TALMO_HOME");
+    ::setenv("TALMO_HOME", (Home() / "linked").c_str(), 1);
+    {
+        CSignalingEncryption e;
+        EXPECT_TRUE(e.Init(kSignalingKeyContainer, PROV_RSA_FULL));
+        EXPECT_TRUE(e.LoadExchangeKey());
+    }
+    ::setenv("TALMO_HOME", home.c_str(), 1);
+    EXPECT_TRUE(fs::exists(Home() / "real" / ".config" / "talmo" / "keys" / kSignalingKeyContainer / "exchange.pem"));
+
+    // A container folder that is a link to somewhere else: refused.
+    fs::create_directories(KeysFolder());
+    fs::create_directories(Home() / "elsewhere");
+    fs::create_symlink(Home() / "elsewhere", KeysFolder() / "linked");
+    CSignalingEncryption e;
+    EXPECT_FALSE(e.Init("linked", PROV_RSA_FULL));
+}
+
 TEST_F(CryptoTest, ContainerNamesThatLeaveTheKeyFolderAreRefused) {
     for (const char* name : {"..", ".", "a/b", "../x"}) {
         CSignalingEncryption e;
