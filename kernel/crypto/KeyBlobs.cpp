@@ -185,7 +185,8 @@ ECryptoError UnwrapSessionKey(EVP_PKEY* ownKey, const uint8_t* blob, size_t leng
 }
 
 bool PrivateKeyToPem(const EVP_PKEY* key, std::string& pem) {
-    BioPtr bio(BIO_new(BIO_s_mem()));
+    // The secure memory BIO wipes what it held when it is freed.
+    BioPtr bio(BIO_new(BIO_s_secmem()));
     if (!bio || PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) != 1) return false;
     char* data = nullptr;
     const long size = BIO_get_mem_data(bio.get(), &data);
