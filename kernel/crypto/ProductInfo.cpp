@@ -8,8 +8,9 @@
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/utilities/Utilities.h"
 
+// The service's domain, set by the build; a reserved name until it is.
 #ifndef TALMO_PRODUCT_DOMAIN
-#define TALMO_PRODUCT_DOMAIN "talmo.net"
+#define TALMO_PRODUCT_DOMAIN "talmo.example"
 #endif
 
 namespace {
