@@ -453,7 +453,10 @@ Fetched Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove
                     return Fetched::Message;
                 }
                 Posted taken = std::move(*it);
-                list->erase(it);
+                if (it == list->begin())
+                    list->pop_front();
+                else
+                    list->erase(it);
                 ToMsg(taken, msg, true);
                 if (const auto window = queue.windows.find(taken.hwnd); window != queue.windows.end()) {
                     t_fetchedHwnd = window->first;
