@@ -571,6 +571,37 @@ TEST_F(Payloads, QueuedWhenTheOwnerThreadEndsIsFreed) {
     EXPECT_EQ(CCounted::alive, 0);
 }
 
+// Posters race the window's destruction: every payload is freed once,
+// whether it was handled, dropped with the window or refused.
+TEST_F(Payloads, PostersRacingTheDestructionLeaveNothing) {
+    CLoopThread owner;
+    CTestWindow window;
+    std::atomic<int> handled{0};
+    window.handler = [&](UINT message, WPARAM, LPARAM lParam) -> LRESULT {
+        if (message != kA && message != kB) return 0;
+        if (++handled == 500) window.DestroyWindow();
+        if (handled % 2 == 0) TakeMessagePayload<CCounted>(lParam);  // taken and dropped here
+        return 0;
+    };
+    owner.Call([&] { ASSERT_TRUE(window.Create()); });
+    const HWND hwnd = window.m_hWnd;
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 4; ++t) {
+        posters.emplace_back([&, t] {
+            for (int i = 0; i < 1000; ++i) {
+                if (t % 2 == 0)
+                    PostMessage(hwnd, kA, 0, Make(i));
+                else
+                    SendNotifyMessage(hwnd, kB, 0, Make(i));
+            }
+        });
+    }
+    for (std::thread& poster : posters) poster.join();
+    owner.Call([] {});
+    EXPECT_EQ(handled.load(), 500);  // nothing reaches it once destroyed
+    EXPECT_EQ(CCounted::alive, 0);
+}
+
 TEST_F(Payloads, TakenByTheHandlerOrFreedAfterIt) {
     CTestWindow window;
     std::unique_ptr<CCounted> kept;
