@@ -204,6 +204,8 @@ public:
 // The defaults: WM_CLOSE destroys the window, everything else returns 0.
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// IsWindow and GetWindowThreadProcessId know the windows of this process
+// only (a handle of another process gives FALSE / 0).
 BOOL IsWindow(HWND hwnd);
 BOOL DestroyWindow(HWND hwnd);
 // The id of the window's thread (0 when the handle is not a live window of
@@ -247,7 +249,9 @@ BOOL WaitMessage();
 // Window timers: WM_TIMER with wParam = id to the window (a timer of the
 // same window and id is re-armed). hwnd null: a thread timer with a new id,
 // delivered as a thread message. Returns the id, 0 when the window does not
-// exist. The clock is the process-wide tick source (platform/time).
+// exist. The clock is the process-wide tick source (platform/time); a
+// GetMessage that waits for a timer sleeps as long as that source says is
+// left, so code on a fake source takes its timers with PeekMessage.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, void* timerProc = nullptr);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
