@@ -53,25 +53,31 @@ struct SoxCase {
 std::vector<int16_t> SoxDigits(const audiotest::TempFolder& folder, const SoxCase& c, int rate) {
     std::string list;
     int n = 0;
-    const std::string fmt = " -r " + std::to_string(rate) + " -b 16 -c 1 ";
+    char fmt[64];
+    std::snprintf(fmt, sizeof fmt, " -r %d -b 16 -c 1 ", rate);
     for (const char* d = c.digits; *d; ++d, ++n) {
         const auto [lo, hi] = kDigitTones.at(*d);
-        const std::string file = folder.Path("d" + std::to_string(n) + ".wav");
+        char name[32];
+        std::snprintf(name, sizeof name, "d%d.wav", n);
+        const std::string file = folder.Path(name);
         char cmd[512];
         std::snprintf(cmd, sizeof cmd, "sox -r %d -c 2 -n -b 16 -c 1 '%s' synth %.3f sine %d sine %d remix 1v%.3f,2v%.3f pad 0 %.3f",
                       rate, file.c_str(), c.tone, lo, hi, c.low, c.high, c.gap);
         if (!audiotest::Run(cmd)) return {};
-        list += " '" + file + "'";
+        list.append(" '").append(file).append("'");
     }
     std::string seq = folder.Path("seq.wav");
-    if (!audiotest::Run("sox" + list + " '" + seq + "'")) return {};
+    std::string concat = "sox";
+    concat.append(list).append(" '").append(seq).append("'");
+    if (!audiotest::Run(concat)) return {};
     if (c.noise > 0) {
         const std::string noise = folder.Path("noise.wav"), mixed = folder.Path("mixed.wav");
         const double seconds = (c.tone + c.gap) * double(n);
         char cmd[512];
-        std::snprintf(cmd, sizeof cmd, "sox -R -n%s'%s' synth %.3f whitenoise vol %.3f", fmt.c_str(), noise.c_str(), seconds, c.noise);
+        std::snprintf(cmd, sizeof cmd, "sox -R -n%s'%s' synth %.3f whitenoise vol %.3f", fmt, noise.c_str(), seconds, c.noise);
         if (!audiotest::Run(cmd)) return {};
-        if (!audiotest::Run("sox -m -v 1 '" + seq + "' -v 1 '" + noise + "' '" + mixed + "'")) return {};
+        std::snprintf(cmd, sizeof cmd, "sox -m -v 1 '%s' -v 1 '%s' '%s'", seq.c_str(), noise.c_str(), mixed.c_str());
+        if (!audiotest::Run(cmd)) return {};
         seq = mixed;
     }
     WAVEFORMATEX f;
