@@ -268,6 +268,11 @@ TEST(CodecManager, SampleRatesAndUnsupportedIds) {
         const bool expected = rate != 0 && CCodecManager::IsAvailable(id);
         EXPECT_EQ(m.Init(id, rate * 40 / 1000), expected) << id;
     }
+    // Speex takes only its own frame size.
+    CCodecManager speex;
+    EXPECT_FALSE(speex.Init(kCodecSpeexNarrow, 640));
+    EXPECT_FALSE(speex.Init(kCodecSpeexWide, 320));
+    EXPECT_TRUE(speex.Init(kCodecSpeexWide, 640));
     // iLBC is not built in: the manager reports it unavailable.
     EXPECT_FALSE(CCodecManager::IsAvailable(kCodecIlbc));
     EXPECT_FALSE(CCodecManager::IsAvailable(kCodecIlbc20));

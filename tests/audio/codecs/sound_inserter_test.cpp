@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AudioTestSupport.h"
@@ -168,4 +170,30 @@ TEST(SoundInserter, NotReadyAndBadFormats) {
     EXPECT_EQ(events.back(), (Event{vePlayComplete, 1}));
     EXPECT_EQ(RunFrames(inserter, 3), 0u);
     EXPECT_FALSE(inserter.Add(reinterpret_cast<const uint8_t*>(sound.data()), 1600, format, false, 1));
+}
+
+// The control thread adds and stops sounds while the capture thread plays
+// them: every part is freed exactly once (ASan) and nothing blocks.
+TEST(SoundInserter, ControlAndCaptureThreadsTogether) {
+    std::atomic<int> events{0};
+    CSoundInserter inserter;
+    inserter.Init(8000, reinterpret_cast<uintptr_t>(&events),
+                  [](uintptr_t user, int32_t, uintptr_t) { ++*reinterpret_cast<std::atomic<int>*>(user); });
+    WAVEFORMATEX format;
+    MakePcmWaveFormat(false, 16000, 16, format);
+    const std::vector<int16_t> sound = Ramp(3200);
+    std::atomic<bool> done{false};
+    std::thread capture([&] {
+        while (!done) RunFrames(inserter, 1);
+    });
+    for (int i = 0; i < 200; ++i) {
+        inserter.Add(reinterpret_cast<const uint8_t*>(sound.data()), sound.size() * 2, format, i % 3 == 0, uintptr_t(i));
+        if (i % 2) inserter.Stop();
+    }
+    done = true;
+    capture.join();
+    inserter.Stop();
+    RunFrames(inserter, 2);
+    inserter.Clear();
+    EXPECT_GT(events.load(), 0);
 }
