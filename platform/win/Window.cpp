@@ -75,6 +75,7 @@ struct Posted {
     LPARAM lParam = 0;
     DWORD time = 0;
     MessagePayload payload;
+    CWindow* window = nullptr;  // set when queued; live while the message is queued
 };
 
 struct Timer {
@@ -93,6 +94,7 @@ struct ThreadQueue {
     // Everything below is guarded by `mutex`.
     bool alive = true;
     std::deque<std::unique_ptr<SentRecord>> sent;
+    std::atomic<size_t> sentCount{0};  // sent.size(), read without the lock
     std::deque<Posted> posted;
     std::deque<Posted> input;
     bool quit = false;
@@ -103,6 +105,27 @@ struct ThreadQueue {
     // The thread's live windows: nothing is queued for a window that is not
     // (any more) among them, so the queue never holds a dead window's message.
     std::unordered_map<HWND, CWindow*> windows;
+
+    // Posted messages the owner has taken over from `posted` in one go, all
+    // older than those still in `posted`, so that it takes them one by one
+    // without contending with the posting threads. Guarded by `readyMutex`;
+    // whoever holds both takes `mutex` first.
+    std::mutex readyMutex;
+    std::deque<Posted> ready;
+
+    void SyncSentCount() { sentCount.store(sent.size(), std::memory_order_release); }
+
+    // Only the owner waits on `cv`; whoever changes what it waits for wakes
+    // it when it is waiting (read under `mutex`).
+    bool waiting = false;
+    void Wait(std::unique_lock<std::mutex>& lock, int64_t ms = -1) {
+        waiting = true;
+        if (ms < 0)
+            cv.wait(lock);
+        else
+            cv.wait_for(lock, std::chrono::milliseconds(ms));
+        waiting = false;
+    }
 };
 
 // The calling thread's queue, once it has one.
@@ -110,13 +133,15 @@ thread_local ThreadQueue* t_queue_ptr = nullptr;
 
 void CompleteReply(const std::shared_ptr<Reply>& reply, LRESULT result) {
     ThreadQueue& waiter = *reply->waiter;
+    bool wake = false;
     {
         const std::lock_guard<std::mutex> lock(waiter.mutex);
         if (reply->done) return;
         reply->done = true;
         reply->result = result;
+        wake = waiter.waiting;
     }
-    waiter.cv.notify_all();
+    if (wake) waiter.cv.notify_one();
 }
 
 // Handle layout: process id << 32 | generation << 16 | slot.
@@ -224,6 +249,7 @@ struct Dropped {
 void PurgeWindow(ThreadQueue& queue, HWND hwnd, Dropped& dropped) {
     if (t_fetchedHwnd == hwnd) t_fetchedHwnd = nullptr;
     const std::lock_guard<std::mutex> lock(queue.mutex);
+    const std::lock_guard<std::mutex> readyLock(queue.readyMutex);
     queue.windows.erase(hwnd);
     auto purge = [&](std::deque<Posted>& messages) {
         for (auto it = messages.begin(); it != messages.end();) {
@@ -235,6 +261,7 @@ void PurgeWindow(ThreadQueue& queue, HWND hwnd, Dropped& dropped) {
             }
         }
     };
+    purge(queue.ready);
     purge(queue.posted);
     purge(queue.input);
     for (auto it = queue.sent.begin(); it != queue.sent.end();) {
@@ -245,6 +272,7 @@ void PurgeWindow(ThreadQueue& queue, HWND hwnd, Dropped& dropped) {
             ++it;
         }
     }
+    queue.SyncSentCount();
     std::erase_if(queue.timers, [&](const Timer& t) { return t.hwnd == hwnd; });
     std::erase(queue.paint, hwnd);
 }
@@ -291,12 +319,16 @@ void EndQueue(const std::shared_ptr<ThreadQueue>& queue) {
     }
     std::deque<std::unique_ptr<SentRecord>> sent;
     std::deque<Posted> posted;
+    std::deque<Posted> ready;
     std::deque<Posted> input;
     {
         const std::lock_guard<std::mutex> lock(queue->mutex);
+        const std::lock_guard<std::mutex> readyLock(queue->readyMutex);
         queue->alive = false;
         sent.swap(queue->sent);
+        queue->SyncSentCount();
         posted.swap(queue->posted);
+        ready.swap(queue->ready);
         input.swap(queue->input);
         queue->timers.clear();
         queue->paint.clear();
@@ -349,33 +381,48 @@ LRESULT CallWindowProc(CWindow* window, UINT message, WPARAM wParam, LPARAM lPar
 
 // Queues `message` when the queue takes it; otherwise leaves it with the caller.
 bool TryPostTo(ThreadQueue& queue, Posted& message) {
+    bool wake = false;
     {
         const std::lock_guard<std::mutex> lock(queue.mutex);
-        if (!queue.alive || !queue.windows.contains(message.hwnd)) return false;
+        if (!queue.alive) return false;
+        const auto window = queue.windows.find(message.hwnd);
+        if (window == queue.windows.end()) return false;
+        message.window = window->second;
         queue.posted.push_back(std::move(message));
+        wake = queue.waiting;
     }
-    queue.cv.notify_one();
+    if (wake) queue.cv.notify_one();
     return true;
 }
 
 bool PostTo(const std::shared_ptr<ThreadQueue>& queue, Posted message, bool input = false) {
+    bool wake = false;
     {
         const std::lock_guard<std::mutex> lock(queue->mutex);
         // A dead queue or window: the payload goes with `message`, after the lock.
-        if (!queue->alive || (message.hwnd != nullptr && !queue->windows.contains(message.hwnd))) return false;
+        if (!queue->alive) return false;
+        if (message.hwnd != nullptr) {
+            const auto window = queue->windows.find(message.hwnd);
+            if (window == queue->windows.end()) return false;
+            message.window = window->second;
+        }
         (input ? queue->input : queue->posted).push_back(std::move(message));
+        wake = queue->waiting;
     }
-    queue->cv.notify_one();
+    if (wake) queue->cv.notify_one();
     return true;
 }
 
 bool QueueSent(const std::shared_ptr<ThreadQueue>& queue, std::unique_ptr<SentRecord>& record) {
+    bool wake = false;
     {
         const std::lock_guard<std::mutex> lock(queue->mutex);
         if (!queue->alive || !queue->windows.contains(record->hwnd)) return false;
         queue->sent.push_back(std::move(record));
+        queue->SyncSentCount();
+        wake = queue->waiting;
     }
-    queue->cv.notify_one();
+    if (wake) queue->cv.notify_one();
     return true;
 }
 
@@ -396,12 +443,13 @@ LRESULT WaitForReply(const std::shared_ptr<Reply>& reply) {
         if (!queue.sent.empty()) {
             std::unique_ptr<SentRecord> record = std::move(queue.sent.front());
             queue.sent.pop_front();
+            queue.SyncSentCount();
             lock.unlock();
             HandleSent(std::move(record));
             lock.lock();
             continue;
         }
-        queue.cv.wait(lock);
+        queue.Wait(lock);
     }
     return reply->result;
 }
@@ -425,45 +473,64 @@ void ToMsg(Posted& from, MSG* msg, bool remove) {
         msg->payload.Reset();
 }
 
+// Moves the message at `it` out of `list` into `msg`.
+void TakePosted(std::deque<Posted>& list, std::deque<Posted>::iterator it, MSG* msg) {
+    ToMsg(*it, msg, true);
+    if (it->window != nullptr) {
+        t_fetchedHwnd = it->hwnd;
+        t_fetchedWindow = it->window;
+    }
+    if (it == list.begin())
+        list.pop_front();
+    else
+        list.erase(it);
+}
+
 enum class Fetched { Nothing, Message, Quit };
 
 // The message retrieval of GetMessage, PeekMessage and WaitMessage.
 Fetched Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove, bool wait) {
     if (msg != nullptr) msg->payload.Reset();  // the last message's, freed outside the lock
     ThreadQueue& queue = *CurrentQueue();  // lives as long as this thread
+    const bool plainTake = msg != nullptr && remove && filter == nullptr && filterMin == 0 && filterMax == 0;
+    if (plainTake && queue.sentCount.load(std::memory_order_acquire) == 0) {
+        // The common case: the oldest message taken over earlier, without
+        // the lock that the posting threads take.
+        const std::lock_guard<std::mutex> readyLock(queue.readyMutex);
+        if (!queue.ready.empty()) {
+            TakePosted(queue.ready, queue.ready.begin(), msg);
+            return Fetched::Message;
+        }
+    }
     std::unique_lock<std::mutex> lock(queue.mutex);
     for (;;) {
         if (!queue.sent.empty()) {
             std::unique_ptr<SentRecord> record = std::move(queue.sent.front());
             queue.sent.pop_front();
+            queue.SyncSentCount();
             lock.unlock();
             HandleSent(std::move(record));
             lock.lock();
             continue;
         }
-        if (msg == nullptr) {
-            // WaitMessage: anything there ends the wait.
-            if (!queue.posted.empty() || !queue.input.empty() || queue.quit || !queue.paint.empty()) return Fetched::Message;
-        }
-        for (std::deque<Posted>* list : {&queue.posted, &queue.input}) {
-            for (auto it = list->begin(); msg != nullptr && it != list->end(); ++it) {
-                if ((filter != nullptr && it->hwnd != filter) || !InRange(it->message, filterMin, filterMax)) continue;
-                if (!remove) {
-                    ToMsg(*it, msg, false);
+        {
+            const std::lock_guard<std::mutex> readyLock(queue.readyMutex);
+            if (queue.ready.empty()) queue.ready.swap(queue.posted);  // take over what is there
+            if (msg == nullptr) {
+                // WaitMessage: anything there ends the wait.
+                if (!queue.ready.empty() || !queue.input.empty() || queue.quit || !queue.paint.empty())
+                    return Fetched::Message;
+            }
+            for (std::deque<Posted>* list : {&queue.ready, &queue.posted, &queue.input}) {
+                for (auto it = list->begin(); msg != nullptr && it != list->end(); ++it) {
+                    if ((filter != nullptr && it->hwnd != filter) || !InRange(it->message, filterMin, filterMax))
+                        continue;
+                    if (remove)
+                        TakePosted(*list, it, msg);
+                    else
+                        ToMsg(*it, msg, false);
                     return Fetched::Message;
                 }
-                Posted taken = std::move(*it);
-                if (it == list->begin())
-                    list->pop_front();
-                else
-                    list->erase(it);
-                ToMsg(taken, msg, true);
-                if (const auto window = queue.windows.find(taken.hwnd); window != queue.windows.end()) {
-                    t_fetchedHwnd = window->first;
-                    t_fetchedWindow = window->second;
-                }
-                lock.unlock();  // `taken` holds nothing any more
-                return Fetched::Message;
             }
         }
         if (queue.quit && msg != nullptr && InRange(WM_QUIT, filterMin, filterMax)) {
@@ -501,10 +568,7 @@ Fetched Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove
             if (waitMs < 0 || left < waitMs) waitMs = left;
         }
         if (!wait) return Fetched::Nothing;
-        if (waitMs < 0)
-            queue.cv.wait(lock);
-        else
-            queue.cv.wait_for(lock, std::chrono::milliseconds(waitMs));
+        queue.Wait(lock, waitMs);
     }
 }
 
@@ -827,6 +891,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, void*) {
     elapse = std::clamp(elapse, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
     const uint32_t due = GetTickCount() + elapse;
     UINT_PTR result = 0;
+    bool wake = false;
     {
         const std::lock_guard<std::mutex> lock(queue->mutex);
         if (!queue->alive || (hwnd != nullptr && !queue->windows.contains(hwnd))) return 0;
@@ -847,8 +912,9 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, void*) {
             queue->timers.push_back(Timer{hwnd, id, elapse, due});
         }
         result = hwnd == nullptr ? id : (id != 0 ? id : 1);
+        wake = queue->waiting;
     }
-    queue->cv.notify_one();  // a waiting GetMessage recomputes its wait
+    if (wake) queue->cv.notify_one();  // a waiting GetMessage recomputes its wait
     return result;
 }
 
@@ -937,13 +1003,15 @@ BOOL PostInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL InvalidateWindow(HWND hwnd) {
     Target target;
     if (!Lookup(hwnd, target)) return 0;
+    bool wake = false;
     {
         const std::lock_guard<std::mutex> lock(target.owner->mutex);
         if (!target.owner->alive || !target.owner->windows.contains(hwnd)) return 0;
         if (std::find(target.owner->paint.begin(), target.owner->paint.end(), hwnd) == target.owner->paint.end())
             target.owner->paint.push_back(hwnd);
+        wake = target.owner->waiting;
     }
-    target.owner->cv.notify_one();
+    if (wake) target.owner->cv.notify_one();
     return 1;
 }
 
