@@ -21,14 +21,6 @@ namespace platform::win {
 
 static_assert(sizeof(uintptr_t) == 8, "handles carry the process in their upper 32 bits");
 
-namespace detail {
-
-// What a sender waits for. `done` and `result` are guarded by the waiting
-// thread's queue lock, whose condition variable wakes it.
-struct Reply;
-
-}  // namespace detail
-
 namespace {
 
 struct ThreadQueue;
@@ -37,6 +29,8 @@ struct ThreadQueue;
 
 namespace detail {
 
+// What a sender waits for. `done` and `result` are guarded by the waiting
+// thread's queue lock, whose condition variable wakes it.
 struct Reply {
     std::shared_ptr<ThreadQueue> waiter;
     bool done = false;
