@@ -1,6 +1,5 @@
 #include "platform/text/Escape.h"
 
-#include <cstdio>
 
 namespace platform::text {
 
@@ -36,12 +35,21 @@ bool IsHidden(char32_t cp) {
            (cp >= 0x2066 && cp <= 0x2069);
 }
 
+void AppendHex(std::string& out, std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        out += "\\x";
+        out += kDigits[c >> 4];
+        out += kDigits[c & 0x0F];
+    }
+}
+
 }  // namespace
 
 std::string EscapeForDisplay(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    char buffer[16];
     for (size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c < 0x7F) {
@@ -58,12 +66,10 @@ std::string EscapeForDisplay(std::string_view text) {
         char32_t cp = 0;
         const size_t length = c >= 0x80 ? Utf8Length(text, i, cp) : 0;
         if (length == 0) {
-            std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
-            out += buffer;
+            AppendHex(out, text.substr(i, 1));
             ++i;
         } else if (IsHidden(cp)) {
-            std::snprintf(buffer, sizeof buffer, "\\u{%04X}", static_cast<unsigned>(cp));
-            out += buffer;
+            AppendHex(out, text.substr(i, length));
             i += length;
         } else {
             out.append(text.substr(i, length));

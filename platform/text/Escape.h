@@ -7,12 +7,12 @@
 
 namespace platform::text {
 
-// Valid UTF-8 printable characters stay as they are. Backslash becomes "\\",
-// tab, line feed and carriage return "\t", "\n", "\r"; the other control
-// characters (C0, DEL) and bytes that are no valid UTF-8 become "\xNN"; the
-// C1 controls (U+0080 to U+009F) and the characters that reorder text on
-// screen (U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) become
-// "\u{NNNN}".
+// Printable characters, ASCII or not, stay as they are. The backslash becomes
+// "\\", tab, line feed and carriage return "\t", "\n", "\r"; every other
+// control character (C0, DEL, the C1 characters U+0080 to U+009F), the
+// characters that reorder text on screen (U+200E, U+200F, U+202A to U+202E,
+// U+2066 to U+2069) and every byte that is not part of well-formed UTF-8 are
+// written byte by byte as "\xHH".
 std::string EscapeForDisplay(std::string_view text);
 
 }  // namespace platform::text

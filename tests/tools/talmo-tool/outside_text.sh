@@ -47,9 +47,9 @@ open(sys.argv[1], 'wb').write(head + body)
 PY
 chmod 600 "$folder/user.registry"
 "$tool" reg get 'HKCU\k' v >"$work/out" 2>"$work/err" || fail "reg get: $(cat "$work/err")"
-[ "$(cat "$work/out")" = '\x1b]0;owned\x07\x1b[2J\r\nsecond' ] || fail "reg get printed: $(cat -v "$work/out")"
+[ "$(cat "$work/out")" = '\x1B]0;owned\x07\x1B[2J\r\nsecond' ] || fail "reg get printed: $(cat -v "$work/out")"
 "$tool" reg get 'HKCU\k' m >"$work/out" 2>"$work/err" || fail "reg get multi: $(cat "$work/err")"
-[ "$(cat "$work/out")" = $'one\\x1b[31m\ntwo' ] || fail "reg get multi printed: $(cat -v "$work/out")"
+[ "$(cat "$work/out")" = $'one\\x1B[31m\ntwo' ] || fail "reg get multi printed: $(cat -v "$work/out")"
 "$tool" reg list 'HKCU\k' >"$work/out" 2>"$work/err" || fail "reg list: $(cat "$work/err")"
 if grep -q $'\x1b' "$work/out"; then fail "reg list printed an escape: $(cat -v "$work/out")"; fi
 
@@ -108,7 +108,7 @@ for _ in $(seq 1 600); do [ -s "$work/port" ] && break; sleep 0.1; done
 port=$(cat "$work/port")
 timeout 120 "$tool" resolve example.org --type TXT --server "127.0.0.1:$port" >"$work/out" 2>"$work/err" ||
     fail "resolve TXT: $(cat "$work/err")"
-[ "$(cat "$work/out")" = '\x1b]0;owned\x07\x1b[2J' ] || fail "resolve TXT printed: $(cat -v "$work/out")"
+[ "$(cat "$work/out")" = '\x1B]0;owned\x07\x1B[2J' ] || fail "resolve TXT printed: $(cat -v "$work/out")"
 timeout 120 "$tool" resolve 127.0.0.1 --type PTR --server "127.0.0.1:$port" >"$work/out" 2>"$work/err" ||
     fail "resolve PTR: $(cat "$work/err")"
 if grep -q $'\x1b' "$work/out" || ! grep -q 'evil' "$work/out"; then fail "resolve PTR printed: $(cat -v "$work/out")"; fi
