@@ -1,14 +1,16 @@
 #!/bin/bash
 # Grows the fuzzers' seed corpora kept in the repository, minimised.
 #
-#   scripts/fuzz-merge.sh [-b BUILD] [-t SECONDS] [-j JOBS] [-m MAX_LEN] [NAME...]
+#   scripts/fuzz-merge.sh [-b BUILD] [-t SECONDS] [-j JOBS] [-m MAX_LEN] [-d DIR] [NAME...]
 #
 # For each fuzzer NAME (fuzz/NAME.cpp; every one when none is named) it runs
 # BUILD/fuzz/fuzz_NAME for SECONDS (default 300; 0 only merges) on a scratch
 # folder with fuzz/corpus/NAME as seeds, then merges the seeds and what the
 # run found with libFuzzer's -merge=1 into a fresh folder, which replaces
-# fuzz/corpus/NAME: the smallest set of inputs that covers all they cover.
-# Inputs longer than MAX_LEN (default 4096) are not kept.
+# fuzz/corpus/NAME: a small set of inputs that reaches every branch they
+# reach.
+# Inputs longer than MAX_LEN (default 4096) are not kept. -d adds the inputs
+# of DIR (a corpus that a longer run of one fuzzer left) to the merge.
 #
 # A crash stops the script with its input in fuzz/crashes/NAME/ (not kept in
 # the repository): make it a regression test of the code it broke, fix the
@@ -24,12 +26,14 @@ build=build/fuzz
 seconds=300
 jobs=1
 max_len=4096
-while getopts "b:t:j:m:" option; do
+extra=()
+while getopts "b:t:j:m:d:" option; do
     case $option in
         b) build=$OPTARG ;;
         t) seconds=$OPTARG ;;
         j) jobs=$OPTARG ;;
         m) max_len=$OPTARG ;;
+        d) extra+=("$OPTARG") ;;
         *) sed -n '2,/^set -e/p' "$0" | sed '$d' >&2; exit 2 ;;
     esac
 done
@@ -70,7 +74,9 @@ for name in "${names[@]}"; do
         fi
         rmdir "$crashes" 2>/dev/null || true
     fi
-    "$fuzzer" -merge=1 -max_len="$max_len" "$merged" "$corpus" "$found" >"$scratch/$name.merge.log" 2>&1 || {
+    # Edges only (no hit counts): every branch reached stays, in a few
+    # hundred files rather than thousands.
+    "$fuzzer" -merge=1 -use_counters=0 -max_len="$max_len" "$merged" "$corpus" "$found" "${extra[@]}" >"$scratch/$name.merge.log" 2>&1 || {
         tail -n 40 "$scratch/$name.merge.log" >&2
         echo "fuzz-merge: $name: the merge failed" >&2
         exit 1
@@ -79,6 +85,6 @@ for name in "${names[@]}"; do
     find "$corpus" -type f -delete
     find "$merged" -type f -exec mv -t "$corpus" {} +
     after=$(find "$corpus" -type f | wc -l)
-    echo "fuzz-merge: $name: $before files before, $after now ($(du -sh "$corpus" | cut -f1))"
+    echo "fuzz-merge: $name: $before files before, $after now ($(du -sh --apparent-size "$corpus" | cut -f1))"
     [ "$after" -le "$many" ] || echo "fuzz-merge: $name: more than $many files; consider a smaller -m" >&2
 done
