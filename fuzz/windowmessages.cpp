@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -39,9 +40,13 @@ std::string ReadFile(const std::string& path) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The table lives in the runtime folder under TALMO_HOME: a folder of
     // this run only.
-    char pattern[] = "/tmp/talmo-fuzz-winmsg-XXXXXX";
+    static char pattern[] = "/tmp/talmo-fuzz-winmsg-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) std::abort();
     ::setenv("TALMO_HOME", pattern, 1);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(pattern, ignored);
+    });
     return 0;
 }
 
