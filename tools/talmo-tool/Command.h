@@ -34,7 +34,9 @@ bool ReadInput(const std::string& path, std::string& out);
 // Text from outside (answers, files, messages) as it may reach the terminal:
 // one line escaped by platform::text::EscapeForDisplay ...
 std::string Shown(std::string_view text);
-// ... or several, each line escaped and the line breaks kept (dumps).
+// ... or several, each line escaped and the line breaks kept (dumps) ...
 std::string ShownLines(std::string_view text);
+// ... or a key path: each key name escaped, the backslashes between them kept.
+std::string ShownPath(std::string_view path);
 
 }  // namespace talmo_tool

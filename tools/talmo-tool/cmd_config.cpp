@@ -26,7 +26,7 @@ int Get(cfg::CConfigurationStore& store, const std::string& key, const std::stri
     Tav::Ng::Synchronization::CFrameworkLock lock;
     cfg::CConfigurationValue value;
     if (!store.GetValue(key, name, value)) {
-        std::fprintf(stderr, "talmo-tool config: %s %s: not found\n", talmo_tool::Shown(key).c_str(),
+        std::fprintf(stderr, "talmo-tool config: %s %s: not found\n", talmo_tool::ShownPath(key).c_str(),
                      talmo_tool::Shown(name).c_str());
         return 1;
     }
@@ -40,7 +40,7 @@ int List(cfg::CConfigurationStore& store, const std::string& key) {
     cfg::CConfigurationValue value;
     for (bool found = store.FindFirst(key, subKey, absolute, name, value, cfg::CConfigurationStore::kScopeSystem);
          found; found = store.FindNext(subKey, absolute, name, value)) {
-        std::printf("%s\t%s\t%s\n", talmo_tool::Shown(absolute).c_str(), talmo_tool::Shown(name).c_str(),
+        std::printf("%s\t%s\t%s\n", talmo_tool::ShownPath(absolute).c_str(), talmo_tool::Shown(name).c_str(),
                     Show(value).c_str());
     }
     return 0;

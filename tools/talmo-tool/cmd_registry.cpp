@@ -97,7 +97,7 @@ std::string Show(const reg::Value& value, bool oneLine) {
 }
 
 int Fail(const std::string& what, reg::Error error) {
-    std::fprintf(stderr, "talmo-tool reg: %s: %s\n", talmo_tool::Shown(what).c_str(), reg::ErrorName(error));
+    std::fprintf(stderr, "talmo-tool reg: %s: %s\n", talmo_tool::ShownPath(what).c_str(), reg::ErrorName(error));
     return 1;
 }
 
@@ -120,7 +120,7 @@ int List(const std::string& path) {
     reg::Key key;
     reg::Error error = reg::Key::Open(hive, rest, key);
     if (error != reg::Error::Ok) return Fail(path, error);
-    std::printf("%s%s%s\n", HiveName(hive), key.Path().empty() ? "" : "\\", talmo_tool::Shown(key.Path()).c_str());
+    std::printf("%s%s%s\n", HiveName(hive), key.Path().empty() ? "" : "\\", talmo_tool::ShownPath(key.Path()).c_str());
     std::string name;
     for (size_t i = 0; (error = key.EnumSubKey(i, name)) == reg::Error::Ok; ++i)
         std::printf("  %s\\\n", talmo_tool::Shown(name).c_str());

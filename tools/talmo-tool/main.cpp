@@ -34,16 +34,25 @@ bool ReadInput(const std::string& path, std::string& out) {
 
 std::string Shown(std::string_view text) { return platform::text::EscapeForDisplay(text); }
 
-std::string ShownLines(std::string_view text) {
+namespace {
+
+// Each piece between separators escaped, the separators kept.
+std::string ShownPieces(std::string_view text, char separator) {
     std::string out;
     for (size_t start = 0;;) {
-        const size_t end = text.find('\n', start);
+        const size_t end = text.find(separator, start);
         out += platform::text::EscapeForDisplay(text.substr(start, end == std::string_view::npos ? end : end - start));
         if (end == std::string_view::npos) return out;
-        out += '\n';
+        out += separator;
         start = end + 1;
     }
 }
+
+}  // namespace
+
+std::string ShownLines(std::string_view text) { return ShownPieces(text, '\n'); }
+
+std::string ShownPath(std::string_view path) { return ShownPieces(path, '\\'); }
 
 }  // namespace talmo_tool
 
