@@ -330,8 +330,13 @@ Error Store::Lock() {
 void Store::Unlock() { ::flock(m_lockFd, LOCK_UN); }
 
 Error Store::Replace(const std::string& bytes) {
-    Fd fd(::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    // O_NONBLOCK: a FIFO in place of the temporary file fails the open
+    // instead of holding it until a reader comes.
+    Fd fd(::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
     if (fd.get() < 0) return FromErrno(errno);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return FromErrno(errno);
+    if (!S_ISREG(st.st_mode)) return Error::Io;
     // A temporary file left by a writer that died may carry another mode.
     bool ok = ::fchmod(fd.get(), 0600) == 0 && WriteAll(fd.get(), bytes.data(), bytes.size()) &&
               ::fsync(fd.get()) == 0 && fd.Close();

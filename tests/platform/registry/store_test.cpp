@@ -455,6 +455,22 @@ TEST_F(RegistryTest, AFifoInPlaceOfTheHiveIsRefusedWithoutBlocking) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left where it is";
 }
 
+// The same for the temporary file that a write puts the new tree in.
+TEST_F(RegistryTest, AFifoInPlaceOfTheTemporaryFileFailsTheWriteWithoutBlocking) {
+    Key key;
+    ASSERT_EQ(Key::Create(Hive::CurrentUser, "k", key), Error::Ok);
+    ASSERT_EQ(::mkfifo((m_userFile + ".tmp").c_str(), 0600), 0);
+    EXPECT_EQ(RunInChild([] {
+                  ::alarm(60);  // a blocked open ends the child with SIGALRM
+                  Key k;
+                  if (Key::Open(Hive::CurrentUser, "k", k) != Error::Ok) return 1;
+                  return k.SetDword("v", 1) == Error::Io ? 0 : 2;
+              }),
+              0);
+    uint32_t v = 0;
+    EXPECT_EQ(key.QueryDword("v", v), Error::NotFound) << "the hive as it was";
+}
+
 // A file larger than any hive is set aside without being read into memory.
 TEST_F(RegistryTest, AHiveLargerThanTheCapIsNotRead) {
     Key key;
