@@ -5,10 +5,11 @@
 #
 # For each fuzzer NAME (fuzz/NAME.cpp; every one when none is named) it runs
 # BUILD/fuzz/fuzz_NAME for SECONDS (default 300; 0 only merges) on a scratch
-# folder with fuzz/corpus/NAME as seeds, then merges the seeds and what the
-# run found with libFuzzer's -merge=1 into a fresh folder, which replaces
-# fuzz/corpus/NAME: a small set of inputs that reaches every branch they
-# reach.
+# folder with fuzz/corpus/NAME as seeds, then merges what the run found into
+# fuzz/corpus/NAME with libFuzzer's -merge=1: of the new inputs only those
+# that reach a branch the corpus does not reach yet are added (edges only, no
+# hit counts, so the corpus stays at a few hundred small files). The files
+# already there stay as they are: some are named seeds that tests read.
 # Inputs longer than MAX_LEN (default 4096) are not kept. -d adds the inputs
 # of DIR (a corpus that a longer run of one fuzzer left) to the merge.
 #
@@ -58,8 +59,7 @@ for name in "${names[@]}"; do
     fi
     mkdir -p "$corpus"
     found=$scratch/$name.found
-    merged=$scratch/$name.merged
-    mkdir -p "$found" "$merged"
+    mkdir -p "$found"
     if [ "$seconds" -gt 0 ]; then
         crashes=fuzz/crashes/$name
         mkdir -p "$crashes"
@@ -74,16 +74,12 @@ for name in "${names[@]}"; do
         fi
         rmdir "$crashes" 2>/dev/null || true
     fi
-    # Edges only (no hit counts): every branch reached stays, in a few
-    # hundred files rather than thousands.
-    "$fuzzer" -merge=1 -use_counters=0 -max_len="$max_len" "$merged" "$corpus" "$found" "${extra[@]}" >"$scratch/$name.merge.log" 2>&1 || {
+    before=$(find "$corpus" -type f | wc -l)
+    "$fuzzer" -merge=1 -use_counters=0 -max_len="$max_len" "$corpus" "$found" "${extra[@]}" >"$scratch/$name.merge.log" 2>&1 || {
         tail -n 40 "$scratch/$name.merge.log" >&2
         echo "fuzz-merge: $name: the merge failed" >&2
         exit 1
     }
-    before=$(find "$corpus" -type f | wc -l)
-    find "$corpus" -type f -delete
-    find "$merged" -type f -exec mv -t "$corpus" {} +
     after=$(find "$corpus" -type f | wc -l)
     echo "fuzz-merge: $name: $before files before, $after now ($(du -sh --apparent-size "$corpus" | cut -f1))"
     [ "$after" -le "$many" ] || echo "fuzz-merge: $name: more than $many files; consider a smaller -m" >&2
