@@ -106,6 +106,16 @@ Bytes AddressReply(const Bytes& query, std::initializer_list<uint8_t> address) {
     return MakeReply(query, 1, {Bytes(address)});
 }
 
+// Asks `server` for the address of host.test over UDP; the query as the
+// server got it (empty when none came).
+SilentUdpServer::Datagram AskForHost(SilentUdpServer& server, Recorder& recorder) {
+    uint32_t request = 0;
+    QueryServer(false, qtAddress, "host.test", server.GetServer(), &recorder, nullptr, request);
+    SilentUdpServer::Datagram query{};
+    if (!server.Receive(query)) query.data.clear();
+    return query;
+}
+
 class DnsClient : public ::testing::Test {
 protected:
     void TearDown() override { EXPECT_EQ(GetRequestCount(), 0u); }
@@ -233,10 +243,8 @@ TEST_F(DnsClient, ErrorTextsSayWhatHappened) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Recorder recorder;
-        uint32_t request = 0;
-        QueryServer(false, qtAddress, "host.test", server.GetServer(), &recorder, nullptr, request);
-        SilentUdpServer::Datagram query;
-        ASSERT_TRUE(server.Receive(query));
+        const SilentUdpServer::Datagram query = AskForHost(server, recorder);
+        ASSERT_FALSE(query.data.empty());
         Bytes reply = AddressReply(query.data, {1, 2, 3, 4});
         c.make(reply);
         server.SendTo(query.fromPort, reply);
@@ -505,10 +513,8 @@ TEST_F(DnsClient, UdpReplyOnlyFromTheServerAskedWithTheQueryAndItsId) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Recorder recorder;
-        uint32_t request = 0;
-        QueryServer(false, qtAddress, "host.test", server.GetServer(), &recorder, nullptr, request);
-        SilentUdpServer::Datagram query;
-        ASSERT_TRUE(server.Receive(query));
+        const SilentUdpServer::Datagram query = AskForHost(server, recorder);
+        ASSERT_FALSE(query.data.empty());
         Bytes spoiled = AddressReply(query.data, {6, 6, 6, 6});
         c.spoil(spoiled);
         c.from->SendTo(query.fromPort, spoiled);
