@@ -16,8 +16,8 @@ constexpr uint32_t kIgnoreWaitMs = 1000000;
 constexpr int kNeighbours = 8;
 }  // namespace
 
-CJitterBuffer::CJitterBuffer(IMultimediaTimer& timer)
-    : m_timer(timer), m_clock(timer), m_arrival(timer), m_queue(timer), m_quality(timer) {}
+CJitterBuffer::CJitterBuffer(IMultimediaTimer& timer, bool runThread)
+    : m_timer(timer), m_runThread(runThread), m_clock(timer), m_arrival(timer), m_queue(timer), m_quality(timer) {}
 
 CJitterBuffer::~CJitterBuffer() { Stop(); }
 
@@ -34,7 +34,7 @@ bool CJitterBuffer::Init(ILock* lock, CJitterBufferPlayout* playout, int reserve
     m_N = maxFrameBytes / 2;
     const int b20 = m_rate.BytesFromMs(20);
     const int b30 = m_rate.BytesFromMs(30);
-    m_frameMode = (2 * maxFrameBytes == b20) ? 0 : 1;
+    m_frameMode = (maxFrameBytes == b20) ? 0 : 1;
     m_lastModeCount = -1;
     const int bytes[2] = {b20, b30};
     for (int mode = 0; mode < 2; ++mode) {
@@ -80,6 +80,7 @@ bool CJitterBuffer::Start() {
     m_credit = 0;
     m_prev1 = 0;
     m_prev2 = 10;
+    if (!m_runThread) return true;
     auto thread = std::make_unique<platform::Thread>();
     if (!thread->Start([this] { PlayoutThread(); })) {
         AudioTrace("CJitterBuffer::Start - Could not start thread [%s]", std::strerror(errno ? errno : EAGAIN));

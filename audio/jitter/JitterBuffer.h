@@ -99,7 +99,9 @@ public:
         virtual void Unlock() = 0;
     };
 
-    explicit CJitterBuffer(IMultimediaTimer& timer = GetSystemMultimediaTimer());
+    // Without its own thread (runThread false) the owner drives the playout
+    // steps itself through BeginWait, the queue and HandleResult.
+    explicit CJitterBuffer(IMultimediaTimer& timer = GetSystemMultimediaTimer(), bool runThread = true);
     ~CJitterBuffer();
     CJitterBuffer(const CJitterBuffer&) = delete;
     CJitterBuffer& operator=(const CJitterBuffer&) = delete;
@@ -147,6 +149,7 @@ private:
     int Thr(int which) const { return m_thresholds[m_frameMode][which]; }
 
     IMultimediaTimer& m_timer;
+    const bool m_runThread;
     CHighResolutionClock m_clock;
     ILock* m_lock = nullptr;
     CJitterBufferPlayout* m_playout = nullptr;
