@@ -8,21 +8,11 @@
 #include <vector>
 
 #include "audio/jitter/JitterBuffer.h"
+#include "tests/audio/jitter/FakeMultimediaTimer.h"
 
 namespace {
 
-class BenchTimer : public VoiceEngine::IMultimediaTimer {
-public:
-    bool GetDevCaps(uint32_t& minPeriod, uint32_t& maxPeriod) override {
-        minPeriod = 1;
-        maxPeriod = 1000000;
-        return true;
-    }
-    uint32_t BeginPeriod(uint32_t) override { return 0; }
-    void EndPeriod(uint32_t) override {}
-    uint32_t TimeGetTime() override { return now; }
-    uint32_t now = 1000;
-};
+using BenchTimer = jittertest::FakeTimer;
 
 // A device that plays 16 bytes per millisecond of the bench's time.
 class BenchPlayout : public VoiceEngine::CJitterBufferPlayout {
@@ -46,7 +36,7 @@ public:
 private:
     BenchTimer& m_timer;
     int64_t m_written = 0;
-    uint32_t m_start = 0;
+    uint64_t m_start = 0;
 };
 
 void BM_JitterPutGet(benchmark::State& state) {

@@ -69,12 +69,16 @@ uint64_t CSpeakerIndex::PositionOf(uint32_t playPosition) const {
     return position;
 }
 
-bool CSpeakerIndex::Locate(uint64_t position, int64_t& offset, uint64_t& key) {
+CSpeakerIndex::Lookup CSpeakerIndex::FindFrame(uint32_t playPosition, uint64_t& position, int64_t& offset,
+                                               uint64_t& key) {
+    position = PositionOf(playPosition);
     key = position;
     int32_t blockPos = 0;
-    if (!m_index.GetPrevOrEqual(key, blockPos)) return false;
+    if (!m_index.GetPrevOrEqual(key, blockPos)) return Lookup::NotIndexed;
     offset = int64_t(blockPos) + int64_t(position - key);
-    return true;
+    if (offset + m_F > m_M) return Lookup::Outside;
+    if (offset > m_R) offset -= m_R;
+    return offset < 0 ? Lookup::NotIndexed : Lookup::Found;
 }
 
 // ---- CSpeakerBufBase ----
@@ -129,11 +133,10 @@ void CSpeakerBufBase::WriteFrame(const int16_t* samples, int32_t bytes) {
 }
 
 const int16_t* CSpeakerBufBase::Find(const std::vector<uint8_t>& memory, uint32_t playPosition, bool mixed) {
-    const uint64_t position = m_index.PositionOf(playPosition);
+    uint64_t position = 0, key = 0;
     int64_t offset = 0;
-    uint64_t key = 0;
-    if (!m_index.Locate(position, offset, key)) return reinterpret_cast<const int16_t*>(m_zero.data());
-    if (offset + m_index.FrameBytes() > m_index.MemoryBytes()) {
+    const CSpeakerIndex::Lookup found = m_index.FindFrame(playPosition, position, offset, key);
+    if (found == CSpeakerIndex::Lookup::Outside) {
         if (mixed)
             AudioTrace("CSpeaker_buffer::GetLastSpeakerFrameMix - requested a playposition outside of the buffer "
                        "[%u,iPos=%d,dS=%llu dI=%llu]",
@@ -142,10 +145,8 @@ const int16_t* CSpeakerBufBase::Find(const std::vector<uint8_t>& memory, uint32_
         else
             AudioTrace("CSpeakerBufBase::GetLastSpeakerFrame - requested a playposition outside of the buffer [%u]",
                        playPosition);
-        return reinterpret_cast<const int16_t*>(m_zero.data());
     }
-    if (offset > m_index.RingBytes()) offset -= m_index.RingBytes();
-    if (offset < 0) return reinterpret_cast<const int16_t*>(m_zero.data());
+    if (found != CSpeakerIndex::Lookup::Found) return reinterpret_cast<const int16_t*>(m_zero.data());
     return reinterpret_cast<const int16_t*>(memory.data() + offset);
 }
 
@@ -266,17 +267,13 @@ bool CSpeaker_buffer::ReadFrame(const uint8_t*& pointer, int32_t bytes, uint8_t*
 
 const int16_t* CSpeaker_buffer::GetLastSpeakerFrame(uint32_t playPosition) {
     if (!m_ready) return nullptr;
-    const uint64_t position = m_index.PositionOf(playPosition);
+    uint64_t position = 0, key = 0;
     int64_t offset = 0;
-    uint64_t key = 0;
-    if (!m_index.Locate(position, offset, key)) return reinterpret_cast<const int16_t*>(m_zero.data());
-    if (offset + m_index.FrameBytes() > m_index.MemoryBytes()) {
+    const CSpeakerIndex::Lookup found = m_index.FindFrame(playPosition, position, offset, key);
+    if (found == CSpeakerIndex::Lookup::Outside)
         AudioTrace("CSpeaker_buffer::GetLastSpeakerFrame - requested a playposition outside of the buffer [%u]",
                    playPosition);
-        return reinterpret_cast<const int16_t*>(m_zero.data());
-    }
-    if (offset > m_index.RingBytes()) offset -= m_index.RingBytes();
-    if (offset < 0) return reinterpret_cast<const int16_t*>(m_zero.data());
+    if (found != CSpeakerIndex::Lookup::Found) return reinterpret_cast<const int16_t*>(m_zero.data());
     return reinterpret_cast<const int16_t*>(m_memory.data() + offset);
 }
 

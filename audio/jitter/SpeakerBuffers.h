@@ -35,8 +35,9 @@ public:
     int32_t Record(uint8_t* const* memories, const uint8_t* const* sources, int count, int32_t bytes);
     // The 64-bit byte meant by a 32-bit play position, one frame back.
     uint64_t PositionOf(uint32_t playPosition) const;
-    // The memory offset of the frame at `position`; false when it is outside.
-    bool Locate(uint64_t position, int64_t& offset, uint64_t& key);
+    enum class Lookup { Found, NotIndexed, Outside };
+    // The memory offset of the frame one frame before `playPosition`.
+    Lookup FindFrame(uint32_t playPosition, uint64_t& position, int64_t& offset, uint64_t& key);
     uint64_t GetTotal() const { return m_total; }
     int32_t FrameBytes() const { return m_F; }
     int32_t RingBytes() const { return m_R; }

@@ -13,21 +13,9 @@
 #include "audio/codecs/AudioClock.h"
 #include "audio/codecs/SignalProcessing.h"
 #include "audio/jitter/JitterBuffer.h"
+#include "tests/audio/jitter/FakeMultimediaTimer.h"
 
 namespace jittertest {
-
-class FakeTimer : public VoiceEngine::IMultimediaTimer {
-public:
-    bool GetDevCaps(uint32_t& minPeriod, uint32_t& maxPeriod) override {
-        minPeriod = 1;
-        maxPeriod = 1000000;
-        return true;
-    }
-    uint32_t BeginPeriod(uint32_t) override { return 0; }
-    void EndPeriod(uint32_t) override {}
-    uint32_t TimeGetTime() override { return uint32_t(now); }
-    uint64_t now = 1000;
-};
 
 // A device that plays `rate` (times 1 + drift) bytes per second from its first
 // write on; what it was given is kept. An empty device plays silence and
