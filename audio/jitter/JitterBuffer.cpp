@@ -92,11 +92,15 @@ bool CJitterBuffer::Start() {
 
 void CJitterBuffer::Stop() {
     if (m_thread) {
+        m_stopping = true;
         m_queue.Abort();
         m_stopEvent.Set();
         m_thread->Join();
         m_thread.reset();
+        m_stopping = false;
     }
+    // Frames of the stopped stream are not played by the next start.
+    m_queue.Clear();
     m_delay.Free();
     m_delayReady = false;
     m_concealment.Release();
@@ -192,24 +196,13 @@ void CJitterBuffer::PlayoutThread() {
         const uint32_t wait = BeginWait();
         const int result = m_queue.Get(record, wait);
         if (result != CPacketQueue::kOk && result != CPacketQueue::kTimeout) break;
-        bool stopped = false;
-        if (m_lock != nullptr) {
-            for (;;) {
-                if (m_stopEvent.Wait(0)) {
-                    stopped = true;
-                    break;
-                }
-                if (m_lock->TryLock()) break;
-                m_stopEvent.Wait(5) ? (void)(stopped = true) : (void)0;
-                if (stopped) break;
-            }
-        } else if (m_stopEvent.Wait(0)) {
-            stopped = true;
-        }
-        if (stopped) {
-            // Back to the Get, which gives "aborted" now.
-            m_queue.Abort();
-            continue;
+        // The lock of the pipeline, tried every 5 ms until it is free or the
+        // thread is told to stop; a stopped thread handles nothing more.
+        bool stopped = m_stopping.load();
+        while (!stopped && m_lock != nullptr && !m_lock->TryLock()) stopped = m_stopEvent.Wait(5) || m_stopping.load();
+        if (stopped || m_stopping.load()) {
+            if (!stopped && m_lock != nullptr) m_lock->Unlock();
+            break;
         }
         HandleResult(result, record);
         if (m_lock != nullptr) m_lock->Unlock();

@@ -154,6 +154,7 @@ private:
     ILock* m_lock = nullptr;
     CJitterBufferPlayout* m_playout = nullptr;
     platform::Event m_stopEvent{platform::Event::Reset::Auto};
+    std::atomic<bool> m_stopping{false};
     std::unique_ptr<platform::Thread> m_thread;
 
     CPcmRate m_rate;

@@ -327,4 +327,20 @@ TEST(JitterBufferThread, PlaysUnderTheLockAndStops) {
     jb.GetStatistics(u, u, u, u, u, u, u, b, u, u, u, q);
 }
 
+// The owner stops the buffer while it holds the lock and packets wait in the
+// queue: the thread gives up its tries and ends.
+TEST(JitterBufferThread, StopsWhileTheOwnerHoldsTheLock) {
+    SignalledPlayout playout;
+    MutexLock lock;
+    CJitterBuffer jb;
+    ASSERT_TRUE(jb.Init(&lock, &playout, 0, 8000, 16, 320, 65, 0));
+    auto frame = SineFrame(8000, 160, 0);
+    lock.mutex.Lock();
+    for (uint16_t i = 0; i < 20; ++i) ASSERT_TRUE(jb.WriteFrame(frame.data(), 320, i, 10));
+    jb.Stop();
+    lock.mutex.Unlock();
+    EXPECT_EQ(playout.written, 0);
+    EXPECT_EQ(jb.GetQueue().GetCount(), 0);
+}
+
 }  // namespace
