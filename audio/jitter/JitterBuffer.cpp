@@ -31,6 +31,8 @@ bool CJitterBuffer::Init(ILock* lock, CJitterBufferPlayout* playout, int reserve
     m_rate.Set(sampleRate, bitsPerSample);
     m_maxFrameSamples = maxFrameBytes >> 1;
     m_F = maxFrameBytes;
+    m_statFrameBytes = m_F;
+    m_statEstimateMs = 20;
     m_N = maxFrameBytes / 2;
     const int b20 = m_rate.BytesFromMs(20);
     const int b30 = m_rate.BytesFromMs(30);
@@ -113,6 +115,7 @@ void CJitterBuffer::Reset() {
     m_silenceInserted = false;
     m_frameSizeLearnt = false;
     if (m_delayReady) m_delay.Reset();
+    m_statEstimateMs = m_delay.GetMs();
     m_history.Clear();
     m_concealment.Clear();
     ResetStatistics();
@@ -160,11 +163,11 @@ void CJitterBuffer::GetStatistics(uint32_t& jitterMs, uint32_t& jitterPositiveMs
                                   uint32_t& expansions, uint32_t& compressions, uint32_t& stretchDecisions,
                                   uint32_t& packetsHandled, uint64_t& bytesReceived, uint32_t& framesLost,
                                   uint32_t& bitRate, uint32_t& silenceInsertions, int32_t& qualityLevel) {
-    const int F = m_F;
+    const int F = m_statFrameBytes;
     jitterMs = 0;
     if (F != 0) {
         const int64_t frameMs = m_rate.MsFromBytes(F);
-        const int64_t estimateMs = m_delay.GetMs();
+        const int64_t estimateMs = m_statEstimateMs;
         jitterMs = estimateMs > frameMs ? uint32_t(estimateMs - frameMs) : 0;
         if (jitterMs > 0) jitterPositiveMs = jitterMs;
     } else {
@@ -243,6 +246,7 @@ void CJitterBuffer::HandleResult(int result, const CJitterPacket& input) {
     if (!m_frameSizeLearnt) {
         m_N = packet.sampleCount;
         m_F = 2 * m_N;
+        m_statFrameBytes = m_F;
         m_frameSizeLearnt = true;
     } else if (packet.sampleCount != m_N) {
         AudioTrace("CJitterBuffer::HandlePacket - Received a packet with size %d words expected %d words",
@@ -304,6 +308,7 @@ void CJitterBuffer::HandleResult(int result, const CJitterPacket& input) {
 void CJitterBuffer::GetTargetRange(int32_t& low, int32_t& high) {
     low = m_rate.BytesFromMs(m_minDelayMs);
     const uint32_t estimateMs = m_delay.GetMs();
+    m_statEstimateMs = estimateMs;
     high = std::max(low + m_F, m_rate.BytesFromMs(estimateMs));
     m_quality.SetDelay(estimateMs);
 }

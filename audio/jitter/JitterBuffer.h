@@ -180,6 +180,9 @@ private:
     std::atomic<uint64_t> m_bytesReceived{0};
     std::atomic<uint64_t> m_startMs{0};
     std::atomic<bool> m_started{false};
+    // What the statistics read of the playout thread's state.
+    std::atomic<int> m_statFrameBytes{0};
+    std::atomic<uint32_t> m_statEstimateMs{0};
 
     CStopwatch m_arrival;
     std::mutex m_arrivalMutex;  // writers may come from more than one thread

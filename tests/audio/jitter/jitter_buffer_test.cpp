@@ -319,12 +319,17 @@ TEST(JitterBufferThread, PlaysUnderTheLockAndStops) {
     lock.mutex.Unlock();
     ASSERT_TRUE(playout.event.Wait(20000));
     EXPECT_GT(playout.written, 0);
-    for (uint16_t i = 2; i < 10; ++i) jb.WriteFrame(frame.data(), 320, i, 10);
-    jb.Stop();
-    uint32_t u = 0;
+    // The statistics are read on the caller's thread while the playout runs.
+    uint32_t u = 0, handled = 0;
     uint64_t b = 0;
     int32_t q = 0;
-    jb.GetStatistics(u, u, u, u, u, u, u, b, u, u, u, q);
+    for (uint16_t i = 2; i < 10; ++i) {
+        jb.WriteFrame(frame.data(), 320, i, 10);
+        jb.GetStatistics(u, u, u, u, u, u, handled, b, u, u, u, q);
+    }
+    jb.Stop();
+    jb.GetStatistics(u, u, u, u, u, u, handled, b, u, u, u, q);
+    EXPECT_GE(handled, 1u);
 }
 
 // The owner stops the buffer while it holds the lock and packets wait in the
