@@ -59,13 +59,14 @@ int32_t CSpeakerIndex::Record(uint8_t* const* memories, const uint8_t* const* so
     return bytes;
 }
 
-uint64_t CSpeakerIndex::PositionOf(uint32_t playPosition) const {
-    // The 2^32 span that puts the position nearest to the total written.
-    const uint64_t low = playPosition & ~1u;
-    uint64_t position = (m_total & ~uint64_t(0xFFFFFFFF)) | low;
-    if (position > m_total + 0x80000000ull && position >= 0x100000000ull) position -= 0x100000000ull;
-    else if (position + 0x80000000ull < m_total) position += 0x100000000ull;
-    if (position > uint64_t(m_F)) position -= uint64_t(m_F);
+uint64_t CSpeakerIndex::PositionOf(uint64_t total, uint32_t playPosition, int32_t frameBytes) {
+    const uint64_t span = 0x100000000ull;
+    uint64_t position = (total & ~(span - 1)) | (playPosition & ~1u);
+    if (position > total + span / 2 && position >= span)
+        position -= span;
+    else if (position + span / 2 < total)
+        position += span;
+    if (position > uint64_t(frameBytes)) position -= uint64_t(frameBytes);
     return position;
 }
 

@@ -33,8 +33,10 @@ public:
     // Stores `bytes` of each source into its memory (same layout in each);
     // gives the count stored (at most the room left).
     int32_t Record(uint8_t* const* memories, const uint8_t* const* sources, int count, int32_t bytes);
-    // The 64-bit byte meant by a 32-bit play position, one frame back.
-    uint64_t PositionOf(uint32_t playPosition) const;
+    // The 64-bit byte meant by a 32-bit play position (the one nearest the
+    // total written), one frame back.
+    uint64_t PositionOf(uint32_t playPosition) const { return PositionOf(m_total, playPosition, m_F); }
+    static uint64_t PositionOf(uint64_t total, uint32_t playPosition, int32_t frameBytes);
     enum class Lookup { Found, NotIndexed, Outside };
     // The memory offset of the frame one frame before `playPosition`.
     Lookup FindFrame(uint32_t playPosition, uint64_t& position, int64_t& offset, uint64_t& key);

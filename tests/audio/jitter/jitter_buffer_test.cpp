@@ -3,6 +3,7 @@
 // the network.
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "JitterTestSupport.h"
 #include "platform/sync/Sync.h"
@@ -346,6 +347,84 @@ TEST(JitterBufferThread, StopsWhileTheOwnerHoldsTheLock) {
     lock.mutex.Unlock();
     EXPECT_EQ(playout.written, 0);
     EXPECT_EQ(jb.GetQueue().GetCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using VoiceEngine::CJitterDelayEstimate;
+using VoiceEngine::CPacketQueue;
+
+// Arrival intervals in µs and the estimate after each: normal quantile,
+// rapid adaption on a jump, settling on a burst, and the two ways back.
+TEST(JitterDelayEstimate, ModesFollowTheArrivals) {
+    struct Step {
+        uint32_t x;
+        int mode;
+        uint32_t estimateMs;  // 0: not checked
+    };
+    const std::vector<std::vector<Step>> runs = {
+        {{20000, 0, 20}, {100000, 1, 100}, {90000, 1, 100}, {15000, 0, 20}},
+        {{20000, 0, 20}, {100000, 1, 100}, {1000, 2, 100}, {15000, 2, 100}, {25000, 0, 25}},
+        {{20000, 0, 20}, {70000, 0, 0}, {150000, 1, 150}},
+    };
+    for (const auto& run : runs) {
+        CJitterDelayEstimate d;
+        ASSERT_TRUE(d.Init());
+        EXPECT_EQ(d.GetMs(), 20u);
+        for (const Step& s : run) {
+            d.Add(s.x);
+            EXPECT_EQ(d.GetMode(), s.mode) << s.x;
+            if (s.estimateMs) {
+                EXPECT_EQ(d.GetMs(), s.estimateMs) << s.x;
+            }
+        }
+        d.Reset();
+        EXPECT_EQ(d.GetMode(), 0);
+        EXPECT_EQ(d.GetMs(), 20u);
+        d.Free();
+        d.Add(50000);  // no window: nothing added, the default stays
+        EXPECT_EQ(d.GetMs(), 20u);
+    }
+}
+
+TEST(PacketQueue, ResultsOfGetAndPut) {
+    CPacketQueue q;
+    VoiceEngine::CJitterPacket r{};
+    EXPECT_EQ(q.Put(r), CPacketQueue::kNotInitialised);
+    EXPECT_EQ(q.Get(r, 0), CPacketQueue::kNotInitialised);
+    ASSERT_TRUE(q.Init(2, false));
+    EXPECT_EQ(q.Get(r, 0), CPacketQueue::kTimeout);
+    EXPECT_EQ(q.Get(r, 1), CPacketQueue::kTimeout);
+    // More than the pool: the rest waits in the overflow list, in order.
+    for (uint16_t i = 0; i < 5; ++i) {
+        r.sequenceNumber = i;
+        EXPECT_EQ(q.Put(r), CPacketQueue::kOk);
+    }
+    EXPECT_EQ(q.GetCount(), 5);
+    EXPECT_EQ(q.GetLargestOverflow(), 3);
+    for (uint16_t i = 0; i < 5; ++i) {
+        ASSERT_EQ(q.Get(r, 0), CPacketQueue::kOk);
+        EXPECT_EQ(r.sequenceNumber, i);
+    }
+    // A reader waiting without limit is woken by a writer and by Abort.
+    std::thread writer([&] {
+        VoiceEngine::CJitterPacket w{};
+        w.sequenceNumber = 77;
+        q.Put(w);
+    });
+    ASSERT_EQ(q.Get(r, platform::kInfinite), CPacketQueue::kOk);
+    EXPECT_EQ(r.sequenceNumber, 77);
+    writer.join();
+    std::thread aborter([&] { q.Abort(); });
+    EXPECT_EQ(q.Get(r, platform::kInfinite), CPacketQueue::kAborted);
+    aborter.join();
+    EXPECT_EQ(q.Put(r), CPacketQueue::kAborted);
+    ASSERT_TRUE(q.Init(2, false));  // clears the abort
+    EXPECT_EQ(q.Put(r), CPacketQueue::kOk);
+    q.Clear();
+    EXPECT_EQ(q.GetCount(), 0);
 }
 
 }  // namespace
