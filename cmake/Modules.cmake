@@ -1,10 +1,11 @@
 # The system's library targets, bottom layer first.
 
 # Stand-ins for the platform services.
+talmo_module(platform/text)
 talmo_module(platform/time)
 talmo_module(platform/sync DEPS talmo::platform_time)
 talmo_module(platform/thread DEPS talmo::platform_sync)
-talmo_module(platform/win DEPS talmo::platform_sync)
+talmo_module(platform/win DEPS talmo::platform_sync talmo::platform_time)
 talmo_module(platform/registry DEPS talmo::platform_sync talmo::platform_time)
 talmo_module(platform/net DEPS talmo::platform_sync talmo::platform_time talmo::platform_thread)
 
