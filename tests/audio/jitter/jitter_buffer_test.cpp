@@ -428,3 +428,54 @@ TEST(PacketQueue, ResultsOfGetAndPut) {
 }
 
 }  // namespace
+
+namespace {
+
+// A device that always reports the same queued bytes.
+class LevelPlayout : public VoiceEngine::CJitterBufferPlayout {
+public:
+    int32_t GetBufferedBytes() override { return level; }
+    void WriteFrame(const int16_t*, int32_t bytes) override { written += bytes; }
+    int32_t level = 0;
+    int64_t written = 0;
+};
+
+// Above the high level by 0.2 F at every frame: every eighth frame is
+// compressed. Below the low level: every frame is expanded.
+TEST(JitterBufferStretch, CompressionHeldOffExpansionNot) {
+    struct Row {
+        const char* name;
+        int32_t level;  // bytes; low = 1200 (75 ms), high = 1520 at 8000 Hz
+        uint32_t expansions, compressions;
+    } rows[] = {
+        {"above high by more than 0.2 F", 1520 + 64 + 16, 0, 78 / 8},
+        {"below low", 1200 - 200, 78, 0},
+        {"between", 1360, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        jittertest::FakeTimer timer;
+        LevelPlayout playout;
+        CJitterBuffer jb(timer, false);
+        ASSERT_TRUE(jb.Init(nullptr, &playout, 0, 8000, 16, 320, 65, 0));
+        playout.level = r.level;
+        VoiceEngine::CJitterPacket record;
+        for (uint16_t i = 0; i < 80; ++i) {
+            timer.now += 20;
+            const auto frame = SineFrame(8000, 160, i);
+            ASSERT_TRUE(jb.WriteFrame(frame.data(), 320, i, 20));
+            ASSERT_EQ(jb.GetQueue().Get(record, 0), 0);
+            jb.BeginWait();
+            jb.HandleResult(0, record);
+        }
+        uint32_t u = 0, expansions = 0, compressions = 0, decisions = 0;
+        uint64_t b = 0;
+        int32_t q = 0;
+        jb.GetStatistics(u, u, u, expansions, compressions, decisions, u, b, u, u, u, q);
+        EXPECT_EQ(expansions, r.expansions);
+        EXPECT_EQ(compressions, r.compressions);
+        jb.Stop();
+    }
+}
+
+}  // namespace
