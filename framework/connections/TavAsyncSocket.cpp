@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -101,6 +102,7 @@ uint32_t TimerWord(const void* handle, int word) {
 void CTavAsyncSocket::TReceiveState::Reset() {
     delete[] m_heapBody;
     m_heapBody = nullptr;
+    m_heapCapacity = 0;
     m_state = 0;
     m_expected = 0;
     m_control = 0;
@@ -110,6 +112,7 @@ void CTavAsyncSocket::TReceiveState::Reset() {
 bool CTavAsyncSocket::TReceiveState::Consume(const char* data, size_t length, ISink& sink) {
     size_t at = 0;
     // Makes ready for a body of m_expected bytes; an empty body is complete.
+    // A body above the inline size takes heap memory only as its bytes come.
     auto beginBody = [&]() -> bool {
         m_collected = 0;
         if (m_expected == 0) {
@@ -117,15 +120,21 @@ bool CTavAsyncSocket::TReceiveState::Consume(const char* data, size_t length, IS
             m_state = 0;
             return true;
         }
-        if (m_expected > kInlineSize) {
-            m_heapBody = new (std::nothrow) char[m_expected];
-            if (m_heapBody == nullptr) {
-                sink.OnOversize(m_expected);
-                Reset();
-                return false;
-            }
-        }
         m_state = 2;
+        return true;
+    };
+    // Room on the heap for `needed` bytes of the body: doubles, bounded by
+    // the announced length, and copies what was collected.
+    auto growBody = [&](uint32_t needed) -> bool {
+        if (needed <= m_heapCapacity) return true;
+        uint64_t capacity = std::max<uint64_t>({needed, uint64_t(m_heapCapacity) * 2, kFirstHeapStep});
+        capacity = std::min<uint64_t>(capacity, m_expected);
+        char* body = new (std::nothrow) char[capacity];
+        if (body == nullptr) return false;
+        if (m_collected != 0) std::memcpy(body, m_heapBody, m_collected);
+        delete[] m_heapBody;
+        m_heapBody = body;
+        m_heapCapacity = static_cast<uint32_t>(capacity);
         return true;
     };
     while (at < length) {
@@ -196,8 +205,13 @@ bool CTavAsyncSocket::TReceiveState::Consume(const char* data, size_t length, IS
                 break;
             }
             case 2: {
-                char* body = m_heapBody != nullptr ? m_heapBody : m_inlineBody;
                 const size_t take = std::min(length - at, static_cast<size_t>(m_expected - m_collected));
+                if (m_expected > kInlineSize && !growBody(m_collected + static_cast<uint32_t>(take))) {
+                    sink.OnOversize(m_expected);
+                    Reset();
+                    return false;
+                }
+                char* body = m_expected > kInlineSize ? m_heapBody : m_inlineBody;
                 std::memcpy(body + m_collected, data + at, take);
                 at += take;
                 m_collected += static_cast<uint32_t>(take);
@@ -207,6 +221,7 @@ bool CTavAsyncSocket::TReceiveState::Consume(const char* data, size_t length, IS
                     sink.OnMessage(body, m_expected);
                     delete[] m_heapBody;
                     m_heapBody = nullptr;
+                    m_heapCapacity = 0;
                 }
                 break;
             }

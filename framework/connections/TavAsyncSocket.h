@@ -149,6 +149,11 @@ public:
         // memory for a body); the state is then reset.
         bool Consume(const char* data, size_t length, ISink& sink);
         void Reset();
+        // Bytes held on the heap for the body being collected: a body above
+        // the inline size grows with the bytes that arrive, never ahead of
+        // them by more than the first step or one doubling.
+        uint32_t GetHeapCapacity() const { return m_heapCapacity; }
+        static constexpr uint32_t kFirstHeapStep = 65536;
 
         uint8_t m_state = 0;  // 0 header, 1 control code, 2 body, 3 skipping
         uint32_t m_expected = 0;
@@ -156,6 +161,7 @@ public:
         uint8_t m_header[4] = {};
         uint32_t m_collected = 0;
         char* m_heapBody = nullptr;
+        uint32_t m_heapCapacity = 0;
         char m_inlineBody[kInlineSize];
     };
 

@@ -1,6 +1,7 @@
 // The reassembly of received messages, fed with every split of a stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,52 @@ TEST(Framing, LengthsBeyondTheMaximumEndTheStream) {
     EXPECT_TRUE(state.Consume(header.data(), header.size(), sink));
     EXPECT_TRUE(sink.log.empty());
     state.Reset();
+}
+
+// A peer that announces the largest body and sends a few bytes of it costs
+// the engine the first step of the body buffer, not the announced length;
+// the buffer then grows with what arrives, and the body comes out whole.
+TEST(Framing, ABodyBufferGrowsWithTheBytesThatArrive) {
+    for (const uint32_t type : {CTavAsyncSocket::ctLengthPrefixed, CTavAsyncSocket::ctKeepAliveFramed}) {
+        Sink sink(type);
+        State state;
+        std::string start = Header(CTavAsyncSocket::kMaxBody);
+        if (type == CTavAsyncSocket::ctKeepAliveFramed) start += Bytes({3});
+        start += std::string(10, 'b');
+        ASSERT_TRUE(state.Consume(start.data(), start.size(), sink));
+        EXPECT_LE(state.GetHeapCapacity(), State::kFirstHeapStep);
+        EXPECT_GE(state.GetHeapCapacity(), 10u);
+        // 3 MB more, in reads of 4096 bytes: the buffer stays within twice
+        // what has arrived.
+        const std::string chunk(4096, 'c');
+        size_t arrived = 10;
+        for (int i = 0; i < 768; ++i) {
+            ASSERT_TRUE(state.Consume(chunk.data(), chunk.size(), sink));
+            arrived += chunk.size();
+            ASSERT_LE(state.GetHeapCapacity(), std::max<size_t>(2 * arrived, State::kFirstHeapStep)) << arrived;
+        }
+        EXPECT_TRUE(sink.log.empty());
+        state.Reset();
+        EXPECT_EQ(state.GetHeapCapacity(), 0u);
+    }
+}
+
+TEST(Framing, ALargeBodyInUnevenReadsComesOutWhole) {
+    std::string body(300000, '\0');
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i * 7 % 26);
+    const std::string stream = Header(static_cast<uint32_t>(body.size())) + body + Header(1) + "z";
+    Sink sink(CTavAsyncSocket::ctLengthPrefixed);
+    State state;
+    size_t at = 0;
+    for (size_t step = 1; at < stream.size(); step = step * 3 % 9973 + 1) {
+        const size_t take = std::min(step, stream.size() - at);
+        ASSERT_TRUE(state.Consume(stream.data() + at, take, sink));
+        at += take;
+    }
+    ASSERT_EQ(sink.log.size(), 2u);
+    EXPECT_TRUE(sink.log[0] == "message " + body);
+    EXPECT_EQ(sink.log[1], "message z");
+    EXPECT_EQ(state.GetHeapCapacity(), 0u);  // freed with the message
 }
 
 }  // namespace
