@@ -41,6 +41,7 @@ struct CTavAsyncSocket::TConnection {
     uintptr_t m_extra = 0;
     uint32_t m_lastPongTick = 0;
     uint8_t m_tag = 0;
+    uint32_t m_unreadRaw = 0;  // see KeepUnreadBytes
 
     // The platform's socket of an accepted or outgoing connection, or the
     // acceptor of a listener.
@@ -142,8 +143,12 @@ bool CTavAsyncSocket::TReceiveState::Consume(const char* data, size_t length, IS
             case 0: {
                 const uint32_t type = sink.GetType();
                 if (type == ctRaw) {
-                    sink.OnMessage(data + at, static_cast<uint32_t>(length - at));
-                    return true;
+                    const size_t delivered = length - at;
+                    sink.OnMessage(data + at, static_cast<uint32_t>(delivered));
+                    const uint32_t unread = sink.TakeUnread();
+                    if (unread == 0 || unread > delivered || sink.GetType() == ctRaw) return true;
+                    at = length - unread;
+                    break;
                 }
                 while (m_collected < 4 && at < length) m_header[m_collected++] = static_cast<uint8_t>(data[at++]);
                 if (m_collected < 4) return true;
@@ -285,6 +290,13 @@ public:
     }
 
     void OnMessage(const char* data, uint32_t length) override { m_engine.DeliverData(m_connection, data, length); }
+
+    uint32_t TakeUnread() override {
+        std::lock_guard<platform::RecursiveMutex> guard(m_engine.m_engineLock);
+        const uint32_t unread = m_connection->m_unreadRaw;
+        m_connection->m_unreadRaw = 0;
+        return unread;
+    }
 
     void OnOversize(uint32_t) override {
         {
@@ -1344,6 +1356,12 @@ bool CTavAsyncSocket::SetConnectionType(HCONNECTION handle, uint32_t type, EErro
         }
     }
     return SetError(error, code, NoError, 0);
+}
+
+void CTavAsyncSocket::KeepUnreadBytes(HCONNECTION handle, uint32_t count) {
+    if (handle == nullptr) return;
+    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    if (IsValid(handle)) handle->m_unreadRaw = count;
 }
 
 bool CTavAsyncSocket::SetConnectionData(HCONNECTION handle, void* data, uint32_t length, EError* error, int32_t* code) {

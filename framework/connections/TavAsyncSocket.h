@@ -140,6 +140,10 @@ public:
             virtual void OnMessage(const char* data, uint32_t length) = 0;
             // A length beyond the maximum: the rest of the read is dropped.
             virtual void OnOversize(uint32_t length) = 0;
+            // After a raw message: how many of its last bytes its receiver
+            // left unread, to be read again in the connection's framing now
+            // (a proxy's reply and the first bytes of the tunnel in one read).
+            virtual uint32_t TakeUnread() { return 0; }
 
         protected:
             ~ISink() = default;
@@ -253,6 +257,11 @@ public:
 protected:
     // The engine lock: guards the connection table and every record.
     platform::RecursiveMutex m_engineLock;
+
+    // Called during the eData of a ctRaw connection whose type the receiver
+    // has just changed: the last `count` bytes of that data were not used,
+    // and the engine reads them again in the connection's new framing.
+    void KeepUnreadBytes(HCONNECTION handle, uint32_t count);
 
 private:
     struct TOperation;

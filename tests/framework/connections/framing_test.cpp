@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestPeers.h"
@@ -134,6 +135,37 @@ TEST(Framing, RawDeliversEachReadWhole) {
     ASSERT_TRUE(state.Consume("abc", 3, sink));
     ASSERT_TRUE(state.Consume("de", 2, sink));
     EXPECT_EQ(sink.log, (std::vector<std::string>{"message abc", "message de"}));
+}
+
+// A raw receiver that switches its connection to a framing during a read
+// and leaves the read's last bytes unread gets them again in that framing.
+TEST(Framing, BytesLeftUnreadByARawReceiverAreReadInTheNewFraming) {
+    class Switching final : public State::ISink {
+    public:
+        uint32_t GetType() override { return type; }
+        uint32_t OnZeroHeader() override { return type; }
+        uint32_t OnLengthHeader() override { return type; }
+        void OnControl(uint8_t) override {}
+        void OnMessage(const char* data, uint32_t length) override {
+            log.push_back(std::string(data, length));
+            if (type == CTavAsyncSocket::ctRaw) {
+                type = CTavAsyncSocket::ctLengthPrefixed;
+                unread = length - 2;  // the reply was the first two bytes
+            }
+        }
+        void OnOversize(uint32_t) override {}
+        uint32_t TakeUnread() override { return std::exchange(unread, 0); }
+
+        uint32_t type = CTavAsyncSocket::ctRaw;
+        uint32_t unread = 0;
+        std::vector<std::string> log;
+    };
+    Switching sink;
+    State state;
+    const std::string stream = "OK" + Header(3) + "abc" + Header(1);
+    ASSERT_TRUE(state.Consume(stream.data(), stream.size(), sink));
+    ASSERT_TRUE(state.Consume("d", 1, sink));
+    EXPECT_EQ(sink.log, (std::vector<std::string>{stream, "abc", "d"}));
 }
 
 TEST(Framing, LengthsBeyondTheMaximumEndTheStream) {
