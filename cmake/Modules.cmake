@@ -21,3 +21,6 @@ talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_m
 talmo_module(protocol/signaling DEPS talmo::framework_core)
 talmo_module(protocol/messages DEPS talmo::protocol_signaling talmo::framework_core)
 talmo_module(kernel/crypto DEPS talmo::protocol_signaling talmo::framework_core talmo::platform_registry OpenSSL::Crypto)
+
+# Call routing, direct routes and NAT detection.
+talmo_module(p2p DEPS talmo::kernel_crypto talmo::protocol_messages talmo::framework_connections OpenSSL::SSL)
