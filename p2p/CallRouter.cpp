@@ -138,22 +138,29 @@ void CCallRouter::OnTimer(void* timer) {
 bool CCallRouter::Init(const char* productDomain, TLinkCallback link, TDataCallback data,
                        TPublicAddressCallback address, TNatCallback nat, TIntervalCallback interval, void* context,
                        int, int) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_bInitialised) return true;
-    m_domain = productDomain != nullptr ? productDomain : "";
-    m_pfnLink = link;
-    m_pfnData = data;
-    m_pfnAddress = address;
-    m_pfnNat = nat;
-    m_pfnInterval = interval;
-    m_pContext = context;
-    const uint16_t port = m_p2pPort > 0 && m_p2pPort <= 65535 ? static_cast<uint16_t>(m_p2pPort) : 0;
-    Udp::CUdpListener* listener = Udp::Open(17, 0, this, &m_udpId, port, 0, 0);
+    uint16_t port = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_bInitialised) return true;
+        m_domain = productDomain != nullptr ? productDomain : "";
+        m_pfnLink = link;
+        m_pfnData = data;
+        m_pfnAddress = address;
+        m_pfnNat = nat;
+        m_pfnInterval = interval;
+        m_pContext = context;
+        port = m_p2pPort > 0 && m_p2pPort <= 65535 ? static_cast<uint16_t>(m_p2pPort) : 0;
+    }
+    // The listener reports that it is open from inside Open.
+    uint32_t id = 0;
+    Udp::CUdpListener* listener = Udp::Open(17, 0, this, &id, port, 0, 0);
     if (listener == nullptr || listener->GetState() != Udp::CUdpListener::eOperational) {
         Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().Log("CCallRouter::Init - the router socket did not open");
-        Udp::Close(m_udpId);
+        Udp::Close(id);
         return false;
     }
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_udpId = id;
     m_bInitialised = true;
     return true;
 }

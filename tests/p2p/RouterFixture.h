@@ -179,8 +179,12 @@ protected:
         if (service) service->Stop();
     }
     // Moves the fake time on and lets the timer thread deal with it.
+    // A pass of the timer thread that was woken by a signal fires nothing,
+    // so every wait still in progress is ended once more as timed out.
     void Advance(uint64_t ms) {
         clock.Advance(ms);
+        ASSERT_TRUE(clock.WaitUntilIdle());
+        clock.ExpireWaits();
         ASSERT_TRUE(clock.WaitUntilIdle());
     }
 
