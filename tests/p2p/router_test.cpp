@@ -143,9 +143,10 @@ TEST_F(ServerRoute, SilentServerIsReportedAfterTenSecondsOnId64) {
     const uint8_t message[] = {0x00, 1};
     TP2PRoute route;
     ASSERT_TRUE(router->SendMessage(message, 2, false, route, -1));
-    Advance(9999);
+    // Timers may fire up to kEarlyFiringMs early.
+    Advance(10000 - Tav::CTimerService::kEarlyFiringMs - 1);
     EXPECT_TRUE(recorder.Locked<bool>([&] { return recorder.links.empty(); }));
-    Advance(1);
+    Advance(Tav::CTimerService::kEarlyFiringMs + 1);
     ASSERT_TRUE(recorder.Wait([&] { return recorder.links.size() == 1; }));
     EXPECT_EQ(recorder.links[0].m_kind, 1);
     EXPECT_EQ(recorder.links[0].m_result, 8);
@@ -171,9 +172,9 @@ TEST_F(ServerRoute, SilentStunPortGivesNatFailureAndPendingAddressesTimeOut) {
     int32_t id = -1;
     TMediaRecord offer;
     EXPECT_EQ(router->StartOutboundP2P(&owner, id, offer, 5000, -1), CCallRouter::p2pAddressPending);
-    Advance(2999);
+    Advance(3000 - Tav::CTimerService::kEarlyFiringMs - 1);
     EXPECT_TRUE(recorder.Locked<bool>([&] { return recorder.nat.empty(); }));
-    Advance(1);
+    Advance(Tav::CTimerService::kEarlyFiringMs + 1);
     ASSERT_TRUE(recorder.Wait([&] { return recorder.nat.size() == 1 && recorder.addresses.size() == 1; }));
     EXPECT_EQ(recorder.nat[0], 3);
     EXPECT_EQ(recorder.addresses[0].callId, id);
