@@ -76,9 +76,16 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        // Standard input stays open (a pipe) until Stop: some servers end
+        // on its end of file.
+        int input[2];
+        if (pipe(input) != 0) return false;
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_addclose(&actions, input[1]);
         const int result = posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
+        close(input[0]);
+        m_input = input[1];
         return result == 0;
     }
     ~Child() { Stop(); }
@@ -88,10 +95,13 @@ public:
         int status = 0;
         waitpid(m_pid, &status, 0);
         m_pid = -1;
+        close(m_input);
+        m_input = -1;
     }
 
 private:
     pid_t m_pid = -1;
+    int m_input = -1;
 };
 
 // Two ciphers with one session key, as a caller and its peer have them.
