@@ -10,6 +10,7 @@ packages=(
   libxml2-utils libpugixml-dev
   libasio-dev dante-server tinyproxy
   libcurl4-openssl-dev dnsmasq bind9-dnsutils
+  coturn
 )
 missing=()
 for p in "${packages[@]}"; do
