@@ -48,6 +48,9 @@ public:
     void OnTestMessage();
 
     int32_t GetPurpose();
+    // Where the session's notifications go.
+    uintptr_t GetNotifyWindow() const { return m_window; }
+    uint32_t GetNotifyMessage() const { return m_message; }
 
     const char* GetTimerName(void*) override { return "P2PSession"; }
     void OnTimer(void*) override {}

@@ -404,6 +404,7 @@ TEST(P2PSession, FirstPhaseRefusesHonestly) {
     EXPECT_EQ(session.GetSlotKind(), CP2PReference::kindSession);
     EXPECT_EQ(session.GetCallId(), -1);
     EXPECT_EQ(session.GetSecondId(), -1);
+    EXPECT_EQ(session.GetNotifyMessage(), 0x8007u);
     session.SetVersion(4, 1, 462);
     EXPECT_FALSE(session.StartOutbound(3, "bob", "", nullptr, 0, -1));
     int32_t state = 99;
