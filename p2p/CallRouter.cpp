@@ -44,7 +44,16 @@ CCallRouter::CCallRouter(const TOptions& options)
     for (int32_t id = 0; id < kSlots; ++id) m_freeRing.push_back(id);
 }
 
-CCallRouter::~CCallRouter() { Shutdown(); }
+// The process-wide router outlives the timer service it was built with, so
+// only a router still running stops here; the program shuts it down first.
+CCallRouter::~CCallRouter() {
+    bool running = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        running = m_bInitialised;
+    }
+    if (running) Shutdown();
+}
 
 // ---------------------------------------------------------------- timers
 
