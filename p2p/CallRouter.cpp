@@ -511,8 +511,12 @@ bool CCallRouter::SendMessage(const uint8_t* data, uint32_t length, bool encrypt
     if (callId == kServerRawId) {
         route.m_type = RT_HEARTBEAT;
         if (m_iMethod == methodZup) {
-            std::lock_guard<std::mutex> guard(m_lock);
-            return m_pSeam != nullptr && m_pSeam->SendRaw(data, length);
+            IServerRouteSeam* seam = nullptr;
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                seam = m_pSeam;
+            }
+            return seam != nullptr && seam->SendRaw(data, length);
         }
         return SendToServer(data, length);
     }
@@ -529,12 +533,20 @@ bool CCallRouter::SendMessage(const uint8_t* data, uint32_t length, bool encrypt
     }
     if (m_iMethod == methodZup) {
         // Only the connection-server session wraps messages in the envelope.
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_pSeam == nullptr) return false;
+        // The envelope object is shared with the kernel, which uses it under
+        // the framework lock; the router's own lock is not held meanwhile.
+        IServerRouteSeam* seam = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            seam = m_pSeam;
+        }
+        if (seam == nullptr) return false;
+        std::lock_guard<platform::RecursiveMutex> framework(
+            *Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex());
         if (!EnvelopeRoute::WrapSignalingMessage(m_msgQuennixAndConnectionServerMessage, frame.data(),
                                                  static_cast<uint32_t>(frame.size())))
             return false;
-        return m_pSeam->SendEnvelope(m_msgQuennixAndConnectionServerMessage.GetEncodeBuffer(),
+        return seam->SendEnvelope(m_msgQuennixAndConnectionServerMessage.GetEncodeBuffer(),
                                      m_msgQuennixAndConnectionServerMessage.GetEncodedSize());
     }
     return SendToServer(frame.data(), frame.size());
