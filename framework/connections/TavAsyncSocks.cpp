@@ -22,7 +22,10 @@ std::string PortBytes(const sockaddr_in& target) {
 
 CTavAsyncSocks::CTavAsyncSocks() = default;
 
-CTavAsyncSocks::~CTavAsyncSocks() { Shutdown(); }
+CTavAsyncSocks::~CTavAsyncSocks() {
+    m_handshakeTimers.Stop();
+    Shutdown();
+}
 
 // ------------------------------------------------------------------- set-up
 
@@ -48,6 +51,14 @@ bool CTavAsyncSocks::Init(uint32_t mode, const sockaddr_in& proxy, const char* u
         if (error) *error = BufferTooSmall;
         if (code) *code = static_cast<int32_t>(std::max(m_userName.size(), m_password.size()));
         return false;
+    }
+    {
+        std::lock_guard<std::mutex> timers(m_timerLock);
+        if (!m_handshakeTimers.Start(&CTavAsyncSocks::OnTimerDue, reinterpret_cast<uintptr_t>(this))) {
+            if (error) *error = WorkerThreadFailed;
+            if (code) *code = 0;
+            return false;
+        }
     }
     return CTavAsyncSocket::Init(&CTavAsyncSocks::OnEngineEvent, this, keepAliveMs, workerCount, -1, false, error,
                                  code);
@@ -96,7 +107,11 @@ bool CTavAsyncSocks::Connect(const char* host, uint16_t port, void* connectionDa
                                            ntohs(m_proxy.sin_port), connectionData, connectionDataLength, ctRaw,
                                            &connection, nullptr, error, code);
     }
-    if (started) m_handshakes[connection] = std::move(handshake);
+    if (started) {
+        handshake.m_serial = ++m_nextSerial;
+        if (handshake.m_pending) StartHandshakeTimer(connection, handshake.m_serial);
+        m_handshakes[connection] = std::move(handshake);
+    }
     if (handle) *handle = connection;
     return started;
 }
@@ -221,6 +236,22 @@ void CTavAsyncSocks::OnEngineEvent(void* context, CTavAsyncSocket*, uint32_t eve
         self->PassOn(e);
         return;
     }
+    if (event == eConnectError || event == eClosed) {
+        self->StopHandshakeTimer(connection);
+        bool timedOut;
+        {
+            std::lock_guard<std::mutex> guard(self->m_handshakeLock);
+            timedOut = self->m_timedOut.erase(connection) != 0;
+            if (timedOut) self->m_handshakes.erase(connection);
+        }
+        if (timedOut) {
+            if (handshake.m_pending)
+                self->GiveConnectError(e, kHandshakeTimedOutText);
+            else
+                self->PassOn(e);
+            return;
+        }
+    }
     switch (handshake.m_mode) {
         case proxySocks4:
             self->OnSocks4Event(e, handshake);
@@ -268,10 +299,12 @@ void CTavAsyncSocks::OnSocks4Event(const TEvent& e, THandshake& handshake) {
             const ProxyReply::TResult result = ProxyReply::ReadSocks4(handshake.m_received);
             if (result.outcome == ProxyReply::incomplete) break;
             const std::string reply = handshake.m_received.substr(0, result.length);
+            const size_t unread = handshake.m_received.size() - result.length;
             handshake.m_received.clear();
             if (result.outcome == ProxyReply::accepted) {
                 handshake.m_pending = false;
                 SetConnectionType(e.connection, ctKeepAliveFramed, nullptr, nullptr);
+                HandshakeDone(e, unread);
                 GiveUser(e, eConnected, reply.data(), static_cast<uint32_t>(reply.size()));
             } else {
                 handshake.m_failed = true;
@@ -349,11 +382,13 @@ void CTavAsyncSocks::OnSocks5Event(const TEvent& e, THandshake& handshake) {
                     return fail();
                 }
                 if (result.outcome == ProxyReply::incomplete) break;
-                const std::string reply = got;
+                const std::string reply = got.substr(0, result.length);
+                const size_t unread = got.size() - result.length;
                 got.clear();
                 handshake.m_socks5State = s5Established;
                 handshake.m_pending = false;
                 SetConnectionType(e.connection, ctKeepAliveFramed, nullptr, nullptr);
+                HandshakeDone(e, unread);
                 GiveUser(e, eConnected, reply.data(), static_cast<uint32_t>(reply.size()));
             }
             break;
@@ -400,11 +435,13 @@ void CTavAsyncSocks::OnHttpEvent(const TEvent& e, THandshake& handshake) {
                 break;
             }
             const std::string statusLine(line);
+            const size_t unread = got.size() - result.length;
             got.clear();
             if (result.outcome == ProxyReply::accepted) {
                 handshake.m_pending = false;
                 SetConnectionType(e.connection, ctKeepAliveFramed, nullptr, nullptr);
-                GiveUser(e, eConnected, e.data, e.dataLength);
+                HandshakeDone(e, unread);
+                GiveUser(e, eConnected, e.data, e.dataLength - static_cast<uint32_t>(unread));
             } else {
                 handshake.m_failed = true;
                 const std::string text = statusLine.compare(0, 5, "HTTP/") == 0 && statusLine.size() > 9
@@ -417,6 +454,62 @@ void CTavAsyncSocks::OnHttpEvent(const TEvent& e, THandshake& handshake) {
         default:
             PassOn(e);
             break;
+    }
+}
+
+// ---------------------------------------------------------------- time-outs
+
+void CTavAsyncSocks::StartHandshakeTimer(HCONNECTION connection, uint32_t serial) {
+    const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(connection));
+    std::lock_guard<std::mutex> timers(m_timerLock);
+    m_handshakeTimers.SetTimer(static_cast<uint32_t>(address), static_cast<uint32_t>(address >> 32), serial, 0,
+                               kHandshakeTimeoutMs, false);
+}
+
+void CTavAsyncSocks::StopHandshakeTimer(HCONNECTION connection) {
+    uint32_t serial;
+    {
+        std::lock_guard<std::mutex> guard(m_handshakeLock);
+        auto found = m_handshakes.find(connection);
+        if (found == m_handshakes.end()) return;
+        serial = found->second.m_serial;
+    }
+    const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(connection));
+    std::lock_guard<std::mutex> timers(m_timerLock);
+    m_handshakeTimers.KillTimer(static_cast<uint32_t>(address), static_cast<uint32_t>(address >> 32), serial, 0);
+}
+
+void CTavAsyncSocks::HandshakeDone(const TEvent& e, size_t unread) {
+    StopHandshakeTimer(e.connection);
+    {
+        // Seen at once by a time-out that is due just now.
+        std::lock_guard<std::mutex> guard(m_handshakeLock);
+        auto found = m_handshakes.find(e.connection);
+        if (found != m_handshakes.end()) found->second.m_pending = false;
+    }
+    if (unread != 0) KeepUnreadBytes(e.connection, static_cast<uint32_t>(unread));
+}
+
+void CTavAsyncSocks::OnTimerDue(uintptr_t context) { reinterpret_cast<CTavAsyncSocks*>(context)->RunDueHandshakeTimeouts(); }
+
+void CTavAsyncSocks::RunDueHandshakeTimeouts() {
+    for (;;) {
+        uint32_t low, high, serial, unused;
+        {
+            std::lock_guard<std::mutex> timers(m_timerLock);
+            if (!m_handshakeTimers.GetExpiredTimer(low, high, serial, unused)) return;
+        }
+        auto* connection = reinterpret_cast<HCONNECTION>(static_cast<uintptr_t>(uint64_t{high} << 32 | low));
+        {
+            std::lock_guard<std::mutex> guard(m_handshakeLock);
+            auto found = m_handshakes.find(connection);
+            if (found == m_handshakes.end() || found->second.m_serial != serial || !found->second.m_pending ||
+                found->second.m_failed)
+                continue;
+            m_timedOut.insert(connection);
+        }
+        // The close ends in eClosed, which tells the user.
+        EndConnection(connection, nullptr, nullptr);
     }
 }
 

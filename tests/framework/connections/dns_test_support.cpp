@@ -465,30 +465,4 @@ void HttpServer::Serve(int socket) {
     shutdown(socket, SHUT_WR);
 }
 
-// ------------------------------------------------------------- log capture
-
-namespace {
-std::mutex g_logLock;
-std::vector<std::string> g_logLines;
-void CaptureLine(const char* line, void*) {
-    std::lock_guard<std::mutex> guard(g_logLock);
-    g_logLines.push_back(line);
-}
-}  // namespace
-
-LogCapture::LogCapture() {
-    {
-        std::lock_guard<std::mutex> guard(g_logLock);
-        g_logLines.clear();
-    }
-    m_previous = Tav::Ng::Connections::SetLogHook(&CaptureLine, nullptr);
-}
-
-LogCapture::~LogCapture() { Tav::Ng::Connections::SetLogHook(m_previous, m_previousContext); }
-
-std::vector<std::string> LogCapture::GetLines() {
-    std::lock_guard<std::mutex> guard(g_logLock);
-    return g_logLines;
-}
-
 }  // namespace dns_test

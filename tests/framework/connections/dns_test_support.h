@@ -186,18 +186,6 @@ private:
     TcpServer m_server;
 };
 
-// Collects the log lines of name resolution while it lives.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    std::vector<std::string> GetLines();
-
-private:
-    Tav::Ng::Connections::LogHook m_previous;
-    void* m_previousContext = nullptr;
-};
-
 // Runs a shell command and gives its standard output.
 std::string RunCommand(const std::string& command);
 

@@ -19,6 +19,7 @@
 
 #include "TestPeers.h"
 #include "framework/connections/TavAsyncSocks.h"
+#include "platform/time/Clock.h"
 
 namespace {
 
@@ -234,6 +235,100 @@ TEST(SocksScripted, HttpReplyInPiecesAndRequestWithoutUser) {
     // The request, then the keep-alive framing's opening ping in the tunnel.
     EXPECT_EQ(request,
               "CONNECT 127.0.0.1:" + std::to_string(target.port) + " HTTP/1.1\r\n\r\n" + Bytes({0, 0, 0, 0, 1}));
+}
+
+// The proxy's reply and the tunnel's first message in one write: the
+// message reaches the user after eConnected, whole.
+TEST(SocksScripted, BytesAfterTheReplyInTheSameReadAreKept) {
+    const std::string first = Header(5) + Bytes({3}) + "first";  // a keep-alive framed message
+    struct Case {
+        const char* name;
+        uint32_t mode;
+        std::vector<std::pair<size_t, std::string>> steps;  // bytes to read, then one write
+    };
+    const Case cases[] = {
+        {"socks4", S::proxySocks4, {{9, Bytes({0, 0x5A, 0, 0, 0, 0, 0, 0}) + first}}},
+        {"socks5", S::proxySocks5, {{4, Bytes({5, 0})}, {10, Bytes({5, 0, 0, 1, 127, 0, 0, 1, 0x0F, 0xA0}) + first}}},
+        {"http", S::proxyHttp, {{35, "HTTP/1.1 200 Connection established\r\n\r\n" + first}}},
+    };
+    for (const auto& c : cases) {
+        RawListener listener;
+        std::thread proxy([&] {
+            RawSocket peer = listener.Accept();
+            for (const auto& [expect, reply] : c.steps) {
+                peer.Receive(expect, 5000);
+                peer.Send(reply);
+            }
+            while (!peer.Receive(1, 10000).empty()) {
+            }
+        });
+        Client client;
+        ASSERT_TRUE(client.Start(c.mode, listener.Port(), nullptr, nullptr)) << c.name;
+        E::HCONNECTION handle = client.Connect(4000);
+        Event e;
+        ASSERT_TRUE(client.log.Take(E::eConnected, handle, e)) << c.name;
+        ASSERT_TRUE(client.log.Take(E::eData, handle, e)) << c.name;
+        EXPECT_EQ(e.data, "first") << c.name;
+        client.socks.EndConnection(handle, nullptr, nullptr);
+        proxy.join();
+    }
+}
+
+// A proxy that accepts and never answers: the handshake ends at its
+// time-out, on the fake clock.
+TEST(SocksScripted, ASilentProxyTimesOut) {
+    platform::FakeTickSource clock{1000};
+    platform::ScopedTickSource useClock{clock};
+    for (const uint32_t mode : {S::proxySocks4, S::proxySocks5, S::proxyHttp}) {
+        RawListener listener;
+        std::thread proxy([&] {
+            RawSocket peer = listener.Accept();
+            while (!peer.Receive(1, 20000).empty()) {
+            }
+        });
+        Client client;
+        ASSERT_TRUE(client.Start(mode, listener.Port(), nullptr, nullptr));
+        E::HCONNECTION handle = client.Connect(4000);
+        clock.Advance(S::kHandshakeTimeoutMs - 1);
+        client.socks.RunDueHandshakeTimeouts();
+        clock.Advance(1);
+        client.socks.RunDueHandshakeTimeouts();
+        Event e;
+        ASSERT_TRUE(client.log.Take(E::eConnectError, handle, e)) << mode;
+        // One report only.
+        EXPECT_EQ(client.log.Count([](const Event& x) { return x.event == E::eConnectError; }), 0u);
+        EXPECT_EQ(e.data, S::kHandshakeTimedOutText);
+        EXPECT_EQ(client.log.Count([](const Event& x) { return x.event == E::eConnected; }), 0u);
+        proxy.join();
+    }
+}
+
+// Once the tunnel stands, the time-out is gone.
+TEST(SocksScripted, AnEstablishedTunnelHasNoTimeOut) {
+    platform::FakeTickSource clock{1000};
+    platform::ScopedTickSource useClock{clock};
+    RawListener listener;
+    std::string relayed;
+    std::thread proxy([&] {
+        RawSocket peer = listener.Accept();
+        peer.Receive(9, 5000);
+        peer.Send(Bytes({0, 0x5A, 0, 0, 0, 0, 0, 0}));
+        for (std::string more; !(more = peer.Receive(1, 10000)).empty();) relayed += more;
+    });
+    Client client;
+    ASSERT_TRUE(client.Start(S::proxySocks4, listener.Port(), nullptr, nullptr));
+    E::HCONNECTION handle = client.Connect(4000);
+    Event e;
+    ASSERT_TRUE(client.log.Take(E::eConnected, handle, e));
+    clock.Advance(S::kHandshakeTimeoutMs + 1);
+    client.socks.RunDueHandshakeTimeouts();
+    EXPECT_TRUE(client.socks.Send(handle, "x", 1, nullptr, nullptr, nullptr));
+    client.socks.CloseConnection(handle, nullptr, nullptr);
+    ASSERT_TRUE(client.log.Take(E::eClosed, handle, e));
+    proxy.join();
+    EXPECT_EQ(client.log.Count([](const Event& x) { return x.event == E::eConnectError; }), 0u);
+    // The opening ping of the framing, then the message.
+    EXPECT_EQ(relayed, Bytes({0, 0, 0, 0, 1}) + Header(1) + Bytes({3}) + "x");
 }
 
 TEST(SocksScripted, UnresolvableTargetFailsConnect) {
