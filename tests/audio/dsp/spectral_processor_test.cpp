@@ -112,3 +112,23 @@ TEST(SpectralProcessor, ReducesNoiseAndKeepsSpeech) {
         EXPECT_GT(reduction, 6.0) << snr;
     }
 }
+
+TEST(SpectralProcessor, PcmMatchesFloatProcessing) {
+    CSpectralProcessor a, b;
+    ASSERT_TRUE(a.Init(320, 16000));
+    ASSERT_TRUE(b.Init(320, 16000));
+    std::mt19937 gen(12);
+    std::normal_distribution<float> dist(0.0f, 600.0f);
+    std::vector<int16_t> pcm(320);
+    std::vector<float> x(320);
+    for (int f = 0; f < 40; ++f) {
+        for (size_t i = 0; i < pcm.size(); ++i) {
+            pcm[i] = int16_t(std::clamp(dist(gen) + (f % 8 < 4 ? 8000.0f * std::sin(0.05f * float(i + 320 * size_t(f))) : 0.0f),
+                                        -32768.0f, 32767.0f));
+            x[i] = pcm[i] / 32768.0f;
+        }
+        a.Process(x.data());
+        b.ProcessPcm(pcm.data());
+        for (size_t i = 0; i < pcm.size(); ++i) ASSERT_NEAR(pcm[i], std::nearbyint(x[i] * 32768.0f), 1.0f) << f << " " << i;
+    }
+}
