@@ -53,7 +53,9 @@ void FillGainTable(std::vector<float>& table) {
 // Regularised lower incomplete gamma function of order 2: 1 - (1 + u) e^-u.
 float IncompleteGamma2(float u) {
     if (!(u > 0)) return u < 0 ? 1.0f : 0.0f;
-    if (u > 3) return float(1.0 - (1.0 + u) * std::exp(-double(u)));
+    // In double precision the closed form loses nothing that single
+    // precision keeps, except for very small u, where the series serves.
+    if (u > 1e-3f) return float(1.0 - (1.0 + double(u)) * std::exp(-double(u)));
     double term = 0.5, sum = 0.5;
     for (int n = 1; n < 60 && term >= 1e-15 * sum; ++n) {
         term *= double(u) / (n + 2);
@@ -92,6 +94,7 @@ bool CSpectralProcessor::Init(int frameLength, int sampleRate) {
 void CSpectralProcessor::Reset() {
     m_s.assign(size_t(2 * m_k), 0.0f);
     m_history.assign(size_t(m_k * m_d), 0.0f);
+    m_historyMin.assign(size_t(m_k), 0.0f);
     m_previousInput.assign(size_t(m_n), 0.0f);
     m_previousOutput.assign(size_t(m_n), 0.0f);
     m_accumulator.assign(size_t(m_n), 0.0f);
@@ -102,7 +105,7 @@ void CSpectralProcessor::Reset() {
 
 void CSpectralProcessor::Uninit() {
     m_fft.Release();
-    for (auto* v : {&m_window, &m_s, &m_history, &m_lambda, &m_y, &m_power, &m_gammaA, &m_xiA, &m_gammaB, &m_xiB,
+    for (auto* v : {&m_window, &m_s, &m_history, &m_historyMin, &m_lambda, &m_y, &m_power, &m_gammaA, &m_xiA, &m_gammaB, &m_xiB,
                     &m_gain, &m_input, &m_previousInput, &m_previousOutput, &m_accumulator, &m_analysis, &m_block,
                     &m_full, &m_table, &m_pcm})
         v->clear();
@@ -175,14 +178,22 @@ void CSpectralProcessor::Hop(const float* analysis, int hop, float* frame) {
         lambda = std::max(0.8f * lambda + 0.2f * wt * cnP, kLambdaFloor);
     }
 
-    // Periodogram minimum over the last 0.8 s.
-    for (int k = 0; k < m_k; ++k) m_history[size_t(k * m_d + m_historyIndex)] = m_power[size_t(k)];
-    m_historyIndex = (m_historyIndex + 1) % m_d;
+    // Periodogram minimum over the last 0.8 s, kept per bin: a row is
+    // searched again only when the value leaving it was its minimum.
     for (int k = 0; k < m_k; ++k) {
-        const float* row = &m_history[size_t(k * m_d)];
-        const float pmin = *std::min_element(row, row + m_d);
+        float* row = &m_history[size_t(k * m_d)];
+        float& pmin = m_historyMin[size_t(k)];
+        const float leaving = row[m_historyIndex];
+        const float p = m_power[size_t(k)];
+        row[m_historyIndex] = p;
+        if (p <= pmin) {
+            pmin = p;
+        } else if (leaving == pmin) {
+            pmin = *std::min_element(row, row + m_d);
+        }
         m_lambda[size_t(k)] = std::max(m_lambda[size_t(k)], pmin);
     }
+    m_historyIndex = (m_historyIndex + 1) % m_d;
 
     Estimate(m_firstB, m_gammaB, m_xiB);
     for (int k = 0; k < m_k; ++k)
