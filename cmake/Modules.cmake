@@ -29,3 +29,6 @@ pkg_check_modules(TALMO_AUDIO_LIBS REQUIRED IMPORTED_TARGET spandsp speex opus f
 find_library(TALMO_BCG729_LIBRARY bcg729 REQUIRED)
 talmo_module(audio/codecs DEPS talmo::framework_core talmo::platform_time PkgConfig::TALMO_AUDIO_LIBS
                                ${TALMO_BCG729_LIBRARY})
+
+# User interface: the application shell's toolbox (no window needed).
+talmo_module(ui/shell DEPS talmo::platform_registry talmo::framework_core OpenSSL::Crypto)
