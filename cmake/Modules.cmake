@@ -31,4 +31,4 @@ talmo_module(audio/codecs DEPS talmo::framework_core talmo::platform_time PkgCon
                                ${TALMO_BCG729_LIBRARY})
 
 # User interface: the application shell's toolbox (no window needed).
-talmo_module(ui/shell DEPS talmo::platform_registry talmo::framework_core OpenSSL::Crypto)
+talmo_module(ui/shell DEPS talmo::platform_registry talmo::platform_sync OpenSSL::Crypto)
