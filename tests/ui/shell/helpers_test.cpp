@@ -39,7 +39,7 @@ TEST_F(HelpersTest, TranslatedTextsAndTheirFormats) {
         const char* expected;
     };
     const Case cases[] = {
-        {"%s: %d Anrufe", "%s: %d Anrufe"},  // types out of order: the original is used
+        {"%s: %d Anrufe", "3 calls from Ann"},  // types out of order: the original is used
         {"%i Anrufe von %s", "3 Anrufe von Ann"},
         {"%d Anrufe von %s %s", "3 calls from Ann"},  // an extra %s is refused
         {"%d Anrufe", "3 calls from Ann"},             // one too few
@@ -50,12 +50,7 @@ TEST_F(HelpersTest, TranslatedTextsAndTheirFormats) {
     };
     for (const Case& c : cases) {
         language["%d calls from %s"] = c.translation;
-        const std::string text = FormatTranslatedString(9002, 3, "Ann");
-        if (std::string(c.expected).find('%') != std::string::npos) {
-            EXPECT_EQ(text, "3 calls from Ann") << c.translation;
-        } else {
-            EXPECT_EQ(text, c.expected) << c.translation;
-        }
+        EXPECT_EQ(FormatTranslatedString(9002, 3, "Ann"), c.expected) << c.translation;
     }
     language["Today"] = "Heute";
     EXPECT_EQ(LoadTranslatedString(191), "Heute");
