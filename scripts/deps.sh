@@ -14,6 +14,7 @@ packages=(
   ffmpeg sox libsox-fmt-all espeak-ng
   python3
   xdg-utils
+  coturn
 )
 missing=()
 for p in "${packages[@]}"; do
