@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "TalmoVersion.h"
 #include "platform/registry/Store.h"
 #include "platform/registry/Tree.h"
 
@@ -37,7 +38,7 @@ bool OpenKey(const RegistryRoot& root, std::string_view path, bool create, reg::
 }
 
 std::mutex g_appMutex;
-std::string g_appPath = "Software\\Talmo\\Talmo";  // guarded by g_appMutex
+std::string g_appPath = "Software\\" TALMO_COMPANY_NAME "\\" TALMO_PRODUCT_NAME;  // guarded by g_appMutex
 
 bool OpenAppKey(std::string_view section, bool create, reg::Key& out) {
     reg::Key app;

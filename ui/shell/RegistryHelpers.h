@@ -116,7 +116,7 @@ std::vector<std::string> RegistryGetSubKeyNames(const RegistryRoot& root, std::s
 std::vector<std::string> RegistryGetValueNames(const RegistryRoot& root, std::string_view path);
 
 // The application's own key below HKEY_CURRENT_USER\Software (company and
-// product); "Talmo\Talmo" until set.
+// product); the build's company and product names until set.
 void SetApplicationRegistryKey(std::string_view company, std::string_view product);
 std::string ApplicationRegistryPath();
 

@@ -111,6 +111,8 @@ TEST_F(RegistryHelpersTest, StringSizesAndOpening) {
 }
 
 TEST_F(RegistryHelpersTest, ApplicationProfileKeepsSectionsUnderTheApplicationKey) {
+    const std::string previous = ApplicationRegistryPath();
+    EXPECT_EQ(previous, "Software\\Talmo\\Talmo");
     SetApplicationRegistryKey("Co", "Prod");
     EXPECT_TRUE(AppProfileWriteDword("\\General", "Flag", 1));
     EXPECT_TRUE(AppProfileWriteQword("Stats", "Big", 1ull << 40));
@@ -124,6 +126,7 @@ TEST_F(RegistryHelpersTest, ApplicationProfileKeepsSectionsUnderTheApplicationKe
     EXPECT_FALSE(AppProfileQueryDword("General", "Name", value));
     EXPECT_EQ(value, 42u);
     SetApplicationRegistryKey("Talmo", "Talmo");
+    EXPECT_EQ(ApplicationRegistryPath(), previous);
 }
 
 TEST_F(RegistryHelpersTest, CopyKeyTreeCopiesEveryTypeAndSubKeys) {

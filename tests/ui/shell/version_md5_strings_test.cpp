@@ -169,3 +169,50 @@ TEST(StringUtilitiesTest, DigitsAndRandomLetters) {
 }
 
 }  // namespace
+
+#include "TalmoVersion.h"
+#include "ui/shell/FileVersion.h"
+
+namespace {
+
+TEST(FileVersionTest, OwnExecutableCarriesTheBuildVersion) {
+    ui::shell::CFileVersion own;
+    ASSERT_TRUE(own.IsLoaded());
+    EXPECT_GT(own.GetFileTime(), 0);
+    int32_t major = -5, minor = -5, build = -5;
+    ASSERT_TRUE(own.GetProductVersion(major, minor, build));
+    EXPECT_EQ(major, TALMO_VERSION_MAJOR);
+    EXPECT_EQ(minor, TALMO_VERSION_MINOR);
+    EXPECT_EQ(build, TALMO_VERSION_PATCH);
+    ui::shell::CVersionNumber number;
+    ASSERT_TRUE(own.GetFileVersionNumber(number));
+    EXPECT_EQ(number, ui::shell::CVersionNumber(TALMO_VERSION_MAJOR, TALMO_VERSION_MINOR, TALMO_VERSION_PATCH, -1));
+    EXPECT_EQ(own.GetString("ProductName"), TALMO_PRODUCT_NAME);
+
+    std::string text;
+    uint32_t code = 0;
+    EXPECT_EQ(own.GetString("Comments"), "");
+    own.GetLastError(text, code);
+    EXPECT_EQ(text, "VerQueryValue - \\StringFileInfo\\040904b0\\Comments");
+    EXPECT_EQ(&ui::shell::CFileVersionST::GetInstance(), &ui::shell::CFileVersionST::GetInstance());
+}
+
+TEST(FileVersionTest, OtherFilesHaveNoVersion) {
+    ui::shell::CFileVersion other("/bin/sh");
+    EXPECT_FALSE(other.IsLoaded());
+    std::string text;
+    uint32_t code = 0;
+    other.GetLastError(text, code);
+    EXPECT_EQ(text, "GetFileVersionInfoSize");
+    EXPECT_FALSE(other.QueryString(text, "ProductVersion"));  // the last error stays
+    other.GetLastError(text, code);
+    EXPECT_EQ(text, "GetFileVersionInfoSize");
+    EXPECT_EQ(other.GetFixedFileVersionText(), "");
+
+    ui::shell::CFileVersion missing("/nonexistent/file");
+    missing.GetLastError(text, code);
+    EXPECT_EQ(text, "OpenFile");
+    EXPECT_NE(code, 0u);
+}
+
+}  // namespace
