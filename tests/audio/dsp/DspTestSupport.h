@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "audio/codecs/SignalProcessing.h"
 #include "tests/audio/codecs/AudioTestSupport.h"
 
 namespace dsptest {
@@ -97,6 +98,29 @@ inline double SegmentalSnr(const std::vector<float>& clean, const std::vector<fl
         ++count;
     }
     return count ? sum / count : 0.0;
+}
+
+// x convolved with h, cut to the length of x (one FFT over the whole).
+inline std::vector<float> Convolve(const std::vector<float>& x, const std::vector<float>& h) {
+    int order = 1;
+    while ((size_t(1) << order) < x.size() + h.size()) ++order;
+    const size_t n = size_t(1) << order;
+    VoiceEngine::CRealFft fft;
+    if (!fft.Init(order, int(n), VoiceEngine::kFftNoDivision, VoiceEngine::kFftDivInverseByN)) return {};
+    std::vector<float> a(n, 0.0f), b(n, 0.0f), sa(2 * n), sb(2 * n), y(n);
+    std::copy(x.begin(), x.end(), a.begin());
+    std::copy(h.begin(), h.end(), b.begin());
+    fft.Forward(a.data(), sa.data());
+    fft.Forward(b.data(), sb.data());
+    for (size_t k = 0; k < n; ++k) {
+        const float re = sa[2 * k] * sb[2 * k] - sa[2 * k + 1] * sb[2 * k + 1];
+        const float im = sa[2 * k] * sb[2 * k + 1] + sa[2 * k + 1] * sb[2 * k];
+        sa[2 * k] = re;
+        sa[2 * k + 1] = im;
+    }
+    fft.Inverse(sa.data(), y.data());
+    y.resize(x.size());
+    return y;
 }
 
 }  // namespace dsptest

@@ -41,15 +41,6 @@ std::vector<float> RoomResponse(const Room& room, int rate, unsigned seed) {
     return h;
 }
 
-std::vector<float> Convolve(const std::vector<float>& x, const std::vector<float>& h) {
-    std::vector<float> y(x.size(), 0.0f);
-    for (size_t i = 0; i < x.size(); ++i) {
-        if (x[i] == 0.0f) continue;
-        for (size_t j = 0; j < h.size() && i + j < y.size(); ++j) y[i + j] += x[i] * h[j];
-    }
-    return y;
-}
-
 // Runs the canceller over whole signals frame by frame.
 std::vector<float> Cancel(CEchoCanceler& ec, const std::vector<float>& far, const std::vector<float>& mic, size_t frame,
                           std::vector<ETalkState>* states = nullptr) {
@@ -145,7 +136,7 @@ TEST(EchoCanceler, ErleInSimulatedRoomsWithNearEndSilent) {
     };
     std::printf("  room        | ERLE filter dB | ERLE with post-filter dB\n");
     for (const Room& room : rooms) {
-        const std::vector<float> mic = Convolve(far, RoomResponse(room, rate, 21));
+        const std::vector<float> mic = dsptest::Convolve(far, RoomResponse(room, rate, 21));
         double erle[2];
         for (int post = 0; post < 2; ++post) {
             CEchoCanceler ec;
@@ -187,7 +178,7 @@ TEST(EchoCanceler, DoubleTalkKeepsNearSpeech) {
     for (size_t i = 0; i < near16.size() && start + i < near.size(); ++i) near[start + i] = near16[i] / 32768.0f * 0.3f;
 
     const Room room{"small room", 16, 0.1, 0.06, -3, 0};
-    const std::vector<float> echo = Convolve(far, RoomResponse(room, rate, 21));
+    const std::vector<float> echo = dsptest::Convolve(far, RoomResponse(room, rate, 21));
     std::vector<float> mic(far.size());
     for (size_t i = 0; i < mic.size(); ++i) mic[i] = echo[i] + near[i];
 
