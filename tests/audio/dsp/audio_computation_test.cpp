@@ -227,3 +227,37 @@ TEST(AudioComputation, GainControlRaisesQuietSpeechAndRemembersIt) {
     ASSERT_TRUE(t.table.Lookup("k", r));
     EXPECT_EQ(r.microphoneVolume, t.volumes.back());
 }
+
+TEST(AudioComputation, DebugAndVadRecordingsAreReadableWaveFiles) {
+    if (!audiotest::HasCommand("soxi")) GTEST_SKIP() << "soxi missing";
+    audiotest::TempFolder dir;
+    ASSERT_TRUE(dir.Ok());
+    FakeTransport t;
+    t.played.assign(16000, 500);
+    std::vector<int16_t> mic(20 * kN, 300);
+    CAudioComputation block(t);
+    // Switched on before the start: the start opens the files.
+    block.SetEcStatesRecording(true, dir.Path("VE_ECstates.wav"));
+    ASSERT_TRUE(block.Init(kRate, kB, "mic", "k", false));
+    block.SetEchoCancellation(true);
+    block.SetMicSpeakerRecording(true, dir.Path("VE_MicSpeaker.wav"));
+    ASSERT_TRUE(block.StartSpeakerRecording(dir.Path("speaker.wav")));
+    RunFrames(block, t, mic);
+    block.SetEcStatesRecording(false, "");
+    block.SetMicSpeakerRecording(false, "");
+    block.Uninit();
+    for (const char* name : {"VE_ECstates.wav", "VE_MicSpeaker.wav"}) {
+        EXPECT_EQ(audiotest::Capture("soxi -c '" + dir.Path(name) + "'"), "2\n") << name;
+        EXPECT_EQ(audiotest::Capture("soxi -s '" + dir.Path(name) + "'"), std::to_string(20 * kN) + "\n") << name;
+    }
+    EXPECT_EQ(audiotest::Capture("soxi -c '" + dir.Path("speaker.wav") + "'"), "1\n");
+
+    CSpectralVad vad;
+    ASSERT_TRUE(vad.Init(kRate, kN));
+    vad.SetRecording(true, dir.Path("vad.wav"));
+    std::vector<float> x(kN, 0.01f);
+    float power, peak, noise;
+    for (int f = 0; f < 5; ++f) vad.Process(x.data(), power, peak, noise);
+    vad.SetRecording(false, "");
+    EXPECT_EQ(audiotest::Capture("soxi -s '" + dir.Path("vad.wav") + "'"), std::to_string(5 * kN) + "\n");
+}
