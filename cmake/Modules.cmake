@@ -29,6 +29,7 @@ pkg_check_modules(TALMO_AUDIO_LIBS REQUIRED IMPORTED_TARGET spandsp speex opus f
 find_library(TALMO_BCG729_LIBRARY bcg729 REQUIRED)
 talmo_module(audio/codecs DEPS talmo::framework_core talmo::platform_time PkgConfig::TALMO_AUDIO_LIBS
                                ${TALMO_BCG729_LIBRARY})
+talmo_module(audio/dsp DEPS talmo::audio_codecs talmo::framework_memdbs)
 talmo_module(audio/jitter DEPS talmo::audio_codecs talmo::framework_memdbs talmo::platform_thread talmo::platform_sync)
 
 # Call routing, direct routes and NAT detection.
