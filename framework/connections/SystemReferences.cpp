@@ -4,6 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "framework/core/logtrace/LogTrace.h"
+
 namespace {
 
 struct StatusObserver {
@@ -190,9 +192,13 @@ void LogFormat(const char* format, ...) {
         hook = state.hook;
         context = state.context;
     }
-    if (hook == nullptr) return;
     va_list args;
     va_start(args, format);
+    if (hook == nullptr) {
+        LogTrace::CLogTraceFacade::GetInstance().LogFormatV(format, args);
+        va_end(args);
+        return;
+    }
     const std::string line = FormatV(format, args);
     va_end(args);
     hook(line.c_str(), context);

@@ -93,9 +93,8 @@ public:
 
 namespace Tav::Ng::Connections {
 
-// A line to the framework log. The connections module writes its few log
-// lines through here until it is joined to the framework's log; the hook
-// lets a test see them (null: the lines go nowhere).
+// The connections module's log lines go to the framework log. A test may
+// put a hook in place to see them instead (null: the framework log again).
 using LogHook = void (*)(const char* line, void* context);
 LogHook SetLogHook(LogHook hook, void* context);
 void LogFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -212,7 +212,7 @@ void CPhysicalStoreReg::EnterRetryMode() {
 }
 
 void CPhysicalStoreReg::StartRetryTimer() {
-    ITimerService* timers = FrameworkHooks().timers;
+    ITimerService* timers = Timers();
     bool armed = false;
     {
         std::lock_guard<platform::CriticalSection> guard(m_queueLock);
@@ -360,7 +360,7 @@ void CPhysicalStoreReg::Stop() {
         armed = m_timerArmed;
         m_timerArmed = false;
     }
-    if (armed && FrameworkHooks().timers) FrameworkHooks().timers->Stop(this, 0);
+    if (armed) Timers()->Stop(this, 0);
     {
         CFrameworkLock lock;
         m_owner = nullptr;

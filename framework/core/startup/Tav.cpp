@@ -197,6 +197,10 @@ std::string CTav::GetStartupParameter(const std::string& name, const std::string
     return it == m_startState.m_startupParameters.end() ? defaultValue : it->second;
 }
 
+void CTav::SetStartupParameter(const std::string& name, const std::string& value) {
+    m_startState.m_startupParameters[LowerCase(name)] = value;
+}
+
 bool CTav::DetectTestEnvironment(const Tav::Ng::Connections::CAddressTable* table) {
     if (table == nullptr) return false;
     for (const Tav::Ng::Connections::CAddressRow& row : table->rows)
@@ -278,7 +282,6 @@ CTav::CSystem::CSystem()
       m_pSystemReferences(&CSystemReferences::GetInstance()),
       m_pDuplicateInstanceProtector(&CDuplicateInstanceProtector::GetInstance()),
       m_pModuleHooks(&CModuleHooks::GetInstance()) {
-    Tav::Ng::Dns::CDnsEntry::GetInstance();
     m_applicationInfo.Load();
     PublishApplicationInfo();
     g_systemExists = true;

@@ -1,0 +1,67 @@
+#pragma once
+// The configuration store as the framework core reads it: the reader behind
+// Storage::CConfigurationAccess (the log and trace settings, the memory
+// trace, the lock-usage threshold, the storage targets, the distribution
+// values), and the change notices of the push service passed on to the
+// core's listeners.
+//
+// Relative keys of the core lie below the store's base + "system\";
+// absolute keys are read as they are. Changes are followed below
+// base + "system\" and "\applications".
+#include <string>
+#include <vector>
+
+#include "framework/configuration/ConfigurationStore.h"
+#include "framework/configuration/PushService.h"
+#include "framework/core/storage/ConfigurationAccess.h"
+
+namespace Tav::Ng::Configuration {
+
+class CCoreConfiguration final : public Storage::IConfigurationReader, public IPushService {
+public:
+    // On the framework's store and push service; built on first use.
+    static CCoreConfiguration& GetInstance();
+
+    CCoreConfiguration(CConfigurationStore& store, CPushService& pushService);
+    // Detaches.
+    ~CCoreConfiguration() override;
+    CCoreConfiguration(const CCoreConfiguration&) = delete;
+    CCoreConfiguration& operator=(const CCoreConfiguration&) = delete;
+
+    // Becomes the core's reader and follows the push service's changes.
+    // Call it once the store has its base (after CConfiguration::Init).
+    void Attach();
+    // Ends both; the core reads its defaults again.
+    void Detach();
+    // Tells the core's listeners of every value of the tree, as a change
+    // that brought it (after a load, so that a listener that read before
+    // the load hears the loaded values).
+    void AnnounceLoadedTree();
+
+    // Storage::IConfigurationReader
+    bool GetValue(const std::string& key, const std::string& valueName, Storage::CConfigValue& out) override;
+    bool GetEntries(const std::string& key, std::vector<Storage::CConfigEntry>& out) override;
+
+    // IPushService
+    void OnValueChanged(void* context, std::string key, std::string valueName, CConfigurationValue value,
+                        bool deleted) override;
+    void OnChangesApplied(void*) override {}
+
+    static Storage::CConfigValue ToCore(const CConfigurationValue& value);
+
+private:
+    // The key as the core names it: relative below base + "system\",
+    // otherwise absolute.
+    std::string CoreKey(const std::string& absoluteKey) const;
+    // The values of the absolute key itself (false: none).
+    bool ReadGroup(const std::string& absoluteKey, Storage::CConfigEntry& entry);
+    // Tells the core of one change of (absolute key, value name).
+    void Notify(const std::string& absoluteKey, const std::string& valueName, const CConfigurationValue& value,
+                bool deleted);
+
+    CConfigurationStore& m_store;
+    CPushService& m_pushService;
+    bool m_attached = false;
+};
+
+}  // namespace Tav::Ng::Configuration
