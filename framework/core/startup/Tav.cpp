@@ -331,15 +331,18 @@ bool CTav::CSystem::Init() {
     hooks.Module(eTimers).Init();
     hooks.Module(eOldTimers).Init();
     hooks.Module(eSystemReferences).Init();
-    if (!hooks.Module(eDuplicateInstanceProtector).Init())
-        return fail("DuplicateInstanceProtector failed to initialize");
+    if (!hooks.Module(eDuplicateInstanceProtector).Init()) {
+        const std::string why = hooks.Module(eDuplicateInstanceProtector).GetErrorText();
+        return fail("DuplicateInstanceProtector failed to initialize" + (why.empty() ? std::string() : ": " + why));
+    }
     m_bInitialised = true;
     AddSplashLine("Duplicate instance protector initialized");
 
     // Another instance may hold the name until it ends: wait without the lock.
     mutex->Unlock();
-    hooks.Module(eDuplicateInstanceProtector).Start();
+    const bool mayStart = hooks.Module(eDuplicateInstanceProtector).Start();
     mutex->Lock();
+    if (!mayStart) return fail("Stopped while waiting for another instance with this number");
 
     hooks.Module(eOldDns).Init();  // a worker that does not start is no failure of the start
     hooks.Module(eDatabase).Init();
