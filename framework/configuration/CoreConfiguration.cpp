@@ -1,8 +1,6 @@
 #include "framework/configuration/CoreConfiguration.h"
 
-#include <map>
 #include <tuple>
-#include <utility>
 
 #include "framework/configuration/KeyPath.h"
 #include "framework/core/sync/Synchronization.h"
@@ -28,20 +26,29 @@ CCoreConfiguration::CCoreConfiguration(CConfigurationStore& store, CPushService&
 CCoreConfiguration::~CCoreConfiguration() { Detach(); }
 
 void CCoreConfiguration::Attach() {
-    CFrameworkLock lock;
-    if (m_attached) return;
-    m_attached = true;
-    m_pushService.RegisterInBase("system", std::string(), this, this);
-    m_pushService.RegisterInBase(kApplicationsKey, std::string(), this, this);
+    {
+        CFrameworkLock lock;
+        if (m_attached) return;
+        m_attached = true;
+        std::lock_guard<std::mutex> guard(m_copyLock);
+        m_base = m_store.GetBase();
+        m_copy.clear();
+        m_pushService.RegisterInBase("system", std::string(), this, this);
+        m_pushService.RegisterInBase(kApplicationsKey, std::string(), this, this);
+    }
     Storage::CConfigurationAccess::GetInstance().SetReader(this);
 }
 
 void CCoreConfiguration::Detach() {
-    CFrameworkLock lock;
-    if (!m_attached) return;
-    m_attached = false;
+    {
+        CFrameworkLock lock;
+        if (!m_attached) return;
+        m_attached = false;
+        m_pushService.UnregisterSetInBase(this, false, std::string());
+    }
     Storage::CConfigurationAccess::GetInstance().SetReader(nullptr);
-    m_pushService.UnregisterSetInBase(this, false, std::string());
+    std::lock_guard<std::mutex> guard(m_copyLock);
+    m_copy.clear();
 }
 
 Storage::CConfigValue CCoreConfiguration::ToCore(const CConfigurationValue& value) {
@@ -49,37 +56,42 @@ Storage::CConfigValue CCoreConfiguration::ToCore(const CConfigurationValue& valu
     return Storage::CConfigValue::String(value.GetText(), value.IsEncrypted());
 }
 
+std::string CCoreConfiguration::AbsoluteKey(const std::string& key) const {
+    std::string absolute = LowerCase(key);
+    if (absolute.empty() || absolute[0] != '\\') absolute = m_base + "system\\" + absolute;
+    while (absolute.size() > 1 && absolute.back() == '\\') absolute.pop_back();
+    return absolute;
+}
+
 std::string CCoreConfiguration::CoreKey(const std::string& absoluteKey) const {
-    const std::string system = m_store.GetBase() + "system\\";
+    const std::string system = m_base + "system\\";
     if (StartsWith(absoluteKey, system)) return absoluteKey.substr(system.size());
     if (absoluteKey + "\\" == system) return std::string();
     return absoluteKey;
 }
 
 bool CCoreConfiguration::GetValue(const std::string& key, const std::string& valueName, Storage::CConfigValue& out) {
-    CFrameworkLock lock;
-    CConfigurationValue value;
-    if (!m_store.GetValue(key, valueName, value)) return false;
-    out = ToCore(value);
+    std::lock_guard<std::mutex> guard(m_copyLock);
+    const auto found = m_copy.find({AbsoluteKey(key), LowerCase(valueName)});
+    if (found == m_copy.end()) return false;
+    out = found->second;
     return true;
 }
 
 bool CCoreConfiguration::GetEntries(const std::string& key, std::vector<Storage::CConfigEntry>& out) {
-    CFrameworkLock lock;
-    std::string prefix = key;
-    m_store.MakeAbsoluteKey(prefix, CConfigurationStore::kScopeSystem);
+    std::lock_guard<std::mutex> guard(m_copyLock);
+    const std::string prefix = AbsoluteKey(key);
     const std::string below = prefix == "\\" ? prefix : prefix + "\\";
     Storage::CConfigEntry own;
-    std::map<std::string, Storage::CConfigEntry> subKeys;  // in the store's (lower-case) key order
-    std::vector<std::string> order;
+    std::map<std::string, Storage::CConfigEntry> subKeys;
+    std::vector<std::string> order;  // the copy's (lower-case) key order
     bool exists = false;
-    std::string subKey, absolute, valueName;
-    CConfigurationValue value;
-    for (bool found = m_store.FindFirst(prefix, subKey, absolute, valueName, value, CConfigurationStore::kScopeBase);
-         found; found = m_store.FindNext(subKey, absolute, valueName, value)) {
+    for (auto it = m_copy.lower_bound({prefix, std::string()}); it != m_copy.end(); ++it) {
+        const std::string& absolute = it->first.first;
+        if (!StartsWith(absolute, prefix)) break;
         if (absolute == prefix) {
             exists = true;
-            own.values[valueName] = ToCore(value);
+            own.values[it->first.second] = it->second;
             continue;
         }
         if (!StartsWith(absolute, below)) continue;  // "\a\bc" below the prefix "\a\b"
@@ -91,7 +103,7 @@ bool CCoreConfiguration::GetEntries(const std::string& key, std::vector<Storage:
             entry->second.name = rest;
             order.push_back(rest);
         }
-        entry->second.values[valueName] = ToCore(value);
+        entry->second.values[it->first.second] = it->second;
     }
     if (!exists) return false;
     out.clear();
@@ -101,13 +113,10 @@ bool CCoreConfiguration::GetEntries(const std::string& key, std::vector<Storage:
 }
 
 bool CCoreConfiguration::ReadGroup(const std::string& absoluteKey, Storage::CConfigEntry& entry) {
-    std::string subKey, absolute, valueName;
-    CConfigurationValue value;
-    for (bool found =
-             m_store.FindFirst(absoluteKey, subKey, absolute, valueName, value, CConfigurationStore::kScopeBase);
-         found; found = m_store.FindNext(subKey, absolute, valueName, value)) {
-        if (absolute == absoluteKey) entry.values[valueName] = ToCore(value);
-    }
+    std::lock_guard<std::mutex> guard(m_copyLock);
+    for (auto it = m_copy.lower_bound({absoluteKey, std::string()});
+         it != m_copy.end() && it->first.first == absoluteKey; ++it)
+        entry.values[it->first.second] = it->second;
     return !entry.values.empty();
 }
 
@@ -116,18 +125,24 @@ void CCoreConfiguration::Notify(const std::string& absoluteKey, const std::strin
     Storage::CConfigurationAccess& access = Storage::CConfigurationAccess::GetInstance();
     const std::string key = CoreKey(absoluteKey);
     const Storage::CConfigValue coreValue = ToCore(value);
-    access.NotifyValueChanged(key, valueName, coreValue, deleted);
 
-    // The group of the key itself and the same group as a sub-key group of
-    // its parent: the store's image with the change applied.
+    // The copy first, so that a listener that reads hears the new value.
     Storage::CConfigEntry before;
     const bool existed = ReadGroup(absoluteKey, before);
-    Storage::CConfigEntry after = before;
-    if (deleted) {
-        after.values.erase(valueName);
-    } else {
-        after.values[valueName] = coreValue;
+    {
+        std::lock_guard<std::mutex> guard(m_copyLock);
+        if (deleted) {
+            m_copy.erase({absoluteKey, valueName});
+        } else {
+            m_copy[{absoluteKey, valueName}] = coreValue;
+        }
     }
+    Storage::CConfigEntry after;
+    ReadGroup(absoluteKey, after);
+    access.NotifyValueChanged(key, valueName, coreValue, deleted);
+
+    // The group of the key itself, and the same group as a sub-key group of
+    // its parent.
     const size_t slash = key.rfind('\\');
     const std::string parent = slash == std::string::npos ? std::string() : key.substr(0, slash);
     const std::string name = slash == std::string::npos ? key : key.substr(slash + 1);
@@ -149,30 +164,36 @@ void CCoreConfiguration::Notify(const std::string& absoluteKey, const std::strin
 void CCoreConfiguration::OnValueChanged(void*, std::string key, std::string valueName, CConfigurationValue value,
                                         bool deleted) {
     CFrameworkLock lock;
-    Notify(key, valueName, value, deleted);
+    if (!m_attached) return;
+    Notify(LowerCase(key), LowerCase(valueName), value, deleted);
 }
 
 void CCoreConfiguration::AnnounceLoadedTree() {
+    std::vector<std::tuple<std::string, std::string, Storage::CConfigValue>> values;
     CFrameworkLock lock;
     if (!m_attached) return;
-    // Copied first: a listener may read the store while it hears of a value.
-    std::vector<std::tuple<std::string, std::string, CConfigurationValue>> values;
-    std::string key, valueName;
-    CConfigurationValue value;
-    for (bool found = m_store.GetFirstEntry(key, valueName, value); found;
-         found = m_store.GetNextEntry(key, valueName, value))
-        values.emplace_back(key, valueName, value);
+    {
+        std::string key, valueName;
+        CConfigurationValue value;
+        std::lock_guard<std::mutex> guard(m_copyLock);
+        m_copy.clear();
+        for (bool found = m_store.GetFirstEntry(key, valueName, value); found;
+             found = m_store.GetNextEntry(key, valueName, value)) {
+            m_copy[{key, valueName}] = ToCore(value);
+            values.emplace_back(key, valueName, ToCore(value));
+        }
+    }
     Storage::CConfigurationAccess& access = Storage::CConfigurationAccess::GetInstance();
     std::map<std::string, Storage::CConfigEntry> groups;
     for (const auto& [absolute, name, loaded] : values) {
-        access.NotifyValueChanged(CoreKey(absolute), name, ToCore(loaded), false);
-        groups[absolute].values[name] = ToCore(loaded);
+        access.NotifyValueChanged(CoreKey(absolute), name, loaded, false);
+        groups[absolute].values[name] = loaded;
     }
     for (auto& [absolute, entry] : groups) {
         const std::string coreKey = CoreKey(absolute);
         access.NotifyEntryChanged(coreKey, nullptr, entry);
-        const size_t slash = coreKey.rfind('\\');
         if (coreKey.empty() || coreKey[0] == '\\') continue;
+        const size_t slash = coreKey.rfind('\\');
         Storage::CConfigEntry asSubKey = entry;
         asSubKey.name = slash == std::string::npos ? coreKey : coreKey.substr(slash + 1);
         access.NotifyEntryChanged(slash == std::string::npos ? std::string() : coreKey.substr(0, slash), nullptr,

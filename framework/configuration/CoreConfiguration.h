@@ -8,7 +8,16 @@
 // Relative keys of the core lie below the store's base + "system\";
 // absolute keys are read as they are. Changes are followed below
 // base + "system\" and "\applications".
+//
+// The core reads from any thread, holding its own reader lock, and may do
+// so while it is told of a change. So the core reads a copy of the tree
+// kept under a lock of its own that takes no other: the copy is taken when
+// the tree has loaded and follows every change the push service reports,
+// always before the core's listeners hear of it.
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/configuration/ConfigurationStore.h"
@@ -33,9 +42,9 @@ public:
     void Attach();
     // Ends both; the core reads its defaults again.
     void Detach();
-    // Tells the core's listeners of every value of the tree, as a change
-    // that brought it (after a load, so that a listener that read before
-    // the load hears the loaded values).
+    // Copies the tree and tells the core's listeners of every value in it,
+    // as a change that brought it (after a load, so that a listener that
+    // read before the load hears the loaded values).
     void AnnounceLoadedTree();
 
     // Storage::IConfigurationReader
@@ -53,7 +62,9 @@ private:
     // The key as the core names it: relative below base + "system\",
     // otherwise absolute.
     std::string CoreKey(const std::string& absoluteKey) const;
-    // The values of the absolute key itself (false: none).
+    // The absolute, lower-case form of a key of the core.
+    std::string AbsoluteKey(const std::string& key) const;
+    // The values of the absolute key itself in the copy (false: none).
     bool ReadGroup(const std::string& absoluteKey, Storage::CConfigEntry& entry);
     // Tells the core of one change of (absolute key, value name).
     void Notify(const std::string& absoluteKey, const std::string& valueName, const CConfigurationValue& value,
@@ -61,7 +72,12 @@ private:
 
     CConfigurationStore& m_store;
     CPushService& m_pushService;
+    // Under the framework lock.
     bool m_attached = false;
+    // The copy of the tree: (absolute key, value name), both lower-case.
+    mutable std::mutex m_copyLock;
+    std::string m_base;
+    std::map<std::pair<std::string, std::string>, Storage::CConfigValue> m_copy;
 };
 
 }  // namespace Tav::Ng::Configuration

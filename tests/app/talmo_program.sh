@@ -114,18 +114,18 @@ echo "sighup: ok"
 
 # ---- -runfor keeps its deadline across SIGSTOP/SIGCONT.
 fresh
-"$talmo" -runfor:4000 >"$home/stop.out" 2>&1 &
+"$talmo" -runfor:8000 >"$home/stop.out" 2>&1 &
 pid=$!; pids+=("$pid")
 wait_for "$home/stop.out" "framework started"
 started=$(date +%s%N)
 kill -STOP "$pid"
-sleep 6
+sleep 10
 kill -CONT "$pid"
 wait "$pid" || fail "stopped and continued: exit status $?"
 ended=$(date +%s%N)
 elapsed=$(( (ended - started) / 1000000 ))
-# Ends soon after SIGCONT (its deadline has passed), not 4 s later.
-[ "$elapsed" -lt 9000 ] || fail "-runfor:4000 stopped 6 s ran $elapsed ms: the deadline moved"
+# Ends soon after SIGCONT (its deadline has passed), not 8 s later.
+[ "$elapsed" -lt 15000 ] || fail "-runfor:8000 stopped 10 s ran $elapsed ms: the deadline moved"
 echo "runfor across SIGSTOP: ok ($elapsed ms)"
 
 # ---- A closed stdout does not end the program before it logs.

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -257,6 +258,28 @@ TEST_F(CompositionTest, RegistryValuesReachTheLockThresholdAndTheMemoryTraceAndS
                   CSynchronization::kDefaultHighLockUsageThreshold);
         EXPECT_EQ(CConfig::GetInstance().GetLevel(), 0);
         ChangeWhileRunning("Storage\\Trace", "memtraceusedynamicbufferonly", 0);
+    });
+}
+
+TEST_F(CompositionTest, TheCoreReadsTheConfigurationWithoutWaitingForTheFrameworkLock) {
+    // The core reads under its reader lock from any thread; a read that
+    // waited for the framework lock could deadlock against a thread that
+    // holds the framework lock and reads.
+    RunAlone([&] {
+        SetRegistryDword("ngframeworklockusage", "HighLockUsageThreshold", 61);
+        ASSERT_TRUE(Compose());
+        ASSERT_TRUE(CTav::GetInstance()->InitTavFramework());
+        CFrameworkLock held;
+        Tav::Ng::Storage::CConfigValue value;
+        std::atomic<bool> read{false};
+        std::thread reader([&] {
+            Tav::Ng::Storage::CConfigurationAccess::GetInstance().GetValue("NGFrameworkLockUsage",
+                                                                           "highlockusagethreshold", value);
+            read = true;
+        });
+        EXPECT_TRUE(WaitUntil([&] { return read.load(); }));
+        reader.join();
+        EXPECT_EQ(value.GetInteger(), 61);
     });
 }
 
