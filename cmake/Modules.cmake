@@ -20,6 +20,7 @@ talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_m
 # Protocol.
 talmo_module(protocol/signaling DEPS talmo::framework_core)
 talmo_module(protocol/messages DEPS talmo::protocol_signaling talmo::framework_core)
+talmo_module(kernel/crypto DEPS talmo::protocol_signaling talmo::framework_core talmo::platform_registry OpenSSL::Crypto)
 
 # The program's composition root (used by talmo and talmo-tool).
 talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_connections
