@@ -1,31 +1,18 @@
 #include "framework/connections/Entries.h"
 
+#include <arpa/inet.h>
+
 #include "framework/core/sync/Synchronization.h"
+#include "platform/net/Net.h"
 
 using Tav::Ng::Synchronization::CFrameworkLock;
 
 namespace Tav::Ng::Connections {
 
 bool ParseDottedDecimal(const std::string& text, uint32_t& address) {
-    uint32_t result = 0;
-    size_t i = 0;
-    for (int part = 0; part < 4; ++part) {
-        if (part > 0) {
-            if (i >= text.size() || text[i] != '.') return false;
-            ++i;
-        }
-        size_t digits = 0;
-        uint32_t value = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 3) {
-            value = value * 10 + static_cast<uint32_t>(text[i] - '0');
-            ++i;
-            ++digits;
-        }
-        if (digits == 0 || value > 255) return false;
-        result = (result << 8) | value;
-    }
-    if (i != text.size()) return false;
-    address = result;
+    uint32_t network = 0;
+    if (!platform::net::ParseDottedAddress(text, network)) return false;
+    address = ntohl(network);
     return true;
 }
 
