@@ -114,9 +114,10 @@ void SetClientOptions() {
 // and the run.
 class CStopRequest {
 public:
+    // Never destroyed: the watcher thread waits on it until the process ends.
     static CStopRequest& GetInstance() {
-        static CStopRequest instance;
-        return instance;
+        static CStopRequest* const instance = new CStopRequest;
+        return *instance;
     }
     // Before any other thread exists.
     void Start() {

@@ -136,7 +136,7 @@ struct CComposition::CModules {
         EModule slot;
         IModule* module;
     };
-    CSlot Slots[4] = {
+    CSlot slots[4] = {
         {Tav::Ng::Startup::eConfiguration, &configuration},
         {Tav::Ng::Startup::eNetworkStorage, &networkStorage},
         {Tav::Ng::Startup::eUdp, &udp},
@@ -165,7 +165,7 @@ bool CComposition::Install() {
     tav->SetConfigurationStoreKind(m_settings.storeKind);
     for (const auto& [name, value] : parameters) tav->SetStartupParameter(name, value);
     CModuleHooks& hooks = CModuleHooks::GetInstance();
-    for (const CModules::CSlot& slot : m_modules->Slots) hooks.SetModule(slot.slot, slot.module);
+    for (const CModules::CSlot& slot : m_modules->slots) hooks.SetModule(slot.slot, slot.module);
     m_installed = true;
     return true;
 }
@@ -173,7 +173,7 @@ bool CComposition::Install() {
 void CComposition::Uninstall() {
     if (!m_installed) return;
     CModuleHooks& hooks = CModuleHooks::GetInstance();
-    for (const CModules::CSlot& slot : m_modules->Slots)
+    for (const CModules::CSlot& slot : m_modules->slots)
         if (&hooks.Module(slot.slot) == slot.module) hooks.SetModule(slot.slot, nullptr);
     m_installed = false;
 }
