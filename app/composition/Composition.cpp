@@ -4,6 +4,7 @@
 #include "framework/configuration/Configuration.h"
 #include "framework/configuration/CoreConfiguration.h"
 #include "framework/configuration/NetworkStorage.h"
+#include "framework/connections/LocalAddresses.h"
 #include "framework/connections/Udp.h"
 #include "framework/connections/dns/DnsQuery.h"
 #include "framework/core/logtrace/LogTrace.h"
@@ -166,6 +167,8 @@ bool CComposition::Install() {
     for (const auto& [name, value] : parameters) tav->SetStartupParameter(name, value);
     CModuleHooks& hooks = CModuleHooks::GetInstance();
     for (const CModules::CSlot& slot : m_modules->slots) hooks.SetModule(slot.slot, slot.module);
+    Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(
+        &Tav::Ng::Connections::CSystemAddressSource::GetInstance());
     m_installed = true;
     return true;
 }
@@ -175,6 +178,7 @@ void CComposition::Uninstall() {
     CModuleHooks& hooks = CModuleHooks::GetInstance();
     for (const CModules::CSlot& slot : m_modules->slots)
         if (&hooks.Module(slot.slot) == slot.module) hooks.SetModule(slot.slot, nullptr);
+    Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(nullptr);
     m_installed = false;
 }
 

@@ -11,6 +11,7 @@
 //   network storage
 //   UDP             listeners stopped at the shut-down
 //   older DNS       its query worker
+//   addresses       the computer's own addresses (test environment or not)
 //
 // The modules call the core's services themselves (log, timers, status
 // poster, start-up parameters, application information).

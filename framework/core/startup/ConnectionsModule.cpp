@@ -1,10 +1,5 @@
 #include "framework/core/startup/ConnectionsModule.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-
 #include "framework/core/startup/ModuleHooks.h"
 #include "framework/core/sync/Synchronization.h"
 
@@ -16,29 +11,10 @@ namespace {
 
 constexpr uint32_t kLoopback = 0x7F000001u;  // 127.0.0.1
 
-// The system's IPv4 addresses, by getifaddrs.
-class CSystemAddressSource final : public IAddressTableSource {
+// No addresses until the connections put their source in place.
+class CNoAddressSource final : public IAddressTableSource {
 public:
-    bool Read(std::vector<CAddressRow>& rows) override {
-        ifaddrs* list = nullptr;
-        if (::getifaddrs(&list) != 0) return false;
-        for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-            if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
-            CAddressRow row;
-            row.address = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
-            if (entry->ifa_netmask != nullptr)
-                row.mask = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)->sin_addr.s_addr);
-            if ((entry->ifa_flags & IFF_BROADCAST) != 0 && entry->ifa_broadaddr != nullptr)
-                row.broadcastAddress =
-                    ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_broadaddr)->sin_addr.s_addr);
-            row.interfaceIndex = ::if_nametoindex(entry->ifa_name);
-            row.reassemblySize = 65535;
-            row.type = 1;  // a primary address
-            rows.push_back(row);
-        }
-        ::freeifaddrs(list);
-        return true;
-    }
+    bool Read(std::vector<CAddressRow>&) override { return false; }
 };
 
 Startup::IModule& Slot(Startup::EModule slot) { return Startup::CModuleHooks::GetInstance().Module(slot); }
@@ -51,8 +27,8 @@ CConnectionsModule& CConnectionsModule::GetInstance() {
 }
 
 CConnectionsModule::CConnectionsModule()
-    : m_pSource(nullptr), m_systemSource(std::make_unique<CSystemAddressSource>()) {
-    m_pSource = m_systemSource.get();
+    : m_pSource(nullptr), m_noSource(std::make_unique<CNoAddressSource>()) {
+    m_pSource = m_noSource.get();
 }
 
 CConnectionsModule::~CConnectionsModule() = default;
@@ -89,7 +65,7 @@ const CAddressTable* CConnectionsModule::GetLocalAddressTable() {
 
 void CConnectionsModule::SetAddressTableSource(IAddressTableSource* source) {
     CFrameworkLock lock;
-    m_pSource = source != nullptr ? source : m_systemSource.get();
+    m_pSource = source != nullptr ? source : m_noSource.get();
     m_addressTable.reset();
 }
 

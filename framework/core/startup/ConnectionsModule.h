@@ -59,13 +59,14 @@ public:
     // table).
     const CAddressTable* GetLocalAddressTable();
 
-    // Replaces where the addresses come from (null: the system) and forgets
-    // the table read so far. For tests.
+    // Replaces where the addresses come from and forgets the table read so
+    // far. The connections' source reads the system's (the composition puts
+    // it in place); null: none, the table cannot be read.
     void SetAddressTableSource(IAddressTableSource* source);
 
 private:
     IAddressTableSource* m_pSource;
-    std::unique_ptr<IAddressTableSource> m_systemSource;
+    std::unique_ptr<IAddressTableSource> m_noSource;
     std::unique_ptr<CAddressTable> m_addressTable;
     bool m_bAddressTableRead = false;
 };
