@@ -154,12 +154,7 @@ bool CComposition::Install() {
     if (m_installed) return true;
     std::map<std::string, std::string> parameters;
     if (m_settings.readParametersFile && !ReadParameters(ParametersFilePath(), parameters, m_errorText)) return false;
-    for (const auto& [name, value] : m_settings.parameters) {
-        std::string lower = name;
-        for (char& c : lower)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        parameters[lower] = value;
-    }
+    for (const auto& [name, value] : m_settings.parameters) parameters[ParameterName(name)] = value;
     if (!CheckParameters(parameters, m_errorText)) return false;
 
     CTav* tav = CTav::GetInstance();

@@ -15,12 +15,6 @@ namespace {
 
 constexpr size_t kMaxFileSize = 64 * 1024;
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 std::string Trim(const std::string& text) {
     const size_t begin = text.find_first_not_of(" \t\r");
     if (begin == std::string::npos) return std::string();
@@ -29,6 +23,12 @@ std::string Trim(const std::string& text) {
 }
 
 }  // namespace
+
+std::string ParameterName(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
 
 std::string ParametersFilePath() { return platform::registry::StoreFolder() + "/" + kParametersFileName; }
 
@@ -90,7 +90,7 @@ bool ReadParameters(const std::string& path, std::map<std::string, std::string>&
         ++lineNumber;
         if (line.empty() || line[0] == '#') continue;
         const size_t equals = line.find('=');
-        const std::string name = equals == std::string::npos ? std::string() : Lower(Trim(line.substr(0, equals)));
+        const std::string name = equals == std::string::npos ? std::string() : ParameterName(Trim(line.substr(0, equals)));
         if (name.empty()) {
             error = path + ": line " + std::to_string(lineNumber) + " is not name=value";
             return false;

@@ -12,6 +12,9 @@ namespace Talmo::App {
 
 constexpr const char* kParametersFileName = "parameters";
 
+// A parameter's name as it is kept: lower case.
+std::string ParameterName(std::string name);
+
 // The file's path in the user's configuration folder.
 std::string ParametersFilePath();
 

@@ -122,7 +122,6 @@ bool CCoreConfiguration::ReadGroup(const std::string& absoluteKey, Storage::CCon
 
 void CCoreConfiguration::Notify(const std::string& absoluteKey, const std::string& valueName,
                                 const CConfigurationValue& value, bool deleted) {
-    Storage::CConfigurationAccess& access = Storage::CConfigurationAccess::GetInstance();
     const std::string key = CoreKey(absoluteKey);
     const Storage::CConfigValue coreValue = ToCore(value);
 
@@ -139,26 +138,40 @@ void CCoreConfiguration::Notify(const std::string& absoluteKey, const std::strin
     }
     Storage::CConfigEntry after;
     ReadGroup(absoluteKey, after);
-    access.NotifyValueChanged(key, valueName, coreValue, deleted);
+    Storage::CConfigurationAccess::GetInstance().NotifyValueChanged(key, valueName, coreValue, deleted);
 
-    // The group of the key itself, and the same group as a sub-key group of
-    // its parent.
-    const size_t slash = key.rfind('\\');
-    const std::string parent = slash == std::string::npos ? std::string() : key.substr(0, slash);
-    const std::string name = slash == std::string::npos ? key : key.substr(slash + 1);
+    TellGroup(key, existed ? &before : nullptr, after);
+}
+
+void CCoreConfiguration::TellGroup(const std::string& coreKey, const Storage::CConfigEntry* before,
+                                   const Storage::CConfigEntry& after) {
+    Storage::CConfigurationAccess& access = Storage::CConfigurationAccess::GetInstance();
     const auto tell = [&](const std::string& groupKey, const std::string& groupName) {
-        Storage::CConfigEntry old = before;
         Storage::CConfigEntry now = after;
-        old.name = groupName;
         now.name = groupName;
+        if (before == nullptr) {
+            if (!now.values.empty()) access.NotifyEntryChanged(groupKey, nullptr, now);
+            return;
+        }
+        Storage::CConfigEntry old = *before;
+        old.name = groupName;
         if (now.values.empty()) {
-            if (existed) access.NotifyEntryDeleted(groupKey, old);
+            access.NotifyEntryDeleted(groupKey, old);
         } else {
-            access.NotifyEntryChanged(groupKey, existed ? &old : nullptr, now);
+            access.NotifyEntryChanged(groupKey, &old, now);
         }
     };
-    tell(key, std::string());
-    if (!key.empty() && key[0] != '\\') tell(parent, name);
+    // The key's own group, and the same group as a sub-key group of its
+    // parent (relative keys only: the parent of an absolute one is no key
+    // of the core).
+    tell(coreKey, std::string());
+    if (coreKey.empty() || coreKey[0] == '\\') return;
+    const size_t slash = coreKey.rfind('\\');
+    if (slash == std::string::npos) {
+        tell(std::string(), coreKey);
+    } else {
+        tell(coreKey.substr(0, slash), coreKey.substr(slash + 1));
+    }
 }
 
 void CCoreConfiguration::OnValueChanged(void*, std::string key, std::string valueName, CConfigurationValue value,
@@ -189,16 +202,7 @@ void CCoreConfiguration::AnnounceLoadedTree() {
         access.NotifyValueChanged(CoreKey(absolute), name, loaded, false);
         groups[absolute].values[name] = loaded;
     }
-    for (auto& [absolute, entry] : groups) {
-        const std::string coreKey = CoreKey(absolute);
-        access.NotifyEntryChanged(coreKey, nullptr, entry);
-        if (coreKey.empty() || coreKey[0] == '\\') continue;
-        const size_t slash = coreKey.rfind('\\');
-        Storage::CConfigEntry asSubKey = entry;
-        asSubKey.name = slash == std::string::npos ? coreKey : coreKey.substr(slash + 1);
-        access.NotifyEntryChanged(slash == std::string::npos ? std::string() : coreKey.substr(0, slash), nullptr,
-                                  asSubKey);
-    }
+    for (const auto& [absolute, entry] : groups) TellGroup(CoreKey(absolute), nullptr, entry);
 }
 
 }  // namespace Tav::Ng::Configuration

@@ -66,6 +66,10 @@ private:
     std::string AbsoluteKey(const std::string& key) const;
     // The values of the absolute key itself in the copy (false: none).
     bool ReadGroup(const std::string& absoluteKey, Storage::CConfigEntry& entry);
+    // Tells the core's set listeners that a group of the core's key changed
+    // from `before` (null: it was not there) to `after` (no values: gone).
+    static void TellGroup(const std::string& coreKey, const Storage::CConfigEntry* before,
+                          const Storage::CConfigEntry& after);
     // Tells the core of one change of (absolute key, value name).
     void Notify(const std::string& absoluteKey, const std::string& valueName, const CConfigurationValue& value,
                 bool deleted);
