@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "framework/connections/Entries.h"
+#include "framework/connections/SystemReferences.h"
+#include "framework/core/startup/ModuleHooks.h"
 
 namespace {
 
@@ -131,6 +133,30 @@ TEST_F(EntryPointsTest, DnsReleaseDeletesTheRequestAndClearsTheId) {
     Tav::Ng::Dns::Release(listenerId);
     EXPECT_EQ(listenerId, 0u);
     EXPECT_EQ(listener.shutdowns, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class CRecordingPoster final : public Tav::Ng::Startup::IStatusPoster {
+public:
+    void PostStatusMessage(uint32_t statusType, uint32_t code, uint32_t fieldId, const std::string& text) override {
+        posts.push_back(std::to_string(statusType) + "/" + std::to_string(code) + "/" + std::to_string(fieldId) + ": " +
+                        text);
+    }
+    std::vector<std::string> posts;
+};
+
+TEST(StatusMessagesTest, WithoutAnObserverTheyGoToTheFrameworksStatusPoster) {
+    CRecordingPoster poster;
+    Tav::Ng::Startup::CModuleHooks& hooks = Tav::Ng::Startup::CModuleHooks::GetInstance();
+    hooks.SetStatusPoster(&poster);
+    CStatusMessage message(1193, stError);
+    message.AddTextField(1043, "UDP listener failed");
+    EXPECT_EQ(CStatusMessageInterface::PostStatusMessage(message, nullptr, 0, 0, 0, 0), 1);
+    hooks.SetStatusPoster(nullptr);
+    EXPECT_EQ(poster.posts, (std::vector<std::string>{"2/1193/1043: UDP listener failed"}));
 }
 
 }  // namespace
