@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "framework/connections/ProxyReply.h"
+
 namespace {
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -14,15 +16,6 @@ std::string AddressBytes(const sockaddr_in& target) {
 
 std::string PortBytes(const sockaddr_in& target) {
     return std::string(reinterpret_cast<const char*>(&target.sin_port), 2);
-}
-
-// True when the head's status line is an HTTP status line with the code 200.
-bool IsHttpSuccess(const std::string& statusLine) {
-    if (statusLine.compare(0, 5, "HTTP/") != 0) return false;
-    const size_t space = statusLine.find(' ');
-    if (space == std::string::npos) return false;
-    return statusLine.compare(space + 1, 3, "200") == 0 &&
-           (statusLine.size() == space + 4 || statusLine[space + 4] == ' ');
 }
 
 }  // namespace
@@ -272,16 +265,17 @@ void CTavAsyncSocks::OnSocks4Event(const TEvent& e, THandshake& handshake) {
             }
             if (handshake.m_failed) break;
             handshake.m_received.append(static_cast<const char*>(e.data), e.dataLength);
-            if (handshake.m_received.size() < 8) break;
-            const std::string reply = handshake.m_received.substr(0, 8);
+            const ProxyReply::TResult result = ProxyReply::ReadSocks4(handshake.m_received);
+            if (result.outcome == ProxyReply::incomplete) break;
+            const std::string reply = handshake.m_received.substr(0, result.length);
             handshake.m_received.clear();
-            if (reply[0] == 0 && static_cast<uint8_t>(reply[1]) == 0x5A) {
+            if (result.outcome == ProxyReply::accepted) {
                 handshake.m_pending = false;
                 SetConnectionType(e.connection, ctKeepAliveFramed, nullptr, nullptr);
-                GiveUser(e, eConnected, reply.data(), 8);
+                GiveUser(e, eConnected, reply.data(), static_cast<uint32_t>(reply.size()));
             } else {
                 handshake.m_failed = true;
-                GiveConnectError(e, GetSocks4ReplyText(static_cast<uint8_t>(reply[1])));
+                GiveConnectError(e, GetSocks4ReplyText(result.code));
             }
             break;
         }
@@ -321,16 +315,16 @@ void CTavAsyncSocks::OnSocks5Event(const TEvent& e, THandshake& handshake) {
                 got.clear();
                 CloseConnection(e.connection, nullptr, nullptr);
             };
-            const uint8_t first = static_cast<uint8_t>(got[0]);
             if (handshake.m_socks5State == s5Greeting) {
-                if (first != 0x05 || got.size() > 2) return fail();
-                if (got.size() < 2) break;
-                const uint8_t method = static_cast<uint8_t>(got[1]);
+                const ProxyReply::TResult result = ProxyReply::ReadSocks5Method(got);
+                if (result.outcome == ProxyReply::malformed || got.size() > 2) return fail();
+                if (result.outcome == ProxyReply::incomplete) break;
                 got.clear();
-                if (method == 0x00) {
+                if (result.outcome == ProxyReply::refused) return fail();
+                if (result.code == 0x00) {
                     handshake.m_socks5State = s5Connecting;
                     SendText(e.connection, BuildSocks5ConnectRequest(handshake.m_target));
-                } else if (method == 0x02) {
+                } else {
                     handshake.m_socks5State = s5Authenticating;
                     std::string request(1, '\x01');
                     request += static_cast<char>(handshake.m_userName.size());
@@ -338,40 +332,23 @@ void CTavAsyncSocks::OnSocks5Event(const TEvent& e, THandshake& handshake) {
                     request += static_cast<char>(handshake.m_password.size());
                     request += handshake.m_password;
                     SendText(e.connection, request);
-                } else {
-                    fail();
                 }
             } else if (handshake.m_socks5State == s5Authenticating) {
-                if (first != 0x01 || got.size() > 2) return fail();
-                if (got.size() < 2) break;
-                const bool accepted = got[1] == 0;
+                const ProxyReply::TResult result = ProxyReply::ReadSocks5Auth(got);
+                if (result.outcome == ProxyReply::malformed || got.size() > 2) return fail();
+                if (result.outcome == ProxyReply::incomplete) break;
                 got.clear();
-                if (!accepted) return fail();
+                if (result.outcome == ProxyReply::refused) return fail();
                 handshake.m_socks5State = s5Connecting;
                 SendText(e.connection, BuildSocks5ConnectRequest(handshake.m_target));
             } else {
-                // 05, reply code, 00, address type, bound address, bound port.
-                if (first != 0x05 || (got.size() >= 3 && got[2] != 0)) return fail();
-                if (got.size() >= 2 && got[1] != 0) {
-                    handshake.m_lastReplyCode = static_cast<uint8_t>(got[1]);
+                const ProxyReply::TResult result = ProxyReply::ReadSocks5Connect(got);
+                if (result.outcome == ProxyReply::malformed) return fail();
+                if (result.outcome == ProxyReply::refused) {
+                    handshake.m_lastReplyCode = result.code;
                     return fail();
                 }
-                if (got.size() < 5) break;
-                size_t needed;
-                switch (static_cast<uint8_t>(got[3])) {
-                    case 0x01:
-                        needed = 10;
-                        break;
-                    case 0x03:
-                        needed = 7 + static_cast<uint8_t>(got[4]);
-                        break;
-                    case 0x04:
-                        needed = 22;
-                        break;
-                    default:
-                        return fail();
-                }
-                if (got.size() < needed) break;
+                if (result.outcome == ProxyReply::incomplete) break;
                 const std::string reply = got;
                 got.clear();
                 handshake.m_socks5State = s5Established;
@@ -413,18 +390,18 @@ void CTavAsyncSocks::OnHttpEvent(const TEvent& e, THandshake& handshake) {
             if (handshake.m_failed) break;
             std::string& got = handshake.m_received;
             got.append(static_cast<const char*>(e.data), e.dataLength);
-            const size_t end = got.find("\r\n\r\n");
-            if (end == std::string::npos) {
-                if (got.size() > kMaxHttpReplyHead) {
-                    handshake.m_failed = true;
-                    got.clear();
-                    GiveConnectError(e, kHttpBadReplyText);
-                }
+            std::string_view line;
+            const ProxyReply::TResult result = ProxyReply::ReadHttpConnect(got, kMaxHttpReplyHead, &line);
+            if (result.outcome == ProxyReply::incomplete) break;
+            if (result.outcome == ProxyReply::malformed) {
+                handshake.m_failed = true;
+                got.clear();
+                GiveConnectError(e, kHttpBadReplyText);
                 break;
             }
-            const std::string statusLine = got.substr(0, got.find("\r\n"));
+            const std::string statusLine(line);
             got.clear();
-            if (IsHttpSuccess(statusLine)) {
+            if (result.outcome == ProxyReply::accepted) {
                 handshake.m_pending = false;
                 SetConnectionType(e.connection, ctKeepAliveFramed, nullptr, nullptr);
                 GiveUser(e, eConnected, e.data, e.dataLength);

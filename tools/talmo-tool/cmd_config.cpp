@@ -30,26 +30,10 @@ namespace cfg = Tav::Ng::Configuration;
 using AesImplementation = Tav::Ng::Encryption::AesV2::_Private::AesImplementation;
 using Tav::Ng::Synchronization::CFrameworkLock;
 
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c < 0x20 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    return out;
-}
-
 std::string Show(const cfg::CConfigurationValue& value) {
     if (value.GetType() == cfg::CConfigurationValue::vtInteger) return std::to_string(value.GetInteger());
     if (value.IsEncrypted()) return "(encrypted)";
-    return Escape(value.GetText());
+    return talmo_tool::Shown(value.GetText());
 }
 
 int Get(cfg::CConfigurationStore& store, const std::string& key, const std::string& name, bool decrypt) {
@@ -57,7 +41,8 @@ int Get(cfg::CConfigurationStore& store, const std::string& key, const std::stri
     {
         CFrameworkLock lock;
         if (!store.GetValue(key, name, value)) {
-            std::fprintf(stderr, "talmo-tool config: %s %s: not found\n", key.c_str(), name.c_str());
+            std::fprintf(stderr, "talmo-tool config: %s %s: not found\n", talmo_tool::ShownPath(key).c_str(),
+                         talmo_tool::Shown(name).c_str());
             return 1;
         }
     }
@@ -67,10 +52,10 @@ int Get(cfg::CConfigurationStore& store, const std::string& key, const std::stri
             std::fprintf(stderr,
                          "talmo-tool config: %s %s: cannot be decrypted with the configured key "
                          "(parameters \"aeskey\" / \"aesiv\")\n",
-                         key.c_str(), name.c_str());
+                         talmo_tool::ShownPath(key).c_str(), talmo_tool::Shown(name).c_str());
             return 1;
         }
-        std::printf("%s\n", Escape(plain).c_str());
+        std::printf("%s\n", talmo_tool::Shown(plain).c_str());
         return 0;
     }
     std::printf("%s\n", Show(value).c_str());
@@ -83,7 +68,8 @@ int List(cfg::CConfigurationStore& store, const std::string& key) {
     cfg::CConfigurationValue value;
     for (bool found = store.FindFirst(key, subKey, absolute, name, value, cfg::CConfigurationStore::kScopeSystem);
          found; found = store.FindNext(subKey, absolute, name, value)) {
-        std::printf("%s\t%s\t%s\n", absolute.c_str(), name.c_str(), Show(value).c_str());
+        std::printf("%s\t%s\t%s\n", talmo_tool::ShownPath(absolute).c_str(), talmo_tool::Shown(name).c_str(),
+                    Show(value).c_str());
     }
     return 0;
 }
@@ -112,7 +98,7 @@ int Set(cfg::CConfigurationStore& store, const std::string& key, const std::stri
         const long long number = std::strtoll(argument->c_str(), &end, 10);
         if (argument->empty() || *end != '\0' || number < INT32_MIN || number > INT32_MAX) {
             std::fprintf(stderr, "talmo-tool config: --int needs a 32-bit number, not \"%s\"\n",
-                         Escape(*argument).c_str());
+                         talmo_tool::Shown(*argument).c_str());
             return 2;
         }
         value.SetInteger(static_cast<int32_t>(number));
@@ -143,8 +129,9 @@ int Set(cfg::CConfigurationStore& store, const std::string& key, const std::stri
         return 1;
     }
     if (queued == 1 || (queued == 2 && !result.m_success)) {
-        std::fprintf(stderr, "talmo-tool config: %s %s: not written: %s\n", key.c_str(), name.c_str(),
-                     result.m_errorText.empty() ? "the store refused it" : result.m_errorText.c_str());
+        const std::string why = result.m_errorText.empty() ? "the store refused it" : result.m_errorText;
+        std::fprintf(stderr, "talmo-tool config: %s %s: not written: %s\n", talmo_tool::ShownPath(key).c_str(),
+                     talmo_tool::Shown(name).c_str(), talmo_tool::Shown(why).c_str());
         return 1;
     }
     return 0;
@@ -167,14 +154,14 @@ int Run(const std::vector<std::string>& args) {
 
     Talmo::App::CComposition composition;
     if (!composition.Install()) {
-        std::fprintf(stderr, "talmo-tool config: %s\n", composition.GetErrorText().c_str());
+        std::fprintf(stderr, "talmo-tool config: %s\n", talmo_tool::Shown(composition.GetErrorText()).c_str());
         return 1;
     }
     Tav::Ng::CThreadPool::GetInstance().Start();
     int result;
     if (!composition.OpenConfiguration() || !cfg::CConfiguration::GetInstance().IsLoaded()) {
-        std::fprintf(stderr, "talmo-tool config: %s: %s\n", composition.DescribeStore().c_str(),
-                     cfg::CConfiguration::GetInstance().GetErrorText().c_str());
+        std::fprintf(stderr, "talmo-tool config: %s: %s\n", talmo_tool::Shown(composition.DescribeStore()).c_str(),
+                     talmo_tool::Shown(cfg::CConfiguration::GetInstance().GetErrorText()).c_str());
         result = 1;
     } else {
         cfg::CConfigurationStore& store = cfg::CConfigurationStore::GetInstance();

@@ -316,11 +316,12 @@ std::vector<std::string> DigAnswers(uint16_t port, const std::string& name, cons
 
 // ------------------------------------------------------------- UDP server
 
-SilentUdpServer::SilentUdpServer() {
+SilentUdpServer::SilentUdpServer(const char* bindAddress, uint16_t port) {
     m_socket = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    inet_pton(AF_INET, bindAddress, &address.sin_addr);
+    address.sin_port = htons(port);
     socklen_t size = sizeof address;
     bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
     getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size);

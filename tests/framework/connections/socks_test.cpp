@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 #include <fstream>
 #include <thread>
 
@@ -321,20 +327,67 @@ bool HaveProgram(const char* name) {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-constexpr const char* kUser = "talmoproxytest";
-constexpr const char* kPassword = "Tunnel-Pass-42";
+// Dante checks SOCKS5 user names and passwords against the system's users:
+// the tests make one for this process, with a password drawn for this run,
+// and remove it when they end. The name carries the process id, so test
+// processes that run side by side never share or remove each other's user.
+constexpr const char* kUserPrefix = "talmoproxy";
+
+int RunWithInput(const std::string& command, const std::string& input) {
+    FILE* pipe = ::popen(command.c_str(), "w");
+    if (pipe == nullptr) return -1;
+    std::fwrite(input.data(), 1, input.size(), pipe);
+    return ::pclose(pipe);
+}
+
+void RemoveUser(const std::string& name) { std::system(("userdel " + name + " >/dev/null 2>&1").c_str()); }
+
+// Users of earlier runs that ended without removing theirs (their process
+// is gone).
+void RemoveStaleUsers() {
+    std::vector<std::string> stale;
+    ::setpwent();
+    while (const passwd* entry = ::getpwent()) {
+        const std::string name = entry->pw_name;
+        if (name.rfind(kUserPrefix, 0) != 0 || name.size() == std::strlen(kUserPrefix)) continue;
+        const std::string digits = name.substr(std::strlen(kUserPrefix));
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (::kill(pid, 0) != 0 && errno == ESRCH) stale.push_back(name);
+    }
+    ::endpwent();
+    for (const std::string& name : stale) RemoveUser(name);
+}
+
+std::string RandomPassword() {
+    unsigned char bytes[18];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return {};
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) out += {kDigits[b >> 4], kDigits[b & 15]};
+    return out;
+}
 
 class RealSocks : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!HaveProgram("danted")) return;
         if (::geteuid() != 0) return;
-        // The user (no home, no login shell) stays for later runs: test
-        // processes that run side by side share it, so none removes it.
-        if (::getpwnam(kUser) == nullptr)
-            std::system((std::string("useradd -M -s /usr/sbin/nologin ") + kUser + " >/dev/null 2>&1").c_str());
-        if (::getpwnam(kUser) == nullptr) return;
-        s_userReady = std::system((std::string("echo '") + kUser + ":" + kPassword + "' | chpasswd").c_str()) == 0;
+        RemoveStaleUsers();
+        s_user = kUserPrefix + std::to_string(::getpid());
+        s_password = RandomPassword();
+        if (s_password.empty()) return;
+        // No home, no login shell; the password goes through a pipe, never
+        // on a command line.
+        RemoveUser(s_user);
+        if (std::system(("useradd -M -s /usr/sbin/nologin " + s_user + " >/dev/null 2>&1").c_str()) != 0) return;
+        s_userMade = true;
+        s_userReady = RunWithInput("chpasswd", s_user + ":" + s_password + "\n") == 0;
+    }
+
+    static void TearDownTestSuite() {
+        if (s_userMade) RemoveUser(s_user);
+        s_userMade = s_userReady = false;
     }
 
     // Starts dante on a free port with the given method for SOCKS requests.
@@ -360,12 +413,14 @@ protected:
     void SkipUnlessReady(bool needUser) {
         if (!HaveProgram("danted")) GTEST_SKIP() << "danted is not installed (scripts/deps.sh installs dante-server)";
         if (needUser && ::geteuid() != 0)
-            GTEST_SKIP() << "dante checks user names against the system's users: creating the test user " << kUser
-                         << " needs root";
-        if (needUser && !s_userReady) GTEST_SKIP() << "the test user " << kUser << " could not be set up";
+            GTEST_SKIP() << "dante checks user names against the system's users: creating a test user needs root";
+        if (needUser && !s_userReady) GTEST_SKIP() << "the test user " << s_user << " could not be set up";
     }
 
+    static inline bool s_userMade = false;
     static inline bool s_userReady = false;
+    static inline std::string s_user;
+    static inline std::string s_password;
     ProxyProcess dante;
     uint16_t port = 0;
 };
@@ -391,7 +446,7 @@ TEST_F(RealSocks, Socks5WithUserNameAndPasswordManyConnections) {
     ASSERT_TRUE(StartDante("username")) << dante.Output();
     Target first, second;
     Client client;
-    ASSERT_TRUE(client.Start(S::proxySocks5, port, kUser, kPassword));
+    ASSERT_TRUE(client.Start(S::proxySocks5, port, s_user.c_str(), s_password.c_str()));
     std::vector<E::HCONNECTION> handles;
     for (int i = 0; i < 6; ++i) handles.push_back(client.Connect(i % 2 ? second.port : first.port));
     for (auto handle : handles) {
@@ -409,14 +464,14 @@ TEST_F(RealSocks, Socks5RefusedAuthentication) {
     ASSERT_TRUE(StartDante("username")) << dante.Output();
     Target target;
     Client client;
-    ASSERT_TRUE(client.Start(S::proxySocks5, port, kUser, "wrong password"));
+    ASSERT_TRUE(client.Start(S::proxySocks5, port, s_user.c_str(), "wrong password"));
     E::HCONNECTION handle = client.Connect(target.port);
     Event e;
     ASSERT_TRUE(client.log.Take(E::eConnectError, handle, e));
     EXPECT_EQ(e.data, "Socks5 server replies User authentication failed");
     // The proxy's refusal ends that connection only.
     Client good;
-    ASSERT_TRUE(good.Start(S::proxySocks5, port, kUser, kPassword));
+    ASSERT_TRUE(good.Start(S::proxySocks5, port, s_user.c_str(), s_password.c_str()));
     E::HCONNECTION other = good.Connect(target.port);
     ASSERT_TRUE(good.log.Take(E::eConnected, other, e)) << [&] {
         std::string seen;
