@@ -37,3 +37,7 @@ talmo_module(p2p DEPS talmo::kernel_crypto talmo::protocol_messages talmo::frame
 
 # User interface: the application shell's toolbox (no window needed).
 talmo_module(ui/shell DEPS talmo::platform_registry talmo::platform_sync talmo::framework_core OpenSSL::Crypto)
+
+# The program's composition root (used by talmo and talmo-tool).
+talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_connections
+                                  talmo::platform_registry)
