@@ -58,6 +58,7 @@ public:
     void SetEncryption(CSignalingEncryption* cipher) override { m_cipher = cipher; }
     int32_t GetConnectionMethod() override { return 0; }
     bool SendMessage(const uint8_t* data, uint32_t length, bool encrypt, int32_t&, int32_t callId) override {
+        if (!m_keepSent) return m_sendResult;
         Sent sent;
         EXPECT_TRUE(sent.message.Decode(Msg::procConnectionServer, data, length, true));
         sent.encrypted = encrypt;
@@ -96,6 +97,7 @@ public:
     };
     bool m_initResult = true;
     bool m_sendResult = true;
+    bool m_keepSent = true;
     bool m_shutdown = false;
     CSignalingEncryption* m_cipher = nullptr;
     std::vector<Sent> m_sent;
