@@ -415,16 +415,18 @@ void CKernel::RegisterStateWindow(bool add, HWND window, uint32_t message) {
     }
 }
 
-bool CKernel::IsRegisteredWindow(HWND window, uint32_t message) {
-    if (window == nullptr) return false;
-    if (window == m_hNotifyWnd && message == m_uiKernelMsg) return true;
+HWND CKernel::FindRegisteredWindow(uint32_t value, uint32_t message) {
+    const auto matches = [value](HWND window) {
+        return window != nullptr && static_cast<uint32_t>(platform::win::HwndValue(window)) == value;
+    };
+    if (matches(m_hNotifyWnd) && message == m_uiKernelMsg) return m_hNotifyWnd;
     for (size_t i = 0; i < m_auiStateWindows.size(); ++i)
-        if (m_auiStateWindows[i] == window && m_auiStateMessages[i] == message) return true;
+        if (matches(m_auiStateWindows[i]) && m_auiStateMessages[i] == message) return m_auiStateWindows[i];
     uint32_t key = 0;
     TPendingRequest record;
     for (bool more = m_PendingRequests.GetFirst(key, record); more; more = m_PendingRequests.GetNext(key, record))
-        if (record.m_hReplyWnd == window && record.m_uiReplyMsg == message) return true;
-    return false;
+        if (matches(record.m_hReplyWnd) && record.m_uiReplyMsg == message) return record.m_hReplyWnd;
+    return nullptr;
 }
 
 // ---- Requests -------------------------------------------------------------------------

@@ -235,7 +235,8 @@ private:
     bool RegisterRequest(HWND replyWindow, uint32_t replyMessage, uint16_t& requestId, uint32_t timeoutMs,
                          int32_t repliesExpected);
     bool SendToServer(CVoipSignalingMessageV2& message);
-    bool IsRegisteredWindow(HWND window, uint32_t message);
+    // The registered window whose handle has the low 32 bits `value`, with `message`.
+    HWND FindRegisteredWindow(uint32_t value, uint32_t message);
     void HandleDecodeError(const uint8_t* data, size_t length, uint32_t errorCode);
     bool DispatchLoggedOn(const CVoipSignalingMessageV2& m);
     void TakeUserInfo(const CVoipSignalingMessageV2& m);

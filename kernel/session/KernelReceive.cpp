@@ -109,8 +109,8 @@ void CKernel::RouteIncomingMessage(int32_t callId, const Msg& m) {
     if (m.WindowMsgV1Present) {
         // Only a window that registered with the kernel, with its own message,
         // is told; the message never names an arbitrary window.
-        const HWND window = platform::win::HwndFromValue(m.WindowMsgV1.Window);
-        if (!stale && IsRegisteredWindow(window, m.WindowMsgV1.Message))
+        const HWND window = stale ? nullptr : FindRegisteredWindow(m.WindowMsgV1.Window, m.WindowMsgV1.Message);
+        if (window != nullptr)
             platform::win::SendNotifyMessage(window, m.WindowMsgV1.Message, 0, MakePayload(std::make_unique<Msg>(m)));
         return;
     }
