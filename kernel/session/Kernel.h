@@ -18,6 +18,7 @@
 
 #include "framework/memdbs/MemDbs.h"
 #include "framework/memdbs/MemDbsTimerQueue.h"
+#include "kernel/session/InternetTest.h"
 #include "kernel/session/KernelRouter.h"
 #include "kernel/session/KernelTypes.h"
 #include "platform/win/Window.h"
@@ -37,7 +38,7 @@ protected:
 };
 }  // namespace Kernel
 
-class CKernel {
+class CKernel : public IInternetTest {
 public:
     using HWND = platform::win::HWND;
 
@@ -86,7 +87,7 @@ public:
     // A kernel on `router` (the program's is set by the composition root
     // with SetRouter before Init).
     explicit CKernel(IKernelRouter* router = nullptr);
-    ~CKernel();
+    virtual ~CKernel();
     CKernel(const CKernel&) = delete;
     CKernel& operator=(const CKernel&) = delete;
 
@@ -166,6 +167,12 @@ public:
 
     // ---- Sending (server route) ----------------------------------------------
     bool SendSignalingMessage(CVoipSignalingMessageV2& message, int32_t route, int32_t callId);
+
+    // ---- Internet test ----------------------------------------------------------
+    // Runs a test on `test` whose answer becomes INTERNET_OK or INTERNET_NOT_OK.
+    bool StartInternetTest(CInternetTest& test);
+    void OnInternetOk(void* request, uint32_t context) override;
+    void OnInternetNotOk(void* request, uint32_t context) override;
 
     // ---- Receiving ------------------------------------------------------------
     void OnRouterData(int32_t kind, int32_t callId, const uint8_t* data, uint32_t length, bool peer, uint16_t extra,
@@ -289,6 +296,7 @@ private:
     bool m_bRegister = false;
     bool m_bLogonSilent = false;
     bool m_bSwitchToZup = false;
+    void* m_hInternetTest = nullptr;
     std::vector<TPostedEvent> m_PostedEvents;
     std::function<uint32_t()> m_Random;
     std::mt19937 m_DefaultRandom{std::random_device{}()};

@@ -390,3 +390,26 @@ void CKernel::OnSessionEnded(int32_t callId) {
     if (m_pRouter != nullptr) m_pRouter->ReleaseCallId(callId);
     PostConnectionEvent(evSESSION_ENDED);
 }
+
+// ---- Internet test ------------------------------------------------------------------------
+
+bool CKernel::StartInternetTest(CInternetTest& test) {
+    Lock lock;
+    void* request = nullptr;
+    if (!test.Start(this, 0, request)) return false;
+    m_hInternetTest = request;
+    return true;
+}
+
+// Called by the DNS service's worker, which holds the framework lock.
+void CKernel::OnInternetOk(void* request, uint32_t) {
+    if (request != m_hInternetTest) return;
+    m_hInternetTest = nullptr;
+    PostConnectionEvent(evINTERNET_OK);
+}
+
+void CKernel::OnInternetNotOk(void* request, uint32_t) {
+    if (request != m_hInternetTest) return;
+    m_hInternetTest = nullptr;
+    PostConnectionEvent(evINTERNET_NOT_OK);
+}
