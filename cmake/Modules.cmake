@@ -28,5 +28,5 @@ pkg_check_modules(TALMO_AUDIO_LIBS REQUIRED IMPORTED_TARGET spandsp speex opus f
 find_library(TALMO_BCG729_LIBRARY bcg729 REQUIRED)
 talmo_module(audio/codecs DEPS talmo::framework_core talmo::platform_time PkgConfig::TALMO_AUDIO_LIBS
                                ${TALMO_BCG729_LIBRARY})
-talmo_module(kernel/session DEPS talmo::kernel_crypto talmo::protocol_signaling talmo::framework_connections
+talmo_module(kernel/session DEPS talmo::kernel_crypto talmo::protocol_messages talmo::protocol_signaling talmo::framework_connections
                                  talmo::framework_memdbs talmo::framework_core talmo::platform_win)

@@ -6,6 +6,7 @@
 
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/crypto/SignalingEncryption.h"
+#include "protocol/messages/QuennixAndConnectionServerMessage.h"
 
 using platform::win::HWND;
 using platform::win::MakePayload;

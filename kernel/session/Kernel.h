@@ -25,6 +25,7 @@
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 
 class CSignalingEncryption;
+class CQuennixAndConnectionServerMessage;
 
 namespace Kernel {
 // The listener of a user-server query: exactly one of the two is called.
@@ -244,6 +245,7 @@ private:
     bool SendToServer(CVoipSignalingMessageV2& message);
     // The registered window whose handle has the low 32 bits `value`, with `message`.
     HWND FindRegisteredWindow(uint32_t value, uint32_t message);
+    void RouteEnvelopeFrame(const uint8_t* data, uint32_t length);
     void HandleDecodeError(const uint8_t* data, size_t length, uint32_t errorCode);
     bool DispatchLoggedOn(const CVoipSignalingMessageV2& m);
     void TakeUserInfo(const CVoipSignalingMessageV2& m);
@@ -297,6 +299,7 @@ private:
     bool m_bLogonSilent = false;
     bool m_bSwitchToZup = false;
     void* m_hInternetTest = nullptr;
+    std::unique_ptr<CQuennixAndConnectionServerMessage> m_pEnvelope;
     std::vector<TPostedEvent> m_PostedEvents;
     std::function<uint32_t()> m_Random;
     std::mt19937 m_DefaultRandom{std::random_device{}()};

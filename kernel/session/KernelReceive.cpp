@@ -7,6 +7,7 @@
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/crypto/SignalingEncryption.h"
 #include "kernel/session/Kernel.h"
+#include "protocol/messages/EnvelopeRoute.h"
 
 using platform::win::HWND;
 using platform::win::MakePayload;
@@ -68,7 +69,11 @@ void CKernel::OnRouterData(int32_t kind, int32_t callId, const uint8_t* data, ui
         if (slot != nullptr && slot->GetSlotKind() == IKernelSlot::kindCall && !slot->HasPeerData()) slot->SetPeerData();
     }
     if (kind == 0) {
-        if (format != 0) return;  // envelopes come through the connection-server session
+        if (format == 1) {
+            RouteEnvelopeFrame(data, length);
+            return;
+        }
+        if (format != 0) return;
         Msg message;
         if (message.Decode(Msg::procCallRouter, data, length, true))
             RouteIncomingMessage(callId, message);
@@ -82,6 +87,32 @@ void CKernel::OnRouterData(int32_t kind, int32_t callId, const uint8_t* data, ui
     if (kind == 64 && slot->GetSlotKind() == IKernelSlot::kindCall) slot->OnRemoteData(data, length, extra);
     if (kind == 128 && (slot->GetSlotKind() == IKernelSlot::kindCall || slot->GetSlotKind() == IKernelSlot::kindSession))
         slot->OnTestMessage();
+}
+
+void CKernel::RouteEnvelopeFrame(const uint8_t* data, uint32_t length) {
+    // The signalling message first, then the receipt of a user notification.
+    class Handler final : public EnvelopeRoute::IEnvelopeFrameHandler {
+    public:
+        explicit Handler(CKernel& kernel) : m_kernel(kernel) {}
+        void OnSignalingMessage(const uint8_t* message, size_t size) override {
+            Msg decoded;
+            if (decoded.Decode(Msg::procCallRouter, message, size, false))
+                m_kernel.RouteIncomingMessage(-1, decoded);
+            else
+                m_kernel.HandleDecodeError(message, size, decoded.ErrorCode);
+        }
+        void SendFrame(const uint8_t* frame, size_t size) override {
+            int32_t route = 4;  // the route value of notification receipts
+            if (m_kernel.m_pRouter != nullptr)
+                m_kernel.m_pRouter->SendMessage(frame, static_cast<uint32_t>(size), false, route, -2);
+        }
+
+    private:
+        CKernel& m_kernel;
+    };
+    if (m_pEnvelope == nullptr) m_pEnvelope = std::make_unique<CQuennixAndConnectionServerMessage>();
+    Handler handler(*this);
+    EnvelopeRoute::HandleEnvelopeFrame(data, length, *m_pEnvelope, handler);
 }
 
 void CKernel::HandleDecodeError(const uint8_t* data, size_t length, uint32_t errorCode) {

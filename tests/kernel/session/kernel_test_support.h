@@ -57,8 +57,13 @@ public:
     void Shutdown() override { m_shutdown = true; }
     void SetEncryption(CSignalingEncryption* cipher) override { m_cipher = cipher; }
     int32_t GetConnectionMethod() override { return 0; }
-    bool SendMessage(const uint8_t* data, uint32_t length, bool encrypt, int32_t&, int32_t callId) override {
+    bool SendMessage(const uint8_t* data, uint32_t length, bool encrypt, int32_t& route, int32_t callId) override {
         if (!m_keepSent) return m_sendResult;
+        if (callId == -2) {
+            m_raw.emplace_back(data, data + length);
+            m_rawRoutes.push_back(route);
+            return m_sendResult;
+        }
         Sent sent;
         EXPECT_TRUE(sent.message.Decode(Msg::procConnectionServer, data, length, true));
         sent.encrypted = encrypt;
@@ -101,6 +106,8 @@ public:
     bool m_shutdown = false;
     CSignalingEncryption* m_cipher = nullptr;
     std::vector<Sent> m_sent;
+    std::vector<std::vector<uint8_t>> m_raw;
+    std::vector<int32_t> m_rawRoutes;
     std::map<int32_t, std::unique_ptr<FakeSlot>> m_slots;
     std::map<int32_t, int32_t> m_serverCallIds;
     CVoipSignalingTypes::IEClientIdentifierV1 m_peer;

@@ -1,6 +1,7 @@
 // Routing of incoming messages: by reply window, by call id and by the peer
 // flag, from decoded messages and from raw router data.
 #include "kernel_test_support.h"
+#include "protocol/messages/EnvelopeRoute.h"
 
 namespace kernel_test {
 namespace {
@@ -161,6 +162,38 @@ TEST_F(Routing, RawRouterData) {
     ASSERT_TRUE(bonus.Encode(Msg::procConnectionServer, 0, false));
     kernel.OnRouterData(0, -1, bonus.Buffer.get(), bonus.EncodedLength, false, 0, 0);
     EXPECT_EQ(window.Notifications(msgBonusQueryResponse).size(), 1u);
+    EXPECT_TRUE(Events().empty());
+}
+
+// An envelope's signalling message is routed first, then its user
+// notification is confirmed with the fixed receipt on the server route.
+TEST_F(Routing, EnvelopeFramesRouteAndConfirmNotifications) {
+    Msg bonus = ServerMessage(804);
+    ASSERT_TRUE(bonus.Encode(Msg::procConnectionServer, 0, false));
+    for (bool withNotification : {false, true}) {
+        SCOPED_TRACE(withNotification);
+        CQuennixAndConnectionServerMessage envelope;
+        ASSERT_TRUE(EnvelopeRoute::WrapSignalingMessage(envelope, bonus.Buffer.get(), bonus.EncodedLength));
+        envelope.m_cUserNotificationClientMessage.SetPresent(withNotification);
+        std::vector<uint8_t> frame;
+        ASSERT_TRUE(EnvelopeRoute::EncodeEnvelopeFrame(envelope, frame));
+        window.m_received.clear();
+        router.m_raw.clear();
+        kernel.OnRouterData(0, -1, frame.data(), static_cast<uint32_t>(frame.size()), false, 0, 1);
+        EXPECT_EQ(window.Notifications(msgBonusQueryResponse).size(), 1u);
+        ASSERT_EQ(router.m_raw.size(), withNotification ? 1u : 0u);
+        if (withNotification) {
+            EXPECT_EQ(router.m_raw[0][0], 2);
+            EXPECT_EQ(router.m_rawRoutes[0], 4);
+            CQuennixAndConnectionServerMessage receipt;
+            ASSERT_TRUE(receipt.Decode(router.m_raw[0].data() + 1, static_cast<uint32_t>(router.m_raw[0].size() - 1)));
+            const auto& result = receipt.m_cUserNotificationClientMessage.m_cMessage->m_ieResult;
+            EXPECT_TRUE(result.IsPresent());
+            EXPECT_EQ(std::string(result.m_description), EnvelopeRoute::kNotificationDelivered);
+        }
+    }
+    const uint8_t junk[] = {2, 0xFF, 0xFF, 0xFF};
+    kernel.OnRouterData(0, -1, junk, sizeof junk, false, 0, 1);
     EXPECT_TRUE(Events().empty());
 }
 
