@@ -1,6 +1,7 @@
 # The system's library targets, bottom layer first.
 
 # Stand-ins for the platform services.
+talmo_module(platform/text)
 talmo_module(platform/time)
 talmo_module(platform/sync DEPS talmo::platform_time)
 talmo_module(platform/thread DEPS talmo::platform_sync)
@@ -28,5 +29,10 @@ pkg_check_modules(TALMO_AUDIO_LIBS REQUIRED IMPORTED_TARGET spandsp speex opus f
 find_library(TALMO_BCG729_LIBRARY bcg729 REQUIRED)
 talmo_module(audio/codecs DEPS talmo::framework_core talmo::platform_time PkgConfig::TALMO_AUDIO_LIBS
                                ${TALMO_BCG729_LIBRARY})
-talmo_module(kernel/session DEPS talmo::kernel_crypto talmo::protocol_messages talmo::protocol_signaling talmo::framework_connections
-                                 talmo::framework_memdbs talmo::framework_core talmo::platform_win)
+talmo_module(audio/jitter DEPS talmo::audio_codecs talmo::framework_memdbs talmo::platform_thread talmo::platform_sync)
+
+# Call routing, direct routes and NAT detection.
+talmo_module(p2p DEPS talmo::kernel_crypto talmo::protocol_messages talmo::framework_connections OpenSSL::SSL)
+talmo_module(kernel/session DEPS talmo::p2p talmo::kernel_crypto talmo::protocol_messages talmo::protocol_signaling
+                                 talmo::framework_connections talmo::framework_memdbs talmo::framework_core
+                                 talmo::platform_win)

@@ -12,6 +12,8 @@ packages=(
   libcurl4-openssl-dev dnsmasq bind9-dnsutils
   libspandsp-dev libbcg729-dev libspeex-dev libspeexdsp-dev libopus-dev libfftw3-dev
   ffmpeg sox libsox-fmt-all espeak-ng
+  python3
+  coturn
 )
 missing=()
 for p in "${packages[@]}"; do
