@@ -243,6 +243,9 @@ private:
     bool RegisterRequest(HWND replyWindow, uint32_t replyMessage, uint16_t& requestId, uint32_t timeoutMs,
                          int32_t repliesExpected);
     bool SendToServer(CVoipSignalingMessageV2& message);
+    // Registers a request with the default time-out under a fresh id and sends `message` with it.
+    bool SendNewRequest(HWND replyWindow, uint32_t replyMessage, uint16_t& requestId, int32_t repliesExpected,
+                        CVoipSignalingMessageV2& message);
     // The registered window whose handle has the low 32 bits `value`, with `message`.
     HWND FindRegisteredWindow(uint32_t value, uint32_t message);
     void RouteEnvelopeFrame(const uint8_t* data, uint32_t length);

@@ -274,39 +274,38 @@ void CKernel::EndMailRequest() {
     m_PendingOperations.m_bMailRequest = false;
 }
 
+bool CKernel::SendNewRequest(HWND replyWindow, uint32_t replyMessage, uint16_t& requestId, int32_t repliesExpected,
+                             Msg& message) {
+    if (m_eConnectionState != csLOGGED_ON ||
+        !RegisterRequest(replyWindow, replyMessage, requestId, 30000, repliesExpected))
+        return false;
+    message.QueryIdV1Present = true;
+    message.QueryIdV1 = requestId;
+    SendToServer(message);
+    return true;
+}
+
 bool CKernel::SearchUsers(HWND replyWindow, uint32_t replyMessage, uint16_t& queryId, const Msg::IESearchInfoV2& search) {
     Lock lock;
-    if (m_eConnectionState != csLOGGED_ON || !RegisterRequest(replyWindow, replyMessage, queryId, 30000, -1))
-        return false;
     Msg m;
     m.HeaderV2.MessageType = 8;
     m.SearchInfoV2Present = true;
     m.SearchInfoV2 = search;
-    m.QueryIdV1Present = true;
-    m.QueryIdV1 = queryId;
-    SendToServer(m);
-    return true;
+    return SendNewRequest(replyWindow, replyMessage, queryId, -1, m);
 }
 
 bool CKernel::SearchUsersV3(HWND replyWindow, uint32_t replyMessage, uint16_t& queryId,
                             const Msg::IESearchInfoV3& search) {
     Lock lock;
-    if (m_eConnectionState != csLOGGED_ON || !RegisterRequest(replyWindow, replyMessage, queryId, 30000, -1))
-        return false;
     Msg m;
     m.HeaderV2.MessageType = 8;
     m.SearchInfoV3Present = true;
     m.SearchInfoV3 = search;
-    m.QueryIdV1Present = true;
-    m.QueryIdV1 = queryId;
-    SendToServer(m);
-    return true;
+    return SendNewRequest(replyWindow, replyMessage, queryId, -1, m);
 }
 
 bool CKernel::SendContactRequest(HWND replyWindow, uint32_t replyMessage, uint16_t& requestId, const CContact& contact) {
     Lock lock;
-    if (m_eConnectionState != csLOGGED_ON || !RegisterRequest(replyWindow, replyMessage, requestId, 30000, 1))
-        return false;
     Msg m;
     m.HeaderV2.MessageType = 5;
     SetUsername(m, contact.m_csName);
@@ -314,25 +313,17 @@ bool CKernel::SendContactRequest(HWND replyWindow, uint32_t replyMessage, uint16
     m.UserInfoV2 = contact.m_UserInfo;
     m.ContactGroupNrV1Present = true;
     m.ContactGroupNrV1 = contact.m_ui64Group;
-    m.QueryIdV1Present = true;
-    m.QueryIdV1 = requestId;
-    SendToServer(m);
-    return true;
+    return SendNewRequest(replyWindow, replyMessage, requestId, 1, m);
 }
 
 bool CKernel::SendAddGroupRequest(HWND replyWindow, uint32_t replyMessage, uint16_t& requestId,
                                   const CContactGroup& group) {
     Lock lock;
-    if (m_eConnectionState != csLOGGED_ON || !RegisterRequest(replyWindow, replyMessage, requestId, 30000, 1))
-        return false;
     Msg m;
     m.HeaderV2.MessageType = 24;
     m.ContactGroupV1Present = true;
     m.ContactGroupV1 = GroupElement(group);
-    m.QueryIdV1Present = true;
-    m.QueryIdV1 = requestId;
-    SendToServer(m);
-    return true;
+    return SendNewRequest(replyWindow, replyMessage, requestId, 1, m);
 }
 
 bool CKernel::RequestChargeInfo(HWND replyWindow, uint32_t replyMessage, uint16_t& requestId, uint32_t sessionType,
