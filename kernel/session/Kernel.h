@@ -182,6 +182,15 @@ public:
     void DispatchServerMessage(const CVoipSignalingMessageV2& message);
     void OnRouterLinkReport(int32_t kind, int32_t result, int32_t detail, int32_t callId);
     void OnNatResult(int32_t result);
+    // The transport's heartbeat-interval reports: kind 6 raises, kind 7 sets.
+    void OnHeartbeatIntervalReport(int32_t kind, uint32_t value);
+    // The resolver's answer for the connection server: status 0 found, 1 failed.
+    void OnAddressResolved(const std::string& name, const uint8_t* address, int32_t status);
+    // The web configuration's reports.
+    void OnWebConfigLoaded();
+    void OnWebConfigChanged();
+    void OnWebConfigFailed();
+    void GetServerAddress(uint8_t* address);
 
     // ---- User operations ------------------------------------------------------
     bool SendContactInfo(const std::string& name, int32_t type);
@@ -301,6 +310,7 @@ private:
     bool m_bRegister = false;
     bool m_bLogonSilent = false;
     bool m_bSwitchToZup = false;
+    std::array<uint8_t, 16> m_ServerAddress{};
     void* m_hInternetTest = nullptr;
     std::unique_ptr<CQuennixAndConnectionServerMessage> m_pEnvelope;
     std::vector<TPostedEvent> m_PostedEvents;

@@ -2,7 +2,9 @@
 // dispatch of the server's own messages.
 #include <strings.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/crypto/SignalingEncryption.h"
@@ -563,4 +565,62 @@ void CKernel::OnNatResult(int32_t result) {
     if (result == 0) PostConnectionEvent(evNAT_OK);
     if (result == 1) PostConnectionEvent(evNAT_SWITCH);
     if (result == 3) PostConnectionEvent(evNAT_FAIL);
+}
+
+void CKernel::OnHeartbeatIntervalReport(int32_t kind, uint32_t value) {
+    Lock lock;
+    if (kind != 6 && kind != 7) return;
+    const bool change = kind == 6 ? m_uiHeartbeatInterval < value : m_uiHeartbeatInterval != value;
+    if (change) {
+        m_uiHeartbeatInterval = value;
+        Msg heartbeat;
+        heartbeat.HeaderV2.MessageType = 2;
+        heartbeat.HeartbeatIntervalV1Present = true;
+        heartbeat.HeartbeatIntervalV1.Unit = static_cast<ETimeUnit>(2);
+        heartbeat.HeartbeatIntervalV1.Interval = value;
+        SendToServer(heartbeat);
+        StartTimer(tmHeartbeat);
+    }
+    if (kind == 7) {
+        Msg report;
+        report.HeaderV2.MessageType = 20;
+        report.HeartbeatIntervalV1Present = true;
+        report.HeartbeatIntervalV1.Unit = static_cast<ETimeUnit>(2);
+        report.HeartbeatIntervalV1.Interval = m_uiHeartbeatInterval;
+        SendToServer(report);
+    }
+}
+
+void CKernel::OnAddressResolved(const std::string&, const uint8_t* address, int32_t status) {
+    if (status == 1) {
+        // A resolver that fails at once must not make the state machine spin.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        PostConnectionEvent(evADDRESS_FAIL);
+        return;
+    }
+    if (status != 0 || address == nullptr) return;
+    Lock lock;
+    std::memcpy(m_ServerAddress.data(), address, m_ServerAddress.size());
+    PostConnectionEvent(evADDRESS_OK);
+}
+
+void CKernel::GetServerAddress(uint8_t* address) {
+    Lock lock;
+    std::memcpy(address, m_ServerAddress.data(), m_ServerAddress.size());
+}
+
+void CKernel::OnWebConfigLoaded() {
+    Lock lock;
+    PostConnectionEvent(evCONFIG_LOADED);
+    OnWebConfigChanged();
+}
+
+void CKernel::OnWebConfigChanged() {
+    Lock lock;
+    if (NotifyWindowExists()) platform::win::SendNotifyMessage(m_hNotifyWnd, WM_WEBCONFIG_CHANGED, 0, 0);
+}
+
+void CKernel::OnWebConfigFailed() {
+    Lock lock;
+    PostConnectionEvent(evCONFIG_FAILED);
 }

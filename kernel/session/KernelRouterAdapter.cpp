@@ -31,13 +31,14 @@ void OnData(void* context, int32_t kind, int32_t callId, const uint8_t* data, ui
     KernelOf(context)->OnRouterData(kind, callId, data, length, peer, extra, format);
 }
 
-// Public-address results and heartbeat-interval reports belong to the calls
-// and to the connection state machine; the kernel does not take them yet.
+// Public-address results belong to the calls, which do not take them yet.
 void OnAddress(void*, const TPublicAddressResult&, int32_t, const void*) {}
 
 void OnNat(void* context, int32_t result) { KernelOf(context)->OnNatResult(result); }
 
-void OnInterval(void*, int32_t, uint32_t) {}
+void OnInterval(void* context, int32_t kind, uint32_t value) {
+    KernelOf(context)->OnHeartbeatIntervalReport(kind, value);
+}
 
 }  // namespace
 

@@ -156,3 +156,56 @@ TEST(KernelLifetime, StopTimerBeforeInitAndRouterFailure) {
 
 }  // namespace
 }  // namespace kernel_test
+
+namespace kernel_test {
+namespace {
+
+using Reports = KernelFixture;
+
+TEST_F(Reports, TransportHeartbeatIntervalReports) {
+    LogOn();
+    struct Case {
+        int32_t kind;
+        uint32_t value;
+        uint32_t expected;
+        std::vector<int32_t> sent;  // message types
+    };
+    const std::vector<Case> cases = {
+        {6, 5000, 10000, {}},            // kind 6 only raises
+        {6, 20000, 20000, {2}},          // raised: a heartbeat carries it
+        {7, 20000, 20000, {20}},         // unchanged: only the interval report
+        {7, 15000, 15000, {2, 20}},      // set, then reported
+        {5, 90000, 15000, {}},           // other kinds are ignored
+    };
+    for (const auto& c : cases) {
+        router.m_sent.clear();
+        kernel.OnHeartbeatIntervalReport(c.kind, c.value);
+        EXPECT_EQ(kernel.GetHeartbeatInterval(), c.expected) << c.kind << " " << c.value;
+        std::vector<int32_t> types;
+        for (const auto& s : router.m_sent) {
+            types.push_back(s.message.HeaderV2.MessageType);
+            EXPECT_EQ(s.message.HeartbeatIntervalV1.Interval, c.expected);
+        }
+        EXPECT_EQ(types, c.sent) << c.kind << " " << c.value;
+    }
+}
+
+TEST_F(Reports, AddressAndWebConfiguration) {
+    uint8_t address[16] = {2, 0, 0x13, 0xC4, 127, 0, 0, 1};
+    kernel.OnAddressResolved("cs.example", address, 0);
+    kernel.OnAddressResolved("cs.example", address, 7);
+    uint8_t stored[16] = {};
+    kernel.GetServerAddress(stored);
+    EXPECT_EQ(std::vector<uint8_t>(stored, stored + 16), std::vector<uint8_t>(address, address + 16));
+    kernel.OnAddressResolved("cs.example", nullptr, 1);
+    kernel.OnWebConfigLoaded();
+    kernel.OnWebConfigChanged();
+    kernel.OnWebConfigFailed();
+    EXPECT_EQ(Events(), (std::vector<int32_t>{evADDRESS_OK, evADDRESS_FAIL, evCONFIG_LOADED, evCONFIG_FAILED}));
+    size_t changed = 0;
+    for (const auto& r : window.m_received) changed += r.message == WM_WEBCONFIG_CHANGED ? 1 : 0;
+    EXPECT_EQ(changed, 2u);
+}
+
+}  // namespace
+}  // namespace kernel_test
