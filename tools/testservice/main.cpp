@@ -1,7 +1,8 @@
 // talmo-testservice: the local test service on loopback.
-//   talmo-testservice [--config FILE] [--address A]
-// Prints the ports as one JSON line, then one JSON line per message. Ends on
-// SIGTERM, SIGINT or the end of standard input.
+//   talmo-testservice [--config FILE] [--address A] [--cert PEM --key PEM]
+// Prints the ports as one JSON line, then one JSON line per message. TLS is
+// served with the given certificate chain and key. Scenario commands come on
+// standard input. Ends on SIGTERM or SIGINT.
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,17 +18,26 @@
 
 int main(int argc, char** argv) {
     std::string configPath = TALMO_TESTSERVICE_DEFAULT_CONFIG;
-    std::string address = "127.0.0.1";
+    testservice::TServiceOptions options;
+    options.m_commandInput = STDIN_FILENO;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--config" && i + 1 < argc)
             configPath = argv[++i];
         else if (arg == "--address" && i + 1 < argc)
-            address = argv[++i];
+            options.m_address = argv[++i];
+        else if (arg == "--cert" && i + 1 < argc)
+            options.m_certificateFile = argv[++i];
+        else if (arg == "--key" && i + 1 < argc)
+            options.m_keyFile = argv[++i];
         else {
-            std::cerr << "usage: talmo-testservice [--config FILE] [--address A]\n";
+            std::cerr << "usage: talmo-testservice [--config FILE] [--address A] [--cert PEM --key PEM]\n";
             return 2;
         }
+    }
+    if (options.m_certificateFile.empty() != options.m_keyFile.empty()) {
+        std::cerr << "talmo-testservice: --cert and --key go together\n";
+        return 2;
     }
     testservice::TServiceConfig config;
     std::string error;
@@ -46,7 +56,7 @@ int main(int argc, char** argv) {
         std::fputc('\n', stdout);
         std::fflush(stdout);
     });
-    if (!service.Start(address, error)) {
+    if (!service.Start(options, error)) {
         std::cerr << "talmo-testservice: " << error << "\n";
         return 1;
     }

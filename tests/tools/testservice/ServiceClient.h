@@ -3,6 +3,8 @@
 // a loopback UDP socket, built and read with the protocol library.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -86,12 +88,106 @@ private:
     uint16_t m_port = 0;
 };
 
+// The road of a client's frames: datagrams, or records on TLS.
+class Transport {
+public:
+    virtual ~Transport() = default;
+    virtual void SendFrame(const std::vector<uint8_t>& frame) = 0;
+    virtual bool ReceiveFrame(std::vector<uint8_t>& frame, std::chrono::milliseconds wait) = 0;
+};
+
+class UdpTransport : public Transport {
+public:
+    explicit UdpTransport(uint16_t server) : m_server(server) {}
+    void SendFrame(const std::vector<uint8_t>& frame) override { m_socket.SendTo(m_server, frame); }
+    bool ReceiveFrame(std::vector<uint8_t>& frame, std::chrono::milliseconds wait) override {
+        return m_socket.Receive(frame, wait);
+    }
+    UdpPeer& Socket() { return m_socket; }
+
+private:
+    uint16_t m_server;
+    UdpPeer m_socket;
+};
+
+// TLS verified against `caFile` and the address 127.0.0.1; frames in the
+// keep-alive framing (u32 big-endian length, control byte 3, frame).
+class TlsTransport : public Transport {
+public:
+    TlsTransport(uint16_t server, const std::string& caFile) {
+        m_ctx = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_load_verify_locations(m_ctx, caFile.c_str(), nullptr);
+        SSL_CTX_set_verify(m_ctx, SSL_VERIFY_PEER, nullptr);
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(server);
+        if (connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return;
+        m_ssl = SSL_new(m_ctx);
+        SSL_set_fd(m_ssl, m_fd);
+        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), "127.0.0.1");
+        m_up = SSL_connect(m_ssl) == 1;
+    }
+    ~TlsTransport() override {
+        if (m_ssl != nullptr) SSL_free(m_ssl);
+        if (m_fd >= 0) close(m_fd);
+        SSL_CTX_free(m_ctx);
+    }
+    bool IsUp() const { return m_up; }
+    void SendRecord(uint8_t control, const std::vector<uint8_t>& frame) {
+        const size_t n = frame.size();
+        std::vector<uint8_t> record = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n), control};
+        record.insert(record.end(), frame.begin(), frame.end());
+        if (m_up) SSL_write(m_ssl, record.data(), static_cast<int>(record.size()));
+    }
+    void SendFrame(const std::vector<uint8_t>& frame) override { SendRecord(3, frame); }
+    // The next record of `control` (frames: 3).
+    bool ReceiveRecord(uint8_t control, std::vector<uint8_t>& frame, std::chrono::milliseconds wait) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        while (m_up) {
+            while (m_plain.size() >= 5) {
+                const size_t n = (size_t{m_plain[0]} << 24) | (size_t{m_plain[1]} << 16) | (size_t{m_plain[2]} << 8) |
+                                 m_plain[3];
+                if (m_plain.size() < 5 + n) break;
+                const uint8_t got = m_plain[4];
+                frame.assign(m_plain.begin() + 5, m_plain.begin() + 5 + n);
+                m_plain.erase(m_plain.begin(), m_plain.begin() + 5 + n);
+                if (got == control) return true;
+            }
+            if (SSL_pending(m_ssl) == 0) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                pollfd fd{m_fd, POLLIN, 0};
+                if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) return false;
+            }
+            uint8_t chunk[4096];
+            const int got = SSL_read(m_ssl, chunk, sizeof chunk);
+            if (got <= 0) return false;
+            m_plain.insert(m_plain.end(), chunk, chunk + got);
+        }
+        return false;
+    }
+    bool ReceiveFrame(std::vector<uint8_t>& frame, std::chrono::milliseconds wait) override {
+        return ReceiveRecord(3, frame, wait);
+    }
+
+private:
+    SSL_CTX* m_ctx = nullptr;
+    SSL* m_ssl = nullptr;
+    int m_fd = -1;
+    bool m_up = false;
+    std::vector<uint8_t> m_plain;
+};
+
 // A client of the connection server: key exchange, then enciphered messages.
 class ServiceClient {
 public:
-    explicit ServiceClient(uint16_t serverPort) : m_server(serverPort) {}
+    explicit ServiceClient(uint16_t serverPort) : m_transport(std::make_unique<UdpTransport>(serverPort)) {}
+    explicit ServiceClient(std::unique_ptr<Transport> transport) : m_transport(std::move(transport)) {}
 
-    UdpPeer& Socket() { return m_socket; }
+    UdpPeer& Socket() { return static_cast<UdpTransport&>(*m_transport).Socket(); }
+    const std::string& User() const { return m_user; }
     uint32_t Session() const { return m_session; }
 
     // Sends `message` as `type` (enciphered once the key exchange is done).
@@ -107,14 +203,14 @@ public:
         if (encrypt) {
             ASSERT_TRUE(m_cipher.Encrypt(frame.data() + 1, static_cast<uint32_t>(frame.size() - 1), true, 0));
         }
-        m_socket.SendTo(m_server, frame);
+        m_transport->SendFrame(frame);
     }
 
     // The next message from the service (deciphered and decoded); false
     // when none comes in time.
     bool Receive(Msg& message, std::chrono::milliseconds wait = kWait) {
         std::vector<uint8_t> frame;
-        if (!m_socket.Receive(frame, wait) || frame.empty()) return false;
+        if (!m_transport->ReceiveFrame(frame, wait) || frame.empty()) return false;
         if ((frame[0] & 1) != 0 &&
             !m_cipher.Decrypt(frame.data() + 1, static_cast<uint32_t>(frame.size() - 1), true, 0))
             return false;
@@ -170,8 +266,7 @@ public:
     std::vector<int32_t> seen;
 
 private:
-    uint16_t m_server;
-    UdpPeer m_socket;
+    std::unique_ptr<Transport> m_transport;
     CSignalingEncryption m_cipher;
     bool m_initDone = false;
     bool m_keyed = false;

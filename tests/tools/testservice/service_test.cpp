@@ -1,6 +1,7 @@
 // The test service driven over loopback by scripted clients.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <mutex>
 
 #include "p2p/Stun.h"
@@ -26,9 +27,47 @@ Msg CallSetup(const std::string& number, uint32_t callId) {
     return setup;
 }
 
+bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// A test CA and a server certificate for 127.0.0.1, made once for the suite.
+class Certificates {
+public:
+    static Certificates& Get() {
+        static Certificates certificates;
+        return certificates;
+    }
+    bool Ready() const { return m_ready; }
+    std::string Ca() const { return (m_dir / "ca.pem").string(); }
+    std::string Cert() const { return (m_dir / "server.pem").string(); }
+    std::string Key() const { return (m_dir / "server.key").string(); }
+
+private:
+    Certificates() {
+        std::string pattern = (fs::temp_directory_path() / "talmo-testservice-ca-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) return;
+        m_dir = pattern;
+        const std::string d = m_dir.string();
+        std::ofstream(m_dir / "server.ext") << "subjectAltName=IP:127.0.0.1\n";
+        m_ready = Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=TalmoTestCA -keyout " + d +
+                        "/ca.key -out " + d + "/ca.pem") &&
+                  Shell("openssl req -newkey rsa:2048 -nodes -subj /CN=testservice -keyout " + d +
+                        "/server.key -out " + d + "/server.csr") &&
+                  Shell("openssl x509 -req -in " + d + "/server.csr -CA " + d + "/ca.pem -CAkey " + d +
+                        "/ca.key -CAcreateserial -days 2 -extfile " + d + "/server.ext -out " + d + "/server.pem");
+    }
+    ~Certificates() {
+        std::error_code ignored;
+        if (!m_dir.empty()) fs::remove_all(m_dir, ignored);
+    }
+    fs::path m_dir;
+    bool m_ready = false;
+};
+
 class ServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(Certificates::Get().Ready()) << "openssl could not make the test certificates";
+        ASSERT_EQ(pipe(m_commands), 0);
         testservice::TServiceConfig config;
         std::string error;
         ASSERT_TRUE(testservice::LoadServiceConfig(TALMO_SOURCE_DIR "/tools/testservice/testservice.ini", config,
@@ -38,9 +77,18 @@ protected:
             std::lock_guard<std::mutex> guard(m_logLock);
             m_log.push_back(line);
         });
-        ASSERT_TRUE(m_service->Start("127.0.0.1", error)) << error;
+        testservice::TServiceOptions options;
+        options.m_certificateFile = Certificates::Get().Cert();
+        options.m_keyFile = Certificates::Get().Key();
+        options.m_commandInput = m_commands[0];
+        ASSERT_TRUE(m_service->Start(options, error)) << error;
     }
-    void TearDown() override { m_service->Stop(); }
+    void TearDown() override {
+        if (m_service) m_service->Stop();
+        for (int fd : m_commands)
+            if (fd >= 0) close(fd);
+    }
+    void Command(const std::string& line) { ASSERT_GT(write(m_commands[1], (line + "\n").data(), line.size() + 1), 0); }
 
     uint16_t Port() const { return m_service->Ports().m_connection; }
     std::vector<std::string> LogLines() {
@@ -48,19 +96,27 @@ protected:
         return m_log;
     }
     // A client that has done the key exchange and logged on as `user`.
-    std::unique_ptr<ServiceClient> LoggedOn(const std::string& user, const std::string& password) {
-        auto client = std::make_unique<ServiceClient>(Port());
+    std::unique_ptr<ServiceClient> LoggedOn(const std::string& user, const std::string& password,
+                                            std::unique_ptr<Transport> transport = nullptr) {
+        auto client = transport ? std::make_unique<ServiceClient>(std::move(transport))
+                                : std::make_unique<ServiceClient>(Port());
         EXPECT_TRUE(client->Connect());
         Msg answer;
         EXPECT_EQ(client->Logon(user, password, answer), 1);
-        Msg status;
-        // The contact data ends with the contacts' status messages; the last
-        // contact data message is the 107 for users whose contacts list is empty.
-        EXPECT_TRUE(client->ReceiveType(status, 107));
+        // The contact data: groups, records, then one status per contact.
+        Msg records;
+        EXPECT_TRUE(client->ReceiveType(records, 107));
+        const size_t contacts = records.UserInfoV2ListPresent ? records.UserInfoV2List.size()
+                                : records.UserInfoV2.Username == user ? 0 : 1;
+        for (size_t i = 0; i < contacts; ++i) {
+            Msg status;
+            EXPECT_TRUE(client->ReceiveType(status, 110));
+        }
         return client;
     }
 
     TempHome m_home;
+    int m_commands[2] = {-1, -1};
     std::unique_ptr<CTestService> m_service;
     std::mutex m_logLock;
     std::vector<std::string> m_log;
@@ -264,6 +320,198 @@ TEST_F(ServiceTest, BadInputIsDroppedAndOthersGoOn) {
     for (const std::string& line : LogLines())
         if (line.find("\"dir\":\"drop\"") != std::string::npos) ++drops;
     EXPECT_GE(drops, 5);
+}
+
+}  // namespace
+}  // namespace servicetest
+
+namespace servicetest {
+namespace {
+
+TEST_F(ServiceTest, TlsOnTheSamePortNumberCarriesTheSameExchanges) {
+    auto tls = std::make_unique<TlsTransport>(Port(), Certificates::Get().Ca());
+    ASSERT_TRUE(tls->IsUp());
+    TlsTransport* road = tls.get();
+    auto client = LoggedOn("alice", "alice-test", std::move(tls));
+    Msg heartbeat;
+    client->Send(heartbeat, 2);
+    Msg answer;
+    ASSERT_TRUE(client->ReceiveType(answer, 102));
+    EXPECT_EQ(answer.HeaderV2.SessionId, client->Session());
+    // A ping of the framing gets its pong.
+    road->SendRecord(1, {});
+    std::vector<uint8_t> pong;
+    EXPECT_TRUE(road->ReceiveRecord(2, pong, kWait));
+}
+
+TEST_F(ServiceTest, OpensslClientVerifiesTheTlsPort) {
+    const std::string command = "openssl s_client -connect 127.0.0.1:" + std::to_string(Port()) + " -CAfile " +
+                                Certificates::Get().Ca() + " -verify_return_error </dev/null";
+    EXPECT_TRUE(Shell(command));
+}
+
+TEST_F(ServiceTest, ContactAndGroupRequestsGetTheirAnswers) {
+    auto client = LoggedOn("dave", "dave-test");
+    struct Case {
+        int32_t request;
+        int32_t answer;
+        std::function<void(Msg&)> fill;
+    };
+    auto user = [](const char* name) {
+        return [name](Msg& m) {
+            m.UsernameV1Present = true;
+            m.UsernameV1.Username = name;
+            m.UserInfoV2Present = true;
+            m.UserInfoV2.Username = name;
+        };
+    };
+    auto group = [](Msg& m) {
+        m.ContactGroupV1Present = true;
+        m.ContactGroupV1.Name = "Family";
+        m.QueryIdV1Present = true;
+        m.QueryIdV1 = 77;
+    };
+    const Case cases[] = {
+        {5, 105, user("alice")}, {10, 112, user("bob")}, {6, 106, user("bob")}, {7, 111, user("carol")},
+        {24, 123, group},        {25, 124, group},       {26, 125, group},
+        {31, 130,
+         [](Msg& m) {
+             m.UsernameV1Present = true;
+             m.UsernameV1.Username = "alice";
+             m.ContactGroupNrV1Present = true;
+             m.ContactGroupNrV1 = 3;
+             m.ContactTypeV1Present = true;
+             m.QueryIdV1Present = true;
+             m.QueryIdV1 = 78;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        Msg request;
+        c.fill(request);
+        client->Send(request, c.request);
+        Msg answer;
+        ASSERT_TRUE(client->ReceiveType(answer, c.answer));
+        EXPECT_EQ(answer.HeaderV2.SenderName, "dave");
+        if (c.answer != 111) {
+            EXPECT_EQ(answer.ResultV1.ResultCode, 1);
+        }
+        if (request.QueryIdV1Present) {
+            EXPECT_EQ(answer.QueryIdV1, request.QueryIdV1);
+        }
+        if (c.answer == 111) {
+            EXPECT_EQ(answer.UserInfoV2.DisplayName, "Carol");
+        }
+        if (c.answer == 123) {
+            EXPECT_NE(answer.ContactGroupV1.Group, 0);
+        }
+    }
+    // The contact list now holds alice (requested) but not bob (added, then deleted).
+    Msg again;
+    ASSERT_EQ(client->Logon("dave", "dave-test", again), 1);
+    Msg records;
+    ASSERT_TRUE(client->ReceiveType(records, 107));
+    // One record travels as the single element.
+    EXPECT_FALSE(records.UserInfoV2ListPresent);
+    EXPECT_EQ(records.UserInfoV2.Username, "alice");
+}
+
+TEST_F(ServiceTest, SmsIsAnsweredThenReportedDelivered) {
+    auto client = LoggedOn("alice", "alice-test");
+    Msg sms;
+    sms.DestinationV1Present = true;
+    sms.DestinationV1 = {2, "+31612345678"};
+    sms.ChatTextV1Present = true;
+    sms.ChatTextV1 = "hello";
+    client->Send(sms, 27);
+    Msg answer, report;
+    ASSERT_TRUE(client->ReceiveType(answer, 28));
+    EXPECT_EQ(answer.ResultV1.ResultCode, 1);
+    ASSERT_TRUE(answer.GuidV1Present);
+    ASSERT_TRUE(client->ReceiveType(report, 602));
+    EXPECT_EQ(report.QueuedMessageV2.Kind, 3);
+    EXPECT_EQ(report.QueuedMessageV2.Text, answer.GuidV1);
+    const std::string xml(report.BinaryDataV1.Data.begin(), report.BinaryDataV1.Data.end());
+    EXPECT_EQ(xml, "<smsdc-notify><notification><Status>8</Status></notification></smsdc-notify>");
+}
+
+TEST_F(ServiceTest, TwoUsersChatThroughTheService) {
+    auto bob = LoggedOn("bob", "bob-test");
+    // bob lists alice: her logon reaches him as a status message.
+    auto alice = LoggedOn("alice", "alice-test");
+    Msg presence;
+    ASSERT_TRUE(bob->ReceiveType(presence, 110));
+    EXPECT_EQ(presence.UsernameV1.Username, "alice");
+    EXPECT_EQ(presence.UserstatusV2.Status, CVoipSignalingTypes::usOnline);
+
+    // alice asks bob for a session; bob accepts; alice writes.
+    Msg request;
+    request.HeaderV2.PeerFlag = true;
+    request.UsernameV1Present = true;
+    request.UsernameV1.Username = "bob";
+    request.DestinationV1Present = true;
+    request.DestinationV1 = {1, "bob"};
+    request.SourceV3Present = true;
+    request.MediaInfoV2Present = true;
+    request.CryptoKeyV1Present = true;
+    request.CryptoKeyV1.Length = 4;
+    request.CallIdV1Present = true;
+    request.CallIdV1 = {false, 0x43};
+    alice->Send(request, 301);
+    Msg incoming;
+    ASSERT_TRUE(bob->ReceiveType(incoming, 301));
+    EXPECT_TRUE(incoming.HeaderV2.PeerFlag);
+    EXPECT_EQ(incoming.HeaderV2.SenderName, "bob");
+    EXPECT_EQ(incoming.HeaderV2.SessionId, bob->Session());
+    EXPECT_EQ(incoming.UsernameV1.Username, "alice");
+
+    Msg accept;
+    accept.HeaderV2.PeerFlag = true;
+    accept.ResultV1Present = true;
+    accept.ResultV1.ResultCode = 1;
+    accept.CallIdV1Present = true;
+    accept.CallIdV1 = {true, 0x43};
+    accept.MediaInfoV2Present = true;
+    bob->Send(accept, 302);
+    Msg accepted;
+    ASSERT_TRUE(alice->ReceiveType(accepted, 302));
+    EXPECT_EQ(accepted.ResultV1.ResultCode, 1);
+    EXPECT_EQ(accepted.UsernameV1.Username, "bob");
+
+    for (const char* text : {"hello bob", "are you there?"}) {
+        Msg chat;
+        chat.HeaderV2.PeerFlag = true;
+        chat.ChatTextV1Present = true;
+        chat.ChatTextV1 = text;
+        alice->Send(chat, 310);
+        Msg got;
+        ASSERT_TRUE(bob->ReceiveType(got, 310));
+        EXPECT_EQ(got.ChatTextV1, text);
+        EXPECT_EQ(got.UsernameV1.Username, "alice");
+    }
+
+    // alice logs off: bob hears she is offline.
+    Msg logoff;
+    alice->Send(logoff, 4);
+    ASSERT_TRUE(bob->ReceiveType(presence, 110));
+    EXPECT_EQ(presence.UserstatusV2.Status, CVoipSignalingTypes::usOffline);
+}
+
+TEST_F(ServiceTest, ScenarioCommandsPushMessages) {
+    auto client = LoggedOn("alice", "alice-test");
+    Command("push alice 127 Maintenance tonight");
+    Msg popup;
+    ASSERT_TRUE(client->ReceiveType(popup, 127));
+    EXPECT_EQ(popup.GenericTextV1, "Maintenance tonight");
+    Command("push nobody 113");
+    Command("push alice 115");
+    Msg balance;
+    ASSERT_TRUE(client->ReceiveType(balance, 115));
+    EXPECT_EQ(FormatBalanceAmount(balance.BalanceV4, true), "12.50");
+    Command("push alice 113");
+    Msg elsewhere;
+    ASSERT_TRUE(client->ReceiveType(elsewhere, 113));
+    EXPECT_EQ(elsewhere.HeaderV2.SessionId, client->Session());
 }
 
 }  // namespace
