@@ -1,7 +1,6 @@
 // The test service driven over loopback by scripted clients.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <mutex>
 
 #include "p2p/Stun.h"
@@ -26,42 +25,6 @@ Msg CallSetup(const std::string& number, uint32_t callId) {
     setup.CallIdV1 = {false, callId};
     return setup;
 }
-
-bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-// A test CA and a server certificate for 127.0.0.1, made once for the suite.
-class Certificates {
-public:
-    static Certificates& Get() {
-        static Certificates certificates;
-        return certificates;
-    }
-    bool Ready() const { return m_ready; }
-    std::string Ca() const { return (m_dir / "ca.pem").string(); }
-    std::string Cert() const { return (m_dir / "server.pem").string(); }
-    std::string Key() const { return (m_dir / "server.key").string(); }
-
-private:
-    Certificates() {
-        std::string pattern = (fs::temp_directory_path() / "talmo-testservice-ca-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) return;
-        m_dir = pattern;
-        const std::string d = m_dir.string();
-        std::ofstream(m_dir / "server.ext") << "subjectAltName=IP:127.0.0.1\n";
-        m_ready = Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=TalmoTestCA -keyout " + d +
-                        "/ca.key -out " + d + "/ca.pem") &&
-                  Shell("openssl req -newkey rsa:2048 -nodes -subj /CN=testservice -keyout " + d +
-                        "/server.key -out " + d + "/server.csr") &&
-                  Shell("openssl x509 -req -in " + d + "/server.csr -CA " + d + "/ca.pem -CAkey " + d +
-                        "/ca.key -CAcreateserial -days 2 -extfile " + d + "/server.ext -out " + d + "/server.pem");
-    }
-    ~Certificates() {
-        std::error_code ignored;
-        if (!m_dir.empty()) fs::remove_all(m_dir, ignored);
-    }
-    fs::path m_dir;
-    bool m_ready = false;
-};
 
 class ServiceTest : public ::testing::Test {
 protected:
