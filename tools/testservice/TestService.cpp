@@ -18,6 +18,8 @@
 
 #include "kernel/crypto/KeyBlobs.h"
 #include "kernel/crypto/SignalingEncryption.h"
+#include "protocol/messages/EnvelopeRoute.h"
+#include "protocol/messages/QuennixAndConnectionServerMessage.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 
 namespace testservice {
@@ -122,6 +124,7 @@ struct CTestService::TClient {
     std::string m_named;                             // the user the last logon named: the headers carry it
     std::string m_user;                              // set once logged on
     std::string m_partner;                           // the user of the last relayed peer message
+    bool m_replyInEnvelope = false;                  // while a request that came in an envelope is handled
     CVoipSignalingTypes::EUserStatus m_status = CVoipSignalingTypes::usOffline;
 };
 
@@ -421,20 +424,26 @@ void CTestService::ReadCommands() {
 
 void CTestService::RunCommand(const std::string& line) {
     std::istringstream words(line);
-    std::string verb, user;
-    int32_t type = 0;
-    words >> verb >> user >> type;
+    std::string verb, user, what;
+    words >> verb >> user >> what;
+    std::string text;
+    std::getline(words, text);
+    if (!text.empty()) text.erase(0, 1);  // the space after the type
     TClient* client = verb == "push" ? FindLoggedOn(user) : nullptr;
     if (client == nullptr) {
-        Log("command", type, 0, user, "ignored: " + verb);
+        Log("command", 0, 0, user, "ignored: " + verb + " " + what);
+        return;
+    }
+    if (what == "notify") {
+        PushNotification(*client, text);
         return;
     }
     Msg message;
-    switch (type) {
-    case 113:  // logged on at another place
-    case 138:  // switch to the Zup transport
-        break;
-    case 115: {
+    int32_t type = 0;
+    if (what == "113" || what == "138") {  // logged on at another place; switch to the Zup transport
+        type = std::stoi(what);
+    } else if (what == "115") {  // balance
+        type = 115;
         const TAccount* account = m_config.FindAccount(client->m_user);
         message.ResultV1Present = true;
         message.ResultV1.ResultCode = kResultOk;
@@ -442,17 +451,12 @@ void CTestService::RunCommand(const std::string& line) {
         // Counted in 1/100,000 of the currency and shown negated.
         message.BalanceV4.Amount = -(account != nullptr ? account->m_balance : 0) * 1000;
         message.BalanceV4.Currency = "EUR";
-        break;
-    }
-    case 127: {
-        std::string text;
-        std::getline(words, text);
+    } else if (what == "127") {  // a pop-up text
+        type = 127;
         message.GenericTextV1Present = true;
-        message.GenericTextV1 = text.empty() ? text : text.substr(1);
-        break;
-    }
-    default:
-        Log("command", type, client->m_session, user, "ignored: unknown type");
+        message.GenericTextV1 = text;
+    } else {
+        Log("command", 0, client->m_session, user, "ignored: unknown type " + what);
         return;
     }
     SendToClient(*client, message, type);
@@ -490,12 +494,38 @@ void CTestService::OnFrame(uint64_t key, std::vector<uint8_t>& frame, uint32_t a
             return;
         }
     }
+    bool enveloped = false;
     if ((flags & kFlagEnvelope) != 0) {
-        // Frames of the server route are plain messages; envelopes belong to
-        // the connection-server session.
-        Log("drop", 0, session, user, "envelope on the server route");
-        return;
+        // An envelope: a confirmed user notification, and perhaps a
+        // signalling message whose answer goes back in an envelope.
+        CQuennixAndConnectionServerMessage envelope;
+        if (client == nullptr || frame.size() < 2 || !envelope.Decode(frame.data() + 1, frame.size() - 1)) {
+            Log("drop", 0, session, user, "undecodable envelope");
+            return;
+        }
+        if (envelope.m_cUserNotificationClientMessage.IsPresent()) {
+            const auto& result = envelope.m_cUserNotificationClientMessage.m_cMessage->m_ieResult;
+            Log("in", 0, session, user,
+                result.IsPresent() && result.m_success ? "notification confirmed" : "notification not confirmed");
+        }
+        if (!envelope.m_cVoipSignalingMessage.IsPresent()) return;
+        const NgMessaging::CBinaryField& inner = envelope.m_cVoipSignalingMessage.m_cMessage;
+        std::vector<uint8_t> carried(inner.GetData(), inner.GetData() + inner.GetLength());
+        if (carried.empty() || carried[0] > kFlagEncrypted) {
+            Log("drop", 0, session, user, "envelope without a message");
+            return;
+        }
+        if ((carried[0] & kFlagEncrypted) != 0 &&
+            (!client->m_cipher || (carried.size() > 1 && !client->m_cipher->Decrypt(
+                                                              carried.data() + 1,
+                                                              static_cast<uint32_t>(carried.size() - 1), true, 0)))) {
+            Log("drop", 0, session, user, "cannot decipher");
+            return;
+        }
+        frame.swap(carried);
+        enveloped = true;
     }
+    const bool enciphered = (frame[0] & kFlagEncrypted) != 0;
     Msg message;
     if (!message.Decode(Msg::procClient, frame.data(), frame.size(), false)) {
         Log("drop", 0, session, user, "undecodable message");
@@ -517,12 +547,15 @@ void CTestService::OnFrame(uint64_t key, std::vector<uint8_t>& frame, uint32_t a
     } else if (type != 203 && message.HeaderV2.SessionId != client->m_session) {
         Log("drop", type, message.HeaderV2.SessionId, user, "wrong session number");
         return;
-    } else if (type != 203 && (flags & kFlagEncrypted) == 0) {
+    } else if (type != 203 && !enciphered) {
         Log("drop", type, session, user, "not enciphered");
         return;
     }
-    Log("in", type, client->m_session, client->m_user);
+    Log("in", type, client->m_session, client->m_user, enveloped ? "in an envelope" : "");
+    client->m_replyInEnvelope = enveloped;
     HandleMessage(*client, message);
+    // The client may be gone (a new key exchange keeps it; nothing erases it here).
+    client->m_replyInEnvelope = false;
 }
 
 void CTestService::HandleMessage(TClient& client, Msg& message) {
@@ -867,8 +900,57 @@ void CTestService::SendToClient(TClient& client, Msg& message, int32_t type) {
         Log("drop", type, client.m_session, client.m_user, "cannot encipher");
         return;
     }
+    if (client.m_replyInEnvelope) {
+        CQuennixAndConnectionServerMessage envelope;
+        std::vector<uint8_t> frame;
+        if (!EnvelopeRoute::WrapSignalingMessage(envelope, bytes, length) ||
+            !EnvelopeRoute::EncodeEnvelopeFrame(envelope, frame)) {
+            Log("drop", type, client.m_session, client.m_user, "cannot encode the envelope");
+            return;
+        }
+        Deliver(client, frame.data(), frame.size());
+        Log("out", type, client.m_session, message.HeaderV2.SenderName, "in an envelope");
+        return;
+    }
     Deliver(client, bytes, length);
     Log("out", type, client.m_session, message.HeaderV2.SenderName);
+}
+
+void CTestService::PushNotification(TClient& client, const std::string& text) {
+    // A user notification in an envelope, carrying a pop-up text for the
+    // client; the client confirms it by sending the envelope back.
+    Msg popup;
+    popup.GenericTextV1Present = true;
+    popup.GenericTextV1 = text;
+    popup.HeaderV2Present = true;
+    popup.HeaderV2.MessageType = 127;
+    popup.HeaderV2.SessionId = client.m_session;
+    popup.HeaderV2.SequenceNumber = ++client.m_sequence;
+    popup.HeaderV2.SenderName = client.m_user;
+    const bool encrypt = client.m_cipher != nullptr;
+    if (!popup.Encode(Msg::procConnectionServer, 0, encrypt) ||
+        (encrypt && !client.m_cipher->Encrypt(popup.Buffer.get() + 1, popup.EncodedLength - 1, true, 0)))
+        return;
+    CQuennixAndConnectionServerMessage envelope;
+    envelope.m_cVoipSignalingMessage.SetPresent(true);
+    envelope.m_cVoipSignalingMessage.m_cMessage.SetData(popup.Buffer.get(), popup.EncodedLength, false);
+    envelope.m_cUserNotificationClientMessage.SetPresent(true);
+    auto& notification = *envelope.m_cUserNotificationClientMessage.m_cMessage.operator->();
+    notification.m_ieMessageType.SetPresent(true);
+    notification.m_ieMessageType.m_type = CUserNotificationClientMessage::IEMessageType::userNotification;
+    notification.m_ieUserName.SetPresent(true);
+    notification.m_ieUserName.m_userName = client.m_user;
+    notification.m_ieSessionID.SetPresent(true);
+    notification.m_ieSessionID.m_sessionID = client.m_session;
+    notification.m_ieNotificationID.SetPresent(true);
+    notification.m_ieNotificationID.m_notificationID = m_nextMessageId++;
+    std::vector<uint8_t> frame;
+    if (!EnvelopeRoute::EncodeEnvelopeFrame(envelope, frame)) {
+        Log("drop", 127, client.m_session, client.m_user, "cannot encode the envelope");
+        return;
+    }
+    Deliver(client, frame.data(), frame.size());
+    Log("out", 127, client.m_session, client.m_user, "user notification in an envelope");
 }
 
 }  // namespace testservice

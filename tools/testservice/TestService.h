@@ -73,6 +73,7 @@ public:
     // One scenario command:
     //   push USER 113 | 138 | 115      logged on elsewhere, switch to Zup, balance
     //   push USER 127 TEXT             a pop-up text
+    //   push USER notify TEXT          a user notification in an envelope
     // Unknown commands and users are logged and ignored.
     void RunCommand(const std::string& line);
 
@@ -98,6 +99,7 @@ private:
     bool Relay(TClient& client, CVoipSignalingMessageV2& message);
     void SendToClient(TClient& client, CVoipSignalingMessageV2& message, int32_t type);
     void SendContactData(TClient& client);
+    void PushNotification(TClient& client, const std::string& text);
     void TellWatchers(const TClient& client);
     TClient* FindLoggedOn(const std::string& user);
     void Deliver(TClient& client, const uint8_t* bytes, size_t length);

@@ -217,6 +217,14 @@ public:
             return false;
         return message.Decode(Msg::procConnectionServer, frame.data(), frame.size(), true);
     }
+    // Deciphers and decodes one message (flags byte first).
+    bool Open(std::vector<uint8_t> frame, Msg& message) {
+        if (frame.empty()) return false;
+        if ((frame[0] & 1) != 0 &&
+            !m_cipher.Decrypt(frame.data() + 1, static_cast<uint32_t>(frame.size() - 1), true, 0))
+            return false;
+        return message.Decode(Msg::procConnectionServer, frame.data(), frame.size(), true);
+    }
     // Reads messages until one of `type` comes; the others are kept in Seen.
     bool ReceiveType(Msg& message, int32_t type) {
         const auto deadline = std::chrono::steady_clock::now() + kWait;

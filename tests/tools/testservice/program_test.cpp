@@ -8,6 +8,7 @@
 #include <regex>
 #include <thread>
 
+#include "protocol/messages/EnvelopeRoute.h"
 #include "tests/tools/testservice/ServiceClient.h"
 
 extern char** environ;
@@ -123,6 +124,67 @@ TEST(TestServiceProgram, RefusesAMalformedConfiguration) {
     ASSERT_TRUE(program.Start({TALMO_TESTSERVICE, "--config", (home.Path() / "bad.ini").string()},
                               home.Path() / "out"));
     EXPECT_EQ(program.Wait(), 1);
+}
+
+}  // namespace
+}  // namespace servicetest
+
+namespace servicetest {
+namespace {
+
+// The user notification travels in an envelope; the client hands the
+// carried message on and confirms the notification by sending the envelope
+// back. In a process of its own: envelopes share an encode buffer.
+TEST(TestServiceProgram, UserNotificationInAnEnvelopeIsConfirmed) {
+    TempHome home;
+    const fs::path output = home.Path() / "service.out";
+    Program program;
+    ASSERT_TRUE(program.Start({TALMO_TESTSERVICE}, output));
+    std::smatch ports;
+    const std::string line = FirstLine(output);
+    ASSERT_TRUE(std::regex_search(line, ports, std::regex(R"("udp":(\d+))"))) << line;
+    ServiceClient client(static_cast<uint16_t>(std::stoi(ports[1])));
+    ASSERT_TRUE(client.Connect());
+    Msg answer;
+    ASSERT_EQ(client.Logon("bob", "bob-test", answer), 1);
+
+    program.Write("push bob notify Your voucher was added\n");
+    std::vector<uint8_t> frame;
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(client.Socket().Receive(frame, kWait));
+        if (!frame.empty() && EnvelopeRoute::IsEnvelopeFrame(frame[0])) break;
+    }
+    ASSERT_TRUE(!frame.empty() && EnvelopeRoute::IsEnvelopeFrame(frame[0]));
+
+    struct Handler : EnvelopeRoute::IEnvelopeFrameHandler {
+        UdpPeer* socket;
+        uint16_t server;
+        std::vector<uint8_t> carried;
+        void OnSignalingMessage(const uint8_t* message, size_t length) override {
+            carried.assign(message, message + length);
+        }
+        void SendFrame(const uint8_t* bytes, size_t length) override {
+            socket->SendTo(server, std::vector<uint8_t>(bytes, bytes + length));
+        }
+    } handler;
+    handler.socket = &client.Socket();
+    handler.server = static_cast<uint16_t>(std::stoi(ports[1]));
+    CQuennixAndConnectionServerMessage envelope;
+    ASSERT_TRUE(EnvelopeRoute::HandleEnvelopeFrame(frame.data(), frame.size(), envelope, handler));
+    Msg popup;
+    ASSERT_TRUE(client.Open(handler.carried, popup));
+    EXPECT_EQ(popup.HeaderV2.MessageType, 127);
+    EXPECT_EQ(popup.GenericTextV1, "Your voucher was added");
+
+    // The confirmation shows in the log.
+    bool confirmed = false;
+    const auto logged = std::chrono::steady_clock::now() + kWait;
+    while (!confirmed && std::chrono::steady_clock::now() < logged) {
+        confirmed = ReadAll(output).find("notification confirmed") != std::string::npos;
+        if (!confirmed) std::this_thread::sleep_for(std::chrono::milliseconds(20));  // another process: polled
+    }
+    EXPECT_TRUE(confirmed);
 }
 
 }  // namespace
