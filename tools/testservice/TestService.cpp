@@ -553,8 +553,7 @@ void CTestService::OnFrame(uint64_t key, std::vector<uint8_t>& frame, uint32_t a
     }
     Log("in", type, client->m_session, client->m_user, enveloped ? "in an envelope" : "");
     client->m_replyInEnvelope = enveloped;
-    HandleMessage(*client, message);
-    // The client may be gone (a new key exchange keeps it; nothing erases it here).
+    HandleMessage(*client, message);  // never erases a client
     client->m_replyInEnvelope = false;
 }
 

@@ -67,14 +67,15 @@ public:
     // One frame of the connection server from the datagram endpoint `from`
     // (network-order address, host-order port); answers go out on the
     // connection socket. The loop's entry point for datagrams, and the
-    // fuzzer's; only from the loop's thread once Start has run.
+    // fuzzer's (without Start); once Start has run, only on the loop's thread.
     void OnConnectionDatagram(const uint8_t* data, size_t length, uint32_t fromAddress, uint16_t fromPort);
 
     // One scenario command:
     //   push USER 113 | 138 | 115      logged on elsewhere, switch to Zup, balance
     //   push USER 127 TEXT             a pop-up text
     //   push USER notify TEXT          a user notification in an envelope
-    // Unknown commands and users are logged and ignored.
+    // Unknown commands and users are logged and ignored. Same threading as
+    // OnConnectionDatagram.
     void RunCommand(const std::string& line);
 
 private:
