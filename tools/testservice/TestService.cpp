@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,15 @@ constexpr int32_t kResultRefused = 2;
 constexpr int32_t kResultNumberUnknown = 30;
 
 // The delivery report of a sent SMS: delivered.
+// The peer-to-peer echo user: reflects the media of a session with it.
+constexpr const char* kEchoUser = "echo123";
+
+bool IsEchoUser(const std::string& name) {
+    return name.size() == std::strlen(kEchoUser) &&
+           std::equal(name.begin(), name.end(), kEchoUser,
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
 constexpr const char* kSmsDeliveredReport =
     "<smsdc-notify><notification><Status>8</Status></notification></smsdc-notify>";
 
@@ -125,6 +135,7 @@ struct CTestService::TClient {
     std::string m_user;                              // set once logged on
     std::string m_partner;                           // the user of the last relayed peer message
     bool m_replyInEnvelope = false;                  // while a request that came in an envelope is handled
+    int32_t m_echoCallId = -1;                       // the caller's call id of a session with the echo user
     CVoipSignalingTypes::EUserStatus m_status = CVoipSignalingTypes::usOffline;
 };
 
@@ -297,7 +308,19 @@ void CTestService::OnStunDatagram(const uint8_t* data, size_t length, const sock
 }
 
 void CTestService::OnRtpDatagram(const uint8_t* data, size_t length, const sockaddr_in& from) {
-    // The echo: every RTP packet (version 2) goes back unchanged to its source.
+    // The echo: every RTP packet (version 2) goes back unchanged to its
+    // source. A frame of a direct route (0x40 | the receiver's slot, then
+    // RTP or the route's test message) from a client in a session with the
+    // echo user goes back addressed to the caller's slot.
+    if (length == 0) return;
+    if ((data[0] & 0xC0) == 0x40) {
+        const auto client = m_clients.find(EndpointKey(from.sin_addr.s_addr, ntohs(from.sin_port)));
+        if (length < 2 || client == m_clients.end() || client->second->m_echoCallId < 0) return;
+        std::vector<uint8_t> frame(data, data + length);
+        frame[0] = static_cast<uint8_t>(0x40 | (client->second->m_echoCallId & 0x3F));
+        sendto(m_rtpSocket, frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr*>(&from), sizeof from);
+        return;
+    }
     if (length < 12 || (data[0] & 0xC0) != 0x80) return;
     sendto(m_rtpSocket, data, length, 0, reinterpret_cast<const sockaddr*>(&from), sizeof from);
 }
@@ -572,6 +595,11 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
         return;
     }
     if (message.HeaderV2.PeerFlag) {
+        const std::string target = message.UsernameV1Present ? message.UsernameV1.Username : client.m_partner;
+        if (IsEchoUser(target)) {
+            HandleEchoPeer(client, message);
+            return;
+        }
         if (!Relay(client, message)) Log("drop", type, client.m_session, client.m_user, "peer not logged on");
         return;
     }
@@ -831,6 +859,55 @@ bool CTestService::Relay(TClient& client, Msg& message) {
     message.UsernameV1.Username = client.m_user;
     SendToClient(*peer, message, message.HeaderV2.MessageType);
     return true;
+}
+
+void CTestService::HandleEchoPeer(TClient& client, Msg& message) {
+    const int32_t type = message.HeaderV2.MessageType;
+    client.m_partner = kEchoUser;
+    Msg answer;
+    answer.HeaderV2.PeerFlag = true;
+    answer.UsernameV1Present = true;
+    answer.UsernameV1.Username = kEchoUser;
+    answer.CallIdV1Present = true;
+    answer.CallIdV1 = {false, message.CallIdV1.CallId};
+    if (type == 301) {
+        // The echo user takes the session: a session key for the caller,
+        // the media to the echo's port.
+        CSignalingEncryption cipher;
+        answer.ResultV1Present = true;
+        if (!message.CryptoKeyV1Present || !cipher.Init(kServiceKeyContainer, PROV_RSA_FULL) ||
+            !cipher.CreateSessionKey(message.CryptoKeyV1, answer.CryptoKeyV1)) {
+            answer.ResultV1.ResultCode = kResultRefused;
+            SendToClient(client, answer, 302);
+            return;
+        }
+        answer.ResultV1.ResultCode = kResultOk;
+        answer.CryptoKeyV1Present = true;
+        answer.SourceV3Present = true;
+        answer.SourceV3.Name = kEchoUser;
+        answer.MediaInfoV2Present = true;
+        answer.MediaInfoV2.Value1 = 1;
+        sockaddr_in local{};
+        socklen_t size = sizeof local;
+        getsockname(m_rtpSocket, reinterpret_cast<sockaddr*>(&local), &size);
+        std::memcpy(answer.MediaInfoV2.Address1.Address.data(), &local.sin_addr.s_addr, 4);
+        answer.MediaInfoV2.Address1.Port = m_ports.m_rtp;
+        client.m_echoCallId = static_cast<int32_t>(message.CallIdV1.CallId);
+        SendToClient(client, answer, 302);
+        for (const int32_t progress : {303, 304}) {
+            Msg next;
+            next.HeaderV2.PeerFlag = true;
+            next.UsernameV1Present = true;
+            next.UsernameV1.Username = kEchoUser;
+            next.CallIdV1Present = true;
+            next.CallIdV1 = answer.CallIdV1;
+            SendToClient(client, next, progress);
+        }
+    } else if (type == 305) {
+        client.m_echoCallId = -1;
+        SendToClient(client, answer, 306);
+    }
+    // Anything else in the session is only logged.
 }
 
 void CTestService::HandleSms(TClient& client, Msg& message) {

@@ -98,6 +98,7 @@ private:
     void HandleCall(TClient& client, CVoipSignalingMessageV2& message);
     void HandleSms(TClient& client, CVoipSignalingMessageV2& message);
     bool Relay(TClient& client, CVoipSignalingMessageV2& message);
+    void HandleEchoPeer(TClient& client, CVoipSignalingMessageV2& message);
     void SendToClient(TClient& client, CVoipSignalingMessageV2& message, int32_t type);
     void SendContactData(TClient& client);
     void PushNotification(TClient& client, const std::string& text);

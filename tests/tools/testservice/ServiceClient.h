@@ -217,6 +217,7 @@ public:
             return false;
         return message.Decode(Msg::procConnectionServer, frame.data(), frame.size(), true);
     }
+    bool PublicKey(CVoipSignalingTypes::IECryptoKeyV1& key) { return m_cipher.GetPublicKeyBlob(key); }
     // Deciphers and decodes one message (flags byte first).
     bool Open(std::vector<uint8_t> frame, Msg& message) {
         if (frame.empty()) return false;

@@ -460,6 +460,60 @@ TEST_F(ServiceTest, TwoUsersChatThroughTheService) {
     EXPECT_EQ(presence.UserstatusV2.Status, CVoipSignalingTypes::usOffline);
 }
 
+TEST_F(ServiceTest, EchoUserTakesAPeerSessionAndReflectsItsMedia) {
+    auto client = LoggedOn("carol", "carol-test");
+    Msg request;
+    request.HeaderV2.PeerFlag = true;
+    request.UsernameV1Present = true;
+    request.UsernameV1.Username = "ECHO123";
+    request.DestinationV1Present = true;
+    request.DestinationV1 = {1, "ECHO123"};
+    request.SourceV3Present = true;
+    request.MediaInfoV2Present = true;
+    request.CryptoKeyV1Present = true;
+    ASSERT_TRUE(client->PublicKey(request.CryptoKeyV1));
+    request.CallIdV1Present = true;
+    request.CallIdV1 = {false, 0x45};
+    client->Send(request, 301);
+
+    Msg answer;
+    ASSERT_TRUE(client->ReceiveType(answer, 302));
+    EXPECT_TRUE(answer.HeaderV2.PeerFlag);
+    ASSERT_EQ(answer.ResultV1.ResultCode, 1);
+    EXPECT_EQ(answer.SourceV3.Name, "echo123");
+    EXPECT_EQ(answer.CallIdV1.CallId, 0x45u);
+    // The session key is made for this client's key pair.
+    CSignalingEncryption sessionCipher;
+    ASSERT_TRUE(sessionCipher.Init(kSignalingKeyContainer, PROV_RSA_FULL));
+    EXPECT_TRUE(sessionCipher.ImportPeerKey(answer.CryptoKeyV1));
+    Msg ringing, connected;
+    ASSERT_TRUE(client->ReceiveType(ringing, 303));
+    ASSERT_TRUE(client->ReceiveType(connected, 304));
+
+    // Direct-route frames come back addressed to the caller's slot.
+    const uint16_t mediaPort = static_cast<uint16_t>(answer.MediaInfoV2.Address1.Port);
+    for (const uint8_t second : {uint8_t{0x80}, uint8_t{0xF4}}) {
+        std::vector<uint8_t> frame(40, 0x5A);
+        frame[0] = 0x40 | 7;  // the echo's slot, as the caller addresses it
+        frame[1] = second;
+        client->Socket().SendTo(mediaPort, frame);
+        std::vector<uint8_t> back;
+        ASSERT_TRUE(client->Socket().Receive(back, kWait));
+        ASSERT_EQ(back.size(), frame.size());
+        EXPECT_EQ(back[0], 0x40 | 0x05);
+        EXPECT_TRUE(std::equal(back.begin() + 1, back.end(), frame.begin() + 1));
+    }
+
+    Msg end;
+    end.HeaderV2.PeerFlag = true;
+    end.EndCauseV1Present = true;
+    end.CallIdV1Present = true;
+    end.CallIdV1 = {false, 0x45};
+    client->Send(end, 305);
+    Msg ended;
+    ASSERT_TRUE(client->ReceiveType(ended, 306));
+}
+
 TEST_F(ServiceTest, ScenarioCommandsPushMessages) {
     auto client = LoggedOn("alice", "alice-test");
     Command("push alice 127 Maintenance tonight");
