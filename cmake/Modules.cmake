@@ -39,8 +39,8 @@ talmo_module(kernel/session DEPS talmo::p2p talmo::kernel_crypto talmo::protocol
                                  talmo::platform_win)
 
 # User interface: the application shell's toolbox (no window needed).
-talmo_module(ui/shell DEPS talmo::platform_registry talmo::platform_sync talmo::framework_core OpenSSL::Crypto)
+talmo_module(ui/shell DEPS talmo::audio_codecs talmo::platform_registry talmo::platform_sync talmo::framework_core OpenSSL::Crypto)
 
 # The program's composition root (used by talmo and talmo-tool).
 talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_connections
-                                  talmo::platform_registry)
+                                  talmo::platform_registry talmo::ui_shell talmo::audio_codecs)

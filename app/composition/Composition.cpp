@@ -1,6 +1,7 @@
 #include "app/composition/Composition.h"
 
 #include "app/composition/Parameters.h"
+#include "audio/codecs/AudioTrace.h"
 #include "framework/configuration/Configuration.h"
 #include "framework/configuration/CoreConfiguration.h"
 #include "framework/configuration/NetworkStorage.h"
@@ -12,6 +13,7 @@
 #include "framework/core/startup/Tav.h"
 #include "framework/core/sync/Synchronization.h"
 #include "platform/registry/Registry.h"
+#include "ui/shell/TraceSink.h"
 
 namespace Talmo::App {
 
@@ -164,6 +166,8 @@ bool CComposition::Install() {
     for (const CModules::CSlot& slot : m_modules->slots) hooks.SetModule(slot.slot, slot.module);
     Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(
         &Tav::Ng::Connections::CSystemAddressSource::GetInstance());
+    // The audio engine traces through the application's one trace sink.
+    VoiceEngine::SetTraceSink(&ui::shell::CTraceInterfaceImplementer::GetInstance());
     m_installed = true;
     return true;
 }
@@ -174,6 +178,8 @@ void CComposition::Uninstall() {
     for (const CModules::CSlot& slot : m_modules->slots)
         if (&hooks.Module(slot.slot) == slot.module) hooks.SetModule(slot.slot, nullptr);
     Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(nullptr);
+    if (VoiceEngine::GetTraceSink() == &ui::shell::CTraceInterfaceImplementer::GetInstance())
+        VoiceEngine::ClearTraceSink();
     m_installed = false;
 }
 

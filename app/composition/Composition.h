@@ -12,6 +12,7 @@
 //   UDP             listeners stopped at the shut-down
 //   older DNS       its query worker
 //   addresses       the computer's own addresses (test environment or not)
+//   audio trace     the audio engine's trace sink (the shell's trace sink)
 //
 // The modules call the core's services themselves (log, timers, status
 // poster, start-up parameters, application information).

@@ -7,9 +7,11 @@
 // session kernel the other two parts to their layers.
 #include <string_view>
 
+#include "audio/codecs/AudioTrace.h"
+
 namespace ui::shell {
 
-class CTraceInterfaceImplementer {
+class CTraceInterfaceImplementer final : public VoiceEngine::Trace::ITrace {
 public:
     static CTraceInterfaceImplementer& GetInstance();
 
@@ -34,6 +36,12 @@ public:
     void AudioOutdent();
     void AudioWrite(std::string_view) {}
     void AudioTrace(std::string_view) {}
+
+    // The audio engine's sink (VoiceEngine::SetTraceSink).
+    void Indent() override { AudioIndent(); }
+    void Unindent() override { AudioOutdent(); }
+    void Write(const char*) override {}
+    int Trace(const char*) override { return 0; }
 
 private:
     CTraceInterfaceImplementer() = default;

@@ -24,18 +24,21 @@
 
 #include "app/composition/Composition.h"
 #include "app/composition/Parameters.h"
+#include "audio/codecs/AudioTrace.h"
 #include "framework/configuration/Configuration.h"
 #include "framework/configuration/FrameworkTimers.h"
 #include "framework/configuration/PushService.h"
 #include "framework/connections/Udp.h"
 #include "framework/connections/dns/DnsQuery.h"
 #include "framework/core/logtrace/MemTrace.h"
+#include "framework/core/logtrace/TraceIndent.h"
 #include "framework/core/startup/ModuleHooks.h"
 #include "framework/core/storage/Storage.h"
 #include "framework/core/startup/Tav.h"
 #include "framework/core/sync/Synchronization.h"
 #include "platform/registry/Registry.h"
 #include "platform/sync/Sync.h"
+#include "ui/shell/TraceSink.h"
 
 namespace {
 
@@ -353,3 +356,25 @@ TEST_F(CompositionTest, TheRegistryRetryTimerRunsOnTheFrameworkTimers) {
 }
 
 }  // namespace
+
+// The audio engine traces through the application's trace sink once the
+// program is composed: its sections indent the framework trace, and the sink
+// is taken out again with the composition.
+TEST_F(CompositionTest, TheAudioEngineTracesThroughTheApplicationsSink) {
+    RunAlone([&] {
+        EXPECT_EQ(VoiceEngine::GetTraceSink(), nullptr);
+        ASSERT_TRUE(Compose());
+        EXPECT_EQ(VoiceEngine::GetTraceSink(), &ui::shell::CTraceInterfaceImplementer::GetInstance());
+        ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
+        Tav::Ng::LogTrace::CTraceIndent& indent = Tav::Ng::LogTrace::CTraceIndent::GetInstance();
+        const uint32_t before = indent.GetIndentLength();
+        {
+            const VoiceEngine::CAudioTraceSection section;
+            EXPECT_GT(indent.GetIndentLength(), before);
+        }
+        EXPECT_EQ(indent.GetIndentLength(), before);
+        CTav::GetInstance()->ShutdownTavFramework();
+        m_composition.reset();
+        EXPECT_EQ(VoiceEngine::GetTraceSink(), nullptr);
+    });
+}
