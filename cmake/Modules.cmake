@@ -9,14 +9,16 @@ talmo_module(platform/registry DEPS talmo::platform_sync talmo::platform_time)
 talmo_module(platform/net DEPS talmo::platform_sync talmo::platform_time talmo::platform_thread)
 
 # Framework.
+talmo_module(framework/messaging DEPS OpenSSL::Crypto)
+talmo_module(framework/xml)
 talmo_module(framework/memdbs DEPS talmo::platform_thread talmo::platform_sync talmo::platform_time)
 talmo_module(framework/core DEPS talmo::framework_memdbs talmo::platform_thread talmo::platform_sync
-                                 talmo::platform_time OpenSSL::Crypto)
+                                 talmo::platform_time)
 talmo_module(framework/configuration DEPS talmo::framework_core talmo::platform_registry OpenSSL::Crypto)
 
-talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_memdbs talmo::platform_net
+talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_memdbs talmo::platform_net OpenSSL::Crypto
                                         CURL::libcurl resolv)
 
 # Protocol.
-talmo_module(protocol/signaling DEPS talmo::framework_core)
-talmo_module(protocol/messages DEPS talmo::protocol_signaling talmo::framework_core)
+talmo_module(protocol/signaling DEPS talmo::platform_time)
+talmo_module(protocol/messages DEPS talmo::protocol_signaling talmo::framework_messaging)
