@@ -1,6 +1,8 @@
 # The system's library targets, bottom layer first.
 
 # Stand-ins for the platform services.
+talmo_module(platform/text)
+talmo_module(platform/bytes)
 talmo_module(platform/time)
 talmo_module(platform/sync DEPS talmo::platform_time)
 talmo_module(platform/thread DEPS talmo::platform_sync)
