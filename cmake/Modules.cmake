@@ -2,25 +2,25 @@
 
 # Stand-ins for the platform services.
 talmo_module(platform/text)
-talmo_module(platform/bytes)
 talmo_module(platform/time)
+talmo_module(platform/bytes)
 talmo_module(platform/sync DEPS talmo::platform_time)
 talmo_module(platform/thread DEPS talmo::platform_sync)
 talmo_module(platform/win DEPS talmo::platform_sync)
-talmo_module(platform/registry DEPS talmo::platform_sync talmo::platform_time)
+talmo_module(platform/registry DEPS talmo::platform_sync talmo::platform_time talmo::platform_text talmo::platform_bytes)
 talmo_module(platform/net DEPS talmo::platform_sync talmo::platform_time talmo::platform_thread)
 
 # Framework.
-talmo_module(framework/messaging DEPS OpenSSL::Crypto)
-talmo_module(framework/xml)
+talmo_module(framework/messaging DEPS talmo::platform_text talmo::platform_bytes OpenSSL::Crypto)
+talmo_module(framework/xml DEPS talmo::platform_text)
 talmo_module(framework/memdbs DEPS talmo::platform_thread talmo::platform_sync talmo::platform_time)
 talmo_module(framework/core DEPS talmo::framework_memdbs talmo::platform_thread talmo::platform_sync
-                                 talmo::platform_time)
+                                 talmo::platform_time talmo::platform_text talmo::platform_bytes)
 talmo_module(framework/configuration DEPS talmo::framework_core talmo::platform_registry OpenSSL::Crypto)
 
 talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_memdbs talmo::platform_net OpenSSL::Crypto
                                         CURL::libcurl resolv)
 
 # Protocol.
-talmo_module(protocol/signaling DEPS talmo::platform_time)
+talmo_module(protocol/signaling DEPS talmo::platform_time talmo::platform_bytes)
 talmo_module(protocol/messages DEPS talmo::protocol_signaling talmo::framework_messaging)

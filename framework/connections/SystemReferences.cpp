@@ -1,4 +1,5 @@
 #include "framework/connections/SystemReferences.h"
+#include "platform/text/Format.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -28,11 +29,7 @@ LogHookState& GetLogHookState() {
     return state;
 }
 
-std::string FormatV(const char* format, va_list args) {
-    char text[2048];
-    std::vsnprintf(text, sizeof(text), format, args);
-    return text;
-}
+using platform::text::FormatV;
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/text/Format.h"
+
 namespace Tav::Ng::Messaging {
 
 namespace {
@@ -59,20 +61,7 @@ void AppendIndent(int count, std::string& text) {
 }
 
 void AppendFormatV(std::string& text, const char* format, va_list args) {
-    char small[256];
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(small, sizeof small, format, copy);
-    va_end(copy);
-    if (n < 0) return;
-    if (static_cast<size_t>(n) < sizeof small) {
-        text.append(small, static_cast<size_t>(n));
-        return;
-    }
-    const size_t start = text.size();
-    text.resize(start + static_cast<size_t>(n) + 1);
-    std::vsnprintf(text.data() + start, static_cast<size_t>(n) + 1, format, args);
-    text.resize(start + static_cast<size_t>(n));
+    platform::text::AppendFormatV(text, format, args);
 }
 
 void AppendFormat(std::string& text, const char* format, ...) {

@@ -5,6 +5,7 @@
 
 #include "framework/xml/XmlDocument.h"
 #include "framework/xml/XmlText.h"
+#include "platform/text/Utf8.h"
 
 namespace Tav::Ng::Xml {
 
@@ -40,24 +41,8 @@ static_assert(sizeof kEntities / sizeof kEntities[0] == 67);
 // Appends a character in the text's encoding (UTF-8); false for a value that
 // is no character.
 bool AppendCharacter(std::string& out, long code) {
-    if (code <= 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    const unsigned long c = static_cast<unsigned long>(code);
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-    return true;
+    if (code <= 0 || code > 0x10FFFF) return false;
+    return platform::text::AppendUtf8(out, static_cast<char32_t>(code));
 }
 
 // Length of the entity or character reference at `p` ('&', a letter, '#',

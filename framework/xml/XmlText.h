@@ -1,8 +1,8 @@
 #pragma once
 // Byte classes and small text helpers shared by the document's scanners.
-#include <cstdarg>
-#include <cstdio>
 #include <string>
+
+#include "platform/text/Format.h"
 
 namespace Tav::Ng::Xml::_Private {
 
@@ -24,21 +24,6 @@ inline bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 inline bool IsNameStartByte(unsigned char c) { return IsAsciiLetter(c) || c == '_' || c == ':' || c >= 0x80; }
 inline bool IsNameByte(unsigned char c) { return IsNameStartByte(c) || IsAsciiDigit(c) || c == '-' || c == '.'; }
 
-inline std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-inline std::string Format(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int n = vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string out;
-    if (n > 0) {
-        out.resize(size_t(n));
-        vsnprintf(out.data(), size_t(n) + 1, format, args);
-    }
-    va_end(args);
-    return out;
-}
+using platform::text::Format;
 
 }  // namespace Tav::Ng::Xml::_Private
