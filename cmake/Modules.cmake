@@ -24,3 +24,11 @@ talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_m
 # Protocol.
 talmo_module(protocol/signaling DEPS talmo::platform_time talmo::platform_bytes)
 talmo_module(protocol/messages DEPS talmo::protocol_signaling talmo::framework_messaging)
+talmo_module(kernel/crypto DEPS talmo::protocol_signaling talmo::framework_core talmo::platform_registry OpenSSL::Crypto)
+
+# Audio: codecs, wave files, filters and detectors over the Debian codec libraries.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TALMO_AUDIO_LIBS REQUIRED IMPORTED_TARGET spandsp speex opus fftw3f)
+find_library(TALMO_BCG729_LIBRARY bcg729 REQUIRED)
+talmo_module(audio/codecs DEPS talmo::framework_core talmo::framework_xml talmo::platform_time PkgConfig::TALMO_AUDIO_LIBS
+                               ${TALMO_BCG729_LIBRARY})
