@@ -6,7 +6,7 @@ talmo_module(platform/time)
 talmo_module(platform/bytes)
 talmo_module(platform/sync DEPS talmo::platform_time)
 talmo_module(platform/thread DEPS talmo::platform_sync)
-talmo_module(platform/win DEPS talmo::platform_sync)
+talmo_module(platform/win DEPS talmo::platform_sync talmo::platform_time)
 talmo_module(platform/registry DEPS talmo::platform_sync talmo::platform_time talmo::platform_text talmo::platform_bytes)
 talmo_module(platform/net DEPS talmo::platform_sync talmo::platform_time talmo::platform_thread)
 
@@ -18,8 +18,8 @@ talmo_module(framework/core DEPS talmo::framework_memdbs talmo::platform_thread 
                                  talmo::platform_time talmo::platform_win talmo::platform_text talmo::platform_bytes)
 talmo_module(framework/configuration DEPS talmo::framework_core talmo::platform_registry OpenSSL::Crypto)
 
-talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_memdbs talmo::platform_net OpenSSL::Crypto
-                                        CURL::libcurl resolv)
+talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_memdbs talmo::framework_messaging talmo::platform_net
+                                        OpenSSL::Crypto CURL::libcurl resolv)
 
 # Protocol.
 talmo_module(protocol/signaling DEPS talmo::platform_time talmo::platform_bytes)

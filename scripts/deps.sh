@@ -13,6 +13,7 @@ packages=(
   libcurl4-openssl-dev dnsmasq bind9-dnsutils
   libspandsp-dev libbcg729-dev libspeex-dev libspeexdsp-dev libopus-dev libfftw3-dev
   ffmpeg sox libsox-fmt-all espeak-ng
+  python3
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,9 +1,10 @@
 #include "framework/connections/SystemReferences.h"
-#include "platform/text/Format.h"
 
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
+
+#include "platform/text/Format.h"
 
 namespace {
 
@@ -16,17 +17,6 @@ struct StatusObserver {
 StatusObserver& GetStatusObserver() {
     static StatusObserver observer;
     return observer;
-}
-
-struct LogHookState {
-    std::mutex lock;
-    Tav::Ng::Connections::LogHook hook = nullptr;
-    void* context = nullptr;
-};
-
-LogHookState& GetLogHookState() {
-    static LogHookState state;
-    return state;
 }
 
 using platform::text::FormatV;
@@ -164,35 +154,3 @@ CStatusMessageInterface::Observer CStatusMessageInterface::SetObserver(Observer 
     state.context = context;
     return previous;
 }
-
-// ---------------------------------------------------------------- log lines
-
-namespace Tav::Ng::Connections {
-
-LogHook SetLogHook(LogHook hook, void* context) {
-    LogHookState& state = GetLogHookState();
-    std::lock_guard<std::mutex> guard(state.lock);
-    const LogHook previous = state.hook;
-    state.hook = hook;
-    state.context = context;
-    return previous;
-}
-
-void LogFormat(const char* format, ...) {
-    LogHookState& state = GetLogHookState();
-    LogHook hook;
-    void* context;
-    {
-        std::lock_guard<std::mutex> guard(state.lock);
-        hook = state.hook;
-        context = state.context;
-    }
-    if (hook == nullptr) return;
-    va_list args;
-    va_start(args, format);
-    const std::string line = FormatV(format, args);
-    va_end(args);
-    hook(line.c_str(), context);
-}
-
-}  // namespace Tav::Ng::Connections
