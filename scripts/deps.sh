@@ -14,6 +14,8 @@ packages=(
   libspandsp-dev libbcg729-dev libspeex-dev libspeexdsp-dev libopus-dev libfftw3-dev
   ffmpeg sox libsox-fmt-all espeak-ng
   python3
+  xdg-utils
+  coturn
 )
 missing=()
 for p in "${packages[@]}"; do

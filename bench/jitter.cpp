@@ -1,0 +1,91 @@
+// Frames per second through the jitter buffer: WriteFrame into the queue,
+// the playout step that takes them out, orders, stretches and conceals, with
+// 5 % of the frames lost and 5 % swapped with their successor.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "audio/jitter/JitterBuffer.h"
+#include "tests/audio/jitter/FakeMultimediaTimer.h"
+
+namespace {
+
+using BenchTimer = jittertest::FakeTimer;
+
+// A device that plays 16 bytes per millisecond of the bench's time.
+class BenchPlayout : public VoiceEngine::CJitterBufferPlayout {
+public:
+    explicit BenchPlayout(BenchTimer& timer) : m_timer(timer) {}
+    int32_t GetBufferedBytes() override {
+        const int64_t played = int64_t(m_timer.now - m_start) * 16;
+        const int64_t queued = m_written - played;
+        if (queued < 0) {
+            m_start = m_timer.now;
+            m_written = 0;
+            return 0;
+        }
+        return int32_t(queued);
+    }
+    void WriteFrame(const int16_t*, int32_t bytes) override {
+        if (m_written == 0) m_start = m_timer.now;
+        m_written += bytes;
+    }
+
+private:
+    BenchTimer& m_timer;
+    int64_t m_written = 0;
+    uint64_t m_start = 0;
+};
+
+void BM_JitterPutGet(benchmark::State& state) {
+    const int rate = int(state.range(0));
+    const int samples = rate / 50;
+    BenchTimer timer;
+    BenchPlayout playout(timer);
+    VoiceEngine::CJitterBuffer jb(timer, false);
+    if (!jb.Init(nullptr, &playout, 0, rate, 16, samples * 2, 65, 0)) {
+        state.SkipWithError("Init failed");
+        return;
+    }
+    std::vector<int16_t> frame(static_cast<size_t>(samples));
+    for (int i = 0; i < samples; ++i) frame[size_t(i)] = int16_t(8000 * std::sin(2 * M_PI * 440.0 * i / rate));
+    uint32_t seed = 99;
+    uint16_t sequence = 0;
+    VoiceEngine::CJitterPacket record;
+    int64_t frames = 0;
+    uint32_t late = 0, lost = 0, u = 0;
+    uint64_t bytes = 0;
+    int32_t quality = 0;
+    for (auto _ : state) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned draw = (seed >> 16) % 100;
+        timer.now += 20;
+        if (draw >= 5) {
+            // 5 % swapped with the next frame, 5 % lost.
+            const uint16_t s = draw < 10 ? uint16_t(sequence + 1) : sequence;
+            jb.WriteFrame(frame.data(), samples * 2, s, 33);
+            if (draw < 10) jb.WriteFrame(frame.data(), samples * 2, sequence, 33);
+        }
+        sequence = uint16_t(sequence + (draw < 10 && draw >= 5 ? 2 : 1));
+        jb.BeginWait();
+        int result;
+        bool any = false;
+        while ((result = jb.GetQueue().Get(record, 0)) == 0) {
+            jb.HandleResult(0, record);
+            any = true;
+        }
+        if (!any) jb.HandleResult(1, record);
+        ++frames;
+    }
+    jb.GetStatistics(u, u, late, u, u, u, u, bytes, lost, u, u, quality);
+    state.counters["lost"] = lost;
+    state.counters["late"] = late;
+    state.SetItemsProcessed(frames);
+    state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    jb.Stop();
+}
+BENCHMARK(BM_JitterPutGet)->Arg(8000)->Arg(16000)->Arg(22050);
+
+}  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// The base of every object that occupies a call-id slot of the call router.
+#include <cstdint>
+
+#include "framework/core/timers/TimerBase.h"
+
+class CP2PReference : public CTimerBase {
+public:
+    enum ESlotKind : int32_t { kindCall = 1, kindSession = 2, kindClick2Call = 3 };
+
+    explicit CP2PReference(int32_t kind) : m_iKind(kind) {}
+    virtual ~CP2PReference() = default;
+    CP2PReference(const CP2PReference&) = delete;
+    CP2PReference& operator=(const CP2PReference&) = delete;
+
+    int32_t GetSlotKind() const { return m_iKind; }
+    int32_t GetCallId() const { return m_iCallId; }
+    void SetCallId(int32_t callId) { m_iCallId = callId; }
+    int32_t GetSecondId() const { return m_iSecondId; }
+    void SetSecondId(int32_t id) { m_iSecondId = id; }
+
+private:
+    int32_t m_iKind;
+    int32_t m_iCallId = -1;
+    int32_t m_iSecondId = -1;
+};

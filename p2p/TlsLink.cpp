@@ -1,0 +1,260 @@
+#include "p2p/TlsLink.h"
+
+#include <arpa/inet.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <cstring>
+
+#include "platform/net/Net.h"
+
+namespace {
+
+constexpr uint8_t kCtrlPing = CTavAsyncSocket::ctrlPing;
+constexpr uint8_t kCtrlPong = CTavAsyncSocket::ctrlPong;
+constexpr uint8_t kCtrlData = CTavAsyncSocket::ctrlData;
+constexpr uint32_t kMaxFrame = 1u << 20;
+
+uint32_t GetBe32(const uint8_t* in) {
+    return (static_cast<uint32_t>(in[0]) << 24) | (static_cast<uint32_t>(in[1]) << 16) |
+           (static_cast<uint32_t>(in[2]) << 8) | in[3];
+}
+
+}  // namespace
+
+CTlsLink::CTlsLink(ISink& sink) : m_sink(sink) {}
+
+CTlsLink::~CTlsLink() {
+    Close();
+    if (m_ssl != nullptr) SSL_free(m_ssl);  // frees both memory BIOs
+    if (m_ctx != nullptr) SSL_CTX_free(m_ctx);
+}
+
+bool CTlsLink::Start(CTavAsyncSocket& engine, const std::string& host, uint16_t port, const std::string& verifyName) {
+    std::unique_lock<std::mutex> guard(m_lock);
+    if (m_ssl != nullptr) return false;
+    m_ctx = SSL_CTX_new(TLS_client_method());
+    if (m_ctx == nullptr) return false;
+    SSL_CTX_set_min_proto_version(m_ctx, TLS1_2_VERSION);
+    SSL_CTX_set_verify(m_ctx, SSL_VERIFY_PEER, nullptr);
+    // SSL_CERT_FILE and SSL_CERT_DIR are honoured here.
+    if (SSL_CTX_set_default_verify_paths(m_ctx) != 1) return false;
+    m_ssl = SSL_new(m_ctx);
+    if (m_ssl == nullptr) return false;
+    m_in = BIO_new(BIO_s_mem());
+    m_out = BIO_new(BIO_s_mem());
+    if (m_in == nullptr || m_out == nullptr) {
+        BIO_free(m_in);
+        BIO_free(m_out);
+        m_in = m_out = nullptr;
+        return false;
+    }
+    SSL_set_bio(m_ssl, m_in, m_out);
+    SSL_set_connect_state(m_ssl);
+    X509_VERIFY_PARAM* param = SSL_get0_param(m_ssl);
+    uint32_t literal = 0;
+    if (platform::net::ParseDottedAddress(verifyName, literal)) {
+        if (X509_VERIFY_PARAM_set1_ip_asc(param, verifyName.c_str()) != 1) return false;
+    } else {
+        if (SSL_set1_host(m_ssl, verifyName.c_str()) != 1) return false;
+        SSL_set_tlsext_host_name(m_ssl, verifyName.c_str());
+    }
+    m_engine = &engine;
+    CTavAsyncSocket::EError error = CTavAsyncSocket::NoError;
+    int32_t code = 0;
+    CTavAsyncSocket::HCONNECTION handle = nullptr;
+    guard.unlock();
+    // The connect outcome may arrive before Connect returns: the handle is
+    // taken from the event in that case.
+    const bool started = engine.Connect(host.c_str(), port, nullptr, 0, CTavAsyncSocket::ctRaw, &handle, nullptr, &error,
+                                        &code, &CTlsLink::OnEngineEvent, this);
+    guard.lock();
+    if (!started) return false;
+    if (m_connection == nullptr && !m_ended) m_connection = handle;
+    return true;
+}
+
+void CTlsLink::OnEngineEvent(void* context, CTavAsyncSocket*, uint32_t event, uint16_t,
+                             CTavAsyncSocket::TConnection* connection, void*, uint32_t, void*, uint32_t,
+                             const void* data, uint32_t dataLength, uintptr_t, uint32_t, int32_t) {
+    auto* link = static_cast<CTlsLink*>(context);
+    {
+        std::lock_guard<std::mutex> guard(link->m_lock);
+        if (link->m_connection == nullptr) link->m_connection = connection;
+    }
+    link->OnEvent(event, data, dataLength);
+}
+
+bool CTlsLink::FlushLocked() {
+    char buffer[16384];
+    for (;;) {
+        const int pending = BIO_read(m_out, buffer, sizeof buffer);
+        if (pending <= 0) return true;
+        CTavAsyncSocket::EError error = CTavAsyncSocket::NoError;
+        int32_t code = 0;
+        if (m_connection == nullptr ||
+            !m_engine->Send(m_connection, buffer, static_cast<uint32_t>(pending), nullptr, &error, &code))
+            return false;
+    }
+}
+
+bool CTlsLink::WriteRecordLocked(uint8_t control, const uint8_t* data, size_t length) {
+    if (!m_up || m_ended || length > kMaxFrame) return false;
+    std::vector<uint8_t> record(5 + length);
+    const uint32_t announced = control == kCtrlData ? static_cast<uint32_t>(length) : 0;
+    record[0] = static_cast<uint8_t>(announced >> 24);
+    record[1] = static_cast<uint8_t>(announced >> 16);
+    record[2] = static_cast<uint8_t>(announced >> 8);
+    record[3] = static_cast<uint8_t>(announced);
+    record[4] = control;
+    if (length != 0) std::memcpy(record.data() + 5, data, length);
+    if (SSL_write(m_ssl, record.data(), static_cast<int>(record.size())) <= 0) return false;
+    return FlushLocked();
+}
+
+bool CTlsLink::SendFrame(const uint8_t* data, size_t length) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return WriteRecordLocked(kCtrlData, data, length);
+}
+
+bool CTlsLink::SendPing() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return WriteRecordLocked(kCtrlPing, nullptr, 0);
+}
+
+bool CTlsLink::IsUp() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_up && !m_ended;
+}
+
+void CTlsLink::Close() {
+    CTavAsyncSocket::HCONNECTION connection = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_ended && m_closedByUs) return;
+        m_closedByUs = true;
+        m_ended = true;
+        m_up = false;
+        connection = m_connection;
+    }
+    if (connection != nullptr && m_engine != nullptr) {
+        CTavAsyncSocket::EError error = CTavAsyncSocket::NoError;
+        int32_t code = 0;
+        m_engine->EndConnection(connection, &error, &code);
+    }
+}
+
+bool CTlsLink::ReadPlainLocked(std::vector<std::vector<uint8_t>>& frames, bool& pinged) {
+    uint8_t buffer[16384];
+    for (;;) {
+        const int got = SSL_read(m_ssl, buffer, sizeof buffer);
+        if (got <= 0) {
+            const int reason = SSL_get_error(m_ssl, got);
+            if (reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE) break;
+            return false;
+        }
+        m_plain.insert(m_plain.end(), buffer, buffer + got);
+    }
+    size_t at = 0;
+    while (m_plain.size() - at >= 5) {
+        const uint32_t length = GetBe32(m_plain.data() + at);
+        const uint8_t control = m_plain[at + 4];
+        if (length > kMaxFrame) return false;
+        if (m_plain.size() - at - 5 < length) break;
+        if (control == kCtrlData)
+            frames.emplace_back(m_plain.begin() + static_cast<long>(at + 5),
+                                m_plain.begin() + static_cast<long>(at + 5 + length));
+        else if (control == kCtrlPing)
+            pinged = true;
+        at += 5 + length;  // pong and others: nothing to do
+    }
+    m_plain.erase(m_plain.begin(), m_plain.begin() + static_cast<long>(at));
+    return true;
+}
+
+void CTlsLink::OnEvent(uint32_t event, const void* data, uint32_t length) {
+    bool reportUp = false;
+    bool reportDown = false;
+    bool wasUp = false;
+    EFailure failure = failClosed;
+    std::vector<std::vector<uint8_t>> frames;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_ended) return;
+        switch (event) {
+            case CTavAsyncSocket::eConnected:
+                SSL_do_handshake(m_ssl);
+                if (!FlushLocked()) {
+                    reportDown = true;
+                    failure = failConnect;
+                }
+                break;
+            case CTavAsyncSocket::eData: {
+                if (length != 0) BIO_write(m_in, data, static_cast<int>(length));
+                if (!m_up) {
+                    const int result = SSL_do_handshake(m_ssl);
+                    if (result == 1) {
+                        m_up = true;
+                        reportUp = true;
+                    } else {
+                        const int reason = SSL_get_error(m_ssl, result);
+                        if (reason != SSL_ERROR_WANT_READ && reason != SSL_ERROR_WANT_WRITE) {
+                            FlushLocked();  // the alert, when there is one
+                            reportDown = true;
+                            failure = failHandshake;
+                            break;
+                        }
+                    }
+                    if (!FlushLocked()) {
+                        reportDown = true;
+                        failure = failConnect;
+                        break;
+                    }
+                }
+                if (m_up) {
+                    bool pinged = false;
+                    if (!ReadPlainLocked(frames, pinged)) {
+                        reportDown = true;
+                        failure = failStream;
+                        break;
+                    }
+                    if (pinged) WriteRecordLocked(kCtrlPong, nullptr, 0);
+                }
+                break;
+            }
+            case CTavAsyncSocket::eConnectError:
+                reportDown = true;
+                failure = failConnect;
+                break;
+            case CTavAsyncSocket::eClosed:
+                reportDown = true;
+                failure = m_up ? failClosed : failHandshake;
+                break;
+            default:
+                break;
+        }
+        wasUp = m_up;
+        if (reportDown) {
+            m_ended = true;
+            m_up = false;
+            // The engine frees the record after these two events.
+            if (event == CTavAsyncSocket::eClosed || event == CTavAsyncSocket::eConnectError) m_connection = nullptr;
+        }
+    }
+    if (reportUp) m_sink.OnTlsUp(*this);
+    for (const std::vector<uint8_t>& frame : frames) m_sink.OnTlsFrame(*this, frame.data(), frame.size());
+    if (reportDown) {
+        CTavAsyncSocket::HCONNECTION connection = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            connection = m_connection;
+        }
+        if (connection != nullptr) {
+            CTavAsyncSocket::EError error = CTavAsyncSocket::NoError;
+            int32_t code = 0;
+            m_engine->EndConnection(connection, &error, &code);
+        }
+        m_sink.OnTlsDown(*this, wasUp || reportUp, failure);
+    }
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The server route's TLS link: a TLS 1.2+ client over a raw connection of
+// the socket engine, with OpenSSL working on memory buffers. Inside TLS the
+// link speaks the engine's keep-alive framing (u32 big-endian length, a
+// control byte, the body): control 3 carries one frame, 1 and 2 are ping and
+// pong. The peer's certificate is verified against the system's trust store
+// (SSL_CERT_FILE moves it) and against the host name or IP address.
+//
+// Kept small on purpose: the framework's own TLS layer replaces it once the
+// socket engine speaks TLS itself.
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "framework/connections/TavAsyncSocket.h"
+
+typedef struct ssl_ctx_st SSL_CTX;
+typedef struct ssl_st SSL;
+typedef struct bio_st BIO;
+
+class CTlsLink {
+public:
+    // Why a link ended or never came up.
+    enum EFailure : int32_t { failConnect = 1, failHandshake = 2, failClosed = 3, failStream = 4 };
+
+    class ISink {
+    public:
+        virtual void OnTlsUp(CTlsLink& link) = 0;
+        virtual void OnTlsFrame(CTlsLink& link, const uint8_t* data, size_t length) = 0;
+        // Ended: before it was up (`wasUp` false) or after.
+        virtual void OnTlsDown(CTlsLink& link, bool wasUp, EFailure failure) = 0;
+
+    protected:
+        ~ISink() = default;
+    };
+
+    explicit CTlsLink(ISink& sink);
+    ~CTlsLink();
+    CTlsLink(const CTlsLink&) = delete;
+    CTlsLink& operator=(const CTlsLink&) = delete;
+
+    // Connects to `host` (dotted address or name) and verifies the peer as
+    // `verifyName` (an IP address is checked against the IP SANs). False when
+    // the attempt could not start.
+    bool Start(CTavAsyncSocket& engine, const std::string& host, uint16_t port, const std::string& verifyName);
+    // One frame; false when the link is not up.
+    bool SendFrame(const uint8_t* data, size_t length);
+    bool SendPing();
+    // Ends the link at once; no report follows.
+    void Close();
+    bool IsUp();
+
+private:
+    static void OnEngineEvent(void* context, CTavAsyncSocket* engine, uint32_t event, uint16_t port,
+                              CTavAsyncSocket::TConnection* connection, void* listenData, uint32_t listenDataLength,
+                              void* connectionData, uint32_t connectionDataLength, const void* data,
+                              uint32_t dataLength, uintptr_t extra, uint32_t error, int32_t code);
+    void OnEvent(uint32_t event, const void* data, uint32_t length);
+
+    // With m_lock held: pushes what OpenSSL wrote to the wire.
+    bool FlushLocked();
+    bool WriteRecordLocked(uint8_t control, const uint8_t* data, size_t length);
+    // With m_lock held: reads plaintext and splits it into frames.
+    bool ReadPlainLocked(std::vector<std::vector<uint8_t>>& frames, bool& pinged);
+
+    ISink& m_sink;
+    std::mutex m_lock;
+    CTavAsyncSocket* m_engine = nullptr;
+    CTavAsyncSocket::HCONNECTION m_connection = nullptr;
+    SSL_CTX* m_ctx = nullptr;
+    SSL* m_ssl = nullptr;
+    BIO* m_in = nullptr;   // wire -> OpenSSL
+    BIO* m_out = nullptr;  // OpenSSL -> wire
+    bool m_up = false;
+    bool m_ended = false;
+    bool m_closedByUs = false;
+    std::vector<uint8_t> m_plain;  // plaintext not yet a whole frame
+};

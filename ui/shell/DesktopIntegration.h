@@ -1,0 +1,41 @@
+#pragma once
+// Starting with the desktop session and handling `callto:` links, through
+// freedesktop.org files:
+//   autostart   <config>/autostart/talmo.desktop
+//   links       <data>/applications/talmo-callto.desktop, made the default
+//               handler of x-scheme-handler/callto in <config>/mimeapps.list
+// <config> and <data> are $TALMO_HOME/.config and $TALMO_HOME/.local/share
+// when TALMO_HOME is set (it moves all per-user state), else
+// $XDG_CONFIG_HOME and $XDG_DATA_HOME, else ~/.config and ~/.local/share.
+#include <string>
+#include <string_view>
+
+namespace ui::shell {
+
+std::string XdgConfigHome();
+std::string XdgDataHome();
+std::string AutostartFilePath();
+std::string CalltoDesktopFilePath();
+inline constexpr const char* kCalltoDesktopFileName = "talmo-callto.desktop";
+inline constexpr const char* kCalltoMimeType = "x-scheme-handler/callto";
+
+// One argument of a desktop file's Exec line, quoted as the freedesktop.org
+// rules ask (and '%' doubled).
+std::string QuoteExecArgument(std::string_view argument);
+
+// The program this installs (the running executable unless set, for tests).
+void SetDesktopProgramPath(std::string_view path);
+std::string DesktopProgramPath();
+
+// Enabled: makes the session start this program with "-nosplash
+// -minimized", unless the autostart file already starts this program (its
+// Exec line, whatever follows). Disabled: removes the file.
+void SetAutostart(bool enable);
+// Registers (or removes) this program as the handler of callto: links; the
+// link is its only argument. True when every step succeeded.
+bool RegisterCalltoProtocol(bool enable);
+// True when the default handler of callto: links is our file and that file
+// starts this program.
+bool IsCalltoProtocolRegistered();
+
+}  // namespace ui::shell
