@@ -8,7 +8,6 @@ packages=(
   clang-14 libclang-rt-14-dev
   libssl-dev openssl
   libxml2-utils libpugixml-dev
-  python3
   libasio-dev dante-server tinyproxy
   libcurl4-openssl-dev dnsmasq bind9-dnsutils
   libspandsp-dev libbcg729-dev libspeex-dev libspeexdsp-dev libopus-dev libfftw3-dev
