@@ -1,25 +1,36 @@
-// The talmo program. Until the client's windows exist it starts the
-// framework with the client's option settings, keeps it running as long as
-// it is asked to ("-runfor:<milliseconds>", ended early by SIGINT or
-// SIGTERM), logs what it did and shuts the framework down again.
+// The talmo program. Until the client's windows exist it composes the
+// framework with every module built so far (app/composition), starts it with
+// the client's option settings, keeps it running as long as it is asked to
+// ("-runfor:<milliseconds>", ended early by SIGINT, SIGTERM or SIGHUP), logs
+// what it did and shuts the framework down again.
 //
 // The framework reference comes first, so that the framework is built
 // before the program's own globals and destroyed after them.
 #include "framework/core/startup/TavReference.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdarg>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "TalmoVersion.h"
+#include "app/composition/Composition.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/startup/DuplicateInstanceProtector.h"
+#include "framework/core/storage/Files.h"
 #include "platform/win/WindowMessages.h"
 
 namespace {
@@ -55,6 +66,37 @@ bool FindSwitch(int argc, char** argv, const char* name, std::string& value) {
     return false;
 }
 
+// A decimal number from 0 to `max` and nothing else.
+bool ParseNumber(const std::string& text, unsigned long long max, unsigned long long& value) {
+    if (text.empty() || text.size() > 20) return false;
+    unsigned long long result = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        result = result * 10 + static_cast<unsigned>(c - '0');
+        if (result > max) return false;
+    }
+    value = result;
+    return true;
+}
+
+// Every instance argument ("-n:", "/n:", "+n:"; the last one counts, as the
+// framework reads them) must be a number 0 to INT32_MAX: anything else is
+// refused before it reaches a file name or the log.
+bool CheckInstanceArguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.size() < 3 || argument[1] != 'n' || argument[2] != ':') continue;
+        if (argument[0] != '-' && argument[0] != '/' && argument[0] != '+') continue;
+        unsigned long long number = 0;
+        if (!ParseNumber(argument.substr(3), INT32_MAX, number)) {
+            std::fprintf(stderr, "talmo: the instance number of %c%c: must be a number from 0 to %d\n",
+                         argument[0], argument[1], INT32_MAX);
+            return false;
+        }
+    }
+    return true;
+}
+
 // The client's option switches (what the application sets before it starts
 // the framework). The framework's own duplicate-instance protection stays on
 // until the application's single-instance hand-over takes its place.
@@ -67,47 +109,143 @@ void SetClientOptions() {
     options.m_bVersionServerOff = true;
 }
 
-// Waits up to `milliseconds` for SIGINT or SIGTERM (blocked in every thread).
-void RunFor(uint32_t milliseconds, const sigset_t& stopSignals) {
-    timespec remaining{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
-    for (;;) {
-        const int signal = ::sigtimedwait(&stopSignals, nullptr, &remaining);
-        if (signal >= 0 || errno != EINTR) return;
+// The stop request: SIGINT, SIGTERM and SIGHUP are blocked in every thread
+// and taken by one watcher thread, which ends a wait for another instance
+// and the run.
+class CStopRequest {
+public:
+    // Never destroyed: the watcher thread waits on it until the process ends.
+    static CStopRequest& GetInstance() {
+        static CStopRequest* const instance = new CStopRequest;
+        return *instance;
     }
+    // Before any other thread exists.
+    void Start() {
+        sigemptyset(&m_signals);
+        sigaddset(&m_signals, SIGINT);
+        sigaddset(&m_signals, SIGTERM);
+        sigaddset(&m_signals, SIGHUP);
+        pthread_sigmask(SIG_BLOCK, &m_signals, nullptr);
+        std::thread([this] { Watch(); }).detach();
+    }
+    // Waits until the stop request or until `milliseconds` have passed on
+    // the monotonic clock (a stopped and continued process keeps its
+    // deadline).
+    void WaitFor(uint32_t milliseconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_changed.wait_until(guard, deadline, [this] { return m_signal != 0; });
+    }
+    int GetSignal() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_signal;
+    }
+
+private:
+    void Watch() {
+        for (;;) {
+            int signal = 0;
+            if (sigwait(&m_signals, &signal) != 0) continue;
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                if (m_signal == 0) m_signal = signal;
+            }
+            m_changed.notify_all();
+            CTav::CDuplicateInstanceProtector::GetInstance().CancelWait();
+        }
+    }
+
+    sigset_t m_signals{};
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_signal = 0;
+};
+
+// Printed on stdout (a closed stdout is no reason to end: SIGPIPE is ignored
+// and the write's failure changes nothing).
+void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fflush(stdout);
+}
+
+std::string g_prefix;  // "talmo[<n>]"
+
+void OnWaitingForAnotherInstance(const std::string& lockFilePath) {
+    Say("%s: another instance with this number is running (%s); waiting until it stops (SIGINT or SIGTERM gives "
+        "up)\n",
+        g_prefix.c_str(), lockFilePath.c_str());
+}
+
+// One line on stderr when the log file cannot be written.
+void CheckLogFile() {
+    const std::string path = Tav::Ng::LogTrace::CLog::GetInstance().GetFilePath();
+    int fd = Tav::Ng::Storage::OpenForAppend(path);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        Tav::Ng::Storage::CreateDirectoriesOf(path);
+        fd = Tav::Ng::Storage::OpenForAppend(path);
+    }
+    if (fd < 0) {
+        const int error = errno;
+        std::fprintf(stderr, "%s: cannot write the log %s: %s\n", g_prefix.c_str(), path.c_str(),
+                     error == ELOOP ? "it is a symbolic link" : std::strerror(error));
+        return;
+    }
+    ::close(fd);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Blocked before the framework's threads exist, so that every thread
-    // leaves them to the wait below.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+    if (!CheckInstanceArguments(argc, argv)) return 2;
+    std::string runFor;
+    const bool hasRunFor = FindSwitch(argc, argv, "runfor", runFor);
+    unsigned long long runForMs = 0;
+    if (hasRunFor && !ParseNumber(runFor, UINT32_MAX, runForMs)) {
+        std::fprintf(stderr, "talmo: -runfor: must be a number of milliseconds from 0 to %u\n", UINT32_MAX);
+        return 2;
+    }
+    CStopRequest& stop = CStopRequest::GetInstance();
+    stop.Start();
 
     SetClientOptions();
     CTav* tav = CTav::GetInstance();
     CTav::CSystem* system = CTav::GetSystem();
     const CTav::CApplicationInfo& info = system->GetApplicationInfo();
-    const char* name = info.m_name.c_str();
     const int32_t instance = info.m_instanceNumber;
-    std::printf("%s[%d]: %s %s (%s) starting\n", name, instance, g_productName.c_str(), TALMO_VERSION_STRING,
-                info.m_versionText.c_str());
-    std::fflush(stdout);
+    g_prefix = info.m_name + "[" + std::to_string(instance) + "]";
+    Say("%s: %s %s (%s) starting\n", g_prefix.c_str(), g_productName.c_str(), TALMO_VERSION_STRING,
+        info.m_versionText.c_str());
 
-    if (!tav->InitTavFramework()) {
-        std::printf("%s[%d]: the framework did not start: %s\n", name, instance,
-                    tav->GetStartState().m_errorText.c_str());
-        tav->ShutdownTavFramework();
+    Talmo::App::CComposition composition;
+    if (!composition.Install()) {
+        std::fprintf(stderr, "%s: %s\n", g_prefix.c_str(), composition.GetErrorText().c_str());
         return 1;
     }
+    CTav::CDuplicateInstanceProtector::GetInstance().SetWaitObserver(&OnWaitingForAnotherInstance);
+
+    if (!tav->InitTavFramework()) {
+        const std::string error = tav->GetStartState().m_errorText;
+        tav->ShutdownTavFramework();
+        if (stop.GetSignal() != 0 && CTav::CDuplicateInstanceProtector::GetInstance().HasWaited()) {
+            Say("%s: stopped (%s) while waiting for the other instance; not started\n", g_prefix.c_str(),
+                strsignal(stop.GetSignal()));
+            return 0;
+        }
+        std::fprintf(stderr, "%s: the framework did not start: %s\n", g_prefix.c_str(), error.c_str());
+        Say("%s: the framework did not start: %s\n", g_prefix.c_str(), error.c_str());
+        return 1;
+    }
+    CheckLogFile();
 
     Tav::Ng::LogTrace::CLogTraceFacade& log = Tav::Ng::LogTrace::CLogTraceFacade::GetInstance();
     const bool waited = CTav::CDuplicateInstanceProtector::GetInstance().HasWaited();
-    log.LogFormat("talmo - Framework started: %s %s (%s), instance %s, %s environment%s", g_productName.c_str(),
-                  info.m_versionText.c_str(), g_companyName.c_str(), info.m_instanceText.c_str(),
+    log.LogFormat("talmo - Framework started: %s %s (%s), instance %d, %s environment%s", g_productName.c_str(),
+                  info.m_versionText.c_str(), g_companyName.c_str(), instance,
                   tav->IsTestEnvironment() ? "test" : "production",
                   waited ? ", after another instance with this number had stopped" : "");
     log.LogFormat(
@@ -117,20 +255,17 @@ int main(int argc, char** argv) {
         g_sessionLoggedOffMessage, g_deviceChangeMessage, g_protocolMessage, g_protocolV2Message,
         g_stopForSetupMessage);
     if (waited)
-        std::printf("%s[%d]: another instance with number %d was running; started after it stopped\n", name, instance,
-                    instance);
-    std::printf("%s[%d]: framework started (%s environment)\n", name, instance,
-                tav->IsTestEnvironment() ? "test" : "production");
-    std::fflush(stdout);
+        Say("%s: another instance with number %d was running; started after it stopped\n", g_prefix.c_str(),
+            instance);
+    Say("%s: configuration: %s\n", g_prefix.c_str(), composition.DescribeStore().c_str());
+    Say("%s: framework started (%s environment)\n", g_prefix.c_str(),
+        tav->IsTestEnvironment() ? "test" : "production");
 
-    std::string runFor;
-    if (FindSwitch(argc, argv, "runfor", runFor)) {
-        const unsigned long milliseconds = std::strtoul(runFor.c_str(), nullptr, 10);
-        RunFor(milliseconds > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(milliseconds), stopSignals);
-    }
+    if (hasRunFor) stop.WaitFor(runForMs);
+    if (const int signal = stop.GetSignal(); signal != 0) log.LogFormat("talmo - Stop requested (%s)", strsignal(signal));
 
     log.LogFormat("talmo - Shutting the framework down");
     tav->ShutdownTavFramework();
-    std::printf("%s[%d]: framework stopped\n", name, instance);
+    Say("%s: framework stopped\n", g_prefix.c_str());
     return 0;
 }

@@ -32,10 +32,18 @@ pkg_check_modules(TALMO_AUDIO_LIBS REQUIRED IMPORTED_TARGET spandsp speex opus f
 find_library(TALMO_BCG729_LIBRARY bcg729 REQUIRED)
 talmo_module(audio/codecs DEPS talmo::framework_core talmo::framework_xml talmo::platform_time PkgConfig::TALMO_AUDIO_LIBS
                                ${TALMO_BCG729_LIBRARY})
+talmo_module(audio/dsp DEPS talmo::audio_codecs talmo::framework_memdbs)
 talmo_module(audio/jitter DEPS talmo::audio_codecs talmo::framework_memdbs talmo::platform_thread talmo::platform_sync)
 
 # Call routing, direct routes and NAT detection.
 talmo_module(p2p DEPS talmo::kernel_crypto talmo::protocol_messages talmo::framework_connections OpenSSL::SSL)
+talmo_module(kernel/session DEPS talmo::p2p talmo::kernel_crypto talmo::protocol_messages talmo::protocol_signaling
+                                 talmo::framework_connections talmo::framework_memdbs talmo::framework_core
+                                 talmo::platform_win)
 
 # User interface: the application shell's toolbox (no window needed).
 talmo_module(ui/shell DEPS talmo::platform_registry talmo::platform_sync talmo::framework_core OpenSSL::Crypto)
+
+# The program's composition root (used by talmo and talmo-tool).
+talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_connections
+                                  talmo::platform_registry)

@@ -11,7 +11,7 @@ packages=(
   libasio-dev dante-server tinyproxy
   libcurl4-openssl-dev dnsmasq bind9-dnsutils
   libspandsp-dev libbcg729-dev libspeex-dev libspeexdsp-dev libopus-dev libfftw3-dev
-  ffmpeg sox libsox-fmt-all espeak-ng
+  ffmpeg sox libsox-fmt-all espeak-ng multimon-ng libwebrtc-audio-processing-dev
   python3
   xdg-utils
   coturn

@@ -34,11 +34,11 @@ CConfiguration::~CConfiguration() {
 
 bool CConfiguration::Init() {
     const CFrameworkHooks& hooks = FrameworkHooks();
-    m_kind = hooks.storeKind;
+    m_kind = FrameworkStoreKind();
     switch (m_kind) {
         case cskMemoryInstance:
             m_store.SetPhysicalStore(&m_none);
-            m_store.SetInstanceBase(GetComputerName(), hooks.applicationName, hooks.instanceText);
+            m_store.SetInstanceBase(GetComputerName(), GetApplicationName(), GetInstanceText());
             break;
         case cskRegistry:
             m_registry.StartWorker();

@@ -5,34 +5,77 @@
 #include <climits>
 #include <cstdio>
 
+#include "framework/configuration/FrameworkTimers.h"
 #include "framework/configuration/KeyPath.h"
+#include "framework/core/logtrace/LogTrace.h"
+#include "framework/core/startup/ModuleHooks.h"
+#include "framework/core/startup/Tav.h"
 
 namespace Tav::Ng::Configuration {
+
+namespace {
+
+// The text field of a status report.
+constexpr uint32_t kStatusTextField = 1043;
+
+}  // namespace
 
 CFrameworkHooks& FrameworkHooks() {
     static CFrameworkHooks hooks;
     return hooks;
 }
 
+EConfigurationStoreKind FrameworkStoreKind() {
+    const CFrameworkHooks& hooks = FrameworkHooks();
+    if (hooks.storeKind) return *hooks.storeKind;
+    return static_cast<EConfigurationStoreKind>(CTav::GetInstance()->GetConfigurationStoreKind());
+}
+
 std::string GetComputerName() {
     const CFrameworkHooks& hooks = FrameworkHooks();
     if (!hooks.computerName.empty()) return hooks.computerName;
+    if (CTav::Exists()) {
+        const std::string& name = CTav::GetSystem()->GetComputerName();
+        if (!name.empty()) return name;
+    }
     char name[HOST_NAME_MAX + 1] = {};
     if (::gethostname(name, sizeof name - 1) != 0) return std::string();
     return name;
 }
 
+std::string GetApplicationName() {
+    const CFrameworkHooks& hooks = FrameworkHooks();
+    if (hooks.applicationName) return *hooks.applicationName;
+    return CTav::GetSystem()->GetApplicationInfo().m_name;
+}
+
+std::string GetInstanceText() {
+    const CFrameworkHooks& hooks = FrameworkHooks();
+    if (hooks.instanceText) return *hooks.instanceText;
+    return CTav::GetSystem()->GetInstanceText();
+}
+
+ITimerService* Timers() {
+    const CFrameworkHooks& hooks = FrameworkHooks();
+    if (hooks.timers) return hooks.timers;
+    return &CFrameworkTimers::GetInstance();
+}
+
 std::string GetParameter(const std::string& name, const std::string& defaultText) {
     const CFrameworkHooks& hooks = FrameworkHooks();
-    if (!hooks.getParameter) return defaultText;
-    return hooks.getParameter(LowerCase(name), defaultText);
+    if (hooks.getParameter) return hooks.getParameter(LowerCase(name), defaultText);
+    return CTav::GetInstance()->GetStartupParameter(LowerCase(name), defaultText);
 }
 
 void LogFormat(const char* format, ...) {
     const CFrameworkHooks& hooks = FrameworkHooks();
-    if (!hooks.log) return;
     va_list args;
     va_start(args, format);
+    if (!hooks.log) {
+        LogTrace::CLogTraceFacade::GetInstance().LogFormatV(format, args);
+        va_end(args);
+        return;
+    }
     va_list copy;
     va_copy(copy, args);
     const int length = std::vsnprintf(nullptr, 0, format, copy);
@@ -49,7 +92,11 @@ void LogFormat(const char* format, ...) {
 
 void PostStatus(uint32_t number, uint32_t type, const std::string& text) {
     const CFrameworkHooks& hooks = FrameworkHooks();
-    if (hooks.postStatus) hooks.postStatus(number, type, text);
+    if (hooks.postStatus) {
+        hooks.postStatus(number, type, text);
+        return;
+    }
+    Startup::CModuleHooks::GetInstance().StatusPoster().PostStatusMessage(type, number, kStatusTextField, text);
 }
 
 }  // namespace Tav::Ng::Configuration

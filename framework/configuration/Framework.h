@@ -1,21 +1,24 @@
 #pragma once
 // What the configuration needs of the rest of the framework, in one place.
 //
-// The framework object (its configuration-store kind, application
-// information and parameters), its timer services, its log, its status
-// reports, its management side (the configuration-server connection with
-// its message handler), the database store, the memory trace and the
-// desktop's window list are built elsewhere. Each plugs itself in here when
-// it starts; until then the defaults below hold: store kind 0, the
-// application information of an unnamed program, parameters at their
-// defaults, no timers, no log, status reports switched off, no management
-// peer, no database store, no memory trace and no windows.
+// The configuration calls the framework core below it directly: the store
+// kind, application information and start-up parameters of the framework
+// object, the framework timer service, the framework log and the status
+// poster of the start-up. The fields below that name those services are
+// overrides for tests; left unset, the core's service is used.
 //
-// The hooks are set while the framework starts (before its threads run)
+// The rest are hooks for what lives above the configuration and must be
+// called from it: the management side (the configuration-server connection
+// with its message handler), the database store and the desktop's window
+// list. Until one plugs itself in there is no management peer, no database
+// store and no windows.
+//
+// The fields are set while the framework starts (before its threads run)
 // and read afterwards; tests set them in their fixtures.
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,29 +106,30 @@ public:
 };
 
 struct CFrameworkHooks {
-    // The framework object's configuration-store kind.
-    EConfigurationStoreKind storeKind = cskMemoryInstance;
-    // The application information: computer name (the host name unless
-    // set), application name and instance-number text.
+    // Overrides of the core's services (tests); unset: the core's.
+    // The configuration-store kind (the framework object's).
+    std::optional<EConfigurationStoreKind> storeKind;
+    // The application information: computer name (the framework's, else the
+    // host name, unless set), application name and instance-number text.
     std::string computerName;
-    std::string applicationName = "Unknown";
-    std::string instanceText = "0";
+    std::optional<std::string> applicationName;
+    std::optional<std::string> instanceText;
     // The framework parameters: (lower-cased name, default) -> value.
     std::function<std::string(const std::string& name, const std::string& defaultText)> getParameter;
-    // Framework timers.
+    // Timers (unset: the framework timer service).
     ITimerService* timers = nullptr;
-    // One line to the framework log.
+    // One line to the log (unset: the framework log).
     std::function<void(const std::string& line)> log;
     // A status report to the monitoring service: status number, status type
     // (1 Ok, 2 Error, ...) and the text of field 1043 (empty: no text field).
+    // Unset: the start-up's status poster.
     std::function<void(uint32_t number, uint32_t type, const std::string& text)> postStatus;
+
+    // Hooks for what lives above the configuration.
     // The configuration-server connection.
     IManagementChannel* management = nullptr;
     // The database store of the store kinds 3 and 4.
     CDatabasePhysicalStore* databaseStore = nullptr;
-    // The memory trace's formatted write and dump.
-    std::function<void(const char* format, va_list args)> memTraceWrite;
-    std::function<void()> memTraceDump;
     // The desktop's windows (for the log viewer) and the folder that holds
     // the log and trace files.
     IDesktopWindows* windows = nullptr;
@@ -135,8 +139,15 @@ struct CFrameworkHooks {
 // The process's hooks.
 CFrameworkHooks& FrameworkHooks();
 
-// The computer name of the application information.
+// The framework's configuration-store kind.
+EConfigurationStoreKind FrameworkStoreKind();
+// The application information: computer name, application name and
+// instance-number text.
 std::string GetComputerName();
+std::string GetApplicationName();
+std::string GetInstanceText();
+// The timers in use: the framework timer service unless a test set others.
+ITimerService* Timers();
 // A framework parameter (the name is lower-cased), or `defaultText`.
 std::string GetParameter(const std::string& name, const std::string& defaultText);
 // One printf-formatted line to the framework log (nothing without a log).

@@ -14,7 +14,7 @@ CNetworkStorage& CNetworkStorage::GetInstance() {
 CNetworkStorage::CNetworkStorage(CConfigurationStore& store) : m_store(store) {}
 
 CNetworkStorage::~CNetworkStorage() {
-    if (ITimerService* timers = FrameworkHooks().timers) timers->Stop(this, ReconnectContext());
+    if (ITimerService* timers = Timers()) timers->Stop(this, ReconnectContext());
 }
 
 int CNetworkStorage::WriteChanges(const std::vector<CChange>& changes, uint32_t clientReference) {
@@ -47,7 +47,7 @@ void CNetworkStorage::Release(uint64_t* requestId, bool success) {
 }
 
 void CNetworkStorage::BecomeUnavailable() {
-    ITimerService* timers = FrameworkHooks().timers;
+    ITimerService* timers = Timers();
     if (timers == nullptr || !timers->StartOneShot(this, ReconnectContext(), kReconnectIntervalMs))
         LogFormat("CNetworkStorage - no reconnect timer; the configuration stays unavailable");
     m_unavailable = true;

@@ -43,7 +43,7 @@ CPushService::~CPushService() {
 // --------------------------------------------------------------- registration
 
 bool CPushService::KindIgnoresComponents() const {
-    const EConfigurationStoreKind kind = FrameworkHooks().storeKind;
+    const EConfigurationStoreKind kind = FrameworkStoreKind();
     return kind == cskRegistry || kind == cskDatabase || kind == cskDatabase2;
 }
 
@@ -475,7 +475,7 @@ void CPushService::DeliverStatus(std::string key, std::string valueName, const C
     if (m_statusSubscriptions.empty()) return;
     LowerCaseInPlace(key);
     LowerCaseInPlace(valueName);
-    const EConfigurationStoreKind kind = FrameworkHooks().storeKind;
+    const EConfigurationStoreKind kind = FrameworkStoreKind();
     std::string absoluteKey = key;
     if ((key.empty() || key[0] != '\\') && (kind == cskMemoryInstance || kind == cskRegistry))
         absoluteKey = LowerCase(m_store.GetBase() + key);

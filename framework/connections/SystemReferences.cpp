@@ -4,6 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "framework/core/logtrace/LogTrace.h"
+#include "framework/core/startup/ModuleHooks.h"
 #include "platform/text/Format.h"
 
 namespace {
@@ -142,7 +144,16 @@ int CStatusMessageInterface::PostStatusMessage(const CStatusMessage& message, co
         observer = state.observer;
         context = state.context;
     }
-    if (observer) observer(message, context);
+    if (observer) {
+        observer(message, context);
+        return 1;
+    }
+    // The framework's one status poster (which posts nothing while status
+    // reports are off).
+    constexpr uint32_t kTextField = 1043;
+    Tav::Ng::Startup::CModuleHooks::GetInstance().StatusPoster().PostStatusMessage(
+        static_cast<uint32_t>(message.GetStatusType()), static_cast<uint32_t>(message.GetStatusNumber()), kTextField,
+        message.GetText(kTextField));
     return 1;
 }
 

@@ -79,8 +79,9 @@ private:
     std::vector<TFieldTypeStructV1> m_fields;
 };
 
-// The status-report interface. Status reports are switched off in the
-// client, so posting returns 1 at once; a test may watch what is posted.
+// The status-report interface: a message goes to the framework's status
+// poster (start-up hooks), which posts nothing while status reports are off;
+// posting returns 1. A test may watch what is posted instead.
 class CStatusMessageInterface {
 public:
     using Observer = void (*)(const CStatusMessage& message, void* context);

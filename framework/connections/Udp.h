@@ -7,14 +7,14 @@
 //
 // Users reach listeners by their system-reference id through Open here and
 // the framework's entry points Udp::SendTo and Udp::Close
-// (framework/core/startup/ConnectionsModule.h). Every callback runs on the
+// (framework/connections/Entries.h). Every callback runs on the
 // listener's thread with the framework lock held.
 #include <netinet/in.h>
 
 #include <cstdint>
 #include <string>
 
-#include "framework/core/startup/ConnectionsModule.h"
+#include "framework/connections/Entries.h"
 #include "framework/memdbs/MemDbs.h"
 #include "platform/net/Net.h"
 #include "platform/sync/Sync.h"
@@ -128,7 +128,7 @@ private:
 };
 
 // Creates a listener, registers it as a system reference and writes its id.
-// SendTo and Close are the framework's (ConnectionsModule.h).
+// SendTo and Close are the framework's (Entries.h).
 CUdpListener* Open(uint32_t protocol, uintptr_t context, IUdp* callback, uint32_t* id, uint16_t port,
                    uint32_t localAddress, uint32_t bufferSize);
 

@@ -232,7 +232,7 @@ void CPhysicalStoreReg::EnterRetryMode() {
 }
 
 void CPhysicalStoreReg::StartRetryTimer() {
-    ITimerService* timers = FrameworkHooks().timers;
+    ITimerService* timers = Timers();
     bool armed = false;
     {
         std::lock_guard<platform::CriticalSection> guard(m_queueLock);
@@ -380,7 +380,7 @@ void CPhysicalStoreReg::Stop() {
         armed = m_timerArmed;
         m_timerArmed = false;
     }
-    if (armed && FrameworkHooks().timers) FrameworkHooks().timers->Stop(this, 0);
+    if (armed) Timers()->Stop(this, 0);
     {
         CFrameworkLock lock;
         m_owner = nullptr;

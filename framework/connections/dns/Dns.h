@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/startup/ConnectionsModule.h"
+#include "framework/connections/Entries.h"
 
 namespace Tav::Ng::Dns {
 
@@ -43,7 +43,7 @@ void Query(bool useTcp, EQueryType type, const std::string& name, IDns* callback
 void QueryServer(bool useTcp, EQueryType type, const std::string& name, const std::string& server, IDns* callback,
                  void* context, uint32_t& request);
 
-// Release (ConnectionsModule.h), the framework's entry: destroys the request
+// Release (Entries.h), the framework's entry: destroys the request
 // if it still exists (no callback follows) and sets the id to 0; an id that
 // is gone only has its variable cleared.
 

@@ -1,17 +1,15 @@
 #pragma once
 // The connections entry of the framework's system table: it starts and stops
-// the connection components (TCP, UDP, TLS, the configured connections) in
-// the framework's start-up and shut-down, and keeps the table of the
-// computer's own IPv4 addresses that tells the test environment from
-// production. With it, the UDP listener entry points and the DNS entry.
+// the connection components (TCP, UDP, TLS, the configured connections)
+// through their start-up slots in the framework's start-up and shut-down,
+// and keeps the table of the computer's own IPv4 addresses that tells the
+// test environment from production. The connection code itself, with the
+// UDP and DNS entry points, is framework/connections.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/core/startup/SystemReferences.h"
-
-struct sockaddr_in;
 
 namespace Tav::Ng::Connections {
 
@@ -61,66 +59,16 @@ public:
     // table).
     const CAddressTable* GetLocalAddressTable();
 
-    // Replaces where the addresses come from (null: the system) and forgets
-    // the table read so far. For tests.
+    // Replaces where the addresses come from and forgets the table read so
+    // far. The connections' source reads the system's (the composition puts
+    // it in place); null: none, the table cannot be read.
     void SetAddressTableSource(IAddressTableSource* source);
 
 private:
     IAddressTableSource* m_pSource;
-    std::unique_ptr<IAddressTableSource> m_systemSource;
+    std::unique_ptr<IAddressTableSource> m_noSource;
     std::unique_ptr<CAddressTable> m_addressTable;
     bool m_bAddressTableRead = false;
 };
 
-// "a.b.c.d" with four decimal numbers 0 to 255 and nothing else; the address
-// in host byte order.
-bool ParseDottedDecimal(const std::string& text, uint32_t& address);
-
 }  // namespace Tav::Ng::Connections
-
-namespace Tav::Ng::Connections::Udp {
-
-// What a failed send reports.
-struct CError {
-    int32_t code = 0;
-    std::string text;
-};
-
-// A UDP listener of the connections layer, registered as a system reference.
-class IListener : public CTav::CSystemReferences::IReferenced {
-public:
-    // Sends one datagram to `address` (host byte order) and `port`.
-    virtual bool SendTo(uint32_t address, uint16_t port, const void* data, uint32_t length, CError& error) = 0;
-    // Closes its socket and wakes its thread.
-    virtual void Shutdown() = 0;
-};
-
-// When `id` names a listener: drops its reference and shuts it down. The id
-// is 0 afterwards in every case.
-void Close(uint32_t& id);
-
-// Sends a datagram through the listener `id` to the dotted-decimal address
-// and port. False when the id names no listener; false with code -1 and
-// "Could not convert [<address>] to a valid ip-address" when the address is
-// not dotted decimal; else the listener's result.
-bool SendTo(uint32_t id, const std::string& address, uint16_t port, const void* data, uint32_t length, CError& error);
-
-}  // namespace Tav::Ng::Connections::Udp
-
-namespace Tav::Ng::Dns {
-
-// A name-resolution request, registered as a system reference. Its
-// destruction releases its resources (its reference is dropped by Release).
-class IDnsRequest : public CTav::CSystemReferences::IReferenced {};
-
-// The DNS entry of the system table.
-class CDnsEntry {
-public:
-    static CDnsEntry& GetInstance();
-};
-
-// When `id` names a request: drops its reference and deletes it. The id is 0
-// afterwards in every case.
-void Release(uint32_t& id);
-
-}  // namespace Tav::Ng::Dns

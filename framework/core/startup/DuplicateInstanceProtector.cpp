@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/startup/Splash.h"
@@ -36,17 +37,45 @@ bool CTav::CDuplicateInstanceProtector::Init() {
     return Init(info.m_name, info.m_instanceNumber);
 }
 
+namespace {
+
+// Why the runtime folder cannot be used.
+std::string RuntimeDirectoryProblem(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::strerror(errno);
+        return std::strerror(ENOENT);
+    }
+    if (S_ISLNK(st.st_mode)) return "is a symbolic link";
+    if (!S_ISDIR(st.st_mode)) return "is not a folder";
+    if (st.st_uid != ::geteuid()) return "belongs to another user";
+    return "is open to other users and cannot be closed";
+}
+
+}  // namespace
+
 bool CTav::CDuplicateInstanceProtector::Init(const std::string& applicationName, int32_t instanceNumber) {
     if (CTav::GetOptions().m_bDuplicateInstanceProtectionOff) return true;
     // A second start in one process keeps the file (and the name) it has.
     if (m_fd >= 0) return true;
+    m_errorText.clear();
     const std::string directory = platform::win::EnsureRuntimeDirectory();
-    if (directory.empty()) return false;
+    if (directory.empty()) {
+        const std::string wanted = platform::win::RuntimeDirectoryPath();
+        m_errorText = "the runtime folder " + wanted + " " + RuntimeDirectoryProblem(wanted);
+        return false;
+    }
     const std::string path = directory + "/" + GetLockFileName(applicationName, instanceNumber);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        m_errorText = "the lock file " + path + ": " +
+                      (errno == ELOOP ? std::string("is a symbolic link") : std::string(std::strerror(errno)));
+        return false;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        m_errorText = "the lock file " + path + ": " +
+                      (!S_ISREG(st.st_mode) ? "is not a regular file" : "belongs to another user");
         ::close(fd);
         return false;
     }
@@ -55,16 +84,22 @@ bool CTav::CDuplicateInstanceProtector::Init(const std::string& applicationName,
     return true;
 }
 
-void CTav::CDuplicateInstanceProtector::WaitForOtherInstances() {
-    if (CTav::GetOptions().m_bDuplicateInstanceProtectionOff || m_fd < 0 || m_bHeld) return;
+void CTav::CDuplicateInstanceProtector::CancelWait() {
+    m_bCancelled = true;
+    m_cancelEvent.Set();
+}
+
+bool CTav::CDuplicateInstanceProtector::WaitForOtherInstances() {
+    if (CTav::GetOptions().m_bDuplicateInstanceProtectionOff || m_fd < 0 || m_bHeld) return true;
+    if (m_bCancelled) return false;
     int result;
     while ((result = ::flock(m_fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }
     if (result == 0) {
         m_bHeld = true;
-        return;
+        return true;
     }
-    if (errno != EWOULDBLOCK) return;
+    if (errno != EWOULDBLOCK) return true;
 
     {
         CFrameworkLock lock;
@@ -75,11 +110,28 @@ void CTav::CDuplicateInstanceProtector::WaitForOtherInstances() {
             m_path.c_str());
     }
     m_bWaited = true;
-    while ((result = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
+    if (const WaitObserver observer = m_observer.load()) observer(m_path);
+    // The other process lets the name go when it ends; flock has no wait
+    // that another thread can end, so the wait polls, and a cancel ends it
+    // at once.
+    constexpr uint32_t kPollMs = 100;
+    for (;;) {
+        while ((result = ::flock(m_fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (result == 0 || errno != EWOULDBLOCK) break;
+        if (m_cancelEvent.Wait(kPollMs) || m_bCancelled) {
+            CFrameworkLock lock;
+            Tav::Ng::Startup::ContinueSplashLine("cancelled.");
+            Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat(
+                "CTav::CDuplicateInstanceProtector::WaitForOtherInstances - Waiting for duplicate instances to "
+                "stop... cancelled.");
+            return false;
+        }
     }
     m_bHeld = result == 0;
     CFrameworkLock lock;
     Tav::Ng::Startup::ContinueSplashLine("done.");
     Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat(
         "CTav::CDuplicateInstanceProtector::WaitForOtherInstances - Waiting for duplicate instances to stop... done.");
+    return true;
 }

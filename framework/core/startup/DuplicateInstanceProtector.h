@@ -12,6 +12,7 @@
 #include <string>
 
 #include "framework/core/startup/Tav.h"
+#include "platform/sync/Sync.h"
 
 class CTav::CDuplicateInstanceProtector {
 public:
@@ -23,16 +24,31 @@ public:
     CDuplicateInstanceProtector(const CDuplicateInstanceProtector&) = delete;
     CDuplicateInstanceProtector& operator=(const CDuplicateInstanceProtector&) = delete;
 
+    // Tells the program that this process waits for another one (the lock
+    // file's path); called on the waiting thread before the wait.
+    using WaitObserver = void (*)(const std::string& lockFilePath);
+
     // Opens the lock file of the application information's name and instance
-    // number. True when the protection is off or the file is open.
+    // number. True when the protection is off or the file is open; false
+    // with GetErrorText naming the path and the reason.
     bool Init();
     bool Init(const std::string& applicationName, int32_t instanceNumber);
 
     // Takes the name. When another process holds it: the splash line
     // "Waiting for duplicate instances to stop..." (and the same in the log),
-    // a wait without a time-out (without the framework lock), then "done.".
-    // Called without the framework lock.
-    void WaitForOtherInstances();
+    // the wait observer, a wait without a time-out (without the framework
+    // lock) that CancelWait ends, then "done.". Called without the framework
+    // lock. False when the wait was cancelled (the name is not taken).
+    bool WaitForOtherInstances();
+    // Ends a wait in progress, and every later one, without taking the name
+    // (a stop request of the program). Safe from any thread.
+    void CancelWait();
+    bool IsWaitCancelled() const { return m_bCancelled.load(); }
+    // Null: none.
+    void SetWaitObserver(WaitObserver observer) { m_observer.store(observer); }
+
+    // Why the last Init failed.
+    const std::string& GetErrorText() const { return m_errorText; }
 
     // True once this process has had to wait for another instance.
     bool HasWaited() const { return m_bWaited.load(); }
@@ -48,4 +64,8 @@ private:
     std::string m_path;
     std::atomic<bool> m_bHeld{false};
     std::atomic<bool> m_bWaited{false};
+    std::atomic<bool> m_bCancelled{false};
+    platform::Event m_cancelEvent{platform::Event::Reset::Manual, false};
+    std::atomic<WaitObserver> m_observer{nullptr};
+    std::string m_errorText;
 };

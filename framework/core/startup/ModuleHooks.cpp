@@ -75,10 +75,8 @@ public:
 class CDuplicateInstanceProtectorModule final : public IModule {
 public:
     bool Init() override { return CTav::CDuplicateInstanceProtector::GetInstance().Init(); }
-    bool Start() override {
-        CTav::CDuplicateInstanceProtector::GetInstance().WaitForOtherInstances();
-        return true;
-    }
+    bool Start() override { return CTav::CDuplicateInstanceProtector::GetInstance().WaitForOtherInstances(); }
+    std::string GetErrorText() const override { return CTav::CDuplicateInstanceProtector::GetInstance().GetErrorText(); }
 };
 
 class CStorageModule final : public IModule {

@@ -194,6 +194,10 @@ std::string CTav::GetStartupParameter(const std::string& name, const std::string
     return it == m_startState.m_startupParameters.end() ? defaultValue : it->second;
 }
 
+void CTav::SetStartupParameter(const std::string& name, const std::string& value) {
+    m_startState.m_startupParameters[LowerCase(name)] = value;
+}
+
 bool CTav::DetectTestEnvironment(const Tav::Ng::Connections::CAddressTable* table) {
     if (table == nullptr) return false;
     for (const Tav::Ng::Connections::CAddressRow& row : table->rows)
@@ -275,7 +279,6 @@ CTav::CSystem::CSystem()
       m_pSystemReferences(&CSystemReferences::GetInstance()),
       m_pDuplicateInstanceProtector(&CDuplicateInstanceProtector::GetInstance()),
       m_pModuleHooks(&CModuleHooks::GetInstance()) {
-    Tav::Ng::Dns::CDnsEntry::GetInstance();
     m_applicationInfo.Load();
     PublishApplicationInfo();
     g_systemExists = true;
@@ -325,15 +328,18 @@ bool CTav::CSystem::Init() {
     hooks.Module(eTimers).Init();
     hooks.Module(eOldTimers).Init();
     hooks.Module(eSystemReferences).Init();
-    if (!hooks.Module(eDuplicateInstanceProtector).Init())
-        return fail("DuplicateInstanceProtector failed to initialize");
+    if (!hooks.Module(eDuplicateInstanceProtector).Init()) {
+        const std::string why = hooks.Module(eDuplicateInstanceProtector).GetErrorText();
+        return fail("DuplicateInstanceProtector failed to initialize" + (why.empty() ? std::string() : ": " + why));
+    }
     m_bInitialised = true;
     AddSplashLine("Duplicate instance protector initialized");
 
     // Another instance may hold the name until it ends: wait without the lock.
     mutex->Unlock();
-    hooks.Module(eDuplicateInstanceProtector).Start();
+    const bool mayStart = hooks.Module(eDuplicateInstanceProtector).Start();
     mutex->Lock();
+    if (!mayStart) return fail("Stopped while waiting for another instance with this number");
 
     hooks.Module(eOldDns).Init();  // a worker that does not start is no failure of the start
     hooks.Module(eDatabase).Init();

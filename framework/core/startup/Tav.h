@@ -180,6 +180,10 @@ public:
     uint32_t GetConfigurationStoreKind() const { return m_startState.m_configurationStoreKind; }
     // The start-up parameter `name` (looked up in lower case), or `defaultValue`.
     std::string GetStartupParameter(const std::string& name, const std::string& defaultValue) const;
+    // The program's choices, made before InitTavFramework: the store kind
+    // (0 to 4) and the start-up parameters (names lower-cased).
+    void SetConfigurationStoreKind(uint32_t kind) { m_startState.m_configurationStoreKind = kind; }
+    void SetStartupParameter(const std::string& name, const std::string& value);
     bool IsTestEnvironment() const { return m_startState.m_bTestEnvironment; }
     const CStartState& GetStartState() const { return m_startState; }
 

@@ -11,7 +11,6 @@
 #include "framework/configuration/ConfigurationStore.h"
 #include "framework/configuration/PushService.h"
 #include "framework/configuration/elements/TraceElements.h"
-#include "framework/configuration/trace/MemTraceConfig.h"
 #include "framework/configuration/trace/OpenFile.h"
 
 namespace config_test {
@@ -131,62 +130,6 @@ TEST_F(ElementTest, AnApplicationPartWithoutEnableIsNoElement) {
     apply("\\part\\p", "enable", std::nullopt);  // incomplete again: deleted
     EXPECT_EQ(parts.heard, (std::vector<std::string>{"change \\part\\p enable=1", "delete \\part\\p"}));
     push.UnregisterSet(&parts, false, "");
-}
-
-TEST_F(ElementTest, TheMemoryTraceFollowsItsLevel) {
-    m_store.SetInstanceBase("pc1", "app", "0");
-    cfg::CPushService push(m_store);
-    {
-        CFrameworkLock lock;
-        m_store.InsertLoaded("\\machines\\pc1\\app\\0\\system\\storage\\trace", "memtracelevel", Int(3));
-    }
-    std::vector<std::string> log;
-    cfg::FrameworkHooks().log = [&](const std::string& line) { log.push_back(line); };
-    Tav::Ng::LogTrace::MemTrace::_Private::CConfig config(m_store, push);
-    EXPECT_EQ(config.GetLevel(), 3);
-    EXPECT_TRUE(config.IsEnabled());
-
-    const auto change = [&](const char* name, std::optional<int32_t> value) {
-        CFrameworkLock lock;
-        const std::string key = "\\machines\\pc1\\app\\0\\system\\storage\\trace";
-        CConfigurationValue old;
-        const bool hasOld = m_store.GetValue(key, name, old);
-        push.ApplyChange(key, name, hasOld, old, value ? Int(*value) : old, !value, true, true);
-    };
-    change("MemTraceLevel", 0);
-    EXPECT_FALSE(config.IsEnabled());
-    change("MemTraceLevel", 9);
-    EXPECT_EQ(config.GetLevel(), 0) << "out of range";
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_NE(log[0].find("MemTraceLevel 9"), std::string::npos);
-    change("MemTraceLevel", 5);
-    EXPECT_EQ(config.GetLevel(), 5);
-    change("MemTraceUseDynamicBufferOnly", 1);
-    EXPECT_TRUE(config.GetUseDynamicBufferOnly());
-    change("MemTraceLevel", std::nullopt);
-    EXPECT_EQ(config.GetLevel(), 0);
-}
-
-TEST_F(ElementTest, TraceLinesAndDumpsReachTheMemoryTraceThroughItsHooks) {
-    std::vector<std::string> lines;
-    int dumps = 0;
-    cfg::FrameworkHooks().memTraceWrite = [&](const char* format, va_list args) {
-        char text[64];
-        std::vsnprintf(text, sizeof text, format, args);
-        lines.push_back(text);
-    };
-    cfg::FrameworkHooks().memTraceDump = [&] { ++dumps; };
-    const auto trace = [](const char* format, ...) {
-        va_list args;
-        va_start(args, format);
-        Tav::Ng::LogTrace::MemTrace::TraceFormat(format, args);
-        va_end(args);
-    };
-    // The framework's own configuration is empty: level 0, nothing kept.
-    trace("line %d", 1);
-    EXPECT_TRUE(lines.empty());
-    Tav::Ng::LogTrace::MemTrace::DumpTrace();
-    EXPECT_EQ(dumps, 1);
 }
 
 // ------------------------------------------------------------- the viewer

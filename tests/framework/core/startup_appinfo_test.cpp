@@ -161,17 +161,6 @@ TEST(AddressTableTest, UnusableAddressesAreLeftOutAndTheTableIsReadOnce) {
     EXPECT_FALSE(CTav::DetectTestEnvironment(module.GetLocalAddressTable()));
 }
 
-TEST(AddressTableTest, TheSystemsTableHasNoLoopbackOrZeroAddress) {
-    CConnectionsModule& module = CConnectionsModule::GetInstance();
-    module.SetAddressTableSource(nullptr);
-    const CAddressTable* table = module.GetLocalAddressTable();
-    ASSERT_NE(table, nullptr);
-    for (const auto& row : table->rows) {
-        EXPECT_NE(row.address, 0u);
-        EXPECT_NE(row.address, Ip(127, 0, 0, 1));
-    }
-}
-
 TEST_F(RecordedStartupTest, EnvironmentDetectionAtTheStart) {
     CTav::GetOptions().m_bFrameworkSplash = true;
     CFakeAddressSource& source = m_environment.m_addresses;

@@ -1,0 +1,198 @@
+#include "app/composition/Composition.h"
+
+#include "app/composition/Parameters.h"
+#include "framework/configuration/Configuration.h"
+#include "framework/configuration/CoreConfiguration.h"
+#include "framework/configuration/NetworkStorage.h"
+#include "framework/connections/LocalAddresses.h"
+#include "framework/connections/Udp.h"
+#include "framework/connections/dns/DnsQuery.h"
+#include "framework/core/logtrace/LogTrace.h"
+#include "framework/core/startup/ModuleHooks.h"
+#include "framework/core/startup/Tav.h"
+#include "framework/core/sync/Synchronization.h"
+#include "platform/registry/Registry.h"
+
+namespace Talmo::App {
+
+namespace cfg = Tav::Ng::Configuration;
+using Tav::Ng::LogTrace::CLogTraceFacade;
+using Tav::Ng::Startup::CModuleHooks;
+using Tav::Ng::Startup::EModule;
+using Tav::Ng::Startup::IModule;
+
+namespace {
+
+// Gives up the calling thread's one level of the framework lock while it
+// lives (a join of a thread that may need the lock).
+class CFrameworkLockReleased {
+public:
+    CFrameworkLockReleased()
+        : m_mutex(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex()),
+          m_held(m_mutex->IsHeldByCurrentThread()) {
+        if (m_held) m_mutex->Unlock();
+    }
+    ~CFrameworkLockReleased() {
+        if (m_held) m_mutex->Lock();
+    }
+    CFrameworkLockReleased(const CFrameworkLockReleased&) = delete;
+    CFrameworkLockReleased& operator=(const CFrameworkLockReleased&) = delete;
+
+private:
+    platform::RecursiveMutex* m_mutex;
+    bool m_held;
+};
+
+std::string DescribeKind(cfg::EConfigurationStoreKind kind) {
+    switch (kind) {
+        case cfg::cskRegistry:
+            return "the registry (" + platform::registry::HiveFilePath(platform::registry::Hive::CurrentUser) +
+                   ", HKCU\\" + cfg::CPhysicalStoreReg::kBaseKey + ")";
+        case cfg::cskDatabase:
+        case cfg::cskDatabase2:
+            return "the database";
+        case cfg::cskMemory:
+            return "memory (nothing stored)";
+        case cfg::cskMemoryInstance:
+        default:
+            return "memory for this instance (nothing stored)";
+    }
+}
+
+// The configuration: the store chosen and its tree loaded at the framework's
+// initialisation, so that every module after it reads the user's values;
+// the core reads through it from then on.
+class CConfigurationModule final : public IModule {
+public:
+    bool Init() override {
+        cfg::CConfiguration& configuration = cfg::CConfiguration::GetInstance();
+        configuration.Init();
+        cfg::CCoreConfiguration::GetInstance().Attach();
+        const cfg::EConfigurationStoreKind kind = configuration.GetStoreKind();
+        const bool loads = kind == cfg::cskRegistry || kind == cfg::cskDatabase || kind == cfg::cskDatabase2;
+        // Loads the tree (and starts the configuration-server connection
+        // when one is plugged in).
+        const bool inTime = configuration.Start();
+        CLogTraceFacade& log = CLogTraceFacade::GetInstance();
+        if (!loads) {
+            log.LogFormat("Configuration - store: %s", DescribeKind(kind).c_str());
+        } else if (configuration.IsLoaded()) {
+            Tav::Ng::Synchronization::CFrameworkLock lock;
+            log.LogFormat("Configuration - loaded %zu values from %s",
+                          cfg::CConfigurationStore::GetInstance().GetEntryCount(), DescribeKind(kind).c_str());
+        } else {
+            log.LogFormat("Configuration - could not load %s: %s", DescribeKind(kind).c_str(),
+                          configuration.GetErrorText().c_str());
+        }
+        cfg::CCoreConfiguration::GetInstance().AnnounceLoadedTree();
+        return inTime;
+    }
+    // The load happened in Init; the management link, when there is one,
+    // was started with it.
+    bool Start() override { return true; }
+    void Stop() override {
+        cfg::CConfiguration::GetInstance().Stop();
+        cfg::CCoreConfiguration::GetInstance().Detach();
+    }
+    std::string GetErrorText() const override { return cfg::CConfiguration::GetInstance().GetErrorText(); }
+};
+
+class CNetworkStorageModule final : public IModule {
+public:
+    bool Init() override { return cfg::CNetworkStorage::GetInstance().Init(); }
+};
+
+class CUdpModule final : public IModule {
+public:
+    bool Init() override { return Tav::Ng::Connections::Udp::CUdp::GetInstance().Init(); }
+    // Every listener is asked to exit; the thread pool's shut-down waits
+    // until the last one has gone.
+    void Stop() override { Tav::Ng::Connections::Udp::CUdp::GetInstance().Exit(); }
+};
+
+class COldDnsModule final : public IModule {
+public:
+    bool Init() override {
+        if (Tav::Ng::DnsOld::CDnsQuery::GetInstance().Start(&Tav::Ng::Dns::GetFrameworkLockObject())) return true;
+        CLogTraceFacade::GetInstance().LogFormat("DnsOld - the query worker did not start");
+        return false;
+    }
+    // The worker takes the framework lock for its queue: it is joined
+    // without it.
+    void Stop() override {
+        CFrameworkLockReleased released;
+        Tav::Ng::DnsOld::CDnsQuery::GetInstance().Stop();
+    }
+};
+
+}  // namespace
+
+struct CComposition::CModules {
+    CConfigurationModule configuration;
+    CNetworkStorageModule networkStorage;
+    CUdpModule udp;
+    COldDnsModule oldDns;
+
+    struct CSlot {
+        EModule slot;
+        IModule* module;
+    };
+    CSlot slots[4] = {
+        {Tav::Ng::Startup::eConfiguration, &configuration},
+        {Tav::Ng::Startup::eNetworkStorage, &networkStorage},
+        {Tav::Ng::Startup::eUdp, &udp},
+        {Tav::Ng::Startup::eOldDns, &oldDns},
+    };
+};
+
+CComposition::CComposition(const CCompositionSettings& settings)
+    : m_settings(settings), m_modules(std::make_unique<CModules>()) {}
+
+CComposition::~CComposition() { Uninstall(); }
+
+bool CComposition::Install() {
+    if (m_installed) return true;
+    std::map<std::string, std::string> parameters;
+    if (m_settings.readParametersFile && !ReadParameters(ParametersFilePath(), parameters, m_errorText)) return false;
+    for (const auto& [name, value] : m_settings.parameters) parameters[ParameterName(name)] = value;
+    if (!CheckParameters(parameters, m_errorText)) return false;
+
+    CTav* tav = CTav::GetInstance();
+    tav->SetConfigurationStoreKind(m_settings.storeKind);
+    for (const auto& [name, value] : parameters) tav->SetStartupParameter(name, value);
+    CModuleHooks& hooks = CModuleHooks::GetInstance();
+    for (const CModules::CSlot& slot : m_modules->slots) hooks.SetModule(slot.slot, slot.module);
+    Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(
+        &Tav::Ng::Connections::CSystemAddressSource::GetInstance());
+    m_installed = true;
+    return true;
+}
+
+void CComposition::Uninstall() {
+    if (!m_installed) return;
+    CModuleHooks& hooks = CModuleHooks::GetInstance();
+    for (const CModules::CSlot& slot : m_modules->slots)
+        if (&hooks.Module(slot.slot) == slot.module) hooks.SetModule(slot.slot, nullptr);
+    Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(nullptr);
+    m_installed = false;
+}
+
+bool CComposition::OpenConfiguration() {
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    if (!m_modules->configuration.Init()) {
+        m_errorText = m_modules->configuration.GetErrorText();
+        return false;
+    }
+    return true;
+}
+
+void CComposition::CloseConfiguration() {
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    m_modules->configuration.Stop();
+}
+
+std::string CComposition::DescribeStore() const {
+    return DescribeKind(cfg::CConfiguration::GetInstance().GetStoreKind());
+}
+
+}  // namespace Talmo::App

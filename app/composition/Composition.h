@@ -1,0 +1,72 @@
+#pragma once
+// The program's composition: puts every module built above the framework
+// core into its start-up slot (Tav::Ng::Startup::CModuleHooks) and makes the
+// framework object's choices (configuration-store kind, start-up
+// parameters) before the framework starts.
+//
+//   configuration   the configuration store (by default on the registry);
+//                   once loaded, the framework core reads its values and
+//                   hears of their changes (logging, memory trace, lock
+//                   usage, storage targets)
+//   network storage
+//   UDP             listeners stopped at the shut-down
+//   older DNS       its query worker
+//   addresses       the computer's own addresses (test environment or not)
+//
+// The modules call the core's services themselves (log, timers, status
+// poster, start-up parameters, application information).
+//
+// One composition at a time; it takes its modules out of the slots again
+// when it goes. Build it on the start-up thread before InitTavFramework and
+// destroy it after ShutdownTavFramework.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Talmo::App {
+
+struct CCompositionSettings {
+    // The configuration-store kind (Tav::Ng::Configuration::EConfigurationStoreKind).
+    uint32_t storeKind = 2;  // the registry
+    // Read the framework parameters from the user's parameters file.
+    bool readParametersFile = true;
+    // Parameters set by the caller; they win over the file's.
+    std::map<std::string, std::string> parameters;
+};
+
+class CComposition {
+public:
+    explicit CComposition(const CCompositionSettings& settings = CCompositionSettings());
+    ~CComposition();
+    CComposition(const CComposition&) = delete;
+    CComposition& operator=(const CComposition&) = delete;
+
+    // Makes the choices and installs the modules. False, with the reason in
+    // GetErrorText (the file and why), when the parameters cannot be read
+    // or are invalid; nothing is installed then.
+    bool Install();
+    // Takes the modules out of their slots (done by the destructor too).
+    void Uninstall();
+
+    const std::string& GetErrorText() const { return m_errorText; }
+
+    // The configuration alone, for tools that read or write it without
+    // starting the framework: the configuration module's Init (store chosen,
+    // tree loaded) and its Stop. Install first.
+    bool OpenConfiguration();
+    void CloseConfiguration();
+
+    // What the configuration module last loaded: "the registry (<path>)" or
+    // "memory (nothing stored)" ...
+    std::string DescribeStore() const;
+
+private:
+    struct CModules;
+    CCompositionSettings m_settings;
+    std::unique_ptr<CModules> m_modules;
+    bool m_installed = false;
+    std::string m_errorText;
+};
+
+}  // namespace Talmo::App

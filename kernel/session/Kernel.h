@@ -1,0 +1,319 @@
+#pragma once
+// CKernel: the client's one session object between the user interface and
+// the transport. It keeps the session numbers, the user's contacts and
+// groups, the pending requests and the kernel timers, routes every message
+// that arrives, dispatches the server's messages and tells the windows what
+// happened with WM_KERNEL_NOTIFY.
+//
+// The kernel has no lock of its own: every public operation takes the
+// framework-wide recursive lock (CFrameworkLock) for its run, and the
+// operations documented as lock-free expect their caller to hold it.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "framework/memdbs/MemDbs.h"
+#include "framework/memdbs/MemDbsTimerQueue.h"
+#include "kernel/session/InternetTest.h"
+#include "kernel/session/KernelRouter.h"
+#include "kernel/session/KernelTypes.h"
+#include "platform/win/Window.h"
+#include "protocol/signaling/VoipSignalingMessageV2.h"
+
+class CSignalingEncryption;
+class CQuennixAndConnectionServerMessage;
+
+namespace Kernel {
+// The listener of a user-server query: exactly one of the two is called.
+class IVerificationServer {
+public:
+    virtual void OnResponse(const CVoipSignalingMessageV2& reply) = 0;
+    virtual void OnFailure() = 0;
+
+protected:
+    ~IVerificationServer() = default;
+};
+}  // namespace Kernel
+
+class CKernel : public IInternetTest {
+public:
+    using HWND = platform::win::HWND;
+
+    // A kernel request waiting for its replies.
+    struct TPendingRequest {
+        uint16_t m_usId = 0;
+        HWND m_hReplyWnd = nullptr;
+        uint32_t m_uiReplyMsg = 0;
+        uint32_t m_uiTimeout = 30000;
+        int32_t m_iRepliesExpected = -1;  // -1: any number
+    };
+    struct TPendingQuery {
+        uint16_t m_usId = 0;
+        Kernel::IVerificationServer* m_pListener = nullptr;
+    };
+    struct TPendingOperations {
+        bool m_bPasswordChange = false;
+        bool m_bEmailChange = false;
+        bool m_bMailRequest = false;
+        HWND m_hReplyWnd = nullptr;
+        uint32_t m_uiReplyMsg = 0;
+    };
+    // A connection event handed to the state machine.
+    struct TPostedEvent {
+        int32_t m_iEvent = 0;
+        int32_t m_iCode = 0;
+        std::string m_csText;
+        std::shared_ptr<CVoipSignalingMessageV2> m_pMessage;
+    };
+    // The registration data of a new account.
+    struct TRegistration {
+        HWND m_hReplyWnd = nullptr;
+        uint32_t m_uiReplyMsg = 0;
+        std::array<std::string, 7> m_acsTexts;
+        uint32_t m_uiYearMonth = 0;
+        uint16_t m_usDay = 0;
+        int32_t m_iValue1 = 0;
+        int32_t m_iValue2 = 0;
+    };
+
+    static constexpr uint16_t kFirstRequestId = 1;
+    static constexpr uint16_t kLastRequestId = 59999;
+
+    static CKernel& GetInstance();
+
+    // A kernel on `router` (the program's is set by the composition root
+    // with SetRouter before Init).
+    explicit CKernel(IKernelRouter* router = nullptr);
+    virtual ~CKernel();
+    CKernel(const CKernel&) = delete;
+    CKernel& operator=(const CKernel&) = delete;
+
+    void SetRouter(IKernelRouter* router) { m_pRouter = router; }
+    // The random numbers of the reconnect back-off.
+    void SetRandomSource(std::function<uint32_t()> random);
+    // The stored account's user name (checked against every server message).
+    void SetAccountUserName(const std::string& name);
+
+    // ---- Lifetime --------------------------------------------------------
+    bool Init(void* mainDialog, HWND window, uint32_t kernelMessage, uint32_t callMessage, uint32_t p2pSessionMessage,
+              uint32_t click2CallMessage, int32_t& reason, int32_t& code);
+    bool IsInitialised();
+    void ShutdownStep1();
+    void ShutdownStep2();
+    void ShutdownStep3(int32_t reasonCode, const std::string& reasonText);
+    void ShutdownStep4();
+    void ShutdownStep5();
+    void ShutdownStep6();
+    void ShutdownStep7();
+
+    void Connect();
+    void Disconnect(int32_t reasonCode, const std::string& reasonText);
+    void Reconnect(int32_t reasonCode, const std::string& reasonText);
+    bool IsLoggedOn();
+    bool IsDisconnected();
+    bool IsConnecting();
+    EConnectionState GetConnectionState();
+    // Stores and logs the state and tells every registered state window.
+    void SetConnectionState(EConnectionState state);
+
+    // Connection events for the state machine, in posting order.
+    void PostConnectionEvent(int32_t event, int32_t code = 0, const std::string& text = std::string());
+    void PostConnectionEventWithMessage(int32_t event, const CVoipSignalingMessageV2& message);
+    std::vector<TPostedEvent> TakePostedEvents();
+
+    // ---- Timers ------------------------------------------------------------
+    void StartTimer(int32_t timer);
+    void StopTimer(int32_t timer);
+    bool IsTimerRunning(int32_t timer);
+    // The delay chosen at the last start of `timer` (0 when none).
+    uint32_t GetLastTimerDelay(int32_t timer);
+    // Runs the expiry of `timer` (the timer queue's worker calls it).
+    void OnTimer(int32_t timer);
+    void CountConnectAttempt();
+    void ResetConnectAttempts();
+    int32_t GetConnectAttempts();
+    int32_t GetReconnectBackoffClass(bool& due);
+    uint32_t GetReCheckInternetCounter();
+    int32_t GetPendingWorkCount();
+    uint32_t GetHeartbeatInterval();
+    bool IsHeartbeatAnswered();
+
+    // ---- Notifications ------------------------------------------------------
+    bool NotifyMainWindow(int32_t code);
+    bool NotifyMainWindowEx(int32_t code, platform::win::LPARAM value);
+    bool NotifyMainWindowWithMessage(int32_t code, const CVoipSignalingMessageV2* message);
+    bool NotifyMainWindowWithText(int32_t code, const std::string& text);
+    bool NotifyMainWindowWithTextAndValue(int32_t code, const std::string& text, int32_t value);
+    bool NotifyMainWindowWithValue(int32_t code, int32_t value);
+    bool NotifyMainWindowWithContact(int32_t code, std::unique_ptr<CContact> contact);
+    bool NotifyMainWindowWithGroup(int32_t code, std::unique_ptr<CContactGroup> group);
+    bool NotifyMainWindowWithStatus(std::unique_ptr<CContactStatusRecord> record);
+    bool NotifyMainWindowWithProfile(std::unique_ptr<CContactProfileRecord> record);
+    void RegisterStateWindow(bool add, HWND window, uint32_t message);
+
+    // ---- Requests -----------------------------------------------------------
+    bool SendRequest(HWND replyWindow, uint32_t replyMessage, uint16_t& requestId, CVoipSignalingMessageV2& message,
+                     uint32_t timeoutMs, int32_t repliesExpected);
+    bool IsRequestPending(uint16_t requestId);
+    bool RemoveRequest(uint16_t requestId);
+    bool GetRequest(uint16_t requestId, TPendingRequest& record);
+    void ReplyToRequest(TPendingRequest& record, uint16_t requestId, const CVoipSignalingMessageV2& reply);
+    bool RegisterQuery(Kernel::IVerificationServer* listener, uint16_t& queryId);
+    bool IsQueryPending(uint16_t queryId);
+    bool RemoveQuery(uint16_t queryId);
+
+    // ---- Sending (server route) ----------------------------------------------
+    bool SendSignalingMessage(CVoipSignalingMessageV2& message, int32_t route, int32_t callId);
+
+    // ---- Internet test ----------------------------------------------------------
+    // Runs a test on `test` whose answer becomes INTERNET_OK or INTERNET_NOT_OK.
+    bool StartInternetTest(CInternetTest& test);
+    void OnInternetOk(void* request, uint32_t context) override;
+    void OnInternetNotOk(void* request, uint32_t context) override;
+
+    // ---- Receiving ------------------------------------------------------------
+    void OnRouterData(int32_t kind, int32_t callId, const uint8_t* data, uint32_t length, bool peer, uint16_t extra,
+                      int32_t format);
+    void RouteIncomingMessage(int32_t callId, const CVoipSignalingMessageV2& message);
+    void DispatchServerMessage(const CVoipSignalingMessageV2& message);
+    void OnRouterLinkReport(int32_t kind, int32_t result, int32_t detail, int32_t callId);
+    void OnNatResult(int32_t result);
+    // The transport's heartbeat-interval reports: kind 6 raises, kind 7 sets.
+    void OnHeartbeatIntervalReport(int32_t kind, uint32_t value);
+    // The resolver's answer for the connection server: status 0 found, 1 failed.
+    void OnAddressResolved(const std::string& name, const uint8_t* address, int32_t status);
+    // The web configuration's reports.
+    void OnWebConfigLoaded();
+    void OnWebConfigChanged();
+    void OnWebConfigFailed();
+    void GetServerAddress(uint8_t* address);
+
+    // ---- User operations ------------------------------------------------------
+    bool SendContactInfo(const std::string& name, int32_t type);
+    bool ApproveContact(CContact& contact);
+    bool ModifyContact(const std::string& name, const CContact& contact);
+    bool MoveContactToGroup(const CContact& contact);
+    bool ModifyContactGroup(const CContactGroup& group);
+    bool DeleteContactGroup(uint16_t number);
+    bool UpdateContact(CContact& contact);
+    bool SetOwnStatus(int32_t status);
+    bool ChangePassword(HWND replyWindow, uint32_t replyMessage, std::string& oldPassword, std::string& newPassword);
+    bool ChangeEmailAddress(HWND replyWindow, uint32_t replyMessage, const std::string& address);
+    bool SendMailRequest(HWND replyWindow, uint32_t replyMessage, const CVoipSignalingTypes::IEMailRequestV1& request);
+    void EndMailRequest();
+    bool SearchUsers(HWND replyWindow, uint32_t replyMessage, uint16_t& queryId,
+                     const CVoipSignalingTypes::IESearchInfoV2& search);
+    bool SearchUsersV3(HWND replyWindow, uint32_t replyMessage, uint16_t& queryId,
+                       const CVoipSignalingTypes::IESearchInfoV3& search);
+    bool SendContactRequest(HWND replyWindow, uint32_t replyMessage, uint16_t& requestId, const CContact& contact);
+    bool SendAddGroupRequest(HWND replyWindow, uint32_t replyMessage, uint16_t& requestId, const CContactGroup& group);
+    bool RequestChargeInfo(HWND replyWindow, uint32_t replyMessage, uint16_t& requestId, uint32_t sessionType,
+                           uint16_t sourceValue, const std::string& sourceText, const std::string& destinationText,
+                           bool destinationIsContact, uint32_t timeoutMs);
+    void Register(const TRegistration& registration);
+    TPendingOperations GetPendingOperations();
+
+    // ---- Call registry ----------------------------------------------------------
+    int32_t GetSlotKind(int32_t callId);
+    int32_t GetCallIdsInUse();
+    void OnSessionEnded(int32_t callId);
+
+    // ---- Tables and session values -------------------------------------------
+    bool FindContact(const std::string& name, int32_t type, CContact& contact);
+    void StoreContact(const CContact& contact);
+    bool FindGroup(uint16_t number, CContactGroup& group);
+    void StoreGroup(const CContactGroup& group);
+    int32_t GetContactCount();
+    int32_t GetGroupCount();
+    uint32_t GetSessionNumber();
+    void SetSessionNumber(uint32_t number);
+    uint32_t GetMediaKey(uint8_t* key, uint32_t size);
+    std::string GetEmailAddress();
+    std::string GetDisplayName();
+    bool IsSwitchToZup();
+    bool IsLogonSilent();
+
+private:
+    using TContactKey = CMemDbsCombi<CMemDbsString<64, 1>, CMemDbsInt>;
+    using TContactTable = CMemDbs<TContactKey, CContact>;
+    using TGroupTable = CMemDbs<CMemDbsUInt, CContactGroup>;
+    using TRequestTable = CMemDbs<CMemDbsUInt, TPendingRequest>;
+    using TQueryTable = CMemDbs<CMemDbsUInt, TPendingQuery>;
+
+    static void TimerQueueExpiry(uintptr_t self);
+    void OnTimerQueueExpiry();
+    uint32_t NextRandom();
+    uint32_t ChooseDelay(int32_t timer, bool& notify);
+    bool AllocateRequestId(uint16_t& requestId);
+    bool RegisterRequest(HWND replyWindow, uint32_t replyMessage, uint16_t& requestId, uint32_t timeoutMs,
+                         int32_t repliesExpected);
+    bool SendToServer(CVoipSignalingMessageV2& message);
+    // Registers a request with the default time-out under a fresh id and sends `message` with it.
+    bool SendNewRequest(HWND replyWindow, uint32_t replyMessage, uint16_t& requestId, int32_t repliesExpected,
+                        CVoipSignalingMessageV2& message);
+    // The registered window whose handle has the low 32 bits `value`, with `message`.
+    HWND FindRegisteredWindow(uint32_t value, uint32_t message);
+    void RouteEnvelopeFrame(const uint8_t* data, uint32_t length);
+    void HandleDecodeError(const uint8_t* data, size_t length, uint32_t errorCode);
+    bool DispatchLoggedOn(const CVoipSignalingMessageV2& m);
+    void TakeUserInfo(const CVoipSignalingMessageV2& m);
+    void SetHeartbeatFromAnswer(const CVoipSignalingMessageV2::IEInterval& interval);
+    void ReplyToPendingOperation(const CVoipSignalingMessageV2& m);
+    void PopupResultText(int32_t type, const CVoipSignalingMessageV2& m);
+    CContact ContactFromMessage(const CVoipSignalingMessageV2& m, const CVoipSignalingTypes::IEUserInfoV2* info);
+    void ApplyPicture(CContact& contact, const CVoipSignalingMessageV2& m);
+    bool SendNotification(int32_t code, platform::win::MessagePayload payload);
+    bool NotifyWindowExists();
+
+    IKernelRouter* m_pRouter = nullptr;
+    uint16_t m_usNextRequestId = 1;
+    TRequestTable m_PendingRequests{TRequestTable::kUnique};
+    uint16_t m_usNextQueryId = 1;
+    TQueryTable m_PendingQueries{TQueryTable::kUnique};
+    TContactTable m_ContactTable{TContactTable::kReplace};
+    TGroupTable m_ContactGroupTable{TGroupTable::kReplace};
+    std::unique_ptr<CSignalingEncryption> m_pSignalingEncryption;
+    bool m_bInitialised = false;
+    HWND m_hNotifyWnd = nullptr;
+    uint32_t m_uiKernelMsg = 0;
+    uint32_t m_uiP2PSessionMsg = 0;
+    void* m_pMainDlg = nullptr;
+    std::array<uint8_t, 100> m_abServerSessionKey{};
+    uint32_t m_uiServerSessionKeyLength = 0;
+    std::array<uint8_t, 100> m_abMediaKey{};
+    uint32_t m_uiMediaKeyLength = 0;
+    bool m_bServerVersionAtLeast101 = false;
+    std::string m_csUserName;
+    std::string m_csEmailAddress;
+    std::string m_csDisplayName;
+    std::array<std::string, 6> m_csRegistration;
+    uint32_t m_uiRegistrationYearMonth = 0;
+    uint16_t m_usRegistrationDay = 0;
+    int32_t m_iRegistrationValue1 = 0;
+    int32_t m_iRegistrationValue2 = 0;
+    uint32_t m_uiSessionNumber = 0;
+    uint32_t m_uiSequenceNumber = 0;
+    EConnectionState m_eConnectionState = csNULL;
+    bool m_bHeartbeatAnswered = true;
+    uint32_t m_uiHeartbeatInterval = 10000;
+    CMemDbsTimerQueue m_TimerQueue;
+    std::array<uint32_t, 128> m_auiTimerDelays{};
+    int32_t m_iConnectAttempts = -1;
+    uint32_t m_uiReCheckInternetCounter = 0;
+    std::vector<HWND> m_auiStateWindows;
+    std::vector<uint32_t> m_auiStateMessages;
+    TPendingOperations m_PendingOperations;
+    bool m_bRegister = false;
+    bool m_bLogonSilent = false;
+    bool m_bSwitchToZup = false;
+    std::array<uint8_t, 16> m_ServerAddress{};
+    void* m_hInternetTest = nullptr;
+    std::unique_ptr<CQuennixAndConnectionServerMessage> m_pEnvelope;
+    std::vector<TPostedEvent> m_PostedEvents;
+    std::function<uint32_t()> m_Random;
+    std::mt19937 m_DefaultRandom{std::random_device{}()};
+};

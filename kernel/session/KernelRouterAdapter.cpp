@@ -1,0 +1,102 @@
+#include "kernel/session/KernelRouterAdapter.h"
+
+#include "kernel/session/Kernel.h"
+#include "p2p/CallRouter.h"
+#include "p2p/P2PSession.h"
+
+// A P2P session as the kernel routes to it.
+class CKernelRouterAdapter::CSessionSlot final : public IKernelSlot {
+public:
+    CP2PSession* m_pSession = nullptr;
+
+    int32_t GetSlotKind() const override { return kindSession; }
+    void OnSignalingMessage(const CVoipSignalingMessageV2& message) override { m_pSession->OnMessage(message); }
+    void OnRemoteData(const uint8_t*, uint32_t, uint16_t) override {}
+    void OnTestMessage() override { m_pSession->OnTestMessage(); }
+    bool HasPeerData() const override { return true; }
+    void SetPeerData() override {}
+    void OnDeliveryFailure(int32_t detail) override { m_pSession->OnDeliveryFailure(detail); }
+};
+
+namespace {
+
+CKernel* KernelOf(void* context) { return static_cast<CKernel*>(context); }
+
+void OnLink(void* context, const TRouterLinkReport& report) {
+    KernelOf(context)->OnRouterLinkReport(report.m_kind, report.m_result, report.m_detail, report.m_callId);
+}
+
+void OnData(void* context, int32_t kind, int32_t callId, const uint8_t* data, uint32_t length, bool peer,
+            uint16_t extra, int32_t format) {
+    KernelOf(context)->OnRouterData(kind, callId, data, length, peer, extra, format);
+}
+
+// Public-address results belong to the calls, which do not take them yet.
+void OnAddress(void*, const TPublicAddressResult&, int32_t, const void*) {}
+
+void OnNat(void* context, int32_t result) { KernelOf(context)->OnNatResult(result); }
+
+void OnInterval(void* context, int32_t kind, uint32_t value) {
+    KernelOf(context)->OnHeartbeatIntervalReport(kind, value);
+}
+
+}  // namespace
+
+CKernelRouterAdapter::CKernelRouterAdapter() = default;
+CKernelRouterAdapter::~CKernelRouterAdapter() = default;
+
+bool CKernelRouterAdapter::Init(const char* productDomain, CKernel* kernel) {
+    return CCallRouter::GetInstance().Init(productDomain, &OnLink, &OnData, &OnAddress, &OnNat, &OnInterval, kernel, 0,
+                                           1);
+}
+
+void CKernelRouterAdapter::Shutdown() { CCallRouter::GetInstance().Shutdown(); }
+
+void CKernelRouterAdapter::SetEncryption(CSignalingEncryption* cipher) { CCallRouter::GetInstance().SetEncryption(cipher); }
+
+int32_t CKernelRouterAdapter::GetConnectionMethod() { return CCallRouter::GetInstance().GetConnectionMethod(); }
+
+bool CKernelRouterAdapter::SendMessage(const uint8_t* data, uint32_t length, bool encrypt, int32_t& route,
+                                       int32_t callId) {
+    TP2PRoute r;
+    r.m_type = route;
+    const bool sent = CCallRouter::GetInstance().SendMessage(data, length, encrypt, r, callId);
+    route = r.m_type;
+    return sent;
+}
+
+IKernelSlot* CKernelRouterAdapter::GetSlot(int32_t callId) {
+    if (callId < 0 || callId >= CCallRouter::kSlots) return nullptr;
+    CP2PReference* object = CCallRouter::GetInstance().GetSlotObject(callId);
+    if (object == nullptr) return nullptr;
+    if (object->GetSlotKind() == CP2PReference::kindSession) {
+        auto& shim = m_sessionSlots[static_cast<size_t>(callId)];
+        if (!shim) shim = std::make_unique<CSessionSlot>();
+        shim->m_pSession = static_cast<CP2PSession*>(object);
+        return shim.get();
+    }
+    return dynamic_cast<IKernelSlot*>(object);
+}
+
+int32_t CKernelRouterAdapter::GetCallIdsInUse() { return CCallRouter::GetInstance().GetCallIdsInUse(); }
+
+int32_t CKernelRouterAdapter::FindCallIdByServerCallId(int32_t serverCallId) {
+    return CCallRouter::GetInstance().FindCallIdByServerCallId(serverCallId);
+}
+
+int32_t CKernelRouterAdapter::FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1& peer,
+                                               int32_t remoteCallId) {
+    return CCallRouter::GetInstance().FindCallIdByPeer(peer, remoteCallId);
+}
+
+void CKernelRouterAdapter::ReleaseCallId(int32_t callId) { CCallRouter::GetInstance().ReleaseCallId(callId, 0, 0); }
+
+bool CKernelRouterAdapter::AcceptInboundSession(const CVoipSignalingMessageV2& setup, platform::win::HWND window,
+                                                uint32_t message, bool setVersion) {
+    auto session = std::make_unique<CP2PSession>(static_cast<uintptr_t>(platform::win::HwndValue(window)), message);
+    if (setVersion) session->SetVersion(4, 1, 462);
+    if (!session->AcceptInbound(setup, 2000)) return false;
+    // An accepted session lives in its slot and ends itself.
+    session.release();
+    return true;
+}

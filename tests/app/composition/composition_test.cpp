@@ -1,0 +1,355 @@
+// The program's composition run for real: the framework started with every
+// installed module in a temporary TALMO_HOME, values in the registry, changes
+// while it runs, the shut-down, the configuration's retry timer.
+//
+// The program starts the framework once per process, and the configuration
+// loads its tree once per process: each case runs in a process of its own
+// (gtest's re-executing death-test machinery), with a TALMO_HOME of its own.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/composition/Composition.h"
+#include "app/composition/Parameters.h"
+#include "framework/configuration/Configuration.h"
+#include "framework/configuration/FrameworkTimers.h"
+#include "framework/configuration/PushService.h"
+#include "framework/connections/Udp.h"
+#include "framework/connections/dns/DnsQuery.h"
+#include "framework/core/logtrace/MemTrace.h"
+#include "framework/core/startup/ModuleHooks.h"
+#include "framework/core/storage/Storage.h"
+#include "framework/core/startup/Tav.h"
+#include "framework/core/sync/Synchronization.h"
+#include "platform/registry/Registry.h"
+#include "platform/sync/Sync.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace cfg = Tav::Ng::Configuration;
+namespace reg = platform::registry;
+namespace Udp = Tav::Ng::Connections::Udp;
+using Tav::Ng::Startup::CModuleHooks;
+using Tav::Ng::Startup::EModule;
+using Tav::Ng::Startup::IModule;
+using Tav::Ng::Synchronization::CFrameworkLock;
+using Tav::Ng::Synchronization::CSynchronization;
+
+constexpr const char* kBaseKey = "Software\\Korvex\\ZurozereveRezurodAV\\NGConfiguration\\machines\\";
+
+// Waits, with a bound in real time only against a hang, for the condition.
+bool WaitUntil(const std::function<bool()>& condition, int seconds = 30) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+// Forwards to the module it wraps and records the calls in order.
+class CRecordingModule final : public IModule {
+public:
+    CRecordingModule(EModule slot, IModule& inner, std::vector<std::string>& calls)
+        : m_name(Tav::Ng::Startup::GetModuleName(slot)), m_inner(inner), m_calls(calls) {}
+    bool Init() override {
+        m_calls.push_back(m_name + ".Init");
+        return m_inner.Init();
+    }
+    bool Start() override {
+        m_calls.push_back(m_name + ".Start");
+        return m_inner.Start();
+    }
+    void Stop() override {
+        m_calls.push_back(m_name + ".Stop");
+        m_inner.Stop();
+    }
+    std::string GetErrorText() const override { return m_inner.GetErrorText(); }
+
+private:
+    std::string m_name;
+    IModule& m_inner;
+    std::vector<std::string>& m_calls;
+};
+
+class CUdpRecorder final : public Udp::IUdp {
+public:
+    void OnUdpOpened(uint32_t, uintptr_t, const char*, uint16_t port) override {
+        m_port = port;
+        m_opened.Set();
+    }
+    void OnUdpError(uint32_t, uintptr_t, const Udp::TUdpError&) override {}
+    void OnUdpData(uint32_t, uintptr_t, const sockaddr_in&, const void*, uint32_t) override {}
+    platform::Event m_opened{platform::Event::Reset::Manual, false};
+    std::atomic<uint16_t> m_port{0};
+};
+
+// The store's completion of one request.
+class CWriteOwner final : public cfg::IConfigurationStore {
+public:
+    void OnResult(uintptr_t, bool success, const std::string&, bool) override {
+        m_success = success;
+        m_done.Set();
+    }
+    platform::Event m_done{platform::Event::Reset::Manual, false};
+    std::atomic<bool> m_success{false};
+};
+
+class CompositionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/talmo-composition-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_home = pattern;
+        if (const char* previous = std::getenv("TALMO_HOME")) m_previousHome = previous;
+        ::setenv("TALMO_HOME", m_home.c_str(), 1);
+        m_savedOptions = CTav::GetOptions();
+        CTav::COptions& options = CTav::GetOptions();
+        options.m_bFrameworkSplash = false;
+        options.m_bManagementServiceLink = false;
+        options.m_bStatusMessages = false;
+        options.m_bVersionServerOff = true;
+        options.m_bDuplicateInstanceProtectionOff = true;
+        CTav::GetSystem()->PublishApplicationInfo();
+    }
+    void TearDown() override {
+        CTav::GetInstance()->ShutdownTavFramework();
+        m_composition.reset();
+        CModuleHooks::GetInstance().RestoreDefaults();
+        CTav::GetOptions() = m_savedOptions;
+        if (m_previousHome.empty()) {
+            ::unsetenv("TALMO_HOME");
+        } else {
+            ::setenv("TALMO_HOME", m_previousHome.c_str(), 1);
+        }
+        std::error_code ignored;
+        fs::remove_all(m_home, ignored);
+    }
+
+    // The registry key of the machine's system values ("\machines\<computer>\system\<key>").
+    std::string SystemKey(const std::string& key) const {
+        return kBaseKey + CTav::GetSystem()->GetComputerName() + "\\system" + (key.empty() ? "" : "\\" + key);
+    }
+    void SetRegistryDword(const std::string& key, const std::string& name, uint32_t value) {
+        reg::Key handle;
+        ASSERT_EQ(reg::Key::Create(reg::Hive::CurrentUser, SystemKey(key), handle), reg::Error::Ok);
+        ASSERT_EQ(handle.SetDword(name, value), reg::Error::Ok);
+    }
+    // The absolute key of the store.
+    std::string StoreKey(const std::string& key) {
+        std::string absolute = key;
+        CFrameworkLock lock;
+        cfg::CConfigurationStore::GetInstance().MakeAbsoluteKey(absolute, cfg::CConfigurationStore::kScopeSystem);
+        return absolute;
+    }
+    // A change as the management message handler makes it: into the tree,
+    // then through the push service.
+    void ChangeWhileRunning(const std::string& key, const std::string& name, std::optional<int32_t> value) {
+        const std::string absolute = StoreKey(key);
+        CFrameworkLock lock;
+        cfg::CConfigurationStore& store = cfg::CConfigurationStore::GetInstance();
+        cfg::CConfigurationValue old;
+        const bool hasOld = store.GetValue(absolute, name, old);
+        cfg::CConfigurationValue now;
+        if (value) {
+            now.SetInteger(*value);
+            store.InsertLoaded(absolute, name, now);
+        } else {
+            store.RemoveValue(absolute, name);
+        }
+        cfg::CPushService::GetInstance().ApplyChange(absolute, name, hasOld, old, value ? now : old, !value, true,
+                                                     true);
+    }
+    // Runs the case in a child process of its own; its failures fail it.
+    void RunAlone(const std::function<void()>& body) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                body();
+                const bool failed = ::testing::Test::HasFailure();
+                TearDown();
+                std::fflush(stdout);
+                std::_Exit(failed ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    bool Compose() {
+        m_composition = std::make_unique<Talmo::App::CComposition>();
+        return m_composition->Install();
+    }
+
+    std::string m_home;
+    std::string m_previousHome;
+    CTav::COptions m_savedOptions;
+    std::unique_ptr<Talmo::App::CComposition> m_composition;
+};
+
+TEST_F(CompositionTest, TheRealModulesStartInTheFrameworksOrderAndStopAgain) {
+    RunAlone([&] {
+        ASSERT_TRUE(Compose());
+        CModuleHooks& hooks = CModuleHooks::GetInstance();
+        std::vector<std::string> calls;
+        std::vector<std::unique_ptr<CRecordingModule>> recorders;
+        for (EModule slot : {Tav::Ng::Startup::eOldDns, Tav::Ng::Startup::eConfiguration, Tav::Ng::Startup::eUdp,
+                             Tav::Ng::Startup::eNetworkStorage, Tav::Ng::Startup::eStorage,
+                             Tav::Ng::Startup::eSynchronizationConfig}) {
+            IModule& installed = hooks.Module(slot);
+            recorders.push_back(std::make_unique<CRecordingModule>(slot, installed, calls));
+            // The composition's modules are in their slots (not the built-in ones).
+            if (slot != Tav::Ng::Startup::eStorage && slot != Tav::Ng::Startup::eSynchronizationConfig) {
+                IModule* previous = hooks.SetModule(slot, nullptr);
+                EXPECT_EQ(previous, &installed) << Tav::Ng::Startup::GetModuleName(slot);
+            }
+            hooks.SetModule(slot, recorders.back().get());
+        }
+
+        ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
+        EXPECT_EQ(calls, (std::vector<std::string>{"OldDns.Init", "Configuration.Init", "Udp.Init", "NetworkStorage.Init",
+                                                   "Storage.Start", "SynchronizationConfig.Start"}));
+        // The registry store is loaded and its worker runs; the older DNS worker
+        // takes queries.
+        EXPECT_TRUE(cfg::CConfiguration::GetInstance().IsLoaded());
+        EXPECT_EQ(cfg::CConfiguration::GetInstance().GetStoreKind(), cfg::cskRegistry);
+        EXPECT_NE(m_composition->DescribeStore().find(reg::HiveFilePath(reg::Hive::CurrentUser)), std::string::npos);
+
+        calls.clear();
+        CTav::GetInstance()->ShutdownTavFramework();
+        EXPECT_EQ(calls, (std::vector<std::string>{"SynchronizationConfig.Stop", "OldDns.Stop", "Configuration.Stop",
+                                                   "Udp.Stop", "Storage.Stop"}));
+        hooks.RestoreDefaults();
+    });
+}
+
+TEST_F(CompositionTest, RegistryValuesReachTheLockThresholdAndTheMemoryTraceAndSoDoChanges) {
+    RunAlone([&] {
+        SetRegistryDword("ngframeworklockusage", "HighLockUsageThreshold", 77);
+        SetRegistryDword("Storage\\Trace", "MemTraceLevel", 3);
+        ASSERT_TRUE(Compose());
+        ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
+        using Tav::Ng::LogTrace::MemTrace::_Private::CConfig;
+        EXPECT_EQ(CSynchronization::GetInstance().GetHighLockUsageThreshold(), 77u);
+        EXPECT_EQ(CConfig::GetInstance().GetLevel(), 3);
+
+        // Changes while the framework runs reach the same settings.
+        ChangeWhileRunning("ngframeworklockusage", "highlockusagethreshold", 120);
+        ChangeWhileRunning("Storage\\Trace", "memtracelevel", 5);
+        ChangeWhileRunning("Storage\\Trace", "memtraceusedynamicbufferonly", 1);
+        EXPECT_EQ(CSynchronization::GetInstance().GetHighLockUsageThreshold(), 120u);
+        EXPECT_EQ(CConfig::GetInstance().GetLevel(), 5);
+        EXPECT_TRUE(CConfig::GetInstance().UseDynamicBufferOnly());
+        // A deleted value means the default again.
+        ChangeWhileRunning("ngframeworklockusage", "highlockusagethreshold", std::nullopt);
+        ChangeWhileRunning("Storage\\Trace", "memtracelevel", std::nullopt);
+        EXPECT_EQ(CSynchronization::GetInstance().GetHighLockUsageThreshold(),
+                  CSynchronization::kDefaultHighLockUsageThreshold);
+        EXPECT_EQ(CConfig::GetInstance().GetLevel(), 0);
+        ChangeWhileRunning("Storage\\Trace", "memtraceusedynamicbufferonly", 0);
+    });
+}
+
+TEST_F(CompositionTest, TheCoreReadsTheConfigurationWithoutWaitingForTheFrameworkLock) {
+    // The core reads under its reader lock from any thread; a read that
+    // waited for the framework lock could deadlock against a thread that
+    // holds the framework lock and reads.
+    RunAlone([&] {
+        SetRegistryDword("ngframeworklockusage", "HighLockUsageThreshold", 61);
+        ASSERT_TRUE(Compose());
+        ASSERT_TRUE(CTav::GetInstance()->InitTavFramework());
+        CFrameworkLock held;
+        Tav::Ng::Storage::CConfigValue value;
+        std::atomic<bool> read{false};
+        std::thread reader([&] {
+            Tav::Ng::Storage::CConfigurationAccess::GetInstance().GetValue("NGFrameworkLockUsage",
+                                                                           "highlockusagethreshold", value);
+            read = true;
+        });
+        EXPECT_TRUE(WaitUntil([&] { return read.load(); }));
+        reader.join();
+        EXPECT_EQ(value.GetInteger(), 61);
+    });
+}
+
+TEST_F(CompositionTest, TheStorageTargetsFollowTheRegistry) {
+    RunAlone([&] {
+        // The log's directory comes from the registry at the start.
+        const fs::path logs = fs::path(m_home) / "configured-logs";
+        {
+            reg::Key handle;
+            ASSERT_EQ(reg::Key::Create(reg::Hive::CurrentUser, SystemKey("Storage\\Log\\local"), handle), reg::Error::Ok);
+            ASSERT_EQ(handle.SetString("directory", logs.string()), reg::Error::Ok);
+        }
+        ASSERT_TRUE(Compose());
+        ASSERT_TRUE(CTav::GetInstance()->InitTavFramework());
+        EXPECT_EQ(Tav::Ng::Storage::CStorage::GetInstance().GetLocalTarget(Tav::Ng::Storage::IStorageInterface::eLog)
+                      .directory,
+                  logs.string());
+    });
+}
+
+TEST_F(CompositionTest, TheShutdownStopsTheUdpListeners) {
+    RunAlone([&] {
+        ASSERT_TRUE(Compose());
+        ASSERT_TRUE(CTav::GetInstance()->InitTavFramework());
+        CUdpRecorder recorder;
+        uint32_t id = 0;
+        ASSERT_NE(Udp::Open(17, 0, &recorder, &id, 0, 0x0100007Fu, 0), nullptr);
+        ASSERT_TRUE(recorder.m_opened.Wait(30000));
+        EXPECT_EQ(Udp::CUdp::GetInstance().GetCount(), 1);
+        CTav::GetInstance()->ShutdownTavFramework();
+        EXPECT_EQ(Udp::CUdp::GetInstance().GetCount(), 0);
+        EXPECT_TRUE(Udp::CUdp::GetInstance().WaitUntilEmpty(0));
+    });
+}
+
+TEST_F(CompositionTest, TheRegistryRetryTimerRunsOnTheFrameworkTimers) {
+    RunAlone([&] {
+        ASSERT_TRUE(Compose());
+        ASSERT_TRUE(CTav::GetInstance()->InitTavFramework());
+        cfg::CFrameworkTimers& timers = cfg::CFrameworkTimers::GetInstance();
+        const uint64_t firedBefore = timers.GetFiredCount();
+        // Every write of the hive fails while its lock file is a folder.
+        const fs::path lockFile = fs::path(reg::StoreFolder()) / "user.registry.lock";
+        fs::create_directories(lockFile.parent_path());
+        fs::remove(lockFile);
+        fs::create_directory(lockFile);
+
+        CWriteOwner owner;
+        cfg::CConfigurationValue value;
+        value.SetInteger(42);
+        {
+            CFrameworkLock lock;
+            cfg::CConfigurationStore::GetInstance().WriteValue(StoreKey("retried"), "value", value, &owner, 0, true);
+        }
+        cfg::CPhysicalStoreReg& registry = cfg::CConfiguration::GetInstance().GetRegistryStore();
+        ASSERT_TRUE(WaitUntil([&] { return registry.IsRetrying(); }));
+        EXPECT_GE(timers.GetArmedCount(), 1u);
+        EXPECT_FALSE(owner.m_done.Wait(0));
+
+        // The framework timer fires the retry; once the hive can be written
+        // again the write completes.
+        fs::remove(lockFile);
+        ASSERT_TRUE(owner.m_done.Wait(30000));
+        EXPECT_TRUE(owner.m_success);
+        EXPECT_GT(timers.GetFiredCount(), firedBefore);
+        reg::Key handle;
+        ASSERT_EQ(reg::Key::Open(reg::Hive::CurrentUser, SystemKey("retried"), handle), reg::Error::Ok);
+        reg::Value stored;
+        ASSERT_EQ(handle.QueryValue("value", stored), reg::Error::Ok);
+    });
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Every global symbol is defined in one library only: a symbol that two
+# libtalmo_*.a define links or not by the order of the libraries, and the
+# program then runs the one the linker happened to take.
+#   one_definition.sh <folder with the libtalmo_*.a files>
+set -u
+dir=${1:?usage: one_definition.sh LIBRARY_FOLDER}
+shopt -s nullglob
+libs=("$dir"/libtalmo_*.a)
+if [ ${#libs[@]} -eq 0 ]; then
+  echo "no libtalmo_*.a in $dir" >&2
+  exit 1
+fi
+dups=$(for a in "${libs[@]}"; do
+         nm --defined-only -g -C "$a" 2>/dev/null |
+           awk -v lib="$(basename "$a")" -F'\n' '
+             / [TDBR] / { sub(/^[0-9a-fA-F]* [TDBR] /, ""); print $0 "\t" lib }'
+       done | sort -u |
+       awk -F'\t' '{ c[$1]++; l[$1] = l[$1] " " $2 } END { for (s in c) if (c[s] > 1) print s ":" l[s] }' | sort)
+if [ -n "$dups" ]; then
+  echo "symbols defined in more than one library:"
+  printf '%s\n' "$dups" | sed 's/^/  /'
+  exit 1
+fi
+echo "${#libs[@]} libraries, every global symbol defined once"

@@ -1,0 +1,246 @@
+#pragma once
+// Fakes around the kernel: a call router that keeps what it is asked to send
+// and serves fake slot objects, a window that records every message with its
+// payload, and a kernel started on both in a temporary home folder.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
+#include <thread>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernel/session/Kernel.h"
+#include "platform/win/Window.h"
+
+namespace kernel_test {
+
+using Msg = CVoipSignalingMessageV2;
+using platform::win::HWND;
+using platform::win::LPARAM;
+using platform::win::UINT;
+using platform::win::WPARAM;
+
+class FakeSlot final : public IKernelSlot {
+public:
+    explicit FakeSlot(int32_t kind) : m_kind(kind) {}
+    int32_t GetSlotKind() const override { return m_kind; }
+    void OnSignalingMessage(const Msg& message) override { m_messages.push_back(message.HeaderV2.MessageType); }
+    void OnRemoteData(const uint8_t*, uint32_t length, uint16_t extra) override {
+        m_remoteData.push_back(length);
+        m_extra = extra;
+    }
+    void OnTestMessage() override { ++m_testMessages; }
+    bool HasPeerData() const override { return m_peerData; }
+    void SetPeerData() override { m_peerData = true; }
+    void OnDeliveryFailure(int32_t detail) override { m_failures.push_back(detail); }
+
+    int32_t m_kind;
+    std::vector<int32_t> m_messages;
+    std::vector<uint32_t> m_remoteData;
+    uint16_t m_extra = 0;
+    int m_testMessages = 0;
+    bool m_peerData = false;
+    std::vector<int32_t> m_failures;
+};
+
+class FakeRouter final : public IKernelRouter {
+public:
+    struct Sent {
+        Msg message;
+        bool encrypted = false;
+        int32_t callId = 0;
+    };
+    bool Init(const char*, CKernel*) override { return m_initResult; }
+    void Shutdown() override { m_shutdown = true; }
+    void SetEncryption(CSignalingEncryption* cipher) override { m_cipher = cipher; }
+    int32_t GetConnectionMethod() override { return 0; }
+    bool SendMessage(const uint8_t* data, uint32_t length, bool encrypt, int32_t& route, int32_t callId) override {
+        if (!m_keepSent) return m_sendResult;
+        if (callId == -2) {
+            m_raw.emplace_back(data, data + length);
+            m_rawRoutes.push_back(route);
+            return m_sendResult;
+        }
+        Sent sent;
+        EXPECT_TRUE(sent.message.Decode(Msg::procConnectionServer, data, length, true));
+        sent.encrypted = encrypt;
+        sent.callId = callId;
+        m_sent.push_back(std::move(sent));
+        return m_sendResult;
+    }
+    IKernelSlot* GetSlot(int32_t callId) override {
+        auto it = m_slots.find(callId);
+        return it == m_slots.end() ? nullptr : it->second.get();
+    }
+    int32_t GetCallIdsInUse() override { return static_cast<int32_t>(m_slots.size()); }
+    int32_t FindCallIdByServerCallId(int32_t serverCallId) override {
+        auto it = m_serverCallIds.find(serverCallId);
+        return it == m_serverCallIds.end() ? -1 : it->second;
+    }
+    int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1& peer, int32_t remote) override {
+        return peer.Value1 == m_peer.Value1 && peer.Value2 == m_peer.Value2 && remote == m_peerRemoteId ? m_peerCallId
+                                                                                                         : -1;
+    }
+    void ReleaseCallId(int32_t callId) override { m_released.push_back(callId); }
+    bool AcceptInboundSession(const Msg&, HWND window, uint32_t message, bool setVersion) override {
+        m_sessions.push_back({window, message, setVersion});
+        return true;
+    }
+
+    FakeSlot& AddSlot(int32_t callId, int32_t kind) {
+        m_slots[callId] = std::make_unique<FakeSlot>(kind);
+        return *m_slots[callId];
+    }
+
+    struct Session {
+        HWND window;
+        uint32_t message;
+        bool setVersion;
+    };
+    bool m_initResult = true;
+    bool m_sendResult = true;
+    bool m_keepSent = true;
+    bool m_shutdown = false;
+    CSignalingEncryption* m_cipher = nullptr;
+    std::vector<Sent> m_sent;
+    std::vector<std::vector<uint8_t>> m_raw;
+    std::vector<int32_t> m_rawRoutes;
+    std::map<int32_t, std::unique_ptr<FakeSlot>> m_slots;
+    std::map<int32_t, int32_t> m_serverCallIds;
+    CVoipSignalingTypes::IEClientIdentifierV1 m_peer;
+    int32_t m_peerRemoteId = -1;
+    int32_t m_peerCallId = -1;
+    std::vector<int32_t> m_released;
+    std::vector<Session> m_sessions;
+};
+
+// One message a window received, with the payload it took.
+struct Received {
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    std::unique_ptr<Msg> signaling;
+    std::unique_ptr<std::string> text;
+    std::unique_ptr<CKernelTextValue> textValue;
+    std::unique_ptr<int32_t> cell;
+    std::unique_ptr<CContact> contact;
+    std::unique_ptr<CContactGroup> group;
+    std::unique_ptr<CContactStatusRecord> status;
+    std::unique_ptr<CContactProfileRecord> profile;
+};
+
+// Takes every payload the kernel may send; what it holds is freed with it.
+class RecordingWindow final : public platform::win::CWindow {
+public:
+    RecordingWindow() { EXPECT_TRUE(Create()); }
+    ~RecordingWindow() override { DestroyWindow(); }
+    platform::win::LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message < platform::win::WM_APP) return CWindow::WindowProc(message, wParam, lParam);
+        Received r;
+        r.message = message;
+        r.wParam = wParam;
+        r.lParam = lParam;
+        r.signaling = platform::win::TakeMessagePayload<Msg>(lParam);
+        r.text = platform::win::TakeMessagePayload<std::string>(lParam);
+        r.textValue = platform::win::TakeMessagePayload<CKernelTextValue>(lParam);
+        r.cell = platform::win::TakeMessagePayload<int32_t>(lParam);
+        r.contact = platform::win::TakeMessagePayload<CContact>(lParam);
+        r.group = platform::win::TakeMessagePayload<CContactGroup>(lParam);
+        r.status = platform::win::TakeMessagePayload<CContactStatusRecord>(lParam);
+        r.profile = platform::win::TakeMessagePayload<CContactProfileRecord>(lParam);
+        m_received.push_back(std::move(r));
+        return 0;
+    }
+    // The kernel notifications received, by code.
+    std::vector<const Received*> Notifications(int32_t code) const {
+        std::vector<const Received*> out;
+        for (const auto& r : m_received)
+            if (r.message == WM_KERNEL_NOTIFY && static_cast<int32_t>(r.wParam) == code) out.push_back(&r);
+        return out;
+    }
+    std::vector<int32_t> Codes() const {
+        std::vector<int32_t> out;
+        for (const auto& r : m_received)
+            if (r.message == WM_KERNEL_NOTIFY) out.push_back(static_cast<int32_t>(r.wParam));
+        return out;
+    }
+    std::vector<Received> m_received;
+};
+
+// A temporary TALMO_HOME for the test's lifetime.
+class TempHome {
+public:
+    TempHome() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "talmo-kernel-XXXXXX").string();
+        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_path = pattern;
+        const char* old = std::getenv("TALMO_HOME");
+        if (old != nullptr) m_old = old;
+        ::setenv("TALMO_HOME", m_path.c_str(), 1);
+    }
+    ~TempHome() {
+        if (m_old.empty())
+            ::unsetenv("TALMO_HOME");
+        else
+            ::setenv("TALMO_HOME", m_old.c_str(), 1);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+
+private:
+    std::string m_path;
+    std::string m_old;
+};
+
+constexpr const char* kUser = "alice";
+constexpr uint32_t kSession = 4711;
+
+// A kernel initialised on the fake router with a recording main window.
+class KernelFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kernel.SetAccountUserName(kUser);
+        int32_t reason = 0, code = 0;
+        kernel.Init(nullptr, window.GetSafeHwnd(), WM_KERNEL_NOTIFY, WM_CALL_NOTIFY, WM_P2PSESSION_NOTIFY,
+                    WM_CLICK2CALL_NOTIFY, reason, code);
+        ASSERT_TRUE(kernel.IsInitialised());
+    }
+    void TearDown() override {
+        kernel.ShutdownStep4();
+        kernel.ShutdownStep6();
+        kernel.ShutdownStep7();
+    }
+    void LogOn() {
+        kernel.SetSessionNumber(kSession);
+        kernel.SetConnectionState(csLOGGED_ON);
+    }
+    // A server message of this session and user.
+    static Msg ServerMessage(int32_t type) {
+        Msg m;
+        m.HeaderV2Present = true;
+        m.HeaderV2.MessageType = type;
+        m.HeaderV2.SessionId = kSession;
+        m.HeaderV2.SenderName = kUser;
+        return m;
+    }
+    static Msg WithResult(Msg m, int32_t code) {
+        m.ResultV1Present = true;
+        m.ResultV1.ResultCode = code;
+        return m;
+    }
+    std::vector<int32_t> Events() {
+        std::vector<int32_t> out;
+        for (const auto& e : kernel.TakePostedEvents()) out.push_back(e.m_iEvent);
+        return out;
+    }
+
+    TempHome home;
+    FakeRouter router;
+    CKernel kernel{&router};
+    RecordingWindow window;
+};
+
+}  // namespace kernel_test

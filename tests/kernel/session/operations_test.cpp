@@ -1,0 +1,201 @@
+// User operations: each sends the right message, needs logon (registration
+// aside), and its pending flag ends with the answer or the time-out.
+#include "kernel_test_support.h"
+
+namespace kernel_test {
+namespace {
+
+class Operations : public KernelFixture {
+protected:
+    const Msg& Last() {
+        EXPECT_FALSE(router.m_sent.empty());
+        return router.m_sent.back().message;
+    }
+    void SeedTables() {
+        CContact bob;
+        bob.m_csName = "bob";
+        bob.m_eType = CVoipSignalingTypes::ctUser;
+        bob.m_UserInfo.Username = "bob";
+        bob.m_UserInfo.ContactType = CVoipSignalingTypes::ctUser;
+        kernel.StoreContact(bob);
+        CContactGroup group;
+        group.m_usNumber = 8;
+        group.m_csName = "friends";
+        kernel.StoreGroup(group);
+    }
+};
+
+TEST_F(Operations, NothingWhileLoggedOff) {
+    SeedTables();
+    CContact c;
+    c.m_csName = "bob";
+    std::string oldPassword = "old", newPassword = "new";
+    uint16_t id = 99;
+    EXPECT_FALSE(kernel.SendContactInfo("bob", 1));
+    EXPECT_FALSE(kernel.ApproveContact(c));
+    EXPECT_FALSE(kernel.SetOwnStatus(3));
+    EXPECT_FALSE(kernel.ChangePassword(window.GetSafeHwnd(), 0x8400, oldPassword, newPassword));
+    EXPECT_FALSE(kernel.SearchUsers(window.GetSafeHwnd(), 0x8400, id, {}));
+    EXPECT_EQ(oldPassword, "old");
+    EXPECT_EQ(newPassword, "new");
+    EXPECT_EQ(id, 99);
+    EXPECT_TRUE(router.m_sent.empty());
+    EXPECT_FALSE(kernel.GetPendingOperations().m_bPasswordChange);
+}
+
+TEST_F(Operations, SendTheirMessages) {
+    LogOn();
+    SeedTables();
+    CContact bob;
+    ASSERT_TRUE(kernel.FindContact("bob", 1, bob));
+
+    ASSERT_TRUE(kernel.SendContactInfo("bob", 1));
+    EXPECT_EQ(Last().HeaderV2.MessageType, 6);
+    EXPECT_EQ(Last().UsernameV1.Username, "bob");
+    EXPECT_TRUE(Last().UserInfoV2Present);
+    EXPECT_FALSE(kernel.SendContactInfo("nobody", 1));
+
+    CContact approve;
+    approve.m_csName = "bob";
+    ASSERT_TRUE(kernel.ApproveContact(approve));
+    EXPECT_EQ(Last().HeaderV2.MessageType, 7);
+    EXPECT_EQ(approve.m_eType, CVoipSignalingTypes::ctUser);
+    ASSERT_TRUE(kernel.FindContact("bob", 1, bob));
+    EXPECT_EQ(bob.m_iStatus, 2);
+
+    bob.m_ui64Group = 8;
+    ASSERT_TRUE(kernel.ModifyContact("bob", bob));
+    EXPECT_EQ(Last().HeaderV2.MessageType, 10);
+    EXPECT_EQ(Last().ContactGroupNrV1, 8u);
+    EXPECT_TRUE(Last().PhoneNrInfoV1Present);
+
+    ASSERT_TRUE(kernel.MoveContactToGroup(bob));
+    EXPECT_EQ(Last().HeaderV2.MessageType, 31);
+    EXPECT_EQ(Last().ContactTypeV1, CVoipSignalingTypes::ctUser);
+
+    CContactGroup group;
+    group.m_usNumber = 8;
+    group.m_csName = "mates";
+    ASSERT_TRUE(kernel.ModifyContactGroup(group));
+    EXPECT_EQ(Last().HeaderV2.MessageType, 25);
+    EXPECT_EQ(Last().ContactGroupV1.Name, "mates");
+    ASSERT_TRUE(kernel.DeleteContactGroup(8));
+    EXPECT_EQ(Last().HeaderV2.MessageType, 26);
+    EXPECT_EQ(Last().ContactGroupV1.Name, "friends");
+    const size_t before = router.m_sent.size();
+    EXPECT_FALSE(kernel.DeleteContactGroup(9));
+    EXPECT_EQ(router.m_sent.size(), before);
+
+    CContact forward;
+    forward.m_csName = "me";
+    forward.m_iForwardValue = 3;
+    forward.m_acsForwardNumbers[0] = "+3170";
+    ASSERT_TRUE(kernel.UpdateContact(forward));
+    EXPECT_EQ(Last().HeaderV2.MessageType, 9);
+    EXPECT_TRUE(forward.m_abForwardFlags[0]);
+    EXPECT_EQ(forward.m_eType, CVoipSignalingTypes::ctUser);
+    EXPECT_EQ(Last().ForwardInfoV1.Mode, 3);
+    EXPECT_TRUE(Last().ForwardInfoV1.Entries[0].Enabled);
+    EXPECT_EQ(Last().ForwardInfoV1.Entries[0].Number, "+3170");
+
+    ASSERT_TRUE(kernel.SetOwnStatus(CVoipSignalingTypes::usOnline));
+    EXPECT_EQ(Last().HeaderV2.MessageType, 16);
+    EXPECT_EQ(Last().UserstatusV2.Status, CVoipSignalingTypes::usOnline);
+
+    uint16_t a = 0, b = 0, c = 0, d = 0;
+    ASSERT_TRUE(kernel.SearchUsers(window.GetSafeHwnd(), 0x8400, a, {}));
+    EXPECT_EQ(Last().HeaderV2.MessageType, 8);
+    EXPECT_TRUE(Last().SearchInfoV2Present);
+    ASSERT_TRUE(kernel.SearchUsersV3(window.GetSafeHwnd(), 0x8400, b, {}));
+    EXPECT_TRUE(Last().SearchInfoV3Present);
+    EXPECT_NE(a, b);
+    ASSERT_TRUE(kernel.SendContactRequest(window.GetSafeHwnd(), 0x8400, c, bob));
+    EXPECT_EQ(Last().HeaderV2.MessageType, 5);
+    EXPECT_EQ(Last().QueryIdV1, c);
+    ASSERT_TRUE(kernel.SendAddGroupRequest(window.GetSafeHwnd(), 0x8400, d, group));
+    EXPECT_EQ(Last().HeaderV2.MessageType, 24);
+    EXPECT_EQ(Last().QueryIdV1, d);
+    CKernel::TPendingRequest record;
+    ASSERT_TRUE(kernel.GetRequest(a, record));
+    EXPECT_EQ(record.m_iRepliesExpected, -1);
+    ASSERT_TRUE(kernel.GetRequest(c, record));
+    EXPECT_EQ(record.m_iRepliesExpected, 1);
+    EXPECT_EQ(record.m_uiTimeout, 30000u);
+
+    // Every message went to the server route, numbered in order.
+    for (size_t i = 0; i < router.m_sent.size(); ++i) {
+        EXPECT_EQ(router.m_sent[i].callId, -1);
+        EXPECT_EQ(router.m_sent[i].message.HeaderV2.SequenceNumber, i);
+        EXPECT_EQ(router.m_sent[i].message.HeaderV2.SenderName, kUser);
+    }
+}
+
+TEST_F(Operations, PasswordChangeSendsWipesAndEndsWithItsAnswer) {
+    LogOn();
+    RecordingWindow dialog;
+    std::string oldPassword = "old-secret", newPassword = "new-secret";
+    ASSERT_TRUE(kernel.ChangePassword(dialog.GetSafeHwnd(), 0x8401, oldPassword, newPassword));
+    EXPECT_EQ(Last().HeaderV2.MessageType, 11);
+    EXPECT_EQ(Last().PasswordV1, "new-secret");
+    EXPECT_EQ(Last().OldPasswordV1, "old-secret");
+    EXPECT_TRUE(oldPassword.empty());
+    EXPECT_TRUE(newPassword.empty());
+    EXPECT_TRUE(kernel.GetPendingOperations().m_bPasswordChange);
+    EXPECT_TRUE(kernel.IsTimerRunning(tmPendingOperationTimeout));
+
+    kernel.DispatchServerMessage(ServerMessage(114));
+    ASSERT_EQ(dialog.m_received.size(), 1u);
+    EXPECT_EQ(dialog.m_received[0].message, 0x8401u);
+    EXPECT_FALSE(kernel.GetPendingOperations().m_bPasswordChange);
+    EXPECT_TRUE(Events().empty());
+    // A later change from elsewhere logs off instead of reaching the dialog.
+    kernel.DispatchServerMessage(ServerMessage(114));
+    EXPECT_EQ(dialog.m_received.size(), 1u);
+    EXPECT_EQ(Events(), std::vector<int32_t>{evLOGOFF});
+}
+
+TEST_F(Operations, EmailAndMailFlagsEndWithAnswerOrTimeout) {
+    LogOn();
+    RecordingWindow dialog;
+    ASSERT_TRUE(kernel.ChangeEmailAddress(dialog.GetSafeHwnd(), 0x8402, "new@example.org"));
+    EXPECT_EQ(Last().HeaderV2.MessageType, 21);
+    EXPECT_EQ(Last().EmailAddressV1, "new@example.org");
+    Msg::IEMailRequestV1 mail;
+    mail.Text1 = "subject";
+    ASSERT_TRUE(kernel.SendMailRequest(dialog.GetSafeHwnd(), 0x8403, mail));
+    EXPECT_EQ(Last().HeaderV2.MessageType, 22);
+    EXPECT_EQ(Last().MailRequestV1.Text1, "subject");
+
+    kernel.DispatchServerMessage(ServerMessage(121));
+    ASSERT_EQ(dialog.m_received.size(), 1u);
+    EXPECT_EQ(dialog.m_received[0].message, 0x8403u) << "the last operation's reply message";
+    EXPECT_FALSE(kernel.GetPendingOperations().m_bMailRequest);
+    EXPECT_TRUE(kernel.GetPendingOperations().m_bEmailChange);
+    kernel.DispatchServerMessage(ServerMessage(121));
+    EXPECT_EQ(dialog.m_received.size(), 1u);
+
+    kernel.OnTimer(tmPendingOperationTimeout);
+    EXPECT_FALSE(kernel.GetPendingOperations().m_bEmailChange);
+    kernel.DispatchServerMessage(ServerMessage(120));
+    EXPECT_EQ(dialog.m_received.size(), 1u);
+
+    ASSERT_TRUE(kernel.SendMailRequest(dialog.GetSafeHwnd(), 0x8403, mail));
+    kernel.EndMailRequest();
+    EXPECT_FALSE(kernel.GetPendingOperations().m_bMailRequest);
+}
+
+TEST_F(Operations, RegisterWorksLoggedOffAndStartsTheConnection) {
+    RecordingWindow dialog;
+    CKernel::TRegistration r;
+    r.m_hReplyWnd = dialog.GetSafeHwnd();
+    r.m_uiReplyMsg = 0x8404;
+    r.m_acsTexts = {"new@example.org", "b", "c", "d", "e", "f", "g"};
+    kernel.Register(r);
+    EXPECT_EQ(Events(), std::vector<int32_t>{evREGISTER});
+    EXPECT_EQ(kernel.GetEmailAddress(), "new@example.org");
+    EXPECT_EQ(kernel.GetPendingOperations().m_hReplyWnd, dialog.GetSafeHwnd());
+    EXPECT_EQ(kernel.GetPendingOperations().m_uiReplyMsg, 0x8404u);
+}
+
+}  // namespace
+}  // namespace kernel_test

@@ -1,0 +1,275 @@
+// Routing of incoming messages: by reply window, by call id and by the peer
+// flag, from decoded messages and from raw router data.
+#include "kernel_test_support.h"
+#include "protocol/messages/EnvelopeRoute.h"
+
+namespace kernel_test {
+namespace {
+
+class Routing : public KernelFixture {
+protected:
+    void SetUp() override {
+        KernelFixture::SetUp();
+        LogOn();
+    }
+    static Msg PeerMessage(int32_t type) {
+        Msg m;
+        m.HeaderV2Present = true;
+        m.HeaderV2.MessageType = type;
+        m.HeaderV2.PeerFlag = true;
+        return m;
+    }
+    static Msg WithCallId(Msg m, uint32_t id, bool remote) {
+        m.CallIdV1Present = true;
+        m.CallIdV1.CallId = id;
+        m.CallIdV1.Remote = remote;
+        return m;
+    }
+};
+
+TEST_F(Routing, ByCallIdAndPeerFlag) {
+    FakeSlot& call = router.AddSlot(3, IKernelSlot::kindCall);
+    FakeSlot& session = router.AddSlot(4, IKernelSlot::kindSession);
+    FakeSlot& click = router.AddSlot(5, IKernelSlot::kindClick2Call);
+    router.m_serverCallIds[900] = 3;
+    router.m_peer = {1, 2};
+    router.m_peerRemoteId = 17;
+    router.m_peerCallId = 4;
+
+    struct Case {
+        const char* what;
+        Msg message;
+        int32_t callId;
+        FakeSlot* target;  // null: no slot gets it
+    };
+    Msg peerByClient = WithCallId(PeerMessage(305), 17, true);
+    peerByClient.ClientIdentifierV1Present = true;
+    peerByClient.ClientIdentifierV1 = {1, 2};
+    const Case cases[] = {
+        {"server message with a local call id", WithCallId(ServerMessage(303), 3, false), -1, &call},
+        {"server message with a known server call id", WithCallId(ServerMessage(304), 900, true), -1, &call},
+        {"server message to a click-to-call", WithCallId(ServerMessage(303), 5, false), -1, &click},
+        {"server message to a session is not taken", WithCallId(ServerMessage(303), 4, false), -1, nullptr},
+        {"peer message on its slot", PeerMessage(305), 4, &session},
+        {"peer message found by client and remote id", peerByClient, -1, &session},
+        {"peer message to a click-to-call is dropped", PeerMessage(305), 5, nullptr},
+        {"peer message to an empty slot is dropped", PeerMessage(305), 9, nullptr},
+        {"peer message without target is dropped", WithCallId(PeerMessage(305), 99, true), -1, nullptr},
+        {"call id above the slots", WithCallId(ServerMessage(303), 64, false), -1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (FakeSlot* s : {&call, &session, &click}) s->m_messages.clear();
+        window.m_received.clear();
+        kernel.RouteIncomingMessage(c.callId, c.message);
+        for (FakeSlot* s : {&call, &session, &click})
+            EXPECT_EQ(s->m_messages.size(), s == c.target ? 1u : 0u) << s->m_kind;
+        EXPECT_TRUE(window.m_received.empty());
+    }
+}
+
+TEST_F(Routing, CallSetupFromTheServerGoesToTheDispatcherWhateverItsCallId) {
+    FakeSlot& call = router.AddSlot(3, IKernelSlot::kindCall);
+    kernel.RouteIncomingMessage(3, WithCallId(ServerMessage(301), 3, false));
+    EXPECT_TRUE(call.m_messages.empty());
+    EXPECT_EQ(window.Notifications(msgINBOUND_CALL).size(), 1u);
+}
+
+TEST_F(Routing, UnknownRemoteServerCallIdGoesToTheDispatcher) {
+    kernel.RouteIncomingMessage(-1, WithCallId(ServerMessage(115), 12345, true));
+    EXPECT_EQ(window.Notifications(msgBALANCE).size(), 1u);
+}
+
+TEST_F(Routing, PeerCallSetupBySessionType) {
+    Msg plain = PeerMessage(301);
+    kernel.RouteIncomingMessage(-1, plain);
+    EXPECT_EQ(window.Notifications(msgINBOUND_CALL).size(), 0u) << "a peer's setup carries no session of ours";
+    Msg typeFive = PeerMessage(301);
+    typeFive.SessionTypeV1Present = true;
+    typeFive.SessionTypeV1 = 5;
+    kernel.RouteIncomingMessage(-1, typeFive);
+    Msg typeSeven = typeFive;
+    typeSeven.SessionTypeV1 = 7;
+    kernel.RouteIncomingMessage(-1, typeSeven);
+    ASSERT_EQ(router.m_sessions.size(), 2u);
+    EXPECT_TRUE(router.m_sessions[0].setVersion);
+    EXPECT_FALSE(router.m_sessions[1].setVersion);
+    EXPECT_EQ(router.m_sessions[0].window, window.GetSafeHwnd());
+    EXPECT_EQ(router.m_sessions[0].message, WM_P2PSESSION_NOTIFY);
+    // Other peer messages without a slot are dropped.
+    kernel.RouteIncomingMessage(-1, PeerMessage(305));
+    EXPECT_EQ(router.m_sessions.size(), 2u);
+}
+
+// A window named inside a message is told only when it registered with the
+// kernel, with the message it registered, and the message is of this session.
+TEST_F(Routing, WindowNamedInAMessageMustHaveRegistered) {
+    RecordingWindow stranger, stateWindow, requester;
+    kernel.RegisterStateWindow(true, stateWindow.GetSafeHwnd(), 0x8300);
+    uint16_t id = 0;
+    Msg request;
+    ASSERT_TRUE(kernel.SendRequest(requester.GetSafeHwnd(), 0x8301, id, request, 30000, -1));
+    auto named = [](HWND window, uint32_t message, uint32_t session) {
+        Msg m = ServerMessage(115);
+        m.HeaderV2.SessionId = session;
+        m.WindowMsgV1Present = true;
+        m.WindowMsgV1.Window = static_cast<uint32_t>(platform::win::HwndValue(window));
+        m.WindowMsgV1.Message = message;
+        return m;
+    };
+    kernel.RouteIncomingMessage(-1, named(stranger.GetSafeHwnd(), 0x8300, kSession));
+    kernel.RouteIncomingMessage(-1, named(stateWindow.GetSafeHwnd(), 0x9999, kSession));
+    kernel.RouteIncomingMessage(-1, named(stateWindow.GetSafeHwnd(), 0x8300, kSession + 1));
+    EXPECT_TRUE(stranger.m_received.empty());
+    EXPECT_TRUE(stateWindow.m_received.empty());
+    kernel.RouteIncomingMessage(-1, named(stateWindow.GetSafeHwnd(), 0x8300, kSession));
+    kernel.RouteIncomingMessage(-1, named(requester.GetSafeHwnd(), 0x8301, kSession));
+    ASSERT_EQ(stateWindow.m_received.size(), 1u);
+    ASSERT_TRUE(stateWindow.m_received[0].signaling);
+    EXPECT_EQ(stateWindow.m_received[0].signaling->HeaderV2.MessageType, 115);
+    EXPECT_EQ(requester.m_received.size(), 1u);
+    // Nothing else happened with those messages.
+    EXPECT_TRUE(window.Notifications(msgBALANCE).empty());
+}
+
+TEST_F(Routing, StaleSessionServerMessagesDoNotReachSlots) {
+    FakeSlot& call = router.AddSlot(3, IKernelSlot::kindCall);
+    Msg stale = WithCallId(ServerMessage(303), 3, false);
+    stale.HeaderV2.SessionId = kSession - 1;
+    kernel.RouteIncomingMessage(-1, stale);
+    EXPECT_TRUE(call.m_messages.empty());
+}
+
+TEST_F(Routing, RawRouterData) {
+    FakeSlot& call = router.AddSlot(3, IKernelSlot::kindCall);
+    FakeSlot& session = router.AddSlot(4, IKernelSlot::kindSession);
+    const uint8_t media[] = {1, 2, 3, 4};
+    kernel.OnRouterData(64, 3, media, sizeof media, true, 42, 0);
+    kernel.OnRouterData(64, 4, media, sizeof media, true, 42, 0);
+    kernel.OnRouterData(64, -1, media, sizeof media, false, 42, 0);
+    ASSERT_EQ(call.m_remoteData.size(), 1u);
+    EXPECT_EQ(call.m_remoteData[0], 4u);
+    EXPECT_EQ(call.m_extra, 42);
+    EXPECT_TRUE(call.m_peerData);
+    EXPECT_TRUE(session.m_remoteData.empty());
+    kernel.OnRouterData(128, 3, nullptr, 0, false, 0, 0);
+    kernel.OnRouterData(128, 4, nullptr, 0, false, 0, 0);
+    EXPECT_EQ(call.m_testMessages, 1);
+    EXPECT_EQ(session.m_testMessages, 1);
+
+    // Signalling bytes are decoded and routed.
+    Msg bonus = ServerMessage(804);
+    ASSERT_TRUE(bonus.Encode(Msg::procConnectionServer, 0, false));
+    kernel.OnRouterData(0, -1, bonus.Buffer.get(), bonus.EncodedLength, false, 0, 0);
+    EXPECT_EQ(window.Notifications(msgBonusQueryResponse).size(), 1u);
+    EXPECT_TRUE(Events().empty());
+}
+
+// An envelope's signalling message is routed first, then its user
+// notification is confirmed with the fixed receipt on the server route.
+TEST_F(Routing, EnvelopeFramesRouteAndConfirmNotifications) {
+    Msg bonus = ServerMessage(804);
+    ASSERT_TRUE(bonus.Encode(Msg::procConnectionServer, 0, false));
+    for (bool withNotification : {false, true}) {
+        SCOPED_TRACE(withNotification);
+        CQuennixAndConnectionServerMessage envelope;
+        ASSERT_TRUE(EnvelopeRoute::WrapSignalingMessage(envelope, bonus.Buffer.get(), bonus.EncodedLength));
+        envelope.m_cUserNotificationClientMessage.SetPresent(withNotification);
+        std::vector<uint8_t> frame;
+        ASSERT_TRUE(EnvelopeRoute::EncodeEnvelopeFrame(envelope, frame));
+        window.m_received.clear();
+        router.m_raw.clear();
+        kernel.OnRouterData(0, -1, frame.data(), static_cast<uint32_t>(frame.size()), false, 0, 1);
+        EXPECT_EQ(window.Notifications(msgBonusQueryResponse).size(), 1u);
+        ASSERT_EQ(router.m_raw.size(), withNotification ? 1u : 0u);
+        if (withNotification) {
+            EXPECT_EQ(router.m_raw[0][0], 2);
+            EXPECT_EQ(router.m_rawRoutes[0], 4);
+            CQuennixAndConnectionServerMessage receipt;
+            ASSERT_TRUE(receipt.Decode(router.m_raw[0].data() + 1, static_cast<uint32_t>(router.m_raw[0].size() - 1)));
+            const auto& result = receipt.m_cUserNotificationClientMessage.m_cMessage->m_ieResult;
+            EXPECT_TRUE(result.IsPresent());
+            EXPECT_EQ(std::string(result.m_description), EnvelopeRoute::kNotificationDelivered);
+        }
+    }
+    const uint8_t junk[] = {2, 0xFF, 0xFF, 0xFF};
+    kernel.OnRouterData(0, -1, junk, sizeof junk, false, 0, 1);
+    EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(Routing, UndecodableDataIsAMessageError) {
+    const uint8_t junk[] = {0, 0xFF, 0xFF, 0x00, 0x10, 1};
+    kernel.OnRouterData(0, -1, junk, sizeof junk, false, 0, 0);
+    const auto events = Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0], evMESSAGE_ERROR);
+    EXPECT_EQ(kernel.GetConnectionState(), csLOGGED_ON);
+}
+
+// A server message that lacks a mandatory element is reported to the server,
+// and the kernel drops the session and reconnects; a peer's is only an error.
+TEST_F(Routing, MissingMandatoryElementFromTheServerEndsTheSession) {
+    Msg peer = PeerMessage(602);
+    ASSERT_TRUE(peer.Encode(Msg::procConnectionServer, 0, false));
+    kernel.OnRouterData(0, 3, peer.Buffer.get(), peer.EncodedLength, true, 0, 0);
+    EXPECT_EQ(Events(), std::vector<int32_t>{evMESSAGE_ERROR});
+    EXPECT_TRUE(router.m_sent.empty());
+    EXPECT_EQ(kernel.GetConnectionState(), csLOGGED_ON);
+
+    Msg queued = ServerMessage(602);
+    ASSERT_TRUE(queued.Encode(Msg::procConnectionServer, 0, false));
+    kernel.OnRouterData(0, -1, queued.Buffer.get(), queued.EncodedLength, false, 0, 0);
+    EXPECT_EQ(Events(), std::vector<int32_t>{evMESSAGE_ERROR});
+    ASSERT_EQ(router.m_sent.size(), 1u);
+    EXPECT_EQ(router.m_sent[0].message.HeaderV2.MessageType, 201);
+    EXPECT_EQ(router.m_sent[0].message.ResultV1.ResultCode, 30);
+    EXPECT_EQ(router.m_sent[0].message.ResultV1.ResultText, "Missing mandatory IE in received message");
+    EXPECT_EQ(kernel.GetConnectionState(), csNULL);
+    EXPECT_TRUE(kernel.IsTimerRunning(tmReConnect));
+}
+
+TEST_F(Routing, LinkReportsAndNatResults) {
+    FakeSlot& call = router.AddSlot(3, IKernelSlot::kindCall);
+    struct Case {
+        int32_t kind, result, detail, callId;
+        int32_t event;  // -1 none
+    };
+    const Case cases[] = {
+        {0, 0, 0, 64, evHTTPS_OK},        {0, 8, 1, 64, evHTTPS_CLOSED}, {0, 8, 0, 64, evUDP_STOPPED},
+        {0, 8, 1, 3, -1},                 {0, 1, 0, 64, evHTTPS_FAIL},   {1, 8, 0, 64, evSERVER_TIMEOUT},
+        {1, 8, 1, 64, evSERVER_TIMEOUT},  {1, 8, 2, 64, -1},             {1, 3, 0, 64, -1},
+    };
+    for (const auto& c : cases) {
+        kernel.OnRouterLinkReport(c.kind, c.result, c.detail, c.callId);
+        const auto events = Events();
+        ASSERT_EQ(events.size(), c.event < 0 ? 0u : 1u) << c.kind << c.result << c.detail << c.callId;
+        if (c.event >= 0) {
+            EXPECT_EQ(events[0], c.event);
+        }
+    }
+    kernel.OnRouterLinkReport(1, 8, 5, 3);
+    ASSERT_EQ(call.m_failures.size(), 1u);
+    EXPECT_EQ(call.m_failures[0], 5);
+    kernel.OnNatResult(0);
+    kernel.OnNatResult(1);
+    kernel.OnNatResult(3);
+    kernel.OnNatResult(2);
+    EXPECT_EQ(Events(), (std::vector<int32_t>{evNAT_OK, evNAT_SWITCH, evNAT_FAIL}));
+}
+
+TEST_F(Routing, SlotKindsAndSessionEnd) {
+    router.AddSlot(3, IKernelSlot::kindCall);
+    router.AddSlot(5, IKernelSlot::kindClick2Call);
+    EXPECT_EQ(kernel.GetSlotKind(3), 1);
+    EXPECT_EQ(kernel.GetSlotKind(5), 3);
+    EXPECT_EQ(kernel.GetSlotKind(4), 0);
+    EXPECT_EQ(kernel.GetSlotKind(64), 0);
+    EXPECT_EQ(kernel.GetSlotKind(-1), 0);
+    EXPECT_EQ(kernel.GetCallIdsInUse(), 2);
+    kernel.OnSessionEnded(3);
+    EXPECT_EQ(router.m_released, std::vector<int32_t>{3});
+    EXPECT_EQ(Events(), std::vector<int32_t>{evSESSION_ENDED});
+}
+
+}  // namespace
+}  // namespace kernel_test

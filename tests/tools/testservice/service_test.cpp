@@ -1,0 +1,535 @@
+// The test service driven over loopback by scripted clients.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "p2p/Stun.h"
+#include "tests/tools/testservice/ServiceClient.h"
+#include "tools/testservice/TestService.h"
+
+namespace servicetest {
+namespace {
+
+using testservice::CTestService;
+
+// A telephone call's setup as the client sends it.
+Msg CallSetup(const std::string& number, uint32_t callId) {
+    Msg setup;
+    setup.DestinationV1Present = true;
+    setup.DestinationV1 = {2, number};
+    setup.SourceV3Present = true;
+    setup.MediaInfoV2Present = true;
+    setup.MediaInfoV2.Value1 = 1;
+    setup.DateTimeV1Present = true;
+    setup.CallIdV1Present = true;
+    setup.CallIdV1 = {false, callId};
+    return setup;
+}
+
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Certificates::Get().Ready()) << "openssl could not make the test certificates";
+        ASSERT_EQ(pipe(m_commands), 0);
+        testservice::TServiceConfig config;
+        std::string error;
+        ASSERT_TRUE(testservice::LoadServiceConfig(TALMO_SOURCE_DIR "/tools/testservice/testservice.ini", config,
+                                                   error))
+            << error;
+        m_service = std::make_unique<CTestService>(std::move(config), [this](const std::string& line) {
+            std::lock_guard<std::mutex> guard(m_logLock);
+            m_log.push_back(line);
+        });
+        testservice::TServiceOptions options;
+        options.m_certificateFile = Certificates::Get().Cert();
+        options.m_keyFile = Certificates::Get().Key();
+        options.m_commandInput = m_commands[0];
+        ASSERT_TRUE(m_service->Start(options, error)) << error;
+    }
+    void TearDown() override {
+        if (m_service) m_service->Stop();
+        for (int fd : m_commands)
+            if (fd >= 0) close(fd);
+    }
+    void Command(const std::string& line) { ASSERT_GT(write(m_commands[1], (line + "\n").data(), line.size() + 1), 0); }
+
+    uint16_t Port() const { return m_service->Ports().m_connection; }
+    std::vector<std::string> LogLines() {
+        std::lock_guard<std::mutex> guard(m_logLock);
+        return m_log;
+    }
+    // A client that has done the key exchange and logged on as `user`.
+    std::unique_ptr<ServiceClient> LoggedOn(const std::string& user, const std::string& password,
+                                            std::unique_ptr<Transport> transport = nullptr) {
+        auto client = transport ? std::make_unique<ServiceClient>(std::move(transport))
+                                : std::make_unique<ServiceClient>(Port());
+        EXPECT_TRUE(client->Connect());
+        Msg answer;
+        EXPECT_EQ(client->Logon(user, password, answer), 1);
+        // The contact data: groups, records, then one status per contact.
+        Msg records;
+        EXPECT_TRUE(client->ReceiveType(records, 107));
+        const size_t contacts = records.UserInfoV2ListPresent ? records.UserInfoV2List.size()
+                                : records.UserInfoV2.Username == user ? 0 : 1;
+        for (size_t i = 0; i < contacts; ++i) {
+            Msg status;
+            EXPECT_TRUE(client->ReceiveType(status, 110));
+        }
+        return client;
+    }
+
+    TempHome m_home;
+    int m_commands[2] = {-1, -1};
+    std::unique_ptr<CTestService> m_service;
+    std::mutex m_logLock;
+    std::vector<std::string> m_log;
+};
+
+TEST_F(ServiceTest, KeyExchangeGivesEachClientItsOwnSession) {
+    ServiceClient first(Port()), second(Port());
+    ASSERT_TRUE(first.Connect());
+    ASSERT_TRUE(second.Connect());
+    EXPECT_NE(first.Session(), 0u);
+    EXPECT_NE(first.Session(), second.Session());
+}
+
+TEST_F(ServiceTest, LogonAnswersByPassword) {
+    struct Case {
+        const char* user;
+        const char* password;
+        int result;
+    };
+    const Case cases[] = {
+        {"alice", "alice-test", 1},
+        {"alice", "wrong-pass", 2},
+        {"alice", "", 2},
+        {"nobody", "alice-test", 2},
+        {"bob", "alice-test", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + "/" + c.password);
+        ServiceClient client(Port());
+        ASSERT_TRUE(client.Connect());
+        Msg answer;
+        ASSERT_EQ(client.Logon(c.user, c.password, answer), c.result);
+        EXPECT_EQ(answer.HeaderV2.SessionId, client.Session());
+        if (c.result != 1) continue;
+        EXPECT_TRUE(answer.ZelInfoV1Present);
+        ASSERT_TRUE(answer.UserInfoV2Present);
+        EXPECT_EQ(answer.UserInfoV2.Username, "alice");
+        EXPECT_EQ(answer.UserInfoV2.Numbers[0], "+31201234567");
+        ASSERT_TRUE(answer.HeartbeatIntervalV1Present);
+        EXPECT_EQ(answer.HeartbeatIntervalV1.Interval, 20u);
+        ASSERT_TRUE(answer.CryptoKeyV1Present);
+        EXPECT_EQ(answer.CryptoKeyV1.Length, 16u);
+
+        // Then the groups, the contact records and each contact's status.
+        Msg groups, records;
+        ASSERT_TRUE(client.ReceiveType(groups, 126));
+        ASSERT_TRUE(client.ReceiveType(records, 107));
+        ASSERT_TRUE(records.UserInfoV2ListPresent);
+        std::vector<std::string> names;
+        for (const auto& info : records.UserInfoV2List) names.push_back(info.Username);
+        EXPECT_EQ(names, (std::vector<std::string>{"bob", "carol", "dave"}));
+        for (const char* name : {"bob", "carol", "dave"}) {
+            Msg status;
+            ASSERT_TRUE(client.ReceiveType(status, 110));
+            EXPECT_EQ(status.UsernameV1.Username, name);
+            EXPECT_EQ(status.UserstatusV2.Status, CVoipSignalingTypes::usOffline);
+        }
+    }
+    // Every message went into the log; no password did.
+    const std::vector<std::string> lines = LogLines();
+    int logons = 0;
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("alice-test"), std::string::npos) << line;
+        EXPECT_EQ(line.find("wrong-pass"), std::string::npos) << line;
+        if (line.find("\"dir\":\"in\",\"type\":1,") != std::string::npos) ++logons;
+    }
+    EXPECT_EQ(logons, 5);
+}
+
+TEST_F(ServiceTest, RequestsAfterLogonGetTheirAnswers) {
+    auto client = LoggedOn("bob", "bob-test");
+    struct Case {
+        int32_t request;
+        int32_t answer;
+        std::function<void(Msg&)> fill;
+        std::function<void(const Msg&)> check;
+    };
+    const Case cases[] = {
+        {2, 102, [](Msg&) {}, [](const Msg& m) { EXPECT_TRUE(m.HeartbeatIntervalV1Present); }},
+        {16, 116,
+         [](Msg& m) {
+             m.UserstatusV2Present = true;
+             m.UserstatusV2.Status = CVoipSignalingTypes::usAway;
+         },
+         [](const Msg& m) {
+             EXPECT_EQ(m.ResultV1.ResultCode, 1);
+             EXPECT_EQ(m.UserstatusV2.Status, CVoipSignalingTypes::usAway);
+         }},
+        {4, 104, [](Msg&) {}, [](const Msg& m) { EXPECT_EQ(m.ResultV1.ResultCode, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        Msg request;
+        c.fill(request);
+        client->Send(request, c.request);
+        Msg answer;
+        ASSERT_TRUE(client->ReceiveType(answer, c.answer));
+        EXPECT_EQ(answer.HeaderV2.SessionId, client->Session());
+        c.check(answer);
+    }
+}
+
+TEST_F(ServiceTest, CallToAnEchoNumberReflectsRtp) {
+    auto client = LoggedOn("alice", "alice-test");
+    Msg setup = CallSetup("0031000", 0x41);
+    client->Send(setup, 301);
+    Msg answer;
+    ASSERT_TRUE(client->ReceiveType(answer, 302));
+    ASSERT_EQ(answer.ResultV1.ResultCode, 1);
+    EXPECT_EQ(answer.CallIdV1.CallId, 0x41u);
+    ASSERT_TRUE(answer.MediaInfoV2Present);
+    EXPECT_EQ(answer.MediaInfoV2.Value1, 1);
+    const uint16_t mediaPort = static_cast<uint16_t>(answer.MediaInfoV2.Address1.Port);
+    EXPECT_EQ(mediaPort, m_service->Ports().m_rtp);
+    Msg ringing, connected;
+    ASSERT_TRUE(client->ReceiveType(ringing, 303));
+    ASSERT_TRUE(client->ReceiveType(connected, 304));
+
+    UdpPeer media;
+    int identical = 0;
+    for (uint16_t seq = 0; seq < 50; ++seq) {
+        std::vector<uint8_t> packet(12 + 160);
+        packet[0] = 0x80;
+        packet[1] = 8;
+        packet[2] = static_cast<uint8_t>(seq >> 8);
+        packet[3] = static_cast<uint8_t>(seq);
+        for (size_t i = 12; i < packet.size(); ++i) packet[i] = static_cast<uint8_t>(i * 7 + seq);
+        media.SendTo(mediaPort, packet);
+        std::vector<uint8_t> back;
+        ASSERT_TRUE(media.Receive(back, kWait));
+        if (back == packet) ++identical;
+    }
+    EXPECT_EQ(identical, 50);
+
+    Msg end;
+    end.EndCauseV1Present = true;
+    end.CallIdV1Present = true;
+    end.CallIdV1 = {false, 0x41};
+    client->Send(end, 305);
+    Msg ended;
+    ASSERT_TRUE(client->ReceiveType(ended, 306));
+    EXPECT_EQ(ended.CallIdV1.CallId, 0x41u);
+}
+
+TEST_F(ServiceTest, CallToAnUnknownNumberIsRefused) {
+    auto client = LoggedOn("alice", "alice-test");
+    Msg setup = CallSetup("0099999", 0x42);
+    client->Send(setup, 301);
+    Msg answer;
+    ASSERT_TRUE(client->ReceiveType(answer, 302));
+    EXPECT_EQ(answer.ResultV1.ResultCode, 30);
+    EXPECT_FALSE(answer.MediaInfoV2Present);
+}
+
+TEST_F(ServiceTest, StunAnswersWithTheMappedAddress) {
+    UdpPeer peer;
+    const Stun::TTransactionId id = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const auto request = Stun::EncodeBindingRequest(id);
+    peer.SendTo(m_service->Ports().m_stun, std::vector<uint8_t>(request.begin(), request.end()));
+    std::vector<uint8_t> answer;
+    ASSERT_TRUE(peer.Receive(answer, kWait));
+    uint32_t address = 0;
+    uint16_t port = 0;
+    ASSERT_TRUE(Stun::DecodeBindingSuccess(answer.data(), answer.size(), id, address, port));
+    EXPECT_EQ(address, htonl(INADDR_LOOPBACK));
+    EXPECT_EQ(port, peer.Port());
+}
+
+TEST_F(ServiceTest, BadInputIsDroppedAndOthersGoOn) {
+    ServiceClient good(Port());
+    ASSERT_TRUE(good.Connect());
+
+    // Garbage, a truncated frame, an enciphered frame before any key
+    // exchange, a request before the key exchange, an envelope on the
+    // datagram route.
+    ServiceClient rogue(Port());
+    const std::vector<std::vector<uint8_t>> junk = {
+        {0xFF, 0x00}, {0x00}, {0x00, 0x00, 0x25}, {0x01, 0x12, 0x34, 0x56}, {0x02, 0x00, 0x01}, {}};
+    for (const auto& bytes : junk) rogue.Socket().SendTo(Port(), bytes);
+    Msg early;
+    rogue.Send(early, 2);
+
+    // A keyed client with the wrong session number gets nothing.
+    ASSERT_TRUE(rogue.Connect());
+    Msg logon;
+    logon.PasswordV1Present = true;
+    logon.PasswordV1 = "alice-test";
+    logon.UsernameV1Present = true;
+    logon.UsernameV1.Username = "alice";
+    logon.UserstatusV2Present = true;
+    logon.ProcessVersionV1Present = true;
+    logon.LogonMediaInfoV1Present = true;
+    rogue.Send(logon, 1, rogue.Session() + 1);
+    Msg none;
+    EXPECT_FALSE(rogue.Receive(none, std::chrono::milliseconds(300)));
+
+    // The well-behaved client is served all along.
+    Msg answer;
+    EXPECT_EQ(good.Logon("alice", "alice-test", answer), 1);
+    int drops = 0;
+    for (const std::string& line : LogLines())
+        if (line.find("\"dir\":\"drop\"") != std::string::npos) ++drops;
+    EXPECT_GE(drops, 5);
+}
+
+}  // namespace
+}  // namespace servicetest
+
+namespace servicetest {
+namespace {
+
+TEST_F(ServiceTest, TlsOnTheSamePortNumberCarriesTheSameExchanges) {
+    auto tls = std::make_unique<TlsTransport>(Port(), Certificates::Get().Ca());
+    ASSERT_TRUE(tls->IsUp());
+    TlsTransport* road = tls.get();
+    auto client = LoggedOn("alice", "alice-test", std::move(tls));
+    Msg heartbeat;
+    client->Send(heartbeat, 2);
+    Msg answer;
+    ASSERT_TRUE(client->ReceiveType(answer, 102));
+    EXPECT_EQ(answer.HeaderV2.SessionId, client->Session());
+    // A ping of the framing gets its pong.
+    road->SendRecord(1, {});
+    std::vector<uint8_t> pong;
+    EXPECT_TRUE(road->ReceiveRecord(2, pong, kWait));
+}
+
+TEST_F(ServiceTest, OpensslClientVerifiesTheTlsPort) {
+    const std::string command = "openssl s_client -connect 127.0.0.1:" + std::to_string(Port()) + " -CAfile " +
+                                Certificates::Get().Ca() + " -verify_return_error </dev/null";
+    EXPECT_TRUE(Shell(command));
+}
+
+TEST_F(ServiceTest, ContactAndGroupRequestsGetTheirAnswers) {
+    auto client = LoggedOn("dave", "dave-test");
+    struct Case {
+        int32_t request;
+        int32_t answer;
+        std::function<void(Msg&)> fill;
+    };
+    auto user = [](const char* name) {
+        return [name](Msg& m) {
+            m.UsernameV1Present = true;
+            m.UsernameV1.Username = name;
+            m.UserInfoV2Present = true;
+            m.UserInfoV2.Username = name;
+        };
+    };
+    auto group = [](Msg& m) {
+        m.ContactGroupV1Present = true;
+        m.ContactGroupV1.Name = "Family";
+        m.QueryIdV1Present = true;
+        m.QueryIdV1 = 77;
+    };
+    const Case cases[] = {
+        {5, 105, user("alice")}, {10, 112, user("bob")}, {6, 106, user("bob")}, {7, 111, user("carol")},
+        {24, 123, group},        {25, 124, group},       {26, 125, group},
+        {31, 130,
+         [](Msg& m) {
+             m.UsernameV1Present = true;
+             m.UsernameV1.Username = "alice";
+             m.ContactGroupNrV1Present = true;
+             m.ContactGroupNrV1 = 3;
+             m.ContactTypeV1Present = true;
+             m.QueryIdV1Present = true;
+             m.QueryIdV1 = 78;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        Msg request;
+        c.fill(request);
+        client->Send(request, c.request);
+        Msg answer;
+        ASSERT_TRUE(client->ReceiveType(answer, c.answer));
+        EXPECT_EQ(answer.HeaderV2.SenderName, "dave");
+        if (c.answer != 111) {
+            EXPECT_EQ(answer.ResultV1.ResultCode, 1);
+        }
+        if (request.QueryIdV1Present) {
+            EXPECT_EQ(answer.QueryIdV1, request.QueryIdV1);
+        }
+        if (c.answer == 111) {
+            EXPECT_EQ(answer.UserInfoV2.DisplayName, "Carol");
+        }
+        if (c.answer == 123) {
+            EXPECT_NE(answer.ContactGroupV1.Group, 0);
+        }
+    }
+    // The contact list now holds alice (requested) but not bob (added, then deleted).
+    Msg again;
+    ASSERT_EQ(client->Logon("dave", "dave-test", again), 1);
+    Msg records;
+    ASSERT_TRUE(client->ReceiveType(records, 107));
+    // One record travels as the single element.
+    EXPECT_FALSE(records.UserInfoV2ListPresent);
+    EXPECT_EQ(records.UserInfoV2.Username, "alice");
+}
+
+TEST_F(ServiceTest, SmsIsAnsweredThenReportedDelivered) {
+    auto client = LoggedOn("alice", "alice-test");
+    Msg sms;
+    sms.DestinationV1Present = true;
+    sms.DestinationV1 = {2, "+31612345678"};
+    sms.ChatTextV1Present = true;
+    sms.ChatTextV1 = "hello";
+    client->Send(sms, 27);
+    Msg answer, report;
+    ASSERT_TRUE(client->ReceiveType(answer, 28));
+    EXPECT_EQ(answer.ResultV1.ResultCode, 1);
+    ASSERT_TRUE(answer.GuidV1Present);
+    ASSERT_TRUE(client->ReceiveType(report, 602));
+    EXPECT_EQ(report.QueuedMessageV2.Kind, 3);
+    EXPECT_EQ(report.QueuedMessageV2.Text, answer.GuidV1);
+    const std::string xml(report.BinaryDataV1.Data.begin(), report.BinaryDataV1.Data.end());
+    EXPECT_EQ(xml, "<smsdc-notify><notification><Status>8</Status></notification></smsdc-notify>");
+}
+
+TEST_F(ServiceTest, TwoUsersChatThroughTheService) {
+    auto bob = LoggedOn("bob", "bob-test");
+    // bob lists alice: her logon reaches him as a status message.
+    auto alice = LoggedOn("alice", "alice-test");
+    Msg presence;
+    ASSERT_TRUE(bob->ReceiveType(presence, 110));
+    EXPECT_EQ(presence.UsernameV1.Username, "alice");
+    EXPECT_EQ(presence.UserstatusV2.Status, CVoipSignalingTypes::usOnline);
+
+    // alice asks bob for a session; bob accepts; alice writes.
+    Msg request;
+    request.HeaderV2.PeerFlag = true;
+    request.UsernameV1Present = true;
+    request.UsernameV1.Username = "bob";
+    request.DestinationV1Present = true;
+    request.DestinationV1 = {1, "bob"};
+    request.SourceV3Present = true;
+    request.MediaInfoV2Present = true;
+    request.CryptoKeyV1Present = true;
+    request.CryptoKeyV1.Length = 4;
+    request.CallIdV1Present = true;
+    request.CallIdV1 = {false, 0x43};
+    alice->Send(request, 301);
+    Msg incoming;
+    ASSERT_TRUE(bob->ReceiveType(incoming, 301));
+    EXPECT_TRUE(incoming.HeaderV2.PeerFlag);
+    EXPECT_EQ(incoming.HeaderV2.SenderName, "bob");
+    EXPECT_EQ(incoming.HeaderV2.SessionId, bob->Session());
+    EXPECT_EQ(incoming.UsernameV1.Username, "alice");
+
+    Msg accept;
+    accept.HeaderV2.PeerFlag = true;
+    accept.ResultV1Present = true;
+    accept.ResultV1.ResultCode = 1;
+    accept.CallIdV1Present = true;
+    accept.CallIdV1 = {true, 0x43};
+    accept.MediaInfoV2Present = true;
+    bob->Send(accept, 302);
+    Msg accepted;
+    ASSERT_TRUE(alice->ReceiveType(accepted, 302));
+    EXPECT_EQ(accepted.ResultV1.ResultCode, 1);
+    EXPECT_EQ(accepted.UsernameV1.Username, "bob");
+
+    for (const char* text : {"hello bob", "are you there?"}) {
+        Msg chat;
+        chat.HeaderV2.PeerFlag = true;
+        chat.ChatTextV1Present = true;
+        chat.ChatTextV1 = text;
+        alice->Send(chat, 310);
+        Msg got;
+        ASSERT_TRUE(bob->ReceiveType(got, 310));
+        EXPECT_EQ(got.ChatTextV1, text);
+        EXPECT_EQ(got.UsernameV1.Username, "alice");
+    }
+
+    // alice logs off: bob hears she is offline.
+    Msg logoff;
+    alice->Send(logoff, 4);
+    ASSERT_TRUE(bob->ReceiveType(presence, 110));
+    EXPECT_EQ(presence.UserstatusV2.Status, CVoipSignalingTypes::usOffline);
+}
+
+TEST_F(ServiceTest, EchoUserTakesAPeerSessionAndReflectsItsMedia) {
+    auto client = LoggedOn("carol", "carol-test");
+    Msg request;
+    request.HeaderV2.PeerFlag = true;
+    request.UsernameV1Present = true;
+    request.UsernameV1.Username = "ECHO123";
+    request.DestinationV1Present = true;
+    request.DestinationV1 = {1, "ECHO123"};
+    request.SourceV3Present = true;
+    request.MediaInfoV2Present = true;
+    request.CryptoKeyV1Present = true;
+    ASSERT_TRUE(client->PublicKey(request.CryptoKeyV1));
+    request.CallIdV1Present = true;
+    request.CallIdV1 = {false, 0x45};
+    client->Send(request, 301);
+
+    Msg answer;
+    ASSERT_TRUE(client->ReceiveType(answer, 302));
+    EXPECT_TRUE(answer.HeaderV2.PeerFlag);
+    ASSERT_EQ(answer.ResultV1.ResultCode, 1);
+    EXPECT_EQ(answer.SourceV3.Name, "echo123");
+    EXPECT_EQ(answer.CallIdV1.CallId, 0x45u);
+    // The session key is made for this client's key pair.
+    CSignalingEncryption sessionCipher;
+    ASSERT_TRUE(sessionCipher.Init(kSignalingKeyContainer, PROV_RSA_FULL));
+    EXPECT_TRUE(sessionCipher.ImportPeerKey(answer.CryptoKeyV1));
+    Msg ringing, connected;
+    ASSERT_TRUE(client->ReceiveType(ringing, 303));
+    ASSERT_TRUE(client->ReceiveType(connected, 304));
+
+    // Direct-route frames come back addressed to the caller's slot.
+    const uint16_t mediaPort = static_cast<uint16_t>(answer.MediaInfoV2.Address1.Port);
+    for (const uint8_t second : {uint8_t{0x80}, uint8_t{0xF4}}) {
+        std::vector<uint8_t> frame(40, 0x5A);
+        frame[0] = 0x40 | 7;  // the echo's slot, as the caller addresses it
+        frame[1] = second;
+        client->Socket().SendTo(mediaPort, frame);
+        std::vector<uint8_t> back;
+        ASSERT_TRUE(client->Socket().Receive(back, kWait));
+        ASSERT_EQ(back.size(), frame.size());
+        EXPECT_EQ(back[0], 0x40 | 0x05);
+        EXPECT_TRUE(std::equal(back.begin() + 1, back.end(), frame.begin() + 1));
+    }
+
+    Msg end;
+    end.HeaderV2.PeerFlag = true;
+    end.EndCauseV1Present = true;
+    end.CallIdV1Present = true;
+    end.CallIdV1 = {false, 0x45};
+    client->Send(end, 305);
+    Msg ended;
+    ASSERT_TRUE(client->ReceiveType(ended, 306));
+}
+
+TEST_F(ServiceTest, ScenarioCommandsPushMessages) {
+    auto client = LoggedOn("alice", "alice-test");
+    Command("push alice 127 Maintenance tonight");
+    Msg popup;
+    ASSERT_TRUE(client->ReceiveType(popup, 127));
+    EXPECT_EQ(popup.GenericTextV1, "Maintenance tonight");
+    Command("push nobody 113");
+    Command("push alice 115");
+    Msg balance;
+    ASSERT_TRUE(client->ReceiveType(balance, 115));
+    EXPECT_EQ(FormatBalanceAmount(balance.BalanceV4, true), "12.50");
+    Command("push alice 113");
+    Msg elsewhere;
+    ASSERT_TRUE(client->ReceiveType(elsewhere, 113));
+    EXPECT_EQ(elsewhere.HeaderV2.SessionId, client->Session());
+}
+
+}  // namespace
+}  // namespace servicetest

@@ -1,0 +1,110 @@
+#include "tools/testservice/ServiceConfig.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace testservice {
+
+namespace {
+
+std::string Trim(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    const size_t last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+    std::vector<std::string> items;
+    std::stringstream stream(text);
+    std::string item;
+    while (std::getline(stream, item, ',')) {
+        item = Trim(item);
+        if (!item.empty()) items.push_back(item);
+    }
+    return items;
+}
+
+}  // namespace
+
+const TAccount* TServiceConfig::FindAccount(const std::string& user) const {
+    const auto found = m_accounts.find(user);
+    return found == m_accounts.end() ? nullptr : &found->second;
+}
+
+bool TServiceConfig::IsEchoNumber(const std::string& number) const {
+    for (const std::string& echo : m_echoNumbers)
+        if (echo == number) return true;
+    return false;
+}
+
+bool ParseServiceConfig(const std::string& text, TServiceConfig& config, std::string& error) {
+    std::stringstream stream(text);
+    std::string line;
+    std::string section;
+    TAccount* account = nullptr;
+    int number = 0;
+    while (std::getline(stream, line)) {
+        ++number;
+        line = Trim(line);
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line.front() == '[') {
+            if (line.back() != ']') {
+                error = "line " + std::to_string(number) + ": unterminated section";
+                return false;
+            }
+            section = Trim(line.substr(1, line.size() - 2));
+            account = nullptr;
+            if (section.rfind("account ", 0) == 0) {
+                const std::string user = Trim(section.substr(8));
+                if (user.empty()) {
+                    error = "line " + std::to_string(number) + ": account without a user name";
+                    return false;
+                }
+                account = &config.m_accounts[user];
+                account->m_user = user;
+            }
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) {
+            error = "line " + std::to_string(number) + ": expected key = value";
+            return false;
+        }
+        const std::string key = Trim(line.substr(0, equals));
+        const std::string value = Trim(line.substr(equals + 1));
+        if (section == "echo" && key == "numbers") {
+            for (std::string& n : SplitList(value)) config.m_echoNumbers.push_back(std::move(n));
+        } else if (account != nullptr) {
+            if (key == "password")
+                account->m_password = value;
+            else if (key == "display")
+                account->m_displayName = value;
+            else if (key == "balance") {
+                try {
+                    account->m_balance = std::stoll(value);
+                } catch (const std::exception&) {
+                    error = "line " + std::to_string(number) + ": balance is not a number";
+                    return false;
+                }
+            } else if (key == "numbers")
+                account->m_numbers = SplitList(value);
+            else if (key == "contacts")
+                account->m_contacts = SplitList(value);
+        }
+    }
+    return true;
+}
+
+bool LoadServiceConfig(const std::string& path, TServiceConfig& config, std::string& error) {
+    std::ifstream file(path);
+    if (!file) {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    return ParseServiceConfig(text.str(), config, error);
+}
+
+}  // namespace testservice

@@ -1,0 +1,44 @@
+#pragma once
+// The test service's accounts, contacts and echo numbers, read from an INI
+// file:
+//
+//   [echo]
+//   numbers = 0031000, 0031001
+//   [account alice]
+//   password = ...
+//   display = Alice
+//   balance = 1250
+//   numbers = +31201234567
+//   contacts = bob, carol
+//
+// Lines starting with ';' or '#' are comments. Unknown sections and keys are
+// ignored; a line that is neither a section, a key nor a comment is an error.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testservice {
+
+struct TAccount {
+    std::string m_user;
+    std::string m_password;
+    std::string m_displayName;
+    int64_t m_balance = 0;  // in cents
+    std::vector<std::string> m_numbers;
+    std::vector<std::string> m_contacts;
+};
+
+struct TServiceConfig {
+    std::map<std::string, TAccount> m_accounts;  // by user name
+    std::vector<std::string> m_echoNumbers;
+
+    const TAccount* FindAccount(const std::string& user) const;
+    bool IsEchoNumber(const std::string& number) const;
+};
+
+// Parses INI text; false with `error` naming the line on a malformed one.
+bool ParseServiceConfig(const std::string& text, TServiceConfig& config, std::string& error);
+bool LoadServiceConfig(const std::string& path, TServiceConfig& config, std::string& error);
+
+}  // namespace testservice

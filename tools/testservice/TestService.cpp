@@ -1,0 +1,1032 @@
+#include "tools/testservice/TestService.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "kernel/crypto/KeyBlobs.h"
+#include "kernel/crypto/SignalingEncryption.h"
+#include "protocol/messages/EnvelopeRoute.h"
+#include "protocol/messages/QuennixAndConnectionServerMessage.h"
+#include "protocol/signaling/VoipSignalingMessageV2.h"
+
+namespace testservice {
+
+namespace {
+
+constexpr uint8_t kFlagEncrypted = 0x01;
+constexpr uint8_t kFlagEnvelope = 0x02;
+constexpr size_t kMaxFrame = 8192;
+constexpr const char* kServiceKeyContainer = "talmo-testservice";
+constexpr uint64_t kTlsKey = uint64_t{1} << 63;
+
+// The keep-alive framing's control bytes.
+constexpr uint8_t kControlPing = 1;
+constexpr uint8_t kControlPong = 2;
+constexpr uint8_t kControlFrame = 3;
+
+// Result codes of the answers.
+constexpr int32_t kResultOk = 1;
+constexpr int32_t kResultRefused = 2;
+constexpr int32_t kResultNumberUnknown = 30;
+
+// The delivery report of a sent SMS: delivered.
+// The peer-to-peer echo user: reflects the media of a session with it.
+constexpr const char* kEchoUser = "echo123";
+
+bool IsEchoUser(const std::string& name) {
+    return name.size() == std::strlen(kEchoUser) &&
+           std::equal(name.begin(), name.end(), kEchoUser,
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+constexpr const char* kSmsDeliveredReport =
+    "<smsdc-notify><notification><Status>8</Status></notification></smsdc-notify>";
+
+using Msg = CVoipSignalingMessageV2;
+
+std::string JsonText(const std::string& text) {
+    std::string out = "\"";
+    for (const unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            static const char digits[] = "0123456789abcdef";
+            out += "\\u00";
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+int BindSocket(int type, const in_addr& address, uint16_t port, std::string& error) {
+    const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = "socket: " + std::string(std::strerror(errno));
+        return -1;
+    }
+    if (type == SOCK_STREAM) {
+        const int on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    }
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr = address;
+    local.sin_port = htons(port);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        error = "bind: " + std::string(std::strerror(errno));
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+uint16_t BoundPort(int fd) {
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size);
+    return ntohs(local.sin_port);
+}
+
+uint64_t EndpointKey(uint32_t address, uint16_t port) { return (static_cast<uint64_t>(address) << 16) | port; }
+
+std::string NewGuid() {
+    uint8_t bytes[16] = {};
+    kernel_crypto::RandomBytes(bytes, sizeof bytes);
+    char text[40];
+    std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9],
+                  bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    return text;
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace
+
+struct CTestService::TClient {
+    uint64_t m_key = 0;
+    uint32_t m_address = 0;  // datagram clients: network order
+    uint16_t m_port = 0;     // datagram clients: host order
+    int m_tlsFd = -1;        // TLS clients: the connection's socket
+    uint32_t m_session = 0;
+    uint32_t m_sequence = 0;
+    std::unique_ptr<CSignalingEncryption> m_cipher;  // set once the key exchange is done
+    std::string m_named;                             // the user the last logon named: the headers carry it
+    std::string m_user;                              // set once logged on
+    std::string m_partner;                           // the user of the last relayed peer message
+    bool m_replyInEnvelope = false;                  // while a request that came in an envelope is handled
+    int32_t m_echoCallId = -1;                       // the caller's call id of a session with the echo user
+    CVoipSignalingTypes::EUserStatus m_status = CVoipSignalingTypes::usOffline;
+};
+
+struct CTestService::TTlsConnection {
+    int m_fd = -1;
+    SSL* m_ssl = nullptr;
+    bool m_handshaken = false;
+    std::vector<uint8_t> m_plain;  // received, not yet a whole record
+    ~TTlsConnection() {
+        if (m_ssl != nullptr) SSL_free(m_ssl);
+        if (m_fd >= 0) close(m_fd);
+    }
+};
+
+CTestService::CTestService(TServiceConfig config, TLogSink log) : m_config(std::move(config)), m_log(std::move(log)) {}
+
+CTestService::~CTestService() { Stop(); }
+
+bool CTestService::Start(const TServiceOptions& options, std::string& error) {
+    in_addr address{};
+    if (inet_pton(AF_INET, options.m_address.c_str(), &address) != 1) {
+        error = "not an IPv4 address: " + options.m_address;
+        return false;
+    }
+    const bool tls = !options.m_certificateFile.empty();
+    if (tls) {
+        m_tlsContext = SSL_CTX_new(TLS_server_method());
+        if (m_tlsContext == nullptr || SSL_CTX_set_min_proto_version(m_tlsContext, TLS1_2_VERSION) != 1 ||
+            SSL_CTX_use_certificate_chain_file(m_tlsContext, options.m_certificateFile.c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(m_tlsContext, options.m_keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+            SSL_CTX_check_private_key(m_tlsContext) != 1) {
+            error = "cannot load the TLS certificate or key";
+            return false;
+        }
+    }
+    // The connection server's UDP and TLS ports share one number: look for
+    // a free UDP port whose TCP twin is free too.
+    for (int attempt = 0; attempt < 50 && m_connectionSocket < 0; ++attempt) {
+        const int udp = BindSocket(SOCK_DGRAM, address, 0, error);
+        if (udp < 0) return false;
+        if (!tls) {
+            m_connectionSocket = udp;
+            break;
+        }
+        std::string ignored;
+        const int tcp = BindSocket(SOCK_STREAM, address, BoundPort(udp), ignored);
+        if (tcp >= 0 && listen(tcp, 16) == 0) {
+            m_connectionSocket = udp;
+            m_listener = tcp;
+            fcntl(m_listener, F_SETFL, O_NONBLOCK);
+        } else {
+            if (tcp >= 0) close(tcp);
+            close(udp);
+        }
+    }
+    if (m_connectionSocket < 0) {
+        error = "no free port number for both UDP and TCP";
+        return false;
+    }
+    m_stunSocket = BindSocket(SOCK_DGRAM, address, 0, error);
+    m_rtpSocket = m_stunSocket < 0 ? -1 : BindSocket(SOCK_DGRAM, address, 0, error);
+    if (m_rtpSocket < 0) return false;
+    if (pipe2(m_wake, O_CLOEXEC) != 0) {
+        error = "pipe: " + std::string(std::strerror(errno));
+        return false;
+    }
+    m_ports.m_connection = BoundPort(m_connectionSocket);
+    m_ports.m_tls = tls;
+    m_ports.m_stun = BoundPort(m_stunSocket);
+    m_ports.m_rtp = BoundPort(m_rtpSocket);
+    m_commandInput = options.m_commandInput;
+    m_thread = std::thread([this] { Run(); });
+    return true;
+}
+
+void CTestService::Stop() {
+    if (m_thread.joinable()) {
+        const char byte = 0;
+        (void)!write(m_wake[1], &byte, 1);
+        m_thread.join();
+    }
+    m_tlsConnections.clear();
+    m_clients.clear();
+    for (int* fd : {&m_connectionSocket, &m_stunSocket, &m_rtpSocket, &m_listener, &m_wake[0], &m_wake[1]}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+    if (m_tlsContext != nullptr) SSL_CTX_free(m_tlsContext);
+    m_tlsContext = nullptr;
+}
+
+std::string CTestService::PortsLine() const {
+    std::string line = "{\"event\":\"ports\",\"udp\":" + std::to_string(m_ports.m_connection);
+    if (m_ports.m_tls) line += ",\"tls\":" + std::to_string(m_ports.m_connection);
+    return line + ",\"stun\":" + std::to_string(m_ports.m_stun) + ",\"rtp\":" + std::to_string(m_ports.m_rtp) + "}";
+}
+
+void CTestService::Run() {
+    std::vector<uint8_t> buffer(kMaxFrame + 1);
+    for (;;) {
+        std::vector<pollfd> fds = {{m_wake[0], POLLIN, 0},
+                                   {m_connectionSocket, POLLIN, 0},
+                                   {m_stunSocket, POLLIN, 0},
+                                   {m_rtpSocket, POLLIN, 0},
+                                   {m_listener, POLLIN, 0},
+                                   {m_commandInput, POLLIN, 0}};
+        for (const auto& [fd, connection] : m_tlsConnections) fds.push_back({fd, POLLIN, 0});
+        if (poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[0].revents != 0) return;
+        for (size_t i = 1; i <= 3; ++i) {
+            if ((fds[i].revents & POLLIN) == 0) continue;
+            sockaddr_in from{};
+            socklen_t size = sizeof from;
+            const ssize_t got = recvfrom(fds[i].fd, buffer.data(), buffer.size(), MSG_DONTWAIT,
+                                         reinterpret_cast<sockaddr*>(&from), &size);
+            if (got <= 0 || static_cast<size_t>(got) > kMaxFrame) continue;  // no frame of ours is near this size
+            const size_t length = static_cast<size_t>(got);
+            if (i == 1)
+                OnConnectionDatagram(buffer.data(), length, from.sin_addr.s_addr, ntohs(from.sin_port));
+            else if (i == 2)
+                OnStunDatagram(buffer.data(), length, from);
+            else
+                OnRtpDatagram(buffer.data(), length, from);
+        }
+        if (fds[4].revents != 0) AcceptTls();
+        if (fds[5].revents != 0) ReadCommands();
+        for (size_t i = 6; i < fds.size(); ++i) {
+            if (fds[i].revents == 0) continue;
+            const auto found = m_tlsConnections.find(fds[i].fd);
+            if (found != m_tlsConnections.end() && !ServiceTls(*found->second)) CloseTls(fds[i].fd);
+        }
+    }
+}
+
+// ------------------------------------------------------------------ logging
+
+void CTestService::Log(const char* direction, int32_t type, uint32_t session, const std::string& user,
+                       const std::string& note) {
+    std::string line = "{\"event\":\"message\",\"dir\":\"" + std::string(direction) +
+                       "\",\"type\":" + std::to_string(type) + ",\"session\":" + std::to_string(session) +
+                       ",\"user\":" + JsonText(user);
+    if (!note.empty()) line += ",\"note\":" + JsonText(note);
+    line += "}";
+    if (m_log) m_log(line);
+}
+
+// ------------------------------------------------------------------ STUN and RTP
+
+void CTestService::OnStunDatagram(const uint8_t* data, size_t length, const sockaddr_in& from) {
+    // A Binding request (RFC 5389); its attributes are not needed.
+    constexpr uint32_t kCookie = 0x2112A442;
+    if (length < 20 || data[0] != 0x00 || data[1] != 0x01) return;
+    uint32_t cookie = 0;
+    std::memcpy(&cookie, data + 4, 4);
+    if (ntohl(cookie) != kCookie) return;
+    uint8_t answer[32] = {0x01, 0x01, 0x00, 12};
+    std::memcpy(answer + 4, data + 4, 16);  // cookie and transaction id
+    // XOR-MAPPED-ADDRESS: type 0x0020, length 8, family IPv4.
+    const uint8_t attribute[] = {0x00, 0x20, 0x00, 8, 0, 0x01};
+    std::memcpy(answer + 20, attribute, sizeof attribute);
+    const uint16_t port = static_cast<uint16_t>(ntohs(from.sin_port) ^ (kCookie >> 16));
+    answer[26] = static_cast<uint8_t>(port >> 8);
+    answer[27] = static_cast<uint8_t>(port);
+    const uint32_t address = ntohl(from.sin_addr.s_addr) ^ kCookie;
+    for (int i = 0; i < 4; ++i) answer[28 + i] = static_cast<uint8_t>(address >> (24 - 8 * i));
+    sendto(m_stunSocket, answer, sizeof answer, 0, reinterpret_cast<const sockaddr*>(&from), sizeof from);
+}
+
+void CTestService::OnRtpDatagram(const uint8_t* data, size_t length, const sockaddr_in& from) {
+    // The echo: every RTP packet (version 2) goes back unchanged to its
+    // source. A frame of a direct route (0x40 | the receiver's slot, then
+    // RTP or the route's test message) from a client in a session with the
+    // echo user goes back addressed to the caller's slot.
+    if (length == 0) return;
+    if ((data[0] & 0xC0) == 0x40) {
+        const auto client = m_clients.find(EndpointKey(from.sin_addr.s_addr, ntohs(from.sin_port)));
+        if (length < 2 || client == m_clients.end() || client->second->m_echoCallId < 0) return;
+        std::vector<uint8_t> frame(data, data + length);
+        frame[0] = static_cast<uint8_t>(0x40 | (client->second->m_echoCallId & 0x3F));
+        sendto(m_rtpSocket, frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr*>(&from), sizeof from);
+        return;
+    }
+    if (length < 12 || (data[0] & 0xC0) != 0x80) return;
+    sendto(m_rtpSocket, data, length, 0, reinterpret_cast<const sockaddr*>(&from), sizeof from);
+}
+
+// ------------------------------------------------------------------ TLS
+
+void CTestService::AcceptTls() {
+    for (;;) {
+        const int fd = accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;
+        auto connection = std::make_unique<TTlsConnection>();
+        connection->m_fd = fd;
+        connection->m_ssl = SSL_new(m_tlsContext);
+        if (connection->m_ssl == nullptr || SSL_set_fd(connection->m_ssl, fd) != 1) continue;
+        SSL_set_accept_state(connection->m_ssl);
+        m_tlsConnections[fd] = std::move(connection);
+    }
+}
+
+bool CTestService::ServiceTls(TTlsConnection& connection) {
+    if (!connection.m_handshaken) {
+        const int result = SSL_accept(connection.m_ssl);
+        if (result != 1) {
+            const int reason = SSL_get_error(connection.m_ssl, result);
+            ERR_clear_error();
+            return reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE;
+        }
+        connection.m_handshaken = true;
+    }
+    uint8_t chunk[4096];
+    for (;;) {
+        const int got = SSL_read(connection.m_ssl, chunk, sizeof chunk);
+        if (got > 0) {
+            connection.m_plain.insert(connection.m_plain.end(), chunk, chunk + got);
+            continue;
+        }
+        const int reason = SSL_get_error(connection.m_ssl, got);
+        ERR_clear_error();
+        if (reason == SSL_ERROR_WANT_READ) break;
+        return false;  // closed or broken
+    }
+    std::vector<uint8_t>& plain = connection.m_plain;
+    while (plain.size() >= 5) {
+        const uint32_t length = (uint32_t{plain[0]} << 24) | (uint32_t{plain[1]} << 16) | (uint32_t{plain[2]} << 8) |
+                                plain[3];
+        if (length > kMaxFrame) {
+            Log("drop", 0, 0, {}, "oversized TLS record");
+            return false;
+        }
+        if (plain.size() < 5 + length) break;
+        const uint8_t control = plain[4];
+        std::vector<uint8_t> frame(plain.begin() + 5, plain.begin() + 5 + length);
+        plain.erase(plain.begin(), plain.begin() + 5 + length);
+        if (control == kControlFrame) {
+            OnFrame(kTlsKey | static_cast<uint64_t>(connection.m_fd), frame, 0, 0, connection.m_fd);
+        } else if (control == kControlPing) {
+            const uint8_t pong[5] = {0, 0, 0, 0, kControlPong};
+            SSL_write(connection.m_ssl, pong, sizeof pong);
+        }
+    }
+    return true;
+}
+
+void CTestService::CloseTls(int fd) {
+    const auto client = m_clients.find(kTlsKey | static_cast<uint64_t>(fd));
+    if (client != m_clients.end()) {
+        TClient& gone = *client->second;
+        Log("closed", 0, gone.m_session, gone.m_user);
+        if (!gone.m_user.empty()) {
+            gone.m_status = CVoipSignalingTypes::usOffline;
+            TellWatchers(gone);
+        }
+        m_clients.erase(client);
+    }
+    m_tlsConnections.erase(fd);
+}
+
+void CTestService::Deliver(TClient& client, const uint8_t* bytes, size_t length) {
+    if (client.m_tlsFd < 0) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = client.m_address;
+        to.sin_port = htons(client.m_port);
+        sendto(m_connectionSocket, bytes, length, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        return;
+    }
+    const auto found = m_tlsConnections.find(client.m_tlsFd);
+    if (found == m_tlsConnections.end()) return;
+    std::vector<uint8_t> record = {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
+                                   static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), kControlFrame};
+    record.insert(record.end(), bytes, bytes + length);
+    SSL* ssl = found->second->m_ssl;
+    // The socket does not block: wait for room a bounded time (loopback
+    // peers read their answers).
+    for (int tries = 0; tries < 100; ++tries) {
+        const int written = SSL_write(ssl, record.data(), static_cast<int>(record.size()));
+        if (written > 0) return;
+        const int reason = SSL_get_error(ssl, written);
+        ERR_clear_error();
+        if (reason != SSL_ERROR_WANT_WRITE && reason != SSL_ERROR_WANT_READ) return;
+        pollfd room{client.m_tlsFd, POLLOUT, 0};
+        poll(&room, 1, 100);
+    }
+}
+
+// ------------------------------------------------------------------ commands
+
+void CTestService::ReadCommands() {
+    char chunk[1024];
+    const ssize_t got = read(m_commandInput, chunk, sizeof chunk);
+    if (got <= 0) {
+        m_commandInput = -1;  // end of input: no more commands
+        return;
+    }
+    m_commandText.append(chunk, static_cast<size_t>(got));
+    size_t end;
+    while ((end = m_commandText.find('\n')) != std::string::npos) {
+        const std::string line = m_commandText.substr(0, end);
+        m_commandText.erase(0, end + 1);
+        RunCommand(line);
+    }
+    if (m_commandText.size() > 4096) m_commandText.clear();  // not a command
+}
+
+void CTestService::RunCommand(const std::string& line) {
+    std::istringstream words(line);
+    std::string verb, user, what;
+    words >> verb >> user >> what;
+    std::string text;
+    std::getline(words, text);
+    if (!text.empty()) text.erase(0, 1);  // the space after the type
+    TClient* client = verb == "push" ? FindLoggedOn(user) : nullptr;
+    if (client == nullptr) {
+        Log("command", 0, 0, user, "ignored: " + verb + " " + what);
+        return;
+    }
+    if (what == "notify") {
+        PushNotification(*client, text);
+        return;
+    }
+    Msg message;
+    int32_t type = 0;
+    if (what == "113" || what == "138") {  // logged on at another place; switch to the Zup transport
+        type = std::stoi(what);
+    } else if (what == "115") {  // balance
+        type = 115;
+        const TAccount* account = m_config.FindAccount(client->m_user);
+        message.ResultV1Present = true;
+        message.ResultV1.ResultCode = kResultOk;
+        message.BalanceV4Present = true;
+        // Counted in 1/100,000 of the currency and shown negated.
+        message.BalanceV4.Amount = -(account != nullptr ? account->m_balance : 0) * 1000;
+        message.BalanceV4.Currency = "EUR";
+    } else if (what == "127") {  // a pop-up text
+        type = 127;
+        message.GenericTextV1Present = true;
+        message.GenericTextV1 = text;
+    } else {
+        Log("command", 0, client->m_session, user, "ignored: unknown type " + what);
+        return;
+    }
+    SendToClient(*client, message, type);
+}
+
+// ------------------------------------------------------------------ connection server
+
+void CTestService::OnConnectionDatagram(const uint8_t* data, size_t length, uint32_t fromAddress,
+                                        uint16_t fromPort) {
+    if (length == 0 || length > kMaxFrame) return;
+    std::vector<uint8_t> frame(data, data + length);
+    OnFrame(EndpointKey(fromAddress, fromPort), frame, fromAddress, fromPort, -1);
+}
+
+void CTestService::OnFrame(uint64_t key, std::vector<uint8_t>& frame, uint32_t address, uint16_t port, int tlsFd) {
+    if (frame.empty()) return;
+    const uint8_t flags = frame[0];
+    if (flags > 0x03) {
+        Log("drop", 0, 0, {}, "not a server frame");
+        return;
+    }
+    auto found = m_clients.find(key);
+    TClient* client = found == m_clients.end() ? nullptr : found->second.get();
+    const uint32_t session = client != nullptr ? client->m_session : 0;
+    const std::string user = client != nullptr ? client->m_user : std::string();
+
+    if ((flags & kFlagEncrypted) != 0) {
+        if (client == nullptr || !client->m_cipher) {
+            Log("drop", 0, 0, {}, "enciphered before the key exchange");
+            return;
+        }
+        if (frame.size() > 1 &&
+            !client->m_cipher->Decrypt(frame.data() + 1, static_cast<uint32_t>(frame.size() - 1), true, 0)) {
+            Log("drop", 0, session, user, "cannot decipher");
+            return;
+        }
+    }
+    bool enveloped = false;
+    if ((flags & kFlagEnvelope) != 0) {
+        // An envelope: a confirmed user notification, and perhaps a
+        // signalling message whose answer goes back in an envelope.
+        CQuennixAndConnectionServerMessage envelope;
+        if (client == nullptr || frame.size() < 2 || !envelope.Decode(frame.data() + 1, frame.size() - 1)) {
+            Log("drop", 0, session, user, "undecodable envelope");
+            return;
+        }
+        if (envelope.m_cUserNotificationClientMessage.IsPresent()) {
+            const auto& result = envelope.m_cUserNotificationClientMessage.m_cMessage->m_ieResult;
+            Log("in", 0, session, user,
+                result.IsPresent() && result.m_success ? "notification confirmed" : "notification not confirmed");
+        }
+        if (!envelope.m_cVoipSignalingMessage.IsPresent()) return;
+        const NgMessaging::CBinaryField& inner = envelope.m_cVoipSignalingMessage.m_cMessage;
+        std::vector<uint8_t> carried(inner.GetData(), inner.GetData() + inner.GetLength());
+        if (carried.empty() || carried[0] > kFlagEncrypted) {
+            Log("drop", 0, session, user, "envelope without a message");
+            return;
+        }
+        if ((carried[0] & kFlagEncrypted) != 0 &&
+            (!client->m_cipher || (carried.size() > 1 && !client->m_cipher->Decrypt(
+                                                              carried.data() + 1,
+                                                              static_cast<uint32_t>(carried.size() - 1), true, 0)))) {
+            Log("drop", 0, session, user, "cannot decipher");
+            return;
+        }
+        frame.swap(carried);
+        enveloped = true;
+    }
+    const bool enciphered = (frame[0] & kFlagEncrypted) != 0;
+    Msg message;
+    if (!message.Decode(Msg::procClient, frame.data(), frame.size(), false)) {
+        Log("drop", 0, session, user, "undecodable message");
+        return;
+    }
+    const int32_t type = message.HeaderV2.MessageType;
+    if (client == nullptr) {
+        if (type != 203) {
+            Log("drop", type, message.HeaderV2.SessionId, {}, "no key exchange yet");
+            return;
+        }
+        auto fresh = std::make_unique<TClient>();
+        fresh->m_key = key;
+        fresh->m_address = address;
+        fresh->m_port = port;
+        fresh->m_tlsFd = tlsFd;
+        client = fresh.get();
+        m_clients[key] = std::move(fresh);
+    } else if (type != 203 && message.HeaderV2.SessionId != client->m_session) {
+        Log("drop", type, message.HeaderV2.SessionId, user, "wrong session number");
+        return;
+    } else if (type != 203 && !enciphered) {
+        Log("drop", type, session, user, "not enciphered");
+        return;
+    }
+    Log("in", type, client->m_session, client->m_user, enveloped ? "in an envelope" : "");
+    client->m_replyInEnvelope = enveloped;
+    HandleMessage(*client, message);  // never erases a client
+    client->m_replyInEnvelope = false;
+}
+
+void CTestService::HandleMessage(TClient& client, Msg& message) {
+    const int32_t type = message.HeaderV2.MessageType;
+    if (type == 203) {
+        HandleConnect(client, message);
+        return;
+    }
+    if (type == 1 || type == 3) {
+        HandleLogon(client, message, type == 3);
+        return;
+    }
+    if (client.m_user.empty()) {
+        Log("drop", type, client.m_session, {}, "not logged on");
+        return;
+    }
+    if (message.HeaderV2.PeerFlag) {
+        const std::string target = message.UsernameV1Present ? message.UsernameV1.Username : client.m_partner;
+        if (IsEchoUser(target)) {
+            HandleEchoPeer(client, message);
+            return;
+        }
+        if (!Relay(client, message)) Log("drop", type, client.m_session, client.m_user, "peer not logged on");
+        return;
+    }
+    auto account = m_config.m_accounts.find(client.m_user);
+    std::vector<std::string>& contacts = account->second.m_contacts;
+    Msg answer;
+    answer.ResultV1Present = true;
+    answer.ResultV1.ResultCode = kResultOk;
+    switch (type) {
+    case 2:  // heartbeat
+        answer.ResultV1Present = false;
+        answer.HeartbeatIntervalV1Present = true;
+        answer.HeartbeatIntervalV1 = {timeUnitSeconds, 20};
+        SendToClient(client, answer, 102);
+        break;
+    case 4:  // logoff
+        SendToClient(client, answer, 104);
+        client.m_status = CVoipSignalingTypes::usOffline;
+        TellWatchers(client);
+        client.m_user.clear();
+        break;
+    case 16:  // own status
+        if (message.UserstatusV2Present) client.m_status = message.UserstatusV2.Status;
+        answer.UserstatusV2Present = true;
+        answer.UserstatusV2.Status = client.m_status;
+        SendToClient(client, answer, 116);
+        TellWatchers(client);
+        break;
+    case 5:  // contact request
+    case 10: {  // contact added or changed
+        const std::string name = message.UsernameV1Present ? message.UsernameV1.Username : message.UserInfoV2.Username;
+        if (!name.empty() && std::find(contacts.begin(), contacts.end(), name) == contacts.end())
+            contacts.push_back(name);
+        if (type == 5) {
+            answer.UsernameV1Present = true;
+            answer.UsernameV1.Username = name;
+            SendToClient(client, answer, 105);
+        } else {
+            answer.UserInfoV2Present = true;
+            answer.UserInfoV2 = message.UserInfoV2;
+            SendToClient(client, answer, 112);
+        }
+        break;
+    }
+    case 6: {  // contact deleted
+        const std::string& name = message.UserInfoV2.Username;
+        contacts.erase(std::remove(contacts.begin(), contacts.end(), name), contacts.end());
+        answer.UserInfoV2Present = true;
+        answer.UserInfoV2 = message.UserInfoV2;
+        SendToClient(client, answer, 106);
+        break;
+    }
+    case 7: {  // a user's record
+        answer.ResultV1Present = false;
+        answer.UserInfoV2Present = true;
+        answer.UserInfoV2.Username = message.UsernameV1.Username;
+        if (const TAccount* other = m_config.FindAccount(message.UsernameV1.Username))
+            answer.UserInfoV2.DisplayName = other->m_displayName;
+        SendToClient(client, answer, 111);
+        break;
+    }
+    case 24:  // contact groups: create, change, delete
+    case 25:
+    case 26:
+        answer.ContactGroupV1Present = true;
+        answer.ContactGroupV1 = message.ContactGroupV1;
+        if (type == 24) answer.ContactGroupV1.Group = m_nextGroup++;
+        answer.QueryIdV1Present = message.QueryIdV1Present;
+        answer.QueryIdV1 = message.QueryIdV1;
+        SendToClient(client, answer, type + 99);
+        break;
+    case 31:  // a contact's group
+        answer.UsernameV1Present = true;
+        answer.UsernameV1 = message.UsernameV1;
+        answer.ContactGroupNrV1Present = true;
+        answer.ContactGroupNrV1 = message.ContactGroupNrV1;
+        answer.QueryIdV1Present = message.QueryIdV1Present;
+        answer.QueryIdV1 = message.QueryIdV1;
+        SendToClient(client, answer, 130);
+        break;
+    case 27:
+        HandleSms(client, message);
+        break;
+    case 301:
+        HandleCall(client, message);
+        break;
+    case 305:  // end of a call
+        answer.ResultV1Present = false;
+        answer.CallIdV1Present = true;
+        answer.CallIdV1 = message.CallIdV1;
+        SendToClient(client, answer, 306);
+        break;
+    case 20:
+    case 133:
+    case 603:
+    case 803:
+        break;  // logged only
+    default:
+        Log("drop", type, client.m_session, client.m_user, "not served");
+        break;
+    }
+}
+
+void CTestService::HandleConnect(TClient& client, Msg& message) {
+    Msg answer;
+    auto cipher = std::make_unique<CSignalingEncryption>();
+    answer.ResultV1Present = true;
+    if (message.CryptoKeyV1Present && cipher->Init(kServiceKeyContainer, PROV_RSA_FULL) &&
+        cipher->CreateSessionKey(message.CryptoKeyV1, answer.CryptoKeyV1)) {
+        answer.ResultV1.ResultCode = kResultOk;
+        answer.CryptoKeyV1Present = true;
+        answer.ProcessVersionV1Present = true;
+        answer.ProcessVersionV1 = {CVoipSignalingTypes::procConnectionServer, 1, 0, 1};
+        // A new key exchange starts a new session: the old one is gone.
+        if (!client.m_user.empty()) {
+            client.m_status = CVoipSignalingTypes::usOffline;
+            TellWatchers(client);
+        }
+        client.m_session = m_nextSession++;
+        client.m_sequence = 0;
+        client.m_user.clear();
+        client.m_named.clear();
+        client.m_cipher.reset();
+        SendToClient(client, answer, 203);  // the answer goes out in the clear
+        client.m_cipher = std::move(cipher);
+    } else {
+        answer.ResultV1.ResultCode = kResultRefused;
+        answer.ResultV1.ResultText = "Key exchange failed";
+        SendToClient(client, answer, 203);
+    }
+}
+
+void CTestService::HandleLogon(TClient& client, Msg& message, bool registering) {
+    const int32_t answerType = registering ? 103 : 101;
+    const std::string user = message.UsernameV1Present ? message.UsernameV1.Username : message.HeaderV2.SenderName;
+    const std::string given = message.PasswordV1Present ? message.PasswordV1 : std::string();
+    client.m_named = user;
+    bool accepted = false;
+    if (registering) {
+        accepted = !user.empty() && !given.empty() && m_config.FindAccount(user) == nullptr;
+        if (accepted) {
+            TAccount& account = m_config.m_accounts[user];
+            account.m_user = user;
+            account.m_password = given;
+            account.m_displayName = user;
+        }
+    } else {
+        const TAccount* account = m_config.FindAccount(user);
+        // The comparison takes the same time wherever the texts differ.
+        accepted = account != nullptr && message.PasswordV1Present && SameText(given, account->m_password);
+    }
+    Msg answer;
+    answer.ResultV1Present = true;
+    if (!accepted) {
+        answer.ResultV1.ResultCode = kResultRefused;
+        answer.ResultV1.ResultText = registering ? "User name not available" : "Wrong user name or password";
+        SendToClient(client, answer, answerType);
+        return;
+    }
+    // Logged on here: a session of the same user elsewhere ends.
+    if (TClient* other = FindLoggedOn(user); other != nullptr && other != &client) {
+        Msg elsewhere;
+        SendToClient(*other, elsewhere, 113);
+        other->m_user.clear();
+    }
+    const TAccount& account = *m_config.FindAccount(user);
+    client.m_user = account.m_user;
+    client.m_status = message.UserstatusV2Present ? message.UserstatusV2.Status : CVoipSignalingTypes::usOnline;
+    answer.ResultV1.ResultCode = kResultOk;
+    answer.ZelInfoV1Present = true;
+    answer.UserInfoV2Present = true;
+    answer.UserInfoV2.Username = account.m_user;
+    answer.UserInfoV2.DisplayName = account.m_displayName;
+    answer.UserInfoV2.Status = client.m_status;
+    for (size_t i = 0; i < account.m_numbers.size() && i < answer.UserInfoV2.Numbers.size(); ++i)
+        answer.UserInfoV2.Numbers[i] = account.m_numbers[i];
+    answer.HeartbeatIntervalV1Present = true;
+    answer.HeartbeatIntervalV1 = {timeUnitSeconds, 20};
+    // The media key of the user's calls.
+    answer.CryptoKeyV1Present = true;
+    answer.CryptoKeyV1.Length = 16;
+    kernel_crypto::RandomBytes(answer.CryptoKeyV1.Key.data(), 16);
+    SendToClient(client, answer, answerType);
+    SendContactData(client);
+    TellWatchers(client);
+}
+
+void CTestService::SendContactData(TClient& client) {
+    const TAccount* account = m_config.FindAccount(client.m_user);
+    if (account == nullptr) return;
+    // The contact groups (the default one), the contact records and the
+    // status of each contact.
+    Msg groups;
+    groups.ContactGroupV1Present = true;
+    groups.ContactGroupV1.Name = "Contacts";
+    SendToClient(client, groups, 126);
+
+    Msg records;
+    for (const std::string& name : account->m_contacts) {
+        CVoipSignalingTypes::IEUserInfoV2 info;
+        info.Username = name;
+        if (const TAccount* contact = m_config.FindAccount(name)) info.DisplayName = contact->m_displayName;
+        const TClient* online = FindLoggedOn(name);
+        info.Status = online != nullptr ? online->m_status : CVoipSignalingTypes::usOffline;
+        records.AddUserInfoV2(info);
+    }
+    if (!records.UserInfoV2ListPresent) {
+        records.UserInfoV2Present = true;  // no contacts: the user's own record
+        records.UserInfoV2.Username = account->m_user;
+    }
+    SendToClient(client, records, 107);
+
+    for (const std::string& name : account->m_contacts) {
+        const TClient* online = FindLoggedOn(name);
+        Msg status;
+        status.UsernameV1Present = true;
+        status.UsernameV1.Username = name;
+        status.UserstatusV2Present = true;
+        status.UserstatusV2.Status = online != nullptr ? online->m_status : CVoipSignalingTypes::usOffline;
+        SendToClient(client, status, 110);
+    }
+}
+
+void CTestService::TellWatchers(const TClient& client) {
+    for (auto& [key, watcher] : m_clients) {
+        if (watcher.get() == &client || watcher->m_user.empty()) continue;
+        const TAccount* account = m_config.FindAccount(watcher->m_user);
+        if (account == nullptr ||
+            std::find(account->m_contacts.begin(), account->m_contacts.end(), client.m_user) ==
+                account->m_contacts.end())
+            continue;
+        Msg status;
+        status.UsernameV1Present = true;
+        status.UsernameV1.Username = client.m_user;
+        status.UserstatusV2Present = true;
+        status.UserstatusV2.Status = client.m_status;
+        SendToClient(*watcher, status, 110);
+    }
+}
+
+CTestService::TClient* CTestService::FindLoggedOn(const std::string& user) {
+    if (user.empty()) return nullptr;
+    for (auto& [key, client] : m_clients)
+        if (client->m_user == user) return client.get();
+    return nullptr;
+}
+
+bool CTestService::Relay(TClient& client, Msg& message) {
+    // Peer messages go to the user they name, else to the user of the last
+    // peer message; the recipient sees the sender's name in UsernameV1.
+    const std::string target = message.UsernameV1Present ? message.UsernameV1.Username : client.m_partner;
+    TClient* peer = FindLoggedOn(target);
+    if (peer == nullptr || peer == &client) return false;
+    client.m_partner = peer->m_user;
+    peer->m_partner = client.m_user;
+    message.UsernameV1Present = true;
+    message.UsernameV1.Username = client.m_user;
+    SendToClient(*peer, message, message.HeaderV2.MessageType);
+    return true;
+}
+
+void CTestService::HandleEchoPeer(TClient& client, Msg& message) {
+    const int32_t type = message.HeaderV2.MessageType;
+    client.m_partner = kEchoUser;
+    Msg answer;
+    answer.HeaderV2.PeerFlag = true;
+    answer.UsernameV1Present = true;
+    answer.UsernameV1.Username = kEchoUser;
+    answer.CallIdV1Present = true;
+    answer.CallIdV1 = {false, message.CallIdV1.CallId};
+    if (type == 301) {
+        // The echo user takes the session: a session key for the caller,
+        // the media to the echo's port.
+        CSignalingEncryption cipher;
+        answer.ResultV1Present = true;
+        if (!message.CryptoKeyV1Present || !cipher.Init(kServiceKeyContainer, PROV_RSA_FULL) ||
+            !cipher.CreateSessionKey(message.CryptoKeyV1, answer.CryptoKeyV1)) {
+            answer.ResultV1.ResultCode = kResultRefused;
+            SendToClient(client, answer, 302);
+            return;
+        }
+        answer.ResultV1.ResultCode = kResultOk;
+        answer.CryptoKeyV1Present = true;
+        answer.SourceV3Present = true;
+        answer.SourceV3.Name = kEchoUser;
+        answer.MediaInfoV2Present = true;
+        answer.MediaInfoV2.Value1 = 1;
+        sockaddr_in local{};
+        socklen_t size = sizeof local;
+        getsockname(m_rtpSocket, reinterpret_cast<sockaddr*>(&local), &size);
+        std::memcpy(answer.MediaInfoV2.Address1.Address.data(), &local.sin_addr.s_addr, 4);
+        answer.MediaInfoV2.Address1.Port = m_ports.m_rtp;
+        client.m_echoCallId = static_cast<int32_t>(message.CallIdV1.CallId);
+        SendToClient(client, answer, 302);
+        for (const int32_t progress : {303, 304}) {
+            Msg next;
+            next.HeaderV2.PeerFlag = true;
+            next.UsernameV1Present = true;
+            next.UsernameV1.Username = kEchoUser;
+            next.CallIdV1Present = true;
+            next.CallIdV1 = answer.CallIdV1;
+            SendToClient(client, next, progress);
+        }
+    } else if (type == 305) {
+        client.m_echoCallId = -1;
+        SendToClient(client, answer, 306);
+    }
+    // Anything else in the session is only logged.
+}
+
+void CTestService::HandleSms(TClient& client, Msg& message) {
+    (void)message;
+    const std::string guid = NewGuid();
+    Msg answer;
+    answer.ResultV1Present = true;
+    answer.ResultV1.ResultCode = kResultOk;
+    answer.GuidV1Present = true;
+    answer.GuidV1 = guid;
+    SendToClient(client, answer, 28);
+    // The delivery report follows as a queued message.
+    Msg report;
+    report.QueuedMessageV2Present = true;
+    report.QueuedMessageV2.Kind = 3;
+    report.QueuedMessageV2.MessageId = m_nextMessageId++;
+    report.QueuedMessageV2.Text = guid;
+    report.BinaryDataV1Present = true;
+    report.BinaryDataV1.Set(kSmsDeliveredReport, static_cast<uint16_t>(std::strlen(kSmsDeliveredReport)));
+    SendToClient(client, report, 602);
+}
+
+void CTestService::HandleCall(TClient& client, Msg& message) {
+    Msg answer;
+    answer.ResultV1Present = true;
+    answer.CallIdV1Present = true;
+    answer.CallIdV1 = {false, message.CallIdV1Present ? message.CallIdV1.CallId : 0};
+    if (!message.DestinationV1Present || !m_config.IsEchoNumber(message.DestinationV1.Number)) {
+        answer.ResultV1.ResultCode = kResultNumberUnknown;
+        answer.ResultV1.ResultText = "Number unknown";
+        SendToClient(client, answer, 302);
+        return;
+    }
+    answer.ResultV1.ResultCode = kResultOk;
+    answer.MediaInfoV2Present = true;
+    answer.MediaInfoV2.Value1 = 1;  // codec: A-law, not enciphered
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    getsockname(m_rtpSocket, reinterpret_cast<sockaddr*>(&local), &size);
+    std::memcpy(answer.MediaInfoV2.Address1.Address.data(), &local.sin_addr.s_addr, 4);
+    answer.MediaInfoV2.Address1.Port = m_ports.m_rtp;
+    SendToClient(client, answer, 302);
+    for (const int32_t type : {303, 304}) {
+        Msg progress;
+        progress.CallIdV1Present = true;
+        progress.CallIdV1 = answer.CallIdV1;
+        SendToClient(client, progress, type);
+    }
+}
+
+void CTestService::SendToClient(TClient& client, Msg& message, int32_t type) {
+    // Each header carries the recipient's session number and user name.
+    message.HeaderV2Present = true;
+    message.HeaderV2.MessageType = type;
+    message.HeaderV2.SessionId = client.m_session;
+    message.HeaderV2.SequenceNumber = ++client.m_sequence;
+    message.HeaderV2.SenderName = client.m_user.empty() ? client.m_named : client.m_user;
+    const bool encrypt = client.m_cipher != nullptr;
+    if (!message.Encode(Msg::procConnectionServer, 0, encrypt)) {
+        Log("drop", type, client.m_session, client.m_user, "cannot encode");
+        return;
+    }
+    uint8_t* bytes = message.Buffer.get();
+    const uint32_t length = message.EncodedLength;
+    if (encrypt && length > 1 && !client.m_cipher->Encrypt(bytes + 1, length - 1, true, 0)) {
+        Log("drop", type, client.m_session, client.m_user, "cannot encipher");
+        return;
+    }
+    if (client.m_replyInEnvelope) {
+        CQuennixAndConnectionServerMessage envelope;
+        std::vector<uint8_t> frame;
+        if (!EnvelopeRoute::WrapSignalingMessage(envelope, bytes, length) ||
+            !EnvelopeRoute::EncodeEnvelopeFrame(envelope, frame)) {
+            Log("drop", type, client.m_session, client.m_user, "cannot encode the envelope");
+            return;
+        }
+        Deliver(client, frame.data(), frame.size());
+        Log("out", type, client.m_session, message.HeaderV2.SenderName, "in an envelope");
+        return;
+    }
+    Deliver(client, bytes, length);
+    Log("out", type, client.m_session, message.HeaderV2.SenderName);
+}
+
+void CTestService::PushNotification(TClient& client, const std::string& text) {
+    // A user notification in an envelope, carrying a pop-up text for the
+    // client; the client confirms it by sending the envelope back.
+    Msg popup;
+    popup.GenericTextV1Present = true;
+    popup.GenericTextV1 = text;
+    popup.HeaderV2Present = true;
+    popup.HeaderV2.MessageType = 127;
+    popup.HeaderV2.SessionId = client.m_session;
+    popup.HeaderV2.SequenceNumber = ++client.m_sequence;
+    popup.HeaderV2.SenderName = client.m_user;
+    const bool encrypt = client.m_cipher != nullptr;
+    if (!popup.Encode(Msg::procConnectionServer, 0, encrypt) ||
+        (encrypt && !client.m_cipher->Encrypt(popup.Buffer.get() + 1, popup.EncodedLength - 1, true, 0)))
+        return;
+    CQuennixAndConnectionServerMessage envelope;
+    envelope.m_cVoipSignalingMessage.SetPresent(true);
+    envelope.m_cVoipSignalingMessage.m_cMessage.SetData(popup.Buffer.get(), popup.EncodedLength, false);
+    envelope.m_cUserNotificationClientMessage.SetPresent(true);
+    auto& notification = *envelope.m_cUserNotificationClientMessage.m_cMessage.operator->();
+    notification.m_ieMessageType.SetPresent(true);
+    notification.m_ieMessageType.m_type = CUserNotificationClientMessage::IEMessageType::userNotification;
+    notification.m_ieUserName.SetPresent(true);
+    notification.m_ieUserName.m_userName = client.m_user;
+    notification.m_ieSessionID.SetPresent(true);
+    notification.m_ieSessionID.m_sessionID = client.m_session;
+    notification.m_ieNotificationID.SetPresent(true);
+    notification.m_ieNotificationID.m_notificationID = m_nextMessageId++;
+    std::vector<uint8_t> frame;
+    if (!EnvelopeRoute::EncodeEnvelopeFrame(envelope, frame)) {
+        Log("drop", 127, client.m_session, client.m_user, "cannot encode the envelope");
+        return;
+    }
+    Deliver(client, frame.data(), frame.size());
+    Log("out", 127, client.m_session, client.m_user, "user notification in an envelope");
+}
+
+}  // namespace testservice

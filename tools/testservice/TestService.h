@@ -1,0 +1,132 @@
+#pragma once
+// The local test service: the connection server on UDP and, with a
+// certificate, on TLS at the same port number; STUN and the RTP echo. All on
+// ports chosen free, served by one thread.
+//
+// Connection-server frames start with the flags byte (bit 0: the bytes after
+// it are RC4 message-mode ciphertext under the session key). On TLS each
+// frame travels as one record of the keep-alive framing (u32 big-endian
+// length, control byte 3, the frame; 1 and 2 are ping and pong). A client
+// first sends 203 with its public key; the answer carries a fresh session key
+// for that client, after which every message goes enciphered both ways. Each
+// message received and sent is logged as one JSON line (type, session, user;
+// never a password or a key). Lines on the command input push scenario
+// messages (see RunCommand).
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/testservice/ServiceConfig.h"
+
+class CSignalingEncryption;
+class CVoipSignalingMessageV2;
+typedef struct ssl_ctx_st SSL_CTX;
+
+namespace testservice {
+
+struct TServicePorts {
+    uint16_t m_connection = 0;  // UDP, and TLS when it is on
+    bool m_tls = false;
+    uint16_t m_stun = 0;
+    uint16_t m_rtp = 0;
+};
+
+struct TServiceOptions {
+    std::string m_address = "127.0.0.1";
+    // The TLS server's certificate chain and key (PEM); TLS is off without them.
+    std::string m_certificateFile;
+    std::string m_keyFile;
+    // Scenario commands, one a line; -1 for none. Not closed by the service.
+    int m_commandInput = -1;
+};
+
+class CTestService {
+public:
+    using TLogSink = std::function<void(const std::string& line)>;
+
+    CTestService(TServiceConfig config, TLogSink log);
+    ~CTestService();
+    CTestService(const CTestService&) = delete;
+    CTestService& operator=(const CTestService&) = delete;
+
+    // Binds the sockets with ports chosen free and starts serving. False
+    // with `error` set.
+    bool Start(const TServiceOptions& options, std::string& error);
+    void Stop();
+    const TServicePorts& Ports() const { return m_ports; }
+
+    // The ports as the one JSON line the program prints first.
+    std::string PortsLine() const;
+
+    // One frame of the connection server from the datagram endpoint `from`
+    // (network-order address, host-order port); answers go out on the
+    // connection socket. The loop's entry point for datagrams, and the
+    // fuzzer's (without Start); once Start has run, only on the loop's thread.
+    void OnConnectionDatagram(const uint8_t* data, size_t length, uint32_t fromAddress, uint16_t fromPort);
+
+    // One scenario command:
+    //   push USER 113 | 138 | 115      logged on elsewhere, switch to Zup, balance
+    //   push USER 127 TEXT             a pop-up text
+    //   push USER notify TEXT          a user notification in an envelope
+    // Unknown commands and users are logged and ignored. Same threading as
+    // OnConnectionDatagram.
+    void RunCommand(const std::string& line);
+
+private:
+    struct TClient;
+    struct TTlsConnection;
+
+    void Run();
+    void OnStunDatagram(const uint8_t* data, size_t length, const sockaddr_in& from);
+    void OnRtpDatagram(const uint8_t* data, size_t length, const sockaddr_in& from);
+    void AcceptTls();
+    // False once the connection is to be closed.
+    bool ServiceTls(TTlsConnection& connection);
+    void CloseTls(int fd);
+    void ReadCommands();
+
+    void OnFrame(uint64_t key, std::vector<uint8_t>& frame, uint32_t address, uint16_t port, int tlsFd);
+    void HandleMessage(TClient& client, CVoipSignalingMessageV2& message);
+    void HandleConnect(TClient& client, CVoipSignalingMessageV2& message);
+    void HandleLogon(TClient& client, CVoipSignalingMessageV2& message, bool registering);
+    void HandleCall(TClient& client, CVoipSignalingMessageV2& message);
+    void HandleSms(TClient& client, CVoipSignalingMessageV2& message);
+    bool Relay(TClient& client, CVoipSignalingMessageV2& message);
+    void HandleEchoPeer(TClient& client, CVoipSignalingMessageV2& message);
+    void SendToClient(TClient& client, CVoipSignalingMessageV2& message, int32_t type);
+    void SendContactData(TClient& client);
+    void PushNotification(TClient& client, const std::string& text);
+    void TellWatchers(const TClient& client);
+    TClient* FindLoggedOn(const std::string& user);
+    void Deliver(TClient& client, const uint8_t* bytes, size_t length);
+
+    void Log(const char* direction, int32_t type, uint32_t session, const std::string& user,
+             const std::string& note = {});
+
+    TServiceConfig m_config;
+    TLogSink m_log;
+    TServicePorts m_ports;
+    int m_connectionSocket = -1;
+    int m_stunSocket = -1;
+    int m_rtpSocket = -1;
+    int m_listener = -1;
+    int m_commandInput = -1;
+    std::string m_commandText;  // a command line not yet whole
+    int m_wake[2] = {-1, -1};
+    SSL_CTX* m_tlsContext = nullptr;
+    std::thread m_thread;
+    // The rest belongs to the loop's thread.
+    uint32_t m_nextSession = 0x1000;
+    uint32_t m_nextMessageId = 1;
+    uint16_t m_nextGroup = 1;
+    std::map<uint64_t, std::unique_ptr<TClient>> m_clients;          // by endpoint or connection
+    std::map<int, std::unique_ptr<TTlsConnection>> m_tlsConnections;  // by socket
+};
+
+}  // namespace testservice

@@ -1,0 +1,69 @@
+// talmo-testservice: the local test service on loopback.
+//   talmo-testservice [--config FILE] [--address A] [--cert PEM --key PEM]
+// Prints the ports as one JSON line, then one JSON line per message. TLS is
+// served with the given certificate chain and key. Scenario commands come on
+// standard input. Ends on SIGTERM or SIGINT.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "tools/testservice/TestService.h"
+
+#ifndef TALMO_TESTSERVICE_DEFAULT_CONFIG
+#define TALMO_TESTSERVICE_DEFAULT_CONFIG "testservice.ini"
+#endif
+
+int main(int argc, char** argv) {
+    std::string configPath = TALMO_TESTSERVICE_DEFAULT_CONFIG;
+    testservice::TServiceOptions options;
+    options.m_commandInput = STDIN_FILENO;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--config" && i + 1 < argc)
+            configPath = argv[++i];
+        else if (arg == "--address" && i + 1 < argc)
+            options.m_address = argv[++i];
+        else if (arg == "--cert" && i + 1 < argc)
+            options.m_certificateFile = argv[++i];
+        else if (arg == "--key" && i + 1 < argc)
+            options.m_keyFile = argv[++i];
+        else {
+            std::cerr << "usage: talmo-testservice [--config FILE] [--address A] [--cert PEM --key PEM]\n";
+            return 2;
+        }
+    }
+    if (options.m_certificateFile.empty() != options.m_keyFile.empty()) {
+        std::cerr << "talmo-testservice: --cert and --key go together\n";
+        return 2;
+    }
+    testservice::TServiceConfig config;
+    std::string error;
+    if (!testservice::LoadServiceConfig(configPath, config, error)) {
+        std::cerr << "talmo-testservice: " << error << "\n";
+        return 1;
+    }
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // the service's thread inherits the mask
+
+    testservice::CTestService service(std::move(config), [](const std::string& line) {
+        std::fputs(line.c_str(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    });
+    if (!service.Start(options, error)) {
+        std::cerr << "talmo-testservice: " << error << "\n";
+        return 1;
+    }
+    std::fputs((service.PortsLine() + "\n").c_str(), stdout);
+    std::fflush(stdout);
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    service.Stop();
+    return 0;
+}
