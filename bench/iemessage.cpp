@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "framework/core/messaging/Messaging.h"
+#include "framework/messaging/Messaging.h"
 
 using namespace Tav::Ng::Messaging;
 

@@ -24,6 +24,9 @@ function(talmo_module folder)
   endif()
   add_library(talmo::${name} ALIAS ${target})
   set_property(GLOBAL APPEND PROPERTY TALMO_MODULES ${target})
+  set_property(GLOBAL PROPERTY TALMO_FOLDER_${target} ${folder})
+  talmo_layering_folders(dep_folders ${M_DEPS})
+  set_property(GLOBAL APPEND PROPERTY TALMO_LAYERING "module ${folder} ${dep_folders}")
 
   if(TALMO_TESTS)
     file(GLOB tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
@@ -50,3 +53,46 @@ function(talmo_module folder)
     endif()
   endif()
 endfunction()
+
+# The folders of the talmo modules among `deps` (other libraries left out).
+function(talmo_layering_folders out)
+  set(folders "")
+  foreach(dep IN LISTS ARGN)
+    if(dep MATCHES "^talmo::(.+)$")
+      get_property(folder GLOBAL PROPERTY TALMO_FOLDER_talmo_${CMAKE_MATCH_1})
+      if(NOT folder)
+        message(FATAL_ERROR "${dep} is used before it is declared")
+      endif()
+      list(APPEND folders ${folder})
+    endif()
+  endforeach()
+  string(REPLACE ";" " " folders "${folders}")
+  set(${out} "${folders}" PARENT_SCOPE)
+endfunction()
+
+# Links a program to the modules it uses and lets the layering check hold
+# `path` (its source file or folder, relative to the source root) to them.
+function(talmo_program_modules target path)
+  target_link_libraries(${target} PRIVATE ${ARGN})
+  talmo_layering_folders(folders ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY TALMO_LAYERING "files ${path} ${folders}")
+endfunction()
+
+# Once every folder is read: each module's folder and dependencies into
+# layering/modules.txt, checked by the "layering" test.
+function(talmo_write_layering)
+  get_property(lines GLOBAL PROPERTY TALMO_LAYERING)
+  string(REPLACE ";" "\n" text "${lines}")
+  file(WRITE ${PROJECT_BINARY_DIR}/layering/modules.txt "${text}\n")
+  if(TALMO_TESTS)
+    find_package(Python3 COMPONENTS Interpreter REQUIRED)
+    add_test(NAME layering
+             COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/check_layering.py
+                     ${PROJECT_BINARY_DIR}/layering/modules.txt ${PROJECT_SOURCE_DIR})
+    set_tests_properties(layering PROPERTIES LABELS layering TIMEOUT 120)
+    add_test(NAME layering.SelfTest
+             COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/layering/check_layering_test.py)
+    set_tests_properties(layering.SelfTest PROPERTIES LABELS layering TIMEOUT 120)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL talmo_write_layering)

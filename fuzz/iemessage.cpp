@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/messaging/Messaging.h"
+#include "framework/messaging/Messaging.h"
 
 using namespace Tav::Ng::Messaging;
 

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/core/xml/XmlDocument.h"
-#include "framework/core/xml/XmlIndexCheck.h"
+#include "framework/xml/XmlDocument.h"
+#include "framework/xml/XmlIndexCheck.h"
 
 using namespace Tav::Ng::Xml;
 

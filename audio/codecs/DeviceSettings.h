@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "framework/core/xml/XmlDocument.h"
+#include "framework/xml/XmlDocument.h"
 
 namespace VoiceEngine {
 

@@ -11,8 +11,9 @@ namespace Tav::Ng::Configuration {
 // A (key, value name) pair; the empty value name stands for the whole key.
 using CKeyPair = std::pair<std::string, std::string>;
 
-// Lower-cases UTF-8 text character by character (letters beyond ASCII by
-// the C.UTF-8 tables); bytes that are no valid UTF-8 stay as they are.
+// The text's case fold (platform/text/Case.h): lower case, the one meaning
+// of "without regard to case" that the registry below shares; bytes that are
+// no valid UTF-8 stay as they are.
 std::string LowerCase(std::string_view text);
 void LowerCaseInPlace(std::string& text);
 

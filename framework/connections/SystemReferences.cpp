@@ -6,6 +6,7 @@
 
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/startup/ModuleHooks.h"
+#include "platform/text/Format.h"
 
 namespace {
 
@@ -20,11 +21,7 @@ StatusObserver& GetStatusObserver() {
     return observer;
 }
 
-std::string FormatV(const char* format, va_list args) {
-    char text[2048];
-    std::vsnprintf(text, sizeof(text), format, args);
-    return text;
-}
+using platform::text::FormatV;
 
 }  // namespace
 

@@ -11,6 +11,8 @@
 #include <new>
 #include <thread>
 
+#include "platform/bytes/Bytes.h"
+#include "platform/text/Format.h"
 #include "platform/time/Clock.h"
 
 // ------------------------------------------------------------------- records
@@ -69,27 +71,10 @@ struct CTavAsyncSocket::TOperation {
 
 namespace {
 
-uint32_t ReadBigEndian(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-           static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
-}
+uint32_t ReadBigEndian(const uint8_t* bytes) { return platform::bytes::GetBe32(bytes); }
+void WriteBigEndian(char* out, uint32_t value) { platform::bytes::PutBe32(platform::bytes::U8(out), value); }
 
-void WriteBigEndian(char* out, uint32_t value) {
-    out[0] = static_cast<char>(value >> 24);
-    out[1] = static_cast<char>(value >> 16);
-    out[2] = static_cast<char>(value >> 8);
-    out[3] = static_cast<char>(value);
-}
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    return text;
-}
+using platform::text::Format;
 
 uint32_t TimerWord(const void* handle, int word) {
     const uint64_t value = reinterpret_cast<uintptr_t>(handle);

@@ -12,6 +12,7 @@
 #include "framework/core/startup/SystemReferences.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/threads/ThreadPool.h"
+#include "platform/text/Format.h"
 
 namespace Tav::Ng::Connections::Udp {
 
@@ -22,15 +23,7 @@ using Tav::Ng::Synchronization::CFrameworkLock;
 uint16_t g_portCounter = static_cast<uint16_t>(static_cast<uint32_t>(::getpid()) % 55535 + 10000);
 std::atomic<uint32_t> g_retryWaitMs{5000};
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    return text;
-}
+using platform::text::Format;
 
 TUdpError MakeError(int32_t code, const std::string& text) {
     TUdpError error;

@@ -4,7 +4,7 @@
 // decode of the version-server client (GetInstance).
 #include <cstdint>
 
-#include "framework/core/messaging/Messaging.h"
+#include "framework/messaging/Messaging.h"
 
 namespace Tav::Ng::VersionServer {
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/bytes/Bytes.h"
 #include "platform/registry/Store.h"
 #include "platform/registry/Tree.h"
 
@@ -12,16 +13,11 @@ using detail::Node;
 
 namespace {
 
-std::string LittleEndian(uint64_t value, size_t bytes) {
-    std::string out(bytes, '\0');
-    for (size_t i = 0; i < bytes; ++i) out[i] = static_cast<char>(value >> (8 * i));
+template <class T>
+std::string LittleEndian(T value) {
+    std::string out;
+    bytes::AppendLe(out, value);
     return out;
-}
-
-uint64_t FromLittleEndian(const std::string& data) {
-    uint64_t value = 0;
-    for (size_t i = data.size(); i-- > 0;) value = (value << 8) | static_cast<unsigned char>(data[i]);
-    return value;
 }
 
 }  // namespace
@@ -175,7 +171,7 @@ Error Key::QueryDword(std::string_view name, uint32_t& out) const {
     Error error = QueryValue(name, value);
     if (error != Error::Ok) return error;
     if (value.type != ValueType::Dword || value.data.size() != 4) return Error::WrongType;
-    out = static_cast<uint32_t>(FromLittleEndian(value.data));
+    out = bytes::GetLe32(bytes::U8(value.data.data()));
     return Error::Ok;
 }
 
@@ -184,7 +180,7 @@ Error Key::QueryQword(std::string_view name, uint64_t& out) const {
     Error error = QueryValue(name, value);
     if (error != Error::Ok) return error;
     if (value.type != ValueType::Qword || value.data.size() != 8) return Error::WrongType;
-    out = FromLittleEndian(value.data);
+    out = bytes::GetLe64(bytes::U8(value.data.data()));
     return Error::Ok;
 }
 
@@ -224,11 +220,11 @@ Error Key::SetValue(std::string_view name, ValueType type, std::string_view data
 }
 
 Error Key::SetDword(std::string_view name, uint32_t value) const {
-    return SetValue(name, ValueType::Dword, LittleEndian(value, 4));
+    return SetValue(name, ValueType::Dword, LittleEndian<uint32_t>(value));
 }
 
 Error Key::SetQword(std::string_view name, uint64_t value) const {
-    return SetValue(name, ValueType::Qword, LittleEndian(value, 8));
+    return SetValue(name, ValueType::Qword, LittleEndian<uint64_t>(value));
 }
 
 Error Key::SetString(std::string_view name, std::string_view text) const {

@@ -1,72 +1,16 @@
 #include "platform/registry/Tree.h"
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 
+#include "platform/bytes/Bytes.h"
+#include "platform/text/Case.h"
+#include "platform/text/Utf8.h"
+
 namespace platform::registry::detail {
 
 namespace {
-
-// Upper-casing of characters beyond ASCII follows the C.UTF-8 locale's
-// tables; without them only ASCII letters are folded.
-locale_t UpperCaseLocale() {
-    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
-// Decodes one well-formed UTF-8 character at `at`: its length, or 0 when the
-// bytes there are not one (overlong forms and surrogates included).
-size_t DecodeUtf8(std::string_view s, size_t at, char32_t& cp) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char lead = byte(at);
-    size_t length;
-    char32_t min;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, cp = lead & 0x1F, min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, cp = lead & 0x0F, min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, cp = lead & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (s.size() - at < length) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        const unsigned char c = byte(at + i);
-        if ((c & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return length;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-// Characters, counted as UTF-8 lead bytes.
-size_t CharCount(std::string_view s) {
-    return static_cast<size_t>(
-        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 template <class Entry>
 bool Before(const Entry& a, const Entry& b) {
@@ -85,22 +29,10 @@ auto Lookup(Vector& entries, std::string_view folded) -> decltype(&entries[0]) {
     return it != entries.end() && it->folded == folded ? &*it : nullptr;
 }
 
-void PutU32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
-}
-void PutU64(std::string& out, uint64_t v) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
-}
-uint32_t GetU32(std::string_view s, size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
-    return v;
-}
-uint64_t GetU64(std::string_view s, size_t at) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
-    return v;
-}
+void PutU32(std::string& out, uint32_t v) { platform::bytes::AppendLe(out, v); }
+void PutU64(std::string& out, uint64_t v) { platform::bytes::AppendLe(out, v); }
+uint32_t GetU32(std::string_view s, size_t at) { return platform::bytes::GetLe32(platform::bytes::U8(s.data() + at)); }
+uint64_t GetU64(std::string_view s, size_t at) { return platform::bytes::GetLe64(platform::bytes::U8(s.data() + at)); }
 
 constexpr char kMagic[8] = {'T', 'A', 'L', 'M', 'O', 'R', 'E', 'G'};
 
@@ -126,27 +58,17 @@ size_t EncodedSize(const Node& node) {
     return size;
 }
 
+// The file's numbers are little-endian.
 class Reader {
 public:
-    explicit Reader(std::string_view body) : m_body(body) {}
-    size_t Offset() const { return m_at; }
-    size_t Remaining() const { return m_body.size() - m_at; }
-    bool U32(uint32_t& v) {
-        if (Remaining() < 4) return false;
-        v = GetU32(m_body, m_at);
-        m_at += 4;
-        return true;
-    }
-    bool Bytes(uint32_t n, std::string& out) {
-        if (Remaining() < n) return false;
-        out.assign(m_body.substr(m_at, n));
-        m_at += n;
-        return true;
-    }
+    explicit Reader(std::string_view body) : m_in(body) {}
+    size_t Offset() const { return m_in.Offset(); }
+    size_t Remaining() const { return m_in.Remaining(); }
+    bool U32(uint32_t& v) { return m_in.Le32(v); }
+    bool Bytes(uint32_t n, std::string& out) { return m_in.Bytes(n, out); }
 
 private:
-    std::string_view m_body;
-    size_t m_at = 0;
+    platform::bytes::Reader m_in;
 };
 
 constexpr size_t kMinEntryBytes = 12;  // the three numbers of an empty key or value
@@ -210,7 +132,7 @@ std::string FoldName(std::string_view name) {
             continue;
         }
         char32_t cp = 0;
-        const size_t length = DecodeUtf8(name, i, cp);
+        const size_t length = text::DecodeUtf8(name, i, cp);
         if (length == 0) {
             // 0xFF never occurs in UTF-8, so a marked byte equals no character.
             out.push_back('\xFF');
@@ -218,11 +140,7 @@ std::string FoldName(std::string_view name) {
             ++i;
             continue;
         }
-        if (locale_t locale = UpperCaseLocale()) {
-            const wint_t upper = towupper_l(static_cast<wint_t>(cp), locale);
-            if (upper <= 0x10FFFF && !(upper >= 0xD800 && upper <= 0xDFFF)) cp = static_cast<char32_t>(upper);
-        }
-        AppendUtf8(out, cp);
+        text::AppendUtf8(out, text::UpperCaseCharacter(text::FoldCharacter(cp)));
         i += length;
     }
     return out;
@@ -230,11 +148,11 @@ std::string FoldName(std::string_view name) {
 
 bool IsValidKeyName(std::string_view name) {
     return !name.empty() && name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos &&
-           CharCount(name) <= kMaxKeyNameChars;
+           text::CountLeadBytes(name) <= kMaxKeyNameChars;
 }
 
 bool IsValidValueName(std::string_view name) {
-    return name.find('\0') == std::string_view::npos && CharCount(name) <= kMaxValueNameChars;
+    return name.find('\0') == std::string_view::npos && text::CountLeadBytes(name) <= kMaxValueNameChars;
 }
 
 Error SplitPath(std::string_view path, std::vector<std::string>& names) {

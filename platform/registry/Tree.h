@@ -14,8 +14,9 @@ inline constexpr size_t kMaxValueNameChars = 16383;
 inline constexpr size_t kMaxDepth = 512;
 inline constexpr size_t kMaxDataBytes = 0xFFFFFFFFu;
 
-// The name with every character upper-cased (UTF-8; bytes that are no valid
-// UTF-8 stay as they are, marked so that they never equal a character).
+// The name's case fold (platform/text/Case.h) in upper case, which keeps
+// the file's order of names; bytes that are no valid UTF-8 stay as they are,
+// marked so that they never equal a character.
 std::string FoldName(std::string_view name);
 bool IsValidKeyName(std::string_view name);
 bool IsValidValueName(std::string_view name);

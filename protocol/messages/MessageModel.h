@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "framework/core/messaging/Messaging.h"
+#include "framework/messaging/Messaging.h"
 
 namespace NgMessaging = Tav::Ng::Messaging;
 

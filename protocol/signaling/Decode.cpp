@@ -1,6 +1,7 @@
 // Decoding of CVoipSignalingMessageV2.
 #include <algorithm>
 
+#include "platform/bytes/Bytes.h"
 #include "protocol/signaling/MessageAccess.h"
 
 using namespace signaling_codec;
@@ -31,8 +32,8 @@ bool CVoipSignalingMessageV2::Decode(EProcess process, const uint8_t* buffer, si
             ok = false;
             break;
         }
-        const uint16_t tag = static_cast<uint16_t>((buffer[pos] << 8) | buffer[pos + 1]);
-        const uint16_t declared = static_cast<uint16_t>((buffer[pos + 2] << 8) | buffer[pos + 3]);
+        const uint16_t tag = platform::bytes::GetBe16(buffer + pos);
+        const uint16_t declared = platform::bytes::GetBe16(buffer + pos + 2);
         pos += 4;
         if (declared > length - pos) {
             ErrorCode = ErrReadUnderflow;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/bytes/Bytes.h"
 #include "protocol/signaling/ElementCodecs.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 
@@ -43,10 +44,8 @@ struct CWriteOp {
             error = Msg::ErrWriteOverflow;
             return false;
         }
-        buf[pos] = static_cast<uint8_t>(tag >> 8);
-        buf[pos + 1] = static_cast<uint8_t>(tag);
-        buf[pos + 2] = static_cast<uint8_t>(length >> 8);
-        buf[pos + 3] = static_cast<uint8_t>(length);
+        platform::bytes::PutBe16(buf + pos, tag);
+        platform::bytes::PutBe16(buf + pos + 2, static_cast<uint16_t>(length));
         pos += 4;
         return true;
     }

@@ -1,4 +1,5 @@
 // Reading and patching single elements inside an encoded message.
+#include "platform/bytes/Bytes.h"
 #include "protocol/signaling/MessageAccess.h"
 
 using namespace signaling_codec;
@@ -44,8 +45,8 @@ bool Msg::WalkEncoded(const uint8_t* bytes, size_t length, Fn&& onElement) {
             Position = static_cast<uint16_t>(pos);
             return false;
         }
-        const uint16_t tag = static_cast<uint16_t>((bytes[pos] << 8) | bytes[pos + 1]);
-        const uint16_t declared = static_cast<uint16_t>((bytes[pos + 2] << 8) | bytes[pos + 3]);
+        const uint16_t tag = platform::bytes::GetBe16(bytes + pos);
+        const uint16_t declared = platform::bytes::GetBe16(bytes + pos + 2);
         pos += 4;
         Position = static_cast<uint16_t>(pos);
         if (declared > length - pos) return false;
@@ -78,11 +79,7 @@ bool Msg::PatchSequenceNumber(uint8_t* bytes, size_t length, uint32_t sequenceNu
         if (!read) return EWalk::Failed;
         // Only the four sequence-number bytes change: the version (2 bytes)
         // and the session id (4 bytes) come first.
-        uint8_t* p = bytes + start + 6;
-        p[0] = static_cast<uint8_t>(sequenceNumber >> 24);
-        p[1] = static_cast<uint8_t>(sequenceNumber >> 16);
-        p[2] = static_cast<uint8_t>(sequenceNumber >> 8);
-        p[3] = static_cast<uint8_t>(sequenceNumber);
+        platform::bytes::PutBe32(bytes + start + 6, sequenceNumber);
         (tag == tagHeaderV2 ? foundV2 : foundV1) = true;
         return foundV1 && foundV2 ? EWalk::Done : EWalk::Next;
     });

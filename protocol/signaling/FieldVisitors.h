@@ -14,6 +14,7 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/bytes/Bytes.h"
 #include "protocol/signaling/SignalingTypes.h"
 
 namespace signaling_codec {
@@ -129,15 +130,11 @@ public:
     }
     void Put8(uint8_t v) { buf[pos++] = v; }
     void Put16(uint16_t v) {
-        buf[pos] = static_cast<uint8_t>(v >> 8);
-        buf[pos + 1] = static_cast<uint8_t>(v);
+        platform::bytes::PutBe16(buf + pos, v);
         pos += 2;
     }
     void Put32(uint32_t v) {
-        buf[pos] = static_cast<uint8_t>(v >> 24);
-        buf[pos + 1] = static_cast<uint8_t>(v >> 16);
-        buf[pos + 2] = static_cast<uint8_t>(v >> 8);
-        buf[pos + 3] = static_cast<uint8_t>(v);
+        platform::bytes::PutBe32(buf + pos, v);
         pos += 4;
     }
     void Put64(uint64_t v) {
@@ -276,13 +273,12 @@ public:
     }
     uint8_t Get8() { return buf[pos++]; }
     uint16_t Get16() {
-        const uint16_t v = static_cast<uint16_t>((buf[pos] << 8) | buf[pos + 1]);
+        const uint16_t v = platform::bytes::GetBe16(buf + pos);
         pos += 2;
         return v;
     }
     uint32_t Get32() {
-        const uint32_t v = (static_cast<uint32_t>(buf[pos]) << 24) | (static_cast<uint32_t>(buf[pos + 1]) << 16) |
-                           (static_cast<uint32_t>(buf[pos + 2]) << 8) | buf[pos + 3];
+        const uint32_t v = platform::bytes::GetBe32(buf + pos);
         pos += 4;
         return v;
     }

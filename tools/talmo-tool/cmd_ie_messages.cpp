@@ -2,7 +2,7 @@
 // class names (ie-decode --type CQuennixAndConnectionServerMessage FILE).
 #include <memory>
 
-#include "framework/core/messaging/MessageTypes.h"
+#include "framework/messaging/MessageTypes.h"
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
 #include "protocol/messages/UserServerMessageNG.h"
 #include "protocol/messages/VerificationServerV2Message.h"

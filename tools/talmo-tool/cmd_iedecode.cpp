@@ -1,13 +1,13 @@
 // talmo-tool ie-decode: decodes an information-element message and prints
 // its dump. Without --type the message class is unknown and every IE record
 // shows as an unknown IE; message classes become available by name once a
-// subcommand file registers them (see framework/core/messaging/MessageTypes.h).
+// subcommand file registers them (see framework/messaging/MessageTypes.h).
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Command.h"
-#include "framework/core/messaging/MessageTypes.h"
+#include "framework/messaging/MessageTypes.h"
 
 namespace {
 

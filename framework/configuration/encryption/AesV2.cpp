@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/configuration/Framework.h"
+#include "platform/text/Utf8.h"
 
 namespace Tav::Ng::Encryption {
 
@@ -33,59 +34,10 @@ struct CipherContextDeleter {
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
-// Length of the well-formed UTF-8 character at `at`, or 0.
-size_t Utf8Length(const unsigned char* s, size_t size, size_t at) {
-    const unsigned char lead = s[at];
-    if (lead < 0x80) return 1;
-    size_t length;
-    uint32_t cp;
-    uint32_t min;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, cp = lead & 0x1F, min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, cp = lead & 0x0F, min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, cp = lead & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (size - at < length) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((s[at + i] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (s[at + i] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return length;
-}
-
-// The text as UTF-8, each byte of an invalid sequence replaced by U+FFFD
-// (the round trip over UTF-16 that the plain text has always taken).
-std::string ToUtf8(const std::string& text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const size_t length = Utf8Length(s, text.size(), i);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out.append(text, i, length);
-            i += length;
-        }
-    }
-    return out;
-}
-
 // A plain text that Encrypt can have produced: no NUL, valid UTF-8.
 bool PlausibleText(const unsigned char* s, size_t size) {
-    for (size_t i = 0; i < size;) {
-        if (s[i] == 0) return false;
-        const size_t length = Utf8Length(s, size, i);
-        if (length == 0) return false;
-        i += length;
-    }
-    return true;
+    const std::string_view text(reinterpret_cast<const char*>(s), size);
+    return text.find('\0') == std::string_view::npos && platform::text::IsValidUtf8(text);
 }
 
 int HexDigit(char c) {
@@ -117,7 +69,7 @@ bool AesImplementation::KeyUsable() const { return m_key.size() == kKeyLength &&
 bool AesImplementation::Encrypt(const std::string& text, std::string& cipherHex, bool raw) {
     m_lastResult = false;
     if (text.empty() || !KeyUsable()) return false;
-    std::string plain = raw ? text : ToUtf8(text);
+    std::string plain = raw ? text : platform::text::ReplaceInvalidUtf8(text);
     const auto wipePlain = [&plain] { OPENSSL_cleanse(plain.data(), plain.size()); };
 
     CipherContext context(EVP_CIPHER_CTX_new());

@@ -11,6 +11,7 @@
 #include "framework/connections/dns/SystemDns.h"
 #include "framework/connections/dns/WebRequest.h"
 #include "framework/core/sync/Synchronization.h"
+#include "platform/text/Format.h"
 
 namespace Tav::Ng::Dns {
 
@@ -29,15 +30,7 @@ public:
     void Unlock() override { Synchronization::CSynchronization::GetFrameworkMutex()->Unlock(); }
 };
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char buffer[2048];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
+using platform::text::Format;
 
 void Clear(std::vector<std::string>* list) {
     if (list != nullptr) list->clear();

@@ -15,6 +15,7 @@
 #include "framework/core/queue/BlockingQueue.h"
 #include "framework/core/storage/Files.h"
 #include "framework/core/sync/Synchronization.h"
+#include "platform/text/Format.h"
 
 namespace {
 
@@ -106,24 +107,7 @@ char* CopyLine(const std::string& text) {
     return line;
 }
 
-void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void AppendFormat(std::string& out, const char* format, ...) {
-    char piece[512];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(piece, sizeof piece, format, args);
-    va_end(args);
-    if (n < 0) return;
-    if (static_cast<size_t>(n) < sizeof piece) {
-        out.append(piece, static_cast<size_t>(n));
-        return;
-    }
-    std::vector<char> big(static_cast<size_t>(n) + 1);
-    va_start(args, format);
-    std::vsnprintf(big.data(), big.size(), format, args);
-    va_end(args);
-    out.append(big.data(), static_cast<size_t>(n));
-}
+using platform::text::AppendFormat;
 
 void SetFile(int kind, const char* name) {
     std::lock_guard<platform::CriticalSection> guard(SettingsLock());

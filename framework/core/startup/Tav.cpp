@@ -103,10 +103,7 @@ std::string JoinCommandLine(const std::vector<std::string>& arguments) {
 std::atomic<bool> g_rootExists{false};
 std::atomic<bool> g_systemExists{false};
 
-std::string LowerCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+std::string LowerCase(const std::string& text) { return platform::text::FoldCase(text); }
 
 }  // namespace
 

@@ -1,24 +1,9 @@
 #include "framework/core/storage/ConfigurationAccess.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 namespace Tav::Ng::Storage {
-
-namespace {
-int Lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
-}  // namespace
-
-bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return Lower(x) < Lower(y); });
-}
-
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
-}
 
 // ----------------------------------------------------------------- CConfigValue
 

@@ -16,13 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/Case.h"
+
 namespace Tav::Ng::Storage {
 
-// Case-insensitive order of names (ASCII).
-struct CaseInsensitiveLess {
-    bool operator()(const std::string& a, const std::string& b) const;
-};
-bool EqualsNoCase(const std::string& a, const std::string& b);
+// Order and equality of names without regard to case, with the meaning that
+// the configuration and the registry share (platform/text/Case.h).
+using CaseInsensitiveLess = platform::text::LessNoCase;
+using platform::text::EqualsNoCase;
 
 // A configuration value: an integer (type 1) or a text (type 2), with the
 // mark of a value that is stored encrypted.

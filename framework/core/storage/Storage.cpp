@@ -44,23 +44,6 @@ const char* GetStorageTypeExtension(int32_t kind) {
     }
 }
 
-bool CKeyPathLess::operator()(const std::pair<std::string, std::string>& a,
-                              const std::pair<std::string, std::string>& b) const {
-    const std::string& x = a.first;
-    const std::string& y = b.first;
-    const size_t n = std::min(x.size(), y.size());
-    for (size_t i = 0; i < n; ++i) {
-        const signed char cx = static_cast<signed char>(x[i]);
-        const signed char cy = static_cast<signed char>(y[i]);
-        if (cx == cy) continue;
-        if (cx == '\\') return true;
-        if (cy == '\\') return false;
-        return cx < cy;
-    }
-    if (x.size() != y.size()) return x.size() < y.size();
-    return a.second < b.second;
-}
-
 CStorage::CLocalTarget::CLocalTarget(int32_t kind) : kind(kind), maxFileSize(DefaultMaxFileSize(kind)) {}
 
 uint32_t CStorage::CLocalTarget::DefaultMaxFileSize(int32_t kind) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/core/storage/LineBuffer.h"
+#include "framework/core/utilities/Utilities.h"
 
 namespace Tav::Ng::Storage {
 
@@ -49,13 +50,9 @@ const char* GetStorageTypeName(int32_t kind);
 // ".status", ".funstatus", ".log", ".trc", else ".unknown".
 const char* GetStorageTypeExtension(int32_t kind);
 
-// The order of (key path, value name) pairs in the value table: key paths
-// compared byte by byte as signed characters with the backslash before every
-// other character, a path before the longer paths it begins; equal paths by
-// value name.
-struct CKeyPathLess {
-    bool operator()(const std::pair<std::string, std::string>& a, const std::pair<std::string, std::string>& b) const;
-};
+// The order of (key path, value name) pairs in the value table: that of the
+// configuration tables.
+using CKeyPathLess = Configuration::KeyPathLess;
 
 // The value message for the management service (message type 5,
 // "eMT_STATUS"): the application's name and version and the values handed

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "framework/core/sync/Synchronization.h"
+#include "platform/text/Format.h"
 
 namespace Tav::Ng {
 
@@ -12,15 +13,7 @@ namespace {
 
 std::string FormatJobName(const char* format, va_list args) {
     if (format == nullptr) return std::string();
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length <= 0) return std::string();
-    std::string name(static_cast<size_t>(length) + 1, '\0');
-    std::vsnprintf(name.data(), name.size(), format, args);
-    name.resize(static_cast<size_t>(length));
-    return name;
+    return platform::text::FormatV(format, args);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/bytes/Bytes.h"
 #include "platform/time/Clock.h"
 
 namespace Tav::Ng {
@@ -59,7 +60,7 @@ namespace Tav::Ng::Messaging {
 
 uint32_t SwapBytes32(uint32_t value) {
     if (!g_bHostByteOrder) return value;
-    return (value >> 24) | ((value >> 8) & 0x0000FF00u) | ((value << 8) & 0x00FF0000u) | (value << 24);
+    return platform::bytes::Swap32(value);
 }
 
 }  // namespace Tav::Ng::Messaging

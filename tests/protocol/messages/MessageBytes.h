@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/messaging/Message.h"
+#include "framework/messaging/Message.h"
 
 namespace msgtest {
 

@@ -1,0 +1,386 @@
+#include "framework/messaging/IE.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/messaging/Coding.h"
+#include "framework/messaging/Construction.h"
+#include "framework/messaging/Fields.h"
+#include "framework/messaging/IEHash.h"
+#include "framework/messaging/Message.h"
+#include "framework/messaging/Wire.h"
+
+namespace Tav::Ng::Messaging {
+
+std::string DefinitionName(const std::string& name) {
+    std::string result = name;
+    for (char& c : result) {
+        if (c == '.' || c == '\'') c = 'x';
+    }
+    return result;
+}
+
+// --- CIEMessageMethods ------------------------------------------------------
+
+CIEMessageMethods::CIEMessageMethods(IUserIE* owner) : m_owner(owner) {
+    CConstructionStack& stack = CConstructionStack::GetInstance();
+    for (;;) {
+        CMemberList* enclosing = stack.GetTopOwner();
+        if (enclosing != nullptr && enclosing->Contains(this)) {
+            stack.PushOwner();
+            enclosing->AddIE(this);
+            return;
+        }
+        if (enclosing == nullptr || !stack.HasEnclosingOwner()) break;
+        stack.PopOwner();
+    }
+    // Not inside any IE under construction: one of the message's own IEs.
+    if (CMessage* message = stack.GetMessage()) message->AddIE(this);
+}
+
+void CIEMessageMethods::UpdateHash() {
+    m_hash = m_owner->GetNameHash();
+    m_hashValid = true;
+}
+
+uint64_t CIEMessageMethods::ComputeHash() const {
+    m_hash = m_owner->GetNameHash();
+    m_hashValid = true;
+    return m_hash;
+}
+
+// --- CMemberList -------------------------------------------------------------
+
+CMemberList::CMemberList(IUserIE* owner) : m_owner(owner) { CConstructionStack::GetInstance().SetTopOwner(this); }
+
+CMemberList::~CMemberList() { CConstructionStack::GetInstance().Forget(this); }
+
+void CMemberList::AddField(CFieldIEMethods* field) {
+    const Entry entry{field, nullptr, field->GetEncodable(), field->IsRetired()};
+    m_entries.push_back(entry);
+    if (field->HasDynamicContent()) m_clearable.push_back(entry);
+}
+
+void CMemberList::AddIE(CIEMessageMethods* ie) {
+    m_entries.push_back({nullptr, ie, nullptr, false});
+    m_clearable.push_back({nullptr, ie, nullptr, false});
+}
+
+bool CMemberList::Contains(const void* address) const {
+    // The owner may be under construction: its dynamic type is the class
+    // whose members are being built, which is what GetSize must measure.
+    const auto* start = static_cast<const uint8_t*>(dynamic_cast<const void*>(m_owner));
+    const auto* p = static_cast<const uint8_t*>(address);
+    return start <= p && p < start + m_owner->GetSize();
+}
+
+void CMemberList::Clear() {
+    for (const Entry& entry : m_clearable) {
+        if (entry.ie != nullptr) {
+            entry.ie->Clear();
+        } else {
+            entry.field->ClearContent();
+        }
+    }
+    DropUnknownBytes();
+}
+
+void CMemberList::DropUnknownBytes() {
+    if (!m_unknownBytes.empty()) m_unknownBytes.clear();
+}
+
+void CMemberList::RetireField(CFieldIEMethods& field, uint32_t sinceVersion) {
+    auto entry = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.field == &field; });
+    if (entry == m_entries.end()) FatalDefinitionError("retired field is no member of", m_owner->GetName());
+    if (!entry->retired) ++m_retiredCount;
+    entry->retired = true;
+    field.SetRetired(sinceVersion);
+}
+
+bool CMemberList::Encode(uint8_t* output, uint32_t room, uint32_t& length) {
+    if (room < 1) return false;
+    output[0] = static_cast<uint8_t>(m_version);
+    uint32_t n = 1;
+    const bool header = m_version >= 2;
+    if (header) {
+        if (room < m_retiredCount + 3) return false;
+        output[2] = static_cast<uint8_t>(m_retiredCount);
+        n = m_retiredCount + 3;
+    }
+    uint32_t number = 1;
+    uint32_t slot = 0;
+    uint32_t lowest = 0;
+    bool anyRetired = false;
+    for (const Entry& entry : m_entries) {
+        if (entry.codec != nullptr) {
+            if (entry.retired) {
+                const uint32_t since = entry.field->GetRetiredSince();
+                if (header && slot < m_retiredCount) output[3 + slot] = static_cast<uint8_t>(number);
+                ++slot;
+                lowest = anyRetired ? std::min(lowest, since) : since;
+                anyRetired = true;
+            } else {
+                uint32_t k = 0;
+                if (!entry.codec->Encode(output + n, room - n, k)) return false;
+                n += k;
+            }
+        } else if (entry.ie->IsPresent()) {
+            if (room - n < 5) return false;
+            output[n] = 1;
+            uint32_t k = 0;
+            if (!entry.ie->Encode(output + n + 5, room - n - 5, k)) return false;
+            Wire::Put32(output + n + 1, k);
+            n += k + 5;
+        } else {
+            if (room - n < 1) return false;
+            output[n] = 0;
+            n += 1;
+        }
+        ++number;
+    }
+    if (header) output[1] = static_cast<uint8_t>(anyRetired ? lowest : 0);
+    if (!m_unknownBytes.empty()) {
+        if (m_unknownBytes.size() > room - n) return false;
+        std::memcpy(output + n, m_unknownBytes.data(), m_unknownBytes.size());
+        n += static_cast<uint32_t>(m_unknownBytes.size());
+    }
+    length = n;
+    return true;
+}
+
+void CMemberList::ResetEntry(const Entry& entry) {
+    if (entry.codec != nullptr) {
+        entry.codec->Reset();
+    } else {
+        entry.ie->Clear();
+    }
+}
+
+bool CMemberList::DecodeNestedIE(CIEMessageMethods& ie, const uint8_t* input, uint32_t length, uint32_t& consumed) {
+    if (length < 1) return false;
+    if (input[0] != 1) {
+        ie.Clear();
+        consumed = 1;
+        return true;
+    }
+    if (length < 5) return false;
+    const uint32_t n = Wire::Get32(input + 1);
+    if (n > length - 5) return false;
+    if (!ie.Decode(input + 5, n)) return false;
+    consumed = n + 5;
+    return true;
+}
+
+bool CMemberList::Decode(const uint8_t* input, uint32_t length) {
+    if (length < 1) return false;
+    const uint32_t version = input[0];
+    uint32_t position = 1;
+    uint32_t retired = 0;
+    uint32_t lowest = 0;
+    if (version >= 2) {
+        if (length < 3 || input[2] > length - 3) return false;
+        lowest = input[1];
+        retired = input[2];
+        position = retired + 3;
+    }
+    // Reads one member at the current position.
+    auto read = [&](const Entry& entry, uint32_t& k) {
+        if (entry.codec != nullptr) return entry.codec->Decode(input + position, length - position, k);
+        return DecodeNestedIE(*entry.ie, input + position, length - position, k);
+    };
+    if (version == m_version && m_retiredCount == 0) {
+        // The common case: the sender has this definition.
+        for (const Entry& entry : m_entries) {
+            uint32_t k = 0;
+            if (position == length) {
+                ResetEntry(entry);
+            } else if (!read(entry, k)) {
+                return false;
+            }
+            position += k;
+        }
+    } else {
+        uint32_t number = 1;
+        uint32_t slot = 0;
+        for (const Entry& entry : m_entries) {
+            uint32_t k = 0;
+            if (version < m_version) {
+                // An older sender: its contents may end before our members do.
+                if (position == length) {
+                    ResetEntry(entry);
+                } else if (entry.retired && version >= entry.field->GetRetiredSince()) {
+                    // The sender no longer had it either.
+                } else if (!read(entry, k)) {
+                    return false;
+                }
+            } else if (version > m_version) {
+                // A newer sender lists the members it has retired.
+                if (entry.retired) {
+                    if (entry.field->GetRetiredSince() >= lowest) ++slot;
+                } else if (entry.codec != nullptr && slot < retired && input[3 + slot] == number) {
+                    ResetEntry(entry);
+                    ++slot;
+                } else if (!read(entry, k)) {
+                    return false;
+                }
+                ++number;
+            } else {
+                if (position == length) {
+                    ResetEntry(entry);
+                } else if (entry.retired) {
+                    ++slot;
+                } else if (!read(entry, k)) {
+                    return false;
+                }
+            }
+            position += k;
+        }
+    }
+    if (position < length) {
+        // Members appended by a newer definition: kept and sent on unchanged.
+        m_unknownBytes.assign(input + position, input + length);
+    } else if (!m_unknownBytes.empty()) {
+        m_unknownBytes.clear();
+    }
+    return true;
+}
+
+bool CMemberList::IsEqual(const CMemberList& other) const {
+    if (m_entries.size() != other.m_entries.size()) return false;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& a = m_entries[i];
+        const Entry& b = other.m_entries[i];
+        if (a.field != nullptr) {
+            if (b.field == nullptr) return false;
+            if (a.field->IsRetired() || b.field->IsRetired()) {
+                if (a.field->IsRetired() != b.field->IsRetired()) return false;
+                continue;
+            }
+            if (!a.field->GetEncodable()->IsEqual(*b.field->GetEncodable())) return false;
+        } else {
+            if (b.ie == nullptr) return false;
+            if (a.ie->IsPresent() != b.ie->IsPresent()) return false;
+            if (a.ie->IsPresent() && !a.ie->IsEqual(*b.ie)) return false;
+        }
+    }
+    return true;
+}
+
+void CMemberList::CopyMembers(const CMemberList& other) {
+    const size_t count = std::min(m_entries.size(), other.m_entries.size());
+    for (size_t i = 0; i < count; ++i) {
+        const Entry& a = m_entries[i];
+        const Entry& b = other.m_entries[i];
+        if (a.field != nullptr && b.field != nullptr) {
+            if (!b.field->IsRetired() && !a.field->IsRetired()) a.field->GetEncodable()->Copy(*b.field->GetEncodable());
+        } else if (a.ie != nullptr && b.ie != nullptr) {
+            if (b.ie->IsPresent()) a.ie->Copy(*b.ie);
+        }
+    }
+}
+
+void CMemberList::CopyFrom(const CMemberList& other) {
+    if (this == &other) return;
+    m_version = other.m_version;
+    m_retiredCount = other.m_retiredCount;
+    m_unknownBytes = other.m_unknownBytes;
+}
+
+void CMemberList::Dump(int indent, std::string& text, bool secretScope) const {
+    for (const Entry& entry : m_entries) {
+        if (entry.ie != nullptr) {
+            if (entry.ie->IsPresent()) entry.ie->Dump(indent, text, secretScope);
+        } else if (!entry.field->IsRetired()) {
+            entry.field->DumpLine(indent, text, secretScope || entry.field->IsSecret());
+        }
+    }
+    if (!m_unknownBytes.empty()) {
+        AppendIndent(indent, text);
+        AppendFormat(text, "Unknown member(s), length %u\n", static_cast<unsigned>(m_unknownBytes.size()));
+    }
+}
+
+void CMemberList::Definition(std::string& text) const {
+    text += 'm';
+    for (const Entry& entry : m_entries) {
+        if (entry.ie != nullptr) {
+            entry.ie->Definition(text);
+        } else {
+            entry.field->Definition(text);
+        }
+    }
+    text += '.';
+}
+
+// --- CIE -----------------------------------------------------------------------
+
+CIE::CIE() : m_private(this), m_members(this) {}
+
+CIE::CIE(const CIE& other) : IUserIE(), m_private(this), m_present(other.m_present), m_members(this) {
+    m_members.CopyFrom(other.m_members);
+}
+
+CIE& CIE::operator=(const CIE& other) {
+    if (this != &other) {
+        m_present = other.m_present;
+        m_members.CopyFrom(other.m_members);
+    }
+    return *this;
+}
+
+bool CIE::CPrivate::IsEqual(const CIEMessageMethods& other) const {
+    const CIE& o = *static_cast<const CPrivate&>(other).m_ie;
+    if (!m_ie->m_present) return !o.m_present;
+    return o.m_present && m_ie->m_members.IsEqual(o.m_members);
+}
+
+void CIE::CPrivate::Clear() {
+    m_ie->m_present = false;
+    m_ie->m_members.Clear();
+}
+
+bool CIE::CPrivate::Encode(uint8_t* output, uint32_t room, uint32_t& length) {
+    return m_ie->m_members.Encode(output, room, length);
+}
+
+bool CIE::CPrivate::Decode(const uint8_t* input, uint32_t length) {
+    const bool ok = m_ie->m_members.Decode(input, length);
+    m_ie->m_present = true;
+    return ok;
+}
+
+void CIE::CPrivate::Copy(const CIEMessageMethods& other) {
+    m_ie->m_present = true;
+    m_ie->m_members.CopyMembers(static_cast<const CPrivate&>(other).m_ie->m_members);
+}
+
+void CIE::CPrivate::Dump(int indent, std::string& text, bool secretScope) const {
+    AppendIndent(indent, text);
+    text += GetName();
+    text += ":\n";
+    m_ie->m_members.Dump(indent + GetCodingContext().m_dumpIndentStep, text,
+                         secretScope || IsCredentialName(GetName()));
+}
+
+void CIE::CPrivate::Definition(std::string& text) const {
+    text += "I'";
+    text += DefinitionName(GetName());
+    AppendFormat(text, "',%llu,", static_cast<unsigned long long>(GetHash()));
+    m_ie->m_members.Definition(text);
+    text += '.';
+}
+
+// --- CIEArrayElement ---------------------------------------------------------------
+
+CIEArrayElement::CIEArrayElement() : m_members(this) {}
+
+CIEArrayElement::CIEArrayElement(const CIEArrayElement& other) : IUserIE(), m_members(this) {
+    m_members.CopyFrom(other.m_members);
+}
+
+CIEArrayElement& CIEArrayElement::operator=(const CIEArrayElement& other) {
+    m_members.CopyFrom(other.m_members);
+    return *this;
+}
+
+}  // namespace Tav::Ng::Messaging

@@ -1,0 +1,212 @@
+#pragma once
+// Information elements: the interface every IE and array element offers,
+// the operations a message needs of an IE, the member list that holds an
+// IE's fields and nested IEs, and the base classes of IEs and array
+// elements.
+//
+// An IE class derives from CIE, names itself and reports its size (both
+// with TAV_NG_IE), declares its members as data members and gives the
+// fields their names in its constructor:
+//
+//   class CResultIE : public CIE {
+//   public:
+//       TAV_NG_IE(CResultIE, "Result")
+//       CResultIE() { m_code.SetName("Code"); m_text.SetName("Text"); }
+//       CIntField m_code;
+//       CStringField m_text;
+//   };
+//
+// Declaration order is wire order.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/messaging/IEHash.h"
+
+namespace Tav::Ng::Messaging {
+
+class CEncodableField;
+class CFieldIEMethods;
+class CMessage;
+
+// Implements the two operations of IUserIE for an IE or element class.
+#define TAV_NG_IE(ClassName, IEName)                                                 \
+    const char* GetName() const override { return IEName; }                          \
+    size_t GetSize() const override { return sizeof(ClassName); }                    \
+    uint64_t GetNameHash() const override {                                          \
+        static const uint64_t s_nameHash = ::Tav::Ng::Messaging::ComputeIEHash(IEName); \
+        return s_nameHash;                                                           \
+    }
+
+// Interface of every IE class and every IE array element.
+class IUserIE {
+public:
+    virtual ~IUserIE() = default;
+    // The IE's fixed name; its MD5-based hash identifies it on the wire.
+    virtual const char* GetName() const = 0;
+    // Size of the concrete object: members whose address lies inside
+    // [this, this + GetSize()) belong to it while it is constructed.
+    virtual size_t GetSize() const = 0;
+    // The hash of the name. TAV_NG_IE computes it once per class, the
+    // first time an object of the class asks for it.
+    virtual uint64_t GetNameHash() const { return ComputeIEHash(GetName()); }
+};
+
+// What a message or an enclosing IE needs of an IE or an IE array.
+class CIEMessageMethods {
+public:
+    // Attaches the new IE to the IE or element under construction that
+    // contains it, else to the message under construction.
+    explicit CIEMessageMethods(IUserIE* owner);
+    CIEMessageMethods(const CIEMessageMethods&) = delete;
+    CIEMessageMethods& operator=(const CIEMessageMethods&) = delete;
+    virtual ~CIEMessageMethods() = default;
+
+    virtual bool IsEqual(const CIEMessageMethods& other) const = 0;
+    virtual bool IsPresent() const = 0;
+    // Marks the IE absent and empties what must be emptied.
+    virtual void Clear() = 0;
+    // Writes the IE contents; false when the room is too small.
+    virtual bool Encode(uint8_t* output, uint32_t room, uint32_t& length) = 0;
+    // Reads the IE contents; false on malformed contents.
+    virtual bool Decode(const uint8_t* input, uint32_t length) = 0;
+    virtual void Copy(const CIEMessageMethods& other) = 0;
+    // Appends the dump; `secretScope` masks every value (an IE of credentials).
+    virtual void Dump(int indent, std::string& text, bool secretScope) const = 0;
+    virtual void Definition(std::string& text) const = 0;
+
+    void UpdateHash();
+    // The hash; computed on first use when UpdateHash has not run.
+    uint64_t GetHash() const { return m_hashValid ? m_hash : ComputeHash(); }
+    IUserIE* GetOwner() const { return m_owner; }
+    const char* GetName() const { return m_owner->GetName(); }
+
+protected:
+    uint64_t ComputeHash() const;
+
+    IUserIE* m_owner;
+    mutable uint64_t m_hash = 0;
+    mutable bool m_hashValid = false;
+};
+
+// The members of an IE or array element, in declaration order.
+class CMemberList {
+public:
+    explicit CMemberList(IUserIE* owner);
+    CMemberList(const CMemberList&) = delete;
+    CMemberList& operator=(const CMemberList&) = delete;
+    ~CMemberList();
+
+    void AddField(CFieldIEMethods* field);
+    void AddIE(CIEMessageMethods* ie);
+    bool Contains(const void* address) const;
+
+    // Empties nested IEs and fields with dynamic content and drops the kept
+    // unknown trailing bytes; plain fields keep their values.
+    void Clear();
+    bool Encode(uint8_t* output, uint32_t room, uint32_t& length);
+    bool Decode(const uint8_t* input, uint32_t length);
+    bool DecodeNestedIE(CIEMessageMethods& ie, const uint8_t* input, uint32_t length, uint32_t& consumed);
+    bool IsEqual(const CMemberList& other) const;
+    void CopyMembers(const CMemberList& other);
+    // Definition version, retired count and kept unknown trailing bytes.
+    void CopyFrom(const CMemberList& other);
+    void DropUnknownBytes();
+
+    void Dump(int indent, std::string& text, bool secretScope) const;
+    void Definition(std::string& text) const;
+
+    // The definition's version (1 unless the IE's constructor sets it).
+    void SetVersion(uint32_t version) { m_version = version; }
+    uint32_t GetVersion() const { return m_version; }
+    // Marks a member field as dropped by the definition of `sinceVersion`:
+    // it keeps its member number, is never written and is read only from
+    // senders older than that version.
+    void RetireField(CFieldIEMethods& field, uint32_t sinceVersion);
+    uint32_t GetRetiredCount() const { return m_retiredCount; }
+
+    const std::vector<uint8_t>& GetUnknownBytes() const { return m_unknownBytes; }
+    IUserIE* GetOwner() const { return m_owner; }
+    size_t GetMemberCount() const { return m_entries.size(); }
+
+private:
+    // A field (with its codec and retired flag at hand) or a nested IE.
+    struct Entry {
+        CFieldIEMethods* field;
+        CIEMessageMethods* ie;
+        CEncodableField* codec;
+        bool retired;
+    };
+    void ResetEntry(const Entry& entry);
+
+    IUserIE* m_owner;
+    std::vector<Entry> m_entries;
+    std::vector<Entry> m_clearable;
+    uint32_t m_version = 1;
+    uint32_t m_retiredCount = 0;
+    std::vector<uint8_t> m_unknownBytes;
+};
+
+// Base of every IE class.
+class CIE : public IUserIE {
+public:
+    class CPrivate final : public CIEMessageMethods {
+    public:
+        explicit CPrivate(CIE* ie) : CIEMessageMethods(ie), m_ie(ie) {}
+        bool IsEqual(const CIEMessageMethods& other) const override;
+        bool IsPresent() const override { return m_ie->m_present; }
+        void Clear() override;
+        bool Encode(uint8_t* output, uint32_t room, uint32_t& length) override;
+        bool Decode(const uint8_t* input, uint32_t length) override;
+        void Copy(const CIEMessageMethods& other) override;
+        void Dump(int indent, std::string& text, bool secretScope) const override;
+        void Definition(std::string& text) const override;
+
+    private:
+        CIE* m_ie;
+    };
+
+    CIE();
+    // A copy attaches itself like a new IE and takes the other's state; the
+    // derived class's copy constructor then copies the fields.
+    CIE(const CIE& other);
+    // Copies the present flag, definition version, retired count and kept
+    // unknown trailing bytes; the derived class then assigns its fields.
+    CIE& operator=(const CIE& other);
+    ~CIE() override = default;
+
+    bool IsPresent() const { return m_present; }
+    void SetPresent(bool present) { m_present = present; }
+
+    CMemberList& GetMemberList() { return m_members; }
+    const CMemberList& GetMemberList() const { return m_members; }
+    CIEMessageMethods& GetMessageMethods() { return m_private; }
+    const CIEMessageMethods& GetMessageMethods() const { return m_private; }
+
+private:
+    CPrivate m_private;
+    bool m_present = false;
+    CMemberList m_members;
+};
+
+// Base of the element classes of IE arrays.
+class CIEArrayElement : public IUserIE {
+public:
+    CIEArrayElement();
+    CIEArrayElement(const CIEArrayElement& other);
+    CIEArrayElement& operator=(const CIEArrayElement& other);
+    ~CIEArrayElement() override = default;
+
+    void Clear() { m_members.Clear(); }
+    CMemberList& GetMemberList() { return m_members; }
+    const CMemberList& GetMemberList() const { return m_members; }
+
+private:
+    CMemberList m_members;
+};
+
+// Replaces '.' and '\'' by 'x' (names inside definition texts).
+std::string DefinitionName(const std::string& name);
+
+}  // namespace Tav::Ng::Messaging

@@ -1,0 +1,644 @@
+// The document model, the node scanner, the element parser, and loading and
+// saving whole documents.
+#include "framework/xml/XmlDocument.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "framework/xml/XmlText.h"
+
+namespace Tav::Ng::Xml {
+
+using _Private::EndsTagName;
+using _Private::Format;
+using _Private::IsNameByte;
+using _Private::IsNameStartByte;
+using _Private::IsSpace;
+using _Private::IsTagNameStart;
+
+CXmlDocument::CXmlDocument() { SetDocumentText(static_cast<const char*>(nullptr)); }
+
+CXmlDocument::CXmlDocument(const CXmlDocument& other) { *this = other; }
+
+CXmlDocument::~CXmlDocument() = default;
+
+CXmlDocument& CXmlDocument::operator=(const CXmlDocument& other) {
+    if (this == &other) return *this;
+    m_strDoc = other.m_strDoc;
+    m_strError = other.m_strError;
+    m_iPosParent = other.m_iPosParent;
+    m_iPos = other.m_iPos;
+    m_iPosChild = other.m_iPosChild;
+    m_iPosFree = other.m_iPosFree;
+    m_iPosDeleted = other.m_iPosDeleted;
+    m_nNodeType = other.m_nNodeType;
+    m_nNodeOffset = other.m_nNodeOffset;
+    m_nNodeLength = other.m_nNodeLength;
+
+    m_pages.clear();
+    m_nSize = 0;
+    int32_t records = other.m_iPosFree < 8 ? 8 : other.m_iPosFree;
+    while (m_nSize < records) GrowElementArray(records);
+    for (int32_t page = 0; int64_t(page) * kPageSize < other.m_iPosFree; ++page) {
+        int32_t count = other.m_iPosFree - page * kPageSize;
+        if (count > kPageSize) count = kPageSize;
+        memcpy(m_pages[size_t(page)].get(), other.m_pages[size_t(page)].get(), size_t(count) * sizeof(ElementRecord));
+    }
+
+    m_pSavedPositions.reset();
+    if (other.m_pSavedPositions) {
+        m_pSavedPositions = std::make_unique<std::vector<SavedPosition>[]>(kSavedPositionBuckets);
+        for (int b = 0; b < kSavedPositionBuckets; ++b) m_pSavedPositions[b] = other.m_pSavedPositions[b];
+    }
+    return *this;
+}
+
+// ---------------------------------------------------------------------------
+// Element array
+
+void CXmlDocument::GrowElementArray(int64_t size) {
+    if (size == 0) size = int64_t(m_iPosFree) + m_iPosFree / 2;
+    if (size < 1) size = 1;
+    if (size <= m_nSize) return;
+    const int64_t lastPage = m_nSize ? int64_t(m_nSize - 1) >> kPageBits : -1;
+    const int64_t limit = (lastPage + 2) * kPageSize;  // a growth adds at most one page
+    if (size > limit) size = limit;
+    if (size > INT32_MAX) size = INT32_MAX;
+    const int64_t newLastPage = (size - 1) >> kPageBits;
+
+    if (lastPage >= 0 && newLastPage > lastPage) {
+        // A new page follows: the last page becomes a full one first.
+        const int32_t lastCount = int32_t(m_nSize - lastPage * kPageSize);
+        if (lastCount < kPageSize) {
+            std::unique_ptr<ElementRecord[]> full(new ElementRecord[kPageSize]);
+            memcpy(full.get(), m_pages[size_t(lastPage)].get(), size_t(lastCount) * sizeof(ElementRecord));
+            m_pages[size_t(lastPage)] = std::move(full);
+        }
+    }
+    const int32_t newCount = int32_t(size - newLastPage * kPageSize);
+    std::unique_ptr<ElementRecord[]> page(new ElementRecord[size_t(newCount)]);
+    if (newLastPage == lastPage) {
+        const int32_t lastCount = int32_t(m_nSize - lastPage * kPageSize);
+        memcpy(page.get(), m_pages[size_t(lastPage)].get(), size_t(lastCount) * sizeof(ElementRecord));
+        m_pages[size_t(lastPage)] = std::move(page);
+    } else {
+        if (m_pages.size() == m_pages.capacity()) m_pages.reserve(size_t(newLastPage) * 2 + 4);
+        m_pages.push_back(std::move(page));
+    }
+    m_nSize = int32_t(size);
+}
+
+int64_t CXmlDocument::CountPossibleStartTags(const std::string& text) {
+    int64_t count = 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const void* found = memchr(p, '<', size_t(end - p));
+        if (found == nullptr) break;
+        p = static_cast<const char*>(found) + 1;
+        if (p == end || (*p != '/' && *p != '!' && *p != '?')) ++count;
+    }
+    return count;
+}
+
+int32_t CXmlDocument::NewElement() {
+    if (m_iPosFree >= m_nSize) GrowElementArray(0);
+    return m_iPosFree++;
+}
+
+// ---------------------------------------------------------------------------
+// Whole document
+
+bool CXmlDocument::SetDocumentText(const char* text) {
+    if (text && int64_t(strlen(text)) > kMaxDocumentLength) {
+        m_strError = strerror(EFBIG);
+        return false;
+    }
+    m_strDoc = text ? text : "";
+    m_strError.clear();
+    return Parse();
+}
+
+bool CXmlDocument::SetDocumentText(const std::string& text) {
+    if (int64_t(text.size()) > kMaxDocumentLength) {
+        m_strError = strerror(EFBIG);
+        return false;
+    }
+    m_strDoc = text;
+    m_strError.clear();
+    return Parse();
+}
+
+bool CXmlDocument::IsWellFormedDocument() const {
+    const ElementRecord& root = R(0);
+    return !root.Has(kFlagIllFormed) && root.firstChild && !R(root.firstChild).next;
+}
+
+bool CXmlDocument::Parse() {
+    std::string kept = std::move(m_strError);
+    m_strError.clear();
+    SetPosition(0, 0, 0);
+    m_pSavedPositions.reset();
+    m_iPosFree = 1;
+    m_iPosDeleted = 0;
+    // Every element begins with a "<" that no "/", "!" or "?" follows: the
+    // array is sized for that many records at once instead of growing by
+    // half again and again during the scan.
+    const int64_t wanted = std::max(CountPossibleStartTags(m_strDoc), int64_t(m_strDoc.size() / 64)) + 8;
+    while (m_nSize < wanted) {
+        const int32_t before = m_nSize;
+        GrowElementArray(wanted);
+        if (m_nSize == before) break;
+    }
+    R(0) = ElementRecord{};
+
+    if (m_strDoc.empty()) {
+        m_strError = "Empty document";
+    } else {
+        int32_t first = ParseElements(0, m_strDoc.c_str(), 0);
+        R(0).length = int32_t(m_strDoc.size());
+        if (!first) {
+            m_strError = "No root element";
+        } else {
+            R(0).firstChild = first;
+            if (R(first).next) m_strError = "Root element has sibling";
+        }
+    }
+    SetPosition(0, 0, 0);
+    if (!kept.empty()) m_strError = m_strError.empty() ? kept : kept + ", " + m_strError;
+    return IsWellFormedDocument();
+}
+
+bool CXmlDocument::LoadFile(const std::string& path) {
+    std::string text;
+    if (!ReadFileText(path, text, &m_strError)) return false;
+    m_strDoc = std::move(text);
+    return Parse();
+}
+
+bool CXmlDocument::SaveFile(const std::string& path) { return WriteFileText(path, m_strDoc, &m_strError); }
+
+bool CXmlDocument::ReadFileText(const std::string& path, std::string& text, std::string* result) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (result) *result = strerror(errno);
+        return false;
+    }
+    std::string content;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (st.st_size > kMaxDocumentLength) {
+            close(fd);
+            if (result) *result = strerror(EFBIG);
+            return false;
+        }
+        content.reserve(size_t(st.st_size));
+    }
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || int64_t(content.size()) + n > kMaxDocumentLength) {
+            int error = n < 0 ? errno : EFBIG;
+            close(fd);
+            if (result) *result = strerror(error);
+            return false;
+        }
+        if (n == 0) break;
+        content.append(buffer, size_t(n));
+    }
+    close(fd);
+    text = std::move(content);
+    if (result) *result = Format("%s%d bytes", "", int(text.size()));
+    return true;
+}
+
+bool CXmlDocument::WriteFileText(const std::string& path, const std::string& text, std::string* result) {
+    // Documents hold per-user state: a new file is readable by its owner only.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (result) *result = strerror(errno);
+        return false;
+    }
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int error = errno;
+            close(fd);
+            if (result) *result = strerror(error);
+            return false;
+        }
+        done += size_t(n);
+    }
+    if (close(fd) != 0) {
+        if (result) *result = strerror(errno);
+        return false;
+    }
+    if (result) *result = Format("%s%d bytes", "", int(text.size()));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Scanner
+
+int CXmlDocument::ScanNode(ScanCursor& cursor, NodeInfo& node) {
+    const char* const s = cursor.text;
+    const unsigned char* const t = reinterpret_cast<const unsigned char*>(s);
+    const int32_t start = cursor.next;
+    int32_t i = start;
+    node.start = start;
+    node.flags = 0;
+    node.nameStart = 0;
+    node.nameLength = 0;
+    if (!node.text.empty()) node.text.clear();
+
+    auto finish = [&](int32_t end, int type) {
+        cursor.next = end;
+        node.length = end - start;
+        node.type = type;
+        return type;
+    };
+    auto unterminated = [&](int32_t end, const char* word) {
+        node.text = Format("%s at offset %d unterminated", word, start);
+        return finish(end, -1);
+    };
+    // A malformed node ends at the next '>' or just before the next '<'.
+    auto malformed = [&](int32_t from) {
+        int32_t j = from + int32_t(strcspn(s + from, "<>"));
+        if (!t[j]) return unterminated(j, "tag");
+        return finish(t[j] == '>' ? j + 1 : j, -1);
+    };
+    auto incorrect = [&](const char* what, int32_t from) {
+        node.text = Format("Incorrect %s at offset %d", what, start);
+        return malformed(from);
+    };
+    // Finds the '>' that completes a delimiter of `length` bytes ending in '>'
+    // whose other bytes are `before` (one or two bytes).
+    auto delimited = [&](int32_t from, const char* before, int32_t length, int type, const char* word) {
+        const int32_t need = length - 1;
+        for (int32_t j = from;;) {
+            j += int32_t(strcspn(s + j, ">"));
+            if (!t[j]) return unterminated(j, word);
+            if (j > length && memcmp(s + j - need, before, size_t(need)) == 0) return finish(j + 1, type);
+            ++j;
+        }
+    };
+
+    if (!t[i]) {
+        node.length = 0;
+        node.type = 0;
+        return -2;
+    }
+    if (t[i] != '<') {
+        int type = MNT_WHITESPACE;
+        for (;; ++i) {
+            unsigned char ch = t[i];
+            if (!ch || ch == '<') break;
+            if (!IsSpace(ch)) {
+                type = MNT_TEXT;
+                i += int32_t(strcspn(s + i, "<"));
+                break;
+            }
+        }
+        return finish(i, type);
+    }
+
+    unsigned char ch = t[i + 1];
+    if (IsTagNameStart(ch)) {
+        i += 1;
+        node.nameStart = i;
+        while (!EndsTagName(t[i])) ++i;
+        node.nameLength = i - node.nameStart;
+        bool dq = false, sq = false;
+        for (;;) {
+            i += int32_t(strcspn(s + i, ">\"'"));
+            ch = t[i];
+            if (!ch) return unterminated(i, "Element tag");
+            if (ch == '>') {
+                if (!dq && !sq) break;
+            } else if (ch == '"') {
+                if (!sq) dq = !dq;
+            } else if (!dq) {
+                sq = !sq;
+            }
+            ++i;
+        }
+        if (t[i - 1] == '/') node.flags |= kNodeEmptyElement;
+        return finish(i + 1, 1);
+    }
+    if (ch == '/') {
+        i += 2;
+        cursor.tokenStart = i;
+        while (!EndsTagName(t[i])) ++i;
+        cursor.tokenEnd = i - 1;
+        i += int32_t(strcspn(s + i, ">"));
+        if (!t[i]) return unterminated(i, "Element end tag");
+        return finish(i + 1, 0);
+    }
+    if (ch == '?') {
+        i += 2;
+        node.nameStart = i;
+        while (!EndsTagName(t[i])) ++i;
+        node.nameLength = i - node.nameStart;
+        return delimited(i, "?", 2, MNT_PROCESSING_INSTRUCTION, "Processing instruction");
+    }
+    if (ch == '!') {
+        const unsigned char c2 = t[i + 2];
+        if (c2 == '-') {
+            const unsigned char c3 = t[i + 3];
+            if (c3 == '-') return delimited(i + 4, "--", 3, MNT_COMMENT, "Comment");
+            if (!c3) return unterminated(i + 3, "tag");
+            return incorrect("comment tag", i + 4);
+        }
+        if (c2 == '[') {
+            const unsigned char c3 = t[i + 3];
+            if (c3 == 'C') return delimited(i + 4, "]]", 3, MNT_CDATA_SECTION, "CDATA Section");
+            if (!c3) return unterminated(i + 3, "tag");
+            return incorrect("tag", i + 4);
+        }
+        if (c2 == 'D') {
+            // Document type declaration: declarations, comments and processing
+            // instructions of the internal subset are skipped whole.
+            enum { kNone, kLt, kBang, kDash } seen = kNone;
+            const char* delimiter = nullptr;  // pending end of an item of the internal subset
+            int32_t delimiterLength = 0;
+            bool itemError = false, tagItem = false, dq = false, sq = false;
+            for (int32_t k = i + 3;; ++k) {
+                const unsigned char c = t[k];
+                if (!c) return unterminated(k, "Doctype");
+                if (delimiter) {
+                    if (c == '>' && !dq && !sq) {
+                        if (delimiterLength == 1 ||
+                            (k > delimiterLength &&
+                             memcmp(s + k - delimiterLength + 1, delimiter, size_t(delimiterLength - 1)) == 0)) {
+                            delimiter = nullptr;
+                            itemError = tagItem = false;
+                        }
+                    } else if (c == '<' && itemError) {
+                        return finish(k, -1);
+                    } else if (tagItem && c == '"') {
+                        if (!sq) dq = !dq;
+                    } else if (tagItem && c == '\'') {
+                        if (!dq) sq = !sq;
+                    }
+                    continue;
+                }
+                auto itemIncorrect = [&](const char* what) {
+                    itemError = true;
+                    if (node.text.empty()) node.text = Format("Incorrect %s at offset %d", what, start);
+                    delimiter = ">";
+                    delimiterLength = 1;
+                };
+                switch (seen) {
+                    case kLt:
+                        seen = kNone;
+                        if (IsTagNameStart(c)) {
+                            delimiter = ">";
+                            delimiterLength = 1;
+                            tagItem = true;
+                            dq = sq = false;
+                            while (!EndsTagName(t[k + 1])) ++k;
+                        } else if (c == '/') {
+                            delimiter = ">";
+                            delimiterLength = 1;
+                        } else if (c == '!') {
+                            seen = kBang;
+                        } else if (c == '?') {
+                            delimiter = "?>";
+                            delimiterLength = 2;
+                        } else {
+                            itemIncorrect("tag name character");
+                        }
+                        break;
+                    case kBang:
+                        seen = kNone;
+                        if (c == '-') {
+                            seen = kDash;
+                        } else if (c == 'E' || c == 'A' || c == 'N') {
+                            delimiter = ">";
+                            delimiterLength = 1;
+                        } else {
+                            itemIncorrect("! tag");
+                        }
+                        break;
+                    case kDash:
+                        seen = kNone;
+                        if (c == '-') {
+                            delimiter = "-->";
+                            delimiterLength = 3;
+                        } else {
+                            itemIncorrect("comment tag");
+                        }
+                        break;
+                    case kNone:
+                        if (c == '<') {
+                            seen = kLt;
+                        } else if (c == '>') {
+                            node.text.clear();
+                            return finish(k + 1, MNT_DOCUMENT_TYPE);
+                        }
+                        break;
+                }
+            }
+        }
+        if (c2 == 'E' || c2 == 'A' || c2 == 'N') return malformed(i + 3);  // markup declaration, no message
+        if (!c2) return unterminated(i + 2, "tag");
+        return incorrect("! tag", i + 3);
+    }
+    if (!ch) return unterminated(i + 1, "tag");
+    return incorrect("tag name character", i + 2);
+}
+
+bool CXmlDocument::NameMatches(const char* given, size_t givenLength, const char* found, size_t foundLength) {
+    if (foundLength > givenLength || memcmp(given, found, foundLength) != 0) return false;
+    if (foundLength == givenLength) return true;
+    switch (given[foundLength]) {
+        case ' ':
+        case '=':
+        case '/':
+        case '[':
+        case ']':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CXmlDocument::IsValidName(const char* name) {
+    if (!name || !IsNameStartByte(static_cast<unsigned char>(name[0]))) return false;
+    size_t n = 1;
+    for (; name[n]; ++n) {
+        if (!IsNameByte(static_cast<unsigned char>(name[n]))) return false;
+    }
+    return n <= size_t(kMaxNameLength);
+}
+
+// ---------------------------------------------------------------------------
+// Parser
+
+int32_t CXmlDocument::ParseElements(int32_t parent, const char* text, int32_t baseLevel) {
+    m_strError.clear();
+    struct Open {
+        int32_t index;
+        int32_t nameStart;
+        int32_t nameLength;
+    };
+    std::vector<Open> open;
+    ScanCursor cursor;
+    cursor.text = text;
+    NodeInfo node;
+    int32_t current = parent;
+    int32_t first = 0;
+
+    auto markIll = [&](const std::string& message) {
+        R(parent).Set(kFlagIllFormed);
+        R(current).Set(kFlagIllData);
+        if (m_strError.empty()) m_strError = message;
+    };
+    // Closes the open elements above `depth` as not ended, innermost first.
+    // Their children follow them as siblings; the parent links of everything
+    // that moved are set once at the end.
+    auto closeAbove = [&](size_t depth, const std::string* endName, int32_t endOffset) {
+        if (open.size() <= depth) return;
+        R(parent).Set(kFlagIllFormed);
+        int32_t outermost = open[depth].index;
+        while (open.size() > depth) {
+            const Open& o = open.back();
+            if (m_strError.empty()) {
+                std::string name(text + o.nameStart, size_t(o.nameLength));
+                int32_t at = R(o.index).start;
+                m_strError = endName ? Format("End tag '%s' at offset %d does not match start tag '%s' at offset %d",
+                                              endName->c_str(), endOffset, name.c_str(), at)
+                                     : Format("Element '%s' at offset %d not ended", name.c_str(), at);
+            }
+            CloseNotEnded(o.index);
+            open.pop_back();
+        }
+        int32_t newParent = R(outermost).parent;
+        for (int32_t k = R(outermost).next; k; k = R(k).next) R(k).parent = newParent;
+        current = open.empty() ? parent : open.back().index;
+    };
+
+    for (;;) {
+        const int type = ScanNode(cursor, node);
+        if (type == -2) break;
+        if (type == 1) {
+            const int32_t level = baseLevel + int32_t(open.size());
+            if (node.length > kMaxStartTagLength) {
+                markIll(Format("Element tag at offset %d too long", node.start));
+                continue;
+            }
+            if (level > kMaxLevel) {
+                markIll(Format("Element tag at offset %d nested too deep", node.start));
+                continue;
+            }
+            const int32_t e = NewElement();
+            ElementRecord& r = R(e);
+            ElementRecord& p = R(current);
+            r.start = node.start;
+            r.length = node.length;
+            r.SetTagLengths(node.length, 0);
+            r.levelFlags = uint32_t(level);
+            r.parent = current;
+            r.firstChild = 0;
+            r.next = 0;
+            if (p.firstChild) {
+                ElementRecord& firstSibling = R(p.firstChild);
+                const int32_t last = firstSibling.prev;
+                R(last).next = e;
+                r.prev = last;
+                firstSibling.prev = e;
+            } else {
+                p.firstChild = e;
+                r.prev = e;
+                r.Set(kFlagFirstChild);
+            }
+            if (!first) first = e;
+            if (!(node.flags & kNodeEmptyElement)) {
+                open.push_back({e, node.nameStart, node.nameLength});
+                current = e;
+            }
+        } else if (type == 0) {
+            if (node.length > kMaxEndTagLength) {
+                markIll(Format("Element end tag at offset %d too long", node.start));
+                continue;
+            }
+            const char* name = text + cursor.tokenStart;
+            const size_t nameLength = cursor.tokenEnd >= cursor.tokenStart ? size_t(cursor.TokenLength()) : 0;
+            size_t match = open.size();
+            for (size_t d = open.size(); d-- > 0;) {
+                if (NameMatches(text + open[d].nameStart, size_t(open[d].nameLength), name, nameLength)) {
+                    match = d;
+                    break;
+                }
+            }
+            if (match == open.size()) {
+                markIll(Format("No start tag for end tag '%s' at offset %d", std::string(name, nameLength).c_str(),
+                               node.start));
+                continue;
+            }
+            if (open.size() > match + 1) {
+                const std::string endName(name, nameLength);
+                closeAbove(match + 1, &endName, node.start + 1);
+            }
+            ElementRecord& r = R(open[match].index);
+            r.length = node.start - r.start + node.length;
+            r.SetEndTagLength(node.length);
+            current = r.parent;
+            open.pop_back();
+        } else if (type == -1) {
+            markIll(node.text);
+        }
+    }
+    closeAbove(0, nullptr, 0);
+    return first;
+}
+
+void CXmlDocument::CloseNotEnded(int32_t index) {
+    ElementRecord& r = R(index);
+    r.SetTagLengths(r.StartTagLength(), 0);
+    r.length = r.StartTagLength();
+    r.Set(kFlagNotEnded);
+    const int32_t parent = r.parent;
+    if (r.Has(kFlagIllData)) {
+        r.Clear(kFlagIllData);
+        R(parent).Set(kFlagIllData);
+    }
+    const int32_t child = r.firstChild;
+    if (!child) return;
+    // The element is the last child of its parent while it is open: its
+    // children follow it in the parent's list.
+    const int32_t tail = R(child).prev;
+    r.firstChild = 0;
+    r.next = child;
+    R(child).prev = index;
+    R(child).Clear(kFlagFirstChild);
+    R(R(parent).firstChild).prev = tail;
+}
+
+// ---------------------------------------------------------------------------
+// Position
+
+void CXmlDocument::ClearNodeCursor() {
+    m_nNodeOffset = 0;
+    m_nNodeLength = 0;
+    m_nNodeType = m_iPos ? MNT_ELEMENT : 0;
+}
+
+void CXmlDocument::SetPosition(int32_t parent, int32_t current, int32_t child) {
+    m_iPosParent = parent;
+    m_iPos = current;
+    m_iPosChild = child;
+    ClearNodeCursor();
+}
+
+void CXmlDocument::ResetPosition() { SetPosition(0, 0, 0); }
+
+}  // namespace Tav::Ng::Xml

@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Checks that every file includes only headers of the targets it may use.
+
+Reads the file CMake writes (build/<dir>/layering/modules.txt):
+  module <folder> <dependency folder>...   a library target and what it links
+  files <path> <dependency folder>...      a program's sources (a file or a
+                                           folder) and the modules it links
+A module's sources are its folder and tests/<folder>; they may include the
+headers of the module itself and of its dependencies, transitively. A
+program may include the headers of the modules it links, transitively, and
+its own. Headers that belong to no module (system headers, generated ones,
+the program's own) are not checked.
+
+Usage: check_layering.py <modules.txt> <source root>
+"""
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.c', '.inc')
+
+
+def read_layout(path):
+    modules, programs = {}, []
+    with open(path, encoding='utf-8') as f:
+        for line in f:
+            words = line.split()
+            if not words:
+                continue
+            if words[0] == 'module':
+                modules[words[1]] = words[2:]
+            elif words[0] == 'files':
+                programs.append((words[1], words[2:]))
+    return modules, programs
+
+
+def closure(modules, roots):
+    seen, stack = set(), list(roots)
+    while stack:
+        m = stack.pop()
+        if m in seen or m not in modules:
+            continue
+        seen.add(m)
+        stack.extend(modules[m])
+    return seen
+
+
+def owner(modules, path):
+    """The module whose folder (or test folder) holds `path`, or None."""
+    best = None
+    for folder in modules:
+        for base in (folder, 'tests/' + folder):
+            if path.startswith(base + '/') and (best is None or len(base) > len(best[1])):
+                best = (folder, base)
+    return best[0] if best else None
+
+
+def sources(root, rel):
+    full = os.path.join(root, rel)
+    if os.path.isfile(full):
+        yield rel
+        return
+    for dirpath, _, names in os.walk(full):
+        for name in sorted(names):
+            if name.endswith(SOURCE_SUFFIXES):
+                yield os.path.relpath(os.path.join(dirpath, name), root)
+
+
+def resolve(root, including, target):
+    """The included file relative to the root, or None when it is not ours."""
+    here = os.path.normpath(os.path.join(os.path.dirname(including), target))
+    if os.path.isfile(os.path.join(root, here)):
+        return here
+    if os.path.isfile(os.path.join(root, target)):
+        return os.path.normpath(target)
+    return None
+
+
+def check(root, modules, rel, allowed, what):
+    problems = []
+    try:
+        with open(os.path.join(root, rel), encoding='utf-8', errors='replace') as f:
+            text = f.read()
+    except OSError:
+        return problems
+    for match in INCLUDE.finditer(text):
+        target = resolve(root, rel, match.group(1))
+        if target is None:
+            continue
+        used = owner(modules, target)
+        if used is not None and used not in allowed:
+            line = text.count('\n', 0, match.start()) + 1
+            problems.append(f'{rel}:{line}: includes "{match.group(1)}" of {used}, '
+                            f'which {what} does not link')
+    return problems
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    modules, programs = read_layout(sys.argv[1])
+    root = sys.argv[2]
+    problems = []
+    unknown = [d for deps in list(modules.values()) + [p[1] for p in programs] for d in deps if d not in modules]
+    for d in sorted(set(unknown)):
+        problems.append(f'{sys.argv[1]}: dependency {d} is no module')
+    for folder, deps in sorted(modules.items()):
+        allowed = closure(modules, [folder])
+        for base in (folder, 'tests/' + folder):
+            if not os.path.isdir(os.path.join(root, base)):
+                continue
+            for rel in sources(root, base):
+                # A nested module's files are checked as that module's.
+                if owner(modules, rel) != folder:
+                    continue
+                problems += check(root, modules, rel, allowed, folder)
+    for path, deps in programs:
+        allowed = closure(modules, deps)
+        for rel in sources(root, path):
+            problems += check(root, modules, rel, allowed, path)
+    for p in problems:
+        print(p)
+    print(f'{len(modules)} modules, {len(programs)} programs: '
+          f'{"no" if not problems else len(problems)} include(s) beyond their dependencies')
+    return 1 if problems else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,278 @@
+// IE contents: member lists, nested IEs, definition versions and retired
+// members, and how members attach to their owners while constructed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/messaging/Messaging.h"
+#include "tests/framework/messaging/messaging_test_support.h"
+
+using namespace Tav::Ng::Messaging;
+using messaging_test::EncodeContents;
+using messaging_test::Hex;
+
+namespace {
+
+bool DecodeContents(CIEMessageMethods& ie, const std::vector<uint8_t>& bytes) {
+    return ie.Decode(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+class CCounterIE : public CIE {
+public:
+    TAV_NG_IE(CCounterIE, "Counter")
+    CCounterIE() { m_value.SetName("Value"); }
+    CIntField m_value;
+};
+
+class CEmptyIE : public CIE {
+public:
+    TAV_NG_IE(CEmptyIE, "Inner")
+};
+
+class CWrapperIE : public CIE {
+public:
+    TAV_NG_IE(CWrapperIE, "Wrapper")
+    CWrapperIE() {
+        m_before.SetName("Before");
+        m_after.SetName("After");
+    }
+    CIntField m_before;
+    CEmptyIE m_inner;
+    CCounterIE m_counter;
+    CStringField m_after;
+};
+
+// Three members, the second retired by version 2 of the definition.
+class CRetiringIE : public CIE {
+public:
+    TAV_NG_IE(CRetiringIE, "Profile")
+    CRetiringIE() {
+        m_a.SetName("A");
+        m_b.SetName("B");
+        m_c.SetName("C");
+        GetMemberList().SetVersion(2);
+        GetMemberList().RetireField(m_b, 2);
+    }
+    CIntField m_a;
+    CStringField m_b;
+    CIntField m_c;
+};
+
+class CMembersMessage : public CMessage {
+public:
+    CMembersMessage() { BuildIETable(); }
+    CCounterIE m_counter;
+    CWrapperIE m_wrapper;
+};
+
+TEST(MessagingMembers, FieldsAndNestedIEsAttachToTheInnermostOwner) {
+    CMembersMessage message;
+    ASSERT_EQ(message.GetIECount(), 2u);
+    EXPECT_EQ(&message.GetIE(0), &message.m_counter.GetMessageMethods());
+    EXPECT_EQ(&message.GetIE(1), &message.m_wrapper.GetMessageMethods());
+    EXPECT_EQ(message.m_counter.GetMemberList().GetMemberCount(), 1u);
+    // Before, Inner, Counter, After: the nested IEs did not swallow After.
+    EXPECT_EQ(message.m_wrapper.GetMemberList().GetMemberCount(), 4u);
+    EXPECT_EQ(message.m_wrapper.m_inner.GetMemberList().GetMemberCount(), 0u);
+    EXPECT_EQ(message.m_wrapper.m_counter.GetMemberList().GetMemberCount(), 1u);
+    // At rest the construction stack holds one frame with one slot.
+    EXPECT_EQ(CConstructionStack::GetInstance().GetFrameCount(), 1u);
+    EXPECT_EQ(CConstructionStack::GetInstance().GetOwnerCount(), 1u);
+}
+
+TEST(MessagingMembers, StandaloneIEsAttachToNoMessage) {
+    CMembersMessage message;
+    {
+        CCounterIE first;
+        first.m_value = 1;
+    }
+    CCounterIE second;  // must not look at the destroyed first IE
+    second.m_value = 2;
+    second.SetPresent(true);
+    EXPECT_EQ(message.GetIECount(), 2u);
+    EXPECT_EQ(EncodeContents(second.GetMessageMethods()), Hex("01 00000002"));
+}
+
+TEST(MessagingMembers, ContentsLayout) {
+    CWrapperIE ie;
+    EXPECT_EQ(EncodeContents(ie.GetMessageMethods()), Hex("01 00000000 00 00 00000001 00"));
+    ie.m_before = 7;
+    ie.m_inner.SetPresent(true);
+    ie.m_counter.m_value = 9;
+    ie.m_counter.SetPresent(true);
+    ie.m_after = "z";
+    EXPECT_EQ(EncodeContents(ie.GetMessageMethods()),
+              Hex("01 00000007 01 00000001 01 01 00000005 01 00000009 00000002 7A00"));
+
+    CCounterIE counter;
+    counter.m_value = 0x01020304;
+    EXPECT_EQ(EncodeContents(counter.GetMessageMethods()), Hex("01 01020304"));
+}
+
+TEST(MessagingMembers, DecodingContents) {
+    struct Case {
+        const char* name;
+        const char* bytes;
+        bool ok;
+        bool innerPresent;
+        bool counterPresent;
+    };
+    const Case cases[] = {
+        {"all present", "01 00000007 01 00000001 01 01 00000005 01 00000009 00000002 7A00", true, true, true},
+        {"presence byte 2 is absent", "01 00000007 02 00 00000002 7A00", true, false, false},
+        {"no bytes: the version is missing", "", false, false, false},
+        {"ends in a field", "01 000000", false, false, false},
+        {"nested length beyond the contents", "01 00000007 01 00000009 01", false, false, false},
+        {"nested length field cut", "01 00000007 01 0000", false, false, false},
+        {"nested contents fail", "01 00000007 01 00000000 00", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWrapperIE ie;
+        EXPECT_EQ(DecodeContents(ie.GetMessageMethods(), Hex(c.bytes)), c.ok);
+        // The IE counts as present even when its contents failed.
+        EXPECT_TRUE(ie.IsPresent());
+        if (c.ok) {
+            EXPECT_EQ(ie.m_inner.IsPresent(), c.innerPresent);
+            EXPECT_EQ(ie.m_counter.IsPresent(), c.counterPresent);
+            EXPECT_EQ(EncodeContents(ie.GetMessageMethods()).empty(), false);
+        }
+    }
+}
+
+TEST(MessagingMembers, OlderSenderLeavesTheRestAtTheirDefaults) {
+    CWrapperIE ie;
+    ie.m_after = "old";
+    ie.m_counter.SetPresent(true);
+    // Version 0: only Before and Inner.
+    ASSERT_TRUE(DecodeContents(ie.GetMessageMethods(), Hex("00 00000007 00")));
+    EXPECT_EQ(ie.m_before.Get(), 7);
+    EXPECT_FALSE(ie.m_counter.IsPresent());
+    EXPECT_EQ(ie.m_after.Get(), "");
+}
+
+TEST(MessagingMembers, NewerSendersAppendedMembersAreKeptAndSentOn) {
+    CCounterIE ie;
+    ASSERT_TRUE(DecodeContents(ie.GetMessageMethods(), Hex("03 00 00 00000005 AABBCC")));
+    EXPECT_EQ(ie.m_value.Get(), 5);
+    EXPECT_EQ(EncodeContents(ie.GetMessageMethods()), Hex("01 00000005 AABBCC"));
+    // Copies keep them too.
+    CCounterIE copy(ie);
+    EXPECT_EQ(EncodeContents(copy.GetMessageMethods()), Hex("01 00000005 AABBCC"));
+    CCounterIE assigned;
+    assigned = ie;
+    EXPECT_EQ(EncodeContents(assigned.GetMessageMethods()), Hex("01 00000005 AABBCC"));
+    // Clearing drops them.
+    ie.GetMessageMethods().Clear();
+    EXPECT_FALSE(ie.IsPresent());
+    EXPECT_EQ(EncodeContents(ie.GetMessageMethods()), Hex("01 00000005"));
+}
+
+TEST(MessagingMembers, RetiredMembersAreListedAndNotWritten) {
+    CRetiringIE ie;
+    ie.m_a = 1;
+    ie.m_b = "gone";
+    ie.m_c = 3;
+    // Version 2, lowest retired-since 2, one retired member: number 2.
+    EXPECT_EQ(EncodeContents(ie.GetMessageMethods()), Hex("02 02 01 02 00000001 00000003"));
+    EXPECT_EQ(ie.GetMemberList().GetRetiredCount(), 1u);
+
+    struct Case {
+        const char* name;
+        const char* bytes;
+        int32_t a;
+        const char* b;
+        int32_t c;
+    };
+    const Case cases[] = {
+        {"same version", "02 02 01 02 00000001 00000003", 1, "", 3},
+        {"version 1 sender still had B", "01 00000001 00000002 6200 00000003", 1, "b", 3},
+        {"version 1 sender's contents end after A", "01 00000001", 1, "", 0},
+        {"version 3 sender with a member more", "03 02 01 02 00000001 00000003 0000000A", 1, "", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRetiringIE target;
+        target.m_c = 99;
+        ASSERT_TRUE(DecodeContents(target.GetMessageMethods(), Hex(c.bytes)));
+        EXPECT_EQ(target.m_a.Get(), c.a);
+        EXPECT_EQ(target.m_b.Get(), c.b);
+        EXPECT_EQ(target.m_c.Get(), c.c);
+    }
+}
+
+TEST(MessagingMembers, RetiredMembersSurviveCopies) {
+    class CRetiringElement : public CIEArrayElement {
+    public:
+        TAV_NG_IE(CRetiringElement, "Entry")
+        CRetiringElement() {
+            GetMemberList().SetVersion(2);
+            GetMemberList().RetireField(m_old, 2);
+        }
+        CIntField m_old;
+        CIntField m_new;
+    };
+    class CRetiringMessage : public CMessage {
+    public:
+        CRetiringMessage() { BuildIETable(); }
+        CIEArray<CRetiringElement> m_entries;
+    };
+    CRetiringMessage message;
+    CRetiringElement element;
+    element.m_new = 4;
+    message.m_entries.Add(element);  // a new pool element, copy-constructed
+    EXPECT_EQ(EncodeContents(message.m_entries.GetMessageMethods()), Hex("00000001 00000008 02 02 01 01 00000004"));
+}
+
+TEST(MessagingMembers, EqualityAndCopy) {
+    CWrapperIE a;
+    CWrapperIE b;
+    EXPECT_TRUE(a.GetMessageMethods().IsEqual(b.GetMessageMethods()));  // both absent
+    a.SetPresent(true);
+    EXPECT_FALSE(a.GetMessageMethods().IsEqual(b.GetMessageMethods()));
+    b.SetPresent(true);
+    EXPECT_TRUE(a.GetMessageMethods().IsEqual(b.GetMessageMethods()));
+    a.m_counter.m_value = 3;
+    a.m_counter.SetPresent(true);
+    EXPECT_FALSE(a.GetMessageMethods().IsEqual(b.GetMessageMethods()));
+
+    a.m_after = "text";
+    b.GetMessageMethods().Copy(a.GetMessageMethods());
+    EXPECT_TRUE(b.IsPresent());
+    EXPECT_TRUE(b.m_counter.IsPresent());
+    EXPECT_EQ(b.m_counter.m_value.Get(), 3);
+    EXPECT_EQ(b.m_after.Get(), "text");
+    EXPECT_TRUE(a.GetMessageMethods().IsEqual(b.GetMessageMethods()));
+
+    // Field names and flags belong to the definition and travel with copies.
+    CWrapperIE c(a);
+    EXPECT_EQ(c.m_after.GetName(), "After");
+    EXPECT_EQ(c.m_after.Get(), "text");
+    EXPECT_EQ(c.GetMemberList().GetMemberCount(), 4u);
+    EXPECT_TRUE(a.GetMessageMethods().IsEqual(c.GetMessageMethods()));
+}
+
+TEST(MessagingMembersDeathTest, TwoIEsWithOneNameStopTheProgram) {
+    class CTwinA : public CIE {
+    public:
+        TAV_NG_IE(CTwinA, "Twin")
+    };
+    class CTwinB : public CIE {
+    public:
+        TAV_NG_IE(CTwinB, "Twin")
+    };
+    class CTwinMessage : public CMessage {
+    public:
+        CTwinMessage() { BuildIETable(); }
+        CTwinA m_a;
+        CTwinB m_b;
+    };
+    EXPECT_DEATH({ CTwinMessage message; }, "same hash 'Twin'");
+}
+
+TEST(MessagingMembersDeathTest, FieldOutsideEveryIEStopsTheProgram) {
+    EXPECT_DEATH({ CIntField loose; }, "field constructed outside every IE");
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""The layering check on a small tree of its own: what it lets pass, what it
+refuses."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts', 'check_layering.py')
+
+LAYOUT = """module low
+module mid low
+module top mid
+module top/nested low
+files tools/prog mid
+"""
+
+
+def write(root, path, text):
+    full = os.path.join(root, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, 'w', encoding='utf-8') as f:
+        f.write(text)
+
+
+class CheckLayering(unittest.TestCase):
+    def run_check(self, files, layout=LAYOUT):
+        with tempfile.TemporaryDirectory() as root:
+            write(root, 'modules.txt', layout)
+            for path, text in files.items():
+                write(root, path, text)
+            result = subprocess.run([sys.executable, SCRIPT, os.path.join(root, 'modules.txt'), root],
+                                    capture_output=True, text=True)
+            return result.returncode, result.stdout
+
+    BASE = {
+        'low/Low.h': '#pragma once\n',
+        'mid/Mid.h': '#include "low/Low.h"\n',
+        'top/Top.cpp': '#include "mid/Mid.h"\n#include "low/Low.h"\n#include <vector>\n#include "Generated.h"\n',
+        'top/nested/Nested.h': '#include "low/Low.h"\n',
+        'tests/mid/mid_test.cpp': '#include "mid/Mid.h"\n#include "helper.h"\n',
+        'tests/mid/helper.h': '#include "low/Low.h"\n',
+        'tools/prog/main.cpp': '#include "mid/Mid.h"\n#include "Own.h"\n',
+        'tools/prog/Own.h': '#pragma once\n',
+    }
+
+    def test_dependencies_direct_and_transitive_pass(self):
+        code, out = self.run_check(self.BASE)
+        self.assertEqual(code, 0, out)
+
+    def test_refuses_an_include_upwards_or_sideways(self):
+        cases = {
+            'low/Bad.cpp': '#include "mid/Mid.h"\n',                # upwards
+            'tests/low/low_test.cpp': '#include "top/Top.h"\n',     # a test too
+            'top/nested/Bad.cpp': '#include "mid/Mid.h"\n',        # nested module: its own deps
+            'tools/prog/more.cpp': '#include "top/nested/Nested.h"\n',  # a program
+            'mid/sub/Rel.cpp': '#include "../../top/Top.h"\n',      # relative paths resolved
+        }
+        files = dict(self.BASE, **{'top/Top.h': '#pragma once\n'})
+        for path, text in cases.items():
+            with self.subTest(path=path):
+                code, out = self.run_check(dict(files, **{path: text}))
+                self.assertEqual(code, 1, out)
+                self.assertIn(path + ':1:', out)
+
+    def test_refuses_a_dependency_that_is_no_module(self):
+        code, out = self.run_check(self.BASE, LAYOUT + 'module odd missing\n')
+        self.assertEqual(code, 1, out)
+        self.assertIn('missing', out)
+
+
+if __name__ == '__main__':
+    unittest.main()
