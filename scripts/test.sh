@@ -28,7 +28,9 @@ clang_build=(-G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-1
 step() { echo "== $(date -u +%H:%M:%S) $*"; }
 
 step "build (clang-14, ASan+UBSan, fuzzer coverage, thread-safety checks)"
-cmake -S . -B build/ci "${clang_build[@]}" -DTALMO_FUZZ=ON -DTALMO_TSAN=OFF
+# The tests' own files compile at -O0: with sanitizers, optimising them costs
+# more time than it saves when they run.
+cmake -S . -B build/ci "${clang_build[@]}" -DTALMO_FUZZ=ON -DTALMO_TSAN=OFF -DTALMO_TEST_COMPILE_OPTIONS=-O0
 cmake --build build/ci -j "$jobs"
 
 fuzz_seconds=${TALMO_FUZZ_SECONDS:-120}
@@ -87,7 +89,7 @@ if [ "${TALMO_TSAN_TESTS:-1}" != 0 ]; then
   for m in "${threaded[@]}"; do targets+=("talmo_${m//\//_}_tests"); done
   step "ThreadSanitizer build of ${threaded[*]}"
   cmake -S . -B build/tsan "${clang_build[@]}" -DTALMO_TSAN=ON -DTALMO_FUZZ=OFF -DTALMO_SANITIZE=OFF \
-    -DTALMO_BENCH=OFF
+    -DTALMO_BENCH=OFF -DTALMO_TEST_COMPILE_OPTIONS=-O0
   cmake --build build/tsan -j "$jobs" --target "${targets[@]}"
   step "ThreadSanitizer tests"
   labels=$(IFS='|'; echo "${threaded[*]}")

@@ -74,11 +74,12 @@ public:
 
 private:
     mutable platform::RecursiveMutex m_frameworkMutex;
-    bool m_lockUsageTimerStarted = false;
-    void* m_lockUsageTimerHandle = nullptr;
-    uint32_t m_highLockUsageThreshold = kDefaultHighLockUsageThreshold;
+    bool m_lockUsageTimerStarted GUARDED_BY(m_frameworkMutex) = false;
+    void* m_lockUsageTimerHandle GUARDED_BY(m_frameworkMutex) = nullptr;
+    uint32_t m_highLockUsageThreshold GUARDED_BY(m_frameworkMutex) = kDefaultHighLockUsageThreshold;
     const uint32_t m_thresholdGap = kLockUsageThresholdGap;
-    uint32_t m_lowLockUsageThreshold = kDefaultHighLockUsageThreshold - kLockUsageThresholdGap;
+    uint32_t m_lowLockUsageThreshold GUARDED_BY(m_frameworkMutex) =
+        kDefaultHighLockUsageThreshold - kLockUsageThresholdGap;
 };
 
 // Scoped guard of the framework lock: takes the framework mutex without a
