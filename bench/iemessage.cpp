@@ -162,4 +162,29 @@ void BM_IEMessageRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_IEMessageRoundTrip);
 
+// A round trip as a receiver makes it: every message is decoded into a
+// message object of its own, built for it.
+void BM_IEMessageRoundTripFreshObject(benchmark::State& state) {
+    CBenchMessage source;
+    FillMessage(source);
+    for (auto _ : state) {
+        source.Encode();
+        CBenchMessage target;
+        if (!target.Decode(CMessage::GetEncodeBuffer(), source.GetEncodedSize())) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(target.m_timeout.m_value.Get());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IEMessageRoundTripFreshObject);
+
+// Building an empty message object.
+void BM_IEMessageConstruct(benchmark::State& state) {
+    for (auto _ : state) {
+        CBenchMessage message;
+        benchmark::DoNotOptimize(&message);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IEMessageConstruct);
+
 }  // namespace

@@ -1,11 +1,15 @@
-// In-memory tables against the standard containers, the page pool against
+// In-memory tables against the standard containers (lookups and ordered
+// walks at 1k, 10k and 100k integer and text keys), the page pool against
 // the general heap, and timer-queue operations with many timers running.
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <strings.h>
 #include <map>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/memdbs/MemDbs.h"
@@ -34,6 +38,20 @@ struct NoCaseLess {
     bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
 };
 
+struct NoCaseHash {
+    size_t operator()(const std::string& text) const {
+        size_t h = 1469598103934665603ull;
+        for (const char c : text) h = (h ^ static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)))) * 1099511628211ull;
+        return h;
+    }
+};
+
+struct NoCaseEqual {
+    bool operator()(const std::string& a, const std::string& b) const {
+        return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
+    }
+};
+
 // Fills and empties one table: emptied pages go back to the system (but one
 // per pool), so the larger size also pays for taking pages again.
 void BM_MemDbsUIntInsertRemove(benchmark::State& state) {
@@ -58,6 +76,7 @@ void BM_StdMapUIntInsertRemove(benchmark::State& state) {
 }
 BENCHMARK(BM_StdMapUIntInsertRemove)->Arg(1000)->Arg(100000);
 
+// Lookups of keys that are all present, in a random order, at three sizes.
 void BM_MemDbsUIntLookup(benchmark::State& state) {
     const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));
     CMemDbs<CMemDbsUInt, uint32_t> table(1);
@@ -70,7 +89,7 @@ void BM_MemDbsUIntLookup(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_MemDbsUIntLookup)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_MemDbsUIntLookup)->Arg(1000)->Arg(10000)->Arg(100000);
 
 void BM_StdMapUIntLookup(benchmark::State& state) {
     const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));
@@ -83,7 +102,20 @@ void BM_StdMapUIntLookup(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_StdMapUIntLookup)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_StdMapUIntLookup)->Arg(1000)->Arg(10000)->Arg(100000);
+
+void BM_UnorderedMapUIntLookup(benchmark::State& state) {
+    const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));
+    std::unordered_map<unsigned, uint32_t> table;
+    for (unsigned k : keys) table[k] = k;
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(table.find(keys[i]));
+        if (++i == keys.size()) i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UnorderedMapUIntLookup)->Arg(1000)->Arg(10000)->Arg(100000);
 
 void BM_MemDbsStringLookup(benchmark::State& state) {
     const std::vector<std::string> names = Names(static_cast<size_t>(state.range(0)));
@@ -97,7 +129,7 @@ void BM_MemDbsStringLookup(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_MemDbsStringLookup)->Arg(10000);
+BENCHMARK(BM_MemDbsStringLookup)->Arg(1000)->Arg(10000)->Arg(100000);
 
 void BM_StdMapStringLookup(benchmark::State& state) {
     const std::vector<std::string> names = Names(static_cast<size_t>(state.range(0)));
@@ -110,7 +142,82 @@ void BM_StdMapStringLookup(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_StdMapStringLookup)->Arg(10000);
+BENCHMARK(BM_StdMapStringLookup)->Arg(1000)->Arg(10000)->Arg(100000);
+
+void BM_UnorderedMapStringLookup(benchmark::State& state) {
+    const std::vector<std::string> names = Names(static_cast<size_t>(state.range(0)));
+    std::unordered_map<std::string, uint32_t, NoCaseHash, NoCaseEqual> table;
+    for (const std::string& n : names) table[n] = 1;
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(table.find(names[i]));
+        if (++i == names.size()) i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UnorderedMapStringLookup)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// Every record in key order, one item per record.
+void BM_MemDbsUIntOrderedWalk(benchmark::State& state) {
+    const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));
+    CMemDbs<CMemDbsUInt, uint32_t> table(1);
+    for (unsigned k : keys) table.Add(k, k);
+    for (auto _ : state) {
+        unsigned key = 0;
+        uint32_t value = 0;
+        uint64_t sum = 0;
+        for (bool more = table.GetFirst(key, value); more; more = table.GetNext(key, value)) sum += value;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MemDbsUIntOrderedWalk)->Arg(1000)->Arg(10000)->Arg(100000);
+
+void BM_StdMapUIntOrderedWalk(benchmark::State& state) {
+    const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));
+    std::map<unsigned, uint32_t> table;
+    for (unsigned k : keys) table[k] = k;
+    for (auto _ : state) {
+        uint64_t sum = 0;
+        for (const auto& [key, value] : table) sum += value;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_StdMapUIntOrderedWalk)->Arg(1000)->Arg(10000)->Arg(100000);
+
+void BM_MemDbsStringOrderedWalk(benchmark::State& state) {
+    const std::vector<std::string> names = Names(static_cast<size_t>(state.range(0)));
+    CMemDbs<CMemDbsString<80, 0>, uint32_t> table(1);
+    for (const std::string& n : names) table.Add(n, 1);
+    for (auto _ : state) {
+        std::string key;
+        uint32_t value = 0;
+        uint64_t sum = 0;
+        for (bool more = table.GetFirst(key, value); more; more = table.GetNext(key, value)) sum += value;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MemDbsStringOrderedWalk)->Arg(1000)->Arg(10000)->Arg(100000);
+
+void BM_StdMapStringOrderedWalk(benchmark::State& state) {
+    const std::vector<std::string> names = Names(static_cast<size_t>(state.range(0)));
+    std::map<std::string, uint32_t, NoCaseLess> table;
+    for (const std::string& n : names) table[n] = 1;
+    for (auto _ : state) {
+        std::string key;
+        uint64_t sum = 0;
+        for (const auto& [name, value] : table) {
+            key = name;  // as the table's walk hands out a copy of each key
+            sum += value;
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(key);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_StdMapStringOrderedWalk)->Arg(1000)->Arg(10000)->Arg(100000);
 
 void BM_PoolAllocFree(benchmark::State& state) {
     CMemDbsAllocator pool;

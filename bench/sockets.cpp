@@ -8,7 +8,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -97,60 +96,76 @@ void BM_EngineEcho(benchmark::State& state) {
 
 using asio::ip::tcp;
 
-// Reads framed messages and hands each to `onMessage`.
+// Reads framed messages and hands each to `onMessage`: one read takes what
+// the socket has (up to 64 KB), and every whole frame in it is handed on
+// from the buffer itself; a partial frame moves to the front and waits.
 class FramedReader {
 public:
-    FramedReader(tcp::socket& socket, std::function<void(std::vector<char>&)> onMessage)
-        : m_socket(socket), m_onMessage(std::move(onMessage)) {}
+    FramedReader(tcp::socket& socket, std::function<void(const char*, uint32_t)> onMessage)
+        : m_socket(socket), m_onMessage(std::move(onMessage)), m_buffer(1 << 16) {}
     void Start() {
-        asio::async_read(m_socket, asio::buffer(m_header), [this](std::error_code ec, size_t) {
-            if (ec) return;
-            const uint32_t length =
-                static_cast<uint32_t>(m_header[0]) << 24 | m_header[1] << 16 | m_header[2] << 8 | m_header[3];
-            m_body.resize(length);
-            asio::async_read(m_socket, asio::buffer(m_body), [this](std::error_code ec2, size_t) {
-                if (ec2) return;
-                m_onMessage(m_body);
-                Start();
-            });
-        });
+        if (m_used == m_buffer.size()) m_buffer.resize(m_buffer.size() * 2);  // one frame larger than the buffer
+        m_socket.async_read_some(asio::buffer(m_buffer.data() + m_used, m_buffer.size() - m_used),
+                                 [this](std::error_code ec, size_t bytes) {
+                                     if (ec) return;
+                                     m_used += bytes;
+                                     size_t at = 0;
+                                     while (m_used - at >= 4) {
+                                         const auto* h = reinterpret_cast<const uint8_t*>(m_buffer.data() + at);
+                                         const uint32_t length = static_cast<uint32_t>(h[0]) << 24 |
+                                                                 static_cast<uint32_t>(h[1]) << 16 |
+                                                                 static_cast<uint32_t>(h[2]) << 8 | h[3];
+                                         if (m_used - at - 4 < length) break;
+                                         m_onMessage(m_buffer.data() + at + 4, length);
+                                         at += 4 + length;
+                                     }
+                                     if (at != 0) {
+                                         std::memmove(m_buffer.data(), m_buffer.data() + at, m_used - at);
+                                         m_used -= at;
+                                     }
+                                     Start();
+                                 });
     }
 
 private:
     tcp::socket& m_socket;
-    std::function<void(std::vector<char>&)> m_onMessage;
-    uint8_t m_header[4] = {};
-    std::vector<char> m_body;
+    std::function<void(const char*, uint32_t)> m_onMessage;
+    std::vector<char> m_buffer;
+    size_t m_used = 0;
 };
 
-// Writes framed messages one after the other from a queue.
+// Writes framed messages: frames queued while a write is in flight gather
+// in one buffer and go out together in the next write. The two buffers
+// swap and keep their memory, so a write allocates nothing.
 class FramedWriter {
 public:
     explicit FramedWriter(tcp::socket& socket) : m_socket(socket) {}
     void Write(const char* data, uint32_t length) {
-        std::vector<char> frame(4 + length);
-        frame[0] = static_cast<char>(length >> 24);
-        frame[1] = static_cast<char>(length >> 16);
-        frame[2] = static_cast<char>(length >> 8);
-        frame[3] = static_cast<char>(length);
-        std::memcpy(frame.data() + 4, data, length);
         std::lock_guard<std::mutex> guard(m_lock);
-        m_queue.push_back(std::move(frame));
-        if (m_queue.size() == 1) Next();
+        const char header[4] = {static_cast<char>(length >> 24), static_cast<char>(length >> 16),
+                                static_cast<char>(length >> 8), static_cast<char>(length)};
+        m_pending.insert(m_pending.end(), header, header + 4);
+        m_pending.insert(m_pending.end(), data, data + length);
+        if (!m_writing) Next();
     }
 
 private:
+    // With the lock held.
     void Next() {
-        asio::async_write(m_socket, asio::buffer(m_queue.front()), [this](std::error_code ec, size_t) {
-            if (ec) return;
+        m_writing = true;
+        m_inFlight.swap(m_pending);
+        asio::async_write(m_socket, asio::buffer(m_inFlight), [this](std::error_code ec, size_t) {
             std::lock_guard<std::mutex> guard(m_lock);
-            m_queue.pop_front();
-            if (!m_queue.empty()) Next();
+            m_inFlight.clear();
+            m_writing = false;
+            if (!ec && !m_pending.empty()) Next();
         });
     }
     tcp::socket& m_socket;
     std::mutex m_lock;
-    std::deque<std::vector<char>> m_queue;
+    std::vector<char> m_pending;
+    std::vector<char> m_inFlight;
+    bool m_writing = false;
 };
 
 void BM_PlainAsioEcho(benchmark::State& state) {
@@ -171,10 +186,10 @@ void BM_PlainAsioEcho(benchmark::State& state) {
         std::condition_variable done;
         std::atomic<int> echoed{0}, sent{kInFlight};
         const std::vector<char> payload(kMessageSize, 'p');
-        FramedReader serverReader(server, [&](std::vector<char>& message) {
-            serverWriter.Write(message.data(), static_cast<uint32_t>(message.size()));
+        FramedReader serverReader(server, [&](const char* message, uint32_t length) {
+            serverWriter.Write(message, length);
         });
-        FramedReader clientReader(client, [&](std::vector<char>&) {
+        FramedReader clientReader(client, [&](const char*, uint32_t) {
             const int count = ++echoed;
             if (sent.fetch_add(1) < kMessages) clientWriter.Write(payload.data(), kMessageSize);
             if (count == kMessages) {

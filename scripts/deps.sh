@@ -10,6 +10,9 @@ packages=(
   libxml2-utils libpugixml-dev
   libasio-dev dante-server tinyproxy
   libcurl4-openssl-dev dnsmasq bind9-dnsutils
+  libspandsp-dev libbcg729-dev libspeex-dev libspeexdsp-dev libopus-dev libfftw3-dev
+  ffmpeg sox libsox-fmt-all espeak-ng
+  python3
 )
 missing=()
 for p in "${packages[@]}"; do

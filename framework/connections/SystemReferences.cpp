@@ -17,17 +17,6 @@ StatusObserver& GetStatusObserver() {
     return observer;
 }
 
-struct LogHookState {
-    std::mutex lock;
-    Tav::Ng::Connections::LogHook hook = nullptr;
-    void* context = nullptr;
-};
-
-LogHookState& GetLogHookState() {
-    static LogHookState state;
-    return state;
-}
-
 std::string FormatV(const char* format, va_list args) {
     char text[2048];
     std::vsnprintf(text, sizeof(text), format, args);
@@ -167,35 +156,3 @@ CStatusMessageInterface::Observer CStatusMessageInterface::SetObserver(Observer 
     state.context = context;
     return previous;
 }
-
-// ---------------------------------------------------------------- log lines
-
-namespace Tav::Ng::Connections {
-
-LogHook SetLogHook(LogHook hook, void* context) {
-    LogHookState& state = GetLogHookState();
-    std::lock_guard<std::mutex> guard(state.lock);
-    const LogHook previous = state.hook;
-    state.hook = hook;
-    state.context = context;
-    return previous;
-}
-
-void LogFormat(const char* format, ...) {
-    LogHookState& state = GetLogHookState();
-    LogHook hook;
-    void* context;
-    {
-        std::lock_guard<std::mutex> guard(state.lock);
-        hook = state.hook;
-        context = state.context;
-    }
-    if (hook == nullptr) return;
-    va_list args;
-    va_start(args, format);
-    const std::string line = FormatV(format, args);
-    va_end(args);
-    hook(line.c_str(), context);
-}
-
-}  // namespace Tav::Ng::Connections

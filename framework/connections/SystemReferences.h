@@ -1,5 +1,5 @@
 #pragma once
-// Status messages and the connections module's log lines.
+// Status messages.
 //
 // CStatusMessage is the record that framework modules post to the
 // monitoring service: a status type, a status number and typed fields kept
@@ -90,14 +90,3 @@ public:
     // Sees every message posted (null: none); returns the previous observer.
     static Observer SetObserver(Observer observer, void* context);
 };
-
-namespace Tav::Ng::Connections {
-
-// A line to the framework log. The connections module writes its few log
-// lines through here until it is joined to the framework's log; the hook
-// lets a test see them (null: the lines go nowhere).
-using LogHook = void (*)(const char* line, void* context);
-LogHook SetLogHook(LogHook hook, void* context);
-void LogFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-}  // namespace Tav::Ng::Connections

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -40,6 +41,7 @@ struct CTavAsyncSocket::TConnection {
     uintptr_t m_extra = 0;
     uint32_t m_lastPongTick = 0;
     uint8_t m_tag = 0;
+    uint32_t m_unreadRaw = 0;  // see KeepUnreadBytes
 
     // The platform's socket of an accepted or outgoing connection, or the
     // acceptor of a listener.
@@ -101,6 +103,7 @@ uint32_t TimerWord(const void* handle, int word) {
 void CTavAsyncSocket::TReceiveState::Reset() {
     delete[] m_heapBody;
     m_heapBody = nullptr;
+    m_heapCapacity = 0;
     m_state = 0;
     m_expected = 0;
     m_control = 0;
@@ -110,6 +113,7 @@ void CTavAsyncSocket::TReceiveState::Reset() {
 bool CTavAsyncSocket::TReceiveState::Consume(const char* data, size_t length, ISink& sink) {
     size_t at = 0;
     // Makes ready for a body of m_expected bytes; an empty body is complete.
+    // A body above the inline size takes heap memory only as its bytes come.
     auto beginBody = [&]() -> bool {
         m_collected = 0;
         if (m_expected == 0) {
@@ -117,15 +121,21 @@ bool CTavAsyncSocket::TReceiveState::Consume(const char* data, size_t length, IS
             m_state = 0;
             return true;
         }
-        if (m_expected > kInlineSize) {
-            m_heapBody = new (std::nothrow) char[m_expected];
-            if (m_heapBody == nullptr) {
-                sink.OnOversize(m_expected);
-                Reset();
-                return false;
-            }
-        }
         m_state = 2;
+        return true;
+    };
+    // Room on the heap for `needed` bytes of the body: doubles, bounded by
+    // the announced length, and copies what was collected.
+    auto growBody = [&](uint32_t needed) -> bool {
+        if (needed <= m_heapCapacity) return true;
+        uint64_t capacity = std::max<uint64_t>({needed, uint64_t(m_heapCapacity) * 2, kFirstHeapStep});
+        capacity = std::min<uint64_t>(capacity, m_expected);
+        char* body = new (std::nothrow) char[capacity];
+        if (body == nullptr) return false;
+        if (m_collected != 0) std::memcpy(body, m_heapBody, m_collected);
+        delete[] m_heapBody;
+        m_heapBody = body;
+        m_heapCapacity = static_cast<uint32_t>(capacity);
         return true;
     };
     while (at < length) {
@@ -133,8 +143,12 @@ bool CTavAsyncSocket::TReceiveState::Consume(const char* data, size_t length, IS
             case 0: {
                 const uint32_t type = sink.GetType();
                 if (type == ctRaw) {
-                    sink.OnMessage(data + at, static_cast<uint32_t>(length - at));
-                    return true;
+                    const size_t delivered = length - at;
+                    sink.OnMessage(data + at, static_cast<uint32_t>(delivered));
+                    const uint32_t unread = sink.TakeUnread();
+                    if (unread == 0 || unread > delivered || sink.GetType() == ctRaw) return true;
+                    at = length - unread;
+                    break;
                 }
                 while (m_collected < 4 && at < length) m_header[m_collected++] = static_cast<uint8_t>(data[at++]);
                 if (m_collected < 4) return true;
@@ -196,8 +210,13 @@ bool CTavAsyncSocket::TReceiveState::Consume(const char* data, size_t length, IS
                 break;
             }
             case 2: {
-                char* body = m_heapBody != nullptr ? m_heapBody : m_inlineBody;
                 const size_t take = std::min(length - at, static_cast<size_t>(m_expected - m_collected));
+                if (m_expected > kInlineSize && !growBody(m_collected + static_cast<uint32_t>(take))) {
+                    sink.OnOversize(m_expected);
+                    Reset();
+                    return false;
+                }
+                char* body = m_expected > kInlineSize ? m_heapBody : m_inlineBody;
                 std::memcpy(body + m_collected, data + at, take);
                 at += take;
                 m_collected += static_cast<uint32_t>(take);
@@ -207,6 +226,7 @@ bool CTavAsyncSocket::TReceiveState::Consume(const char* data, size_t length, IS
                     sink.OnMessage(body, m_expected);
                     delete[] m_heapBody;
                     m_heapBody = nullptr;
+                    m_heapCapacity = 0;
                 }
                 break;
             }
@@ -270,6 +290,13 @@ public:
     }
 
     void OnMessage(const char* data, uint32_t length) override { m_engine.DeliverData(m_connection, data, length); }
+
+    uint32_t TakeUnread() override {
+        std::lock_guard<platform::RecursiveMutex> guard(m_engine.m_engineLock);
+        const uint32_t unread = m_connection->m_unreadRaw;
+        m_connection->m_unreadRaw = 0;
+        return unread;
+    }
 
     void OnOversize(uint32_t) override {
         {
@@ -1330,6 +1357,12 @@ bool CTavAsyncSocket::SetConnectionType(HCONNECTION handle, uint32_t type, EErro
         }
     }
     return SetError(error, code, NoError, 0);
+}
+
+void CTavAsyncSocket::KeepUnreadBytes(HCONNECTION handle, uint32_t count) {
+    if (handle == nullptr) return;
+    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    if (IsValid(handle)) handle->m_unreadRaw = count;
 }
 
 bool CTavAsyncSocket::SetConnectionData(HCONNECTION handle, void* data, uint32_t length, EError* error, int32_t* code) {

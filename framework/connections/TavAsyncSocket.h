@@ -140,6 +140,10 @@ public:
             virtual void OnMessage(const char* data, uint32_t length) = 0;
             // A length beyond the maximum: the rest of the read is dropped.
             virtual void OnOversize(uint32_t length) = 0;
+            // After a raw message: how many of its last bytes its receiver
+            // left unread, to be read again in the connection's framing now
+            // (a proxy's reply and the first bytes of the tunnel in one read).
+            virtual uint32_t TakeUnread() { return 0; }
 
         protected:
             ~ISink() = default;
@@ -149,6 +153,11 @@ public:
         // memory for a body); the state is then reset.
         bool Consume(const char* data, size_t length, ISink& sink);
         void Reset();
+        // Bytes held on the heap for the body being collected: a body above
+        // the inline size grows with the bytes that arrive, never ahead of
+        // them by more than the first step or one doubling.
+        uint32_t GetHeapCapacity() const { return m_heapCapacity; }
+        static constexpr uint32_t kFirstHeapStep = 65536;
 
         uint8_t m_state = 0;  // 0 header, 1 control code, 2 body, 3 skipping
         uint32_t m_expected = 0;
@@ -156,6 +165,7 @@ public:
         uint8_t m_header[4] = {};
         uint32_t m_collected = 0;
         char* m_heapBody = nullptr;
+        uint32_t m_heapCapacity = 0;
         char m_inlineBody[kInlineSize];
     };
 
@@ -247,6 +257,11 @@ public:
 protected:
     // The engine lock: guards the connection table and every record.
     platform::RecursiveMutex m_engineLock;
+
+    // Called during the eData of a ctRaw connection whose type the receiver
+    // has just changed: the last `count` bytes of that data were not used,
+    // and the engine reads them again in the connection's new framing.
+    void KeepUnreadBytes(HCONNECTION handle, uint32_t count);
 
 private:
     struct TOperation;

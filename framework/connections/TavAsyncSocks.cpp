@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "framework/connections/ProxyReply.h"
+
 namespace {
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -16,20 +18,14 @@ std::string PortBytes(const sockaddr_in& target) {
     return std::string(reinterpret_cast<const char*>(&target.sin_port), 2);
 }
 
-// True when the head's status line is an HTTP status line with the code 200.
-bool IsHttpSuccess(const std::string& statusLine) {
-    if (statusLine.compare(0, 5, "HTTP/") != 0) return false;
-    const size_t space = statusLine.find(' ');
-    if (space == std::string::npos) return false;
-    return statusLine.compare(space + 1, 3, "200") == 0 &&
-           (statusLine.size() == space + 4 || statusLine[space + 4] == ' ');
-}
-
 }  // namespace
 
 CTavAsyncSocks::CTavAsyncSocks() = default;
 
-CTavAsyncSocks::~CTavAsyncSocks() { Shutdown(); }
+CTavAsyncSocks::~CTavAsyncSocks() {
+    m_handshakeTimers.Stop();
+    Shutdown();
+}
 
 // ------------------------------------------------------------------- set-up
 
@@ -55,6 +51,14 @@ bool CTavAsyncSocks::Init(uint32_t mode, const sockaddr_in& proxy, const char* u
         if (error) *error = BufferTooSmall;
         if (code) *code = static_cast<int32_t>(std::max(m_userName.size(), m_password.size()));
         return false;
+    }
+    {
+        std::lock_guard<std::mutex> timers(m_timerLock);
+        if (!m_handshakeTimers.Start(&CTavAsyncSocks::OnTimerDue, reinterpret_cast<uintptr_t>(this))) {
+            if (error) *error = WorkerThreadFailed;
+            if (code) *code = 0;
+            return false;
+        }
     }
     return CTavAsyncSocket::Init(&CTavAsyncSocks::OnEngineEvent, this, keepAliveMs, workerCount, -1, false, error,
                                  code);
@@ -103,7 +107,11 @@ bool CTavAsyncSocks::Connect(const char* host, uint16_t port, void* connectionDa
                                            ntohs(m_proxy.sin_port), connectionData, connectionDataLength, ctRaw,
                                            &connection, nullptr, error, code);
     }
-    if (started) m_handshakes[connection] = std::move(handshake);
+    if (started) {
+        handshake.m_serial = ++m_nextSerial;
+        if (handshake.m_pending) StartHandshakeTimer(connection, handshake.m_serial);
+        m_handshakes[connection] = std::move(handshake);
+    }
     if (handle) *handle = connection;
     return started;
 }
@@ -228,6 +236,22 @@ void CTavAsyncSocks::OnEngineEvent(void* context, CTavAsyncSocket*, uint32_t eve
         self->PassOn(e);
         return;
     }
+    if (event == eConnectError || event == eClosed) {
+        self->StopHandshakeTimer(connection);
+        bool timedOut;
+        {
+            std::lock_guard<std::mutex> guard(self->m_handshakeLock);
+            timedOut = self->m_timedOut.erase(connection) != 0;
+            if (timedOut) self->m_handshakes.erase(connection);
+        }
+        if (timedOut) {
+            if (handshake.m_pending)
+                self->GiveConnectError(e, kHandshakeTimedOutText);
+            else
+                self->PassOn(e);
+            return;
+        }
+    }
     switch (handshake.m_mode) {
         case proxySocks4:
             self->OnSocks4Event(e, handshake);
@@ -272,16 +296,19 @@ void CTavAsyncSocks::OnSocks4Event(const TEvent& e, THandshake& handshake) {
             }
             if (handshake.m_failed) break;
             handshake.m_received.append(static_cast<const char*>(e.data), e.dataLength);
-            if (handshake.m_received.size() < 8) break;
-            const std::string reply = handshake.m_received.substr(0, 8);
+            const ProxyReply::TResult result = ProxyReply::ReadSocks4(handshake.m_received);
+            if (result.outcome == ProxyReply::incomplete) break;
+            const std::string reply = handshake.m_received.substr(0, result.length);
+            const size_t unread = handshake.m_received.size() - result.length;
             handshake.m_received.clear();
-            if (reply[0] == 0 && static_cast<uint8_t>(reply[1]) == 0x5A) {
+            if (result.outcome == ProxyReply::accepted) {
                 handshake.m_pending = false;
                 SetConnectionType(e.connection, ctKeepAliveFramed, nullptr, nullptr);
-                GiveUser(e, eConnected, reply.data(), 8);
+                HandshakeDone(e, unread);
+                GiveUser(e, eConnected, reply.data(), static_cast<uint32_t>(reply.size()));
             } else {
                 handshake.m_failed = true;
-                GiveConnectError(e, GetSocks4ReplyText(static_cast<uint8_t>(reply[1])));
+                GiveConnectError(e, GetSocks4ReplyText(result.code));
             }
             break;
         }
@@ -321,16 +348,16 @@ void CTavAsyncSocks::OnSocks5Event(const TEvent& e, THandshake& handshake) {
                 got.clear();
                 CloseConnection(e.connection, nullptr, nullptr);
             };
-            const uint8_t first = static_cast<uint8_t>(got[0]);
             if (handshake.m_socks5State == s5Greeting) {
-                if (first != 0x05 || got.size() > 2) return fail();
-                if (got.size() < 2) break;
-                const uint8_t method = static_cast<uint8_t>(got[1]);
+                const ProxyReply::TResult result = ProxyReply::ReadSocks5Method(got);
+                if (result.outcome == ProxyReply::malformed || got.size() > 2) return fail();
+                if (result.outcome == ProxyReply::incomplete) break;
                 got.clear();
-                if (method == 0x00) {
+                if (result.outcome == ProxyReply::refused) return fail();
+                if (result.code == 0x00) {
                     handshake.m_socks5State = s5Connecting;
                     SendText(e.connection, BuildSocks5ConnectRequest(handshake.m_target));
-                } else if (method == 0x02) {
+                } else {
                     handshake.m_socks5State = s5Authenticating;
                     std::string request(1, '\x01');
                     request += static_cast<char>(handshake.m_userName.size());
@@ -338,45 +365,30 @@ void CTavAsyncSocks::OnSocks5Event(const TEvent& e, THandshake& handshake) {
                     request += static_cast<char>(handshake.m_password.size());
                     request += handshake.m_password;
                     SendText(e.connection, request);
-                } else {
-                    fail();
                 }
             } else if (handshake.m_socks5State == s5Authenticating) {
-                if (first != 0x01 || got.size() > 2) return fail();
-                if (got.size() < 2) break;
-                const bool accepted = got[1] == 0;
+                const ProxyReply::TResult result = ProxyReply::ReadSocks5Auth(got);
+                if (result.outcome == ProxyReply::malformed || got.size() > 2) return fail();
+                if (result.outcome == ProxyReply::incomplete) break;
                 got.clear();
-                if (!accepted) return fail();
+                if (result.outcome == ProxyReply::refused) return fail();
                 handshake.m_socks5State = s5Connecting;
                 SendText(e.connection, BuildSocks5ConnectRequest(handshake.m_target));
             } else {
-                // 05, reply code, 00, address type, bound address, bound port.
-                if (first != 0x05 || (got.size() >= 3 && got[2] != 0)) return fail();
-                if (got.size() >= 2 && got[1] != 0) {
-                    handshake.m_lastReplyCode = static_cast<uint8_t>(got[1]);
+                const ProxyReply::TResult result = ProxyReply::ReadSocks5Connect(got);
+                if (result.outcome == ProxyReply::malformed) return fail();
+                if (result.outcome == ProxyReply::refused) {
+                    handshake.m_lastReplyCode = result.code;
                     return fail();
                 }
-                if (got.size() < 5) break;
-                size_t needed;
-                switch (static_cast<uint8_t>(got[3])) {
-                    case 0x01:
-                        needed = 10;
-                        break;
-                    case 0x03:
-                        needed = 7 + static_cast<uint8_t>(got[4]);
-                        break;
-                    case 0x04:
-                        needed = 22;
-                        break;
-                    default:
-                        return fail();
-                }
-                if (got.size() < needed) break;
-                const std::string reply = got;
+                if (result.outcome == ProxyReply::incomplete) break;
+                const std::string reply = got.substr(0, result.length);
+                const size_t unread = got.size() - result.length;
                 got.clear();
                 handshake.m_socks5State = s5Established;
                 handshake.m_pending = false;
                 SetConnectionType(e.connection, ctKeepAliveFramed, nullptr, nullptr);
+                HandshakeDone(e, unread);
                 GiveUser(e, eConnected, reply.data(), static_cast<uint32_t>(reply.size()));
             }
             break;
@@ -413,21 +425,23 @@ void CTavAsyncSocks::OnHttpEvent(const TEvent& e, THandshake& handshake) {
             if (handshake.m_failed) break;
             std::string& got = handshake.m_received;
             got.append(static_cast<const char*>(e.data), e.dataLength);
-            const size_t end = got.find("\r\n\r\n");
-            if (end == std::string::npos) {
-                if (got.size() > kMaxHttpReplyHead) {
-                    handshake.m_failed = true;
-                    got.clear();
-                    GiveConnectError(e, kHttpBadReplyText);
-                }
+            std::string_view line;
+            const ProxyReply::TResult result = ProxyReply::ReadHttpConnect(got, kMaxHttpReplyHead, &line);
+            if (result.outcome == ProxyReply::incomplete) break;
+            if (result.outcome == ProxyReply::malformed) {
+                handshake.m_failed = true;
+                got.clear();
+                GiveConnectError(e, kHttpBadReplyText);
                 break;
             }
-            const std::string statusLine = got.substr(0, got.find("\r\n"));
+            const std::string statusLine(line);
+            const size_t unread = got.size() - result.length;
             got.clear();
-            if (IsHttpSuccess(statusLine)) {
+            if (result.outcome == ProxyReply::accepted) {
                 handshake.m_pending = false;
                 SetConnectionType(e.connection, ctKeepAliveFramed, nullptr, nullptr);
-                GiveUser(e, eConnected, e.data, e.dataLength);
+                HandshakeDone(e, unread);
+                GiveUser(e, eConnected, e.data, e.dataLength - static_cast<uint32_t>(unread));
             } else {
                 handshake.m_failed = true;
                 const std::string text = statusLine.compare(0, 5, "HTTP/") == 0 && statusLine.size() > 9
@@ -440,6 +454,62 @@ void CTavAsyncSocks::OnHttpEvent(const TEvent& e, THandshake& handshake) {
         default:
             PassOn(e);
             break;
+    }
+}
+
+// ---------------------------------------------------------------- time-outs
+
+void CTavAsyncSocks::StartHandshakeTimer(HCONNECTION connection, uint32_t serial) {
+    const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(connection));
+    std::lock_guard<std::mutex> timers(m_timerLock);
+    m_handshakeTimers.SetTimer(static_cast<uint32_t>(address), static_cast<uint32_t>(address >> 32), serial, 0,
+                               kHandshakeTimeoutMs, false);
+}
+
+void CTavAsyncSocks::StopHandshakeTimer(HCONNECTION connection) {
+    uint32_t serial;
+    {
+        std::lock_guard<std::mutex> guard(m_handshakeLock);
+        auto found = m_handshakes.find(connection);
+        if (found == m_handshakes.end()) return;
+        serial = found->second.m_serial;
+    }
+    const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(connection));
+    std::lock_guard<std::mutex> timers(m_timerLock);
+    m_handshakeTimers.KillTimer(static_cast<uint32_t>(address), static_cast<uint32_t>(address >> 32), serial, 0);
+}
+
+void CTavAsyncSocks::HandshakeDone(const TEvent& e, size_t unread) {
+    StopHandshakeTimer(e.connection);
+    {
+        // Seen at once by a time-out that is due just now.
+        std::lock_guard<std::mutex> guard(m_handshakeLock);
+        auto found = m_handshakes.find(e.connection);
+        if (found != m_handshakes.end()) found->second.m_pending = false;
+    }
+    if (unread != 0) KeepUnreadBytes(e.connection, static_cast<uint32_t>(unread));
+}
+
+void CTavAsyncSocks::OnTimerDue(uintptr_t context) { reinterpret_cast<CTavAsyncSocks*>(context)->RunDueHandshakeTimeouts(); }
+
+void CTavAsyncSocks::RunDueHandshakeTimeouts() {
+    for (;;) {
+        uint32_t low, high, serial, unused;
+        {
+            std::lock_guard<std::mutex> timers(m_timerLock);
+            if (!m_handshakeTimers.GetExpiredTimer(low, high, serial, unused)) return;
+        }
+        auto* connection = reinterpret_cast<HCONNECTION>(static_cast<uintptr_t>(uint64_t{high} << 32 | low));
+        {
+            std::lock_guard<std::mutex> guard(m_handshakeLock);
+            auto found = m_handshakes.find(connection);
+            if (found == m_handshakes.end() || found->second.m_serial != serial || !found->second.m_pending ||
+                found->second.m_failed)
+                continue;
+            m_timedOut.insert(connection);
+        }
+        // The close ends in eClosed, which tells the user.
+        EndConnection(connection, nullptr, nullptr);
     }
 }
 

@@ -8,9 +8,11 @@
 // stands; the connection then goes on as a keep-alive framed connection.
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "framework/connections/TavAsyncSocket.h"
+#include "framework/memdbs/MemDbsTimerQueue.h"
 
 class CTavAsyncSocks : public CTavAsyncSocket {
 public:
@@ -21,6 +23,9 @@ public:
     static constexpr size_t kMaxSocks5Credential = 255;
     // The most an HTTP proxy's reply head may take before its blank line.
     static constexpr size_t kMaxHttpReplyHead = 16384;
+    // A handshake that has not ended this long after Connect is given up:
+    // the connection is closed and the user gets eConnectError.
+    static constexpr uint32_t kHandshakeTimeoutMs = 30000;
 
     CTavAsyncSocks();
     ~CTavAsyncSocks() override;
@@ -39,6 +44,10 @@ public:
     bool Connect(const char* host, uint16_t port, void* connectionData, uint32_t connectionDataLength,
                  HCONNECTION* handle, EError* error, int32_t* code);
 
+    // Ends every handshake whose time-out is due. The time-out timers call
+    // it; a test on a fake clock calls it after moving the clock.
+    void RunDueHandshakeTimeouts();
+
     static std::string Base64Encode(const std::string& text);
     // Stops at the first "=".
     static std::string Base64Decode(const std::string& text);
@@ -49,6 +58,7 @@ public:
     static constexpr const char* kSocks4ClosedText = "Socks4 server closed the connection during the handshake";
     static constexpr const char* kHttpClosedText = "HTTP proxy closed the connection during the handshake";
     static constexpr const char* kHttpBadReplyText = "HTTP proxy sent no valid reply";
+    static constexpr const char* kHandshakeTimedOutText = "Proxy handshake timed out";
 
     // The requests, as they go on the wire.
     static std::string BuildSocks4Request(const sockaddr_in& target);
@@ -61,6 +71,7 @@ private:
     struct THandshake {
         bool m_pending = false;
         bool m_failed = false;  // eConnectError given; the rest waits for the user's close
+        uint32_t m_serial = 0;  // tells the handshake's time-out from a later one's
         uint32_t m_mode = proxyNone;
         uint32_t m_socks5State = s5Greeting;
         uint8_t m_lastReplyCode = 0;
@@ -93,13 +104,25 @@ private:
     void OnSocks5Event(const TEvent& event, THandshake& handshake);
     void OnHttpEvent(const TEvent& event, THandshake& handshake);
 
+    // The time-outs of running handshakes.
+    static void OnTimerDue(uintptr_t self);
+    void StartHandshakeTimer(HCONNECTION connection, uint32_t serial);
+    void StopHandshakeTimer(HCONNECTION connection);
+    // A handshake has ended: its time-out goes, and the bytes of this read
+    // after the proxy's reply are read again as the tunnel's first bytes.
+    void HandshakeDone(const TEvent& event, size_t unread);
+
     void PassOn(const TEvent& event);
     void GiveUser(const TEvent& event, uint32_t userEvent, const void* data, uint32_t length);
     void GiveConnectError(const TEvent& event, const char* text);
     void SendText(HCONNECTION connection, const std::string& bytes);
 
     std::map<HCONNECTION, THandshake> m_handshakes;
+    std::set<HCONNECTION> m_timedOut;  // closed by their time-out; eClosed tells the user
+    uint32_t m_nextSerial = 0;
     std::mutex m_handshakeLock;  // taken before the engine lock
+    CMemDbsTimerQueue m_handshakeTimers;
+    std::mutex m_timerLock;  // serialises the calls into m_handshakeTimers
     std::string m_userName;
     std::string m_password;
     sockaddr_in m_proxy{};

@@ -104,6 +104,9 @@ private:
     friend class CMemDbsTestPeer;
 
     static constexpr uint32_t kMaxFanout = 4;
+    // Key classes with fixed 2-bit digits offer them without tables or
+    // virtual calls (not in mode 2, whose key object adds sequence digits).
+    static constexpr bool kHasPlainDigits = requires { TKeyClass::kPlainDigits; };
     static constexpr uint32_t kSequenceFlag = 0x80000000u;
     static constexpr uint32_t kCountMask = 0x7FFFFFFFu;
     static constexpr uint32_t kNone = DupKeyClass::kNoSequence;
@@ -159,13 +162,32 @@ private:
     void SetSearch(uint32_t sequence) {
         if (m_pDup) m_pDup->m_dwSearchSequence = sequence;
     }
-    uint32_t Digit(ArgType key, int32_t level) { return m_pKey->GetDigit(key, level); }
-    uint32_t StoredDigit(Record* r, int32_t level) { return m_pKey->GetStoredDigit(r->P().m_key, level); }
+    uint32_t Digit(ArgType key, int32_t level) {
+        if constexpr (kHasPlainDigits) {
+            if (m_bPlainDigits) return KeyClass::PlainDigit(key, level);
+        }
+        return m_pKey->GetDigit(key, level);
+    }
+    uint32_t StoredDigit(Record* r, int32_t level) {
+        if constexpr (kHasPlainDigits) {
+            if (m_bPlainDigits) return KeyClass::PlainStoredDigit(r->P().m_key, level);
+        }
+        return m_pKey->GetStoredDigit(r->P().m_key, level);
+    }
+    void ResetDigitScan() {
+        if constexpr (kHasPlainDigits) {
+            if (m_bPlainDigits) return;
+        }
+        m_pKey->ResetDigitScan();
+    }
+    // Outside mode 2 the key object is a KeyClass itself, so its own
+    // functions are called directly.
+    bool IsValid(ArgType key) { return m_pDup ? m_pDup->IsValidKey(key) : m_pKey->KeyClass::IsValidKey(key); }
     int CompareRecord(Record* r, ArgType key) {
         if (m_pDup) return m_pDup->CompareWithSequence(r->P().m_key, r->m_dwSequence, key);
-        return m_pKey->Compare(r->P().m_key, key);
+        return m_pKey->KeyClass::Compare(r->P().m_key, key);
     }
-    int CompareKeyOnly(Record* r, ArgType key) { return m_pKey->Compare(r->P().m_key, key); }
+    int CompareKeyOnly(Record* r, ArgType key) { return m_pKey->KeyClass::Compare(r->P().m_key, key); }
     void SetCurrent(Record* r) {
         m_pCursorPrev = r->m_pPrev;
         m_pCursorNext = r->m_pNext;
@@ -206,6 +228,8 @@ private:
     InsertSlot FindInsertSlot(ArgType key);
     // Walks to the key's record, noting the path; null when absent.
     Record* Walk(ArgType key, int32_t& depth);
+    // The key's record without noting the path (not in mode 2).
+    Record* Find(ArgType key);
     // Takes the record at the end of the noted path out of the trie.
     void Detach(int32_t depth);
     Record* RemoveLeaf(ArgType key);
@@ -227,6 +251,7 @@ private:
 
     KeyClass* m_pKey = nullptr;
     DupKeyClass* m_pDup = nullptr;  // the key object in mode 2
+    bool m_bPlainDigits = false;
     int32_t m_nMode = kUnique;
     CMemDbsAllocator m_nodePool;
     CMemDbsAllocator m_recordPool;
@@ -256,6 +281,7 @@ CMemDbs<K, V>::CMemDbs(int32_t mode) {
     }
     m_recordPool.Init(static_cast<uint32_t>(sizeof(Record)) + m_pKey->GetStoreSize(), false, true);
     m_pKey->Setup();
+    m_bPlainDigits = kHasPlainDigits && m_pDup == nullptr;
     m_nLevels = m_pKey->GetLevelCount();
     m_nKeyLevels = m_pDup ? m_pDup->GetKeyLevelCount() : m_nLevels;
     m_fanout.resize(static_cast<size_t>(m_nLevels));
@@ -328,7 +354,7 @@ typename CMemDbs<K, V>::InsertSlot CMemDbs<K, V>::Split(void*& slot, void* old, 
 
 template <class K, class V>
 typename CMemDbs<K, V>::InsertSlot CMemDbs<K, V>::FindInsertSlot(ArgType key) {
-    m_pKey->ResetDigitScan();
+    ResetDigitScan();
     Node* node = m_pRoot;
     int32_t level = 0;
     for (;;) {
@@ -397,7 +423,7 @@ typename CMemDbs<K, V>::InsertSlot CMemDbs<K, V>::FindInsertSlot(ArgType key) {
 
 template <class K, class V>
 typename CMemDbs<K, V>::Record* CMemDbs<K, V>::Walk(ArgType key, int32_t& depth) {
-    m_pKey->ResetDigitScan();
+    ResetDigitScan();
     Node* node = m_pRoot;
     int32_t level = 0;
     depth = 0;
@@ -414,6 +440,31 @@ typename CMemDbs<K, V>::Record* CMemDbs<K, V>::Walk(ArgType key, int32_t& depth)
         level = (child->m_dwHeader & kSequenceFlag) ? m_nKeyLevels : level + 1;
         node = child;
         ++depth;
+    }
+}
+
+template <class K, class V>
+typename CMemDbs<K, V>::Record* CMemDbs<K, V>::Find(ArgType key) {
+    if constexpr (kHasPlainDigits) {
+        if (m_bPlainDigits) {
+            const void* p = m_pRoot->m_apSlots[K::PlainDigit(key, 0)];
+            for (int32_t level = 1; p != nullptr && !IsRecord(p); ++level)
+                p = static_cast<const Node*>(p)->m_apSlots[K::PlainDigit(key, level)];
+            if (p == nullptr) return nullptr;
+            Record* r = static_cast<Record*>(const_cast<void*>(p));
+            return K::PlainEqual(r->P().m_key, key) ? r : nullptr;
+        }
+    }
+    ResetDigitScan();
+    const Node* node = m_pRoot;
+    for (int32_t level = 0;; ++level) {
+        void* p = node->m_apSlots[Digit(key, level)];
+        if (p == nullptr) return nullptr;
+        if (IsRecord(p)) {
+            Record* r = static_cast<Record*>(p);
+            return CompareRecord(r, key) == 0 ? r : nullptr;
+        }
+        node = static_cast<const Node*>(p);
     }
 }
 
@@ -457,7 +508,7 @@ template <class K, class V>
 typename CMemDbs<K, V>::Record* CMemDbs<K, V>::Seek(ArgType key, bool orEqual, bool upward) {
     // Whether a record that compares `c` to the sought key is on the sought side.
     const auto beyond = [upward](int c) { return upward ? c > 0 : c < 0; };
-    m_pKey->ResetDigitScan();
+    ResetDigitScan();
     Node* node = m_pRoot;
     int32_t level = 0;
     int32_t depth = 0;
@@ -557,7 +608,7 @@ void CMemDbs<K, V>::Discard(Record* r) {
 template <class K, class V>
 bool CMemDbs<K, V>::Insert(ArgType key, const V& value, int32_t where) {
     if (where < kAtHead || where > kAfterCurrent) return false;
-    if (!m_pKey->IsValidKey(key)) return false;
+    if (!IsValid(key)) return false;
     // The record is built first, so that a copy that throws leaves the table
     // as it was.
     Record* r = static_cast<Record*>(m_recordPool.Alloc());
@@ -592,7 +643,7 @@ bool CMemDbs<K, V>::Insert(ArgType key, const V& value, int32_t where) {
 template <class K, class V>
 bool CMemDbs<K, V>::Remove(ArgType key) {
     if (m_pDup) return RemoveDuplicate(key, 0);
-    if (!m_pKey->IsValidKey(key)) return false;
+    if (!IsValid(key)) return false;
     Record* r = RemoveLeaf(key);
     if (!r) return false;
     Discard(r);
@@ -646,10 +697,10 @@ bool CMemDbs<K, V>::Lookup(ArgType key, V& value) {
 
 template <class K, class V>
 bool CMemDbs<K, V>::LookupRef(ArgType key, V*& value) {
-    if (!m_pKey->IsValidKey(key)) return false;
+    if (!IsValid(key)) return false;
     SetSearch(0);
     int32_t depth = 0;
-    Record* r = Walk(key, depth);
+    Record* r = m_pDup ? Walk(key, depth) : Find(key);
     if (!r) return false;
     value = &r->P().m_value;
     SetCurrent(r);
@@ -658,10 +709,10 @@ bool CMemDbs<K, V>::LookupRef(ArgType key, V*& value) {
 
 template <class K, class V>
 bool CMemDbs<K, V>::SetValue(ArgType key, const V& value) {
-    if (!m_pKey->IsValidKey(key)) return false;
+    if (!IsValid(key)) return false;
     SetSearch(0);
     int32_t depth = 0;
-    Record* r = Walk(key, depth);
+    Record* r = m_pDup ? Walk(key, depth) : Find(key);
     if (!r) return false;
     r->P().m_value = value;
     return true;
@@ -679,35 +730,35 @@ bool CMemDbs<K, V>::GetFirstRef(RefType key, V*& value) {
 
 template <class K, class V>
 bool CMemDbs<K, V>::GetNext(RefType key, V& value) {
-    if (!m_pKey->IsValidKey(key)) return false;
+    if (!IsValid(key)) return false;
     SetSearch(kNone);
     return HandOut(SeekGreater(key, false), key, value);
 }
 
 template <class K, class V>
 bool CMemDbs<K, V>::GetNextRef(RefType key, V*& value) {
-    if (!m_pKey->IsValidKey(key)) return false;
+    if (!IsValid(key)) return false;
     SetSearch(kNone);
     return HandOutRef(SeekGreater(key, false), key, value);
 }
 
 template <class K, class V>
 bool CMemDbs<K, V>::GetNextOrEqual(RefType key, V& value) {
-    if (!m_pKey->IsValidKey(key)) return false;
+    if (!IsValid(key)) return false;
     SetSearch(0);
     return HandOut(SeekGreater(key, true), key, value);
 }
 
 template <class K, class V>
 bool CMemDbs<K, V>::GetNextOrEqualRef(RefType key, V*& value) {
-    if (!m_pKey->IsValidKey(key)) return false;
+    if (!IsValid(key)) return false;
     SetSearch(0);
     return HandOutRef(SeekGreater(key, true), key, value);
 }
 
 template <class K, class V>
 bool CMemDbs<K, V>::GetPrevOrEqual(RefType key, V& value) {
-    if (!m_pKey->IsValidKey(key)) return false;
+    if (!IsValid(key)) return false;
     SetSearch(0);
     return HandOut(SeekLess(key, true), key, value);
 }

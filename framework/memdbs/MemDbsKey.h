@@ -138,7 +138,18 @@ class CMemDbsScalarKey : public CMemDbsKey<T, T, T&, T> {
 public:
     static constexpr int32_t kParts = sizeof(T) == 8 ? 2 : 1;
 
-    void Setup() override { this->BuildLevels(kParts, 32); }
+    // The level tables are fixed (Setup is final), so a table may cut the
+    // digits straight from the bits, without the tables and without a
+    // virtual call: digit `level` is bits 2 * level and the next one,
+    // counted from the top.
+    static constexpr bool kPlainDigits = true;
+    static uint32_t PlainDigit(T key, int32_t level) {
+        return static_cast<uint32_t>(Ordered(key) >> (sizeof(T) * 8 - 2 - 2 * static_cast<uint32_t>(level))) & 3u;
+    }
+    static uint32_t PlainStoredDigit(const T& stored, int32_t level) { return PlainDigit(stored, level); }
+    static bool PlainEqual(const T& stored, T key) { return stored == key; }
+
+    void Setup() final { this->BuildLevels(kParts, 32); }
     uint32_t GetDigit(T key, int32_t level) override { return this->Cut(Word(key, this->PartOf(level)), level); }
     uint32_t GetStoredDigit(const T& stored, int32_t level) override {
         return this->Cut(Word(stored, this->PartOf(level)), level);
@@ -224,14 +235,31 @@ public:
 template <int N, int S>
 class CMemDbsString : public CMemDbsKey<std::string, const std::string&, std::string&, std::string> {
 public:
-    void Setup() override { BuildLevels(N, 8); }
+    // Fixed level tables (Setup is final): four 2-bit digits per character,
+    // the high bits first.
+    static constexpr bool kPlainDigits = true;
+    static uint32_t PlainDigit(const std::string& key, int32_t level) {
+        const size_t i = static_cast<size_t>(level) >> 2;
+        if (i >= key.size()) return 0;
+        return (Fold(static_cast<unsigned char>(key[i])) >> (6 - 2 * (static_cast<uint32_t>(level) & 3u))) & 3u;
+    }
+    static uint32_t PlainStoredDigit(const std::string& stored, int32_t level) { return PlainDigit(stored, level); }
+    static bool PlainEqual(const std::string& stored, const std::string& key) { return CompareTexts(stored, key) == 0; }
+
+    void Setup() final { BuildLevels(N, 8); }
     uint32_t GetDigit(const std::string& key, int32_t level) override {
         const size_t i = PartOf(level);
         if (i >= key.size()) return 0;
         return Cut(Fold(static_cast<unsigned char>(key[i])), level);
     }
     uint32_t GetStoredDigit(const std::string& stored, int32_t level) override { return GetDigit(stored, level); }
-    int Compare(const std::string& stored, const std::string& key) override {
+    int Compare(const std::string& stored, const std::string& key) override { return CompareTexts(stored, key); }
+    void StoreKey(std::string& destination, const std::string& stored) override { destination = stored; }
+    void AssignKey(std::string& destination, const std::string& key) override { destination = key; }
+
+private:
+    static int CompareTexts(const std::string& stored, const std::string& key) {
+        if (stored.size() == key.size() && std::memcmp(stored.data(), key.data(), key.size()) == 0) return 0;
         const size_t common = stored.size() < key.size() ? stored.size() : key.size();
         for (size_t i = 0; i < common; ++i) {
             const uint32_t a = Fold(static_cast<unsigned char>(stored[i]));
@@ -241,10 +269,6 @@ public:
         if (stored.size() == key.size()) return 0;
         return stored.size() < key.size() ? -1 : 1;
     }
-    void StoreKey(std::string& destination, const std::string& stored) override { destination = stored; }
-    void AssignKey(std::string& destination, const std::string& key) override { destination = key; }
-
-private:
     static uint32_t Fold(uint32_t c) {
         if constexpr (S == 0) {
             if (c >= 'A' && c <= 'Z') return c + ('a' - 'A');

@@ -93,6 +93,21 @@ Error MakeFolders(const std::string& folder) {
     return S_ISDIR(st.st_mode) ? Error::Ok : Error::Io;
 }
 
+// The hive's folder is used only when it is a real folder (not a symbolic
+// link) of this user, closed to others; a folder of ours with wider rights is
+// narrowed, anything else is refused. A folder not there yet is fine: the
+// first write makes it.
+Error CheckFolder(const std::string& folder) {
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) != 0) return errno == ENOENT ? Error::Ok : FromErrno(errno);
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        std::fprintf(stderr, "talmo: registry folder %s is not a folder of this user; not used\n", folder.c_str());
+        return Error::Access;
+    }
+    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return FromErrno(errno);
+    return Error::Ok;
+}
+
 uint64_t NewStamp() {
     uint64_t stamp = 0;
     while (stamp == 0) {
@@ -157,6 +172,7 @@ Error Store::Read(const std::function<Error(const detail::Node& root)>& fn) {
 Error Store::Write(const std::function<Error(detail::Node& root, bool& changed)>& fn) {
     std::lock_guard guard(m_mutex);
     Error error = MakeFolders(m_folder);
+    if (error == Error::Ok) error = CheckFolder(m_folder);
     if (error != Error::Ok) return error;
     error = Lock();
     if (error != Error::Ok) return error;
@@ -166,7 +182,9 @@ Error Store::Write(const std::function<Error(detail::Node& root, bool& changed)>
         error = fn(m_root, changed);
         if (error == Error::Ok && changed) {
             const uint64_t stamp = NewStamp();
-            error = Replace(detail::Encode(m_root, stamp));
+            const std::string bytes = detail::Encode(m_root, stamp);
+            // A file that no reader would take must not replace a good one.
+            error = bytes.size() > detail::kMaxFileBytes ? Error::InvalidArgument : Replace(bytes);
             struct stat st;
             if (error == Error::Ok && ::stat(m_file.c_str(), &st) == 0) {
                 m_stamp = stamp;
@@ -183,7 +201,10 @@ Error Store::Write(const std::function<Error(detail::Node& root, bool& changed)>
 }
 
 Error Store::Refresh(bool locked, bool* needLock) {
-    Fd fd(::open(m_file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (const Error folder = CheckFolder(m_folder); folder != Error::Ok) return folder;
+    // Without O_NONBLOCK a FIFO put in place of the file would hold the
+    // open until someone writes to it.
+    Fd fd(::open(m_file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         if (errno != ENOENT) return FromErrno(errno);
         m_root = detail::Node{};
@@ -194,21 +215,37 @@ Error Store::Refresh(bool locked, bool* needLock) {
     }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) return FromErrno(errno);
+    if (!S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "talmo: registry file %s is not a regular file; not read\n", m_file.c_str());
+        m_loaded = false;
+        return Error::Io;
+    }
     const detail::FileIdentity identity = IdentityOf(st);
     // Both must match: the stamp tells files of equal size apart whose
     // times fell into one clock tick and whose inode was reused.
     char head[detail::kHeaderSize];
     detail::Header header;
-    if (m_loaded && identity == m_identity && ReadAll(fd.get(), head, sizeof head, 0) &&
-        detail::DecodeHeader(std::string_view(head, sizeof head), header) && header.stamp == m_stamp) {
-        return Error::Ok;
-    }
-    std::string bytes(static_cast<size_t>(st.st_size), '\0');
-    if (!ReadAll(fd.get(), bytes.data(), bytes.size(), 0)) return Error::Io;
+    const bool headRead = st.st_size >= static_cast<off_t>(sizeof head) && ReadAll(fd.get(), head, sizeof head, 0) &&
+                          detail::DecodeHeader(std::string_view(head, sizeof head), header);
+    if (m_loaded && identity == m_identity && headRead && header.stamp == m_stamp) return Error::Ok;
+
+    std::string bytes;
     detail::Node root;
     uint64_t stamp = 0;
     std::string reason;
-    if (detail::Decode(bytes, root, stamp, &reason)) {
+    bool decoded = false;
+    // The size is checked before anything is read: a file that claims (or
+    // has) more than a hive may hold is not read into memory.
+    if (static_cast<uint64_t>(st.st_size) > detail::kMaxFileBytes) {
+        reason = "larger than " + std::to_string(detail::kMaxFileBytes) + " bytes";
+    } else if (headRead && header.bodyLength != static_cast<uint64_t>(st.st_size) - detail::kHeaderSize) {
+        reason = "length does not match the header";
+    } else {
+        bytes.assign(static_cast<size_t>(st.st_size), '\0');
+        if (!ReadAll(fd.get(), bytes.data(), bytes.size(), 0)) return Error::Io;
+        decoded = detail::Decode(bytes, root, stamp, &reason);
+    }
+    if (decoded) {
         m_root = std::move(root);
         m_stamp = stamp;
         m_identity = identity;
@@ -293,8 +330,13 @@ Error Store::Lock() {
 void Store::Unlock() { ::flock(m_lockFd, LOCK_UN); }
 
 Error Store::Replace(const std::string& bytes) {
-    Fd fd(::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    // O_NONBLOCK: a FIFO in place of the temporary file fails the open
+    // instead of holding it until a reader comes.
+    Fd fd(::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
     if (fd.get() < 0) return FromErrno(errno);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return FromErrno(errno);
+    if (!S_ISREG(st.st_mode)) return Error::Io;
     // A temporary file left by a writer that died may carry another mode.
     bool ok = ::fchmod(fd.get(), 0600) == 0 && WriteAll(fd.get(), bytes.data(), bytes.size()) &&
               ::fsync(fd.get()) == 0 && fd.Close();

@@ -55,6 +55,8 @@ struct Node {
 };
 
 inline constexpr size_t kHeaderSize = 32;
+// The largest hive file that is read or written (header included).
+inline constexpr uint64_t kMaxFileBytes = 64u << 20;
 inline constexpr uint32_t kFormatVersion = 1;
 
 struct Header {

@@ -274,16 +274,18 @@ bool CVoipSignalingMessageV2::WalkElements(Op& op) {
     PUT(VoipInPhoneNrV1);
     PUT(TickCountV1);
 
-    // ChargeInfoV1 goes out once: at its own place when there is no
-    // ChargeInfoV2, else right after ChargeInfoV2 and made from it.
-    PUT_IF(ChargeInfoV1Present && !ChargeInfoV2Present, ChargeInfoV1);
+    // ChargeInfoV1 goes out at its own place with its own value when its
+    // flag is set, and once more right after ChargeInfoV2, made from it:
+    // a sender that set both puts tag 35 on the wire twice.
+    // The copy made from ChargeInfoV2 is written from a value of its own:
+    // the sender's ChargeInfoV1 and its flag stay as they are, so that the
+    // next encode (and the measuring walk before this one) writes the same
+    // bytes again.
+    PUT(ChargeInfoV1);
     if (ChargeInfoV2Present) {
         PUT_IF(true, ChargeInfoV2);
-        ChargeInfoV1.ConnectionFee = ChargeInfoV2.ConnectionFee;
-        ChargeInfoV1.MinuteRate = ChargeInfoV2.MinuteRate;
-        ChargeInfoV1.SecondsPerUnit = ChargeInfoV2.SecondsPerUnit;
-        mark(ChargeInfoV1Present);
-        PUT_IF(true, ChargeInfoV1);
+        IEChargeInfoV1 derived{ChargeInfoV2.ConnectionFee, ChargeInfoV2.MinuteRate, ChargeInfoV2.SecondsPerUnit};
+        if (!op.Put(tagChargeInfoV1, [&](auto& v) { VisitChargeInfoV1(v, derived); })) return false;
     }
 
     // ClientStatsV1 goes out only as the older version of ClientStatsV2.

@@ -6,6 +6,7 @@
 // where Run(args) gets the arguments after the subcommand's name and
 // returns the process exit code.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace talmo_tool {
@@ -29,5 +30,13 @@ struct Registrar {
 // Reads a whole file, or standard input for "-" or an empty path; false
 // with a message on stderr when it cannot be read.
 bool ReadInput(const std::string& path, std::string& out);
+
+// Text from outside (answers, files, messages) as it may reach the terminal:
+// one line escaped by platform::text::EscapeForDisplay ...
+std::string Shown(std::string_view text);
+// ... or several, each line escaped and the line breaks kept (dumps) ...
+std::string ShownLines(std::string_view text);
+// ... or a key path: each key name escaped, the backslashes between them kept.
+std::string ShownPath(std::string_view path);
 
 }  // namespace talmo_tool

@@ -19,26 +19,15 @@ namespace cfg = Tav::Ng::Configuration;
 std::string Show(const cfg::CConfigurationValue& value) {
     if (value.GetType() == cfg::CConfigurationValue::vtInteger) return std::to_string(value.GetInteger());
     if (value.IsEncrypted()) return "(encrypted)";
-    std::string out;
-    for (unsigned char c : value.GetText()) {
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c < 0x20 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    return out;
+    return talmo_tool::Shown(value.GetText());
 }
 
 int Get(cfg::CConfigurationStore& store, const std::string& key, const std::string& name) {
     Tav::Ng::Synchronization::CFrameworkLock lock;
     cfg::CConfigurationValue value;
     if (!store.GetValue(key, name, value)) {
-        std::fprintf(stderr, "talmo-tool config: %s %s: not found\n", key.c_str(), name.c_str());
+        std::fprintf(stderr, "talmo-tool config: %s %s: not found\n", talmo_tool::ShownPath(key).c_str(),
+                     talmo_tool::Shown(name).c_str());
         return 1;
     }
     std::printf("%s\n", Show(value).c_str());
@@ -51,7 +40,8 @@ int List(cfg::CConfigurationStore& store, const std::string& key) {
     cfg::CConfigurationValue value;
     for (bool found = store.FindFirst(key, subKey, absolute, name, value, cfg::CConfigurationStore::kScopeSystem);
          found; found = store.FindNext(subKey, absolute, name, value)) {
-        std::printf("%s\t%s\t%s\n", absolute.c_str(), name.c_str(), Show(value).c_str());
+        std::printf("%s\t%s\t%s\n", talmo_tool::ShownPath(absolute).c_str(), talmo_tool::Shown(name).c_str(),
+                    Show(value).c_str());
     }
     return 0;
 }
@@ -72,7 +62,7 @@ int Run(const std::vector<std::string>& args) {
     configuration.Start();
     int result;
     if (!configuration.IsLoaded()) {
-        std::fprintf(stderr, "talmo-tool config: %s\n", configuration.GetErrorText().c_str());
+        std::fprintf(stderr, "talmo-tool config: %s\n", talmo_tool::Shown(configuration.GetErrorText()).c_str());
         result = 1;
     } else {
         cfg::CConfigurationStore& store = cfg::CConfigurationStore::GetInstance();

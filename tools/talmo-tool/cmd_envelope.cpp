@@ -44,11 +44,11 @@ int Run(const std::vector<std::string>& args) {
 
     CQuennixAndConnectionServerMessage envelope;
     if (!envelope.Decode(reinterpret_cast<const uint8_t*>(input.data()), static_cast<uint32_t>(input.size()))) {
-        std::fprintf(stderr, "envelope-decode: decode failed: %s\n", envelope.GetErrorText().c_str());
+        std::fprintf(stderr, "envelope-decode: decode failed: %s\n", talmo_tool::Shown(envelope.GetErrorText()).c_str());
         return 1;
     }
     const std::string dump = envelope.Dump();
-    if (!dump.empty()) std::printf("%s\n", dump.c_str());
+    if (!dump.empty()) std::printf("%s\n", talmo_tool::ShownLines(dump).c_str());
 
     if (!envelope.m_cVoipSignalingMessage.IsPresent()) return 0;
     const NgMessaging::CBinaryField& bytes = envelope.m_cVoipSignalingMessage.m_cMessage;
@@ -65,7 +65,7 @@ int Run(const std::vector<std::string>& args) {
         std::printf("Signalling message: decode failed, error %u\n", message.ErrorCode);
         return 1;
     }
-    std::printf("Signalling message:\n%s\n", message.Dump().c_str());
+    std::printf("Signalling message:\n%s\n", talmo_tool::ShownLines(message.Dump()).c_str());
     return 0;
 }
 

@@ -58,14 +58,14 @@ int Run(const std::vector<std::string>& args) {
     std::string error;
     switch (DecodeAndDump(typeName, reinterpret_cast<const uint8_t*>(input.data()), input.size(), dump, error)) {
         case EDecodeResult::Decoded:
-            if (!dump.empty()) std::printf("%s\n", dump.c_str());
+            if (!dump.empty()) std::printf("%s\n", talmo_tool::ShownLines(dump).c_str());
             return 0;
         case EDecodeResult::UnknownType:
-            std::fprintf(stderr, "ie-decode: %s (known types: see --list-types)\n", error.c_str());
+            std::fprintf(stderr, "ie-decode: %s (known types: see --list-types)\n", talmo_tool::Shown(error).c_str());
             return 2;
         case EDecodeResult::TooLong:
         case EDecodeResult::Malformed:
-            std::fprintf(stderr, "ie-decode: decode failed: %s\n", error.c_str());
+            std::fprintf(stderr, "ie-decode: decode failed: %s\n", talmo_tool::Shown(error).c_str());
             return 1;
     }
     return 1;

@@ -59,35 +59,15 @@ std::string Hex(const std::string& data) {
     return out;
 }
 
-// Text with control characters and backslashes escaped, for one line.
-std::string Escaped(std::string_view text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    return out;
-}
-
-// The value as text; `oneLine` escapes strings and joins multi-strings.
+// The value as text, every string escaped; `oneLine` joins the strings of a
+// multi-string, otherwise each has a line of its own.
 std::string Show(const reg::Value& value, bool oneLine) {
     std::string data = value.data;
     switch (value.type) {
         case reg::ValueType::String:
         case reg::ValueType::ExpandString:
             if (!data.empty() && data.back() == '\0') data.pop_back();
-            return oneLine ? Escaped(data) : data;
+            return talmo_tool::Shown(data);
         case reg::ValueType::MultiString: {
             while (!data.empty() && data.back() == '\0') data.pop_back();
             std::string out;
@@ -95,7 +75,7 @@ std::string Show(const reg::Value& value, bool oneLine) {
             while (start <= data.size() && !data.empty()) {
                 const size_t end = std::min(data.find('\0', start), data.size());
                 if (!out.empty()) out += oneLine ? " | " : "\n";
-                out += oneLine ? Escaped(data.substr(start, end - start)) : data.substr(start, end - start);
+                out += talmo_tool::Shown(data.substr(start, end - start));
                 start = end + 1;
             }
             return out;
@@ -117,7 +97,7 @@ std::string Show(const reg::Value& value, bool oneLine) {
 }
 
 int Fail(const std::string& what, reg::Error error) {
-    std::fprintf(stderr, "talmo-tool reg: %s: %s\n", what.c_str(), reg::ErrorName(error));
+    std::fprintf(stderr, "talmo-tool reg: %s: %s\n", talmo_tool::ShownPath(what).c_str(), reg::ErrorName(error));
     return 1;
 }
 
@@ -140,14 +120,14 @@ int List(const std::string& path) {
     reg::Key key;
     reg::Error error = reg::Key::Open(hive, rest, key);
     if (error != reg::Error::Ok) return Fail(path, error);
-    std::printf("%s%s%s\n", HiveName(hive), key.Path().empty() ? "" : "\\", key.Path().c_str());
+    std::printf("%s%s%s\n", HiveName(hive), key.Path().empty() ? "" : "\\", talmo_tool::ShownPath(key.Path()).c_str());
     std::string name;
     for (size_t i = 0; (error = key.EnumSubKey(i, name)) == reg::Error::Ok; ++i)
-        std::printf("  %s\\\n", Escaped(name).c_str());
+        std::printf("  %s\\\n", talmo_tool::Shown(name).c_str());
     if (error != reg::Error::NotFound) return Fail(path, error);
     reg::Value value;
     for (size_t i = 0; (error = key.EnumValue(i, name, &value)) == reg::Error::Ok; ++i) {
-        std::printf("  %s\t%s\t%s\n", name.empty() ? "(default)" : Escaped(name).c_str(),
+        std::printf("  %s\t%s\t%s\n", name.empty() ? "(default)" : talmo_tool::Shown(name).c_str(),
                     reg::ValueTypeName(value.type).c_str(), Show(value, true).c_str());
     }
     return error == reg::Error::NotFound ? 0 : Fail(path, error);

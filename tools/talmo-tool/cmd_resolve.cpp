@@ -118,10 +118,11 @@ int Resolve(const std::vector<std::string>& args) {
         }
     }
     if (!waiter.ok) {
-        std::fprintf(stderr, "talmo-tool: resolve: %s\n", waiter.error.c_str());
+        std::fprintf(stderr, "talmo-tool: resolve: %s\n", talmo_tool::Shown(waiter.error).c_str());
         return 1;
     }
-    for (const std::string& answer : waiter.answers) std::printf("%s\n", answer.c_str());
+    // Answers are the server's bytes: a TXT record may hold anything.
+    for (const std::string& answer : waiter.answers) std::printf("%s\n", talmo_tool::Shown(answer).c_str());
     return 0;
 }
 

@@ -69,7 +69,7 @@ int Run(const std::vector<std::string>& args) {
                      ErrorName(message.ErrorCode), message.Position);
         return 1;
     }
-    std::printf("%s\n", message.Dump().c_str());
+    std::printf("%s\n", talmo_tool::ShownLines(message.Dump()).c_str());
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Command.h"
+#include "platform/text/Escape.h"
 
 namespace talmo_tool {
 
@@ -31,6 +32,28 @@ bool ReadInput(const std::string& path, std::string& out) {
     return true;
 }
 
+std::string Shown(std::string_view text) { return platform::text::EscapeForDisplay(text); }
+
+namespace {
+
+// Each piece between separators escaped, the separators kept.
+std::string ShownPieces(std::string_view text, char separator) {
+    std::string out;
+    for (size_t start = 0;;) {
+        const size_t end = text.find(separator, start);
+        out += platform::text::EscapeForDisplay(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) return out;
+        out += separator;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+std::string ShownLines(std::string_view text) { return ShownPieces(text, '\n'); }
+
+std::string ShownPath(std::string_view path) { return ShownPieces(path, '\\'); }
+
 }  // namespace talmo_tool
 
 static void Usage() {
@@ -49,7 +72,7 @@ int main(int argc, char** argv) {
     for (const auto& c : talmo_tool::Commands()) {
         if (c.name == name) return c.run(std::vector<std::string>(argv + 2, argv + argc));
     }
-    std::fprintf(stderr, "talmo-tool: unknown command '%s'\n", name.c_str());
+    std::fprintf(stderr, "talmo-tool: unknown command '%s'\n", talmo_tool::Shown(name).c_str());
     Usage();
     return 2;
 }

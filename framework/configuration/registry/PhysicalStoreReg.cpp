@@ -65,14 +65,18 @@ int CPhysicalStoreReg::LoadConfiguration(CConfigurationStore* store, StoreReques
 void CPhysicalStoreReg::LoadThread(void* self) { static_cast<CPhysicalStoreReg*>(self)->Load(); }
 
 void CPhysicalStoreReg::Load() {
+    m_loadError = reg::Error::Ok;
     const bool loaded = LoadKey(std::string());
+    std::string text = loaded ? "Successfully loaded from the registry" : "Error loading from the registry";
+    if (!loaded && m_loadError != reg::Error::Ok) {
+        // What the hive's file said, and which file it was.
+        text += std::string(": ") + reg::ErrorName(m_loadError) + " (" + reg::HiveFilePath(reg::Hive::CurrentUser) + ")";
+    }
     {
         CFrameworkLock lock;
         StoreRequestPtr request = std::move(m_loadRequest);
         if (m_owner) {
-            m_owner->OnResult(std::move(request), loaded,
-                              loaded ? "Successfully loaded from the registry" : "Error loading from the registry",
-                              true);
+            m_owner->OnResult(std::move(request), loaded, text, true);
         }
     }
     m_loadEnded.Set();
@@ -80,18 +84,30 @@ void CPhysicalStoreReg::Load() {
 
 bool CPhysicalStoreReg::LoadKey(const std::string& relativePath) {
     reg::Key key;
-    if (!m_access.OpenKey(key, reg::Hive::CurrentUser, std::string(kBaseKey) + relativePath, false)) return true;
+    reg::Error error = reg::Error::Ok;
+    if (!m_access.OpenKey(key, reg::Hive::CurrentUser, std::string(kBaseKey) + relativePath, false, &error)) {
+        // A key that is not there is empty; a hive that cannot be read
+        // (damaged, refused, not a file) is no empty tree.
+        if (error == reg::Error::NotFound) return true;
+        m_loadError = error;
+        return false;
+    }
 
     // Every key is loaded as far as it goes; a failure anywhere below is
     // the whole load's failure.
     bool loaded = true;
     std::string name;
-    for (uint32_t i = 0; m_access.EnumSubKey(key, i, name); ++i) {
+    uint32_t i = 0;
+    for (; m_access.EnumSubKey(key, i, name, &error); ++i) {
         if (!LoadKey(relativePath.empty() ? name : relativePath + "\\" + name)) loaded = false;
+    }
+    if (error != reg::Error::NotFound) {
+        m_loadError = error;
+        return false;
     }
 
     const std::string treeKey = "\\" + relativePath;
-    for (uint32_t i = 0; m_access.EnumValueName(key, i, name); ++i) {
+    for (i = 0; m_access.EnumValueName(key, i, name, &error); ++i) {
         uint32_t type = 0;
         if (!m_access.GetValueType(key, i, type)) return false;
         CConfigurationValue value;
@@ -121,6 +137,10 @@ bool CPhysicalStoreReg::LoadKey(const std::string& relativePath) {
         }
         CFrameworkLock lock;
         m_loadStore->InsertLoaded(treeKey, name, value);
+    }
+    if (error != reg::Error::NotFound) {
+        m_loadError = error;
+        return false;
     }
     return loaded;
 }

@@ -127,6 +127,8 @@ private:
     // Set before the load thread starts.
     CConfigurationStore* m_loadStore = nullptr;
     std::atomic<bool> m_loading{false};
+    // The registry's error that ended the load (Ok when none); load thread only.
+    platform::registry::Error m_loadError = platform::registry::Error::Ok;
 
     std::atomic<bool> m_workerRunning{false};
     platform::Event m_workerEnded{platform::Event::Reset::Manual, true};

@@ -41,12 +41,16 @@ uint32_t CRegistryAccess::CountValues(const Key& key) {
     return count;
 }
 
-bool CRegistryAccess::EnumSubKey(const Key& key, uint32_t index, std::string& name) {
-    return key.EnumSubKey(index, name) == Error::Ok;
+bool CRegistryAccess::EnumSubKey(const Key& key, uint32_t index, std::string& name, Error* error) {
+    const Error result = key.EnumSubKey(index, name);
+    if (error) *error = result;
+    return result == Error::Ok;
 }
 
-bool CRegistryAccess::EnumValueName(const Key& key, uint32_t index, std::string& name) {
-    return key.EnumValue(index, name) == Error::Ok;
+bool CRegistryAccess::EnumValueName(const Key& key, uint32_t index, std::string& name, Error* error) {
+    const Error result = key.EnumValue(index, name);
+    if (error) *error = result;
+    return result == Error::Ok;
 }
 
 bool CRegistryAccess::GetValueType(const Key& key, uint32_t index, uint32_t& type) {

@@ -29,8 +29,9 @@ public:
 
     uint32_t CountSubKeys(const Key& key);
     uint32_t CountValues(const Key& key);
-    bool EnumSubKey(const Key& key, uint32_t index, std::string& name);
-    bool EnumValueName(const Key& key, uint32_t index, std::string& name);
+    // False past the end (error NotFound) or on a failure of the hive.
+    bool EnumSubKey(const Key& key, uint32_t index, std::string& name, Error* error = nullptr);
+    bool EnumValueName(const Key& key, uint32_t index, std::string& name, Error* error = nullptr);
     // The type number of the value at the index (REG_SZ 1, REG_DWORD 4, ...).
     bool GetValueType(const Key& key, uint32_t index, uint32_t& type);
     // The value at the index: a REG_SZ, REG_EXPAND_SZ or REG_MULTI_SZ up to

@@ -73,11 +73,17 @@ public:
             case qtMailExchange:
                 questionType = kTypeMx;
                 break;
-            case qtReverse:
+            case qtReverse: {
                 // The reply's question must match the name actually asked.
-                m_name = ReverseLookupName(m_name);
+                const std::string reverse = ReverseLookupName(m_name);
+                if (reverse.empty()) {
+                    FailLater(m_requestId, "Not an IPv4 address: a reverse lookup needs one");
+                    return;
+                }
+                m_name = reverse;
                 questionType = kTypePtr;
                 break;
+            }
             case qtText:
                 questionType = kTypeTxt;
                 break;
@@ -96,14 +102,38 @@ public:
         CDnsDecoder decoder;
         const bool decoded = decoder.Decode(data, length);
         // A reply belongs to this request when it carries its id and its
-        // question (dots at either end do not count).
-        if (decoder.GetQuestionName() != TrimDots(m_name) || decoder.GetId() != m_queryId) {
+        // question (dots at either end do not count). The UDP transport
+        // has passed over datagrams that do not; over TCP the server asked
+        // answered something else.
+        if (!decoder.IsWellFormed()) {
+            ReportError("Result could not be decoded");
+        } else if (decoder.GetQuestionName() != TrimDots(m_name) || decoder.GetId() != m_queryId) {
             ReportError(m_useTcp ? "The queries do not match"
                                  : "Udp answer received that is not an answer to our question");
         } else if (decoded) {
             ReportResult(decoder.GetAnswers());
         } else {
-            ReportError("Result could not be decoded");
+            ReportError(NoAnswerText(decoder.GetResponseCode()));
+        }
+    }
+
+    // What a well-formed reply without answers says (RFC 1035, 4.1.1).
+    static std::string NoAnswerText(int responseCode) {
+        switch (responseCode) {
+            case 0:
+                return "The server's reply holds no answer";
+            case 1:
+                return "The server could not read the query";
+            case 2:
+                return "The server failed to answer";
+            case 3:
+                return "The name does not exist";
+            case 4:
+                return "The server does not support the query";
+            case 5:
+                return "The server refused the query";
+            default:
+                return "The server answered with error " + std::to_string(responseCode);
         }
     }
 

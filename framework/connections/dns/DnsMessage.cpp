@@ -53,13 +53,13 @@ bool CDnsPacket::EncodeQuestion(uint16_t id, const std::string& name, uint16_t t
 }
 
 std::string ReverseLookupName(const std::string& dottedAddress) {
-    int a = 0, b = 0, c = 0, d = 0;
-    std::sscanf(dottedAddress.c_str(), "%d.%d.%d.%d", &a, &b, &c, &d);
+    // inet_pton takes exactly four decimal numbers (no "10.1", no octal).
+    in_addr address{};
+    if (inet_pton(AF_INET, dottedAddress.c_str(), &address) != 1) return {};
+    const auto* octets = reinterpret_cast<const uint8_t*>(&address.s_addr);
     char text[96];
-    std::snprintf(text, sizeof text, "%d.%d.%d.%d.in-addr.arpa.", d, c, b, a);
-    std::string result = text;
-    result.pop_back();
-    return result;
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u.in-addr.arpa", octets[3], octets[2], octets[1], octets[0]);
+    return text;
 }
 
 // ------------------------------------------------------------------ reader
@@ -225,10 +225,14 @@ std::string FormatAddress(uint32_t networkOrder) {
 
 bool CDnsDecoder::Decode(const uint8_t* data, size_t length) {
     m_id = 0;
+    m_wellFormed = false;
+    m_responseCode = 0;
     m_questionName.clear();
     m_answers.clear();
     CDnsMessage message;
     if (!ParseDnsMessage(data, length, message, false)) return false;
+    m_wellFormed = true;
+    m_responseCode = message.GetResponseCode();
     m_id = message.id;
     for (const CDnsRecord& record : message.records) {
         if (record.section == secQuestion) {

@@ -43,8 +43,8 @@ private:
     size_t m_length = 0;
 };
 
-// "d.c.b.a.in-addr.arpa" for the dotted address "a.b.c.d" (numbers that
-// cannot be read count as 0).
+// "d.c.b.a.in-addr.arpa" for the dotted address "a.b.c.d"; "" for a text
+// that is not four decimal numbers from 0 to 255 (nothing is asked then).
 std::string ReverseLookupName(const std::string& dottedAddress);
 
 // A reader over a message. A read past the end sets the error flag and
@@ -127,6 +127,9 @@ class CDnsDecoder {
 public:
     // True when the message is well formed and gave at least one answer.
     bool Decode(const uint8_t* data, size_t length);
+    // Whether the last message decoded was well formed, and its RCODE.
+    bool IsWellFormed() const { return m_wellFormed; }
+    int GetResponseCode() const { return m_responseCode; }
 
     uint16_t GetId() const { return m_id; }
     const std::string& GetQuestionName() const { return m_questionName; }
@@ -134,6 +137,8 @@ public:
 
 private:
     uint16_t m_id = 0;
+    bool m_wellFormed = false;
+    int m_responseCode = 0;
     std::string m_questionName;
     std::vector<std::string> m_answers;
 };

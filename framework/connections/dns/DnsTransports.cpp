@@ -104,8 +104,15 @@ void CDnsUdpTransport::Receive() {
 }
 
 bool CDnsUdpTransport::IsReplyToUs(size_t length) const {
-    if (length < 2 || m_message.size() < 2) return false;
+    // Header: the id, QR set, one question; then the question as asked,
+    // octet for octet (servers echo it).
+    constexpr size_t kHeader = 12;
+    if (length < kHeader || m_message.size() < kHeader) return false;
     if (m_buffer[0] != m_message[0] || m_buffer[1] != m_message[1]) return false;
+    if ((m_buffer[2] & 0x80) == 0 || m_buffer[4] != 0 || m_buffer[5] != 1) return false;
+    const size_t question = m_message.size() - kHeader;
+    if (length - kHeader < question) return false;
+    if (!std::equal(m_message.begin() + kHeader, m_message.end(), m_buffer.begin() + kHeader)) return false;
     return std::find(m_asked.begin(), m_asked.end(), m_sender) != m_asked.end();
 }
 
@@ -117,7 +124,8 @@ void CDnsUdpTransport::OnReceived(const asio::error_code& error, size_t length) 
         return;
     }
     if (!IsReplyToUs(length)) {
-        // A datagram from elsewhere, or with another id: not our reply.
+        // A datagram from elsewhere, with another id or another question:
+        // not our reply.
         Receive();
         return;
     }

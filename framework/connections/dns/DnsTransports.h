@@ -59,7 +59,8 @@ private:
     void SendToNext();
     void Receive();
     void OnReceived(const asio::error_code& error, size_t length);
-    // True for a datagram from a server that was asked, carrying the query's id.
+    // True for a reply from a server that was asked, carrying the query's id
+    // and its question.
     bool IsReplyToUs(size_t length) const;
     void End();
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unordered_map>
 
 namespace Tav::Ng::Messaging {
 
@@ -91,25 +93,37 @@ void FatalDefinitionError(const char* what, const char* name) {
     std::abort();
 }
 
-bool IsCredentialName(std::string_view name) {
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+namespace {
+
+bool ComputeCredentialName(std::string_view name) {
+    // Field names are ASCII identifiers; letters are told by their codes.
+    auto lowerAt = [&](size_t k) {
+        const char c = name[k];
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    auto matchesAt = [&](size_t at, std::string_view word) {
+        if (name.size() - at < word.size()) return false;
+        for (size_t k = 0; k < word.size(); ++k)
+            if (lowerAt(at + k) != word[k]) return false;
+        return true;
+    };
     // Words that name a credential wherever they stand in a name.
     static constexpr std::string_view kAnywhere[] = {"password", "passwd", "passphrase", "passcode",
                                                      "secret",   "token",  "credential", "privatekey"};
-    for (std::string_view word : kAnywhere) {
-        if (lower.find(word) != std::string::npos) return true;
+    for (size_t at = 0; at < name.size(); ++at) {
+        for (std::string_view word : kAnywhere) {
+            if (matchesAt(at, word)) return true;
+        }
     }
     // Short words, matched only as a whole word of the name (SessionKey,
     // user_pin, PWD, Salt), so that Keyboard or Spinner do not match.
     static constexpr std::string_view kWords[] = {"key", "keys", "pin", "pwd", "pass", "salt", "otp", "cookie"};
+    auto isUpper = [&](size_t k) { return name[k] >= 'A' && name[k] <= 'Z'; };
+    auto isLower = [&](size_t k) { return name[k] >= 'a' && name[k] <= 'z'; };
     size_t i = 0;
     while (i < name.size()) {
         // A word: an upper-case run followed by lower-case letters, or a
         // lower-case run; digits and other characters separate words.
-        auto isUpper = [&](size_t k) { return std::isupper(static_cast<unsigned char>(name[k])) != 0; };
-        auto isLower = [&](size_t k) { return std::islower(static_cast<unsigned char>(name[k])) != 0; };
         if (!isUpper(i) && !isLower(i)) {
             ++i;
             continue;
@@ -127,13 +141,26 @@ bool IsCredentialName(std::string_view name) {
         } else {
             while (end < name.size() && isLower(end)) ++end;
         }
-        const std::string_view word = std::string_view(lower).substr(i, end - i);
         for (std::string_view w : kWords) {
-            if (word == w) return true;
+            if (w.size() == end - i && matchesAt(i, w)) return true;
         }
         i = end;
     }
     return false;
+}
+
+}  // namespace
+
+bool IsCredentialName(std::string_view name) {
+    // Every field's construction asks this of its name, and a program has
+    // few distinct names: each thread keeps the answers it has worked out.
+    thread_local std::unordered_map<std::string, bool> t_known;
+    const auto found = t_known.find(std::string(name));
+    if (found != t_known.end()) return found->second;
+    const bool credential = ComputeCredentialName(name);
+    if (t_known.size() >= 4096) t_known.clear();
+    t_known.emplace(name, credential);
+    return credential;
 }
 
 void SetStatusMessagePoster(IStatusMessagePoster* poster) { g_statusPoster = poster; }

@@ -39,12 +39,12 @@ CIEMessageMethods::CIEMessageMethods(IUserIE* owner) : m_owner(owner) {
 }
 
 void CIEMessageMethods::UpdateHash() {
-    m_hash = ComputeIEHash(m_owner->GetName());
+    m_hash = m_owner->GetNameHash();
     m_hashValid = true;
 }
 
 uint64_t CIEMessageMethods::ComputeHash() const {
-    m_hash = ComputeIEHash(m_owner->GetName());
+    m_hash = m_owner->GetNameHash();
     m_hashValid = true;
     return m_hash;
 }

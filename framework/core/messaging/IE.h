@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/messaging/IEHash.h"
+
 namespace Tav::Ng::Messaging {
 
 class CEncodableField;
@@ -29,9 +31,13 @@ class CFieldIEMethods;
 class CMessage;
 
 // Implements the two operations of IUserIE for an IE or element class.
-#define TAV_NG_IE(ClassName, IEName)                        \
-    const char* GetName() const override { return IEName; } \
-    size_t GetSize() const override { return sizeof(ClassName); }
+#define TAV_NG_IE(ClassName, IEName)                                                 \
+    const char* GetName() const override { return IEName; }                          \
+    size_t GetSize() const override { return sizeof(ClassName); }                    \
+    uint64_t GetNameHash() const override {                                          \
+        static const uint64_t s_nameHash = ::Tav::Ng::Messaging::ComputeIEHash(IEName); \
+        return s_nameHash;                                                           \
+    }
 
 // Interface of every IE class and every IE array element.
 class IUserIE {
@@ -42,6 +48,9 @@ public:
     // Size of the concrete object: members whose address lies inside
     // [this, this + GetSize()) belong to it while it is constructed.
     virtual size_t GetSize() const = 0;
+    // The hash of the name. TAV_NG_IE computes it once per class, the
+    // first time an object of the class asks for it.
+    virtual uint64_t GetNameHash() const { return ComputeIEHash(GetName()); }
 };
 
 // What a message or an enclosing IE needs of an IE or an IE array.

@@ -15,6 +15,12 @@ CTav::CSystemReferences& CTav::CSystemReferences::GetInstance() {
 
 CTav::CSystemReferences::CSystemReferences() = default;
 
+uint32_t CTav::AddSystemReference(ISystemReferenced* object) { return CSystemReferences::GetInstance().Add(object); }
+
+CTav::ISystemReferenced* CTav::GetSystemReference(uint32_t id) { return CSystemReferences::GetInstance().Get(id); }
+
+bool CTav::DestroySystemReference(uint32_t id) { return CSystemReferences::GetInstance().Release(id); }
+
 uint32_t CTav::CSystemReferences::Advance(uint32_t id) {
     ++id;
     return id < kFirstId ? kFirstId : id;

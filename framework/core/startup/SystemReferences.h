@@ -14,10 +14,7 @@ class CTav::CSystemReferences {
 public:
     // What can be referenced: framework objects that are found again by id
     // (UDP listeners, name-resolution requests), each of its own type.
-    class IReferenced {
-    public:
-        virtual ~IReferenced() = default;
-    };
+    using IReferenced = CTav::ISystemReferenced;
 
     static constexpr uint32_t kReservedId = 1;
     static constexpr uint32_t kFirstId = 2;

@@ -50,6 +50,20 @@ public:
     class CSystemReferences;
     class CDuplicateInstanceProtector;
 
+    // What a system reference names: a framework object that others find
+    // again by its id (CSystemReferences::IReferenced).
+    class ISystemReferenced {
+    public:
+        virtual ~ISystemReferenced() = default;
+    };
+    // The framework's system references (its reference table's Add, Get
+    // and Release): a new id for the object; the object of an id, or null
+    // (and a log line) when the id is not held; the id dropped, false (and
+    // a status message) when it was not held.
+    static uint32_t AddSystemReference(ISystemReferenced* object);
+    static ISystemReferenced* GetSystemReference(uint32_t id);
+    static bool DestroySystemReference(uint32_t id);
+
     // The option switches: one global record, built with these defaults
     // before any code of the program runs; the application sets them before
     // it starts the framework.

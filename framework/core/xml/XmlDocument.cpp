@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -92,6 +93,19 @@ void CXmlDocument::GrowElementArray(int64_t size) {
     m_nSize = int32_t(size);
 }
 
+int64_t CXmlDocument::CountPossibleStartTags(const std::string& text) {
+    int64_t count = 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const void* found = memchr(p, '<', size_t(end - p));
+        if (found == nullptr) break;
+        p = static_cast<const char*>(found) + 1;
+        if (p == end || (*p != '/' && *p != '!' && *p != '?')) ++count;
+    }
+    return count;
+}
+
 int32_t CXmlDocument::NewElement() {
     if (m_iPosFree >= m_nSize) GrowElementArray(0);
     return m_iPosFree++;
@@ -132,7 +146,15 @@ bool CXmlDocument::Parse() {
     m_pSavedPositions.reset();
     m_iPosFree = 1;
     m_iPosDeleted = 0;
-    GrowElementArray(int64_t(m_strDoc.size() / 64) + 8);
+    // Every element begins with a "<" that no "/", "!" or "?" follows: the
+    // array is sized for that many records at once instead of growing by
+    // half again and again during the scan.
+    const int64_t wanted = std::max(CountPossibleStartTags(m_strDoc), int64_t(m_strDoc.size() / 64)) + 8;
+    while (m_nSize < wanted) {
+        const int32_t before = m_nSize;
+        GrowElementArray(wanted);
+        if (m_nSize == before) break;
+    }
     R(0) = ElementRecord{};
 
     if (m_strDoc.empty()) {

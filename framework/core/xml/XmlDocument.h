@@ -219,6 +219,8 @@ private:
     ElementRecord& R(int32_t i) { return m_pages[size_t(i) >> kPageBits][i & (kPageSize - 1)]; }
     const ElementRecord& R(int32_t i) const { return m_pages[size_t(i) >> kPageBits][i & (kPageSize - 1)]; }
     void GrowElementArray(int64_t size);
+    // Start tags that the text may hold: an upper bound of its elements.
+    static int64_t CountPossibleStartTags(const std::string& text);
     int32_t NewElement();
 
     // Parsing.

@@ -511,6 +511,12 @@ bool CXmlDocument::SetAttribute(int32_t index, const char* name, const char* val
         oldLength = 0;
         insert = std::string(" ") + name + "=" + valueText;
     }
+    // The change must lie inside the tag, before the bytes that close it. A
+    // tag that cannot be read to its end (an open quote that runs past it)
+    // leaves no place for an attribute: the edit fails.
+    const int32_t tagStart = element ? R(index).start : m_nNodeOffset;
+    const int32_t tagEnd = element ? R(index).start + R(index).StartTagLength() : m_nNodeOffset + m_nNodeLength;
+    if (at <= tagStart || at + oldLength >= tagEnd) return false;
     const int32_t shift = int32_t(insert.size()) - oldLength;
     if (!Fits(insert.size())) return false;
     if (element && int64_t(R(index).StartTagLength()) + shift > kMaxStartTagLength) return false;

@@ -335,6 +335,7 @@ bool CXmlDocument::FindAttribute(ScanCursor& cursor, const char* name, int n, bo
     };
 
     // The element name or target is not counted.
+    cursor.afterPrevious = -1;
     if (!next(false)) return false;
     if (endsTag(false)) {
         cursor.afterPrevious = cursor.tokenStart;
@@ -355,7 +356,12 @@ bool CXmlDocument::FindAttribute(ScanCursor& cursor, const char* name, int n, bo
         return true;
     };
     for (;;) {
-        if (!next(value)) return false;
+        if (!next(value)) {
+            // The text ended inside the tag: there is no place after the
+            // last attribute.
+            cursor.afterPrevious = -1;
+            return false;
+        }
         if (endsTag(value)) {
             cursor.next = cursor.tokenStart;
             if (remembered) return returnName();

@@ -170,3 +170,5 @@ const char* GetLanguageName(int32_t language, const char* defaultText) {
                                       [](const LanguageName& entry, int32_t code) { return entry.code < code; });
     return it != end && it->code == language ? it->name : defaultText;
 }
+
+bool IsValidLanguage(int32_t language) { return GetLanguageName(language, nullptr) != nullptr; }

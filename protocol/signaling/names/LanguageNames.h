@@ -11,3 +11,6 @@ inline constexpr size_t kLanguageNameCount = 138;
 
 // The name of `language`, or `defaultText` for a code without a name.
 const char* GetLanguageName(int32_t language, const char* defaultText);
+
+// True when `language` has a name.
+bool IsValidLanguage(int32_t language);

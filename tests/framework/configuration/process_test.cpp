@@ -249,14 +249,14 @@ TEST_F(ProcessTest, TalmoToolReadsTheTreeThroughTheStore) {
         std::string out;
     };
     const Case cases[] = {
-        {{"config", "get", "\\TOOL\\A", "Text"}, 0, "line\\x09one\n"},
+        {{"config", "get", "\\TOOL\\A", "Text"}, 0, "line\\tone\n"},
         {{"config", "get", "\\tool\\a\\b", "number"}, 0, "-7\n"},
         {{"config", "get", "\\tool\\a", "secret"}, 0, "(encrypted)\n"},
         {{"config", "get", "rel", "v"}, 0, "1\n"},
         {{"config", "get", "\\tool\\a", "missing"}, 1, ""},
         {{"config", "list", "\\tool"},
          0,
-         "\\tool\\a\tsecret\t(encrypted)\n\\tool\\a\ttext\tline\\x09one\n\\tool\\a\\b\tnumber\t-7\n"},
+         "\\tool\\a\tsecret\t(encrypted)\n\\tool\\a\ttext\tline\\tone\n\\tool\\a\\b\tnumber\t-7\n"},
         {{"config", "get", "\\tool"}, 2, ""},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -138,6 +139,38 @@ TEST_F(RegistryStoreTest, AValueThatCannotBeReadFailsTheLoad) {
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.text, "Error loading from the registry");
 }
+
+// A hive that cannot be read is no empty tree: the load fails and says why.
+struct Spoiled {
+    const char* what;
+    void (*spoil)(const std::string& file);
+    const char* reason;
+};
+
+class SpoiledHive : public RegistryStoreTest, public ::testing::WithParamInterface<Spoiled> {};
+
+TEST_P(SpoiledHive, FailsTheLoadAndSaysWhy) {
+    reg::Key key = CreateKey(kBase + "\\x");
+    ASSERT_EQ(key.SetDword("v", 1), reg::Error::Ok);
+    const std::string file = reg::HiveFilePath(reg::Hive::CurrentUser);
+    std::filesystem::remove(file);
+    GetParam().spoil(file);
+    const RecordingOwner::Result result = Load();
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.text, std::string("Error loading from the registry: ") + GetParam().reason + " (" + file + ")");
+}
+
+INSTANTIATE_TEST_SUITE_P(Hives, SpoiledHive,
+                         ::testing::Values(Spoiled{"Damaged",
+                                                   [](const std::string& file) {
+                                                       FILE* out = std::fopen(file.c_str(), "w");
+                                                       std::fputs("not a hive", out);
+                                                       std::fclose(out);
+                                                   },
+                                                   "damaged file"},
+                                           Spoiled{"Fifo", [](const std::string& file) { ::mkfifo(file.c_str(), 0600); },
+                                                   "input/output error"}),
+                         [](const ::testing::TestParamInfo<Spoiled>& info) { return std::string(info.param.what); });
 
 TEST_F(RegistryStoreTest, JobsWriteInOrderAndCompleteOnce) {
     ASSERT_TRUE(m_registry.StartWorker());

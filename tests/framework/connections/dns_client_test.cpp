@@ -106,6 +106,16 @@ Bytes AddressReply(const Bytes& query, std::initializer_list<uint8_t> address) {
     return MakeReply(query, 1, {Bytes(address)});
 }
 
+// Asks `server` for the address of host.test over UDP; the query as the
+// server got it (empty when none came).
+SilentUdpServer::Datagram AskForHost(SilentUdpServer& server, Recorder& recorder) {
+    uint32_t request = 0;
+    QueryServer(false, qtAddress, "host.test", server.GetServer(), &recorder, nullptr, request);
+    SilentUdpServer::Datagram query{};
+    if (!server.Receive(query)) query.data.clear();
+    return query;
+}
+
 class DnsClient : public ::testing::Test {
 protected:
     void TearDown() override { EXPECT_EQ(GetRequestCount(), 0u); }
@@ -202,16 +212,63 @@ TEST_F(DnsClientWithServer, NameWithTrailingDotMatchesItsReply) {
     EXPECT_EQ(recorder.answers, (Strings{"10.1.2.3"}));
 }
 
-TEST_F(DnsClientWithServer, NoSuchNameCannotBeDecoded) {
+TEST_F(DnsClientWithServer, NoSuchNameSaysSo) {
     for (bool useTcp : {false, true}) {
         Recorder recorder;
         uint32_t request = 0;
         QueryServer(useTcp, qtAddress, "missing.test", server->GetServer(), &recorder, nullptr, request);
         ASSERT_TRUE(recorder.done.Wait());
         EXPECT_FALSE(recorder.ok);
-        EXPECT_EQ(recorder.Error(), "Result could not be decoded");
+        EXPECT_EQ(recorder.Error(), "The name does not exist");
         EXPECT_EQ(recorder.code, -1);
     }
+}
+
+// A reply that answers nothing says why: refused, failed, empty or unreadable.
+TEST_F(DnsClient, ErrorTextsSayWhatHappened) {
+    struct Case {
+        const char* text;
+        void (*make)(Bytes& reply);
+    };
+    const std::vector<Case> cases = {
+        {"The server refused the query", [](Bytes& r) { r[3] = 0x85, r[7] = 0, r.resize(27); }},
+        {"The server failed to answer", [](Bytes& r) { r[3] = 0x82, r[7] = 0, r.resize(27); }},
+        {"The name does not exist", [](Bytes& r) { r[3] = 0x83, r[7] = 0, r.resize(27); }},
+        {"The server's reply holds no answer", [](Bytes& r) { r[7] = 0, r.resize(27); }},
+        {"The server answered with error 9", [](Bytes& r) { r[3] = 0x89, r[7] = 0, r.resize(27); }},
+        // One answer announced, its data cut short.
+        {"Result could not be decoded", [](Bytes& r) { r.resize(r.size() - 2); }},
+    };
+    SilentUdpServer server;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Recorder recorder;
+        const SilentUdpServer::Datagram query = AskForHost(server, recorder);
+        ASSERT_FALSE(query.data.empty());
+        Bytes reply = AddressReply(query.data, {1, 2, 3, 4});
+        c.make(reply);
+        server.SendTo(query.fromPort, reply);
+        ASSERT_TRUE(recorder.done.Wait());
+        EXPECT_FALSE(recorder.ok);
+        EXPECT_EQ(recorder.Error(), c.text);
+    }
+}
+
+// A reverse lookup of a text that is no address asks nothing (it used to ask
+// for 0.0.0.0.in-addr.arpa).
+TEST_F(DnsClient, ReverseLookupOfNoAddressIsRefused) {
+    SilentUdpServer server;
+    for (const char* name : {"host.test", "10.1", "1.2.3.4.5", "256.1.1.1", ""}) {
+        SCOPED_TRACE(name);
+        Recorder recorder;
+        uint32_t request = 0;
+        QueryServer(false, qtReverse, name, server.GetServer(), &recorder, nullptr, request);
+        ASSERT_TRUE(recorder.done.Wait());
+        EXPECT_FALSE(recorder.ok);
+        EXPECT_EQ(recorder.Error(), "Not an IPv4 address: a reverse lookup needs one");
+    }
+    SilentUdpServer::Datagram datagram;
+    EXPECT_FALSE(server.Receive(datagram, 100));
 }
 
 TEST_F(DnsClientWithServer, TextAskedOverUdpGoesOverTcp) {
@@ -427,29 +484,47 @@ TEST_F(DnsClient, ReplySentOneOctetAtATimeOverTcp) {
 
 // ------------------------------------------------------------ reply matching
 
-TEST_F(DnsClient, UdpReplyOnlyFromTheServerAskedWithTheQueryId) {
+// Datagrams that are not the reply are passed over: the request goes on
+// waiting and takes the real reply that follows.
+TEST_F(DnsClient, UdpReplyOnlyFromTheServerAskedWithTheQueryAndItsId) {
     SilentUdpServer server;
     SilentUdpServer stranger;
-    Recorder recorder;
-    uint32_t request = 0;
-    QueryServer(false, qtAddress, "host.test", server.GetServer(), &recorder, nullptr, request);
-    SilentUdpServer::Datagram query;
-    ASSERT_TRUE(server.Receive(query));
-
-    // A well-formed reply from another port is not taken.
-    stranger.SendTo(query.fromPort, AddressReply(query.data, {6, 6, 6, 6}));
-    // Nor one from the server with another id.
-    Bytes wrongId = AddressReply(query.data, {7, 7, 7, 7});
-    wrongId[1] ^= 0x01;
-    server.SendTo(query.fromPort, wrongId);
-    // Nor a runt.
-    server.SendTo(query.fromPort, Bytes{query.data[0]});
-    EXPECT_FALSE(recorder.done.Wait(200));
-
-    server.SendTo(query.fromPort, AddressReply(query.data, {1, 2, 3, 4}));
-    ASSERT_TRUE(recorder.done.Wait());
-    ASSERT_TRUE(recorder.ok) << recorder.Error();
-    EXPECT_EQ(recorder.answers, (Strings{"1.2.3.4"}));
+    // Another loopback address, the server's port.
+    SilentUdpServer impostor("127.0.0.2", server.GetPort());
+    ASSERT_NE(impostor.GetPort(), 0);
+    struct Case {
+        const char* what;
+        SilentUdpServer* from;
+        void (*spoil)(Bytes& reply);
+    };
+    const std::vector<Case> cases = {
+        {"from another port", &stranger, [](Bytes&) {}},
+        {"from another address", &impostor, [](Bytes&) {}},
+        {"with another id", &server, [](Bytes& r) { r[1] ^= 0x01; }},
+        {"a runt", &server, [](Bytes& r) { r.resize(1); }},
+        {"with only a header", &server, [](Bytes& r) { r.resize(12); }},
+        {"with another name", &server, [](Bytes& r) { r[13] = 'x'; }},
+        {"with the name in capitals", &server, [](Bytes& r) { r[13] = 'H'; }},
+        {"with another type", &server, [](Bytes& r) { r[12 + 12] = 28; }},  // AAAA for "host.test"
+        {"with another class", &server, [](Bytes& r) { r[12 + 14] = 3; }},
+        {"with two questions", &server, [](Bytes& r) { r[5] = 2; }},
+        {"that is a query", &server, [](Bytes& r) { r[2] &= 0x7F; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Recorder recorder;
+        const SilentUdpServer::Datagram query = AskForHost(server, recorder);
+        ASSERT_FALSE(query.data.empty());
+        Bytes spoiled = AddressReply(query.data, {6, 6, 6, 6});
+        c.spoil(spoiled);
+        c.from->SendTo(query.fromPort, spoiled);
+        // What reaches the socket after the spoiled datagram settles the
+        // request; the spoiled one, had it been taken, would have come first.
+        server.SendTo(query.fromPort, AddressReply(query.data, {1, 2, 3, 4}));
+        ASSERT_TRUE(recorder.done.Wait());
+        ASSERT_TRUE(recorder.ok) << recorder.Error();
+        EXPECT_EQ(recorder.answers, (Strings{"1.2.3.4"}));
+    }
 }
 
 TEST_F(DnsClient, QueryIdsAndSourcePortsAreRandom) {
@@ -476,13 +551,14 @@ TEST_F(DnsClient, QueryIdsAndSourcePortsAreRandom) {
     EXPECT_LT(consecutive, 3);
 }
 
-TEST_F(DnsClient, ReplyToAnotherQuestion) {
+// Over TCP the server asked is the only peer: its reply to something else
+// ends the request.
+TEST_F(DnsClient, TcpReplyToAnotherQuestion) {
     struct Case {
         bool useTcp;
         bool changeId;
         const char* text;
     } cases[] = {
-        {false, false, "Udp answer received that is not an answer to our question"},
         {true, false, "The queries do not match"},
         {true, true, "The queries do not match"},
     };

@@ -112,8 +112,9 @@ TEST(DnsPacket, RefusesNamesNoServerTakes) {
 TEST(DnsPacket, ReverseLookupNames) {
     EXPECT_EQ(ReverseLookupName("10.1.2.3"), "3.2.1.10.in-addr.arpa");
     EXPECT_EQ(ReverseLookupName("192.168.0.255"), "255.0.168.192.in-addr.arpa");
-    EXPECT_EQ(ReverseLookupName("10.1"), "0.0.1.10.in-addr.arpa");
-    EXPECT_EQ(ReverseLookupName("junk"), "0.0.0.0.in-addr.arpa");
+    // Nothing is asked for a text that is no address.
+    for (const char* text : {"10.1", "junk", "", "1.2.3.4.5", "256.0.0.1", "010.1.2.3", " 1.2.3.4"})
+        EXPECT_EQ(ReverseLookupName(text), "") << text;
 }
 
 // ------------------------------------------------------------------ decode

@@ -316,11 +316,12 @@ std::vector<std::string> DigAnswers(uint16_t port, const std::string& name, cons
 
 // ------------------------------------------------------------- UDP server
 
-SilentUdpServer::SilentUdpServer() {
+SilentUdpServer::SilentUdpServer(const char* bindAddress, uint16_t port) {
     m_socket = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    inet_pton(AF_INET, bindAddress, &address.sin_addr);
+    address.sin_port = htons(port);
     socklen_t size = sizeof address;
     bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
     getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size);
@@ -462,32 +463,6 @@ void HttpServer::Serve(int socket) {
     }
     WriteAll(socket, reinterpret_cast<const uint8_t*>(reply.data()), reply.size());
     shutdown(socket, SHUT_WR);
-}
-
-// ------------------------------------------------------------- log capture
-
-namespace {
-std::mutex g_logLock;
-std::vector<std::string> g_logLines;
-void CaptureLine(const char* line, void*) {
-    std::lock_guard<std::mutex> guard(g_logLock);
-    g_logLines.push_back(line);
-}
-}  // namespace
-
-LogCapture::LogCapture() {
-    {
-        std::lock_guard<std::mutex> guard(g_logLock);
-        g_logLines.clear();
-    }
-    m_previous = Tav::Ng::Connections::SetLogHook(&CaptureLine, nullptr);
-}
-
-LogCapture::~LogCapture() { Tav::Ng::Connections::SetLogHook(m_previous, m_previousContext); }
-
-std::vector<std::string> LogCapture::GetLines() {
-    std::lock_guard<std::mutex> guard(g_logLock);
-    return g_logLines;
 }
 
 }  // namespace dns_test

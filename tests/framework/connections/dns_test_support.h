@@ -121,7 +121,8 @@ std::vector<std::string> DigAnswers(uint16_t port, const std::string& name, cons
 // A UDP socket on 127.0.0.1 that never answers; it keeps what arrives.
 class SilentUdpServer {
 public:
-    SilentUdpServer();
+    // On 127.0.0.1 and a free port, or on the address and port given.
+    explicit SilentUdpServer(const char* address = "127.0.0.1", uint16_t port = 0);
     ~SilentUdpServer();
     uint16_t GetPort() const { return m_port; }
     std::string GetServer() const { return "127.0.0.1:" + std::to_string(m_port); }
@@ -183,18 +184,6 @@ private:
     std::string m_body;
     std::vector<std::string> m_targets;
     TcpServer m_server;
-};
-
-// Collects the log lines of name resolution while it lives.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    std::vector<std::string> GetLines();
-
-private:
-    Tav::Ng::Connections::LogHook m_previous;
-    void* m_previousContext = nullptr;
 };
 
 // Runs a shell command and gives its standard output.

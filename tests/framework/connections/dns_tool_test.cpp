@@ -56,7 +56,7 @@ TEST(DnsTool, ResolveReportsFailures) {
     Dnsmasq server({"--address=/host.test/10.1.2.3"});
     ASSERT_TRUE(server.IsRunning()) << server.GetLog();
     EXPECT_EQ(RunCommand(kTool + " resolve missing.test --server " + server.GetServer() + " 2>&1; echo $?"),
-              "talmo-tool: resolve: Result could not be decoded\n1\n");
+              "talmo-tool: resolve: The name does not exist\n1\n");
     // Refused before anything is asked.
     EXPECT_EQ(RunCommand(kTool + " resolve host.test --type SOA 2>&1; echo $?"),
               "usage: talmo-tool resolve NAME [--type A|MX|PTR|TXT|CNAME] [--server IP[:PORT]]\n2\n");

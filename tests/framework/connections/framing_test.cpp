@@ -1,7 +1,9 @@
 // The reassembly of received messages, fed with every split of a stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestPeers.h"
@@ -135,6 +137,37 @@ TEST(Framing, RawDeliversEachReadWhole) {
     EXPECT_EQ(sink.log, (std::vector<std::string>{"message abc", "message de"}));
 }
 
+// A raw receiver that switches its connection to a framing during a read
+// and leaves the read's last bytes unread gets them again in that framing.
+TEST(Framing, BytesLeftUnreadByARawReceiverAreReadInTheNewFraming) {
+    class Switching final : public State::ISink {
+    public:
+        uint32_t GetType() override { return type; }
+        uint32_t OnZeroHeader() override { return type; }
+        uint32_t OnLengthHeader() override { return type; }
+        void OnControl(uint8_t) override {}
+        void OnMessage(const char* data, uint32_t length) override {
+            log.push_back(std::string(data, length));
+            if (type == CTavAsyncSocket::ctRaw) {
+                type = CTavAsyncSocket::ctLengthPrefixed;
+                unread = length - 2;  // the reply was the first two bytes
+            }
+        }
+        void OnOversize(uint32_t) override {}
+        uint32_t TakeUnread() override { return std::exchange(unread, 0); }
+
+        uint32_t type = CTavAsyncSocket::ctRaw;
+        uint32_t unread = 0;
+        std::vector<std::string> log;
+    };
+    Switching sink;
+    State state;
+    const std::string stream = "OK" + Header(3) + "abc" + Header(1);
+    ASSERT_TRUE(state.Consume(stream.data(), stream.size(), sink));
+    ASSERT_TRUE(state.Consume("d", 1, sink));
+    EXPECT_EQ(sink.log, (std::vector<std::string>{stream, "abc", "d"}));
+}
+
 TEST(Framing, LengthsBeyondTheMaximumEndTheStream) {
     struct Case {
         uint32_t type;
@@ -161,6 +194,52 @@ TEST(Framing, LengthsBeyondTheMaximumEndTheStream) {
     EXPECT_TRUE(state.Consume(header.data(), header.size(), sink));
     EXPECT_TRUE(sink.log.empty());
     state.Reset();
+}
+
+// A peer that announces the largest body and sends a few bytes of it costs
+// the engine the first step of the body buffer, not the announced length;
+// the buffer then grows with what arrives, and the body comes out whole.
+TEST(Framing, ABodyBufferGrowsWithTheBytesThatArrive) {
+    for (const uint32_t type : {CTavAsyncSocket::ctLengthPrefixed, CTavAsyncSocket::ctKeepAliveFramed}) {
+        Sink sink(type);
+        State state;
+        std::string start = Header(CTavAsyncSocket::kMaxBody);
+        if (type == CTavAsyncSocket::ctKeepAliveFramed) start += Bytes({3});
+        start += std::string(10, 'b');
+        ASSERT_TRUE(state.Consume(start.data(), start.size(), sink));
+        EXPECT_LE(state.GetHeapCapacity(), State::kFirstHeapStep);
+        EXPECT_GE(state.GetHeapCapacity(), 10u);
+        // 3 MB more, in reads of 4096 bytes: the buffer stays within twice
+        // what has arrived.
+        const std::string chunk(4096, 'c');
+        size_t arrived = 10;
+        for (int i = 0; i < 768; ++i) {
+            ASSERT_TRUE(state.Consume(chunk.data(), chunk.size(), sink));
+            arrived += chunk.size();
+            ASSERT_LE(state.GetHeapCapacity(), std::max<size_t>(2 * arrived, State::kFirstHeapStep)) << arrived;
+        }
+        EXPECT_TRUE(sink.log.empty());
+        state.Reset();
+        EXPECT_EQ(state.GetHeapCapacity(), 0u);
+    }
+}
+
+TEST(Framing, ALargeBodyInUnevenReadsComesOutWhole) {
+    std::string body(300000, '\0');
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i * 7 % 26);
+    const std::string stream = Header(static_cast<uint32_t>(body.size())) + body + Header(1) + "z";
+    Sink sink(CTavAsyncSocket::ctLengthPrefixed);
+    State state;
+    size_t at = 0;
+    for (size_t step = 1; at < stream.size(); step = step * 3 % 9973 + 1) {
+        const size_t take = std::min(step, stream.size() - at);
+        ASSERT_TRUE(state.Consume(stream.data() + at, take, sink));
+        at += take;
+    }
+    ASSERT_EQ(sink.log.size(), 2u);
+    EXPECT_TRUE(sink.log[0] == "message " + body);
+    EXPECT_EQ(sink.log[1], "message z");
+    EXPECT_EQ(state.GetHeapCapacity(), 0u);  // freed with the message
 }
 
 }  // namespace

@@ -4,15 +4,22 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 #include <fstream>
 #include <thread>
 
 #include "TestPeers.h"
 #include "framework/connections/TavAsyncSocks.h"
+#include "platform/time/Clock.h"
 
 namespace {
 
@@ -230,6 +237,100 @@ TEST(SocksScripted, HttpReplyInPiecesAndRequestWithoutUser) {
               "CONNECT 127.0.0.1:" + std::to_string(target.port) + " HTTP/1.1\r\n\r\n" + Bytes({0, 0, 0, 0, 1}));
 }
 
+// The proxy's reply and the tunnel's first message in one write: the
+// message reaches the user after eConnected, whole.
+TEST(SocksScripted, BytesAfterTheReplyInTheSameReadAreKept) {
+    const std::string first = Header(5) + Bytes({3}) + "first";  // a keep-alive framed message
+    struct Case {
+        const char* name;
+        uint32_t mode;
+        std::vector<std::pair<size_t, std::string>> steps;  // bytes to read, then one write
+    };
+    const Case cases[] = {
+        {"socks4", S::proxySocks4, {{9, Bytes({0, 0x5A, 0, 0, 0, 0, 0, 0}) + first}}},
+        {"socks5", S::proxySocks5, {{4, Bytes({5, 0})}, {10, Bytes({5, 0, 0, 1, 127, 0, 0, 1, 0x0F, 0xA0}) + first}}},
+        {"http", S::proxyHttp, {{35, "HTTP/1.1 200 Connection established\r\n\r\n" + first}}},
+    };
+    for (const auto& c : cases) {
+        RawListener listener;
+        std::thread proxy([&] {
+            RawSocket peer = listener.Accept();
+            for (const auto& [expect, reply] : c.steps) {
+                peer.Receive(expect, 5000);
+                peer.Send(reply);
+            }
+            while (!peer.Receive(1, 10000).empty()) {
+            }
+        });
+        Client client;
+        ASSERT_TRUE(client.Start(c.mode, listener.Port(), nullptr, nullptr)) << c.name;
+        E::HCONNECTION handle = client.Connect(4000);
+        Event e;
+        ASSERT_TRUE(client.log.Take(E::eConnected, handle, e)) << c.name;
+        ASSERT_TRUE(client.log.Take(E::eData, handle, e)) << c.name;
+        EXPECT_EQ(e.data, "first") << c.name;
+        client.socks.EndConnection(handle, nullptr, nullptr);
+        proxy.join();
+    }
+}
+
+// A proxy that accepts and never answers: the handshake ends at its
+// time-out, on the fake clock.
+TEST(SocksScripted, ASilentProxyTimesOut) {
+    platform::FakeTickSource clock{1000};
+    platform::ScopedTickSource useClock{clock};
+    for (const uint32_t mode : {S::proxySocks4, S::proxySocks5, S::proxyHttp}) {
+        RawListener listener;
+        std::thread proxy([&] {
+            RawSocket peer = listener.Accept();
+            while (!peer.Receive(1, 20000).empty()) {
+            }
+        });
+        Client client;
+        ASSERT_TRUE(client.Start(mode, listener.Port(), nullptr, nullptr));
+        E::HCONNECTION handle = client.Connect(4000);
+        clock.Advance(S::kHandshakeTimeoutMs - 1);
+        client.socks.RunDueHandshakeTimeouts();
+        clock.Advance(1);
+        client.socks.RunDueHandshakeTimeouts();
+        Event e;
+        ASSERT_TRUE(client.log.Take(E::eConnectError, handle, e)) << mode;
+        // One report only.
+        EXPECT_EQ(client.log.Count([](const Event& x) { return x.event == E::eConnectError; }), 0u);
+        EXPECT_EQ(e.data, S::kHandshakeTimedOutText);
+        EXPECT_EQ(client.log.Count([](const Event& x) { return x.event == E::eConnected; }), 0u);
+        proxy.join();
+    }
+}
+
+// Once the tunnel stands, the time-out is gone.
+TEST(SocksScripted, AnEstablishedTunnelHasNoTimeOut) {
+    platform::FakeTickSource clock{1000};
+    platform::ScopedTickSource useClock{clock};
+    RawListener listener;
+    std::string relayed;
+    std::thread proxy([&] {
+        RawSocket peer = listener.Accept();
+        peer.Receive(9, 5000);
+        peer.Send(Bytes({0, 0x5A, 0, 0, 0, 0, 0, 0}));
+        for (std::string more; !(more = peer.Receive(1, 10000)).empty();) relayed += more;
+    });
+    Client client;
+    ASSERT_TRUE(client.Start(S::proxySocks4, listener.Port(), nullptr, nullptr));
+    E::HCONNECTION handle = client.Connect(4000);
+    Event e;
+    ASSERT_TRUE(client.log.Take(E::eConnected, handle, e));
+    clock.Advance(S::kHandshakeTimeoutMs + 1);
+    client.socks.RunDueHandshakeTimeouts();
+    EXPECT_TRUE(client.socks.Send(handle, "x", 1, nullptr, nullptr, nullptr));
+    client.socks.CloseConnection(handle, nullptr, nullptr);
+    ASSERT_TRUE(client.log.Take(E::eClosed, handle, e));
+    proxy.join();
+    EXPECT_EQ(client.log.Count([](const Event& x) { return x.event == E::eConnectError; }), 0u);
+    // The opening ping of the framing, then the message.
+    EXPECT_EQ(relayed, Bytes({0, 0, 0, 0, 1}) + Header(1) + Bytes({3}) + "x");
+}
+
 TEST(SocksScripted, UnresolvableTargetFailsConnect) {
     Client client;
     ASSERT_TRUE(client.Start(S::proxySocks5, 9, "u", "p"));
@@ -321,20 +422,67 @@ bool HaveProgram(const char* name) {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-constexpr const char* kUser = "talmoproxytest";
-constexpr const char* kPassword = "Tunnel-Pass-42";
+// Dante checks SOCKS5 user names and passwords against the system's users:
+// the tests make one for this process, with a password drawn for this run,
+// and remove it when they end. The name carries the process id, so test
+// processes that run side by side never share or remove each other's user.
+constexpr const char* kUserPrefix = "talmoproxy";
+
+int RunWithInput(const std::string& command, const std::string& input) {
+    FILE* pipe = ::popen(command.c_str(), "w");
+    if (pipe == nullptr) return -1;
+    std::fwrite(input.data(), 1, input.size(), pipe);
+    return ::pclose(pipe);
+}
+
+void RemoveUser(const std::string& name) { std::system(("userdel " + name + " >/dev/null 2>&1").c_str()); }
+
+// Users of earlier runs that ended without removing theirs (their process
+// is gone).
+void RemoveStaleUsers() {
+    std::vector<std::string> stale;
+    ::setpwent();
+    while (const passwd* entry = ::getpwent()) {
+        const std::string name = entry->pw_name;
+        if (name.rfind(kUserPrefix, 0) != 0 || name.size() == std::strlen(kUserPrefix)) continue;
+        const std::string digits = name.substr(std::strlen(kUserPrefix));
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (::kill(pid, 0) != 0 && errno == ESRCH) stale.push_back(name);
+    }
+    ::endpwent();
+    for (const std::string& name : stale) RemoveUser(name);
+}
+
+std::string RandomPassword() {
+    unsigned char bytes[18];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return {};
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) out += {kDigits[b >> 4], kDigits[b & 15]};
+    return out;
+}
 
 class RealSocks : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!HaveProgram("danted")) return;
         if (::geteuid() != 0) return;
-        // The user (no home, no login shell) stays for later runs: test
-        // processes that run side by side share it, so none removes it.
-        if (::getpwnam(kUser) == nullptr)
-            std::system((std::string("useradd -M -s /usr/sbin/nologin ") + kUser + " >/dev/null 2>&1").c_str());
-        if (::getpwnam(kUser) == nullptr) return;
-        s_userReady = std::system((std::string("echo '") + kUser + ":" + kPassword + "' | chpasswd").c_str()) == 0;
+        RemoveStaleUsers();
+        s_user = kUserPrefix + std::to_string(::getpid());
+        s_password = RandomPassword();
+        if (s_password.empty()) return;
+        // No home, no login shell; the password goes through a pipe, never
+        // on a command line.
+        RemoveUser(s_user);
+        if (std::system(("useradd -M -s /usr/sbin/nologin " + s_user + " >/dev/null 2>&1").c_str()) != 0) return;
+        s_userMade = true;
+        s_userReady = RunWithInput("chpasswd", s_user + ":" + s_password + "\n") == 0;
+    }
+
+    static void TearDownTestSuite() {
+        if (s_userMade) RemoveUser(s_user);
+        s_userMade = s_userReady = false;
     }
 
     // Starts dante on a free port with the given method for SOCKS requests.
@@ -360,12 +508,14 @@ protected:
     void SkipUnlessReady(bool needUser) {
         if (!HaveProgram("danted")) GTEST_SKIP() << "danted is not installed (scripts/deps.sh installs dante-server)";
         if (needUser && ::geteuid() != 0)
-            GTEST_SKIP() << "dante checks user names against the system's users: creating the test user " << kUser
-                         << " needs root";
-        if (needUser && !s_userReady) GTEST_SKIP() << "the test user " << kUser << " could not be set up";
+            GTEST_SKIP() << "dante checks user names against the system's users: creating a test user needs root";
+        if (needUser && !s_userReady) GTEST_SKIP() << "the test user " << s_user << " could not be set up";
     }
 
+    static inline bool s_userMade = false;
     static inline bool s_userReady = false;
+    static inline std::string s_user;
+    static inline std::string s_password;
     ProxyProcess dante;
     uint16_t port = 0;
 };
@@ -391,7 +541,7 @@ TEST_F(RealSocks, Socks5WithUserNameAndPasswordManyConnections) {
     ASSERT_TRUE(StartDante("username")) << dante.Output();
     Target first, second;
     Client client;
-    ASSERT_TRUE(client.Start(S::proxySocks5, port, kUser, kPassword));
+    ASSERT_TRUE(client.Start(S::proxySocks5, port, s_user.c_str(), s_password.c_str()));
     std::vector<E::HCONNECTION> handles;
     for (int i = 0; i < 6; ++i) handles.push_back(client.Connect(i % 2 ? second.port : first.port));
     for (auto handle : handles) {
@@ -409,14 +559,14 @@ TEST_F(RealSocks, Socks5RefusedAuthentication) {
     ASSERT_TRUE(StartDante("username")) << dante.Output();
     Target target;
     Client client;
-    ASSERT_TRUE(client.Start(S::proxySocks5, port, kUser, "wrong password"));
+    ASSERT_TRUE(client.Start(S::proxySocks5, port, s_user.c_str(), "wrong password"));
     E::HCONNECTION handle = client.Connect(target.port);
     Event e;
     ASSERT_TRUE(client.log.Take(E::eConnectError, handle, e));
     EXPECT_EQ(e.data, "Socks5 server replies User authentication failed");
     // The proxy's refusal ends that connection only.
     Client good;
-    ASSERT_TRUE(good.Start(S::proxySocks5, port, kUser, kPassword));
+    ASSERT_TRUE(good.Start(S::proxySocks5, port, s_user.c_str(), s_password.c_str()));
     E::HCONNECTION other = good.Connect(target.port);
     ASSERT_TRUE(good.log.Take(E::eConnected, other, e)) << [&] {
         std::string seen;

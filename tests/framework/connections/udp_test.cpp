@@ -58,26 +58,19 @@ TEST(StatusMessage, FieldsInOrderFirstValueKeptTextsCut) {
     EXPECT_EQ(plain.GetStatusType(), stOk);
 }
 
-// Watches posted status messages and log lines.
+// Watches posted status messages.
 struct Watcher {
     Watcher() {
         CStatusMessageInterface::SetObserver(&Watcher::OnStatus, this);
-        Tav::Ng::Connections::SetLogHook(&Watcher::OnLog, this);
     }
     ~Watcher() {
         CStatusMessageInterface::SetObserver(nullptr, nullptr);
-        Tav::Ng::Connections::SetLogHook(nullptr, nullptr);
     }
     static void OnStatus(const CStatusMessage& message, void* context) {
         auto* w = static_cast<Watcher*>(context);
         std::lock_guard<std::mutex> guard(w->lock);
         w->statuses.push_back({message.GetStatusNumber(), message.GetStatusType(), message.GetText(1043),
                                static_cast<int>(message.GetNumber(1046))});
-    }
-    static void OnLog(const char* line, void* context) {
-        auto* w = static_cast<Watcher*>(context);
-        std::lock_guard<std::mutex> guard(w->lock);
-        w->lines.push_back(line);
     }
     struct Status {
         int32_t number;
@@ -87,7 +80,6 @@ struct Watcher {
     };
     std::mutex lock;
     std::vector<Status> statuses;
-    std::vector<std::string> lines;
 };
 
 // Status messages of the framework's reference table.

@@ -102,6 +102,21 @@ TEST_F(SystemReferencesTest, RemoveAllDropsTheReferencesButNotTheObjects) {
     EXPECT_EQ(m_references.Add(object.get()), 2u);
 }
 
+// The framework root's forwarders reach the framework's own table.
+TEST_F(SystemReferencesTest, TheRootForwardsToTheFrameworksTable) {
+    CTav::GetOptions().m_bStatusMessages = true;
+    const uint32_t id = CTav::AddSystemReference(&m_a);
+    EXPECT_GE(id, CTav::CSystemReferences::kFirstId);
+    EXPECT_EQ(CTav::CSystemReferences::GetInstance().Find(id), &m_a);
+    EXPECT_EQ(CTav::GetSystemReference(id), &m_a);
+    EXPECT_TRUE(CTav::DestroySystemReference(id));
+    // A destroyed id finds nothing, and destroying it again is reported.
+    EXPECT_EQ(CTav::GetSystemReference(id), nullptr);
+    EXPECT_FALSE(CTav::DestroySystemReference(id));
+    ASSERT_EQ(m_poster.posts.size(), 1u);
+    EXPECT_NE(m_poster.posts[0].find("destroy system reference " + std::to_string(id)), std::string::npos);
+}
+
 TEST(DottedDecimalTest, OnlyFourNumbersUpTo255) {
     struct Case {
         const char* text;

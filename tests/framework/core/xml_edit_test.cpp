@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "framework/core/xml/XmlDocument.h"
 #include "framework/core/xml/XmlIndexCheck.h"
@@ -723,6 +724,44 @@ TEST_F(XmlWrittenFiles, EditedDocument) {
     EXPECT_TRUE(doc.IsWellFormedDocument());
     EXPECT_TRUE(Consistent(doc));
     SaveAndCheck(doc, "edited.xml");
+}
+
+// ---------------------------------------------------------------------------
+// Edits on ill-formed text found by the fuzzer: the index must still describe
+// the text afterwards, and an attribute never lands outside a tag. A start
+// tag that cannot be read to its end (here an open quote runs to the end of
+// the text) takes no attribute: the edit fails and changes nothing.
+
+TEST(XmlEditFuzzFindings, NoAttributeForAStartTagThatCannotBeRead) {
+    for (const uint32_t appendFlags :
+         {XMLF_CDATA | XMLF_SPACE_SLASH | XMLF_ESCAPE_QUOTES | XMLF_INSERT, XMLF_REPLACE | XMLF_CHILD}) {
+        SCOPED_TRACE(appendFlags);
+        const auto prepared = [appendFlags] {
+            CXmlDocument doc = Parsed("<<V<<\xff\xff\xff<b='>");
+            doc.AppendNode(MNT_ELEMENT, "ab", appendFlags);
+            if (appendFlags & XMLF_INSERT) {
+                doc.FindNextNode(59);  // the fuzzer's own steps
+            } else {
+                doc.ResetPosition();
+                doc.FindElement("b");
+            }
+            EXPECT_EQ(doc.GetElementName(), "b");
+            return doc;
+        };
+        const std::string before = prepared().GetDocumentText();
+        const std::vector<std::function<bool(CXmlDocument&)>> edits = {
+            [](CXmlDocument& d) { return d.SetAttribute("x:y", ""); },
+            [](CXmlDocument& d) { return d.SetAttribute("b", "v"); },
+            [](CXmlDocument& d) { return d.SetAttribute("n", int32_t(7)); },
+            [](CXmlDocument& d) { return d.SetAttribute("n", int64_t(-7)); },
+        };
+        for (size_t k = 0; k < edits.size(); ++k) {
+            CXmlDocument doc = prepared();
+            EXPECT_FALSE(edits[k](doc)) << "edit " << k;
+            EXPECT_EQ(doc.GetDocumentText(), before) << "edit " << k;
+            EXPECT_TRUE(Consistent(doc)) << "edit " << k;
+        }
+    }
 }
 
 }  // namespace

@@ -38,6 +38,41 @@ int Lexicographic(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+// The digits a table cuts straight from the bits are those of the level
+// tables, for every key class that offers them.
+template <class K>
+void ExpectPlainDigitsMatch(const std::vector<typename K::KeyType>& values) {
+    K key;
+    key.Setup();
+    for (const auto& value : values) {
+        const std::vector<uint32_t> tables = Digits(key, value);
+        std::vector<uint32_t> plain;
+        for (int32_t level = 0; level < key.GetLevelCount(); ++level) plain.push_back(K::PlainDigit(value, level));
+        EXPECT_EQ(plain, tables);
+        std::vector<uint32_t> stored;
+        for (int32_t level = 0; level < key.GetLevelCount(); ++level) stored.push_back(K::PlainStoredDigit(value, level));
+        EXPECT_EQ(stored, tables);
+        EXPECT_TRUE(K::PlainEqual(value, value));
+    }
+}
+
+TEST(KeyLevels, PlainDigitsAreTheTableDigits) {
+    ExpectPlainDigitsMatch<CMemDbsUInt>({0u, 1u, 0x80000000u, 0xDEADBEEFu, UINT_MAX});
+    ExpectPlainDigitsMatch<CMemDbsInt>({0, -1, 1, INT_MIN, INT_MAX, -123456});
+    ExpectPlainDigitsMatch<CMemDbsInt64>({0, -1, INT64_MIN, INT64_MAX, 0x123456789ABCDEFll});
+    ExpectPlainDigitsMatch<CMemDbsUInt64>({0u, UINT64_MAX, 0xFEDCBA9876543210ull});
+    ExpectPlainDigitsMatch<CMemDbsDWORD>({0ul, 1ul, ~0ul, 0x8000000000000001ul});
+    int here = 0;
+    ExpectPlainDigitsMatch<CMemDbsPtr>({nullptr, &here, reinterpret_cast<void*>(~uintptr_t{0})});
+    ExpectPlainDigitsMatch<CMemDbsString<4, 0>>({"", "a", "Ab", "ABCD", "abcdef", "\xff\x80Zz"});
+    ExpectPlainDigitsMatch<CMemDbsString<4, 1>>({"", "a", "Ab", "ABCD", "abcdef", "\xff\x80Zz"});
+    using Folded = CMemDbsString<4, 0>;
+    using Exact = CMemDbsString<4, 1>;
+    EXPECT_TRUE(Folded::PlainEqual("ABC", "abc"));
+    EXPECT_FALSE(Exact::PlainEqual("ABC", "abc"));
+    EXPECT_FALSE(Folded::PlainEqual("abcdX", "abcdY"));
+}
+
 TEST(KeyLevels, CommonTableOfTwoBitDigits) {
     Probe<CMemDbsUInt> key;
     key.Setup();

@@ -374,8 +374,11 @@ TEST_F(RegistryTest, ADamagedFileThatCannotBeMovedStaysAndIsReportedEveryTime) {
         return 0;
     };
     if (::geteuid() == 0) {
-        // Somebody who may read the file but neither lock nor move it.
-        for (const std::string& folder : {m_home, m_home + "/.config", m_folder}) ::chmod(folder.c_str(), 0755);
+        // Somebody who may read the file but neither lock nor move it: the
+        // folder is theirs (others' folders are refused) but closed to writes.
+        for (const std::string& folder : {m_home, m_home + "/.config"}) ::chmod(folder.c_str(), 0755);
+        ASSERT_EQ(::chown(m_folder.c_str(), 65534, 65534), 0);
+        ::chmod(m_folder.c_str(), 0500);
         EXPECT_EQ(RunInChild([&] {
                       if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 10;
                       return readTwice();
@@ -388,6 +391,9 @@ TEST_F(RegistryTest, ADamagedFileThatCannotBeMovedStaysAndIsReportedEveryTime) {
     }
     EXPECT_EQ(ReadFile(m_userFile), "broken");
     EXPECT_TRUE(FilesContaining(".damaged-").empty());
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(m_folder.c_str(), 0, 0), 0);
+    }
 }
 
 TEST_F(RegistryTest, RefusedAccessIsReportedAsSuch) {
@@ -417,6 +423,102 @@ TEST_F(RegistryTest, RefusedAccessIsReportedAsSuch) {
     ASSERT_EQ(Key::Open(Hive::CurrentUser, "k", key), Error::Ok);
     EXPECT_EQ(key.QueryDword("v", v), Error::Ok);
     EXPECT_TRUE(FilesContaining(".damaged").empty());
+}
+
+}  // namespace
+}  // namespace registry_test
+
+namespace registry_test {
+namespace {
+
+using reg::Error;
+using reg::Hive;
+using reg::Key;
+
+// Anything but a regular file in place of the hive is refused at once: a
+// FIFO would otherwise hold every reader until somebody writes to it.
+TEST_F(RegistryTest, AFifoInPlaceOfTheHiveIsRefusedWithoutBlocking) {
+    Key key;
+    ASSERT_EQ(Key::Create(Hive::CurrentUser, "k", key), Error::Ok);
+    ASSERT_EQ(::unlink(m_userFile.c_str()), 0);
+    ASSERT_EQ(::mkfifo(m_userFile.c_str(), 0600), 0);
+    EXPECT_EQ(RunInChild([] {
+                  ::alarm(60);  // a blocked open ends the child with SIGALRM
+                  Key k;
+                  if (Key::Open(Hive::CurrentUser, "k", k) != Error::Io) return 1;
+                  if (Key::Create(Hive::CurrentUser, "other", k) != Error::Io) return 2;
+                  return 0;
+              }),
+              0);
+    struct stat st;
+    ASSERT_EQ(::lstat(m_userFile.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left where it is";
+}
+
+// The same for the temporary file that a write puts the new tree in.
+TEST_F(RegistryTest, AFifoInPlaceOfTheTemporaryFileFailsTheWriteWithoutBlocking) {
+    Key key;
+    ASSERT_EQ(Key::Create(Hive::CurrentUser, "k", key), Error::Ok);
+    ASSERT_EQ(::mkfifo((m_userFile + ".tmp").c_str(), 0600), 0);
+    EXPECT_EQ(RunInChild([] {
+                  ::alarm(60);  // a blocked open ends the child with SIGALRM
+                  Key k;
+                  if (Key::Open(Hive::CurrentUser, "k", k) != Error::Ok) return 1;
+                  return k.SetDword("v", 1) == Error::Io ? 0 : 2;
+              }),
+              0);
+    uint32_t v = 0;
+    EXPECT_EQ(key.QueryDword("v", v), Error::NotFound) << "the hive as it was";
+}
+
+// A file larger than any hive is set aside without being read into memory.
+TEST_F(RegistryTest, AHiveLargerThanTheCapIsNotRead) {
+    Key key;
+    ASSERT_EQ(Key::Create(Hive::CurrentUser, "k", key), Error::Ok);
+    std::string head = ReadFile(m_userFile).substr(0, reg::detail::kHeaderSize);
+    const uint64_t body = uint64_t(1) << 30;  // what the header claims, and the file holds
+    for (int i = 0; i < 8; ++i) head[24 + i] = static_cast<char>(body >> (8 * i));
+    ReplaceFile(m_userFile, head);
+    ASSERT_EQ(::truncate(m_userFile.c_str(), static_cast<off_t>(reg::detail::kHeaderSize + body)), 0);
+    testing::internal::CaptureStderr();
+    const Error error = Key::Open(Hive::CurrentUser, "k", key);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(error, Error::Damaged);
+    EXPECT_NE(said.find("larger than"), std::string::npos) << said;
+    EXPECT_EQ(FilesContaining(".damaged-").size(), 1u);
+}
+
+TEST_F(RegistryTest, AFolderOpenToOthersIsNarrowed) {
+    Key key;
+    ASSERT_EQ(Key::Create(Hive::CurrentUser, "k", key), Error::Ok);
+    ASSERT_EQ(key.SetDword("v", 1), Error::Ok);
+    ::chmod(m_folder.c_str(), 0777);
+    uint32_t v = 0;
+    ASSERT_EQ(Key::Open(Hive::CurrentUser, "k", key), Error::Ok);
+    EXPECT_EQ(key.QueryDword("v", v), Error::Ok);
+    EXPECT_EQ(Mode(m_folder), 0700u);
+}
+
+TEST_F(RegistryTest, AFolderThatIsALinkOrAnotherUsersIsRefused) {
+    Key key;
+    ASSERT_EQ(Key::Create(Hive::CurrentUser, "k", key), Error::Ok);
+    ASSERT_EQ(key.SetDword("v", 1), Error::Ok);
+    // The real folder elsewhere, the hive's path a symbolic link to it.
+    const std::string elsewhere = m_home + "/elsewhere";
+    std::filesystem::rename(m_folder, elsewhere);
+    std::filesystem::create_directory_symlink(elsewhere, m_folder);
+    EXPECT_EQ(Key::Open(Hive::CurrentUser, "k", key), Error::Access);
+    EXPECT_EQ(Key::Create(Hive::CurrentUser, "other", key), Error::Access);
+    std::filesystem::remove(m_folder);
+    std::filesystem::rename(elsewhere, m_folder);
+    ASSERT_EQ(Key::Open(Hive::CurrentUser, "k", key), Error::Ok);
+    if (::geteuid() != 0) GTEST_SKIP() << "giving the folder to somebody else needs root";
+    ASSERT_EQ(::chown(m_folder.c_str(), 65534, 65534), 0);
+    const Error open = Key::Open(Hive::CurrentUser, "k", key);
+    const Error create = Key::Create(Hive::CurrentUser, "other", key);
+    ASSERT_EQ(::chown(m_folder.c_str(), 0, 0), 0);
+    EXPECT_EQ(open, Error::Access);
+    EXPECT_EQ(create, Error::Access);
 }
 
 }  // namespace

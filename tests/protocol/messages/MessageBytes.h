@@ -7,7 +7,9 @@
 #include <openssl/evp.h>
 
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -169,6 +171,48 @@ void ExpectRoundTrip(const Bytes& vector, const std::string& expectedDump) {
     EXPECT_TRUE(message.GetUnknownIEs().empty());
     EXPECT_EQ(message.Dump(), expectedDump);
     EXPECT_EQ(ToHex(Encoded(message)), ToHex(vector));
+}
+
+// Decodes every prefix of `vector` and the vector with each byte flipped in
+// turn, into one reused message as the program reuses its messages: each
+// decode either fails with an error text or gives a message that encodes
+// and decodes again to the same bytes. A failed decode leaves a message that
+// still encodes and dumps.
+template <class M>
+void ExpectDamagedInputHandled(const Bytes& vector) {
+    M message;
+    M again;
+    auto check = [&](const Bytes& input, const std::string& what) {
+        if (!message.Decode(input.data(), static_cast<uint32_t>(input.size()))) {
+            EXPECT_FALSE(message.GetErrorText().empty()) << what;
+            (void)message.Dump();
+            (void)Encoded(message);
+            return;
+        }
+        const Bytes encoded = Encoded(message);
+        ASSERT_TRUE(again.Decode(encoded.data(), static_cast<uint32_t>(encoded.size()))) << what;
+        EXPECT_EQ(ToHex(Encoded(again)), ToHex(encoded)) << what;
+        EXPECT_EQ(again.Dump(), message.Dump()) << what;
+    };
+    for (size_t cut = 0; cut < vector.size(); ++cut)
+        check(Bytes(vector.begin(), vector.begin() + static_cast<std::ptrdiff_t>(cut)), "cut at " + std::to_string(cut));
+    for (size_t at = 0; at < vector.size(); ++at) {
+        Bytes flipped = vector;
+        flipped[at] ^= 0x80;
+        check(flipped, "byte " + std::to_string(at) + " flipped");
+    }
+}
+
+// With TALMO_USERMESSAGES_CORPUS set to a folder, writes a seed input for
+// the user-message fuzzer there (fuzz/corpus/usermessages holds the
+// committed ones).
+inline void WriteSeedWhenAsked(const std::string& name, const Bytes& bytes) {
+    const char* folder = std::getenv("TALMO_USERMESSAGES_CORPUS");
+    if (folder == nullptr) return;
+    std::FILE* out = std::fopen((std::string(folder) + "/" + name).c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
 }
 
 }  // namespace msgtest

@@ -313,4 +313,29 @@ TEST(UserServerMessage, MalformedContentsFailTheDecode) {
     }
 }
 
+TEST(UserServerMessage, MalformedNestedContentsFailTheDecode) {
+    const std::vector<Bytes> inputs = {
+        Ie("MessageType", {U32(19)}) ,                               // fine, then:
+        RecordOf("Balance", Cat({Bytes{1}, Str("GREEN"), U32(0)})),  // ends inside the amount
+        RecordOf("PersonalInfo", Cat({Bytes{1}, Str("Ali"), Bytes{0x07}})),  // date cut short
+        RecordOf("PhoneNrs", Cat({Bytes{1}, U32(0xFFFFFFFF)})),     // a count beyond every length
+        Cat({Md5Id("UserName"), U32(0xFFFFFFF0)}),                   // an IE length beyond the input
+        Bytes{0x01, 0x02, 0x03},                                     // less than one IE header
+    };
+    for (size_t i = 1; i < inputs.size(); ++i) {
+        const Bytes input = Cat({inputs[0], inputs[i]});
+        Message message;
+        EXPECT_FALSE(message.Decode(input.data(), static_cast<uint32_t>(input.size()))) << i << ": " << ToHex(input);
+        EXPECT_FALSE(message.GetErrorText().empty()) << i;
+    }
+}
+
+TEST(UserServerMessage, DamagedInputDecodesOrFailsCleanly) { ExpectDamagedInputHandled<Message>(EveryIE()); }
+
+TEST(UserServerMessage, SeedsForTheFuzzer) {
+    WriteSeedWhenAsked("user-every-ie", EveryIE());
+    WriteSeedWhenAsked("user-logon", Cat({Ie("MessageType", {I32(1)}), Ie("UserName", {Str("alice")}),
+                                          Ie("Password", {Str("x")}), Ie("NoSuchIE", {Str("y")})}));
+}
+
 }  // namespace

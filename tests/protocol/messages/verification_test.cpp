@@ -194,4 +194,28 @@ TEST(VerificationServerMessage, PasswordIsSecret) {
     EXPECT_EQ(definition.find("hunter2"), std::string::npos);
 }
 
+TEST(VerificationServerMessage, MalformedContentsFailTheDecode) {
+    const std::vector<Bytes> inputs = {
+        Ie("PhoneNumber", {U32(3), Bytes{'+', '3', '1'}}),                        // no final 0
+        RecordOf("Result", Cat({Bytes{1}, Bool(true), Str("ok"), Bytes{0, 0}})),  // ends inside a number
+        RecordOf("VerificationTime", Cat({Bytes{1}, Bytes{0x07, 0xE7, 12}})),      // date-time cut short
+        RecordOf("VerificationInfo", U32(3)),                                     // three elements in no bytes
+        Cat({Md5Id("Language"), U32(100), Str("nl")}),                            // contents past the end
+        Bytes{0xFF},                                                              // less than one IE header
+    };
+    for (const Bytes& input : inputs) {
+        Message message;
+        EXPECT_FALSE(message.Decode(input.data(), static_cast<uint32_t>(input.size()))) << ToHex(input);
+        EXPECT_FALSE(message.GetErrorText().empty()) << ToHex(input);
+    }
+}
+
+TEST(VerificationServerMessage, DamagedInputDecodesOrFailsCleanly) { ExpectDamagedInputHandled<Message>(EveryIE()); }
+
+TEST(VerificationServerMessage, SeedsForTheFuzzer) {
+    WriteSeedWhenAsked("verification-every-ie", EveryIE());
+    WriteSeedWhenAsked("verification-status", Cat({Ie("MessageType", {I32(10)}), Ie("VerificationStatus", {I32(4)}),
+                                                   IeArray("VerificationInfo", {})}));
+}
+
 }  // namespace

@@ -260,6 +260,10 @@ inline void FillEveryElement(Msg& m, uint32_t seed) {
 #undef SIGTEST_FILL
     m.HeaderV2.HeaderVersion = 1;
     m.HeaderV2.MessageType = 301;
+    // Tag 35 goes out twice, its own value and then the one made from
+    // ChargeInfoV2; a receiver keeps the last. The two agree here so that
+    // the message survives a round trip byte for byte.
+    m.ChargeInfoV1 = {m.ChargeInfoV2.ConnectionFee, m.ChargeInfoV2.MinuteRate, m.ChargeInfoV2.SecondsPerUnit};
     m.UnknownElements.push_back({400, {1, 2, 3}});
     m.UnknownElements.push_back({0, {}});
 }

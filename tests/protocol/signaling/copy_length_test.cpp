@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    m.ChargeInfoV1Present = true;
                                    m.ChargeInfoV2Present = true;
                                },
-                               54 + 28 + 24},
+                               54 + 24 + 28 + 24},
                     LengthCase{"UnknownElements",
                                [](Msg& m) {
                                    m.UnknownElements.push_back({900, Bytes(10, 1)});

@@ -222,6 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
                              return m.BalanceV3.Currency == "EUR" && m.BalanceV3.Date == Msg::TDateValue{} &&
                                     m.BalanceV3.Value5 == -1 && m.BalanceV2 == m.BalanceV4;
                          }},
+        // The copy of tag 35 made from ChargeInfoV2 leaves the message's own
+        // ChargeInfoV1 alone, so a second encode writes the same bytes.
         OlderVersionCase{"ChargeInfoV2",
                          [](Msg& m) {
                              m.ChargeInfoV2 = {10, 20, 30, 40};
@@ -229,10 +231,10 @@ INSTANTIATE_TEST_SUITE_P(
                          },
                          {256, 35},
                          [](const Msg& m) {
-                             return m.ChargeInfoV1 == Msg::IEChargeInfoV1{10, 20, 30};
+                             return !m.ChargeInfoV1Present && m.ChargeInfoV1 == Msg::IEChargeInfoV1{};
                          }},
-        // ChargeInfoV1 goes out once, made from ChargeInfoV2, even when the
-        // sender set both.
+        // A sender that set both sends its own ChargeInfoV1 at its place and
+        // the one made from ChargeInfoV2 after it.
         OlderVersionCase{"ChargeInfoBoth",
                          [](Msg& m) {
                              m.ChargeInfoV1 = {1, 2, 3};
@@ -240,9 +242,9 @@ INSTANTIATE_TEST_SUITE_P(
                              m.ChargeInfoV2 = {10, 20, 30, 40};
                              m.ChargeInfoV2Present = true;
                          },
-                         {256, 35},
+                         {35, 256, 35},
                          [](const Msg& m) {
-                             return m.ChargeInfoV1 == Msg::IEChargeInfoV1{10, 20, 30};
+                             return m.ChargeInfoV1 == Msg::IEChargeInfoV1{1, 2, 3};
                          }},
         OlderVersionCase{
             "ChargeInfoV1Alone", [](Msg& m) { m.ChargeInfoV1Present = true; }, {35}, [](const Msg&) { return true; }},
@@ -294,6 +296,70 @@ INSTANTIATE_TEST_SUITE_P(
                          {315, 297},
                          [](const Msg& m) { return m.ConnectionTypeV1 == connTypeWiFi; }}),
     [](const testing::TestParamInfo<OlderVersionCase>& info) { return std::string(info.param.name); });
+
+// ---- Charge records, byte for byte --------------------------------------------------
+
+struct ChargeBytesCase {
+    const char* name;
+    std::function<void(Msg&)> set;
+    Bytes records;  // everything between HeaderV1 and EndOfMessage
+};
+
+class ChargeBytesTest : public testing::TestWithParam<ChargeBytesCase> {};
+
+TEST_P(ChargeBytesTest, WritesTheseRecords) {
+    const size_t headerBytes = 54 - 4;  // flags, HeaderV2, HeaderV1 of a header-only message
+    Msg m = HeaderOnly();
+    GetParam().set(m);
+    const uint32_t length = m.GetEncodedLength();
+    ASSERT_TRUE(m.Encode());
+    EXPECT_EQ(length, m.EncodedLength);
+    const Bytes all = EncodedBytes(m);
+    ASSERT_GE(all.size(), headerBytes + 4);
+    EXPECT_EQ(ToHex(Bytes(all.begin() + headerBytes, all.end() - 4)), ToHex(GetParam().records));
+    EXPECT_EQ(ToHex(Bytes(all.end() - 4, all.end())), "00 2E 00 00");
+    ASSERT_TRUE(m.Encode());
+    EXPECT_EQ(ToHex(EncodedBytes(m)), ToHex(all)) << "a second encode";
+}
+
+const Bytes kOwnChargeV1 =
+    Record(35, Hex("00 00 00 00 00 00 00 01  00 00 00 00 00 00 00 02  00 00 00 03"));
+const Bytes kChargeV2 =
+    Record(256, Hex("00 00 00 00 00 00 00 0A  00 00 00 00 00 00 00 14  00 00 00 1E  00 00 00 28"));
+const Bytes kChargeV1FromV2 =
+    Record(35, Hex("00 00 00 00 00 00 00 0A  00 00 00 00 00 00 00 14  00 00 00 1E"));
+
+void SetOwnChargeV1(Msg& m) {
+    m.ChargeInfoV1 = {1, 2, 3};
+    m.ChargeInfoV1Present = true;
+}
+void SetChargeV2(Msg& m) {
+    m.ChargeInfoV2 = {10, 20, 30, 40};
+    m.ChargeInfoV2Present = true;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChargeBytesTest,
+    testing::Values(ChargeBytesCase{"V1Only", SetOwnChargeV1, kOwnChargeV1},
+                    ChargeBytesCase{"V2Only", SetChargeV2, Concat({kChargeV2, kChargeV1FromV2})},
+                    ChargeBytesCase{"Both",
+                                    [](Msg& m) {
+                                        SetOwnChargeV1(m);
+                                        SetChargeV2(m);
+                                    },
+                                    Concat({kOwnChargeV1, kChargeV2, kChargeV1FromV2})},
+                    // The elements between them on the wire stay between the
+                    // two copies of tag 35.
+                    ChargeBytesCase{"BothAroundTickCount",
+                                    [](Msg& m) {
+                                        SetOwnChargeV1(m);
+                                        SetChargeV2(m);
+                                        m.TickCountV1 = 0x01020304;
+                                        m.TickCountV1Present = true;
+                                    },
+                                    Concat({Record(34, Hex("01 02 03 04")), kOwnChargeV1, kChargeV2,
+                                            kChargeV1FromV2})}),
+    [](const testing::TestParamInfo<ChargeBytesCase>& info) { return std::string(info.param.name); });
 
 TEST(Encode, UnknownElementsGoOutInOrderBeforeTheEnd) {
     Msg m = HeaderOnly();

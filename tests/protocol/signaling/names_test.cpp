@@ -31,6 +31,22 @@ INSTANTIATE_TEST_SUITE_P(Table, LanguageNameTest,
                                          NameCase{Language('z', 'u'), "Zulu"}, NameCase{Language('x', 'x'), "x"},
                                          NameCase{0, "x"}, NameCase{0xFFFF, "x"}, NameCase{-1, "x"}));
 
+// A code is valid exactly when it has a name.
+TEST(LanguageNames, IsValidLanguageAcceptsTheNamedCodesOnly) {
+    EXPECT_FALSE(IsValidLanguage(0));
+    EXPECT_FALSE(IsValidLanguage(0xFFFF));
+    EXPECT_FALSE(IsValidLanguage(-1));
+    EXPECT_FALSE(IsValidLanguage(0x4445));  // upper case
+    EXPECT_TRUE(IsValidLanguage(Language('t', 'w')));
+    EXPECT_TRUE(IsValidLanguage(0x6465));
+    size_t valid = 0;
+    for (int32_t code = 0; code <= 0xFFFF; ++code) {
+        EXPECT_EQ(IsValidLanguage(code), GetLanguageName(code, "invalid") != std::string("invalid")) << code;
+        valid += IsValidLanguage(code) ? 1 : 0;
+    }
+    EXPECT_EQ(valid, kLanguageNameCount);
+}
+
 class CountryNameTest : public testing::TestWithParam<NameCase> {};
 
 TEST_P(CountryNameTest, NamesTheCodeOrGivesTheDefault) {

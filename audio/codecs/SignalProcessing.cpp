@@ -1,0 +1,167 @@
+#include "audio/codecs/SignalProcessing.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace VoiceEngine {
+namespace {
+
+// FFTW's planner is not thread-safe; execution on distinct buffers is.
+std::mutex g_plannerMutex;
+
+struct FftwFree {
+    void operator()(void* p) const { fftwf_free(p); }
+};
+
+float ScaleFor(int flag, bool forward, int size) {
+    if (flag == kFftDivBySqrtN) return 1.0f / std::sqrt(float(size));
+    if (forward && flag == kFftDivForwardByN) return 1.0f / float(size);
+    if (!forward && flag == kFftDivInverseByN) return 1.0f / float(size);
+    return 1.0f;
+}
+
+}  // namespace
+
+struct CRealFft::Plans {
+    std::unique_ptr<float, FftwFree> time;              // size floats
+    std::unique_ptr<fftwf_complex, FftwFree> half;      // size / 2 + 1 values
+    std::unique_ptr<fftwf_complex, FftwFree> inverseIn;  // size values
+    std::unique_ptr<fftwf_complex, FftwFree> inverseOut;
+    fftwf_plan forward = nullptr;
+    fftwf_plan inverse = nullptr;
+
+    ~Plans() {
+        std::lock_guard<std::mutex> lock(g_plannerMutex);
+        if (forward) fftwf_destroy_plan(forward);
+        if (inverse) fftwf_destroy_plan(inverse);
+    }
+};
+
+CRealFft::CRealFft() = default;
+CRealFft::~CRealFft() { Release(); }
+
+void CRealFft::Release() {
+    m_plans.reset();
+    m_size = m_order = m_frameLength = 0;
+}
+
+bool CRealFft::Init(int order, int frameLength, int forwardFlag, int inverseFlag) {
+    Release();
+    if (order < 1 || order > 20) return false;
+    const int size = 1 << order;
+    if (frameLength < 0 || frameLength > size) return false;
+    auto plans = std::make_unique<Plans>();
+    plans->time.reset(fftwf_alloc_real(size_t(size)));
+    plans->half.reset(fftwf_alloc_complex(size_t(size / 2 + 1)));
+    plans->inverseIn.reset(fftwf_alloc_complex(size_t(size)));
+    plans->inverseOut.reset(fftwf_alloc_complex(size_t(size)));
+    if (!plans->time || !plans->half || !plans->inverseIn || !plans->inverseOut) return false;
+    {
+        std::lock_guard<std::mutex> lock(g_plannerMutex);
+        plans->forward = fftwf_plan_dft_r2c_1d(size, plans->time.get(), plans->half.get(), FFTW_ESTIMATE);
+        plans->inverse = fftwf_plan_dft_1d(size, plans->inverseIn.get(), plans->inverseOut.get(), FFTW_BACKWARD,
+                                           FFTW_ESTIMATE);
+    }
+    if (!plans->forward || !plans->inverse) return false;
+    m_plans = std::move(plans);
+    m_order = order;
+    m_size = size;
+    m_frameLength = frameLength;
+    m_forwardScale = ScaleFor(forwardFlag, true, size);
+    m_inverseScale = ScaleFor(inverseFlag, false, size);
+    return true;
+}
+
+bool CRealFft::Transform(float* spectrum) {
+    float* time = m_plans->time.get();
+    std::fill(time + m_frameLength, time + m_size, 0.0f);
+    fftwf_execute(m_plans->forward);
+    const fftwf_complex* half = m_plans->half.get();
+    const int n = m_size;
+    for (int k = 0; k <= n / 2; ++k) {
+        spectrum[2 * k] = half[k][0] * m_forwardScale;
+        spectrum[2 * k + 1] = half[k][1] * m_forwardScale;
+    }
+    for (int k = n / 2 + 1; k < n; ++k) {
+        spectrum[2 * k] = spectrum[2 * (n - k)];
+        spectrum[2 * k + 1] = -spectrum[2 * (n - k) + 1];
+    }
+    return true;
+}
+
+bool CRealFft::Forward(const float* frame, float* spectrum) {
+    if (!m_plans) return false;
+    std::memcpy(m_plans->time.get(), frame, size_t(m_frameLength) * sizeof(float));
+    return Transform(spectrum);
+}
+
+bool CRealFft::ForwardFrom16Bit(const int16_t* frame, float* spectrum) {
+    if (!m_plans) return false;
+    float* time = m_plans->time.get();
+    for (int i = 0; i < m_frameLength; ++i) time[i] = float(frame[i]) / 32768.0f;
+    return Transform(spectrum);
+}
+
+bool CRealFft::Inverse(const float* spectrum, float* out) {
+    if (!m_plans) return false;
+    std::memcpy(m_plans->inverseIn.get(), spectrum, size_t(m_size) * sizeof(fftwf_complex));
+    fftwf_execute(m_plans->inverse);
+    const fftwf_complex* result = m_plans->inverseOut.get();
+    for (int i = 0; i < m_frameLength; ++i) out[i] = result[i][0] * m_inverseScale;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+bool CIirFilter::Init(const float* taps, int sections) {
+    Release();
+    if (taps == nullptr || sections <= 0) return false;
+    m_sections.reserve(size_t(sections));
+    for (int s = 0; s < sections; ++s) {
+        const float* t = taps + 6 * s;
+        const double a0 = t[3];
+        if (a0 == 0.0) {
+            Release();
+            return false;
+        }
+        m_sections.push_back({t[0] / a0, t[1] / a0, t[2] / a0, t[4] / a0, t[5] / a0, 0.0, 0.0});
+    }
+    return true;
+}
+
+void CIirFilter::Release() { m_sections.clear(); }
+
+void CIirFilter::Reset() {
+    for (Section& s : m_sections) s.s1 = s.s2 = 0.0;
+}
+
+inline double CIirFilter::Step(double x) {
+    for (Section& s : m_sections) {
+        const double y = s.b0 * x + s.s1;
+        s.s1 = s.b1 * x - s.a1 * y + s.s2;
+        s.s2 = s.b2 * x - s.a2 * y;
+        x = y;
+    }
+    return x;
+}
+
+void CIirFilter::Process(float* samples, size_t count) { Process(samples, count, 1.0f); }
+
+void CIirFilter::Process(float* samples, size_t count, float gain) {
+    for (size_t i = 0; i < count; ++i) samples[i] = float(Step(samples[i]) * gain);
+}
+
+void CIirFilter::Process(int16_t* samples, size_t count) { Process(samples, count, 1.0f); }
+
+void CIirFilter::Process(int16_t* samples, size_t count, float gain) {
+    for (size_t i = 0; i < count; ++i) {
+        const double y = std::nearbyint(Step(samples[i]) * gain);
+        samples[i] = int16_t(std::clamp(y, -32768.0, 32767.0));
+    }
+}
+
+}  // namespace VoiceEngine

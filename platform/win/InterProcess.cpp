@@ -1,0 +1,366 @@
+#include "platform/win/InterProcess.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <cstring>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/win/InterProcessWire.h"
+#include "platform/win/MessageRouting.h"
+#include "platform/win/RuntimeDirectory.h"
+#include "platform/win/Window.h"
+#include "platform/win/WindowMessages.h"
+
+namespace platform::win {
+
+namespace {
+
+using detail::Delivery;
+
+// How long one side waits for the other to read or write a frame; a send's
+// answer has no limit, as within the process.
+constexpr int kIoTimeoutMs = 5000;
+// Requests handled at once; more are refused until some end.
+constexpr size_t kMaxConnections = 32;
+
+bool WriteAll(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, void* data, size_t size) {
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::recv(fd, p, size, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void SetTimeouts(int fd, int ms) {
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+bool PeerIsSameUser(int fd) {
+    ucred cred{};
+    socklen_t length = sizeof cred;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 && length == sizeof cred &&
+           cred.uid == ::geteuid();
+}
+
+bool FillAddress(const std::string& path, sockaddr_un& address) {
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+bool IsRegisteredMessage(UINT message) {
+    return message >= kFirstRegisteredMessage && message <= kLastRegisteredMessage;
+}
+
+struct Connection {
+    std::thread thread;
+    std::atomic<bool> done{false};
+};
+
+struct Link {
+    std::mutex mutex;  // Start and Stop
+    bool running = false;
+    int listenFd = -1;
+    int stopPipe[2] = {-1, -1};
+    std::string path;
+    std::thread acceptor;
+    std::list<Connection> connections;  // the acceptor's, then Stop's
+    std::atomic<uint64_t> refused{0};
+};
+
+Link& GetLink() {
+    static Link* link = new Link;
+    return *link;
+}
+
+// Reads one request, delivers it in this process and answers.
+void Serve(int fd) {
+    SetTimeouts(fd, kIoTimeoutMs);
+    wire::RequestFrame frame;
+    wire::ReplyFrame reply;
+    std::vector<char> data;
+    bool valid = ReadAll(fd, &frame, sizeof frame) && frame.magic == wire::kRequestMagic &&
+                 frame.kind >= static_cast<uint32_t>(Delivery::Post) &&
+                 frame.kind <= static_cast<uint32_t>(Delivery::Send) && frame.dataSize <= wire::kMaxData;
+    const HWND target = HwndFromValue(frame.target);
+    if (valid) {
+        valid = target == HWND_BROADCAST || detail::ProcessOfHandle(target) == detail::CurrentProcessId();
+        if (frame.message == WM_COPYDATA)
+            valid = valid && frame.kind == static_cast<uint32_t>(Delivery::Send) && target != HWND_BROADCAST;
+        else
+            valid = valid && IsRegisteredMessage(frame.message) && frame.dataSize == 0;
+    }
+    if (valid && frame.dataSize > 0) {
+        data.resize(frame.dataSize);
+        valid = ReadAll(fd, data.data(), data.size());
+    }
+    if (valid) {
+        COPYDATASTRUCT copy;
+        LPARAM lParam = static_cast<LPARAM>(frame.lParam);
+        if (frame.message == WM_COPYDATA) {
+            copy.dwData = frame.dataNumber;
+            copy.cbData = frame.dataSize;
+            copy.lpData = data.empty() ? nullptr : data.data();
+            lParam = reinterpret_cast<LPARAM>(&copy);
+        }
+        LRESULT result = 0;
+        reply.delivered = detail::DeliverLocal(static_cast<Delivery>(frame.kind), target, frame.message,
+                                               static_cast<WPARAM>(frame.wParam), lParam, &result)
+                              ? 1
+                              : 0;
+        reply.result = result;
+    }
+    WriteAll(fd, &reply, sizeof reply);
+    ::close(fd);
+}
+
+void Accept(Link& link) {
+    for (;;) {
+        pollfd fds[2] = {{link.listenFd, POLLIN, 0}, {link.stopPipe[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents != 0) return;
+        if ((fds[0].revents & POLLIN) == 0) continue;
+        const int fd = ::accept4(link.listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        if (!PeerIsSameUser(fd)) {
+            ::close(fd);
+            link.refused.fetch_add(1);
+            continue;
+        }
+        for (auto it = link.connections.begin(); it != link.connections.end();) {
+            if (it->done.load()) {
+                it->thread.join();
+                it = link.connections.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (link.connections.size() >= kMaxConnections) {
+            ::close(fd);
+            continue;
+        }
+        Connection& connection = link.connections.emplace_back();
+        connection.thread = std::thread([fd, &connection] {
+            Serve(fd);
+            connection.done.store(true);
+        });
+    }
+}
+
+// A connection to the listening process at `path`, checked to be the user's.
+int Connect(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) return -1;
+    sockaddr_un address;
+    if (!FillAddress(path, address)) return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    int rc;
+    do {
+        rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd);
+        return -1;
+    }
+    if (!PeerIsSameUser(fd)) {
+        ::close(fd);
+        GetLink().refused.fetch_add(1);
+        return -1;
+    }
+    return fd;
+}
+
+// One request to the process at `path`; true when it was delivered there.
+bool Exchange(const std::string& path, const wire::RequestFrame& frame, const void* data, LRESULT* result) {
+    *result = 0;
+    const int fd = Connect(path);
+    if (fd < 0) return false;
+    SetTimeouts(fd, kIoTimeoutMs);
+    if (!WriteAll(fd, &frame, sizeof frame) || (frame.dataSize > 0 && !WriteAll(fd, data, frame.dataSize))) {
+        ::close(fd);
+        return false;
+    }
+    wire::ReplyFrame reply;
+    bool delivered = false;
+    if (frame.kind != static_cast<uint32_t>(Delivery::Send)) {
+        // Answered as soon as the message is queued there.
+        delivered = ReadAll(fd, &reply, sizeof reply) && reply.magic == wire::kReplyMagic && reply.delivered != 0;
+    } else {
+        // The answer comes when the window has handled it; meanwhile this
+        // thread handles what is sent to it (perhaps by that very window).
+        timeval none{0, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+        detail::ReplyWaiter waiter;
+        std::thread reader([&] {
+            delivered =
+                ReadAll(fd, &reply, sizeof reply) && reply.magic == wire::kReplyMagic && reply.delivered != 0;
+            waiter.Complete(delivered ? static_cast<LRESULT>(reply.result) : 0);
+        });
+        *result = waiter.Wait();
+        reader.join();
+    }
+    ::close(fd);
+    return delivered;
+}
+
+bool MakeFrame(Delivery kind, uint64_t target, UINT message, WPARAM wParam, LPARAM lParam, wire::RequestFrame& frame,
+               const void*& data) {
+    frame = {};
+    data = nullptr;
+    frame.kind = static_cast<uint32_t>(kind);
+    frame.target = target;
+    frame.message = message;
+    frame.wParam = wParam;
+    if (message == WM_COPYDATA) {
+        const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (kind != Delivery::Send || copy == nullptr || copy->cbData > wire::kMaxData) return false;
+        if (copy->cbData > 0 && copy->lpData == nullptr) return false;
+        frame.dataNumber = copy->dwData;
+        frame.dataSize = copy->cbData;
+        data = copy->lpData;
+        return true;
+    }
+    // Only registered messages cross as numbers: a program's own messages
+    // (WM_USER, WM_APP) may carry pointers in their parameters.
+    if (!IsRegisteredMessage(message)) return false;
+    frame.lParam = lParam;
+    return true;
+}
+
+}  // namespace
+
+std::string InterProcessSocketPath(uint32_t pid) {
+    return RuntimeDirectoryPath() + "/win-" + std::to_string(pid) + ".sock";
+}
+
+uint64_t InterProcessRefusedPeers() { return GetLink().refused.load(); }
+
+bool StartInterProcessMessages() {
+    Link& link = GetLink();
+    const std::lock_guard<std::mutex> lock(link.mutex);
+    if (link.running) return true;
+    if (EnsureRuntimeDirectory().empty()) return false;
+    const std::string path = InterProcessSocketPath(detail::CurrentProcessId());
+    sockaddr_un address;
+    if (!FillAddress(path, address)) return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    ::unlink(path.c_str());  // left by an earlier process of this id
+    const mode_t old = ::umask(0177);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::umask(old);
+    if (!bound || ::listen(fd, 16) != 0 || ::pipe2(link.stopPipe, O_CLOEXEC) != 0) {
+        ::close(fd);
+        if (bound) ::unlink(path.c_str());
+        return false;
+    }
+    link.listenFd = fd;
+    link.path = path;
+    link.running = true;
+    link.acceptor = std::thread([&link] { Accept(link); });
+    return true;
+}
+
+void StopInterProcessMessages() {
+    Link& link = GetLink();
+    const std::lock_guard<std::mutex> lock(link.mutex);
+    if (!link.running) return;
+    const char stop = 1;
+    while (::write(link.stopPipe[1], &stop, 1) < 0 && errno == EINTR) {
+    }
+    link.acceptor.join();
+    ::close(link.listenFd);
+    ::unlink(link.path.c_str());
+    // A request may be waiting for a window of this very thread: handle
+    // what is sent to it until every request is through.
+    for (Connection& connection : link.connections) {
+        while (!connection.done.load()) {
+            MSG msg;
+            PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        connection.thread.join();
+    }
+    link.connections.clear();
+    ::close(link.stopPipe[0]);
+    ::close(link.stopPipe[1]);
+    link.listenFd = link.stopPipe[0] = link.stopPipe[1] = -1;
+    link.running = false;
+}
+
+namespace detail {
+
+bool DeliverRemote(Delivery kind, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    *result = 0;
+    const uint32_t pid = ProcessOfHandle(hwnd);
+    if (pid == 0 || pid == CurrentProcessId()) return false;
+    wire::RequestFrame frame;
+    const void* data = nullptr;
+    if (!MakeFrame(kind, HwndValue(hwnd), message, wParam, lParam, frame, data)) return false;
+    return Exchange(InterProcessSocketPath(pid), frame, data, result);
+}
+
+void BroadcastRemote(Delivery kind, UINT message, WPARAM wParam, LPARAM lParam) {
+    wire::RequestFrame frame;
+    const void* data = nullptr;
+    if (message == WM_COPYDATA || !MakeFrame(kind, HwndValue(HWND_BROADCAST), message, wParam, lParam, frame, data))
+        return;
+    const std::string folder = RuntimeDirectoryPath();
+    std::vector<std::string> peers;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        const std::string own = "win-" + std::to_string(CurrentProcessId()) + ".sock";
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 9 && name.compare(0, 4, "win-") == 0 && name.compare(name.size() - 5, 5, ".sock") == 0 &&
+                name != own)
+                peers.push_back(folder + "/" + name);
+        }
+        ::closedir(dir);
+    }
+    for (const std::string& peer : peers) {
+        LRESULT ignored = 0;
+        Exchange(peer, frame, data, &ignored);
+    }
+}
+
+}  // namespace detail
+
+}  // namespace platform::win

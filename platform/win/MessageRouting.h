@@ -1,0 +1,47 @@
+#pragma once
+// Between the in-process message layer (Window.cpp) and the link to the
+// user's other programs (InterProcess.cpp). Not for use outside platform/win.
+#include <cstdint>
+#include <memory>
+
+#include "platform/win/Window.h"
+
+namespace platform::win::detail {
+
+enum class Delivery : uint32_t { Post = 1, Notify = 2, Send = 3 };
+
+// The process a handle belongs to (0 for null and HWND_BROADCAST).
+uint32_t ProcessOfHandle(HWND hwnd);
+uint32_t CurrentProcessId();
+
+// Delivery in this process only; HWND_BROADCAST reaches this process's
+// windows. False when the target does not exist; `result` receives the
+// window procedure's answer for Send.
+bool DeliverLocal(Delivery kind, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+// Delivery to a window of another process (InterProcess.cpp). WM_COPYDATA
+// is sent only (its record is copied across); registered messages cross
+// as plain numbers; nothing else crosses.
+bool DeliverRemote(Delivery kind, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// Delivers to every window of every other listening process of the user.
+void BroadcastRemote(Delivery kind, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A reply that another thread (or process) completes, waited for on the
+// creating thread, which meanwhile handles the messages sent to it.
+struct Reply;
+class ReplyWaiter {
+public:
+    ReplyWaiter();
+    ~ReplyWaiter();
+    ReplyWaiter(const ReplyWaiter&) = delete;
+    ReplyWaiter& operator=(const ReplyWaiter&) = delete;
+    // From any thread, once.
+    void Complete(LRESULT result);
+    // On the creating thread.
+    LRESULT Wait();
+
+private:
+    std::shared_ptr<Reply> m_reply;
+};
+
+}  // namespace platform::win::detail
