@@ -292,7 +292,7 @@ public:
     void OnMessage(const char* data, uint32_t length) override { m_engine.DeliverData(m_connection, data, length); }
 
     uint32_t TakeUnread() override {
-        std::lock_guard<platform::RecursiveMutex> guard(m_engine.m_engineLock);
+        platform::RecursiveLock guard(m_engine.m_engineLock);
         const uint32_t unread = m_connection->m_unreadRaw;
         m_connection->m_unreadRaw = 0;
         return unread;
@@ -1361,7 +1361,7 @@ bool CTavAsyncSocket::SetConnectionType(HCONNECTION handle, uint32_t type, EErro
 
 void CTavAsyncSocket::KeepUnreadBytes(HCONNECTION handle, uint32_t count) {
     if (handle == nullptr) return;
-    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    platform::RecursiveLock engine(m_engineLock);
     if (IsValid(handle)) handle->m_unreadRaw = count;
 }
 
