@@ -1,3 +1,27 @@
+# Definitions every test binary is compiled with.
+function(talmo_test_definitions target)
+  target_compile_definitions(${target} PRIVATE
+    TALMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TALMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+endfunction()
+
+# talmo_test_pch()
+#   With TALMO_PCH, gtest and gmock are precompiled once (in the target
+#   talmo_test_pch) and every test binary reuses that header.
+function(talmo_test_pch)
+  if(NOT TALMO_PCH OR TARGET talmo_test_pch)
+    return()
+  endif()
+  set(src ${PROJECT_BINARY_DIR}/generated/talmo_test_pch.cpp)
+  if(NOT EXISTS ${src})
+    file(WRITE ${src} "// The test framework's precompiled header is built with this file.\n")
+  endif()
+  add_library(talmo_test_pch STATIC ${src})
+  target_link_libraries(talmo_test_pch PRIVATE GTest::gtest GTest::gmock)
+  talmo_test_definitions(talmo_test_pch)
+  target_precompile_headers(talmo_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  target_compile_options(talmo_test_pch PRIVATE ${TALMO_TEST_COMPILE_OPTIONS})
+endfunction()
+
 # talmo_module(<folder> [DEPS <targets>...])
 #   One library target per source folder, named talmo_<folder with / as _>.
 #   Sources are every .cpp under the folder (subfolders included, except
@@ -15,6 +39,7 @@ function(talmo_module folder)
   endforeach()
   if(sources)
     add_library(${target} STATIC ${sources})
+    target_compile_options(${target} PRIVATE ${TALMO_FUZZ_COVERAGE})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${target} PUBLIC ${M_DEPS} Threads::Threads)
   else()
@@ -33,8 +58,11 @@ function(talmo_module folder)
     if(tests)
       add_executable(${target}_tests ${tests})
       target_link_libraries(${target}_tests PRIVATE ${target} ${M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-      target_compile_definitions(${target}_tests PRIVATE
-        TALMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TALMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+      talmo_test_definitions(${target}_tests)
+      target_compile_options(${target}_tests PRIVATE ${TALMO_TEST_COMPILE_OPTIONS})
+      if(TARGET talmo_test_pch)
+        target_precompile_headers(${target}_tests REUSE_FROM talmo_test_pch)
+      endif()
       # Each test binary runs as a few ctest shards (gtest's own sharding),
       # not one process per test: starting a sanitized process costs more
       # than most tests. Labelled with the folder; ctest -L takes a regular

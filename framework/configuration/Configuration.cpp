@@ -67,7 +67,8 @@ bool CConfiguration::Init() {
     return true;
 }
 
-bool CConfiguration::WaitForLoad() {
+// Gives up the framework lock for the wait only when the caller holds it.
+NO_THREAD_SAFETY_ANALYSIS bool CConfiguration::WaitForLoad() {
     platform::RecursiveMutex* framework = Synchronization::CSynchronization::GetFrameworkMutex();
     const bool held = framework->IsHeldByCurrentThread();
     if (held) framework->Unlock();

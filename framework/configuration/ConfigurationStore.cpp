@@ -196,15 +196,10 @@ void CConfigurationStore::RemoveValue(std::string key, std::string valueName) {
 
 // --------------------------------------------------------------- requests
 
-int CConfigurationStore::Forwarded(int result, CStoreRequest* request) {
-    if (result != kStorePending) delete request;
-    return result;
-}
-
 int CConfigurationStore::Load(IConfigurationStore* owner, uintptr_t context) {
     if (m_physicalStore == nullptr) return 0;
-    auto* request = new CStoreRequest{context, owner};
-    return Forwarded(m_physicalStore->LoadConfiguration(this, request), request);
+    auto request = std::make_unique<CStoreRequest>(CStoreRequest{context, owner});
+    return m_physicalStore->LoadConfiguration(this, std::move(request));
 }
 
 int CConfigurationStore::WriteValue(std::string key, std::string valueName, const CConfigurationValue& value,
@@ -212,8 +207,8 @@ int CConfigurationStore::WriteValue(std::string key, std::string valueName, cons
     if (m_physicalStore == nullptr) return 0;
     LowerCaseInPlace(key);
     LowerCaseInPlace(valueName);
-    auto* request = new CStoreRequest{context, owner};
-    return Forwarded(m_physicalStore->WriteValue(key, valueName, value, this, request, last), request);
+    auto request = std::make_unique<CStoreRequest>(CStoreRequest{context, owner});
+    return m_physicalStore->WriteValue(key, valueName, value, this, std::move(request), last);
 }
 
 int CConfigurationStore::DeleteValue(std::string key, std::string valueName, IConfigurationStore* owner,
@@ -221,26 +216,25 @@ int CConfigurationStore::DeleteValue(std::string key, std::string valueName, ICo
     if (m_physicalStore == nullptr) return 0;
     LowerCaseInPlace(key);
     LowerCaseInPlace(valueName);
-    auto* request = new CStoreRequest{context, owner};
-    return Forwarded(m_physicalStore->DeleteValue(key, valueName, this, request, last), request);
+    auto request = std::make_unique<CStoreRequest>(CStoreRequest{context, owner});
+    return m_physicalStore->DeleteValue(key, valueName, this, std::move(request), last);
 }
 
 int CConfigurationStore::Commit(IConfigurationStore* owner, uintptr_t context) {
     if (m_physicalStore == nullptr) return 0;
-    auto* request = new CStoreRequest{context, owner};
-    return Forwarded(m_physicalStore->Commit(this, request), request);
+    auto request = std::make_unique<CStoreRequest>(CStoreRequest{context, owner});
+    return m_physicalStore->Commit(this, std::move(request));
 }
 
 int CConfigurationStore::Reconnect(IConfigurationStore* owner, uintptr_t context) {
     if (m_physicalStore == nullptr) return 0;
-    auto* request = new CStoreRequest{context, owner};
-    return Forwarded(m_physicalStore->Reconnect(this, request), request);
+    auto request = std::make_unique<CStoreRequest>(CStoreRequest{context, owner});
+    return m_physicalStore->Reconnect(this, std::move(request));
 }
 
-void CConfigurationStore::OnResult(CStoreRequest* request, bool success, const std::string& errorText, bool last) {
+void CConfigurationStore::OnResult(StoreRequestPtr request, bool success, const std::string& errorText, bool last) {
     if (request == nullptr) return;
     if (request->owner) request->owner->OnResult(request->context, success, errorText, last);
-    delete request;
 }
 
 }  // namespace Tav::Ng::Configuration

@@ -14,6 +14,7 @@
 // only one of them runs at a time.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "framework/configuration/ConfigurationBindings.h"
@@ -44,34 +45,35 @@ struct CStoreRequest {
     uintptr_t context = 0;
     IConfigurationStore* owner = nullptr;
 };
+using StoreRequestPtr = std::unique_ptr<CStoreRequest>;
 
 // The store as a physical store sees it.
 class IPhysicalStore {
 public:
-    // Completes a request that the physical store kept (and frees it).
-    virtual void OnResult(CStoreRequest* request, bool success, const std::string& errorText, bool last) = 0;
+    // Completes a request that the physical store kept.
+    virtual void OnResult(StoreRequestPtr request, bool success, const std::string& errorText, bool last) = 0;
 
 protected:
     ~IPhysicalStore() = default;
 };
 
-// Base of the physical stores. Each request returns kStorePending when the
-// store keeps it and completes it later through IPhysicalStore::OnResult
-// with the framework lock held; for any other result the request is freed
-// at once and no completion follows.
+// Base of the physical stores. Each call hands its request over: the store
+// returns kStorePending when it keeps the request and completes it later
+// through IPhysicalStore::OnResult with the framework lock held; for any
+// other result the request is dropped and no completion follows.
 class CPhysicalStore {
 public:
     virtual ~CPhysicalStore() = default;
     // Loads the whole tree into the store (CConfigurationStore::InsertLoaded).
-    virtual int LoadConfiguration(CConfigurationStore* store, CStoreRequest* request) = 0;
+    virtual int LoadConfiguration(CConfigurationStore* store, StoreRequestPtr request) = 0;
     virtual int WriteValue(const std::string& key, const std::string& valueName, const CConfigurationValue& value,
-                           CConfigurationStore* store, CStoreRequest* request, bool last) = 0;
+                           CConfigurationStore* store, StoreRequestPtr request, bool last) = 0;
     virtual int DeleteValue(const std::string& key, const std::string& valueName, CConfigurationStore* store,
-                            CStoreRequest* request, bool last) = 0;
-    virtual int Commit(CConfigurationStore* store, CStoreRequest* request) = 0;
-    virtual int Rollback(CConfigurationStore* store, CStoreRequest* request) = 0;
+                            StoreRequestPtr request, bool last) = 0;
+    virtual int Commit(CConfigurationStore* store, StoreRequestPtr request) = 0;
+    virtual int Rollback(CConfigurationStore* store, StoreRequestPtr request) = 0;
     // Re-establishes the store's connection after a failure.
-    virtual int Reconnect(CConfigurationStore*, CStoreRequest*) { return 0; }
+    virtual int Reconnect(CConfigurationStore*, StoreRequestPtr) { return 0; }
 };
 
 // The store of the kinds 3 and 4, a table of a database.
@@ -84,16 +86,16 @@ public:
 // The store of the kinds 0 and 1: keeps nothing, completes nothing.
 class CPhysicalStoreNone final : public CPhysicalStore {
 public:
-    int LoadConfiguration(CConfigurationStore*, CStoreRequest*) override { return 0; }
+    int LoadConfiguration(CConfigurationStore*, StoreRequestPtr) override { return 0; }
     int WriteValue(const std::string&, const std::string&, const CConfigurationValue&, CConfigurationStore*,
-                   CStoreRequest*, bool) override {
+                   StoreRequestPtr, bool) override {
         return 0;
     }
-    int DeleteValue(const std::string&, const std::string&, CConfigurationStore*, CStoreRequest*, bool) override {
+    int DeleteValue(const std::string&, const std::string&, CConfigurationStore*, StoreRequestPtr, bool) override {
         return 0;
     }
-    int Commit(CConfigurationStore*, CStoreRequest*) override { return 0; }
-    int Rollback(CConfigurationStore*, CStoreRequest*) override { return 0; }
+    int Commit(CConfigurationStore*, StoreRequestPtr) override { return 0; }
+    int Rollback(CConfigurationStore*, StoreRequestPtr) override { return 0; }
 };
 
 class CConfigurationStore final : public IPhysicalStore {
@@ -176,13 +178,12 @@ public:
     void SetRootBase();
 
     // IPhysicalStore
-    void OnResult(CStoreRequest* request, bool success, const std::string& errorText, bool last) override;
+    void OnResult(StoreRequestPtr request, bool success, const std::string& errorText, bool last) override;
 
 private:
     using Tree = std::map<CKeyPair, CConfigurationValue>;
 
     // Finishes a physical-store call: frees the request unless it is kept.
-    static int Forwarded(int result, CStoreRequest* request);
     bool ReportFound(std::string& subKey, std::string& absoluteKey, std::string& valueName, CConfigurationValue& value);
     // One step of the sub-key enumeration: 1 a complete key, 0 an
     // incomplete one, 2 nothing left.

@@ -37,6 +37,14 @@ CPushService::CPushService(CConfigurationStore& store) : m_store(store) {}
 
 CPushService::~CPushService() {
     // Subscriptions still present at exit go without DestroyElement calls.
+    for (auto& [pair, container] : m_subscriptions) {
+        for (auto& [context, subscriber] : container) {
+            for (auto& [elementKey, element] : subscriber->elements) {
+                (void)element.oldImage.release();
+                (void)element.newImage.release();
+            }
+        }
+    }
     m_link.Stop();
 }
 
@@ -154,8 +162,8 @@ void CPushService::RemoveSubscription(const CKeyPair& pair, void* context, bool 
     // register or unregister from here.
     if (removed->setListener) {
         for (auto& [elementKey, element] : removed->elements) {
-            removed->setListener->DestroyElement(context, elementKey, element.newImage);
-            removed->setListener->DestroyElement(context, elementKey, element.oldImage);
+            element.newImage.reset();
+            element.oldImage.reset();
         }
     }
 }
@@ -229,18 +237,19 @@ void CPushService::OfferToSet(CSubscriber& subscriber, void* context, const std:
     AddOnce(m_batchSetListeners[context], subscriber.setListener);
     auto element = subscriber.elements.find(elementKey);
     if (element == subscriber.elements.end()) {
-        CConfigurationBindings* newImage = subscriber.setListener->CreateElement(context, elementKey);
-        CConfigurationBindings* oldImage = subscriber.setListener->CreateElement(context, elementKey);
+        const CImageDeleter deleter{subscriber.setListener, context, elementKey};
+        ElementImage newImage(subscriber.setListener->CreateElement(context, elementKey), deleter);
+        ElementImage oldImage(subscriber.setListener->CreateElement(context, elementKey), deleter);
         if (newImage == nullptr || oldImage == nullptr) {
-            if (newImage) subscriber.setListener->DestroyElement(context, elementKey, newImage);
-            if (oldImage) subscriber.setListener->DestroyElement(context, elementKey, oldImage);
+            newImage.reset();
+            oldImage.reset();
             return;
         }
         newImage->Reset();
         oldImage->Reset();
         CElement created;
-        created.oldImage = oldImage;
-        created.newImage = newImage;
+        created.oldImage = std::move(oldImage);
+        created.newImage = std::move(newImage);
         element = subscriber.elements.emplace(elementKey, std::move(created)).first;
     }
     CElement& target = element->second;
@@ -316,11 +325,11 @@ void CPushService::EvaluateElements(CSubscriber* subscriber, void* context) {
         if (target.newImage->Finish(elementKey)) {
             const bool oldComplete = target.oldImage->Finish(elementKey);
             if (target.oldImage->Differs(*target.newImage)) {
-                listener->IPushServiceSetChange(context, elementKey, oldComplete ? target.oldImage : nullptr,
-                                                target.newImage);
+                listener->IPushServiceSetChange(context, elementKey, oldComplete ? target.oldImage.get() : nullptr,
+                                                target.newImage.get());
             }
         } else if (target.oldImage->Finish(elementKey)) {
-            listener->IPushServiceSetDelete(context, elementKey, target.oldImage);
+            listener->IPushServiceSetDelete(context, elementKey, target.oldImage.get());
         }
 
         if (m_closing != subscriber) return;

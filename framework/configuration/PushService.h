@@ -150,10 +150,21 @@ public:
     };
 
 private:
+    // An element image made by the set listener's CreateElement goes back
+    // through its DestroyElement.
+    struct CImageDeleter {
+        IPushServiceSet* listener;
+        void* context;
+        std::string elementKey;
+        void operator()(CConfigurationBindings* image) const {
+            listener->DestroyElement(context, elementKey, image);
+        }
+    };
+    using ElementImage = std::unique_ptr<CConfigurationBindings, CImageDeleter>;
     struct CElement {
         bool changed = false;
-        CConfigurationBindings* oldImage = nullptr;
-        CConfigurationBindings* newImage = nullptr;
+        ElementImage oldImage;
+        ElementImage newImage;
         // Value names changed in the running batch: the old image keeps the
         // state before the batch, so only their first change sets it.
         std::set<std::string> touched;

@@ -238,7 +238,7 @@ public:
     uint32_t GetType() override { return m_connection->m_type; }
 
     uint32_t OnZeroHeader() override {
-        std::lock_guard<platform::RecursiveMutex> guard(m_engine.m_engineLock);
+        platform::RecursiveLock guard(m_engine.m_engineLock);
         if (m_connection->m_type == ctAutoDetect) {
             m_connection->m_type = ctKeepAliveFramed;
             m_engine.StartKeepAliveTimer(m_connection);
@@ -248,7 +248,7 @@ public:
     }
 
     uint32_t OnLengthHeader() override {
-        std::lock_guard<platform::RecursiveMutex> guard(m_engine.m_engineLock);
+        platform::RecursiveLock guard(m_engine.m_engineLock);
         if (m_connection->m_type == ctAutoDetect) m_connection->m_type = ctLengthPrefixed;
         return m_connection->m_type;
     }
@@ -256,12 +256,12 @@ public:
     void OnControl(uint8_t code) override {
         switch (code) {
             case ctrlPing: {
-                std::lock_guard<platform::RecursiveMutex> guard(m_engine.m_engineLock);
+                platform::RecursiveLock guard(m_engine.m_engineLock);
                 m_engine.SendControlMessage(m_connection, ctrlPong);
                 break;
             }
             case ctrlPong: {
-                std::lock_guard<platform::RecursiveMutex> guard(m_engine.m_engineLock);
+                platform::RecursiveLock guard(m_engine.m_engineLock);
                 m_connection->m_keepAliveState = 2;
                 m_connection->m_lastPongTick = platform::GetTickCount();
                 break;
@@ -277,7 +277,7 @@ public:
     void OnMessage(const char* data, uint32_t length) override { m_engine.DeliverData(m_connection, data, length); }
 
     uint32_t TakeUnread() override {
-        std::lock_guard<platform::RecursiveMutex> guard(m_engine.m_engineLock);
+        platform::RecursiveLock guard(m_engine.m_engineLock);
         const uint32_t unread = m_connection->m_unreadRaw;
         m_connection->m_unreadRaw = 0;
         return unread;
@@ -285,7 +285,7 @@ public:
 
     void OnOversize(uint32_t) override {
         {
-            std::lock_guard<platform::RecursiveMutex> guard(m_engine.m_engineLock);
+            platform::RecursiveLock guard(m_engine.m_engineLock);
             if (m_connection->m_lastError == 0) m_connection->m_lastError = EMSGSIZE;
         }
         m_engine.EndConnection(m_connection, nullptr, nullptr);
@@ -368,7 +368,7 @@ private:
     }
 
     void Report(const Request& request, bool found, uint32_t address) {
-        std::lock_guard<platform::RecursiveMutex> guard(m_engine->m_engineLock);
+        platform::RecursiveLock guard(m_engine->m_engineLock);
         TConnection* connection = request.connection;
         if (!m_engine->IsValid(connection) || connection->m_serial != request.serial) {
             std::lock_guard<std::mutex> lock(m_lock);
@@ -502,7 +502,7 @@ bool CTavAsyncSocket::Shutdown() {
     // then free the connections, which takes their sockets off the table.
     int32_t remaining;
     {
-        std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+        platform::RecursiveLock engine(m_engineLock);
         std::lock_guard<std::mutex> sockets(m_socketTableLock);
         int key = 0;
         platform::net::Closable* socket = nullptr;
@@ -524,7 +524,7 @@ bool CTavAsyncSocket::Shutdown() {
     m_bShuttingDown = false;
 
     {
-        std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+        platform::RecursiveLock engine(m_engineLock);
         void* key = nullptr;
         TConnection* connection = nullptr;
         std::vector<TConnection*> records;
@@ -567,7 +567,7 @@ void CTavAsyncSocket::GetPoolStatistics(CMemDbsAllocator::CStatistics& statistic
 }
 
 int32_t CTavAsyncSocket::GetConnectionCount() {
-    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    platform::RecursiveLock engine(m_engineLock);
     return m_connectionTable.GetCount();
 }
 
@@ -743,7 +743,7 @@ void CTavAsyncSocket::DeliveryThread() {
     for (;;) {
         TEventRecord record;
         if (m_events.Get(record, platform::kInfinite) == Tav::CBlockingQueue<TEventRecord>::kDone) {
-            std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+            platform::RecursiveLock engine(m_engineLock);
             TConnection* connection = record.m_connection;
             if (IsValid(connection)) {
                 Deliver(record.m_event, connection, record.m_reason, record.m_error, record.m_code);
@@ -771,7 +771,7 @@ void CTavAsyncSocket::WorkerCompletion(TOperation* operation, int error, size_t 
             default:
                 break;
         }
-        std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+        platform::RecursiveLock engine(m_engineLock);
         switch (operation->m_kind) {
             case opAccept:
                 AcceptSignal(connection, operation);
@@ -794,7 +794,7 @@ void CTavAsyncSocket::WorkerCompletion(TOperation* operation, int error, size_t 
         }
         return;
     }
-    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    platform::RecursiveLock engine(m_engineLock);
     if (connection->m_kind == kindListener && operation->m_kind == opAccept)
         FailedAccept(connection, operation, error);
     else if (connection->m_kind == kindOutgoing && operation->m_kind == opConnect)
@@ -839,14 +839,15 @@ bool CTavAsyncSocket::Listen(uint16_t port, void* listenData, uint32_t listenDat
     listener->m_socketHandle = acceptor->GetNativeHandle();
     listener->m_acceptor = std::move(acceptor);
 
-    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    platform::RecursiveLock engine(m_engineLock);
     listener->m_serial = m_qwNextSerial++;
     m_connectionTable.Insert(listener, listener, CMemDbs<CMemDbsPtr, TConnection*>::kAtTail);
     if (!RegisterSocket(listener->m_socketHandle, listener->m_acceptor.get())) {
         // A descriptor still on the table from a socket that is closing.
         listener->m_socketHandle = -1;
     }
-    auto fail = [&](EError value, int32_t codeValue) {
+    // Runs under the engine lock taken above.
+    auto fail = [&](EError value, int32_t codeValue) NO_THREAD_SAFETY_ANALYSIS {
         FreeConnection(listener);
         return SetError(error, code, value, codeValue);
     };
@@ -965,7 +966,7 @@ void CTavAsyncSocket::FailedAccept(TConnection* listener, TOperation* operation,
 bool CTavAsyncSocket::StopListening(HCONNECTION handle, EError* error, int32_t* code) {
     if (handle == nullptr) return SetError(error, code, InvalidNullHandle, 0);
     if (!m_bInitialized) return SetError(error, code, NotInitialized, 0);
-    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    platform::RecursiveLock engine(m_engineLock);
     if (!IsValid(handle)) return SetError(error, code, InvalidHandle, 0);
     if (handle->m_closed) {
         CloseSocket(handle);
@@ -1026,7 +1027,7 @@ bool CTavAsyncSocket::Connect(const char* host, uint16_t port, void* connectionD
     connection->m_socketHandle = socket->GetNativeHandle();
     connection->m_socket = std::move(socket);
 
-    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    platform::RecursiveLock engine(m_engineLock);
     connection->m_serial = m_qwNextSerial++;
     m_connectionTable.Insert(connection, connection, CMemDbs<CMemDbsPtr, TConnection*>::kAtTail);
     uint32_t address = 0;
@@ -1043,7 +1044,7 @@ bool CTavAsyncSocket::Connect(const char* host, uint16_t port, void* connectionD
 bool CTavAsyncSocket::StartConnection(HCONNECTION handle, const char* dottedAddress, uint16_t port,
                                       const char* localAddress, EError* error, int32_t* code) {
     if (handle == nullptr) return SetError(error, code, InvalidNullHandle, 0);
-    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    platform::RecursiveLock engine(m_engineLock);
     if (!IsValid(handle)) return SetError(error, code, InvalidHandle, 0);
     uint32_t address = 0, local = 0;
     if (dottedAddress == nullptr || !platform::net::ParseDottedAddress(dottedAddress, address)) {
@@ -1120,7 +1121,7 @@ void CTavAsyncSocket::FailedConnect(TConnection* connection, TOperation* operati
 bool CTavAsyncSocket::Send(HCONNECTION handle, const void* data, uint32_t length, const uint32_t* sendReference,
                            EError* error, int32_t* code) {
     if (handle == nullptr) return SetError(error, code, InvalidNullHandle, 0);
-    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    platform::RecursiveLock engine(m_engineLock);
     if (!IsValid(handle)) return SetError(error, code, InvalidHandle, 0);
     const uint32_t type = handle->m_type;
     uint64_t frame;
@@ -1211,7 +1212,7 @@ bool CTavAsyncSocket::PostRead(TConnection* connection, TOperation* operation) {
 
 void CTavAsyncSocket::Read(TConnection* connection, TOperation* operation, size_t bytes) {
     if (bytes == 0) {
-        std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+        platform::RecursiveLock engine(m_engineLock);
         connection->m_closed = true;
         if (ReleaseOperation(operation) == 0) {
             StopKeepAliveTimer(connection);
@@ -1227,7 +1228,7 @@ void CTavAsyncSocket::Read(TConnection* connection, TOperation* operation, size_
     CReadSink sink(*this, connection);
     operation->m_receive.Consume(operation->m_buffer, bytes, sink);
 
-    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    platform::RecursiveLock engine(m_engineLock);
     if (PostRead(connection, operation)) return;
     CloseSocket(connection);
     if (connection->m_lastError == 0) connection->m_lastError = EBADF;
@@ -1250,7 +1251,7 @@ void CTavAsyncSocket::Read(TConnection* connection, TOperation* operation, size_
 bool CTavAsyncSocket::CloseConnection(HCONNECTION handle, EError* error, int32_t* code) {
     if (handle == nullptr) return SetError(error, code, InvalidNullHandle, 0);
     StopKeepAliveTimer(handle);
-    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    platform::RecursiveLock engine(m_engineLock);
     if (!IsValid(handle)) return SetError(error, code, InvalidHandle, 0);
     if (handle->m_outstanding > 0 && handle->m_disconnectPending)
         return SetError(error, code, CloseAlreadyInProgress, 0);
@@ -1293,7 +1294,7 @@ void CTavAsyncSocket::DisconnectSignal(TConnection* connection, TOperation* oper
 bool CTavAsyncSocket::EndConnection(HCONNECTION handle, EError* error, int32_t* code) {
     if (handle == nullptr) return SetError(error, code, InvalidNullHandle, 0);
     StopKeepAliveTimer(handle);
-    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    platform::RecursiveLock engine(m_engineLock);
     if (!IsValid(handle)) return SetError(error, code, InvalidHandle, 0);
     if (handle->m_closed) {
         CloseSocket(handle);
@@ -1329,7 +1330,7 @@ bool CTavAsyncSocket::SetConnectionType(HCONNECTION handle, uint32_t type, EErro
     if (type < ctKeepAliveFramed || type > ctLengthIncludesHeader)
         return SetError(error, code, UnknownConnectionType, static_cast<int32_t>(type));
     if (handle == nullptr) return SetError(error, code, InvalidNullHandle, 0);
-    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    platform::RecursiveLock engine(m_engineLock);
     if (!IsValid(handle)) return SetError(error, code, InvalidHandle, 0);
     const uint32_t previous = handle->m_type;
     if (previous != type) {
@@ -1345,13 +1346,13 @@ bool CTavAsyncSocket::SetConnectionType(HCONNECTION handle, uint32_t type, EErro
 
 void CTavAsyncSocket::KeepUnreadBytes(HCONNECTION handle, uint32_t count) {
     if (handle == nullptr) return;
-    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    platform::RecursiveLock engine(m_engineLock);
     if (IsValid(handle)) handle->m_unreadRaw = count;
 }
 
 bool CTavAsyncSocket::SetConnectionData(HCONNECTION handle, void* data, uint32_t length, EError* error, int32_t* code) {
     if (handle == nullptr) return SetError(error, code, InvalidNullHandle, 0);
-    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    platform::RecursiveLock engine(m_engineLock);
     if (!IsValid(handle)) return SetError(error, code, InvalidHandle, 0);
     if (data == nullptr) {
         if (handle->m_connectionDataLength > 0) std::free(handle->m_connectionData);
@@ -1371,7 +1372,7 @@ bool CTavAsyncSocket::SetConnectionData(HCONNECTION handle, void* data, uint32_t
 }
 
 void CTavAsyncSocket::SetConnectionTag(HCONNECTION handle, uint8_t tag) {
-    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    platform::RecursiveLock engine(m_engineLock);
     if (IsValid(handle)) handle->m_tag = tag;
 }
 
@@ -1380,7 +1381,7 @@ uint32_t CTavAsyncSocket::GetConnectionType(HCONNECTION handle) { return handle-
 bool CTavAsyncSocket::GetRemoteAddressText(HCONNECTION handle, char* buffer, size_t size, EError* error,
                                            int32_t* code) {
     if (handle == nullptr) return SetError(error, code, InvalidNullHandle, 0);
-    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    platform::RecursiveLock engine(m_engineLock);
     if (!IsValid(handle)) return SetError(error, code, InvalidHandle, 0);
     const size_t needed = std::strlen(handle->m_remoteAddressText) + 1;
     if (buffer == nullptr || size < needed) return SetError(error, code, BufferTooSmall, 0);
@@ -1402,7 +1403,7 @@ bool CTavAsyncSocket::GetRemoteAddressText(HCONNECTION handle, std::string& text
 
 bool CTavAsyncSocket::GetRemoteSockaddr(HCONNECTION handle, sockaddr_in& address, EError* error, int32_t* code) {
     if (handle == nullptr) return SetError(error, code, InvalidNullHandle, 0);
-    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    platform::RecursiveLock engine(m_engineLock);
     if (!IsValid(handle)) return SetError(error, code, InvalidHandle, 0);
     address = handle->m_remoteAddress;
     return SetError(error, code, NoError, 0);
@@ -1410,7 +1411,7 @@ bool CTavAsyncSocket::GetRemoteSockaddr(HCONNECTION handle, sockaddr_in& address
 
 bool CTavAsyncSocket::GetLocalSockaddr(HCONNECTION handle, sockaddr_in& address, EError* error, int32_t* code) {
     if (handle == nullptr) return SetError(error, code, InvalidNullHandle, 0);
-    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    platform::RecursiveLock engine(m_engineLock);
     if (!IsValid(handle)) return SetError(error, code, InvalidHandle, 0);
     int socketError = EBADF;
     if (handle->m_socket && handle->m_socket->GetLocalAddress(address, &socketError))
@@ -1457,7 +1458,7 @@ void CTavAsyncSocket::OnKeepAliveTimer() {
         if (!m_timers.GetExpiredTimer(id1, id2, id3, id4)) return;
     }
     auto* connection = reinterpret_cast<TConnection*>(static_cast<uintptr_t>(uint64_t{id2} << 32 | id1));
-    std::lock_guard<platform::RecursiveMutex> engine(m_engineLock);
+    platform::RecursiveLock engine(m_engineLock);
     if (!IsValid(connection) || !connection->m_socket || !connection->m_socket->IsConnected() ||
         connection->m_type != ctKeepAliveFramed)
         return;

@@ -283,31 +283,34 @@ private:
     bool RegisterSocket(int handle, platform::net::Closable* socket);
     void CloseSocket(TConnection* connection);
     // Frees a record that has nothing in flight; sets the handle to null.
-    void FreeConnection(TConnection*& connection);
-    bool IsValid(TConnection* connection);
+    void FreeConnection(TConnection*& connection) REQUIRES(m_engineLock);
+    bool IsValid(TConnection* connection) REQUIRES(m_engineLock);
     void DeleteRecord(TConnection* connection);
 
     // Delivery, with the engine lock held (released around the callback).
-    void Deliver(uint32_t event, TConnection* connection, const char* reason, uint32_t error, int32_t code);
-    void DeliverSendBufferNotification(TConnection* connection, uint32_t bytes, uint32_t reference);
+    void Deliver(uint32_t event, TConnection* connection, const char* reason, uint32_t error, int32_t code)
+        REQUIRES(m_engineLock);
+    void DeliverSendBufferNotification(TConnection* connection, uint32_t bytes, uint32_t reference)
+        REQUIRES(m_engineLock);
+    // Data goes to the callback without the engine lock.
     void DeliverData(TConnection* connection, const void* data, uint32_t length);
     void QueueEvent(uint32_t event, TConnection* connection, const char* reason, uint32_t error, int32_t code);
     void DeliveryThread();
 
     // Completion handlers.
-    void AcceptSignal(TConnection* listener, TOperation* operation);
-    void FailedAccept(TConnection* listener, TOperation* operation, int error);
+    void AcceptSignal(TConnection* listener, TOperation* operation) REQUIRES(m_engineLock);
+    void FailedAccept(TConnection* listener, TOperation* operation, int error) REQUIRES(m_engineLock);
     bool PostAccept(TConnection* listener, int slot);
-    void ConnectSignal(TConnection* connection, TOperation* operation);
-    void FailedConnect(TConnection* connection, TOperation* operation, int error);
-    void WriteSignal(TConnection* connection, TOperation* operation, int error, size_t bytes);
-    void DisconnectSignal(TConnection* connection, TOperation* operation);
-    void OtherFailure(TConnection* connection, TOperation* operation, int error);
+    void ConnectSignal(TConnection* connection, TOperation* operation) REQUIRES(m_engineLock);
+    void FailedConnect(TConnection* connection, TOperation* operation, int error) REQUIRES(m_engineLock);
+    void WriteSignal(TConnection* connection, TOperation* operation, int error, size_t bytes) REQUIRES(m_engineLock);
+    void DisconnectSignal(TConnection* connection, TOperation* operation) REQUIRES(m_engineLock);
+    void OtherFailure(TConnection* connection, TOperation* operation, int error) REQUIRES(m_engineLock);
     void Read(TConnection* connection, TOperation* operation, size_t bytes);
     bool PostRead(TConnection* connection, TOperation* operation);
     // Frees the record on failure unless told not to.
     bool StartConnectionLocked(TConnection* connection, uint32_t address, uint16_t port, uint32_t localAddress,
-                               EError* error, int32_t* code, bool freeOnFailure = true);
+                               EError* error, int32_t* code, bool freeOnFailure = true) REQUIRES(m_engineLock);
 
     // Keep-alive.
     void StartKeepAliveTimer(TConnection* connection);
@@ -333,7 +336,8 @@ private:
     CMemDbsAllocator m_operationPool;
     platform::net::CompletionPort m_port;
     CMemDbs<CMemDbsInt, platform::net::Closable*> m_socketTable{CMemDbs<CMemDbsInt, platform::net::Closable*>::kUnique};
-    CMemDbs<CMemDbsPtr, TConnection*> m_connectionTable{CMemDbs<CMemDbsPtr, TConnection*>::kUnique};
+    CMemDbs<CMemDbsPtr, TConnection*> m_connectionTable GUARDED_BY(m_engineLock){
+        CMemDbs<CMemDbsPtr, TConnection*>::kUnique};
     std::mutex m_poolLock;
     std::mutex m_socketTableLock;
     std::mutex m_timerLock;

@@ -27,7 +27,7 @@ bool CMemDbsTimerQueue::Start(TimerCallback callback, uintptr_t userData, ICallb
     m_idTable.RemoveAll();
     m_dueTable.RemoveAll();
     {
-        std::lock_guard<platform::RecursiveMutex> guard(m_lock);
+        platform::RecursiveLock guard(m_lock);
         m_dwReferenceTick = platform::GetTickCount();
         m_qwClock = 0;
         m_bArmed = false;
@@ -44,7 +44,7 @@ bool CMemDbsTimerQueue::Start(TimerCallback callback, uintptr_t userData, ICallb
 void CMemDbsTimerQueue::Stop() {
     if (!m_bStarted) return;
     {
-        std::lock_guard<platform::RecursiveMutex> guard(m_lock);
+        platform::RecursiveLock guard(m_lock);
         m_bStop = true;
     }
     m_event.Set();
@@ -53,7 +53,7 @@ void CMemDbsTimerQueue::Stop() {
 }
 
 uint64_t CMemDbsTimerQueue::GetMilliseconds64() {
-    std::lock_guard<platform::RecursiveMutex> guard(m_lock);
+    platform::RecursiveLock guard(m_lock);
     const uint32_t tick = platform::GetTickCount();
     // The unsigned difference survives the wrap of the tick count; a tick
     // count that went backwards adds nothing.
@@ -65,7 +65,7 @@ uint64_t CMemDbsTimerQueue::GetMilliseconds64() {
 
 void CMemDbsTimerQueue::Arm(const CTimerData& entry) {
     {
-        std::lock_guard<platform::RecursiveMutex> guard(m_lock);
+        platform::RecursiveLock guard(m_lock);
         m_bArmed = true;
         m_qwArmedDue = entry.m_qwDue;
         m_pCurrentWake = entry.m_pWake ? entry.m_pWake : m_pDefaultWake;
@@ -75,7 +75,7 @@ void CMemDbsTimerQueue::Arm(const CTimerData& entry) {
 
 void CMemDbsTimerQueue::Disarm() {
     {
-        std::lock_guard<platform::RecursiveMutex> guard(m_lock);
+        platform::RecursiveLock guard(m_lock);
         m_bArmed = false;
     }
     m_event.Set();
@@ -225,7 +225,7 @@ bool CMemDbsTimerQueue::GetExpiredTimer(uint32_t& id1, uint32_t& id2, uint32_t& 
     }
     CTimerData first;
     const bool any = m_dueTable.GetFirst(key, first);
-    std::lock_guard<platform::RecursiveMutex> guard(m_lock);
+    platform::RecursiveLock guard(m_lock);
     if (any) {
         m_bArmed = true;
         m_qwArmedDue = first.m_qwDue;
@@ -259,7 +259,7 @@ void CMemDbsTimerQueue::Run() {
         if (m_event.Wait(timeout)) {
             bool stop;
             {
-                std::lock_guard<platform::RecursiveMutex> guard(m_lock);
+                platform::RecursiveLock guard(m_lock);
                 stop = m_bStop;
             }
             if (stop) return;
@@ -268,13 +268,13 @@ void CMemDbsTimerQueue::Run() {
         } else {
             ICallback* wake;
             {
-                std::lock_guard<platform::RecursiveMutex> guard(m_lock);
+                platform::RecursiveLock guard(m_lock);
                 wake = m_pCurrentWake;
             }
             if (wake) wake->OnTimerDue();
         }
 
-        std::lock_guard<platform::RecursiveMutex> guard(m_lock);
+        platform::RecursiveLock guard(m_lock);
         timeout = TimeoutFor(m_bArmed, m_qwArmedDue, m_bArmed ? GetMilliseconds64() : 0);
     }
 }

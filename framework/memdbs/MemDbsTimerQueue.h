@@ -128,9 +128,11 @@ private:
     uint32_t m_dwSequence = 0;
     CMemDbs<CMemDbsMW<3>, CTimerData> m_dueTable{CMemDbs<CMemDbsMW<3>, CTimerData>::kReplace};
     CMemDbs<CMemDbsMW<4>, CTimerData> m_idTable{CMemDbs<CMemDbsMW<4>, CTimerData>::kReplace};
+    // Guards the armed state between the callers and the worker (the
+    // tables are the caller's to guard).
     platform::RecursiveMutex m_lock;
-    bool m_bArmed = false;
-    uint64_t m_qwArmedDue = 0;
+    bool m_bArmed GUARDED_BY(m_lock) = false;
+    uint64_t m_qwArmedDue GUARDED_BY(m_lock) = 0;
     platform::Event m_event{platform::Event::Reset::Auto};
     bool m_bStop = false;
     platform::Thread m_worker;

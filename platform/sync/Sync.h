@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sync/ThreadAnnotations.h"
+
 namespace platform {
 
 // Wait without a time limit.
@@ -18,31 +20,68 @@ inline constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 // free when every Lock has been matched by an Unlock. Unlock gives up one
 // level only, so a thread that holds it twice keeps it across a wait that
 // releases it once.
-class RecursiveMutex {
+class CAPABILITY("mutex") RecursiveMutex {
 public:
     RecursiveMutex() = default;
     RecursiveMutex(const RecursiveMutex&) = delete;
     RecursiveMutex& operator=(const RecursiveMutex&) = delete;
 
-    void Lock();
-    bool TryLock();
+    void Lock() ACQUIRE();
+    bool TryLock() TRY_ACQUIRE(true);
     // Takes the mutex within `timeoutMs`; false when that time passed.
-    bool TryLockFor(uint32_t timeoutMs);
-    void Unlock();
+    bool TryLockFor(uint32_t timeoutMs) TRY_ACQUIRE(true);
+    void Unlock() RELEASE();
 
     bool IsHeldByCurrentThread() const;
     // Levels held by the calling thread (0 when another thread or nobody holds it).
     unsigned Depth() const;
 
     // BasicLockable, for std::lock_guard and std::unique_lock.
-    void lock() { Lock(); }
-    void unlock() { Unlock(); }
-    bool try_lock() { return TryLock(); }
+    void lock() ACQUIRE() { Lock(); }
+    void unlock() RELEASE() { Unlock(); }
+    bool try_lock() TRY_ACQUIRE(true) { return TryLock(); }
 
 private:
     std::recursive_timed_mutex m_mutex;
     std::atomic<std::thread::id> m_owner{};
     unsigned m_depth = 0;
+};
+
+// Scoped guard of a RecursiveMutex (std::lock_guard, with the annotations
+// that let clang check what the mutex guards).
+class SCOPED_CAPABILITY RecursiveLock {
+public:
+    explicit RecursiveLock(RecursiveMutex& mutex) ACQUIRE(mutex) : m_mutex(mutex) { m_mutex.Lock(); }
+    ~RecursiveLock() RELEASE() { m_mutex.Unlock(); }
+    RecursiveLock(const RecursiveLock&) = delete;
+    RecursiveLock& operator=(const RecursiveLock&) = delete;
+
+private:
+    RecursiveMutex& m_mutex;
+};
+
+// A plain mutex: std::mutex with the annotations that let clang check what
+// it guards.
+class CAPABILITY("mutex") Mutex {
+public:
+    void lock() ACQUIRE() { m_mutex.lock(); }
+    void unlock() RELEASE() { m_mutex.unlock(); }
+    bool try_lock() TRY_ACQUIRE(true) { return m_mutex.try_lock(); }
+
+private:
+    std::mutex m_mutex;
+};
+
+// Scoped guard of a Mutex.
+class SCOPED_CAPABILITY MutexLock {
+public:
+    explicit MutexLock(Mutex& mutex) ACQUIRE(mutex) : m_mutex(mutex) { m_mutex.lock(); }
+    ~MutexLock() RELEASE() { m_mutex.unlock(); }
+    MutexLock(const MutexLock&) = delete;
+    MutexLock& operator=(const MutexLock&) = delete;
+
+private:
+    Mutex& m_mutex;
 };
 
 // The class library's critical section is recursive too.

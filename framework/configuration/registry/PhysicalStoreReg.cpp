@@ -23,12 +23,10 @@ CPhysicalStoreReg::~CPhysicalStoreReg() {
     Stop();
     WaitForThread(m_workerEnded);
     WaitForThread(m_loadEnded);
-    // Requests that never completed.
-    for (CJob& job : m_jobs) delete job.request;
-    delete m_loadRequest;
 }
 
-void CPhysicalStoreReg::WaitForThread(platform::Event& ended) {
+// Gives up the framework lock for the wait only when the caller holds it.
+NO_THREAD_SAFETY_ANALYSIS void CPhysicalStoreReg::WaitForThread(platform::Event& ended) {
     platform::RecursiveMutex* framework = Synchronization::CSynchronization::GetFrameworkMutex();
     const bool held = framework->IsHeldByCurrentThread();
     if (held) framework->Unlock();
@@ -44,12 +42,12 @@ std::string CPhysicalStoreReg::RegistryPath(const std::string& key) {
 
 // ----------------------------------------------------------------------- load
 
-int CPhysicalStoreReg::LoadConfiguration(CConfigurationStore* store, CStoreRequest* request) {
+int CPhysicalStoreReg::LoadConfiguration(CConfigurationStore* store, StoreRequestPtr request) {
     if (m_loading.exchange(true)) return 0;
     {
         CFrameworkLock lock;
         m_owner = store;
-        m_loadRequest = request;
+        m_loadRequest = std::move(request);
     }
     m_loadStore = store;
     m_loadEnded.Reset();
@@ -76,12 +74,9 @@ void CPhysicalStoreReg::Load() {
     }
     {
         CFrameworkLock lock;
-        CStoreRequest* request = m_loadRequest;
-        m_loadRequest = nullptr;
+        StoreRequestPtr request = std::move(m_loadRequest);
         if (m_owner) {
-            m_owner->OnResult(request, loaded, text, true);
-        } else {
-            delete request;
+            m_owner->OnResult(std::move(request), loaded, text, true);
         }
     }
     m_loadEnded.Set();
@@ -154,7 +149,7 @@ bool CPhysicalStoreReg::LoadKey(const std::string& relativePath) {
 
 int CPhysicalStoreReg::Queue(CJob job) {
     {
-        std::lock_guard<platform::CriticalSection> guard(m_queueLock);
+        platform::RecursiveLock guard(m_queueLock);
         m_jobs.push_back(std::move(job));
     }
     m_workEvent.Set();
@@ -162,26 +157,26 @@ int CPhysicalStoreReg::Queue(CJob job) {
 }
 
 int CPhysicalStoreReg::WriteValue(const std::string& key, const std::string& valueName,
-                                  const CConfigurationValue& value, CConfigurationStore* store, CStoreRequest* request,
+                                  const CConfigurationValue& value, CConfigurationStore* store, StoreRequestPtr request,
                                   bool last) {
     CJob job;
-    job.key = LowerCase(key);
-    job.valueName = LowerCase(valueName);
-    job.value = value;
-    job.request = request;
-    job.store = store;
+    job.task.key = LowerCase(key);
+    job.task.valueName = LowerCase(valueName);
+    job.task.value = value;
+    job.request = std::move(request);
+    job.task.store = store;
     job.last = last;
     return Queue(std::move(job));
 }
 
 int CPhysicalStoreReg::DeleteValue(const std::string& key, const std::string& valueName, CConfigurationStore* store,
-                                   CStoreRequest* request, bool last) {
+                                   StoreRequestPtr request, bool last) {
     CJob job;
-    job.isDelete = true;
-    job.key = LowerCase(key);
-    job.valueName = LowerCase(valueName);
-    job.request = request;
-    job.store = store;
+    job.task.isDelete = true;
+    job.task.key = LowerCase(key);
+    job.task.valueName = LowerCase(valueName);
+    job.request = std::move(request);
+    job.task.store = store;
     job.last = last;
     return Queue(std::move(job));
 }
@@ -189,7 +184,7 @@ int CPhysicalStoreReg::DeleteValue(const std::string& key, const std::string& va
 bool CPhysicalStoreReg::StartWorker() {
     if (m_workerRunning.exchange(true)) return true;
     {
-        std::lock_guard<platform::CriticalSection> guard(m_queueLock);
+        platform::RecursiveLock guard(m_queueLock);
         m_stopped = false;
     }
     m_stopEvent.Reset();
@@ -214,7 +209,7 @@ void CPhysicalStoreReg::Worker() {
         platform::Event* events[2] = {&m_stopEvent, &m_workEvent};
         if (platform::WaitAny(events, 2, platform::kInfinite) != 1) break;
         {
-            std::lock_guard<platform::CriticalSection> guard(m_queueLock);
+            platform::RecursiveLock guard(m_queueLock);
             if (m_mode == EMode::retrying) continue;  // the retry timer has the queue
         }
         if (ProcessJobs() == EResult::failed) EnterRetryMode();
@@ -225,7 +220,7 @@ void CPhysicalStoreReg::Worker() {
 
 void CPhysicalStoreReg::EnterRetryMode() {
     {
-        std::lock_guard<platform::CriticalSection> guard(m_queueLock);
+        platform::RecursiveLock guard(m_queueLock);
         m_mode = EMode::retrying;
     }
     StartRetryTimer();
@@ -235,7 +230,7 @@ void CPhysicalStoreReg::StartRetryTimer() {
     ITimerService* timers = Timers();
     bool armed = false;
     {
-        std::lock_guard<platform::CriticalSection> guard(m_queueLock);
+        platform::RecursiveLock guard(m_queueLock);
         if (m_stopped) return;
         m_timerArmed = true;
     }
@@ -243,7 +238,7 @@ void CPhysicalStoreReg::StartRetryTimer() {
     if (!armed) {
         // Without a timer the next job queued tries again.
         LogFormat("CPhysicalStoreReg::StartRetryTimer - no retry timer, the next write retries");
-        std::lock_guard<platform::CriticalSection> guard(m_queueLock);
+        platform::RecursiveLock guard(m_queueLock);
         m_timerArmed = false;
         m_mode = EMode::normal;
     }
@@ -257,33 +252,35 @@ CPhysicalStoreReg::EResult CPhysicalStoreReg::ProcessJobs() {
 }
 
 CPhysicalStoreReg::EResult CPhysicalStoreReg::ProcessOne() {
-    CJob job;
+    CJobTask task;
     {
-        std::lock_guard<platform::CriticalSection> guard(m_queueLock);
+        platform::RecursiveLock guard(m_queueLock);
         if (m_jobs.empty()) {
             // Checked together with the queue, so that a job queued now
             // wakes a worker that takes it.
             m_mode = EMode::normal;
             return EResult::empty;
         }
-        job = m_jobs.front();
+        task = m_jobs.front().task;
     }
-    const EOutcome outcome = Perform(job);
+    const EOutcome outcome = Perform(task);
     if (outcome == EOutcome::retry) return EResult::failed;
+    CJob job;
     {
-        std::lock_guard<platform::CriticalSection> guard(m_queueLock);
+        platform::RecursiveLock guard(m_queueLock);
+        job = std::move(m_jobs.front());
         m_jobs.pop_front();
     }
     CFrameworkLock lock;
     if (outcome == EOutcome::success) {
-        job.store->OnResult(job.request, true, std::string(), job.last);
+        job.task.store->OnResult(std::move(job.request), true, std::string(), job.last);
     } else {
-        job.store->OnResult(job.request, false, m_access.GetLastErrorText(), job.last);
+        job.task.store->OnResult(std::move(job.request), false, m_access.GetLastErrorText(), job.last);
     }
     return EResult::done;
 }
 
-CPhysicalStoreReg::EOutcome CPhysicalStoreReg::Perform(const CJob& job) {
+CPhysicalStoreReg::EOutcome CPhysicalStoreReg::Perform(const CJobTask& job) {
     const auto failure = [](reg::Error error) {
         // A name the registry refuses stays refused.
         return error == reg::Error::InvalidArgument ? EOutcome::refused : EOutcome::retry;
@@ -348,7 +345,7 @@ void CPhysicalStoreReg::OnTimer(uintptr_t) {
     CFrameworkLock lock;
     uint32_t count;
     {
-        std::lock_guard<platform::CriticalSection> guard(m_queueLock);
+        platform::RecursiveLock guard(m_queueLock);
         if (m_stopped || !m_timerArmed) return;
         m_timerArmed = false;
         count = ++m_retryCount;
@@ -362,7 +359,7 @@ void CPhysicalStoreReg::OnTimer(uintptr_t) {
     EResult result = ProcessOne();
     if (result == EResult::done) {
         {
-            std::lock_guard<platform::CriticalSection> guard(m_queueLock);
+            platform::RecursiveLock guard(m_queueLock);
             m_retryCount = 0;
         }
         PostStatus(kAlarmStatusNumber, 1, std::string());
@@ -375,7 +372,7 @@ void CPhysicalStoreReg::OnTimer(uintptr_t) {
 void CPhysicalStoreReg::Stop() {
     bool armed;
     {
-        std::lock_guard<platform::CriticalSection> guard(m_queueLock);
+        platform::RecursiveLock guard(m_queueLock);
         m_stopped = true;
         armed = m_timerArmed;
         m_timerArmed = false;
@@ -389,17 +386,17 @@ void CPhysicalStoreReg::Stop() {
 }
 
 bool CPhysicalStoreReg::IsRetrying() const {
-    std::lock_guard<platform::CriticalSection> guard(m_queueLock);
+    platform::RecursiveLock guard(m_queueLock);
     return m_mode == EMode::retrying;
 }
 
 uint32_t CPhysicalStoreReg::GetRetryCount() const {
-    std::lock_guard<platform::CriticalSection> guard(m_queueLock);
+    platform::RecursiveLock guard(m_queueLock);
     return m_retryCount;
 }
 
 size_t CPhysicalStoreReg::GetQueuedJobCount() const {
-    std::lock_guard<platform::CriticalSection> guard(m_queueLock);
+    platform::RecursiveLock guard(m_queueLock);
     return m_jobs.size();
 }
 

@@ -27,6 +27,7 @@
 #include "framework/configuration/ConfigurationStore.h"
 #include "framework/configuration/Framework.h"
 #include "framework/configuration/registry/RegistryAccess.h"
+#include "framework/core/sync/Synchronization.h"
 #include "platform/sync/Sync.h"
 
 namespace Tav::Ng::Configuration {
@@ -47,15 +48,15 @@ public:
 
     // 0 when a load has been started before; otherwise loads on a pool
     // thread and answers kStorePending (1 when no thread could be started).
-    int LoadConfiguration(CConfigurationStore* store, CStoreRequest* request) override;
+    int LoadConfiguration(CConfigurationStore* store, StoreRequestPtr request) override;
     // Queue a job; kStorePending.
     int WriteValue(const std::string& key, const std::string& valueName, const CConfigurationValue& value,
-                   CConfigurationStore* store, CStoreRequest* request, bool last) override;
+                   CConfigurationStore* store, StoreRequestPtr request, bool last) override;
     int DeleteValue(const std::string& key, const std::string& valueName, CConfigurationStore* store,
-                    CStoreRequest* request, bool last) override;
+                    StoreRequestPtr request, bool last) override;
     // Nothing to do: 0.
-    int Commit(CConfigurationStore*, CStoreRequest*) override { return 0; }
-    int Rollback(CConfigurationStore*, CStoreRequest*) override { return 0; }
+    int Commit(CConfigurationStore*, StoreRequestPtr) override { return 0; }
+    int Rollback(CConfigurationStore*, StoreRequestPtr) override { return 0; }
 
     // Starts the job worker on a pool thread; false when it cannot run.
     bool StartWorker();
@@ -78,13 +79,17 @@ private:
     enum class EResult { empty, done, failed };
     enum class EOutcome { success, retry, refused };
 
-    struct CJob {
+    // What a job does to the registry.
+    struct CJobTask {
         bool isDelete = false;
         std::string key;
         std::string valueName;
         CConfigurationValue value;
-        CStoreRequest* request = nullptr;
         CConfigurationStore* store = nullptr;
+    };
+    struct CJob {
+        CJobTask task;
+        StoreRequestPtr request;
         bool last = false;
     };
 
@@ -97,7 +102,7 @@ private:
     int Queue(CJob job);
     EResult ProcessOne();
     EResult ProcessJobs();
-    EOutcome Perform(const CJob& job);
+    EOutcome Perform(const CJobTask& job);
     void Prune(std::string path);
     void EnterRetryMode();
     void StartRetryTimer();
@@ -107,20 +112,18 @@ private:
 
     CRegistryAccess& m_access;
 
-    // Guarded by m_queueLock.
     mutable platform::CriticalSection m_queueLock;
-    std::deque<CJob> m_jobs;
-    EMode m_mode = EMode::normal;
-    uint32_t m_retryCount = 0;
-    bool m_timerArmed = false;
-    bool m_stopped = false;
+    std::deque<CJob> m_jobs GUARDED_BY(m_queueLock);
+    EMode m_mode GUARDED_BY(m_queueLock) = EMode::normal;
+    uint32_t m_retryCount GUARDED_BY(m_queueLock) = 0;
+    bool m_timerArmed GUARDED_BY(m_queueLock) = false;
+    bool m_stopped GUARDED_BY(m_queueLock) = false;
 
     platform::Event m_workEvent{platform::Event::Reset::Auto};
     platform::Event m_stopEvent{platform::Event::Reset::Auto};
 
-    // Guarded by the framework lock.
-    CConfigurationStore* m_owner = nullptr;
-    CStoreRequest* m_loadRequest = nullptr;
+    CConfigurationStore* m_owner GUARDED_BY(TAV_FRAMEWORK_MUTEX) = nullptr;
+    StoreRequestPtr m_loadRequest GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     // Set before the load thread starts.
     CConfigurationStore* m_loadStore = nullptr;
     std::atomic<bool> m_loading{false};

@@ -17,9 +17,10 @@ namespace Tav::Ng::Dns {
 
 namespace {
 
+// A lock object: taken in one call and released in another.
 class CFrameworkLockObject final : public ILockObject {
 public:
-    bool Lock(uint32_t timeoutMs) override {
+    bool Lock(uint32_t timeoutMs) override NO_THREAD_SAFETY_ANALYSIS {
         platform::RecursiveMutex* mutex = Synchronization::CSynchronization::GetFrameworkMutex();
         if (timeoutMs == platform::kInfinite) {
             mutex->Lock();
@@ -27,7 +28,9 @@ public:
         }
         return mutex->TryLockFor(timeoutMs);
     }
-    void Unlock() override { Synchronization::CSynchronization::GetFrameworkMutex()->Unlock(); }
+    void Unlock() override NO_THREAD_SAFETY_ANALYSIS {
+        Synchronization::CSynchronization::GetFrameworkMutex()->Unlock();
+    }
 };
 
 using platform::text::Format;
@@ -92,13 +95,14 @@ void CDnsQueryCore::Stop() {
     m_started = false;
 }
 
-bool CDnsQueryCore::LockQueue() {
+// Which lock guards the queue depends on the variant.
+NO_THREAD_SAFETY_ANALYSIS bool CDnsQueryCore::LockQueue() {
     if (m_variant == varFramework) return m_lock->Lock(platform::kInfinite);
     m_queueSection.Lock();
     return true;
 }
 
-void CDnsQueryCore::UnlockQueue() {
+NO_THREAD_SAFETY_ANALYSIS void CDnsQueryCore::UnlockQueue() {
     if (m_variant == varFramework)
         m_lock->Unlock();
     else
@@ -134,7 +138,8 @@ size_t CDnsQueryCore::GetQueuedCount() {
     return count;
 }
 
-void CDnsQueryCore::Run() {
+// Takes the queue's lock by variant (see LockQueue).
+NO_THREAD_SAFETY_ANALYSIS void CDnsQueryCore::Run() {
     platform::SetCurrentThreadName("DnsQuery");
     platform::Event* events[2] = {&m_stopEvent, &m_queueEvent};
     for (;;) {

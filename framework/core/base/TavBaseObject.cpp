@@ -110,7 +110,7 @@ char* CopyLine(const std::string& text) {
 using platform::text::AppendFormat;
 
 void SetFile(int kind, const char* name) {
-    std::lock_guard<platform::CriticalSection> guard(SettingsLock());
+    platform::RecursiveLock guard(SettingsLock());
     g_switches.toFile[kind] = true;
     std::string file =
         name != nullptr ? std::string(name) : Tav::Ng::Storage::GetProgramName() + (kind == kLog ? ".log" : ".trc");
@@ -130,12 +130,12 @@ void SetFile(int kind, const char* name) {
 }
 
 std::string GetFile(int kind) {
-    std::lock_guard<platform::CriticalSection> guard(SettingsLock());
+    platform::RecursiveLock guard(SettingsLock());
     return g_hasPath[kind] ? g_paths[kind] : std::string();
 }
 
 bool GetFile(int kind, char* buffer, size_t length) {
-    std::lock_guard<platform::CriticalSection> guard(SettingsLock());
+    platform::RecursiveLock guard(SettingsLock());
     if (!g_hasPath[kind] || buffer == nullptr || g_paths[kind].size() + 1 > length) return false;
     std::memcpy(buffer, g_paths[kind].c_str(), g_paths[kind].size() + 1);
     return true;
@@ -149,10 +149,11 @@ class CTavBase::CConstructorAndDestructorProtector {
 public:
     CConstructorAndDestructorProtector() { s_alive.store(true); }
     ~CConstructorAndDestructorProtector() { s_alive.store(false); }
-    void Lock() {
+    // Taken only while the protector lives, so clang cannot pair them.
+    void Lock() NO_THREAD_SAFETY_ANALYSIS {
         if (s_alive.load()) m_section.Lock();
     }
-    void Unlock() {
+    void Unlock() NO_THREAD_SAFETY_ANALYSIS {
         if (s_alive.load()) m_section.Unlock();
     }
 
@@ -187,7 +188,7 @@ void CTavBase::CommonInit(const char* name, CTavBase* parent) {
         bool ok = true;
         for (int kind = 0; kind < 2; ++kind) ok = workers->queues[kind].Init(kQueueCapacity) && ok;
         {
-            std::lock_guard<platform::CriticalSection> guard(SettingsLock());
+            platform::RecursiveLock guard(SettingsLock());
             g_switches.Defaults();
             g_callbacks[kLog] = nullptr;
             g_callbacks[kTrace] = nullptr;
@@ -198,14 +199,14 @@ void CTavBase::CommonInit(const char* name, CTavBase* parent) {
             g_arguments[kind] = {workers, kind};
             workers->threads[kind] = StartThread(&CTavBase::WorkerThread, &g_arguments[kind], 0);
         }
-        std::lock_guard<platform::CriticalSection> guard(SettingsLock());
+        platform::RecursiveLock guard(SettingsLock());
         g_workers = workers;
     }
     Protector()->Unlock();
 
     SetName(name);
     m_traceEnabled.store(0);
-    std::lock_guard<platform::CriticalSection> tree(TreeLock());
+    platform::RecursiveLock tree(TreeLock());
     SetParentLocked(parent);
 }
 
@@ -213,21 +214,21 @@ CTavBase::~CTavBase() {
     {
         // The tree lock keeps the relations still; no two object locks are
         // ever held at once.
-        std::lock_guard<platform::CriticalSection> tree(TreeLock());
+        platform::RecursiveLock tree(TreeLock());
         std::map<CTavBase*, CTavBase*> children;
         CTavBase* parent;
         {
-            std::lock_guard<platform::CriticalSection> guard(m_lock);
+            platform::RecursiveLock guard(m_lock);
             children.swap(m_children);
             parent = m_parent;
             m_parent = nullptr;
         }
         for (auto& [child, unused] : children) {
-            std::lock_guard<platform::CriticalSection> childGuard(child->m_lock);
+            platform::RecursiveLock childGuard(child->m_lock);
             child->m_parent = nullptr;
         }
         if (parent != nullptr) {
-            std::lock_guard<platform::CriticalSection> parentGuard(parent->m_lock);
+            platform::RecursiveLock parentGuard(parent->m_lock);
             parent->m_children.erase(this);
         }
     }
@@ -236,7 +237,7 @@ CTavBase::~CTavBase() {
     if (--g_instances == 0) {
         CWorkers* workers;
         {
-            std::lock_guard<platform::CriticalSection> guard(SettingsLock());
+            platform::RecursiveLock guard(SettingsLock());
             workers = g_workers;
             g_workers = nullptr;
         }
@@ -248,7 +249,7 @@ CTavBase::~CTavBase() {
             for (ThreadHandle& thread : workers->threads) WaitForThread(&thread);
             delete workers;
         }
-        std::lock_guard<platform::CriticalSection> guard(SettingsLock());
+        platform::RecursiveLock guard(SettingsLock());
         g_paths[kLog].clear();
         g_paths[kTrace].clear();
         g_hasPath[kLog] = g_hasPath[kTrace] = false;
@@ -259,18 +260,18 @@ CTavBase::~CTavBase() {
 // ------------------------------------------------------------ names and tree
 
 void CTavBase::SetName(const char* name) {
-    std::lock_guard<platform::CriticalSection> guard(m_lock);
+    platform::RecursiveLock guard(m_lock);
     m_hasName = name != nullptr;
     m_name = name != nullptr ? name : "";
 }
 
 std::string CTavBase::GetName() const {
-    std::lock_guard<platform::CriticalSection> guard(m_lock);
+    platform::RecursiveLock guard(m_lock);
     return m_name;
 }
 
 bool CTavBase::HasName() const {
-    std::lock_guard<platform::CriticalSection> guard(m_lock);
+    platform::RecursiveLock guard(m_lock);
     return m_hasName;
 }
 
@@ -278,20 +279,20 @@ bool CTavBase::HasName() const {
 void CTavBase::SetParentLocked(CTavBase* parent) {
     CTavBase* old;
     {
-        std::lock_guard<platform::CriticalSection> guard(m_lock);
+        platform::RecursiveLock guard(m_lock);
         old = m_parent;
         if (parent == old || parent == this) return;
         m_parent = parent;
     }
     if (old != nullptr) {
         // Leave the old parent, so that it does not reach this object later.
-        std::lock_guard<platform::CriticalSection> oldGuard(old->m_lock);
+        platform::RecursiveLock oldGuard(old->m_lock);
         old->m_children.erase(this);
     }
     if (parent != nullptr) {
         int32_t trace;
         {
-            std::lock_guard<platform::CriticalSection> parentGuard(parent->m_lock);
+            platform::RecursiveLock parentGuard(parent->m_lock);
             parent->m_children[this] = this;
             trace = parent->m_traceEnabled.load();
         }
@@ -300,32 +301,32 @@ void CTavBase::SetParentLocked(CTavBase* parent) {
 }
 
 void CTavBase::SetParent(CTavBase* parent) {
-    std::lock_guard<platform::CriticalSection> tree(TreeLock());
+    platform::RecursiveLock tree(TreeLock());
     SetParentLocked(parent);
 }
 
 void CTavBase::SetNameAndParent(const char* name, CTavBase* parent) {
     SetName(name);
-    std::lock_guard<platform::CriticalSection> tree(TreeLock());
+    platform::RecursiveLock tree(TreeLock());
     SetParentLocked(parent);
 }
 
 CTavBase* CTavBase::GetParent() const {
-    std::lock_guard<platform::CriticalSection> guard(m_lock);
+    platform::RecursiveLock guard(m_lock);
     return m_parent;
 }
 
 size_t CTavBase::GetChildCount() const {
-    std::lock_guard<platform::CriticalSection> guard(m_lock);
+    platform::RecursiveLock guard(m_lock);
     return m_children.size();
 }
 
 void CTavBase::SetTraceEnabled(bool enable, bool toChildren, int childDepth, bool toParent, int parentDepth) {
-    std::lock_guard<platform::CriticalSection> tree(TreeLock());
+    platform::RecursiveLock tree(TreeLock());
     std::vector<CTavBase*> children;
     CTavBase* parent;
     {
-        std::lock_guard<platform::CriticalSection> guard(m_lock);
+        platform::RecursiveLock guard(m_lock);
         for (auto& [child, unused] : m_children) children.push_back(child);
         parent = m_parent;
     }
@@ -428,41 +429,41 @@ void CTavBase::StopLogging() {
 // ------------------------------------------------------------ locations
 
 void CTavBase::SetLogLocation1(bool on) {
-    std::lock_guard<platform::CriticalSection> guard(m_lock);
+    platform::RecursiveLock guard(m_lock);
     m_logLocation1 = on;
 }
 void CTavBase::SetLogLocation2(bool on) {
-    std::lock_guard<platform::CriticalSection> guard(m_lock);
+    platform::RecursiveLock guard(m_lock);
     m_logLocation2 = on;
 }
 void CTavBase::SetTraceLocation1(bool on) {
-    std::lock_guard<platform::CriticalSection> guard(m_lock);
+    platform::RecursiveLock guard(m_lock);
     m_traceLocation1 = on;
 }
 void CTavBase::SetTraceLocation2(bool on) {
-    std::lock_guard<platform::CriticalSection> guard(m_lock);
+    platform::RecursiveLock guard(m_lock);
     m_traceLocation2 = on;
 }
 void CTavBase::SetLocation1(bool on) {
-    std::lock_guard<platform::CriticalSection> guard(m_lock);
+    platform::RecursiveLock guard(m_lock);
     m_logLocation1 = m_traceLocation1 = on;
 }
 void CTavBase::SetLocation2(bool on) {
-    std::lock_guard<platform::CriticalSection> guard(m_lock);
+    platform::RecursiveLock guard(m_lock);
     m_logLocation2 = m_traceLocation2 = on;
 }
 void CTavBase::SetLocationLabel1(const char* label) {
-    std::lock_guard<platform::CriticalSection> guard(m_lock);
+    platform::RecursiveLock guard(m_lock);
     m_hasLabel1 = label != nullptr;
     m_label1 = label != nullptr ? label : "";
 }
 void CTavBase::SetLocationLabel2(const char* label) {
-    std::lock_guard<platform::CriticalSection> guard(m_lock);
+    platform::RecursiveLock guard(m_lock);
     m_hasLabel2 = label != nullptr;
     m_label2 = label != nullptr ? label : "";
 }
 void CTavBase::SetShowSeverity(bool on) {
-    std::lock_guard<platform::CriticalSection> guard(m_lock);
+    platform::RecursiveLock guard(m_lock);
     m_showSeverity = on;
 }
 
@@ -493,7 +494,7 @@ bool CTavBase::GetLogFile(char* buffer, size_t length) { return GetFile(kLog, bu
 bool CTavBase::GetTraceFile(char* buffer, size_t length) { return GetFile(kTrace, buffer, length); }
 
 void CTavBase::SetOutputCallbacks(OutputCallback log, OutputCallback trace) {
-    std::lock_guard<platform::CriticalSection> guard(SettingsLock());
+    platform::RecursiveLock guard(SettingsLock());
     g_callbacks[kLog] = log;
     g_callbacks[kTrace] = trace;
 }
@@ -510,7 +511,7 @@ void CTavBase::WriteTraceLine(const CTavBase* object, int number1, int number2, 
 
 void CTavBase::WriteLine(bool trace, const CTavBase* object, int number1, int number2, int severity, const char* text) {
     const int kind = trace ? kTrace : kLog;
-    std::lock_guard<platform::CriticalSection> settings(SettingsLock());
+    platform::RecursiveLock settings(SettingsLock());
     CWorkers* workers = g_workers;
     const bool toConsole = g_switches.toConsole[kind];
     const bool toFile = g_switches.toFile[kind] && workers != nullptr;
@@ -530,7 +531,7 @@ void CTavBase::WriteLine(bool trace, const CTavBase* object, int number1, int nu
     bool hasName = false, hasLabel1 = false, hasLabel2 = false, location1 = false, location2 = false;
     bool showSeverity = true;
     if (object != nullptr) {
-        std::lock_guard<platform::CriticalSection> guard(object->m_lock);
+        platform::RecursiveLock guard(object->m_lock);
         hasName = object->m_hasName;
         name = object->m_name;
         hasLabel1 = object->m_hasLabel1;
@@ -626,14 +627,14 @@ void CTavBase::WriteLine(bool trace, const CTavBase* object, int number1, int nu
 }
 
 uint32_t CTavBase::GetQueuedLineCount(bool trace) {
-    std::lock_guard<platform::CriticalSection> settings(SettingsLock());
+    platform::RecursiveLock settings(SettingsLock());
     return g_workers != nullptr ? g_workers->queues[trace ? kTrace : kLog].GetCount() : 0;
 }
 
 bool CTavBase::WaitForQueuedLines(uint32_t timeoutMs) {
     CWorkers* workers;
     {
-        std::lock_guard<platform::CriticalSection> settings(SettingsLock());
+        platform::RecursiveLock settings(SettingsLock());
         workers = g_workers;
     }
     if (workers == nullptr) return false;
@@ -678,7 +679,7 @@ unsigned CTavBase::WorkerThread(void* argument) {
         for (;;) {
             std::string path;
             {
-                std::lock_guard<platform::CriticalSection> settings(SettingsLock());
+                platform::RecursiveLock settings(SettingsLock());
                 path = g_paths[kind];
             }
             const int fd = path.empty() ? -1 : Tav::Ng::Storage::OpenForAppend(path);

@@ -406,7 +406,7 @@ std::string CEmergencyTrace::GetFilePath() const {
 
 void CEmergencyTrace::Write(const char* format, ...) {
     if (format == nullptr) return;
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     va_list args;
     va_start(args, format);
     const size_t length = FormatInto(m_buffer, format, args);

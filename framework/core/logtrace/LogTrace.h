@@ -22,6 +22,7 @@
 
 #include "framework/core/storage/ConfigurationAccess.h"
 #include "framework/core/storage/Storage.h"
+#include "platform/sync/Sync.h"
 
 namespace Tav::Ng::LogTrace {
 
@@ -226,8 +227,8 @@ public:
 
 private:
     CEmergencyTrace() = default;
-    std::mutex m_lock;
-    std::vector<char> m_buffer = std::vector<char>(1024);
+    platform::Mutex m_lock;
+    std::vector<char> m_buffer GUARDED_BY(m_lock) = std::vector<char>(1024);
 };
 
 // Formats `format` with `args` (which it leaves untouched, working on a copy)

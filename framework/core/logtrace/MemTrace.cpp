@@ -154,14 +154,14 @@ CMemoryTrace::~CMemoryTrace() { WaitForDumps(30000); }
 
 void CMemoryTrace::Add(const char* text, uint32_t length, bool useDynamicBufferOnly) {
     const int64_t now = Storage::GetWallClockSeconds();
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     m_current->Add(text, length, now, useDynamicBufferOnly);
 }
 
 void CMemoryTrace::Dump() {
     uint32_t capacity;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         capacity = m_capacity;
     }
     // The next array is made outside the lock: tracing threads go on meanwhile.
@@ -169,7 +169,7 @@ void CMemoryTrace::Dump() {
     std::unique_ptr<CTraceArray> dropped;
     bool start = false;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         if (m_queue.size() >= kMaxQueued)
             dropped = std::move(m_current);
         else
@@ -188,7 +188,7 @@ void CMemoryTrace::Dump() {
     if (start &&
         !Tav::Ng::CThreadPool::GetInstance().StartThread(&CMemoryTrace::DumpThread, this, "Trace dumpthread")) {
         // The arrays stay queued; the next Dump tries again.
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         m_dumpThreadRunning = false;
         m_dumpIdle.Set();
     }
@@ -197,17 +197,17 @@ void CMemoryTrace::Dump() {
 bool CMemoryTrace::WaitForDumps(uint32_t timeoutMs) { return m_dumpIdle.Wait(timeoutMs); }
 
 uint32_t CMemoryTrace::GetCurrentStored() {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     return m_current->GetStored();
 }
 
 size_t CMemoryTrace::GetQueuedArrays() {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     return m_queue.size();
 }
 
 void CMemoryTrace::SetCapacityForTests(uint32_t capacity) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     m_capacity = capacity;
 }
 
@@ -263,7 +263,7 @@ void CMemoryTrace::RunDumps() {
     for (;;) {
         std::unique_ptr<CTraceArray> array;
         {
-            std::lock_guard<std::mutex> guard(m_lock);
+            platform::MutexLock guard(m_lock);
             if (m_queue.empty()) {
                 m_dumpThreadRunning = false;
                 m_dumpIdle.Set();

@@ -147,11 +147,11 @@ private:
     static void DumpThread(void* context);
     void RunDumps();
 
-    std::mutex m_lock;
-    uint32_t m_capacity = CTraceArray::kCapacity;
-    std::unique_ptr<CTraceArray> m_current;
-    bool m_dumpThreadRunning = false;
-    std::deque<std::unique_ptr<CTraceArray>> m_queue;
+    platform::Mutex m_lock;
+    uint32_t m_capacity GUARDED_BY(m_lock) = CTraceArray::kCapacity;
+    std::unique_ptr<CTraceArray> m_current GUARDED_BY(m_lock);
+    bool m_dumpThreadRunning GUARDED_BY(m_lock) = false;
+    std::deque<std::unique_ptr<CTraceArray>> m_queue GUARDED_BY(m_lock);
     platform::Event m_dumpIdle{platform::Event::Reset::Manual, true};
 };
 

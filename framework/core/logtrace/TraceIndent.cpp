@@ -10,7 +10,7 @@ CTraceIndent& CTraceIndent::GetInstance() {
 }
 
 void CTraceIndent::Push(uint32_t levels) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     if (m_stack.empty()) CTrace::GetInstance().ResetLineCount();
     const uint32_t length = m_length.load(std::memory_order_relaxed);
     m_stack.push_back(length);
@@ -19,7 +19,7 @@ void CTraceIndent::Push(uint32_t levels) {
 
 void CTraceIndent::Pop() {
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::MutexLock guard(m_lock);
         if (m_stack.size() >= 2) {
             m_length.store(m_stack.back(), std::memory_order_relaxed);
             m_stack.pop_back();
@@ -34,7 +34,7 @@ void CTraceIndent::Pop() {
 }
 
 void CTraceIndent::Reset() {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::MutexLock guard(m_lock);
     m_stack.clear();
     m_length.store(0, std::memory_order_relaxed);
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sync/Sync.h"
+
 namespace Tav::Ng::LogTrace {
 
 class CTraceIndent {
@@ -35,9 +37,9 @@ public:
 private:
     CTraceIndent() = default;
 
-    mutable std::mutex m_lock;
+    mutable platform::Mutex m_lock;
     std::atomic<uint32_t> m_length{0};
-    std::vector<uint32_t> m_stack;
+    std::vector<uint32_t> m_stack GUARDED_BY(m_lock);
 };
 
 class CTraceIndentScope {

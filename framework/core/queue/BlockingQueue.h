@@ -85,7 +85,7 @@ public:
     // or memory runs out; the queue then stays uninitialised.
     bool Init(uint32_t capacity, bool noLocking = false) {
         if (m_initialised) {
-            Lock();
+            if (!Lock()) return false;
             m_aborted = false;
             Unlock();
             return true;
@@ -163,7 +163,7 @@ public:
     // are still handed out; only an empty aborted queue answers kAborted.
     unsigned Abort() {
         if (!m_initialised) return kNotInitialised;
-        Lock();
+        if (!Lock()) return kLockFailed;
         m_aborted = true;
         m_dataEvent.Set();
         Unlock();
@@ -180,7 +180,7 @@ public:
     // The number of queued items (pool and overflow list); 0 when not initialised.
     uint32_t GetCount() {
         if (!m_initialised) return 0;
-        Lock();
+        if (!Lock()) return 0;
         const uint32_t count = m_count;
         Unlock();
         return count;
@@ -189,7 +189,7 @@ public:
     // The number of queued items waiting in the overflow list.
     uint32_t GetOverflowCount() {
         if (!m_initialised) return 0;
-        Lock();
+        if (!Lock()) return 0;
         const uint32_t count = m_overflow.GetCount();
         Unlock();
         return count;
@@ -198,7 +198,7 @@ public:
     // True while the reader waits in Get for an item.
     bool IsReaderWaiting() {
         if (!m_initialised) return false;
-        Lock();
+        if (!Lock()) return false;
         const bool waiting = m_readerWaiting;
         Unlock();
         return waiting;
@@ -208,7 +208,7 @@ public:
     // initialised.
     void Clear() {
         if (!m_initialised) return;
-        Lock();
+        if (!Lock()) return;
         m_aborted = false;
         m_free.MakeEmpty();
         m_items.MakeEmpty();
@@ -219,12 +219,13 @@ public:
     }
 
     // Enter and leave the queue's critical section; with locking off both
-    // succeed without doing anything.
-    bool Lock() {
+    // succeed without doing anything (clang checks the callers as if they
+    // always locked).
+    bool Lock() TRY_ACQUIRE(true, m_section) NO_THREAD_SAFETY_ANALYSIS {
         if (m_locking) m_section.Lock();
         return true;
     }
-    bool Unlock() {
+    bool Unlock() RELEASE(m_section) NO_THREAD_SAFETY_ANALYSIS {
         if (m_locking) m_section.Unlock();
         return true;
     }
@@ -261,14 +262,14 @@ private:
 
     struct UnlockOnThrow {
         CBlockingQueue* queue;
-        ~UnlockOnThrow() {
+        ~UnlockOnThrow() NO_THREAD_SAFETY_ANALYSIS {
             if (queue != nullptr) queue->Unlock();
         }
     };
 
     // Takes the oldest item with the lock held; the oldest overflow item then
     // moves into the pool slot just freed, behind the items already there.
-    bool TakeLocked(T& item) {
+    bool TakeLocked(T& item) REQUIRES(m_section) {
         T* slot = nullptr;
         if (!m_items.Take(m_capacity, slot)) return false;
         item = *slot;
@@ -286,11 +287,11 @@ private:
 
     platform::CriticalSection m_section;
     platform::Event m_dataEvent{platform::Event::Reset::Auto};
-    bool m_aborted = false;
+    bool m_aborted GUARDED_BY(m_section) = false;
     bool m_locking = false;
-    bool m_readerWaiting = false;
-    CEventList<T> m_overflow;
-    uint32_t m_count = 0;
+    bool m_readerWaiting GUARDED_BY(m_section) = false;
+    CEventList<T> m_overflow GUARDED_BY(m_section);
+    uint32_t m_count GUARDED_BY(m_section) = 0;
     bool m_initialised = false;
     std::unique_ptr<T[]> m_pool;
     uint32_t m_capacity = 0;

@@ -311,11 +311,12 @@ bool CTav::CSystem::GetVersion(uint32_t& major, uint32_t& minor, uint32_t& build
     return m_applicationInfo.m_bVersionPresent;
 }
 
-bool CTav::CSystem::Init() {
+// The framework lock is released on each way out, by `fail` or at the end.
+NO_THREAD_SAFETY_ANALYSIS bool CTav::CSystem::Init() {
     using namespace Tav::Ng::Startup;
     CModuleHooks& hooks = *m_pModuleHooks;
     platform::RecursiveMutex* mutex = CSynchronization::GetFrameworkMutex();
-    auto fail = [&](const std::string& text) {
+    auto fail = [&](const std::string& text) NO_THREAD_SAFETY_ANALYSIS {
         SetFailure(text);
         mutex->Unlock();
         return false;
@@ -367,12 +368,13 @@ void CTav::CSystem::ReadDistribution() {
         m_distributionSize = static_cast<uint32_t>(value.GetInteger());
 }
 
-bool CTav::CSystem::Start() {
+// The framework lock is released on each way out, by `fail` or at the end.
+NO_THREAD_SAFETY_ANALYSIS bool CTav::CSystem::Start() {
     using namespace Tav::Ng::Startup;
     CModuleHooks& hooks = *m_pModuleHooks;
     const COptions& options = GetOptions();
     platform::RecursiveMutex* mutex = CSynchronization::GetFrameworkMutex();
-    auto fail = [&](const std::string& text) {
+    auto fail = [&](const std::string& text) NO_THREAD_SAFETY_ANALYSIS {
         SetFailure(text);
         mutex->Unlock();
         return false;

@@ -24,7 +24,7 @@ platform::RecursiveMutex* CSynchronization::GetFrameworkMutex() {
 }
 
 void CSynchronization::SetHighLockUsageThreshold(uint32_t threshold) {
-    std::lock_guard<platform::RecursiveMutex> guard(m_frameworkMutex);
+    platform::RecursiveLock guard(m_frameworkMutex);
     m_highLockUsageThreshold = threshold;
     m_lowLockUsageThreshold =
         m_highLockUsageThreshold >= m_thresholdGap ? m_highLockUsageThreshold - m_thresholdGap : 0;
@@ -37,22 +37,22 @@ void CSynchronization::SetHighLockUsageThreshold(uint32_t threshold) {
 }
 
 uint32_t CSynchronization::GetHighLockUsageThreshold() const {
-    std::lock_guard<platform::RecursiveMutex> guard(m_frameworkMutex);
+    platform::RecursiveLock guard(m_frameworkMutex);
     return m_highLockUsageThreshold;
 }
 
 uint32_t CSynchronization::GetLowLockUsageThreshold() const {
-    std::lock_guard<platform::RecursiveMutex> guard(m_frameworkMutex);
+    platform::RecursiveLock guard(m_frameworkMutex);
     return m_lowLockUsageThreshold;
 }
 
 bool CSynchronization::IsLockUsageTimerStarted() const {
-    std::lock_guard<platform::RecursiveMutex> guard(m_frameworkMutex);
+    platform::RecursiveLock guard(m_frameworkMutex);
     return m_lockUsageTimerStarted;
 }
 
 void* CSynchronization::GetLockUsageTimerHandle() const {
-    std::lock_guard<platform::RecursiveMutex> guard(m_frameworkMutex);
+    platform::RecursiveLock guard(m_frameworkMutex);
     return m_lockUsageTimerHandle;
 }
 

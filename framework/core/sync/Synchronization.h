@@ -11,6 +11,11 @@
 #include "framework/core/timers/TimersV2.h"
 #include "platform/sync/Sync.h"
 
+// The framework mutex as clang's lock annotations name it: state that the
+// framework lock guards is GUARDED_BY(TAV_FRAMEWORK_MUTEX), and code that
+// must run under it REQUIRES(TAV_FRAMEWORK_MUTEX).
+#define TAV_FRAMEWORK_MUTEX (::Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex())
+
 namespace Tav::Ng::Synchronization {
 
 class CSynchronization;
@@ -69,19 +74,20 @@ public:
 
 private:
     mutable platform::RecursiveMutex m_frameworkMutex;
-    bool m_lockUsageTimerStarted = false;
-    void* m_lockUsageTimerHandle = nullptr;
-    uint32_t m_highLockUsageThreshold = kDefaultHighLockUsageThreshold;
+    bool m_lockUsageTimerStarted GUARDED_BY(m_frameworkMutex) = false;
+    void* m_lockUsageTimerHandle GUARDED_BY(m_frameworkMutex) = nullptr;
+    uint32_t m_highLockUsageThreshold GUARDED_BY(m_frameworkMutex) = kDefaultHighLockUsageThreshold;
     const uint32_t m_thresholdGap = kLockUsageThresholdGap;
-    uint32_t m_lowLockUsageThreshold = kDefaultHighLockUsageThreshold - kLockUsageThresholdGap;
+    uint32_t m_lowLockUsageThreshold GUARDED_BY(m_frameworkMutex) =
+        kDefaultHighLockUsageThreshold - kLockUsageThresholdGap;
 };
 
 // Scoped guard of the framework lock: takes the framework mutex without a
 // time-out on construction and releases it once on destruction. Guards nest.
-class CFrameworkLock {
+class SCOPED_CAPABILITY CFrameworkLock {
 public:
-    CFrameworkLock() { CSynchronization::GetFrameworkMutex()->Lock(); }
-    ~CFrameworkLock() { CSynchronization::GetFrameworkMutex()->Unlock(); }
+    CFrameworkLock() ACQUIRE(TAV_FRAMEWORK_MUTEX) { CSynchronization::GetFrameworkMutex()->Lock(); }
+    ~CFrameworkLock() RELEASE() { CSynchronization::GetFrameworkMutex()->Unlock(); }
     CFrameworkLock(const CFrameworkLock&) = delete;
     CFrameworkLock& operator=(const CFrameworkLock&) = delete;
 };

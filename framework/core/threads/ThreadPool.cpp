@@ -28,7 +28,7 @@ CThreadPool::CThreadPool() : m_shutdownEvent(new platform::Event(platform::Event
 CThreadPool::~CThreadPool() { delete m_shutdownEvent; }
 
 void CThreadPool::Start() {
-    std::lock_guard<platform::CriticalSection> guard(m_poolLock);
+    platform::RecursiveLock guard(m_poolLock);
     // A pool that was shut down opens again: the framework can be started
     // anew in the same process.
     if (!m_started) m_shutdownEvent->Reset();
@@ -41,7 +41,7 @@ bool CThreadPool::StartThread(JobCallback callback, void* context, const char* n
     std::string name = FormatJobName(nameFormat, args);
     va_end(args);
 
-    std::lock_guard<platform::CriticalSection> guard(m_poolLock);
+    platform::RecursiveLock guard(m_poolLock);
     // Shutdown signals its event under this lock, so a job either reaches a
     // worker that Shutdown will join or is refused here.
     if (m_shutdownEvent->IsSet()) return false;
@@ -87,7 +87,7 @@ void CThreadPool::WorkerLoop(CWorker* worker) {
         // framework lock. The pool lock is never taken with it held.
         { Synchronization::CFrameworkLock pass; }
 
-        std::lock_guard<platform::CriticalSection> guard(m_poolLock);
+        platform::RecursiveLock guard(m_poolLock);
         m_idleWorkers.push_back(worker);
     }
 }
@@ -97,7 +97,7 @@ void CThreadPool::Shutdown() {
     frameworkMutex->Lock();
     bool started;
     {
-        std::lock_guard<platform::CriticalSection> guard(m_poolLock);
+        platform::RecursiveLock guard(m_poolLock);
         started = m_started;
         if (started) m_shutdownEvent->Set();
     }
@@ -105,7 +105,7 @@ void CThreadPool::Shutdown() {
         for (;;) {
             CWorker* worker;
             {
-                std::lock_guard<platform::CriticalSection> guard(m_poolLock);
+                platform::RecursiveLock guard(m_poolLock);
                 if (m_allWorkers.empty()) break;
                 worker = m_allWorkers.front();
                 m_allWorkers.pop_front();
@@ -120,7 +120,7 @@ void CThreadPool::Shutdown() {
             worker->m_thread.Join();
             delete worker;
         }
-        std::lock_guard<platform::CriticalSection> guard(m_poolLock);
+        platform::RecursiveLock guard(m_poolLock);
         m_idleWorkers.clear();
         m_started = false;
     }
@@ -128,17 +128,17 @@ void CThreadPool::Shutdown() {
 }
 
 size_t CThreadPool::GetWorkerCount() const {
-    std::lock_guard<platform::CriticalSection> guard(m_poolLock);
+    platform::RecursiveLock guard(m_poolLock);
     return m_allWorkers.size();
 }
 
 size_t CThreadPool::GetIdleWorkerCount() const {
-    std::lock_guard<platform::CriticalSection> guard(m_poolLock);
+    platform::RecursiveLock guard(m_poolLock);
     return m_idleWorkers.size();
 }
 
 std::vector<std::string> CThreadPool::GetJobNames() const {
-    std::lock_guard<platform::CriticalSection> guard(m_poolLock);
+    platform::RecursiveLock guard(m_poolLock);
     std::vector<std::string> names;
     names.reserve(m_allWorkers.size());
     for (const CWorker* worker : m_allWorkers) names.push_back(worker->m_jobName);

@@ -69,10 +69,10 @@ private:
     static void WorkerThreadProc(CWorker* worker);
     void WorkerLoop(CWorker* worker);
 
-    std::list<CWorker*> m_allWorkers;
-    std::list<CWorker*> m_idleWorkers;
     mutable platform::CriticalSection m_poolLock;
-    bool m_started = false;
+    std::list<CWorker*> m_allWorkers GUARDED_BY(m_poolLock);
+    std::list<CWorker*> m_idleWorkers GUARDED_BY(m_poolLock);
+    bool m_started GUARDED_BY(m_poolLock) = false;
     platform::Event* m_shutdownEvent;
 };
 

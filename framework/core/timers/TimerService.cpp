@@ -21,7 +21,7 @@ CTimerService::~CTimerService() { Stop(); }
 bool CTimerService::Start(platform::RecursiveMutex* lock) {
     if (lock == nullptr) return false;
     {
-        std::lock_guard<platform::RecursiveMutex> guard(*lock);
+        platform::RecursiveLock guard(*lock);
         m_dueTable.clear();
         m_idTable.clear();
         m_referenceTick = static_cast<uint32_t>(m_clock.NowMs());
@@ -54,7 +54,7 @@ void CTimerService::Stop() {
         m_workerRunning = false;
     }
     if (platform::RecursiveMutex* lock = m_lock.load()) {
-        std::lock_guard<platform::RecursiveMutex> guard(*lock);
+        platform::RecursiveLock guard(*lock);
         m_dueTable.clear();
         m_idTable.clear();
         m_armed = false;
@@ -105,7 +105,7 @@ void CTimerService::Reschedule(TimerEntry& entry) {
 void CTimerService::SetTimer(ITimerItf* owner, void* timer, uint32_t interval, bool repeating) {
     platform::RecursiveMutex* lock = m_lock.load();
     if (lock == nullptr) return;
-    std::lock_guard<platform::RecursiveMutex> guard(*lock);
+    platform::RecursiveLock guard(*lock);
     auto known = m_idTable.find(timer);
     if (known != m_idTable.end()) {
         known->second.interval = interval;
@@ -139,14 +139,14 @@ void CTimerService::KillTimerLocked(void* timer) {
 void CTimerService::KillTimer(void* timer) {
     platform::RecursiveMutex* lock = m_lock.load();
     if (lock == nullptr) return;
-    std::lock_guard<platform::RecursiveMutex> guard(*lock);
+    platform::RecursiveLock guard(*lock);
     KillTimerLocked(timer);
 }
 
 void CTimerService::RestartTimer(void* timer) {
     platform::RecursiveMutex* lock = m_lock.load();
     if (lock == nullptr) return;
-    std::lock_guard<platform::RecursiveMutex> guard(*lock);
+    platform::RecursiveLock guard(*lock);
     auto known = m_idTable.find(timer);
     if (known != m_idTable.end()) Reschedule(known->second);
 }
@@ -154,7 +154,7 @@ void CTimerService::RestartTimer(void* timer) {
 void CTimerService::PauseTimer(void* timer) {
     platform::RecursiveMutex* lock = m_lock.load();
     if (lock == nullptr) return;
-    std::lock_guard<platform::RecursiveMutex> guard(*lock);
+    platform::RecursiveLock guard(*lock);
     auto known = m_idTable.find(timer);
     // Pausing again would take the time left for a due time.
     if (known == m_idTable.end() || known->second.paused) return;
@@ -169,7 +169,7 @@ void CTimerService::PauseTimer(void* timer) {
 void CTimerService::ResumeTimer(void* timer) {
     platform::RecursiveMutex* lock = m_lock.load();
     if (lock == nullptr) return;
-    std::lock_guard<platform::RecursiveMutex> guard(*lock);
+    platform::RecursiveLock guard(*lock);
     auto known = m_idTable.find(timer);
     // Resuming a scheduled timer would take its due time for the time left
     // and schedule it a second time.
@@ -185,14 +185,14 @@ void CTimerService::ResumeTimer(void* timer) {
 bool CTimerService::IsTimerSet(void* timer) {
     platform::RecursiveMutex* lock = m_lock.load();
     if (lock == nullptr) return false;
-    std::lock_guard<platform::RecursiveMutex> guard(*lock);
+    platform::RecursiveLock guard(*lock);
     return m_idTable.count(timer) != 0;
 }
 
 void CTimerService::KillOwnerTimers(ITimerItf* owner) {
     platform::RecursiveMutex* lock = m_lock.load();
     if (lock == nullptr) return;
-    std::lock_guard<platform::RecursiveMutex> guard(*lock);
+    platform::RecursiveLock guard(*lock);
     std::vector<void*> timers;
     for (const auto& [timer, entry] : m_idTable)
         if (entry.owner == owner) timers.push_back(timer);
@@ -202,7 +202,7 @@ void CTimerService::KillOwnerTimers(ITimerItf* owner) {
 void CTimerService::KillAllTimers() {
     platform::RecursiveMutex* lock = m_lock.load();
     if (lock == nullptr) return;
-    std::lock_guard<platform::RecursiveMutex> guard(*lock);
+    platform::RecursiveLock guard(*lock);
     if (m_idTable.empty()) return;
     Disarm();
     m_dueTable.clear();
@@ -212,7 +212,7 @@ void CTimerService::KillAllTimers() {
 uint64_t CTimerService::GetMilliseconds64() {
     platform::RecursiveMutex* lock = m_lock.load();
     if (lock == nullptr) return 0;
-    std::lock_guard<platform::RecursiveMutex> guard(*lock);
+    platform::RecursiveLock guard(*lock);
     return Now();
 }
 
@@ -249,7 +249,7 @@ void CTimerService::Run() {
     for (;;) {
         const bool signalled = m_wakeup->Wait(waitTime);
         if (signalled && m_stop) return;
-        std::lock_guard<platform::RecursiveMutex> guard(*m_lock.load());
+        platform::RecursiveLock guard(*m_lock.load());
         if (!signalled && m_armed && Now() + kEarlyFiringMs >= m_armedDueTime) FireFirst();
         if (!m_armed) {
             waitTime = platform::kInfinite;

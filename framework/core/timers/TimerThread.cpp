@@ -16,7 +16,7 @@ CTimerThreadState::CTimerThreadState(ITimerClock& timerClock)
 bool CTimerThreadState::StartThread(const std::shared_ptr<CTimerThreadState>& state, CThreadPool* pool,
                                     const char* jobName) {
     CTimerThreadState& s = *state;
-    std::lock_guard<platform::RecursiveMutex> guard(*s.frameworkMutex);
+    platform::RecursiveLock guard(*s.frameworkMutex);
     s.stop = false;
     if (s.threadRunning) return true;
     CThreadPool& target = pool != nullptr ? *pool : CThreadPool::GetInstance();
@@ -30,7 +30,7 @@ bool CTimerThreadState::StartThread(const std::shared_ptr<CTimerThreadState>& st
 }
 
 void CTimerThreadState::RequestStop() {
-    std::lock_guard<platform::RecursiveMutex> guard(*frameworkMutex);
+    platform::RecursiveLock guard(*frameworkMutex);
     stop = true;
     wakeup->Set();
 }
@@ -48,7 +48,7 @@ void CTimerThreadState::Run() {
     bool waitIsForDueTime = false;
     for (;;) {
         const bool signalled = wakeup->Wait(waitTime);
-        std::lock_guard<platform::RecursiveMutex> guard(*frameworkMutex);
+        platform::RecursiveLock guard(*frameworkMutex);
         if (stop) {
             threadRunning = false;
             return;

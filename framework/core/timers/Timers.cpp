@@ -53,7 +53,7 @@ CTimers& CTimers::GetInstance() {
 CTimers::CTimers(ITimerClock& clock, CThreadPool* pool) : m_state(std::make_shared<State>(clock)), m_pool(pool) {}
 
 CTimers::~CTimers() {
-    std::lock_guard<platform::RecursiveMutex> guard(*m_state->frameworkMutex);
+    platform::RecursiveLock guard(*m_state->frameworkMutex);
     m_state->stop = true;
     m_state->wakeup->Set();
     m_state->idTable.clear();
@@ -66,7 +66,7 @@ void CTimers::RequestStop() { m_state->RequestStop(); }
 
 void CTimers::SetTimer(ITimers* client, void* timerId, uint32_t interval, bool repeating) {
     State& s = *m_state;
-    std::lock_guard<platform::RecursiveMutex> guard(*s.frameworkMutex);
+    platform::RecursiveLock guard(*s.frameworkMutex);
     const uintptr_t key = ToKey(timerId);
     auto known = s.idTable.find(key);
     if (known != s.idTable.end()) {
@@ -96,7 +96,7 @@ void CTimers::SetTimer(ITimers* client, void* timerId, uint32_t interval, bool r
 
 void CTimers::KillTimer(void* timerId) {
     State& s = *m_state;
-    std::lock_guard<platform::RecursiveMutex> guard(*s.frameworkMutex);
+    platform::RecursiveLock guard(*s.frameworkMutex);
     auto known = s.idTable.find(ToKey(timerId));
     if (known == s.idTable.end()) return;
     const uint64_t dueTime = known->second.dueTime;
@@ -106,7 +106,7 @@ void CTimers::KillTimer(void* timerId) {
 }
 
 bool CTimers::IsTimerSet(void* timerId) const {
-    std::lock_guard<platform::RecursiveMutex> guard(*m_state->frameworkMutex);
+    platform::RecursiveLock guard(*m_state->frameworkMutex);
     return m_state->idTable.count(ToKey(timerId)) != 0;
 }
 

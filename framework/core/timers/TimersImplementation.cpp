@@ -83,7 +83,7 @@ TimersImplementation::TimersImplementation(ITimerClock& clock, CThreadPool* pool
     : m_state(std::make_shared<State>(clock)), m_pool(pool) {}
 
 TimersImplementation::~TimersImplementation() {
-    std::lock_guard<platform::RecursiveMutex> guard(*m_state->frameworkMutex);
+    platform::RecursiveLock guard(*m_state->frameworkMutex);
     m_state->stop = true;
     m_state->wakeup->Set();
     m_state->timerSet.clear();
@@ -93,7 +93,7 @@ TimersImplementation::~TimersImplementation() {
 void TimersImplementation::StartTimer(uint32_t interval, bool repeating, ITimers* callback, uintptr_t userData,
                                       TimerHandle& handle) {
     State& s = *m_state;
-    std::lock_guard<platform::RecursiveMutex> guard(*s.frameworkMutex);
+    platform::RecursiveLock guard(*s.frameworkMutex);
     const bool wasEmpty = s.timerSet.empty();
     const uint64_t firstDue = wasEmpty ? 0 : s.FirstDueTime();
 
@@ -117,7 +117,7 @@ void TimersImplementation::StartOneShotTimer(uint32_t interval, ITimers* callbac
 
 void TimersImplementation::RestartTimer(TimerHandle handle, uint32_t interval) {
     State& s = *m_state;
-    std::lock_guard<platform::RecursiveMutex> guard(*s.frameworkMutex);
+    platform::RecursiveLock guard(*s.frameworkMutex);
     TimerRecord* record = s.Find(handle);
     if (record == nullptr) return;  // a dead handle
     const uint64_t firstDue = s.FirstDueTime();
@@ -130,7 +130,7 @@ void TimersImplementation::RestartTimer(TimerHandle handle, uint32_t interval) {
 
 void TimersImplementation::Restart(TimerHandle handle) {
     State& s = *m_state;
-    std::lock_guard<platform::RecursiveMutex> guard(*s.frameworkMutex);
+    platform::RecursiveLock guard(*s.frameworkMutex);
     TimerRecord* record = s.Find(handle);
     if (record == nullptr) return;
     RestartTimer(handle, record->interval);
@@ -138,7 +138,7 @@ void TimersImplementation::Restart(TimerHandle handle) {
 
 void TimersImplementation::StopTimer(TimerHandle handle) {
     State& s = *m_state;
-    std::lock_guard<platform::RecursiveMutex> guard(*s.frameworkMutex);
+    platform::RecursiveLock guard(*s.frameworkMutex);
     auto found = s.records.find(ToKey(handle));
     if (found == s.records.end()) return;  // a dead handle: stopped already, or a one-shot that fired
     const uint64_t dueTime = found->second.dueTime;
@@ -154,7 +154,7 @@ bool TimersImplementation::Init() {
 void TimersImplementation::RequestStop() { m_state->RequestStop(); }
 
 size_t TimersImplementation::GetTimerCount() const {
-    std::lock_guard<platform::RecursiveMutex> guard(*m_state->frameworkMutex);
+    platform::RecursiveLock guard(*m_state->frameworkMutex);
     return m_state->records.size();
 }
 

@@ -36,35 +36,34 @@ public:
                                  const std::string& password, const std::string& scheme) override {
         parameters = dataSource + "|" + userName + "|" + password + "|" + scheme;
     }
-    int LoadConfiguration(CConfigurationStore* s, cfg::CStoreRequest* request) override {
+    int LoadConfiguration(CConfigurationStore* s, cfg::StoreRequestPtr request) override {
         std::lock_guard<std::mutex> guard(mutex);
         if (!keepLoad) return 0;
         store = s;
-        load = request;
+        load = std::move(request);
         kept.Set();
         return cfg::kStorePending;
     }
     int WriteValue(const std::string&, const std::string&, const CConfigurationValue&, CConfigurationStore*,
-                   cfg::CStoreRequest*, bool) override {
+                   cfg::StoreRequestPtr, bool) override {
         return 0;
     }
-    int DeleteValue(const std::string&, const std::string&, CConfigurationStore*, cfg::CStoreRequest*, bool) override {
+    int DeleteValue(const std::string&, const std::string&, CConfigurationStore*, cfg::StoreRequestPtr, bool) override {
         return 0;
     }
-    int Commit(CConfigurationStore*, cfg::CStoreRequest*) override { return 0; }
-    int Rollback(CConfigurationStore*, cfg::CStoreRequest*) override { return 0; }
+    int Commit(CConfigurationStore*, cfg::StoreRequestPtr) override { return 0; }
+    int Rollback(CConfigurationStore*, cfg::StoreRequestPtr) override { return 0; }
     void Answer(bool success, const std::string& text) {
         CFrameworkLock lock;
         std::lock_guard<std::mutex> guard(mutex);
-        if (load) store->OnResult(load, success, text, true);
+        if (load) store->OnResult(std::move(load), success, text, true);
         load = nullptr;
     }
-    ~DatabaseStore() override { delete load; }
 
     std::mutex mutex;
     bool keepLoad = true;
     CConfigurationStore* store = nullptr;
-    cfg::CStoreRequest* load = nullptr;
+    cfg::StoreRequestPtr load;
     platform::Event kept{platform::Event::Reset::Manual};
     std::string parameters;
 };

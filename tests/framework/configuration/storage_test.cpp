@@ -71,39 +71,36 @@ class HeldStore final : public cfg::CPhysicalStore {
 public:
     struct Request {
         std::string what;
-        cfg::CStoreRequest* request;
+        cfg::StoreRequestPtr request;
         bool last;
     };
-    int LoadConfiguration(CConfigurationStore*, cfg::CStoreRequest* r) override { return Keep("load", r, true); }
+    int LoadConfiguration(CConfigurationStore*, cfg::StoreRequestPtr r) override { return Keep("load", std::move(r), true); }
     int WriteValue(const std::string& key, const std::string& name, const CConfigurationValue&, CConfigurationStore*,
-                   cfg::CStoreRequest* r, bool last) override {
-        return Keep("write " + key + " " + name, r, last);
+                   cfg::StoreRequestPtr r, bool last) override {
+        return Keep("write " + key + " " + name, std::move(r), last);
     }
-    int DeleteValue(const std::string& key, const std::string& name, CConfigurationStore*, cfg::CStoreRequest* r,
+    int DeleteValue(const std::string& key, const std::string& name, CConfigurationStore*, cfg::StoreRequestPtr r,
                     bool last) override {
-        return Keep("delete " + key + " " + name, r, last);
+        return Keep("delete " + key + " " + name, std::move(r), last);
     }
-    int Commit(CConfigurationStore*, cfg::CStoreRequest* r) override { return Keep("commit", r, false); }
-    int Rollback(CConfigurationStore*, cfg::CStoreRequest* r) override { return Keep("rollback", r, false); }
-    int Reconnect(CConfigurationStore*, cfg::CStoreRequest* r) override {
+    int Commit(CConfigurationStore*, cfg::StoreRequestPtr r) override { return Keep("commit", std::move(r), false); }
+    int Rollback(CConfigurationStore*, cfg::StoreRequestPtr r) override { return Keep("rollback", std::move(r), false); }
+    int Reconnect(CConfigurationStore*, cfg::StoreRequestPtr r) override {
         if (reconnectAnswersAtOnce) return reconnectResult;
-        return Keep("reconnect", r, true);
+        return Keep("reconnect", std::move(r), true);
     }
 
-    int Keep(const std::string& what, cfg::CStoreRequest* request, bool last) {
+    int Keep(const std::string& what, cfg::StoreRequestPtr request, bool last) {
         if (refuse) return refuse;
-        held.push_back({what, request, last});
+        held.push_back({what, std::move(request), last});
         return cfg::kStorePending;
     }
     // Completes the oldest held request.
     std::string Complete(CConfigurationStore& store, bool success) {
-        Request r = held.front();
+        Request r = std::move(held.front());
         held.erase(held.begin());
-        store.OnResult(r.request, success, success ? "" : "failed", r.last);
+        store.OnResult(std::move(r.request), success, success ? "" : "failed", r.last);
         return r.what;
-    }
-    ~HeldStore() override {
-        for (Request& r : held) delete r.request;
     }
 
     std::vector<Request> held;

@@ -461,12 +461,12 @@ TEST_F(QueryWorkerFake, OptionsOfEachService) {
 // A lock object that tells when a thread other than its owner waits for it.
 class WatchedLock final : public ILockObject {
 public:
-    bool Lock(uint32_t) override {
+    bool Lock(uint32_t) override NO_THREAD_SAFETY_ANALYSIS {
         if (!m_mutex.IsHeldByCurrentThread()) waiting.Set();
         m_mutex.Lock();
         return true;
     }
-    void Unlock() override { m_mutex.Unlock(); }
+    void Unlock() override NO_THREAD_SAFETY_ANALYSIS { m_mutex.Unlock(); }
     Signal waiting;
 
 private:

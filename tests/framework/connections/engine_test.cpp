@@ -377,7 +377,7 @@ TEST(EngineClose, SecondCloseIsInProgressThenClosed) {
     ASSERT_TRUE(log.Take(E::eConnected, handle, e));
     E::EError error = E::NoError;
     {
-        std::lock_guard<platform::RecursiveMutex> hold(engine.Lock());
+        platform::RecursiveLock hold(engine.Lock());
         ASSERT_TRUE(engine.CloseConnection(handle, &error, nullptr));
         EXPECT_FALSE(engine.CloseConnection(handle, &error, nullptr));
         EXPECT_EQ(error, E::CloseAlreadyInProgress);

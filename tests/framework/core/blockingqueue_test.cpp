@@ -172,8 +172,13 @@ TEST(BlockingQueue, ResetAndClearReopenEmpty) {
 TEST(BlockingQueue, WithoutLockingServesOneThread) {
     Queue queue;
     ASSERT_TRUE(queue.Init(1, true));
-    EXPECT_TRUE(queue.Lock());
-    EXPECT_TRUE(queue.Unlock());
+    bool locked = false, unlocked = false;
+    if (queue.Lock()) {
+        locked = true;
+        unlocked = queue.Unlock();
+    }
+    EXPECT_TRUE(locked);
+    EXPECT_TRUE(unlocked);
     EXPECT_EQ(queue.Put(1), 0u);
     EXPECT_EQ(queue.Put(2), 0u);
     int item = 0;

@@ -8,6 +8,12 @@
 #include "platform/sync/Sync.h"
 #include "platform/thread/Thread.h"
 
+// These tests take the recursive locks twice and release them in other
+// functions on purpose, which clang's lock analysis cannot follow.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wthread-safety-analysis"
+#endif
+
 using Tav::Ng::Synchronization::CFrameworkLock;
 using Tav::Ng::Synchronization::CSynchronization;
 

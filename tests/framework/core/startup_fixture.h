@@ -41,11 +41,14 @@ inline bool LockIsFree() {
     std::thread probe([&taken] {
         platform::RecursiveMutex* mutex = Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex();
         // Polled rather than a timed take, which ThreadSanitizer cannot follow.
-        for (int i = 0; i < 10000 && !taken; ++i) {
-            taken = mutex->TryLock();
-            if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 10000; ++i) {
+            if (mutex->TryLock()) {
+                mutex->Unlock();
+                taken = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        if (taken) mutex->Unlock();
     });
     probe.join();
     return taken;

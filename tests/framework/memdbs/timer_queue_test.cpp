@@ -15,11 +15,11 @@
 class CMemDbsTimerQueueTestPeer {
 public:
     static bool IsArmed(CMemDbsTimerQueue& queue) {
-        std::lock_guard<platform::RecursiveMutex> guard(queue.m_lock);
+        platform::RecursiveLock guard(queue.m_lock);
         return queue.m_bArmed;
     }
     static uint64_t ArmedDue(CMemDbsTimerQueue& queue) {
-        std::lock_guard<platform::RecursiveMutex> guard(queue.m_lock);
+        platform::RecursiveLock guard(queue.m_lock);
         return queue.m_qwArmedDue;
     }
     // The worker recomputes its wait, as after any arming.

@@ -6,6 +6,12 @@
 
 #include "platform/sync/Sync.h"
 
+// These tests take the recursive locks twice and release them in other
+// functions on purpose, which clang's lock analysis cannot follow.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wthread-safety-analysis"
+#endif
+
 using platform::Event;
 using platform::RecursiveMutex;
 

@@ -697,8 +697,10 @@ TEST(ModalLoops, EndedFromAnotherThreadWithTheLockReleasedMeanwhile) {
     platform::RecursiveMutex frameworkLock;
     struct CReleaseLock : IModalLoopHook {
         explicit CReleaseLock(platform::RecursiveMutex& m) : mutex(m) {}
-        void OnEnterModalLoop() override { mutex.Unlock(); }
-        void OnLeaveModalLoop() override { mutex.Lock(); }
+        // Released on entry and taken again on leaving: calls that clang
+        // cannot pair.
+        void OnEnterModalLoop() override NO_THREAD_SAFETY_ANALYSIS { mutex.Unlock(); }
+        void OnLeaveModalLoop() override NO_THREAD_SAFETY_ANALYSIS { mutex.Lock(); }
         platform::RecursiveMutex& mutex;
     } release(frameworkLock);
     CLoopThread gui;
