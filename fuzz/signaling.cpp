@@ -1,6 +1,7 @@
 // Decodes arbitrary bytes as a signalling message. Whatever decodes must
-// encode, decode again and encode to the same bytes, and its encoded length
-// must be known beforehand.
+// encode, decode again and encode to the same bytes (after one round when
+// ChargeInfoV2 is present, see below), and its encoded length must be known
+// beforehand.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,12 +43,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* first = message.Buffer.get() + 18;
     const size_t firstLength = message.EncodedLength - 18;
 
+    // With ChargeInfoV2 present the wire carries tag 35 twice (the sender's
+    // own ChargeInfoV1, then the copy made from ChargeInfoV2) and a reader
+    // keeps the last one, so the second encoding may differ from the first
+    // in that value (and its length); from then on the bytes must not change.
     Msg again;
     Check(again.Decode(Msg::procConnectionServer, first, firstLength, true));
-    Check(again.GetEncodedLength() == firstLength);
+    const uint32_t secondPredicted = again.GetEncodedLength();
     Check(again.Encode(Msg::procConnectionServer, 18, false));
-    Check(again.EncodedLength - 18 == firstLength);
-    Check(std::memcmp(again.Buffer.get() + 18, first, firstLength) == 0);
+    const uint8_t* second = again.Buffer.get() + 18;
+    const size_t secondLength = again.EncodedLength - 18;
+    Check(secondLength == secondPredicted);
+    if (!message.ChargeInfoV2Present)
+        Check(secondLength == firstLength && std::memcmp(second, first, firstLength) == 0);
+
+    Msg third;
+    Check(third.Decode(Msg::procConnectionServer, second, secondLength, true));
+    Check(third.GetEncodedLength() == secondLength);
+    Check(third.Encode(Msg::procConnectionServer, 18, false));
+    Check(third.EncodedLength - 18 == secondLength);
+    Check(std::memcmp(third.Buffer.get() + 18, second, secondLength) == 0);
 
     Msg copy(message);
     Check(copy.Encode(Msg::procConnectionServer, 18, false));
