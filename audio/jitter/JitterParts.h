@@ -10,6 +10,7 @@
 
 #include "audio/codecs/AudioClock.h"
 #include "platform/sync/Sync.h"
+#include "platform/sync/ThreadAnnotations.h"
 
 namespace VoiceEngine {
 
@@ -44,10 +45,12 @@ public:
     int GetLargestOverflow() const { return m_largestOverflow; }
 
 private:
-    void Lock() const {
+    // The queue locks only when it was set up to (clang cannot follow a
+    // lock taken on a condition).
+    void Lock() const NO_THREAD_SAFETY_ANALYSIS {
         if (!m_noLock) m_lock.Lock();
     }
-    void Unlock() const {
+    void Unlock() const NO_THREAD_SAFETY_ANALYSIS {
         if (!m_noLock) m_lock.Unlock();
     }
     bool TakeLocked(CJitterPacket& record);

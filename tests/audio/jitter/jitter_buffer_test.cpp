@@ -7,6 +7,7 @@
 
 #include "JitterTestSupport.h"
 #include "platform/sync/Sync.h"
+#include "platform/sync/ThreadAnnotations.h"
 
 namespace {
 
@@ -301,10 +302,14 @@ public:
     platform::Event event{platform::Event::Reset::Manual};
 };
 
+// The owner's lock as the buffer sees it: taken and given back in separate
+// calls, outside clang's lock analysis.
 class MutexLock : public CJitterBuffer::ILock {
 public:
-    bool TryLock() override { return mutex.TryLock(); }
-    void Unlock() override { mutex.Unlock(); }
+    bool TryLock() override NO_THREAD_SAFETY_ANALYSIS { return mutex.TryLock(); }
+    void Unlock() override NO_THREAD_SAFETY_ANALYSIS { mutex.Unlock(); }
+    void Hold() NO_THREAD_SAFETY_ANALYSIS { mutex.Lock(); }
+    void Release() NO_THREAD_SAFETY_ANALYSIS { mutex.Unlock(); }
     platform::RecursiveMutex mutex;
 };
 
@@ -314,10 +319,10 @@ TEST(JitterBufferThread, PlaysUnderTheLockAndStops) {
     CJitterBuffer jb;
     ASSERT_TRUE(jb.Init(&lock, &playout, 0, 8000, 16, 320, 65, 0));
     auto frame = SineFrame(8000, 160, 0);
-    lock.mutex.Lock();  // the owner holds the lock: nothing is played meanwhile
+    lock.Hold();  // the owner holds the lock: nothing is played meanwhile
     ASSERT_TRUE(jb.WriteFrame(frame.data(), 320, 1, 10));
     EXPECT_EQ(playout.written, 0);
-    lock.mutex.Unlock();
+    lock.Release();
     ASSERT_TRUE(playout.event.Wait(20000));
     EXPECT_GT(playout.written, 0);
     // The statistics are read on the caller's thread while the playout runs.
@@ -341,10 +346,10 @@ TEST(JitterBufferThread, StopsWhileTheOwnerHoldsTheLock) {
     CJitterBuffer jb;
     ASSERT_TRUE(jb.Init(&lock, &playout, 0, 8000, 16, 320, 65, 0));
     auto frame = SineFrame(8000, 160, 0);
-    lock.mutex.Lock();
+    lock.Hold();
     for (uint16_t i = 0; i < 20; ++i) ASSERT_TRUE(jb.WriteFrame(frame.data(), 320, i, 10));
     jb.Stop();
-    lock.mutex.Unlock();
+    lock.Release();
     EXPECT_EQ(playout.written, 0);
     EXPECT_EQ(jb.GetQueue().GetCount(), 0);
 }

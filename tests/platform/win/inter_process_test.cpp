@@ -1,5 +1,6 @@
 // Window messages between programs of the same user, over the socket in the
 // runtime folder; peers of another user id are refused.
+#include <algorithm>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -161,7 +162,11 @@ TEST_F(InterProcess, ListenerChecksEveryFrame) {
         EXPECT_EQ(RawRequest(c.frame, c.data).first, c.delivered);
     }
     m_owner.Call([] {});
-    EXPECT_EQ(m_log.Messages(), (std::vector<UINT>{kRegistered, kRegistered + 1}));
+    // Both arrive; a notification is handled before a posted message that
+    // is still queued, so their order depends on when the owner looked.
+    std::vector<UINT> messages = m_log.Messages();
+    std::sort(messages.begin(), messages.end());
+    EXPECT_EQ(messages, (std::vector<UINT>{kRegistered, kRegistered + 1}));
     // A sent WM_COPYDATA is answered with the handler's result.
     wire::RequestFrame copy = Frame(Delivery::Send, self, WM_COPYDATA);
     copy.dataNumber = 5;
