@@ -72,7 +72,7 @@ public:
     bool IsKeyed() const { return false; }
 };
 
-class CCallRouter : public Tav::ITimerItf, public Tav::Ng::Connections::Udp::IUdp, public CTlsLink::ISink {
+class CCallRouter final : public Tav::ITimerItf, public Tav::Ng::Connections::Udp::IUdp, public CTlsLink::ISink {
 public:
     static constexpr int kSlots = 64;
     static constexpr int kServerCallId = 64;

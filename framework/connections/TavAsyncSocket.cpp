@@ -1376,7 +1376,12 @@ void CTavAsyncSocket::SetConnectionTag(HCONNECTION handle, uint8_t tag) {
     if (IsValid(handle)) handle->m_tag = tag;
 }
 
-uint32_t CTavAsyncSocket::GetConnectionType(HCONNECTION handle) { return handle->m_type; }
+// Checked under the engine lock: a handle whose connection has gone would
+// otherwise be read after it was freed. A gone connection reads as 0.
+uint32_t CTavAsyncSocket::GetConnectionType(HCONNECTION handle) {
+    platform::RecursiveLock engine(m_engineLock);
+    return IsValid(handle) ? handle->m_type.load() : 0;
+}
 
 bool CTavAsyncSocket::GetRemoteAddressText(HCONNECTION handle, char* buffer, size_t size, EError* error,
                                            int32_t* code) {

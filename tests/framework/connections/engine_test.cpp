@@ -341,6 +341,9 @@ TEST_F(Engine, ClosedByThePeer) {
     for (int i = 0; i < 5000 && engine.GetConnectionCount() != 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(engine.GetConnectionCount(), 1);
+    // A handle whose record has gone reads as no type (it was read from
+    // freed memory before).
+    EXPECT_EQ(engine.GetConnectionType(accepted), 0u);
 }
 
 TEST_F(Engine, GracefulCloseWaitsForThePeer) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <fstream>
@@ -404,7 +405,10 @@ public:
             ::waitpid(m_pid, &status, 0);
             m_pid = -1;
         }
-        if (!m_folder.empty()) std::system(("rm -rf '" + m_folder + "'").c_str());
+        if (!m_folder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_folder, ignored);
+        }
         m_folder.clear();
     }
 
@@ -435,7 +439,10 @@ int RunWithInput(const std::string& command, const std::string& input) {
     return ::pclose(pipe);
 }
 
-void RemoveUser(const std::string& name) { std::system(("userdel " + name + " >/dev/null 2>&1").c_str()); }
+// The account may already be gone: the result does not matter.
+void RemoveUser(const std::string& name) {
+    if (std::system(("userdel " + name + " >/dev/null 2>&1").c_str()) != 0) return;
+}
 
 // Users of earlier runs that ended without removing theirs (their process
 // is gone).
