@@ -131,7 +131,13 @@ struct TcpSocket::Impl {
             std::lock_guard<std::mutex> guard(mutex);
             done = writes.front();
             writes.pop_front();
-            if (!writes.empty()) StartWrite();
+            if (!writes.empty()) {
+                StartWrite();
+            } else if (shutdownAfterWrites) {
+                shutdownAfterWrites = false;
+                std::error_code ignored;
+                socket.shutdown(asio::socket_base::shutdown_send, ignored);
+            }
         }
         // The owner may free the socket in the completion: nothing of it is
         // touched afterwards.
@@ -141,6 +147,9 @@ struct TcpSocket::Impl {
     asio::ip::tcp::socket socket;
     mutable std::mutex mutex;
     std::deque<Write> writes;
+    // A graceful close asked for while writes were queued: the end of the
+    // stream follows the last of them.
+    bool shutdownAfterWrites = false;
     std::atomic<bool> connected{false};
 };
 
@@ -236,6 +245,11 @@ void TcpSocket::AsyncWrite(const void* data, size_t length, Completion completio
 
 bool TcpSocket::ShutdownSend(int* error) {
     std::lock_guard<std::mutex> guard(m_impl->mutex);
+    // Queued writes go out first, as a graceful close promises.
+    if (!m_impl->writes.empty()) {
+        m_impl->shutdownAfterWrites = true;
+        return true;
+    }
     std::error_code ec;
     m_impl->socket.shutdown(asio::socket_base::shutdown_send, ec);
     return Fail(ec, error);
