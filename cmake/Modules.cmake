@@ -10,7 +10,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(TALMO_GDI_LIBS REQUIRED IMPORTED_TARGET cairo cairo-ft fontconfig freetype2 libpng libjpeg)
 find_library(TALMO_GIF_LIBRARY gif REQUIRED)
 talmo_module(platform/gdi DEPS talmo::platform_text talmo::platform_bytes PkgConfig::TALMO_GDI_LIBS ${TALMO_GIF_LIBRARY})
-talmo_module(platform/win DEPS talmo::platform_sync talmo::platform_time)
+talmo_module(platform/win DEPS talmo::platform_sync talmo::platform_time talmo::platform_gdi)
 talmo_module(platform/registry DEPS talmo::platform_sync talmo::platform_time talmo::platform_text talmo::platform_bytes)
 talmo_module(platform/net DEPS talmo::platform_sync talmo::platform_time talmo::platform_thread)
 

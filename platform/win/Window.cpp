@@ -293,6 +293,7 @@ bool Unregister(HWND hwnd) {
     Dropped dropped;
     PurgeWindow(*owner, hwnd, dropped);
     if (backEnd != nullptr) backEnd->OnWindowDestroyed(hwnd);
+    detail::ForgetDisplayState(hwnd);
     return true;
 }
 
@@ -746,6 +747,7 @@ bool CWindow::Create() {
         owner->windows.emplace(hwnd, this);
     }
     m_hWnd = hwnd;
+    detail::MakeDisplayState(hwnd);
     if (backEnd != nullptr) backEnd->OnWindowCreated(hwnd);
     if (WindowProc(WM_CREATE, 0, 0) == -1) {
         Unregister(hwnd);
@@ -764,9 +766,9 @@ LRESULT CWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(m_hWnd, message, wParam, lParam);
 }
 
-LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM, LPARAM) {
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CLOSE) DestroyWindow(hwnd);
-    return 0;
+    return detail::DefDisplayProc(hwnd, message, wParam, lParam);
 }
 
 BOOL IsWindow(HWND hwnd) {
@@ -778,6 +780,7 @@ BOOL DestroyWindow(HWND hwnd) {
     Target target;
     if (!Lookup(hwnd, target) || target.owner != CurrentQueue()) return 0;
     CWindow* window = target.window;
+    detail::DestroyChildWindows(hwnd);
     window->WindowProc(WM_DESTROY, 0, 0);
     if (!IsWindow(hwnd)) return 1;  // destroyed again from its WM_DESTROY
     window->WindowProc(WM_NCDESTROY, 0, 0);
@@ -981,6 +984,14 @@ bool ModalLoop::IsRunning() const {
     const std::lock_guard<std::mutex> lock(m_state->mutex);
     return m_state->running;
 }
+
+namespace detail {
+IWindowBackEnd* CurrentBackEnd() {
+    Registry& registry = GetRegistry();
+    const std::lock_guard<std::mutex> lock(registry.mutex);
+    return registry.backEnd;
+}
+}  // namespace detail
 
 void SetWindowBackEnd(IWindowBackEnd* backEnd) {
     Registry& registry = GetRegistry();
