@@ -361,7 +361,8 @@ void CHtmlDraw::Draw(CDC* dc, const std::string& text, CRect* rect, unsigned fla
             if (candidateCut != std::string::npos) {
                 auto first = part->Clone();
                 first->text = candidate;
-                part->text = TrimLeft(whole.substr(candidateCut));
+                // The rest keeps its space: it may follow on the same line.
+                part->text = whole.substr(candidateCut);
                 m_parts.insert(m_parts.begin() + static_cast<std::ptrdiff_t>(i), std::move(first));
                 y += last.Height();
                 x = 0;
