@@ -771,6 +771,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return detail::DefDisplayProc(hwnd, message, wParam, lParam);
 }
 
+CWindow* GetWindowObject(HWND hwnd) {
+    if (t_queue_ptr == nullptr || hwnd == nullptr) return nullptr;
+    const std::lock_guard<std::mutex> lock(t_queue_ptr->mutex);
+    const auto it = t_queue_ptr->windows.find(hwnd);
+    return it == t_queue_ptr->windows.end() ? nullptr : it->second;
+}
+
 BOOL IsWindow(HWND hwnd) {
     Target target;
     return Lookup(hwnd, target) ? 1 : 0;

@@ -204,6 +204,10 @@ public:
 // The defaults: WM_CLOSE destroys the window, everything else returns 0.
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The object of a live window of the calling thread; null for anything
+// else (a window of another thread included).
+CWindow* GetWindowObject(HWND hwnd);
+
 // IsWindow and GetWindowThreadProcessId know the windows of this process
 // only (a handle of another process gives FALSE / 0).
 BOOL IsWindow(HWND hwnd);
