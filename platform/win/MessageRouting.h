@@ -35,6 +35,9 @@ void DestroyChildWindows(HWND hwnd);
 // DefWindowProc's handling of the display messages.
 LRESULT DefDisplayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 IWindowBackEnd* CurrentBackEnd();
+// An input message taken from a queue: the key state that GetKeyState
+// reports follows it.
+void OnInputRetrieved(UINT message, WPARAM wParam);
 
 // A reply that another thread (or process) completes, waited for on the
 // creating thread, which meanwhile handles the messages sent to it.

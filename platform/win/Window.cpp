@@ -520,10 +520,12 @@ Fetched Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove
                 for (auto it = list->begin(); msg != nullptr && it != list->end(); ++it) {
                     if ((filter != nullptr && it->hwnd != filter) || !InRange(it->message, filterMin, filterMax))
                         continue;
-                    if (remove)
+                    if (remove) {
                         TakePosted(*list, it, msg);
-                    else
+                        if (list == &queue.input) detail::OnInputRetrieved(msg->message, msg->wParam);
+                    } else {
                         ToMsg(*it, msg, false);
+                    }
                     return Fetched::Message;
                 }
             }

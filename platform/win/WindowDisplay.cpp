@@ -50,7 +50,8 @@ struct Display {
     std::map<HWND, DisplayState> windows;
     HWND focus = nullptr;
     HWND capture = nullptr;
-    std::array<uint8_t, 256> keys{};
+    std::array<uint8_t, 256> keys{};       // as of the input taken last (GetKeyState)
+    std::array<uint8_t, 256> asyncKeys{};  // as of now (GetAsyncKeyState)
     POINT cursorPos;
     HCURSOR cursor = nullptr;
 };
@@ -566,24 +567,73 @@ HWND GetCapture() {
     return d.capture;
 }
 
-int16_t GetKeyState(int virtualKey) {
+namespace {
+int16_t KeyStateOf(const std::array<uint8_t, 256>& table, int virtualKey) {
     if (virtualKey < 0 || virtualKey > 255) return 0;
-    Display& d = GetDisplay();
-    const std::lock_guard<std::mutex> lock(d.mutex);
-    const uint8_t k = d.keys[static_cast<size_t>(virtualKey)];
+    const uint8_t k = table[static_cast<size_t>(virtualKey)];
     return static_cast<int16_t>(((k & 0x80) ? 0x8000 : 0) | (k & 1));
 }
-
-int16_t GetAsyncKeyState(int virtualKey) { return static_cast<int16_t>(GetKeyState(virtualKey) & 0x8000); }
-
-void SetInputKeyState(int virtualKey, bool down) {
+void SetKey(std::array<uint8_t, 256>& table, int virtualKey, bool down) {
     if (virtualKey < 0 || virtualKey > 255) return;
-    Display& d = GetDisplay();
-    const std::lock_guard<std::mutex> lock(d.mutex);
-    uint8_t& k = d.keys[static_cast<size_t>(virtualKey)];
+    uint8_t& k = table[static_cast<size_t>(virtualKey)];
     if (down && !(k & 0x80)) k ^= 1;  // toggled on each press
     k = static_cast<uint8_t>((k & 1) | (down ? 0x80 : 0));
 }
+}  // namespace
+
+int16_t GetKeyState(int virtualKey) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    return KeyStateOf(d.keys, virtualKey);
+}
+
+int16_t GetAsyncKeyState(int virtualKey) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    return static_cast<int16_t>(KeyStateOf(d.asyncKeys, virtualKey) & 0x8000);
+}
+
+void SetInputKeyState(int virtualKey, bool down) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    SetKey(d.asyncKeys, virtualKey, down);
+}
+
+namespace detail {
+void OnInputRetrieved(UINT message, WPARAM wParam) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+        const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+        SetKey(d.keys, static_cast<int>(wParam & 0xFF), down);
+        // The left and right keys as they are now.
+        for (int vk : {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU, VK_RMENU})
+            d.keys[static_cast<size_t>(vk)] = d.asyncKeys[static_cast<size_t>(vk)];
+        break;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MOUSEWHEEL:
+        SetKey(d.keys, VK_LBUTTON, (wParam & MK_LBUTTON) != 0);
+        SetKey(d.keys, VK_RBUTTON, (wParam & MK_RBUTTON) != 0);
+        SetKey(d.keys, VK_MBUTTON, (wParam & MK_MBUTTON) != 0);
+        SetKey(d.keys, VK_SHIFT, (wParam & MK_SHIFT) != 0);
+        SetKey(d.keys, VK_CONTROL, (wParam & MK_CONTROL) != 0);
+        break;
+    default: break;
+    }
+}
+}  // namespace detail
 
 BOOL GetCursorPos(POINT* point) {
     if (point == nullptr) return 0;
@@ -616,6 +666,35 @@ HCURSOR SetCursor(HCURSOR cursor) {
     if (cursor != nullptr && cursor != old)
         if (IDisplayBackEnd* backEnd = DisplayBackEnd()) backEnd->OnCursor(*cursor);
     return old;
+}
+
+BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey) {
+    if (!IsWindow(hwnd)) return 0;
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    return backEnd != nullptr && backEnd->OnRegisterHotKey(hwnd, id, modifiers, virtualKey) ? 1 : 0;
+}
+
+BOOL UnregisterHotKey(HWND hwnd, int id) {
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    return backEnd != nullptr && backEnd->OnUnregisterHotKey(hwnd, id) ? 1 : 0;
+}
+
+BOOL SendKeyInput(int virtualKey, bool down) {
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    return backEnd != nullptr && backEnd->OnSendKey(virtualKey, down) ? 1 : 0;
+}
+
+DWORD GetIdleMilliseconds() {
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    return backEnd != nullptr ? backEnd->OnIdleMilliseconds() : 0;
+}
+
+BOOL GetWorkArea(RECT* rect) {
+    if (rect == nullptr) return 0;
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    if (backEnd != nullptr && backEnd->OnWorkArea(rect)) return 1;
+    *rect = RECT{0, 0, 1024, 768};  // headless: a screen of its own
+    return 1;
 }
 
 }  // namespace platform::win

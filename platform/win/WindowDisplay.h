@@ -146,8 +146,11 @@ HWND GetFocus();
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
-// High bit: the key is down; low bit: toggled (for the lock keys).
+// High bit: the key is down; low bit: toggled (for the lock keys). As of
+// the input message taken last from a queue, so that a handler sees the
+// keys as they were when its message was made.
 int16_t GetKeyState(int virtualKey);
+// High bit: the key is down now.
 int16_t GetAsyncKeyState(int virtualKey);
 BOOL GetCursorPos(POINT* point);
 
@@ -168,8 +171,26 @@ inline constexpr int VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_MBUTTON = 0x04, VK
                      VK_OEM_COMMA = 0xBC, VK_OEM_MINUS = 0xBD, VK_OEM_PERIOD = 0xBE, VK_OEM_2 = 0xBF,
                      VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE;
 
-// For display back ends: records a key or button going down or up (and
-// toggles the lock keys), and where the pointer is on the screen.
+// Global hot keys: WM_HOTKEY with wParam = id to the window when the key
+// is pressed anywhere. Modifiers as below. FALSE without a display or when
+// the key is taken.
+inline constexpr UINT MOD_ALT = 0x0001;
+inline constexpr UINT MOD_CONTROL = 0x0002;
+inline constexpr UINT MOD_SHIFT = 0x0004;
+inline constexpr UINT MOD_WIN = 0x0008;
+BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey);
+BOOL UnregisterHotKey(HWND hwnd, int id);
+// Synthesises a key going down or up, as if typed (to the focused window).
+BOOL SendKeyInput(int virtualKey, bool down);
+// Milliseconds since the user last used the keyboard or the mouse; 0
+// without a display that knows.
+DWORD GetIdleMilliseconds();
+// The part of the screen that windows may use (the screen without panels).
+BOOL GetWorkArea(RECT* rect);
+
+// For display back ends: records a key or button going down or up at once
+// (GetAsyncKeyState; GetKeyState follows the input messages), and where the
+// pointer is on the screen.
 void SetInputKeyState(int virtualKey, bool down);
 void SetInputCursorPos(POINT screen);
 
@@ -185,6 +206,11 @@ public:
     virtual void OnCapture(HWND) {}
     virtual void OnCursor(Cursor) {}
     virtual void OnTitle(HWND) {}
+    virtual bool OnRegisterHotKey(HWND, int, UINT, UINT) { return false; }
+    virtual bool OnUnregisterHotKey(HWND, int) { return false; }
+    virtual bool OnSendKey(int, bool) { return false; }
+    virtual DWORD OnIdleMilliseconds() { return 0; }
+    virtual bool OnWorkArea(RECT*) { return false; }
 };
 
 }  // namespace platform::win

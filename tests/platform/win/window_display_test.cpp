@@ -140,19 +140,41 @@ TEST(WindowDisplay, FocusAndCaptureTellTheWindowsConcerned) {
     a.DestroyWindow();
 }
 
-TEST(WindowDisplay, KeyStateHasDownAndToggledBits) {
-    EXPECT_EQ(GetKeyState(VK_CAPITAL), 0);
-    SetInputKeyState(VK_CAPITAL, true);
-    EXPECT_LT(GetKeyState(VK_CAPITAL), 0);
-    EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, 1);
-    SetInputKeyState(VK_CAPITAL, true);  // auto-repeat does not toggle again
-    SetInputKeyState(VK_CAPITAL, false);
-    EXPECT_EQ(GetKeyState(VK_CAPITAL), 1);
-    SetInputKeyState(VK_CAPITAL, true);
-    SetInputKeyState(VK_CAPITAL, false);
-    EXPECT_EQ(GetKeyState(VK_CAPITAL), 0);
+TEST(WindowDisplay, KeyStateFollowsTheInputMessagesTaken) {
+    CSolid w(0);
+    ASSERT_TRUE(CreateWindowEx(&w, 0, WS_POPUP, RECT{0, 0, 10, 10}, nullptr));
+    struct Step {
+        UINT message;
+        WPARAM wParam;
+        int vk;
+        int16_t state;  // GetKeyState(vk) once the message is taken
+    };
+    const Step steps[] = {
+        {WM_KEYDOWN, VK_CAPITAL, VK_CAPITAL, static_cast<int16_t>(0x8001)},
+        {WM_KEYDOWN, VK_CAPITAL, VK_CAPITAL, static_cast<int16_t>(0x8001)},  // repeat: no second toggle
+        {WM_KEYUP, VK_CAPITAL, VK_CAPITAL, 1},
+        {WM_KEYDOWN, VK_CAPITAL, VK_CAPITAL, static_cast<int16_t>(0x8000)},
+        {WM_KEYUP, VK_CAPITAL, VK_CAPITAL, 0},
+        {WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, VK_LBUTTON, static_cast<int16_t>(0x8001)},
+        {WM_MOUSEMOVE, MK_LBUTTON | MK_SHIFT, VK_SHIFT, static_cast<int16_t>(0x8001)},
+        {WM_LBUTTONUP, 0, VK_LBUTTON, 1},
+        {WM_LBUTTONUP, 0, VK_SHIFT, 1},
+    };
+    // All queued first: the state changes as each is taken, not as each arrives.
+    for (const Step& s : steps) PostInputMessage(w.m_hWnd, s.message, s.wParam, 0);
+    for (const Step& s : steps) {
+        MSG msg;
+        ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(GetKeyState(s.vk), s.state) << std::hex << s.message;
+    }
     EXPECT_EQ(GetKeyState(-1), 0);
     EXPECT_EQ(GetKeyState(300), 0);
+    SetInputKeyState('K', true);
+    EXPECT_LT(GetAsyncKeyState('K'), 0);
+    EXPECT_EQ(GetKeyState('K'), 0);
+    SetInputKeyState('K', false);
+    EXPECT_EQ(GetAsyncKeyState('K'), 0);
+    w.DestroyWindow();
 }
 
 }  // namespace
