@@ -50,7 +50,7 @@ talmo_module(kernel/session DEPS talmo::p2p talmo::kernel_crypto talmo::protocol
 talmo_module(ui/shell DEPS talmo::audio_codecs talmo::platform_registry talmo::platform_sync talmo::framework_core OpenSSL::Crypto)
 
 # User interface: the program's own controls, and the skin engine's drawing helpers.
-talmo_module(ui/controls DEPS talmo::platform_gdi talmo::platform_win talmo::platform_sync talmo::platform_text)
+talmo_module(ui/controls DEPS talmo::framework_core talmo::platform_gdi talmo::platform_win talmo::platform_sync talmo::platform_text)
 talmo_module(ui/skin DEPS talmo::ui_controls talmo::platform_gdi talmo::platform_win talmo::platform_text)
 
 # The program's composition root (used by talmo and talmo-tool).
