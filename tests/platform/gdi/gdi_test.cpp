@@ -339,7 +339,9 @@ TEST(ImageCodec, WrittenFilesReadBack) {
         ASSERT_TRUE(DecodeImage(bytes.data(), bytes.size(), &image));
         EXPECT_EQ(image.width, 3);
         EXPECT_EQ(image.height, 2);
-        if (format != ImageFormat::Jpeg) EXPECT_EQ(GetBitmapPixel(image.frames[0].get(), 0, 0), 0xFF102030u);
+        if (format != ImageFormat::Jpeg) {
+            EXPECT_EQ(GetBitmapPixel(image.frames[0].get(), 0, 0), 0xFF102030u);
+        }
     }
     std::string bytes;
     EXPECT_FALSE(EncodeImage(bitmap, ImageFormat::Tiff, &bytes));

@@ -219,8 +219,12 @@ TEST_F(X11, ClicksAndKeysArriveAsWindowMessages) {
     EXPECT_TRUE(w.Has(WM_KEYDOWN, VK_F1 + 4));
     EXPECT_TRUE(w.Has(WM_CHAR, '\r'));
     for (const Message& m : w.m_input) {
-        if (m.message == WM_KEYDOWN && m.wParam == 'A') EXPECT_TRUE(m.shiftDown);
-        if (m.message == WM_KEYDOWN && m.wParam == VK_RETURN) EXPECT_FALSE(m.shiftDown);
+        if (m.message == WM_KEYDOWN && m.wParam == 'A') {
+            EXPECT_TRUE(m.shiftDown);
+        }
+        if (m.message == WM_KEYDOWN && m.wParam == VK_RETURN) {
+            EXPECT_FALSE(m.shiftDown);
+        }
     }
     // Synthesised keys take the same road.
     ASSERT_TRUE(SendKeyInput('Q', true));
