@@ -1014,6 +1014,14 @@ BOOL PostInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return PostTo(target.owner, Posted{hwnd, message, wParam, lParam, GetTickCount(), {}}, true) ? 1 : 0;
 }
 
+BOOL ValidateWindow(HWND hwnd) {
+    Target target;
+    if (!Lookup(hwnd, target)) return 0;
+    const std::lock_guard<std::mutex> lock(target.owner->mutex);
+    std::erase(target.owner->paint, hwnd);
+    return 1;
+}
+
 BOOL InvalidateWindow(HWND hwnd) {
     Target target;
     if (!Lookup(hwnd, target)) return 0;

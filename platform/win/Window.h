@@ -304,5 +304,7 @@ void SetWindowBackEnd(IWindowBackEnd* backEnd);
 BOOL PostInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Asks for one WM_PAINT to the window when its queue is otherwise idle.
 BOOL InvalidateWindow(HWND hwnd);
+// Withdraws a WM_PAINT asked for and not yet taken (the window is painting).
+BOOL ValidateWindow(HWND hwnd);
 
 }  // namespace platform::win

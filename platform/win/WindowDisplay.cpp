@@ -415,6 +415,7 @@ CDC* BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
         s->erase = false;
         paint->rcPaint = RECT{0, 0, Width(s->rect), Height(s->rect)};
     }
+    ValidateWindow(hwnd);  // what is painted now needs no second paint
     paint->fErase = erase && SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.get()), 0) == 0;
     paint->hdc = dc.release();
     return paint->hdc;

@@ -105,6 +105,18 @@ TEST(WindowDisplay, PaintsIntoTheBackBufferAndComposesChildren) {
     top.DestroyWindow();
 }
 
+TEST(WindowDisplay, PaintingWithdrawsThePaintAskedFor) {
+    CSolid w(RGB(1, 2, 3));
+    ASSERT_TRUE(CreateWindowEx(&w, 0, WS_POPUP | WS_VISIBLE, RECT{0, 0, 10, 10}, nullptr));
+    UpdateWindow(w.m_hWnd);  // paints now; the paint that showing asked for is done with it
+    Pump();
+    EXPECT_EQ(w.Count(WM_PAINT), 1);
+    InvalidateRect(w.m_hWnd, nullptr, 0);
+    Pump();
+    EXPECT_EQ(w.Count(WM_PAINT), 2);
+    w.DestroyWindow();
+}
+
 TEST(WindowDisplay, MoveSendsMoveAndSizeOnlyForWhatChanged) {
     CSolid w(0);
     ASSERT_TRUE(CreateWindowEx(&w, 0, WS_POPUP, RECT{0, 0, 10, 10}, nullptr));
