@@ -159,25 +159,31 @@ TEST(WindowDisplay, KeyStateFollowsTheInputMessagesTaken) {
         UINT message;
         WPARAM wParam;
         int vk;
-        int16_t state;  // GetKeyState(vk) once the message is taken
+        bool down;     // GetKeyState(vk) once the message is taken
+        bool toggled;  // against the toggle bit before the first step
     };
     const Step steps[] = {
-        {WM_KEYDOWN, VK_CAPITAL, VK_CAPITAL, static_cast<int16_t>(0x8001)},
-        {WM_KEYDOWN, VK_CAPITAL, VK_CAPITAL, static_cast<int16_t>(0x8001)},  // repeat: no second toggle
-        {WM_KEYUP, VK_CAPITAL, VK_CAPITAL, 1},
-        {WM_KEYDOWN, VK_CAPITAL, VK_CAPITAL, static_cast<int16_t>(0x8000)},
-        {WM_KEYUP, VK_CAPITAL, VK_CAPITAL, 0},
-        {WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, VK_LBUTTON, static_cast<int16_t>(0x8001)},
-        {WM_MOUSEMOVE, MK_LBUTTON | MK_SHIFT, VK_SHIFT, static_cast<int16_t>(0x8001)},
-        {WM_LBUTTONUP, 0, VK_LBUTTON, 1},
-        {WM_LBUTTONUP, 0, VK_SHIFT, 1},
+        {WM_KEYDOWN, VK_CAPITAL, VK_CAPITAL, true, true},
+        {WM_KEYDOWN, VK_CAPITAL, VK_CAPITAL, true, true},  // repeat: no second toggle
+        {WM_KEYUP, VK_CAPITAL, VK_CAPITAL, false, true},
+        {WM_KEYDOWN, VK_CAPITAL, VK_CAPITAL, true, false},
+        {WM_KEYUP, VK_CAPITAL, VK_CAPITAL, false, false},
+        {WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, VK_LBUTTON, true, true},
+        {WM_MOUSEMOVE, MK_LBUTTON | MK_SHIFT, VK_SHIFT, true, true},
+        {WM_LBUTTONUP, 0, VK_LBUTTON, false, true},
+        {WM_LBUTTONUP, 0, VK_SHIFT, false, true},
     };
+    const int capitalBefore = GetKeyState(VK_CAPITAL) & 1;
+    const int buttonBefore = GetKeyState(VK_LBUTTON) & 1;
+    const int shiftBefore = GetKeyState(VK_SHIFT) & 1;
     // All queued first: the state changes as each is taken, not as each arrives.
     for (const Step& s : steps) PostInputMessage(w.m_hWnd, s.message, s.wParam, 0);
     for (const Step& s : steps) {
         MSG msg;
         ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
-        EXPECT_EQ(GetKeyState(s.vk), s.state) << std::hex << s.message;
+        const int before = s.vk == VK_CAPITAL ? capitalBefore : s.vk == VK_LBUTTON ? buttonBefore : shiftBefore;
+        EXPECT_EQ(GetKeyState(s.vk) < 0, s.down) << std::hex << s.message;
+        EXPECT_EQ((GetKeyState(s.vk) & 1) != before, s.toggled) << std::hex << s.message;
     }
     EXPECT_EQ(GetKeyState(-1), 0);
     EXPECT_EQ(GetKeyState(300), 0);
