@@ -109,10 +109,13 @@ bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* out) {
         jpeg_destroy_decompress(&info);
         return false;
     }
-    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+    // The row lives in libjpeg's own pool: an error jumps past every
+    // destructor here, and jpeg_destroy_decompress frees the pool.
+    JSAMPARRAY rows = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                static_cast<JDIMENSION>(w) * 3, 1);
+    const JSAMPROW row = rows[0];
     while (info.output_scanline < info.output_height) {
         const int y = static_cast<int>(info.output_scanline);
-        JSAMPROW rows[1] = {row.data()};
         jpeg_read_scanlines(&info, rows, 1);
         uint32_t* p = bitmap->Pixels() + static_cast<size_t>(y) * bitmap->Stride();
         for (int x = 0; x < w; ++x)
@@ -211,9 +214,11 @@ bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage* out) {
         !file.Le32(imageSize) || !file.Le32(xppm) || !file.Le32(yppm) || !file.Le32(used) || !file.Le32(important))
         return false;
     const int w = static_cast<int32_t>(width);
-    int h = static_cast<int32_t>(height);
-    const bool topDown = h < 0;
-    if (topDown) h = -h;
+    const int64_t signedHeight = static_cast<int32_t>(height);
+    const bool topDown = signedHeight < 0;
+    const int64_t absoluteHeight = topDown ? -signedHeight : signedHeight;
+    if (absoluteHeight > kMaxSide) return false;
+    const int h = static_cast<int>(absoluteHeight);
     if (!SizeOk(w, h) || compression != 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
         return false;
     std::vector<uint32_t> palette;
@@ -325,7 +330,9 @@ bool EncodeImage(HBITMAP bitmap, ImageFormat format, std::string* out) {
         jpeg_set_defaults(&info);
         jpeg_set_quality(&info, 90, TRUE);
         jpeg_start_compress(&info, TRUE);
-        std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+        JSAMPARRAY rows = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                    static_cast<JDIMENSION>(w) * 3, 1);
+        const JSAMPROW row = rows[0];
         while (info.next_scanline < info.image_height) {
             const uint32_t* p = bitmap->Pixels() + static_cast<size_t>(info.next_scanline) * bitmap->Stride();
             for (int x = 0; x < w; ++x) {
@@ -334,7 +341,6 @@ bool EncodeImage(HBITMAP bitmap, ImageFormat format, std::string* out) {
                 row[x * 3 + 1] = static_cast<uint8_t>(v >> 8);
                 row[x * 3 + 2] = static_cast<uint8_t>(v);
             }
-            JSAMPROW rows[1] = {row.data()};
             jpeg_write_scanlines(&info, rows, 1);
         }
         jpeg_finish_compress(&info);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -326,6 +327,33 @@ TEST(ImageCodec, RefusesDamagedFiles) {
         }
     }
     std::filesystem::remove_all(dir);
+}
+
+TEST(ImageCodec, RefusesBitmapHeadersOutOfRange) {
+    // A BMP header with the given width and height (no pixels follow).
+    auto header = [](int32_t width, int32_t height) {
+        std::string b = "BM";
+        auto le32 = [&b](uint32_t v) {
+            for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
+        };
+        auto le16 = [&b](uint16_t v) {
+            b += static_cast<char>(v & 0xFF);
+            b += static_cast<char>(v >> 8);
+        };
+        le32(70), le32(0), le32(54), le32(40), le32(static_cast<uint32_t>(width)), le32(static_cast<uint32_t>(height));
+        le16(1), le16(24);
+        for (int i = 0; i < 6; ++i) le32(0);
+        b += std::string(16, '\0');
+        return b;
+    };
+    for (auto [w, h] : {std::pair<int32_t, int32_t>{1, INT32_MIN}, {INT32_MIN, 1}, {1, -70000}, {0, 1}, {100, 100}}) {
+        const std::string bytes = header(w, h);
+        DecodedImage image;
+        EXPECT_FALSE(DecodeImage(bytes.data(), bytes.size(), &image)) << w << "x" << h;
+    }
+    const std::string ok = header(2, -2);  // top-down, 2 x 2 at 24 bits: 16 bytes of pixels
+    DecodedImage image;
+    EXPECT_TRUE(DecodeImage(ok.data(), ok.size(), &image));
 }
 
 TEST(ImageCodec, WrittenFilesReadBack) {
