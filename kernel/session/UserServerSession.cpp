@@ -227,6 +227,22 @@ void SetPlatform(CUserServerMessageNG& message) {
     message.m_iePlatform.m_platform = CVoipCommonTypes::pltWindowsDesktop;
 }
 
+// Starts `message` for a new request object of `listener`; hands it out.
+template <class TRequest, class TListener>
+bool StartRequest(TListener* listener, uint32_t context, TRequest*& request, CUserServerMessageNG& message) {
+    auto fresh = std::make_unique<TRequest>(listener);
+    SetPlatform(message);
+    if (!UserServer::Start(fresh.get(), context, fresh->m_pRequest, message)) return false;
+    request = fresh.release();
+    return true;
+}
+
+template <class TRequest>
+void CancelRequest(TRequest* request) {
+    CFrameworkLock lock;
+    if (request != nullptr && CancelOpen(request->m_pRequest)) delete request;
+}
+
 }  // namespace
 
 void SendClientInformation(const std::string& userName, const std::string& callerId) {
@@ -266,23 +282,16 @@ public:
 bool AddPhoneNumber::Start(IAddPhoneNumber* listener, uint32_t context, _Private::CAddPhoneNumber*& request,
                            const std::string& userName, Msg::EPhoneNrType type, const std::string& phoneNumber) {
     CFrameworkLock lock;
-    auto fresh = std::make_unique<_Private::CAddPhoneNumber>(listener);
     CUserServerMessageNG message;
     Fresh(message, CUserServerMessageNG::IEMessageType::AddPhoneNumber, userName);
     message.m_iePhoneNumberType.SetPresent(true);
     message.m_iePhoneNumberType.m_type = type;
     message.m_iePhoneNumber.SetPresent(true);
     message.m_iePhoneNumber.m_phoneNumber = phoneNumber;
-    SetPlatform(message);
-    if (!UserServer::Start(fresh.get(), context, fresh->m_pRequest, message)) return false;
-    request = fresh.release();
-    return true;
+    return StartRequest(listener, context, request, message);
 }
 
-void AddPhoneNumber::Cancel(_Private::CAddPhoneNumber* request) {
-    CFrameworkLock lock;
-    if (request != nullptr && CancelOpen(request->m_pRequest)) delete request;
-}
+void AddPhoneNumber::Cancel(_Private::CAddPhoneNumber* request) { CancelRequest(request); }
 
 namespace DeletePhoneNumber::_Private {
 
@@ -315,21 +324,14 @@ bool DeletePhoneNumber::Start(IDeletePhoneNumber* listener, uint32_t context,
                               _Private::CDeletePhoneNumber*& request, const std::string& userName,
                               const std::string& phoneNumber) {
     CFrameworkLock lock;
-    auto fresh = std::make_unique<_Private::CDeletePhoneNumber>(listener);
     CUserServerMessageNG message;
     Fresh(message, CUserServerMessageNG::IEMessageType::DeletePhoneNumber, userName);
     message.m_iePhoneNumber.SetPresent(true);
     message.m_iePhoneNumber.m_phoneNumber = phoneNumber;
-    SetPlatform(message);
-    if (!UserServer::Start(fresh.get(), context, fresh->m_pRequest, message)) return false;
-    request = fresh.release();
-    return true;
+    return StartRequest(listener, context, request, message);
 }
 
-void DeletePhoneNumber::Cancel(_Private::CDeletePhoneNumber* request) {
-    CFrameworkLock lock;
-    if (request != nullptr && CancelOpen(request->m_pRequest)) delete request;
-}
+void DeletePhoneNumber::Cancel(_Private::CDeletePhoneNumber* request) { CancelRequest(request); }
 
 // ---- WAN test results --------------------------------------------------------------
 
