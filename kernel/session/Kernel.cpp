@@ -30,6 +30,7 @@ CKernel::CKernel(IKernelRouter* router)
     : m_pRouter(router), m_pSignalingEncryption(std::make_unique<CSignalingEncryption>()) {}
 
 CKernel::~CKernel() {
+    CWebConfig::ForgetListener(this);
     if (m_TimerQueue.IsStarted()) m_TimerQueue.Stop();
 }
 

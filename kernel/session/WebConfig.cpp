@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -187,9 +188,24 @@ bool CWebConfigSettings::operator==(const CWebConfigSettings& o) const {
     return true;
 }
 
+namespace {
+std::atomic<CWebConfig*> g_pProgramConfig{nullptr};
+}
+
 CWebConfig& CWebConfig::GetInstance() {
-    static CWebConfig config(ProgramEnvironment());
-    return config;
+    static CWebConfig* const config = [] {
+        auto* made = new CWebConfig(ProgramEnvironment());
+        g_pProgramConfig.store(made);
+        return made;
+    }();
+    return *config;
+}
+
+void CWebConfig::ForgetListener(IWebConfig* listener) {
+    CWebConfig* config = g_pProgramConfig.load();
+    if (config == nullptr) return;
+    CFrameworkLock lock;
+    if (config->m_pListener == listener) config->m_pListener = nullptr;
 }
 
 CWebConfig::TEnvironment CWebConfig::ProgramEnvironment() {
@@ -200,7 +216,6 @@ CWebConfig::TEnvironment CWebConfig::ProgramEnvironment() {
                   TALMO_VERSION_PATCH);
     environment.m_csProductVersion = version;
     environment.m_pfnLoggedOnMethod = &ProgramLoggedOnMethod;
-    environment.m_pRequester = &Tav::Ng::Dns::GetWebTextRequester();
     return environment;
 }
 
@@ -227,23 +242,23 @@ bool CWebConfig::Request(const std::string& userName) {
     m_csUserName = userName;
     m_bLoadPending = true;
     const std::string address = BuildAddress(userName);
-    auto record = std::make_unique<CWebConfigSettings>();
+    TPending pending;
+    pending.m_pRequester = m_Environment.m_pRequester != nullptr ? m_Environment.m_pRequester
+                                                                 : &Tav::Ng::Dns::GetWebTextRequester();
+    pending.m_pRecord = std::make_unique<CWebConfigSettings>();
     uintptr_t request = 0;
-    if (m_Environment.m_pRequester == nullptr ||
-        !m_Environment.m_pRequester->RequestText(address, this, record.get(), request)) {
+    if (!pending.m_pRequester->RequestText(address, this, pending.m_pRecord.get(), request)) {
         Trace("CWebConfig::Request - the request did not start: " + platform::text::EscapeForDisplay(address));
         return false;
     }
     m_hRequest = request;
-    m_Records[request] = std::move(record);
+    m_Records[request] = std::move(pending);
     return true;
 }
 
 void CWebConfig::Shutdown() {
     CFrameworkLock lock;
-    if (m_Environment.m_pRequester != nullptr) {
-        for (const auto& entry : m_Records) m_Environment.m_pRequester->Cancel(entry.first);
-    }
+    for (const auto& entry : m_Records) entry.second.m_pRequester->Cancel(entry.first);
     m_Records.clear();
     m_hRequest = 0;
     m_pListener = nullptr;
@@ -298,7 +313,7 @@ void CWebConfig::ParseLine(CWebConfigSettings& record, const std::string& line) 
 void CWebConfig::OnTextLine(void*, uintptr_t request, const std::string& line) {
     CFrameworkLock lock;
     auto found = m_Records.find(request);
-    if (found != m_Records.end()) ParseLine(*found->second, line);
+    if (found != m_Records.end()) ParseLine(*found->second.m_pRecord, line);
 }
 
 void CWebConfig::OnTextComplete(void*, uintptr_t request) {
@@ -306,8 +321,8 @@ void CWebConfig::OnTextComplete(void*, uintptr_t request) {
     auto found = m_Records.find(request);
     if (found == m_Records.end()) return;
     enum { kNone, kLoaded, kChanged } report = kNone;
-    if (*found->second != m_Settings) {
-        m_Settings = *found->second;
+    if (*found->second.m_pRecord != m_Settings) {
+        m_Settings = *found->second.m_pRecord;
         report = m_bLoadPending ? kLoaded : kChanged;
     } else if (m_bLoadPending) {
         report = kLoaded;

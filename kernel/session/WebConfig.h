@@ -88,9 +88,12 @@ public:
         std::string m_csProductVersion;
         // True while logged on, with the call router's connection method.
         bool (*m_pfnLoggedOnMethod)(int32_t& method) = nullptr;
+        // Null: the request layer in use at each request.
         Tav::Ng::Dns::IWebTextRequester* m_pRequester = nullptr;
     };
 
+    // Created on first use and kept until the process ends, so that no
+    // request thread finds it gone.
     static CWebConfig& GetInstance();
     static TEnvironment ProgramEnvironment();
 
@@ -100,6 +103,9 @@ public:
     CWebConfig& operator=(const CWebConfig&) = delete;
 
     void SetCallback(IWebConfig* listener);
+    // A listener that goes away: the program's configuration, when it
+    // exists, stops calling it.
+    static void ForgetListener(IWebConfig* listener);
     // Starts fetching the configuration of `userName`; false, and nothing is
     // reported, when the request cannot start.
     bool Request(const std::string& userName);
@@ -154,8 +160,12 @@ private:
     bool m_bLoadPending GUARDED_BY(TAV_FRAMEWORK_MUTEX) = false;
     std::string m_csUserName GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     CWebConfigSettings m_Settings GUARDED_BY(TAV_FRAMEWORK_MUTEX);
-    // The newest request (0 when none) and the record of every request still
-    // running, by handle.
+    struct TPending {
+        Tav::Ng::Dns::IWebTextRequester* m_pRequester = nullptr;
+        std::unique_ptr<CWebConfigSettings> m_pRecord;
+    };
+    // The newest request (0 when none) and every request still running, by
+    // handle.
     uintptr_t m_hRequest GUARDED_BY(TAV_FRAMEWORK_MUTEX) = 0;
-    std::map<uintptr_t, std::unique_ptr<CWebConfigSettings>> m_Records GUARDED_BY(TAV_FRAMEWORK_MUTEX);
+    std::map<uintptr_t, TPending> m_Records GUARDED_BY(TAV_FRAMEWORK_MUTEX);
 };

@@ -223,6 +223,47 @@ TEST_F(WebConfigScripted, AccessorsReadTheCurrentRecord) {
     EXPECT_FALSE(config.UseDtmfSignaling());
 }
 
+TEST(WebConfigProgram, TheKernelListensFromItsStartUntilItGoes) {
+    TempHome home;
+    ScriptedRequester requester;
+    Tav::Ng::Dns::IWebTextRequester* previous = Tav::Ng::Dns::SetWebTextRequester(&requester);
+    CWebConfig& config = CWebConfig::GetInstance();
+    RecordingWindow window;
+    auto start = [&](CKernel& kernel) {
+        int32_t reason = 0, code = 0;
+        ASSERT_TRUE(kernel.Init(nullptr, window.GetSafeHwnd(), WM_KERNEL_NOTIFY, WM_CALL_NOTIFY,
+                                WM_P2PSESSION_NOTIFY, WM_CLICK2CALL_NOTIFY, reason, code));
+    };
+    {
+        // A kernel that goes without its shut-down is not called afterwards.
+        FakeRouter router;
+        CKernel gone(&router);
+        start(gone);
+    }
+    ASSERT_TRUE(config.Request("alice"));
+    requester.Fail(requester.Last(), "refused");
+    FakeRouter router;
+    CKernel kernel(&router);
+    start(kernel);
+    ASSERT_TRUE(config.Request("alice"));
+    requester.Fail(requester.Last(), "refused");
+    std::vector<int32_t> events;
+    for (const auto& e : kernel.TakePostedEvents()) events.push_back(e.m_iEvent);
+    EXPECT_EQ(events, std::vector<int32_t>{evCONFIG_FAILED});
+    // Its shut-down cancels the request in flight and stops the reports.
+    ASSERT_TRUE(config.Request("alice"));
+    const uintptr_t inFlight = requester.Last();
+    kernel.ShutdownStep1();
+    EXPECT_EQ(requester.m_cancelled, std::vector<uintptr_t>{inFlight});
+    ASSERT_TRUE(config.Request("alice"));
+    requester.Fail(requester.Last(), "refused");
+    EXPECT_TRUE(kernel.TakePostedEvents().empty());
+    kernel.ShutdownStep4();
+    kernel.ShutdownStep6();
+    kernel.ShutdownStep7();
+    Tav::Ng::Dns::SetWebTextRequester(previous);
+}
+
 // ---- A real HTTPS server ------------------------------------------------------------
 
 // Serves the N-th GET with the file reply<N>.txt of its folder (N from 1),
