@@ -267,7 +267,8 @@ TEST(WebConfigProgram, TheKernelListensFromItsStartUntilItGoes) {
 // ---- A real HTTPS server ------------------------------------------------------------
 
 // Serves the N-th GET with the file reply<N>.txt of its folder (N from 1),
-// or config.txt when there is none; writes each request's path to
+// or config.txt when there is none; over TLS, while redirect.txt names
+// another server, redirects there instead. Writes each request's path to
 // requests.log and its port as the first line of its output.
 constexpr const char* kServer = R"(import http.server, os, ssl, sys
 root = sys.argv[1]
@@ -278,6 +279,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         count += 1
         with open(os.path.join(root, "requests.log"), "a") as log:
             log.write(self.path + "\n")
+        if os.path.exists(os.path.join(root, "redirect.txt")) and self.server.secure:
+            with open(os.path.join(root, "redirect.txt")) as f:
+                self.send_response(302)
+                self.send_header("Location", f.read().strip() + self.path)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
         name = os.path.join(root, "reply%d.txt" % count)
         if not os.path.exists(name):
             name = os.path.join(root, "config.txt")
@@ -291,7 +299,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
-if len(sys.argv) > 2:
+server.secure = len(sys.argv) > 2
+if server.secure:
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(sys.argv[2], sys.argv[3])
     server.socket = context.wrap_socket(server.socket, server_side=True)
@@ -338,24 +347,30 @@ protected:
     // Starts the server (plain HTTP without a certificate) and points the
     // configuration at it.
     void Serve(const std::string& certificate, const std::string& key) {
-        std::vector<std::string> argv = {"python3", (m_folder.Path() / "server.py").string(),
-                                         m_folder.Path().string()};
-        if (!certificate.empty()) argv.insert(argv.end(), {certificate, key});
-        const fs::path output = m_folder.Path() / "server.out";
-        ASSERT_TRUE(m_server.Start(argv, output));
-        std::string port;
-        const auto deadline = std::chrono::steady_clock::now() + servicetest::kWait;
-        while (port.empty() && std::chrono::steady_clock::now() < deadline) {
-            const std::string text = ReadText(output);
-            if (text.find('\n') != std::string::npos) port = text.substr(0, text.find('\n'));
-            else std::this_thread::sleep_for(std::chrono::milliseconds(20));  // another process, with a deadline
-        }
-        ASSERT_FALSE(port.empty()) << ReadText(output);
+        const std::string port = StartServer(m_server, certificate, key, "server.out");
+        ASSERT_FALSE(port.empty());
         CWebConfig::TEnvironment environment = CWebConfig::ProgramEnvironment();
         environment.m_csSiteAddress = "http://127.0.0.1:" + port;
         environment.m_pfnLoggedOnMethod = &LoggedOnMethod;
         m_config = std::make_unique<CWebConfig>(environment);
         m_config->SetCallback(&listener);
+    }
+    // Starts a server as `child`; its port, or empty when it did not start.
+    std::string StartServer(p2ptest::Child& child, const std::string& certificate, const std::string& key,
+                            const std::string& outputName) {
+        std::vector<std::string> argv = {"python3", (m_folder.Path() / "server.py").string(),
+                                         m_folder.Path().string()};
+        if (!certificate.empty()) argv.insert(argv.end(), {certificate, key});
+        const fs::path output = m_folder.Path() / outputName;
+        EXPECT_TRUE(child.Start(argv, output));
+        const auto deadline = std::chrono::steady_clock::now() + servicetest::kWait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string text = ReadText(output);
+            if (text.find('\n') != std::string::npos) return text.substr(0, text.find('\n'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // another process, with a deadline
+        }
+        ADD_FAILURE() << ReadText(output);
+        return {};
     }
     void Publish(const std::string& body, const std::string& name = "config.txt") {
         std::ofstream(m_folder.Path() / name) << body;
@@ -446,6 +461,22 @@ TEST_F(WebConfigServer, PlainHttpAndUntrustedCertificatesAreRefused) {
          at = trace.find("the configuration could not be fetched: ", at + 1))
         ++reasons;
     EXPECT_EQ(reasons, 2u) << trace;
+}
+
+TEST_F(WebConfigServer, RedirectToPlainHttpIsNotFollowed) {
+    p2ptest::Child plain;
+    const std::string plainPort = StartServer(plain, "", "", "plain.out");
+    ASSERT_FALSE(plainPort.empty());
+    Publish("http://127.0.0.1:" + plainPort, "redirect.txt");
+    Publish("SHOWCREDITS=NO");
+    Serve(servicetest::Certificates::Get().Cert(), servicetest::Certificates::Get().Key());
+    ASSERT_TRUE(m_config->Request("alice"));
+    EXPECT_EQ(listener.Take(1), std::vector<R>{R::Failed});
+    EXPECT_TRUE(m_config->GetFlag(&CWebConfigSettings::m_bShowCredits));
+    // Only the secure server was asked.
+    const std::string requests = ReadText(m_folder.Path() / "requests.log");
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), '\n'), 1) << requests;
+    plain.Stop();
 }
 
 }  // namespace
