@@ -54,6 +54,8 @@ struct Display {
     std::array<uint8_t, 256> asyncKeys{};  // as of now (GetAsyncKeyState)
     POINT cursorPos;
     HCURSOR cursor = nullptr;
+    bool hasClipboard = false;
+    std::string clipboard;
 };
 
 Display& GetDisplay() {
@@ -696,6 +698,29 @@ BOOL GetWorkArea(RECT* rect) {
     if (backEnd != nullptr && backEnd->OnWorkArea(rect)) return 1;
     *rect = RECT{0, 0, 1024, 768};  // headless: a screen of its own
     return 1;
+}
+
+BOOL SetClipboardText(const std::string& text) {
+    if (IDisplayBackEnd* backEnd = DisplayBackEnd(); backEnd != nullptr && backEnd->OnSetClipboard(text)) return 1;
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    d.clipboard = text;
+    d.hasClipboard = true;
+    return 1;
+}
+
+bool GetClipboardText(std::string* text) {
+    if (text == nullptr) return false;
+    if (IDisplayBackEnd* backEnd = DisplayBackEnd()) {
+        bool handled = false;
+        const bool got = backEnd->OnGetClipboard(text, &handled);
+        if (handled) return got;
+    }
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    if (!d.hasClipboard) return false;
+    *text = d.clipboard;
+    return true;
 }
 
 }  // namespace platform::win

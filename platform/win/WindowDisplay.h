@@ -188,6 +188,10 @@ BOOL SendKeyInput(int virtualKey, bool down);
 DWORD GetIdleMilliseconds();
 // The part of the screen that windows may use (the screen without panels).
 BOOL GetWorkArea(RECT* rect);
+// The clipboard's text (UTF-8). Headless, a clipboard of the process.
+BOOL SetClipboardText(const std::string& text);
+// False when the clipboard holds no text.
+bool GetClipboardText(std::string* text);
 
 // For display back ends: records a key or button going down or up at once
 // (GetAsyncKeyState; GetKeyState follows the input messages), and where the
@@ -212,6 +216,12 @@ public:
     virtual bool OnSendKey(int, bool) { return false; }
     virtual DWORD OnIdleMilliseconds() { return 0; }
     virtual bool OnWorkArea(RECT*) { return false; }
+    // False: the back end has no clipboard (the process's own is used).
+    virtual bool OnSetClipboard(const std::string&) { return false; }
+    virtual bool OnGetClipboard(std::string*, bool* handled) {
+        *handled = false;
+        return false;
+    }
 };
 
 }  // namespace platform::win

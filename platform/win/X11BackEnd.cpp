@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -121,6 +123,7 @@ struct CX11BackEnd::State {
     ::Window root = 0;
     ::Window wakeWindow = 0;
     Atom wmProtocols = 0, wmDelete = 0, wake = 0, motifHints = 0, netWmName = 0, utf8 = 0, netWorkarea = 0;
+    Atom clipboardAtom = 0, targets = 0, transfer = 0;
     bool shape = false;
     bool xtest = false;
     bool saver = false;
@@ -142,6 +145,14 @@ struct CX11BackEnd::State {
     std::vector<HotKey> hotKeys;
     ::Window pointerWindow = 0;
     std::map<Cursor, ::Cursor> cursors;
+    // The clipboard: what this program offers, and the answer to a request
+    // for another program's text (filled on the event thread).
+    std::string clipboardText;
+    bool ownsClipboard = false;
+    std::condition_variable clipboardAnswered;
+    bool answerReady = false;
+    bool answerOk = false;
+    std::string answer;
 
     ::Window XWindowOf(HWND hwnd) {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -181,6 +192,9 @@ bool CX11BackEnd::Open(const char* displayName) {
     s.netWmName = XInternAtom(d, "_NET_WM_NAME", False);
     s.utf8 = XInternAtom(d, "UTF8_STRING", False);
     s.netWorkarea = XInternAtom(d, "_NET_WORKAREA", False);
+    s.clipboardAtom = XInternAtom(d, "CLIPBOARD", False);
+    s.targets = XInternAtom(d, "TARGETS", False);
+    s.transfer = XInternAtom(d, "_TALMO_CLIPBOARD", False);
     int event = 0, error = 0, major = 0, minor = 0;
     s.shape = XShapeQueryExtension(d, &event, &error) != 0;
     s.xtest = XTestQueryExtension(d, &event, &error, &major, &minor) != 0;
@@ -188,6 +202,7 @@ bool CX11BackEnd::Open(const char* displayName) {
     Bool detectable = False;
     XkbSetDetectableAutoRepeat(d, True, &detectable);
     s.wakeWindow = XCreateSimpleWindow(d, s.root, 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(d, s.wakeWindow, PropertyChangeMask);
     XSelectInput(d, s.root, KeyPressMask);
     XSync(d, False);
     s.events = std::thread([&s] { s.Run(); });
@@ -504,6 +519,44 @@ bool CX11BackEnd::OnWorkArea(RECT* rect) {
     return true;
 }
 
+bool CX11BackEnd::OnSetClipboard(const std::string& text) {
+    State& s = *m_state;
+    if (s.display == nullptr) return false;
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        s.clipboardText = text;
+        s.ownsClipboard = true;
+    }
+    XSetSelectionOwner(s.display, s.clipboardAtom, s.wakeWindow, CurrentTime);
+    XSync(s.display, False);
+    return XGetSelectionOwner(s.display, s.clipboardAtom) == s.wakeWindow;
+}
+
+bool CX11BackEnd::OnGetClipboard(std::string* text, bool* handled) {
+    State& s = *m_state;
+    *handled = s.display != nullptr;
+    if (s.display == nullptr) return false;
+    // The server knows who owns it now (our own flag may not yet have heard).
+    const ::Window owner = XGetSelectionOwner(s.display, s.clipboardAtom);
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        if (owner == s.wakeWindow && s.ownsClipboard) {
+            *text = s.clipboardText;
+            return true;
+        }
+        s.answerReady = false;
+    }
+    if (owner == None) return false;
+    XConvertSelection(s.display, s.clipboardAtom, s.utf8, s.transfer, s.wakeWindow, CurrentTime);
+    XFlush(s.display);
+    // The owner answers through the server; a generous bound for one that never does.
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (!s.clipboardAnswered.wait_for(lock, std::chrono::seconds(10), [&s] { return s.answerReady; })) return false;
+    if (!s.answerOk) return false;
+    *text = s.answer;
+    return true;
+}
+
 void CX11BackEnd::State::Run() {
     for (;;) {
         XEvent e;
@@ -619,6 +672,75 @@ void CX11BackEnd::State::Handle(XEvent& e) {
     }
     case KeyPress: Key(e.xkey, true); break;
     case KeyRelease: Key(e.xkey, false); break;
+    case SelectionClear:
+        if (e.xselectionclear.selection == clipboardAtom) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ownsClipboard = false;
+        }
+        break;
+    case SelectionRequest: {
+        // Another program asks for our text.
+        const XSelectionRequestEvent& r = e.xselectionrequest;
+        XEvent reply;
+        std::memset(&reply, 0, sizeof reply);
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = r.requestor;
+        reply.xselection.selection = r.selection;
+        reply.xselection.target = r.target;
+        reply.xselection.time = r.time;
+        reply.xselection.property = None;
+        std::string text;
+        bool owns = false;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            owns = ownsClipboard;
+            text = clipboardText;
+        }
+        const Atom property = r.property != None ? r.property : r.target;
+        if (owns && r.selection == clipboardAtom) {
+            if (r.target == targets) {
+                const Atom offered[3] = {targets, utf8, XA_STRING};
+                XChangeProperty(display, r.requestor, property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(offered), 3);
+                reply.xselection.property = property;
+            } else if (r.target == utf8 || r.target == XA_STRING) {
+                XChangeProperty(display, r.requestor, property, r.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+                reply.xselection.property = property;
+            }
+        }
+        XSendEvent(display, r.requestor, False, NoEventMask, &reply);
+        XFlush(display);
+        break;
+    }
+    case SelectionNotify: {
+        const XSelectionEvent& n = e.xselection;
+        if (n.requestor != wakeWindow || n.selection != clipboardAtom) break;
+        bool ok = false;
+        std::string text;
+        if (n.property != None) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, wakeWindow, n.property, 0, 0x1000000, True, AnyPropertyType, &type, &format,
+                                   &count, &after, &data) == Success) {
+                if (data != nullptr && format == 8 && (type == utf8 || type == XA_STRING)) {
+                    text.assign(reinterpret_cast<const char*>(data), count);
+                    ok = true;
+                }
+                if (data != nullptr) XFree(data);
+            }
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            answer = std::move(text);
+            answerOk = ok;
+            answerReady = true;
+        }
+        clipboardAnswered.notify_all();
+        break;
+    }
     case ClientMessage:
         if (e.xclient.message_type == wmProtocols && static_cast<Atom>(e.xclient.data.l[0]) == wmDelete)
             if (const HWND hwnd = HandleOf(e.xclient.window)) PostMessage(hwnd, WM_CLOSE, 0, 0);

@@ -43,6 +43,8 @@ public:
     bool OnSendKey(int virtualKey, bool down) override;
     DWORD OnIdleMilliseconds() override;
     bool OnWorkArea(RECT* rect) override;
+    bool OnSetClipboard(const std::string& text) override;
+    bool OnGetClipboard(std::string* text, bool* handled) override;
 
 private:
     struct State;

@@ -1,15 +1,11 @@
 #include "ui/controls/FrameworkSplash.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
 #include "platform/win/WindowDisplay.h"
-
-extern char** environ;
+#include "ui/controls/ShellOpen.h"
 
 namespace Tav::Ng::Gui::_Internal::SplashScreen::_Private {
 
@@ -17,20 +13,6 @@ namespace gdi = platform::gdi;
 namespace win = platform::win;
 
 namespace {
-
-// Shows a file with the user's viewer for its type.
-void OpenFileInViewer(const std::string& path) {
-    if (path.empty()) return;
-    std::string program = "xdg-open";
-    std::string argument = path;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return;
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
-}
 
 constexpr win::UINT_PTR kCloseTimer = 1;
 
@@ -235,7 +217,7 @@ void CSplashWnd::OnCommand(int command) {
         else if (command == kShowTracefileCommand)
             path = Tav::Ng::LogTrace::CTrace::GetInstance().GetFilePath();
     }
-    OpenFileInViewer(path);
+    ui::controls::OpenWithDesktopHandler(path);  // the viewer for its type
 }
 
 win::LRESULT CSplashWnd::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {

@@ -1,18 +1,13 @@
 #include "ui/controls/HtmlDraw.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "platform/text/Case.h"
 #include "platform/text/Utf8.h"
 #include "platform/win/WindowDisplay.h"
-
-extern char** environ;
+#include "ui/controls/ShellOpen.h"
 
 namespace ui::controls {
 
@@ -503,16 +498,7 @@ bool CHtmlDraw::OpenLink(const std::string& url) {
     if (!allowed) return false;
     for (unsigned char c : url)
         if (c < 0x20 || c == 0x7F) return false;
-    std::string program = "xdg-open";
-    std::string argument = url;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
-    return true;
+    return OpenWithDesktopHandler(url);
 }
 
 COLORREF CHtmlDraw::ParseColor(const std::string& input) {

@@ -196,3 +196,15 @@ TEST(WindowDisplay, KeyStateFollowsTheInputMessagesTaken) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowDisplay, HeadlessClipboardKeepsTheTextOfTheProcess) {
+    ASSERT_TRUE(platform::win::SetClipboardText("one"));
+    std::string text;
+    ASSERT_TRUE(platform::win::GetClipboardText(&text));
+    EXPECT_EQ(text, "one");
+    EXPECT_FALSE(platform::win::GetClipboardText(nullptr));
+}
+
+}  // namespace

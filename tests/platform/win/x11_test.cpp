@@ -324,3 +324,27 @@ TEST(VirtualKeys, KeysymsMapBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(X11, ClipboardTextCrossesToAnotherProgram) {
+    ASSERT_TRUE(SetClipboardText("Grüße, Talmo"));
+    std::string text;
+    ASSERT_TRUE(GetClipboardText(&text));
+    EXPECT_EQ(text, "Grüße, Talmo");
+    // A second connection to the server is another program.
+    CX11BackEnd other;
+    ASSERT_TRUE(other.Open(XServer::Get().Display().c_str()));
+    bool handled = false;
+    std::string received;
+    ASSERT_TRUE(other.OnGetClipboard(&received, &handled));
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(received, "Grüße, Talmo");
+    // When the other takes the clipboard, ours reads its text.
+    ASSERT_TRUE(other.OnSetClipboard("from the other"));
+    ASSERT_TRUE(GetClipboardText(&text));
+    EXPECT_EQ(text, "from the other");
+    other.Close();
+}
+
+}  // namespace
