@@ -700,6 +700,22 @@ BOOL GetWorkArea(RECT* rect) {
     return 1;
 }
 
+BOOL AddTrayIcon(HWND owner, UINT id, UINT callbackMessage, HBITMAP icon, const std::string& tip) {
+    if (!IsWindow(owner) || icon == nullptr) return 0;
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    return backEnd != nullptr && backEnd->OnTrayIcon(0, owner, id, callbackMessage, icon, tip) ? 1 : 0;
+}
+
+BOOL ModifyTrayIcon(HWND owner, UINT id, HBITMAP icon, const std::string& tip) {
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    return backEnd != nullptr && backEnd->OnTrayIcon(1, owner, id, 0, icon, tip) ? 1 : 0;
+}
+
+BOOL DeleteTrayIcon(HWND owner, UINT id) {
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    return backEnd != nullptr && backEnd->OnTrayIcon(2, owner, id, 0, nullptr, {}) ? 1 : 0;
+}
+
 BOOL SetClipboardText(const std::string& text) {
     if (IDisplayBackEnd* backEnd = DisplayBackEnd(); backEnd != nullptr && backEnd->OnSetClipboard(text)) return 1;
     Display& d = GetDisplay();

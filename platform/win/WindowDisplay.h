@@ -188,6 +188,13 @@ BOOL SendKeyInput(int virtualKey, bool down);
 DWORD GetIdleMilliseconds();
 // The part of the screen that windows may use (the screen without panels).
 BOOL GetWorkArea(RECT* rect);
+// The notification-area (system tray) icon of a window: clicks on it reach
+// the window as `callbackMessage` with wParam = id and lParam = the mouse
+// message (WM_LBUTTONUP, WM_RBUTTONUP, ...). The picture is copied. FALSE
+// when there is no notification area to hold it.
+BOOL AddTrayIcon(HWND owner, UINT id, UINT callbackMessage, HBITMAP icon, const std::string& tip);
+BOOL ModifyTrayIcon(HWND owner, UINT id, HBITMAP icon, const std::string& tip);
+BOOL DeleteTrayIcon(HWND owner, UINT id);
 // The clipboard's text (UTF-8). Headless, a clipboard of the process.
 BOOL SetClipboardText(const std::string& text);
 // False when the clipboard holds no text.
@@ -216,6 +223,9 @@ public:
     virtual bool OnSendKey(int, bool) { return false; }
     virtual DWORD OnIdleMilliseconds() { return 0; }
     virtual bool OnWorkArea(RECT*) { return false; }
+    virtual bool OnTrayIcon(int /*0 add, 1 modify, 2 delete*/, HWND, UINT, UINT, HBITMAP, const std::string&) {
+        return false;
+    }
     // False: the back end has no clipboard (the process's own is used).
     virtual bool OnSetClipboard(const std::string&) { return false; }
     virtual bool OnGetClipboard(std::string*, bool* handled) {

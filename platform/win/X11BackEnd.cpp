@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/ImageCodec.h"
 
 // X11 last: its headers define macros (None, Bool, Status) that would
 // otherwise reach our own declarations.
@@ -124,6 +126,7 @@ struct CX11BackEnd::State {
     ::Window wakeWindow = 0;
     Atom wmProtocols = 0, wmDelete = 0, wake = 0, motifHints = 0, netWmName = 0, utf8 = 0, netWorkarea = 0;
     Atom clipboardAtom = 0, targets = 0, transfer = 0;
+    Atom trayOpcode = 0, xembedInfo = 0;
     bool shape = false;
     bool xtest = false;
     bool saver = false;
@@ -145,6 +148,14 @@ struct CX11BackEnd::State {
     std::vector<HotKey> hotKeys;
     ::Window pointerWindow = 0;
     std::map<Cursor, ::Cursor> cursors;
+    // Notification-area icons by their X window.
+    struct TrayIcon {
+        HWND owner;
+        UINT id;
+        UINT callback;
+        std::shared_ptr<gdi::Bitmap> picture;
+    };
+    std::map<::Window, TrayIcon> trayIcons;
     // The clipboard: what this program offers, and the answer to a request
     // for another program's text (filled on the event thread).
     std::string clipboardText;
@@ -169,6 +180,7 @@ struct CX11BackEnd::State {
     void Handle(XEvent& e);
     void Mouse(HWND hwnd, UINT message, WPARAM extra, unsigned state, int x, int y, int rootX, int rootY);
     void Key(XKeyEvent& e, bool down);
+    void PaintTrayIcon(::Window w);
 };
 
 CX11BackEnd::CX11BackEnd() : m_state(std::make_unique<State>()) {}
@@ -195,6 +207,8 @@ bool CX11BackEnd::Open(const char* displayName) {
     s.clipboardAtom = XInternAtom(d, "CLIPBOARD", False);
     s.targets = XInternAtom(d, "TARGETS", False);
     s.transfer = XInternAtom(d, "_TALMO_CLIPBOARD", False);
+    s.trayOpcode = XInternAtom(d, "_NET_SYSTEM_TRAY_OPCODE", False);
+    s.xembedInfo = XInternAtom(d, "_XEMBED_INFO", False);
     int event = 0, error = 0, major = 0, minor = 0;
     s.shape = XShapeQueryExtension(d, &event, &error) != 0;
     s.xtest = XTestQueryExtension(d, &event, &error, &major, &minor) != 0;
@@ -226,6 +240,8 @@ void CX11BackEnd::Close() {
         for (const State::HotKey& k : s.hotKeys)
             for (unsigned variant : kLockVariants) XUngrabKey(s.display, k.keycode, k.mods | variant, s.root);
         s.hotKeys.clear();
+        for (auto& [w, icon] : s.trayIcons) XDestroyWindow(s.display, w);
+        s.trayIcons.clear();
         s.windows.clear();
         s.handles.clear();
         for (auto& [kind, cursor] : s.cursors) XFreeCursor(s.display, cursor);
@@ -299,6 +315,14 @@ void CX11BackEnd::OnWindowDestroyed(HWND hwnd) {
             }
         }
         if (s.pointerWindow == w) s.pointerWindow = 0;
+        for (auto t = s.trayIcons.begin(); t != s.trayIcons.end();) {
+            if (t->second.owner == hwnd) {
+                XDestroyWindow(s.display, t->first);
+                t = s.trayIcons.erase(t);
+            } else {
+                ++t;
+            }
+        }
     }
     XDestroyWindow(s.display, w);
     XFlush(s.display);
@@ -557,6 +581,106 @@ bool CX11BackEnd::OnGetClipboard(std::string* text, bool* handled) {
     return true;
 }
 
+bool CX11BackEnd::OnTrayIcon(int operation, HWND owner, UINT id, UINT callbackMessage, HBITMAP icon,
+                             const std::string& tip) {
+    State& s = *m_state;
+    if (s.display == nullptr) return false;
+    ::Window existing = 0;
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        for (auto& [w, t] : s.trayIcons)
+            if (t.owner == owner && t.id == id) existing = w;
+    }
+    std::shared_ptr<gdi::Bitmap> picture;
+    if (icon != nullptr) picture.reset(gdi::CopyBitmap(icon), [](gdi::Bitmap* b) { gdi::DeleteObject(b); });
+    if (operation == 2 || operation == 1) {
+        if (existing == 0) return false;
+        if (operation == 2) {
+            {
+                const std::lock_guard<std::mutex> lock(s.mutex);
+                s.trayIcons.erase(existing);
+            }
+            XDestroyWindow(s.display, existing);
+        } else {
+            {
+                const std::lock_guard<std::mutex> lock(s.mutex);
+                if (picture) s.trayIcons[existing].picture = picture;
+            }
+            XStoreName(s.display, existing, tip.c_str());
+            XClearArea(s.display, existing, 0, 0, 0, 0, True);  // repaints through Expose
+        }
+        XFlush(s.display);
+        return true;
+    }
+    if (existing != 0 || !picture) return false;
+    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(s.screen);
+    const ::Window manager = XGetSelectionOwner(s.display, XInternAtom(s.display, selection.c_str(), False));
+    if (manager == None) return false;
+    XSetWindowAttributes attributes;
+    std::memset(&attributes, 0, sizeof attributes);
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+    const ::Window w = XCreateWindow(s.display, s.root, 0, 0, 22, 22, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                     CWEventMask, &attributes);
+    XStoreName(s.display, w, tip.c_str());
+    const long info[2] = {0, 1};  // XEmbed version 0, mapped
+    XChangeProperty(s.display, w, s.xembedInfo, s.xembedInfo, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(info), 2);
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        s.trayIcons[w] = State::TrayIcon{owner, id, callbackMessage, picture};
+    }
+    XEvent dock;
+    std::memset(&dock, 0, sizeof dock);
+    dock.xclient.type = ClientMessage;
+    dock.xclient.window = manager;
+    dock.xclient.message_type = s.trayOpcode;
+    dock.xclient.format = 32;
+    dock.xclient.data.l[0] = CurrentTime;
+    dock.xclient.data.l[1] = 0;  // request dock
+    dock.xclient.data.l[2] = static_cast<long>(w);
+    XSendEvent(s.display, manager, False, NoEventMask, &dock);
+    XSync(s.display, False);
+    return true;
+}
+
+void CX11BackEnd::State::PaintTrayIcon(::Window w) {
+    std::shared_ptr<gdi::Bitmap> picture;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        auto it = trayIcons.find(w);
+        if (it == trayIcons.end()) return;
+        picture = it->second.picture;
+    }
+    XWindowAttributes a;
+    if (!picture || !XGetWindowAttributes(display, w, &a) || a.width <= 0 || a.height <= 0) return;
+    // The picture scaled to the size the notification area gave the icon.
+    gdi::BitmapPtr scaled(gdi::CreateBitmap(a.width, a.height));
+    gdi::CDC dc;
+    dc.AttachToBitmap(scaled.get());
+    gdi::BITMAP info;
+    gdi::GetBitmapInfo(picture.get(), &info);
+    dc.AlphaDraw(picture.get(), RECT{0, 0, info.bmWidth, info.bmHeight}, RECT{0, 0, a.width, a.height});
+    int stride = 0;
+    const uint32_t* pixels = gdi::BeginPixelAccess(scaled.get(), &stride);
+    const size_t bytes = static_cast<size_t>(a.width) * a.height * 4;
+    char* copy = static_cast<char*>(std::malloc(bytes));
+    if (copy == nullptr) return;
+    for (int y = 0; y < a.height; ++y)
+        std::memcpy(copy + static_cast<size_t>(y) * a.width * 4, pixels + static_cast<size_t>(y) * stride,
+                    static_cast<size_t>(a.width) * 4);
+    XImage* image = XCreateImage(display, DefaultVisual(display, screen), 24, ZPixmap, 0, copy,
+                                 static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), 32, a.width * 4);
+    if (image == nullptr) {
+        std::free(copy);
+        return;
+    }
+    GC gc = XCreateGC(display, w, 0, nullptr);
+    XPutImage(display, w, gc, image, 0, 0, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height));
+    XFreeGC(display, gc);
+    XDestroyImage(image);
+    XFlush(display);
+}
+
 void CX11BackEnd::State::Run() {
     for (;;) {
         XEvent e;
@@ -632,11 +756,32 @@ void CX11BackEnd::State::Key(XKeyEvent& e, bool down) {
 void CX11BackEnd::State::Handle(XEvent& e) {
     switch (e.type) {
     case Expose:
-        if (e.xexpose.count == 0)
-            if (const HWND hwnd = HandleOf(e.xexpose.window)) InvalidateRect(hwnd, nullptr, 0);
+        if (e.xexpose.count == 0) {
+            if (const HWND hwnd = HandleOf(e.xexpose.window))
+                InvalidateRect(hwnd, nullptr, 0);
+            else
+                PaintTrayIcon(e.xexpose.window);
+        }
         break;
     case ButtonPress:
     case ButtonRelease: {
+        {
+            // A click on a notification-area icon goes to its owner.
+            std::unique_lock<std::mutex> lock(mutex);
+            auto it = trayIcons.find(e.xbutton.window);
+            if (it != trayIcons.end()) {
+                const TrayIcon icon = it->second;
+                lock.unlock();
+                const bool down = e.type == ButtonPress;
+                const UINT mouse = e.xbutton.button == Button1   ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
+                                   : e.xbutton.button == Button3 ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
+                                   : e.xbutton.button == Button2 ? (down ? WM_MBUTTONDOWN : WM_MBUTTONUP)
+                                                                 : 0;
+                SetInputCursorPos(POINT{e.xbutton.x_root, e.xbutton.y_root});
+                if (mouse != 0) PostMessage(icon.owner, icon.callback, icon.id, static_cast<LPARAM>(mouse));
+                break;
+            }
+        }
         const HWND hwnd = HandleOf(e.xbutton.window);
         const bool down = e.type == ButtonPress;
         const XButtonEvent& b = e.xbutton;

@@ -44,6 +44,8 @@ public:
     DWORD OnIdleMilliseconds() override;
     bool OnWorkArea(RECT* rect) override;
     bool OnSetClipboard(const std::string& text) override;
+    bool OnTrayIcon(int operation, HWND owner, UINT id, UINT callbackMessage, HBITMAP icon,
+                    const std::string& tip) override;
     bool OnGetClipboard(std::string* text, bool* handled) override;
 
 private:

@@ -22,6 +22,9 @@
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/X11BackEnd.h"
 
+// Only for the test's own stand-in of a notification area.
+#include <X11/Xlib.h>
+
 namespace {
 
 using namespace platform::win;
@@ -108,7 +111,7 @@ public:
             ++m_paints;
             return 0;
         }
-        if (message == WM_HOTKEY || (message >= WM_KEYDOWN && message <= WM_SYSKEYUP) ||
+        if (message == WM_HOTKEY || message >= WM_APP || (message >= WM_KEYDOWN && message <= WM_SYSKEYUP) ||
             (message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL && message != WM_MOUSEMOVE))
             m_input.push_back(Message{message, wParam, lParam, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_LBUTTON) < 0});
         return CWindow::WindowProc(message, wParam, lParam);
@@ -345,6 +348,57 @@ TEST_F(X11, ClipboardTextCrossesToAnotherProgram) {
     ASSERT_TRUE(GetClipboardText(&text));
     EXPECT_EQ(text, "from the other");
     other.Close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(X11, TrayIconDocksInTheNotificationAreaAndReportsClicks) {
+    CRecorder owner(gdi::RGB(10, 10, 10));
+    Show(owner, RECT{0, 0, 40, 40}, "Talmo tray owner");
+    gdi::HBITMAP icon = gdi::CreateBitmap(16, 16);
+    {
+        CDC dc;
+        dc.AttachToBitmap(icon);
+        dc.FillSolidRect(0, 0, 16, 16, gdi::RGB(220, 0, 0));
+    }
+    const UINT callback = WM_APP + 7;
+    EXPECT_FALSE(AddTrayIcon(owner.m_hWnd, 5, callback, icon, "Talmo"));  // no notification area yet
+    // A notification area of the test's own, on a connection of its own.
+    ::Display* d = XOpenDisplay(XServer::Get().Display().c_str());
+    ASSERT_NE(d, nullptr);
+    const ::Window tray = XCreateSimpleWindow(d, DefaultRootWindow(d), 300, 400, 100, 30, 0, 0, 0xFFFFFF);
+    XMapWindow(d, tray);
+    XSetSelectionOwner(d, XInternAtom(d, "_NET_SYSTEM_TRAY_S0", False), tray, CurrentTime);
+    XSync(d, False);
+    ASSERT_TRUE(AddTrayIcon(owner.m_hWnd, 5, callback, icon, "Talmo"));
+    EXPECT_FALSE(AddTrayIcon(owner.m_hWnd, 5, callback, icon, "Talmo"));  // one icon per id
+    gdi::DeleteObject(icon);                                               // the icon keeps its own copy
+    // The dock request names the icon's window.
+    ::Window iconWindow = 0;
+    const Atom opcode = XInternAtom(d, "_NET_SYSTEM_TRAY_OPCODE", False);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (iconWindow == 0 && std::chrono::steady_clock::now() < deadline) {
+        XEvent e;
+        XNextEvent(d, &e);  // the request is already on its way: XSync above came after it
+        if (e.type == ClientMessage && e.xclient.message_type == opcode && e.xclient.data.l[1] == 0)
+            iconWindow = static_cast<::Window>(e.xclient.data.l[2]);
+    }
+    ASSERT_NE(iconWindow, 0u);
+    const std::string xprop = Command("xprop -id " + std::to_string(iconWindow) + " _XEMBED_INFO");
+    EXPECT_NE(xprop.find("= 0x0, 0x1"), std::string::npos) << "[" << xprop << "]";
+    XReparentWindow(d, iconWindow, tray, 10, 5);
+    XResizeWindow(d, iconWindow, 20, 20);
+    XMapWindow(d, iconWindow);
+    XSync(d, False);
+    Command("xdotool mousemove 315 410 click 1");
+    ASSERT_TRUE(PumpUntil([&] { return owner.Has(callback, 5) && owner.m_input.back().lParam == WM_LBUTTONUP; }));
+    EXPECT_EQ(owner.Find(callback)->lParam, static_cast<LPARAM>(WM_LBUTTONDOWN));
+    EXPECT_TRUE(DeleteTrayIcon(owner.m_hWnd, 5));
+    EXPECT_FALSE(DeleteTrayIcon(owner.m_hWnd, 5));
+    XCloseDisplay(d);
+    owner.DestroyWindow();
 }
 
 }  // namespace
