@@ -35,8 +35,13 @@ talmo_module(audio/codecs DEPS talmo::framework_core talmo::framework_xml talmo:
 talmo_module(audio/dsp DEPS talmo::audio_codecs talmo::framework_memdbs)
 talmo_module(audio/jitter DEPS talmo::audio_codecs talmo::framework_memdbs talmo::platform_thread talmo::platform_sync)
 
+# The Zup transport: the TLS link to a proxy with the connection-server
+# session and RTP sessions; SNTP.
+talmo_module(zup DEPS talmo::protocol_messages talmo::framework_connections talmo::framework_core talmo::platform_bytes
+                      OpenSSL::SSL)
+
 # Call routing, direct routes and NAT detection.
-talmo_module(p2p DEPS talmo::kernel_crypto talmo::protocol_messages talmo::framework_connections OpenSSL::SSL)
+talmo_module(p2p DEPS talmo::zup talmo::kernel_crypto talmo::protocol_messages talmo::framework_connections OpenSSL::SSL)
 talmo_module(kernel/session DEPS talmo::p2p talmo::kernel_crypto talmo::protocol_messages talmo::protocol_signaling
                                  talmo::framework_connections talmo::framework_memdbs talmo::framework_core
                                  talmo::platform_win)

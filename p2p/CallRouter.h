@@ -24,7 +24,7 @@
 #include "p2p/Datagram.h"
 #include "p2p/P2PReference.h"
 #include "p2p/Stun.h"
-#include "p2p/TlsLink.h"
+#include "zup/TlsLink.h"
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
 #include "protocol/signaling/SignalingTypes.h"
 

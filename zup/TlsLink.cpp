@@ -1,4 +1,4 @@
-#include "p2p/TlsLink.h"
+#include "zup/TlsLink.h"
 
 #include <arpa/inet.h>
 #include <openssl/err.h>
@@ -14,16 +14,10 @@ namespace {
 constexpr uint8_t kCtrlPing = CTavAsyncSocket::ctrlPing;
 constexpr uint8_t kCtrlPong = CTavAsyncSocket::ctrlPong;
 constexpr uint8_t kCtrlData = CTavAsyncSocket::ctrlData;
-constexpr uint32_t kMaxFrame = 1u << 20;
-
-uint32_t GetBe32(const uint8_t* in) {
-    return (static_cast<uint32_t>(in[0]) << 24) | (static_cast<uint32_t>(in[1]) << 16) |
-           (static_cast<uint32_t>(in[2]) << 8) | in[3];
-}
 
 }  // namespace
 
-CTlsLink::CTlsLink(ISink& sink) : m_sink(sink) {}
+CTlsLink::CTlsLink(ISink& sink, uint32_t maxFrame) : m_sink(sink), m_records(maxFrame) {}
 
 CTlsLink::~CTlsLink() {
     Close();
@@ -100,15 +94,9 @@ bool CTlsLink::FlushLocked() {
 }
 
 bool CTlsLink::WriteRecordLocked(uint8_t control, const uint8_t* data, size_t length) {
-    if (!m_up || m_ended || length > kMaxFrame) return false;
-    std::vector<uint8_t> record(5 + length);
-    const uint32_t announced = control == kCtrlData ? static_cast<uint32_t>(length) : 0;
-    record[0] = static_cast<uint8_t>(announced >> 24);
-    record[1] = static_cast<uint8_t>(announced >> 16);
-    record[2] = static_cast<uint8_t>(announced >> 8);
-    record[3] = static_cast<uint8_t>(announced);
-    record[4] = control;
-    if (length != 0) std::memcpy(record.data() + 5, data, length);
+    if (!m_up || m_ended || length > m_records.MaxFrame()) return false;
+    std::vector<uint8_t> record;
+    Zup::CKeepAliveRecords::Append(record, control, data, length);
     if (SSL_write(m_ssl, record.data(), static_cast<int>(record.size())) <= 0) return false;
     return FlushLocked();
 }
@@ -154,22 +142,8 @@ bool CTlsLink::ReadPlainLocked(std::vector<std::vector<uint8_t>>& frames, bool& 
             if (reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE) break;
             return false;
         }
-        m_plain.insert(m_plain.end(), buffer, buffer + got);
+        if (!m_records.Feed(buffer, static_cast<size_t>(got), frames, pinged)) return false;
     }
-    size_t at = 0;
-    while (m_plain.size() - at >= 5) {
-        const uint32_t length = GetBe32(m_plain.data() + at);
-        const uint8_t control = m_plain[at + 4];
-        if (length > kMaxFrame) return false;
-        if (m_plain.size() - at - 5 < length) break;
-        if (control == kCtrlData)
-            frames.emplace_back(m_plain.begin() + static_cast<long>(at + 5),
-                                m_plain.begin() + static_cast<long>(at + 5 + length));
-        else if (control == kCtrlPing)
-            pinged = true;
-        at += 5 + length;  // pong and others: nothing to do
-    }
-    m_plain.erase(m_plain.begin(), m_plain.begin() + static_cast<long>(at));
     return true;
 }
 

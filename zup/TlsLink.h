@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/connections/TavAsyncSocket.h"
+#include "zup/Records.h"
 
 typedef struct ssl_ctx_st SSL_CTX;
 typedef struct ssl_st SSL;
@@ -36,7 +37,10 @@ public:
         ~ISink() = default;
     };
 
-    explicit CTlsLink(ISink& sink);
+    static constexpr uint32_t kDefaultMaxFrame = 1u << 20;
+
+    // A record announcing more than `maxFrame` bytes ends the link.
+    explicit CTlsLink(ISink& sink, uint32_t maxFrame = kDefaultMaxFrame);
     ~CTlsLink();
     CTlsLink(const CTlsLink&) = delete;
     CTlsLink& operator=(const CTlsLink&) = delete;
@@ -76,5 +80,5 @@ private:
     bool m_up = false;
     bool m_ended = false;
     bool m_closedByUs = false;
-    std::vector<uint8_t> m_plain;  // plaintext not yet a whole frame
+    Zup::CKeepAliveRecords m_records;  // plaintext not yet a whole frame
 };
