@@ -133,13 +133,14 @@ void CTlsLink::Close() {
     }
 }
 
-bool CTlsLink::ReadPlainLocked(std::vector<std::vector<uint8_t>>& frames, bool& pinged) {
+bool CTlsLink::ReadPlainLocked(std::vector<std::vector<uint8_t>>& frames, bool& pinged, bool& closed) {
     uint8_t buffer[16384];
     for (;;) {
         const int got = SSL_read(m_ssl, buffer, sizeof buffer);
         if (got <= 0) {
             const int reason = SSL_get_error(m_ssl, got);
             if (reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE) break;
+            closed = reason == SSL_ERROR_ZERO_RETURN;
             return false;
         }
         if (!m_records.Feed(buffer, static_cast<size_t>(got), frames, pinged)) return false;
@@ -188,9 +189,10 @@ void CTlsLink::OnEvent(uint32_t event, const void* data, uint32_t length) {
                 }
                 if (m_up) {
                     bool pinged = false;
-                    if (!ReadPlainLocked(frames, pinged)) {
+                    bool closed = false;
+                    if (!ReadPlainLocked(frames, pinged, closed)) {
                         reportDown = true;
-                        failure = failStream;
+                        failure = closed ? failClosed : failStream;
                         break;
                     }
                     if (pinged) WriteRecordLocked(kCtrlPong, nullptr, 0);

@@ -66,8 +66,10 @@ private:
     // With m_lock held: pushes what OpenSSL wrote to the wire.
     bool FlushLocked();
     bool WriteRecordLocked(uint8_t control, const uint8_t* data, size_t length);
-    // With m_lock held: reads plaintext and splits it into frames.
-    bool ReadPlainLocked(std::vector<std::vector<uint8_t>>& frames, bool& pinged);
+    // With m_lock held: reads plaintext and splits it into frames. False
+    // when the stream ended: `closed` tells whether the peer closed it (a
+    // close alert), rather than breaking it or sending an oversized record.
+    bool ReadPlainLocked(std::vector<std::vector<uint8_t>>& frames, bool& pinged, bool& closed);
 
     ISink& m_sink;
     std::mutex m_lock;
