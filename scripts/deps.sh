@@ -15,6 +15,7 @@ packages=(
   python3
   xdg-utils
   coturn
+  chrony
 )
 missing=()
 for p in "${packages[@]}"; do
