@@ -496,25 +496,7 @@ bool CZup::HandleLocked(Zl1::TMessage& message, TOutbox& out) {
         }
         case Zl1::typeOpenFail: {
             if (channel.m_open) return false;
-            const uint32_t code = message.m_value;
-            const std::string text = message.m_text;
-            if (cs) {
-                out.push_back(csCall([text](auto& r) {
-                    r.OnConnectionServerTrace("Connection-server session refused: " + text);
-                }));
-                out.push_back([receiver, code] {
-                    // The session ended: the receiver hears of it once.
-                    if (receiver != nullptr) receiver->OnConnectionServerSessionFailed(code, 0, 0);
-                });
-                m_channels.erase(found);
-                m_csChannel = 0;
-                m_csReceiver = nullptr;
-            } else if (channel.m_kind == Zl1::kindRtp) {
-                Trace("Zup: RTP session refused: " + text);
-                CloseRtpLocked(number, code, out);
-            } else {
-                m_channels.erase(found);
-            }
+            ChannelEndedLocked(number, message.m_value, true, message.m_text, out);
             return true;
         }
         case Zl1::typeData: {
@@ -547,19 +529,7 @@ bool CZup::HandleLocked(Zl1::TMessage& message, TOutbox& out) {
             return true;
         }
         case Zl1::typeClose: {
-            const uint32_t code = message.m_value;
-            if (cs) {
-                out.push_back([receiver, code] {
-                    if (receiver != nullptr) receiver->OnConnectionServerSessionStopped(code, 0, 0);
-                });
-                m_channels.erase(found);
-                m_csChannel = 0;
-                m_csReceiver = nullptr;
-            } else if (channel.m_kind == Zl1::kindRtp) {
-                CloseRtpLocked(number, code, out);
-            } else {
-                m_channels.erase(found);
-            }
+            ChannelEndedLocked(number, message.m_value, false, {}, out);
             return true;
         }
         case Zl1::typeStopRequest:
@@ -571,6 +541,31 @@ bool CZup::HandleLocked(Zl1::TMessage& message, TOutbox& out) {
         default:
             return false;
     }
+}
+
+void CZup::ChannelEndedLocked(uint16_t number, uint32_t code, bool refused, const std::string& text, TOutbox& out) {
+    const auto found = m_channels.find(number);
+    if (found == m_channels.end()) return;
+    if (found->second.m_kind == Zl1::kindRtp) {
+        if (refused) Trace("Zup: RTP session refused: " + text);
+        CloseRtpLocked(number, code, out);
+        return;
+    }
+    m_channels.erase(found);
+    if (number != m_csChannel) return;
+    ConnectionServerSession::IConnectionServerSession* receiver = m_csReceiver;
+    m_csChannel = 0;
+    m_csReceiver = nullptr;
+    // The session has ended: its receiver hears of it once.
+    out.push_back([receiver, code, refused, text] {
+        if (receiver == nullptr) return;
+        if (refused) {
+            receiver->OnConnectionServerTrace("Connection-server session refused: " + text);
+            receiver->OnConnectionServerSessionFailed(code, 0, 0);
+        } else {
+            receiver->OnConnectionServerSessionStopped(code, 0, 0);
+        }
+    });
 }
 
 // ------------------------------------------------------------------ sessions

@@ -144,6 +144,10 @@ private:
     // Takes the RTP channel out and leaves its closed report in `out`.
     void CloseRtpLocked(uint16_t channel, uint32_t code, TOutbox& out) REQUIRES(m_lock);
     std::string ProxyTextLocked() REQUIRES(m_lock);
+    // The proxy refused or closed a channel: it goes, and its session hears
+    // of it.
+    void ChannelEndedLocked(uint16_t number, uint32_t code, bool refused, const std::string& text, TOutbox& out)
+        REQUIRES(m_lock);
     void QueueReportLocked(EReport what, int value = 0, const std::string& text = {}) REQUIRES(m_lock);
     bool SendLocked(const Zl1::TMessage& message) REQUIRES(m_lock);
     // False when the message breaks the protocol.

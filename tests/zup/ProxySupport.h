@@ -29,6 +29,7 @@
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/timers/TimerClock.h"
 #include "framework/core/timers/TimerService.h"
+#include "tests/zup/Peers.h"
 #include "zup/Zup.h"
 
 namespace zuptest {
@@ -36,9 +37,8 @@ namespace zuptest {
 namespace fs = std::filesystem;
 using Zup::Zl1::TMessage;
 
-inline bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-inline bool HaveCommand(const std::string& name) { return Shell("command -v " + name); }
+using peertest::HaveCommand;
+using peertest::Shell;
 
 // A temporary folder, removed with its contents.
 class TempDir {

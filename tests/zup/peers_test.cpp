@@ -1,101 +1,23 @@
 // The transport against real peers: OpenSSL's s_server as a proxy (the HELLO
 // it prints, a certificate it cannot vouch for) and chronyd for SNTP.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <set>
 #include <sstream>
 
 #include "ProxySupport.h"
+#include "tests/zup/Peers.h"
 #include "platform/bytes/Bytes.h"
 #include "zup/Sntp.h"
 
-extern char** environ;
-
 using namespace zuptest;
 
-namespace {
-
-// A port that was free a moment ago.
-uint16_t FreePort(int type) {
-    const int fd = socket(AF_INET, type, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    socklen_t size = sizeof local;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size);
-    close(fd);
-    return ntohs(local.sin_port);
-}
-
-// A child process with its output in a file; ended and reaped at the end.
-class Child {
-public:
-    bool Start(const std::vector<std::string>& argv, const fs::path& output) {
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        int input[2];
-        if (pipe(input) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);  // open until Stop: s_server ends on its end
-        posix_spawn_file_actions_addclose(&actions, input[1]);
-        const int result = posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(input[0]);
-        m_input = input[1];
-        return result == 0;
-    }
-    ~Child() { Stop(); }
-    void Stop() {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        close(m_input);
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_input = -1;
-};
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Polls another process's progress with a generous deadline.
-bool Eventually(const std::function<bool()>& done) {
-    for (int attempt = 0; attempt < 750; ++attempt) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-bool Listening(uint16_t port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(port);
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-    close(fd);
-    return ok;
-}
-
-}  // namespace
+using peertest::Child;
+using peertest::Eventually;
+using peertest::FreePort;
+using peertest::ReadAll;
+using peertest::WaitForListener;
 
 class SServerProxy : public ZupTest {
 protected:
@@ -108,7 +30,7 @@ protected:
                                   "-cert", Certificates::Get().Path(certificate + ".pem"), "-key",
                                   Certificates::Get().Path(certificate + ".key")},
                                  output));
-        ASSERT_TRUE(Eventually([&] { return Listening(port); }));
+        ASSERT_TRUE(WaitForListener(port));
         storage.Store("EnforcedProxies", "127.0.0.1:" + std::to_string(port));
     }
     TempDir dir;
