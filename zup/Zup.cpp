@@ -56,7 +56,11 @@ CZup::CZup(const TOptions& options)
     : m_timers(options.m_timers != nullptr ? *options.m_timers : Tav::CTimerService::GetInstance()),
       m_clock(options.m_clock != nullptr ? *options.m_clock : Tav::Ng::TickCountTimerClock()) {}
 
-CZup::~CZup() { Exit(); }
+CZup::~CZup() {
+    // The program's transport goes at exit, perhaps after the framework
+    // mutex: when Exit already ran there is nothing left to lock for.
+    if (!m_exited) Exit();
+}
 
 bool CZup::Init(platform::RecursiveMutex* frameworkMutex, uint32_t major, uint32_t minor, uint32_t build,
                 const std::string& product, IZup* zup, IZupStorage* storage) {
@@ -142,6 +146,7 @@ void CZup::Start() {
     platform::RecursiveLock framework(*m_pFramework);
     platform::MutexLock guard(m_lock);
     if (m_running || m_pZup == nullptr) return;
+    m_exited = false;
     ++m_generation;
     m_running = true;
     m_up = false;
@@ -300,6 +305,7 @@ void CZup::Exit() {
     if (engine) engine->Shutdown();
     old.clear();
     engine.reset();
+    m_exited = true;
 }
 
 // ------------------------------------------------------------------ reports

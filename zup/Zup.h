@@ -76,7 +76,8 @@ public:
     void Stop();
     // Ends the attempt and all sessions; no report of that attempt follows.
     void Cancel();
-    // Ends the transport's threads; the transport is idle afterwards.
+    // Ends the transport's threads; the transport is idle afterwards. Called
+    // without the framework mutex held (the threads may be waiting for it).
     void Exit();
     // A proxy ("host[:port]") to try first, and the service name HELLO names.
     void SetEmergencyZupProxyAddress(const std::string& address, const std::string& service);
@@ -171,6 +172,7 @@ private:
     IZup* m_pZup = nullptr;
     IZupStorage* m_pStorage = nullptr;
     std::atomic<IZupTrace*> m_pTrace{nullptr};
+    std::atomic<bool> m_exited{false};  // Exit has run and nothing was started since
     uint8_t m_timerPing = 0;    // the addresses name the timers
     uint8_t m_timerReport = 0;
 
