@@ -386,3 +386,47 @@ TEST_F(ZupTest, BadInputFromTheProxyEndsTheLink) {
         ASSERT_TRUE(proxy.WaitClosed(0));
     }
 }
+
+class TraceLines final : public Zup::IZupTrace {
+public:
+    void Trace(const std::string& text) override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        lines.push_back(text);
+    }
+    void Indent() override {}
+    void Outdent() override {}
+    void Resume() override {}
+    void Suspend() override {}
+    std::vector<std::string> Lines() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return lines;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> lines;
+};
+
+TEST_F(ZupTest, WhatIsNotOfferedSaysSoInTheTrace) {
+    TraceLines trace;
+    zup->SetTrace(&trace);
+    // A send without a connection-server session.
+    const uint8_t byte = 1;
+    EXPECT_FALSE(Locked([&] {
+        return Zup::ConnectionServerSession::CConnectionServerSession::CPrivate::SendBytes(
+            zup->GetConnectionServerSession(), &byte, 1);
+    }));
+    EXPECT_TRUE(Contains(trace.Lines(), "Tried to write data but there is no session active"));
+    // Tunnelled TCP sessions: refused, so web requests go direct.
+    Zup::ZupTcpServerSession::CZupTcpServerSession* session = nullptr;
+    std::string error;
+    EXPECT_FALSE(zup->GetTcpServerSession().Start(nullptr, "webconfig", nullptr, session, error));
+    EXPECT_EQ(error, "No free sessions available");
+    EXPECT_EQ(session, nullptr);
+    EXPECT_FALSE(zup->GetTcpServerSession().Send(nullptr, &byte, 1, 0));
+    // The browser's proxy: a trace line and nothing else.
+    zup->GetBrowserProxy().Start();
+    zup->GetBrowserProxy().Stop();
+    EXPECT_TRUE(Contains(trace.Lines(), "no local browser proxy"));
+    zup->SetTrace(nullptr);
+}

@@ -448,12 +448,5 @@ TEST_F(ZupProxyTest, LogonAndAnEchoCallRunThroughTheProxy) {
     EXPECT_NE(log.find("\"type\":301,\"session\""), std::string::npos) << log;
 }
 
-TEST_F(ZupProxyTest, TcpSessionsAreRefusedSoWebRequestsGoDirect) {
-    Zup::ZupTcpServerSession::CZupTcpServerSession* session = nullptr;
-    std::string error;
-    EXPECT_FALSE(m_zup->GetTcpServerSession().Start(nullptr, "webconfig", nullptr, session, error));
-    EXPECT_EQ(error, "No free sessions available");
-    EXPECT_EQ(session, nullptr);
-}
 
 }  // namespace servicetest
