@@ -21,13 +21,13 @@ CTlsLink::CTlsLink(ISink& sink, uint32_t maxFrame) : m_sink(sink), m_records(max
 
 CTlsLink::~CTlsLink() {
     Close();
-    if (m_ssl != nullptr) SSL_free(m_ssl);  // frees both memory BIOs
-    if (m_ctx != nullptr) SSL_CTX_free(m_ctx);
+    std::lock_guard<std::mutex> guard(m_lock);
+    ReleaseTlsLocked();
 }
 
 bool CTlsLink::Start(CTavAsyncSocket& engine, const std::string& host, uint16_t port, const std::string& verifyName) {
     std::unique_lock<std::mutex> guard(m_lock);
-    if (m_ssl != nullptr) return false;
+    if (m_ssl != nullptr || m_ended) return false;
     m_ctx = SSL_CTX_new(TLS_client_method());
     if (m_ctx == nullptr) return false;
     SSL_CTX_set_min_proto_version(m_ctx, TLS1_2_VERSION);
@@ -80,6 +80,14 @@ void CTlsLink::OnEngineEvent(void* context, CTavAsyncSocket*, uint32_t event, ui
     link->OnEvent(event, data, dataLength);
 }
 
+void CTlsLink::ReleaseTlsLocked() {
+    if (m_ssl != nullptr) SSL_free(m_ssl);  // frees both memory BIOs
+    if (m_ctx != nullptr) SSL_CTX_free(m_ctx);
+    m_ssl = nullptr;
+    m_ctx = nullptr;
+    m_in = m_out = nullptr;
+}
+
 bool CTlsLink::FlushLocked() {
     char buffer[16384];
     for (;;) {
@@ -124,6 +132,7 @@ void CTlsLink::Close() {
         m_closedByUs = true;
         m_ended = true;
         m_up = false;
+        ReleaseTlsLocked();
         connection = m_connection;
     }
     if (connection != nullptr && m_engine != nullptr) {
@@ -214,6 +223,7 @@ void CTlsLink::OnEvent(uint32_t event, const void* data, uint32_t length) {
         if (reportDown) {
             m_ended = true;
             m_up = false;
+            ReleaseTlsLocked();
             // The engine frees the record after these two events.
             if (event == CTavAsyncSocket::eClosed || event == CTavAsyncSocket::eConnectError) m_connection = nullptr;
         }

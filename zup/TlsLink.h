@@ -63,6 +63,9 @@ private:
                               uint32_t dataLength, uintptr_t extra, uint32_t error, int32_t code);
     void OnEvent(uint32_t event, const void* data, uint32_t length);
 
+    // With m_lock held, once the link has ended: frees the TLS state (an
+    // ended link may be kept a while, until the engine is done with it).
+    void ReleaseTlsLocked();
     // With m_lock held: pushes what OpenSSL wrote to the wire.
     bool FlushLocked();
     bool WriteRecordLocked(uint8_t control, const uint8_t* data, size_t length);
