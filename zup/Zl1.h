@@ -52,7 +52,7 @@ enum EType : uint8_t {
 enum EKind : uint8_t { kindConnectionServer = 1, kindRtp = 2, kindTcp = 3 };
 
 // The largest message (type, channel and body) a peer may send.
-constexpr uint32_t kMaxMessage = 16384;
+constexpr uint32_t kMaxMessage = 65536;
 constexpr uint16_t kLinkChannel = 0;
 
 struct TMessage {
