@@ -576,38 +576,46 @@ void CZup::ChannelEndedLocked(uint16_t number, uint32_t code, bool refused, cons
 
 // ------------------------------------------------------------------ sessions
 
-bool CZup::CsStart(const std::string* address, ConnectionServerSession::IConnectionServerSession* receiver,
-                   std::string& error) {
-    if (m_pFramework == nullptr || receiver == nullptr) {
-        error = "Zup transport not initialised";
-        return false;
-    }
-    platform::RecursiveLock framework(*m_pFramework);
-    platform::MutexLock guard(m_lock);
+bool CZup::OpenChannelLocked(Zl1::TMessage& open, std::string& error) {
     if (!m_up || !m_link) {
         error = "Zup transport is not up";
-        return false;
-    }
-    if (address != nullptr && address->size() > 255) {
-        error = "Server address too long";
         return false;
     }
     if (m_nextChannel == 0xFFFF) {
         error = "No free channel on the link";
         return false;
     }
-    if (m_csChannel != 0) {
-        SendLocked(Zl1::Make(Zl1::typeClose, m_csChannel));
-        m_channels.erase(m_csChannel);
-    }
-    const uint16_t number = m_nextChannel++;
-    Zl1::TMessage open = Zl1::Make(Zl1::typeOpen, number);
-    open.m_kind = Zl1::kindConnectionServer;
-    if (address != nullptr) open.m_text = *address;
+    open.m_channel = m_nextChannel++;
     if (!SendLocked(open)) {
         error = "The link to the proxy does not take messages";
         return false;
     }
+    return true;
+}
+
+bool CZup::CsStart(const std::string* address, ConnectionServerSession::IConnectionServerSession* receiver,
+                   std::string& error) {
+    if (m_pFramework == nullptr || receiver == nullptr) {
+        error = "Zup transport not initialised";
+        return false;
+    }
+    if (address != nullptr && address->size() > 255) {
+        error = "Server address too long";
+        return false;
+    }
+    platform::RecursiveLock framework(*m_pFramework);
+    platform::MutexLock guard(m_lock);
+    if (m_csChannel != 0) {
+        SendLocked(Zl1::Make(Zl1::typeClose, m_csChannel));
+        m_channels.erase(m_csChannel);
+        m_csChannel = 0;
+        m_csReceiver = nullptr;
+    }
+    Zl1::TMessage open = Zl1::Make(Zl1::typeOpen, 0);
+    open.m_kind = Zl1::kindConnectionServer;
+    if (address != nullptr) open.m_text = *address;
+    if (!OpenChannelLocked(open, error)) return false;
+    const uint16_t number = open.m_channel;
     m_channels[number].m_kind = Zl1::kindConnectionServer;
     m_csChannel = number;
     m_csReceiver = receiver;
@@ -666,26 +674,15 @@ bool CZup::RtpStart(const std::string& address, uint16_t port, int payloadType, 
     }
     platform::RecursiveLock framework(*m_pFramework);
     platform::MutexLock guard(m_lock);
-    if (!m_up || !m_link) {
-        error = "Zup transport is not up";
-        return false;
-    }
-    if (m_nextChannel == 0xFFFF) {
-        error = "No free channel on the link";
-        return false;
-    }
-    const uint16_t number = m_nextChannel++;
-    Zl1::TMessage open = Zl1::Make(Zl1::typeOpen, number);
+    Zl1::TMessage open = Zl1::Make(Zl1::typeOpen, 0);
     open.m_kind = Zl1::kindRtp;
     open.m_address = parsed.s_addr;
     open.m_port = port;
     open.m_payloadType = static_cast<uint8_t>(payloadType);
     open.m_timestampStep = static_cast<uint16_t>(step);
     open.m_payloadSize = static_cast<uint16_t>(size);
-    if (!SendLocked(open)) {
-        error = "The link to the proxy does not take messages";
-        return false;
-    }
+    if (!OpenChannelLocked(open, error)) return false;
+    const uint16_t number = open.m_channel;
     TChannel& channel = m_channels[number];
     channel.m_kind = Zl1::kindRtp;
     channel.m_rtp.reset(new Rtp::Session::CRtpSession(*this, number));

@@ -151,6 +151,9 @@ private:
         REQUIRES(m_lock);
     void QueueReportLocked(EReport what, int value = 0, const std::string& text = {}) REQUIRES(m_lock);
     bool SendLocked(const Zl1::TMessage& message) REQUIRES(m_lock);
+    // Gives `open` the next channel number and sends it; false with `error`
+    // when the link is not up or has no number left.
+    bool OpenChannelLocked(Zl1::TMessage& open, std::string& error) REQUIRES(m_lock);
     // False when the message breaks the protocol.
     bool HandleLocked(Zl1::TMessage& message, TOutbox& out) REQUIRES(m_lock);
     void RunOutbox(TOutbox& out);
