@@ -34,6 +34,9 @@ talmo_module(audio/codecs DEPS talmo::framework_core talmo::framework_xml talmo:
                                ${TALMO_BCG729_LIBRARY})
 talmo_module(audio/dsp DEPS talmo::audio_codecs talmo::framework_memdbs)
 talmo_module(audio/jitter DEPS talmo::audio_codecs talmo::framework_memdbs talmo::platform_thread talmo::platform_sync)
+# The voice engine: conference streams, event thread, pipeline and facade.
+talmo_module(audio/engine DEPS talmo::audio_jitter talmo::audio_dsp talmo::audio_codecs talmo::framework_core
+                               talmo::platform_thread talmo::platform_sync)
 
 # Call routing, direct routes and NAT detection.
 talmo_module(p2p DEPS talmo::kernel_crypto talmo::protocol_messages talmo::framework_connections OpenSSL::SSL)
