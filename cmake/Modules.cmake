@@ -34,8 +34,12 @@ talmo_module(audio/codecs DEPS talmo::framework_core talmo::framework_xml talmo:
                                ${TALMO_BCG729_LIBRARY})
 talmo_module(audio/dsp DEPS talmo::audio_codecs talmo::framework_memdbs)
 talmo_module(audio/jitter DEPS talmo::audio_codecs talmo::framework_memdbs talmo::platform_thread talmo::platform_sync)
+# Audio devices: endpoints on PulseAudio or wave files, capture, playout.
+pkg_check_modules(TALMO_PULSE REQUIRED IMPORTED_TARGET libpulse)
+talmo_module(audio/devices DEPS talmo::audio_jitter talmo::audio_codecs talmo::framework_core talmo::platform_text
+                                talmo::platform_thread talmo::platform_sync PkgConfig::TALMO_PULSE)
 # The voice engine: conference streams, event thread, pipeline and facade.
-talmo_module(audio/engine DEPS talmo::audio_jitter talmo::audio_dsp talmo::audio_codecs talmo::framework_core
+talmo_module(audio/engine DEPS talmo::audio_devices talmo::audio_jitter talmo::audio_dsp talmo::audio_codecs talmo::framework_core
                                talmo::platform_thread talmo::platform_sync)
 
 # Call routing, direct routes and NAT detection.
