@@ -35,9 +35,10 @@ talmo_module(audio/codecs DEPS talmo::framework_core talmo::framework_xml talmo:
 talmo_module(audio/dsp DEPS talmo::audio_codecs talmo::framework_memdbs)
 talmo_module(audio/jitter DEPS talmo::audio_codecs talmo::framework_memdbs talmo::platform_thread talmo::platform_sync)
 # Audio devices: endpoints on PulseAudio or wave files, capture, playout.
-pkg_check_modules(TALMO_PULSE REQUIRED IMPORTED_TARGET libpulse)
+# (the library alone: its pkg-config flags would change the shared test header)
+find_library(TALMO_PULSE_LIBRARY pulse REQUIRED)
 talmo_module(audio/devices DEPS talmo::audio_jitter talmo::audio_codecs talmo::framework_core talmo::platform_text
-                                talmo::platform_thread talmo::platform_sync PkgConfig::TALMO_PULSE)
+                                talmo::platform_thread talmo::platform_sync ${TALMO_PULSE_LIBRARY})
 # The voice engine: conference streams, event thread, pipeline and facade.
 talmo_module(audio/engine DEPS talmo::audio_devices talmo::audio_jitter talmo::audio_dsp talmo::audio_codecs talmo::framework_core
                                talmo::platform_thread talmo::platform_sync)

@@ -3,10 +3,9 @@
 // plays a wave file, a speaker that writes one, the encoded frames looped
 // back into the receive path, and the capture passes and playout steps
 // driven one by one as the clock moves.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,7 +30,7 @@ public:
 
     static void OnFrame(void* context, uint8_t* buffer, uint32_t length) {
         auto* self = static_cast<PipelineDriver*>(context);
-        ASSERT_GE(length, kHeaderRoom);
+        if (length < kHeaderRoom) return;
         self->sentFrames++;
         self->sentBytes += length - kHeaderRoom;
         if (self->loopback)

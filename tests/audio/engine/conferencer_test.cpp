@@ -126,7 +126,9 @@ TEST_P(ThreePartyMix, EachPartyHearsTheOthersAndNotItself) {
         const Sent& s = f.sent[i];
         ASSERT_TRUE(s.handle == hB || s.handle == hC);
         EXPECT_EQ(s.owner, s.handle == hB ? static_cast<void*>(&owners[1]) : static_cast<void*>(&owners[2]));
-        if (ExpectedPayloadBytes(codec) != 0) EXPECT_EQ(s.payload.size(), ExpectedPayloadBytes(codec));
+        if (ExpectedPayloadBytes(codec) != 0) {
+            EXPECT_EQ(s.payload.size(), ExpectedPayloadBytes(codec));
+        }
         const int index = perHandle[s.handle == hB ? 0 : 1]++;
         if (index < kSkip) continue;
         const auto pcm = Decode(codec, s.payload);
@@ -255,7 +257,9 @@ TEST(Conferencer, PayloadSizesAreCheckedPerCodec) {
         uint32_t queued = 0;
         f.conf.WithJitterBuffer(hB, [&](CJitterBuffer& jb) { queued = jb.GetQueue().GetCount(); });
         EXPECT_EQ(queued, c.accepted ? 1u : 0u);
-        if (c.text != nullptr) EXPECT_TRUE(trace.Contains(c.text));
+        if (c.text != nullptr) {
+            EXPECT_TRUE(trace.Contains(c.text));
+        }
     }
 }
 

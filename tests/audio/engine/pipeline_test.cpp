@@ -35,8 +35,9 @@ public:
         EXPECT_TRUE(folder.Ok());
         mic = micFile.empty() ? folder.Path("mic.wav") : micFile;
         speaker = folder.Path("speaker.wav");
-        if (micFile.empty())
+        if (micFile.empty()) {
             EXPECT_TRUE(audiotest::Run("sox -n -r 44100 -c 2 -b 16 " + mic + " synth 4 sine 1000 vol 0.25"));
+        }
         EXPECT_TRUE(driver.system.AddCaptureFile("mic0", "Microphone (Test Array)", mic));
         EXPECT_TRUE(driver.system.AddRenderFile("spk0", "Speakers (Test Output)", speaker, DeviceFormat()));
     }
@@ -185,7 +186,9 @@ TEST(Pipeline, ReceivedPayloadsAreCheckedAndIgnoredWhenNotRunningOrHeld) {
         ASSERT_TRUE(driver.engine.Start(c.codec, &driver));
         driver.engine.WriteFrame(payload.data(), c.size, 2);
         EXPECT_EQ(jb.GetQueue().GetCount(), c.text == nullptr ? 1 : 0);
-        if (c.text != nullptr) EXPECT_TRUE(trace.Contains(c.text));
+        if (c.text != nullptr) {
+            EXPECT_TRUE(trace.Contains(c.text));
+        }
         driver.engine.Hold();
         const int held = jb.GetQueue().GetCount();
         driver.engine.WriteFrame(payload.data(), c.size, 3);
