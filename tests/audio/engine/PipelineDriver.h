@@ -36,6 +36,19 @@ public:
         if (self->loopback)
             self->pending.push_back({std::vector<uint8_t>(buffer + kHeaderRoom, buffer + length), self->sequence++});
     }
+    // Conference frames: the context is the participant's own.
+    struct ConferenceFrame {
+        void* context;
+        int32_t handle;
+        uint32_t payloadBytes;
+    };
+    static void OnConferenceFrame(void* context, int32_t handle, uint8_t*, uint32_t length) {
+        conferenceFrames().push_back({context, handle, length >= kHeaderRoom ? length - kHeaderRoom : 0});
+    }
+    static std::vector<ConferenceFrame>& conferenceFrames() {
+        static std::vector<ConferenceFrame> frames;
+        return frames;
+    }
     static void OnEvent(void* context, int32_t code, int32_t value) {
         auto* self = static_cast<PipelineDriver*>(context);
         std::lock_guard<std::mutex> lock(self->eventMutex);

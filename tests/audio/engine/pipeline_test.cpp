@@ -291,6 +291,76 @@ TEST(Pipeline, ConfigurationTextKeepsTheDeviceCorrections) {
     EXPECT_EQ(low, 8);
 }
 
+// A conference on an 8 kHz codec: the first participant runs through the
+// pipeline (down-sampled before encoding, up-sampled after decoding), the
+// second through the conferencer; when the first leaves, the second takes
+// its place in the pipeline.
+TEST(Conference, ThePrimaryParticipantIsReplacedWhenItLeaves) {
+    enginetest::TraceLines trace;
+    enginetest::PipelineDriver driver;
+    FileDevices devices(driver);
+    auto& frames = enginetest::PipelineDriver::conferenceFrames();
+    frames.clear();
+    ASSERT_TRUE(driver.engine.InitConference(&driver.appLock, nullptr, enginetest::kHeaderRoom, 0, 0, 0, &driver,
+                                             &enginetest::PipelineDriver::OnEvent,
+                                             &enginetest::PipelineDriver::OnConferenceFrame, false));
+    int partyA = 0, partyB = 0;
+    int32_t a = 0, b = 0;
+    ASSERT_TRUE(driver.engine.AddConferenceParticipant(&partyA, kCodecG711ALaw, a));  // the first: the primary
+    ASSERT_TRUE(driver.engine.AddConferenceParticipant(&partyB, kCodecPcm16000, b));
+    driver.engine.StartConferenceParticipant(a);
+    driver.engine.StartConferenceParticipant(b);
+    CVoipTransport& transport = *driver.engine.GetTransport();
+    ASSERT_TRUE(transport.IsRunning());
+    EXPECT_EQ(transport.GetSampleRate(), 16000);
+    EXPECT_EQ(transport.GetCodec(), kCodecG711ALaw);
+    driver.loopback = false;
+    driver.Run(400);
+    size_t forA = 0, forB = 0;
+    for (const auto& f : frames) {
+        if (f.handle == a) {
+            EXPECT_EQ(f.context, &partyA);
+            EXPECT_EQ(f.payloadBytes, 160u);  // 20 ms at 8 kHz
+            ++forA;
+        } else {
+            EXPECT_EQ(f.handle, b);
+            EXPECT_EQ(f.context, &partyB);
+            EXPECT_EQ(f.payloadBytes, 640u);
+            ++forB;
+        }
+    }
+    EXPECT_GE(forA, 15u);
+    EXPECT_EQ(forA, forB);
+
+    // The primary's payloads are checked against its codec.
+    std::vector<uint8_t> payload(159, 0xD5);
+    driver.engine.WriteConferenceFrame(a, payload.data(), 159, 1);
+    EXPECT_TRUE(trace.Contains("Invalid datasize [159] received ignored, 160 bytes expected"));
+    CConferenceParticipantStatistics stats{};
+    driver.engine.GetConferenceParticipantStatistics(b, stats);
+    driver.engine.GetConferenceParticipantStatistics(99, stats);
+    EXPECT_EQ(stats.packetsReceived, 0u);
+    EXPECT_FALSE(driver.engine.ChangeConferenceParticipantCodec(b, kCodecG711ULaw));  // another rate
+    EXPECT_TRUE(driver.engine.ChangeConferenceParticipantCodec(a, kCodecG711ULaw));
+
+    void* gone = nullptr;
+    driver.engine.RemoveConferenceParticipant(a, &gone);
+    EXPECT_EQ(gone, &partyA);
+    EXPECT_EQ(transport.GetCodec(), kCodecPcm16000);
+    frames.clear();
+    driver.Run(200);
+    ASSERT_FALSE(frames.empty());
+    for (const auto& f : frames) {
+        EXPECT_EQ(f.handle, b);
+        EXPECT_EQ(f.context, &partyB);
+        EXPECT_EQ(f.payloadBytes, 640u);
+    }
+    driver.engine.RemoveConferenceParticipant(b, nullptr);
+    frames.clear();
+    driver.Run(100);
+    EXPECT_TRUE(frames.empty());
+}
+
 TEST(VoiceEngine, MixerReferencesFollowInitStartAndStop) {
     enginetest::PipelineDriver driver;
     FileDevices devices(driver);
