@@ -67,7 +67,6 @@ public:
         std::string name, description;
         uint32_t index = PA_INVALID_INDEX;
         pa_sample_spec spec{};
-        bool monitor = false;
     };
     bool List(EAudioDataFlow flow, std::vector<DeviceInfo>& devices);
 
@@ -340,12 +339,26 @@ bool CPulseStream::SetMute(bool muted, const AudioSessionGuid*) {
 }
 
 namespace {
+
 struct VolumeReading {
     CPulseAudioSystem::CImpl* system;
     bool done = false;
     float level = 1.0f;
     bool muted = false;
 };
+
+// A sink input's or source output's volume and mute.
+template <class Info>
+void OnVolumeInfo(pa_context*, const Info* info, int eol, void* user) {
+    auto* r = static_cast<VolumeReading*>(user);
+    if (eol == 0 && info != nullptr) {
+        r->level = float(pa_sw_volume_to_linear(pa_cvolume_avg(&info->volume)));
+        r->muted = info->mute != 0;
+        r->done = true;
+    }
+    r->system->Signal();
+}
+
 }  // namespace
 
 bool CPulseStream::ReadVolume(float& level, bool& muted) {
@@ -355,30 +368,9 @@ bool CPulseStream::ReadVolume(float& level, bool& muted) {
     const uint32_t index = pa_stream_get_index(m_stream);
     pa_operation* operation =
         m_flow == eRender
-            ? pa_context_get_sink_input_info(
-                  m_system.Context(), index,
-                  [](pa_context*, const pa_sink_input_info* info, int eol, void* user) {
-                      auto* r = static_cast<VolumeReading*>(user);
-                      if (eol == 0 && info != nullptr) {
-                          r->level = float(pa_sw_volume_to_linear(pa_cvolume_avg(&info->volume)));
-                          r->muted = info->mute != 0;
-                          r->done = true;
-                      }
-                      r->system->Signal();
-                  },
-                  &reading)
-            : pa_context_get_source_output_info(
-                  m_system.Context(), index,
-                  [](pa_context*, const pa_source_output_info* info, int eol, void* user) {
-                      auto* r = static_cast<VolumeReading*>(user);
-                      if (eol == 0 && info != nullptr) {
-                          r->level = float(pa_sw_volume_to_linear(pa_cvolume_avg(&info->volume)));
-                          r->muted = info->mute != 0;
-                          r->done = true;
-                      }
-                      r->system->Signal();
-                  },
-                  &reading);
+            ? pa_context_get_sink_input_info(m_system.Context(), index, OnVolumeInfo<pa_sink_input_info>, &reading)
+            : pa_context_get_source_output_info(m_system.Context(), index, OnVolumeInfo<pa_source_output_info>,
+                                                &reading);
     if (!m_system.Wait(operation) || !reading.done) return false;
     level = reading.level;
     muted = reading.muted;
@@ -473,10 +465,27 @@ void CPulseAudioSystem::CImpl::Disconnect() {
 }
 
 namespace {
+
 struct ListRequest {
     CPulseAudioSystem::CImpl* system;
     std::vector<CPulseAudioSystem::CImpl::DeviceInfo>* devices;
 };
+
+// One sink or source of a list.
+template <class Info>
+void OnDeviceInfo(pa_context*, const Info* info, int eol, void* user) {
+    auto* r = static_cast<ListRequest*>(user);
+    if (eol == 0 && info != nullptr) {
+        CPulseAudioSystem::CImpl::DeviceInfo d;
+        d.name = info->name ? info->name : "";
+        d.description = info->description ? info->description : d.name;
+        d.index = info->index;
+        d.spec = info->sample_spec;
+        r->devices->push_back(d);
+    }
+    r->system->Signal();
+}
+
 }  // namespace
 
 bool CPulseAudioSystem::CImpl::List(EAudioDataFlow flow, std::vector<DeviceInfo>& devices) {
@@ -484,40 +493,9 @@ bool CPulseAudioSystem::CImpl::List(EAudioDataFlow flow, std::vector<DeviceInfo>
     if (!Connect()) return false;
     LoopLock lock(m_loop);
     ListRequest request{this, &devices};
-    pa_operation* operation = nullptr;
-    if (flow == eRender)
-        operation = pa_context_get_sink_info_list(
-            m_context,
-            [](pa_context*, const pa_sink_info* info, int eol, void* user) {
-                auto* r = static_cast<ListRequest*>(user);
-                if (eol == 0 && info != nullptr) {
-                    DeviceInfo d;
-                    d.name = info->name ? info->name : "";
-                    d.description = info->description ? info->description : d.name;
-                    d.index = info->index;
-                    d.spec = info->sample_spec;
-                    r->devices->push_back(d);
-                }
-                r->system->Signal();
-            },
-            &request);
-    else
-        operation = pa_context_get_source_info_list(
-            m_context,
-            [](pa_context*, const pa_source_info* info, int eol, void* user) {
-                auto* r = static_cast<ListRequest*>(user);
-                if (eol == 0 && info != nullptr) {
-                    DeviceInfo d;
-                    d.name = info->name ? info->name : "";
-                    d.description = info->description ? info->description : d.name;
-                    d.index = info->index;
-                    d.spec = info->sample_spec;
-                    d.monitor = info->monitor_of_sink != PA_INVALID_INDEX;
-                    r->devices->push_back(d);
-                }
-                r->system->Signal();
-            },
-            &request);
+    pa_operation* operation = flow == eRender
+                                  ? pa_context_get_sink_info_list(m_context, OnDeviceInfo<pa_sink_info>, &request)
+                                  : pa_context_get_source_info_list(m_context, OnDeviceInfo<pa_source_info>, &request);
     return Wait(operation);
 }
 

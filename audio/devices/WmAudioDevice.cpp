@@ -183,6 +183,20 @@ bool CWmAudioDevice::IsSessionMuted(bool& muted) {
     return true;
 }
 
+// ---- streams ----
+
+const char* CWmAudioDevice::InitializeStream(WAVEFORMATEX& mixFormat, uint32_t& bytesPerFrame, uint32_t bufferMs,
+                                             uint64_t& periodicity) {
+    if (!m_client || !m_client->GetMixFormat(mixFormat)) return "Failed retrieving mix format [%d]";
+    bytesPerFrame = uint32_t(mixFormat.nChannels) * mixFormat.wBitsPerSample / 8;
+    uint64_t defaultPeriod = 0, minimumPeriod = 0;
+    if (!m_client->GetDevicePeriod(defaultPeriod, minimumPeriod)) return "Failed retrieving device period [%d]";
+    periodicity = std::max(periodicity, minimumPeriod);
+    if (!m_client->Initialize(uint64_t(bufferMs) * 10000, periodicity, mixFormat)) return "Failed Initializing device [%d]";
+    m_sessionVolume = true;
+    return nullptr;
+}
+
 // ---- render ----
 
 void CWmAudioDevice::ClearRenderState() {
@@ -193,23 +207,14 @@ void CWmAudioDevice::ClearRenderState() {
 bool CWmAudioDevice::PrepareRender(uint32_t bufferMs, const WAVEFORMATEX*& mixFormat, uint32_t& latencyMs,
                                    std::string& error) {
     ClearRenderState();
-    if (!m_client) {
-        error = platform::text::Format("Failed retrieving mix format [%d]", kServiceFailure);
-        return false;
-    }
     auto fail = [&](const char* text) {
         error = platform::text::Format(text, kServiceFailure);
         ClearRenderState();
         return false;
     };
-    if (!m_client->GetMixFormat(m_render.mixFormat)) return fail("Failed retrieving mix format [%d]");
-    m_render.bytesPerFrame = uint32_t(m_render.mixFormat.nChannels) * m_render.mixFormat.wBitsPerSample / 8;
-    uint64_t defaultPeriod = 0, minimumPeriod = 0;
-    if (!m_client->GetDevicePeriod(defaultPeriod, minimumPeriod)) return fail("Failed retrieving device period [%d]");
-    const uint64_t periodicity = std::max<uint64_t>(100000, minimumPeriod);
-    if (!m_client->Initialize(uint64_t(bufferMs) * 10000, periodicity, m_render.mixFormat))
-        return fail("Failed Initializing device [%d]");
-    m_sessionVolume = true;
+    uint64_t periodicity = 100000;
+    if (const char* text = InitializeStream(m_render.mixFormat, m_render.bytesPerFrame, bufferMs, periodicity))
+        return fail(text);
     uint64_t latency = 0;
     latencyMs = uint32_t((m_client->GetStreamLatency(latency) ? latency : periodicity) / 10000);
     if (!m_client->GetClockFrequency(m_render.clockFrequency)) return fail("Failed retrieving stream frequency [%d]");
@@ -341,15 +346,10 @@ bool CWmAudioDevice::PrepareCapture(uint32_t packetMs, uint32_t bufferMs, const 
         ClearCaptureState();
         return false;
     };
-    if (!m_client || !m_client->GetMixFormat(m_capture.mixFormat)) return fail("Failed retrieving mix format [%d]");
-    m_capture.bytesPerFrame = uint32_t(m_capture.mixFormat.nChannels) * m_capture.mixFormat.wBitsPerSample / 8;
-    uint64_t defaultPeriod = 0, minimumPeriod = 0;
-    if (!m_client->GetDevicePeriod(defaultPeriod, minimumPeriod)) return fail("Failed retrieving device period [%d]");
-    const uint64_t periodicity = std::max<uint64_t>(uint64_t(packetMs) * 10000, minimumPeriod);
-    if (!m_client->Initialize(uint64_t(bufferMs) * 10000, periodicity, m_capture.mixFormat))
-        return fail("Failed Initializing device [%d]");
+    uint64_t periodicity = uint64_t(packetMs) * 10000;
+    if (const char* text = InitializeStream(m_capture.mixFormat, m_capture.bytesPerFrame, bufferMs, periodicity))
+        return fail(text);
     m_capture.packetMs = packetMs;
-    m_sessionVolume = true;
     m_capture.framesPerPacket = m_capture.mixFormat.nSamplesPerSec * packetMs / 1000;
     if (!m_client->GetBufferSize(m_capture.bufferFrames)) return fail("Failed retrieving buffersize [%d]");
     try {

@@ -84,6 +84,10 @@ protected:
 private:
     bool Bind(const AudioSessionGuid* session, EAudioDataFlow flow, std::string& error);
     bool ActivateSession(std::string& error);
+    // The steps both streams share: mix format, device period, shared-mode
+    // set-up with at least the given periodicity. Null, or the failure text.
+    const char* InitializeStream(WAVEFORMATEX& mixFormat, uint32_t& bytesPerFrame, uint32_t bufferMs,
+                                 uint64_t& periodicity);
     bool ReadRenderClock(uint64_t& position, uint64_t& time);
     void ClearRenderState();
     void ClearCaptureState();

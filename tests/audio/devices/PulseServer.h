@@ -14,11 +14,23 @@
 #include <thread>
 #include <vector>
 
+#include "audio/devices/AudioEndpoints.h"
 #include "tests/audio/codecs/AudioTestSupport.h"
 
 extern char** environ;
 
 namespace pulsetest {
+
+// The wave device number of a device name; -1 when the list has none.
+inline int32_t FindWaveDevice(VoiceEngine::IAudioEndpointSystem& system, VoiceEngine::EAudioDataFlow flow,
+                              const std::string& name) {
+    const uint32_t count = VoiceEngine::GetWaveDeviceCount(system, flow);
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string candidate;
+        if (VoiceEngine::GetWaveDeviceName(system, flow, i, candidate) && candidate == name) return int32_t(i);
+    }
+    return -1;
+}
 
 // Starts a program with the given environment added; -1 when it could not
 // be started. Its output goes to `log` (or nowhere).

@@ -19,13 +19,8 @@ using namespace VoiceEngine;
 
 namespace {
 
-bool Lists(IAudioEndpointSystem& system, EAudioDataFlow flow, const std::string& friendly) {
-    const uint32_t count = GetWaveDeviceCount(system, flow);
-    for (uint32_t i = 0; i < count; ++i) {
-        std::string name;
-        if (GetWaveDeviceName(system, flow, i, name) && name == friendly) return true;
-    }
-    return false;
+bool Lists(IAudioEndpointSystem& system, EAudioDataFlow flow, const std::string& name) {
+    return pulsetest::FindWaveDevice(system, flow, name) >= 0;
 }
 
 class WatchedDevice : public CWmAudioDevice {

@@ -18,15 +18,6 @@ using namespace VoiceEngine;
 
 namespace {
 
-int32_t WaveNumber(IAudioEndpointSystem& system, EAudioDataFlow flow, const std::string& name) {
-    const uint32_t count = GetWaveDeviceCount(system, flow);
-    for (uint32_t i = 0; i < count; ++i) {
-        std::string candidate;
-        if (GetWaveDeviceName(system, flow, i, candidate) && candidate == name) return int32_t(i);
-    }
-    return -2;
-}
-
 // The far end: every frame the engine sends is answered by one frame of a
 // 1 kHz tone, so the received audio keeps the pace of the capture.
 struct FarEnd {
@@ -59,8 +50,8 @@ TEST(PulseAudioPlayout, TheSinkMonitorHoldsThePlayedTone) {
                      .empty());
     CPulseAudioSystem system(server.Server());
     ASSERT_TRUE(system.Connect());
-    const int32_t microphone = WaveNumber(system, eCapture, "Monitor of MicSink");
-    const int32_t speaker = WaveNumber(system, eRender, "Null Output");
+    const int32_t microphone = pulsetest::FindWaveDevice(system, eCapture, "Monitor of MicSink");
+    const int32_t speaker = pulsetest::FindWaveDevice(system, eRender, "Null Output");
     ASSERT_GE(microphone, 0);
     ASSERT_GE(speaker, 0);
 
