@@ -14,6 +14,7 @@ CWmAudio_Play::CWmAudio_Play(IAudioEndpointSystem& system) : CWmAudioDevice(syst
 }
 
 CWmAudio_Play::~CWmAudio_Play() {
+    m_closing = true;
     m_reopenQueue.Abort();
     m_reopenThread.Join();
     Close();
@@ -151,8 +152,14 @@ void CWmAudio_Play::ReopenThread() {
     while (m_reopenQueue.Get(item, platform::kInfinite) == Tav::CBlockingQueue<ReopenItem>::kDone) {
         if (item.code != 0) continue;
         ILock* lock = m_lock;
-        if (lock != nullptr)
-            while (!lock->TryLock()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Waits for the owner's lock, unless the object is going away (its
+        // owner may hold the lock while it destroys it).
+        bool locked = lock == nullptr;
+        while (!locked && !m_closing) {
+            locked = lock->TryLock();
+            if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (!locked) return;
         ChangeDevice(item.name);
         if (lock != nullptr) lock->Unlock();
     }

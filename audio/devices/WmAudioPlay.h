@@ -4,6 +4,7 @@
 // is converted to the endpoint's mix format and queued in front of the
 // endpoint; the endpoint's clock tells which sample is heard when, and at
 // what rate the device really plays. A format change reopens the device.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -73,6 +74,7 @@ private:
     double m_deviceBytesPerEngineByte = 0;
     double m_deviceFramesPerEngineByte = 0;
     Tav::CBlockingQueue<ReopenItem> m_reopenQueue;
+    std::atomic<bool> m_closing{false};
     platform::Thread m_reopenThread;
 };
 

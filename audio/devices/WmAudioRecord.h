@@ -88,6 +88,7 @@ private:
     std::atomic<bool> m_running{false};
     platform::Event m_stopEvent{platform::Event::Reset::Manual};
     Tav::CBlockingQueue<int32_t> m_reopenQueue;
+    std::atomic<bool> m_closing{false};
     platform::Thread m_reopenThread;
 };
 

@@ -235,6 +235,45 @@ TEST(Playout, StartsWithTheSecondWriteAndCountsWhatIsPlayed) {
     for (size_t i = 2 * 960 * 4; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0) << i;
 }
 
+// The play position follows the endpoint's clock; the play rate is measured
+// over more than 10 s from a reference taken after 2 s, and starts over when
+// the endpoint ran dry.
+TEST(Playout, PositionAndRateFollowTheEndpointClock) {
+    jittertest::FakeTimer timer;
+    CFileAudioSystem system(timer);
+    audiotest::TempFolder folder;
+    ASSERT_TRUE(system.AddRenderFile("out0", "Speakers", folder.Path("out.wav"), Pcm(true, 48000)));
+    CWmAudio_Play play(system);
+    ASSERT_TRUE(play.Init(nullptr, nullptr, kCallAudioSessionGuid, 2880, 320, 8000, 3000, 50, "Speakers"));
+    std::vector<int16_t> frame(160, 100);
+    double rate = 0, nominal = 0;
+    // Three frames ahead, then one frame per 20 ms.
+    for (int i = 0; i < 3; ++i) play.WriteFrame(frame.data(), 320);
+    uint32_t lastPosition = 0;
+    for (int i = 0; i < 13 * 50; ++i) {
+        timer.now += 20;
+        play.WriteFrame(frame.data(), 320);
+        const uint32_t position = play.GetLastSpeakerPlayOutPosition(0);
+        ASSERT_GE(position, lastPosition);
+        lastPosition = position;
+        if (i == 9 * 50) {
+            ASSERT_TRUE(play.GetMeasuredRate(rate, nominal));
+            EXPECT_EQ(rate, 0.0);  // not yet 10 s behind the reference
+        }
+    }
+    // 8 kHz engine bytes: 16 per millisecond, one frame of the two written
+    // before the stream ran is still queued.
+    EXPECT_NEAR(double(lastPosition), double((timer.now - 1000 - 20) * 16), 16.0 * 25);
+    ASSERT_TRUE(play.GetMeasuredRate(rate, nominal));
+    EXPECT_NEAR(rate, 48000.0, 48.0);
+    EXPECT_EQ(nominal, 48000.0);
+    // A pause drains the endpoint: the next write starts the measurement over.
+    timer.now += 500;
+    play.GetLastSpeakerPlayOutPosition(0);
+    play.WriteFrame(frame.data(), 320);
+    EXPECT_FALSE(play.GetMeasuredRate(rate, nominal));
+}
+
 TEST(Playout, ARemovedDeviceIsReported) {
     jittertest::FakeTimer timer;
     CFileAudioSystem system(timer);
