@@ -126,7 +126,10 @@ public:
 
     bool Init(CJitterBuffer::ILock* lock, void* pipeline, ConferenceSendCallback callback, int playoutReserve,
               int rate, int frameLength, int headerReserve) EXCLUDES(m_tableLock);
-    bool IsReady() const { return m_ready; }
+    bool IsReady() EXCLUDES(m_tableLock) {
+        platform::MutexLock lock(m_tableLock);
+        return m_ready;
+    }
 
     bool Add(int32_t codec, void* owner, int32_t& handle, CSpeaker_conference*& playout, bool& first)
         EXCLUDES(m_tableLock);
@@ -180,7 +183,6 @@ private:
 
     IMultimediaTimer& m_timer;
     const bool m_runThreads;
-    bool m_ready = false;
     CJitterBuffer::ILock* m_lock = nullptr;
     void* m_pipeline = nullptr;
     ConferenceSendCallback m_callback = nullptr;
@@ -190,6 +192,7 @@ private:
     int m_headerReserve = 0;
 
     platform::Mutex m_tableLock;
+    bool m_ready GUARDED_BY(m_tableLock) = false;
     int32_t m_handleCounter GUARDED_BY(m_tableLock) = 0;
     int32_t m_firstHandle GUARDED_BY(m_tableLock) = -1;
     CFrameAdder m_mixAdder GUARDED_BY(m_tableLock);
