@@ -278,6 +278,34 @@ TEST(Pipeline, ADtmfDigitInTheReceivedAudioReachesTheOwnerOnTheEventThread) {
     EXPECT_EQ(driver.events.front(), std::make_pair(int32_t(veDtmfDetected), int32_t('7')));
 }
 
+// A DTMF tone inserted into the sent audio: looped back, the receive side
+// detects its digit, and the owner hears, on the event thread, that the
+// tone started and ended.
+TEST(Pipeline, AnInsertedToneIsSentAndItsEventsReachTheOwner) {
+    enginetest::PipelineDriver driver;
+    FileDevices devices(driver);
+    ASSERT_TRUE(driver.Init());
+    EXPECT_FALSE(driver.engine.InsertSound(nullptr, 0, 8000, false, 1));  // not started: no microphone yet
+    ASSERT_TRUE(driver.engine.Start(kCodecPcm8000, &driver));
+    EXPECT_FALSE(driver.engine.InsertDtmfTone('x', 41));
+    ASSERT_TRUE(driver.engine.InsertDtmfTone('5', 42));
+    driver.Run(600);
+    std::unique_lock<std::mutex> lock(driver.eventMutex);
+    auto has = [&](int32_t code, int32_t value = 42) {
+        for (const auto& e : driver.events)
+            if (e.first == code && e.second == value) return true;
+        return false;
+    };
+    while (!has(vePlayComplete) || !has(veDtmfDetected, '5')) {
+        lock.unlock();
+        ASSERT_TRUE(driver.eventArrived.Wait(30000)) << driver.events.size() << " events";
+        lock.lock();
+    }
+    EXPECT_TRUE(has(vePlayStarted));
+    EXPECT_TRUE(has(vePlayFinished));
+    EXPECT_EQ(driver.events.front(), std::make_pair(int32_t(vePlayStarted), int32_t(42)));
+}
+
 TEST(Pipeline, ConfigurationTextKeepsTheDeviceCorrections) {
     enginetest::PipelineDriver driver;
     FileDevices devices(driver);
