@@ -171,7 +171,7 @@ private:
 };
 
 CFileAudioSystem::~CFileAudioSystem() {
-    platform::MutexLock lock(m_mutex);
+    platform::RecursiveLock lock(m_mutex);
     for (auto& [id, endpoint] : m_endpoints)
         if (endpoint.writer) endpoint.writer->Close();
     for (CFileAudioStream* stream : m_streams) stream->MarkGone();
@@ -194,7 +194,7 @@ bool CFileAudioSystem::AddCaptureSamples(const std::string& id, const std::strin
     endpoint.friendlyName = friendlyName;
     endpoint.format = format;
     endpoint.samples = std::move(samples);
-    platform::MutexLock lock(m_mutex);
+    platform::RecursiveLock lock(m_mutex);
     m_endpoints.emplace_back(id, std::move(endpoint));
     return true;
 }
@@ -209,14 +209,14 @@ bool CFileAudioSystem::AddRenderFile(const std::string& id, const std::string& f
     endpoint.format = format;
     endpoint.writer = std::make_unique<CWaveFileWriter>();
     if (!endpoint.writer->Create(format, wavePath)) return false;
-    platform::MutexLock lock(m_mutex);
+    platform::RecursiveLock lock(m_mutex);
     m_endpoints.emplace_back(id, std::move(endpoint));
     return true;
 }
 
 void CFileAudioSystem::RemoveEndpoint(const std::string& id) {
     {
-        platform::MutexLock lock(m_mutex);
+        platform::RecursiveLock lock(m_mutex);
         auto it = std::find_if(m_endpoints.begin(), m_endpoints.end(), [&](const auto& e) { return e.first == id; });
         if (it == m_endpoints.end()) return;
         if (it->second.writer) it->second.writer->Close();
@@ -230,7 +230,7 @@ void CFileAudioSystem::RemoveEndpoint(const std::string& id) {
 }
 
 bool CFileAudioSystem::CloseRenderFile(const std::string& id) {
-    platform::MutexLock lock(m_mutex);
+    platform::RecursiveLock lock(m_mutex);
     for (auto& [endpointId, endpoint] : m_endpoints)
         if (endpointId == id && endpoint.writer) return endpoint.writer->Close();
     return false;
@@ -238,7 +238,7 @@ bool CFileAudioSystem::CloseRenderFile(const std::string& id) {
 
 bool CFileAudioSystem::EnumerateEndpoints(EAudioDataFlow flow, std::vector<AudioEndpoint>& endpoints) {
     endpoints.clear();
-    platform::MutexLock lock(m_mutex);
+    platform::RecursiveLock lock(m_mutex);
     for (const auto& [id, endpoint] : m_endpoints)
         if (endpoint.flow == flow) endpoints.push_back({id, endpoint.friendlyName});
     return true;
@@ -247,7 +247,7 @@ bool CFileAudioSystem::EnumerateEndpoints(EAudioDataFlow flow, std::vector<Audio
 std::unique_ptr<IAudioEndpointStream> CFileAudioSystem::Activate(EAudioDataFlow flow, const std::string& id,
                                                                  const AudioSessionGuid& session,
                                                                  IAudioSessionEvents* events, std::string& error) {
-    platform::MutexLock lock(m_mutex);
+    platform::RecursiveLock lock(m_mutex);
     for (const auto& [endpointId, endpoint] : m_endpoints)
         if (endpointId == id && endpoint.flow == flow) {
             auto stream = std::make_unique<CFileAudioStream>(*this, flow, id, session, events, endpoint.format);
@@ -259,19 +259,19 @@ std::unique_ptr<IAudioEndpointStream> CFileAudioSystem::Activate(EAudioDataFlow 
 }
 
 void CFileAudioSystem::Detach(CFileAudioStream* stream) {
-    platform::MutexLock lock(m_mutex);
+    platform::RecursiveLock lock(m_mutex);
     m_streams.erase(std::remove(m_streams.begin(), m_streams.end(), stream), m_streams.end());
 }
 
 void CFileAudioSystem::WriteRendered(const std::string& id, const uint8_t* bytes, size_t count) {
-    platform::MutexLock lock(m_mutex);
+    platform::RecursiveLock lock(m_mutex);
     for (auto& [endpointId, endpoint] : m_endpoints)
         if (endpointId == id && endpoint.writer && endpoint.writer->IsOpen())
             endpoint.writer->WriteBytes(bytes, uint32_t(count));
 }
 
 bool CFileAudioSystem::CopyCaptured(const std::string& id, uint64_t offset, size_t count, std::vector<uint8_t>& out) {
-    platform::MutexLock lock(m_mutex);
+    platform::RecursiveLock lock(m_mutex);
     for (const auto& [endpointId, endpoint] : m_endpoints)
         if (endpointId == id) {
             const size_t start = out.size();
@@ -287,7 +287,7 @@ bool CFileAudioSystem::CopyCaptured(const std::string& id, uint64_t offset, size
 
 bool CFileAudioSystem::SetVolume(CFileAudioStream& stream, const float* level, const bool* muted,
                                  const AudioSessionGuid* context) {
-    platform::MutexLock lock(m_mutex);
+    platform::RecursiveLock lock(m_mutex);
     SessionVolume& volume = m_volumes[stream.VolumeKey()];
     if (level != nullptr) volume.level = std::clamp(*level, 0.0f, 1.0f);
     if (muted != nullptr) volume.muted = *muted;
@@ -299,7 +299,7 @@ bool CFileAudioSystem::SetVolume(CFileAudioStream& stream, const float* level, c
 }
 
 bool CFileAudioSystem::GetVolume(CFileAudioStream& stream, float& level, bool& muted) {
-    platform::MutexLock lock(m_mutex);
+    platform::RecursiveLock lock(m_mutex);
     const SessionVolume& volume = m_volumes[stream.VolumeKey()];
     level = volume.level;
     muted = volume.muted;

@@ -66,7 +66,7 @@ private:
     bool GetVolume(CFileAudioStream& stream, float& level, bool& muted);
 
     IMultimediaTimer& m_timer;
-    platform::Mutex m_mutex;
+    platform::RecursiveMutex m_mutex;  // recursive: a notice handler may call back in
     std::vector<std::pair<std::string, Endpoint>> m_endpoints GUARDED_BY(m_mutex);
     std::vector<CFileAudioStream*> m_streams GUARDED_BY(m_mutex);
     std::map<std::string, SessionVolume> m_volumes GUARDED_BY(m_mutex);

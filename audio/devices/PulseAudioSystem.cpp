@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/sync/Sync.h"
+#include "framework/core/queue/BlockingQueue.h"
 #include "platform/sync/ThreadAnnotations.h"
+#include "platform/thread/Thread.h"
 
 namespace VoiceEngine {
 
@@ -39,8 +41,29 @@ class CPulseStream;
 
 class CPulseAudioSystem::CImpl {
 public:
-    explicit CImpl(std::string server) : m_server(std::move(server)) {}
-    ~CImpl() { Disconnect(); }
+    explicit CImpl(std::string server) : m_server(std::move(server)) {
+        if (m_notices.Init(16)) m_noticeThread.Start([this] { NoticeThread(); });
+    }
+    ~CImpl() {
+        Disconnect();
+        m_notices.Abort();
+        m_noticeThread.Join();
+    }
+
+    // A session notice for a stream's owner. The loop's thread hands it to
+    // the notice thread, so that the owner's handler may call back into the
+    // stream (which takes the loop's lock).
+    struct Notice {
+        CPulseStream* stream = nullptr;
+        IAudioSessionEvents* events = nullptr;
+        bool disconnected = false;
+        int32_t reason = 0;
+        float level = 0;
+        bool muted = false;
+        bool hasContext = false;
+        AudioSessionGuid context;
+    };
+    void Deliver(const Notice& notice) { m_notices.Put(notice); }
 
     bool Connect();
     void Disconnect();
@@ -55,10 +78,14 @@ public:
     }
     void Signal() { pa_threaded_mainloop_signal(m_loop, 0); }
     void Attach(CPulseStream* stream) {
+        platform::RecursiveLock notices(m_noticeMutex);
+        m_live.push_back(stream);
         platform::MutexLock lock(m_mutex);
         m_streams.push_back(stream);
     }
     void Detach(CPulseStream* stream) {
+        platform::RecursiveLock notices(m_noticeMutex);
+        m_live.erase(std::remove(m_live.begin(), m_live.end(), stream), m_live.end());
         platform::MutexLock lock(m_mutex);
         m_streams.erase(std::remove(m_streams.begin(), m_streams.end(), stream), m_streams.end());
     }
@@ -78,8 +105,16 @@ private:
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
     bool m_ready = false;
+    void NoticeThread();
+
     platform::Mutex m_mutex;  // taken inside the loop's lock, never around it
     std::vector<CPulseStream*> m_streams GUARDED_BY(m_mutex);
+    // Held while a notice is delivered, so that its stream stays; recursive,
+    // so that a handler may close its own stream.
+    platform::RecursiveMutex m_noticeMutex;
+    std::vector<CPulseStream*> m_live GUARDED_BY(m_noticeMutex);
+    Tav::CBlockingQueue<Notice> m_notices;
+    platform::Thread m_noticeThread;
 };
 
 class CPulseStream : public IAudioEndpointStream {
@@ -210,7 +245,12 @@ public:
     void OnDeviceRemoved(uint32_t index, bool sink) {
         if (m_gone || index != m_device.index || sink != (m_flow == eRender)) return;
         m_gone = true;
-        if (m_events != nullptr) m_events->OnSessionDisconnected(DisconnectReasonDeviceRemoval);
+        CPulseAudioSystem::CImpl::Notice notice;
+        notice.stream = this;
+        notice.events = m_events;
+        notice.disconnected = true;
+        notice.reason = DisconnectReasonDeviceRemoval;
+        m_system.Deliver(notice);
     }
     void OnOwnStreamChanged(uint32_t index, bool sinkInput) {
         if (m_stream == nullptr || sinkInput != (m_flow == eRender) || index != pa_stream_get_index(m_stream)) return;
@@ -235,10 +275,15 @@ private:
         m_haveLast = true;
         m_lastLevel = level;
         m_lastMuted = muted;
-        const AudioSessionGuid* context = nullptr;
-        if (m_pendingContext && std::fabs(level - m_pendingLevel) < 1e-3f) context = &m_contextGuid;
+        CPulseAudioSystem::CImpl::Notice notice;
+        notice.stream = this;
+        notice.events = m_events;
+        notice.level = level;
+        notice.muted = muted;
+        notice.hasContext = m_pendingContext && std::fabs(level - m_pendingLevel) < 1e-3f;
+        notice.context = m_contextGuid;
         m_pendingContext = false;
-        if (m_events != nullptr) m_events->OnSimpleVolumeChanged(level, muted, context);
+        m_system.Deliver(notice);
     }
     static void OnSinkInputInfo(pa_context*, const pa_sink_input_info* info, int eol, void* user) {
         if (eol == 0 && info != nullptr) static_cast<CPulseStream*>(user)->Notice(info->volume, info->mute);
@@ -388,6 +433,20 @@ bool CPulseStream::GetMute(bool& muted) {
 }
 
 // ---- the connection ----
+
+void CPulseAudioSystem::CImpl::NoticeThread() {
+    Notice notice;
+    while (m_notices.Get(notice, platform::kInfinite) == Tav::CBlockingQueue<Notice>::kDone) {
+        platform::RecursiveLock lock(m_noticeMutex);
+        if (notice.events == nullptr || std::find(m_live.begin(), m_live.end(), notice.stream) == m_live.end())
+            continue;
+        if (notice.disconnected)
+            notice.events->OnSessionDisconnected(notice.reason);
+        else
+            notice.events->OnSimpleVolumeChanged(notice.level, notice.muted,
+                                                 notice.hasContext ? &notice.context : nullptr);
+    }
+}
 
 void CPulseAudioSystem::CImpl::OnContextState(pa_context*, void* user) { static_cast<CImpl*>(user)->Signal(); }
 

@@ -38,14 +38,21 @@ public:
     platform::Event changed{platform::Event::Reset::Auto};
 };
 
+// Keeps the notices; a notice is answered by reading the volume again, as a
+// slider would.
 struct VolumeLog {
     std::mutex mutex;
     std::vector<std::pair<float, bool>> notices;
+    std::vector<float> readBack;
+    CAudioDeviceWatcher* watcher = nullptr;
     platform::Event arrived{platform::Event::Reset::Auto};
     static void OnVolume(void* user, float level, bool muted) {
         auto* self = static_cast<VolumeLog*>(user);
+        float now = -1;
+        if (self->watcher != nullptr) self->watcher->GetVolume(now);
         std::lock_guard<std::mutex> lock(self->mutex);
         self->notices.emplace_back(level, muted);
+        self->readBack.push_back(now);
         self->arrived.Set();
     }
 };
@@ -69,6 +76,7 @@ TEST(PulseAudio, DevicesAppearAndGoAwayAndTheWatcherFollowsTheSession) {
     // The watcher binds to it and follows its session.
     VolumeLog log;
     CAudioDeviceWatcher watcher(system);
+    log.watcher = &watcher;
     ASSERT_TRUE(watcher.Open(&kCallAudioSessionGuid, "ExtraSink", &log, &VolumeLog::OnVolume));
     ASSERT_TRUE(watcher.SetVolume(0.5f));
     float level = 0;
@@ -90,6 +98,7 @@ TEST(PulseAudio, DevicesAppearAndGoAwayAndTheWatcherFollowsTheSession) {
         ASSERT_EQ(log.notices.size(), 1u);
         EXPECT_TRUE(log.notices[0].second);
         EXPECT_NEAR(log.notices[0].first, 0.5f, 0.01f);
+        EXPECT_NEAR(log.readBack[0], 0.5f, 0.01f);  // the handler could ask its watcher
     }
 
     // A device playing on it hears that it was removed.
@@ -111,6 +120,7 @@ TEST(PulseAudio, DevicesAppearAndGoAwayAndTheWatcherFollowsTheSession) {
         EXPECT_EQ(device.reasons[0], DisconnectReasonDeviceRemoval);
     }
     EXPECT_FALSE(Lists(system, eRender, "ExtraSink"));
+    log.watcher = nullptr;
     EXPECT_FALSE(watcher.Open(&kCallAudioSessionGuid, "ExtraSink", &log, &VolumeLog::OnVolume));
 }
 
