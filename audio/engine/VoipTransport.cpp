@@ -27,7 +27,7 @@ CVoipTransport::CVoipTransport(IAudioEndpointSystem& system, IMultimediaTimer& t
       m_conf8kDecoded(160), m_conf8kSend(160), m_decodeBuffer(kBufferBytes / 2), m_sendBuffer(kBufferBytes) {}
 
 CVoipTransport::~CVoipTransport() {
-    // The pieces' own destructors end their threads; the event thread first,
+    // The components' own destructors end their threads; the event thread first,
     // so that no event reaches the owner while the rest goes away.
     m_events.Stop();
     m_record.Stop();

@@ -117,7 +117,7 @@ public:
     CJitterBuffer& GetJitterBuffer() { return m_jitterBuffer; }
     CConferencer& GetConferencer() { return m_conferencer; }
 
-    // The entries of the pieces.
+    // The entries of the components (capture, computation, conferencer).
     static void OnMicrophoneFrame(void* context, int16_t* samples, uint32_t bytes, uint32_t timeLow,
                                   uint32_t timeHigh, bool modified);
     static void PostEvent(uintptr_t context, int32_t code, uintptr_t value);
@@ -125,7 +125,7 @@ public:
     void SendEncodedFrame(const int16_t* samples, uint32_t bytes);
 
 private:
-    // The application lock as the pieces take it: tried without waiting.
+    // The application lock as the components take it: tried without waiting.
     class CApplicationLock : public CJitterBuffer::ILock {
     public:
         bool TryLock() override NO_THREAD_SAFETY_ANALYSIS { return m_mutex == nullptr || m_mutex->TryLock(); }
