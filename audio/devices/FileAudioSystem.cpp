@@ -229,6 +229,17 @@ void CFileAudioSystem::RemoveEndpoint(const std::string& id) {
     }
 }
 
+void CFileAudioSystem::ChangeFormat(const std::string& id, const WAVEFORMATEX& format) {
+    platform::RecursiveLock lock(m_mutex);
+    for (auto& [endpointId, endpoint] : m_endpoints)
+        if (endpointId == id) endpoint.format = format;
+    for (CFileAudioStream* stream : m_streams)
+        if (stream->Id() == id) {
+            stream->MarkGone();
+            if (stream->Events() != nullptr) stream->Events()->OnSessionDisconnected(DisconnectReasonFormatChanged);
+        }
+}
+
 bool CFileAudioSystem::CloseRenderFile(const std::string& id) {
     platform::RecursiveLock lock(m_mutex);
     for (auto& [endpointId, endpoint] : m_endpoints)

@@ -35,6 +35,10 @@ public:
                        const WAVEFORMATEX& format);
     // The endpoint goes away: its open streams are told the device was removed.
     void RemoveEndpoint(const std::string& id);
+    // The endpoint's format changes: its open streams are told so and end;
+    // new streams get the new format (a render endpoint's file keeps the
+    // format it was created with).
+    void ChangeFormat(const std::string& id, const WAVEFORMATEX& format);
     // Ends the wave file of a render endpoint (also done when it is removed
     // and when the system goes away).
     bool CloseRenderFile(const std::string& id);

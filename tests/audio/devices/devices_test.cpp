@@ -12,6 +12,7 @@
 #include "audio/devices/WmAudioDevice.h"
 #include "audio/devices/WmAudioPlay.h"
 #include "audio/devices/WmAudioRecord.h"
+#include "platform/sync/Sync.h"
 #include "tests/audio/codecs/AudioTestSupport.h"
 #include "tests/audio/jitter/FakeMultimediaTimer.h"
 
@@ -285,6 +286,48 @@ TEST(Playout, ARemovedDeviceIsReported) {
     system.RemoveEndpoint("out0");
     ASSERT_EQ(device.reasons.size(), 1u);
     EXPECT_EQ(device.reasons[0], DisconnectReasonDeviceRemoval);
+}
+
+// The owner's lock; each release is signalled, so a test can wait for a
+// reopen, which runs under the lock.
+class SignallingLock : public CJitterBuffer::ILock {
+public:
+    bool TryLock() override NO_THREAD_SAFETY_ANALYSIS { return m_mutex.TryLock(); }
+    void Unlock() override NO_THREAD_SAFETY_ANALYSIS {
+        m_mutex.Unlock();
+        released.Set();
+    }
+    platform::Event released{platform::Event::Reset::Auto};
+
+private:
+    platform::RecursiveMutex m_mutex;
+};
+
+// A format change of the endpoint reopens the device on its reopen thread:
+// the speaker starts again at once on the new format, a microphone that was
+// not started is reopened without starting.
+TEST(Reopen, AFormatChangeReopensTheDevice) {
+    jittertest::FakeTimer timer;
+    CFileAudioSystem system(timer);
+    audiotest::TempFolder folder;
+    const std::string longName = "Speakers (High Definition Audio Device)";
+    ASSERT_TRUE(system.AddRenderFile("out0", longName, folder.Path("out.wav"), Pcm(true, 48000)));
+    ASSERT_TRUE(system.AddCaptureSamples("in0", "Mic", Pcm(false, 48000), {}));
+    SignallingLock lock;
+    CWmAudio_Play play(system);
+    ASSERT_TRUE(play.Init(&lock, nullptr, kCallAudioSessionGuid, 2880, 320, 8000, 3000, 50, longName.substr(0, 31)));
+    EXPECT_EQ(play.GetDeviceRate(), 48000.0);
+    system.ChangeFormat("out0", Pcm(true, 44100));
+    ASSERT_TRUE(lock.released.Wait(30000));
+    EXPECT_TRUE(play.IsStarted());
+    EXPECT_EQ(play.GetDeviceRate(), 44100.0);
+
+    CWmAudio_Record record(system, false);
+    ASSERT_TRUE(record.Init(&lock, kCallAudioSessionGuid, 320, 8000, "Mic", false, nullptr, nullptr, nullptr));
+    system.ChangeFormat("in0", Pcm(true, 44100));
+    ASSERT_TRUE(lock.released.Wait(30000));
+    EXPECT_TRUE(record.IsInitialized());
+    EXPECT_FALSE(record.IsRunning());
 }
 
 struct VolumeLog {
