@@ -1,6 +1,8 @@
 #include "audio/devices/WmAudioDevice.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 
 #include "audio/codecs/AudioTrace.h"
@@ -162,6 +164,15 @@ bool CWmAudioDevice::TraceDisconnect(int32_t reason, const std::string& friendly
     if (reason < 0 || reason > 5) return false;
     AudioTrace(kTexts[reason], friendlyName.c_str());
     return true;
+}
+
+bool CWmAudioDevice::WaitForOwnerLock(CJitterBuffer::ILock* lock, const std::atomic<bool>& closing) {
+    if (lock == nullptr) return true;
+    while (!closing) {
+        if (lock->TryLock()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 // ---- session volume ----

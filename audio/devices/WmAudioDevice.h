@@ -5,6 +5,7 @@
 // render stream (with the byte queue in front of the endpoint) and the
 // capture stream that playout and capture prepare on it. Also the volume
 // watcher, with which the volume sliders follow the calls' audio session.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "audio/codecs/WaveFile.h"
 #include "audio/devices/AudioEndpoints.h"
+#include "audio/jitter/JitterBuffer.h"
 #include "audio/jitter/SpeakerBuffers.h"
 
 namespace VoiceEngine {
@@ -80,6 +82,10 @@ protected:
     // Logs a disconnection of the device's session; false for a reason
     // that is not one of the known six.
     static bool TraceDisconnect(int32_t reason, const std::string& friendlyName);
+    // Takes the owner's lock for a reopen, trying every 5 ms; gives up (false)
+    // once `closing` is set: the owner may hold the lock while it destroys
+    // the device. True at once without a lock.
+    static bool WaitForOwnerLock(CJitterBuffer::ILock* lock, const std::atomic<bool>& closing);
 
 private:
     bool Bind(const AudioSessionGuid* session, EAudioDataFlow flow, std::string& error);

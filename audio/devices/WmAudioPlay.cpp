@@ -152,14 +152,7 @@ void CWmAudio_Play::ReopenThread() {
     while (m_reopenQueue.Get(item, platform::kInfinite) == Tav::CBlockingQueue<ReopenItem>::kDone) {
         if (item.code != 0) continue;
         ILock* lock = m_lock;
-        // Waits for the owner's lock, unless the object is going away (its
-        // owner may hold the lock while it destroys it).
-        bool locked = lock == nullptr;
-        while (!locked && !m_closing) {
-            locked = lock->TryLock();
-            if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        if (!locked) return;
+        if (!WaitForOwnerLock(lock, m_closing)) return;
         ChangeDevice(item.name);
         if (lock != nullptr) lock->Unlock();
     }

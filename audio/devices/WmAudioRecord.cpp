@@ -183,14 +183,7 @@ void CWmAudio_Record::ReopenThread() {
         if (item != 0) continue;
         const bool wasRunning = m_running;
         ILock* lock = m_lock;
-        // Waits for the owner's lock, unless the object is going away (its
-        // owner may hold the lock while it destroys it).
-        bool locked = lock == nullptr;
-        while (!locked && !m_closing) {
-            locked = lock->TryLock();
-            if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        if (!locked) return;
+        if (!WaitForOwnerLock(lock, m_closing)) return;
         Stop();
         Init(m_lock, m_session, m_frameBytes, m_sampleRate, m_microphoneName, m_mixerControl, m_context, m_callback,
              m_soundEvents);
