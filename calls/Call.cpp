@@ -149,11 +149,9 @@ void CCall::StartTimer(int32_t timer, bool repeat) { TimerService().SetTimer(thi
 void CCall::StopTimer(int32_t timer) { TimerService().KillTimer(Timer(timer)); }
 
 void CCall::RestartTimer(int32_t timer) {
+    // Only a running timer starts its period again.
     uint32_t* reference = Timer(timer);
-    if (TimerService().IsTimerSet(reference))
-        TimerService().RestartTimer(reference);
-    else
-        TimerService().SetTimer(this, reference, *reference, false);
+    if (TimerService().IsTimerSet(reference)) TimerService().RestartTimer(reference);
 }
 
 bool CCall::IsTimerRunning(int32_t timer) {

@@ -178,6 +178,9 @@ public:
     bool SendCallReport() CALL_LOCKED;
 
 private:
+    // Tests place a call in any state with this.
+    friend class CCallTestPeer;
+
     struct TChargeInfo {
         uint64_t m_ullFee = 0;
         uint64_t m_ullRate = 0;
