@@ -567,6 +567,10 @@ protected:
     void Advance(uint64_t ms) {
         clock.Advance(ms);
         ASSERT_TRUE(clock.WaitUntilIdle());
+        // Notifications sent from the timer thread wait in this thread's queue.
+        platform::win::MSG msg;
+        while (platform::win::PeekMessage(&msg, nullptr, 0, 0, platform::win::PM_REMOVE))
+            platform::win::DispatchMessage(&msg);
     }
     // A server key made for the calls' signalling container.
     void MakeServerKey() {
