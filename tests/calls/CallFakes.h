@@ -567,6 +567,9 @@ protected:
     void Advance(uint64_t ms) {
         clock.Advance(ms);
         ASSERT_TRUE(clock.WaitUntilIdle());
+        // A pass woken by a signal fires nothing: end the waits once more.
+        clock.ExpireWaits();
+        ASSERT_TRUE(clock.WaitUntilIdle());
         // Notifications sent from the timer thread wait in this thread's queue.
         platform::win::MSG msg;
         while (platform::win::PeekMessage(&msg, nullptr, 0, 0, platform::win::PM_REMOVE))

@@ -391,9 +391,9 @@ TEST_F(Media, ConnectedCallWithoutMediaEndsAfterItsDataTimeout) {
     auto frame = Frame();
     Advance(10000);
     call.OnRouterMediaFrame(frame.data(), static_cast<uint32_t>(frame.size()), 1);
-    Advance(14999);
+    Advance(14980);
     EXPECT_EQ(call.GetState(), Connected) << "a frame starts the period again";
-    Advance(1);
+    Advance(20);
     EXPECT_EQ(call.GetState(), LocalEnding);
     EXPECT_EQ(call.GetEndCause(), 27);
     CCallTestPeer::Place(call, PSTNOut, Null, 5);

@@ -91,9 +91,9 @@ TEST_F(Signaling, OutgoingTelephoneCallRingsConnectsAndEndsWithItsStatistics) {
     EXPECT_EQ(window.Count(msgAppendToHistory), 1);
     EXPECT_EQ(call.GetStateText(), "Call ended (You ended the call)");
 
-    Advance(7999);
+    Advance(7980);  // the service may fire up to 10 ms early
     EXPECT_EQ(call.GetState(), Final);
-    Advance(1);
+    Advance(20);
     EXPECT_EQ(call.GetState(), Null);
     EXPECT_EQ(window.Count(msgCleanup), 1);
 }
@@ -366,9 +366,9 @@ TEST_F(Signaling, IncomingCallWithoutMediaEndsAfterFiveSeconds) {
     setup.MediaInfoV2Present = true;
     int32_t id = -1;
     ASSERT_TRUE(call.StartInboundPstn(setup, id, 0));
-    Advance(4999);
+    Advance(4980);
     EXPECT_EQ(call.GetState(), LocalAccepted);
-    Advance(1);
+    Advance(20);
     EXPECT_EQ(call.GetState(), LocalEnding);
     EXPECT_EQ(call.GetEndCause(), 27);
     EXPECT_FALSE(kernel.Last(305)->ResponseRequiredV1Present);
