@@ -175,6 +175,7 @@ public:
     bool SendCallHold() CALL_LOCKED;
     bool SendCallResume() CALL_LOCKED;
     bool SendDtmfMessage(const std::string& digits) CALL_LOCKED;
+    bool SendForwardedCallSetup(const TCallMediaRecord& record) CALL_LOCKED;
     bool SendCallReport() CALL_LOCKED;
 
 private:
@@ -204,6 +205,8 @@ private:
     void P2PStartOutbound() CALL_LOCKED;
     void P2PStartInbound(const Msg* setup) CALL_LOCKED;
     void P2PAccept(const Msg* message) CALL_LOCKED;
+    void P2PForwarded(const Msg* message) CALL_LOCKED;
+    bool StartForwardLeg(ICallGroup& group, const std::string& user, bool useProxy) CALL_LOCKED;
     void SetState(int32_t state) CALL_LOCKED;
     void ExitState(int32_t state) CALL_LOCKED;
     void EnterState(int32_t state) CALL_LOCKED;

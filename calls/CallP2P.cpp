@@ -1,5 +1,6 @@
 // The state machine of calls between two users of the service.
 #include "calls/Call.h"
+#include "calls/CallGroup.h"
 #include "kernel/crypto/SignalingEncryption.h"
 #include "platform/time/Clock.h"
 
@@ -157,6 +158,70 @@ void CCall::P2PAccept(const Msg* message) {
     SetState(RemoteAccepted);
 }
 
+bool CCall::StartForwardLeg(ICallGroup& group, const std::string& user, bool useProxy) {
+    auto leg = std::make_unique<CCall>(m_hOwner, m_uiOwnerMessage, m_iFlag, m_csSpeaker, m_csMicrophone,
+                                       m_bMixerControl, m_iNumber1, m_iNumber2);
+    leg->m_bOverruleForwarding = true;
+    int32_t id = -1;
+    if (!leg->StartOutboundP2P(user, m_iStartValue, useProxy, id, std::string(), m_pConference, m_iOtherPartyType,
+                               m_bDestinationIsContact))
+        return false;
+    static_cast<CCallGroup&>(group).AddCall(id);
+    leg->m_pCallGroup = &group;
+    // Like every running call, the leg now belongs to its owner window,
+    // which deletes it after its cleanup.
+    leg.release();
+    return true;
+}
+
+void CCall::P2PForwarded(const Msg* message) {
+    ICallKernel* kernel = Services().m_pKernel;
+    if (kernel == nullptr || Services().m_pRouter == nullptr) return;
+    auto group = std::make_unique<CCallGroup>(m_csName);
+    m_pCallGroup = group.get();
+    const bool info = message != nullptr && message->StartForwardInfoV1Present;
+    if (info && message->StartForwardInfoV1.ContinueToNumber) {
+        m_bOverruleForwarding = true;
+        TCallMediaRecord record;
+        if (!Services().m_pRouter->ConvertToServerRoute(GetCallId(), record)) {
+            SetEndCause(25, elLocal, "Unable to convert outbound P2P session to PSTN");
+            m_pCallGroup = nullptr;
+            return;
+        }
+        NotifyWindow(msgRemoveCallFromUI);
+        group->AddCall(GetCallId());
+        NotifyWindow(msgAddCallToUI);
+        if (!NewCipher()) {
+            SetEndCause(26, elLocal, "Failed to start encryption");
+            // The group of a call that ends here has no other leg yet: the
+            // call goes on alone rather than leave a group nobody owns.
+            m_pCallGroup = nullptr;
+            SetState(Final);
+            return;
+        }
+        CVoipSignalingTypes::IECryptoKeyV1 key;
+        if (!kernel->GetServerSessionKey(key) || !m_pCipher->ImportPeerKey(key))
+            SetEndCause(26, elLocal, "Failed to set the session key");
+        if (m_iCallType == P2PIn || m_iCallType == SipP2PIn) m_iCallType = PSTNIn;
+        if (m_iCallType == P2POut || m_iCallType == SipP2POut) m_iCallType = PSTNOut;
+        BuildLocalMediaInfo(record);
+        SendForwardedCallSetup(record);
+    } else {
+        SetEndCause(25, elPeer, std::string());
+        SetState(Final);
+        NotifyWindow(msgRemoveCallFromUI);
+    }
+    if (info && message->StartForwardInfoV1.RingUserToo) StartForwardLeg(*group, m_csName, m_bUseP2PProxy);
+    if (info)
+        for (const std::string& user : message->StartForwardInfoV1.Numbers)
+            if (!user.empty()) StartForwardLeg(*group, user, false);
+    if (group->GetCallIds().empty()) {
+        m_pCallGroup = nullptr;
+        return;
+    }
+    kernel->GetCallGroups().Add(std::move(group));
+}
+
 void CCall::OnP2PEvent(int32_t event, const Msg* message, uint8_t* data, uint32_t length, uint16_t sequence,
                        TCallMediaRecord* record) {
     switch (m_iState) {
@@ -182,6 +247,7 @@ void CCall::OnP2PEvent(int32_t event, const Msg* message, uint8_t* data, uint32_
         }
         case evtResponseTimeout: EndToFinal(4, elLocal); return;
         case evtAccept: P2PAccept(message); return;
+        case evtForwarded: P2PForwarded(message); return;
         case evtRemoteEnd:
             Acknowledge(message);
             if (message != nullptr && message->EndCauseV1Present)

@@ -50,6 +50,29 @@ CCall* CKernelCallPort::GetCall(int32_t callId) {
 
 void CKernelCallPort::OnSessionEnded(int32_t callId) { m_kernel.OnSessionEnded(callId); }
 
+void CKernelCallPort::EndCall(int32_t callId, const std::string& text, int32_t code, uint32_t cleanupDelayMs) {
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    CCall* call = GetCall(callId);
+    if (call == nullptr) return;
+    int32_t direction = 0;
+    if (code == 1 && call->IsBeingSetUp(direction) && direction == 1) {
+        // Refusing an incoming call: busy when another call is connected,
+        // rejected for a peer that knows the cause.
+        bool otherConnected = false;
+        for (int32_t id = 0; id < CCallRouter::kSlots; ++id) {
+            CCall* other = id != callId ? GetCall(id) : nullptr;
+            if (other != nullptr && other->IsConnected()) otherConnected = true;
+        }
+        uint32_t major = 0, minor = 0, build = 0;
+        if (otherConnected)
+            code = 2;
+        else if (call->GetPeerVersion(major, minor, build) &&
+                 (major > 2 || (major == 2 && (minor > 7 || (minor == 7 && build >= 238)))))
+            code = 24;
+    }
+    call->LocalEnd(text, code, cleanupDelayMs);
+}
+
 bool CKernelCallPort::UseDtmfSignaling() { return m_settings.m_useDtmfSignaling && m_settings.m_useDtmfSignaling(); }
 
 std::string CKernelCallPort::GetWebsiteUrl() { return ::GetWebsiteUrl(); }
@@ -146,6 +169,10 @@ bool CRouterCallPort::GetCallMediaAddress(int32_t callId, sockaddr_in& address) 
 }
 
 bool CRouterCallPort::SetCallCodec(int32_t callId, int32_t codec) { return m_router.SetCallCodec(callId, codec); }
+
+bool CRouterCallPort::ConvertToServerRoute(int32_t callId, TCallMediaRecord& record) {
+    return m_router.ConvertToServerRoute(callId, record);
+}
 
 void CRouterCallPort::SetHoldState(int32_t callId) { m_router.SetHoldState(callId); }
 

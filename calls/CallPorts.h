@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "calls/CallGroup.h"
 #include "calls/CallServices.h"
 
 class CKernel;
@@ -36,6 +37,8 @@ public:
     int32_t GetFirstConnectedCallId() override;
     CCall* GetCall(int32_t callId) override;
     void OnSessionEnded(int32_t callId) override;
+    void EndCall(int32_t callId, const std::string& text, int32_t code, uint32_t cleanupDelayMs) override;
+    CCallGroupList& GetCallGroups() override { return m_Groups; }
     bool UseDtmfSignaling() override;
     std::string GetWebsiteUrl() override;
     std::string GetProductVersion() override;
@@ -49,6 +52,7 @@ private:
     CKernel& m_kernel;
     CCallRouter& m_router;
     TSettings m_settings;
+    CCallGroupList m_Groups;
 };
 
 class CRouterCallPort final : public ICallRouter {
@@ -77,6 +81,7 @@ public:
                          CMediaCipherContext* context) override;
     bool GetCallMediaAddress(int32_t callId, sockaddr_in& address) override;
     bool SetCallCodec(int32_t callId, int32_t codec) override;
+    bool ConvertToServerRoute(int32_t callId, TCallMediaRecord& record) override;
     void SetHoldState(int32_t callId) override;
     void StopSlotTimers(int32_t callId) override;
     void ReleaseSlotRoute(int32_t callId) override;

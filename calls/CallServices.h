@@ -16,6 +16,7 @@
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 
 class CCall;
+class CCallGroupList;
 class CSignalingEncryption;
 class CMediaCipherContext;
 class CP2PReference;
@@ -137,6 +138,10 @@ public:
     // The call in slot `callId`, or null.
     virtual CCall* GetCall(int32_t callId) = 0;
     virtual void OnSessionEnded(int32_t callId) = 0;
+    // Ends the call in slot `callId` (the kernel's ending by id).
+    virtual void EndCall(int32_t callId, const std::string& text, int32_t code, uint32_t cleanupDelayMs) = 0;
+    // The kernel's call groups.
+    virtual CCallGroupList& GetCallGroups() = 0;
     // The web configuration's USEDTMFSIGNALING.
     virtual bool UseDtmfSignaling() = 0;
     // The web site address (end text of cause 5).
@@ -181,6 +186,7 @@ public:
                                  CSignalingEncryption* cipher, CMediaCipherContext* context) = 0;
     virtual bool GetCallMediaAddress(int32_t callId, sockaddr_in& address) = 0;
     virtual bool SetCallCodec(int32_t callId, int32_t codec) = 0;
+    virtual bool ConvertToServerRoute(int32_t callId, TCallMediaRecord& record) = 0;
     virtual void SetHoldState(int32_t callId) = 0;
     virtual void StopSlotTimers(int32_t callId) = 0;
     virtual void ReleaseSlotRoute(int32_t callId) = 0;

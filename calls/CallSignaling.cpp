@@ -678,6 +678,18 @@ bool CCall::SendDtmfMessage(const std::string& digits) {
     return Send(m, kRouteSar);
 }
 
+bool CCall::SendForwardedCallSetup(const TCallMediaRecord& record) {
+    Msg m;
+    PrepareMessage(m, 309);
+    m.MediaInfoV2 = record;
+    m.MediaInfoV2Present = true;
+    if (!m_csCallerId.empty()) {
+        m.CallerIdV2 = {false, m_csCallerId};
+        m.CallerIdV2Present = true;
+    }
+    return Send(m, kRouteSar);
+}
+
 bool CCall::SendCallReport() {
     ICallKernel* kernel = Services().m_pKernel;
     if (kernel == nullptr) return false;

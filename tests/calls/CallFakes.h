@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calls/Call.h"
+#include "calls/CallGroup.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/timers/TimerClock.h"
 #include "framework/core/timers/TimerService.h"
@@ -118,6 +119,11 @@ public:
         return it != m_calls.end() ? it->second : nullptr;
     }
     void OnSessionEnded(int32_t callId) override { m_ended.push_back(callId); }
+    void EndCall(int32_t callId, const std::string& text, int32_t code, uint32_t delay) override {
+        m_endCalls.push_back({callId, text, code, delay});
+        if (CCall* call = GetCall(callId)) call->LocalEnd(text, code, delay);
+    }
+    CCallGroupList& GetCallGroups() override { return m_groups; }
     bool UseDtmfSignaling() override { return m_dtmfSignaling; }
     std::string GetWebsiteUrl() override { return "https://www.example.test"; }
     std::string GetProductVersion() override { return "4.1.462"; }
@@ -170,6 +176,14 @@ public:
     std::vector<int32_t> m_routes;
     std::vector<int32_t> m_callIds;
     std::vector<int32_t> m_ended;
+    struct EndCallRecord {
+        int32_t callId;
+        std::string text;
+        int32_t code;
+        uint32_t delay;
+    };
+    std::vector<EndCallRecord> m_endCalls;
+    CCallGroupList m_groups;
 };
 
 class FakeRouter final : public ICallRouter {
@@ -190,9 +204,10 @@ public:
         record.Value2 = static_cast<uint16_t>(callId | 0x40);
         return true;
     }
-    int32_t StartOutboundP2P(CCall*, int32_t& callId, TCallMediaRecord&) override {
+    int32_t StartOutboundP2P(CCall* owner, int32_t& callId, TCallMediaRecord&) override {
         m_log.push_back("StartOutboundP2P");
-        if (m_p2pStart != 9) callId = m_nextId;
+        if (m_p2pStart != 9) callId = m_nextId++;
+        m_owners[callId] = owner;
         return m_p2pStart;
     }
     int32_t StartInboundP2P(CCall*, const TCallMediaRecord& peer, const CVoipSignalingTypes::IEClientIdentifierV1&,
@@ -232,6 +247,11 @@ public:
         return m_hasMediaAddress;
     }
     bool SetCallCodec(int32_t, int32_t codec) override { return codec == m_acceptedCodec; }
+    bool ConvertToServerRoute(int32_t, TCallMediaRecord& record) override {
+        m_log.push_back("ConvertToServerRoute");
+        record.Value2 = 0x45;
+        return m_convert;
+    }
     void SetHoldState(int32_t) override { m_log.push_back("SetHoldState"); }
     void StopSlotTimers(int32_t) override { m_log.push_back("StopSlotTimers"); }
     void ReleaseSlotRoute(int32_t) override { m_log.push_back("ReleaseSlotRoute"); }
@@ -257,6 +277,8 @@ public:
     };
     int32_t m_method = CCallRouter::methodUdp;
     bool m_allocate = true;
+    bool m_convert = true;
+    std::map<int32_t, CCall*> m_owners;
     bool m_route = true;
     bool m_hasMediaAddress = true;
     int32_t m_nextId = 5;

@@ -142,6 +142,7 @@ const Row kP2PRows[] = {
     {LocalStarting, evtPublicAddressOk, kSame, "301", kAny},
     {LocalStarting, evtResponseTimeout, Final, "", 4},
     {LocalStarting, evtAccept, Final, "305", 26},
+    {LocalStarting, evtForwarded, Final, "", 25},
     {LocalStarting, evtRemoteEnd, Final, "306", 9},
     {RemoteStarting, evtLocalEnd, Final, "", 16},
     {RemoteStarting, evtPublicAddressFail, Final, "", 4},
@@ -345,7 +346,9 @@ protected:
                 } else {
                     EXPECT_EQ(call.GetState(), row->next == kSame ? state : row->next);
                     EXPECT_EQ(Join(kernel.CallTypes()), row->sent);
-                    if (row->cause != kAny) EXPECT_EQ(call.GetEndCause(), row->cause);
+                    if (row->cause != kAny) {
+                        EXPECT_EQ(call.GetEndCause(), row->cause);
+                    }
                 }
                 // Calls go in Null; a call left elsewhere is torn down as such.
                 CCallTestPeer::Place(call, call.GetCallType(), Null, call.GetCallId());

@@ -115,7 +115,9 @@ TEST_F(Signaling, WanSpecifierFollowsTheSwitchElseTheCallsValue) {
         ASSERT_TRUE(call.StartOutboundPstn("123", 0, false, "", id, nullptr, c.wan, false));
         const Msg* setup = kernel.Last(301);
         EXPECT_EQ(setup->WanSpecifierV2Present, c.present);
-        if (c.present) EXPECT_EQ(setup->WanSpecifierV2, c.value);
+        if (c.present) {
+            EXPECT_EQ(setup->WanSpecifierV2, c.value);
+        }
         CCallTestPeer::Place(call, PSTNOut, Null, id);
     }
 }
