@@ -181,6 +181,8 @@ public:
 private:
     // Tests place a call in any state with this.
     friend class CCallTestPeer;
+    // The conference controller moves the call's audio in and out.
+    friend class CConferenceController;
 
     struct TChargeInfo {
         uint64_t m_ullFee = 0;

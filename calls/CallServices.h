@@ -48,6 +48,7 @@ struct CVoiceCallStatistics {
 // The engine's callbacks: one encoded frame (header room first), an event.
 using VoiceFrameCallback = void (*)(void* context, uint8_t* buffer, uint32_t length);
 using VoiceEventCallback = void (*)(void* context, int32_t event, int32_t value);
+using ConferenceFrameCallback = void (*)(void* context, int32_t participant, uint8_t* buffer, uint32_t length);
 
 // The operations a call or a conference runs on its voice engine.
 class IVoiceEngine {
@@ -89,6 +90,14 @@ public:
     // Debug recordings 1 to 4 of the echo control.
     virtual void SetEchoDebugRecording(int32_t which, bool on, const std::string& file) = 0;
     virtual std::string GetConfiguration() = 0;
+
+    // The conference engine: one frame callback per participant.
+    virtual bool InitConference(const TInit& init, ConferenceFrameCallback frame) = 0;
+    virtual bool AddConferenceParticipant(void* context, int32_t codec, int32_t& participant) = 0;
+    virtual void StartConferenceParticipant(int32_t participant) = 0;
+    virtual void RemoveConferenceParticipant(int32_t participant) = 0;
+    virtual void WriteConferenceFrame(int32_t participant, const uint8_t* payload, uint32_t length,
+                                      uint16_t sequence) = 0;
 };
 
 // A conference as a call sees it (the conference controller implements it).

@@ -306,6 +306,10 @@ public:
         bool micMuted = false;
         bool speakerMuted = false;
         IVoiceEngine::TInit init;
+        ConferenceFrameCallback conferenceFrame = nullptr;
+        bool addParticipantResult = true;
+        int32_t nextParticipant = 1;
+        std::vector<std::pair<int32_t, uint16_t>> conferenceWritten;
     };
     explicit FakeEngine(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
     bool Init(const TInit& init) override {
@@ -361,6 +365,28 @@ public:
         m_shared->log.push_back("Echo" + std::to_string(which) + (on ? "on:" : "off:") + file);
     }
     std::string GetConfiguration() override { return m_shared->configuration; }
+    bool InitConference(const TInit& init, ConferenceFrameCallback frame) override {
+        m_shared->log.push_back("InitConference");
+        m_shared->init = init;
+        m_shared->conferenceFrame = frame;
+        m_initialised = m_shared->initResult;
+        return m_initialised;
+    }
+    bool AddConferenceParticipant(void*, int32_t codec, int32_t& participant) override {
+        m_shared->log.push_back("AddParticipant" + std::to_string(codec));
+        if (!m_shared->addParticipantResult) return false;
+        participant = m_shared->nextParticipant++;
+        return true;
+    }
+    void StartConferenceParticipant(int32_t participant) override {
+        m_shared->log.push_back("StartParticipant" + std::to_string(participant));
+    }
+    void RemoveConferenceParticipant(int32_t participant) override {
+        m_shared->log.push_back("RemoveParticipant" + std::to_string(participant));
+    }
+    void WriteConferenceFrame(int32_t participant, const uint8_t*, uint32_t, uint16_t sequence) override {
+        m_shared->conferenceWritten.emplace_back(participant, sequence);
+    }
 
 private:
     std::shared_ptr<Shared> m_shared;
