@@ -19,18 +19,18 @@ std::mutex g_servicesLock;
 CCallServices g_services;
 
 // The default periods of the timers, by ECallTimer.
-constexpr uint32_t kDefaultPeriods[kCallTimerCount] = {8000, 0,     30000, 0, 500,    5000,  120000,
-                                                       4000, 40000, 0,     120000, 0, 20000, 3000};
+constexpr uint32_t kDefaultPeriods[kCallTimerCount] = {8000, 0,     30000, 0,      500, 5000,  120000,
+                                                       4000, 40000, 0,     120000, 0,   20000, 3000};
 
 const char* const kTimerNames[kCallTimerCount] = {
-    "CleanupCall", "AutoAddContact", "ResponseExpected", "DataTimeout", "Duration",
-    "Ticker",      "NoAnswer",       "P2PConnectionTimeout", "DialingTimeout", "VoiceMail",
-    "VoiceMailLimit", "BeepTimer",   "HangingCall",      "TestTimer"};
+    "CleanupCall",    "AutoAddContact", "ResponseExpected",     "DataTimeout",    "Duration",
+    "Ticker",         "NoAnswer",       "P2PConnectionTimeout", "DialingTimeout", "VoiceMail",
+    "VoiceMailLimit", "BeepTimer",      "HangingCall",          "TestTimer"};
 
 const char* const kStateNames[kCallStateCount] = {
-    "Null",           "Final",          "LocalStarting", "RemoteStarting", "LocalEnding",
-    "LocalHeld",      "LocalAccepted",  "RemoteAccepted", "LocalRinging",  "RemoteRinging",
-    "Connected",      "RemoteHeld",     "LocalAndRemoteHeld"};
+    "Null",      "Final",         "LocalStarting",     "RemoteStarting", "LocalEnding",
+    "LocalHeld", "LocalAccepted", "RemoteAccepted",    "LocalRinging",   "RemoteRinging",
+    "Connected", "RemoteHeld",    "LocalAndRemoteHeld"};
 
 }  // namespace
 
@@ -85,11 +85,16 @@ const char* GetCallEventName(int32_t event) {
                                          "evtDialingTimeout"};
     if (event >= 0 && event < static_cast<int32_t>(sizeof(kNames) / sizeof(kNames[0]))) return kNames[event];
     switch (event) {
-    case evtPlayComplete: return "evtPlayComplete";
-    case evtPlayCanceled: return "evtPlayCanceled";
-    case evtDtmf: return "evtDtmf";
-    case evtVoiceEngineStopped: return "evtVoiceEngineStopped";
-    default: return "unknown";
+        case evtPlayComplete:
+            return "evtPlayComplete";
+        case evtPlayCanceled:
+            return "evtPlayCanceled";
+        case evtDtmf:
+            return "evtDtmf";
+        case evtVoiceEngineStopped:
+            return "evtVoiceEngineStopped";
+        default:
+            return "unknown";
     }
 }
 
@@ -105,8 +110,8 @@ void CCall::Construct() {
 
 CCall::CCall() : CP2PReference(CP2PReference::kindCall) { Construct(); }
 
-CCall::CCall(HWND owner, uint32_t ownerMessage, int32_t flag, const std::string& speaker,
-             const std::string& microphone, bool mixerControl, int32_t number1, int32_t number2)
+CCall::CCall(HWND owner, uint32_t ownerMessage, int32_t flag, const std::string& speaker, const std::string& microphone,
+             bool mixerControl, int32_t number1, int32_t number2)
     : CP2PReference(CP2PReference::kindCall),
       m_hOwner(owner),
       m_uiOwnerMessage(ownerMessage),
@@ -144,7 +149,9 @@ Tav::CTimerService& CCall::TimerService() const {
 
 void CCall::KillAllTimers() { TimerService().KillOwnerTimers(this); }
 
-void CCall::StartTimer(int32_t timer, bool repeat) { TimerService().SetTimer(this, Timer(timer), *Timer(timer), repeat); }
+void CCall::StartTimer(int32_t timer, bool repeat) {
+    TimerService().SetTimer(this, Timer(timer), *Timer(timer), repeat);
+}
 
 void CCall::StopTimer(int32_t timer) { TimerService().KillTimer(Timer(timer)); }
 
@@ -177,25 +184,40 @@ void CCall::OnTimer(void* timer) {
     for (int32_t i = 0; i < kCallTimerCount; ++i)
         if (timer == &m_auiTimers[static_cast<size_t>(i)]) which = i;
     switch (which) {
-    case tmCleanupCall: PostEvent(evtCleanup); break;
-    case tmAutoAddContact:
-        StopTimer(tmAutoAddContact);
-        NotifyWindow(msgOptAddContact);
-        break;
-    case tmResponseExpected: PostEvent(evtResponseTimeout); break;
-    case tmDataTimeout:
-        if (!m_bDataTimeoutDisabled) PostEvent(evtDataTimeout);
-        break;
-    case tmDuration: PostEvent(evtDuration); break;
-    case tmTicker: PostEvent(evtStartSilenceTicker); break;
-    case tmNoAnswer: PostEvent(evtNoAnswer); break;
-    case tmP2PConnectionTimeout: PostEvent(evtP2PConnectionTimeout); break;
-    case tmDialingTimeout: PostEvent(evtDialingTimeout); break;
-    case tmBeepTimer:
-        PlayLocalSound(kSlotProgress, waveBeep);
-        NotifyWindow(msgOneMinuteLeft);
-        break;
-    default: break;
+        case tmCleanupCall:
+            PostEvent(evtCleanup);
+            break;
+        case tmAutoAddContact:
+            StopTimer(tmAutoAddContact);
+            NotifyWindow(msgOptAddContact);
+            break;
+        case tmResponseExpected:
+            PostEvent(evtResponseTimeout);
+            break;
+        case tmDataTimeout:
+            if (!m_bDataTimeoutDisabled) PostEvent(evtDataTimeout);
+            break;
+        case tmDuration:
+            PostEvent(evtDuration);
+            break;
+        case tmTicker:
+            PostEvent(evtStartSilenceTicker);
+            break;
+        case tmNoAnswer:
+            PostEvent(evtNoAnswer);
+            break;
+        case tmP2PConnectionTimeout:
+            PostEvent(evtP2PConnectionTimeout);
+            break;
+        case tmDialingTimeout:
+            PostEvent(evtDialingTimeout);
+            break;
+        case tmBeepTimer:
+            PlayLocalSound(kSlotProgress, waveBeep);
+            NotifyWindow(msgOneMinuteLeft);
+            break;
+        default:
+            break;
     }
 }
 
@@ -233,7 +255,9 @@ void CCall::NotifyAddToUI() {
 
 // ------------------------------------------------------------- state change
 
-bool CCall::IsPstnType() const { return m_iCallType == PSTNIn || m_iCallType == PSTNOut || m_iCallType == PSTNOutPlugin; }
+bool CCall::IsPstnType() const {
+    return m_iCallType == PSTNIn || m_iCallType == PSTNOut || m_iCallType == PSTNOutPlugin;
+}
 
 bool CCall::IsP2PType() const { return m_iCallType == P2PIn || m_iCallType == P2POut; }
 
@@ -247,14 +271,21 @@ void CCall::SetState(int32_t state) {
 
 void CCall::ExitState(int32_t state) {
     switch (state) {
-    case RemoteAccepted: StopTimer(tmDialingTimeout); break;
-    case LocalRinging:
-        m_uiRingingEndTick = platform::GetTickCount();
-        NotifyWindow(msgStopRing);
-        break;
-    case RemoteRinging: m_uiRingingEndTick = platform::GetTickCount(); break;
-    case Connected: TimerService().PauseTimer(Timer(tmAutoAddContact)); break;
-    default: break;
+        case RemoteAccepted:
+            StopTimer(tmDialingTimeout);
+            break;
+        case LocalRinging:
+            m_uiRingingEndTick = platform::GetTickCount();
+            NotifyWindow(msgStopRing);
+            break;
+        case RemoteRinging:
+            m_uiRingingEndTick = platform::GetTickCount();
+            break;
+        case Connected:
+            TimerService().PauseTimer(Timer(tmAutoAddContact));
+            break;
+        default:
+            break;
     }
 }
 
@@ -290,93 +321,96 @@ void CCall::EnterFinal() {
 
 void CCall::EnterState(int32_t state) {
     switch (state) {
-    case Null:
-        KillAllTimers();
-        NotifyWindow(msgUpdateCall);
-        break;
-    case Final: EnterFinal(); break;
-    case LocalEnding:
-        ComputeDuration();
-        StopTimer(tmDuration);
-        StopTimer(tmNoAnswer);
-        StopTimer(tmDataTimeout);
-        StartTimer(tmResponseExpected);
-        NotifyWindow(msgUpdateCall);
-        break;
-    case LocalHeld:
-        NotifyWindow(msgLocalHeld);
-        NotifyWindow(msgUpdateCall);
-        break;
-    case LocalAccepted:
-        if (m_iCallType == PSTNIn || m_iCallType == P2PIn) {
-            *Timer(tmDataTimeout) = m_iCallType == PSTNIn ? 5000 : 60000;
-            StartTimer(tmDataTimeout);
-        }
-        NotifyWindow(msgUpdateCall);
-        break;
-    case RemoteAccepted:
-        StartTimer(tmDialingTimeout);
-        if (m_iCallType == PSTNOut || m_iCallType == P2POut || m_iCallType == PSTNOutPlugin) {
-            *Timer(tmDataTimeout) = m_iCallType == P2POut ? 60000 : 5000;
-            StartTimer(tmDataTimeout);
-        }
-        NotifyWindow(msgUpdateCall);
-        break;
-    case LocalRinging:
-        StopLocalSound(kSlotProgress);
-        m_uiRingingTick = platform::GetTickCount();
-        if (m_iCallType == PSTNIn || m_iCallType == P2PIn) {
-            *Timer(tmDataTimeout) = m_iCallType == PSTNIn ? 5000 : 60000;
-            StartTimer(tmDataTimeout);
-        }
-        NotifyWindow(msgUpdateCall);
-        break;
-    case RemoteRinging:
-        StopLocalSound(kSlotProgress);
-        m_uiRingingTick = platform::GetTickCount();
-        NotifyWindow(msgStartRingback);
-        if (m_iCallType == PSTNOut || m_iCallType == P2POut) {
-            *Timer(tmDataTimeout) = m_iCallType == PSTNOut ? 5000 : 60000;
-            StartTimer(tmDataTimeout);
-        }
-        StartTimer(tmNoAnswer);
-        NotifyWindow(msgUpdateCall);
-        break;
-    case Connected:
-        if (!m_bConnectedOnce) {
-            m_bConnectedOnce = true;
-            m_tConnect = static_cast<int64_t>(std::time(nullptr));
-            m_uiConnectTick = platform::GetTickCount();
-            if (Services().m_pEnvironment != nullptr) {
-                if (m_iCallType == PSTNOut || m_iCallType == PSTNOutPlugin)
-                    Services().m_pEnvironment->IncrementStatistic("ConnPSTN");
-                else if (m_iCallType == P2POut)
-                    Services().m_pEnvironment->IncrementStatistic("ConnP2P");
+        case Null:
+            KillAllTimers();
+            NotifyWindow(msgUpdateCall);
+            break;
+        case Final:
+            EnterFinal();
+            break;
+        case LocalEnding:
+            ComputeDuration();
+            StopTimer(tmDuration);
+            StopTimer(tmNoAnswer);
+            StopTimer(tmDataTimeout);
+            StartTimer(tmResponseExpected);
+            NotifyWindow(msgUpdateCall);
+            break;
+        case LocalHeld:
+            NotifyWindow(msgLocalHeld);
+            NotifyWindow(msgUpdateCall);
+            break;
+        case LocalAccepted:
+            if (m_iCallType == PSTNIn || m_iCallType == P2PIn) {
+                *Timer(tmDataTimeout) = m_iCallType == PSTNIn ? 5000 : 60000;
+                StartTimer(tmDataTimeout);
             }
-        }
-        NotifyWindow(msgConnected);
-        StopLocalSound(kSlotProgress);
-        StopTimer(tmNoAnswer);
-        StartTimer(tmDuration, true);
-        *Timer(tmDataTimeout) = IsPstnType() ? 15000 : 60000;
-        StartTimer(tmDataTimeout);
-        ArmOneMinuteWarning();
-        NotifyWindow(msgUpdateCall);
-        break;
-    case RemoteHeld:
-        NotifyWindow(msgRemoteHeld);
-        StopTimer(tmDataTimeout);
-        StopTimer(tmNoAnswer);
-        NotifyWindow(msgUpdateCall);
-        break;
-    case LocalStarting:
-    case RemoteStarting:
-    case LocalAndRemoteHeld:
-        StopTimer(tmDataTimeout);
-        StopTimer(tmNoAnswer);
-        NotifyWindow(msgUpdateCall);
-        break;
-    default: break;
+            NotifyWindow(msgUpdateCall);
+            break;
+        case RemoteAccepted:
+            StartTimer(tmDialingTimeout);
+            if (m_iCallType == PSTNOut || m_iCallType == P2POut || m_iCallType == PSTNOutPlugin) {
+                *Timer(tmDataTimeout) = m_iCallType == P2POut ? 60000 : 5000;
+                StartTimer(tmDataTimeout);
+            }
+            NotifyWindow(msgUpdateCall);
+            break;
+        case LocalRinging:
+            StopLocalSound(kSlotProgress);
+            m_uiRingingTick = platform::GetTickCount();
+            if (m_iCallType == PSTNIn || m_iCallType == P2PIn) {
+                *Timer(tmDataTimeout) = m_iCallType == PSTNIn ? 5000 : 60000;
+                StartTimer(tmDataTimeout);
+            }
+            NotifyWindow(msgUpdateCall);
+            break;
+        case RemoteRinging:
+            StopLocalSound(kSlotProgress);
+            m_uiRingingTick = platform::GetTickCount();
+            NotifyWindow(msgStartRingback);
+            if (m_iCallType == PSTNOut || m_iCallType == P2POut) {
+                *Timer(tmDataTimeout) = m_iCallType == PSTNOut ? 5000 : 60000;
+                StartTimer(tmDataTimeout);
+            }
+            StartTimer(tmNoAnswer);
+            NotifyWindow(msgUpdateCall);
+            break;
+        case Connected:
+            if (!m_bConnectedOnce) {
+                m_bConnectedOnce = true;
+                m_tConnect = static_cast<int64_t>(std::time(nullptr));
+                m_uiConnectTick = platform::GetTickCount();
+                if (Services().m_pEnvironment != nullptr) {
+                    if (m_iCallType == PSTNOut || m_iCallType == PSTNOutPlugin)
+                        Services().m_pEnvironment->IncrementStatistic("ConnPSTN");
+                    else if (m_iCallType == P2POut)
+                        Services().m_pEnvironment->IncrementStatistic("ConnP2P");
+                }
+            }
+            NotifyWindow(msgConnected);
+            StopLocalSound(kSlotProgress);
+            StopTimer(tmNoAnswer);
+            StartTimer(tmDuration, true);
+            *Timer(tmDataTimeout) = IsPstnType() ? 15000 : 60000;
+            StartTimer(tmDataTimeout);
+            ArmOneMinuteWarning();
+            NotifyWindow(msgUpdateCall);
+            break;
+        case RemoteHeld:
+            NotifyWindow(msgRemoteHeld);
+            StopTimer(tmDataTimeout);
+            StopTimer(tmNoAnswer);
+            NotifyWindow(msgUpdateCall);
+            break;
+        case LocalStarting:
+        case RemoteStarting:
+        case LocalAndRemoteHeld:
+            StopTimer(tmDataTimeout);
+            StopTimer(tmNoAnswer);
+            NotifyWindow(msgUpdateCall);
+            break;
+        default:
+            break;
     }
 }
 
@@ -516,8 +550,7 @@ bool CCall::IsConnected() {
 
 bool CCall::IsTalking() {
     Lock lock;
-    return m_iState == LocalHeld || m_iState == Connected || m_iState == RemoteHeld ||
-           m_iState == LocalAndRemoteHeld;
+    return m_iState == LocalHeld || m_iState == Connected || m_iState == RemoteHeld || m_iState == LocalAndRemoteHeld;
 }
 
 bool CCall::IsLocalHeld() {
@@ -540,13 +573,15 @@ bool CCall::IsBeingSetUp(int32_t& direction) {
     Lock lock;
     direction = GetDirection();
     switch (m_iState) {
-    case LocalStarting:
-    case RemoteStarting:
-    case LocalAccepted:
-    case RemoteAccepted:
-    case LocalRinging:
-    case RemoteRinging: return true;
-    default: return false;
+        case LocalStarting:
+        case RemoteStarting:
+        case LocalAccepted:
+        case RemoteAccepted:
+        case LocalRinging:
+        case RemoteRinging:
+            return true;
+        default:
+            return false;
     }
 }
 

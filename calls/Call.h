@@ -55,8 +55,8 @@ public:
     // A history copy: no owner, state Null, no call id.
     CCall();
     // A live call.
-    CCall(HWND owner, uint32_t ownerMessage, int32_t flag, const std::string& speaker,
-          const std::string& microphone, bool mixerControl, int32_t number1, int32_t number2);
+    CCall(HWND owner, uint32_t ownerMessage, int32_t flag, const std::string& speaker, const std::string& microphone,
+          bool mixerControl, int32_t number1, int32_t number2);
     ~CCall() override;
 
     // ---- Starting -----------------------------------------------------------
@@ -65,9 +65,9 @@ public:
     bool StartOutboundP2P(const std::string& user, int32_t startValue, bool useProxy, int32_t& callId,
                           const std::string& callerId, ICallConference* conference, int32_t otherPartyType,
                           bool destinationIsContact);
-    bool StartOutboundP2P(std::string user, int32_t startValue, bool useProxy, int32_t& callId,
-                          std::string callerId, ICallConference* conference, int32_t otherPartyType,
-                          bool destinationIsContact, int32_t language);
+    bool StartOutboundP2P(std::string user, int32_t startValue, bool useProxy, int32_t& callId, std::string callerId,
+                          ICallConference* conference, int32_t otherPartyType, bool destinationIsContact,
+                          int32_t language);
     bool StartInboundPstn(const Msg& setup, int32_t& callId, int32_t refusal);
     bool StartInboundP2P(const Msg& setup, int32_t& callId, int32_t refusal, bool hidden, bool sarRequired);
 
@@ -197,8 +197,7 @@ private:
     // Machines.
     void Dispatch(int32_t event, const Msg* message, uint8_t* data, uint32_t length, uint16_t sequence,
                   TCallMediaRecord* record) CALL_LOCKED;
-    void OnPstnEvent(int32_t event, const Msg* message, uint8_t* data, uint32_t length, uint16_t sequence)
-        CALL_LOCKED;
+    void OnPstnEvent(int32_t event, const Msg* message, uint8_t* data, uint32_t length, uint16_t sequence) CALL_LOCKED;
     void OnP2PEvent(int32_t event, const Msg* message, uint8_t* data, uint32_t length, uint16_t sequence,
                     TCallMediaRecord* record) CALL_LOCKED;
     void PstnStartOutbound() CALL_LOCKED;
@@ -368,4 +367,3 @@ private:
     char m_cLastDtmf GUARDED_BY(TAV_FRAMEWORK_MUTEX) = 0;
     int32_t m_iLastSoundId GUARDED_BY(TAV_FRAMEWORK_MUTEX) = 0;
 };
-

@@ -2,12 +2,12 @@
 // configuration, audio start and stop, the codec offer and choice, frames to
 // and from the router or a Zup RTP session, DTMF, device changes, and the
 // local tones.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <atomic>
 #include <fstream>
@@ -31,17 +31,20 @@ constexpr const char* kConfigurationError = "SupplyConfiguration error";
 
 bool IsAcceptedCodec(int32_t codec, int32_t mhz) {
     switch (codec) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 9:
-    case 10:
-    case 18: return true;
-    case 7: return mhz > 700;
-    default: return false;
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 9:
+        case 10:
+        case 18:
+            return true;
+        case 7:
+            return mhz > 700;
+        default:
+            return false;
     }
 }
 
@@ -49,37 +52,61 @@ bool IsAcceptedCodec(int32_t codec, int32_t mhz) {
 
 int32_t CCall::GetCodecPayloadSize(int32_t codec) {
     switch (codec) {
-    case 1:
-    case 4: return 160;
-    case 2:
-    case 10: return 80;
-    case 3: return 40;
-    case 5:
-    case 6:
-    case 18: return 38;
-    case 7: return 70;
-    case 9: return 320;
-    case 11: return 640;
-    case 12: return 900;
-    case 16:
-    case 37: return 20;
-    case 19: return 57;
-    case 25: return 33;
-    case 26: return 28;
-    case 27: return 22;
-    case 28:
-    case 36: return 21;
-    case 29: return 19;
-    case 30: return 17;
-    case 31: return 15;
-    case 32:
-    case 40: return 14;
-    case 34: return 32;
-    case 35: return 27;
-    case 38: return 18;
-    case 39: return 16;
-    case 41: return 13;
-    default: return 0;
+        case 1:
+        case 4:
+            return 160;
+        case 2:
+        case 10:
+            return 80;
+        case 3:
+            return 40;
+        case 5:
+        case 6:
+        case 18:
+            return 38;
+        case 7:
+            return 70;
+        case 9:
+            return 320;
+        case 11:
+            return 640;
+        case 12:
+            return 900;
+        case 16:
+        case 37:
+            return 20;
+        case 19:
+            return 57;
+        case 25:
+            return 33;
+        case 26:
+            return 28;
+        case 27:
+            return 22;
+        case 28:
+        case 36:
+            return 21;
+        case 29:
+            return 19;
+        case 30:
+            return 17;
+        case 31:
+            return 15;
+        case 32:
+        case 40:
+            return 14;
+        case 34:
+            return 32;
+        case 35:
+            return 27;
+        case 38:
+            return 18;
+        case 39:
+            return 16;
+        case 41:
+            return 13;
+        default:
+            return 0;
     }
 }
 
@@ -91,8 +118,7 @@ int32_t CCall::ChooseCodecFrom(const TCallMediaRecord& peer, int32_t processorMh
 }
 
 int32_t CCall::ChooseCodec(const TCallMediaRecord& peer) {
-    const int32_t mhz =
-        Services().m_pEnvironment != nullptr ? Services().m_pEnvironment->GetProcessorSpeedMhz() : -1;
+    const int32_t mhz = Services().m_pEnvironment != nullptr ? Services().m_pEnvironment->GetProcessorSpeedMhz() : -1;
     return ChooseCodecFrom(peer, mhz);
 }
 
@@ -103,8 +129,7 @@ void CCall::BuildLocalMediaInfo(TCallMediaRecord& record) {
         for (int32_t codec : list) codecs[count++] = codec;
     };
     if (IsPstnType()) {
-        const int32_t preference =
-            Services().m_pKernel != nullptr ? Services().m_pKernel->GetMediaPreference() : 0;
+        const int32_t preference = Services().m_pKernel != nullptr ? Services().m_pKernel->GetMediaPreference() : 0;
         if (preference == 1)
             add({16, 18, 2, 1});
         else
@@ -250,7 +275,8 @@ void CCall::SendLocalFrame(uint8_t* frame, uint32_t length) {
         (m_iCallType == PSTNIn || m_iCallType == PSTNOut)) {
         uint8_t* payload = frame + kHeaderRoom;
         const uint32_t size = length - kHeaderRoom;
-        if (m_bP2PEncrypted && m_iMediaMode == 3 && m_pCipher) m_pCipher->Encrypt(payload, size, false, m_uiRtpTimestamp);
+        if (m_bP2PEncrypted && m_iMediaMode == 3 && m_pCipher)
+            m_pCipher->Encrypt(payload, size, false, m_uiRtpTimestamp);
         if (m_hRtpSession != 0 && Services().m_pRtp != nullptr) Services().m_pRtp->Send(m_hRtpSession, payload, size);
     } else if (router != nullptr) {
         router->SendMediaFrame(GetCallId(), m_usRtpSequence, m_uiRtpTimestamp, frame, length);
@@ -277,19 +303,20 @@ void CCall::OnVoiceEngineEvent(void* context, int32_t event, int32_t value) {
     CCall* call = static_cast<CCall*>(context);
     Lock lock;
     switch (event) {
-    case 1:
-        call->m_iLastSoundId = value;
-        call->Dispatch(evtPlayComplete, nullptr, nullptr, 0, 0, nullptr);
-        break;
-    case 3:
-        call->m_cLastDtmf = static_cast<char>(value);
-        call->Dispatch(evtDtmf, nullptr, nullptr, 0, 0, nullptr);
-        break;
-    case 5:
-        call->m_iLastSoundId = value;
-        call->Dispatch(evtPlayCanceled, nullptr, nullptr, 0, 0, nullptr);
-        break;
-    default: break;
+        case 1:
+            call->m_iLastSoundId = value;
+            call->Dispatch(evtPlayComplete, nullptr, nullptr, 0, 0, nullptr);
+            break;
+        case 3:
+            call->m_cLastDtmf = static_cast<char>(value);
+            call->Dispatch(evtDtmf, nullptr, nullptr, 0, 0, nullptr);
+            break;
+        case 5:
+            call->m_iLastSoundId = value;
+            call->Dispatch(evtPlayCanceled, nullptr, nullptr, 0, 0, nullptr);
+            break;
+        default:
+            break;
     }
 }
 

@@ -83,11 +83,11 @@ void CCall::P2PStartInbound(const Msg* setup) {
     const int32_t proxy = setup->UseP2PProxyV1Present ? setup->UseP2PProxyV1.Value : 0;
     TCallMediaRecord local;
     int32_t id = -1;
-    const int32_t result = Services().m_pRouter != nullptr
-                               ? Services().m_pRouter->StartInboundP2P(this, peer, m_PeerId, m_iServerCallId, id,
-                                                                       local, routerType,
-                                                                       setup->UseP2PProxyV1Present ? &proxy : nullptr)
-                               : 1;
+    const int32_t result =
+        Services().m_pRouter != nullptr
+            ? Services().m_pRouter->StartInboundP2P(this, peer, m_PeerId, m_iServerCallId, id, local, routerType,
+                                                    setup->UseP2PProxyV1Present ? &proxy : nullptr)
+            : 1;
     if (result == CCallRouter::p2pReady) {
         SetCallId(id);
         if (!Services().m_pRouter->SetP2PCallCipher(id, m_bP2PEncrypted ? m_pCipher.get() : nullptr)) {
@@ -135,9 +135,8 @@ void CCall::P2PAccept(const Msg* message) {
             return;
         }
         m_bP2PEncrypted = message->MediaInfoV2.Flags[0];
-        routed = router != nullptr &&
-                 router->SetP2PCallKey(GetCallId(), message->MediaInfoV2,
-                                       m_bP2PEncrypted ? m_pCipher.get() : nullptr, 1, proxyValue);
+        routed = router != nullptr && router->SetP2PCallKey(GetCallId(), message->MediaInfoV2,
+                                                            m_bP2PEncrypted ? m_pCipher.get() : nullptr, 1, proxyValue);
     } else {
         const std::string text = "Missing encryption key";
         SendCallEnd(true, 0, &text);
@@ -225,382 +224,488 @@ void CCall::P2PForwarded(const Msg* message) {
 void CCall::OnP2PEvent(int32_t event, const Msg* message, uint8_t* data, uint32_t length, uint16_t sequence,
                        TCallMediaRecord* record) {
     switch (m_iState) {
-    case Null:
-        if (event == evtLocalStart) P2PStartOutbound();
-        if (event == evtRemoteStart) P2PStartInbound(message);
-        return;
+        case Null:
+            if (event == evtLocalStart) P2PStartOutbound();
+            if (event == evtRemoteStart) P2PStartInbound(message);
+            return;
 
-    case LocalStarting:
-        switch (event) {
-        case evtStartSilenceTicker: ProgressTone(); return;
-        case evtLocalEnd: EndToFinal(m_iLocalEndCode, elLocal); return;
-        case evtPublicAddressFail:
-        case evtPublicAddressTimeout: EndToFinal(4, elLocal, "Public address could not be retrieved"); return;
-        case evtPublicAddressOk: {
-            if (record == nullptr) return;
-            BuildLocalMediaInfo(*record);
-            SendCallSetupMessage(*record);
-            m_SavedOffer = *record;
-            StartTimer(tmResponseExpected);
-            if (!m_bUseP2PProxy) StartTimer(tmP2PConnectionTimeout);
-            return;
-        }
-        case evtResponseTimeout: EndToFinal(4, elLocal); return;
-        case evtAccept: P2PAccept(message); return;
-        case evtForwarded: P2PForwarded(message); return;
-        case evtRemoteEnd:
-            Acknowledge(message);
-            if (message != nullptr && message->EndCauseV1Present)
-                SetEndCause(message->EndCauseV1.Cause, elPeer, message->EndCauseV1.Text);
-            else
-                SetEndCause(0, elPeer, std::string());
-            SetState(Final);
-            return;
-        default: return;
-        }
-
-    case RemoteStarting:
-        switch (event) {
-        case evtLocalEnd: EndToFinal(m_iLocalEndCode, elLocal); return;
-        case evtPublicAddressFail:
-        case evtPublicAddressTimeout: EndToFinal(4, elLocal, "Unable to get public address"); return;
-        case evtPublicAddressOk: {
-            if (record == nullptr) return;
-            record->CodecCount = 1;
-            record->Codecs = {m_iCodec, 0, 0, 0, 0};
-            SendCallSetupAnswer(record, nullptr);
-            if (Services().m_pRouter == nullptr ||
-                !Services().m_pRouter->SetP2PCallCipher(GetCallId(), m_bP2PEncrypted ? m_pCipher.get() : nullptr)) {
-                EndToFinal(25, elLocal, "Unable to connect inbound P2P session");
-                return;
-            }
-            SetState(LocalAccepted);
-            StartTimer(tmHangingCall);
-            return;
-        }
-        default: return;
-        }
-
-    case LocalAccepted:
-        if (event != evtStartSilenceTicker) StopTimer(tmHangingCall);
-        switch (event) {
-        case evtStartSilenceTicker: ProgressTone(); return;
-        case evtRinging:
-            if (m_iOtherPartyType != 3) return;
-            [[fallthrough]];
-        case evtTestMessage:
-            SendCallRinging();
-            NotifyAddToUILocked();
-            SetState(LocalRinging);
-            NotifyWindow(msgPresentInboundCall);
-            return;
-        case evtRemoteEnd:
-            Acknowledge(message);
-            if (message != nullptr && message->EndCauseV1Present) {
-                if (message->EndCauseV1.Cause == 32) m_bNoHistory = true;
-                SetEndCause(message->EndCauseV1.Cause, elPeer, message->EndCauseV1.Text);
-            } else {
-                SetEndCause(1, elPeer, std::string());
-            }
-            SetState(Final);
-            NotifyWindow(msgCallFailed);
-            return;
-        case evtLocalEnd:
-            DoLocalEnd();
-            SetState(LocalEnding);
-            return;
-        case evtServerTimeout: EndToFinal(4, elPeer); return;
-        case evtDataTimeout:
-            SetEndCause(27, elLocal, std::string());
-            SendCallEnd(true, 27, nullptr);
-            SetState(Final);
-            return;
-        default: return;
-        }
-
-    case RemoteAccepted:
-        switch (event) {
-        case evtStartSilenceTicker: ProgressTone(); return;
-        case evtTestMessage: StopTimer(tmP2PConnectionTimeout); return;
-        case evtLocalData: SendLocalFrame(data, length); return;
-        case evtRemoteData:
-            StopTimer(tmP2PConnectionTimeout);
-            PlayRemoteFrame(data, length, sequence);
-            return;
-        case evtRinging: SetState(RemoteRinging); return;
-        case evtRemoteEnd:
-            DoRemoteEnd(message, 24, elPeer);
-            SetState(Final);
-            NotifyWindow(msgCallFailed);
-            return;
-        case evtLocalEnd:
-            DoLocalEnd();
-            SetState(LocalEnding);
-            return;
-        case evtRemoteConnect:
-            SetState(Connected);
-            if (m_pCallGroup != nullptr) m_pCallGroup->EndOtherLegs(GetCallId());
-            if (m_pConferenceToJoin != nullptr) {
-                m_pConferenceToJoin->AddCall(this);
-                m_pConferenceToJoin = nullptr;
-            }
-            return;
-        case evtServerTimeout:
-        case evtDialingTimeout: EndToFinal(4, elPeer); return;
-        case evtP2PConnectionTimeout: {
-            const std::string text = "P2P communication is not possible";
-            SendCallEnd(false, 32, &text);
-            SetState(Null);
-            m_bUseP2PProxy = true;
-            TCallMediaRecord offer = m_SavedOffer;
-            SendCallSetupMessage(offer);
-            StartTimer(tmResponseExpected);
-            SetState(LocalStarting);
-            return;
-        }
-        default: return;
-        }
-
-    case LocalRinging:
-        switch (event) {
-        case evtLocalConnect: {
-            NotifyWindow(msgStopRing);
-            SendCallConnect();
-            if (!StartAudio()) {
-                SetEndCause(21, elLocal, std::string());
-                SendCallEnd(true, 21, nullptr);
-                SetState(LocalEnding);
-                NotifyWindow(msgCallFailed);
-            } else {
-                SetState(Connected);
-                if (m_pCallGroup != nullptr) m_pCallGroup->EndOtherLegs(GetCallId());
-            }
-            if (m_pVoiceEngine) {
-                m_pVoiceEngine->SetSpeakerMute(false);
-                m_pVoiceEngine->SetMicMute(false);
-            }
-            return;
-        }
-        case evtTestMessage: RestartTimer(tmDataTimeout); return;
-        case evtRemoteEnd:
-            Acknowledge(message);
-            if (message != nullptr && message->EndCauseV1Present) {
-                SetEndCause(message->EndCauseV1.Cause, elPeer, message->EndCauseV1.Text);
-                if (message->EndCauseV1.Cause == 1) SetEndCause(3, elPeer, std::string());
-            } else {
-                SetEndCause(3, elPeer, std::string());
-            }
-            NotifyWindow(msgStopRing);
-            SetState(Final);
-            return;
-        case evtLocalEnd:
-            DoLocalEnd();
-            NotifyWindow(msgStopRing);
-            SetState(LocalEnding);
-            return;
-        case evtServerTimeout: EndToFinal(4, elPeer); return;
-        case evtDataTimeout:
-            SetEndCause(27, elLocal, std::string());
-            SendCallEnd(true, 27, nullptr);
-            SetState(Final);
-            return;
-        default: NotifyWindow(msgStopRing); return;
-        }
-
-    case RemoteRinging:
-        switch (event) {
-        case evtStartSilenceTicker: StopTimer(tmTicker); return;
-        case evtTestMessage: RestartTimer(tmDataTimeout); return;
-        case evtRemoteEnd:
-            Acknowledge(message);
-            if (message != nullptr && message->EndCauseV1Present) {
-                if (message->EndCauseV1.Cause == 1)
-                    SetEndCause(24, elPeer, std::string());
-                else
-                    SetEndCause(message->EndCauseV1.Cause, elPeer, message->EndCauseV1.Text);
-            } else {
-                SetEndCause(24, elPeer, std::string());
-            }
-            SetState(Final);
-            NotifyWindow(msgStopRingback);
-            NotifyWindow(msgCallFailed);
-            return;
-        case evtLocalEnd:
-            SetEndCause(m_iLocalEndCode == 1 ? 3 : m_iLocalEndCode, elLocal, std::string());
-            SendCallEnd(true, m_iLocalEndCode, nullptr);
-            SetState(LocalEnding);
-            NotifyWindow(msgStopRingback);
-            return;
-        case evtRemoteConnect: {
-            if (m_pVoiceEngine) m_pVoiceEngine->SetSpeakerMute(false);
-            if (m_iCodec == 0 && message != nullptr && message->MediaInfoV2Present) {
-                int32_t chosen = 0;
-                for (uint32_t i = 0; i < message->MediaInfoV2.CodecCount && i < 5; ++i) {
-                    const int32_t codec = message->MediaInfoV2.Codecs[i];
-                    if (Services().m_pRouter != nullptr && Services().m_pRouter->SetCallCodec(GetCallId(), codec)) {
-                        chosen = codec;
-                        break;
-                    }
+        case LocalStarting:
+            switch (event) {
+                case evtStartSilenceTicker:
+                    ProgressTone();
+                    return;
+                case evtLocalEnd:
+                    EndToFinal(m_iLocalEndCode, elLocal);
+                    return;
+                case evtPublicAddressFail:
+                case evtPublicAddressTimeout:
+                    EndToFinal(4, elLocal, "Public address could not be retrieved");
+                    return;
+                case evtPublicAddressOk: {
+                    if (record == nullptr) return;
+                    BuildLocalMediaInfo(*record);
+                    SendCallSetupMessage(*record);
+                    m_SavedOffer = *record;
+                    StartTimer(tmResponseExpected);
+                    if (!m_bUseP2PProxy) StartTimer(tmP2PConnectionTimeout);
+                    return;
                 }
-                m_iCodec = chosen;
+                case evtResponseTimeout:
+                    EndToFinal(4, elLocal);
+                    return;
+                case evtAccept:
+                    P2PAccept(message);
+                    return;
+                case evtForwarded:
+                    P2PForwarded(message);
+                    return;
+                case evtRemoteEnd:
+                    Acknowledge(message);
+                    if (message != nullptr && message->EndCauseV1Present)
+                        SetEndCause(message->EndCauseV1.Cause, elPeer, message->EndCauseV1.Text);
+                    else
+                        SetEndCause(0, elPeer, std::string());
+                    SetState(Final);
+                    return;
+                default:
+                    return;
             }
-            NotifyWindow(msgStopRingback);
-            if (!StartAudio()) {
-                SetEndCause(21, elLocal, std::string());
-                SendCallEnd(true, 21, nullptr);
-                SetState(LocalEnding);
-                NotifyWindow(msgCallFailed);
-                return;
+
+        case RemoteStarting:
+            switch (event) {
+                case evtLocalEnd:
+                    EndToFinal(m_iLocalEndCode, elLocal);
+                    return;
+                case evtPublicAddressFail:
+                case evtPublicAddressTimeout:
+                    EndToFinal(4, elLocal, "Unable to get public address");
+                    return;
+                case evtPublicAddressOk: {
+                    if (record == nullptr) return;
+                    record->CodecCount = 1;
+                    record->Codecs = {m_iCodec, 0, 0, 0, 0};
+                    SendCallSetupAnswer(record, nullptr);
+                    if (Services().m_pRouter == nullptr ||
+                        !Services().m_pRouter->SetP2PCallCipher(GetCallId(),
+                                                                m_bP2PEncrypted ? m_pCipher.get() : nullptr)) {
+                        EndToFinal(25, elLocal, "Unable to connect inbound P2P session");
+                        return;
+                    }
+                    SetState(LocalAccepted);
+                    StartTimer(tmHangingCall);
+                    return;
+                }
+                default:
+                    return;
             }
-            SetState(Connected);
-            if (m_pConferenceToJoin != nullptr) {
-                m_pConferenceToJoin->AddCall(this);
-                m_pConferenceToJoin = nullptr;
+
+        case LocalAccepted:
+            if (event != evtStartSilenceTicker) StopTimer(tmHangingCall);
+            switch (event) {
+                case evtStartSilenceTicker:
+                    ProgressTone();
+                    return;
+                case evtRinging:
+                    if (m_iOtherPartyType != 3) return;
+                    [[fallthrough]];
+                case evtTestMessage:
+                    SendCallRinging();
+                    NotifyAddToUILocked();
+                    SetState(LocalRinging);
+                    NotifyWindow(msgPresentInboundCall);
+                    return;
+                case evtRemoteEnd:
+                    Acknowledge(message);
+                    if (message != nullptr && message->EndCauseV1Present) {
+                        if (message->EndCauseV1.Cause == 32) m_bNoHistory = true;
+                        SetEndCause(message->EndCauseV1.Cause, elPeer, message->EndCauseV1.Text);
+                    } else {
+                        SetEndCause(1, elPeer, std::string());
+                    }
+                    SetState(Final);
+                    NotifyWindow(msgCallFailed);
+                    return;
+                case evtLocalEnd:
+                    DoLocalEnd();
+                    SetState(LocalEnding);
+                    return;
+                case evtServerTimeout:
+                    EndToFinal(4, elPeer);
+                    return;
+                case evtDataTimeout:
+                    SetEndCause(27, elLocal, std::string());
+                    SendCallEnd(true, 27, nullptr);
+                    SetState(Final);
+                    return;
+                default:
+                    return;
             }
-            if (m_pCallGroup != nullptr) m_pCallGroup->EndOtherLegs(GetCallId());
-            if (m_pConference != nullptr) m_pConference->AddCall(this);
-            return;
-        }
-        case evtDataTimeout:
-            SetEndCause(27, elLocal, std::string());
-            NotifyWindow(msgStopRingback);
-            SendCallEnd(true, 27, nullptr);
-            SetState(LocalEnding);
-            return;
-        case evtServerTimeout:
-            NotifyWindow(msgStopRingback);
-            EndToFinal(4, elPeer);
-            return;
-        case evtNoAnswer:
-            SetEndCause(3, elLocal, std::string());
-            SendCallEnd(true, 3, nullptr);
-            SetState(LocalEnding);
-            NotifyWindow(msgStopRingback);
-            return;
-        case evtP2PConnectionTimeout: return;
-        default: NotifyWindow(msgStopRingback); return;
-        }
 
-    case Connected:
-        switch (event) {
-        case evtStartSilenceTicker: StopTimer(tmTicker); return;
-        case evtTestMessage: RestartTimer(tmDataTimeout); return;
-        case evtLocalData: SendLocalFrame(data, length); return;
-        case evtRemoteData: PlayRemoteFrame(data, length, sequence); return;
-        case evtLocalEnd: HeldLocalEnd(); return;
-        case evtDataTimeout: NoData(); return;
-        case evtRemoteEnd:
-            StopAudio();
-            if (Services().m_pKernel != nullptr && Services().m_pKernel->GetFirstConnectedCallId() == GetCallId())
-                EndTone();
-            DoRemoteEnd(message, 1, elPeer);
-            SetState(Final);
-            return;
-        case evtDuration: NotifyWindow(msgUpdateCall); return;
-        case evtServerTimeout: EndToFinal(4, elPeer); return;
-        case evtLocalHold:
-            if (m_pConference != nullptr) m_pConference->RemoveCall(this);
-            SetState(LocalHeld);
-            if (Services().m_pRouter != nullptr) Services().m_pRouter->SetHoldState(GetCallId());
-            SendCallHold();
-            PlayLocalSound(kSlotHold, waveHold);
-            if (m_pVoiceEngine) m_pVoiceEngine->Hold();
-            return;
-        case evtRemoteHold:
-            SetState(RemoteHeld);
-            if (Services().m_pRouter != nullptr) Services().m_pRouter->SetHoldState(GetCallId());
-            PlayLocalSound(kSlotHold, waveHold);
-            return;
-        default: return;
-        }
-
-    case LocalHeld:
-    case LocalAndRemoteHeld:
-        switch (event) {
-        case evtRemoteHold:
-            if (m_iState == LocalHeld) SetState(LocalAndRemoteHeld);
-            return;
-        case evtLocalResume:
-            if (m_iState == LocalHeld) {
-                SetState(Connected);
-                if (m_pVoiceEngine) m_pVoiceEngine->Resume();
-                SendCallResume();
-                PlayLocalSound(kSlotHold, waveResume);
-            } else {
-                SetState(RemoteHeld);
-                if (m_pVoiceEngine) m_pVoiceEngine->Resume();
-                SendCallResume();
+        case RemoteAccepted:
+            switch (event) {
+                case evtStartSilenceTicker:
+                    ProgressTone();
+                    return;
+                case evtTestMessage:
+                    StopTimer(tmP2PConnectionTimeout);
+                    return;
+                case evtLocalData:
+                    SendLocalFrame(data, length);
+                    return;
+                case evtRemoteData:
+                    StopTimer(tmP2PConnectionTimeout);
+                    PlayRemoteFrame(data, length, sequence);
+                    return;
+                case evtRinging:
+                    SetState(RemoteRinging);
+                    return;
+                case evtRemoteEnd:
+                    DoRemoteEnd(message, 24, elPeer);
+                    SetState(Final);
+                    NotifyWindow(msgCallFailed);
+                    return;
+                case evtLocalEnd:
+                    DoLocalEnd();
+                    SetState(LocalEnding);
+                    return;
+                case evtRemoteConnect:
+                    SetState(Connected);
+                    if (m_pCallGroup != nullptr) m_pCallGroup->EndOtherLegs(GetCallId());
+                    if (m_pConferenceToJoin != nullptr) {
+                        m_pConferenceToJoin->AddCall(this);
+                        m_pConferenceToJoin = nullptr;
+                    }
+                    return;
+                case evtServerTimeout:
+                case evtDialingTimeout:
+                    EndToFinal(4, elPeer);
+                    return;
+                case evtP2PConnectionTimeout: {
+                    const std::string text = "P2P communication is not possible";
+                    SendCallEnd(false, 32, &text);
+                    SetState(Null);
+                    m_bUseP2PProxy = true;
+                    TCallMediaRecord offer = m_SavedOffer;
+                    SendCallSetupMessage(offer);
+                    StartTimer(tmResponseExpected);
+                    SetState(LocalStarting);
+                    return;
+                }
+                default:
+                    return;
             }
-            return;
-        case evtRemoteResume:
-            if (m_iState == LocalAndRemoteHeld) SetState(LocalHeld);
-            return;
-        case evtTestMessage: RestartTimer(tmDataTimeout); return;
-        case evtLocalData:
-        case evtRemoteData: return;
-        case evtLocalEnd: HeldLocalEnd(); return;
-        case evtDataTimeout: NoData(); return;
-        case evtRemoteEnd: HeldEnd(message); return;
-        case evtDuration: NotifyWindow(msgUpdateCall); return;
-        case evtServerTimeout: EndToFinal(4, elPeer); return;
-        default: return;
-        }
 
-    case RemoteHeld:
-        switch (event) {
-        case evtLocalHold:
-            if (m_pConference != nullptr) m_pConference->RemoveCall(this);
-            SetState(LocalAndRemoteHeld);
-            SendCallHold();
-            PlayLocalSound(kSlotHold, waveHold);
-            if (m_pVoiceEngine) m_pVoiceEngine->Hold();
-            return;
-        case evtTestMessage: RestartTimer(tmDataTimeout); return;
-        case evtLocalData: return;
-        case evtRemoteData:
-            SetState(Connected);
-            PlayRemoteFrame(data, length, sequence);
-            return;
-        case evtRemoteResume:
-            SetState(Connected);
-            PlayLocalSound(kSlotHold, waveResume);
-            return;
-        case evtLocalEnd: HeldLocalEnd(); return;
-        case evtDataTimeout: NoData(); return;
-        case evtRemoteEnd: HeldEnd(message); return;
-        case evtDuration: NotifyWindow(msgUpdateCall); return;
-        case evtServerTimeout: EndToFinal(4, elPeer); return;
-        default: return;
-        }
+        case LocalRinging:
+            switch (event) {
+                case evtLocalConnect: {
+                    NotifyWindow(msgStopRing);
+                    SendCallConnect();
+                    if (!StartAudio()) {
+                        SetEndCause(21, elLocal, std::string());
+                        SendCallEnd(true, 21, nullptr);
+                        SetState(LocalEnding);
+                        NotifyWindow(msgCallFailed);
+                    } else {
+                        SetState(Connected);
+                        if (m_pCallGroup != nullptr) m_pCallGroup->EndOtherLegs(GetCallId());
+                    }
+                    if (m_pVoiceEngine) {
+                        m_pVoiceEngine->SetSpeakerMute(false);
+                        m_pVoiceEngine->SetMicMute(false);
+                    }
+                    return;
+                }
+                case evtTestMessage:
+                    RestartTimer(tmDataTimeout);
+                    return;
+                case evtRemoteEnd:
+                    Acknowledge(message);
+                    if (message != nullptr && message->EndCauseV1Present) {
+                        SetEndCause(message->EndCauseV1.Cause, elPeer, message->EndCauseV1.Text);
+                        if (message->EndCauseV1.Cause == 1) SetEndCause(3, elPeer, std::string());
+                    } else {
+                        SetEndCause(3, elPeer, std::string());
+                    }
+                    NotifyWindow(msgStopRing);
+                    SetState(Final);
+                    return;
+                case evtLocalEnd:
+                    DoLocalEnd();
+                    NotifyWindow(msgStopRing);
+                    SetState(LocalEnding);
+                    return;
+                case evtServerTimeout:
+                    EndToFinal(4, elPeer);
+                    return;
+                case evtDataTimeout:
+                    SetEndCause(27, elLocal, std::string());
+                    SendCallEnd(true, 27, nullptr);
+                    SetState(Final);
+                    return;
+                default:
+                    NotifyWindow(msgStopRing);
+                    return;
+            }
 
-    case LocalEnding:
-        switch (event) {
-        case evtStartSilenceTicker: StopTimer(tmTicker); return;
-        case evtEndOk:
-        case evtServerTimeout:
-            SetState(Final);
-            StopTimer(tmResponseExpected);
-            return;
-        case evtRemoteEnd:
-            Acknowledge(message);
-            StopTimer(tmResponseExpected);
-            SetState(Final);
-            return;
-        case evtResponseTimeout: SetState(Final); return;
-        default: return;
-        }
+        case RemoteRinging:
+            switch (event) {
+                case evtStartSilenceTicker:
+                    StopTimer(tmTicker);
+                    return;
+                case evtTestMessage:
+                    RestartTimer(tmDataTimeout);
+                    return;
+                case evtRemoteEnd:
+                    Acknowledge(message);
+                    if (message != nullptr && message->EndCauseV1Present) {
+                        if (message->EndCauseV1.Cause == 1)
+                            SetEndCause(24, elPeer, std::string());
+                        else
+                            SetEndCause(message->EndCauseV1.Cause, elPeer, message->EndCauseV1.Text);
+                    } else {
+                        SetEndCause(24, elPeer, std::string());
+                    }
+                    SetState(Final);
+                    NotifyWindow(msgStopRingback);
+                    NotifyWindow(msgCallFailed);
+                    return;
+                case evtLocalEnd:
+                    SetEndCause(m_iLocalEndCode == 1 ? 3 : m_iLocalEndCode, elLocal, std::string());
+                    SendCallEnd(true, m_iLocalEndCode, nullptr);
+                    SetState(LocalEnding);
+                    NotifyWindow(msgStopRingback);
+                    return;
+                case evtRemoteConnect: {
+                    if (m_pVoiceEngine) m_pVoiceEngine->SetSpeakerMute(false);
+                    if (m_iCodec == 0 && message != nullptr && message->MediaInfoV2Present) {
+                        int32_t chosen = 0;
+                        for (uint32_t i = 0; i < message->MediaInfoV2.CodecCount && i < 5; ++i) {
+                            const int32_t codec = message->MediaInfoV2.Codecs[i];
+                            if (Services().m_pRouter != nullptr &&
+                                Services().m_pRouter->SetCallCodec(GetCallId(), codec)) {
+                                chosen = codec;
+                                break;
+                            }
+                        }
+                        m_iCodec = chosen;
+                    }
+                    NotifyWindow(msgStopRingback);
+                    if (!StartAudio()) {
+                        SetEndCause(21, elLocal, std::string());
+                        SendCallEnd(true, 21, nullptr);
+                        SetState(LocalEnding);
+                        NotifyWindow(msgCallFailed);
+                        return;
+                    }
+                    SetState(Connected);
+                    if (m_pConferenceToJoin != nullptr) {
+                        m_pConferenceToJoin->AddCall(this);
+                        m_pConferenceToJoin = nullptr;
+                    }
+                    if (m_pCallGroup != nullptr) m_pCallGroup->EndOtherLegs(GetCallId());
+                    if (m_pConference != nullptr) m_pConference->AddCall(this);
+                    return;
+                }
+                case evtDataTimeout:
+                    SetEndCause(27, elLocal, std::string());
+                    NotifyWindow(msgStopRingback);
+                    SendCallEnd(true, 27, nullptr);
+                    SetState(LocalEnding);
+                    return;
+                case evtServerTimeout:
+                    NotifyWindow(msgStopRingback);
+                    EndToFinal(4, elPeer);
+                    return;
+                case evtNoAnswer:
+                    SetEndCause(3, elLocal, std::string());
+                    SendCallEnd(true, 3, nullptr);
+                    SetState(LocalEnding);
+                    NotifyWindow(msgStopRingback);
+                    return;
+                case evtP2PConnectionTimeout:
+                    return;
+                default:
+                    NotifyWindow(msgStopRingback);
+                    return;
+            }
 
-    case Final:
-        switch (event) {
-        case evtStartSilenceTicker: StopTimer(tmTicker); return;
-        case evtCleanup:
-            SetState(Null);
-            NotifyWindow(msgCleanup);
-            return;
-        case evtVoiceEngineStopped: StartTimer(tmCleanupCall); return;
-        default: return;
-        }
+        case Connected:
+            switch (event) {
+                case evtStartSilenceTicker:
+                    StopTimer(tmTicker);
+                    return;
+                case evtTestMessage:
+                    RestartTimer(tmDataTimeout);
+                    return;
+                case evtLocalData:
+                    SendLocalFrame(data, length);
+                    return;
+                case evtRemoteData:
+                    PlayRemoteFrame(data, length, sequence);
+                    return;
+                case evtLocalEnd:
+                    HeldLocalEnd();
+                    return;
+                case evtDataTimeout:
+                    NoData();
+                    return;
+                case evtRemoteEnd:
+                    StopAudio();
+                    if (Services().m_pKernel != nullptr &&
+                        Services().m_pKernel->GetFirstConnectedCallId() == GetCallId())
+                        EndTone();
+                    DoRemoteEnd(message, 1, elPeer);
+                    SetState(Final);
+                    return;
+                case evtDuration:
+                    NotifyWindow(msgUpdateCall);
+                    return;
+                case evtServerTimeout:
+                    EndToFinal(4, elPeer);
+                    return;
+                case evtLocalHold:
+                    if (m_pConference != nullptr) m_pConference->RemoveCall(this);
+                    SetState(LocalHeld);
+                    if (Services().m_pRouter != nullptr) Services().m_pRouter->SetHoldState(GetCallId());
+                    SendCallHold();
+                    PlayLocalSound(kSlotHold, waveHold);
+                    if (m_pVoiceEngine) m_pVoiceEngine->Hold();
+                    return;
+                case evtRemoteHold:
+                    SetState(RemoteHeld);
+                    if (Services().m_pRouter != nullptr) Services().m_pRouter->SetHoldState(GetCallId());
+                    PlayLocalSound(kSlotHold, waveHold);
+                    return;
+                default:
+                    return;
+            }
 
-    default: return;
+        case LocalHeld:
+        case LocalAndRemoteHeld:
+            switch (event) {
+                case evtRemoteHold:
+                    if (m_iState == LocalHeld) SetState(LocalAndRemoteHeld);
+                    return;
+                case evtLocalResume:
+                    if (m_iState == LocalHeld) {
+                        SetState(Connected);
+                        if (m_pVoiceEngine) m_pVoiceEngine->Resume();
+                        SendCallResume();
+                        PlayLocalSound(kSlotHold, waveResume);
+                    } else {
+                        SetState(RemoteHeld);
+                        if (m_pVoiceEngine) m_pVoiceEngine->Resume();
+                        SendCallResume();
+                    }
+                    return;
+                case evtRemoteResume:
+                    if (m_iState == LocalAndRemoteHeld) SetState(LocalHeld);
+                    return;
+                case evtTestMessage:
+                    RestartTimer(tmDataTimeout);
+                    return;
+                case evtLocalData:
+                case evtRemoteData:
+                    return;
+                case evtLocalEnd:
+                    HeldLocalEnd();
+                    return;
+                case evtDataTimeout:
+                    NoData();
+                    return;
+                case evtRemoteEnd:
+                    HeldEnd(message);
+                    return;
+                case evtDuration:
+                    NotifyWindow(msgUpdateCall);
+                    return;
+                case evtServerTimeout:
+                    EndToFinal(4, elPeer);
+                    return;
+                default:
+                    return;
+            }
+
+        case RemoteHeld:
+            switch (event) {
+                case evtLocalHold:
+                    if (m_pConference != nullptr) m_pConference->RemoveCall(this);
+                    SetState(LocalAndRemoteHeld);
+                    SendCallHold();
+                    PlayLocalSound(kSlotHold, waveHold);
+                    if (m_pVoiceEngine) m_pVoiceEngine->Hold();
+                    return;
+                case evtTestMessage:
+                    RestartTimer(tmDataTimeout);
+                    return;
+                case evtLocalData:
+                    return;
+                case evtRemoteData:
+                    SetState(Connected);
+                    PlayRemoteFrame(data, length, sequence);
+                    return;
+                case evtRemoteResume:
+                    SetState(Connected);
+                    PlayLocalSound(kSlotHold, waveResume);
+                    return;
+                case evtLocalEnd:
+                    HeldLocalEnd();
+                    return;
+                case evtDataTimeout:
+                    NoData();
+                    return;
+                case evtRemoteEnd:
+                    HeldEnd(message);
+                    return;
+                case evtDuration:
+                    NotifyWindow(msgUpdateCall);
+                    return;
+                case evtServerTimeout:
+                    EndToFinal(4, elPeer);
+                    return;
+                default:
+                    return;
+            }
+
+        case LocalEnding:
+            switch (event) {
+                case evtStartSilenceTicker:
+                    StopTimer(tmTicker);
+                    return;
+                case evtEndOk:
+                case evtServerTimeout:
+                    SetState(Final);
+                    StopTimer(tmResponseExpected);
+                    return;
+                case evtRemoteEnd:
+                    Acknowledge(message);
+                    StopTimer(tmResponseExpected);
+                    SetState(Final);
+                    return;
+                case evtResponseTimeout:
+                    SetState(Final);
+                    return;
+                default:
+                    return;
+            }
+
+        case Final:
+            switch (event) {
+                case evtStartSilenceTicker:
+                    StopTimer(tmTicker);
+                    return;
+                case evtCleanup:
+                    SetState(Null);
+                    NotifyWindow(msgCleanup);
+                    return;
+                case evtVoiceEngineStopped:
+                    StartTimer(tmCleanupCall);
+                    return;
+                default:
+                    return;
+            }
+
+        default:
+            return;
     }
 }

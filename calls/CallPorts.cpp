@@ -111,8 +111,8 @@ void CRouterCallPort::OnPublicAddressResult(int32_t callId, int32_t result, uint
     if (callId < 0 || callId >= CCallRouter::kSlots) return;
     Tav::Ng::Synchronization::CFrameworkLock lock;
     CP2PReference* object = CCallRouter::GetInstance().GetSlotObject(callId);
-    CCall* call = object != nullptr && object->GetSlotKind() == CP2PReference::kindCall ? dynamic_cast<CCall*>(object)
-                                                                                         : nullptr;
+    CCall* call =
+        object != nullptr && object->GetSlotKind() == CP2PReference::kindCall ? dynamic_cast<CCall*>(object) : nullptr;
     if (call == nullptr) return;
     TCallMediaRecord record;
     std::memcpy(record.Address1.Address.data(), &address, 4);
@@ -138,9 +138,9 @@ int32_t CRouterCallPort::StartOutboundP2P(CCall* owner, int32_t& callId, TCallMe
 }
 
 int32_t CRouterCallPort::StartInboundP2P(CCall* owner, const TCallMediaRecord& peer,
-                                         const CVoipSignalingTypes::IEClientIdentifierV1& client,
-                                         int32_t serverCallId, int32_t& callId, TCallMediaRecord& local,
-                                         int32_t otherPartyType, const int32_t* proxyValue) {
+                                         const CVoipSignalingTypes::IEClientIdentifierV1& client, int32_t serverCallId,
+                                         int32_t& callId, TCallMediaRecord& local, int32_t otherPartyType,
+                                         const int32_t* proxyValue) {
     return m_router.StartInboundP2P(peer, client, serverCallId, callId, local, otherPartyType,
                                     proxyValue != nullptr ? *proxyValue : -1, 5000, -1, owner);
 }

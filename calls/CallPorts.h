@@ -65,8 +65,7 @@ public:
 
     int32_t GetConnectionMethod() override;
     bool AllocateOutboundCallId(CCall* owner, int32_t& callId, TCallMediaRecord& record) override;
-    bool AllocateInboundCallId(CCall* owner, int32_t serverCallId, int32_t& callId,
-                               TCallMediaRecord& record) override;
+    bool AllocateInboundCallId(CCall* owner, int32_t serverCallId, int32_t& callId, TCallMediaRecord& record) override;
     int32_t StartOutboundP2P(CCall* owner, int32_t& callId, TCallMediaRecord& record) override;
     int32_t StartInboundP2P(CCall* owner, const TCallMediaRecord& peer,
                             const CVoipSignalingTypes::IEClientIdentifierV1& client, int32_t serverCallId,
@@ -85,8 +84,7 @@ public:
     void SetHoldState(int32_t callId) override;
     void StopSlotTimers(int32_t callId) override;
     void ReleaseSlotRoute(int32_t callId) override;
-    bool SendMediaFrame(int32_t callId, uint16_t sequence, uint32_t timestamp, uint8_t* frame,
-                        uint32_t size) override;
+    bool SendMediaFrame(int32_t callId, uint16_t sequence, uint32_t timestamp, uint8_t* frame, uint32_t size) override;
     TNatInfo GetNatInfo() override;
     bool GetP2PPort(uint16_t& port) override;
 

@@ -197,8 +197,8 @@ void CCall::PstnStartInbound(const Msg* setup) {
 void CCall::PstnAccept(const Msg* message) {
     m_usRtpSequence = 0;
     m_uiRtpTimestamp = 0;
-    if ((m_iCallType != PSTNOut && m_iCallType != PSTNOutPlugin) || message == nullptr ||
-        !message->ResultV1Present || message->ResultV1.ResultCode != 1) {
+    if ((m_iCallType != PSTNOut && m_iCallType != PSTNOutPlugin) || message == nullptr || !message->ResultV1Present ||
+        message->ResultV1.ResultCode != 1) {
         EndToFinal(25, elLocal, "Some mandatory IE's are missing in the message");
         StopTimer(tmResponseExpected);
         return;
@@ -229,386 +229,439 @@ void CCall::PstnAccept(const Msg* message) {
 
 void CCall::OnPstnEvent(int32_t event, const Msg* message, uint8_t* data, uint32_t length, uint16_t sequence) {
     switch (m_iState) {
-    case Null:
-        if (event == evtLocalStart) PstnStartOutbound();
-        if (event == evtRemoteStart) PstnStartInbound(message);
-        return;
+        case Null:
+            if (event == evtLocalStart) PstnStartOutbound();
+            if (event == evtRemoteStart) PstnStartInbound(message);
+            return;
 
-    case LocalStarting:
-        switch (event) {
-        case evtStartSilenceTicker: ProgressTone(); return;
-        case evtResponseTimeout:
-            EndToFinal(4, elLocal);
-            NotifyWindow(msgCallFailed);
-            return;
-        case evtRemoteEnd:
-            DoRemoteEnd(message, 24, elServer);
-            SetState(Final);
-            NotifyWindow(msgCallFailed);
-            StopTimer(tmResponseExpected);
-            return;
-        case evtLocalEnd:
-            DoLocalEnd();
-            SetState(LocalEnding);
-            return;
-        case evtAccept: PstnAccept(message); return;
-        case evtServerTimeout:
-            EndToFinal(4, elServer);
-            StopTimer(tmResponseExpected);
-            return;
-        default: return;
-        }
-
-    case RemoteStarting:
-        switch (event) {
-        case evtAdditionalSessionInfo: {
-            if (message == nullptr) return;
-            MediaModeFromMessage(*message);
-            if (!RouteMedia(*message)) {
-                EndToFinal(25, elLocal, "Unable to connect pstn session");
-                return;
+        case LocalStarting:
+            switch (event) {
+                case evtStartSilenceTicker:
+                    ProgressTone();
+                    return;
+                case evtResponseTimeout:
+                    EndToFinal(4, elLocal);
+                    NotifyWindow(msgCallFailed);
+                    return;
+                case evtRemoteEnd:
+                    DoRemoteEnd(message, 24, elServer);
+                    SetState(Final);
+                    NotifyWindow(msgCallFailed);
+                    StopTimer(tmResponseExpected);
+                    return;
+                case evtLocalEnd:
+                    DoLocalEnd();
+                    SetState(LocalEnding);
+                    return;
+                case evtAccept:
+                    PstnAccept(message);
+                    return;
+                case evtServerTimeout:
+                    EndToFinal(4, elServer);
+                    StopTimer(tmResponseExpected);
+                    return;
+                default:
+                    return;
             }
-            if (message->MediaInfoV2Present && message->MediaInfoV2.CodecCount > 0)
-                m_iCodec = message->MediaInfoV2.Codecs[0];
-            if (StartRtp() && StartAudioOrEnd(false)) {
-                SetState(LocalAccepted);
-                if (m_pVoiceEngine) m_pVoiceEngine->SetMicMute(true);
+
+        case RemoteStarting:
+            switch (event) {
+                case evtAdditionalSessionInfo: {
+                    if (message == nullptr) return;
+                    MediaModeFromMessage(*message);
+                    if (!RouteMedia(*message)) {
+                        EndToFinal(25, elLocal, "Unable to connect pstn session");
+                        return;
+                    }
+                    if (message->MediaInfoV2Present && message->MediaInfoV2.CodecCount > 0)
+                        m_iCodec = message->MediaInfoV2.Codecs[0];
+                    if (StartRtp() && StartAudioOrEnd(false)) {
+                        SetState(LocalAccepted);
+                        if (m_pVoiceEngine) m_pVoiceEngine->SetMicMute(true);
+                    }
+                    StopTimer(tmResponseExpected);
+                    return;
+                }
+                case evtLocalEnd:
+                    DoLocalEnd();
+                    SetState(LocalEnding);
+                    return;
+                case evtRemoteEnd:
+                    DoRemoteEnd(message, 1, elServer);
+                    SetState(Final);
+                    NotifyWindow(msgCallFailed);
+                    return;
+                case evtServerTimeout:
+                    EndToFinal(4, elServer);
+                    return;
+                default:
+                    return;
             }
-            StopTimer(tmResponseExpected);
-            return;
-        }
-        case evtLocalEnd:
-            DoLocalEnd();
-            SetState(LocalEnding);
-            return;
-        case evtRemoteEnd:
-            DoRemoteEnd(message, 1, elServer);
-            SetState(Final);
-            NotifyWindow(msgCallFailed);
-            return;
-        case evtServerTimeout: EndToFinal(4, elServer); return;
-        default: return;
-        }
 
-    case LocalAccepted:
-        switch (event) {
-        case evtLocalData: SendLocalFrame(data, length); return;
-        case evtRemoteData:
-            SendCallRinging();
-            NotifyAddToUILocked();
-            NotifyWindow(msgPresentInboundCall);
-            InsertTone(waveRingback, true);
-            SetState(LocalRinging);
-            return;
-        case evtDataTimeout:
-            SetEndCause(27, elLocal, std::string());
-            SendCallEnd(false, 27, nullptr);
-            NotifyWindow(msgStopRing);
-            SetState(LocalEnding);
-            return;
-        case evtLocalEnd:
-            DoLocalEnd();
-            DropRtp();
-            SetState(LocalEnding);
-            return;
-        case evtRemoteEnd:
-            DoRemoteEnd(message, 1, elServer);
-            DropRtp();
-            SetState(Final);
-            NotifyWindow(msgCallFailed);
-            return;
-        default: return;
-        }
-
-    case RemoteAccepted:
-        switch (event) {
-        case evtAdditionalSessionInfo:
-            if (message != nullptr) NewMediaFrom311(*message, false);
-            return;
-        case evtStartSilenceTicker: ProgressTone(); return;
-        case evtLocalData: SendLocalFrame(data, length); return;
-        case evtRemoteData:
-            if (m_pCallGroup != nullptr)
-                RestartTimer(tmDataTimeout);
-            else
-                PlayRemoteFrame(data, length, sequence);
-            return;
-        case evtRinging:
-            SetState(RemoteRinging);
-            if (m_pVoiceEngine) m_pVoiceEngine->SetSpeakerMute(false);
-            return;
-        case evtRemoteEnd:
-            DoRemoteEnd(message, 24, elServer);
-            DropRtp();
-            SetState(Final);
-            NotifyWindow(msgCallFailed);
-            return;
-        case evtLocalEnd:
-            DoLocalEnd();
-            DropRtp();
-            SetState(LocalEnding);
-            return;
-        case evtRemoteConnect:
-            SetState(Connected);
-            if (m_pConferenceToJoin != nullptr) {
-                m_pConferenceToJoin->AddCall(this);
-                m_pConferenceToJoin = nullptr;
+        case LocalAccepted:
+            switch (event) {
+                case evtLocalData:
+                    SendLocalFrame(data, length);
+                    return;
+                case evtRemoteData:
+                    SendCallRinging();
+                    NotifyAddToUILocked();
+                    NotifyWindow(msgPresentInboundCall);
+                    InsertTone(waveRingback, true);
+                    SetState(LocalRinging);
+                    return;
+                case evtDataTimeout:
+                    SetEndCause(27, elLocal, std::string());
+                    SendCallEnd(false, 27, nullptr);
+                    NotifyWindow(msgStopRing);
+                    SetState(LocalEnding);
+                    return;
+                case evtLocalEnd:
+                    DoLocalEnd();
+                    DropRtp();
+                    SetState(LocalEnding);
+                    return;
+                case evtRemoteEnd:
+                    DoRemoteEnd(message, 1, elServer);
+                    DropRtp();
+                    SetState(Final);
+                    NotifyWindow(msgCallFailed);
+                    return;
+                default:
+                    return;
             }
-            if (m_pVoiceEngine) {
-                m_pVoiceEngine->SetSpeakerMute(false);
-                m_pVoiceEngine->EnableReceiveProcessing(true);
+
+        case RemoteAccepted:
+            switch (event) {
+                case evtAdditionalSessionInfo:
+                    if (message != nullptr) NewMediaFrom311(*message, false);
+                    return;
+                case evtStartSilenceTicker:
+                    ProgressTone();
+                    return;
+                case evtLocalData:
+                    SendLocalFrame(data, length);
+                    return;
+                case evtRemoteData:
+                    if (m_pCallGroup != nullptr)
+                        RestartTimer(tmDataTimeout);
+                    else
+                        PlayRemoteFrame(data, length, sequence);
+                    return;
+                case evtRinging:
+                    SetState(RemoteRinging);
+                    if (m_pVoiceEngine) m_pVoiceEngine->SetSpeakerMute(false);
+                    return;
+                case evtRemoteEnd:
+                    DoRemoteEnd(message, 24, elServer);
+                    DropRtp();
+                    SetState(Final);
+                    NotifyWindow(msgCallFailed);
+                    return;
+                case evtLocalEnd:
+                    DoLocalEnd();
+                    DropRtp();
+                    SetState(LocalEnding);
+                    return;
+                case evtRemoteConnect:
+                    SetState(Connected);
+                    if (m_pConferenceToJoin != nullptr) {
+                        m_pConferenceToJoin->AddCall(this);
+                        m_pConferenceToJoin = nullptr;
+                    }
+                    if (m_pVoiceEngine) {
+                        m_pVoiceEngine->SetSpeakerMute(false);
+                        m_pVoiceEngine->EnableReceiveProcessing(true);
+                    }
+                    if (m_pCallGroup != nullptr) m_pCallGroup->EndOtherLegs(GetCallId());
+                    return;
+                case evtServerTimeout:
+                case evtDialingTimeout:
+                    SetEndCause(4, elServer, std::string());
+                    DropRtp();
+                    SetState(Final);
+                    return;
+                default:
+                    return;
             }
-            if (m_pCallGroup != nullptr) m_pCallGroup->EndOtherLegs(GetCallId());
-            return;
-        case evtServerTimeout:
-        case evtDialingTimeout:
-            SetEndCause(4, elServer, std::string());
-            DropRtp();
-            SetState(Final);
-            return;
-        default: return;
-        }
 
-    case LocalRinging:
-        switch (event) {
-        case evtLocalData: SendLocalFrame(data, length); return;
-        case evtRemoteData: RestartTimer(tmDataTimeout); return;
-        case evtRemoteEnd:
-            NotifyWindow(msgStopRing);
-            Acknowledge(message);
-            if (message != nullptr && message->EndCauseV1Present) {
-                if (message->EndCauseV1.Cause == 1)
-                    SetEndCause(3, elServer, message->EndCauseV1.Text);
-                else
-                    SetEndCause(message->EndCauseV1.Cause, elServer, std::string());
-            } else {
-                SetEndCause(3, elServer, std::string());
+        case LocalRinging:
+            switch (event) {
+                case evtLocalData:
+                    SendLocalFrame(data, length);
+                    return;
+                case evtRemoteData:
+                    RestartTimer(tmDataTimeout);
+                    return;
+                case evtRemoteEnd:
+                    NotifyWindow(msgStopRing);
+                    Acknowledge(message);
+                    if (message != nullptr && message->EndCauseV1Present) {
+                        if (message->EndCauseV1.Cause == 1)
+                            SetEndCause(3, elServer, message->EndCauseV1.Text);
+                        else
+                            SetEndCause(message->EndCauseV1.Cause, elServer, std::string());
+                    } else {
+                        SetEndCause(3, elServer, std::string());
+                    }
+                    if (m_pVoiceEngine) m_pVoiceEngine->StopSound();
+                    SetState(Final);
+                    NotifyWindow(msgCallFailed);
+                    return;
+                case evtLocalEnd:
+                    if (m_iLocalEndCode == 1) m_iLocalEndCode = 24;
+                    DoLocalEnd();
+                    NotifyWindow(msgStopRing);
+                    if (m_pVoiceEngine) m_pVoiceEngine->StopSound();
+                    SetState(LocalEnding);
+                    return;
+                case evtLocalConnect:
+                    SendCallConnect();
+                    SetState(Connected);
+                    if (m_pVoiceEngine) {
+                        m_pVoiceEngine->SetSpeakerMute(false);
+                        m_pVoiceEngine->SetMicMute(false);
+                        m_pVoiceEngine->EnableReceiveProcessing(true);
+                    }
+                    if (m_pCallGroup != nullptr) m_pCallGroup->EndOtherLegs(GetCallId());
+                    NotifyWindow(msgStopRing);
+                    if (m_pVoiceEngine) m_pVoiceEngine->StopSound();
+                    return;
+                case evtDataTimeout:
+                    SetEndCause(27, elLocal, std::string());
+                    SendCallEnd(true, 27, nullptr);
+                    if (m_pVoiceEngine) m_pVoiceEngine->StopSound();
+                    NotifyWindow(msgStopRing);
+                    SetState(LocalEnding);
+                    return;
+                case evtServerTimeout:
+                    if (m_pVoiceEngine) m_pVoiceEngine->StopSound();
+                    NotifyWindow(msgStopRing);
+                    EndToFinal(4, elServer);
+                    return;
+                default:
+                    return;
             }
-            if (m_pVoiceEngine) m_pVoiceEngine->StopSound();
-            SetState(Final);
-            NotifyWindow(msgCallFailed);
-            return;
-        case evtLocalEnd:
-            if (m_iLocalEndCode == 1) m_iLocalEndCode = 24;
-            DoLocalEnd();
-            NotifyWindow(msgStopRing);
-            if (m_pVoiceEngine) m_pVoiceEngine->StopSound();
-            SetState(LocalEnding);
-            return;
-        case evtLocalConnect:
-            SendCallConnect();
-            SetState(Connected);
-            if (m_pVoiceEngine) {
-                m_pVoiceEngine->SetSpeakerMute(false);
-                m_pVoiceEngine->SetMicMute(false);
-                m_pVoiceEngine->EnableReceiveProcessing(true);
+
+        case RemoteRinging:
+            switch (event) {
+                case evtAdditionalSessionInfo:
+                    if (message != nullptr) NewMediaFrom311(*message, true);
+                    return;
+                case evtStartSilenceTicker:
+                    StopTimer(tmTicker);
+                    return;
+                case evtLocalData:
+                    SendLocalFrame(data, length);
+                    return;
+                case evtRemoteData:
+                    if (m_pCallGroup != nullptr)
+                        RestartTimer(tmDataTimeout);
+                    else
+                        PlayRemoteFrame(data, length, sequence);
+                    return;
+                case evtRemoteEnd:
+                    DoRemoteEnd(message, 24, elServer);
+                    DropRtp();
+                    SetState(Final);
+                    NotifyWindow(msgCallFailed);
+                    NotifyWindow(msgStopRingback);
+                    return;
+                case evtLocalEnd:
+                    SendCallEnd(true, m_iLocalEndCode, nullptr);
+                    SetEndCause(m_iLocalEndCode == 1 ? 3 : m_iLocalEndCode, elLocal, std::string());
+                    DropRtp();
+                    SetState(LocalEnding);
+                    NotifyWindow(msgStopRingback);
+                    return;
+                case evtRemoteConnect:
+                    SetState(Connected);
+                    if (m_pConferenceToJoin != nullptr) {
+                        m_pConferenceToJoin->AddCall(this);
+                        m_pConferenceToJoin = nullptr;
+                    }
+                    if (m_pVoiceEngine) m_pVoiceEngine->EnableReceiveProcessing(true);
+                    if (m_pCallGroup != nullptr) m_pCallGroup->EndOtherLegs(GetCallId());
+                    NotifyWindow(msgStopRingback);
+                    return;
+                case evtDataTimeout:
+                    DropRtp();
+                    SetEndCause(27, elLocal, std::string());
+                    SendCallEnd(true, 27, nullptr);
+                    SetState(LocalEnding);
+                    NotifyWindow(msgStopRingback);
+                    return;
+                case evtServerTimeout:
+                    SetEndCause(4, elServer, std::string());
+                    DropRtp();
+                    SetState(Final);
+                    NotifyWindow(msgStopRingback);
+                    return;
+                case evtNoAnswer:
+                    SetEndCause(3, elLocal, std::string());
+                    SendCallEnd(true, 3, nullptr);
+                    DropRtp();
+                    SetState(LocalEnding);
+                    NotifyWindow(msgStopRingback);
+                    return;
+                default:
+                    NotifyWindow(msgStopRingback);
+                    return;
             }
-            if (m_pCallGroup != nullptr) m_pCallGroup->EndOtherLegs(GetCallId());
-            NotifyWindow(msgStopRing);
-            if (m_pVoiceEngine) m_pVoiceEngine->StopSound();
-            return;
-        case evtDataTimeout:
-            SetEndCause(27, elLocal, std::string());
-            SendCallEnd(true, 27, nullptr);
-            if (m_pVoiceEngine) m_pVoiceEngine->StopSound();
-            NotifyWindow(msgStopRing);
-            SetState(LocalEnding);
-            return;
-        case evtServerTimeout:
-            if (m_pVoiceEngine) m_pVoiceEngine->StopSound();
-            NotifyWindow(msgStopRing);
-            EndToFinal(4, elServer);
-            return;
-        default: return;
-        }
 
-    case RemoteRinging:
-        switch (event) {
-        case evtAdditionalSessionInfo:
-            if (message != nullptr) NewMediaFrom311(*message, true);
-            return;
-        case evtStartSilenceTicker: StopTimer(tmTicker); return;
-        case evtLocalData: SendLocalFrame(data, length); return;
-        case evtRemoteData:
-            if (m_pCallGroup != nullptr)
-                RestartTimer(tmDataTimeout);
-            else
-                PlayRemoteFrame(data, length, sequence);
-            return;
-        case evtRemoteEnd:
-            DoRemoteEnd(message, 24, elServer);
-            DropRtp();
-            SetState(Final);
-            NotifyWindow(msgCallFailed);
-            NotifyWindow(msgStopRingback);
-            return;
-        case evtLocalEnd:
-            SendCallEnd(true, m_iLocalEndCode, nullptr);
-            SetEndCause(m_iLocalEndCode == 1 ? 3 : m_iLocalEndCode, elLocal, std::string());
-            DropRtp();
-            SetState(LocalEnding);
-            NotifyWindow(msgStopRingback);
-            return;
-        case evtRemoteConnect:
-            SetState(Connected);
-            if (m_pConferenceToJoin != nullptr) {
-                m_pConferenceToJoin->AddCall(this);
-                m_pConferenceToJoin = nullptr;
+        case Connected:
+            switch (event) {
+                case evtStartSilenceTicker:
+                    StopTimer(tmTicker);
+                    return;
+                case evtLocalData:
+                    SendLocalFrame(data, length);
+                    return;
+                case evtRemoteData:
+                    PlayRemoteFrame(data, length, sequence);
+                    return;
+                case evtLocalEnd:
+                    StopAudio();
+                    SetEndCause(m_iLocalEndCode, elLocal, std::string());
+                    StopTimer(tmDataTimeout);
+                    SendCallEnd(true, m_iLocalEndCode, nullptr);
+                    DropRtp();
+                    SetState(LocalEnding);
+                    return;
+                case evtDataTimeout:
+                    StopAudio();
+                    SetEndCause(27, elLocal, std::string());
+                    SendCallEnd(true, 27, nullptr);
+                    DropRtp();
+                    SetState(LocalEnding);
+                    return;
+                case evtRemoteEnd:
+                    StopAudio();
+                    if (Services().m_pKernel != nullptr &&
+                        Services().m_pKernel->GetFirstConnectedCallId() == GetCallId())
+                        EndTone();
+                    DoRemoteEnd(message, 1, elServer);
+                    DropRtp();
+                    SetState(Final);
+                    return;
+                case evtDuration:
+                    DurationTick();
+                    return;
+                case evtServerTimeout:
+                    SetEndCause(4, elServer, std::string());
+                    StopAudio();
+                    DropRtp();
+                    SetState(Final);
+                    return;
+                case evtLocalHold:
+                    if (m_pConference != nullptr) m_pConference->RemoveCall(this);
+                    SetState(LocalHeld);
+                    PlayLocalSound(kSlotHold, waveHold);
+                    InsertTone(waveHold, false);
+                    m_uiHoldStartTick = platform::GetTickCount();
+                    return;
+                default:
+                    return;
             }
-            if (m_pVoiceEngine) m_pVoiceEngine->EnableReceiveProcessing(true);
-            if (m_pCallGroup != nullptr) m_pCallGroup->EndOtherLegs(GetCallId());
-            NotifyWindow(msgStopRingback);
-            return;
-        case evtDataTimeout:
-            DropRtp();
-            SetEndCause(27, elLocal, std::string());
-            SendCallEnd(true, 27, nullptr);
-            SetState(LocalEnding);
-            NotifyWindow(msgStopRingback);
-            return;
-        case evtServerTimeout:
-            SetEndCause(4, elServer, std::string());
-            DropRtp();
-            SetState(Final);
-            NotifyWindow(msgStopRingback);
-            return;
-        case evtNoAnswer:
-            SetEndCause(3, elLocal, std::string());
-            SendCallEnd(true, 3, nullptr);
-            DropRtp();
-            SetState(LocalEnding);
-            NotifyWindow(msgStopRingback);
-            return;
-        default: NotifyWindow(msgStopRingback); return;
-        }
 
-    case Connected:
-        switch (event) {
-        case evtStartSilenceTicker: StopTimer(tmTicker); return;
-        case evtLocalData: SendLocalFrame(data, length); return;
-        case evtRemoteData: PlayRemoteFrame(data, length, sequence); return;
-        case evtLocalEnd:
-            StopAudio();
-            SetEndCause(m_iLocalEndCode, elLocal, std::string());
-            StopTimer(tmDataTimeout);
-            SendCallEnd(true, m_iLocalEndCode, nullptr);
-            DropRtp();
-            SetState(LocalEnding);
-            return;
-        case evtDataTimeout:
-            StopAudio();
-            SetEndCause(27, elLocal, std::string());
-            SendCallEnd(true, 27, nullptr);
-            DropRtp();
-            SetState(LocalEnding);
-            return;
-        case evtRemoteEnd:
-            StopAudio();
-            if (Services().m_pKernel != nullptr && Services().m_pKernel->GetFirstConnectedCallId() == GetCallId())
-                EndTone();
-            DoRemoteEnd(message, 1, elServer);
-            DropRtp();
-            SetState(Final);
-            return;
-        case evtDuration: DurationTick(); return;
-        case evtServerTimeout:
-            SetEndCause(4, elServer, std::string());
-            StopAudio();
-            DropRtp();
-            SetState(Final);
-            return;
-        case evtLocalHold:
-            if (m_pConference != nullptr) m_pConference->RemoveCall(this);
-            SetState(LocalHeld);
-            PlayLocalSound(kSlotHold, waveHold);
-            InsertTone(waveHold, false);
-            m_uiHoldStartTick = platform::GetTickCount();
-            return;
-        default: return;
-        }
-
-    case LocalHeld:
-        switch (event) {
-        case evtLocalData:
-            if (m_bHoldToneSent) return;
-            if (platform::GetTickCount() - m_uiHoldStartTick < 500) {
-                SendLocalFrame(data, length);
-            } else {
-                if (m_pVoiceEngine) m_pVoiceEngine->Hold();
-                m_bHoldToneSent = true;
+        case LocalHeld:
+            switch (event) {
+                case evtLocalData:
+                    if (m_bHoldToneSent) return;
+                    if (platform::GetTickCount() - m_uiHoldStartTick < 500) {
+                        SendLocalFrame(data, length);
+                    } else {
+                        if (m_pVoiceEngine) m_pVoiceEngine->Hold();
+                        m_bHoldToneSent = true;
+                    }
+                    return;
+                case evtRemoteData:
+                    RestartTimer(tmDataTimeout);
+                    return;
+                case evtLocalEnd:
+                    StopAudio();
+                    SetEndCause(m_iLocalEndCode, elLocal, std::string());
+                    StopTimer(tmDataTimeout);
+                    SendCallEnd(true, m_iLocalEndCode, nullptr);
+                    DropRtp();
+                    SetState(LocalEnding);
+                    return;
+                case evtDataTimeout:
+                    SetEndCause(27, elLocal, std::string());
+                    SendCallEnd(true, 27, nullptr);
+                    DropRtp();
+                    SetState(LocalEnding);
+                    return;
+                case evtRemoteEnd:
+                    StopAudio();
+                    EndTone();
+                    DoRemoteEnd(message, 1, elServer);
+                    DropRtp();
+                    SetState(Final);
+                    return;
+                case evtDuration:
+                    DurationTick();
+                    return;
+                case evtServerTimeout:
+                    SetEndCause(4, elServer, std::string());
+                    DropRtp();
+                    SetState(Final);
+                    return;
+                case evtLocalResume:
+                    SetState(Connected);
+                    m_bHoldToneSent = false;
+                    if (m_pVoiceEngine) m_pVoiceEngine->Resume();
+                    PlayLocalSound(kSlotHold, waveResume);
+                    InsertTone(waveResume, false);
+                    return;
+                default:
+                    return;
             }
-            return;
-        case evtRemoteData: RestartTimer(tmDataTimeout); return;
-        case evtLocalEnd:
-            StopAudio();
-            SetEndCause(m_iLocalEndCode, elLocal, std::string());
-            StopTimer(tmDataTimeout);
-            SendCallEnd(true, m_iLocalEndCode, nullptr);
-            DropRtp();
-            SetState(LocalEnding);
-            return;
-        case evtDataTimeout:
-            SetEndCause(27, elLocal, std::string());
-            SendCallEnd(true, 27, nullptr);
-            DropRtp();
-            SetState(LocalEnding);
-            return;
-        case evtRemoteEnd:
-            StopAudio();
-            EndTone();
-            DoRemoteEnd(message, 1, elServer);
-            DropRtp();
-            SetState(Final);
-            return;
-        case evtDuration: DurationTick(); return;
-        case evtServerTimeout:
-            SetEndCause(4, elServer, std::string());
-            DropRtp();
-            SetState(Final);
-            return;
-        case evtLocalResume:
-            SetState(Connected);
-            m_bHoldToneSent = false;
-            if (m_pVoiceEngine) m_pVoiceEngine->Resume();
-            PlayLocalSound(kSlotHold, waveResume);
-            InsertTone(waveResume, false);
-            return;
-        default: return;
-        }
 
-    case LocalEnding:
-        switch (event) {
-        case evtStartSilenceTicker: StopTimer(tmTicker); return;
-        case evtEndOk:
-        case evtServerTimeout:
-            SetState(Final);
-            StopTimer(tmResponseExpected);
-            return;
-        case evtRemoteEnd:
-            Acknowledge(message);
-            SetState(Final);
-            StopTimer(tmResponseExpected);
-            return;
-        case evtResponseTimeout: SetState(Final); return;
-        default: return;
-        }
+        case LocalEnding:
+            switch (event) {
+                case evtStartSilenceTicker:
+                    StopTimer(tmTicker);
+                    return;
+                case evtEndOk:
+                case evtServerTimeout:
+                    SetState(Final);
+                    StopTimer(tmResponseExpected);
+                    return;
+                case evtRemoteEnd:
+                    Acknowledge(message);
+                    SetState(Final);
+                    StopTimer(tmResponseExpected);
+                    return;
+                case evtResponseTimeout:
+                    SetState(Final);
+                    return;
+                default:
+                    return;
+            }
 
-    case Final:
-        switch (event) {
-        case evtStartSilenceTicker: StopTimer(tmTicker); return;
-        case evtCleanup:
-            SetState(Null);
-            NotifyWindow(msgCleanup);
-            return;
-        case evtLocalEnd:
-            StopTimer(tmCleanupCall);
-            SetState(Null);
-            NotifyWindow(msgCleanup);
-            return;
-        case evtVoiceEngineStopped: StartTimer(tmCleanupCall); return;
-        default: return;
-        }
+        case Final:
+            switch (event) {
+                case evtStartSilenceTicker:
+                    StopTimer(tmTicker);
+                    return;
+                case evtCleanup:
+                    SetState(Null);
+                    NotifyWindow(msgCleanup);
+                    return;
+                case evtLocalEnd:
+                    StopTimer(tmCleanupCall);
+                    SetState(Null);
+                    NotifyWindow(msgCleanup);
+                    return;
+                case evtVoiceEngineStopped:
+                    StartTimer(tmCleanupCall);
+                    return;
+                default:
+                    return;
+            }
 
-    default: return;
+        default:
+            return;
     }
 }

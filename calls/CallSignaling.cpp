@@ -58,9 +58,8 @@ bool CCall::InitCipherWithServerKey() {
 
 // ----------------------------------------------------------------- starting
 
-bool CCall::StartOutboundPstn(const std::string& number, int32_t startValue, bool /*flag*/,
-                              const std::string& callerId, int32_t& callId, ICallConference* conference, int32_t wan,
-                              bool destinationIsContact) {
+bool CCall::StartOutboundPstn(const std::string& number, int32_t startValue, bool /*flag*/, const std::string& callerId,
+                              int32_t& callId, ICallConference* conference, int32_t wan, bool destinationIsContact) {
     Lock lock;
     m_iWan = wan;
     m_bDestinationIsContact = destinationIsContact;
@@ -119,9 +118,9 @@ bool CCall::StartOutboundP2P(const std::string& user, int32_t startValue, bool u
     return callId != -1;
 }
 
-bool CCall::StartOutboundP2P(std::string user, int32_t startValue, bool useProxy, int32_t& callId,
-                             std::string callerId, ICallConference* conference, int32_t otherPartyType,
-                             bool destinationIsContact, int32_t language) {
+bool CCall::StartOutboundP2P(std::string user, int32_t startValue, bool useProxy, int32_t& callId, std::string callerId,
+                             ICallConference* conference, int32_t otherPartyType, bool destinationIsContact,
+                             int32_t language) {
     {
         Lock lock;
         m_iLanguage = language;
@@ -134,8 +133,7 @@ bool CCall::StartOutboundP2P(std::string user, int32_t startValue, bool useProxy
 void CCall::TakePeerVersion(const Msg& message) {
     if (!message.ProcessVersionV1Present || message.ProcessVersionV1.Process != 1) return;
     m_bPeerVersionKnown = true;
-    m_auiPeerVersion = {message.ProcessVersionV1.Major, message.ProcessVersionV1.Minor,
-                        message.ProcessVersionV1.Build};
+    m_auiPeerVersion = {message.ProcessVersionV1.Major, message.ProcessVersionV1.Minor, message.ProcessVersionV1.Build};
 }
 
 void CCall::RefuseInboundP2P(int32_t cause, const std::string& text) {
@@ -286,37 +284,52 @@ void CCall::TakeAnswerValues(const Msg& m) {
 void CCall::OnSignalingMessage(const Msg& message) {
     Lock lock;
     switch (message.HeaderV2.MessageType) {
-    case 302: {
-        TakeAnswerValues(message);
-        const int32_t result = message.ResultV1Present ? message.ResultV1.ResultCode : 0;
-        if (result == 1) {
-            Dispatch(evtAccept, &message, nullptr, 0, 0, nullptr);
-        } else if (result == 3 || result == 7) {
-            Msg copy(message);
-            copy.EndCauseV1 = {result == 3 ? 29 : 28, std::string()};
-            copy.EndCauseV1Present = true;
-            Dispatch(evtRemoteEnd, &copy, nullptr, 0, 0, nullptr);
-        } else if (result == 31) {
-            Dispatch(evtForwarded, &message, nullptr, 0, 0, nullptr);
-        } else if (message.EndCauseV1Present) {
-            Dispatch(evtRemoteEnd, &message, nullptr, 0, 0, nullptr);
-        } else {
-            Msg copy(message);
-            copy.EndCauseV1 = {0, message.ResultV1.ResultText};
-            copy.EndCauseV1Present = true;
-            m_csEndText = message.ResultV1.ResultText;
-            Dispatch(evtRemoteEnd, &copy, nullptr, 0, 0, nullptr);
+        case 302: {
+            TakeAnswerValues(message);
+            const int32_t result = message.ResultV1Present ? message.ResultV1.ResultCode : 0;
+            if (result == 1) {
+                Dispatch(evtAccept, &message, nullptr, 0, 0, nullptr);
+            } else if (result == 3 || result == 7) {
+                Msg copy(message);
+                copy.EndCauseV1 = {result == 3 ? 29 : 28, std::string()};
+                copy.EndCauseV1Present = true;
+                Dispatch(evtRemoteEnd, &copy, nullptr, 0, 0, nullptr);
+            } else if (result == 31) {
+                Dispatch(evtForwarded, &message, nullptr, 0, 0, nullptr);
+            } else if (message.EndCauseV1Present) {
+                Dispatch(evtRemoteEnd, &message, nullptr, 0, 0, nullptr);
+            } else {
+                Msg copy(message);
+                copy.EndCauseV1 = {0, message.ResultV1.ResultText};
+                copy.EndCauseV1Present = true;
+                m_csEndText = message.ResultV1.ResultText;
+                Dispatch(evtRemoteEnd, &copy, nullptr, 0, 0, nullptr);
+            }
+            return;
         }
-        return;
-    }
-    case 303: Dispatch(evtRinging, &message, nullptr, 0, 0, nullptr); return;
-    case 304: Dispatch(evtRemoteConnect, &message, nullptr, 0, 0, nullptr); return;
-    case 305: Dispatch(evtRemoteEnd, &message, nullptr, 0, 0, nullptr); return;
-    case 306: Dispatch(evtEndOk, &message, nullptr, 0, 0, nullptr); return;
-    case 307: Dispatch(evtRemoteHold, &message, nullptr, 0, 0, nullptr); return;
-    case 308: Dispatch(evtRemoteResume, &message, nullptr, 0, 0, nullptr); return;
-    case 311: Dispatch(evtAdditionalSessionInfo, &message, nullptr, 0, 0, nullptr); return;
-    default: return;
+        case 303:
+            Dispatch(evtRinging, &message, nullptr, 0, 0, nullptr);
+            return;
+        case 304:
+            Dispatch(evtRemoteConnect, &message, nullptr, 0, 0, nullptr);
+            return;
+        case 305:
+            Dispatch(evtRemoteEnd, &message, nullptr, 0, 0, nullptr);
+            return;
+        case 306:
+            Dispatch(evtEndOk, &message, nullptr, 0, 0, nullptr);
+            return;
+        case 307:
+            Dispatch(evtRemoteHold, &message, nullptr, 0, 0, nullptr);
+            return;
+        case 308:
+            Dispatch(evtRemoteResume, &message, nullptr, 0, 0, nullptr);
+            return;
+        case 311:
+            Dispatch(evtAdditionalSessionInfo, &message, nullptr, 0, 0, nullptr);
+            return;
+        default:
+            return;
     }
 }
 
@@ -327,19 +340,26 @@ void CCall::SetEndCause(int32_t cause, int32_t location, const std::string& text
     m_iEndLocation = location;
     m_csEndText = text;
     switch (cause) {
-    case 5: NotifyWindow(msgBalanceTooLow); break;
-    case 6: NotifyWindow(msgDestinationNotFree); break;
-    case 19:
-    case 20:
-        m_csEndText.clear();
-        NotifyWindowWithText(cause == 19 ? msgFreeTimeLimitReached : msgTestTimeLimitReached, text);
-        break;
-    case 29: NotifyWindowWithText(msgOtherPartyNotFound, m_csName); break;
-    case 30:
-        m_csEndText.clear();
-        NotifyWindow(msgMaxFreeTrialCallsReached);
-        break;
-    default: break;
+        case 5:
+            NotifyWindow(msgBalanceTooLow);
+            break;
+        case 6:
+            NotifyWindow(msgDestinationNotFree);
+            break;
+        case 19:
+        case 20:
+            m_csEndText.clear();
+            NotifyWindowWithText(cause == 19 ? msgFreeTimeLimitReached : msgTestTimeLimitReached, text);
+            break;
+        case 29:
+            NotifyWindowWithText(msgOtherPartyNotFound, m_csName);
+            break;
+        case 30:
+            m_csEndText.clear();
+            NotifyWindow(msgMaxFreeTrialCallsReached);
+            break;
+        default:
+            break;
     }
     if (cause == 5 || cause == 6 || cause == 19 || cause == 20)
         NotifyWindow(m_bConnectedOnce ? msgNoCreditsToCompleteCall : msgNoCreditsToStartCall);
@@ -378,8 +398,8 @@ bool CCall::GetChargeInfoText(std::string& text) {
     Lock lock;
     bool answer = false;
     if (m_bChargeInfo) {
-        if (m_iState == Final || m_iState == LocalEnding || m_iState == RemoteAccepted ||
-            m_iState == RemoteRinging || m_iState == Connected) {
+        if (m_iState == Final || m_iState == LocalEnding || m_iState == RemoteAccepted || m_iState == RemoteRinging ||
+            m_iState == Connected) {
             if (m_bOverruleForwarding || (m_Charge.m_ullFee == 0 && m_Charge.m_ullRate == 0))
                 text = CallTexts::Load(196);
             else
@@ -397,11 +417,9 @@ bool CCall::GetChargeInfoText(std::string& text) {
 bool CCall::GetAlternativeChargeInfoText(std::string& text) {
     Lock lock;
     if (!m_bAlternativeCharge) return false;
-    const std::string composed =
-        ComposeCharge(m_AlternativeCharge.ConnectionFee, m_AlternativeCharge.MinuteRate, true);
+    const std::string composed = ComposeCharge(m_AlternativeCharge.ConnectionFee, m_AlternativeCharge.MinuteRate, true);
     if (composed.empty()) return false;
-    text = platform::text::Format(CallTexts::Load(861).c_str(), m_AlternativeCharge.Provider.c_str(),
-                                  composed.c_str());
+    text = platform::text::Format(CallTexts::Load(861).c_str(), m_AlternativeCharge.Provider.c_str(), composed.c_str());
     return true;
 }
 

@@ -21,8 +21,9 @@ constexpr TText kTexts[] = {
     {412, "The timelimit of this call has been reached. Buy credit and make unlimited calls!"},
     {413, "Sorry, this destination is not free. Please buy credit and call again"},
     {414, "The number you dialed is invalid"},
-    {415, "Sorry, you do not have enough credit to complete this call. <a href=\"%s\">Go to your accountpage to buy "
-          "credit!</a>"},
+    {415,
+     "Sorry, you do not have enough credit to complete this call. <a href=\"%s\">Go to your accountpage to buy "
+     "credit!</a>"},
     {416, "Due to an unknown error this client ended the call"},
     {426, "Connecting..."},
     {427, "Dialing..."},
@@ -122,48 +123,77 @@ void SetTranslator(TTranslator translator) { g_translator.store(translator); }
 std::string EndReason(int32_t cause, int32_t location, bool inbound, int32_t otherPartyType, int32_t sipCode,
                       const std::string& websiteUrl) {
     switch (cause) {
-    case 1: return ByLocation({506, 507, 508}, location);
-    case 2: return Load(inbound ? 509 : 510);
-    case 3: return Load(inbound ? 512 : 511);
-    case 4: return ByLocation({513, 514, 515}, location);
-    case 5: return platform::text::Format(Load(415).c_str(), websiteUrl.c_str());
-    case 6: return Load(413);
-    case 7:
-    case 19:
-    case 20: return Load(412);
-    case 8:
-    case 16:
-    case 17:
-    case 18: return Load(516);
-    case 9: return Load(414);
-    case 10:
-    case 12:
-    case 13:
-    case 14:
-    case 15: return Load(515);
-    case 11: return Load(494);
-    case 21: return ByLocation({518, 517, 519}, location);
-    case 22: return ByLocation({521, 520, 522}, location);
-    case 23: return ByLocation({524, 523, 525}, location);
-    case 24: return Load(inbound ? 527 : 526);
-    case 25: return ByLocation({529, 528, 530}, location);
-    case 26: return ByLocation({532, 531, 533}, location);
-    case 27: return ByLocation({537, 538, 536}, location);
-    case 28: return Load(542);
-    case 29: return Load(543);
-    case 30: return Load(565);
-    case 31: return ByLocation({589, 590, 591}, location);
-    case 32:
-        if (location == elLocal) return Load(610);
-        if (location == elPeer) return Load(606);
-        return Load(611);
-    case 34: return Load(334);
-    case 35: return platform::text::Format("%s (%u)", Load(996).c_str(), static_cast<unsigned>(cause));
-    case 38: return Load(651);
-    case 47: return Load(934);
-    case 85: return Load(1009);
-    case 86: return Load(512);
-    default: break;
+        case 1:
+            return ByLocation({506, 507, 508}, location);
+        case 2:
+            return Load(inbound ? 509 : 510);
+        case 3:
+            return Load(inbound ? 512 : 511);
+        case 4:
+            return ByLocation({513, 514, 515}, location);
+        case 5:
+            return platform::text::Format(Load(415).c_str(), websiteUrl.c_str());
+        case 6:
+            return Load(413);
+        case 7:
+        case 19:
+        case 20:
+            return Load(412);
+        case 8:
+        case 16:
+        case 17:
+        case 18:
+            return Load(516);
+        case 9:
+            return Load(414);
+        case 10:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            return Load(515);
+        case 11:
+            return Load(494);
+        case 21:
+            return ByLocation({518, 517, 519}, location);
+        case 22:
+            return ByLocation({521, 520, 522}, location);
+        case 23:
+            return ByLocation({524, 523, 525}, location);
+        case 24:
+            return Load(inbound ? 527 : 526);
+        case 25:
+            return ByLocation({529, 528, 530}, location);
+        case 26:
+            return ByLocation({532, 531, 533}, location);
+        case 27:
+            return ByLocation({537, 538, 536}, location);
+        case 28:
+            return Load(542);
+        case 29:
+            return Load(543);
+        case 30:
+            return Load(565);
+        case 31:
+            return ByLocation({589, 590, 591}, location);
+        case 32:
+            if (location == elLocal) return Load(610);
+            if (location == elPeer) return Load(606);
+            return Load(611);
+        case 34:
+            return Load(334);
+        case 35:
+            return platform::text::Format("%s (%u)", Load(996).c_str(), static_cast<unsigned>(cause));
+        case 38:
+            return Load(651);
+        case 47:
+            return Load(934);
+        case 85:
+            return Load(1009);
+        case 86:
+            return Load(512);
+        default:
+            break;
     }
     if (location == elLocal) return Load(416);
     if (location == elServer || location == elPeer) {
@@ -175,16 +205,26 @@ std::string EndReason(int32_t cause, int32_t location, bool inbound, int32_t oth
 
 std::string StateText(int32_t state, const std::string& endReason) {
     switch (state) {
-    case Final: return Load(435) + " (" + endReason + ")";
-    case LocalEnding: return Load(434);
-    case LocalHeld: return Load(431);
-    case RemoteAccepted: return Load(427);
-    case LocalRinging: return Load(428);
-    case RemoteRinging: return Load(429);
-    case Connected: return Load(430);
-    case RemoteHeld: return Load(432);
-    case LocalAndRemoteHeld: return Load(433);
-    default: return Load(426);
+        case Final:
+            return Load(435) + " (" + endReason + ")";
+        case LocalEnding:
+            return Load(434);
+        case LocalHeld:
+            return Load(431);
+        case RemoteAccepted:
+            return Load(427);
+        case LocalRinging:
+            return Load(428);
+        case RemoteRinging:
+            return Load(429);
+        case Connected:
+            return Load(430);
+        case RemoteHeld:
+            return Load(432);
+        case LocalAndRemoteHeld:
+            return Load(433);
+        default:
+            return Load(426);
     }
 }
 

@@ -21,19 +21,27 @@ CConferenceController::~CConferenceController() {
 
 const char* CConferenceController::GetStateName(int32_t state) {
     switch (state) {
-    case NULL_STATE: return "NULL";
-    case RUNNING: return "RUNNING";
-    default: return "UNKNOWN";
+        case NULL_STATE:
+            return "NULL";
+        case RUNNING:
+            return "RUNNING";
+        default:
+            return "UNKNOWN";
     }
 }
 
 const char* CConferenceController::GetEventName(int32_t event) {
     switch (event) {
-    case ADDCALL: return "ADDCALL";
-    case REMOVECALL: return "REMOVECALL";
-    case LOCALDATA: return "LOCALDATA";
-    case REMOTEDATA: return "REMOTEDATA";
-    default: return "UNKNOWN";
+        case ADDCALL:
+            return "ADDCALL";
+        case REMOVECALL:
+            return "REMOVECALL";
+        case LOCALDATA:
+            return "LOCALDATA";
+        case REMOTEDATA:
+            return "REMOTEDATA";
+        default:
+            return "UNKNOWN";
     }
 }
 
@@ -65,8 +73,7 @@ void CConferenceController::RemoveCall(CCall* call) { Remove(call, true); }
 
 void CConferenceController::RemoveEndedCall(CCall* call) { Remove(call, false); }
 
-void CConferenceController::OnRemoteData(int32_t participant, const uint8_t* data, uint32_t length,
-                                         uint16_t sequence) {
+void CConferenceController::OnRemoteData(int32_t participant, const uint8_t* data, uint32_t length, uint16_t sequence) {
     Lock lock;
     m_iParticipant = participant;
     m_pFrame = const_cast<uint8_t*>(data);
@@ -166,43 +173,46 @@ void CConferenceController::OnEvent(int32_t event) {
         return;
     }
     switch (event) {
-    case ADDCALL:
-        if (m_pCurrentCall != nullptr && m_pCurrentCall->m_pConference != this) JoinCall();
-        return;
-    case REMOVECALL: {
-        CCall* call = m_pCurrentCall;
-        auto it = std::find(m_Calls.begin(), m_Calls.end(), call);
-        if (it != m_Calls.end()) {
-            const int32_t handle = call->m_iParticipant;
-            m_Participants.erase(std::remove_if(m_Participants.begin(), m_Participants.end(),
-                                                [&](const auto& entry) { return entry.first == handle; }),
-                                 m_Participants.end());
-            m_pEngine->RemoveConferenceParticipant(handle);
-            call->m_iParticipant = -1;
-            call->m_pConference = nullptr;
-            m_Calls.erase(it);
-            if (m_bRestore) {
-                call->StartAudio();
-                call->Hold(true, true);
+        case ADDCALL:
+            if (m_pCurrentCall != nullptr && m_pCurrentCall->m_pConference != this) JoinCall();
+            return;
+        case REMOVECALL: {
+            CCall* call = m_pCurrentCall;
+            auto it = std::find(m_Calls.begin(), m_Calls.end(), call);
+            if (it != m_Calls.end()) {
+                const int32_t handle = call->m_iParticipant;
+                m_Participants.erase(std::remove_if(m_Participants.begin(), m_Participants.end(),
+                                                    [&](const auto& entry) { return entry.first == handle; }),
+                                     m_Participants.end());
+                m_pEngine->RemoveConferenceParticipant(handle);
+                call->m_iParticipant = -1;
+                call->m_pConference = nullptr;
+                m_Calls.erase(it);
+                if (m_bRestore) {
+                    call->StartAudio();
+                    call->Hold(true, true);
+                }
             }
+            if (m_Calls.empty()) {
+                m_pEngine->Stop();
+                m_iState = NULL_STATE;
+            }
+            return;
         }
-        if (m_Calls.empty()) {
-            m_pEngine->Stop();
-            m_iState = NULL_STATE;
+        case LOCALDATA: {
+            CCall* call = m_pCurrentCall;
+            ICallRouter* router = CCallServices::Get().m_pRouter;
+            if (router != nullptr)
+                router->SendMediaFrame(call->GetCallId(), call->m_usRtpSequence, call->m_uiRtpTimestamp, m_pFrame,
+                                       m_uiFrameSize);
+            ++call->m_usRtpSequence;
+            call->m_uiRtpTimestamp += 160;
+            return;
         }
-        return;
-    }
-    case LOCALDATA: {
-        CCall* call = m_pCurrentCall;
-        ICallRouter* router = CCallServices::Get().m_pRouter;
-        if (router != nullptr)
-            router->SendMediaFrame(call->GetCallId(), call->m_usRtpSequence, call->m_uiRtpTimestamp, m_pFrame,
-                                   m_uiFrameSize);
-        ++call->m_usRtpSequence;
-        call->m_uiRtpTimestamp += 160;
-        return;
-    }
-    case REMOTEDATA: m_pEngine->WriteConferenceFrame(m_iParticipant, m_pFrame, m_uiFrameSize, m_usSequence); return;
-    default: return;
+        case REMOTEDATA:
+            m_pEngine->WriteConferenceFrame(m_iParticipant, m_pFrame, m_uiFrameSize, m_usSequence);
+            return;
+        default:
+            return;
     }
 }

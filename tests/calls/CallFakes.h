@@ -228,8 +228,8 @@ public:
         m_log.push_back("SetP2PCallCipher");
         return m_route;
     }
-    bool SetCallMedia(int32_t, const TCallMediaRecord& record, const sockaddr_in*, int32_t mode,
-                      CSignalingEncryption*, CMediaCipherContext*) override {
+    bool SetCallMedia(int32_t, const TCallMediaRecord& record, const sockaddr_in*, int32_t mode, CSignalingEncryption*,
+                      CMediaCipherContext*) override {
         m_log.push_back("SetCallMedia");
         m_mediaRecord = record;
         m_mode = mode;
@@ -607,8 +607,8 @@ protected:
     }
 
     CCall& NewCall() {
-        calls.push_back(std::make_unique<CCall>(window.GetSafeHwnd(), WM_CALL_NOTIFY, 0, "USB Speaker", "usb mic",
-                                                true, -1, -1));
+        calls.push_back(
+            std::make_unique<CCall>(window.GetSafeHwnd(), WM_CALL_NOTIFY, 0, "USB Speaker", "usb mic", true, -1, -1));
         return *calls.back();
     }
     // Moves the fake time on and lets the timer thread deal with what fell due.

@@ -37,8 +37,8 @@ TEST_F(Conference, ConnectedCallsJoinAndTheirOwnEnginesStop) {
     env.m_engine->log.clear();
     EXPECT_TRUE(controller->AddCallToConference(&a));
     EXPECT_EQ(controller->GetState(), CConferenceController::RUNNING);
-    EXPECT_EQ(env.m_engine->log, (std::vector<std::string>{"InitConference", "AddParticipant4", "Stop",
-                                                            "StartParticipant1"}));
+    EXPECT_EQ(env.m_engine->log,
+              (std::vector<std::string>{"InitConference", "AddParticipant4", "Stop", "StartParticipant1"}));
     EXPECT_EQ(env.m_engine->init.m_iMicrophone, 1) << "the call's devices";
     EXPECT_EQ(env.m_engine->init.m_uiHeaderRoom, 18u);
     EXPECT_TRUE(a.IsInConference());

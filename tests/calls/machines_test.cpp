@@ -242,52 +242,57 @@ bool IsInboundState(int32_t state) {
 // The message that comes with each event from the other side.
 Msg MessageFor(int32_t event) {
     switch (event) {
-    case evtRemoteStart: {
-        Msg m = MakeMessage(301);
-        m.MediaInfoV2 = MediaWith({1});
-        m.MediaInfoV2Present = true;
-        m.CallIdV1 = {true, 900};
-        m.CallIdV1Present = true;
-        return m;
-    }
-    case evtAccept: {
-        Msg m = MakeMessage(302);
-        m.ResultV1 = {1, 0, ""};
-        m.ResultV1Present = true;
-        m.MediaInfoV2 = MediaWith({1});
-        m.MediaInfoV2Present = true;
-        return m;
-    }
-    case evtForwarded: {
-        Msg m = MakeMessage(302);
-        m.ResultV1 = {31, 0, ""};
-        m.ResultV1Present = true;
-        return m;
-    }
-    case evtRemoteEnd: {
-        Msg m = MakeMessage(305);
-        m.EndCauseV1 = {9, "from the other side"};
-        m.EndCauseV1Present = true;
-        m.ResponseRequiredV1Present = true;
-        return m;
-    }
-    case evtRinging: return MakeMessage(303);
-    case evtRemoteConnect: {
-        Msg m = MakeMessage(304);
-        m.MediaInfoV2 = MediaWith({6});
-        m.MediaInfoV2Present = true;
-        return m;
-    }
-    case evtEndOk: return MakeMessage(306);
-    case evtRemoteHold: return MakeMessage(307);
-    case evtRemoteResume: return MakeMessage(308);
-    case evtAdditionalSessionInfo: {
-        Msg m = MakeMessage(311);
-        m.MediaInfoV2 = MediaWith({16});
-        m.MediaInfoV2Present = true;
-        return m;
-    }
-    default: return MakeMessage(0);
+        case evtRemoteStart: {
+            Msg m = MakeMessage(301);
+            m.MediaInfoV2 = MediaWith({1});
+            m.MediaInfoV2Present = true;
+            m.CallIdV1 = {true, 900};
+            m.CallIdV1Present = true;
+            return m;
+        }
+        case evtAccept: {
+            Msg m = MakeMessage(302);
+            m.ResultV1 = {1, 0, ""};
+            m.ResultV1Present = true;
+            m.MediaInfoV2 = MediaWith({1});
+            m.MediaInfoV2Present = true;
+            return m;
+        }
+        case evtForwarded: {
+            Msg m = MakeMessage(302);
+            m.ResultV1 = {31, 0, ""};
+            m.ResultV1Present = true;
+            return m;
+        }
+        case evtRemoteEnd: {
+            Msg m = MakeMessage(305);
+            m.EndCauseV1 = {9, "from the other side"};
+            m.EndCauseV1Present = true;
+            m.ResponseRequiredV1Present = true;
+            return m;
+        }
+        case evtRinging:
+            return MakeMessage(303);
+        case evtRemoteConnect: {
+            Msg m = MakeMessage(304);
+            m.MediaInfoV2 = MediaWith({6});
+            m.MediaInfoV2Present = true;
+            return m;
+        }
+        case evtEndOk:
+            return MakeMessage(306);
+        case evtRemoteHold:
+            return MakeMessage(307);
+        case evtRemoteResume:
+            return MakeMessage(308);
+        case evtAdditionalSessionInfo: {
+            Msg m = MakeMessage(311);
+            m.MediaInfoV2 = MediaWith({16});
+            m.MediaInfoV2Present = true;
+            return m;
+        }
+        default:
+            return MakeMessage(0);
     }
 }
 
@@ -358,9 +363,7 @@ protected:
     }
 };
 
-TEST_F(MachineTable, TelephoneNumberCallsOverEveryStateAndEvent) {
-    RunTable(false, kPstnRows, std::size(kPstnRows));
-}
+TEST_F(MachineTable, TelephoneNumberCallsOverEveryStateAndEvent) { RunTable(false, kPstnRows, std::size(kPstnRows)); }
 
 TEST_F(MachineTable, PeerToPeerCallsOverEveryStateAndEvent) { RunTable(true, kP2PRows, std::size(kP2PRows)); }
 

@@ -27,7 +27,7 @@ TEST(CodecChoice, FirstAcceptableOfThePeersListElseTheLast) {
         int32_t chosen;
     };
     const Case cases[] = {
-        {{8, 11, 3}, 2000, 3}, {{8, 11}, 2000, 11}, {{7, 6}, 701, 7}, {{7, 6}, 700, 6},
+        {{8, 11, 3}, 2000, 3}, {{8, 11}, 2000, 11},  {{7, 6}, 701, 7}, {{7, 6}, 700, 6},
         {{7, 6}, -1, 6},       {{16, 18}, 2000, 18}, {{}, 2000, 0},
     };
     for (const Case& c : cases) {
@@ -38,7 +38,7 @@ TEST(CodecChoice, FirstAcceptableOfThePeersListElseTheLast) {
 }
 
 TEST(CodecChoice, PayloadSizes) {
-    const std::pair<int32_t, int32_t> sizes[] = {{1, 160}, {4, 160}, {2, 80},  {10, 80}, {3, 40},  {5, 38},
+    const std::pair<int32_t, int32_t> sizes[] = {{1, 160}, {4, 160}, {2, 80},  {10, 80},  {3, 40},   {5, 38},
                                                  {18, 38}, {7, 70},  {9, 320}, {11, 640}, {12, 900}, {16, 20},
                                                  {19, 57}, {41, 13}, {8, 0},   {42, 0}};
     for (const auto& [codec, size] : sizes) EXPECT_EQ(CCall::GetCodecPayloadSize(codec), size) << codec;

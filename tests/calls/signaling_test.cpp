@@ -292,8 +292,10 @@ TEST_F(Signaling, IncomingTelephoneNumberIsShownAsTheServiceGivesIt) {
         bool hidden;
         std::string shown;
     };
-    const Case cases[] = {{"31205550000", false, "+31205550000"}, {"+31205550000", false, "+31205550000"},
-                          {"", false, "No number"},              {"31205550000", true, "private number"},
+    const Case cases[] = {{"31205550000", false, "+31205550000"},
+                          {"+31205550000", false, "+31205550000"},
+                          {"", false, "No number"},
+                          {"31205550000", true, "private number"},
                           {"anonymous", false, "anonymous"}};
     MakeServerKey();
     for (const Case& c : cases) {
