@@ -229,6 +229,9 @@ private:
     void HeldLocalEnd() CALL_LOCKED;
     void NoData() CALL_LOCKED;
     void DurationTick() CALL_LOCKED;
+    // LocalEnding and Final, alike in both machines.
+    void OnEndingEvent(int32_t event, const Msg* message) CALL_LOCKED;
+    void RemoteDataWhileDialling(uint8_t* data, uint32_t length, uint16_t sequence) CALL_LOCKED;
 
     // Signalling.
     void SetEndCause(int32_t cause, int32_t location, const std::string& text) CALL_LOCKED;

@@ -668,42 +668,9 @@ void CCall::OnP2PEvent(int32_t event, const Msg* message, uint8_t* data, uint32_
             }
 
         case LocalEnding:
-            switch (event) {
-                case evtStartSilenceTicker:
-                    StopTimer(tmTicker);
-                    return;
-                case evtEndOk:
-                case evtServerTimeout:
-                    SetState(Final);
-                    StopTimer(tmResponseExpected);
-                    return;
-                case evtRemoteEnd:
-                    Acknowledge(message);
-                    StopTimer(tmResponseExpected);
-                    SetState(Final);
-                    return;
-                case evtResponseTimeout:
-                    SetState(Final);
-                    return;
-                default:
-                    return;
-            }
-
         case Final:
-            switch (event) {
-                case evtStartSilenceTicker:
-                    StopTimer(tmTicker);
-                    return;
-                case evtCleanup:
-                    SetState(Null);
-                    NotifyWindow(msgCleanup);
-                    return;
-                case evtVoiceEngineStopped:
-                    StartTimer(tmCleanupCall);
-                    return;
-                default:
-                    return;
-            }
+            OnEndingEvent(event, message);
+            return;
 
         default:
             return;

@@ -114,6 +114,45 @@ void CCall::NewMediaFrom311(const Msg& message, bool takeCodec) {
     m_bDataTimeoutDisabled = true;
 }
 
+void CCall::OnEndingEvent(int32_t event, const Msg* message) {
+    if (event == evtStartSilenceTicker) {
+        StopTimer(tmTicker);
+        return;
+    }
+    if (m_iState == LocalEnding) {
+        switch (event) {
+            case evtRemoteEnd:
+                Acknowledge(message);
+                [[fallthrough]];
+            case evtEndOk:
+            case evtServerTimeout:
+                SetState(Final);
+                StopTimer(tmResponseExpected);
+                return;
+            case evtResponseTimeout:
+                SetState(Final);
+                return;
+            default:
+                return;
+        }
+    }
+    if (m_iState != Final) return;
+    if (event == evtCleanup) {
+        SetState(Null);
+        NotifyWindow(msgCleanup);
+    } else if (event == evtVoiceEngineStopped) {
+        StartTimer(tmCleanupCall);
+    }
+}
+
+void CCall::RemoteDataWhileDialling(uint8_t* data, uint32_t length, uint16_t sequence) {
+    // A leg of a group only keeps its data time-out from running out.
+    if (m_pCallGroup != nullptr)
+        RestartTimer(tmDataTimeout);
+    else
+        PlayRemoteFrame(data, length, sequence);
+}
+
 void CCall::DurationTick() {
     NotifyWindow(msgUpdateCall);
     if (Services().m_pKernel != nullptr && !Services().m_pKernel->IsLoggedOn()) EndToFinal(22, elLocal);
@@ -343,10 +382,7 @@ void CCall::OnPstnEvent(int32_t event, const Msg* message, uint8_t* data, uint32
                     SendLocalFrame(data, length);
                     return;
                 case evtRemoteData:
-                    if (m_pCallGroup != nullptr)
-                        RestartTimer(tmDataTimeout);
-                    else
-                        PlayRemoteFrame(data, length, sequence);
+                    RemoteDataWhileDialling(data, length, sequence);
                     return;
                 case evtRinging:
                     SetState(RemoteRinging);
@@ -455,10 +491,7 @@ void CCall::OnPstnEvent(int32_t event, const Msg* message, uint8_t* data, uint32
                     SendLocalFrame(data, length);
                     return;
                 case evtRemoteData:
-                    if (m_pCallGroup != nullptr)
-                        RestartTimer(tmDataTimeout);
-                    else
-                        PlayRemoteFrame(data, length, sequence);
+                    RemoteDataWhileDialling(data, length, sequence);
                     return;
                 case evtRemoteEnd:
                     DoRemoteEnd(message, 24, elServer);
@@ -619,47 +652,19 @@ void CCall::OnPstnEvent(int32_t event, const Msg* message, uint8_t* data, uint32
             }
 
         case LocalEnding:
-            switch (event) {
-                case evtStartSilenceTicker:
-                    StopTimer(tmTicker);
-                    return;
-                case evtEndOk:
-                case evtServerTimeout:
-                    SetState(Final);
-                    StopTimer(tmResponseExpected);
-                    return;
-                case evtRemoteEnd:
-                    Acknowledge(message);
-                    SetState(Final);
-                    StopTimer(tmResponseExpected);
-                    return;
-                case evtResponseTimeout:
-                    SetState(Final);
-                    return;
-                default:
-                    return;
-            }
+            OnEndingEvent(event, message);
+            return;
 
         case Final:
-            switch (event) {
-                case evtStartSilenceTicker:
-                    StopTimer(tmTicker);
-                    return;
-                case evtCleanup:
-                    SetState(Null);
-                    NotifyWindow(msgCleanup);
-                    return;
-                case evtLocalEnd:
-                    StopTimer(tmCleanupCall);
-                    SetState(Null);
-                    NotifyWindow(msgCleanup);
-                    return;
-                case evtVoiceEngineStopped:
-                    StartTimer(tmCleanupCall);
-                    return;
-                default:
-                    return;
+            // A late local end cleans up at once.
+            if (event == evtLocalEnd) {
+                StopTimer(tmCleanupCall);
+                SetState(Null);
+                NotifyWindow(msgCleanup);
+                return;
             }
+            OnEndingEvent(event, message);
+            return;
 
         default:
             return;
