@@ -39,7 +39,7 @@ void CCallServices::Set(const CCallServices& services) {
     g_services = services;
 }
 
-const CCallServices& CCallServices::Get() {
+CCallServices CCallServices::Get() {
     std::lock_guard<std::mutex> lock(g_servicesLock);
     return g_services;
 }

@@ -273,5 +273,5 @@ struct CCallServices {
     Tav::CTimerService* m_pTimers = nullptr;
 
     static void Set(const CCallServices& services);
-    static const CCallServices& Get();
+    static CCallServices Get();
 };

@@ -553,4 +553,166 @@ TEST_F(Signaling, HistoryAppendOnceWithACallIdAndACopyWithout) {
     CCallTestPeer::Place(without, PSTNOut, Null, -1);
 }
 
+TEST_F(Signaling, IncomingPeerCallAgreesOnTheSessionKeyAndRingsAfterTheTestMessage) {
+    // The caller's public key, as its setup carries it.
+    CSignalingEncryption caller;
+    ASSERT_TRUE(caller.Init("calls-test-caller", PROV_RSA_FULL));
+    ASSERT_TRUE(caller.LoadExchangeKey());
+    Msg setup = MakeMessage(301);
+    setup.HeaderV2.PeerFlag = true;
+    setup.SourceV3 = {1, false, "bob", false, 1};
+    setup.SourceV3Present = true;
+    setup.MediaInfoV2 = MediaWith({7, 6, 1});
+    setup.MediaInfoV2.Flags[0] = true;
+    setup.MediaInfoV2Present = true;
+    setup.ClientIdentifierV1 = {11, 22};
+    setup.ClientIdentifierV1Present = true;
+    setup.CallIdV1 = {true, 4};
+    setup.CallIdV1Present = true;
+    setup.ProcessVersionV1 = {CVoipSignalingTypes::EProcess(1), 4, 1, 462};
+    setup.ProcessVersionV1Present = true;
+    setup.SAREnabledV1Present = true;
+    ASSERT_TRUE(caller.GetPublicKeyBlob(setup.CryptoKeyV1));
+    setup.CryptoKeyV1Present = true;
+    env.m_mhz = 500;
+
+    CCall& call = NewCall();
+    int32_t id = -1;
+    ASSERT_TRUE(call.StartInboundP2P(setup, id, 0, false, true));
+    EXPECT_EQ(call.GetState(), LocalAccepted);
+    EXPECT_EQ(call.GetCodec(), 6) << "7 only on a machine faster than 700 MHz";
+    EXPECT_EQ(router.m_peerRecord.CodecCount, 1u) << "the router gets the peer's record with the chosen codec";
+    const Msg* answer = kernel.Last(302);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_TRUE(answer->HeaderV2.PeerFlag);
+    EXPECT_EQ(answer->UsernameV1.Username, "bob");
+    EXPECT_EQ(answer->ClientIdentifierV1, (CVoipSignalingTypes::IEClientIdentifierV1{11, 22}));
+    EXPECT_TRUE(answer->MediaInfoV2.Flags[0]);
+    ASSERT_TRUE(answer->CryptoKeyV1Present);
+    EXPECT_TRUE(caller.ImportPeerKey(answer->CryptoKeyV1)) << "the session key is made for the caller";
+    uint32_t major = 0, minor = 0, build = 0;
+    EXPECT_TRUE(call.GetPeerVersion(major, minor, build));
+    EXPECT_EQ(build, 462u);
+    EXPECT_TRUE(call.IsTimerRunning(tmHangingCall));
+
+    call.OnTestMessage();
+    EXPECT_EQ(call.GetState(), LocalRinging);
+    EXPECT_FALSE(call.IsTimerRunning(tmHangingCall));
+    EXPECT_EQ(kernel.CallTypes().back(), 303);
+    EXPECT_EQ(window.Count(msgPresentInboundCall), 1);
+
+    // The caller gives up with cause 1 while it rings: a missed call.
+    Msg end = MakeMessage(305);
+    end.EndCauseV1 = {1, "bye"};
+    end.EndCauseV1Present = true;
+    call.OnSignalingMessage(end);
+    EXPECT_EQ(call.GetState(), Final);
+    EXPECT_EQ(call.GetEndCause(), 3);
+    EXPECT_EQ(call.GetEndReasonText(), "You missed this call");
+    CCallTestPeer::Place(call, P2PIn, Null, id);
+}
+
+TEST_F(Signaling, IncomingPeerCallsThatAreRefused) {
+    struct Case {
+        const char* what;
+        bool media;
+        bool sar;
+        bool loggedOn;
+        int32_t refusal;
+        int32_t cause;
+        bool history;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"no media", false, true, true, 0, 25, true, ""},
+        {"logged off", true, true, false, 0, 22, true, ""},
+        {"not sar", true, false, true, 0, 0, false, "Non sar request to a sar-only client|Inbound\r\nOther party: bob"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kernel.m_loggedOn = c.loggedOn;
+        kernel.m_sent.clear();
+        window.m_notices.clear();
+        env.m_reports.clear();
+        Msg setup = MakeMessage(301);
+        setup.SourceV3 = {1, false, "bob", false, 1};
+        setup.SourceV3Present = true;
+        setup.MediaInfoV2 = MediaWith({6});
+        setup.MediaInfoV2Present = c.media;
+        setup.SAREnabledV1Present = c.sar;
+        CCall& call = NewCall();
+        int32_t id = -1;
+        EXPECT_FALSE(call.StartInboundP2P(setup, id, c.refusal, false, true));
+        const Msg* answer = kernel.Last(302);
+        ASSERT_NE(answer, nullptr);
+        EXPECT_EQ(answer->ResultV1.ResultCode, 30);
+        EXPECT_EQ(answer->EndCauseV1.Cause, c.cause);
+        EXPECT_EQ(window.Count(msgAppendToHistory) + window.Count(msgAppendToHistoryV2), c.history ? 1 : 0);
+        EXPECT_EQ(env.m_reports, c.report.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.report});
+        EXPECT_EQ(call.GetState(), Null);
+    }
+}
+
+TEST_F(Signaling, BusyIncomingPeerCallIsAnsweredWithTheRefusalAndWrittenToHistory) {
+    Msg setup = MakeMessage(301);
+    setup.SourceV3 = {1, false, "bob", false, 1};
+    setup.SourceV3Present = true;
+    setup.MediaInfoV2 = MediaWith({6});
+    setup.MediaInfoV2Present = true;
+    setup.SAREnabledV1Present = true;
+    CCall& call = NewCall();
+    int32_t id = -1;
+    EXPECT_FALSE(call.StartInboundP2P(setup, id, 2, false, false)) << "no call id for a refused call";
+    EXPECT_EQ(call.GetState(), Final);
+    EXPECT_EQ(call.GetEndCause(), 2);
+    EXPECT_EQ(call.GetEndText(), "Multicalls not allowed");
+    EXPECT_EQ(kernel.Last(302)->EndCauseV1.Cause, 2);
+    EXPECT_EQ(window.Count(msgAddCallToUI), 1);
+    EXPECT_EQ(call.GetEndReasonText(), "You were busy with another call");
+    CCallTestPeer::Place(call, P2PIn, Null, -1);
+}
+
+TEST_F(Signaling, AnswerFromAPeerWithoutSarIsReportedAndTheCallGoesOn) {
+    CCall& call = NewCall();
+    CCallTestPeer::Place(call, P2POut, LocalStarting, 5);
+    CCallTestPeer::SetName(call, "bob", "");
+    Msg m = MakeMessage(302);
+    m.HeaderV2.PeerFlag = true;
+    m.ResultV1 = {1, 0, ""};
+    m.ResultV1Present = true;
+    call.OnSignalingMessage(m);
+    EXPECT_EQ(env.m_reports,
+              (std::vector<std::string>{"Non sar request to a sar-only client|Outbound\r\nOther party: bob"}));
+    CCallTestPeer::Place(call, P2POut, Null, 5);
+}
+
+TEST_F(Signaling, AutoAddContactTimerCountsOnlyConnectedTime) {
+    CCall& call = NewCall();
+    CCallTestPeer::Place(call, PSTNOut, RemoteRinging, 5);
+    CCallTestPeer::GiveEngine(call);
+    call.OnSignalingMessage(MakeMessage(304));
+    std::vector<uint8_t> frame(CCall::kHeaderRoom + 160, 1);
+    // Media keeps the call from its data time-out meanwhile.
+    auto talk = [&](int seconds) {
+        for (int i = 0; i < seconds; ++i) {
+            call.OnRouterMediaFrame(frame.data(), static_cast<uint32_t>(frame.size()), 1);
+            Advance(1000);
+        }
+    };
+    call.StartAutoAddContactTimer(30000);
+    talk(20);
+    call.Hold(true, false);  // leaves Connected: the timer pauses
+    talk(60);
+    EXPECT_EQ(window.Count(msgOptAddContact), 0);
+    call.Hold(false, false);
+    call.StartAutoAddContactTimer(30000);  // resumes with the 10 s left
+    talk(9);
+    Advance(980);
+    EXPECT_EQ(window.Count(msgOptAddContact), 0);
+    Advance(40);
+    EXPECT_EQ(window.Count(msgOptAddContact), 1);
+    EXPECT_EQ(call.GetState(), Connected);
+    CCallTestPeer::Place(call, PSTNOut, Null, 5);
+}
+
 }  // namespace
