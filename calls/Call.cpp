@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "framework/core/logtrace/TraceIndent.h"
 #include "framework/core/timers/TimerService.h"
 #include "kernel/crypto/SignalingEncryption.h"
 #include "platform/text/Case.h"
@@ -197,9 +198,11 @@ void CCall::OnTimer(void* timer) {
         case tmDataTimeout:
             if (!m_bDataTimeoutDisabled) PostEvent(evtDataTimeout);
             break;
-        case tmDuration:
+        case tmDuration: {
+            Tav::Ng::LogTrace::CTraceSuspendScope suspend;
             PostEvent(evtDuration);
             break;
+        }
         case tmTicker:
             PostEvent(evtStartSilenceTicker);
             break;
