@@ -228,6 +228,8 @@ private:
     void HeldEnd(const Msg* message) CALL_LOCKED;
     void HeldLocalEnd() CALL_LOCKED;
     void NoData() CALL_LOCKED;
+    // What every held state of a peer call does alike.
+    void HeldEvent(int32_t event, const Msg* message) CALL_LOCKED;
     void DurationTick() CALL_LOCKED;
     // LocalEnding and Final, alike in both machines.
     void OnEndingEvent(int32_t event, const Msg* message) CALL_LOCKED;

@@ -19,6 +19,32 @@ void CCall::HeldLocalEnd() {
     SetState(LocalEnding);
 }
 
+void CCall::HeldEvent(int32_t event, const Msg* message) {
+    switch (event) {
+        case evtTestMessage:
+            RestartTimer(tmDataTimeout);
+            return;
+        case evtLocalEnd:
+            HeldLocalEnd();
+            return;
+        case evtDataTimeout:
+            NoData();
+            return;
+        case evtRemoteEnd:
+            HeldEnd(message);
+            return;
+        case evtDuration:
+            NotifyWindow(msgUpdateCall);
+            return;
+        case evtServerTimeout:
+            EndToFinal(4, elPeer);
+            return;
+        default:
+            // Frames are dropped while held.
+            return;
+    }
+}
+
 void CCall::NoData() {
     SetEndCause(27, elLocal, std::string());
     SendCallEnd(true, 27, nullptr);
@@ -601,28 +627,8 @@ void CCall::OnP2PEvent(int32_t event, const Msg* message, uint8_t* data, uint32_
                 case evtRemoteResume:
                     if (m_iState == LocalAndRemoteHeld) SetState(LocalHeld);
                     return;
-                case evtTestMessage:
-                    RestartTimer(tmDataTimeout);
-                    return;
-                case evtLocalData:
-                case evtRemoteData:
-                    return;
-                case evtLocalEnd:
-                    HeldLocalEnd();
-                    return;
-                case evtDataTimeout:
-                    NoData();
-                    return;
-                case evtRemoteEnd:
-                    HeldEnd(message);
-                    return;
-                case evtDuration:
-                    NotifyWindow(msgUpdateCall);
-                    return;
-                case evtServerTimeout:
-                    EndToFinal(4, elPeer);
-                    return;
                 default:
+                    HeldEvent(event, message);
                     return;
             }
 
@@ -635,11 +641,6 @@ void CCall::OnP2PEvent(int32_t event, const Msg* message, uint8_t* data, uint32_
                     PlayLocalSound(kSlotHold, waveHold);
                     if (m_pVoiceEngine) m_pVoiceEngine->Hold();
                     return;
-                case evtTestMessage:
-                    RestartTimer(tmDataTimeout);
-                    return;
-                case evtLocalData:
-                    return;
                 case evtRemoteData:
                     SetState(Connected);
                     PlayRemoteFrame(data, length, sequence);
@@ -648,22 +649,8 @@ void CCall::OnP2PEvent(int32_t event, const Msg* message, uint8_t* data, uint32_
                     SetState(Connected);
                     PlayLocalSound(kSlotHold, waveResume);
                     return;
-                case evtLocalEnd:
-                    HeldLocalEnd();
-                    return;
-                case evtDataTimeout:
-                    NoData();
-                    return;
-                case evtRemoteEnd:
-                    HeldEnd(message);
-                    return;
-                case evtDuration:
-                    NotifyWindow(msgUpdateCall);
-                    return;
-                case evtServerTimeout:
-                    EndToFinal(4, elPeer);
-                    return;
                 default:
+                    HeldEvent(event, message);
                     return;
             }
 

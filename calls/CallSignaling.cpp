@@ -307,30 +307,21 @@ void CCall::OnSignalingMessage(const Msg& message) {
             }
             return;
         }
-        case 303:
-            Dispatch(evtRinging, &message, nullptr, 0, 0, nullptr);
-            return;
-        case 304:
-            Dispatch(evtRemoteConnect, &message, nullptr, 0, 0, nullptr);
-            return;
-        case 305:
-            Dispatch(evtRemoteEnd, &message, nullptr, 0, 0, nullptr);
-            return;
-        case 306:
-            Dispatch(evtEndOk, &message, nullptr, 0, 0, nullptr);
-            return;
-        case 307:
-            Dispatch(evtRemoteHold, &message, nullptr, 0, 0, nullptr);
-            return;
-        case 308:
-            Dispatch(evtRemoteResume, &message, nullptr, 0, 0, nullptr);
-            return;
-        case 311:
-            Dispatch(evtAdditionalSessionInfo, &message, nullptr, 0, 0, nullptr);
-            return;
         default:
-            return;
+            break;
     }
+    // The other call messages, each an event of its own.
+    static const std::pair<int32_t, int32_t> kEvents[] = {
+        {303, evtRinging},
+        {304, evtRemoteConnect},
+        {305, evtRemoteEnd},
+        {306, evtEndOk},
+        {307, evtRemoteHold},
+        {308, evtRemoteResume},
+        {311, evtAdditionalSessionInfo},
+    };
+    for (const auto& [type, event] : kEvents)
+        if (message.HeaderV2.MessageType == type) Dispatch(event, &message, nullptr, 0, 0, nullptr);
 }
 
 // ----------------------------------------------------------------- end cause
