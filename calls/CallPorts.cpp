@@ -5,6 +5,7 @@
 #include "calls/Call.h"
 #include "kernel/crypto/ProductInfo.h"
 #include "kernel/session/Kernel.h"
+#include "kernel/session/WebConfig.h"
 #include "p2p/CallRouter.h"
 #include "platform/text/Format.h"
 
@@ -73,7 +74,7 @@ void CKernelCallPort::EndCall(int32_t callId, const std::string& text, int32_t c
     call->LocalEnd(text, code, cleanupDelayMs);
 }
 
-bool CKernelCallPort::UseDtmfSignaling() { return m_settings.m_useDtmfSignaling && m_settings.m_useDtmfSignaling(); }
+bool CKernelCallPort::UseDtmfSignaling() { return CWebConfig::GetInstance().UseDtmfSignaling(); }
 
 std::string CKernelCallPort::GetWebsiteUrl() { return ::GetWebsiteUrl(); }
 

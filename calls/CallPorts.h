@@ -2,8 +2,8 @@
 // The program's kernel and call router as the calls see them. The
 // composition root makes one of each and hands them to CCallServices::Set;
 // what the kernel does not know itself (the product version, the MAC and
-// local addresses, command-line switches, the web configuration's DTMF
-// setting) it fills in through the kernel port's settings.
+// local addresses, command-line switches) it fills in through the kernel
+// port's settings.
 #include <functional>
 #include <string>
 
@@ -20,7 +20,6 @@ public:
         std::function<std::string()> m_macAddressText;
         std::function<uint32_t()> m_localIpAddress;
         std::function<bool(const std::string&, uint32_t&)> m_switch;
-        std::function<bool()> m_useDtmfSignaling;
         std::function<bool()> m_presentationRestricted;
         std::function<int32_t()> m_mediaPreference;
     };
