@@ -23,7 +23,8 @@
 //                    request on that channel; a value (u32)
 //   WAN        ch 0  the preferred WAN number (u32)
 //
-// Channel numbers are chosen by the client, odd from 1 upwards. The decoder
+// Channel numbers are chosen by the client, from 1 upwards, never reused on
+// a link; data for one it has closed meanwhile is dropped. The decoder
 // refuses unknown types, a link message on a channel or a channel message on
 // channel 0, short bodies and bytes left over.
 #include <cstddef>
