@@ -12,9 +12,11 @@ packages=(
   libcurl4-openssl-dev dnsmasq bind9-dnsutils
   libspandsp-dev libbcg729-dev libspeex-dev libspeexdsp-dev libopus-dev libfftw3-dev
   ffmpeg sox libsox-fmt-all espeak-ng multimon-ng libwebrtc-audio-processing-dev
+  libpulse-dev pulseaudio pulseaudio-utils
   python3
   xdg-utils
   coturn
+  chrony
   libcairo2-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev libgif-dev fonts-dejavu-core imagemagick
   libx11-dev libxext-dev libxtst-dev libxss-dev xvfb xauth x11-utils xdotool
 )
