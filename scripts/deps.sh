@@ -17,6 +17,8 @@ packages=(
   xdg-utils
   coturn
   chrony
+  libcairo2-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev libgif-dev fonts-dejavu-core imagemagick
+  libx11-dev libxext-dev libxtst-dev libxss-dev xvfb xauth x11-utils xdotool
 )
 missing=()
 for p in "${packages[@]}"; do
