@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <array>
 #include <map>
 #include <thread>
 #include <memory>
@@ -56,7 +57,7 @@ public:
     bool Init(const char*, CKernel*) override { return m_initResult; }
     void Shutdown() override { m_shutdown = true; }
     void SetEncryption(CSignalingEncryption* cipher) override { m_cipher = cipher; }
-    int32_t GetConnectionMethod() override { return 0; }
+    int32_t GetConnectionMethod() override { return m_method; }
     bool SendMessage(const uint8_t* data, uint32_t length, bool encrypt, int32_t& route, int32_t callId) override {
         if (!m_keepSent) return m_sendResult;
         if (callId == -2) {
@@ -90,6 +91,33 @@ public:
         return true;
     }
 
+    CSignalingEncryption* GetEncryption() override { return m_cipher; }
+    void SetConnectionMethod(int32_t method) override {
+        m_method = method;
+        m_actions.push_back("SetConnectionMethod " + std::to_string(method));
+    }
+    bool SetConnectionServerAddress(const uint8_t* address, const std::string& user, const std::string& proxyUser,
+                                    const std::string&) override {
+        std::copy(address, address + 16, m_serverAddress.begin());
+        m_actions.push_back("SetConnectionServerAddress " + user + " " + proxyUser);
+        return m_addressResult;
+    }
+    void SetP2PPort(int32_t port) override { m_actions.push_back("SetP2PPort " + std::to_string(port)); }
+    void StartNatKeepAlive(uint32_t ms) override {
+        m_keepAlive = true;
+        m_keepAliveMs = ms;
+        m_actions.push_back("StartNatKeepAlive " + std::to_string(ms));
+    }
+    void StopNatKeepAlive() override {
+        m_keepAlive = false;
+        m_actions.push_back("StopNatKeepAlive");
+    }
+    bool IsNatKeepAliveRunning() override { return m_keepAlive; }
+    bool IsNatKeepAliveLowered() override { return m_keepAliveLowered; }
+    void UseAlternativeNatSocket() override { m_actions.push_back("UseAlternativeNatSocket"); }
+    void StopConnecting() override { m_actions.push_back("StopConnecting"); }
+    void BeginNewAttempt() override { m_actions.push_back("BeginNewAttempt"); }
+
     FakeSlot& AddSlot(int32_t callId, int32_t kind) {
         m_slots[callId] = std::make_unique<FakeSlot>(kind);
         return *m_slots[callId];
@@ -100,6 +128,13 @@ public:
         uint32_t message;
         bool setVersion;
     };
+    int32_t m_method = 0;
+    bool m_addressResult = true;
+    bool m_keepAlive = false;
+    bool m_keepAliveLowered = false;
+    uint32_t m_keepAliveMs = 0;
+    std::array<uint8_t, 16> m_serverAddress{};
+    std::vector<std::string> m_actions;
     bool m_initResult = true;
     bool m_sendResult = true;
     bool m_keepSent = true;
@@ -213,9 +248,13 @@ protected:
         kernel.ShutdownStep6();
         kernel.ShutdownStep7();
     }
+    // Logged on with this fixture's session; what the log-on itself
+    // notified and recorded is cleared.
     void LogOn() {
-        kernel.SetSessionNumber(kSession);
         kernel.SetConnectionState(csLOGGED_ON);
+        kernel.SetSessionNumber(kSession);
+        window.m_received.clear();
+        kernel.TakePostedEvents();
     }
     // A server message of this session and user.
     static Msg ServerMessage(int32_t type) {
