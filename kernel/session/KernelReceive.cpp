@@ -260,7 +260,7 @@ void CKernel::DispatchServerMessage(const Msg& m) {
     if (m.HeaderV2.SessionId != m_uiSessionNumber) return;
 
     // 6. User check.
-    if (type != 103 && strcasecmp(m.HeaderV2.SenderName.c_str(), m_csUserName.c_str()) != 0) return;
+    if (type != 103 && strcasecmp(m.HeaderV2.SenderName.c_str(), AccountUserName().c_str()) != 0) return;
 
     // The media key of a logon or register answer, once the message is
     // known to belong to this session and user.

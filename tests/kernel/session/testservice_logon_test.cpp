@@ -1,0 +1,282 @@
+// The kernel logs on to the local test service through the real call router
+// on loopback, over UDP and over TLS: connect, key exchange, logon, logoff;
+// a wrong password; refused and silent servers and the next method.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <regex>
+#include <thread>
+
+#include "framework/core/sync/Synchronization.h"
+#include "framework/core/timers/TimerClock.h"
+#include "framework/core/timers/TimerService.h"
+#include "kernel/session/KernelRouterAdapter.h"
+#include "kernel_test_support.h"
+#include "p2p/CallRouter.h"
+#include "tests/tools/testservice/ServiceClient.h"
+
+extern char** environ;
+
+namespace kernel_test {
+namespace {
+
+namespace fs = std::filesystem;
+using servicetest::Certificates;
+
+// Generous bound of the real waits: only a broken client or service waits it out.
+constexpr auto kRealWait = std::chrono::seconds(20);
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// talmo-testservice as a child process that prints its ports first.
+class ServiceProgram {
+public:
+    bool Start(const fs::path& output) {
+        m_output = output;
+        std::vector<std::string> argv = {TALMO_TESTSERVICE, "--cert", Certificates::Get().Cert(), "--key",
+                                         Certificates::Get().Key()};
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        int input[2];
+        if (pipe(input) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_addclose(&actions, input[1]);
+        const int result = posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(input[0]);
+        m_input = input[1];
+        if (result != 0) return false;
+        // The first line once its sockets are bound (polled with a deadline:
+        // another process).
+        const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+        std::smatch ports;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string text = ReadText(output);
+            const std::string line = text.substr(0, text.find('\n'));
+            if (text.find('\n') != std::string::npos &&
+                std::regex_search(line, ports, std::regex(R"("udp":(\d+),"tls":(\d+),"stun":(\d+))"))) {
+                m_udp = static_cast<uint16_t>(std::stoi(ports[1]));
+                m_tls = static_cast<uint16_t>(std::stoi(ports[2]));
+                m_stun = static_cast<uint16_t>(std::stoi(ports[3]));
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    ~ServiceProgram() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+        }
+        if (m_input >= 0) close(m_input);
+    }
+    std::string Log() const { return ReadText(m_output); }
+
+    uint16_t m_udp = 0;
+    uint16_t m_tls = 0;
+    uint16_t m_stun = 0;
+
+private:
+    pid_t m_pid = -1;
+    int m_input = -1;
+    fs::path m_output;
+};
+
+class ServiceLogon : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Certificates::Get().Ready());
+        const char* old = std::getenv("SSL_CERT_FILE");
+        if (old != nullptr) m_oldCertFile = old;
+        setenv("SSL_CERT_FILE", Certificates::Get().Ca().c_str(), 1);
+        ASSERT_TRUE(program.Start(fs::path(std::getenv("TALMO_HOME")) / "service.out"));
+        timers = std::make_unique<Tav::CTimerService>(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(),
+                                                      clock);
+        CCallRouter::TOptions options;
+        options.m_timers = timers.get();
+        options.m_stunPort = program.m_stun;
+        options.m_tlsPort = 0;
+        router = std::make_unique<CCallRouter>(options);
+        adapter = std::make_unique<CKernelRouterAdapter>(*router);
+        kernel = std::make_unique<CKernel>(adapter.get());
+        kernel->SetServices(&services);
+        kernel->SetRandomSource([] { return 1u; });
+        int32_t reason = 0, code = 0;
+        ASSERT_TRUE(kernel->Init(nullptr, window.GetSafeHwnd(), WM_KERNEL_NOTIFY, WM_CALL_NOTIFY, WM_P2PSESSION_NOTIFY,
+                                 WM_CLICK2CALL_NOTIFY, reason, code));
+    }
+    void TearDown() override {
+        if (kernel) {
+            kernel->ShutdownStep3(0, "test over");
+            kernel->ShutdownStep4();
+            kernel->ShutdownStep5();
+            kernel->ShutdownStep6();
+            kernel->ShutdownStep7();
+        }
+        kernel.reset();
+        adapter.reset();
+        router.reset();
+        if (timers) timers->Stop();
+        if (m_oldCertFile.empty())
+            unsetenv("SSL_CERT_FILE");
+        else
+            setenv("SSL_CERT_FILE", m_oldCertFile.c_str(), 1);
+    }
+
+    void UseServer(const char* method, uint16_t port) {
+        services.m_switches = {{method, ""}, {"server", "127.0.0.1"}, {"port", std::to_string(port)}};
+    }
+    // From NULL to the server selection: the internet test and the web
+    // configuration answer as they would when they are done.
+    void StartAttempt(bool logon) {
+        if (logon)
+            kernel->Connect();
+        else
+            kernel->OnTimer(tmReConnect);
+        ASSERT_EQ(kernel->GetConnectionState(), csCHECKING_INTERNET);
+        kernel->OnInternetOk(&services.m_testHandle, 0);
+        if (kernel->GetConnectionState() == csCONNECTING) kernel->OnWebConfigFailed();
+    }
+    bool WaitForState(EConnectionState state) {
+        const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (kernel->GetConnectionState() == state) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return kernel->GetConnectionState() == state;
+    }
+    bool WaitForServiceLine(const std::string& fragment) {
+        const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (program.Log().find(fragment) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    // The logon answer the main window got with msgLOGON_FAIL (polled: the
+    // window's messages are handled on this thread).
+    const Received* LogonFailure() {
+        platform::win::MSG msg;
+        while (platform::win::PeekMessage(&msg, nullptr, 0, 0, 1)) platform::win::DispatchMessage(&msg);
+        const auto failures = window.Notifications(msgLOGON_FAIL);
+        return failures.empty() ? nullptr : failures[0];
+    }
+
+    TempHome home;
+    ServiceProgram program;
+    FakeServices services;
+    RecordingWindow window;
+    Tav::Ng::CFakeTimerClock clock;
+    std::unique_ptr<Tav::CTimerService> timers;
+    std::unique_ptr<CCallRouter> router;
+    std::unique_ptr<CKernelRouterAdapter> adapter;
+    std::unique_ptr<CKernel> kernel;
+    std::string m_oldCertFile;
+};
+
+struct MethodCase {
+    const char* name;
+    const char* switchName;
+    int32_t method;
+};
+const MethodCase kMethods[] = {{"UDP", "udp", 0}, {"TLS", "tcp", 1}};
+
+TEST_F(ServiceLogon, LogsOnAndOffOverEachMethod) {
+    for (const auto& m : kMethods) {
+        SCOPED_TRACE(m.name);
+        UseServer(m.switchName, program.m_udp);
+        StartAttempt(true);
+        ASSERT_TRUE(WaitForState(csLOGGED_ON)) << GetConnectionStateName(kernel->GetConnectionState());
+        EXPECT_EQ(kernel->GetConnectionMethod(), m.method);
+        EXPECT_NE(kernel->GetSessionNumber(), 0u);
+        EXPECT_TRUE(kernel->IsTimerRunning(tmHeartbeat));
+        EXPECT_EQ(kernel->GetHeartbeatInterval(), 20000u);  // the service's answer: 20 s
+        // The heartbeat on its timer is answered by the service.
+        kernel->OnTimer(tmHeartbeat);
+        ASSERT_TRUE(WaitForServiceLine("\"type\":102"));
+        const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+        while (!kernel->IsHeartbeatAnswered() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(kernel->IsHeartbeatAnswered());
+        EXPECT_FALSE(kernel->IsTimerRunning(tmHeartbeatResponseTimeout));
+
+        kernel->Disconnect(0, "user logged off");
+        EXPECT_EQ(kernel->GetConnectionState(), csNULL);
+        EXPECT_TRUE(WaitForServiceLine("\"type\":4,"));
+        EXPECT_FALSE(kernel->IsTimerRunning(tmReConnect));
+        // The service saw no password in any line.
+        EXPECT_EQ(program.Log().find("alice-test"), std::string::npos);
+    }
+}
+
+TEST_F(ServiceLogon, AWrongPasswordGivesTheLogonResult) {
+    for (const auto& m : kMethods) {
+        SCOPED_TRACE(m.name);
+        window.m_received.clear();
+        services.m_password = "not-the-password";
+        UseServer(m.switchName, program.m_udp);
+        StartAttempt(true);
+        const Received* failure = nullptr;
+        const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+        while ((failure = LogonFailure()) == nullptr && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_NE(failure, nullptr);
+        ASSERT_NE(failure->signaling, nullptr);
+        EXPECT_EQ(failure->signaling->HeaderV2.MessageType, 101);
+        EXPECT_NE(failure->signaling->ResultV1.ResultCode, 1);
+        EXPECT_EQ(failure->signaling->ResultV1.ResultText, "Wrong user name or password");
+        EXPECT_EQ(kernel->GetConnectionState(), csNULL);
+        // Refused by the server: no reconnection.
+        EXPECT_FALSE(kernel->IsTimerRunning(tmReConnect));
+    }
+}
+
+// UDP to a server that stays silent ends in its time-out, TLS to a port
+// that refuses ends at once; each failed attempt takes the next method.
+TEST_F(ServiceLogon, RefusedAndSilentServersRotateTheMethod) {
+    servicetest::UdpPeer silent;  // takes datagrams, answers none; no TCP listener on its port
+    services.m_switches = {{"server", "127.0.0.1"}, {"port", std::to_string(silent.Port())}};
+    std::vector<int32_t> methods;
+
+    StartAttempt(true);
+    methods.push_back(kernel->GetConnectionMethod());
+    ASSERT_EQ(kernel->GetConnectionState(), csCONNECTING);
+    kernel->OnTimer(tmConnectionWait);  // the wait's time-out, driven
+    EXPECT_EQ(kernel->GetConnectionState(), csNULL);
+    ASSERT_TRUE(kernel->IsTimerRunning(tmReConnect));
+
+    StartAttempt(false);
+    methods.push_back(kernel->GetConnectionMethod());
+    ASSERT_TRUE(WaitForState(csNULL));  // the TLS connection is refused
+    ASSERT_TRUE(kernel->IsTimerRunning(tmReConnect));
+
+    StartAttempt(false);
+    methods.push_back(kernel->GetConnectionMethod());
+    EXPECT_EQ(kernel->GetConnectionState(), csCONNECTING_ZUP_STEP1);
+    EXPECT_EQ(methods, (std::vector<int32_t>{0, 1, 2}));
+
+    // The next round over the real service logs on with UDP again.
+    kernel->PostConnectionEvent(evZUP_DOWN);
+    UseServer("udp", program.m_udp);
+    services.m_switches.erase("udp");
+    kernel->ResetConnectAttempts();
+    StartAttempt(false);
+    ASSERT_TRUE(WaitForState(csLOGGED_ON));
+    EXPECT_EQ(kernel->GetConnectionMethod(), 0);
+}
+
+}  // namespace
+}  // namespace kernel_test
