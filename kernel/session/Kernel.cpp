@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/core/sync/Synchronization.h"
+#include "framework/core/timers/TimerService.h"
 #include "kernel/crypto/SignalingEncryption.h"
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
 
@@ -69,6 +70,9 @@ bool CKernel::Init(void* mainDialog, HWND window, uint32_t kernelMessage, uint32
         if (m_pSignalingEncryption->Init(kKeyContainer, kProvRsaFull)) {
             reason = -1;
             code = -1;
+            // The timers of the call router and the calls.
+            Tav::CTimerService& timers = Tav::CTimerService::GetInstance();
+            if (!timers.IsStarted()) timers.Start(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex());
             return true;
         }
         reason = 3;
@@ -84,6 +88,10 @@ bool CKernel::IsInitialised() {
 
 void CKernel::ShutdownStep1() {
     { Lock barrier; }
+    if (!IsInitialised()) return;
+    Services().ZupCancel();
+    // The timer service's worker may need the lock to finish its pass.
+    Tav::CTimerService::GetInstance().Stop();
 }
 
 void CKernel::ShutdownStep2() {

@@ -1,12 +1,6 @@
 // The kernel logs on to the local test service through the real call router
 // on loopback, over UDP and over TLS: connect, key exchange, logon, logoff;
 // a wrong password; refused and silent servers and the next method.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <regex>
 #include <thread>
 
 #include "framework/core/sync/Synchronization.h"
@@ -15,85 +9,15 @@
 #include "kernel/session/KernelRouterAdapter.h"
 #include "kernel_test_support.h"
 #include "p2p/CallRouter.h"
-#include "tests/tools/testservice/ServiceClient.h"
-
-extern char** environ;
+#include "tests/kernel/session/service_program.h"
 
 namespace kernel_test {
 namespace {
 
 namespace fs = std::filesystem;
 using servicetest::Certificates;
-
-// Generous bound of the real waits: only a broken client or service waits it out.
-constexpr auto kRealWait = std::chrono::seconds(20);
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// talmo-testservice as a child process that prints its ports first.
-class ServiceProgram {
-public:
-    bool Start(const fs::path& output) {
-        m_output = output;
-        std::vector<std::string> argv = {TALMO_TESTSERVICE, "--cert", Certificates::Get().Cert(), "--key",
-                                         Certificates::Get().Key()};
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        int input[2];
-        if (pipe(input) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_addclose(&actions, input[1]);
-        const int result = posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(input[0]);
-        m_input = input[1];
-        if (result != 0) return false;
-        // The first line once its sockets are bound (polled with a deadline:
-        // another process).
-        const auto deadline = std::chrono::steady_clock::now() + kRealWait;
-        std::smatch ports;
-        while (std::chrono::steady_clock::now() < deadline) {
-            const std::string text = ReadText(output);
-            const std::string line = text.substr(0, text.find('\n'));
-            if (text.find('\n') != std::string::npos &&
-                std::regex_search(line, ports, std::regex(R"("udp":(\d+),"tls":(\d+),"stun":(\d+))"))) {
-                m_udp = static_cast<uint16_t>(std::stoi(ports[1]));
-                m_tls = static_cast<uint16_t>(std::stoi(ports[2]));
-                m_stun = static_cast<uint16_t>(std::stoi(ports[3]));
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    ~ServiceProgram() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-        }
-        if (m_input >= 0) close(m_input);
-    }
-    std::string Log() const { return ReadText(m_output); }
-
-    uint16_t m_udp = 0;
-    uint16_t m_tls = 0;
-    uint16_t m_stun = 0;
-
-private:
-    pid_t m_pid = -1;
-    int m_input = -1;
-    fs::path m_output;
-};
+using servicetest::kRealWait;
+using servicetest::ServiceProgram;
 
 class ServiceLogon : public ::testing::Test {
 protected:
@@ -199,14 +123,15 @@ TEST_F(ServiceLogon, LogsOnAndOffOverEachMethod) {
         SCOPED_TRACE(m.name);
         UseServer(m.switchName, program.m_udp);
         StartAttempt(true);
-        ASSERT_TRUE(WaitForState(csLOGGED_ON)) << GetConnectionStateName(kernel->GetConnectionState());
+        ASSERT_TRUE(WaitForState(csLOGGED_ON)) << GetConnectionStateName(kernel->GetConnectionState()) << "\n"
+                                               << program.Log();
         EXPECT_EQ(kernel->GetConnectionMethod(), m.method);
         EXPECT_NE(kernel->GetSessionNumber(), 0u);
         EXPECT_TRUE(kernel->IsTimerRunning(tmHeartbeat));
         EXPECT_EQ(kernel->GetHeartbeatInterval(), 20000u);  // the service's answer: 20 s
         // The heartbeat on its timer is answered by the service.
         kernel->OnTimer(tmHeartbeat);
-        ASSERT_TRUE(WaitForServiceLine("\"type\":102"));
+        ASSERT_TRUE(WaitForServiceLine("\"type\":102")) << program.Log();
         const auto deadline = std::chrono::steady_clock::now() + kRealWait;
         while (!kernel->IsHeartbeatAnswered() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -215,7 +140,7 @@ TEST_F(ServiceLogon, LogsOnAndOffOverEachMethod) {
 
         kernel->Disconnect(0, "user logged off");
         EXPECT_EQ(kernel->GetConnectionState(), csNULL);
-        EXPECT_TRUE(WaitForServiceLine("\"type\":4,"));
+        EXPECT_TRUE(WaitForServiceLine("\"type\":4,")) << program.Log();
         EXPECT_FALSE(kernel->IsTimerRunning(tmReConnect));
         // The service saw no password in any line.
         EXPECT_EQ(program.Log().find("alice-test"), std::string::npos);

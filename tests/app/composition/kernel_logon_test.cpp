@@ -1,0 +1,117 @@
+// The program's composition logs on to the local test service: the framework
+// started, the session kernel installed with the program's router, the
+// account from the registry (its password in key-pair form), the server from
+// the command line; LOGGED_ON in the log, then a clean stop.
+//
+// In a process of its own (the framework starts once per process).
+#include <gtest/gtest.h>
+
+#include "TalmoVersion.h"
+#include "app/composition/Composition.h"
+#include "framework/core/logtrace/LogTrace.h"
+#include "framework/core/startup/ModuleHooks.h"
+#include "framework/core/startup/Tav.h"
+#include "framework/core/storage/FileWriter.h"
+#include "kernel/crypto/StoredSecrets.h"
+#include "kernel/session/Kernel.h"
+#include "platform/registry/Registry.h"
+#include "tests/framework/connections/dns_test_support.cpp"
+#include "tests/kernel/session/service_program.h"
+#include "ui/shell/CommandLine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace reg = platform::registry;
+
+class KernelComposition : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/talmo-kernel-composition-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_home = pattern;
+        ::setenv("TALMO_HOME", m_home.c_str(), 1);
+        CTav::COptions& options = CTav::GetOptions();
+        options.m_bFrameworkSplash = false;
+        options.m_bManagementServiceLink = false;
+        options.m_bStatusMessages = false;
+        options.m_bVersionServerOff = true;
+        options.m_bDuplicateInstanceProtectionOff = true;
+        CTav::GetSystem()->PublishApplicationInfo();
+    }
+    void TearDown() override {
+        ::unsetenv("TALMO_HOME");
+        std::error_code ignored;
+        fs::remove_all(m_home, ignored);
+    }
+    // The stored account as the account dialog keeps it.
+    static void StoreAccount(const std::string& user, const std::string& password) {
+        reg::Key key;
+        ASSERT_EQ(reg::Key::Create(reg::Hive::CurrentUser,
+                                   std::string("Software\\") + TALMO_COMPANY_NAME + "\\" + TALMO_PRODUCT_NAME +
+                                       "\\Accounts",
+                                   key),
+                  reg::Error::Ok);
+        ASSERT_EQ(key.SetString("Username", user), reg::Error::Ok);
+        CStoredSecrets secrets;
+        std::string stored;
+        ASSERT_TRUE(secrets.Protect(password, stored));
+        ASSERT_EQ(key.SetBinary("Password", stored), reg::Error::Ok);
+    }
+
+    std::string m_home;
+};
+
+TEST_F(KernelComposition, LogsOnToTheTestServiceFromTheCommandLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            [&] {
+                ASSERT_TRUE(servicetest::Certificates::Get().Ready());
+                // The internet test asks a DNS server on loopback.
+                dns_test::Dnsmasq dnsmasq({"--address=/pool.ntp.org/192.0.2.7"});
+                ASSERT_TRUE(dnsmasq.IsRunning());
+                auto settings = dns_test::SafeSettings();
+                settings.systemServers = std::vector<std::string>{dnsmasq.GetServer()};
+                dns_test::ScopedSettings scoped(settings);
+
+                servicetest::ServiceProgram service;
+                ASSERT_TRUE(service.Start(fs::path(m_home) / "service.out"));
+                StoreAccount("alice", "alice-test");
+                ui::shell::SetCommandLine(ui::shell::CCommandLine(
+                    {"-server=127.0.0.1", "-port=" + std::to_string(service.m_udp), "-udp"}));
+
+                Talmo::App::CComposition composition;
+                ASSERT_TRUE(composition.Install()) << composition.GetErrorText();
+                ASSERT_TRUE(CTav::GetInstance()->InitTavFramework());
+                ASSERT_TRUE(composition.StartKernel()) << composition.GetErrorText();
+                const auto deadline = std::chrono::steady_clock::now() + servicetest::kRealWait;
+                while (!CKernel::GetInstance().IsLoggedOn() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                EXPECT_TRUE(CKernel::GetInstance().IsLoggedOn()) << service.Log();
+                EXPECT_EQ(CKernel::GetInstance().GetConnectionMethod(), 0);
+
+                composition.StopKernel();
+                EXPECT_TRUE(CKernel::GetInstance().IsDisconnected());
+                const std::string logPath = Tav::Ng::LogTrace::CLog::GetInstance().GetFilePath();
+                CTav::GetInstance()->ShutdownTavFramework();
+                composition.Uninstall();
+                Tav::Ng::Startup::CModuleHooks::GetInstance().RestoreDefaults();
+
+                const std::string log = servicetest::ReadText(logPath);
+                EXPECT_NE(log.find("CONNECTION: Statechange: old=LOGGING_ON new=LOGGED_ON"), std::string::npos)
+                    << log;
+                EXPECT_NE(log.find("Kernel - notification msgLOGGED_ON"), std::string::npos);
+                EXPECT_EQ(log.find("alice-test"), std::string::npos);
+                // The service heard the logon and the logoff.
+                EXPECT_NE(service.Log().find("\"type\":1,"), std::string::npos);
+                EXPECT_NE(service.Log().find("\"type\":4,"), std::string::npos);
+            }();
+            const bool failed = ::testing::Test::HasFailure();
+            std::fflush(stdout);
+            std::_Exit(failed ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
