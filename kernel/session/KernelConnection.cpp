@@ -10,6 +10,7 @@
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/crypto/ProductInfo.h"
 #include "kernel/session/Kernel.h"
+#include "platform/text/Format.h"
 #include "platform/time/Clock.h"
 
 using Lock = Tav::Ng::Synchronization::CFrameworkLock;
@@ -774,6 +775,9 @@ void CKernel::EnterStateActions(EConnectionState state, EConnectionState old, co
             NotifyMainWindow(msgLOGGING_ON);
             break;
         case csLOGGED_ON:
+            // Every method's session counts its online time from here (the
+            // heartbeat set-up, which also sets it, runs for UDP and TLS only).
+            m_tLogonTime = static_cast<int64_t>(std::time(nullptr));
             m_ContactTable.RemoveAll();
             m_ContactGroupTable.RemoveAll();
             NotifyMainWindowWithMessage(msgLOGGED_ON, message);
@@ -915,11 +919,9 @@ void CKernel::ReportServerTimeout() {
     m_dwLastServerTimeoutTick = 0;
     if (!Services().IsMailHeartbeatFailEnabled()) return;
     const int64_t online = m_tsOnlineTimeAtFailure < 0 ? 0 : m_tsOnlineTimeAtFailure;
-    char rest[32];
-    std::snprintf(rest, sizeof rest, "%02d:%02d:%02d", static_cast<int>(online % 86400 / 3600),
-                  static_cast<int>(online % 3600 / 60), static_cast<int>(online % 60));
-    char text[160];
-    std::snprintf(text, sizeof text, "Heartbeat interval at failtime:%d ms\r\nOnline time:%lld days %s",
-                  static_cast<int>(m_uiHeartbeatIntervalAtFailure), static_cast<long long>(online / 86400), rest);
+    const std::string text = platform::text::Format(
+        "Heartbeat interval at failtime:%d ms\r\nOnline time:%lld days %02d:%02d:%02d",
+        static_cast<int>(m_uiHeartbeatIntervalAtFailure), static_cast<long long>(online / 86400),
+        static_cast<int>(online % 86400 / 3600), static_cast<int>(online % 3600 / 60), static_cast<int>(online % 60));
     Services().SendErrorReport("Server Timeout", text);
 }

@@ -1,7 +1,10 @@
 // The connection state machine on fakes: every (state, event) pair, the
 // rotation of the connection methods, the heartbeat and the waits that end
 // in their time-out.
+#include <algorithm>
 #include <set>
+
+#include "platform/time/Clock.h"
 
 #include "kernel_test_support.h"
 
@@ -524,6 +527,42 @@ TEST_F(Connection, HeartbeatFromTheLogonAnswer) {
     kernel.GetFailureRecord(tick, interval, online);
     EXPECT_EQ(interval, 20000u);
     EXPECT_GE(online, 0);
+}
+
+// A UDP session that timed out is reported when the first attempt after it
+// connects within 20 s and the web configuration asks for the report; its
+// online time counts from the logon, whatever the method.
+TEST_F(Connection, TheServerTimeoutIsReportedOnTheNextConnection) {
+    platform::FakeTickSource ticks(100000);
+    platform::ScopedTickSource scoped(ticks);
+    for (bool enabled : {true, false}) {
+        services.Reset();
+        services.m_mailHeartbeatFail = enabled;
+        Enter(csLOGGED_ON, false, kZup);
+        kernel.SetHeartbeatInterval(15000);
+        kernel.PostConnectionEvent(evZUP_CS_STOPPED);
+        router.m_method = kUdp;
+        ASSERT_EQ(kernel.GetConnectionState(), csNULL);
+        ticks.Advance(5000);
+        // The first reconnection (counter 1) answers 5 s later.
+        kernel.ResetConnectAttempts();
+        kernel.CountConnectAttempt();
+        kernel.CountConnectAttempt();
+        kernel.SetConnectionState(csCONNECTING);
+        services.TakeActions();
+        kernel.PostConnectionEvent(evCONNECT_OK);
+        const auto actions = services.TakeActions();
+        const bool reported = std::find(actions.begin(), actions.end(), "ErrorReport Server Timeout") != actions.end();
+        EXPECT_EQ(reported, enabled);
+        if (enabled) {
+            EXPECT_EQ(services.m_reportText.rfind("Heartbeat interval at failtime:15000 ms\r\nOnline time:0 days ", 0), 0u)
+                << services.m_reportText;
+        }
+        uint32_t tick = 1, interval = 0;
+        int64_t online = 0;
+        kernel.GetFailureRecord(tick, interval, online);
+        EXPECT_EQ(tick, 0u);  // reported once only
+    }
 }
 
 TEST_F(Connection, ZupReportsAndTheEmergencyProxy) {
