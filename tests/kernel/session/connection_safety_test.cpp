@@ -59,8 +59,9 @@ protected:
     // `cipher` when it is given.
     static std::vector<uint8_t> Envelope(const Msg& m, CSignalingEncryption* cipher) {
         std::vector<uint8_t> bytes = Frame(m, cipher != nullptr);
-        if (cipher != nullptr)
+        if (cipher != nullptr) {
             EXPECT_TRUE(cipher->Encrypt(bytes.data() + 1, static_cast<uint32_t>(bytes.size() - 1), true, 0));
+        }
         CQuennixAndConnectionServerMessage envelope;
         EXPECT_TRUE(EnvelopeRoute::WrapSignalingMessage(envelope, bytes.data(), static_cast<uint32_t>(bytes.size())));
         const uint8_t* data = CQuennixAndConnectionServerMessage::GetEncodeBuffer();
