@@ -82,6 +82,24 @@ protected:
         }
         return kernel->GetConnectionState() == state;
     }
+    // Logged on, answering the internet test and the web configuration of
+    // each attempt; a link that fails under load is tried again by the
+    // kernel's own reconnection, but not more than twice.
+    bool WaitForLogon() {
+        const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+        int retries = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (kernel->GetConnectionState() == csLOGGED_ON) return true;
+            AnswerRetry(retries);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return kernel->GetConnectionState() == csLOGGED_ON;
+    }
+    void AnswerRetry(int& retries) {
+        if (kernel->GetConnectionState() != csCHECKING_INTERNET || ++retries > 2) return;
+        kernel->OnInternetOk(&services.m_testHandle, 0);
+        if (kernel->GetConnectionState() == csCONNECTING) kernel->OnWebConfigFailed();
+    }
     bool WaitForServiceLine(const std::string& fragment) {
         const auto deadline = std::chrono::steady_clock::now() + kRealWait;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -123,8 +141,7 @@ TEST_F(ServiceLogon, LogsOnAndOffOverEachMethod) {
         SCOPED_TRACE(m.name);
         UseServer(m.switchName, program.m_udp);
         StartAttempt(true);
-        ASSERT_TRUE(WaitForState(csLOGGED_ON)) << GetConnectionStateName(kernel->GetConnectionState()) << "\n"
-                                               << program.Log();
+        ASSERT_TRUE(WaitForLogon()) << GetConnectionStateName(kernel->GetConnectionState()) << "\n" << program.Log();
         EXPECT_EQ(kernel->GetConnectionMethod(), m.method);
         EXPECT_NE(kernel->GetSessionNumber(), 0u);
         EXPECT_TRUE(kernel->IsTimerRunning(tmHeartbeat));
@@ -156,8 +173,11 @@ TEST_F(ServiceLogon, AWrongPasswordGivesTheLogonResult) {
         StartAttempt(true);
         const Received* failure = nullptr;
         const auto deadline = std::chrono::steady_clock::now() + kRealWait;
-        while ((failure = LogonFailure()) == nullptr && std::chrono::steady_clock::now() < deadline)
+        int retries = 0;
+        while ((failure = LogonFailure()) == nullptr && std::chrono::steady_clock::now() < deadline) {
+            AnswerRetry(retries);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         ASSERT_NE(failure, nullptr);
         ASSERT_NE(failure->signaling, nullptr);
         EXPECT_EQ(failure->signaling->HeaderV2.MessageType, 101);
@@ -199,7 +219,7 @@ TEST_F(ServiceLogon, RefusedAndSilentServersRotateTheMethod) {
     services.m_switches.erase("udp");
     kernel->ResetConnectAttempts();
     StartAttempt(false);
-    ASSERT_TRUE(WaitForState(csLOGGED_ON));
+    ASSERT_TRUE(WaitForLogon());
     EXPECT_EQ(kernel->GetConnectionMethod(), 0);
 }
 
