@@ -82,6 +82,11 @@ public:
         if (m_input >= 0) close(m_input);
     }
     std::string Log() const { return ReadText(m_output); }
+    // One scenario command (a line on its standard input).
+    bool Command(const std::string& line) {
+        const std::string text = line + "\n";
+        return write(m_input, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
 
     uint16_t m_udp = 0;
     uint16_t m_tls = 0;

@@ -9,6 +9,7 @@
 #include "kernel/session/KernelRouterAdapter.h"
 #include "kernel_test_support.h"
 #include "p2p/CallRouter.h"
+#include "platform/time/Clock.h"
 #include "tests/kernel/session/service_program.h"
 
 namespace kernel_test {
@@ -22,6 +23,8 @@ using servicetest::ServiceProgram;
 class ServiceLogon : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The kernel's timers run on this clock: they expire when the test says.
+        scopedTicks = std::make_unique<platform::ScopedTickSource>(ticks);
         ASSERT_TRUE(Certificates::Get().Ready());
         const char* old = std::getenv("SSL_CERT_FILE");
         if (old != nullptr) m_oldCertFile = old;
@@ -58,6 +61,7 @@ protected:
             unsetenv("SSL_CERT_FILE");
         else
             setenv("SSL_CERT_FILE", m_oldCertFile.c_str(), 1);
+        scopedTicks.reset();
     }
 
     void UseServer(const char* method, uint16_t port) {
@@ -96,9 +100,8 @@ protected:
         return kernel->GetConnectionState() == csLOGGED_ON;
     }
     void AnswerRetry(int& retries) {
-        if (kernel->GetConnectionState() != csCHECKING_INTERNET || ++retries > 2) return;
-        kernel->OnInternetOk(&services.m_testHandle, 0);
-        if (kernel->GetConnectionState() == csCONNECTING) kernel->OnWebConfigFailed();
+        if (kernel->GetConnectionState() != csNULL || !kernel->IsTimerRunning(tmReConnect) || ++retries > 2) return;
+        StartAttempt(false);
     }
     bool WaitForServiceLine(const std::string& fragment) {
         const auto deadline = std::chrono::steady_clock::now() + kRealWait;
@@ -117,6 +120,8 @@ protected:
         return failures.empty() ? nullptr : failures[0];
     }
 
+    platform::FakeTickSource ticks{1000};
+    std::unique_ptr<platform::ScopedTickSource> scopedTicks;
     TempHome home;
     ServiceProgram program;
     FakeServices services;
@@ -187,6 +192,59 @@ TEST_F(ServiceLogon, AWrongPasswordGivesTheLogonResult) {
         // Refused by the server: no reconnection.
         EXPECT_FALSE(kernel->IsTimerRunning(tmReConnect));
     }
+}
+
+// A service that leaves the connect or the logon message unanswered: the
+// router's own watch over the silent server (on the fake clock) or the
+// kernel's wait ends the attempt, and the next one is armed.
+TEST_F(ServiceLogon, ASilentServerEndsEachWaitingStateInItsTimeout) {
+    struct Case {
+        const char* silent;
+        EConnectionState waiting;
+        bool routerWatch;  // the router's silence report ends it, else the kernel's wait
+    };
+    const Case cases[] = {
+        {"all", csCONNECTING, true}, {"all", csCONNECTING, false}, {"1", csLOGGING_ON, true}, {"1", csLOGGING_ON, false}};
+    int dropped = 0;
+    for (const auto& m : kMethods) {
+        for (const auto& c : cases) {
+            if (m.method == 1 && c.routerWatch) continue;  // the TLS link has its own pings
+            SCOPED_TRACE(std::string(m.name) + " silent " + c.silent + (c.routerWatch ? " router" : " kernel"));
+            ASSERT_TRUE(program.Command("silent off"));
+            ASSERT_TRUE(program.Command(std::string("silent ") + c.silent));
+            ++dropped;
+            UseServer(m.switchName, program.m_udp);
+            kernel->ResetConnectAttempts();
+            StartAttempt(true);
+            // The message the service left unanswered.
+            const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+            size_t count = 0;
+            do {
+                const std::string log = program.Log();
+                count = 0;
+                for (size_t at = log.find("\"silent\"}"); at != std::string::npos; at = log.find("\"silent\"}", at + 1))
+                    ++count;
+                if (count >= static_cast<size_t>(dropped)) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            } while (std::chrono::steady_clock::now() < deadline);
+            ASSERT_GE(count, static_cast<size_t>(dropped)) << program.Log();
+            ASSERT_EQ(kernel->GetConnectionState(), c.waiting);
+            EXPECT_TRUE(kernel->IsTimerRunning(tmConnectionWait));
+            window.m_received.clear();
+            if (c.routerWatch) {
+                clock.Advance(CCallRouter::kServerSilenceMs);
+                ASSERT_TRUE(clock.WaitUntilIdle());
+                ASSERT_TRUE(WaitForState(csNULL));
+            } else {
+                kernel->OnTimer(tmConnectionWait);
+                EXPECT_EQ(kernel->GetConnectionState(), csNULL);
+            }
+            EXPECT_TRUE(kernel->IsTimerRunning(tmReConnect));
+            EXPECT_FALSE(kernel->IsTimerRunning(tmConnectionWait));
+            kernel->StopTimer(tmReConnect);
+        }
+    }
+    ASSERT_TRUE(program.Command("silent off"));
 }
 
 // UDP to a server that stays silent ends in its time-out, TLS to a port
