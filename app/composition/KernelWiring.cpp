@@ -19,6 +19,7 @@
 #include "kernel/session/InternetTest.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/KernelRouterAdapter.h"
+#include "kernel/session/WebConfig.h"
 #include "p2p/AsyncUdp.h"
 #include "platform/registry/Registry.h"
 #include "platform/sync/Sync.h"
@@ -56,7 +57,6 @@ public:
     }
     void Stop() {
         Tav::CTimerService& timers = Tav::CTimerService::GetInstance();
-        timers.KillTimer(&m_webConfigTimer);
         timers.KillTimer(&m_zupTimer);
         if (m_resolver.IsStarted()) {
             m_resolver.CancelQueries();
@@ -192,17 +192,18 @@ public:
         return true;
     }
 
-    // The web configuration and the Zup transport are not part of this
-    // program yet: their start reports, a moment later, that they failed,
-    // as a page that cannot be fetched and a transport that cannot connect do.
-    bool LoadWebConfig(const std::string&) override {
-        Tav::CTimerService::GetInstance().SetTimer(this, &m_webConfigTimer, 1, false);
-        return true;
+    // The web configuration: the program's one; its outcome reaches the
+    // kernel, which listens to it.
+    bool LoadWebConfig(const std::string& user) override { return CWebConfig::GetInstance().Request(user); }
+    bool IsZupForced() override { return CWebConfig::GetInstance().IsZupForced(); }
+    bool IsZupCountry(int32_t country) override { return CWebConfig::GetInstance().IsZupCountry(country); }
+    bool IsMailHeartbeatFailEnabled() override { return CWebConfig::GetInstance().IsMailHeartbeatFailEnabled(); }
+    uint32_t GetWebHeartbeatInterval() override {
+        const int32_t value = CWebConfig::GetInstance().GetInt(&CWebConfigSettings::m_iHeartbeatInterval);
+        return value > 0 ? static_cast<uint32_t>(value) : 0;
     }
-    bool IsZupForced() override { return false; }
-    bool IsZupCountry(int32_t) override { return false; }
-    bool IsMailHeartbeatFailEnabled() override { return false; }
-    uint32_t GetWebHeartbeatInterval() override { return 0; }
+    // The Zup transport is not part of this program yet: its start reports,
+    // a moment later, that it failed, as a transport that cannot connect does.
     void ZupStart() override { Tav::CTimerService::GetInstance().SetTimer(this, &m_zupTimer, 1, false); }
     void ZupStop() override {}
     void ZupCancel() override { Tav::CTimerService::GetInstance().KillTimer(&m_zupTimer); }
@@ -214,7 +215,6 @@ public:
     void CancelConnectionServerSession() override {}
 
     void OnTimer(void* timer) override {
-        if (timer == &m_webConfigTimer) CKernel::GetInstance().OnWebConfigFailed();
         if (timer == &m_zupTimer) CKernel::GetInstance().OnZupFailed("no Zup transport");
     }
 
@@ -226,7 +226,6 @@ private:
     }
 
     CDnsResolver m_resolver;
-    int m_webConfigTimer = 0;
     int m_zupTimer = 0;
 };
 

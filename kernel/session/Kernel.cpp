@@ -7,6 +7,7 @@
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/timers/TimerService.h"
 #include "kernel/crypto/SignalingEncryption.h"
+#include "kernel/session/WebConfig.h"
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
 
 using platform::win::HWND;
@@ -35,6 +36,7 @@ CKernel::CKernel(IKernelRouter* router)
     : m_pRouter(router), m_pSignalingEncryption(std::make_unique<CSignalingEncryption>()) {}
 
 CKernel::~CKernel() {
+    CWebConfig::ForgetListener(this);
     if (m_TimerQueue.IsStarted()) m_TimerQueue.Stop();
 }
 
@@ -68,6 +70,7 @@ bool CKernel::Init(void* mainDialog, HWND window, uint32_t kernelMessage, uint32
     m_uiHeartbeatInterval = 10000;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (m_pSignalingEncryption->Init(kKeyContainer, kProvRsaFull)) {
+            CWebConfig::GetInstance().SetCallback(this);
             reason = -1;
             code = -1;
             // The timers of the call router and the calls.
@@ -88,10 +91,12 @@ bool CKernel::IsInitialised() {
 
 void CKernel::ShutdownStep1() {
     { Lock barrier; }
-    if (!IsInitialised()) return;
-    Services().ZupCancel();
-    // The timer service's worker may need the lock to finish its pass.
-    Tav::CTimerService::GetInstance().Stop();
+    if (IsInitialised()) {
+        Services().ZupCancel();
+        // The timer service's worker may need the lock to finish its pass.
+        Tav::CTimerService::GetInstance().Stop();
+    }
+    CWebConfig::GetInstance().Shutdown();
 }
 
 void CKernel::ShutdownStep2() {

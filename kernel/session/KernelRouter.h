@@ -55,22 +55,26 @@ public:
                                       bool setVersion) = 0;
 
     // ---- The server route's connection -------------------------------------
-    virtual CSignalingEncryption* GetEncryption() = 0;
+    // A router that only carries messages (tests, fuzzers) keeps these
+    // defaults: no cipher, no address taken, nothing running.
+    virtual CSignalingEncryption* GetEncryption() { return nullptr; }
     // 0 UDP, 1 the TLS route, 2 Zup.
-    virtual void SetConnectionMethod(int32_t method) = 0;
+    virtual void SetConnectionMethod(int32_t) {}
     // `address`: a 16-byte IPv4 socket address (port in network order).
     // Starts NAT detection (UDP) or the TLS link; outcomes come back as NAT
     // results and link reports. False when the router is not started.
-    virtual bool SetConnectionServerAddress(const uint8_t* address, const std::string& user,
-                                            const std::string& proxyUser, const std::string& proxyPassword) = 0;
-    virtual void SetP2PPort(int32_t port) = 0;
-    virtual void StartNatKeepAlive(uint32_t intervalMs) = 0;
-    virtual void StopNatKeepAlive() = 0;
-    virtual bool IsNatKeepAliveRunning() = 0;
-    virtual bool IsNatKeepAliveLowered() = 0;
-    virtual void UseAlternativeNatSocket() = 0;
+    virtual bool SetConnectionServerAddress(const uint8_t*, const std::string&, const std::string&,
+                                            const std::string&) {
+        return false;
+    }
+    virtual void SetP2PPort(int32_t) {}
+    virtual void StartNatKeepAlive(uint32_t) {}
+    virtual void StopNatKeepAlive() {}
+    virtual bool IsNatKeepAliveRunning() { return false; }
+    virtual bool IsNatKeepAliveLowered() { return false; }
+    virtual void UseAlternativeNatSocket() {}
     // The peer-to-peer link: stop NAT detection and a pending direct
     // connection; begin a new connection generation.
-    virtual void StopConnecting() = 0;
-    virtual void BeginNewAttempt() = 0;
+    virtual void StopConnecting() {}
+    virtual void BeginNewAttempt() {}
 };
