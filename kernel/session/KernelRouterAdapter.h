@@ -43,6 +43,11 @@ public:
     void StopConnecting() override;
     void BeginNewAttempt() override;
 
+    // Where the router's public-address results go (the calls take them);
+    // without a sink they are dropped.
+    using TPublicAddressSink = void (*)(int32_t callId, int32_t result, uint32_t address, uint16_t port);
+    static void SetPublicAddressSink(TPublicAddressSink sink);
+
 private:
     class CSessionSlot;
     CCallRouter& m_router;
