@@ -43,8 +43,13 @@ talmo_module(audio/devices DEPS talmo::audio_jitter talmo::audio_codecs talmo::f
 talmo_module(audio/engine DEPS talmo::audio_devices talmo::audio_jitter talmo::audio_dsp talmo::audio_codecs talmo::framework_core
                                talmo::platform_thread talmo::platform_sync)
 
+# The Zup transport: the TLS link to a proxy with the connection-server
+# session and RTP sessions; SNTP.
+talmo_module(zup DEPS talmo::protocol_messages talmo::framework_connections talmo::framework_core talmo::platform_bytes
+                      OpenSSL::SSL)
+
 # Call routing, direct routes and NAT detection.
-talmo_module(p2p DEPS talmo::kernel_crypto talmo::protocol_messages talmo::framework_connections OpenSSL::SSL)
+talmo_module(p2p DEPS talmo::zup talmo::kernel_crypto talmo::protocol_messages talmo::framework_connections OpenSSL::SSL)
 talmo_module(kernel/session DEPS talmo::p2p talmo::kernel_crypto talmo::protocol_messages talmo::protocol_signaling
                                  talmo::framework_connections talmo::framework_memdbs talmo::framework_core
                                  talmo::platform_win CURL::libcurl)

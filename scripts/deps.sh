@@ -16,6 +16,7 @@ packages=(
   python3
   xdg-utils
   coturn
+  chrony
 )
 missing=()
 for p in "${packages[@]}"; do
