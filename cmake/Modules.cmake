@@ -73,4 +73,4 @@ talmo_module(ui/skin DEPS talmo::ui_controls talmo::platform_gdi talmo::platform
 
 # The program's composition root (used by talmo and talmo-tool).
 talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_connections
-                                  talmo::platform_registry talmo::ui_shell talmo::audio_codecs)
+                                  talmo::platform_registry talmo::ui_shell talmo::audio_codecs talmo::kernel_session)
