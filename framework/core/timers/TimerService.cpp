@@ -64,7 +64,8 @@ void CTimerService::Stop() {
 bool CTimerService::IsStarted() const { return m_lock.load() != nullptr; }
 
 uint64_t CTimerService::Now() {
-    const auto tick = static_cast<uint32_t>(m_clock.NowMs());
+    m_lastReading = m_clock.NowMs();
+    const auto tick = static_cast<uint32_t>(m_lastReading);
     m_now += static_cast<uint32_t>(tick - m_referenceTick);  // absorbs the wrap of the tick count
     m_referenceTick = tick;
     return m_now;
@@ -246,8 +247,11 @@ void CTimerService::FireFirst() {
 
 void CTimerService::Run() {
     uint32_t waitTime = platform::kInfinite;
+    // The reading of the clock the wait time was worked out from: the wait
+    // counts from there, not from when this thread gets to it.
+    uint64_t waitFrom = 0;
     for (;;) {
-        const bool signalled = m_wakeup->Wait(waitTime);
+        const bool signalled = m_wakeup->WaitFrom(waitFrom, waitTime);
         if (signalled && m_stop) return;
         platform::RecursiveLock guard(*m_lock.load());
         if (!signalled && m_armed && Now() + kEarlyFiringMs >= m_armedDueTime) FireFirst();
@@ -256,6 +260,7 @@ void CTimerService::Run() {
             continue;
         }
         const uint64_t now = Now();
+        waitFrom = m_lastReading;
         if (now >= m_armedDueTime)
             waitTime = 0;
         else if (m_armedDueTime - now < platform::kInfinite)

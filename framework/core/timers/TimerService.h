@@ -117,6 +117,8 @@ private:
     // The fields below are guarded by the lock (Start and Stop own them while
     // no worker runs).
     uint32_t m_referenceTick = 0;
+    // The clock's reading behind m_now.
+    uint64_t m_lastReading = 0;
     uint64_t m_now = 0;
     uint32_t m_sequence = 0;
     std::map<DueKey, void*> m_dueTable;
