@@ -6,7 +6,7 @@ talmo_module(platform/time)
 talmo_module(platform/bytes)
 talmo_module(platform/sync DEPS talmo::platform_time)
 talmo_module(platform/thread DEPS talmo::platform_sync)
-talmo_module(platform/win DEPS talmo::platform_sync talmo::platform_time)
+talmo_module(platform/win DEPS talmo::platform_sync talmo::platform_time talmo::platform_text)
 talmo_module(platform/registry DEPS talmo::platform_sync talmo::platform_time talmo::platform_text talmo::platform_bytes)
 talmo_module(platform/net DEPS talmo::platform_sync talmo::platform_time talmo::platform_thread)
 

@@ -10,7 +10,9 @@
 #include <deque>
 #include <new>
 #include <thread>
+#include <unordered_map>
 
+#include "framework/connections/dns/DnsQuery.h"
 #include "platform/bytes/Bytes.h"
 #include "platform/text/Format.h"
 #include "platform/time/Clock.h"
@@ -298,80 +300,77 @@ private:
 
 // ------------------------------------------------------------ name look-ups
 
-// Resolves the host names of Connect on a thread of its own and starts the
-// connection with the first address found.
-class CTavAsyncSocket::CDns {
+// The engine's name look-ups: each host name of Connect goes to the engine's
+// own DNS query service (the system's servers, after the hosts file); its
+// report starts the connection with the first address found, under the
+// engine lock.
+class CTavAsyncSocket::CDns final : public Tav::Ng::DnsOld::IDnsQuery {
 public:
-    explicit CDns(CTavAsyncSocket* engine) : m_engine(engine) {}
+    explicit CDns(CTavAsyncSocket* engine) : m_engine(engine), m_lockObject(engine->m_engineLock) {}
     ~CDns() { Stop(); }
 
+    // Connect calls it under the engine lock; taken again here (it is
+    // recursive) for the fields it guards.
     bool Resolve(const std::string& host, TConnection* connection) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_started) {
-            m_stop = false;
-            if (!m_thread.Start([this] { Worker(); })) {
-                m_lastError = "Unable to start the workerthread";
-                return false;
-            }
-            m_started = true;
+        platform::RecursiveLock guard(m_engine->m_engineLock);
+        // The service's worker starts with the first look-up.
+        if (!m_query.Start(&m_lockObject) ||
+            !m_query.Query(host, 0, this, reinterpret_cast<void*>(static_cast<uintptr_t>(connection->m_serial)))) {
+            m_lastError = m_query.GetLastErrorText();
+            return false;
         }
-        m_queue.push_back({host, connection, connection->m_serial});
-        m_wake.Set();
+        m_pending[connection->m_serial] = connection;
         m_lastError.clear();
         return true;
     }
 
+    // Without the engine lock: a report in progress may be waiting for it.
     void Stop() {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (!m_started) return;
-            m_stop = true;
-            m_queue.clear();
-        }
-        m_wake.Set();
-        m_thread.Join();
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_started = false;
+        m_query.Stop();
+        platform::RecursiveLock guard(m_engine->m_engineLock);
+        m_pending.clear();
     }
 
     std::string GetLastError() {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::RecursiveLock guard(m_engine->m_engineLock);
         return m_lastError;
     }
 
 private:
-    struct Request {
-        std::string host;
-        TConnection* connection;
-        uint64_t serial;
+    // The engine lock as the lock object the service reports under.
+    class CEngineLock final : public Tav::Ng::Dns::ILockObject {
+    public:
+        explicit CEngineLock(platform::RecursiveMutex& mutex) : m_mutex(mutex) {}
+        // Taken in one call and released in another.
+        bool Lock(uint32_t timeoutMs) override NO_THREAD_SAFETY_ANALYSIS {
+            if (timeoutMs != platform::kInfinite) return m_mutex.TryLockFor(timeoutMs);
+            m_mutex.Lock();
+            return true;
+        }
+        void Unlock() override NO_THREAD_SAFETY_ANALYSIS { m_mutex.Unlock(); }
+
+    private:
+        platform::RecursiveMutex& m_mutex;
     };
 
-    void Worker() {
-        platform::SetCurrentThreadName("Socket DNS");
-        for (;;) {
-            m_wake.Wait();
-            for (;;) {
-                Request request;
-                {
-                    std::lock_guard<std::mutex> guard(m_lock);
-                    if (m_stop) return;
-                    if (m_queue.empty()) break;
-                    request = std::move(m_queue.front());
-                    m_queue.pop_front();
-                }
-                uint32_t address = 0;
-                int error = 0;
-                const bool found = platform::net::ResolveIPv4(request.host, address, &error);
-                Report(request, found, address);
-            }
-        }
+    // The service reports with the engine lock held.
+    void OnDnsQueryResult(void* tag, const std::vector<std::string>& addresses, const std::vector<std::string>&,
+                          const std::vector<std::string>&) override {
+        uint32_t address = 0;
+        const bool found = !addresses.empty() && platform::net::ParseDottedAddress(addresses.front(), address);
+        Report(tag, found, address);
     }
+    void OnDnsQueryFailed(void* tag, const std::string&, uint32_t) override { Report(tag, false, 0); }
 
-    void Report(const Request& request, bool found, uint32_t address) {
+    void Report(void* tag, bool found, uint32_t address) {
+        // The service holds the engine lock through its lock object, out of
+        // clang's sight; the guard here takes the same recursive lock again.
         platform::RecursiveLock guard(m_engine->m_engineLock);
-        TConnection* connection = request.connection;
-        if (!m_engine->IsValid(connection) || connection->m_serial != request.serial) {
-            std::lock_guard<std::mutex> lock(m_lock);
+        const auto serial = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(tag));
+        const auto pending = m_pending.find(serial);
+        TConnection* connection = pending == m_pending.end() ? nullptr : pending->second;
+        if (pending != m_pending.end()) m_pending.erase(pending);
+        if (connection == nullptr || !m_engine->IsValid(connection) || connection->m_serial != serial) {
             m_lastError = "Handle no longer found";
             return;
         }
@@ -390,14 +389,13 @@ private:
         m_engine->FreeConnection(connection);
     }
 
-    CTavAsyncSocket* m_engine;
-    std::mutex m_lock;
-    std::deque<Request> m_queue;
-    platform::Event m_wake{platform::Event::Reset::Auto};
-    bool m_stop = false;
-    bool m_started = false;
-    platform::Thread m_thread;
-    std::string m_lastError;
+    CTavAsyncSocket* const m_engine;
+    CEngineLock m_lockObject;
+    Tav::Ng::Dns::CAsyncSocketDnsQuery m_query;
+    // Guarded by the engine lock: the connections waiting for a look-up, by
+    // serial number (a freed record's address may come back for another).
+    std::unordered_map<uint64_t, TConnection*> m_pending GUARDED_BY(m_engine->m_engineLock);
+    std::string m_lastError GUARDED_BY(m_engine->m_engineLock);
 };
 
 // -------------------------------------------------------------- the engine
