@@ -145,7 +145,7 @@ void CFileWriter::Post(const std::string& directory, int32_t kind, const std::st
     {
         // The common case: the file has its thread already. The shared lock
         // keeps the thread record alive while the line is queued.
-        std::shared_lock<std::shared_mutex> lock(m_lock);
+        platform::ReadLock lock(m_lock);
         if (auto it = m_threads.find(key); it != m_threads.end()) {
             Queue(it->second, request);
             return;
@@ -154,36 +154,37 @@ void CFileWriter::Post(const std::string& directory, int32_t kind, const std::st
 
     // Threads that have ended are joined outside the lock.
     std::vector<std::unique_ptr<platform::Thread>> ended;
-    std::unique_lock<std::shared_mutex> lock(m_lock);
-    JoinEndedLocked(ended);
-    CWriterThread* thread;
-    if (auto it = m_threads.find(key); it != m_threads.end()) {
-        thread = it->second;
-    } else {
-        thread = new CWriterThread;
-        thread->directory = directory;
-        thread->fileName = fileName;
-        thread->writer = this;
-        thread->serial = m_nextSerial++;
-        if (!thread->queue.Init(kQueueCapacity)) {
-            delete thread;
-            lock.unlock();
-            Release(request);
+    {
+        platform::WriteLock lock(m_lock);
+        JoinEndedLocked(ended);
+        if (CWriterThread* thread = FindOrStartLocked(key)) {
+            Queue(thread, request);
             return;
         }
-        auto body = std::make_unique<platform::Thread>();
-        m_threads[key] = thread;
-        if (!body->Start([this, thread] { Run(thread); })) {
-            // No writer for the file: the line is lost, the next one tries again.
-            m_threads.erase(key);
-            delete thread;
-            lock.unlock();
-            Release(request);
-            return;
-        }
-        m_running[thread->serial] = std::move(body);
     }
-    Queue(thread, request);
+    // No writer for the file: the line is lost, the next one tries again.
+    Release(request);
+}
+
+CFileWriter::CWriterThread* CFileWriter::FindOrStartLocked(const Key& key) {
+    if (auto it = m_threads.find(key); it != m_threads.end()) return it->second;
+    auto thread = std::make_unique<CWriterThread>();
+    thread->directory = key.first;
+    thread->fileName = key.second;
+    thread->writer = this;
+    thread->serial = m_nextSerial++;
+    if (!thread->queue.Init(kQueueCapacity)) return nullptr;
+    auto body = std::make_unique<platform::Thread>();
+    CWriterThread* const started = thread.get();
+    m_threads[key] = started;
+    if (!body->Start([this, started] { Run(started); })) {
+        m_threads.erase(key);
+        return nullptr;
+    }
+    // The thread deletes its record when it ends.
+    thread.release();
+    m_running[started->serial] = std::move(body);
+    return started;
 }
 
 void CFileWriter::Queue(CWriterThread* thread, CWriteRequest* request) {
@@ -279,7 +280,7 @@ void CFileWriter::Run(CWriterThread* thread) {
     while (thread->queue.Get(request, 0) == Queue::kDone) Release(request);
 
     {
-        std::unique_lock<std::shared_mutex> guard(m_lock);
+        platform::WriteLock guard(m_lock);
         const Key key(thread->directory, thread->fileName);
         if (auto it = m_threads.find(key); it != m_threads.end() && it->second == thread) m_threads.erase(it);
         m_ended.push_back(thread->serial);
@@ -293,7 +294,7 @@ void CFileWriter::Stop() {
     m_gate.Hold(false);
     for (;;) {
         {
-            std::unique_lock<std::shared_mutex> guard(m_lock);
+            platform::WriteLock guard(m_lock);
             m_allGone.Reset();
             if (m_threads.empty()) break;
             for (auto& [key, thread] : m_threads) {
@@ -306,20 +307,20 @@ void CFileWriter::Stop() {
     }
     std::vector<std::unique_ptr<platform::Thread>> ended;
     {
-        std::unique_lock<std::shared_mutex> guard(m_lock);
+        platform::WriteLock guard(m_lock);
         JoinEndedLocked(ended);
     }
     for (auto& body : ended) body->Join();
 }
 
 uint32_t CFileWriter::GetQueuedCount(const std::string& directory, const std::string& fileName) {
-    std::shared_lock<std::shared_mutex> guard(m_lock);
+    platform::ReadLock guard(m_lock);
     const auto it = m_threads.find(Key(directory, fileName));
     return it == m_threads.end() ? 0 : it->second->queue.GetCount();
 }
 
 size_t CFileWriter::GetWriterCount() {
-    std::shared_lock<std::shared_mutex> guard(m_lock);
+    platform::ReadLock guard(m_lock);
     return m_threads.size();
 }
 
