@@ -26,7 +26,7 @@ using namespace Tav::Ng::Dns::_Private;
 using Strings = std::vector<std::string>;
 
 const std::vector<std::string> kRecords = {
-    "--address=/host.test/10.1.2.3",  "--address=/ns.test/127.0.0.1",    "--host-record=target.test,10.9.8.7",
+    "--address=/host.test/10.1.2.3",  "--address=/hosted.test/10.1.2.4", "--address=/ns.test/127.0.0.1",    "--host-record=target.test,10.9.8.7",
     "--cname=alias.test,target.test", "--mx-host=mail.test,mx1.test,10", "--txt-record=txt.test,v=spf1 -all,second",
 };
 
@@ -279,8 +279,8 @@ TEST(HostsFile, Lines) {
         std::vector<std::string> addresses;
     } cases[] = {
         {"localhost", {"127.0.0.1"}},
-        {"HOST.test", {"10.7.7.7", "10.7.7.8"}},  // without regard to case or a trailing dot
-        {"host.test.", {"10.7.7.7", "10.7.7.8"}},
+        {"HOSTED.test", {"10.7.7.7", "10.7.7.8"}},  // without regard to case or a trailing dot
+        {"hosted.test.", {"10.7.7.7", "10.7.7.8"}},
         {"other-name.test", {"10.7.7.7"}},  // an alias
         {"ip6-only.test", {}},              // IPv6 lines take no part
         {"broken.test", {}},
@@ -299,7 +299,7 @@ TEST(HostsFile, Lines) {
 
     std::string name;
     EXPECT_TRUE(LookUpHostsName(kHostsFile, Address("10.7.7.7").sin_addr.s_addr, name));
-    EXPECT_EQ(name, "Host.Test");
+    EXPECT_EQ(name, "Hosted.Test");
     EXPECT_TRUE(LookUpHostsName(kHostsFile, Address("127.0.0.1").sin_addr.s_addr, name));
     EXPECT_EQ(name, "localhost");  // the first line with the address
     EXPECT_FALSE(LookUpHostsName(kHostsFile, Address("10.7.7.9").sin_addr.s_addr, name));  // no name on its line
@@ -325,20 +325,20 @@ protected:
 
 TEST_F(HostsFileFirst, AnswersBeforeTheSystemServersOnly) {
     // The hosts file answers for the system's servers, over UDP and TCP.
-    ASSERT_TRUE(service.ResolveNow("host.test", 0, addresses, aliases, texts));
+    ASSERT_TRUE(service.ResolveNow("hosted.test", 0, addresses, aliases, texts));
     EXPECT_EQ(addresses, (Strings{"10.7.7.7", "10.7.7.8"}));
-    ASSERT_TRUE(service.ResolveNowTcp("HOST.TEST", 0, addresses, aliases, texts));
+    ASSERT_TRUE(service.ResolveNowTcp("HOSTED.TEST", 0, addresses, aliases, texts));
     EXPECT_EQ(addresses, (Strings{"10.7.7.7", "10.7.7.8"}));
     // A reverse look-up gives the line's canonical name.
     ASSERT_TRUE(service.ResolveNow("10.7.7.7", 0, addresses, aliases, texts));
-    EXPECT_EQ(aliases, (Strings{"Host.Test"}));
+    EXPECT_EQ(aliases, (Strings{"Hosted.Test"}));
     // Names it lacks go to the servers; so do text queries.
     ASSERT_TRUE(service.ResolveNow("target.test", 0, addresses, aliases, texts));
     EXPECT_EQ(addresses, (Strings{"10.9.8.7"}));
     EXPECT_FALSE(service.ResolveNow("localhost", 1, addresses, aliases, texts));
     // A server named by the request is asked itself.
-    ASSERT_TRUE(service.ResolveNowServer("host.test", server->GetServer(), 0, addresses, aliases, texts));
-    EXPECT_EQ(addresses, (Strings{"10.1.2.3"}));
+    ASSERT_TRUE(service.ResolveNowServer("hosted.test", server->GetServer(), 0, addresses, aliases, texts));
+    EXPECT_EQ(addresses, (Strings{"10.1.2.4"}));
 }
 
 // --------------------------------------------------------------- web pages
