@@ -13,7 +13,7 @@ talmo_module(platform/net DEPS talmo::platform_sync talmo::platform_time talmo::
 # Framework.
 talmo_module(framework/messaging DEPS talmo::platform_text talmo::platform_bytes OpenSSL::Crypto)
 talmo_module(framework/xml DEPS talmo::platform_text)
-talmo_module(framework/memdbs DEPS talmo::platform_thread talmo::platform_sync talmo::platform_time)
+talmo_module(framework/memdbs DEPS talmo::platform_thread talmo::platform_sync talmo::platform_time OPTIMISED_TESTS)
 talmo_module(framework/core DEPS talmo::framework_memdbs talmo::platform_thread talmo::platform_sync
                                  talmo::platform_time talmo::platform_win talmo::platform_text talmo::platform_bytes)
 talmo_module(framework/configuration DEPS talmo::framework_core talmo::platform_registry OpenSSL::Crypto)
