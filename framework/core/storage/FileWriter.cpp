@@ -119,12 +119,11 @@ void CFileWriter::SetStorage(IStorageInterface* storage) { m_storage.store(stora
 
 void CFileWriter::Init() { m_started.store(true); }
 
-void CFileWriter::Release(CWriteRequest* request) {
-    if (IStorageInterface* storage = m_storage.load())
-        storage->FreeBuffer(request->buffer);
+void CFileWriter::CBufferReturn::operator()(CLineBuffer* buffer) const {
+    if (IStorageInterface* storage = writer != nullptr ? writer->m_storage.load() : nullptr)
+        storage->FreeBuffer(buffer);
     else
-        delete request->buffer;
-    delete request;
+        delete buffer;
 }
 
 void CFileWriter::JoinEndedLocked(std::vector<std::unique_ptr<platform::Thread>>& out) {
@@ -140,14 +139,15 @@ void CFileWriter::JoinEndedLocked(std::vector<std::unique_ptr<platform::Thread>>
 void CFileWriter::Post(const std::string& directory, int32_t kind, const std::string& fileName,
                        const std::string& prefix, CLineBuffer* buffer, uint32_t length, uint32_t maxFileSize) {
     if (buffer == nullptr) return;
-    auto* request = new CWriteRequest{length, buffer, kind, prefix, maxFileSize};
+    auto request = std::make_unique<CWriteRequest>(
+        CWriteRequest{length, LineBufferPtr(buffer, CBufferReturn{this}), kind, prefix, maxFileSize});
     const Key key(directory, fileName);
     {
         // The common case: the file has its thread already. The shared lock
         // keeps the thread record alive while the line is queued.
         platform::ReadLock lock(m_lock);
         if (auto it = m_threads.find(key); it != m_threads.end()) {
-            Queue(it->second, request);
+            Queue(it->second, std::move(request));
             return;
         }
     }
@@ -157,13 +157,10 @@ void CFileWriter::Post(const std::string& directory, int32_t kind, const std::st
     {
         platform::WriteLock lock(m_lock);
         JoinEndedLocked(ended);
-        if (CWriterThread* thread = FindOrStartLocked(key)) {
-            Queue(thread, request);
-            return;
-        }
+        if (CWriterThread* thread = FindOrStartLocked(key)) Queue(thread, std::move(request));
     }
-    // No writer for the file: the line is lost, the next one tries again.
-    Release(request);
+    // Without a writer for the file the line is lost (the request goes
+    // here); the next line tries again.
 }
 
 CFileWriter::CWriterThread* CFileWriter::FindOrStartLocked(const Key& key) {
@@ -187,14 +184,13 @@ CFileWriter::CWriterThread* CFileWriter::FindOrStartLocked(const Key& key) {
     return started;
 }
 
-void CFileWriter::Queue(CWriterThread* thread, CWriteRequest* request) {
+void CFileWriter::Queue(CWriterThread* thread, RequestPtr request) {
     std::unique_lock<std::mutex> post(thread->postLock);
     const uint32_t waiting = thread->queue.GetCount();
     if (thread->flowLimited) {
         if (waiting >= kFlowControlResume) {
             post.unlock();
-            Release(request);
-            return;
+            return;  // dropped
         }
         thread->flowLimited = false;
     } else if (waiting + 1 >= kFlowControlLimit) {
@@ -206,10 +202,9 @@ void CFileWriter::Queue(CWriterThread* thread, CWriteRequest* request) {
         std::memcpy(request->buffer->Data(), kFlowControlText, size);
         request->length = size;
     }
-    if (thread->queue.Put(request) != Tav::CBlockingQueue<CWriteRequest*>::kDone) {
-        post.unlock();
-        Release(request);
-    }
+    // A queue that refuses the request leaves it here, and it goes after the
+    // post lock.
+    if (thread->queue.Put(std::move(request)) != Tav::CBlockingQueue<RequestPtr>::kDone) post.unlock();
 }
 
 void CFileWriter::Run(CWriterThread* thread) {
@@ -220,7 +215,7 @@ void CFileWriter::Run(CWriterThread* thread) {
     RotationNames(path, base, extension);
     CreateDirectoriesOf(path);
 
-    using Queue = Tav::CBlockingQueue<CWriteRequest*>;
+    using Queue = Tav::CBlockingQueue<RequestPtr>;
     uint32_t limit = kDefaultMaxFileSize;
     unsigned rotation = 0;
     bool stopping = false;
@@ -236,7 +231,7 @@ void CFileWriter::Run(CWriterThread* thread) {
         while (taken < kBatchSize) {
             if (taken > 0 && platform::GetTickCount() - batchStart > kBatchMilliseconds) break;
             m_gate.Enter();
-            CWriteRequest* request = nullptr;
+            RequestPtr request;
             if (thread->queue.Get(request, stopping ? 0 : kGetWaitMilliseconds) != Queue::kDone) break;
             m_gate.Taken();
             ++taken;
@@ -258,7 +253,6 @@ void CFileWriter::Run(CWriterThread* thread) {
                 }
                 wrote = true;
             }
-            Release(request);
         }
         if (fd >= 0) {
             if (!out.empty()) WriteAll(fd, out.data(), out.size());
@@ -276,8 +270,7 @@ void CFileWriter::Run(CWriterThread* thread) {
         if (taken < kBatchSize && !stopping) thread->wake.Wait(kPauseMilliseconds);
     }
 
-    CWriteRequest* request = nullptr;
-    while (thread->queue.Get(request, 0) == Queue::kDone) Release(request);
+    for (RequestPtr request; thread->queue.Get(request, 0) == Queue::kDone;) request.reset();
 
     {
         platform::WriteLock guard(m_lock);

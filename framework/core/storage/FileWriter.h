@@ -75,19 +75,29 @@ public:
     void AllowRequestsForTests(uint32_t count);
 
 private:
+    // Gives a line buffer back to the storage that lent it (or frees it).
+    struct CBufferReturn {
+        CFileWriter* writer = nullptr;
+        void operator()(CLineBuffer* buffer) const;
+    };
+    using LineBufferPtr = std::unique_ptr<CLineBuffer, CBufferReturn>;
+
     struct CWriteRequest {
         uint32_t length = 0;
-        CLineBuffer* buffer = nullptr;
+        LineBufferPtr buffer;
         int32_t kind = 0;
         std::string prefix;
         uint32_t maxFileSize = 0;
     };
+    // A request is owned by whoever holds this: the poster, the queue, then
+    // the writer thread; its line goes back when it goes.
+    using RequestPtr = std::unique_ptr<CWriteRequest>;
 
     struct CWriterThread {
         std::string directory;
         std::string fileName;
         std::atomic<bool> running{true};
-        Tav::CBlockingQueue<CWriteRequest*> queue;
+        Tav::CBlockingQueue<RequestPtr> queue;
         CFileWriter* writer = nullptr;
         bool flowLimited = false;
         // Serialises the flow control and queueing of the lines for this file.
@@ -116,8 +126,7 @@ private:
 
     void Run(CWriterThread* thread);
     // Flow control and queueing, with the thread's post lock held.
-    void Queue(CWriterThread* thread, CWriteRequest* request);
-    void Release(CWriteRequest* request);
+    void Queue(CWriterThread* thread, RequestPtr request);
     void JoinEndedLocked(std::vector<std::unique_ptr<platform::Thread>>& out) REQUIRES(m_lock);
     // The file's writer thread, started when it has none; null when none can
     // be started.
