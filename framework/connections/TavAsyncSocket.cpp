@@ -62,7 +62,7 @@ struct CTavAsyncSocket::TOperation {
     TConnection* m_connection;
     uint32_t m_bufferLength;
     char* m_buffer;      // the inline buffer or the heap one
-    char* m_heapBuffer;  // for writes above the inline size
+    std::unique_ptr<char[]> m_heapBuffer;  // for writes above the inline size
     uint32_t m_sendReference;
     bool m_sendReferencePresent;
     TOperation* m_previousLive;
@@ -88,8 +88,7 @@ uint32_t TimerWord(const void* handle, int word) {
 // ------------------------------------------------------------ receive state
 
 void CTavAsyncSocket::TReceiveState::Reset() {
-    delete[] m_heapBody;
-    m_heapBody = nullptr;
+    m_heapBody.reset();
     m_heapCapacity = 0;
     m_state = 0;
     m_expected = 0;
@@ -117,11 +116,10 @@ bool CTavAsyncSocket::TReceiveState::Consume(const char* data, size_t length, IS
         if (needed <= m_heapCapacity) return true;
         uint64_t capacity = std::max<uint64_t>({needed, uint64_t(m_heapCapacity) * 2, kFirstHeapStep});
         capacity = std::min<uint64_t>(capacity, m_expected);
-        char* body = new (std::nothrow) char[capacity];
-        if (body == nullptr) return false;
-        if (m_collected != 0) std::memcpy(body, m_heapBody, m_collected);
-        delete[] m_heapBody;
-        m_heapBody = body;
+        std::unique_ptr<char[]> body(new (std::nothrow) char[capacity]);
+        if (!body) return false;
+        if (m_collected != 0) std::memcpy(body.get(), m_heapBody.get(), m_collected);
+        m_heapBody = std::move(body);
         m_heapCapacity = static_cast<uint32_t>(capacity);
         return true;
     };
@@ -203,7 +201,7 @@ bool CTavAsyncSocket::TReceiveState::Consume(const char* data, size_t length, IS
                     Reset();
                     return false;
                 }
-                char* body = m_expected > kInlineSize ? m_heapBody : m_inlineBody;
+                char* body = m_expected > kInlineSize ? m_heapBody.get() : m_inlineBody;
                 std::memcpy(body + m_collected, data + at, take);
                 at += take;
                 m_collected += static_cast<uint32_t>(take);
@@ -211,8 +209,7 @@ bool CTavAsyncSocket::TReceiveState::Consume(const char* data, size_t length, IS
                     m_state = 0;
                     m_collected = 0;
                     sink.OnMessage(body, m_expected);
-                    delete[] m_heapBody;
-                    m_heapBody = nullptr;
+                    m_heapBody.reset();
                     m_heapCapacity = 0;
                 }
                 break;
@@ -537,9 +534,10 @@ bool CTavAsyncSocket::Shutdown() {
 
     m_pLocalAddressTable.reset();
     std::lock_guard<std::mutex> pool(m_poolLock);
-    for (TOperation* operation = m_pLiveOperations; operation != nullptr; operation = operation->m_nextLive) {
-        delete[] operation->m_heapBuffer;
-        delete[] operation->m_receive.m_heapBody;
+    for (TOperation* operation = m_pLiveOperations; operation != nullptr;) {
+        TOperation* const next = operation->m_nextLive;
+        operation->~TOperation();  // its buffers go with it
+        operation = next;
     }
     m_pLiveOperations = nullptr;
     m_operationPool.FreeAll();
@@ -582,10 +580,10 @@ CTavAsyncSocket::TOperation* CTavAsyncSocket::AllocOperation(EOperation kind, TC
         if (reason) *reason = 1;
         return nullptr;
     }
-    char* heap = nullptr;
+    std::unique_ptr<char[]> heap;
     if ((kind == opRead || kind == opWrite) && length > kInlineSize) {
-        heap = new (std::nothrow) char[length];
-        if (heap == nullptr) {
+        heap.reset(new (std::nothrow) char[length]);
+        if (!heap) {
             if (reason) *reason = 2;
             return nullptr;
         }
@@ -604,8 +602,8 @@ CTavAsyncSocket::TOperation* CTavAsyncSocket::AllocOperation(EOperation kind, TC
     operation->m_acceptSlot = kind == opAccept ? acceptSlot : -1;
     operation->m_connection = connection;
     operation->m_bufferLength = length;
-    operation->m_heapBuffer = heap;
-    operation->m_buffer = heap != nullptr ? heap : operation->m_inlineBuffer;
+    operation->m_heapBuffer = std::move(heap);
+    operation->m_buffer = operation->m_heapBuffer ? operation->m_heapBuffer.get() : operation->m_inlineBuffer;
     operation->m_sendReference = 0;
     operation->m_sendReferencePresent = false;
     ++connection->m_outstanding;
@@ -619,7 +617,6 @@ uint32_t CTavAsyncSocket::ReleaseOperation(TOperation* operation) {
     --connection->m_outstanding;
     --connection->m_outstandingByKind[operation->m_kind];
     if (operation->m_kind == opDisconnect) connection->m_disconnectPending = false;
-    delete[] operation->m_heapBuffer;
     operation->m_receive.Reset();
     {
         std::lock_guard<std::mutex> pool(m_poolLock);
