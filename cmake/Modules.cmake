@@ -39,7 +39,7 @@ talmo_module(audio/jitter DEPS talmo::audio_codecs talmo::framework_memdbs talmo
 talmo_module(p2p DEPS talmo::kernel_crypto talmo::protocol_messages talmo::framework_connections OpenSSL::SSL)
 talmo_module(kernel/session DEPS talmo::p2p talmo::kernel_crypto talmo::protocol_messages talmo::protocol_signaling
                                  talmo::framework_connections talmo::framework_memdbs talmo::framework_core
-                                 talmo::platform_win)
+                                 talmo::platform_win CURL::libcurl)
 
 # User interface: the application shell's toolbox (no window needed).
 talmo_module(ui/shell DEPS talmo::audio_codecs talmo::platform_registry talmo::platform_sync talmo::framework_core OpenSSL::Crypto)
