@@ -24,6 +24,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/startup/DuplicateInstanceProtector.h"
 #include "framework/core/storage/Files.h"
+#include "platform/text/Case.h"
 #include "platform/win/WindowMessages.h"
 #include "ui/shell/CommandLine.h"
 
@@ -59,7 +61,7 @@ bool FindSwitch(int argc, char** argv, const char* name, std::string& value) {
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (argument[0] != '-' && argument[0] != '/' && argument[0] != '+') continue;
-        if (strncasecmp(argument + 1, name, length) != 0) continue;
+        if (!platform::text::EqualsNoCase(std::string_view(argument + 1).substr(0, length), name)) continue;
         const char separator = argument[1 + length];
         if (separator != ':' && separator != '=') continue;
         value = argument + 2 + length;

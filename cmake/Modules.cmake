@@ -11,14 +11,14 @@ pkg_check_modules(TALMO_GDI_LIBS REQUIRED IMPORTED_TARGET cairo cairo-ft fontcon
 find_library(TALMO_GIF_LIBRARY gif REQUIRED)
 talmo_module(platform/gdi DEPS talmo::platform_text talmo::platform_bytes PkgConfig::TALMO_GDI_LIBS ${TALMO_GIF_LIBRARY})
 pkg_check_modules(TALMO_X11_LIBS REQUIRED IMPORTED_TARGET x11 xext xtst xscrnsaver)
-talmo_module(platform/win DEPS talmo::platform_sync talmo::platform_time talmo::platform_gdi PkgConfig::TALMO_X11_LIBS)
+talmo_module(platform/win DEPS talmo::platform_sync talmo::platform_time talmo::platform_gdi talmo::platform_text PkgConfig::TALMO_X11_LIBS)
 talmo_module(platform/registry DEPS talmo::platform_sync talmo::platform_time talmo::platform_text talmo::platform_bytes)
 talmo_module(platform/net DEPS talmo::platform_sync talmo::platform_time talmo::platform_thread)
 
 # Framework.
 talmo_module(framework/messaging DEPS talmo::platform_text talmo::platform_bytes OpenSSL::Crypto)
 talmo_module(framework/xml DEPS talmo::platform_text)
-talmo_module(framework/memdbs DEPS talmo::platform_thread talmo::platform_sync talmo::platform_time)
+talmo_module(framework/memdbs DEPS talmo::platform_thread talmo::platform_sync talmo::platform_time OPTIMISED_TESTS)
 talmo_module(framework/core DEPS talmo::framework_memdbs talmo::platform_thread talmo::platform_sync
                                  talmo::platform_time talmo::platform_win talmo::platform_text talmo::platform_bytes)
 talmo_module(framework/configuration DEPS talmo::framework_core talmo::platform_registry OpenSSL::Crypto)
