@@ -254,8 +254,9 @@ TEST_F(EchoCall, RingsConnectsEchoesTheToneAndEnds) {
                     << GetCallStateName(StateOf(*call)) << " " << call->GetEndCause() << " " << call->GetEndReasonText()
                     << "\n"
                     << service.Log();
-                EXPECT_TRUE(owner.Heard(msgStartRingback));
-                EXPECT_TRUE(owner.Heard(msgConnected));
+                // The notices travel through the owner's queue.
+                EXPECT_TRUE(WaitFor([&] { return owner.Heard(msgStartRingback); }));
+                EXPECT_TRUE(WaitFor([&] { return owner.Heard(msgConnected); }));
                 // A second of the echo back.
                 CVoiceCallStatistics statistics;
                 ASSERT_TRUE(WaitFor([&] {
