@@ -41,6 +41,10 @@ talmo_module(kernel/session DEPS talmo::p2p talmo::kernel_crypto talmo::protocol
                                  talmo::framework_connections talmo::framework_memdbs talmo::framework_core
                                  talmo::platform_win)
 
+# Calls: call history records and click-to-call.
+talmo_module(calls DEPS talmo::kernel_session talmo::kernel_crypto talmo::p2p talmo::protocol_signaling
+                        talmo::framework_core talmo::platform_win talmo::platform_time talmo::platform_text)
+
 # User interface: the application shell's toolbox (no window needed).
 talmo_module(ui/shell DEPS talmo::audio_codecs talmo::platform_registry talmo::platform_sync talmo::framework_core OpenSSL::Crypto)
 
