@@ -356,6 +356,7 @@ void CClick2Call::SetEndCause(int32_t cause, int32_t location, const std::string
 bool CClick2Call::SendSetup() {
     calls::IClick2CallHost& host = Host();
     Msg m;
+    m.HeaderV2Present = true;
     m.HeaderV2.MessageType = 301;
     m.CallIdV1Present = true;
     m.CallIdV1 = {true, static_cast<uint32_t>(GetCallId())};
@@ -400,6 +401,7 @@ bool CClick2Call::SendSetup() {
 
 bool CClick2Call::SendEnd(int32_t cause) {
     Msg m;
+    m.HeaderV2Present = true;
     m.HeaderV2.MessageType = 305;
     m.CallIdV1Present = true;
     m.CallIdV1 = {true, static_cast<uint32_t>(GetCallId())};

@@ -130,6 +130,8 @@ public:
     static const char* GetEventName(int32_t event);
 
 private:
+    friend class CClick2CallTestPeer;
+
     void OnEvent(EClick2CallEvent event, const CVoipSignalingMessageV2* message) REQUIRES(TAV_FRAMEWORK_MUTEX);
     void SetState(EClick2CallState state) REQUIRES(TAV_FRAMEWORK_MUTEX);
     void SetEndCause(int32_t cause, int32_t location, const std::string& text) REQUIRES(TAV_FRAMEWORK_MUTEX);
