@@ -7,6 +7,7 @@
 
 #include "calls/CallHistoryFile.h"
 #include "click2call_support.h"
+#include "kernel/session/Kernel.h"
 
 using namespace c2c_test;
 using C = CClick2Call;
@@ -446,4 +447,54 @@ TEST(Click2CallLifetime, DestroyingForgetsRunningTimers) {
             timers.push_back(Peer::Timer(c, static_cast<Peer::ETimer>(t)));
     }
     for (uint32_t* timer : timers) EXPECT_FALSE(Tav::CTimerService::GetInstance().IsTimerSet(timer));
+}
+
+namespace {
+
+// A router whose slot 5 holds one object.
+class OneSlotRouter final : public IKernelRouter {
+public:
+    bool Init(const char*, CKernel*) override { return true; }
+    void Shutdown() override {}
+    void SetEncryption(CSignalingEncryption*) override {}
+    int32_t GetConnectionMethod() override { return 0; }
+    bool SendMessage(const uint8_t*, uint32_t, bool, int32_t&, int32_t) override { return true; }
+    IKernelSlot* GetSlot(int32_t callId) override { return callId == 5 ? m_slot : nullptr; }
+    int32_t GetCallIdsInUse() override { return 1; }
+    int32_t FindCallIdByServerCallId(int32_t) override { return -1; }
+    int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1&, int32_t) override { return -1; }
+    void ReleaseCallId(int32_t) override {}
+    bool AcceptInboundSession(const Msg&, platform::win::HWND, uint32_t, bool) override { return false; }
+
+    IKernelSlot* m_slot = nullptr;
+};
+
+}  // namespace
+
+// The kernel's routing hands the server's messages for the slot to the click-to-call.
+TEST(Click2CallRouting, KernelHandsTheSlotsServerMessagesToIt) {
+    OneSlotRouter router;
+    CKernel kernel(&router);
+    kernel.SetSessionNumber(77);
+    FakeHost host;
+    host.m_callId = 5;
+    C c(nullptr, C::WM_CLICK2CALL_NOTIFY, &host);
+    router.m_slot = &c;
+    ASSERT_TRUE(c.Start("+3120", "+4420", 31, false, nullptr, false));
+    const auto forSlot = [](int32_t type, uint32_t session, bool peer) {
+        Msg m = ServerMessage(type);
+        m.HeaderV2.SessionId = session;
+        m.HeaderV2.PeerFlag = peer;
+        m.CallIdV1Present = true;
+        m.CallIdV1 = {false, 5};
+        return m;
+    };
+    // An older session's message and a peer's message do not reach it.
+    kernel.RouteIncomingMessage(-1, forSlot(312, 76, false));
+    kernel.RouteIncomingMessage(-1, forSlot(312, 77, true));
+    EXPECT_EQ(c.GetState(), C::Connecting);
+    for (const int32_t type : {312, 313, 314, 315, 316, 317}) kernel.RouteIncomingMessage(-1, forSlot(type, 77, false));
+    EXPECT_EQ(c.GetState(), C::Connected);
+    kernel.RouteIncomingMessage(-1, forSlot(305, 77, false));
+    EXPECT_EQ(c.GetState(), C::Ended);
 }
