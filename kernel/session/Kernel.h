@@ -232,12 +232,12 @@ public:
     uint32_t GetSessionNumber();
     void SetSessionNumber(uint32_t number);
     uint32_t GetMediaKey(uint8_t* key, uint32_t size);
-    // The public signalling key as text, at most `limit` characters (false when none).
-    bool GetPublicKeyText(std::string& text, size_t limit);
     std::string GetEmailAddress();
     std::string GetDisplayName();
     bool IsSwitchToZup();
     bool IsLogonSilent();
+    // The public signalling key as text, at most `limit` characters (false when none).
+    bool GetPublicKeyText(std::string& text, size_t limit);
 
 private:
     using TContactKey = CMemDbsCombi<CMemDbsString<64, 1>, CMemDbsInt>;
