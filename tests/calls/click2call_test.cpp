@@ -8,6 +8,8 @@
 #include "calls/CallHistoryFile.h"
 #include "click2call_support.h"
 #include "kernel/session/Kernel.h"
+#include "kernel/session/KernelRouterAdapter.h"
+#include "p2p/CallRouter.h"
 
 using namespace c2c_test;
 using C = CClick2Call;
@@ -497,4 +499,73 @@ TEST(Click2CallRouting, KernelHandsTheSlotsServerMessagesToIt) {
     EXPECT_EQ(c.GetState(), C::Connected);
     kernel.RouteIncomingMessage(-1, forSlot(305, 77, false));
     EXPECT_EQ(c.GetState(), C::Ended);
+}
+
+namespace {
+
+// A router that keeps the bytes the kernel asks it to send.
+class CapturingRouter final : public IKernelRouter {
+public:
+    bool Init(const char*, CKernel*) override { return true; }
+    void Shutdown() override {}
+    void SetEncryption(CSignalingEncryption*) override {}
+    int32_t GetConnectionMethod() override { return 0; }
+    bool SendMessage(const uint8_t* data, uint32_t length, bool encrypt, int32_t& route, int32_t callId) override {
+        Msg m;
+        EXPECT_TRUE(m.Decode(Msg::procClient, data, length, true));
+        m_sent.push_back(m);
+        m_encrypted.push_back(encrypt);
+        m_routes.push_back(route);
+        m_callIds.push_back(callId);
+        return true;
+    }
+    IKernelSlot* GetSlot(int32_t) override { return nullptr; }
+    int32_t GetCallIdsInUse() override { return 0; }
+    int32_t FindCallIdByServerCallId(int32_t) override { return -1; }
+    int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1&, int32_t) override { return -1; }
+    void ReleaseCallId(int32_t) override {}
+    bool AcceptInboundSession(const Msg&, platform::win::HWND, uint32_t, bool) override { return false; }
+
+    std::vector<Msg> m_sent;
+    std::vector<bool> m_encrypted;
+    std::vector<int32_t> m_routes;
+    std::vector<int32_t> m_callIds;
+};
+
+}  // namespace
+
+// The program's host: a slot of the process's call router that the kernel's
+// router adapter finds as the click-to-call, and messages through the
+// process's kernel on the server route.
+TEST(Click2CallProgramHost, RouterSlotAndKernelSender) {
+    CapturingRouter router;
+    CKernel& kernel = CKernel::GetInstance();
+    kernel.SetRouter(&router);
+    kernel.SetSessionNumber(4242);
+    kernel.SetConnectionState(csLOGGED_ON);
+    int32_t id = -1;
+    {
+        C c(nullptr, C::WM_CLICK2CALL_NOTIFY);
+        ASSERT_TRUE(c.Start("+31201234567", "+442071234567", 31, false, &id, false));
+        ASSERT_GE(id, 0);
+        EXPECT_EQ(CCallRouter::GetInstance().GetSlotObject(id), &c);
+        CKernelRouterAdapter adapter;
+        EXPECT_EQ(adapter.GetSlot(id), static_cast<IKernelSlot*>(&c));
+        EXPECT_EQ(adapter.GetSlot(id)->GetSlotKind(), IKernelSlot::kindClick2Call);
+        c.LocalEnd("", 1);
+        CCallRouter::GetInstance().ReleaseCallId(id);
+    }
+    kernel.SetConnectionState(csNULL);
+    kernel.SetRouter(nullptr);
+    ASSERT_EQ(router.m_sent.size(), 2u);
+    EXPECT_EQ(router.m_sent[0].HeaderV2.MessageType, 301);
+    EXPECT_EQ(router.m_sent[1].HeaderV2.MessageType, 305);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(router.m_sent[i].HeaderV2.SessionId, 4242u);
+        EXPECT_FALSE(router.m_sent[i].HeaderV2.PeerFlag);
+        EXPECT_EQ(router.m_sent[i].CallIdV1.CallId, static_cast<uint32_t>(id));
+        EXPECT_TRUE(router.m_encrypted[i]);
+        EXPECT_EQ(router.m_callIds[i], -1);
+    }
+    EXPECT_EQ(router.m_sent[1].HeaderV2.SequenceNumber, router.m_sent[0].HeaderV2.SequenceNumber + 1);
 }
