@@ -364,3 +364,33 @@ TEST(CallHistoryEscape, EscapedTextReadsBackIdenticalAndOtherTextAsItStands) {
     EXPECT_TRUE(calls::NeedsHistoryEscape({"a", "b\n"}));
     EXPECT_FALSE(calls::NeedsHistoryEscape({"a", "C:\\n"}));
 }
+
+TEST(CallHistoryFile, AFullDiskIsReportedNotSuccess) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    CHistoryTextFile file;
+    ASSERT_TRUE(file.Open("/dev/full", CHistoryTextFile::modeWrite));
+    CCallHistoryRecord r;
+    r.m_csNumber = std::string(100000, '1');  // more than the stream buffers
+    EXPECT_FALSE(r.WriteHistoryRecord(file));
+    EXPECT_FALSE(file.Close());
+}
+
+TEST(CallHistoryFile, NothingToReadWithoutAFile) {
+    TempFolder folder;
+    CHistoryTextFile file;
+    EXPECT_FALSE(file.Open(folder.File("missing"), CHistoryTextFile::modeRead));
+    std::string line;
+    EXPECT_FALSE(file.ReadString(line));
+    EXPECT_FALSE(file.WriteString("x"));
+    CCallHistoryRecord r;
+    EXPECT_FALSE(r.ReadHistoryRecord(file));
+}
+
+TEST(CallHistoryFile, WrittenFilesAreTheUsersOnly) {
+    TempFolder folder;
+    CHistoryTextFile file;
+    ASSERT_TRUE(file.Open(folder.File("h"), CHistoryTextFile::modeWrite));
+    ASSERT_TRUE(file.Close());
+    const auto perms = std::filesystem::status(folder.File("h")).permissions();
+    EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
