@@ -3,7 +3,7 @@
 // numbers that the service sets up on its own network. It sends the setup,
 // follows the server's progress messages through its nine states, keeps the
 // times and the outcome, tells its owner window of every step with
-// WM_CLICK2CALL_NOTIFY, and gives the texts and the history record that
+// WM_CLICK2CALL_NOTIFY (KernelTypes.h), and gives the texts and the history record that
 // describe it.
 //
 // The object has no lock of its own: every public operation takes the
@@ -15,6 +15,7 @@
 
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/KernelRouter.h"
+#include "kernel/session/KernelTypes.h"
 #include "p2p/P2PReference.h"
 #include "platform/win/Window.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
@@ -27,8 +28,6 @@ class IClick2CallHost;
 class CClick2Call final : public CP2PReference, public IKernelSlot {
 public:
     using HWND = platform::win::HWND;
-
-    static constexpr uint32_t WM_CLICK2CALL_NOTIFY = 0x8012;
 
     enum EClick2CallState : int32_t {
         Null = 0,

@@ -100,7 +100,7 @@ public:
     ~OwnerWindow() override { DestroyWindow(); }
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override {
-        if (message != CClick2Call::WM_CLICK2CALL_NOTIFY) return CWindow::WindowProc(message, wParam, lParam);
+        if (message != WM_CLICK2CALL_NOTIFY) return CWindow::WindowProc(message, wParam, lParam);
         Note n;
         n.code = static_cast<int32_t>(wParam);
         n.lParam = lParam;

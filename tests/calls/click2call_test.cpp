@@ -131,7 +131,7 @@ TEST(Click2CallStateMachine, EveryStateAndEvent) {
             SCOPED_TRACE(std::string(C::GetStateName(state)) + " + " + C::GetEventName(event));
             FakeHost host;
             OwnerWindow owner;
-            C c(owner.GetSafeHwnd(), C::WM_CLICK2CALL_NOTIFY, &host);
+            C c(owner.GetSafeHwnd(), WM_CLICK2CALL_NOTIFY, &host);
             for (const auto e : PathTo(state)) Apply(c, e);
             ASSERT_EQ(c.GetState(), state);
             const std::string timersBefore = Peer::ActiveTimers(c);
@@ -178,7 +178,7 @@ TEST(Click2CallStart, LoggedOffEndsAtOnceWithoutTellingTheOwner) {
     FakeHost host;
     host.m_loggedOn = false;
     OwnerWindow owner;
-    C c(owner.GetSafeHwnd(), C::WM_CLICK2CALL_NOTIFY, &host);
+    C c(owner.GetSafeHwnd(), WM_CLICK2CALL_NOTIFY, &host);
     int32_t id = -5;
     EXPECT_FALSE(c.Start("+3120", "+4420", 31, false, &id, false));
     EXPECT_EQ(id, -5);
@@ -194,7 +194,7 @@ TEST(Click2CallStart, NoFreeCallIdSendsNothingAndStartsNoTimer) {
     FakeHost host;
     host.m_allocate = false;
     OwnerWindow owner;
-    C c(owner.GetSafeHwnd(), C::WM_CLICK2CALL_NOTIFY, &host);
+    C c(owner.GetSafeHwnd(), WM_CLICK2CALL_NOTIFY, &host);
     int32_t id = -5;
     EXPECT_FALSE(c.Start("+3120", "+4420", 31, false, &id, false));
     EXPECT_EQ(id, -1);
@@ -217,7 +217,7 @@ TEST(Click2CallStart, SetupCarriesTheNumbersAndEncodes) {
         host.m_haveFacts = k.facts;
         host.m_restricted = k.restricted;
         host.m_key = k.key;
-        C c(nullptr, C::WM_CLICK2CALL_NOTIFY, &host);
+        C c(nullptr, WM_CLICK2CALL_NOTIFY, &host);
         int32_t id = -1;
         ASSERT_TRUE(c.Start("+31201234567", "+442071234567", 44, true, &id, k.contact));
         EXPECT_EQ(id, 7);
@@ -261,7 +261,7 @@ TEST(Click2CallStart, SetupCarriesTheNumbersAndEncodes) {
 
 TEST(Click2CallEnd, LocalEndSendsTheCauseWithTheCallId) {
     FakeHost host;
-    C c(nullptr, C::WM_CLICK2CALL_NOTIFY, &host);
+    C c(nullptr, WM_CLICK2CALL_NOTIFY, &host);
     ASSERT_TRUE(c.Start("+3120", "+4420", 31, false, nullptr, false));
     host.m_sent.clear();
     c.LocalEnd("text not sent", 23);
@@ -281,7 +281,7 @@ TEST(Click2CallEnd, LocalEndSendsTheCauseWithTheCallId) {
 TEST(Click2CallEnd, SilentServerTimesOutThenCleansUp) {
     FakeHost host;
     OwnerWindow owner;
-    C c(owner.GetSafeHwnd(), C::WM_CLICK2CALL_NOTIFY, &host);
+    C c(owner.GetSafeHwnd(), WM_CLICK2CALL_NOTIFY, &host);
     ASSERT_TRUE(c.Start("+3120", "+4420", 31, false, nullptr, false));
     host.m_sent.clear();
     owner.m_notes.clear();
@@ -298,7 +298,7 @@ TEST(Click2CallEnd, SilentServerTimesOutThenCleansUp) {
 TEST(Click2CallEnd, RefusalWithoutCauseIsARejection) {
     FakeHost host;
     OwnerWindow owner;
-    C c(owner.GetSafeHwnd(), C::WM_CLICK2CALL_NOTIFY, &host);
+    C c(owner.GetSafeHwnd(), WM_CLICK2CALL_NOTIFY, &host);
     ASSERT_TRUE(c.Start("+3120", "+4420", 31, false, nullptr, false));
     owner.m_notes.clear();
     c.OnSignalingMessage(ServerMessage(302));
@@ -310,7 +310,7 @@ TEST(Click2CallEnd, RefusalWithoutCauseIsARejection) {
 
 TEST(Click2CallEnd, ServerEndInProgressWithoutLocationIsZero) {
     FakeHost host;
-    C c(nullptr, C::WM_CLICK2CALL_NOTIFY, &host);
+    C c(nullptr, WM_CLICK2CALL_NOTIFY, &host);
     ASSERT_TRUE(c.Start("+3120", "+4420", 31, false, nullptr, false));
     c.OnSignalingMessage(ServerMessage(312));
     c.OnSignalingMessage(ServerEnd(302, 2, -1));
@@ -342,7 +342,7 @@ TEST(Click2CallEnd, EndCauseNotificationsTable) {
         SCOPED_TRACE(k.connected);
         FakeHost host;
         OwnerWindow owner;
-        C c(owner.GetSafeHwnd(), C::WM_CLICK2CALL_NOTIFY, &host);
+        C c(owner.GetSafeHwnd(), WM_CLICK2CALL_NOTIFY, &host);
         for (const auto e : PathTo(k.connected ? C::Connected : C::ASideDialing)) Apply(c, e);
         TimerEnvironment::Ticks().Advance(40000);
         owner.m_notes.clear();
@@ -377,7 +377,7 @@ TEST(Click2CallEnd, EndCauseNotificationsTable) {
 TEST(Click2CallConnected, DurationTickWhileLoggedOffEndsWithLogoff) {
     FakeHost host;
     OwnerWindow owner;
-    C c(owner.GetSafeHwnd(), C::WM_CLICK2CALL_NOTIFY, &host);
+    C c(owner.GetSafeHwnd(), WM_CLICK2CALL_NOTIFY, &host);
     for (const auto e : PathTo(C::Connected)) Apply(c, e);
     EXPECT_EQ(host.m_usage, (std::vector<int32_t>{11, 12}));
     host.m_loggedOn = false;
@@ -395,7 +395,7 @@ TEST(Click2CallConnected, DurationTickWhileLoggedOffEndsWithLogoff) {
 TEST(Click2CallHistory, AppendToHistoryOnceThoughEndedTwice) {
     FakeHost host;
     OwnerWindow owner;
-    C c(owner.GetSafeHwnd(), C::WM_CLICK2CALL_NOTIFY, &host);
+    C c(owner.GetSafeHwnd(), WM_CLICK2CALL_NOTIFY, &host);
     for (const auto e : PathTo(C::Ended)) Apply(c, e);
     Peer::Fire(c, Peer::tCleanup);
     ASSERT_EQ(c.GetState(), C::Null);
@@ -412,7 +412,7 @@ TEST(Click2CallAutoAddContact, StartsOnlyWithTheOptionAndPausesWhenTheCallEnds) 
         FakeHost host;
         host.m_autoPhonebook = option;
         OwnerWindow owner;
-        C c(owner.GetSafeHwnd(), C::WM_CLICK2CALL_NOTIFY, &host);
+        C c(owner.GetSafeHwnd(), WM_CLICK2CALL_NOTIFY, &host);
         for (const auto e : PathTo(C::Connected)) Apply(c, e);
         c.StartAutoAddContactTimer(30000);
         EXPECT_EQ(Peer::ActiveTimers(c), option ? "DA" : "D");
@@ -428,7 +428,7 @@ TEST(Click2CallAutoAddContact, StartsOnlyWithTheOptionAndPausesWhenTheCallEnds) 
 TEST(Click2CallLifetime, OwnerGoneDropsNotifications) {
     FakeHost host;
     auto owner = std::make_unique<OwnerWindow>();
-    C c(owner->GetSafeHwnd(), C::WM_CLICK2CALL_NOTIFY, &host);
+    C c(owner->GetSafeHwnd(), WM_CLICK2CALL_NOTIFY, &host);
     owner.reset();
     ASSERT_TRUE(c.Start("+3120", "+4420", 31, false, nullptr, false));
     c.LocalEnd("", 1);
@@ -440,7 +440,7 @@ TEST(Click2CallLifetime, DestroyingForgetsRunningTimers) {
     FakeHost host;
     std::vector<uint32_t*> timers;
     {
-        C c(nullptr, C::WM_CLICK2CALL_NOTIFY, &host);
+        C c(nullptr, WM_CLICK2CALL_NOTIFY, &host);
         for (const auto e : PathTo(C::Connected)) Apply(c, e);
         c.StartAutoAddContactTimer(30000);
         c.LocalEnd("", 1);
@@ -480,7 +480,7 @@ TEST(Click2CallRouting, KernelHandsTheSlotsServerMessagesToIt) {
     kernel.SetSessionNumber(77);
     FakeHost host;
     host.m_callId = 5;
-    C c(nullptr, C::WM_CLICK2CALL_NOTIFY, &host);
+    C c(nullptr, WM_CLICK2CALL_NOTIFY, &host);
     router.m_slot = &c;
     ASSERT_TRUE(c.Start("+3120", "+4420", 31, false, nullptr, false));
     const auto forSlot = [](int32_t type, uint32_t session, bool peer) {
@@ -545,7 +545,7 @@ TEST(Click2CallProgramHost, RouterSlotAndKernelSender) {
     kernel.SetConnectionState(csLOGGED_ON);
     int32_t id = -1;
     {
-        C c(nullptr, C::WM_CLICK2CALL_NOTIFY);
+        C c(nullptr, WM_CLICK2CALL_NOTIFY);
         ASSERT_TRUE(c.Start("+31201234567", "+442071234567", 31, false, &id, false));
         ASSERT_GE(id, 0);
         EXPECT_EQ(CCallRouter::GetInstance().GetSlotObject(id), &c);

@@ -20,7 +20,7 @@ namespace {
 // A click-to-call brought through the server's messages up to `last`.
 struct Driven {
     FakeHost host;
-    C c{nullptr, C::WM_CLICK2CALL_NOTIFY, &host};
+    C c{nullptr, WM_CLICK2CALL_NOTIFY, &host};
 
     explicit Driven(std::vector<int32_t> messages, bool start = true) {
         if (start) EXPECT_TRUE(c.Start("+31201234567", "+442071234567", 31, false, nullptr, false));
@@ -337,7 +337,7 @@ TEST_F(Click2CallRecord, NeverConnectedWritesNoDuration) {
 
 TEST_F(Click2CallRecord, ForgedNumbersStayOneRecord) {
     FakeHost host;
-    C c(nullptr, C::WM_CLICK2CALL_NOTIFY, &host);
+    C c(nullptr, WM_CLICK2CALL_NOTIFY, &host);
     const std::string forged = "+3120\n----------\nTYPE=CLICK2CALL\nANR=+999\n";
     ASSERT_TRUE(c.Start(forged, "C:\\b\\n", 31, false, nullptr, false));
     c.OnSignalingMessage(ServerEnd(305, 9, 2, "server\r\ntext"));

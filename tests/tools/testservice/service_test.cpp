@@ -575,7 +575,7 @@ std::vector<int32_t> RunUntil(ServiceClient& client, CClick2Call& c, CClick2Call
 TEST_F(ServiceTest, ClickToCallGoesThroughAllItsStates) {
     auto client = LoggedOn("alice", "alice-test");
     ServiceClick2CallHost host(*client);
-    CClick2Call c(nullptr, CClick2Call::WM_CLICK2CALL_NOTIFY, &host);
+    CClick2Call c(nullptr, WM_CLICK2CALL_NOTIFY, &host);
     ASSERT_TRUE(c.Start("+31201234567", "0031000", 31, false, nullptr, false));
     EXPECT_EQ(c.GetState(), CClick2Call::Connecting);
     const std::vector<int32_t> passed = RunUntil(*client, c, CClick2Call::Connected);
@@ -599,7 +599,7 @@ TEST_F(ServiceTest, ClickToCallGoesThroughAllItsStates) {
 TEST_F(ServiceTest, ClickToCallToAnUnknownNumberIsRefused) {
     auto client = LoggedOn("alice", "alice-test");
     ServiceClick2CallHost host(*client);
-    CClick2Call c(nullptr, CClick2Call::WM_CLICK2CALL_NOTIFY, &host);
+    CClick2Call c(nullptr, WM_CLICK2CALL_NOTIFY, &host);
     ASSERT_TRUE(c.Start("+31201234567", "0099999", 31, false, nullptr, false));
     EXPECT_EQ(RunUntil(*client, c, CClick2Call::Ended), std::vector<int32_t>{CClick2Call::Ended});
     EXPECT_EQ(c.GetEndCause(), 9);
