@@ -75,11 +75,21 @@ std::string EscapeHistoryText(std::string_view text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\0': out += "\\0"; break;
-        default: out += c; break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\0':
+                out += "\\0";
+                break;
+            default:
+                out += c;
+                break;
         }
     }
     return out;
@@ -95,14 +105,22 @@ std::string UnescapeHistoryText(std::string_view text) {
         }
         const char next = text[++i];
         switch (next) {
-        case '\\': out += '\\'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case '0': out += '\0'; break;
-        default:  // not one of ours: kept as it stands
-            out += '\\';
-            out += next;
-            break;
+            case '\\':
+                out += '\\';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case '0':
+                out += '\0';
+                break;
+            default:  // not one of ours: kept as it stands
+                out += '\\';
+                out += next;
+                break;
         }
     }
     return out;
@@ -152,8 +170,7 @@ bool ScanNumbers(std::string_view text, const char (&separators)[N], int64_t (&v
 std::string FormatHistoryTime(int64_t time) {
     std::tm tm{};
     if (!platform::LocalTime(time, tm)) return "0-0-0 0:0:0";
-    return Format("%d-%d-%d %d:%d:%d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                  tm.tm_sec);
+    return Format("%d-%d-%d %d:%d:%d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 bool ParseHistoryTime(std::string_view value, int64_t& time) {

@@ -27,19 +27,32 @@ bool FileExists(const std::string& path) {
 // that change nothing.
 bool ApplyOlderResult(int32_t result, int32_t callType, int32_t& cause, int32_t& location) {
     switch (result) {
-    case 0:
-    case 1: cause = 0, location = 0; return true;
-    case 2: cause = 1, location = 4; return true;
-    case 3: cause = 1, location = 5; return true;
-    case 4: cause = 2, location = 5; return true;
-    case 5: cause = 3, location = 5; return true;
-    case 6: cause = 3, location = 4; return true;
-    case 7:
-        cause = 24, location = 0;
-        if (callType == 1 || callType == 3) location = 4;
-        if (callType == 2 || callType == 4 || callType == 31) location = 5;
-        return true;
-    default: return false;
+        case 0:
+        case 1:
+            cause = 0, location = 0;
+            return true;
+        case 2:
+            cause = 1, location = 4;
+            return true;
+        case 3:
+            cause = 1, location = 5;
+            return true;
+        case 4:
+            cause = 2, location = 5;
+            return true;
+        case 5:
+            cause = 3, location = 5;
+            return true;
+        case 6:
+            cause = 3, location = 4;
+            return true;
+        case 7:
+            cause = 24, location = 0;
+            if (callType == 1 || callType == 3) location = 4;
+            if (callType == 2 || callType == 4 || callType == 31) location = 5;
+            return true;
+        default:
+            return false;
     }
 }
 

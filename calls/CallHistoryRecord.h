@@ -15,20 +15,20 @@ namespace calls {
 class CHistoryTextFile;
 
 struct CCallHistoryRecord {
-    std::string m_csNumber;       // empty for a call-group leg
-    std::string m_csName;         // for a call-group leg: the group's name
-    int32_t m_eCallType = 0;      // ECallType: 1 PSTNIn, 2 PSTNOut, 3 P2PIn, 4 P2POut, 31 PSTNOutPlugin
+    std::string m_csNumber;   // empty for a call-group leg
+    std::string m_csName;     // for a call-group leg: the group's name
+    int32_t m_eCallType = 0;  // ECallType: 1 PSTNIn, 2 PSTNOut, 3 P2PIn, 4 P2POut, 31 PSTNOutPlugin
     int32_t m_iOtherPartyType = 0;
     int32_t m_iEndCause = 0;
     int32_t m_iEndCauseSip = -1;  // -1: none
     std::string m_csEndCauseText;
     int32_t m_iEndLocation = 0;
-    int64_t m_tStartTime = 0;     // seconds since 1970, 0 when not set
+    int64_t m_tStartTime = 0;  // seconds since 1970, 0 when not set
     int64_t m_tConnectTime = 0;
     int64_t m_tEndTime = 0;
     uint32_t m_uiConnectTick = 0;  // tick counts in ms, 0 when not known
     uint32_t m_uiEndTick = 0;
-    uint32_t m_uiDuration = 0;     // whole seconds
+    uint32_t m_uiDuration = 0;  // whole seconds
     std::string m_csRecordingFile;
     bool m_bNewVoiceMail = false;
 

@@ -31,8 +31,9 @@ const std::map<uint32_t, const char*>& BuiltInTexts() {
         {412, "The timelimit of this call has been reached. Buy credit and make unlimited calls!"},
         {413, "Sorry, this destination is not free. Please buy credit and call again"},
         {414, "The number you dialed is invalid"},
-        {415, "Sorry, you do not have enough credit to complete this call. "
-              "<a href=\"%s\">Go to your accountpage to buy credit!</a>"},
+        {415,
+         "Sorry, you do not have enough credit to complete this call. "
+         "<a href=\"%s\">Go to your accountpage to buy credit!</a>"},
         {416, "Due to an unknown error this client ended the call"},
         {494, "There is a problem with your account, please go to your account page."},
         {504, "The other party ended the call due to an unknown error"},
@@ -108,7 +109,7 @@ public:
         std::string fraction = platform::text::Format("%06llu", static_cast<unsigned long long>(magnitude % 1000000));
         while (fraction.size() > 2 && fraction.back() == '0') fraction.pop_back();
         return platform::text::Format("%s%llu.%s", millionths < 0 ? "-" : "",
-                                static_cast<unsigned long long>(magnitude / 1000000), fraction.c_str());
+                                      static_cast<unsigned long long>(magnitude / 1000000), fraction.c_str());
     }
 };
 

@@ -37,27 +37,42 @@ calls::IClick2CallHost& CClick2Call::Host() {
 }
 
 const char* CClick2Call::GetStateName(int32_t state) {
-    static const char* const names[] = {"Null",          "Ended",        "Connecting",   "ASideDialing", "ASideRinging",
-                                        "ASideConnected", "BSideDialing", "BSideRinging", "Connected"};
+    static const char* const names[] = {"Null",         "Ended",        "Connecting",
+                                        "ASideDialing", "ASideRinging", "ASideConnected",
+                                        "BSideDialing", "BSideRinging", "Connected"};
     return state >= 0 && state <= Connected ? names[state] : "Unknown";
 }
 
 const char* CClick2Call::GetEventName(int32_t event) {
     switch (event) {
-    case evtStart: return "evtStart";
-    case evtAccepted: return "evtAccepted";
-    case evtASideRinging: return "evtASideRinging";
-    case evtASideAnswered: return "evtASideAnswered";
-    case evtBSideDialing: return "evtBSideDialing";
-    case evtBSideRinging: return "evtBSideRinging";
-    case evtBSideAnswered: return "evtBSideAnswered";
-    case evtLocalEnd: return "evtLocalEnd";
-    case evtLogoff: return "evtLogoff";
-    case evtServerEnd: return "evtServerEnd";
-    case evtCleanup: return "evtCleanup";
-    case evtDuration: return "evtDuration";
-    case evtResponseTimeout: return "evtResponseTimeout";
-    default: return "Unknown";
+        case evtStart:
+            return "evtStart";
+        case evtAccepted:
+            return "evtAccepted";
+        case evtASideRinging:
+            return "evtASideRinging";
+        case evtASideAnswered:
+            return "evtASideAnswered";
+        case evtBSideDialing:
+            return "evtBSideDialing";
+        case evtBSideRinging:
+            return "evtBSideRinging";
+        case evtBSideAnswered:
+            return "evtBSideAnswered";
+        case evtLocalEnd:
+            return "evtLocalEnd";
+        case evtLogoff:
+            return "evtLogoff";
+        case evtServerEnd:
+            return "evtServerEnd";
+        case evtCleanup:
+            return "evtCleanup";
+        case evtDuration:
+            return "evtDuration";
+        case evtResponseTimeout:
+            return "evtResponseTimeout";
+        default:
+            return "Unknown";
     }
 }
 
@@ -85,15 +100,30 @@ bool CClick2Call::Start(const std::string& aNumber, const std::string& bNumber, 
 void CClick2Call::OnSignalingMessage(const Msg& message) {
     Lock lock;
     switch (message.HeaderV2.MessageType) {
-    case 302:
-    case 305: OnEvent(evtServerEnd, &message); break;
-    case 312: OnEvent(evtAccepted, &message); break;
-    case 313: OnEvent(evtASideRinging, &message); break;
-    case 314: OnEvent(evtASideAnswered, &message); break;
-    case 315: OnEvent(evtBSideDialing, &message); break;
-    case 316: OnEvent(evtBSideRinging, &message); break;
-    case 317: OnEvent(evtBSideAnswered, &message); break;
-    default: break;
+        case 302:
+        case 305:
+            OnEvent(evtServerEnd, &message);
+            break;
+        case 312:
+            OnEvent(evtAccepted, &message);
+            break;
+        case 313:
+            OnEvent(evtASideRinging, &message);
+            break;
+        case 314:
+            OnEvent(evtASideAnswered, &message);
+            break;
+        case 315:
+            OnEvent(evtBSideDialing, &message);
+            break;
+        case 316:
+            OnEvent(evtBSideRinging, &message);
+            break;
+        case 317:
+            OnEvent(evtBSideAnswered, &message);
+            break;
+        default:
+            break;
     }
 }
 
@@ -205,69 +235,69 @@ void CClick2Call::OnEvent(EClick2CallEvent event, const Msg* message) {
         return;
     }
     switch (state) {
-    case Null:
-        if (event == evtStart) {
-            m_tStartTime = platform::WallClockSeconds();
-            int32_t id = -1;
-            if (!Host().AllocateCallId(this, id)) return;  // Start reports it; nothing else happens
-            SetCallId(id);
-            SendSetup();
-            SetState(Connecting);
-            Notify(c2cAddToUI);
-            Notify(c2cConnecting);
-            StartTimer(&m_uiTimerResponseExpected, false);
-        }
-        break;
-    case Ended:
-        if (event == evtCleanup) {
-            SetState(Null);
-            Notify(c2cCleanup);
-        }
-        break;
-    case Connecting:
-        if (event == evtAccepted && message != nullptr) {
-            if (message->ClickToCallChargeInfoV1Present) {
-                m_bChargeInfoPresent = true;
-                m_ChargeInfo = message->ClickToCallChargeInfoV1;
+        case Null:
+            if (event == evtStart) {
+                m_tStartTime = platform::WallClockSeconds();
+                int32_t id = -1;
+                if (!Host().AllocateCallId(this, id)) return;  // Start reports it; nothing else happens
+                SetCallId(id);
+                SendSetup();
+                SetState(Connecting);
+                Notify(c2cAddToUI);
+                Notify(c2cConnecting);
+                StartTimer(&m_uiTimerResponseExpected, false);
             }
-            if (message->FairUsePolicyExceededV1Present) m_bFairUseExceeded = true;
-            SetState(ASideDialing);
-        } else if (event == evtResponseTimeout) {
-            SetEndCause(4, 4, std::string());
-            SetState(Ended);
-            StopTimer(&m_uiTimerResponseExpected);
-        }
-        break;
-    case ASideDialing:
-    case ASideRinging:
-        if (event == evtASideRinging && state == ASideDialing) {
-            SetState(ASideRinging);
-        } else if (event == evtASideAnswered) {
-            SetState(ASideConnected);
-            NotifyWithText(c2cASideConnected, m_csANumber);
-        }
-        break;
-    case ASideConnected:
-        if (event == evtBSideDialing) SetState(BSideDialing);
-        break;
-    case BSideDialing:
-    case BSideRinging:
-        if (event == evtBSideRinging && state == BSideDialing) {
-            SetState(BSideRinging);
-        } else if (event == evtBSideAnswered) {
-            m_tConnectTime = platform::WallClockSeconds();
-            SetState(Connected);
-        }
-        break;
-    case Connected:
-        if (event == evtDuration) {
-            Notify(c2cUpdate);
-            if (!Host().IsLoggedOn()) {
-                SetEndCause(22, 4, std::string());
+            break;
+        case Ended:
+            if (event == evtCleanup) {
+                SetState(Null);
+                Notify(c2cCleanup);
+            }
+            break;
+        case Connecting:
+            if (event == evtAccepted && message != nullptr) {
+                if (message->ClickToCallChargeInfoV1Present) {
+                    m_bChargeInfoPresent = true;
+                    m_ChargeInfo = message->ClickToCallChargeInfoV1;
+                }
+                if (message->FairUsePolicyExceededV1Present) m_bFairUseExceeded = true;
+                SetState(ASideDialing);
+            } else if (event == evtResponseTimeout) {
+                SetEndCause(4, 4, std::string());
                 SetState(Ended);
+                StopTimer(&m_uiTimerResponseExpected);
             }
-        }
-        break;
+            break;
+        case ASideDialing:
+        case ASideRinging:
+            if (event == evtASideRinging && state == ASideDialing) {
+                SetState(ASideRinging);
+            } else if (event == evtASideAnswered) {
+                SetState(ASideConnected);
+                NotifyWithText(c2cASideConnected, m_csANumber);
+            }
+            break;
+        case ASideConnected:
+            if (event == evtBSideDialing) SetState(BSideDialing);
+            break;
+        case BSideDialing:
+        case BSideRinging:
+            if (event == evtBSideRinging && state == BSideDialing) {
+                SetState(BSideRinging);
+            } else if (event == evtBSideAnswered) {
+                m_tConnectTime = platform::WallClockSeconds();
+                SetState(Connected);
+            }
+            break;
+        case Connected:
+            if (event == evtDuration) {
+                Notify(c2cUpdate);
+                if (!Host().IsLoggedOn()) {
+                    SetEndCause(22, 4, std::string());
+                    SetState(Ended);
+                }
+            }
+            break;
     }
 }
 
@@ -291,27 +321,30 @@ void CClick2Call::SetState(EClick2CallState state) {
     if (state == m_eState) return;
     if (m_eState == Connected) PauseTimer(&m_uiTimerAutoAddContact);
     switch (state) {
-    case Ended:
-        m_tEndTime = platform::WallClockSeconds();
-        m_uiEndTick = platform::GetTickCount();
-        m_uiDuration = m_uiConnectTick != 0 ? (m_uiEndTick - m_uiConnectTick) / 1000 : 0;
-        StopTimer(&m_uiTimerDuration);
-        StopTimer(&m_uiTimerResponseExpected);
-        StartTimer(&m_uiTimerCleanup, false);
-        if (!m_bHistoryNotified) {
-            m_bHistoryNotified = true;
-            Notify(c2cAppendToHistory);
-        }
-        Notify(c2cEnded);
-        break;
-    case ASideDialing: StopTimer(&m_uiTimerResponseExpected); break;
-    case Connected:
-        if (m_uiConnectTick == 0) m_uiConnectTick = platform::GetTickCount();
-        Notify(c2cConnected);
-        Host().CountUsage(kUsageConnClick2Call);
-        StartTimer(&m_uiTimerDuration, true);
-        break;
-    default: break;
+        case Ended:
+            m_tEndTime = platform::WallClockSeconds();
+            m_uiEndTick = platform::GetTickCount();
+            m_uiDuration = m_uiConnectTick != 0 ? (m_uiEndTick - m_uiConnectTick) / 1000 : 0;
+            StopTimer(&m_uiTimerDuration);
+            StopTimer(&m_uiTimerResponseExpected);
+            StartTimer(&m_uiTimerCleanup, false);
+            if (!m_bHistoryNotified) {
+                m_bHistoryNotified = true;
+                Notify(c2cAppendToHistory);
+            }
+            Notify(c2cEnded);
+            break;
+        case ASideDialing:
+            StopTimer(&m_uiTimerResponseExpected);
+            break;
+        case Connected:
+            if (m_uiConnectTick == 0) m_uiConnectTick = platform::GetTickCount();
+            Notify(c2cConnected);
+            Host().CountUsage(kUsageConnClick2Call);
+            StartTimer(&m_uiTimerDuration, true);
+            break;
+        default:
+            break;
     }
     m_eState = state;
     Notify(c2cUpdate);
@@ -328,22 +361,29 @@ void CClick2Call::SetEndCause(int32_t cause, int32_t location, const std::string
     m_iEndLocation = location;
     m_csEndCauseText = text;
     switch (cause) {
-    case 5: Notify(c2cBalanceTooLow); break;
-    case 6: Notify(c2cDestinationNotFree); break;
-    case 19:
-        m_csEndCauseText.clear();
-        NotifyWithText(c2cFreeTimeLimitReached, text);
-        break;
-    case 20:
-        m_csEndCauseText.clear();
-        NotifyWithText(c2cTestTimeLimitReached, text);
-        break;
-    case 29: NotifyWithText(c2cOtherPartyNotFound, m_csBNumber); break;
-    case 30:
-        m_csEndCauseText.clear();
-        Notify(c2cMaxFreeTrialCallsReached);
-        break;
-    default: break;
+        case 5:
+            Notify(c2cBalanceTooLow);
+            break;
+        case 6:
+            Notify(c2cDestinationNotFree);
+            break;
+        case 19:
+            m_csEndCauseText.clear();
+            NotifyWithText(c2cFreeTimeLimitReached, text);
+            break;
+        case 20:
+            m_csEndCauseText.clear();
+            NotifyWithText(c2cTestTimeLimitReached, text);
+            break;
+        case 29:
+            NotifyWithText(c2cOtherPartyNotFound, m_csBNumber);
+            break;
+        case 30:
+            m_csEndCauseText.clear();
+            Notify(c2cMaxFreeTrialCallsReached);
+            break;
+        default:
+            break;
     }
     // A call that was connected has run for some time even before its
     // duration is stored on ending.

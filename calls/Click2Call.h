@@ -3,8 +3,8 @@
 // numbers that the service sets up on its own network. It sends the setup,
 // follows the server's progress messages through its nine states, keeps the
 // times and the outcome, tells its owner window of every step with
-// WM_CLICK2CALL_NOTIFY (KernelTypes.h), and gives the texts and the history record that
-// describe it.
+// WM_CLICK2CALL_NOTIFY (KernelTypes.h), and gives the texts and the history
+// record that describe it.
 //
 // The object has no lock of its own: every public operation takes the
 // framework-wide lock for its whole run; notifications go out under it.

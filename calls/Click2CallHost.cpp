@@ -32,9 +32,7 @@ bool CClick2CallProgramHost::IsPresentationRestricted() {
     return m_facts.m_presentationRestricted && m_facts.m_presentationRestricted();
 }
 
-bool CClick2CallProgramHost::IsAutoPhonebookEnabled() {
-    return !m_facts.m_autoPhonebook || m_facts.m_autoPhonebook();
-}
+bool CClick2CallProgramHost::IsAutoPhonebookEnabled() { return !m_facts.m_autoPhonebook || m_facts.m_autoPhonebook(); }
 
 void CClick2CallProgramHost::CountUsage(int32_t counter) {
     if (m_facts.m_countUsage) m_facts.m_countUsage(counter);

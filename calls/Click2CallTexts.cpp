@@ -26,39 +26,63 @@ struct TEndTextRow {
 
 TEndTextRow EndTextRow(int32_t cause) {
     switch (cause) {
-    case 1: return {506, 506, 507, 508};
-    case 2: return {0, 509, 510, 0};
-    case 3: return {0, 512, 511, 0};
-    case 4: return {515, 513, 514, 515};
-    case 6: return {413, 413, 413, 413};
-    case 7:
-    case 19:
-    case 20: return {412, 412, 412, 412};
-    case 8:
-    case 16:
-    case 17:
-    case 18: return {516, 516, 516, 516};
-    case 9: return {414, 414, 414, 414};
-    case 10:
-    case 12:
-    case 13:
-    case 14:
-    case 15: return {515, 515, 515, 515};
-    case 11: return {494, 494, 494, 494};
-    case 21: return {519, 518, 517, 519};
-    case 22: return {760, 521, 520, 522};
-    case 23: return {525, 524, 523, 525};
-    case 24: return {526, 526, 526, 526};
-    case 25: return {530, 529, 528, 530};
-    case 26: return {533, 532, 531, 533};
-    case 27: return {536, 537, 538, 536};
-    case 28: return {542, 542, 542, 542};
-    case 29: return {543, 543, 543, 543};
-    case 30: return {565, 565, 565, 565};
-    case 31: return {591, 589, 590, 591};
-    case 32: return {610, 611, 611, 611};
-    case 48: return {887, 887, 887, 887};
-    default: return {416, 416, 504, 505};
+        case 1:
+            return {506, 506, 507, 508};
+        case 2:
+            return {0, 509, 510, 0};
+        case 3:
+            return {0, 512, 511, 0};
+        case 4:
+            return {515, 513, 514, 515};
+        case 6:
+            return {413, 413, 413, 413};
+        case 7:
+        case 19:
+        case 20:
+            return {412, 412, 412, 412};
+        case 8:
+        case 16:
+        case 17:
+        case 18:
+            return {516, 516, 516, 516};
+        case 9:
+            return {414, 414, 414, 414};
+        case 10:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            return {515, 515, 515, 515};
+        case 11:
+            return {494, 494, 494, 494};
+        case 21:
+            return {519, 518, 517, 519};
+        case 22:
+            return {760, 521, 520, 522};
+        case 23:
+            return {525, 524, 523, 525};
+        case 24:
+            return {526, 526, 526, 526};
+        case 25:
+            return {530, 529, 528, 530};
+        case 26:
+            return {533, 532, 531, 533};
+        case 27:
+            return {536, 537, 538, 536};
+        case 28:
+            return {542, 542, 542, 542};
+        case 29:
+            return {543, 543, 543, 543};
+        case 30:
+            return {565, 565, 565, 565};
+        case 31:
+            return {591, 589, 590, 591};
+        case 32:
+            return {610, 611, 611, 611};
+        case 48:
+            return {887, 887, 887, 887};
+        default:
+            return {416, 416, 504, 505};
     }
 }
 
@@ -67,10 +91,10 @@ std::string SideChargeText(uint64_t fee, uint64_t rate) {
     calls::ICallTexts& texts = calls::GetCallTexts();
     if (fee == 0 && rate == 0) return texts.LoadTranslatedString(196);
     const std::string feeText = fee != 0 ? texts.FormatCurrencyAmount(static_cast<int64_t>(fee)) : std::string();
-    const std::string rateText =
-        rate != 0 ? Format("%s / %s", texts.FormatCurrencyAmount(static_cast<int64_t>(rate)).c_str(),
-                           texts.LoadTranslatedString(383).c_str())
-                  : std::string();
+    const std::string rateText = rate != 0
+                                     ? Format("%s / %s", texts.FormatCurrencyAmount(static_cast<int64_t>(rate)).c_str(),
+                                              texts.LoadTranslatedString(383).c_str())
+                                     : std::string();
     if (rate != 0 && fee != 0)
         return Format("%s (%s %s)", rateText.c_str(), texts.LoadTranslatedString(376).c_str(), feeText.c_str());
     if (rate != 0) return rateText;
@@ -135,9 +159,7 @@ void CClick2Call::GetInfoText(std::string& text, bool timeOnly) {
 bool CClick2Call::WriteHistoryRecord(calls::CHistoryTextFile& file) {
     Lock lock;
     const bool escaped = calls::NeedsHistoryEscape({m_csANumber, m_csBNumber, m_csEndCauseText});
-    const auto text = [escaped](const std::string& value) {
-        return escaped ? calls::EscapeHistoryText(value) : value;
-    };
+    const auto text = [escaped](const std::string& value) { return escaped ? calls::EscapeHistoryText(value) : value; };
     bool ok = true;
     if (escaped) ok &= file.WriteString(std::string(calls::kEscapedTextsLine) + "\n");
     ok &= file.WriteString("ANR=" + text(m_csANumber) + "\n");

@@ -58,8 +58,7 @@ void Calls() {
         if (!record.ReadHistoryRecord(in)) break;
         record.m_csRecordingFile.clear();  // not written unless the file exists
         calls::CHistoryTextFile out;
-        if (!out.Open(g_output, calls::CHistoryTextFile::modeWrite) || !record.WriteHistoryRecord(out) ||
-            !out.Close())
+        if (!out.Open(g_output, calls::CHistoryTextFile::modeWrite) || !record.WriteHistoryRecord(out) || !out.Close())
             std::abort();
         calls::CHistoryTextFile back;
         calls::CCallHistoryRecord again;
@@ -79,8 +78,7 @@ void Click2Calls() {
         record.GetStatusText();
         record.GetEndText();
         calls::CHistoryTextFile out;
-        if (!out.Open(g_output, calls::CHistoryTextFile::modeWrite) || !record.WriteHistoryRecord(out) ||
-            !out.Close())
+        if (!out.Open(g_output, calls::CHistoryTextFile::modeWrite) || !record.WriteHistoryRecord(out) || !out.Close())
             std::abort();
         calls::CHistoryTextFile back;
         CClick2Call again;

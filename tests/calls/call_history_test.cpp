@@ -285,8 +285,9 @@ TEST_F(HistoryFile, FramingOfRecords) {
     // No NUMBER line: not read even though other lines were taken. Lines may
     // end with CR LF. Only a line of exactly ten dashes ends a record; a
     // record without one ends at the end of the file.
-    WriteText("NAME=no number\nENDCAUSE=3\n----------\nNUMBER=2\r\nNAME=windows\r\n----------\r\n"
-              "NUMBER=3\n---------- \n-----------\nNAME=after\n");
+    WriteText(
+        "NAME=no number\nENDCAUSE=3\n----------\nNUMBER=2\r\nNAME=windows\r\n----------\r\n"
+        "NUMBER=3\n---------- \n-----------\nNAME=after\n");
     CHistoryTextFile file;
     ASSERT_TRUE(file.Open(path, CHistoryTextFile::modeRead));
     CCallHistoryRecord first;
@@ -350,8 +351,7 @@ TEST(CallHistoryTexts, StartTimeTextAgainstToday) {
     const int64_t later = LocalTime(2026, 3, 5, 10, 0, 0);
     EXPECT_EQ(calls::FormatStartTimeText(LocalTime(2026, 3, 4, 7, 0, 0), later, false),
               "Yesterday, 04-03-2026 07:00:00");
-    EXPECT_EQ(calls::FormatStartTimeText(LocalTime(2026, 3, 2, 7, 0, 0), later, false),
-              "Monday, 02-03-2026 07:00:00");
+    EXPECT_EQ(calls::FormatStartTimeText(LocalTime(2026, 3, 2, 7, 0, 0), later, false), "Monday, 02-03-2026 07:00:00");
     CCallHistoryRecord r;
     r.m_tStartTime = LocalTime(2026, 3, 4, 7, 8, 9);
     EXPECT_EQ(r.GetInfoText(true, later), "07:08:09");
@@ -392,5 +392,6 @@ TEST(CallHistoryFile, WrittenFilesAreTheUsersOnly) {
     ASSERT_TRUE(file.Open(folder.File("h"), CHistoryTextFile::modeWrite));
     ASSERT_TRUE(file.Close());
     const auto perms = std::filesystem::status(folder.File("h")).permissions();
-    EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(perms & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }

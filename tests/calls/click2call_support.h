@@ -24,10 +24,14 @@ public:
     enum ETimer { tResponseExpected, tCleanup, tDuration, tAutoAddContact };
     static uint32_t* Timer(CClick2Call& c, ETimer timer) {
         switch (timer) {
-        case tResponseExpected: return &c.m_uiTimerResponseExpected;
-        case tCleanup: return &c.m_uiTimerCleanup;
-        case tDuration: return &c.m_uiTimerDuration;
-        default: return &c.m_uiTimerAutoAddContact;
+            case tResponseExpected:
+                return &c.m_uiTimerResponseExpected;
+            case tCleanup:
+                return &c.m_uiTimerCleanup;
+            case tDuration:
+                return &c.m_uiTimerDuration;
+            default:
+                return &c.m_uiTimerAutoAddContact;
         }
     }
     static void Fire(CClick2Call& c, ETimer timer) { c.OnTimer(Timer(c, timer)); }

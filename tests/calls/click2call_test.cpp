@@ -22,44 +22,77 @@ namespace {
 constexpr int32_t kServerCause = 9;
 constexpr int32_t kServerLocation = 3;
 
-const C::EClick2CallEvent kEvents[] = {C::evtStart,         C::evtAccepted,      C::evtASideRinging, C::evtASideAnswered,
-                                       C::evtBSideDialing,  C::evtBSideRinging,  C::evtBSideAnswered, C::evtLocalEnd,
-                                       C::evtLogoff,        C::evtServerEnd,     C::evtCleanup,       C::evtDuration,
-                                       C::evtResponseTimeout};
+const C::EClick2CallEvent kEvents[] = {
+    C::evtStart,        C::evtAccepted,      C::evtASideRinging,   C::evtASideAnswered, C::evtBSideDialing,
+    C::evtBSideRinging, C::evtBSideAnswered, C::evtLocalEnd,       C::evtLogoff,        C::evtServerEnd,
+    C::evtCleanup,      C::evtDuration,      C::evtResponseTimeout};
 
 // Runs one event the way it reaches the object.
 void Apply(C& c, C::EClick2CallEvent event) {
     switch (event) {
-    case C::evtStart: c.Start("+31201234567", "+442071234567", 31, false, nullptr, false); break;
-    case C::evtAccepted: c.OnSignalingMessage(ServerMessage(312)); break;
-    case C::evtASideRinging: c.OnSignalingMessage(ServerMessage(313)); break;
-    case C::evtASideAnswered: c.OnSignalingMessage(ServerMessage(314)); break;
-    case C::evtBSideDialing: c.OnSignalingMessage(ServerMessage(315)); break;
-    case C::evtBSideRinging: c.OnSignalingMessage(ServerMessage(316)); break;
-    case C::evtBSideAnswered: c.OnSignalingMessage(ServerMessage(317)); break;
-    case C::evtLocalEnd: c.LocalEnd("ignored", 1); break;
-    case C::evtLogoff: c.EndOnLogoff(); break;
-    case C::evtServerEnd: c.OnSignalingMessage(ServerEnd(305, kServerCause, kServerLocation)); break;
-    case C::evtCleanup: Peer::Fire(c, Peer::tCleanup); break;
-    case C::evtDuration: Peer::Fire(c, Peer::tDuration); break;
-    case C::evtResponseTimeout: Peer::Fire(c, Peer::tResponseExpected); break;
+        case C::evtStart:
+            c.Start("+31201234567", "+442071234567", 31, false, nullptr, false);
+            break;
+        case C::evtAccepted:
+            c.OnSignalingMessage(ServerMessage(312));
+            break;
+        case C::evtASideRinging:
+            c.OnSignalingMessage(ServerMessage(313));
+            break;
+        case C::evtASideAnswered:
+            c.OnSignalingMessage(ServerMessage(314));
+            break;
+        case C::evtBSideDialing:
+            c.OnSignalingMessage(ServerMessage(315));
+            break;
+        case C::evtBSideRinging:
+            c.OnSignalingMessage(ServerMessage(316));
+            break;
+        case C::evtBSideAnswered:
+            c.OnSignalingMessage(ServerMessage(317));
+            break;
+        case C::evtLocalEnd:
+            c.LocalEnd("ignored", 1);
+            break;
+        case C::evtLogoff:
+            c.EndOnLogoff();
+            break;
+        case C::evtServerEnd:
+            c.OnSignalingMessage(ServerEnd(305, kServerCause, kServerLocation));
+            break;
+        case C::evtCleanup:
+            Peer::Fire(c, Peer::tCleanup);
+            break;
+        case C::evtDuration:
+            Peer::Fire(c, Peer::tDuration);
+            break;
+        case C::evtResponseTimeout:
+            Peer::Fire(c, Peer::tResponseExpected);
+            break;
     }
 }
 
 // The events that bring a fresh object into each state.
 std::vector<C::EClick2CallEvent> PathTo(C::EClick2CallState state) {
     switch (state) {
-    case C::Null: return {};
-    case C::Ended: return {C::evtStart, C::evtLocalEnd};
-    case C::Connecting: return {C::evtStart};
-    case C::ASideDialing: return {C::evtStart, C::evtAccepted};
-    case C::ASideRinging: return {C::evtStart, C::evtAccepted, C::evtASideRinging};
-    case C::ASideConnected: return {C::evtStart, C::evtAccepted, C::evtASideAnswered};
-    case C::BSideDialing: return {C::evtStart, C::evtAccepted, C::evtASideAnswered, C::evtBSideDialing};
-    case C::BSideRinging:
-        return {C::evtStart, C::evtAccepted, C::evtASideAnswered, C::evtBSideDialing, C::evtBSideRinging};
-    case C::Connected:
-        return {C::evtStart, C::evtAccepted, C::evtASideAnswered, C::evtBSideDialing, C::evtBSideAnswered};
+        case C::Null:
+            return {};
+        case C::Ended:
+            return {C::evtStart, C::evtLocalEnd};
+        case C::Connecting:
+            return {C::evtStart};
+        case C::ASideDialing:
+            return {C::evtStart, C::evtAccepted};
+        case C::ASideRinging:
+            return {C::evtStart, C::evtAccepted, C::evtASideRinging};
+        case C::ASideConnected:
+            return {C::evtStart, C::evtAccepted, C::evtASideAnswered};
+        case C::BSideDialing:
+            return {C::evtStart, C::evtAccepted, C::evtASideAnswered, C::evtBSideDialing};
+        case C::BSideRinging:
+            return {C::evtStart, C::evtAccepted, C::evtASideAnswered, C::evtBSideDialing, C::evtBSideRinging};
+        case C::Connected:
+            return {C::evtStart, C::evtAccepted, C::evtASideAnswered, C::evtBSideDialing, C::evtBSideAnswered};
     }
     return {};
 }
@@ -287,8 +320,8 @@ TEST(Click2CallEnd, SilentServerTimesOutThenCleansUp) {
     owner.m_notes.clear();
     Peer::Fire(c, Peer::tResponseExpected);
     Peer::Fire(c, Peer::tCleanup);
-    EXPECT_EQ(owner.Codes(), (std::vector<int32_t>{C::c2cAppendToHistory, C::c2cEnded, C::c2cUpdate, C::c2cUpdate,
-                                                   C::c2cCleanup}));
+    EXPECT_EQ(owner.Codes(),
+              (std::vector<int32_t>{C::c2cAppendToHistory, C::c2cEnded, C::c2cUpdate, C::c2cUpdate, C::c2cCleanup}));
     EXPECT_TRUE(host.m_sent.empty());
     EXPECT_EQ(c.GetEndCause(), 4);
     EXPECT_EQ(c.GetEndLocation(), 4);
