@@ -276,8 +276,12 @@ TEST_F(HistoryFile, TimesAndDurationsAsTheyAreRead) {
         EXPECT_EQ(read[0].m_uiDuration, k.duration);
         std::string text = "untouched";
         EXPECT_EQ(read[0].m_uiDuration != 0, CCallHistoryRecord(read[0]).GetDurationText(text, false));
-        if (k.duration == 65) EXPECT_EQ(text, "00:01:05");
-        if (k.duration == 0) EXPECT_EQ(text, "untouched");
+        if (k.duration == 65) {
+            EXPECT_EQ(text, "00:01:05");
+        }
+        if (k.duration == 0) {
+            EXPECT_EQ(text, "untouched");
+        }
     }
 }
 

@@ -270,7 +270,9 @@ TEST(Click2CallStart, SetupCarriesTheNumbersAndEncodes) {
             EXPECT_EQ(m.MacAddressV1.Address[5], 0x5e);
         }
         EXPECT_EQ(m.UniqueIdV1Present, !k.key.empty());
-        if (!k.key.empty()) EXPECT_EQ(m.UniqueIdV1, "PK:" + k.key + ";");
+        if (!k.key.empty()) {
+            EXPECT_EQ(m.UniqueIdV1, "PK:" + k.key + ";");
+        }
         EXPECT_EQ(m.SourceV3.Kind, 2);
         EXPECT_EQ(m.SourceV3.Name, "+31201234567");
         EXPECT_EQ(m.SourceV3.SecondFlag, k.restricted);
@@ -384,7 +386,9 @@ TEST(Click2CallEnd, EndCauseNotificationsTable) {
         const auto history = std::find(codes.begin(), codes.end(), C::c2cAppendToHistory);
         EXPECT_EQ(std::vector<int32_t>(codes.begin(), history), k.notes);
         for (const auto& n : owner.m_notes) {
-            if (n.text && n.code != C::c2cASideConnected) EXPECT_EQ(*n.text, k.text);
+            if (n.text && n.code != C::c2cASideConnected) {
+                EXPECT_EQ(*n.text, k.text);
+            }
         }
         EXPECT_EQ(Peer::Duration(c), k.connected ? 40u : 0u);
         EXPECT_EQ(c.GetEndCause(), k.cause);

@@ -23,7 +23,9 @@ struct Driven {
     C c{nullptr, WM_CLICK2CALL_NOTIFY, &host};
 
     explicit Driven(std::vector<int32_t> messages, bool start = true) {
-        if (start) EXPECT_TRUE(c.Start("+31201234567", "+442071234567", 31, false, nullptr, false));
+        if (start) {
+            EXPECT_TRUE(c.Start("+31201234567", "+442071234567", 31, false, nullptr, false));
+        }
         for (const int32_t type : messages) c.OnSignalingMessage(ServerMessage(type));
     }
     Driven(std::vector<int32_t> messages, const Msg& last) : Driven(std::move(messages)) { c.OnSignalingMessage(last); }
