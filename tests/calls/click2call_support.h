@@ -34,7 +34,14 @@ public:
                 return &c.m_uiTimerAutoAddContact;
         }
     }
-    static void Fire(CClick2Call& c, ETimer timer) { c.OnTimer(Timer(c, timer)); }
+    // As the timer service fires it: a one-shot timer is forgotten first.
+    static void Fire(CClick2Call& c, ETimer timer) {
+        if (timer != tDuration) {
+            Tav::Ng::Synchronization::CFrameworkLock lock;
+            c.StopTimer(Timer(c, timer));
+        }
+        c.OnTimer(Timer(c, timer));
+    }
     // The timers the service knows, as letters: R, C, D, A.
     static std::string ActiveTimers(CClick2Call& c) {
         std::string out;

@@ -118,7 +118,7 @@ std::map<std::pair<int, int>, Step> Transitions() {
     t[{C::Null, C::evtStart}] = {C::Connecting, {301}, {C::c2cUpdate, C::c2cAddToUI, C::c2cConnecting}, -1, -1, "R"};
     t[{C::Null, C::evtLocalEnd}] = localEnd;
     t[{C::Null, C::evtLogoff}] = logoffEnd;
-    t[{C::Ended, C::evtCleanup}] = {C::Null, {}, {C::c2cUpdate, C::c2cCleanup}, 1, 4, "C"};
+    t[{C::Ended, C::evtCleanup}] = {C::Null, {}, {C::c2cUpdate, C::c2cCleanup}, 1, 4, ""};
     t[{C::Connecting, C::evtAccepted}] = {C::ASideDialing, {}, {C::c2cUpdate}, -1, -1, ""};
     t[{C::Connecting, C::evtLocalEnd}] = localEnd;
     t[{C::Connecting, C::evtLogoff}] = logoffEnd;
