@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "calls/CallHistoryFile.h"
@@ -27,9 +28,10 @@ bool Put(const std::string& path, const uint8_t* data, size_t size) {
     return std::fclose(f) == 0 && ok;
 }
 
+// A fresh name in the temporary folder (the file is made again per input).
 std::string TempPath() {
-    char pattern[] = "/tmp/talmo-fuzz-history-XXXXXX";
-    const int fd = ::mkstemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "talmo-fuzz-history-XXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
     if (fd < 0) std::abort();
     ::close(fd);
     return pattern;
@@ -102,10 +104,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     platform::ReloadTimeZone();
     g_input = TempPath();
     g_output = TempPath();
-    std::atexit([] {
-        ::unlink(g_input.c_str());
-        ::unlink(g_output.c_str());
-    });
     return 0;
 }
 
@@ -113,5 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!Put(g_input, data, size)) std::abort();
     Calls();
     Click2Calls();
+    // Nothing is left behind when the run ends.
+    ::unlink(g_input.c_str());
+    ::unlink(g_output.c_str());
     return 0;
 }
