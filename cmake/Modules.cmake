@@ -39,7 +39,7 @@ talmo_module(audio/jitter DEPS talmo::audio_codecs talmo::framework_memdbs talmo
 talmo_module(p2p DEPS talmo::kernel_crypto talmo::protocol_messages talmo::framework_connections OpenSSL::SSL)
 talmo_module(kernel/session DEPS talmo::p2p talmo::kernel_crypto talmo::protocol_messages talmo::protocol_signaling
                                  talmo::framework_connections talmo::framework_memdbs talmo::framework_core
-                                 talmo::platform_win)
+                                 talmo::platform_win CURL::libcurl)
 
 # Calls: call history records and click-to-call.
 talmo_module(calls DEPS talmo::kernel_session talmo::kernel_crypto talmo::p2p talmo::protocol_signaling

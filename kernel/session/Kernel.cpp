@@ -6,6 +6,7 @@
 
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/crypto/SignalingEncryption.h"
+#include "kernel/session/WebConfig.h"
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
 
 using platform::win::HWND;
@@ -29,6 +30,7 @@ CKernel::CKernel(IKernelRouter* router)
     : m_pRouter(router), m_pSignalingEncryption(std::make_unique<CSignalingEncryption>()) {}
 
 CKernel::~CKernel() {
+    CWebConfig::ForgetListener(this);
     if (m_TimerQueue.IsStarted()) m_TimerQueue.Stop();
 }
 
@@ -61,6 +63,7 @@ bool CKernel::Init(void* mainDialog, HWND window, uint32_t kernelMessage, uint32
     m_uiHeartbeatInterval = 10000;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (m_pSignalingEncryption->Init(kKeyContainer, kProvRsaFull)) {
+            CWebConfig::GetInstance().SetCallback(this);
             reason = -1;
             code = -1;
             return true;
@@ -78,6 +81,7 @@ bool CKernel::IsInitialised() {
 
 void CKernel::ShutdownStep1() {
     { Lock barrier; }
+    CWebConfig::GetInstance().Shutdown();
 }
 
 void CKernel::ShutdownStep2() {

@@ -21,6 +21,7 @@
 #include "kernel/session/InternetTest.h"
 #include "kernel/session/KernelRouter.h"
 #include "kernel/session/KernelTypes.h"
+#include "kernel/session/WebConfigListener.h"
 #include "platform/win/Window.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 
@@ -39,7 +40,7 @@ protected:
 };
 }  // namespace Kernel
 
-class CKernel : public IInternetTest {
+class CKernel : public IInternetTest, public IWebConfig {
 public:
     using HWND = platform::win::HWND;
 
@@ -187,9 +188,9 @@ public:
     // The resolver's answer for the connection server: status 0 found, 1 failed.
     void OnAddressResolved(const std::string& name, const uint8_t* address, int32_t status);
     // The web configuration's reports.
-    void OnWebConfigLoaded();
-    void OnWebConfigChanged();
-    void OnWebConfigFailed();
+    void OnWebConfigLoaded() override;
+    void OnWebConfigChanged() override;
+    void OnWebConfigFailed() override;
     void GetServerAddress(uint8_t* address);
 
     // ---- User operations ------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/crypto/SignalingEncryption.h"
 #include "kernel/session/Kernel.h"
+#include "kernel/session/UserServerSession.h"
 #include "protocol/messages/EnvelopeRoute.h"
 
 using platform::win::HWND;
@@ -264,6 +265,7 @@ void CKernel::DispatchServerMessage(const Msg& m) {
             if (ResultIs(m, kResultOk)) {
                 m_uiSessionNumber = m.HeaderV2.SessionId;
                 TakeUserInfo(m);
+                if (type == 101) Session::Outbound::ConnectionServer::UserServer::SendClientInformation(m_csUserName);
                 PostConnectionEventWithMessage(type == 101 ? evLOGON_OK : evREGISTER_OK, m);
             } else {
                 PostConnectionEventWithMessage(type == 101 ? evLOGON_FAIL : evREGISTER_FAIL, m);
@@ -277,6 +279,8 @@ void CKernel::DispatchServerMessage(const Msg& m) {
         case 127:
             if (m.GenericTextV1Present && !m.GenericTextV1.empty()) NotifyMainWindowWithText(msgPopupMessage, m.GenericTextV1);
             break;
+        case 1001:
+        case 1002: Session::Outbound::ConnectionServer::OnServerMessage(m); break;
         default: break;
     }
 

@@ -22,6 +22,7 @@
 #include "protocol/messages/EnvelopeRoute.h"
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
+#include "tools/testservice/UserServerAnswers.h"
 
 namespace testservice {
 
@@ -695,6 +696,13 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
         answer.CallIdV1 = message.CallIdV1;
         SendToClient(client, answer, 306);
         break;
+    case 1000: {  // a session through the connection server
+        std::string note;
+        const int32_t answerType = AnswerConnectionServerRequest(message, client.m_user, account->second, answer, note);
+        Log(answerType == 0 ? "drop" : "note", type, client.m_session, client.m_user, note);
+        if (answerType != 0) SendToClient(client, answer, answerType);
+        break;
+    }
     case 20:
     case 133:
     case 603:

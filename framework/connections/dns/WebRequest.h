@@ -41,7 +41,9 @@ struct CWebReply {
 };
 
 // Fetches `url` (http or https only; https verifies the server's certificate
-// and name) on the calling thread with the user agent `agent`.
+// and name against the system's trusted certificates, or those that
+// SSL_CERT_FILE and SSL_CERT_DIR name) on the calling thread with the user
+// agent `agent`.
 void FetchWebText(const std::string& url, const std::string& agent, CWebReply& reply);
 
 // The lines of a reply body; carriage returns at line ends are dropped.

@@ -207,6 +207,17 @@ public:
         m_transport->SendFrame(frame);
     }
 
+    // Sends a message another encoder made (flags byte first), enciphered
+    // when `encrypt` is set.
+    void SendEncoded(const uint8_t* data, size_t length, bool encrypt) {
+        std::vector<uint8_t> frame(data, data + length);
+        if (encrypt) {
+            ASSERT_TRUE(m_keyed);
+            ASSERT_TRUE(m_cipher.Encrypt(frame.data() + 1, static_cast<uint32_t>(frame.size() - 1), true, 0));
+        }
+        m_transport->SendFrame(frame);
+    }
+
     // The next message from the service (deciphered and decoded); false
     // when none comes in time.
     bool Receive(Msg& message, std::chrono::milliseconds wait = kWait) {

@@ -610,3 +610,36 @@ TEST_F(ServiceTest, ClickToCallToAnUnknownNumberIsRefused) {
 
 }  // namespace
 }  // namespace servicetest
+
+namespace servicetest {
+namespace {
+
+TEST_F(ServiceTest, ConnectionServerSessionsThatCannotRunFail) {
+    auto client = LoggedOn("carol", "carol-test");
+    // Bytes that are no connection-server message end the session: 1002
+    // with the request's id.
+    Msg request;
+    request.QueryIdV1Present = true;
+    request.QueryIdV1 = 42;
+    request.BinaryDataV1Present = true;
+    const uint8_t garbage[] = {0xde, 0xad, 0xbe, 0xef, 0, 0, 0, 9};
+    request.BinaryDataV1.Set(garbage, sizeof garbage);
+    client->Send(request, 1000);
+    Msg answer;
+    ASSERT_TRUE(client->ReceiveType(answer, 1002));
+    EXPECT_TRUE(answer.QueryIdV1Present);
+    EXPECT_EQ(answer.QueryIdV1, 42u);
+    EXPECT_FALSE(answer.BinaryDataV1Present);
+    // Without an id there is nothing to answer.
+    Msg anonymous;
+    client->Send(anonymous, 1000);
+    Msg heartbeat;
+    client->Send(heartbeat, 2);
+    ASSERT_TRUE(client->ReceiveType(answer, 102));
+    EXPECT_EQ(std::count(client->seen.begin(), client->seen.end(), 1001) +
+                  std::count(client->seen.begin(), client->seen.end(), 1002),
+              1);
+}
+
+}  // namespace
+}  // namespace servicetest
