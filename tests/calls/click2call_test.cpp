@@ -10,6 +10,7 @@
 #include "kernel/session/Kernel.h"
 #include "kernel/session/KernelRouterAdapter.h"
 #include "p2p/CallRouter.h"
+#include "tests/kernel/session/kernel_test_support.h"
 
 using namespace c2c_test;
 using C = CClick2Call;
@@ -538,44 +539,11 @@ TEST(Click2CallRouting, KernelHandsTheSlotsServerMessagesToIt) {
     EXPECT_EQ(c.GetState(), C::Ended);
 }
 
-namespace {
-
-// A router that keeps the bytes the kernel asks it to send.
-class CapturingRouter final : public IKernelRouter {
-public:
-    bool Init(const char*, CKernel*) override { return true; }
-    void Shutdown() override {}
-    void SetEncryption(CSignalingEncryption*) override {}
-    int32_t GetConnectionMethod() override { return 0; }
-    bool SendMessage(const uint8_t* data, uint32_t length, bool encrypt, int32_t& route, int32_t callId) override {
-        Msg m;
-        EXPECT_TRUE(m.Decode(Msg::procClient, data, length, true));
-        m_sent.push_back(m);
-        m_encrypted.push_back(encrypt);
-        m_routes.push_back(route);
-        m_callIds.push_back(callId);
-        return true;
-    }
-    IKernelSlot* GetSlot(int32_t) override { return nullptr; }
-    int32_t GetCallIdsInUse() override { return 0; }
-    int32_t FindCallIdByServerCallId(int32_t) override { return -1; }
-    int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1&, int32_t) override { return -1; }
-    void ReleaseCallId(int32_t) override {}
-    bool AcceptInboundSession(const Msg&, platform::win::HWND, uint32_t, bool) override { return false; }
-
-    std::vector<Msg> m_sent;
-    std::vector<bool> m_encrypted;
-    std::vector<int32_t> m_routes;
-    std::vector<int32_t> m_callIds;
-};
-
-}  // namespace
-
 // The program's host: a slot of the process's call router that the kernel's
 // router adapter finds as the click-to-call, and messages through the
 // process's kernel on the server route.
 TEST(Click2CallProgramHost, RouterSlotAndKernelSender) {
-    CapturingRouter router;
+    kernel_test::FakeRouter router;
     CKernel& kernel = CKernel::GetInstance();
     kernel.SetRouter(&router);
     kernel.SetSessionNumber(4242);
@@ -595,14 +563,14 @@ TEST(Click2CallProgramHost, RouterSlotAndKernelSender) {
     kernel.SetConnectionState(csNULL);
     kernel.SetRouter(nullptr);
     ASSERT_EQ(router.m_sent.size(), 2u);
-    EXPECT_EQ(router.m_sent[0].HeaderV2.MessageType, 301);
-    EXPECT_EQ(router.m_sent[1].HeaderV2.MessageType, 305);
-    for (size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(router.m_sent[i].HeaderV2.SessionId, 4242u);
-        EXPECT_FALSE(router.m_sent[i].HeaderV2.PeerFlag);
-        EXPECT_EQ(router.m_sent[i].CallIdV1.CallId, static_cast<uint32_t>(id));
-        EXPECT_TRUE(router.m_encrypted[i]);
-        EXPECT_EQ(router.m_callIds[i], -1);
+    EXPECT_EQ(router.m_sent[0].message.HeaderV2.MessageType, 301);
+    EXPECT_EQ(router.m_sent[1].message.HeaderV2.MessageType, 305);
+    for (const auto& sent : router.m_sent) {
+        EXPECT_EQ(sent.message.HeaderV2.SessionId, 4242u);
+        EXPECT_FALSE(sent.message.HeaderV2.PeerFlag);
+        EXPECT_EQ(sent.message.CallIdV1.CallId, static_cast<uint32_t>(id));
+        EXPECT_TRUE(sent.encrypted);
+        EXPECT_EQ(sent.callId, -1);
     }
-    EXPECT_EQ(router.m_sent[1].HeaderV2.SequenceNumber, router.m_sent[0].HeaderV2.SequenceNumber + 1);
+    EXPECT_EQ(router.m_sent[1].message.HeaderV2.SequenceNumber, router.m_sent[0].message.HeaderV2.SequenceNumber + 1);
 }
