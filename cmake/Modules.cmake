@@ -34,16 +34,31 @@ talmo_module(audio/codecs DEPS talmo::framework_core talmo::framework_xml talmo:
                                ${TALMO_BCG729_LIBRARY})
 talmo_module(audio/dsp DEPS talmo::audio_codecs talmo::framework_memdbs)
 talmo_module(audio/jitter DEPS talmo::audio_codecs talmo::framework_memdbs talmo::platform_thread talmo::platform_sync)
+# Audio devices: endpoints on PulseAudio or wave files, capture, playout.
+# (the library alone: its pkg-config flags would change the shared test header)
+find_library(TALMO_PULSE_LIBRARY pulse REQUIRED)
+talmo_module(audio/devices DEPS talmo::audio_jitter talmo::audio_codecs talmo::framework_core talmo::platform_text
+                                talmo::platform_thread talmo::platform_sync ${TALMO_PULSE_LIBRARY})
+# The voice engine: conference streams, event thread, pipeline and facade.
+talmo_module(audio/engine DEPS talmo::audio_devices talmo::audio_jitter talmo::audio_dsp talmo::audio_codecs talmo::framework_core
+                               talmo::platform_thread talmo::platform_sync)
+
+# The Zup transport: the TLS link to a proxy with the connection-server
+# session and RTP sessions; SNTP.
+talmo_module(zup DEPS talmo::protocol_messages talmo::framework_connections talmo::framework_core talmo::platform_bytes
+                      OpenSSL::SSL)
 
 # Call routing, direct routes and NAT detection.
-talmo_module(p2p DEPS talmo::kernel_crypto talmo::protocol_messages talmo::framework_connections OpenSSL::SSL)
+talmo_module(p2p DEPS talmo::zup talmo::kernel_crypto talmo::protocol_messages talmo::framework_connections OpenSSL::SSL)
 talmo_module(kernel/session DEPS talmo::p2p talmo::kernel_crypto talmo::protocol_messages talmo::protocol_signaling
                                  talmo::framework_connections talmo::framework_memdbs talmo::framework_core
                                  talmo::platform_win CURL::libcurl)
 
-# Calls: call history records and click-to-call.
-talmo_module(calls DEPS talmo::kernel_session talmo::kernel_crypto talmo::p2p talmo::protocol_signaling
-                        talmo::framework_core talmo::platform_win talmo::platform_time talmo::platform_text)
+# Calls: the call object, its state machines, signalling and media, call
+# history records and click-to-call.
+talmo_module(calls DEPS talmo::kernel_session talmo::p2p talmo::kernel_crypto talmo::protocol_signaling
+                        talmo::protocol_messages talmo::framework_core talmo::platform_win talmo::platform_text
+                        talmo::platform_time)
 
 # User interface: the application shell's toolbox (no window needed).
 talmo_module(ui/shell DEPS talmo::audio_codecs talmo::platform_registry talmo::platform_sync talmo::framework_core OpenSSL::Crypto)

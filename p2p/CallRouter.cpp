@@ -13,6 +13,7 @@
 #include "p2p/RtpHeader.h"
 #include "platform/net/Net.h"
 #include "protocol/messages/EnvelopeRoute.h"
+#include "zup/Zup.h"
 
 namespace Udp = Tav::Ng::Connections::Udp;
 
@@ -39,7 +40,8 @@ CCallRouter::CCallRouter() : CCallRouter(TOptions{}) {}
 CCallRouter::CCallRouter(const TOptions& options)
     : m_timers(options.m_timers != nullptr ? *options.m_timers : Tav::CTimerService::GetInstance()),
       m_stunPort(options.m_stunPort),
-      m_tlsPort(options.m_tlsPort) {
+      m_tlsPort(options.m_tlsPort),
+      m_pZup(options.m_zup) {
     for (uint32_t i = 0; i < timerCount; ++i) m_timerRefs[i] = i;
     for (int32_t id = 0; id < kSlots; ++id) m_freeRing.push_back(id);
 }
@@ -214,6 +216,10 @@ CSignalingEncryption* CCallRouter::GetEncryption() {
 void CCallRouter::SetConnectionMethod(int32_t method) {
     if (method < methodUdp || method > methodZup) return;
     m_iMethod = method;
+}
+
+Zup::ConnectionServerSession::CConnectionServerSession& CCallRouter::ZupSession() {
+    return (m_pZup != nullptr ? *m_pZup : Zup::CZup::GetInstance()).GetConnectionServerSession();
 }
 
 void CCallRouter::SetServerRouteSeam(IServerRouteSeam* seam) {
@@ -516,7 +522,9 @@ bool CCallRouter::SendMessage(const uint8_t* data, uint32_t length, bool encrypt
                 std::lock_guard<std::mutex> guard(m_lock);
                 seam = m_pSeam;
             }
-            return seam != nullptr && seam->SendRaw(data, length);
+            if (seam != nullptr) return seam->SendRaw(data, length);
+            return Zup::ConnectionServerSession::CConnectionServerSession::CPrivate::SendBytes(ZupSession(), data,
+                                                                                              length);
         }
         return SendToServer(data, length);
     }
@@ -540,14 +548,16 @@ bool CCallRouter::SendMessage(const uint8_t* data, uint32_t length, bool encrypt
             std::lock_guard<std::mutex> guard(m_lock);
             seam = m_pSeam;
         }
-        if (seam == nullptr) return false;
         std::lock_guard<platform::RecursiveMutex> framework(
             *Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex());
         if (!EnvelopeRoute::WrapSignalingMessage(m_msgQuennixAndConnectionServerMessage, frame.data(),
                                                  static_cast<uint32_t>(frame.size())))
             return false;
-        return seam->SendEnvelope(m_msgQuennixAndConnectionServerMessage.GetEncodeBuffer(),
-                                     m_msgQuennixAndConnectionServerMessage.GetEncodedSize());
+        if (seam != nullptr)
+            return seam->SendEnvelope(m_msgQuennixAndConnectionServerMessage.GetEncodeBuffer(),
+                                      m_msgQuennixAndConnectionServerMessage.GetEncodedSize());
+        return Zup::ConnectionServerSession::CConnectionServerSession::CPrivate::Send(
+            ZupSession(), m_msgQuennixAndConnectionServerMessage);
     }
     return SendToServer(frame.data(), frame.size());
 }

@@ -24,12 +24,19 @@
 #include "p2p/Datagram.h"
 #include "p2p/P2PReference.h"
 #include "p2p/Stun.h"
-#include "p2p/TlsLink.h"
+#include "zup/TlsLink.h"
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
 #include "protocol/signaling/SignalingTypes.h"
 
 class CSignalingEncryption;
 class CTavAsyncSocket;
+
+namespace Zup {
+class CZup;
+namespace ConnectionServerSession {
+class CConnectionServerSession;
+}
+}  // namespace Zup
 
 enum EP2PRouteType : int32_t { RT_CONNECTION = 0, RT_SAR = 1, RT_CALLSETUP = 2, RT_NAT = 3, RT_HEARTBEAT = 4 };
 
@@ -110,7 +117,8 @@ public:
         uint16_t m_value = 0;
     };
 
-    // Where the Zup transport takes over the server route (method 2).
+    // Replaces the Zup transport's connection-server session on the server
+    // route of method 2 (tests of the router alone).
     class IServerRouteSeam {
     public:
         // One encoded envelope for the connection-server session.
@@ -126,6 +134,7 @@ public:
         Tav::CTimerService* m_timers = nullptr;  // null: the process-wide service
         uint16_t m_stunPort = kStunPort;         // on the server's host
         uint16_t m_tlsPort = kTlsPort;           // 0: the server address's port
+        Zup::CZup* m_zup = nullptr;              // method 2's transport; null: the program's
     };
 
     static CCallRouter& GetInstance();
@@ -152,6 +161,8 @@ public:
 
     // Stores the server's address (port in network order) and starts the
     // link of the method: NAT detection for UDP, the TLS link for method 1.
+    // Method 2 runs on the Zup transport's connection-server session, which
+    // the kernel opens itself.
     bool SetConnectionServerAddress(const sockaddr_in& address, const std::string& user, const std::string& proxyUser,
                                     const std::string& proxyPassword);
     void SetP2PPort(int32_t port);
@@ -291,6 +302,8 @@ private:
     void OnTlsFrame(CTlsLink& link, const uint8_t* data, size_t length) override;
     void OnTlsDown(CTlsLink& link, bool wasUp, CTlsLink::EFailure failure) override;
 
+    // Method 2's connection-server session.
+    Zup::ConnectionServerSession::CConnectionServerSession& ZupSession();
     void Deliver(std::vector<TPending>& pending);
     void ServerFrameLocked(uint8_t* frame, size_t length, std::vector<TPending>& pending);
     bool SendDatagram(const TRouterEndpoint& to, const uint8_t* data, size_t length);
@@ -328,6 +341,7 @@ private:
     std::string m_domain;
     CSignalingEncryption* m_pCipher = nullptr;  // not owned
     IServerRouteSeam* m_pSeam = nullptr;
+    Zup::CZup* m_pZup = nullptr;  // null: the program's transport
 
     uint32_t m_udpId = 0;
     uint16_t m_boundPort = 0;

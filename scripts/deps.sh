@@ -12,9 +12,11 @@ packages=(
   libcurl4-openssl-dev dnsmasq bind9-dnsutils
   libspandsp-dev libbcg729-dev libspeex-dev libspeexdsp-dev libopus-dev libfftw3-dev
   ffmpeg sox libsox-fmt-all espeak-ng multimon-ng libwebrtc-audio-processing-dev
+  libpulse-dev pulseaudio pulseaudio-utils
   python3
   xdg-utils
   coturn
+  chrony
 )
 missing=()
 for p in "${packages[@]}"; do

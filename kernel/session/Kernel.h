@@ -233,6 +233,10 @@ public:
     uint32_t GetSessionNumber();
     void SetSessionNumber(uint32_t number);
     uint32_t GetMediaKey(uint8_t* key, uint32_t size);
+    // For the calls: the server's session-key blob of this logon (false when
+    // none) and the stored account's user name.
+    bool GetServerSessionKey(CVoipSignalingTypes::IECryptoKeyV1& key);
+    std::string GetAccountUserName();
     std::string GetEmailAddress();
     std::string GetDisplayName();
     bool IsSwitchToZup();

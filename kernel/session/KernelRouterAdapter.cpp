@@ -1,5 +1,7 @@
 #include "kernel/session/KernelRouterAdapter.h"
 
+#include <atomic>
+
 #include "kernel/session/Kernel.h"
 #include "p2p/CallRouter.h"
 #include "p2p/P2PSession.h"
@@ -31,8 +33,12 @@ void OnData(void* context, int32_t kind, int32_t callId, const uint8_t* data, ui
     KernelOf(context)->OnRouterData(kind, callId, data, length, peer, extra, format);
 }
 
-// Public-address results belong to the calls, which do not take them yet.
-void OnAddress(void*, const TPublicAddressResult&, int32_t, const void*) {}
+// Public-address results belong to the calls.
+std::atomic<CKernelRouterAdapter::TPublicAddressSink> g_addressSink{nullptr};
+
+void OnAddress(void*, const TPublicAddressResult& result, int32_t callId, const void*) {
+    if (auto sink = g_addressSink.load()) sink(callId, result.m_result, result.m_address, result.m_port);
+}
 
 void OnNat(void* context, int32_t result) { KernelOf(context)->OnNatResult(result); }
 
@@ -41,6 +47,8 @@ void OnInterval(void* context, int32_t kind, uint32_t value) {
 }
 
 }  // namespace
+
+void CKernelRouterAdapter::SetPublicAddressSink(TPublicAddressSink sink) { g_addressSink.store(sink); }
 
 CKernelRouterAdapter::CKernelRouterAdapter() = default;
 CKernelRouterAdapter::~CKernelRouterAdapter() = default;

@@ -28,6 +28,11 @@ public:
     bool AcceptInboundSession(const CVoipSignalingMessageV2& setup, platform::win::HWND window, uint32_t message,
                               bool setVersion) override;
 
+    // Where the router's public-address results go (the calls take them);
+    // without a sink they are dropped.
+    using TPublicAddressSink = void (*)(int32_t callId, int32_t result, uint32_t address, uint16_t port);
+    static void SetPublicAddressSink(TPublicAddressSink sink);
+
 private:
     class CSessionSlot;
     std::array<std::unique_ptr<CSessionSlot>, 64> m_sessionSlots;

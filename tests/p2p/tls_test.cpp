@@ -13,34 +13,6 @@
 
 using namespace p2ptest;
 
-namespace {
-
-bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-// True once something accepts TCP connections on the port (bounded).
-bool WaitForListener(uint16_t port) {
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons(port);
-        const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-        close(fd);
-        if (ok) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a child starting: real time, bounded
-    }
-    return false;
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
 
 class TlsRoute : public RouterTest {
 protected:

@@ -23,6 +23,7 @@
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 #include "tools/testservice/UserServerAnswers.h"
+#include "zup/Zl1.h"
 
 namespace testservice {
 
@@ -33,11 +34,8 @@ constexpr uint8_t kFlagEnvelope = 0x02;
 constexpr size_t kMaxFrame = 8192;
 constexpr const char* kServiceKeyContainer = "talmo-testservice";
 constexpr uint64_t kTlsKey = uint64_t{1} << 63;
+constexpr uint64_t kZupKey = uint64_t{1} << 62;  // | socket << 16 | channel
 
-// The keep-alive framing's control bytes.
-constexpr uint8_t kControlPing = 1;
-constexpr uint8_t kControlPong = 2;
-constexpr uint8_t kControlFrame = 3;
 
 // Result codes of the answers.
 constexpr int32_t kResultOk = 1;
@@ -122,6 +120,46 @@ bool SameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// Finishes the handshake of a non-blocking server connection, then appends
+// what it can read to `plain`. False once the connection is closed or broken.
+bool PumpTls(SSL* ssl, bool& handshaken, std::vector<uint8_t>& plain) {
+    if (!handshaken) {
+        const int result = SSL_accept(ssl);
+        if (result != 1) {
+            const int reason = SSL_get_error(ssl, result);
+            ERR_clear_error();
+            return reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE;
+        }
+        handshaken = true;
+    }
+    uint8_t chunk[4096];
+    for (;;) {
+        const int got = SSL_read(ssl, chunk, sizeof chunk);
+        if (got > 0) {
+            plain.insert(plain.end(), chunk, chunk + got);
+            continue;
+        }
+        const int reason = SSL_get_error(ssl, got);
+        ERR_clear_error();
+        if (reason == SSL_ERROR_WANT_READ) return true;
+        return false;  // closed or broken
+    }
+}
+
+// Writes on a non-blocking connection, waiting for room a bounded time
+// (loopback peers read their answers).
+void WriteTls(SSL* ssl, int fd, const std::vector<uint8_t>& bytes) {
+    for (int tries = 0; tries < 100; ++tries) {
+        const int written = SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size()));
+        if (written > 0) return;
+        const int reason = SSL_get_error(ssl, written);
+        ERR_clear_error();
+        if (reason != SSL_ERROR_WANT_WRITE && reason != SSL_ERROR_WANT_READ) return;
+        pollfd room{fd, POLLOUT, 0};
+        poll(&room, 1, 100);
+    }
+}
+
 }  // namespace
 
 struct CTestService::TClient {
@@ -129,6 +167,8 @@ struct CTestService::TClient {
     uint32_t m_address = 0;  // datagram clients: network order
     uint16_t m_port = 0;     // datagram clients: host order
     int m_tlsFd = -1;        // TLS clients: the connection's socket
+    int m_zupFd = -1;        // clients of the Zup proxy: the connection's socket
+    uint16_t m_zupChannel = 0;  // and their connection-server session's channel
     uint32_t m_session = 0;
     uint32_t m_sequence = 0;
     std::unique_ptr<CSignalingEncryption> m_cipher;  // set once the key exchange is done
@@ -140,11 +180,24 @@ struct CTestService::TClient {
     CVoipSignalingTypes::EUserStatus m_status = CVoipSignalingTypes::usOffline;
 };
 
+struct CTestService::TZupConnection {
+    int m_fd = -1;
+    SSL* m_ssl = nullptr;
+    bool m_handshaken = false;
+    bool m_welcomed = false;
+    Zup::Zl1::CFrameReader m_reader;
+    std::map<uint16_t, uint8_t> m_channels;  // open channels and their kinds
+    ~TZupConnection() {
+        if (m_ssl != nullptr) SSL_free(m_ssl);
+        if (m_fd >= 0) close(m_fd);
+    }
+};
+
 struct CTestService::TTlsConnection {
     int m_fd = -1;
     SSL* m_ssl = nullptr;
     bool m_handshaken = false;
-    std::vector<uint8_t> m_plain;  // received, not yet a whole record
+    Zup::CKeepAliveRecords m_records{kMaxFrame};  // received, not yet a whole record
     ~TTlsConnection() {
         if (m_ssl != nullptr) SSL_free(m_ssl);
         if (m_fd >= 0) close(m_fd);
@@ -196,6 +249,15 @@ bool CTestService::Start(const TServiceOptions& options, std::string& error) {
         error = "no free port number for both UDP and TCP";
         return false;
     }
+    if (tls) {
+        m_zupListener = BindSocket(SOCK_STREAM, address, 0, error);
+        if (m_zupListener < 0 || listen(m_zupListener, 16) != 0) {
+            error = "the Zup proxy cannot listen";
+            return false;
+        }
+        fcntl(m_zupListener, F_SETFL, O_NONBLOCK);
+        m_ports.m_zup = BoundPort(m_zupListener);
+    }
     m_stunSocket = BindSocket(SOCK_DGRAM, address, 0, error);
     m_rtpSocket = m_stunSocket < 0 ? -1 : BindSocket(SOCK_DGRAM, address, 0, error);
     if (m_rtpSocket < 0) return false;
@@ -219,8 +281,10 @@ void CTestService::Stop() {
         m_thread.join();
     }
     m_tlsConnections.clear();
+    m_zupConnections.clear();
     m_clients.clear();
-    for (int* fd : {&m_connectionSocket, &m_stunSocket, &m_rtpSocket, &m_listener, &m_wake[0], &m_wake[1]}) {
+    for (int* fd : {&m_connectionSocket, &m_stunSocket, &m_rtpSocket, &m_listener, &m_zupListener, &m_wake[0],
+                    &m_wake[1]}) {
         if (*fd >= 0) close(*fd);
         *fd = -1;
     }
@@ -231,7 +295,9 @@ void CTestService::Stop() {
 std::string CTestService::PortsLine() const {
     std::string line = "{\"event\":\"ports\",\"udp\":" + std::to_string(m_ports.m_connection);
     if (m_ports.m_tls) line += ",\"tls\":" + std::to_string(m_ports.m_connection);
-    return line + ",\"stun\":" + std::to_string(m_ports.m_stun) + ",\"rtp\":" + std::to_string(m_ports.m_rtp) + "}";
+    line += ",\"stun\":" + std::to_string(m_ports.m_stun) + ",\"rtp\":" + std::to_string(m_ports.m_rtp);
+    if (m_ports.m_zup != 0) line += ",\"zup\":" + std::to_string(m_ports.m_zup);
+    return line + "}";
 }
 
 void CTestService::Run() {
@@ -242,8 +308,12 @@ void CTestService::Run() {
                                    {m_stunSocket, POLLIN, 0},
                                    {m_rtpSocket, POLLIN, 0},
                                    {m_listener, POLLIN, 0},
-                                   {m_commandInput, POLLIN, 0}};
+                                   {m_commandInput, POLLIN, 0},
+                                   {m_zupListener, POLLIN, 0}};
+        const size_t firstTls = fds.size();
         for (const auto& [fd, connection] : m_tlsConnections) fds.push_back({fd, POLLIN, 0});
+        const size_t firstZup = fds.size();
+        for (const auto& [fd, connection] : m_zupConnections) fds.push_back({fd, POLLIN, 0});
         if (poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR) continue;
             return;
@@ -266,10 +336,16 @@ void CTestService::Run() {
         }
         if (fds[4].revents != 0) AcceptTls();
         if (fds[5].revents != 0) ReadCommands();
-        for (size_t i = 6; i < fds.size(); ++i) {
+        if (fds[6].revents != 0) AcceptZup();
+        for (size_t i = firstTls; i < firstZup; ++i) {
             if (fds[i].revents == 0) continue;
             const auto found = m_tlsConnections.find(fds[i].fd);
             if (found != m_tlsConnections.end() && !ServiceTls(*found->second)) CloseTls(fds[i].fd);
+        }
+        for (size_t i = firstZup; i < fds.size(); ++i) {
+            if (fds[i].revents == 0) continue;
+            const auto found = m_zupConnections.find(fds[i].fd);
+            if (found != m_zupConnections.end() && !ServiceZup(*found->second)) CloseZup(fds[i].fd);
         }
     }
 }
@@ -342,47 +418,20 @@ void CTestService::AcceptTls() {
 }
 
 bool CTestService::ServiceTls(TTlsConnection& connection) {
-    if (!connection.m_handshaken) {
-        const int result = SSL_accept(connection.m_ssl);
-        if (result != 1) {
-            const int reason = SSL_get_error(connection.m_ssl, result);
-            ERR_clear_error();
-            return reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE;
-        }
-        connection.m_handshaken = true;
+    std::vector<uint8_t> plain;
+    if (!PumpTls(connection.m_ssl, connection.m_handshaken, plain)) return false;
+    std::vector<std::vector<uint8_t>> frames;
+    bool pinged = false;
+    const bool whole = connection.m_records.Feed(plain.data(), plain.size(), frames, pinged);
+    for (std::vector<uint8_t>& frame : frames)
+        OnFrame(kTlsKey | static_cast<uint64_t>(connection.m_fd), frame, 0, 0, connection.m_fd);
+    if (pinged) {
+        std::vector<uint8_t> pong;
+        Zup::CKeepAliveRecords::Append(pong, Zup::CKeepAliveRecords::ctrlPong, nullptr, 0);
+        WriteTls(connection.m_ssl, connection.m_fd, pong);
     }
-    uint8_t chunk[4096];
-    for (;;) {
-        const int got = SSL_read(connection.m_ssl, chunk, sizeof chunk);
-        if (got > 0) {
-            connection.m_plain.insert(connection.m_plain.end(), chunk, chunk + got);
-            continue;
-        }
-        const int reason = SSL_get_error(connection.m_ssl, got);
-        ERR_clear_error();
-        if (reason == SSL_ERROR_WANT_READ) break;
-        return false;  // closed or broken
-    }
-    std::vector<uint8_t>& plain = connection.m_plain;
-    while (plain.size() >= 5) {
-        const uint32_t length = (uint32_t{plain[0]} << 24) | (uint32_t{plain[1]} << 16) | (uint32_t{plain[2]} << 8) |
-                                plain[3];
-        if (length > kMaxFrame) {
-            Log("drop", 0, 0, {}, "oversized TLS record");
-            return false;
-        }
-        if (plain.size() < 5 + length) break;
-        const uint8_t control = plain[4];
-        std::vector<uint8_t> frame(plain.begin() + 5, plain.begin() + 5 + length);
-        plain.erase(plain.begin(), plain.begin() + 5 + length);
-        if (control == kControlFrame) {
-            OnFrame(kTlsKey | static_cast<uint64_t>(connection.m_fd), frame, 0, 0, connection.m_fd);
-        } else if (control == kControlPing) {
-            const uint8_t pong[5] = {0, 0, 0, 0, kControlPong};
-            SSL_write(connection.m_ssl, pong, sizeof pong);
-        }
-    }
-    return true;
+    if (!whole) Log("drop", 0, 0, {}, "oversized TLS record");
+    return whole;
 }
 
 void CTestService::CloseTls(int fd) {
@@ -400,6 +449,23 @@ void CTestService::CloseTls(int fd) {
 }
 
 void CTestService::Deliver(TClient& client, const uint8_t* bytes, size_t length) {
+    if (client.m_zupFd >= 0) {
+        // The session carries envelopes only: a frame in one goes as its
+        // envelope, any other is wrapped.
+        const auto found = m_zupConnections.find(client.m_zupFd);
+        if (found == m_zupConnections.end() || length == 0) return;
+        Zup::Zl1::TMessage data;
+        if ((bytes[0] & kFlagEnvelope) != 0) {
+            data = Zup::Zl1::MakeData(client.m_zupChannel, bytes + 1, length - 1);
+        } else {
+            CQuennixAndConnectionServerMessage envelope;
+            if (!EnvelopeRoute::WrapSignalingMessage(envelope, bytes, static_cast<uint32_t>(length))) return;
+            data = Zup::Zl1::MakeData(client.m_zupChannel, envelope.GetEncodeBuffer(), envelope.GetEncodedSize());
+        }
+        std::vector<uint8_t> record;
+        if (Zup::Zl1::AppendRecord(data, record)) SendZup(*found->second, record);
+        return;
+    }
     if (client.m_tlsFd < 0) {
         sockaddr_in to{};
         to.sin_family = AF_INET;
@@ -410,21 +476,130 @@ void CTestService::Deliver(TClient& client, const uint8_t* bytes, size_t length)
     }
     const auto found = m_tlsConnections.find(client.m_tlsFd);
     if (found == m_tlsConnections.end()) return;
-    std::vector<uint8_t> record = {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
-                                   static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), kControlFrame};
-    record.insert(record.end(), bytes, bytes + length);
-    SSL* ssl = found->second->m_ssl;
-    // The socket does not block: wait for room a bounded time (loopback
-    // peers read their answers).
-    for (int tries = 0; tries < 100; ++tries) {
-        const int written = SSL_write(ssl, record.data(), static_cast<int>(record.size()));
-        if (written > 0) return;
-        const int reason = SSL_get_error(ssl, written);
-        ERR_clear_error();
-        if (reason != SSL_ERROR_WANT_WRITE && reason != SSL_ERROR_WANT_READ) return;
-        pollfd room{client.m_tlsFd, POLLOUT, 0};
-        poll(&room, 1, 100);
+    std::vector<uint8_t> record;
+    Zup::CKeepAliveRecords::Append(record, Zup::CKeepAliveRecords::ctrlData, bytes, length);
+    WriteTls(found->second->m_ssl, client.m_tlsFd, record);
+}
+
+// ------------------------------------------------------------------ Zup proxy
+
+void CTestService::AcceptZup() {
+    for (;;) {
+        const int fd = accept4(m_zupListener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;
+        auto connection = std::make_unique<TZupConnection>();
+        connection->m_fd = fd;
+        connection->m_ssl = SSL_new(m_tlsContext);
+        if (connection->m_ssl == nullptr || SSL_set_fd(connection->m_ssl, fd) != 1) continue;
+        SSL_set_accept_state(connection->m_ssl);
+        m_zupConnections[fd] = std::move(connection);
     }
+}
+
+bool CTestService::ServiceZup(TZupConnection& connection) {
+    std::vector<uint8_t> plain;
+    if (!PumpTls(connection.m_ssl, connection.m_handshaken, plain)) return false;
+    std::vector<Zup::Zl1::TMessage> messages;
+    const bool whole = connection.m_reader.Feed(plain.data(), plain.size(), messages);
+    for (const Zup::Zl1::TMessage& message : messages)
+        if (!OnZupMessage(connection, message)) return false;
+    if (!whole) Log("drop", 0, 0, {}, "broken ZL1 stream");
+    return whole;
+}
+
+void CTestService::SendZup(TZupConnection& connection, const std::vector<uint8_t>& record) {
+    WriteTls(connection.m_ssl, connection.m_fd, record);
+}
+
+bool CTestService::OnZupMessage(TZupConnection& connection, const Zup::Zl1::TMessage& message) {
+    using namespace Zup::Zl1;
+    std::vector<uint8_t> record;
+    auto answer = [&](const TMessage& reply) {
+        record.clear();
+        if (AppendRecord(reply, record)) SendZup(connection, record);
+    };
+    const uint64_t key = kZupKey | (static_cast<uint64_t>(connection.m_fd) << 16) | message.m_channel;
+    if (!connection.m_welcomed && message.m_type != typeHello) {
+        Log("zup", 0, 0, {}, "message before HELLO");
+        return false;
+    }
+    switch (message.m_type) {
+        case typeHello:
+            if (connection.m_welcomed) return false;
+            connection.m_welcomed = true;
+            Log("zup", 0, 0, {}, "HELLO from " + message.m_product);
+            answer(Make(typeWelcome, kLinkChannel));
+            return true;
+        case typePing:
+            answer(Make(typePong, kLinkChannel, message.m_value));
+            return true;
+        case typePong:
+            return true;
+        case typeOpen: {
+            if (connection.m_channels.count(message.m_channel) != 0) return false;
+            if (message.m_kind == kindTcp) {
+                TMessage fail = Make(typeOpenFail, message.m_channel, 1);
+                fail.m_text = "No free sessions available";
+                answer(fail);
+                return true;
+            }
+            connection.m_channels[message.m_channel] = message.m_kind;
+            Log("zup", 0, 0, {}, message.m_kind == kindRtp ? "RTP channel open" : "connection-server session open");
+            answer(Make(typeOpenOk, message.m_channel));
+            return true;
+        }
+        case typeData: {
+            const auto channel = connection.m_channels.find(message.m_channel);
+            if (channel == connection.m_channels.end()) return true;  // closed meanwhile
+            if (channel->second == kindRtp) {
+                answer(message);  // the echo
+                return true;
+            }
+            if (message.m_body.empty() || message.m_body.size() + 1 > kMaxFrame) return true;
+            std::vector<uint8_t> frame;
+            frame.reserve(message.m_body.size() + 1);
+            frame.push_back(kFlagEnvelope);
+            frame.insert(frame.end(), message.m_body.begin(), message.m_body.end());
+            m_zupOriginFd = connection.m_fd;
+            m_zupOriginChannel = message.m_channel;
+            OnFrame(key, frame, 0, 0, -1);
+            m_zupOriginFd = -1;
+            m_zupOriginChannel = 0;
+            return true;
+        }
+        case typeClose: {
+            connection.m_channels.erase(message.m_channel);
+            const auto client = m_clients.find(key);
+            if (client != m_clients.end()) {
+                Log("closed", 0, client->second->m_session, client->second->m_user, "connection-server session");
+                if (!client->second->m_user.empty()) {
+                    client->second->m_status = CVoipSignalingTypes::usOffline;
+                    TellWatchers(*client->second);
+                }
+                m_clients.erase(client);
+            }
+            return true;
+        }
+        default:
+            Log("zup", message.m_type, 0, {}, "not a message of a client");
+            return false;
+    }
+}
+
+void CTestService::CloseZup(int fd) {
+    const auto connection = m_zupConnections.find(fd);
+    if (connection == m_zupConnections.end()) return;
+    for (const auto& [channel, kind] : connection->second->m_channels) {
+        const auto client = m_clients.find(kZupKey | (static_cast<uint64_t>(fd) << 16) | channel);
+        if (client == m_clients.end()) continue;
+        Log("closed", 0, client->second->m_session, client->second->m_user);
+        if (!client->second->m_user.empty()) {
+            client->second->m_status = CVoipSignalingTypes::usOffline;
+            TellWatchers(*client->second);
+        }
+        m_clients.erase(client);
+    }
+    m_zupConnections.erase(connection);
 }
 
 // ------------------------------------------------------------------ commands
@@ -521,9 +696,11 @@ void CTestService::OnFrame(uint64_t key, std::vector<uint8_t>& frame, uint32_t a
     bool enveloped = false;
     if ((flags & kFlagEnvelope) != 0) {
         // An envelope: a confirmed user notification, and perhaps a
-        // signalling message whose answer goes back in an envelope.
+        // signalling message whose answer goes back in an envelope. On the
+        // Zup proxy's sessions every message comes in one, the first too.
         CQuennixAndConnectionServerMessage envelope;
-        if (client == nullptr || frame.size() < 2 || !envelope.Decode(frame.data() + 1, frame.size() - 1)) {
+        const bool known = client != nullptr || m_zupOriginFd >= 0;
+        if (!known || frame.size() < 2 || !envelope.Decode(frame.data() + 1, frame.size() - 1)) {
             Log("drop", 0, session, user, "undecodable envelope");
             return;
         }
@@ -540,7 +717,7 @@ void CTestService::OnFrame(uint64_t key, std::vector<uint8_t>& frame, uint32_t a
             return;
         }
         if ((carried[0] & kFlagEncrypted) != 0 &&
-            (!client->m_cipher || (carried.size() > 1 && !client->m_cipher->Decrypt(
+            (client == nullptr || !client->m_cipher || (carried.size() > 1 && !client->m_cipher->Decrypt(
                                                               carried.data() + 1,
                                                               static_cast<uint32_t>(carried.size() - 1), true, 0)))) {
             Log("drop", 0, session, user, "cannot decipher");
@@ -566,6 +743,8 @@ void CTestService::OnFrame(uint64_t key, std::vector<uint8_t>& frame, uint32_t a
         fresh->m_address = address;
         fresh->m_port = port;
         fresh->m_tlsFd = tlsFd;
+        fresh->m_zupFd = m_zupOriginFd;
+        fresh->m_zupChannel = m_zupOriginChannel;
         client = fresh.get();
         m_clients[key] = std::move(fresh);
     } else if (type != 203 && message.HeaderV2.SessionId != client->m_session) {

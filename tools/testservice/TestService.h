@@ -1,7 +1,8 @@
 #pragma once
 // The local test service: the connection server on UDP and, with a
-// certificate, on TLS at the same port number; STUN and the RTP echo. All on
-// ports chosen free, served by one thread.
+// certificate, on TLS at the same port number and as a Zup proxy (ZL1 over
+// TLS on a port of its own); STUN and the RTP echo. All on ports chosen free,
+// served by one thread.
 //
 // Connection-server frames start with the flags byte (bit 0: the bytes after
 // it are RC4 message-mode ciphertext under the session key). On TLS each
@@ -28,6 +29,10 @@ class CSignalingEncryption;
 class CVoipSignalingMessageV2;
 typedef struct ssl_ctx_st SSL_CTX;
 
+namespace Zup::Zl1 {
+struct TMessage;
+}
+
 namespace testservice {
 
 struct TServicePorts {
@@ -35,6 +40,7 @@ struct TServicePorts {
     bool m_tls = false;
     uint16_t m_stun = 0;
     uint16_t m_rtp = 0;
+    uint16_t m_zup = 0;  // the Zup proxy (TLS), when TLS is on
 };
 
 struct TServiceOptions {
@@ -81,6 +87,7 @@ public:
 private:
     struct TClient;
     struct TTlsConnection;
+    struct TZupConnection;
 
     void Run();
     void OnStunDatagram(const uint8_t* data, size_t length, const sockaddr_in& from);
@@ -90,6 +97,14 @@ private:
     bool ServiceTls(TTlsConnection& connection);
     void CloseTls(int fd);
     void ReadCommands();
+    // The Zup proxy: ZL1 over TLS. It ends the connection-server session
+    // itself (each DATA of the session is one envelope) and reflects the
+    // DATA of RTP channels. False once the connection is to be closed.
+    void AcceptZup();
+    bool ServiceZup(TZupConnection& connection);
+    bool OnZupMessage(TZupConnection& connection, const Zup::Zl1::TMessage& message);
+    void SendZup(TZupConnection& connection, const std::vector<uint8_t>& record);
+    void CloseZup(int fd);
 
     void OnFrame(uint64_t key, std::vector<uint8_t>& frame, uint32_t address, uint16_t port, int tlsFd);
     void HandleMessage(TClient& client, CVoipSignalingMessageV2& message);
@@ -118,6 +133,11 @@ private:
     int m_stunSocket = -1;
     int m_rtpSocket = -1;
     int m_listener = -1;
+    int m_zupListener = -1;
+    // While a Zup connection's session hands a frame in: where a client it
+    // creates is reached.
+    int m_zupOriginFd = -1;
+    uint16_t m_zupOriginChannel = 0;
     int m_commandInput = -1;
     std::string m_commandText;  // a command line not yet whole
     int m_wake[2] = {-1, -1};
@@ -129,6 +149,7 @@ private:
     uint16_t m_nextGroup = 1;
     std::map<uint64_t, std::unique_ptr<TClient>> m_clients;          // by endpoint or connection
     std::map<int, std::unique_ptr<TTlsConnection>> m_tlsConnections;  // by socket
+    std::map<int, std::unique_ptr<TZupConnection>> m_zupConnections;  // by socket
 };
 
 }  // namespace testservice

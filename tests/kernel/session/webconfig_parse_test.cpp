@@ -84,7 +84,9 @@ TEST(WebConfigParse, EveryKeySetsItsOwnFieldAndNoOther) {
         CWebConfig::ParseLine(parsed, c.line);
         c.expect(expected);
         EXPECT_TRUE(parsed == expected) << c.line;
-        if (std::string(c.line).rfind("ftpupload", 0) != 0) EXPECT_FALSE(parsed == S()) << c.line;
+        if (std::string(c.line).rfind("ftpupload", 0) != 0) {
+            EXPECT_FALSE(parsed == S()) << c.line;
+        }
     }
 }
 

@@ -5,11 +5,20 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
 #include <regex>
 #include <thread>
 
 #include "protocol/messages/EnvelopeRoute.h"
+#include "framework/core/sync/Synchronization.h"
+#include "framework/core/timers/TimerService.h"
+#include "p2p/CallRouter.h"
+#include "protocol/messages/QuennixAndConnectionServerMessage.h"
 #include "tests/tools/testservice/ServiceClient.h"
+#include "zup/Zup.h"
 
 extern char** environ;
 
@@ -89,9 +98,10 @@ TEST(TestServiceProgram, PrintsItsPortsAndServesTheDefaultAccounts) {
     const std::string line = FirstLine(output);
     std::smatch ports;
     ASSERT_TRUE(std::regex_match(
-        line, ports, std::regex(R"(\{"event":"ports","udp":(\d+),"tls":(\d+),"stun":(\d+),"rtp":(\d+)\})")))
+        line, ports, std::regex(R"(\{"event":"ports","udp":(\d+),"tls":(\d+),"stun":(\d+),"rtp":(\d+),"zup":(\d+)\})")))
         << line;
     EXPECT_EQ(ports[1], ports[2]);
+    EXPECT_NE(ports[5], ports[1]);  // the Zup proxy has a port of its own
     const uint16_t udp = static_cast<uint16_t>(std::stoi(ports[1]));
 
     ServiceClient client(udp);
@@ -125,6 +135,182 @@ TEST(TestServiceProgram, RefusesAMalformedConfiguration) {
                               home.Path() / "out"));
     EXPECT_EQ(program.Wait(), 1);
 }
+
+// ------------------------------------------------------------ the Zup proxy
+
+platform::RecursiveMutex* Framework() { return Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(); }
+
+class Storage final : public Zup::IZupStorage {
+public:
+    void Store(const std::string& name, const std::string& value) override { m_values[name] = value; }
+    bool Load(const std::string& name, std::string& value) override {
+        const auto found = m_values.find(name);
+        if (found == m_values.end()) return false;
+        value = found->second;
+        return true;
+    }
+
+private:
+    std::map<std::string, std::string> m_values;
+};
+
+// The transport's reports, and the connection-server session's messages
+// unpacked from their envelopes.
+class Kernel final : public Zup::IZup, public Zup::ConnectionServerSession::IConnectionServerSession {
+public:
+    // Envelopes are decoded into the router's shared envelope object, under
+    // the framework mutex that the transport holds around this call.
+    CCallRouter* router = nullptr;
+    void OnZupUp(int) override { Add("up"); }
+    void OnZupDown() override { Add("down"); }
+    void OnZupFailed(const std::string& reason) override { Add("failed: " + reason); }
+    void OnZupProxyWantsToStop() override {}
+    void OnZupNewPreferredWan(int) override {}
+    void OnZupLog(const std::string&) override {}
+
+    void OnConnectionServerMessage(uint32_t, const uint8_t* data, uint32_t length) override {
+        CQuennixAndConnectionServerMessage& envelope = router->m_msgQuennixAndConnectionServerMessage;
+        if (!envelope.Decode(data, length) || !envelope.m_cVoipSignalingMessage.IsPresent()) {
+            Add("not an envelope");
+            return;
+        }
+        const auto& inner = envelope.m_cVoipSignalingMessage.m_cMessage;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_frames.emplace_back(inner.GetData(), inner.GetData() + inner.GetLength());
+        m_changed.notify_all();
+    }
+    void OnConnectionServerSessionStopped(uint32_t, uint32_t, uint32_t) override { Add("cs stopped"); }
+    void OnConnectionServerSessionFailed(uint32_t, uint32_t, uint32_t) override { Add("cs failed"); }
+    void OnConnectionServerStopRequest(uint32_t) override {}
+    void OnConnectionServerTrace(const std::string&) override {}
+
+    bool WaitEvent(const std::string& what) {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_changed.wait_for(guard, kWait, [&] {
+            return std::find(m_events.begin(), m_events.end(), what) != m_events.end();
+        });
+    }
+    bool TakeFrame(std::vector<uint8_t>& frame, std::chrono::milliseconds wait) {
+        std::unique_lock<std::mutex> guard(m_lock);
+        if (!m_changed.wait_for(guard, wait, [&] { return !m_frames.empty(); })) return false;
+        frame = std::move(m_frames.front());
+        m_frames.pop_front();
+        return true;
+    }
+    std::vector<std::string> Events() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_events;
+    }
+
+private:
+    void Add(const std::string& what) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_events.push_back(what);
+        m_changed.notify_all();
+    }
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_events;
+    std::deque<std::vector<uint8_t>> m_frames;
+};
+
+void NoLink(void*, const TRouterLinkReport&) {}
+void NoData(void*, int32_t, int32_t, const uint8_t*, uint32_t, bool, uint16_t, int32_t) {}
+void NoAddress(void*, const TPublicAddressResult&, int32_t, const void*) {}
+void NoNat(void*, int32_t) {}
+void NoInterval(void*, int32_t, uint32_t) {}
+
+// A scripted client's frames through the router on method 2.
+class ZupTransport : public Transport {
+public:
+    ZupTransport(CCallRouter& router, Kernel& kernel) : m_router(router), m_kernel(kernel) {}
+    void SendFrame(const std::vector<uint8_t>& frame) override {
+        TP2PRoute route;
+        platform::RecursiveLock guard(*Framework());
+        EXPECT_TRUE(m_router.SendMessage(frame.data(), static_cast<uint32_t>(frame.size()), false, route,
+                                         CCallRouter::kServerRouteId));
+    }
+    bool ReceiveFrame(std::vector<uint8_t>& frame, std::chrono::milliseconds wait) override {
+        return m_kernel.TakeFrame(frame, wait);
+    }
+
+private:
+    CCallRouter& m_router;
+    Kernel& m_kernel;
+};
+
+class EchoReceiver final : public Zup::Rtp::IRtp {
+public:
+    void OnRtpData(void*, uint32_t, uint16_t sequence, uint32_t timestamp, const uint8_t* payload,
+                   uint32_t length) override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        packets.push_back({sequence, timestamp, std::vector<uint8_t>(payload, payload + length)});
+        m_changed.notify_all();
+    }
+    void OnRtpClosed(void*, uint32_t, uint32_t, uint32_t) override {}
+    bool WaitCount(size_t count) {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_changed.wait_for(guard, kWait, [&] { return packets.size() >= count; });
+    }
+    struct Packet {
+        uint16_t sequence;
+        uint32_t timestamp;
+        std::vector<uint8_t> payload;
+    };
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<Packet> packets;
+};
+
+class ZupProxyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Certificates::Get().Ready()) << "openssl could not make the test certificates";
+        setenv("SSL_CERT_FILE", Certificates::Get().Ca().c_str(), 1);
+        output = m_home.Path() / "service.out";
+        ASSERT_TRUE(m_program.Start({TALMO_TESTSERVICE, "--cert", Certificates::Get().Cert(), "--key",
+                                     Certificates::Get().Key()},
+                                    output));
+        const std::string line = FirstLine(output);
+        std::smatch ports;
+        ASSERT_TRUE(std::regex_search(line, ports, std::regex(R"("zup":(\d+))"))) << line;
+
+        m_timers = std::make_unique<Tav::CTimerService>(Framework());
+        Zup::CZup::TOptions zupOptions;
+        zupOptions.m_timers = m_timers.get();
+        m_zup = std::make_unique<Zup::CZup>(zupOptions);
+        m_storage.Store("EnforcedProxies", "127.0.0.1:" + ports[1].str());
+        ASSERT_TRUE(m_zup->Init(Framework(), 4, 1, 462, "Talmo", &m_kernel, &m_storage));
+        CCallRouter::TOptions routerOptions;
+        routerOptions.m_timers = m_timers.get();
+        routerOptions.m_zup = m_zup.get();
+        m_router = std::make_unique<CCallRouter>(routerOptions);
+        m_kernel.router = m_router.get();
+        ASSERT_TRUE(m_router->Init("talmo.test", &NoLink, &NoData, &NoAddress, &NoNat, &NoInterval, nullptr, 0, 1));
+        m_router->SetConnectionMethod(CCallRouter::methodZup);
+
+        m_zup->Start();
+        ASSERT_TRUE(m_kernel.WaitEvent("up")) << testing::PrintToString(m_kernel.Events());
+        std::string failure;
+        ASSERT_TRUE(m_zup->GetConnectionServerSession().Start(nullptr, &m_kernel, failure)) << failure;
+    }
+    void TearDown() override {
+        if (m_router) m_router->Shutdown();
+        if (m_zup) m_zup->Exit();
+        if (m_timers) m_timers->Stop();
+        m_program.Stop();
+        unsetenv("SSL_CERT_FILE");
+    }
+
+    TempHome m_home;
+    fs::path output;
+    Program m_program;
+    std::unique_ptr<Tav::CTimerService> m_timers;
+    Storage m_storage;
+    Kernel m_kernel;
+    std::unique_ptr<Zup::CZup> m_zup;
+    std::unique_ptr<CCallRouter> m_router;
+};
 
 }  // namespace
 }  // namespace servicetest
@@ -188,4 +374,79 @@ TEST(TestServiceProgram, UserNotificationInAnEnvelopeIsConfirmed) {
 }
 
 }  // namespace
+// The test service as Zup proxy, reached through the client's own
+// transport: the router's method 2 carries the signalling in envelopes on the
+// connection-server session, and an RTP session carries the echo.
+TEST_F(ZupProxyTest, LogonAndAnEchoCallRunThroughTheProxy) {
+    ServiceClient client(std::make_unique<ZupTransport>(*m_router, m_kernel));
+    ASSERT_TRUE(client.Connect()) << ReadAll(output);
+    Msg answer;
+    ASSERT_EQ(client.Logon("alice", "alice-test", answer), 1);
+
+    Msg setup;
+    setup.DestinationV1Present = true;
+    setup.DestinationV1 = {2, "0031000"};
+    setup.SourceV3Present = true;
+    setup.MediaInfoV2Present = true;
+    setup.MediaInfoV2.Value1 = 1;
+    setup.DateTimeV1Present = true;
+    setup.CallIdV1Present = true;
+    setup.CallIdV1 = {false, 0x41};
+    client.Send(setup, 301);
+    Msg accepted;
+    ASSERT_TRUE(client.ReceiveType(accepted, 302));
+    ASSERT_EQ(accepted.ResultV1.ResultCode, 1);
+    ASSERT_TRUE(accepted.MediaInfoV2Present);
+    const auto& media = accepted.MediaInfoV2.Address1;
+    const std::string address = std::to_string(media.Address[0]) + "." + std::to_string(media.Address[1]) + "." +
+                                std::to_string(media.Address[2]) + "." + std::to_string(media.Address[3]);
+
+    // The call's media as the calls send it over Zup: an RTP session to the
+    // media address, numbered by the transport, reflected by the proxy.
+    EchoReceiver echo;
+    Zup::Rtp::Session::CRtpSession* session = nullptr;
+    std::string error;
+    ASSERT_TRUE(m_zup->GetRtp().SessionStart(0, address, static_cast<uint16_t>(media.Port), 8, 160, 160, &echo,
+                                             session, error))
+        << error;
+    for (uint8_t i = 0; i < 50; ++i) {
+        const std::vector<uint8_t> payload(160, static_cast<uint8_t>(i * 5));
+        platform::RecursiveLock guard(*Framework());
+        ASSERT_TRUE(session->Send(payload.data(), static_cast<uint32_t>(payload.size())));
+    }
+    ASSERT_TRUE(echo.WaitCount(50));
+    for (uint8_t i = 0; i < 50; ++i) {
+        EXPECT_EQ(echo.packets[i].sequence, i);
+        EXPECT_EQ(echo.packets[i].timestamp, 160u * i);
+        EXPECT_EQ(echo.packets[i].payload, std::vector<uint8_t>(160, static_cast<uint8_t>(i * 5)));
+    }
+    {
+        platform::RecursiveLock guard(*Framework());
+        session->Cancel();
+    }
+
+    Msg end;
+    end.EndCauseV1Present = true;
+    end.CallIdV1Present = true;
+    end.CallIdV1 = {false, 0x41};
+    client.Send(end, 305);
+    Msg ended;
+    ASSERT_TRUE(client.ReceiveType(ended, 306));
+
+    // A raw send (-2) reaches the session as it is: the service reads it as
+    // a frame without an envelope and drops it; the link stays up.
+    TP2PRoute route;
+    const uint8_t raw[] = {0xF2};
+    {
+        platform::RecursiveLock guard(*Framework());
+        EXPECT_TRUE(m_router->SendMessage(raw, sizeof raw, false, route, CCallRouter::kServerRawId));
+    }
+    EXPECT_EQ(route.m_type, RT_HEARTBEAT);
+    EXPECT_TRUE(m_zup->IsUp());
+    const std::string log = ReadAll(output);
+    EXPECT_NE(log.find("HELLO from Talmo"), std::string::npos);
+    EXPECT_NE(log.find("\"type\":301,\"session\""), std::string::npos) << log;
+}
+
+
 }  // namespace servicetest

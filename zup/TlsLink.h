@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/connections/TavAsyncSocket.h"
+#include "zup/Records.h"
 
 typedef struct ssl_ctx_st SSL_CTX;
 typedef struct ssl_st SSL;
@@ -36,7 +37,10 @@ public:
         ~ISink() = default;
     };
 
-    explicit CTlsLink(ISink& sink);
+    static constexpr uint32_t kDefaultMaxFrame = 1u << 20;
+
+    // A record announcing more than `maxFrame` bytes ends the link.
+    explicit CTlsLink(ISink& sink, uint32_t maxFrame = kDefaultMaxFrame);
     ~CTlsLink();
     CTlsLink(const CTlsLink&) = delete;
     CTlsLink& operator=(const CTlsLink&) = delete;
@@ -59,11 +63,16 @@ private:
                               uint32_t dataLength, uintptr_t extra, uint32_t error, int32_t code);
     void OnEvent(uint32_t event, const void* data, uint32_t length);
 
+    // With m_lock held, once the link has ended: frees the TLS state (an
+    // ended link may be kept a while, until the engine is done with it).
+    void ReleaseTlsLocked();
     // With m_lock held: pushes what OpenSSL wrote to the wire.
     bool FlushLocked();
     bool WriteRecordLocked(uint8_t control, const uint8_t* data, size_t length);
-    // With m_lock held: reads plaintext and splits it into frames.
-    bool ReadPlainLocked(std::vector<std::vector<uint8_t>>& frames, bool& pinged);
+    // With m_lock held: reads plaintext and splits it into frames. False
+    // when the stream ended: `closed` tells whether the peer closed it (a
+    // close alert), rather than breaking it or sending an oversized record.
+    bool ReadPlainLocked(std::vector<std::vector<uint8_t>>& frames, bool& pinged, bool& closed);
 
     ISink& m_sink;
     std::mutex m_lock;
@@ -76,5 +85,5 @@ private:
     bool m_up = false;
     bool m_ended = false;
     bool m_closedByUs = false;
-    std::vector<uint8_t> m_plain;  // plaintext not yet a whole frame
+    Zup::CKeepAliveRecords m_records;  // plaintext not yet a whole frame
 };

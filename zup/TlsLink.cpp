@@ -1,4 +1,4 @@
-#include "p2p/TlsLink.h"
+#include "zup/TlsLink.h"
 
 #include <arpa/inet.h>
 #include <openssl/err.h>
@@ -14,26 +14,20 @@ namespace {
 constexpr uint8_t kCtrlPing = CTavAsyncSocket::ctrlPing;
 constexpr uint8_t kCtrlPong = CTavAsyncSocket::ctrlPong;
 constexpr uint8_t kCtrlData = CTavAsyncSocket::ctrlData;
-constexpr uint32_t kMaxFrame = 1u << 20;
-
-uint32_t GetBe32(const uint8_t* in) {
-    return (static_cast<uint32_t>(in[0]) << 24) | (static_cast<uint32_t>(in[1]) << 16) |
-           (static_cast<uint32_t>(in[2]) << 8) | in[3];
-}
 
 }  // namespace
 
-CTlsLink::CTlsLink(ISink& sink) : m_sink(sink) {}
+CTlsLink::CTlsLink(ISink& sink, uint32_t maxFrame) : m_sink(sink), m_records(maxFrame) {}
 
 CTlsLink::~CTlsLink() {
     Close();
-    if (m_ssl != nullptr) SSL_free(m_ssl);  // frees both memory BIOs
-    if (m_ctx != nullptr) SSL_CTX_free(m_ctx);
+    std::lock_guard<std::mutex> guard(m_lock);
+    ReleaseTlsLocked();
 }
 
 bool CTlsLink::Start(CTavAsyncSocket& engine, const std::string& host, uint16_t port, const std::string& verifyName) {
     std::unique_lock<std::mutex> guard(m_lock);
-    if (m_ssl != nullptr) return false;
+    if (m_ssl != nullptr || m_ended) return false;
     m_ctx = SSL_CTX_new(TLS_client_method());
     if (m_ctx == nullptr) return false;
     SSL_CTX_set_min_proto_version(m_ctx, TLS1_2_VERSION);
@@ -86,6 +80,14 @@ void CTlsLink::OnEngineEvent(void* context, CTavAsyncSocket*, uint32_t event, ui
     link->OnEvent(event, data, dataLength);
 }
 
+void CTlsLink::ReleaseTlsLocked() {
+    if (m_ssl != nullptr) SSL_free(m_ssl);  // frees both memory BIOs
+    if (m_ctx != nullptr) SSL_CTX_free(m_ctx);
+    m_ssl = nullptr;
+    m_ctx = nullptr;
+    m_in = m_out = nullptr;
+}
+
 bool CTlsLink::FlushLocked() {
     char buffer[16384];
     for (;;) {
@@ -100,15 +102,9 @@ bool CTlsLink::FlushLocked() {
 }
 
 bool CTlsLink::WriteRecordLocked(uint8_t control, const uint8_t* data, size_t length) {
-    if (!m_up || m_ended || length > kMaxFrame) return false;
-    std::vector<uint8_t> record(5 + length);
-    const uint32_t announced = control == kCtrlData ? static_cast<uint32_t>(length) : 0;
-    record[0] = static_cast<uint8_t>(announced >> 24);
-    record[1] = static_cast<uint8_t>(announced >> 16);
-    record[2] = static_cast<uint8_t>(announced >> 8);
-    record[3] = static_cast<uint8_t>(announced);
-    record[4] = control;
-    if (length != 0) std::memcpy(record.data() + 5, data, length);
+    if (!m_up || m_ended || length > m_records.MaxFrame()) return false;
+    std::vector<uint8_t> record;
+    Zup::CKeepAliveRecords::Append(record, control, data, length);
     if (SSL_write(m_ssl, record.data(), static_cast<int>(record.size())) <= 0) return false;
     return FlushLocked();
 }
@@ -136,6 +132,7 @@ void CTlsLink::Close() {
         m_closedByUs = true;
         m_ended = true;
         m_up = false;
+        ReleaseTlsLocked();
         connection = m_connection;
     }
     if (connection != nullptr && m_engine != nullptr) {
@@ -145,31 +142,18 @@ void CTlsLink::Close() {
     }
 }
 
-bool CTlsLink::ReadPlainLocked(std::vector<std::vector<uint8_t>>& frames, bool& pinged) {
+bool CTlsLink::ReadPlainLocked(std::vector<std::vector<uint8_t>>& frames, bool& pinged, bool& closed) {
     uint8_t buffer[16384];
     for (;;) {
         const int got = SSL_read(m_ssl, buffer, sizeof buffer);
         if (got <= 0) {
             const int reason = SSL_get_error(m_ssl, got);
             if (reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE) break;
+            closed = reason == SSL_ERROR_ZERO_RETURN;
             return false;
         }
-        m_plain.insert(m_plain.end(), buffer, buffer + got);
+        if (!m_records.Feed(buffer, static_cast<size_t>(got), frames, pinged)) return false;
     }
-    size_t at = 0;
-    while (m_plain.size() - at >= 5) {
-        const uint32_t length = GetBe32(m_plain.data() + at);
-        const uint8_t control = m_plain[at + 4];
-        if (length > kMaxFrame) return false;
-        if (m_plain.size() - at - 5 < length) break;
-        if (control == kCtrlData)
-            frames.emplace_back(m_plain.begin() + static_cast<long>(at + 5),
-                                m_plain.begin() + static_cast<long>(at + 5 + length));
-        else if (control == kCtrlPing)
-            pinged = true;
-        at += 5 + length;  // pong and others: nothing to do
-    }
-    m_plain.erase(m_plain.begin(), m_plain.begin() + static_cast<long>(at));
     return true;
 }
 
@@ -214,9 +198,10 @@ void CTlsLink::OnEvent(uint32_t event, const void* data, uint32_t length) {
                 }
                 if (m_up) {
                     bool pinged = false;
-                    if (!ReadPlainLocked(frames, pinged)) {
+                    bool closed = false;
+                    if (!ReadPlainLocked(frames, pinged, closed)) {
                         reportDown = true;
-                        failure = failStream;
+                        failure = closed ? failClosed : failStream;
                         break;
                     }
                     if (pinged) WriteRecordLocked(kCtrlPong, nullptr, 0);
@@ -238,6 +223,7 @@ void CTlsLink::OnEvent(uint32_t event, const void* data, uint32_t length) {
         if (reportDown) {
             m_ended = true;
             m_up = false;
+            ReleaseTlsLocked();
             // The engine frees the record after these two events.
             if (event == CTavAsyncSocket::eClosed || event == CTavAsyncSocket::eConnectError) m_connection = nullptr;
         }

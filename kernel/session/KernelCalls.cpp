@@ -1,0 +1,18 @@
+// What the kernel gives the calls.
+#include <cstring>
+
+#include "framework/core/sync/Synchronization.h"
+#include "kernel/session/Kernel.h"
+
+bool CKernel::GetServerSessionKey(CVoipSignalingTypes::IECryptoKeyV1& key) {
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    if (m_uiServerSessionKeyLength == 0 || m_uiServerSessionKeyLength > key.Key.size()) return false;
+    key.Length = m_uiServerSessionKeyLength;
+    std::memcpy(key.Key.data(), m_abServerSessionKey.data(), m_uiServerSessionKeyLength);
+    return true;
+}
+
+std::string CKernel::GetAccountUserName() {
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    return m_csUserName;
+}

@@ -1,0 +1,137 @@
+// The endpoint devices against a PulseAudio server of the test's own: the
+// device lists follow a sink that appears and goes away, an open device
+// hears that its sink was removed, and the volume watcher follows the
+// session's volume and mute.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "audio/devices/PulseAudioSystem.h"
+#include "audio/devices/WmAudioDevice.h"
+#include "audio/devices/WmAudioPlay.h"
+#include "platform/sync/Sync.h"
+#include "tests/audio/devices/PulseServer.h"
+
+using namespace VoiceEngine;
+
+namespace {
+
+bool Lists(IAudioEndpointSystem& system, EAudioDataFlow flow, const std::string& name) {
+    return pulsetest::FindWaveDevice(system, flow, name) >= 0;
+}
+
+class WatchedDevice : public CWmAudioDevice {
+public:
+    explicit WatchedDevice(IAudioEndpointSystem& system) : CWmAudioDevice(system) {}
+    ~WatchedDevice() override { Close(); }
+    void OnSessionVolumeChanged(float, int) override {}
+    void OnSessionDisconnected(int32_t reason) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        reasons.push_back(reason);
+        changed.Set();
+    }
+    std::mutex mutex;
+    std::vector<int32_t> reasons;
+    platform::Event changed{platform::Event::Reset::Auto};
+};
+
+// Keeps the notices; a notice is answered by reading the volume again, as a
+// slider would.
+struct VolumeLog {
+    std::mutex mutex;
+    std::vector<std::pair<float, bool>> notices;
+    std::vector<float> readBack;
+    CAudioDeviceWatcher* watcher = nullptr;
+    platform::Event arrived{platform::Event::Reset::Auto};
+    static void OnVolume(void* user, float level, bool muted) {
+        auto* self = static_cast<VolumeLog*>(user);
+        float now = -1;
+        if (self->watcher != nullptr) self->watcher->GetVolume(now);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->notices.emplace_back(level, muted);
+        self->readBack.push_back(now);
+        self->arrived.Set();
+    }
+};
+
+TEST(PulseAudio, DevicesAppearAndGoAwayAndTheWatcherFollowsTheSession) {
+    pulsetest::PulseServer server;
+    if (!server.Ready()) GTEST_SKIP() << "no PulseAudio server could be started here";
+    CPulseAudioSystem system(server.Server());
+    ASSERT_TRUE(system.Connect());
+    EXPECT_TRUE(Lists(system, eRender, "Null Output"));
+    EXPECT_TRUE(Lists(system, eCapture, "Monitor of Null Output"));
+    EXPECT_FALSE(Lists(system, eRender, "ExtraSink"));
+
+    // A sink appears.
+    const std::string module = audiotest::Capture(server.Pactl(
+        "load-module module-null-sink sink_name=extra sink_properties=device.description=ExtraSink"));
+    ASSERT_FALSE(module.empty()) << server.Log();
+    EXPECT_TRUE(Lists(system, eRender, "ExtraSink"));
+    EXPECT_TRUE(Lists(system, eCapture, "Monitor of ExtraSink"));
+
+    // The watcher binds to it and follows its session.
+    VolumeLog log;
+    CAudioDeviceWatcher watcher(system);
+    log.watcher = &watcher;
+    ASSERT_TRUE(watcher.Open(&kCallAudioSessionGuid, "ExtraSink", &log, &VolumeLog::OnVolume));
+    ASSERT_TRUE(watcher.SetVolume(0.5f));
+    float level = 0;
+    ASSERT_TRUE(watcher.GetVolume(level));
+    EXPECT_NEAR(level, 0.5f, 0.01f);
+    ASSERT_TRUE(watcher.SetMute(true));
+    bool muted = false;
+    ASSERT_TRUE(watcher.IsMuted(muted));
+    EXPECT_TRUE(muted);
+    {
+        std::unique_lock<std::mutex> lock(log.mutex);
+        while (log.notices.empty()) {
+            lock.unlock();
+            ASSERT_TRUE(log.arrived.Wait(30000)) << "no notice of the mute";
+            lock.lock();
+        }
+        // The server reports in order: the own volume change came first and
+        // was not passed on; the mute was.
+        ASSERT_EQ(log.notices.size(), 1u);
+        EXPECT_TRUE(log.notices[0].second);
+        EXPECT_NEAR(log.notices[0].first, 0.5f, 0.01f);
+        EXPECT_NEAR(log.readBack[0], 0.5f, 0.01f);  // the handler could ask its watcher
+    }
+
+    // A device playing on it hears that it was removed.
+    WatchedDevice device(system);
+    std::string error;
+    const WAVEFORMATEX* format = nullptr;
+    uint32_t latency = 0;
+    ASSERT_TRUE(device.OpenEndpoint(&kCallAudioSessionGuid, "ExtraSink", eRender, error)) << error;
+    ASSERT_TRUE(device.PrepareRender(3000, format, latency, error)) << error;
+    EXPECT_EQ(format->nSamplesPerSec, 44100u);
+    ASSERT_TRUE(audiotest::Run(server.Pactl("unload-module " + module)));
+    {
+        std::unique_lock<std::mutex> lock(device.mutex);
+        while (device.reasons.empty()) {
+            lock.unlock();
+            ASSERT_TRUE(device.changed.Wait(30000)) << "no notice of the removal";
+            lock.lock();
+        }
+        EXPECT_EQ(device.reasons[0], DisconnectReasonDeviceRemoval);
+    }
+    EXPECT_FALSE(Lists(system, eRender, "ExtraSink"));
+    log.watcher = nullptr;
+    EXPECT_FALSE(watcher.Open(&kCallAudioSessionGuid, "ExtraSink", &log, &VolumeLog::OnVolume));
+}
+
+TEST(PulseAudio, NoServerMeansNoDevices) {
+    pulsetest::PulseServer server;  // only for its empty temporary folder
+    CPulseAudioSystem system("unix:" + server.Folder().Path("nothing-here"));
+    EXPECT_FALSE(system.Connect());
+    std::vector<AudioEndpoint> endpoints;
+    EXPECT_FALSE(system.EnumerateEndpoints(eRender, endpoints));
+    CWmAudio_Play play(system);
+    EXPECT_FALSE(play.Init(nullptr, nullptr, kCallAudioSessionGuid, 2880, 320, 8000, 3000, 50, "Null Output"));
+}
+
+}  // namespace
