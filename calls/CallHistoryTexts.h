@@ -3,7 +3,8 @@
 // in the active language and currency amounts. The calls sit below the
 // application shell, which owns the string table, the translation and the
 // account's currency; the composition root installs the shell's texts here.
-// Until then the calls use their own English texts and plain amounts.
+// Until then the calls use their own string table (CallTexts::Load, with its
+// translator when one is installed) and plain amounts.
 #include <cstdint>
 #include <string>
 
@@ -25,8 +26,5 @@ public:
 // outlive its use; install it before any call or click-to-call exists.
 void SetCallTexts(ICallTexts* texts);
 ICallTexts& GetCallTexts();
-
-// The English text of entry `id` that the calls use, or null.
-const char* GetBuiltInCallText(uint32_t id);
 
 }  // namespace calls
