@@ -24,14 +24,18 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "TalmoVersion.h"
 #include "app/composition/Composition.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/startup/DuplicateInstanceProtector.h"
 #include "framework/core/storage/Files.h"
+#include "platform/text/Case.h"
 #include "platform/win/WindowMessages.h"
+#include "ui/shell/CommandLine.h"
 
 namespace {
 
@@ -57,7 +61,7 @@ bool FindSwitch(int argc, char** argv, const char* name, std::string& value) {
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (argument[0] != '-' && argument[0] != '/' && argument[0] != '+') continue;
-        if (strncasecmp(argument + 1, name, length) != 0) continue;
+        if (!platform::text::EqualsNoCase(std::string_view(argument + 1).substr(0, length), name)) continue;
         const char separator = argument[1 + length];
         if (separator != ':' && separator != '=') continue;
         value = argument + 2 + length;
@@ -211,6 +215,7 @@ int main(int argc, char** argv) {
     }
     CStopRequest& stop = CStopRequest::GetInstance();
     stop.Start();
+    ui::shell::SetCommandLine(ui::shell::CCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
 
     SetClientOptions();
     CTav* tav = CTav::GetInstance();
@@ -254,6 +259,12 @@ int main(int argc, char** argv) {
         g_taskbarCreatedMessage, g_productSecondApplicationStartMessage, g_secondApplicationStartMessage,
         g_sessionLoggedOffMessage, g_deviceChangeMessage, g_protocolMessage, g_protocolV2Message,
         g_stopForSetupMessage);
+    // The session kernel; it connects when the command line names a server.
+    if (!composition.StartKernel()) {
+        log.LogFormat("talmo - The session kernel did not start: %s", composition.GetErrorText().c_str());
+        Say("%s: the session kernel did not start: %s\n", g_prefix.c_str(), composition.GetErrorText().c_str());
+    }
+
     if (waited)
         Say("%s: another instance with number %d was running; started after it stopped\n", g_prefix.c_str(),
             instance);
@@ -264,6 +275,7 @@ int main(int argc, char** argv) {
     if (hasRunFor) stop.WaitFor(runForMs);
     if (const int signal = stop.GetSignal(); signal != 0) log.LogFormat("talmo - Stop requested (%s)", strsignal(signal));
 
+    composition.StopKernel();
     log.LogFormat("talmo - Shutting the framework down");
     tav->ShutdownTavFramework();
     Say("%s: framework stopped\n", g_prefix.c_str());

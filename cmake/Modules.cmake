@@ -6,14 +6,19 @@ talmo_module(platform/time)
 talmo_module(platform/bytes)
 talmo_module(platform/sync DEPS talmo::platform_time)
 talmo_module(platform/thread DEPS talmo::platform_sync)
-talmo_module(platform/win DEPS talmo::platform_sync talmo::platform_time)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TALMO_GDI_LIBS REQUIRED IMPORTED_TARGET cairo cairo-ft fontconfig freetype2 libpng libjpeg)
+find_library(TALMO_GIF_LIBRARY gif REQUIRED)
+talmo_module(platform/gdi DEPS talmo::platform_text talmo::platform_bytes PkgConfig::TALMO_GDI_LIBS ${TALMO_GIF_LIBRARY})
+pkg_check_modules(TALMO_X11_LIBS REQUIRED IMPORTED_TARGET x11 xext xtst xscrnsaver)
+talmo_module(platform/win DEPS talmo::platform_sync talmo::platform_time talmo::platform_gdi talmo::platform_text PkgConfig::TALMO_X11_LIBS)
 talmo_module(platform/registry DEPS talmo::platform_sync talmo::platform_time talmo::platform_text talmo::platform_bytes)
 talmo_module(platform/net DEPS talmo::platform_sync talmo::platform_time talmo::platform_thread)
 
 # Framework.
 talmo_module(framework/messaging DEPS talmo::platform_text talmo::platform_bytes OpenSSL::Crypto)
 talmo_module(framework/xml DEPS talmo::platform_text)
-talmo_module(framework/memdbs DEPS talmo::platform_thread talmo::platform_sync talmo::platform_time)
+talmo_module(framework/memdbs DEPS talmo::platform_thread talmo::platform_sync talmo::platform_time OPTIMISED_TESTS)
 talmo_module(framework/core DEPS talmo::framework_memdbs talmo::platform_thread talmo::platform_sync
                                  talmo::platform_time talmo::platform_win talmo::platform_text talmo::platform_bytes)
 talmo_module(framework/configuration DEPS talmo::framework_core talmo::platform_registry OpenSSL::Crypto)
@@ -63,6 +68,10 @@ talmo_module(calls DEPS talmo::kernel_session talmo::p2p talmo::kernel_crypto ta
 # User interface: the application shell's toolbox (no window needed).
 talmo_module(ui/shell DEPS talmo::audio_codecs talmo::platform_registry talmo::platform_sync talmo::framework_core OpenSSL::Crypto)
 
+# User interface: the program's own controls, and the skin engine's drawing helpers.
+talmo_module(ui/controls DEPS talmo::framework_core talmo::platform_gdi talmo::platform_win talmo::platform_sync talmo::platform_text)
+talmo_module(ui/skin DEPS talmo::ui_controls talmo::platform_gdi talmo::platform_win talmo::platform_text)
+
 # The program's composition root (used by talmo and talmo-tool).
 talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_connections
-                                  talmo::platform_registry talmo::ui_shell talmo::audio_codecs)
+                                  talmo::platform_registry talmo::ui_shell talmo::audio_codecs talmo::kernel_session)

@@ -22,14 +22,37 @@ function(talmo_test_pch)
   target_compile_options(talmo_test_pch PRIVATE ${TALMO_TEST_COMPILE_OPTIONS})
 endfunction()
 
+# talmo_test_program(<target>)
+#   What every test program gets: the test definitions, the test programs'
+#   compile options (TALMO_TEST_COMPILE_OPTIONS) and the precompiled test
+#   framework headers. talmo_module applies it to its tests; test programs
+#   declared elsewhere call it themselves.
+#   OPTIMISED: compiled as the libraries are, without those options and the
+#   precompiled headers (built with them): for tests that spend their time in
+#   code of the module's headers, which would otherwise run unoptimised.
+function(talmo_test_program target)
+  cmake_parse_arguments(T "OPTIMISED" "" "" ${ARGN})
+  talmo_test_definitions(${target})
+  if(T_OPTIMISED)
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE ${TALMO_TEST_COMPILE_OPTIONS})
+  if(TARGET talmo_test_pch)
+    target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(${target} REUSE_FROM talmo_test_pch)
+  endif()
+endfunction()
+
 # talmo_module(<folder> [DEPS <targets>...])
 #   One library target per source folder, named talmo_<folder with / as _>.
 #   Sources are every .cpp under the folder (subfolders included, except
 #   subfolders that are modules of their own, listed with EXCLUDE).
 #   Tests are every .cpp directly in tests/<folder>, linked into one binary
-#   and registered with ctest under the folder's name as label.
+#   and registered with ctest under the folder's name as label; with
+#   OPTIMISED_TESTS that binary is compiled as talmo_test_program's OPTIMISED
+#   says.
 function(talmo_module folder)
-  cmake_parse_arguments(M "" "" "DEPS;EXCLUDE;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "OPTIMISED_TESTS" "" "DEPS;EXCLUDE;TEST_DEPS" ${ARGN})
   string(REPLACE "/" "_" name "${folder}")
   set(target talmo_${name})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -58,10 +81,10 @@ function(talmo_module folder)
     if(tests)
       add_executable(${target}_tests ${tests})
       target_link_libraries(${target}_tests PRIVATE ${target} ${M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-      talmo_test_definitions(${target}_tests)
-      target_compile_options(${target}_tests PRIVATE ${TALMO_TEST_COMPILE_OPTIONS})
-      if(TARGET talmo_test_pch)
-        target_precompile_headers(${target}_tests REUSE_FROM talmo_test_pch)
+      if(M_OPTIMISED_TESTS)
+        talmo_test_program(${target}_tests OPTIMISED)
+      else()
+        talmo_test_program(${target}_tests)
       endif()
       # Each test binary runs as a few ctest shards (gtest's own sharding),
       # not one process per test: starting a sanitized process costs more

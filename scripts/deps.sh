@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev lld
   libssl-dev openssl
   libxml2-utils libpugixml-dev
   libasio-dev dante-server tinyproxy
@@ -17,6 +17,8 @@ packages=(
   xdg-utils
   coturn
   chrony
+  libcairo2-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev libgif-dev fonts-dejavu-core imagemagick
+  libx11-dev libxext-dev libxtst-dev libxss-dev xvfb xauth x11-utils xdotool
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,11 +6,10 @@
 #  2. every fuzzer in fuzz/, all of them within one time budget;
 #  3. the whole test suite;
 #  4. the threaded modules' tests in a second, smaller build with
-#     ThreadSanitizer.
+#     ThreadSanitizer (only those modules and their tests are built).
 #   TALMO_FUZZ_SECONDS  wall-clock seconds for all fuzzers together
 #                       (default 120; 0 skips fuzzing)
-#   TALMO_TSAN_TESTS    1 runs the ThreadSanitizer pass (default 0: one of its
-#                       timer tests is not yet steady under it)
+#   TALMO_TSAN_TESTS    0 skips the ThreadSanitizer pass (default 1)
 #   TALMO_JOBS          parallel jobs (default: the CPUs this process may use)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,8 +29,10 @@ step() { echo "== $(date -u +%H:%M:%S) $*"; }
 
 step "build (clang-14, ASan+UBSan, fuzzer coverage, thread-safety checks)"
 # The tests' own files compile at -O0: with sanitizers, optimising them costs
-# more time than it saves when they run.
-cmake -S . -B build/ci "${clang_build[@]}" -DTALMO_FUZZ=ON -DTALMO_TSAN=OFF -DTALMO_TEST_COMPILE_OPTIONS=-O0
+# more time than it saves when they run. The benchmarks are only compiled
+# here (never run), at -O0 too.
+cmake -S . -B build/ci "${clang_build[@]}" -DTALMO_FUZZ=ON -DTALMO_TSAN=OFF -DTALMO_TEST_COMPILE_OPTIONS=-O0 \
+  -DTALMO_BENCH_COMPILE_OPTIONS=-O0
 cmake --build build/ci -j "$jobs"
 
 fuzz_seconds=${TALMO_FUZZ_SECONDS:-120}
@@ -82,11 +83,12 @@ step "tests"
 (cd build/ci && ctest --output-on-failure -j "$jobs" --timeout 300)
 
 # The modules with threads of their own, under ThreadSanitizer. talmo-tool is
-# built too: the configuration and connection tests run it.
-if [ "${TALMO_TSAN_TESTS:-0}" != 0 ]; then
+# left out (it would bring the protocol layers into this build): the few tests
+# that run it skip themselves here and run in the build above.
+if [ "${TALMO_TSAN_TESTS:-1}" != 0 ]; then
   threaded=(platform/sync platform/thread platform/net framework/core framework/connections
             framework/configuration)
-  targets=(talmo-tool)
+  targets=()
   for m in "${threaded[@]}"; do targets+=("talmo_${m//\//_}_tests"); done
   step "ThreadSanitizer build of ${threaded[*]}"
   cmake -S . -B build/tsan "${clang_build[@]}" -DTALMO_TSAN=ON -DTALMO_FUZZ=OFF -DTALMO_SANITIZE=OFF \

@@ -1,5 +1,6 @@
 #include "app/composition/Composition.h"
 
+#include "app/composition/KernelWiring.h"
 #include "app/composition/Parameters.h"
 #include "audio/codecs/AudioTrace.h"
 #include "framework/configuration/Configuration.h"
@@ -150,7 +151,19 @@ struct CComposition::CModules {
 CComposition::CComposition(const CCompositionSettings& settings)
     : m_settings(settings), m_modules(std::make_unique<CModules>()) {}
 
-CComposition::~CComposition() { Uninstall(); }
+CComposition::~CComposition() {
+    StopKernel();
+    Uninstall();
+}
+
+bool CComposition::StartKernel() {
+    if (!m_kernel) m_kernel = std::make_unique<CKernelWiring>();
+    return m_kernel->Start(m_errorText);
+}
+
+void CComposition::StopKernel() {
+    if (m_kernel) m_kernel->Stop();
+}
 
 bool CComposition::Install() {
     if (m_installed) return true;

@@ -13,6 +13,8 @@
 //   older DNS       its query worker
 //   addresses       the computer's own addresses (test environment or not)
 //   audio trace     the audio engine's trace sink (the shell's trace sink)
+//   session kernel  the call router, the kernel's services and its
+//                   notification window (StartKernel, StopKernel)
 //
 // The modules call the core's services themselves (log, timers, status
 // poster, start-up parameters, application information).
@@ -36,6 +38,8 @@ struct CCompositionSettings {
     std::map<std::string, std::string> parameters;
 };
 
+class CKernelWiring;
+
 class CComposition {
 public:
     explicit CComposition(const CCompositionSettings& settings = CCompositionSettings());
@@ -58,6 +62,12 @@ public:
     bool OpenConfiguration();
     void CloseConfiguration();
 
+    // The session kernel, once the framework runs: started (connecting when
+    // the command line names a server) and stopped before the framework's
+    // shut-down. False with GetErrorText when it did not start.
+    bool StartKernel();
+    void StopKernel();
+
     // What the configuration module last loaded: "the registry (<path>)" or
     // "memory (nothing stored)" ...
     std::string DescribeStore() const;
@@ -66,6 +76,7 @@ private:
     struct CModules;
     CCompositionSettings m_settings;
     std::unique_ptr<CModules> m_modules;
+    std::unique_ptr<CKernelWiring> m_kernel;
     bool m_installed = false;
     std::string m_errorText;
 };

@@ -10,6 +10,7 @@
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/startup/ModuleHooks.h"
 #include "framework/core/startup/Tav.h"
+#include "platform/text/Format.h"
 
 namespace Tav::Ng::Configuration {
 
@@ -76,16 +77,7 @@ void LogFormat(const char* format, ...) {
         va_end(args);
         return;
     }
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string line;
-    if (length > 0) {
-        line.resize(static_cast<size_t>(length) + 1);
-        std::vsnprintf(line.data(), line.size(), format, args);
-        line.resize(static_cast<size_t>(length));
-    }
+    const std::string line = platform::text::FormatV(format, args);
     va_end(args);
     hooks.log(line);
 }

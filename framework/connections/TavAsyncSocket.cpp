@@ -10,7 +10,9 @@
 #include <deque>
 #include <new>
 #include <thread>
+#include <unordered_map>
 
+#include "framework/connections/dns/DnsQuery.h"
 #include "platform/bytes/Bytes.h"
 #include "platform/text/Format.h"
 #include "platform/time/Clock.h"
@@ -60,7 +62,7 @@ struct CTavAsyncSocket::TOperation {
     TConnection* m_connection;
     uint32_t m_bufferLength;
     char* m_buffer;      // the inline buffer or the heap one
-    char* m_heapBuffer;  // for writes above the inline size
+    std::unique_ptr<char[]> m_heapBuffer;  // for writes above the inline size
     uint32_t m_sendReference;
     bool m_sendReferencePresent;
     TOperation* m_previousLive;
@@ -86,8 +88,7 @@ uint32_t TimerWord(const void* handle, int word) {
 // ------------------------------------------------------------ receive state
 
 void CTavAsyncSocket::TReceiveState::Reset() {
-    delete[] m_heapBody;
-    m_heapBody = nullptr;
+    m_heapBody.reset();
     m_heapCapacity = 0;
     m_state = 0;
     m_expected = 0;
@@ -115,11 +116,10 @@ bool CTavAsyncSocket::TReceiveState::Consume(const char* data, size_t length, IS
         if (needed <= m_heapCapacity) return true;
         uint64_t capacity = std::max<uint64_t>({needed, uint64_t(m_heapCapacity) * 2, kFirstHeapStep});
         capacity = std::min<uint64_t>(capacity, m_expected);
-        char* body = new (std::nothrow) char[capacity];
-        if (body == nullptr) return false;
-        if (m_collected != 0) std::memcpy(body, m_heapBody, m_collected);
-        delete[] m_heapBody;
-        m_heapBody = body;
+        std::unique_ptr<char[]> body(new (std::nothrow) char[capacity]);
+        if (!body) return false;
+        if (m_collected != 0) std::memcpy(body.get(), m_heapBody.get(), m_collected);
+        m_heapBody = std::move(body);
         m_heapCapacity = static_cast<uint32_t>(capacity);
         return true;
     };
@@ -201,7 +201,7 @@ bool CTavAsyncSocket::TReceiveState::Consume(const char* data, size_t length, IS
                     Reset();
                     return false;
                 }
-                char* body = m_expected > kInlineSize ? m_heapBody : m_inlineBody;
+                char* body = m_expected > kInlineSize ? m_heapBody.get() : m_inlineBody;
                 std::memcpy(body + m_collected, data + at, take);
                 at += take;
                 m_collected += static_cast<uint32_t>(take);
@@ -209,8 +209,7 @@ bool CTavAsyncSocket::TReceiveState::Consume(const char* data, size_t length, IS
                     m_state = 0;
                     m_collected = 0;
                     sink.OnMessage(body, m_expected);
-                    delete[] m_heapBody;
-                    m_heapBody = nullptr;
+                    m_heapBody.reset();
                     m_heapCapacity = 0;
                 }
                 break;
@@ -298,80 +297,77 @@ private:
 
 // ------------------------------------------------------------ name look-ups
 
-// Resolves the host names of Connect on a thread of its own and starts the
-// connection with the first address found.
-class CTavAsyncSocket::CDns {
+// The engine's name look-ups: each host name of Connect goes to the engine's
+// own DNS query service (the system's servers, after the hosts file); its
+// report starts the connection with the first address found, under the
+// engine lock.
+class CTavAsyncSocket::CDns final : public Tav::Ng::DnsOld::IDnsQuery {
 public:
-    explicit CDns(CTavAsyncSocket* engine) : m_engine(engine) {}
+    explicit CDns(CTavAsyncSocket* engine) : m_engine(engine), m_lockObject(engine->m_engineLock) {}
     ~CDns() { Stop(); }
 
+    // Connect calls it under the engine lock; taken again here (it is
+    // recursive) for the fields it guards.
     bool Resolve(const std::string& host, TConnection* connection) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_started) {
-            m_stop = false;
-            if (!m_thread.Start([this] { Worker(); })) {
-                m_lastError = "Unable to start the workerthread";
-                return false;
-            }
-            m_started = true;
+        platform::RecursiveLock guard(m_engine->m_engineLock);
+        // The service's worker starts with the first look-up.
+        if (!m_query.Start(&m_lockObject) ||
+            !m_query.Query(host, 0, this, reinterpret_cast<void*>(static_cast<uintptr_t>(connection->m_serial)))) {
+            m_lastError = m_query.GetLastErrorText();
+            return false;
         }
-        m_queue.push_back({host, connection, connection->m_serial});
-        m_wake.Set();
+        m_pending[connection->m_serial] = connection;
         m_lastError.clear();
         return true;
     }
 
+    // Without the engine lock: a report in progress may be waiting for it.
     void Stop() {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (!m_started) return;
-            m_stop = true;
-            m_queue.clear();
-        }
-        m_wake.Set();
-        m_thread.Join();
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_started = false;
+        m_query.Stop();
+        platform::RecursiveLock guard(m_engine->m_engineLock);
+        m_pending.clear();
     }
 
     std::string GetLastError() {
-        std::lock_guard<std::mutex> guard(m_lock);
+        platform::RecursiveLock guard(m_engine->m_engineLock);
         return m_lastError;
     }
 
 private:
-    struct Request {
-        std::string host;
-        TConnection* connection;
-        uint64_t serial;
+    // The engine lock as the lock object the service reports under.
+    class CEngineLock final : public Tav::Ng::Dns::ILockObject {
+    public:
+        explicit CEngineLock(platform::RecursiveMutex& mutex) : m_mutex(mutex) {}
+        // Taken in one call and released in another.
+        bool Lock(uint32_t timeoutMs) override NO_THREAD_SAFETY_ANALYSIS {
+            if (timeoutMs != platform::kInfinite) return m_mutex.TryLockFor(timeoutMs);
+            m_mutex.Lock();
+            return true;
+        }
+        void Unlock() override NO_THREAD_SAFETY_ANALYSIS { m_mutex.Unlock(); }
+
+    private:
+        platform::RecursiveMutex& m_mutex;
     };
 
-    void Worker() {
-        platform::SetCurrentThreadName("Socket DNS");
-        for (;;) {
-            m_wake.Wait();
-            for (;;) {
-                Request request;
-                {
-                    std::lock_guard<std::mutex> guard(m_lock);
-                    if (m_stop) return;
-                    if (m_queue.empty()) break;
-                    request = std::move(m_queue.front());
-                    m_queue.pop_front();
-                }
-                uint32_t address = 0;
-                int error = 0;
-                const bool found = platform::net::ResolveIPv4(request.host, address, &error);
-                Report(request, found, address);
-            }
-        }
+    // The service reports with the engine lock held.
+    void OnDnsQueryResult(void* tag, const std::vector<std::string>& addresses, const std::vector<std::string>&,
+                          const std::vector<std::string>&) override {
+        uint32_t address = 0;
+        const bool found = !addresses.empty() && platform::net::ParseDottedAddress(addresses.front(), address);
+        Report(tag, found, address);
     }
+    void OnDnsQueryFailed(void* tag, const std::string&, uint32_t) override { Report(tag, false, 0); }
 
-    void Report(const Request& request, bool found, uint32_t address) {
+    void Report(void* tag, bool found, uint32_t address) {
+        // The service holds the engine lock through its lock object, out of
+        // clang's sight; the guard here takes the same recursive lock again.
         platform::RecursiveLock guard(m_engine->m_engineLock);
-        TConnection* connection = request.connection;
-        if (!m_engine->IsValid(connection) || connection->m_serial != request.serial) {
-            std::lock_guard<std::mutex> lock(m_lock);
+        const auto serial = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(tag));
+        const auto pending = m_pending.find(serial);
+        TConnection* connection = pending == m_pending.end() ? nullptr : pending->second;
+        if (pending != m_pending.end()) m_pending.erase(pending);
+        if (connection == nullptr || !m_engine->IsValid(connection) || connection->m_serial != serial) {
             m_lastError = "Handle no longer found";
             return;
         }
@@ -390,14 +386,13 @@ private:
         m_engine->FreeConnection(connection);
     }
 
-    CTavAsyncSocket* m_engine;
-    std::mutex m_lock;
-    std::deque<Request> m_queue;
-    platform::Event m_wake{platform::Event::Reset::Auto};
-    bool m_stop = false;
-    bool m_started = false;
-    platform::Thread m_thread;
-    std::string m_lastError;
+    CTavAsyncSocket* const m_engine;
+    CEngineLock m_lockObject;
+    Tav::Ng::Dns::CAsyncSocketDnsQuery m_query;
+    // Guarded by the engine lock: the connections waiting for a look-up, by
+    // serial number (a freed record's address may come back for another).
+    std::unordered_map<uint64_t, TConnection*> m_pending GUARDED_BY(m_engine->m_engineLock);
+    std::string m_lastError GUARDED_BY(m_engine->m_engineLock);
 };
 
 // -------------------------------------------------------------- the engine
@@ -539,9 +534,10 @@ bool CTavAsyncSocket::Shutdown() {
 
     m_pLocalAddressTable.reset();
     std::lock_guard<std::mutex> pool(m_poolLock);
-    for (TOperation* operation = m_pLiveOperations; operation != nullptr; operation = operation->m_nextLive) {
-        delete[] operation->m_heapBuffer;
-        delete[] operation->m_receive.m_heapBody;
+    for (TOperation* operation = m_pLiveOperations; operation != nullptr;) {
+        TOperation* const next = operation->m_nextLive;
+        operation->~TOperation();  // its buffers go with it
+        operation = next;
     }
     m_pLiveOperations = nullptr;
     m_operationPool.FreeAll();
@@ -584,10 +580,10 @@ CTavAsyncSocket::TOperation* CTavAsyncSocket::AllocOperation(EOperation kind, TC
         if (reason) *reason = 1;
         return nullptr;
     }
-    char* heap = nullptr;
+    std::unique_ptr<char[]> heap;
     if ((kind == opRead || kind == opWrite) && length > kInlineSize) {
-        heap = new (std::nothrow) char[length];
-        if (heap == nullptr) {
+        heap.reset(new (std::nothrow) char[length]);
+        if (!heap) {
             if (reason) *reason = 2;
             return nullptr;
         }
@@ -606,8 +602,8 @@ CTavAsyncSocket::TOperation* CTavAsyncSocket::AllocOperation(EOperation kind, TC
     operation->m_acceptSlot = kind == opAccept ? acceptSlot : -1;
     operation->m_connection = connection;
     operation->m_bufferLength = length;
-    operation->m_heapBuffer = heap;
-    operation->m_buffer = heap != nullptr ? heap : operation->m_inlineBuffer;
+    operation->m_heapBuffer = std::move(heap);
+    operation->m_buffer = operation->m_heapBuffer ? operation->m_heapBuffer.get() : operation->m_inlineBuffer;
     operation->m_sendReference = 0;
     operation->m_sendReferencePresent = false;
     ++connection->m_outstanding;
@@ -621,7 +617,6 @@ uint32_t CTavAsyncSocket::ReleaseOperation(TOperation* operation) {
     --connection->m_outstanding;
     --connection->m_outstandingByKind[operation->m_kind];
     if (operation->m_kind == opDisconnect) connection->m_disconnectPending = false;
-    delete[] operation->m_heapBuffer;
     operation->m_receive.Reset();
     {
         std::lock_guard<std::mutex> pool(m_poolLock);

@@ -164,7 +164,7 @@ public:
         uint8_t m_control = 0;
         uint8_t m_header[4] = {};
         uint32_t m_collected = 0;
-        char* m_heapBody = nullptr;
+        std::unique_ptr<char[]> m_heapBody;
         uint32_t m_heapCapacity = 0;
         char m_inlineBody[kInlineSize];
     };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/core/sync/Synchronization.h"
+#include "framework/core/timers/TimerService.h"
 #include "kernel/crypto/SignalingEncryption.h"
 #include "kernel/session/WebConfig.h"
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
@@ -24,6 +25,11 @@ constexpr uint32_t kProvRsaFull = 1;
 CKernel& CKernel::GetInstance() {
     static CKernel kernel;
     return kernel;
+}
+
+void CKernel::SetServices(IKernelServices* services) {
+    Lock lock;
+    m_pServices = services;
 }
 
 CKernel::CKernel(IKernelRouter* router)
@@ -54,6 +60,7 @@ bool CKernel::Init(void* mainDialog, HWND window, uint32_t kernelMessage, uint32
     m_uiKernelMsg = kernelMessage;
     m_uiP2PSessionMsg = p2pSessionMessage;
     m_pMainDlg = mainDialog;
+    m_iServerIndex = -1;
     if (m_pRouter == nullptr || !m_pRouter->Init("", this)) {
         reason = 1;
         return false;
@@ -66,6 +73,9 @@ bool CKernel::Init(void* mainDialog, HWND window, uint32_t kernelMessage, uint32
             CWebConfig::GetInstance().SetCallback(this);
             reason = -1;
             code = -1;
+            // The timers of the call router and the calls.
+            Tav::CTimerService& timers = Tav::CTimerService::GetInstance();
+            if (!timers.IsStarted()) timers.Start(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex());
             return true;
         }
         reason = 3;
@@ -81,6 +91,11 @@ bool CKernel::IsInitialised() {
 
 void CKernel::ShutdownStep1() {
     { Lock barrier; }
+    if (IsInitialised()) {
+        Services().ZupCancel();
+        // The timer service's worker may need the lock to finish its pass.
+        Tav::CTimerService::GetInstance().Stop();
+    }
     CWebConfig::GetInstance().Shutdown();
 }
 
@@ -153,31 +168,19 @@ EConnectionState CKernel::GetConnectionState() {
     return m_eConnectionState;
 }
 
-void CKernel::SetConnectionState(EConnectionState state) {
-    Lock lock;
-    m_eConnectionState = state;
-    for (size_t i = 0; i < m_auiStateWindows.size(); ++i) {
-        if (platform::win::IsWindow(m_auiStateWindows[i]))
-            platform::win::SendNotifyMessage(m_auiStateWindows[i], m_auiStateMessages[i],
-                                             static_cast<platform::win::WPARAM>(state), 0);
-    }
-}
-
 void CKernel::PostConnectionEvent(int32_t event, int32_t code, const std::string& text) {
     Lock lock;
-    TPostedEvent posted;
-    posted.m_iEvent = event;
-    posted.m_iCode = code;
-    posted.m_csText = text;
-    m_PostedEvents.push_back(std::move(posted));
+    OnConnectionEvent(event, nullptr, code, text);
 }
 
 void CKernel::PostConnectionEventWithMessage(int32_t event, const Msg& message) {
     Lock lock;
-    TPostedEvent posted;
-    posted.m_iEvent = event;
-    posted.m_pMessage = std::make_shared<Msg>(message);
-    m_PostedEvents.push_back(std::move(posted));
+    OnConnectionEvent(event, &message, 0, std::string());
+}
+
+void CKernel::PostConnectionEventEx(int32_t event, int32_t code, const std::string& text) {
+    Lock lock;
+    OnConnectionEvent(event, nullptr, code, text);
 }
 
 std::vector<CKernel::TPostedEvent> CKernel::TakePostedEvents() {
@@ -205,6 +208,8 @@ uint32_t CKernel::ChooseDelay(int32_t timer, bool& notify) {
     notify = false;
     switch (timer) {
         case tmHeartbeat: return m_uiHeartbeatInterval;
+        case tmConnectionCheck: return kConnectionCheckMs;
+        case tmConnectionWait: return kConnectionWaitMs;
         case tmHeartbeatResponseTimeout:
         case tmZupProxyWantsToStop:
         case tmPendingOperationTimeout: return 60000;
@@ -279,12 +284,12 @@ void CKernel::OnTimer(int32_t timer) {
         case tmHeartbeat:
             if (m_bHeartbeatAnswered) {
                 m_bHeartbeatAnswered = false;
-                Msg heartbeat;
-                heartbeat.HeaderV2.MessageType = 2;
-                SendToServer(heartbeat);
+                SendHeartbeat(-1);
                 StartTimer(tmHeartbeatResponseTimeout);
             }
             break;
+        case tmConnectionCheck: OnConnectionCheckTimer(); break;
+        case tmConnectionWait: PostConnectionEvent(evSERVER_TIMEOUT); break;
         case tmReConnect:
         case tmReCheckInternet: PostConnectionEvent(evCONNECT); break;
         case tmHeartbeatResponseTimeout:
@@ -533,19 +538,31 @@ bool CKernel::RemoveQuery(uint16_t queryId) {
 bool CKernel::SendSignalingMessage(Msg& message, int32_t route, int32_t callId) {
     Lock lock;
     if (m_pRouter == nullptr) return false;
-    const bool encrypted = message.HeaderV2.MessageType != 203;
     message.HeaderV2Present = true;
-    if (callId == -1) {
-        message.HeaderV2.SessionId = m_uiSessionNumber;
-        message.HeaderV2.SequenceNumber = m_uiSequenceNumber++;
-        message.HeaderV2.PeerFlag = false;
+    message.HeaderV2.SessionId = m_uiSessionNumber;
+    const std::string user = AccountUserName();
+    std::string value;
+    if (m_pServices != nullptr && m_pServices->GetSwitchValue("ServiceProcessor", value)) {
+        message.ServiceProcessorV1Present = true;
+        message.ServiceProcessorV1.Value = value;
     }
-    if (!message.Encode(Msg::procClient, m_csUserName, 0, encrypted)) return false;
+    if (m_pServices != nullptr && m_pServices->GetSwitchValue("ResellerModule", value)) {
+        message.ResellerModuleV1Present = true;
+        message.ResellerModuleV1.Value = value;
+    }
+    // Messages of this kernel's own senders go on the server route; peer
+    // messages are numbered by their calls.
+    if (!message.HeaderV2.PeerFlag) message.HeaderV2.SequenceNumber = m_uiSequenceNumber++;
+    const int32_t type = message.HeaderV2.MessageType;
+    const bool encrypted = type != 203;
+    const Msg::EProcess process = message.HeaderV2.PeerFlag ? static_cast<Msg::EProcess>(12) : Msg::procClient;
+    if (!message.Encode(process, user, 0, encrypted)) return false;
     int32_t usedRoute = route;
     if (!m_pRouter->SendMessage(message.Buffer.get(), message.EncodedLength, encrypted, usedRoute, callId)) {
         PostConnectionEvent(evSERVER_ERROR);
         return false;
     }
+    if (m_bServerVersionAtLeast101 && type != 2 && usedRoute == 2) m_TimerQueue.RestartTimer(tmHeartbeat, 0, 0, 0);
     return true;
 }
 

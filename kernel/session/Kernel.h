@@ -9,6 +9,7 @@
 // framework-wide recursive lock (CFrameworkLock) for its run, and the
 // operations documented as lock-free expect their caller to hold it.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "framework/memdbs/MemDbsTimerQueue.h"
 #include "kernel/session/InternetTest.h"
 #include "kernel/session/KernelRouter.h"
+#include "kernel/session/KernelServices.h"
 #include "kernel/session/KernelTypes.h"
 #include "kernel/session/WebConfigListener.h"
 #include "platform/win/Window.h"
@@ -94,6 +96,9 @@ public:
     CKernel& operator=(const CKernel&) = delete;
 
     void SetRouter(IKernelRouter* router) { m_pRouter = router; }
+    // The services the connection uses (the composition root sets the
+    // program's before Init).
+    void SetServices(IKernelServices* services);
     // The random numbers of the reconnect back-off.
     void SetRandomSource(std::function<uint32_t()> random);
     // The stored account's user name (checked against every server message).
@@ -118,13 +123,67 @@ public:
     bool IsDisconnected();
     bool IsConnecting();
     EConnectionState GetConnectionState();
-    // Stores and logs the state and tells every registered state window.
-    void SetConnectionState(EConnectionState state);
+    // Enters `state` with its entry actions, logs the change and tells every
+    // registered state window. `message`: the answer passed with
+    // msgLOGGED_ON; `reason`: the text code passed with msgLOGGED_OFF.
+    void SetConnectionState(EConnectionState state, const CVoipSignalingMessageV2* message = nullptr,
+                            int32_t reason = 0);
 
-    // Connection events for the state machine, in posting order.
+    // ---- Connection state machine ------------------------------------------------
+    // Each takes the framework lock and handles the event at once (nested
+    // inside a running handler when one raises it).
     void PostConnectionEvent(int32_t event, int32_t code = 0, const std::string& text = std::string());
     void PostConnectionEventWithMessage(int32_t event, const CVoipSignalingMessageV2& message);
+    void PostConnectionEventEx(int32_t event, int32_t code, const std::string& text);
+    // The events handled since the last call, oldest first (at most the last
+    // kPostedEventHistory).
     std::vector<TPostedEvent> TakePostedEvents();
+    static constexpr size_t kPostedEventHistory = 256;
+    // The dispatcher: one event in the current state.
+    void OnConnectionEvent(int32_t event, const CVoipSignalingMessageV2* message, int32_t reasonCode,
+                           const std::string& reasonText);
+    int32_t GetConnectionMethod();
+    bool IsConnectedViaZup();
+    bool IsP2PAvailable();
+    bool IsServerAddressKnown();
+    bool IsQuickHeartbeat();
+    bool UsesEmergencyProxyAddress();
+    void SetEmergencyProxyAddress(const std::string& address);
+    std::string GetEmergencyProxyAddress();
+    int32_t GetServerIndex();
+    // The server host and port chosen by the last server selection.
+    std::string GetServerName();
+    int32_t GetServerPort();
+    // The failure record of the last session that ended by a time-out.
+    void GetFailureRecord(uint32_t& tick, uint32_t& interval, int64_t& onlineSeconds);
+
+    // ---- Logon messages and heartbeat --------------------------------------------------
+    void SendConnect();
+    void SendLogon(bool silent);
+    void SendRegister();
+    // Without a reason: {0, "Unknown reason for logoff"}.
+    void SendLogoff(const CVoipSignalingTypes::IEReasonV1* reason);
+    // -1: a heartbeat without interval.
+    void SendHeartbeat(int64_t intervalMs);
+    void SetupHeartbeatAtLogon(const CVoipSignalingMessageV2& answer);
+    void SendHeartbeatIntervalReport(uint32_t intervalMs);
+    // Overrides the heartbeat interval (the transport's reports and tests).
+    void SetHeartbeatInterval(uint32_t intervalMs);
+
+    // ---- The Zup transport's reports ------------------------------------------------------
+    void OnZupUp(int32_t measuredProxyDelayMs);
+    void OnZupDown();
+    void OnZupFailed(const std::string& reason);
+    void OnZupProxyWantsToStop();
+    void OnZupNewPreferredWan(int32_t wan);
+    void OnZupLog(const std::string& text);
+    void OnConnectionServerMessage(uintptr_t session, const uint8_t* data, uint32_t length);
+    void OnConnectionServerSessionStopped(uint32_t value1, uint32_t value2, uint32_t value3);
+    void OnConnectionServerSessionFailed(uint32_t value1, uint32_t value2, uint32_t value3);
+    void OnConnectionServerStopRequest(uint32_t value);
+    void OnConnectionServerTrace(const std::string& text);
+    // The connection-check timer's expiry: CONNECTION_IS_FINE.
+    void OnConnectionCheckTimer();
 
     // ---- Timers ------------------------------------------------------------
     void StartTimer(int32_t timer);
@@ -221,6 +280,8 @@ public:
     // ---- Call registry ----------------------------------------------------------
     int32_t GetSlotKind(int32_t callId);
     int32_t GetCallIdsInUse();
+    // The calls in the call-id slots.
+    int32_t GetActiveCallCount();
     void OnSessionEnded(int32_t callId);
 
     // ---- Tables and session values -------------------------------------------
@@ -245,6 +306,38 @@ public:
     bool GetPublicKeyText(std::string& text, size_t limit);
 
 private:
+    // Handlers of the transition table, by state; false: not handled.
+    bool HandleInNull(int32_t event);
+    bool HandleInCheckingInternet(int32_t event);
+    bool HandleInConnecting(int32_t event, const CVoipSignalingMessageV2* message);
+    bool HandleInZupStep(int32_t event);
+    bool HandleInLoggingOn(int32_t event, const CVoipSignalingMessageV2* message);
+    bool HandleInRegistering(int32_t event, const CVoipSignalingMessageV2* message);
+    bool HandleInLoggedOn(int32_t event, int32_t reasonCode, const std::string& reasonText);
+    bool HandleInLoggingOff(int32_t event);
+    void EnterStateActions(EConnectionState state, EConnectionState old, const CVoipSignalingMessageV2* message,
+                           int32_t reason);
+    void ChooseConnectionMethod();
+    void StartServerConnection();
+    void StartZup();
+    void SelectServer();
+    void ResolveConnectionServer();
+    bool StartConnectionServerSession();
+    void StartConnectionCheckTimer();
+    void StopConnectionCheckTimer();
+    void ReportServerTimeout();
+    void StopHeartbeat();
+    void CancelSession();
+    void RestartZup();
+    void LogonOrRegister();
+    void RecordFailure();
+    void FinishLogoff();
+    void SendLogoffWhenIdle();
+    bool FillKeyBlob(CVoipSignalingTypes::IECryptoKeyV1& key);
+    void FillClientFacts(CVoipSignalingMessageV2& message, const char* reportSubject);
+    std::string AccountUserName();
+    IKernelServices& Services();
+
     using TContactKey = CMemDbsCombi<CMemDbsString<64, 1>, CMemDbsInt>;
     using TContactTable = CMemDbs<TContactKey, CContact>;
     using TGroupTable = CMemDbs<CMemDbsUInt, CContactGroup>;
@@ -321,6 +414,25 @@ private:
     void* m_hInternetTest = nullptr;
     std::unique_ptr<CQuennixAndConnectionServerMessage> m_pEnvelope;
     std::vector<TPostedEvent> m_PostedEvents;
+    IKernelServices* m_pServices = nullptr;
+    bool m_bQuickHeartbeat = false;
+    bool m_bServerAddressKnown = false;
+    bool m_bP2PAvailable = false;
+    std::atomic<bool> m_bConnectedViaZup{false};
+    bool m_bUseEmergencyProxyAddress = false;
+    bool m_bServerKeyAgreed = false;
+    int32_t m_iServerIndex = -1;
+    std::array<std::string, 2> m_csServerNames;
+    int32_t m_iServerPort = 0;
+    CVoipSignalingTypes::IEReasonV1 m_LogoffReason;
+    bool m_bLogoffSent = false;
+    int64_t m_tLogonTime = 0;  // seconds since the epoch
+    std::string m_csEmergencyProxyAddress;
+    std::string m_csCurrentUserName;
+    bool m_bConnectionCheckArmed = false;
+    uint32_t m_dwLastServerTimeoutTick = 0;
+    uint32_t m_uiHeartbeatIntervalAtFailure = 0;
+    int64_t m_tsOnlineTimeAtFailure = 0;
     std::function<uint32_t()> m_Random;
     std::mt19937 m_DefaultRandom{std::random_device{}()};
 };

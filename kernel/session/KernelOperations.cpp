@@ -382,6 +382,16 @@ int32_t CKernel::GetSlotKind(int32_t callId) {
     return slot != nullptr ? slot->GetSlotKind() : 0;
 }
 
+int32_t CKernel::GetActiveCallCount() {
+    if (m_pRouter == nullptr) return 0;
+    int32_t count = 0;
+    for (int32_t id = 0; id < 64; ++id) {
+        IKernelSlot* slot = m_pRouter->GetSlot(id);
+        if (slot != nullptr && slot->GetSlotKind() == IKernelSlot::kindCall) ++count;
+    }
+    return count;
+}
+
 int32_t CKernel::GetCallIdsInUse() { return m_pRouter != nullptr ? m_pRouter->GetCallIdsInUse() : 0; }
 
 void CKernel::OnSessionEnded(int32_t callId) {

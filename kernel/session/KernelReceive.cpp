@@ -9,6 +9,7 @@
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/crypto/SignalingEncryption.h"
 #include "kernel/session/Kernel.h"
+#include "framework/core/logtrace/LogTrace.h"
 #include "kernel/session/UserServerSession.h"
 #include "protocol/messages/EnvelopeRoute.h"
 
@@ -73,15 +74,29 @@ void CKernel::OnRouterData(int32_t kind, int32_t callId, const uint8_t* data, ui
     }
     if (kind == 0) {
         if (format == 1) {
+            if (callId == -1 && m_bServerKeyAgreed && length > 0 && !Msg::IsEncrypted(data[0])) {
+                Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().Log(
+                    "Unencrypted envelope from the connection server refused");
+                return;
+            }
             RouteEnvelopeFrame(data, length);
             return;
         }
         if (format != 0) return;
         Msg message;
-        if (message.Decode(Msg::procCallRouter, data, length, true))
-            RouteIncomingMessage(callId, message);
-        else
+        if (!message.Decode(Msg::procCallRouter, data, length, true)) {
             HandleDecodeError(data, length, message.ErrorCode);
+            return;
+        }
+        // Once the session key is agreed the server enciphers everything
+        // but the key exchange itself.
+        if (callId == -1 && m_bServerKeyAgreed && length > 0 && !Msg::IsEncrypted(data[0]) &&
+            message.HeaderV2.MessageType != 203) {
+            Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat(
+                "Unencrypted message %d from the connection server refused", static_cast<int>(message.HeaderV2.MessageType));
+            return;
+        }
+        RouteIncomingMessage(callId, message);
         return;
     }
     if (callId == -1) return;
@@ -222,6 +237,7 @@ void CKernel::DispatchServerMessage(const Msg& m) {
             m_uiServerSessionKeyLength = m.CryptoKeyV1.Length;
             m_uiSessionNumber = m.HeaderV2.SessionId;
             if (m_pRouter != nullptr) m_pRouter->SetEncryption(m_pSignalingEncryption.get());
+            m_bServerKeyAgreed = true;
             PostConnectionEventWithMessage(evCONNECT_OK, m);
         } else {
             PostConnectionEvent(evCONNECT_FAIL);
@@ -245,7 +261,7 @@ void CKernel::DispatchServerMessage(const Msg& m) {
     if (m.HeaderV2.SessionId != m_uiSessionNumber) return;
 
     // 6. User check.
-    if (type != 103 && strcasecmp(m.HeaderV2.SenderName.c_str(), m_csUserName.c_str()) != 0) return;
+    if (type != 103 && strcasecmp(m.HeaderV2.SenderName.c_str(), AccountUserName().c_str()) != 0) return;
 
     // The media key of a logon or register answer, once the message is
     // known to belong to this session and user.
@@ -577,22 +593,10 @@ void CKernel::OnHeartbeatIntervalReport(int32_t kind, uint32_t value) {
     const bool change = kind == 6 ? m_uiHeartbeatInterval < value : m_uiHeartbeatInterval != value;
     if (change) {
         m_uiHeartbeatInterval = value;
-        Msg heartbeat;
-        heartbeat.HeaderV2.MessageType = 2;
-        heartbeat.HeartbeatIntervalV1Present = true;
-        heartbeat.HeartbeatIntervalV1.Unit = static_cast<ETimeUnit>(2);
-        heartbeat.HeartbeatIntervalV1.Interval = value;
-        SendToServer(heartbeat);
+        SendHeartbeat(value);
         StartTimer(tmHeartbeat);
     }
-    if (kind == 7) {
-        Msg report;
-        report.HeaderV2.MessageType = 20;
-        report.HeartbeatIntervalV1Present = true;
-        report.HeartbeatIntervalV1.Unit = static_cast<ETimeUnit>(2);
-        report.HeartbeatIntervalV1.Interval = m_uiHeartbeatInterval;
-        SendToServer(report);
-    }
+    if (kind == 7) SendHeartbeatIntervalReport(m_uiHeartbeatInterval);
 }
 
 void CKernel::OnAddressResolved(const std::string&, const uint8_t* address, int32_t status) {

@@ -3,6 +3,7 @@
 // slots. The program's implementation forwards to CCallRouter; tests give
 // their own.
 #include <cstdint>
+#include <string>
 
 #include "platform/win/Window.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
@@ -52,4 +53,28 @@ public:
     // refuses. `setVersion` gives it the version 4.1.462 first.
     virtual bool AcceptInboundSession(const CVoipSignalingMessageV2& setup, platform::win::HWND window, uint32_t message,
                                       bool setVersion) = 0;
+
+    // ---- The server route's connection -------------------------------------
+    // A router that only carries messages (tests, fuzzers) keeps these
+    // defaults: no cipher, no address taken, nothing running.
+    virtual CSignalingEncryption* GetEncryption() { return nullptr; }
+    // 0 UDP, 1 the TLS route, 2 Zup.
+    virtual void SetConnectionMethod(int32_t) {}
+    // `address`: a 16-byte IPv4 socket address (port in network order).
+    // Starts NAT detection (UDP) or the TLS link; outcomes come back as NAT
+    // results and link reports. False when the router is not started.
+    virtual bool SetConnectionServerAddress(const uint8_t*, const std::string&, const std::string&,
+                                            const std::string&) {
+        return false;
+    }
+    virtual void SetP2PPort(int32_t) {}
+    virtual void StartNatKeepAlive(uint32_t) {}
+    virtual void StopNatKeepAlive() {}
+    virtual bool IsNatKeepAliveRunning() { return false; }
+    virtual bool IsNatKeepAliveLowered() { return false; }
+    virtual void UseAlternativeNatSocket() {}
+    // The peer-to-peer link: stop NAT detection and a pending direct
+    // connection; begin a new connection generation.
+    virtual void StopConnecting() {}
+    virtual void BeginNewAttempt() {}
 };

@@ -6,6 +6,8 @@
 #include "p2p/CallRouter.h"
 #include "p2p/P2PSession.h"
 
+#include <cstring>
+
 // A P2P session as the kernel routes to it.
 class CKernelRouterAdapter::CSessionSlot final : public IKernelSlot {
 public:
@@ -50,32 +52,33 @@ void OnInterval(void* context, int32_t kind, uint32_t value) {
 
 void CKernelRouterAdapter::SetPublicAddressSink(TPublicAddressSink sink) { g_addressSink.store(sink); }
 
-CKernelRouterAdapter::CKernelRouterAdapter() = default;
+CKernelRouterAdapter::CKernelRouterAdapter() : CKernelRouterAdapter(CCallRouter::GetInstance()) {}
+CKernelRouterAdapter::CKernelRouterAdapter(CCallRouter& router) : m_router(router) {}
 CKernelRouterAdapter::~CKernelRouterAdapter() = default;
 
 bool CKernelRouterAdapter::Init(const char* productDomain, CKernel* kernel) {
-    return CCallRouter::GetInstance().Init(productDomain, &OnLink, &OnData, &OnAddress, &OnNat, &OnInterval, kernel, 0,
+    return m_router.Init(productDomain, &OnLink, &OnData, &OnAddress, &OnNat, &OnInterval, kernel, 0,
                                            1);
 }
 
-void CKernelRouterAdapter::Shutdown() { CCallRouter::GetInstance().Shutdown(); }
+void CKernelRouterAdapter::Shutdown() { m_router.Shutdown(); }
 
-void CKernelRouterAdapter::SetEncryption(CSignalingEncryption* cipher) { CCallRouter::GetInstance().SetEncryption(cipher); }
+void CKernelRouterAdapter::SetEncryption(CSignalingEncryption* cipher) { m_router.SetEncryption(cipher); }
 
-int32_t CKernelRouterAdapter::GetConnectionMethod() { return CCallRouter::GetInstance().GetConnectionMethod(); }
+int32_t CKernelRouterAdapter::GetConnectionMethod() { return m_router.GetConnectionMethod(); }
 
 bool CKernelRouterAdapter::SendMessage(const uint8_t* data, uint32_t length, bool encrypt, int32_t& route,
                                        int32_t callId) {
     TP2PRoute r;
     r.m_type = route;
-    const bool sent = CCallRouter::GetInstance().SendMessage(data, length, encrypt, r, callId);
+    const bool sent = m_router.SendMessage(data, length, encrypt, r, callId);
     route = r.m_type;
     return sent;
 }
 
 IKernelSlot* CKernelRouterAdapter::GetSlot(int32_t callId) {
     if (callId < 0 || callId >= CCallRouter::kSlots) return nullptr;
-    CP2PReference* object = CCallRouter::GetInstance().GetSlotObject(callId);
+    CP2PReference* object = m_router.GetSlotObject(callId);
     if (object == nullptr) return nullptr;
     if (object->GetSlotKind() == CP2PReference::kindSession) {
         auto& shim = m_sessionSlots[static_cast<size_t>(callId)];
@@ -86,18 +89,18 @@ IKernelSlot* CKernelRouterAdapter::GetSlot(int32_t callId) {
     return dynamic_cast<IKernelSlot*>(object);
 }
 
-int32_t CKernelRouterAdapter::GetCallIdsInUse() { return CCallRouter::GetInstance().GetCallIdsInUse(); }
+int32_t CKernelRouterAdapter::GetCallIdsInUse() { return m_router.GetCallIdsInUse(); }
 
 int32_t CKernelRouterAdapter::FindCallIdByServerCallId(int32_t serverCallId) {
-    return CCallRouter::GetInstance().FindCallIdByServerCallId(serverCallId);
+    return m_router.FindCallIdByServerCallId(serverCallId);
 }
 
 int32_t CKernelRouterAdapter::FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1& peer,
                                                int32_t remoteCallId) {
-    return CCallRouter::GetInstance().FindCallIdByPeer(peer, remoteCallId);
+    return m_router.FindCallIdByPeer(peer, remoteCallId);
 }
 
-void CKernelRouterAdapter::ReleaseCallId(int32_t callId) { CCallRouter::GetInstance().ReleaseCallId(callId, 0, 0); }
+void CKernelRouterAdapter::ReleaseCallId(int32_t callId) { m_router.ReleaseCallId(callId, 0, 0); }
 
 bool CKernelRouterAdapter::AcceptInboundSession(const CVoipSignalingMessageV2& setup, platform::win::HWND window,
                                                 uint32_t message, bool setVersion) {
@@ -108,3 +111,24 @@ bool CKernelRouterAdapter::AcceptInboundSession(const CVoipSignalingMessageV2& s
     session.release();
     return true;
 }
+
+CSignalingEncryption* CKernelRouterAdapter::GetEncryption() { return m_router.GetEncryption(); }
+
+void CKernelRouterAdapter::SetConnectionMethod(int32_t method) { m_router.SetConnectionMethod(method); }
+
+bool CKernelRouterAdapter::SetConnectionServerAddress(const uint8_t* address, const std::string& user,
+                                                      const std::string& proxyUser, const std::string& proxyPassword) {
+    sockaddr_in server{};
+    std::memcpy(&server, address, sizeof server < 16 ? sizeof server : 16);
+    server.sin_family = AF_INET;
+    return m_router.SetConnectionServerAddress(server, user, proxyUser, proxyPassword);
+}
+
+void CKernelRouterAdapter::SetP2PPort(int32_t port) { m_router.SetP2PPort(port); }
+void CKernelRouterAdapter::StartNatKeepAlive(uint32_t intervalMs) { m_router.StartNatKeepAlive(intervalMs); }
+void CKernelRouterAdapter::StopNatKeepAlive() { m_router.StopNatKeepAlive(); }
+bool CKernelRouterAdapter::IsNatKeepAliveRunning() { return m_router.IsNatKeepAliveRunning(); }
+bool CKernelRouterAdapter::IsNatKeepAliveLowered() { return m_router.IsNatKeepAliveLowered(); }
+void CKernelRouterAdapter::UseAlternativeNatSocket() { m_router.UseAlternativeNatSocket(); }
+void CKernelRouterAdapter::StopConnecting() { m_router.StopConnecting(); }
+void CKernelRouterAdapter::BeginNewAttempt() { m_router.BeginNewAttempt(); }

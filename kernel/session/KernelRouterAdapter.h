@@ -8,11 +8,14 @@
 
 #include "kernel/session/KernelRouter.h"
 
+class CCallRouter;
 class CP2PSession;
 
 class CKernelRouterAdapter final : public IKernelRouter {
 public:
+    // On the program's router, or on `router` (tests).
     CKernelRouterAdapter();
+    explicit CKernelRouterAdapter(CCallRouter& router);
     ~CKernelRouterAdapter() override;
 
     bool Init(const char* productDomain, CKernel* kernel) override;
@@ -27,6 +30,18 @@ public:
     void ReleaseCallId(int32_t callId) override;
     bool AcceptInboundSession(const CVoipSignalingMessageV2& setup, platform::win::HWND window, uint32_t message,
                               bool setVersion) override;
+    CSignalingEncryption* GetEncryption() override;
+    void SetConnectionMethod(int32_t method) override;
+    bool SetConnectionServerAddress(const uint8_t* address, const std::string& user, const std::string& proxyUser,
+                                    const std::string& proxyPassword) override;
+    void SetP2PPort(int32_t port) override;
+    void StartNatKeepAlive(uint32_t intervalMs) override;
+    void StopNatKeepAlive() override;
+    bool IsNatKeepAliveRunning() override;
+    bool IsNatKeepAliveLowered() override;
+    void UseAlternativeNatSocket() override;
+    void StopConnecting() override;
+    void BeginNewAttempt() override;
 
     // Where the router's public-address results go (the calls take them);
     // without a sink they are dropped.
@@ -35,5 +50,6 @@ public:
 
 private:
     class CSessionSlot;
+    CCallRouter& m_router;
     std::array<std::unique_ptr<CSessionSlot>, 64> m_sessionSlots;
 };

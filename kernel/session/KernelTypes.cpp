@@ -71,6 +71,8 @@ const char* GetKernelTimerName(int32_t timer) {
         case tmReCheckInternet: return "ReCheckInternet";
         case tmPendingOperationTimeout: return "PendingOperationTimeout";
         case tmZupProxyWantsToStop: return "ZupProxyWantsToStop";
+        case tmConnectionCheck: return "ConnectionCheck";
+        case tmConnectionWait: return "ConnectionWait";
         default: return "Unknown";
     }
 }

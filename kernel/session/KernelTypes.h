@@ -76,7 +76,18 @@ enum EKernelTimer : int32_t {
     // Ends the pending-operation flags when their answer never comes.
     tmPendingOperationTimeout = 19,
     tmZupProxyWantsToStop = 100,
+    // The connection-check timer: a session up this long resets the attempts.
+    tmConnectionCheck = 101,
+    // Bounds every state that waits for the server or the transport.
+    tmConnectionWait = 102,
 };
+inline constexpr uint32_t kConnectionCheckMs = 65000;
+inline constexpr uint32_t kConnectionWaitMs = 30000;
+
+// Text codes passed with msgLOGGED_OFF.
+inline constexpr int32_t kReasonNoInternet = 323;
+inline constexpr int32_t kReasonCheckFirewall = 393;
+inline constexpr int32_t kReasonNoServerAddress = 466;
 
 enum EKernelNotification : int32_t {
     msgCONNECTING = 0,

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -82,6 +83,43 @@ public:
 
 private:
     Mutex& m_mutex;
+};
+
+// A read/write lock: std::shared_mutex with the annotations that let clang
+// check what it guards.
+class CAPABILITY("mutex") SharedMutex {
+public:
+    void lock() ACQUIRE() { m_mutex.lock(); }
+    void unlock() RELEASE() { m_mutex.unlock(); }
+    void lock_shared() ACQUIRE_SHARED() { m_mutex.lock_shared(); }
+    void unlock_shared() RELEASE_SHARED() { m_mutex.unlock_shared(); }
+
+private:
+    std::shared_mutex m_mutex;
+};
+
+// Scoped guard of a SharedMutex for writing (alone).
+class SCOPED_CAPABILITY WriteLock {
+public:
+    explicit WriteLock(SharedMutex& mutex) ACQUIRE(mutex) : m_mutex(mutex) { m_mutex.lock(); }
+    ~WriteLock() RELEASE() { m_mutex.unlock(); }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+private:
+    SharedMutex& m_mutex;
+};
+
+// Scoped guard of a SharedMutex for reading (beside other readers).
+class SCOPED_CAPABILITY ReadLock {
+public:
+    explicit ReadLock(SharedMutex& mutex) ACQUIRE_SHARED(mutex) : m_mutex(mutex) { m_mutex.lock_shared(); }
+    ~ReadLock() RELEASE() { m_mutex.unlock_shared(); }
+    ReadLock(const ReadLock&) = delete;
+    ReadLock& operator=(const ReadLock&) = delete;
+
+private:
+    SharedMutex& m_mutex;
 };
 
 // The class library's critical section is recursive too.

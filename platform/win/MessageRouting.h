@@ -26,6 +26,19 @@ bool DeliverRemote(Delivery kind, HWND hwnd, UINT message, WPARAM wParam, LPARAM
 // Delivers to every window of every other listening process of the user.
 void BroadcastRemote(Delivery kind, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The display side of windows (WindowDisplay.cpp): made before the back
+// end hears of a new window, forgotten after it hears of its end.
+void MakeDisplayState(HWND hwnd);
+void ForgetDisplayState(HWND hwnd);
+// Destroys the children of a window that is being destroyed, first.
+void DestroyChildWindows(HWND hwnd);
+// DefWindowProc's handling of the display messages.
+LRESULT DefDisplayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+IWindowBackEnd* CurrentBackEnd();
+// An input message taken from a queue: the key state that GetKeyState
+// reports follows it.
+void OnInputRetrieved(UINT message, WPARAM wParam);
+
 // A reply that another thread (or process) completes, waited for on the
 // creating thread, which meanwhile handles the messages sent to it.
 struct Reply;

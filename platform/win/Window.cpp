@@ -293,6 +293,7 @@ bool Unregister(HWND hwnd) {
     Dropped dropped;
     PurgeWindow(*owner, hwnd, dropped);
     if (backEnd != nullptr) backEnd->OnWindowDestroyed(hwnd);
+    detail::ForgetDisplayState(hwnd);
     return true;
 }
 
@@ -519,10 +520,12 @@ Fetched Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove
                 for (auto it = list->begin(); msg != nullptr && it != list->end(); ++it) {
                     if ((filter != nullptr && it->hwnd != filter) || !InRange(it->message, filterMin, filterMax))
                         continue;
-                    if (remove)
+                    if (remove) {
                         TakePosted(*list, it, msg);
-                    else
+                        if (list == &queue.input) detail::OnInputRetrieved(msg->message, msg->wParam);
+                    } else {
                         ToMsg(*it, msg, false);
+                    }
                     return Fetched::Message;
                 }
             }
@@ -746,6 +749,7 @@ bool CWindow::Create() {
         owner->windows.emplace(hwnd, this);
     }
     m_hWnd = hwnd;
+    detail::MakeDisplayState(hwnd);
     if (backEnd != nullptr) backEnd->OnWindowCreated(hwnd);
     if (WindowProc(WM_CREATE, 0, 0) == -1) {
         Unregister(hwnd);
@@ -764,9 +768,16 @@ LRESULT CWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(m_hWnd, message, wParam, lParam);
 }
 
-LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM, LPARAM) {
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CLOSE) DestroyWindow(hwnd);
-    return 0;
+    return detail::DefDisplayProc(hwnd, message, wParam, lParam);
+}
+
+CWindow* GetWindowObject(HWND hwnd) {
+    if (t_queue_ptr == nullptr || hwnd == nullptr) return nullptr;
+    const std::lock_guard<std::mutex> lock(t_queue_ptr->mutex);
+    const auto it = t_queue_ptr->windows.find(hwnd);
+    return it == t_queue_ptr->windows.end() ? nullptr : it->second;
 }
 
 BOOL IsWindow(HWND hwnd) {
@@ -778,6 +789,7 @@ BOOL DestroyWindow(HWND hwnd) {
     Target target;
     if (!Lookup(hwnd, target) || target.owner != CurrentQueue()) return 0;
     CWindow* window = target.window;
+    detail::DestroyChildWindows(hwnd);
     window->WindowProc(WM_DESTROY, 0, 0);
     if (!IsWindow(hwnd)) return 1;  // destroyed again from its WM_DESTROY
     window->WindowProc(WM_NCDESTROY, 0, 0);
@@ -982,6 +994,14 @@ bool ModalLoop::IsRunning() const {
     return m_state->running;
 }
 
+namespace detail {
+IWindowBackEnd* CurrentBackEnd() {
+    Registry& registry = GetRegistry();
+    const std::lock_guard<std::mutex> lock(registry.mutex);
+    return registry.backEnd;
+}
+}  // namespace detail
+
 void SetWindowBackEnd(IWindowBackEnd* backEnd) {
     Registry& registry = GetRegistry();
     const std::lock_guard<std::mutex> lock(registry.mutex);
@@ -992,6 +1012,14 @@ BOOL PostInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Target target;
     if (!Lookup(hwnd, target)) return 0;
     return PostTo(target.owner, Posted{hwnd, message, wParam, lParam, GetTickCount(), {}}, true) ? 1 : 0;
+}
+
+BOOL ValidateWindow(HWND hwnd) {
+    Target target;
+    if (!Lookup(hwnd, target)) return 0;
+    const std::lock_guard<std::mutex> lock(target.owner->mutex);
+    std::erase(target.owner->paint, hwnd);
+    return 1;
 }
 
 BOOL InvalidateWindow(HWND hwnd) {

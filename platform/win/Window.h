@@ -204,6 +204,10 @@ public:
 // The defaults: WM_CLOSE destroys the window, everything else returns 0.
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The object of a live window of the calling thread; null for anything
+// else (a window of another thread included).
+CWindow* GetWindowObject(HWND hwnd);
+
 // IsWindow and GetWindowThreadProcessId know the windows of this process
 // only (a handle of another process gives FALSE / 0).
 BOOL IsWindow(HWND hwnd);
@@ -300,5 +304,7 @@ void SetWindowBackEnd(IWindowBackEnd* backEnd);
 BOOL PostInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Asks for one WM_PAINT to the window when its queue is otherwise idle.
 BOOL InvalidateWindow(HWND hwnd);
+// Withdraws a WM_PAINT asked for and not yet taken (the window is painting).
+BOOL ValidateWindow(HWND hwnd);
 
 }  // namespace platform::win

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text/Case.h"
 #include "platform/win/RuntimeDirectory.h"
 
 namespace platform::win {
@@ -22,15 +23,6 @@ bool ValidName(const std::string& name) {
     if (name.empty() || name.size() > kMaxRegisteredMessageName) return false;
     for (const char c : name)
         if (c == '\n' || c == '\r' || c == '\0') return false;
-    return true;
-}
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
     return true;
 }
 
@@ -125,7 +117,7 @@ uint32_t RegisterWindowMessage(const std::string& name) {
     if (!file.ReadAll(text)) return 0;
     const std::vector<std::string_view> lines = SplitLines(text);
     for (size_t i = 0; i < lines.size() && i < kMaxEntries; ++i)
-        if (EqualsNoCase(lines[i], name)) return kFirstRegisteredMessage + static_cast<uint32_t>(i);
+        if (platform::text::EqualsNoCase(lines[i], name)) return kFirstRegisteredMessage + static_cast<uint32_t>(i);
     if (lines.size() >= kMaxEntries) return 0;
     std::string record;
     if (!text.empty() && text.back() != '\n') record += '\n';

@@ -9,30 +9,22 @@
 
 #include "Command.h"
 #include "platform/registry/Registry.h"
+#include "platform/text/Case.h"
 
 namespace {
 
 namespace reg = platform::registry;
-
-bool SameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-        if (upper(a[i]) != upper(b[i])) return false;
-    }
-    return true;
-}
 
 // Splits "HKLM\Software\x" into the hive and "Software\x".
 reg::Hive SplitHive(std::string_view path, std::string& rest) {
     const size_t slash = path.find('\\');
     const std::string_view first = path.substr(0, slash);
     const std::string_view after = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-    if (SameLetters(first, "HKEY_LOCAL_MACHINE") || SameLetters(first, "HKLM")) {
+    if (platform::text::EqualsNoCase(first, "HKEY_LOCAL_MACHINE") || platform::text::EqualsNoCase(first, "HKLM")) {
         rest = after;
         return reg::Hive::LocalMachine;
     }
-    rest = SameLetters(first, "HKEY_CURRENT_USER") || SameLetters(first, "HKCU") ? after : path;
+    rest = platform::text::EqualsNoCase(first, "HKEY_CURRENT_USER") || platform::text::EqualsNoCase(first, "HKCU") ? after : path;
     return reg::Hive::CurrentUser;
 }
 

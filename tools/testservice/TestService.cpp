@@ -625,6 +625,18 @@ void CTestService::RunCommand(const std::string& line) {
     std::istringstream words(line);
     std::string verb, user, what;
     words >> verb >> user >> what;
+    if (verb == "silent") {  // here `user` names what goes unanswered
+        if (user == "off") {
+            m_silentAll = false;
+            m_silentTypes.clear();
+        } else if (user == "all") {
+            m_silentAll = true;
+        } else if (!user.empty() && user.find_first_not_of("0123456789") == std::string::npos && user.size() < 6) {
+            m_silentTypes.insert(std::stoi(user));
+        }
+        Log("command", 0, 0, {}, "silent " + user);
+        return;
+    }
     std::string text;
     std::getline(words, text);
     if (!text.empty()) text.erase(0, 1);  // the space after the type
@@ -762,6 +774,10 @@ void CTestService::OnFrame(uint64_t key, std::vector<uint8_t>& frame, uint32_t a
 
 void CTestService::HandleMessage(TClient& client, Msg& message) {
     const int32_t type = message.HeaderV2.MessageType;
+    if (m_silentAll || m_silentTypes.count(type) != 0) {
+        Log("drop", type, client.m_session, client.m_user, "silent");
+        return;
+    }
     if (type == 203) {
         HandleConnect(client, message);
         return;

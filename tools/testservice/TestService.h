@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +81,8 @@ public:
     //   push USER 113 | 138 | 115      logged on elsewhere, switch to Zup, balance
     //   push USER 127 TEXT             a pop-up text
     //   push USER notify TEXT          a user notification in an envelope
+    //   silent TYPE | all | off        leave client messages of TYPE (or all)
+    //                                  unanswered, or answer them again
     // Unknown commands and users are logged and ignored. Same threading as
     // OnConnectionDatagram.
     void RunCommand(const std::string& line);
@@ -150,6 +153,8 @@ private:
     std::map<uint64_t, std::unique_ptr<TClient>> m_clients;          // by endpoint or connection
     std::map<int, std::unique_ptr<TTlsConnection>> m_tlsConnections;  // by socket
     std::map<int, std::unique_ptr<TZupConnection>> m_zupConnections;  // by socket
+    bool m_silentAll = false;
+    std::set<int32_t> m_silentTypes;
 };
 
 }  // namespace testservice

@@ -4,24 +4,25 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+
+#include "platform/bytes/Bytes.h"
+#include "platform/text/Case.h"
 
 namespace Tav::Ng::Dns::_Private {
 
 namespace {
 
-void Put16(uint8_t* at, uint16_t value) {
-    at[0] = static_cast<uint8_t>(value >> 8);
-    at[1] = static_cast<uint8_t>(value);
-}
+using platform::bytes::PutBe16;
 
 }  // namespace
 
 bool CDnsPacket::EncodeQuestion(uint16_t id, const std::string& name, uint16_t type) {
     uint8_t buffer[kCapacity] = {};
-    Put16(buffer, id);
+    PutBe16(buffer, id);
     buffer[2] = 0x01;  // recursion desired
     buffer[3] = 0x00;
-    Put16(buffer + 4, 1);
+    PutBe16(buffer + 4, 1);
     size_t at = 12;
 
     if (name.empty() || name == ".") {
@@ -43,8 +44,8 @@ bool CDnsPacket::EncodeQuestion(uint16_t id, const std::string& name, uint16_t t
         }
         buffer[at++] = 0;
     }
-    Put16(buffer + at, type);
-    Put16(buffer + at + 2, 1);  // class IN
+    PutBe16(buffer + at, type);
+    PutBe16(buffer + at + 2, 1);  // class IN
     at += 4;
 
     std::memcpy(m_data, buffer, at);
@@ -62,6 +63,20 @@ std::string ReverseLookupName(const std::string& dottedAddress) {
     return text;
 }
 
+bool ParseReverseLookupName(const std::string& name, uint32_t& networkOrder) {
+    static constexpr std::string_view kSuffix = ".in-addr.arpa";
+    const std::string trimmed = TrimDots(name);
+    if (trimmed.size() <= kSuffix.size() ||
+        !platform::text::EqualsNoCase(std::string_view(trimmed).substr(trimmed.size() - kSuffix.size()), kSuffix))
+        return false;
+    // The four numbers in reverse order.
+    const std::string reversed = trimmed.substr(0, trimmed.size() - kSuffix.size());
+    in_addr address{};
+    if (inet_pton(AF_INET, reversed.c_str(), &address) != 1) return false;
+    networkOrder = platform::bytes::Swap32(address.s_addr);
+    return true;
+}
+
 // ------------------------------------------------------------------ reader
 
 uint8_t CDnsReader::Read8() {
@@ -77,7 +92,7 @@ uint16_t CDnsReader::Read16() {
         m_error = true;
         return 0;
     }
-    const uint16_t value = static_cast<uint16_t>(m_data[m_position] << 8 | m_data[m_position + 1]);
+    const uint16_t value = platform::bytes::GetBe16(m_data + m_position);
     m_position += 2;
     return value;
 }

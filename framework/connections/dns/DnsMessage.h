@@ -47,6 +47,10 @@ private:
 // that is not four decimal numbers from 0 to 255 (nothing is asked then).
 std::string ReverseLookupName(const std::string& dottedAddress);
 
+// The address (network order) that a reverse look-up name
+// "d.c.b.a.in-addr.arpa" asks for; false for any other name.
+bool ParseReverseLookupName(const std::string& name, uint32_t& networkOrder);
+
 // A reader over a message. A read past the end sets the error flag and
 // yields 0; so do names that are not well formed.
 class CDnsReader {

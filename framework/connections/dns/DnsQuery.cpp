@@ -95,18 +95,18 @@ void CDnsQueryCore::Stop() {
     m_started = false;
 }
 
-// Which lock guards the queue depends on the variant.
-NO_THREAD_SAFETY_ANALYSIS bool CDnsQueryCore::LockQueue() {
-    if (m_variant == varFramework) return m_lock->Lock(platform::kInfinite);
+// The queue section guards the queue for both services; the older one holds
+// the lock given to Start around it as well (taken first, as the worker takes
+// both for its reports).
+bool CDnsQueryCore::LockQueue() {
+    if (m_variant == varFramework && m_lock != nullptr && !m_lock->Lock(platform::kInfinite)) return false;
     m_queueSection.Lock();
     return true;
 }
 
-NO_THREAD_SAFETY_ANALYSIS void CDnsQueryCore::UnlockQueue() {
-    if (m_variant == varFramework)
-        m_lock->Unlock();
-    else
-        m_queueSection.Unlock();
+void CDnsQueryCore::UnlockQueue() {
+    m_queueSection.Unlock();
+    if (m_variant == varFramework && m_lock != nullptr) m_lock->Unlock();
 }
 
 bool CDnsQueryCore::Post(const TDnsQuery& record, CError& error) {
@@ -131,15 +131,13 @@ void CDnsQueryCore::Cancel(DnsOld::IDnsQuery* callback) {
 }
 
 size_t CDnsQueryCore::GetQueuedCount() {
-    if (m_variant == varFramework && m_lock == nullptr) return m_queue.size();
     if (!LockQueue()) return 0;
     const size_t count = m_queue.size();
     UnlockQueue();
     return count;
 }
 
-// Takes the queue's lock by variant (see LockQueue).
-NO_THREAD_SAFETY_ANALYSIS void CDnsQueryCore::Run() {
+void CDnsQueryCore::Run() {
     platform::SetCurrentThreadName("DnsQuery");
     platform::Event* events[2] = {&m_stopEvent, &m_queueEvent};
     for (;;) {
@@ -163,7 +161,7 @@ NO_THREAD_SAFETY_ANALYSIS void CDnsQueryCore::Run() {
                                    &addresses, &aliases, &texts, error);
 
         m_lock->Lock(platform::kInfinite);
-        if (m_variant == varSocketEngine) m_queueSection.Lock();
+        m_queueSection.Lock();
         if (m_current != nullptr) {
             if (found)
                 m_current->OnDnsQueryResult(record.tag, addresses, aliases, texts);
@@ -172,7 +170,7 @@ NO_THREAD_SAFETY_ANALYSIS void CDnsQueryCore::Run() {
         }
         m_current = nullptr;
         if (!m_queue.empty()) m_queueEvent.Set();
-        if (m_variant == varSocketEngine) m_queueSection.Unlock();
+        m_queueSection.Unlock();
         m_lock->Unlock();
     }
 }

@@ -99,8 +99,9 @@ public:
 
 private:
     void Run();
-    bool LockQueue();
-    void UnlockQueue();
+    // The queue section, after the lock given to Start for the older service.
+    bool LockQueue() TRY_ACQUIRE(true, m_queueSection);
+    void UnlockQueue() RELEASE(m_queueSection);
     bool ResolveDns(const std::string& name, const std::string* server, int queryType, ETransport transport,
                     uint32_t options, std::vector<std::string>* addresses, std::vector<std::string>* aliases,
                     std::vector<std::string>* texts, CError& error);
@@ -114,9 +115,11 @@ private:
     std::unique_ptr<platform::Thread> m_worker;
     platform::Event m_stopEvent{platform::Event::Reset::Auto};
     platform::Event m_queueEvent{platform::Event::Reset::Auto};
-    platform::CriticalSection m_queueSection;  // the socket engine's own queue guard
-    DnsOld::IDnsQuery* m_current = nullptr;
-    std::deque<TDnsQuery> m_queue;
+    // Guards the queue and the current callback (with the lock given to Start
+    // around it for the older service).
+    platform::CriticalSection m_queueSection;
+    DnsOld::IDnsQuery* m_current GUARDED_BY(m_queueSection) = nullptr;
+    std::deque<TDnsQuery> m_queue GUARDED_BY(m_queueSection);
 };
 
 }  // namespace Tav::Ng::Dns::_Private

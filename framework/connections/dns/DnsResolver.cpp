@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "framework/connections/dns/SystemDns.h"
 #include "framework/connections/dns/WebRequest.h"
 #include "framework/core/sync/Synchronization.h"
+#include "platform/text/Case.h"
 #include "platform/time/Clock.h"
 
 using namespace Tav::Ng::Dns;
@@ -19,11 +19,6 @@ using namespace Tav::Ng::Dns::_Private;
 using Tav::Ng::Synchronization::CFrameworkLock;
 
 namespace {
-
-void ToLower(std::string& text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-}
 
 bool IsTimeout(int32_t status) { return status == kDnsErrorTimeout || status == kDnsErrorSocketTimeout; }
 
@@ -56,7 +51,7 @@ CDnsResolver::~CDnsResolver() = default;
 bool CDnsResolver::Start(const std::string& domain, TCallback callback, void* context) {
     std::srand(platform::GetTickCount());
     m_domain = domain;
-    ToLower(m_domain);
+    m_domain = platform::text::FoldCase(m_domain);
     m_callback = callback;
     m_context = context;
     m_api = LoadDnsApi();
@@ -99,7 +94,7 @@ void CDnsResolver::CancelQueries() {
 
 bool CDnsResolver::BuildQueryName(std::string& name, std::string& qualifiedName) const {
     if (m_api == nullptr) return false;
-    ToLower(name);
+    name = platform::text::FoldCase(name);
     qualifiedName = name + "." + m_domain;
     in_addr dotted{};
     if (inet_aton(qualifiedName.c_str(), &dotted) != 0) {

@@ -34,6 +34,9 @@ struct CDnsSettings {
     // The system's DNS servers ("a.b.c.d" or "a.b.c.d:port"); none given:
     // those of /etc/resolv.conf.
     std::optional<std::vector<std::string>> systemServers;
+    // The hosts file the system's DNS API answers from before it asks the
+    // system's servers.
+    std::string hostsFile = "/etc/hosts";
     // The last fall-back of the resolver service; null: getaddrinfo.
     PlainResolver plainResolver = nullptr;
 };

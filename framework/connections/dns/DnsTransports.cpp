@@ -12,6 +12,7 @@
 #include "framework/connections/dns/DnsSettings.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/threads/ThreadPool.h"
+#include "platform/bytes/Bytes.h"
 
 namespace Tav::Ng::Dns::_Private {
 
@@ -169,7 +170,7 @@ bool CDnsTcpReply::Feed(const uint8_t* data, size_t length) {
         m_prefix[m_prefixFilled++] = *data++;
         --length;
         if (m_prefixFilled == 2) {
-            m_reply.assign(static_cast<size_t>(m_prefix[0]) << 8 | m_prefix[1], 0);
+            m_reply.assign(platform::bytes::GetBe16(m_prefix), 0);
             m_filled = 0;
         }
     }
@@ -185,8 +186,8 @@ CDnsTcpTransport::CDnsTcpTransport(const std::vector<std::string>& servers, cons
     : m_request(request), m_servers(servers), m_socket(GetIoContext()) {
     // RFC 1035, 4.2.2: the message is preceded by its length.
     m_framed.reserve(length + 2);
-    m_framed.push_back(static_cast<uint8_t>(length >> 8));
-    m_framed.push_back(static_cast<uint8_t>(length));
+    m_framed.resize(2);
+    platform::bytes::PutBe16(m_framed.data(), static_cast<uint16_t>(length));
     m_framed.insert(m_framed.end(), message, message + length);
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "framework/connections/dns/DnsSettings.h"
+#include "framework/connections/dns/HostsFile.h"
 
 namespace Tav::Ng::Dns::_Private {
 
@@ -22,9 +23,11 @@ public:
         records.clear();
         std::vector<sockaddr_in> configured;
         if (servers == nullptr) {
+            const CDnsSettings settings = GetDnsSettings();
+            // The hosts file answers before the system's servers do.
+            if (AnswerFromHostsFile(settings.hostsFile, name, type, records)) return kDnsStatusSuccess;
             // The settings may name the system's servers in place of
             // resolv.conf.
-            const CDnsSettings settings = GetDnsSettings();
             if (settings.systemServers) {
                 for (const std::string& text : *settings.systemServers) {
                     sockaddr_in address{};
@@ -90,6 +93,34 @@ public:
     }
 
 private:
+    // The answer records of the hosts file for an address query or a
+    // reverse look-up ("d.c.b.a.in-addr.arpa"); false when it has none.
+    static bool AnswerFromHostsFile(const std::string& path, const std::string& name, uint16_t type,
+                                    std::vector<CDnsRecord>& records) {
+        CDnsRecord answer;
+        answer.section = secAnswer;
+        answer.name = TrimDots(name) + ".";
+        answer.type = type;
+        answer.recordClass = ns_c_in;
+        if (type == kTypeA) {
+            std::vector<uint32_t> addresses;
+            if (!LookUpHostsAddresses(path, name, addresses)) return false;
+            answer.dataLength = 4;
+            for (uint32_t address : addresses) {
+                answer.address = address;
+                records.push_back(answer);
+            }
+            return true;
+        }
+        uint32_t address = 0;
+        if (type != kTypePtr || !ParseReverseLookupName(name, address) || !LookUpHostsName(path, address, answer.host))
+            return false;
+        answer.host += ".";
+        answer.dataLength = static_cast<uint16_t>(answer.host.size() + 1);
+        records.push_back(answer);
+        return true;
+    }
+
     // A failed query leaves the reply, when one came, in the buffer: its
     // response code tells what went wrong. Without a reply the servers did
     // not answer in time.

@@ -68,7 +68,7 @@ void CLogTraceBase::BuildFileName() {
     std::snprintf(number, sizeof number, "[%d]", identity.instanceNumber);
     auto name = std::make_shared<const std::string>(identity.name + number + Storage::GetStorageTypeExtension(m_kind));
     {
-        std::unique_lock<std::shared_mutex> guard(m_fileNameLock);
+        platform::WriteLock guard(m_fileNameLock);
         m_fileName = std::move(name);
     }
     m_fileNameBuilt.store(true);
@@ -77,7 +77,7 @@ void CLogTraceBase::BuildFileName() {
 void CLogTraceBase::ClearFileName() { m_fileNameBuilt.store(false); }
 
 std::shared_ptr<const std::string> CLogTraceBase::FileName() const {
-    std::shared_lock<std::shared_mutex> guard(m_fileNameLock);
+    platform::ReadLock guard(m_fileNameLock);
     return m_fileName;
 }
 
@@ -251,12 +251,12 @@ void CActivities::CActivity::Read(const Storage::CConfigEntry& entry) {
     int32_t part, activity;
     bool enable;
     if (!ActivityEntry(entry, part, activity, enable) || !enable) return;
-    std::unique_lock<std::shared_mutex> lock(m_lock);
+    platform::WriteLock lock(m_lock);
     m_active.insert({part, activity});
 }
 
 bool CActivities::CActivity::Contains(int32_t applicationPart, int32_t activity) const {
-    std::shared_lock<std::shared_mutex> lock(m_lock);
+    platform::ReadLock lock(m_lock);
     return m_active.count({applicationPart, activity}) != 0;
 }
 
@@ -267,7 +267,7 @@ void CActivities::CActivity::OnEntryChanged(const std::string& key, const Storag
         SubKey(key, newEntry).c_str());
     int32_t part, activity;
     bool enable;
-    std::unique_lock<std::shared_mutex> lock(m_lock);
+    platform::WriteLock lock(m_lock);
     if (oldEntry != nullptr && ActivityEntry(*oldEntry, part, activity, enable)) m_active.erase({part, activity});
     if (ActivityEntry(newEntry, part, activity, enable) && enable) m_active.insert({part, activity});
 }
@@ -279,7 +279,7 @@ void CActivities::CActivity::OnEntryDeleted(const std::string& key, const Storag
     int32_t part, activity;
     bool enable;
     if (!ActivityEntry(entry, part, activity, enable)) return;
-    std::unique_lock<std::shared_mutex> lock(m_lock);
+    platform::WriteLock lock(m_lock);
     m_active.erase({part, activity});
 }
 

@@ -15,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <shared_mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,8 +72,8 @@ protected:
 private:
     std::shared_ptr<const std::string> FileName() const;
 
-    mutable std::shared_mutex m_fileNameLock;
-    std::shared_ptr<const std::string> m_fileName;
+    mutable platform::SharedMutex m_fileNameLock;
+    std::shared_ptr<const std::string> m_fileName GUARDED_BY(m_fileNameLock);
 };
 
 class CTrace;
@@ -143,8 +142,8 @@ public:
                 void OnEntryDeleted(const std::string& key, const Storage::CConfigEntry& entry) override;
 
             private:
-                mutable std::shared_mutex m_lock;
-                std::set<std::pair<int32_t, int32_t>> m_active;
+                mutable platform::SharedMutex m_lock;
+                std::set<std::pair<int32_t, int32_t>> m_active GUARDED_BY(m_lock);
             };
 
             // Follows "storage\trace\activities\applicationpart".

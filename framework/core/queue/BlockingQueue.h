@@ -6,10 +6,12 @@
 // overflow list, so a put never fails for lack of room and items always come
 // out in the order they went in.
 //
-// Items are small records or pointers; copying one must not throw.
+// Items are small records or pointers, or owning pointers that are moved in
+// and out (std::unique_ptr); copying or moving one must not throw.
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "platform/sync/Sync.h"
 
@@ -22,10 +24,11 @@ public:
     CEventList(const CEventList&) = delete;
     CEventList& operator=(const CEventList&) = delete;
 
-    // Appends a copy of `item` at the tail (std::bad_alloc when memory runs
-    // out; the list is then unchanged).
-    void Append(const T& item) {
-        auto* node = new Node{item, nullptr};
+    // Appends `item` at the tail, copied or moved (std::bad_alloc when memory
+    // runs out; the list and the item are then unchanged).
+    template <typename U>
+    void Append(U&& item) {
+        auto* node = new Node{std::forward<U>(item), nullptr};
         if (m_tail != nullptr)
             m_tail->next = node;
         else
@@ -35,6 +38,7 @@ public:
     }
     // The head's item; the list must not be empty.
     const T& Head() const { return m_head->item; }
+    T& Head() { return m_head->item; }
     void RemoveHead() {
         if (m_head == nullptr) return;
         Node* node = m_head;
@@ -106,25 +110,10 @@ public:
     }
 
     // Copies `item` into the queue.
-    unsigned Put(const T& item) {
-        if (!m_initialised) return kNotInitialised;
-        if (!Lock()) return kLockFailed;
-        if (m_aborted) {
-            Unlock();
-            return kAborted;
-        }
-        T* slot = nullptr;
-        if (m_free.Take(m_capacity, slot)) {
-            *slot = item;
-            m_items.Put(m_capacity, slot);
-        } else {
-            UnlockOnThrow unlockOnThrow{this};
-            m_overflow.Append(item);
-            unlockOnThrow.queue = nullptr;
-        }
-        if (++m_count == 1 && m_readerWaiting) m_dataEvent.Set();
-        return Unlock() ? kDone : kLockFailed;
-    }
+    unsigned Put(const T& item) { return PutItem(item); }
+    // Moves `item` into the queue; when the queue refuses it (any result but
+    // kDone) the item is left with the caller.
+    unsigned Put(T&& item) { return PutItem(std::move(item)); }
 
     // Takes the oldest item, waiting up to `timeoutMs` while the queue is
     // empty (0: never wait; platform::kInfinite: no limit).
@@ -212,7 +201,10 @@ public:
         m_aborted = false;
         m_free.MakeEmpty();
         m_items.MakeEmpty();
-        for (uint32_t i = 0; i < m_capacity; ++i) m_free.Put(m_capacity, &m_pool[i]);
+        for (uint32_t i = 0; i < m_capacity; ++i) {
+            m_pool[i] = T();  // an owning item goes now
+            m_free.Put(m_capacity, &m_pool[i]);
+        }
         m_overflow.RemoveAll();
         m_count = 0;
         Unlock();
@@ -267,17 +259,38 @@ private:
         }
     };
 
+    template <typename U>
+    unsigned PutItem(U&& item) {
+        if (!m_initialised) return kNotInitialised;
+        if (!Lock()) return kLockFailed;
+        if (m_aborted) {
+            Unlock();
+            return kAborted;
+        }
+        T* slot = nullptr;
+        if (m_free.Take(m_capacity, slot)) {
+            *slot = std::forward<U>(item);
+            m_items.Put(m_capacity, slot);
+        } else {
+            UnlockOnThrow unlockOnThrow{this};
+            m_overflow.Append(std::forward<U>(item));
+            unlockOnThrow.queue = nullptr;
+        }
+        if (++m_count == 1 && m_readerWaiting) m_dataEvent.Set();
+        return Unlock() ? kDone : kLockFailed;
+    }
+
     // Takes the oldest item with the lock held; the oldest overflow item then
     // moves into the pool slot just freed, behind the items already there.
     bool TakeLocked(T& item) REQUIRES(m_section) {
         T* slot = nullptr;
         if (!m_items.Take(m_capacity, slot)) return false;
-        item = *slot;
+        item = std::move(*slot);
         m_free.Put(m_capacity, slot);
         if (!m_overflow.IsEmpty()) {
             T* freeSlot = nullptr;
             m_free.Take(m_capacity, freeSlot);
-            *freeSlot = m_overflow.Head();
+            *freeSlot = std::move(m_overflow.Head());
             m_overflow.RemoveHead();
             m_items.Put(m_capacity, freeSlot);
         }

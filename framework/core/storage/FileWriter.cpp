@@ -119,12 +119,11 @@ void CFileWriter::SetStorage(IStorageInterface* storage) { m_storage.store(stora
 
 void CFileWriter::Init() { m_started.store(true); }
 
-void CFileWriter::Release(CWriteRequest* request) {
-    if (IStorageInterface* storage = m_storage.load())
-        storage->FreeBuffer(request->buffer);
+void CFileWriter::CBufferReturn::operator()(CLineBuffer* buffer) const {
+    if (IStorageInterface* storage = writer != nullptr ? writer->m_storage.load() : nullptr)
+        storage->FreeBuffer(buffer);
     else
-        delete request->buffer;
-    delete request;
+        delete buffer;
 }
 
 void CFileWriter::JoinEndedLocked(std::vector<std::unique_ptr<platform::Thread>>& out) {
@@ -140,60 +139,58 @@ void CFileWriter::JoinEndedLocked(std::vector<std::unique_ptr<platform::Thread>>
 void CFileWriter::Post(const std::string& directory, int32_t kind, const std::string& fileName,
                        const std::string& prefix, CLineBuffer* buffer, uint32_t length, uint32_t maxFileSize) {
     if (buffer == nullptr) return;
-    auto* request = new CWriteRequest{length, buffer, kind, prefix, maxFileSize};
+    auto request = std::make_unique<CWriteRequest>(
+        CWriteRequest{length, LineBufferPtr(buffer, CBufferReturn{this}), kind, prefix, maxFileSize});
     const Key key(directory, fileName);
     {
         // The common case: the file has its thread already. The shared lock
         // keeps the thread record alive while the line is queued.
-        std::shared_lock<std::shared_mutex> lock(m_lock);
+        platform::ReadLock lock(m_lock);
         if (auto it = m_threads.find(key); it != m_threads.end()) {
-            Queue(it->second, request);
+            Queue(it->second, std::move(request));
             return;
         }
     }
 
     // Threads that have ended are joined outside the lock.
     std::vector<std::unique_ptr<platform::Thread>> ended;
-    std::unique_lock<std::shared_mutex> lock(m_lock);
-    JoinEndedLocked(ended);
-    CWriterThread* thread;
-    if (auto it = m_threads.find(key); it != m_threads.end()) {
-        thread = it->second;
-    } else {
-        thread = new CWriterThread;
-        thread->directory = directory;
-        thread->fileName = fileName;
-        thread->writer = this;
-        thread->serial = m_nextSerial++;
-        if (!thread->queue.Init(kQueueCapacity)) {
-            delete thread;
-            lock.unlock();
-            Release(request);
-            return;
-        }
-        auto body = std::make_unique<platform::Thread>();
-        m_threads[key] = thread;
-        if (!body->Start([this, thread] { Run(thread); })) {
-            // No writer for the file: the line is lost, the next one tries again.
-            m_threads.erase(key);
-            delete thread;
-            lock.unlock();
-            Release(request);
-            return;
-        }
-        m_running[thread->serial] = std::move(body);
+    {
+        platform::WriteLock lock(m_lock);
+        JoinEndedLocked(ended);
+        if (CWriterThread* thread = FindOrStartLocked(key)) Queue(thread, std::move(request));
     }
-    Queue(thread, request);
+    // Without a writer for the file the line is lost (the request goes
+    // here); the next line tries again.
 }
 
-void CFileWriter::Queue(CWriterThread* thread, CWriteRequest* request) {
+CFileWriter::CWriterThread* CFileWriter::FindOrStartLocked(const Key& key) {
+    if (auto it = m_threads.find(key); it != m_threads.end()) return it->second;
+    auto thread = std::make_unique<CWriterThread>();
+    thread->directory = key.first;
+    thread->fileName = key.second;
+    thread->writer = this;
+    thread->serial = m_nextSerial++;
+    if (!thread->queue.Init(kQueueCapacity)) return nullptr;
+    auto body = std::make_unique<platform::Thread>();
+    CWriterThread* const started = thread.get();
+    m_threads[key] = started;
+    if (!body->Start([this, started] { Run(started); })) {
+        m_threads.erase(key);
+        return nullptr;
+    }
+    // The thread deletes its record when it ends.
+    thread.release();
+    m_running[started->serial] = std::move(body);
+    return started;
+}
+
+void CFileWriter::Queue(CWriterThread* thread, RequestPtr request) {
     std::unique_lock<std::mutex> post(thread->postLock);
     const uint32_t waiting = thread->queue.GetCount();
     if (thread->flowLimited) {
         if (waiting >= kFlowControlResume) {
             post.unlock();
-            Release(request);
-            return;
+            return;  // dropped
         }
         thread->flowLimited = false;
     } else if (waiting + 1 >= kFlowControlLimit) {
@@ -205,10 +202,9 @@ void CFileWriter::Queue(CWriterThread* thread, CWriteRequest* request) {
         std::memcpy(request->buffer->Data(), kFlowControlText, size);
         request->length = size;
     }
-    if (thread->queue.Put(request) != Tav::CBlockingQueue<CWriteRequest*>::kDone) {
-        post.unlock();
-        Release(request);
-    }
+    // A queue that refuses the request leaves it here, and it goes after the
+    // post lock.
+    if (thread->queue.Put(std::move(request)) != Tav::CBlockingQueue<RequestPtr>::kDone) post.unlock();
 }
 
 void CFileWriter::Run(CWriterThread* thread) {
@@ -219,7 +215,7 @@ void CFileWriter::Run(CWriterThread* thread) {
     RotationNames(path, base, extension);
     CreateDirectoriesOf(path);
 
-    using Queue = Tav::CBlockingQueue<CWriteRequest*>;
+    using Queue = Tav::CBlockingQueue<RequestPtr>;
     uint32_t limit = kDefaultMaxFileSize;
     unsigned rotation = 0;
     bool stopping = false;
@@ -235,7 +231,7 @@ void CFileWriter::Run(CWriterThread* thread) {
         while (taken < kBatchSize) {
             if (taken > 0 && platform::GetTickCount() - batchStart > kBatchMilliseconds) break;
             m_gate.Enter();
-            CWriteRequest* request = nullptr;
+            RequestPtr request;
             if (thread->queue.Get(request, stopping ? 0 : kGetWaitMilliseconds) != Queue::kDone) break;
             m_gate.Taken();
             ++taken;
@@ -257,7 +253,6 @@ void CFileWriter::Run(CWriterThread* thread) {
                 }
                 wrote = true;
             }
-            Release(request);
         }
         if (fd >= 0) {
             if (!out.empty()) WriteAll(fd, out.data(), out.size());
@@ -275,11 +270,10 @@ void CFileWriter::Run(CWriterThread* thread) {
         if (taken < kBatchSize && !stopping) thread->wake.Wait(kPauseMilliseconds);
     }
 
-    CWriteRequest* request = nullptr;
-    while (thread->queue.Get(request, 0) == Queue::kDone) Release(request);
+    for (RequestPtr request; thread->queue.Get(request, 0) == Queue::kDone;) request.reset();
 
     {
-        std::unique_lock<std::shared_mutex> guard(m_lock);
+        platform::WriteLock guard(m_lock);
         const Key key(thread->directory, thread->fileName);
         if (auto it = m_threads.find(key); it != m_threads.end() && it->second == thread) m_threads.erase(it);
         m_ended.push_back(thread->serial);
@@ -293,7 +287,7 @@ void CFileWriter::Stop() {
     m_gate.Hold(false);
     for (;;) {
         {
-            std::unique_lock<std::shared_mutex> guard(m_lock);
+            platform::WriteLock guard(m_lock);
             m_allGone.Reset();
             if (m_threads.empty()) break;
             for (auto& [key, thread] : m_threads) {
@@ -306,20 +300,20 @@ void CFileWriter::Stop() {
     }
     std::vector<std::unique_ptr<platform::Thread>> ended;
     {
-        std::unique_lock<std::shared_mutex> guard(m_lock);
+        platform::WriteLock guard(m_lock);
         JoinEndedLocked(ended);
     }
     for (auto& body : ended) body->Join();
 }
 
 uint32_t CFileWriter::GetQueuedCount(const std::string& directory, const std::string& fileName) {
-    std::shared_lock<std::shared_mutex> guard(m_lock);
+    platform::ReadLock guard(m_lock);
     const auto it = m_threads.find(Key(directory, fileName));
     return it == m_threads.end() ? 0 : it->second->queue.GetCount();
 }
 
 size_t CFileWriter::GetWriterCount() {
-    std::shared_lock<std::shared_mutex> guard(m_lock);
+    platform::ReadLock guard(m_lock);
     return m_threads.size();
 }
 

@@ -18,7 +18,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,19 +75,29 @@ public:
     void AllowRequestsForTests(uint32_t count);
 
 private:
+    // Gives a line buffer back to the storage that lent it (or frees it).
+    struct CBufferReturn {
+        CFileWriter* writer = nullptr;
+        void operator()(CLineBuffer* buffer) const;
+    };
+    using LineBufferPtr = std::unique_ptr<CLineBuffer, CBufferReturn>;
+
     struct CWriteRequest {
         uint32_t length = 0;
-        CLineBuffer* buffer = nullptr;
+        LineBufferPtr buffer;
         int32_t kind = 0;
         std::string prefix;
         uint32_t maxFileSize = 0;
     };
+    // A request is owned by whoever holds this: the poster, the queue, then
+    // the writer thread; its line goes back when it goes.
+    using RequestPtr = std::unique_ptr<CWriteRequest>;
 
     struct CWriterThread {
         std::string directory;
         std::string fileName;
         std::atomic<bool> running{true};
-        Tav::CBlockingQueue<CWriteRequest*> queue;
+        Tav::CBlockingQueue<RequestPtr> queue;
         CFileWriter* writer = nullptr;
         bool flowLimited = false;
         // Serialises the flow control and queueing of the lines for this file.
@@ -117,9 +126,11 @@ private:
 
     void Run(CWriterThread* thread);
     // Flow control and queueing, with the thread's post lock held.
-    void Queue(CWriterThread* thread, CWriteRequest* request);
-    void Release(CWriteRequest* request);
-    void JoinEndedLocked(std::vector<std::unique_ptr<platform::Thread>>& out);
+    void Queue(CWriterThread* thread, RequestPtr request);
+    void JoinEndedLocked(std::vector<std::unique_ptr<platform::Thread>>& out) REQUIRES(m_lock);
+    // The file's writer thread, started when it has none; null when none can
+    // be started.
+    CWriterThread* FindOrStartLocked(const Key& key) REQUIRES(m_lock);
 
     std::atomic<bool> m_started{false};
     std::atomic<IStorageInterface*> m_storage{nullptr};
@@ -127,11 +138,11 @@ private:
     platform::Event m_allGone{platform::Event::Reset::Auto};
     // Guards the map and the thread records: shared to find a file's thread,
     // exclusive to add or remove one.
-    std::shared_mutex m_lock;
-    std::map<Key, CWriterThread*> m_threads;
-    std::map<uint64_t, std::unique_ptr<platform::Thread>> m_running;
-    std::vector<uint64_t> m_ended;
-    uint64_t m_nextSerial = 1;
+    platform::SharedMutex m_lock;
+    std::map<Key, CWriterThread*> m_threads GUARDED_BY(m_lock);
+    std::map<uint64_t, std::unique_ptr<platform::Thread>> m_running GUARDED_BY(m_lock);
+    std::vector<uint64_t> m_ended GUARDED_BY(m_lock);
+    uint64_t m_nextSerial GUARDED_BY(m_lock) = 1;
     CTestGate m_gate;
 };
 

@@ -13,23 +13,31 @@ namespace {
 
 class CEventWakeup final : public ITimerWakeup {
 public:
+    explicit CEventWakeup(ITimerClock& clock) : m_clock(clock) {}
     void Set() override { m_event.Set(); }
     bool Wait(uint32_t timeoutMs) override { return m_event.Wait(timeoutMs); }
+    bool WaitFrom(uint64_t startMs, uint32_t timeoutMs) override {
+        if (timeoutMs == platform::kInfinite) return m_event.Wait(timeoutMs);
+        // In 32 bits: the tick count wraps there, and no wait is longer.
+        const auto elapsed = static_cast<uint32_t>(m_clock.NowMs() - startMs);
+        return m_event.Wait(elapsed >= timeoutMs ? 0 : timeoutMs - elapsed);
+    }
 
 private:
+    ITimerClock& m_clock;
     platform::Event m_event{platform::Event::Reset::Auto};
 };
 
 class CFrameworkClock final : public ITimerClock {
 public:
     uint64_t NowMs() override { return GetMilliseconds64(); }
-    std::unique_ptr<ITimerWakeup> CreateWakeup() override { return std::make_unique<CEventWakeup>(); }
+    std::unique_ptr<ITimerWakeup> CreateWakeup() override { return std::make_unique<CEventWakeup>(*this); }
 };
 
 class CTickCountClock final : public ITimerClock {
 public:
     uint64_t NowMs() override { return platform::GetTickCount(); }
-    std::unique_ptr<ITimerWakeup> CreateWakeup() override { return std::make_unique<CEventWakeup>(); }
+    std::unique_ptr<ITimerWakeup> CreateWakeup() override { return std::make_unique<CEventWakeup>(*this); }
 };
 
 }  // namespace
@@ -69,8 +77,20 @@ public:
 
     bool Wait(uint32_t timeoutMs) override {
         std::unique_lock<std::mutex> lock(m_clock.m_mutex);
+        return WaitLocked(lock, m_clock.m_now, timeoutMs);
+    }
+
+    bool WaitFrom(uint64_t startMs, uint32_t timeoutMs) override {
+        std::unique_lock<std::mutex> lock(m_clock.m_mutex);
+        return WaitLocked(lock, startMs, timeoutMs);
+    }
+
+    bool IdleLocked() const { return m_waiting && !m_signalled && !TimedOutLocked(); }
+
+private:
+    bool WaitLocked(std::unique_lock<std::mutex>& lock, uint64_t startMs, uint32_t timeoutMs) {
         m_infinite = timeoutMs == platform::kInfinite;
-        m_deadline = m_clock.m_now + timeoutMs;
+        m_deadline = startMs + timeoutMs;
         m_generation = m_clock.m_expireGeneration;
         m_waiting = true;
         m_clock.m_changed.notify_all();
@@ -89,9 +109,6 @@ public:
         return signalled;
     }
 
-    bool IdleLocked() const { return m_waiting && !m_signalled && !TimedOutLocked(); }
-
-private:
     bool TimedOutLocked() const {
         return !m_infinite && (m_clock.m_now >= m_deadline || m_clock.m_expireGeneration != m_generation);
     }

@@ -25,6 +25,12 @@ public:
     // `timeoutMs` milliseconds of the clock have passed (false).
     // platform::kInfinite waits without a time-out.
     virtual bool Wait(uint32_t timeoutMs) = 0;
+    // The same with the time-out counted from `startMs`, an earlier reading of
+    // the clock's NowMs: the time that passed since that reading counts
+    // toward it, so a wait worked out from a reading ends when it should
+    // however late the waiting thread gets to it (a time already run out
+    // ends the wait at once, a pending signal still first).
+    virtual bool WaitFrom(uint64_t startMs, uint32_t timeoutMs) = 0;
 };
 
 class ITimerClock {

@@ -5,6 +5,14 @@
 
 namespace Tav {
 
+CTimerService::CServiceLock::CServiceLock(CTimerService& service) : m_mutex(service.m_lock.load()) {
+    if (m_mutex != nullptr) m_mutex->Lock();
+}
+
+CTimerService::CServiceLock::~CServiceLock() {
+    if (m_mutex != nullptr) m_mutex->Unlock();
+}
+
 CTimerService& CTimerService::GetInstance() {
     static CTimerService instance;
     return instance;
@@ -22,6 +30,7 @@ bool CTimerService::Start(platform::RecursiveMutex* lock) {
     if (lock == nullptr) return false;
     {
         platform::RecursiveLock guard(*lock);
+        AssumeStartLockHeld();  // `lock` is the lock being given
         m_dueTable.clear();
         m_idTable.clear();
         m_referenceTick = static_cast<uint32_t>(m_clock.NowMs());
@@ -53,8 +62,7 @@ void CTimerService::Stop() {
         m_worker.Join();
         m_workerRunning = false;
     }
-    if (platform::RecursiveMutex* lock = m_lock.load()) {
-        platform::RecursiveLock guard(*lock);
+    if (CServiceLock guard(*this); guard.IsStarted()) {
         m_dueTable.clear();
         m_idTable.clear();
         m_armed = false;
@@ -64,7 +72,8 @@ void CTimerService::Stop() {
 bool CTimerService::IsStarted() const { return m_lock.load() != nullptr; }
 
 uint64_t CTimerService::Now() {
-    const auto tick = static_cast<uint32_t>(m_clock.NowMs());
+    m_lastReading = m_clock.NowMs();
+    const auto tick = static_cast<uint32_t>(m_lastReading);
     m_now += static_cast<uint32_t>(tick - m_referenceTick);  // absorbs the wrap of the tick count
     m_referenceTick = tick;
     return m_now;
@@ -103,9 +112,8 @@ void CTimerService::Reschedule(TimerEntry& entry) {
 }
 
 void CTimerService::SetTimer(ITimerItf* owner, void* timer, uint32_t interval, bool repeating) {
-    platform::RecursiveMutex* lock = m_lock.load();
-    if (lock == nullptr) return;
-    platform::RecursiveLock guard(*lock);
+    CServiceLock guard(*this);
+    if (!guard.IsStarted()) return;
     auto known = m_idTable.find(timer);
     if (known != m_idTable.end()) {
         known->second.interval = interval;
@@ -137,24 +145,21 @@ void CTimerService::KillTimerLocked(void* timer) {
 }
 
 void CTimerService::KillTimer(void* timer) {
-    platform::RecursiveMutex* lock = m_lock.load();
-    if (lock == nullptr) return;
-    platform::RecursiveLock guard(*lock);
+    CServiceLock guard(*this);
+    if (!guard.IsStarted()) return;
     KillTimerLocked(timer);
 }
 
 void CTimerService::RestartTimer(void* timer) {
-    platform::RecursiveMutex* lock = m_lock.load();
-    if (lock == nullptr) return;
-    platform::RecursiveLock guard(*lock);
+    CServiceLock guard(*this);
+    if (!guard.IsStarted()) return;
     auto known = m_idTable.find(timer);
     if (known != m_idTable.end()) Reschedule(known->second);
 }
 
 void CTimerService::PauseTimer(void* timer) {
-    platform::RecursiveMutex* lock = m_lock.load();
-    if (lock == nullptr) return;
-    platform::RecursiveLock guard(*lock);
+    CServiceLock guard(*this);
+    if (!guard.IsStarted()) return;
     auto known = m_idTable.find(timer);
     // Pausing again would take the time left for a due time.
     if (known == m_idTable.end() || known->second.paused) return;
@@ -167,9 +172,8 @@ void CTimerService::PauseTimer(void* timer) {
 }
 
 void CTimerService::ResumeTimer(void* timer) {
-    platform::RecursiveMutex* lock = m_lock.load();
-    if (lock == nullptr) return;
-    platform::RecursiveLock guard(*lock);
+    CServiceLock guard(*this);
+    if (!guard.IsStarted()) return;
     auto known = m_idTable.find(timer);
     // Resuming a scheduled timer would take its due time for the time left
     // and schedule it a second time.
@@ -183,16 +187,14 @@ void CTimerService::ResumeTimer(void* timer) {
 }
 
 bool CTimerService::IsTimerSet(void* timer) {
-    platform::RecursiveMutex* lock = m_lock.load();
-    if (lock == nullptr) return false;
-    platform::RecursiveLock guard(*lock);
+    CServiceLock guard(*this);
+    if (!guard.IsStarted()) return false;
     return m_idTable.count(timer) != 0;
 }
 
 void CTimerService::KillOwnerTimers(ITimerItf* owner) {
-    platform::RecursiveMutex* lock = m_lock.load();
-    if (lock == nullptr) return;
-    platform::RecursiveLock guard(*lock);
+    CServiceLock guard(*this);
+    if (!guard.IsStarted()) return;
     std::vector<void*> timers;
     for (const auto& [timer, entry] : m_idTable)
         if (entry.owner == owner) timers.push_back(timer);
@@ -200,9 +202,8 @@ void CTimerService::KillOwnerTimers(ITimerItf* owner) {
 }
 
 void CTimerService::KillAllTimers() {
-    platform::RecursiveMutex* lock = m_lock.load();
-    if (lock == nullptr) return;
-    platform::RecursiveLock guard(*lock);
+    CServiceLock guard(*this);
+    if (!guard.IsStarted()) return;
     if (m_idTable.empty()) return;
     Disarm();
     m_dueTable.clear();
@@ -210,9 +211,8 @@ void CTimerService::KillAllTimers() {
 }
 
 uint64_t CTimerService::GetMilliseconds64() {
-    platform::RecursiveMutex* lock = m_lock.load();
-    if (lock == nullptr) return 0;
-    platform::RecursiveLock guard(*lock);
+    CServiceLock guard(*this);
+    if (!guard.IsStarted()) return 0;
     return Now();
 }
 
@@ -246,16 +246,20 @@ void CTimerService::FireFirst() {
 
 void CTimerService::Run() {
     uint32_t waitTime = platform::kInfinite;
+    // The reading of the clock the wait time was worked out from: the wait
+    // counts from there, not from when this thread gets to it.
+    uint64_t waitFrom = 0;
     for (;;) {
-        const bool signalled = m_wakeup->Wait(waitTime);
+        const bool signalled = m_wakeup->WaitFrom(waitFrom, waitTime);
         if (signalled && m_stop) return;
-        platform::RecursiveLock guard(*m_lock.load());
+        CServiceLock guard(*this);  // the worker runs only while started
         if (!signalled && m_armed && Now() + kEarlyFiringMs >= m_armedDueTime) FireFirst();
         if (!m_armed) {
             waitTime = platform::kInfinite;
             continue;
         }
         const uint64_t now = Now();
+        waitFrom = m_lastReading;
         if (now >= m_armedDueTime)
             waitTime = 0;
         else if (m_armedDueTime - now < platform::kInfinite)

@@ -100,29 +100,53 @@ private:
     // (due time, sequence number): equal due times in scheduling order.
     using DueKey = std::tuple<uint64_t, uint32_t>;
 
-    // The lock when started, else null; the caller then does nothing.
-    platform::RecursiveMutex* LockIfStarted();
-    uint64_t Now();
-    void Arm(uint64_t dueTime);
-    void Disarm();
+    uint64_t Now() REQUIRES(m_startLock);
+    void Arm(uint64_t dueTime) REQUIRES(m_startLock);
+    void Disarm() REQUIRES(m_startLock);
     // After a scheduled timer left the due table at `removedDueTime`.
-    void RearmAfterRemoval(uint64_t removedDueTime);
-    void Reschedule(TimerEntry& entry);
-    void KillTimerLocked(void* timer);
-    void FireFirst();
+    void RearmAfterRemoval(uint64_t removedDueTime) REQUIRES(m_startLock);
+    void Reschedule(TimerEntry& entry) REQUIRES(m_startLock);
+    void KillTimerLocked(void* timer) REQUIRES(m_startLock);
+    void FireFirst() REQUIRES(m_startLock);
     void Run();
+
+    // Stands, in clang's lock analysis, for the lock given to Start: the
+    // fields below are guarded by it and CServiceLock takes it.
+    class CAPABILITY("mutex") CStartLock {};
+
+    // Holds the lock given to Start while the service is started; a service
+    // that is not started leaves nothing held (IsStarted false), and the
+    // caller then touches nothing. Locking that depends on the state is out
+    // of clang's sight, hence the unchecked constructor and destructor.
+    class SCOPED_CAPABILITY CServiceLock {
+    public:
+        explicit CServiceLock(CTimerService& service) ACQUIRE(service.m_startLock) NO_THREAD_SAFETY_ANALYSIS;
+        ~CServiceLock() RELEASE() NO_THREAD_SAFETY_ANALYSIS;
+        CServiceLock(const CServiceLock&) = delete;
+        CServiceLock& operator=(const CServiceLock&) = delete;
+        bool IsStarted() const { return m_mutex != nullptr; }
+
+    private:
+        platform::RecursiveMutex* const m_mutex;
+    };
+
+    // In Start, which holds the lock it is about to give.
+    void AssumeStartLockHeld() ASSERT_CAPABILITY(m_startLock) {}
 
     Ng::ITimerClock& m_clock;
     std::atomic<platform::RecursiveMutex*> m_lock{nullptr};
+    CStartLock m_startLock;
     // The fields below are guarded by the lock (Start and Stop own them while
     // no worker runs).
-    uint32_t m_referenceTick = 0;
-    uint64_t m_now = 0;
-    uint32_t m_sequence = 0;
-    std::map<DueKey, void*> m_dueTable;
-    std::unordered_map<void*, TimerEntry> m_idTable;
-    bool m_armed = false;
-    uint64_t m_armedDueTime = 0;
+    uint32_t m_referenceTick GUARDED_BY(m_startLock) = 0;
+    // The clock's reading behind m_now.
+    uint64_t m_lastReading GUARDED_BY(m_startLock) = 0;
+    uint64_t m_now GUARDED_BY(m_startLock) = 0;
+    uint32_t m_sequence GUARDED_BY(m_startLock) = 0;
+    std::map<DueKey, void*> m_dueTable GUARDED_BY(m_startLock);
+    std::unordered_map<void*, TimerEntry> m_idTable GUARDED_BY(m_startLock);
+    bool m_armed GUARDED_BY(m_startLock) = false;
+    uint64_t m_armedDueTime GUARDED_BY(m_startLock) = 0;
     std::unique_ptr<Ng::ITimerWakeup> m_wakeup;
     std::atomic<bool> m_stop{false};
     // Start and Stop only.

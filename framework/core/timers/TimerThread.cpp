@@ -44,10 +44,13 @@ void CTimerThreadState::ThreadMain(void* context) {
 
 void CTimerThreadState::Run() {
     uint32_t waitTime = platform::kInfinite;
+    // The reading of the clock the wait time was worked out from: the wait
+    // counts from there, not from when this thread gets to it.
+    uint64_t waitFrom = 0;
     uint64_t waitDueTime = 0;
     bool waitIsForDueTime = false;
     for (;;) {
-        const bool signalled = wakeup->Wait(waitTime);
+        const bool signalled = wakeup->WaitFrom(waitFrom, waitTime);
         platform::RecursiveLock guard(*frameworkMutex);
         if (stop) {
             threadRunning = false;
@@ -65,6 +68,7 @@ void CTimerThreadState::Run() {
         }
         const uint64_t due = FirstDueTime();
         const uint64_t now = clock.NowMs();
+        waitFrom = now;
         if (now >= due) {
             waitTime = 0;
         } else if (due - now < platform::kInfinite) {

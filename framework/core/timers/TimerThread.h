@@ -35,17 +35,17 @@ public:
     ITimerClock& clock;
     std::unique_ptr<ITimerWakeup> wakeup;
     platform::RecursiveMutex* const frameworkMutex;
-    bool stop = false;
-    bool threadRunning = false;
+    bool stop GUARDED_BY(frameworkMutex) = false;
+    bool threadRunning GUARDED_BY(frameworkMutex) = false;
 
 protected:
     // True while any timer is set.
-    virtual bool HasTimers() const = 0;
+    virtual bool HasTimers() const REQUIRES(frameworkMutex) = 0;
     // The due time of the first timer; only while there is one.
-    virtual uint64_t FirstDueTime() const = 0;
+    virtual uint64_t FirstDueTime() const REQUIRES(frameworkMutex) = 0;
     // Takes the first timer off (re-arming a repeating one) and calls its
     // client.
-    virtual void FireFirst() = 0;
+    virtual void FireFirst() REQUIRES(frameworkMutex) = 0;
 
 private:
     static void ThreadMain(void* context);

@@ -19,13 +19,13 @@ struct CTimers::State final : CTimerThreadState {
 
     explicit State(ITimerClock& timerClock) : CTimerThreadState(timerClock) {}
 
-    bool HasTimers() const override { return !dueTable.empty(); }
-    uint64_t FirstDueTime() const override { return dueTable.begin()->first.first; }
-    void FireFirst() override;
+    bool HasTimers() const override REQUIRES(frameworkMutex) { return !dueTable.empty(); }
+    uint64_t FirstDueTime() const override REQUIRES(frameworkMutex) { return dueTable.begin()->first.first; }
+    void FireFirst() override REQUIRES(frameworkMutex);
 
     // Both tables hold a copy of each set timer's entry.
-    std::map<DueKey, TimerEntry> dueTable;
-    std::map<uintptr_t, TimerEntry> idTable;
+    std::map<DueKey, TimerEntry> dueTable GUARDED_BY(frameworkMutex);
+    std::map<uintptr_t, TimerEntry> idTable GUARDED_BY(frameworkMutex);
 };
 
 void CTimers::State::FireFirst() {

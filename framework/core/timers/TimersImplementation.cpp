@@ -35,19 +35,19 @@ struct TimersImplementation::State final : CTimerThreadState {
     explicit State(ITimerClock& timerClock) : CTimerThreadState(timerClock) {}
 
     // The record of a live handle, or null.
-    TimerRecord* Find(TimerHandle handle) {
+    TimerRecord* Find(TimerHandle handle) REQUIRES(frameworkMutex) {
         auto found = records.find(ToKey(handle));
         return found == records.end() ? nullptr : &found->second;
     }
-    bool HasTimers() const override { return !timerSet.empty(); }
-    uint64_t FirstDueTime() const override { return timerSet.begin()->first; }
-    void FireFirst() override;
+    bool HasTimers() const override REQUIRES(frameworkMutex) { return !timerSet.empty(); }
+    uint64_t FirstDueTime() const override REQUIRES(frameworkMutex) { return timerSet.begin()->first; }
+    void FireFirst() override REQUIRES(frameworkMutex);
 
     // Records by handle; handles count up from 1 and are never reused.
-    std::map<uintptr_t, TimerRecord> records;
+    std::map<uintptr_t, TimerRecord> records GUARDED_BY(frameworkMutex);
     // (due time, handle) of every live timer, first = next to fire.
-    std::set<std::pair<uint64_t, uintptr_t>> timerSet;
-    uintptr_t lastHandle = 0;
+    std::set<std::pair<uint64_t, uintptr_t>> timerSet GUARDED_BY(frameworkMutex);
+    uintptr_t lastHandle GUARDED_BY(frameworkMutex) = 0;
 };
 
 void TimersImplementation::State::FireFirst() {

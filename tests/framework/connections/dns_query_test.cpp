@@ -12,6 +12,7 @@
 #include "dns_fake_api.h"
 #include "dns_test_support.h"
 #include "framework/connections/dns/DnsQuery.h"
+#include "framework/connections/dns/HostsFile.h"
 #include "framework/connections/dns/SystemDns.h"
 #include "framework/connections/dns/WebRequest.h"
 #include "framework/core/sync/Synchronization.h"
@@ -25,7 +26,7 @@ using namespace Tav::Ng::Dns::_Private;
 using Strings = std::vector<std::string>;
 
 const std::vector<std::string> kRecords = {
-    "--address=/host.test/10.1.2.3",  "--address=/ns.test/127.0.0.1",    "--host-record=target.test,10.9.8.7",
+    "--address=/host.test/10.1.2.3",  "--address=/hosted.test/10.1.2.4", "--address=/ns.test/127.0.0.1",    "--host-record=target.test,10.9.8.7",
     "--cname=alias.test,target.test", "--mx-host=mail.test,mx1.test,10", "--txt-record=txt.test,v=spf1 -all,second",
 };
 
@@ -268,6 +269,76 @@ TEST_F(QueryWorker, SystemServersOfTheSettings) {
     EXPECT_EQ(addresses, (Strings{"10.1.2.3"}));
     ASSERT_TRUE(service.ResolveNowTcp("txt.test", 1, addresses, aliases, texts)) << service.GetLastErrorText();
     EXPECT_EQ(texts, (Strings{"v=spf1 -all", "second"}));
+}
+
+// --------------------------------------------------------------- hosts file
+
+TEST(HostsFile, Lines) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> addresses;
+    } cases[] = {
+        {"localhost", {"127.0.0.1"}},
+        {"HOSTED.test", {"10.7.7.7", "10.7.7.8"}},  // without regard to case or a trailing dot
+        {"hosted.test.", {"10.7.7.7", "10.7.7.8"}},
+        {"other-name.test", {"10.7.7.7"}},  // an alias
+        {"ip6-only.test", {}},              // IPv6 lines take no part
+        {"broken.test", {}},
+        {"test", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> found;
+        EXPECT_EQ(LookUpHostsAddresses(kHostsFile, c.name, found), !c.addresses.empty()) << c.name;
+        Strings texts;
+        for (uint32_t address : found) texts.push_back(FormatAddress(address));
+        EXPECT_EQ(texts, c.addresses) << c.name;
+    }
+    std::vector<uint32_t> found;
+    EXPECT_FALSE(LookUpHostsAddresses("/nonexistent/hosts", "localhost", found));
+
+    std::string name;
+    EXPECT_TRUE(LookUpHostsName(kHostsFile, Address("10.7.7.7").sin_addr.s_addr, name));
+    EXPECT_EQ(name, "Hosted.Test");
+    EXPECT_TRUE(LookUpHostsName(kHostsFile, Address("127.0.0.1").sin_addr.s_addr, name));
+    EXPECT_EQ(name, "localhost");  // the first line with the address
+    EXPECT_FALSE(LookUpHostsName(kHostsFile, Address("10.7.7.9").sin_addr.s_addr, name));  // no name on its line
+}
+
+class HostsFileFirst : public WithDnsmasq {
+protected:
+    void SetUp() override {
+        WithDnsmasq::SetUp();
+        CDnsSettings settings = SafeSettings();
+        settings.systemServers = {server->GetServer()};
+        SetDnsSettings(settings);
+        ASSERT_TRUE(service.Start(&GetFrameworkLockObject()));
+    }
+    void TearDown() override {
+        service.Stop();
+        SetDnsSettings(SafeSettings());
+    }
+
+    CAsyncSocketDnsQuery service;
+    Strings addresses, aliases, texts;
+};
+
+TEST_F(HostsFileFirst, AnswersBeforeTheSystemServersOnly) {
+    // The hosts file answers for the system's servers, over UDP and TCP.
+    ASSERT_TRUE(service.ResolveNow("hosted.test", 0, addresses, aliases, texts));
+    EXPECT_EQ(addresses, (Strings{"10.7.7.7", "10.7.7.8"}));
+    ASSERT_TRUE(service.ResolveNowTcp("HOSTED.TEST", 0, addresses, aliases, texts));
+    EXPECT_EQ(addresses, (Strings{"10.7.7.7", "10.7.7.8"}));
+    // A reverse look-up gives the line's canonical name.
+    ASSERT_TRUE(service.ResolveNow("10.7.7.7", 0, addresses, aliases, texts));
+    EXPECT_EQ(aliases, (Strings{"Hosted.Test"}));
+    // Names it lacks go to the servers; so do text queries.
+    ASSERT_TRUE(service.ResolveNow("target.test", 0, addresses, aliases, texts));
+    EXPECT_EQ(addresses, (Strings{"10.9.8.7"}));
+    EXPECT_FALSE(service.ResolveNow("localhost", 1, addresses, aliases, texts));
+    // A server named by the request is asked itself.
+    ASSERT_TRUE(service.ResolveNowServer("hosted.test", server->GetServer(), 0, addresses, aliases, texts));
+    EXPECT_EQ(addresses, (Strings{"10.1.2.4"}));
 }
 
 // --------------------------------------------------------------- web pages

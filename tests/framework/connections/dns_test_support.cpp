@@ -59,6 +59,7 @@ CDnsSettings SafeSettings() {
     settings.publicResolver = kClosedServer;
     settings.webPage = "http://127.0.0.1:1/dnsserver.aspx";
     settings.plainResolver = &RefusePlainResolution;
+    settings.hostsFile = kHostsFile;
     return settings;
 }
 

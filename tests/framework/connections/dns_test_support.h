@@ -28,6 +28,9 @@ namespace dns_test {
 
 // A loopback port with nothing on it (for UDP and TCP).
 inline constexpr const char* kClosedServer = "127.0.0.1:1";
+// The hosts file of the tests: localhost and engine-peer.test at 127.0.0.1,
+// hosted.test at 10.7.7.7 (as Hosted.Test) and 10.7.7.8.
+inline constexpr const char* kHostsFile = TALMO_SOURCE_DIR "/tests/framework/connections/data/hosts";
 
 // The settings every test starts from.
 Tav::Ng::Dns::CDnsSettings SafeSettings();

@@ -449,9 +449,13 @@ TEST_F(Engine, ListenerStopsAndConnectFailures) {
     EXPECT_EQ(e.code, ECONNREFUSED);
     EXPECT_EQ(e.data, "::StartConnection - ConnectEx failed with error : " + std::to_string(ECONNREFUSED));
 
-    // Names go through the look-up; "300.1.1.1" is no address.
+    // Names go through the look-up, the hosts file first; "300.1.1.1" is no
+    // address.
     RawListener raw;
     ASSERT_TRUE(engine.Connect("localhost", raw.Port(), nullptr, 0, E::ctRaw, &handle, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(log.Take(E::eConnected, handle, e));
+    ASSERT_TRUE(
+        engine.Connect("engine-peer.test", raw.Port(), nullptr, 0, E::ctRaw, &handle, nullptr, nullptr, nullptr));
     ASSERT_TRUE(log.Take(E::eConnected, handle, e));
     ASSERT_TRUE(engine.Connect("300.1.1.1", raw.Port(), nullptr, 0, E::ctRaw, &handle, nullptr, nullptr, nullptr));
     ASSERT_TRUE(log.Take(E::eConnectError, handle, e));

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -88,6 +89,47 @@ TEST(BlockingQueue, OverflowKeepsOrderAndMovesIntoThePool) {
     EXPECT_EQ(queue.GetCount(), 0u);
     EXPECT_EQ(queue.GetOverflowCount(), 0u);
     EXPECT_EQ(queue.Get(item, 0), 1u);
+}
+
+TEST(BlockingQueue, OwningItemsMoveThroughPoolAndOverflowAndGoWithTheQueue) {
+    // Counts the items alive, so that every one is seen to go exactly once.
+    struct Item {
+        explicit Item(int v, int& alive) : value(v), count(alive) { ++count; }
+        ~Item() { --count; }
+        int value;
+        int& count;
+    };
+    int alive = 0;
+    {
+        Tav::CBlockingQueue<std::unique_ptr<Item>> queue;
+        ASSERT_TRUE(queue.Init(2));
+        for (int i = 1; i <= 4; ++i) EXPECT_EQ(queue.Put(std::make_unique<Item>(i, alive)), 0u);
+        EXPECT_EQ(queue.GetOverflowCount(), 2u);
+        EXPECT_EQ(alive, 4);
+        std::unique_ptr<Item> item;
+        for (int expected = 1; expected <= 2; ++expected) {
+            ASSERT_EQ(queue.Get(item, 0), 0u);
+            EXPECT_EQ(item->value, expected);
+        }
+        item.reset();
+        EXPECT_EQ(alive, 2);
+        // A refused item stays with the caller.
+        ASSERT_EQ(queue.Abort(), 0u);
+        auto refused = std::make_unique<Item>(5, alive);
+        EXPECT_EQ(queue.Put(std::move(refused)), 2u);
+        ASSERT_NE(refused, nullptr);
+        EXPECT_EQ(refused->value, 5);
+        refused.reset();
+        // Clearing discards the queued items at once.
+        queue.Clear();
+        EXPECT_EQ(alive, 0);
+        ASSERT_TRUE(queue.Init(2));
+        EXPECT_EQ(queue.Put(std::make_unique<Item>(6, alive)), 0u);
+        EXPECT_EQ(queue.Put(std::make_unique<Item>(7, alive)), 0u);
+        EXPECT_EQ(queue.Put(std::make_unique<Item>(8, alive)), 0u);
+    }
+    // The queue's own end frees what it still held.
+    EXPECT_EQ(alive, 0);
 }
 
 TEST(BlockingQueue, RingsWrapAroundOverManyRounds) {

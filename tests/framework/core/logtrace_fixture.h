@@ -27,6 +27,7 @@
 #include "framework/core/storage/WallClock.h"
 #include "platform/thread/Thread.h"
 #include "platform/time/Clock.h"
+#include "tests/platform/win/ScopedEnv.h"
 
 namespace logtrace_test {
 
@@ -135,27 +136,7 @@ inline std::string ThreadTag() {
     return tag;
 }
 
-// Sets an environment variable for the life of the object.
-class CScopedEnv {
-public:
-    CScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value != nullptr)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~CScopedEnv() {
-        if (m_old)
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
+using win_test::CScopedEnv;
 
 inline constexpr const char* kLogPrefix = "2024-02-29 13:45:07 ";
 inline constexpr const char* kTracePrefixTime = "2024-02-29 13:45:07 ";

@@ -21,6 +21,13 @@ public:
             m_done.Set();
         }));
     }
+    // Counted from the clock reading `startMs`.
+    OneWait(ITimerWakeup& wakeup, uint64_t startMs, uint32_t timeoutMs) {
+        EXPECT_TRUE(m_thread.Start([this, &wakeup, startMs, timeoutMs] {
+            m_signalled = wakeup.WaitFrom(startMs, timeoutMs);
+            m_done.Set();
+        }));
+    }
     ~OneWait() { m_thread.Join(); }
     bool Done() const { return m_done.IsSet(); }
     // Waits (real time, as a safety net only) for the end of the wait.
@@ -83,6 +90,27 @@ TEST(FakeTimerClock, ExpireWaitsEndsTimedWaitsOnlyWithoutMovingTheTime) {
     ASSERT_TRUE(untimedWait.Finish());
 }
 
+TEST(FakeTimerClock, AWaitFromAnEarlierReadingCountsTheTimeSinceThen) {
+    CFakeTimerClock clock(1000);
+    auto wakeup = clock.CreateWakeup();
+    const uint64_t reading = clock.NowMs();
+    clock.Advance(60);
+    {
+        OneWait wait(*wakeup, reading, 100);
+        ASSERT_TRUE(clock.WaitUntilIdle());
+        clock.Advance(39);
+        ASSERT_TRUE(clock.WaitUntilIdle());
+        EXPECT_FALSE(wait.Done());
+        clock.Advance(1);
+        ASSERT_TRUE(wait.Finish());
+        EXPECT_FALSE(wait.Signalled());
+    }
+    // Run out before it begins: it ends at once, a pending signal first.
+    EXPECT_FALSE(wakeup->WaitFrom(reading, 100));
+    wakeup->Set();
+    EXPECT_TRUE(wakeup->WaitFrom(reading, 100));
+}
+
 TEST(FakeTimerClock, IdleNeedsTheWaitersAskedFor) {
     CFakeTimerClock clock;
     auto wakeup = clock.CreateWakeup();
@@ -103,5 +131,10 @@ TEST(TimerClocks, RealClocksTellTheTimeAndWaitOnEvents) {
         wakeup->Set();
         EXPECT_TRUE(wakeup->Wait(0));
         EXPECT_FALSE(wakeup->Wait(0));
+        // A wait from a reading a day back has run out: it ends at once
+        // (without the reading it would take a minute).
+        EXPECT_FALSE(wakeup->WaitFrom(clock->NowMs() - 86400000u, 60000));
+        wakeup->Set();
+        EXPECT_TRUE(wakeup->WaitFrom(clock->NowMs(), 60000));
     }
 }

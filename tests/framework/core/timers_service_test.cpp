@@ -349,6 +349,29 @@ TEST(BaseTimerServiceLifecycle, ClockCountsFromTheStartAcrossTheWrapOfTheTickCou
     service.Stop();
 }
 
+TEST(BaseTimerServiceLifecycle, AWaitCountsFromTheReadingItWasWorkedOutFrom) {
+    // The worker reads the clock, then is held up until the timer is due
+    // before it waits: the wait has run out already and the timer fires now,
+    // not one interval later.
+    CFakeTimerClock fake;
+    timers_test::HeldUpClock clock(fake);
+    platform::RecursiveMutex lock;
+    CTimerService service(clock);
+    Owner owner(service, lock);
+    char ref = 0;
+    ASSERT_TRUE(service.Start(&lock));
+    ASSERT_TRUE(fake.WaitUntilIdle());
+    {
+        // The worker's next pass reads the clock only once it has this lock.
+        platform::RecursiveLock guard(lock);
+        service.SetTimer(&owner, &ref, 100, false);
+        clock.HoldUpAfterNextReading(100);
+    }
+    ASSERT_TRUE(fake.WaitUntilIdle());
+    EXPECT_EQ(owner.Times(), (std::vector<uint64_t>{100}));
+    service.Stop();
+}
+
 // ------------------------------------------------------------------ owners
 
 namespace {

@@ -3,9 +3,11 @@
 // callback saw, and a fixture for a framework service on fake time.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -59,6 +61,27 @@ protected:
 private:
     std::mutex m_mutex;
     std::vector<Fire> m_fires;
+};
+
+// A clock over a fake clock that moves the fake time on by a step right after
+// one reading, as if the thread that read it were held up that long before it
+// got to its wait: that thread goes on with a reading the time has left
+// behind. Its wake-ups are the fake clock's.
+class HeldUpClock final : public Tav::Ng::ITimerClock {
+public:
+    explicit HeldUpClock(Tav::Ng::CFakeTimerClock& fake) : m_fake(fake) {}
+    uint64_t NowMs() override {
+        const uint64_t now = m_fake.NowMs();
+        if (const uint64_t step = m_step.exchange(0); step != 0) m_fake.Advance(step);
+        return now;
+    }
+    std::unique_ptr<Tav::Ng::ITimerWakeup> CreateWakeup() override { return m_fake.CreateWakeup(); }
+    // The next reading, on whichever thread, moves the time on by `ms`.
+    void HoldUpAfterNextReading(uint64_t ms) { m_step = ms; }
+
+private:
+    Tav::Ng::CFakeTimerClock& m_fake;
+    std::atomic<uint64_t> m_step{0};
 };
 
 // A framework timer service on fake time whose timer thread runs on a pool of

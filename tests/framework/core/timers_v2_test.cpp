@@ -309,6 +309,31 @@ TEST_F(FrameworkTimers, RequestStopInACallbackEndsTheThreadBeforeTheNextTimer) {
     EXPECT_EQ(recorder.Count(), 1u);
 }
 
+TEST(FrameworkTimersThread, AWaitCountsFromTheReadingItWasWorkedOutFrom) {
+    // The thread reads the clock, then is held up until the timer is due
+    // before it waits: the wait has run out already and the timer fires now,
+    // not one interval later.
+    CFakeTimerClock fake;
+    timers_test::HeldUpClock clock(fake);
+    CThreadPool pool;
+    pool.Start();
+    TimersImplementation timers(clock, &pool);
+    Recorder recorder(fake);
+    ASSERT_TRUE(timers.Init());
+    ASSERT_TRUE(fake.WaitUntilIdle());
+    {
+        // The thread's next pass reads the clock only once it has this lock.
+        CFrameworkLock lock;
+        TimerHandle handle = nullptr;
+        timers.StartTimer(100, false, &recorder, 0, handle);
+        clock.HoldUpAfterNextReading(100);
+    }
+    ASSERT_TRUE(fake.WaitUntilIdle());
+    EXPECT_EQ(recorder.Times(), (std::vector<uint64_t>{100}));
+    timers.RequestStop();
+    pool.Shutdown();
+}
+
 TEST(FrameworkTimersThread, TimersStartedBeforeInitFireOnceTheThreadRuns) {
     CFakeTimerClock clock;
     CThreadPool pool;

@@ -283,30 +283,33 @@ TEST_F(Dispatch, SessionAndUserChecks) {
 }
 
 TEST_F(Dispatch, ConnectionAnswers) {
-    kernel.SetConnectionState(csLOGGING_ON);
+    // Each answer in the state that waits for it, of this session.
+    const auto answer = [this](EConnectionState state, const Msg& m) {
+        kernel.SetConnectionState(state);
+        kernel.SetSessionNumber(kSession);
+        kernel.TakePostedEvents();
+        kernel.DispatchServerMessage(m);
+        return Events();
+    };
     Msg logon = WithResult(ServerMessage(101), 1);
     logon.HeaderV2.SenderName = "mallory";
-    kernel.DispatchServerMessage(logon);
+    EXPECT_TRUE(answer(csLOGGING_ON, logon).empty());
     Msg reg = WithResult(ServerMessage(103), 1);
     reg.HeaderV2.SenderName = "someone-new";
-    kernel.DispatchServerMessage(reg);
-    kernel.DispatchServerMessage(WithResult(ServerMessage(101), 2));
-    kernel.DispatchServerMessage(ServerMessage(104));
-    kernel.DispatchServerMessage(ServerMessage(201));
-    EXPECT_EQ(Events(), (std::vector<int32_t>{evREGISTER_OK, evLOGON_FAIL, evLOGOFF_OK, evSERVER_ERROR}));
+    EXPECT_EQ(answer(csREGISTERING, reg), std::vector<int32_t>{evREGISTER_OK});
+    EXPECT_EQ(answer(csLOGGING_ON, WithResult(ServerMessage(101), 2)), std::vector<int32_t>{evLOGON_FAIL});
+    EXPECT_EQ(answer(csLOGGING_OFF, ServerMessage(104)), std::vector<int32_t>{evLOGOFF_OK});
+    EXPECT_EQ(answer(csLOGGING_ON, ServerMessage(201)), std::vector<int32_t>{evSERVER_ERROR});
     // Not logged on: the logged-on table is not applied.
-    kernel.DispatchServerMessage(ServerMessage(115));
+    EXPECT_TRUE(answer(csLOGGING_ON, ServerMessage(115)).empty());
     EXPECT_TRUE(window.Notifications(msgBALANCE).empty());
     // A connect answer outside the connecting states is ignored.
-    kernel.SetConnectionState(csLOGGED_ON);
-    kernel.DispatchServerMessage(WithResult(ServerMessage(203), 1));
-    EXPECT_TRUE(Events().empty());
-    kernel.SetConnectionState(csCONNECTING);
-    kernel.DispatchServerMessage(WithResult(ServerMessage(203), 2));
-    EXPECT_EQ(Events(), std::vector<int32_t>{evCONNECT_FAIL});
+    EXPECT_TRUE(answer(csLOGGED_ON, WithResult(ServerMessage(203), 1)).empty());
+    EXPECT_EQ(answer(csCONNECTING, WithResult(ServerMessage(203), 2)), std::vector<int32_t>{evCONNECT_FAIL});
     Msg popup = ServerMessage(127);
     popup.GenericTextV1Present = true;
     popup.GenericTextV1 = "hello";
+    kernel.SetSessionNumber(kSession);
     kernel.DispatchServerMessage(popup);
     EXPECT_EQ(*window.Notifications(msgPopupMessage).at(0)->text, "hello");
 }

@@ -6,6 +6,12 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <array>
+#include <cstring>
+#include <mutex>
 #include <map>
 #include <thread>
 #include <memory>
@@ -56,7 +62,7 @@ public:
     bool Init(const char*, CKernel*) override { return m_initResult; }
     void Shutdown() override { m_shutdown = true; }
     void SetEncryption(CSignalingEncryption* cipher) override { m_cipher = cipher; }
-    int32_t GetConnectionMethod() override { return 0; }
+    int32_t GetConnectionMethod() override { return m_method; }
     bool SendMessage(const uint8_t* data, uint32_t length, bool encrypt, int32_t& route, int32_t callId) override {
         if (!m_keepSent) return m_sendResult;
         if (callId == -2) {
@@ -90,6 +96,33 @@ public:
         return true;
     }
 
+    CSignalingEncryption* GetEncryption() override { return m_cipher; }
+    void SetConnectionMethod(int32_t method) override {
+        m_method = method;
+        m_actions.push_back("SetConnectionMethod " + std::to_string(method));
+    }
+    bool SetConnectionServerAddress(const uint8_t* address, const std::string& user, const std::string& proxyUser,
+                                    const std::string&) override {
+        std::copy(address, address + 16, m_serverAddress.begin());
+        m_actions.push_back("SetConnectionServerAddress " + user + " " + proxyUser);
+        return m_addressResult;
+    }
+    void SetP2PPort(int32_t port) override { m_actions.push_back("SetP2PPort " + std::to_string(port)); }
+    void StartNatKeepAlive(uint32_t ms) override {
+        m_keepAlive = true;
+        m_keepAliveMs = ms;
+        m_actions.push_back("StartNatKeepAlive " + std::to_string(ms));
+    }
+    void StopNatKeepAlive() override {
+        m_keepAlive = false;
+        m_actions.push_back("StopNatKeepAlive");
+    }
+    bool IsNatKeepAliveRunning() override { return m_keepAlive; }
+    bool IsNatKeepAliveLowered() override { return m_keepAliveLowered; }
+    void UseAlternativeNatSocket() override { m_actions.push_back("UseAlternativeNatSocket"); }
+    void StopConnecting() override { m_actions.push_back("StopConnecting"); }
+    void BeginNewAttempt() override { m_actions.push_back("BeginNewAttempt"); }
+
     FakeSlot& AddSlot(int32_t callId, int32_t kind) {
         m_slots[callId] = std::make_unique<FakeSlot>(kind);
         return *m_slots[callId];
@@ -100,6 +133,13 @@ public:
         uint32_t message;
         bool setVersion;
     };
+    int32_t m_method = 0;
+    bool m_addressResult = true;
+    bool m_keepAlive = false;
+    bool m_keepAliveLowered = false;
+    uint32_t m_keepAliveMs = 0;
+    std::array<uint8_t, 16> m_serverAddress{};
+    std::vector<std::string> m_actions;
     bool m_initResult = true;
     bool m_sendResult = true;
     bool m_keepSent = true;
@@ -115,6 +155,127 @@ public:
     int32_t m_peerCallId = -1;
     std::vector<int32_t> m_released;
     std::vector<Session> m_sessions;
+};
+
+// The services around the kernel: every call is recorded by name; answers
+// are what the test sets.
+class FakeServices final : public IKernelServices {
+public:
+    std::string GetUsername() override { return m_user; }
+    std::string GetPassword() override { return m_password; }
+    void LoadUserSettings(const std::string& user) override { Record("LoadUserSettings " + user); }
+    void SaveSettings() override { Record("SaveSettings"); }
+    void ResetSessionData() override {}
+    bool GetNextTimeConnectViaZup() override { return m_nextTimeZup; }
+    void SetNextTimeConnectViaZup(bool value) override {
+        m_nextTimeZup = value;
+        Record(std::string("SetNextTimeConnectViaZup ") + (value ? "1" : "0"));
+    }
+    bool GetProxyCredentials(std::string&, std::string&) override { return false; }
+    bool HasSwitch(const std::string& name) override { return m_switches.count(name) != 0; }
+    bool GetSwitchValue(const std::string& name, std::string& value) override {
+        auto it = m_switches.find(name);
+        if (it == m_switches.end() || it->second.empty()) return false;
+        value = it->second;
+        return true;
+    }
+    void ResetMacAddress() override { Record("ResetMacAddress"); }
+    bool GetMacAddress(uint8_t (&address)[6]) override {
+        for (int i = 0; i < 6; ++i) address[i] = static_cast<uint8_t>(0x10 + i);
+        return true;
+    }
+    bool GetLocalIpAddress(uint32_t& address) override {
+        address = htonl(0x7F000001);
+        return true;
+    }
+    bool GetProductVersion(uint32_t& major, uint32_t& minor, uint32_t& build) override {
+        major = 4;
+        minor = 1;
+        build = 462;
+        return true;
+    }
+    void SendErrorReport(const std::string& subject, const std::string& text) override {
+        Record("ErrorReport " + subject);
+        m_reportText = text;
+    }
+    bool StartInternetTest(IInternetTest*, void*& request) override {
+        Record("StartInternetTest");
+        request = &m_testHandle;
+        return m_internetStarts;
+    }
+    void CancelInternetTest(void*) override { Record("CancelInternetTest"); }
+    void ResolveConnectionServer(const std::string& name, uint32_t kind, uint16_t port, bool flag) override {
+        Record("ResolveConnectionServer " + name + " " + std::to_string(kind) + " " + std::to_string(port) + " " +
+               (flag ? "1" : "0"));
+    }
+    bool ResolveAddress(const std::string& host, uint16_t port, uint8_t (&address)[16]) override {
+        Record("ResolveAddress " + host + " " + std::to_string(port));
+        if (!m_resolves) return false;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        if (inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1) return false;
+        std::memcpy(address, &a, 16);
+        return true;
+    }
+    bool LoadWebConfig(const std::string& user) override {
+        Record("LoadWebConfig " + user);
+        return m_webConfigStarts;
+    }
+    bool IsZupForced() override { return m_zupForced; }
+    bool IsZupCountry(int32_t) override { return m_zupCountry; }
+    bool IsMailHeartbeatFailEnabled() override { return m_mailHeartbeatFail; }
+    uint32_t GetWebHeartbeatInterval() override { return m_webHeartbeat; }
+    void ZupStart() override { Record("ZupStart"); }
+    void ZupStop() override { Record("ZupStop"); }
+    void ZupCancel() override { Record("ZupCancel"); }
+    void ZupSetEmergencyProxyAddress(const std::string& address, const std::string&) override {
+        Record("ZupSetEmergencyProxyAddress " + address);
+    }
+    bool StartConnectionServerSession(std::string& error) override {
+        Record("StartConnectionServerSession");
+        if (!m_sessionStarts) error = "refused";
+        return m_sessionStarts;
+    }
+    void CancelConnectionServerSession() override { Record("CancelConnectionServerSession"); }
+
+    // Back to the answers it starts with.
+    void Reset() {
+        m_switches.clear();
+        m_nextTimeZup = m_zupForced = m_zupCountry = m_mailHeartbeatFail = false;
+        m_webHeartbeat = 0;
+        m_internetStarts = m_resolves = m_webConfigStarts = m_sessionStarts = true;
+        TakeActions();
+    }
+    void Record(const std::string& action) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_actions.push_back(action);
+    }
+    std::vector<std::string> TakeActions() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::vector<std::string> out;
+        out.swap(m_actions);
+        return out;
+    }
+
+    std::string m_user = "alice";
+    std::string m_password = "alice-test";
+    std::map<std::string, std::string> m_switches;
+    bool m_nextTimeZup = false;
+    bool m_zupForced = false;
+    bool m_zupCountry = false;
+    bool m_mailHeartbeatFail = false;
+    uint32_t m_webHeartbeat = 0;
+    bool m_internetStarts = true;
+    bool m_resolves = true;
+    bool m_webConfigStarts = true;
+    bool m_sessionStarts = true;
+    int m_testHandle = 0;
+    std::string m_reportText;
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_actions;
 };
 
 // One message a window received, with the payload it took.
@@ -213,9 +374,13 @@ protected:
         kernel.ShutdownStep6();
         kernel.ShutdownStep7();
     }
+    // Logged on with this fixture's session; what the log-on itself
+    // notified and recorded is cleared.
     void LogOn() {
-        kernel.SetSessionNumber(kSession);
         kernel.SetConnectionState(csLOGGED_ON);
+        kernel.SetSessionNumber(kSession);
+        window.m_received.clear();
+        kernel.TakePostedEvents();
     }
     // A server message of this session and user.
     static Msg ServerMessage(int32_t type) {

@@ -191,7 +191,7 @@ TEST_F(Operations, RegisterWorksLoggedOffAndStartsTheConnection) {
     r.m_uiReplyMsg = 0x8404;
     r.m_acsTexts = {"new@example.org", "b", "c", "d", "e", "f", "g"};
     kernel.Register(r);
-    EXPECT_EQ(Events(), std::vector<int32_t>{evREGISTER});
+    EXPECT_EQ(Events(), (std::vector<int32_t>{evREGISTER, evCONNECT}));
     EXPECT_EQ(kernel.GetEmailAddress(), "new@example.org");
     EXPECT_EQ(kernel.GetPendingOperations().m_hReplyWnd, dialog.GetSafeHwnd());
     EXPECT_EQ(kernel.GetPendingOperations().m_uiReplyMsg, 0x8404u);

@@ -184,7 +184,10 @@ TEST_F(Reports, TransportHeartbeatIntervalReports) {
         std::vector<int32_t> types;
         for (const auto& s : router.m_sent) {
             types.push_back(s.message.HeaderV2.MessageType);
-            EXPECT_EQ(s.message.HeartbeatIntervalV1.Interval, c.expected);
+            // The heartbeat tells the server whole seconds, the report milliseconds.
+            const bool heartbeat = s.message.HeaderV2.MessageType == 2;
+            EXPECT_EQ(s.message.HeartbeatIntervalV1.Unit, heartbeat ? 3 : 2);
+            EXPECT_EQ(s.message.HeartbeatIntervalV1.Interval, heartbeat ? c.expected / 1000 : c.expected);
         }
         EXPECT_EQ(types, c.sent) << c.kind << " " << c.value;
     }

@@ -16,6 +16,7 @@
 
 #include "platform/win/RuntimeDirectory.h"
 #include "platform/win/WindowMessages.h"
+#include "tests/platform/win/ScopedEnv.h"
 
 namespace {
 
@@ -23,26 +24,7 @@ namespace fs = std::filesystem;
 using platform::win::kFirstRegisteredMessage;
 using platform::win::RegisterWindowMessage;
 
-class CScopedEnv {
-public:
-    CScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value != nullptr)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~CScopedEnv() {
-        if (m_old)
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
+using win_test::CScopedEnv;
 
 class WindowMessagesTest : public ::testing::Test {
 protected:

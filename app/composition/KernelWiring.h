@@ -1,0 +1,36 @@
+#pragma once
+// The session kernel in the program: the call router behind its adapter,
+// the services the kernel's connection uses (the stored account, the
+// program's switches, the internet test, the resolver, the settings), and
+// the window that takes the kernel's notifications on a thread of its own.
+// Started once the framework runs, stopped before it shuts down.
+#include <memory>
+#include <string>
+
+namespace Talmo::App {
+
+class CKernelWiring {
+public:
+    CKernelWiring();
+    ~CKernelWiring();
+    CKernelWiring(const CKernelWiring&) = delete;
+    CKernelWiring& operator=(const CKernelWiring&) = delete;
+
+    // Installs the router and the services, initialises the kernel and,
+    // when the command line names a server ("-server="), connects. False
+    // with `error` ("Critical error <reason>,<code>") when the kernel did
+    // not start.
+    bool Start(std::string& error);
+    // Logs off and takes the kernel down in its seven steps.
+    void Stop();
+    bool IsStarted() const { return m_started; }
+
+private:
+    class CServices;
+    class CNotifyWindow;
+    std::unique_ptr<CServices> m_services;
+    std::unique_ptr<CNotifyWindow> m_window;
+    bool m_started = false;
+};
+
+}  // namespace Talmo::App

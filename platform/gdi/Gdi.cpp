@@ -1,0 +1,448 @@
+#include "platform/gdi/Gdi.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+#include "platform/gdi/GdiInternal.h"
+
+namespace platform::gdi {
+
+bool CRect::IntersectRect(const RECT& a, const RECT& b) {
+    left = std::max(a.left, b.left);
+    top = std::max(a.top, b.top);
+    right = std::min(a.right, b.right);
+    bottom = std::min(a.bottom, b.bottom);
+    if (right <= left || bottom <= top) {
+        SetRectEmpty();
+        return false;
+    }
+    return true;
+}
+
+int MulDiv(int a, int b, int c) {
+    if (c == 0) return -1;
+    const int64_t product = static_cast<int64_t>(a) * b;
+    const int64_t half = (c > 0 ? c : -c) / 2;
+    const int64_t rounded = (product >= 0) == (c > 0) ? (product + (product >= 0 ? half : -half)) / c
+                                                        : (product + (product >= 0 ? half : -half)) / c;
+    return static_cast<int>(rounded);
+}
+
+// ---------------------------------------------------------------- bitmaps
+
+Bitmap::Bitmap(int w, int h, bool mono) : monochrome(mono) {
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(w, 0), std::max(h, 0));
+    width = std::max(w, 0);
+    height = std::max(h, 0);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        surface = nullptr;
+        width = height = 0;
+        return;
+    }
+    // New bitmaps are black (opaque), as a new device bitmap is.
+    uint32_t* p = Pixels();
+    const int stride = Stride();
+    for (int y = 0; y < height; ++y)
+        std::fill(p + static_cast<size_t>(y) * stride, p + static_cast<size_t>(y) * stride + width, 0xFF000000u);
+    cairo_surface_mark_dirty(surface);
+}
+
+Bitmap::~Bitmap() {
+    if (surface != nullptr) cairo_surface_destroy(surface);
+}
+
+uint32_t* Bitmap::Pixels() const { return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface)); }
+int Bitmap::Stride() const { return cairo_image_surface_get_stride(surface) / 4; }
+
+uint32_t Premultiply(uint32_t argb) {
+    const uint32_t a = argb >> 24;
+    if (a == 0xFF) return argb;
+    if (a == 0) return 0;
+    const uint32_t r = ((argb >> 16) & 0xFF) * a / 255;
+    const uint32_t g = ((argb >> 8) & 0xFF) * a / 255;
+    const uint32_t b = (argb & 0xFF) * a / 255;
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+uint32_t Unpremultiply(uint32_t p) {
+    const uint32_t a = p >> 24;
+    if (a == 0xFF) return p;
+    if (a == 0) return 0;
+    const uint32_t r = std::min(255u, ((p >> 16) & 0xFF) * 255 / a);
+    const uint32_t g = std::min(255u, ((p >> 8) & 0xFF) * 255 / a);
+    const uint32_t b = std::min(255u, (p & 0xFF) * 255 / a);
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+HBITMAP CreateBitmap(int width, int height, bool monochrome) {
+    if (width <= 0 || height <= 0) return nullptr;
+    auto* bitmap = new Bitmap(width, height, monochrome);
+    if (bitmap->surface == nullptr) {
+        delete bitmap;
+        return nullptr;
+    }
+    if (monochrome) {
+        // A new monochrome bitmap is black too; pixels stay black or white.
+    }
+    return bitmap;
+}
+
+HBITMAP CreateBitmapFromPixels(int width, int height, const uint32_t* argb) {
+    HBITMAP bitmap = CreateBitmap(width, height);
+    if (bitmap == nullptr) return nullptr;
+    cairo_surface_flush(bitmap->surface);
+    uint32_t* p = bitmap->Pixels();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            p[static_cast<size_t>(y) * bitmap->Stride() + x] = Premultiply(argb[static_cast<size_t>(y) * width + x]);
+    cairo_surface_mark_dirty(bitmap->surface);
+    return bitmap;
+}
+
+HBITMAP CopyBitmap(HBITMAP source) {
+    if (source == nullptr) return nullptr;
+    HBITMAP copy = CreateBitmap(source->width, source->height, source->monochrome);
+    if (copy == nullptr) return nullptr;
+    cairo_surface_flush(source->surface);
+    for (int y = 0; y < source->height; ++y)
+        std::memcpy(copy->Pixels() + static_cast<size_t>(y) * copy->Stride(),
+                    source->Pixels() + static_cast<size_t>(y) * source->Stride(), static_cast<size_t>(source->width) * 4);
+    cairo_surface_mark_dirty(copy->surface);
+    copy->dimension = source->dimension;
+    return copy;
+}
+
+BOOL DeleteObject(HBITMAP bitmap) {
+    if (bitmap == nullptr) return 0;
+    delete bitmap;
+    return 1;
+}
+
+BOOL GetBitmapInfo(HBITMAP bitmap, BITMAP* info) {
+    if (bitmap == nullptr || info == nullptr) return 0;
+    info->bmWidth = bitmap->width;
+    info->bmHeight = bitmap->height;
+    info->bmBitsPixel = bitmap->monochrome ? 1 : 32;
+    info->bmWidthBytes = bitmap->monochrome ? ((bitmap->width + 15) / 16) * 2 : bitmap->width * 4;
+    info->bmPlanes = 1;
+    return 1;
+}
+
+BOOL SetBitmapDimensionEx(HBITMAP bitmap, int width, int height, SIZE* old) {
+    if (bitmap == nullptr) return 0;
+    if (old != nullptr) *old = bitmap->dimension;
+    bitmap->dimension = SIZE{width, height};
+    return 1;
+}
+
+BOOL GetBitmapDimensionEx(HBITMAP bitmap, SIZE* size) {
+    if (bitmap == nullptr || size == nullptr) return 0;
+    *size = bitmap->dimension;
+    return 1;
+}
+
+uint32_t GetBitmapPixel(HBITMAP bitmap, int x, int y) {
+    if (bitmap == nullptr || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) return 0;
+    cairo_surface_flush(bitmap->surface);
+    return Unpremultiply(bitmap->Pixels()[static_cast<size_t>(y) * bitmap->Stride() + x]);
+}
+
+void SetBitmapPixel(HBITMAP bitmap, int x, int y, uint32_t argb) {
+    if (bitmap == nullptr || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) return;
+    cairo_surface_flush(bitmap->surface);
+    bitmap->Pixels()[static_cast<size_t>(y) * bitmap->Stride() + x] = Premultiply(argb);
+    cairo_surface_mark_dirty(bitmap->surface);
+}
+
+uint32_t* BeginPixelAccess(HBITMAP bitmap, int* stride) {
+    if (bitmap == nullptr) return nullptr;
+    cairo_surface_flush(bitmap->surface);
+    if (stride != nullptr) *stride = bitmap->Stride();
+    return bitmap->Pixels();
+}
+
+void EndPixelAccess(HBITMAP bitmap) {
+    if (bitmap != nullptr) cairo_surface_mark_dirty(bitmap->surface);
+}
+
+bool IsMonochrome(HBITMAP bitmap) { return bitmap != nullptr && bitmap->monochrome; }
+
+bool SaveBitmapPng(HBITMAP bitmap, const std::string& path) {
+    if (bitmap == nullptr) return false;
+    cairo_surface_flush(bitmap->surface);
+    return cairo_surface_write_to_png(bitmap->surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+// ------------------------------------------------------- pens and brushes
+
+BOOL CPen::CreatePen(int style, int width, COLORREF colour) {
+    m_pen = std::make_unique<PenObject>(PenObject{style, std::max(width, 1), colour & 0xFFFFFF});
+    return 1;
+}
+
+BOOL CBrush::CreateSolidBrush(COLORREF colour) {
+    m_brush = std::make_unique<BrushObject>(BrushObject{false, colour & 0xFFFFFF});
+    return 1;
+}
+
+BOOL CBrush::CreateHollowBrush() {
+    m_brush = std::make_unique<BrushObject>(BrushObject{true, 0});
+    return 1;
+}
+
+// ------------------------------------------------------------------ fonts
+
+namespace {
+
+std::once_flag g_fontconfigOnce;
+
+struct FaceKey {
+    std::string family;
+    int weight;
+    bool italic;
+    bool operator<(const FaceKey& o) const {
+        return std::tie(family, weight, italic) < std::tie(o.family, o.weight, o.italic);
+    }
+};
+
+std::mutex g_faceMutex;
+std::map<FaceKey, cairo_font_face_t*> g_faces;  // kept for the process's life
+
+cairo_font_face_t* FindFace(const std::string& family, int weight, bool italic) {
+    std::call_once(g_fontconfigOnce, [] { FcInit(); });
+    const std::lock_guard<std::mutex> lock(g_faceMutex);
+    const FaceKey key{family, weight, italic};
+    auto it = g_faces.find(key);
+    if (it != g_faces.end()) return it->second;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (match == nullptr) return nullptr;
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
+    FcPatternDestroy(match);
+    if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+        cairo_font_face_destroy(face);
+        return nullptr;
+    }
+    g_faces.emplace(key, face);
+    return face;
+}
+
+cairo_scaled_font_t* MakeScaled(cairo_font_face_t* face, double size) {
+    cairo_matrix_t fontMatrix;
+    cairo_matrix_t identity;
+    cairo_matrix_init_scale(&fontMatrix, size, size);
+    cairo_matrix_init_identity(&identity);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &fontMatrix, &identity, options);
+    cairo_font_options_destroy(options);
+    return scaled;
+}
+
+}  // namespace
+
+FontObject::~FontObject() {
+    if (scaled != nullptr) cairo_scaled_font_destroy(scaled);
+}
+
+std::shared_ptr<FontObject> FontObject::Make(const LOGFONT& lf) {
+    if (std::memchr(lf.lfFaceName, 0, LF_FACESIZE) == nullptr) return nullptr;
+    std::string family = lf.lfFaceName;
+    if (family.empty()) family = "DejaVu Sans";
+    cairo_font_face_t* face = FindFace(family, lf.lfWeight, lf.lfItalic != 0);
+    if (face == nullptr) return nullptr;
+    double size = 11;
+    if (lf.lfHeight < 0) {
+        size = -static_cast<double>(lf.lfHeight);
+    } else if (lf.lfHeight > 0) {
+        // A cell height: scale so that ascent + descent make it.
+        cairo_scaled_font_t* unit = MakeScaled(face, 100);
+        cairo_font_extents_t e;
+        cairo_scaled_font_extents(unit, &e);
+        cairo_scaled_font_destroy(unit);
+        size = e.ascent + e.descent > 0 ? lf.lfHeight * 100.0 / (e.ascent + e.descent) : lf.lfHeight;
+    }
+    auto font = std::make_shared<FontObject>();
+    font->logFont = lf;
+    font->scaled = MakeScaled(face, size);
+    if (cairo_scaled_font_status(font->scaled) != CAIRO_STATUS_SUCCESS) return nullptr;
+    cairo_font_extents_t e;
+    cairo_scaled_font_extents(font->scaled, &e);
+    font->ascent = static_cast<int>(std::ceil(e.ascent));
+    font->descent = static_cast<int>(std::ceil(e.descent));
+    return font;
+}
+
+int FontObject::Width(const std::string& text) const {
+    if (text.empty()) return 0;
+    cairo_text_extents_t e;
+    cairo_scaled_font_text_extents(scaled, text.c_str(), &e);
+    return static_cast<int>(std::lround(e.x_advance));
+}
+
+const std::shared_ptr<FontObject>& DefaultFont() {
+    static const std::shared_ptr<FontObject> font = [] {
+        LOGFONT lf;
+        lf.lfHeight = -11;
+        return FontObject::Make(lf);
+    }();
+    return font;
+}
+
+CFont::CFont() = default;
+CFont::~CFont() = default;
+
+BOOL CFont::CreateFontIndirect(const LOGFONT* logFont) {
+    if (logFont == nullptr) return 0;
+    std::shared_ptr<FontObject> font = FontObject::Make(*logFont);
+    if (!font) return 0;
+    m_font = std::move(font);
+    return 1;
+}
+
+BOOL CFont::CreatePointFont(int pointSizeTenths, const std::string& face) {
+    LOGFONT lf;
+    lf.lfHeight = -MulDiv(pointSizeTenths, kLogicalPixelsPerInch, 720);
+    std::strncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+    return CreateFontIndirect(&lf);
+}
+
+BOOL CFont::GetLogFont(LOGFONT* logFont) const {
+    if (!m_font || logFont == nullptr) return 0;
+    *logFont = m_font->logFont;
+    return 1;
+}
+
+BOOL CFont::DeleteObject() {
+    BOOL had = m_font ? 1 : 0;
+    m_font.reset();
+    return had;
+}
+
+// ---------------------------------------------------------------- regions
+
+RegionObject::RegionObject() : region(cairo_region_create()) {}
+RegionObject::~RegionObject() { cairo_region_destroy(region); }
+
+namespace {
+int KindOf(cairo_region_t* region) {
+    const int n = cairo_region_num_rectangles(region);
+    return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+}  // namespace
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+    auto* r = new RegionObject;
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    if (right > left && bottom > top) {
+        const cairo_rectangle_int_t rect{left, top, right - left, bottom - top};
+        cairo_region_union_rectangle(r->region, &rect);
+    }
+    return r;
+}
+
+HRGN CreateRegionFromRects(const std::vector<RECT>& rects) {
+    auto* r = new RegionObject;
+    for (const RECT& rc : rects) {
+        if (rc.right <= rc.left || rc.bottom <= rc.top) continue;
+        const cairo_rectangle_int_t rect{rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top};
+        cairo_region_union_rectangle(r->region, &rect);
+    }
+    return r;
+}
+
+BOOL DeleteObject(HRGN region) {
+    if (region == nullptr) return 0;
+    delete region;
+    return 1;
+}
+
+int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode) {
+    if (dest == nullptr || a == nullptr || (mode != RGN_COPY && b == nullptr)) return ERROR;
+    cairo_region_t* result = cairo_region_copy(a->region);
+    switch (mode) {
+    case RGN_AND: cairo_region_intersect(result, b->region); break;
+    case RGN_OR: cairo_region_union(result, b->region); break;
+    case RGN_XOR: cairo_region_xor(result, b->region); break;
+    case RGN_DIFF: cairo_region_subtract(result, b->region); break;
+    case RGN_COPY: break;
+    default: cairo_region_destroy(result); return ERROR;
+    }
+    cairo_region_destroy(dest->region);
+    dest->region = result;
+    return KindOf(result);
+}
+
+BOOL PtInRegion(HRGN region, int x, int y) {
+    return region != nullptr && cairo_region_contains_point(region->region, x, y) ? 1 : 0;
+}
+
+int GetRgnBox(HRGN region, RECT* box) {
+    if (region == nullptr || box == nullptr) return ERROR;
+    cairo_rectangle_int_t r;
+    cairo_region_get_extents(region->region, &r);
+    *box = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
+    return KindOf(region->region);
+}
+
+BOOL EqualRgn(HRGN a, HRGN b) {
+    return a != nullptr && b != nullptr && cairo_region_equal(a->region, b->region) ? 1 : 0;
+}
+
+int OffsetRgn(HRGN region, int dx, int dy) {
+    if (region == nullptr) return ERROR;
+    cairo_region_translate(region->region, dx, dy);
+    return KindOf(region->region);
+}
+
+std::vector<RECT> GetRegionRects(HRGN region) {
+    std::vector<RECT> rects;
+    if (region == nullptr) return rects;
+    const int n = cairo_region_num_rectangles(region->region);
+    for (int i = 0; i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(region->region, i, &r);
+        rects.push_back(RECT{r.x, r.y, r.x + r.width, r.y + r.height});
+    }
+    return rects;
+}
+
+BOOL CRgn::CreateRectRgn(int left, int top, int right, int bottom) {
+    Attach(gdi::CreateRectRgn(left, top, right, bottom));
+    return 1;
+}
+
+}  // namespace platform::gdi
+
+// Fontconfig keeps (and under LeakSanitizer reports) blocks of its parsed
+// configuration that it never frees; they are not ours to release.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TALMO_GDI_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TALMO_GDI_ASAN 1
+#endif
+#ifdef TALMO_GDI_ASAN
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

@@ -1,0 +1,742 @@
+#include "platform/win/WindowDisplay.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/win/MessageRouting.h"
+
+namespace platform::win {
+
+namespace {
+
+struct BitmapDeleter {
+    void operator()(gdi::Bitmap* b) const { gdi::DeleteObject(b); }
+};
+struct RegionDeleter {
+    void operator()(gdi::RegionObject* r) const { gdi::DeleteObject(r); }
+};
+
+struct DisplayState {
+    HWND parent = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    RECT rect;
+    bool visible = false;
+    bool enabled = true;
+    bool erase = true;
+    std::string title;
+    std::unique_ptr<gdi::Bitmap, BitmapDeleter> buffer;
+    std::unique_ptr<gdi::RegionObject, RegionDeleter> shape;
+    std::vector<HWND> children;  // bottom to top
+    WPARAM font = 0;
+};
+
+struct Pending {
+    bool set = false;
+    DWORD exStyle = 0;
+    DWORD style = 0;
+    RECT rect;
+    HWND parent = nullptr;
+    std::string title;
+};
+thread_local Pending t_pending;
+
+struct Display {
+    std::mutex mutex;
+    std::map<HWND, DisplayState> windows;
+    HWND focus = nullptr;
+    HWND capture = nullptr;
+    std::array<uint8_t, 256> keys{};       // as of the input taken last (GetKeyState)
+    std::array<uint8_t, 256> asyncKeys{};  // as of now (GetAsyncKeyState)
+    POINT cursorPos;
+    HCURSOR cursor = nullptr;
+    bool hasClipboard = false;
+    std::string clipboard;
+};
+
+Display& GetDisplay() {
+    static Display* display = new Display;  // outlives threads that end late
+    return *display;
+}
+
+IDisplayBackEnd* DisplayBackEnd() { return dynamic_cast<IDisplayBackEnd*>(detail::CurrentBackEnd()); }
+
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+
+// With the display lock held.
+DisplayState* Find(Display& d, HWND hwnd) {
+    auto it = d.windows.find(hwnd);
+    return it == d.windows.end() ? nullptr : &it->second;
+}
+
+POINT ScreenOrigin(Display& d, HWND hwnd) {
+    POINT p;
+    for (DisplayState* s = Find(d, hwnd); s != nullptr; s = s->parent ? Find(d, s->parent) : nullptr) {
+        p.x += s->rect.left;
+        p.y += s->rect.top;
+        if (!(s->style & WS_CHILD)) break;
+    }
+    return p;
+}
+
+gdi::Bitmap* Buffer(DisplayState& s) {
+    const int w = std::max(Width(s.rect), 1);
+    const int h = std::max(Height(s.rect), 1);
+    gdi::BITMAP info;
+    if (!s.buffer || !gdi::GetBitmapInfo(s.buffer.get(), &info) || info.bmWidth != w || info.bmHeight != h) {
+        s.buffer.reset(gdi::CreateBitmap(w, h));
+        CDC dc;
+        dc.AttachToBitmap(s.buffer.get());
+        dc.FillSolidRect(0, 0, w, h, kButtonFaceColour);
+    }
+    return s.buffer.get();
+}
+
+const std::array<Cursor, 6> kCursors = {Cursor::Arrow, Cursor::IBeam, Cursor::Wait,
+                                        Cursor::Cross, Cursor::Hand,  Cursor::SizeAll};
+
+}  // namespace
+
+namespace detail {
+
+void MakeDisplayState(HWND hwnd) {
+    Display& d = GetDisplay();
+    Pending pending = std::move(t_pending);
+    t_pending = Pending{};
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState& s = d.windows[hwnd];
+    if (!pending.set) return;
+    s.style = pending.style & ~WS_VISIBLE;
+    s.exStyle = pending.exStyle;
+    s.rect = pending.rect;
+    s.title = pending.title;
+    s.enabled = !(pending.style & WS_DISABLED);
+    if (pending.parent != nullptr) {
+        if (DisplayState* parent = Find(d, pending.parent)) {
+            s.parent = pending.parent;
+            parent->children.push_back(hwnd);
+        }
+    }
+}
+
+void ForgetDisplayState(HWND hwnd) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    auto it = d.windows.find(hwnd);
+    if (it == d.windows.end()) return;
+    if (DisplayState* parent = it->second.parent ? Find(d, it->second.parent) : nullptr)
+        std::erase(parent->children, hwnd);
+    for (HWND child : it->second.children)
+        if (DisplayState* c = Find(d, child)) c->parent = nullptr;
+    d.windows.erase(it);
+    if (d.focus == hwnd) d.focus = nullptr;
+    if (d.capture == hwnd) d.capture = nullptr;
+}
+
+void DestroyChildWindows(HWND hwnd) {
+    std::vector<HWND> children;
+    {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        if (DisplayState* s = Find(d, hwnd)) children = s->children;
+    }
+    for (auto it = children.rbegin(); it != children.rend(); ++it) DestroyWindow(*it);
+}
+
+LRESULT DefDisplayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        if (BeginPaint(hwnd, &ps) != nullptr) EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND: {
+        auto* dc = reinterpret_cast<CDC*>(wParam);
+        RECT client;
+        if (dc == nullptr || !GetClientRect(hwnd, &client)) return 0;
+        dc->FillSolidRect(client, kButtonFaceColour);
+        return 1;
+    }
+    case WM_SETFONT: {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        if (DisplayState* s = Find(d, hwnd)) s->font = wParam;
+        return 0;
+    }
+    case WM_GETFONT: {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        DisplayState* s = Find(d, hwnd);
+        return s != nullptr ? static_cast<LRESULT>(s->font) : 0;
+    }
+    default: return 0;
+    }
+}
+
+}  // namespace detail
+
+bool CreateWindowEx(CWindow* window, DWORD exStyle, DWORD style, const RECT& rect, HWND parent,
+                    const std::string& title) {
+    if (window == nullptr) return false;
+    if ((style & WS_CHILD) && !IsWindow(parent)) return false;
+    t_pending = Pending{true, exStyle, style, rect, parent, title};
+    if (!window->Create()) {
+        t_pending = Pending{};
+        return false;
+    }
+    if (style & WS_VISIBLE) ShowWindow(window->m_hWnd, SW_SHOW);
+    return true;
+}
+
+HWND GetParent(HWND hwnd) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState* s = Find(d, hwnd);
+    return s != nullptr ? s->parent : nullptr;
+}
+
+HWND GetAncestorRoot(HWND hwnd) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    HWND at = hwnd;
+    for (DisplayState* s = Find(d, at); s != nullptr && s->parent != nullptr && (s->style & WS_CHILD);
+         s = Find(d, at))
+        at = s->parent;
+    return Find(d, at) != nullptr ? at : nullptr;
+}
+
+DWORD GetWindowStyle(HWND hwnd) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState* s = Find(d, hwnd);
+    return s == nullptr ? 0 : s->style | (s->visible ? WS_VISIBLE : 0) | (s->enabled ? 0 : WS_DISABLED);
+}
+
+DWORD GetWindowExStyle(HWND hwnd) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState* s = Find(d, hwnd);
+    return s == nullptr ? 0 : s->exStyle;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState* s = Find(d, hwnd);
+    if (s == nullptr || rect == nullptr) return 0;
+    *rect = RECT{0, 0, Width(s->rect), Height(s->rect)};
+    return 1;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState* s = Find(d, hwnd);
+    if (s == nullptr || rect == nullptr) return 0;
+    const POINT o = ScreenOrigin(d, hwnd);
+    *rect = RECT{o.x, o.y, o.x + Width(s->rect), o.y + Height(s->rect)};
+    return 1;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+    bool moved = false;
+    bool sized = false;
+    {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        DisplayState* s = Find(d, hwnd);
+        if (s == nullptr) return 0;
+        const RECT next{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+        moved = next.left != s->rect.left || next.top != s->rect.top;
+        sized = Width(next) != Width(s->rect) || Height(next) != Height(s->rect);
+        s->rect = next;
+    }
+    if (IDisplayBackEnd* backEnd = DisplayBackEnd()) backEnd->OnPlacementChanged(hwnd);
+    if (moved) SendMessage(hwnd, WM_MOVE, 0, MakeLParam(x, y));
+    if (sized) SendMessage(hwnd, WM_SIZE, 0, MakeLParam(width, height));
+    if (repaint) InvalidateRect(hwnd, nullptr, 1);
+    return 1;
+}
+
+BOOL ShowWindow(HWND hwnd, int command) {
+    bool was = false;
+    const bool show = command != SW_HIDE;
+    {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        DisplayState* s = Find(d, hwnd);
+        if (s == nullptr) return 0;
+        was = s->visible;
+        s->visible = show;
+    }
+    if (was != show) {
+        SendMessage(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
+        if (IDisplayBackEnd* backEnd = DisplayBackEnd()) backEnd->OnShowWindow(hwnd, show);
+        if (show) InvalidateRect(hwnd, nullptr, 1);
+    }
+    return was ? 1 : 0;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    for (DisplayState* s = Find(d, hwnd); s != nullptr; s = s->parent ? Find(d, s->parent) : nullptr) {
+        if (!s->visible) return 0;
+        if (!(s->style & WS_CHILD)) return 1;
+    }
+    return 0;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState* s = Find(d, hwnd);
+    if (s == nullptr) return 0;
+    const bool wasDisabled = !s->enabled;
+    s->enabled = enable != 0;
+    return wasDisabled ? 1 : 0;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState* s = Find(d, hwnd);
+    return s != nullptr && s->enabled ? 1 : 0;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* point) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    if (Find(d, hwnd) == nullptr || point == nullptr) return 0;
+    const POINT o = ScreenOrigin(d, hwnd);
+    point->x += o.x;
+    point->y += o.y;
+    return 1;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* point) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    if (Find(d, hwnd) == nullptr || point == nullptr) return 0;
+    const POINT o = ScreenOrigin(d, hwnd);
+    point->x -= o.x;
+    point->y -= o.y;
+    return 1;
+}
+
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    const POINT a = from != nullptr ? ScreenOrigin(d, from) : POINT{};
+    const POINT b = to != nullptr ? ScreenOrigin(d, to) : POINT{};
+    const int dx = a.x - b.x;
+    const int dy = a.y - b.y;
+    for (UINT i = 0; i < count; ++i) {
+        points[i].x += dx;
+        points[i].y += dy;
+    }
+    return MakeLParam(dx, dy);
+}
+
+int MapWindowPoints(HWND from, HWND to, RECT* rect) {
+    POINT p[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
+    const int r = MapWindowPoints(from, to, p, 2);
+    *rect = RECT{p[0].x, p[0].y, p[1].x, p[1].y};
+    return r;
+}
+
+BOOL SetWindowText(HWND hwnd, const std::string& text) {
+    {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        DisplayState* s = Find(d, hwnd);
+        if (s == nullptr) return 0;
+        s->title = text;
+    }
+    if (IDisplayBackEnd* backEnd = DisplayBackEnd()) backEnd->OnTitle(hwnd);
+    return 1;
+}
+
+std::string GetWindowText(HWND hwnd) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState* s = Find(d, hwnd);
+    return s != nullptr ? s->title : std::string();
+}
+
+HWND ChildWindowFromPoint(HWND parent, POINT point) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState* s = Find(d, parent);
+    if (s == nullptr) return nullptr;
+    if (point.x < 0 || point.y < 0 || point.x >= Width(s->rect) || point.y >= Height(s->rect)) return nullptr;
+    for (auto it = s->children.rbegin(); it != s->children.rend(); ++it) {
+        DisplayState* c = Find(d, *it);
+        if (c == nullptr || !c->visible) continue;
+        const POINT local{point.x - c->rect.left, point.y - c->rect.top};
+        if (local.x < 0 || local.y < 0 || local.x >= Width(c->rect) || local.y >= Height(c->rect)) continue;
+        if (c->shape && !gdi::PtInRegion(c->shape.get(), local.x, local.y)) continue;
+        return *it;
+    }
+    return parent;
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {
+    {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        DisplayState* s = Find(d, hwnd);
+        if (s == nullptr) return 0;
+        if (erase) s->erase = true;
+    }
+    return InvalidateWindow(hwnd);
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+    if (!IsWindow(hwnd)) return 0;
+    SendMessage(hwnd, WM_PAINT, 0, 0);
+    return 1;
+}
+
+CDC* BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
+    if (paint == nullptr) return nullptr;
+    auto dc = std::make_unique<CDC>();
+    bool erase = false;
+    {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        DisplayState* s = Find(d, hwnd);
+        if (s == nullptr) return nullptr;
+        dc->AttachToBitmap(Buffer(*s));
+        erase = s->erase;
+        s->erase = false;
+        paint->rcPaint = RECT{0, 0, Width(s->rect), Height(s->rect)};
+    }
+    ValidateWindow(hwnd);  // what is painted now needs no second paint
+    paint->fErase = erase && SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.get()), 0) == 0;
+    paint->hdc = dc.release();
+    return paint->hdc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
+    if (paint == nullptr || paint->hdc == nullptr) return 0;
+    delete paint->hdc;
+    if (IDisplayBackEnd* backEnd = DisplayBackEnd()) backEnd->OnPresent(hwnd);
+    return 1;
+}
+
+CDC* GetDC(HWND hwnd) {
+    auto dc = std::make_unique<CDC>();
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState* s = Find(d, hwnd);
+    if (s == nullptr) return nullptr;
+    dc->AttachToBitmap(Buffer(*s));
+    return dc.release();
+}
+
+int ReleaseDC(HWND hwnd, CDC* dc) {
+    if (dc == nullptr) return 0;
+    delete dc;
+    if (IsWindow(hwnd))
+        if (IDisplayBackEnd* backEnd = DisplayBackEnd()) backEnd->OnPresent(hwnd);
+    return 1;
+}
+
+HBITMAP GetWindowBackBuffer(HWND hwnd) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState* s = Find(d, hwnd);
+    return s != nullptr ? Buffer(*s) : nullptr;
+}
+
+namespace {
+void Compose(Display& d, HWND hwnd, CDC& target, POINT at) {
+    DisplayState* s = Find(d, hwnd);
+    if (s == nullptr) return;
+    CDC source;
+    source.AttachToBitmap(Buffer(*s));
+    target.BitBlt(at.x, at.y, Width(s->rect), Height(s->rect), &source, 0, 0, gdi::SRCCOPY);
+    for (HWND child : s->children) {
+        DisplayState* c = Find(d, child);
+        if (c == nullptr || !c->visible) continue;
+        const POINT childAt{at.x + c->rect.left, at.y + c->rect.top};
+        if (c->shape) {
+            gdi::HRGN clip = gdi::CreateRectRgn(0, 0, 0, 0);
+            gdi::CombineRgn(clip, c->shape.get(), nullptr, gdi::RGN_COPY);
+            gdi::OffsetRgn(clip, childAt.x, childAt.y);
+            target.SelectClipRgn(clip);
+            gdi::DeleteObject(clip);
+        }
+        Compose(d, child, target, childAt);
+        target.SelectClipRgn(nullptr);
+    }
+}
+}  // namespace
+
+HBITMAP RenderWindow(HWND hwnd) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState* s = Find(d, hwnd);
+    if (s == nullptr) return nullptr;
+    HBITMAP picture = gdi::CreateBitmap(std::max(Width(s->rect), 1), std::max(Height(s->rect), 1));
+    CDC dc;
+    dc.AttachToBitmap(picture);
+    Compose(d, hwnd, dc, POINT{});
+    return picture;
+}
+
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
+    {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        DisplayState* s = Find(d, hwnd);
+        if (s == nullptr) {
+            gdi::DeleteObject(region);
+            return 0;
+        }
+        s->shape.reset(region);
+    }
+    if (IDisplayBackEnd* backEnd = DisplayBackEnd()) backEnd->OnShapeChanged(hwnd);
+    if (redraw) InvalidateRect(hwnd, nullptr, 1);
+    return 1;
+}
+
+int GetWindowRgn(HWND hwnd, HRGN region) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState* s = Find(d, hwnd);
+    if (s == nullptr || !s->shape || region == nullptr) return gdi::ERROR;
+    return gdi::CombineRgn(region, s->shape.get(), nullptr, gdi::RGN_COPY);
+}
+
+HWND SetFocus(HWND hwnd) {
+    HWND old = nullptr;
+    {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        if (hwnd != nullptr && Find(d, hwnd) == nullptr) return nullptr;
+        old = d.focus;
+        if (old == hwnd) return old;
+        d.focus = hwnd;
+    }
+    if (old != nullptr) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (hwnd != nullptr) SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    if (IDisplayBackEnd* backEnd = DisplayBackEnd()) backEnd->OnFocus(hwnd);
+    return old;
+}
+
+HWND GetFocus() {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    return d.focus;
+}
+
+HWND SetCapture(HWND hwnd) {
+    HWND old = nullptr;
+    {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        if (Find(d, hwnd) == nullptr) return nullptr;
+        old = d.capture;
+        d.capture = hwnd;
+    }
+    if (old != nullptr && old != hwnd) SendMessage(old, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(HwndValue(hwnd)));
+    if (IDisplayBackEnd* backEnd = DisplayBackEnd()) backEnd->OnCapture(hwnd);
+    return old;
+}
+
+BOOL ReleaseCapture() {
+    HWND old = nullptr;
+    {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        old = d.capture;
+        d.capture = nullptr;
+    }
+    if (old != nullptr) SendMessage(old, WM_CAPTURECHANGED, 0, 0);
+    if (IDisplayBackEnd* backEnd = DisplayBackEnd()) backEnd->OnCapture(nullptr);
+    return 1;
+}
+
+HWND GetCapture() {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    return d.capture;
+}
+
+namespace {
+int16_t KeyStateOf(const std::array<uint8_t, 256>& table, int virtualKey) {
+    if (virtualKey < 0 || virtualKey > 255) return 0;
+    const uint8_t k = table[static_cast<size_t>(virtualKey)];
+    return static_cast<int16_t>(((k & 0x80) ? 0x8000 : 0) | (k & 1));
+}
+void SetKey(std::array<uint8_t, 256>& table, int virtualKey, bool down) {
+    if (virtualKey < 0 || virtualKey > 255) return;
+    uint8_t& k = table[static_cast<size_t>(virtualKey)];
+    if (down && !(k & 0x80)) k ^= 1;  // toggled on each press
+    k = static_cast<uint8_t>((k & 1) | (down ? 0x80 : 0));
+}
+}  // namespace
+
+int16_t GetKeyState(int virtualKey) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    return KeyStateOf(d.keys, virtualKey);
+}
+
+int16_t GetAsyncKeyState(int virtualKey) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    return static_cast<int16_t>(KeyStateOf(d.asyncKeys, virtualKey) & 0x8000);
+}
+
+void SetInputKeyState(int virtualKey, bool down) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    SetKey(d.asyncKeys, virtualKey, down);
+}
+
+namespace detail {
+void OnInputRetrieved(UINT message, WPARAM wParam) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+        const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+        SetKey(d.keys, static_cast<int>(wParam & 0xFF), down);
+        // The left and right keys as they are now.
+        for (int vk : {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU, VK_RMENU})
+            d.keys[static_cast<size_t>(vk)] = d.asyncKeys[static_cast<size_t>(vk)];
+        break;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MOUSEWHEEL:
+        SetKey(d.keys, VK_LBUTTON, (wParam & MK_LBUTTON) != 0);
+        SetKey(d.keys, VK_RBUTTON, (wParam & MK_RBUTTON) != 0);
+        SetKey(d.keys, VK_MBUTTON, (wParam & MK_MBUTTON) != 0);
+        SetKey(d.keys, VK_SHIFT, (wParam & MK_SHIFT) != 0);
+        SetKey(d.keys, VK_CONTROL, (wParam & MK_CONTROL) != 0);
+        break;
+    default: break;
+    }
+}
+}  // namespace detail
+
+BOOL GetCursorPos(POINT* point) {
+    if (point == nullptr) return 0;
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    *point = d.cursorPos;
+    return 1;
+}
+
+void SetInputCursorPos(POINT screen) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    d.cursorPos = screen;
+}
+
+HCURSOR LoadCursor(Cursor cursor) {
+    for (const Cursor& c : kCursors)
+        if (c == cursor) return &c;
+    return nullptr;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    HCURSOR old = nullptr;
+    {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        old = d.cursor;
+        d.cursor = cursor;
+    }
+    if (cursor != nullptr && cursor != old)
+        if (IDisplayBackEnd* backEnd = DisplayBackEnd()) backEnd->OnCursor(*cursor);
+    return old;
+}
+
+BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey) {
+    if (!IsWindow(hwnd)) return 0;
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    return backEnd != nullptr && backEnd->OnRegisterHotKey(hwnd, id, modifiers, virtualKey) ? 1 : 0;
+}
+
+BOOL UnregisterHotKey(HWND hwnd, int id) {
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    return backEnd != nullptr && backEnd->OnUnregisterHotKey(hwnd, id) ? 1 : 0;
+}
+
+BOOL SendKeyInput(int virtualKey, bool down) {
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    return backEnd != nullptr && backEnd->OnSendKey(virtualKey, down) ? 1 : 0;
+}
+
+DWORD GetIdleMilliseconds() {
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    return backEnd != nullptr ? backEnd->OnIdleMilliseconds() : 0;
+}
+
+BOOL GetWorkArea(RECT* rect) {
+    if (rect == nullptr) return 0;
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    if (backEnd != nullptr && backEnd->OnWorkArea(rect)) return 1;
+    *rect = RECT{0, 0, 1024, 768};  // headless: a screen of its own
+    return 1;
+}
+
+BOOL AddTrayIcon(HWND owner, UINT id, UINT callbackMessage, HBITMAP icon, const std::string& tip) {
+    if (!IsWindow(owner) || icon == nullptr) return 0;
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    return backEnd != nullptr && backEnd->OnTrayIcon(0, owner, id, callbackMessage, icon, tip) ? 1 : 0;
+}
+
+BOOL ModifyTrayIcon(HWND owner, UINT id, HBITMAP icon, const std::string& tip) {
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    return backEnd != nullptr && backEnd->OnTrayIcon(1, owner, id, 0, icon, tip) ? 1 : 0;
+}
+
+BOOL DeleteTrayIcon(HWND owner, UINT id) {
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    return backEnd != nullptr && backEnd->OnTrayIcon(2, owner, id, 0, nullptr, {}) ? 1 : 0;
+}
+
+BOOL SetClipboardText(const std::string& text) {
+    if (IDisplayBackEnd* backEnd = DisplayBackEnd(); backEnd != nullptr && backEnd->OnSetClipboard(text)) return 1;
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    d.clipboard = text;
+    d.hasClipboard = true;
+    return 1;
+}
+
+bool GetClipboardText(std::string* text) {
+    if (text == nullptr) return false;
+    if (IDisplayBackEnd* backEnd = DisplayBackEnd()) {
+        bool handled = false;
+        const bool got = backEnd->OnGetClipboard(text, &handled);
+        if (handled) return got;
+    }
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    if (!d.hasClipboard) return false;
+    *text = d.clipboard;
+    return true;
+}
+
+}  // namespace platform::win

@@ -1,0 +1,237 @@
+#pragma once
+// What a window is on the display: its place and size, its parent, its
+// back buffer and painting, its shape, and the input state (focus,
+// capture, keys, cursor) that the display back end feeds.
+//
+// Windows have no frame here: the client area is the whole window. A
+// top-level window's rectangle is in screen coordinates, a child's in its
+// parent's client coordinates. Every window paints into a back buffer of its
+// own client size (BeginPaint/EndPaint, GetDC/ReleaseDC); the display back
+// end shows it. Headless, the buffers are kept and RenderWindow composes a
+// window with its children into one picture.
+#include <cstdint>
+#include <string>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/win/Window.h"
+
+namespace platform::win {
+
+using gdi::CDC;
+using gdi::COLORREF;
+using gdi::HBITMAP;
+using gdi::HRGN;
+using gdi::POINT;
+using gdi::RECT;
+
+inline constexpr DWORD WS_OVERLAPPED = 0x00000000;
+inline constexpr DWORD WS_POPUP = 0x80000000;
+inline constexpr DWORD WS_CHILD = 0x40000000;
+inline constexpr DWORD WS_VISIBLE = 0x10000000;
+inline constexpr DWORD WS_DISABLED = 0x08000000;
+inline constexpr DWORD WS_TABSTOP = 0x00010000;
+inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+inline constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
+
+inline constexpr UINT WM_MOVE = 0x0003;
+inline constexpr UINT WM_SIZE = 0x0005;
+inline constexpr UINT WM_SETFOCUS = 0x0007;
+inline constexpr UINT WM_KILLFOCUS = 0x0008;
+inline constexpr UINT WM_SETTEXT = 0x000C;
+inline constexpr UINT WM_ERASEBKGND = 0x0014;
+inline constexpr UINT WM_SHOWWINDOW = 0x0018;
+inline constexpr UINT WM_SETCURSOR = 0x0020;
+inline constexpr UINT WM_SETFONT = 0x0030;
+inline constexpr UINT WM_GETFONT = 0x0031;
+inline constexpr UINT WM_KEYDOWN = 0x0100;
+inline constexpr UINT WM_KEYUP = 0x0101;
+inline constexpr UINT WM_CHAR = 0x0102;
+inline constexpr UINT WM_SYSKEYDOWN = 0x0104;
+inline constexpr UINT WM_SYSKEYUP = 0x0105;
+inline constexpr UINT WM_MOUSEMOVE = 0x0200;
+inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
+inline constexpr UINT WM_LBUTTONUP = 0x0202;
+inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
+inline constexpr UINT WM_RBUTTONUP = 0x0205;
+inline constexpr UINT WM_MBUTTONDOWN = 0x0207;
+inline constexpr UINT WM_MBUTTONUP = 0x0208;
+inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
+inline constexpr UINT WM_CAPTURECHANGED = 0x0215;
+inline constexpr UINT WM_COMMAND = 0x0111;
+inline constexpr UINT WM_HOTKEY = 0x0312;
+inline constexpr UINT WM_PRINTCLIENT = 0x0318;
+
+inline constexpr UINT PRF_CLIENT = 0x0004;
+inline constexpr WPARAM MK_LBUTTON = 0x0001;
+inline constexpr WPARAM MK_RBUTTON = 0x0002;
+inline constexpr WPARAM MK_SHIFT = 0x0004;
+inline constexpr WPARAM MK_CONTROL = 0x0008;
+inline constexpr WPARAM MK_MBUTTON = 0x0010;
+
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOWNOACTIVATE = 4;
+inline constexpr int SW_SHOW = 5;
+
+// The button face colour that an unpainted window shows.
+inline constexpr COLORREF kButtonFaceColour = 0xF0F0F0;
+
+inline LPARAM MakeLParam(int low, int high) {
+    return static_cast<LPARAM>(static_cast<uint32_t>((low & 0xFFFF) | ((high & 0xFFFF) << 16)));
+}
+inline int GetXLParam(LPARAM l) { return static_cast<int16_t>(l & 0xFFFF); }
+inline int GetYLParam(LPARAM l) { return static_cast<int16_t>((l >> 16) & 0xFFFF); }
+
+// Makes a window with a place on the display (on the calling thread, as
+// CWindow::Create). `rect` is in the parent's client coordinates for
+// WS_CHILD, else in screen coordinates.
+bool CreateWindowEx(CWindow* window, DWORD exStyle, DWORD style, const RECT& rect, HWND parent,
+                    const std::string& title = {});
+
+HWND GetParent(HWND hwnd);
+// The top-level window that holds `hwnd` (itself when it has no parent).
+HWND GetAncestorRoot(HWND hwnd);
+DWORD GetWindowStyle(HWND hwnd);
+DWORD GetWindowExStyle(HWND hwnd);
+BOOL GetClientRect(HWND hwnd, RECT* rect);
+// In screen coordinates.
+BOOL GetWindowRect(HWND hwnd, RECT* rect);
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+BOOL ShowWindow(HWND hwnd, int command);
+BOOL IsWindowVisible(HWND hwnd);
+BOOL EnableWindow(HWND hwnd, BOOL enable);
+BOOL IsWindowEnabled(HWND hwnd);
+BOOL ClientToScreen(HWND hwnd, POINT* point);
+BOOL ScreenToClient(HWND hwnd, POINT* point);
+// From `from`'s client coordinates to `to`'s (null: the screen).
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
+int MapWindowPoints(HWND from, HWND to, RECT* rect);
+BOOL SetWindowText(HWND hwnd, const std::string& text);
+std::string GetWindowText(HWND hwnd);
+// The visible child of `parent` under a point of its client area, or
+// `parent` itself; null when the point is outside.
+HWND ChildWindowFromPoint(HWND parent, POINT point);
+
+// Painting. InvalidateRect asks for WM_PAINT; BeginPaint, in that handler,
+// gives a context on the back buffer (after WM_ERASEBKGND when asked);
+// EndPaint hands the buffer to the display.
+struct PAINTSTRUCT {
+    CDC* hdc = nullptr;
+    BOOL fErase = 0;
+    RECT rcPaint;
+};
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+BOOL UpdateWindow(HWND hwnd);
+CDC* BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
+// A context on the back buffer outside WM_PAINT; ReleaseDC shows it.
+CDC* GetDC(HWND hwnd);
+int ReleaseDC(HWND hwnd, CDC* dc);
+// The window's back buffer (owned by the window; valid until it is resized
+// or destroyed).
+HBITMAP GetWindowBackBuffer(HWND hwnd);
+// A new picture of the window with its visible children over it, as the
+// screen shows it (the caller deletes it).
+HBITMAP RenderWindow(HWND hwnd);
+
+// The window's shape: only the region's pixels belong to the window. The
+// window takes ownership of the region; null restores the rectangle.
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
+// A copy of the shape into `region`; ERROR (0) when it has none.
+int GetWindowRgn(HWND hwnd, HRGN region);
+
+// Input state.
+HWND SetFocus(HWND hwnd);
+HWND GetFocus();
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
+// High bit: the key is down; low bit: toggled (for the lock keys). As of
+// the input message taken last from a queue, so that a handler sees the
+// keys as they were when its message was made.
+int16_t GetKeyState(int virtualKey);
+// High bit: the key is down now.
+int16_t GetAsyncKeyState(int virtualKey);
+BOOL GetCursorPos(POINT* point);
+
+enum class Cursor { Arrow = 32512, IBeam = 32513, Wait = 32514, Cross = 32515, Hand = 32649, SizeAll = 32646 };
+using HCURSOR = const Cursor*;
+HCURSOR LoadCursor(Cursor cursor);
+HCURSOR SetCursor(HCURSOR cursor);
+
+// Virtual keys.
+inline constexpr int VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_MBUTTON = 0x04, VK_BACK = 0x08, VK_TAB = 0x09,
+                     VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_PAUSE = 0x13,
+                     VK_CAPITAL = 0x14, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22,
+                     VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28,
+                     VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_LWIN = 0x5B, VK_NUMPAD0 = 0x60, VK_MULTIPLY = 0x6A,
+                     VK_ADD = 0x6B, VK_SUBTRACT = 0x6D, VK_DECIMAL = 0x6E, VK_DIVIDE = 0x6F, VK_F1 = 0x70,
+                     VK_NUMLOCK = 0x90, VK_SCROLL = 0x91, VK_LSHIFT = 0xA0, VK_RSHIFT = 0xA1, VK_LCONTROL = 0xA2,
+                     VK_RCONTROL = 0xA3, VK_LMENU = 0xA4, VK_RMENU = 0xA5, VK_OEM_1 = 0xBA, VK_OEM_PLUS = 0xBB,
+                     VK_OEM_COMMA = 0xBC, VK_OEM_MINUS = 0xBD, VK_OEM_PERIOD = 0xBE, VK_OEM_2 = 0xBF,
+                     VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE;
+
+// Global hot keys: WM_HOTKEY with wParam = id to the window when the key
+// is pressed anywhere. Modifiers as below. FALSE without a display or when
+// the key is taken.
+inline constexpr UINT MOD_ALT = 0x0001;
+inline constexpr UINT MOD_CONTROL = 0x0002;
+inline constexpr UINT MOD_SHIFT = 0x0004;
+inline constexpr UINT MOD_WIN = 0x0008;
+BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey);
+BOOL UnregisterHotKey(HWND hwnd, int id);
+// Synthesises a key going down or up, as if typed (to the focused window).
+BOOL SendKeyInput(int virtualKey, bool down);
+// Milliseconds since the user last used the keyboard or the mouse; 0
+// without a display that knows.
+DWORD GetIdleMilliseconds();
+// The part of the screen that windows may use (the screen without panels).
+BOOL GetWorkArea(RECT* rect);
+// The notification-area (system tray) icon of a window: clicks on it reach
+// the window as `callbackMessage` with wParam = id and lParam = the mouse
+// message (WM_LBUTTONUP, WM_RBUTTONUP, ...). The picture is copied. FALSE
+// when there is no notification area to hold it.
+BOOL AddTrayIcon(HWND owner, UINT id, UINT callbackMessage, HBITMAP icon, const std::string& tip);
+BOOL ModifyTrayIcon(HWND owner, UINT id, HBITMAP icon, const std::string& tip);
+BOOL DeleteTrayIcon(HWND owner, UINT id);
+// The clipboard's text (UTF-8). Headless, a clipboard of the process.
+BOOL SetClipboardText(const std::string& text);
+// False when the clipboard holds no text.
+bool GetClipboardText(std::string* text);
+
+// For display back ends: records a key or button going down or up at once
+// (GetAsyncKeyState; GetKeyState follows the input messages), and where the
+// pointer is on the screen.
+void SetInputKeyState(int virtualKey, bool down);
+void SetInputCursorPos(POINT screen);
+
+// What a display back end hears of besides creation and destruction
+// (IWindowBackEnd in Window.h); the defaults do nothing.
+class IDisplayBackEnd : public IWindowBackEnd {
+public:
+    virtual void OnPlacementChanged(HWND) {}
+    virtual void OnShowWindow(HWND, bool) {}
+    virtual void OnPresent(HWND) {}
+    virtual void OnShapeChanged(HWND) {}
+    virtual void OnFocus(HWND) {}
+    virtual void OnCapture(HWND) {}
+    virtual void OnCursor(Cursor) {}
+    virtual void OnTitle(HWND) {}
+    virtual bool OnRegisterHotKey(HWND, int, UINT, UINT) { return false; }
+    virtual bool OnUnregisterHotKey(HWND, int) { return false; }
+    virtual bool OnSendKey(int, bool) { return false; }
+    virtual DWORD OnIdleMilliseconds() { return 0; }
+    virtual bool OnWorkArea(RECT*) { return false; }
+    virtual bool OnTrayIcon(int /*0 add, 1 modify, 2 delete*/, HWND, UINT, UINT, HBITMAP, const std::string&) {
+        return false;
+    }
+    // False: the back end has no clipboard (the process's own is used).
+    virtual bool OnSetClipboard(const std::string&) { return false; }
+    virtual bool OnGetClipboard(std::string*, bool* handled) {
+        *handled = false;
+        return false;
+    }
+};
+
+}  // namespace platform::win

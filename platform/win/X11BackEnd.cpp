@@ -1,0 +1,897 @@
+#include "platform/win/X11BackEnd.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/ImageCodec.h"
+
+// X11 last: its headers define macros (None, Bool, Status) that would
+// otherwise reach our own declarations.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/XKBlib.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/scrnsaver.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+
+namespace platform::win {
+
+namespace {
+
+// X errors (a window gone before a request reached the server, a key that
+// another program grabbed) are expected here: they are counted, not fatal.
+std::atomic<int> g_xErrors{0};
+int CountError(Display*, XErrorEvent*) {
+    ++g_xErrors;
+    return 0;
+}
+
+struct KeyName {
+    KeySym keysym;
+    int vk;
+};
+
+const KeyName kKeys[] = {
+    {XK_BackSpace, VK_BACK},   {XK_Tab, VK_TAB},         {XK_ISO_Left_Tab, VK_TAB},  {XK_Return, VK_RETURN},
+    {XK_KP_Enter, VK_RETURN},  {XK_Pause, VK_PAUSE},     {XK_Caps_Lock, VK_CAPITAL}, {XK_Escape, VK_ESCAPE},
+    {XK_space, VK_SPACE},      {XK_Prior, VK_PRIOR},     {XK_Next, VK_NEXT},         {XK_End, VK_END},
+    {XK_Home, VK_HOME},        {XK_Left, VK_LEFT},       {XK_Up, VK_UP},             {XK_Right, VK_RIGHT},
+    {XK_Down, VK_DOWN},        {XK_Insert, VK_INSERT},   {XK_Delete, VK_DELETE},     {XK_Super_L, VK_LWIN},
+    {XK_KP_Multiply, VK_MULTIPLY}, {XK_KP_Add, VK_ADD},  {XK_KP_Subtract, VK_SUBTRACT}, {XK_KP_Decimal, VK_DECIMAL},
+    {XK_KP_Divide, VK_DIVIDE}, {XK_Num_Lock, VK_NUMLOCK}, {XK_Scroll_Lock, VK_SCROLL}, {XK_Shift_L, VK_LSHIFT},
+    {XK_Shift_R, VK_RSHIFT},   {XK_Control_L, VK_LCONTROL}, {XK_Control_R, VK_RCONTROL}, {XK_Alt_L, VK_LMENU},
+    {XK_Alt_R, VK_RMENU},      {XK_semicolon, VK_OEM_1}, {XK_equal, VK_OEM_PLUS},    {XK_comma, VK_OEM_COMMA},
+    {XK_minus, VK_OEM_MINUS},  {XK_period, VK_OEM_PERIOD}, {XK_slash, VK_OEM_2},     {XK_grave, VK_OEM_3},
+    {XK_bracketleft, VK_OEM_4}, {XK_backslash, VK_OEM_5}, {XK_bracketright, VK_OEM_6}, {XK_apostrophe, VK_OEM_7},
+};
+
+// The generic key of a left or right one.
+int GenericKey(int vk) {
+    switch (vk) {
+    case VK_LSHIFT:
+    case VK_RSHIFT: return VK_SHIFT;
+    case VK_LCONTROL:
+    case VK_RCONTROL: return VK_CONTROL;
+    case VK_LMENU:
+    case VK_RMENU: return VK_MENU;
+    default: return 0;
+    }
+}
+
+WPARAM MouseKeys(unsigned state) {
+    WPARAM keys = 0;
+    if (state & Button1Mask) keys |= MK_LBUTTON;
+    if (state & Button2Mask) keys |= MK_MBUTTON;
+    if (state & Button3Mask) keys |= MK_RBUTTON;
+    if (state & ShiftMask) keys |= MK_SHIFT;
+    if (state & ControlMask) keys |= MK_CONTROL;
+    return keys;
+}
+
+unsigned XModifiers(UINT modifiers) {
+    unsigned mods = 0;
+    if (modifiers & MOD_ALT) mods |= Mod1Mask;
+    if (modifiers & MOD_CONTROL) mods |= ControlMask;
+    if (modifiers & MOD_SHIFT) mods |= ShiftMask;
+    if (modifiers & MOD_WIN) mods |= Mod4Mask;
+    return mods;
+}
+
+// The lock modifiers that must not stop a hot key.
+const unsigned kLockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+
+}  // namespace
+
+int VirtualKeyFromKeysym(unsigned long keysym) {
+    if (keysym >= XK_a && keysym <= XK_z) return static_cast<int>('A' + (keysym - XK_a));
+    if (keysym >= XK_A && keysym <= XK_Z) return static_cast<int>('A' + (keysym - XK_A));
+    if (keysym >= XK_0 && keysym <= XK_9) return static_cast<int>('0' + (keysym - XK_0));
+    if (keysym >= XK_F1 && keysym <= XK_F24) return static_cast<int>(VK_F1 + (keysym - XK_F1));
+    if (keysym >= XK_KP_0 && keysym <= XK_KP_9) return static_cast<int>(VK_NUMPAD0 + (keysym - XK_KP_0));
+    for (const KeyName& k : kKeys)
+        if (k.keysym == keysym) return k.vk;
+    return 0;
+}
+
+unsigned long KeysymFromVirtualKey(int vk) {
+    if (vk >= 'A' && vk <= 'Z') return XK_a + static_cast<unsigned long>(vk - 'A');
+    if (vk >= '0' && vk <= '9') return XK_0 + static_cast<unsigned long>(vk - '0');
+    if (vk >= VK_F1 && vk < VK_F1 + 24) return XK_F1 + static_cast<unsigned long>(vk - VK_F1);
+    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) return XK_KP_0 + static_cast<unsigned long>(vk - VK_NUMPAD0);
+    if (vk == VK_SHIFT) return XK_Shift_L;
+    if (vk == VK_CONTROL) return XK_Control_L;
+    if (vk == VK_MENU) return XK_Alt_L;
+    for (const KeyName& k : kKeys)
+        if (k.vk == vk) return k.keysym;
+    return 0;
+}
+
+struct CX11BackEnd::State {
+    Display* display = nullptr;
+    int screen = 0;
+    ::Window root = 0;
+    ::Window wakeWindow = 0;
+    Atom wmProtocols = 0, wmDelete = 0, wake = 0, motifHints = 0, netWmName = 0, utf8 = 0, netWorkarea = 0;
+    Atom clipboardAtom = 0, targets = 0, transfer = 0;
+    Atom trayOpcode = 0, xembedInfo = 0;
+    bool shape = false;
+    bool xtest = false;
+    bool saver = false;
+    std::thread events;
+
+    struct HotKey {
+        HWND hwnd;
+        int id;
+        KeyCode keycode;
+        unsigned mods;
+        UINT modifiers;
+        UINT vk;
+    };
+
+    std::mutex mutex;
+    // Guarded by `mutex`.
+    std::map<HWND, ::Window> windows;
+    std::map<::Window, HWND> handles;
+    std::vector<HotKey> hotKeys;
+    ::Window pointerWindow = 0;
+    std::map<Cursor, ::Cursor> cursors;
+    // Notification-area icons by their X window.
+    struct TrayIcon {
+        HWND owner;
+        UINT id;
+        UINT callback;
+        std::shared_ptr<gdi::Bitmap> picture;
+    };
+    std::map<::Window, TrayIcon> trayIcons;
+    // The clipboard: what this program offers, and the answer to a request
+    // for another program's text (filled on the event thread).
+    std::string clipboardText;
+    bool ownsClipboard = false;
+    std::condition_variable clipboardAnswered;
+    bool answerReady = false;
+    bool answerOk = false;
+    std::string answer;
+
+    ::Window XWindowOf(HWND hwnd) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        auto it = windows.find(hwnd);
+        return it == windows.end() ? 0 : it->second;
+    }
+    HWND HandleOf(::Window w) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        auto it = handles.find(w);
+        return it == handles.end() ? nullptr : it->second;
+    }
+
+    void Run();
+    void Handle(XEvent& e);
+    void Mouse(HWND hwnd, UINT message, WPARAM extra, unsigned state, int x, int y, int rootX, int rootY);
+    void Key(XKeyEvent& e, bool down);
+    void PaintTrayIcon(::Window w);
+};
+
+CX11BackEnd::CX11BackEnd() : m_state(std::make_unique<State>()) {}
+
+CX11BackEnd::~CX11BackEnd() { Close(); }
+
+bool CX11BackEnd::Open(const char* displayName) {
+    if (m_state->display != nullptr) return true;
+    XInitThreads();
+    Display* d = XOpenDisplay(displayName);
+    if (d == nullptr) return false;
+    XSetErrorHandler(&CountError);
+    State& s = *m_state;
+    s.display = d;
+    s.screen = DefaultScreen(d);
+    s.root = RootWindow(d, s.screen);
+    s.wmProtocols = XInternAtom(d, "WM_PROTOCOLS", False);
+    s.wmDelete = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    s.wake = XInternAtom(d, "_TALMO_WAKE", False);
+    s.motifHints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+    s.netWmName = XInternAtom(d, "_NET_WM_NAME", False);
+    s.utf8 = XInternAtom(d, "UTF8_STRING", False);
+    s.netWorkarea = XInternAtom(d, "_NET_WORKAREA", False);
+    s.clipboardAtom = XInternAtom(d, "CLIPBOARD", False);
+    s.targets = XInternAtom(d, "TARGETS", False);
+    s.transfer = XInternAtom(d, "_TALMO_CLIPBOARD", False);
+    s.trayOpcode = XInternAtom(d, "_NET_SYSTEM_TRAY_OPCODE", False);
+    s.xembedInfo = XInternAtom(d, "_XEMBED_INFO", False);
+    int event = 0, error = 0, major = 0, minor = 0;
+    s.shape = XShapeQueryExtension(d, &event, &error) != 0;
+    s.xtest = XTestQueryExtension(d, &event, &error, &major, &minor) != 0;
+    s.saver = XScreenSaverQueryExtension(d, &event, &error) != 0;
+    Bool detectable = False;
+    XkbSetDetectableAutoRepeat(d, True, &detectable);
+    s.wakeWindow = XCreateSimpleWindow(d, s.root, 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(d, s.wakeWindow, PropertyChangeMask);
+    XSelectInput(d, s.root, KeyPressMask);
+    XSync(d, False);
+    s.events = std::thread([&s] { s.Run(); });
+    return true;
+}
+
+void CX11BackEnd::Close() {
+    State& s = *m_state;
+    if (s.display == nullptr) return;
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = s.wakeWindow;
+    e.xclient.message_type = s.wake;
+    e.xclient.format = 32;
+    XSendEvent(s.display, s.wakeWindow, False, NoEventMask, &e);
+    XFlush(s.display);
+    s.events.join();
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        for (const State::HotKey& k : s.hotKeys)
+            for (unsigned variant : kLockVariants) XUngrabKey(s.display, k.keycode, k.mods | variant, s.root);
+        s.hotKeys.clear();
+        for (auto& [w, icon] : s.trayIcons) XDestroyWindow(s.display, w);
+        s.trayIcons.clear();
+        s.windows.clear();
+        s.handles.clear();
+        for (auto& [kind, cursor] : s.cursors) XFreeCursor(s.display, cursor);
+        s.cursors.clear();
+    }
+    XDestroyWindow(s.display, s.wakeWindow);
+    XCloseDisplay(s.display);
+    s.display = nullptr;
+}
+
+unsigned long CX11BackEnd::GetXWindow(HWND hwnd) const { return m_state->XWindowOf(hwnd); }
+
+void CX11BackEnd::OnWindowCreated(HWND hwnd) {
+    State& s = *m_state;
+    if (s.display == nullptr) return;
+    const DWORD style = GetWindowStyle(hwnd);
+    const DWORD exStyle = GetWindowExStyle(hwnd);
+    const HWND parent = GetParent(hwnd);
+    ::Window xParent = s.root;
+    RECT r;
+    GetClientRect(hwnd, &r);
+    MapWindowPoints(hwnd, (style & WS_CHILD) ? parent : nullptr, &r);
+    if (style & WS_CHILD) {
+        xParent = s.XWindowOf(parent);
+        if (xParent == 0) return;
+    }
+    XSetWindowAttributes attributes;
+    std::memset(&attributes, 0, sizeof attributes);
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask | EnterWindowMask;
+    attributes.override_redirect = (style & WS_POPUP) && (exStyle & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST)) ? True : False;
+    attributes.background_pixel = 0xF0F0F0;
+    const ::Window w = XCreateWindow(s.display, xParent, r.left, r.top, std::max(r.right - r.left, 1),
+                                     std::max(r.bottom - r.top, 1), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                     CWEventMask | CWOverrideRedirect | CWBackPixel, &attributes);
+    if (!(style & WS_CHILD)) {
+        XSetWMProtocols(s.display, w, &s.wmDelete, 1);
+        if (style & WS_POPUP) {
+            // No frame: the program draws its own.
+            const long hints[5] = {2, 0, 0, 0, 0};
+            XChangeProperty(s.display, w, s.motifHints, s.motifHints, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(hints), 5);
+        }
+    }
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        s.windows[hwnd] = w;
+        s.handles[w] = hwnd;
+    }
+    OnTitle(hwnd);
+    XFlush(s.display);
+}
+
+void CX11BackEnd::OnWindowDestroyed(HWND hwnd) {
+    State& s = *m_state;
+    if (s.display == nullptr) return;
+    ::Window w = 0;
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        auto it = s.windows.find(hwnd);
+        if (it == s.windows.end()) return;
+        w = it->second;
+        s.windows.erase(it);
+        s.handles.erase(w);
+        for (auto k = s.hotKeys.begin(); k != s.hotKeys.end();) {
+            if (k->hwnd == hwnd) {
+                for (unsigned variant : kLockVariants) XUngrabKey(s.display, k->keycode, k->mods | variant, s.root);
+                k = s.hotKeys.erase(k);
+            } else {
+                ++k;
+            }
+        }
+        if (s.pointerWindow == w) s.pointerWindow = 0;
+        for (auto t = s.trayIcons.begin(); t != s.trayIcons.end();) {
+            if (t->second.owner == hwnd) {
+                XDestroyWindow(s.display, t->first);
+                t = s.trayIcons.erase(t);
+            } else {
+                ++t;
+            }
+        }
+    }
+    XDestroyWindow(s.display, w);
+    XFlush(s.display);
+}
+
+void CX11BackEnd::OnPlacementChanged(HWND hwnd) {
+    State& s = *m_state;
+    const ::Window w = s.XWindowOf(hwnd);
+    if (w == 0) return;
+    RECT r;
+    GetClientRect(hwnd, &r);
+    MapWindowPoints(hwnd, (GetWindowStyle(hwnd) & WS_CHILD) ? GetParent(hwnd) : nullptr, &r);
+    XMoveResizeWindow(s.display, w, r.left, r.top, std::max(r.right - r.left, 1), std::max(r.bottom - r.top, 1));
+    XFlush(s.display);
+}
+
+void CX11BackEnd::OnShowWindow(HWND hwnd, bool show) {
+    State& s = *m_state;
+    const ::Window w = s.XWindowOf(hwnd);
+    if (w == 0) return;
+    if (show)
+        XMapWindow(s.display, w);
+    else
+        XUnmapWindow(s.display, w);
+    XFlush(s.display);
+}
+
+void CX11BackEnd::OnPresent(HWND hwnd) {
+    State& s = *m_state;
+    const ::Window w = s.XWindowOf(hwnd);
+    if (w == 0) return;
+    HBITMAP buffer = GetWindowBackBuffer(hwnd);
+    gdi::BITMAP info;
+    if (buffer == nullptr || !gdi::GetBitmapInfo(buffer, &info)) return;
+    int stride = 0;
+    const uint32_t* pixels = gdi::BeginPixelAccess(buffer, &stride);
+    const size_t bytes = static_cast<size_t>(info.bmWidth) * info.bmHeight * 4;
+    char* copy = static_cast<char*>(std::malloc(bytes));  // freed by XDestroyImage
+    if (copy == nullptr) return;
+    for (int y = 0; y < info.bmHeight; ++y)
+        std::memcpy(copy + static_cast<size_t>(y) * info.bmWidth * 4, pixels + static_cast<size_t>(y) * stride,
+                    static_cast<size_t>(info.bmWidth) * 4);
+    XImage* image = XCreateImage(s.display, DefaultVisual(s.display, s.screen), 24, ZPixmap, 0, copy,
+                                 static_cast<unsigned>(info.bmWidth), static_cast<unsigned>(info.bmHeight), 32,
+                                 info.bmWidth * 4);
+    if (image == nullptr) {
+        std::free(copy);
+        return;
+    }
+    GC gc = XCreateGC(s.display, w, 0, nullptr);
+    XPutImage(s.display, w, gc, image, 0, 0, 0, 0, static_cast<unsigned>(info.bmWidth),
+              static_cast<unsigned>(info.bmHeight));
+    XFreeGC(s.display, gc);
+    XDestroyImage(image);
+    XSync(s.display, False);
+}
+
+void CX11BackEnd::OnShapeChanged(HWND hwnd) {
+    State& s = *m_state;
+    const ::Window w = s.XWindowOf(hwnd);
+    if (w == 0 || !s.shape) return;
+    gdi::HRGN region = gdi::CreateRectRgn(0, 0, 0, 0);
+    if (GetWindowRgn(hwnd, region) == gdi::ERROR) {
+        XShapeCombineMask(s.display, w, ShapeBounding, 0, 0, None, ShapeSet);
+    } else {
+        std::vector<XRectangle> rects;
+        for (const RECT& r : gdi::GetRegionRects(region))
+            rects.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                                       static_cast<unsigned short>(r.right - r.left),
+                                       static_cast<unsigned short>(r.bottom - r.top)});
+        XShapeCombineRectangles(s.display, w, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
+                                ShapeSet, YXBanded);
+    }
+    gdi::DeleteObject(region);
+    XFlush(s.display);
+}
+
+void CX11BackEnd::OnFocus(HWND hwnd) {
+    State& s = *m_state;
+    const ::Window w = s.XWindowOf(hwnd);
+    if (w == 0) return;
+    XWindowAttributes a;
+    if (XGetWindowAttributes(s.display, w, &a) && a.map_state == IsViewable)
+        XSetInputFocus(s.display, w, RevertToParent, CurrentTime);
+    XFlush(s.display);
+}
+
+void CX11BackEnd::OnCapture(HWND hwnd) {
+    State& s = *m_state;
+    if (s.display == nullptr) return;
+    const ::Window w = hwnd != nullptr ? s.XWindowOf(hwnd) : 0;
+    if (w != 0)
+        XGrabPointer(s.display, w, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                     GrabModeAsync, None, None, CurrentTime);
+    else
+        XUngrabPointer(s.display, CurrentTime);
+    XFlush(s.display);
+}
+
+void CX11BackEnd::OnCursor(Cursor cursor) {
+    State& s = *m_state;
+    if (s.display == nullptr) return;
+    unsigned shape = XC_left_ptr;
+    switch (cursor) {
+    case Cursor::Arrow: shape = XC_left_ptr; break;
+    case Cursor::IBeam: shape = XC_xterm; break;
+    case Cursor::Wait: shape = XC_watch; break;
+    case Cursor::Cross: shape = XC_crosshair; break;
+    case Cursor::Hand: shape = XC_hand2; break;
+    case Cursor::SizeAll: shape = XC_fleur; break;
+    }
+    ::Window w = 0;
+    ::Cursor x = 0;
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        auto it = s.cursors.find(cursor);
+        if (it == s.cursors.end()) it = s.cursors.emplace(cursor, XCreateFontCursor(s.display, shape)).first;
+        x = it->second;
+        w = s.pointerWindow;
+    }
+    if (w != 0) XDefineCursor(s.display, w, x);
+    XFlush(s.display);
+}
+
+void CX11BackEnd::OnTitle(HWND hwnd) {
+    State& s = *m_state;
+    const ::Window w = s.XWindowOf(hwnd);
+    if (w == 0) return;
+    const std::string title = GetWindowText(hwnd);
+    XStoreName(s.display, w, title.c_str());
+    XChangeProperty(s.display, w, s.netWmName, s.utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    XFlush(s.display);
+}
+
+bool CX11BackEnd::OnRegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey) {
+    State& s = *m_state;
+    if (s.display == nullptr) return false;
+    const KeySym keysym = KeysymFromVirtualKey(static_cast<int>(virtualKey));
+    const KeyCode keycode = keysym != 0 ? XKeysymToKeycode(s.display, keysym) : 0;
+    if (keycode == 0) return false;
+    const unsigned mods = XModifiers(modifiers);
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        for (const State::HotKey& k : s.hotKeys)
+            if ((k.hwnd == hwnd && k.id == id) || (k.keycode == keycode && k.mods == mods)) return false;
+    }
+    XSync(s.display, False);
+    const int before = g_xErrors;
+    for (unsigned variant : kLockVariants)
+        XGrabKey(s.display, keycode, mods | variant, s.root, False, GrabModeAsync, GrabModeAsync);
+    XSync(s.display, False);
+    if (g_xErrors != before) {  // another program holds the key
+        for (unsigned variant : kLockVariants) XUngrabKey(s.display, keycode, mods | variant, s.root);
+        XFlush(s.display);
+        return false;
+    }
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    s.hotKeys.push_back(State::HotKey{hwnd, id, keycode, mods, modifiers, virtualKey});
+    return true;
+}
+
+bool CX11BackEnd::OnUnregisterHotKey(HWND hwnd, int id) {
+    State& s = *m_state;
+    if (s.display == nullptr) return false;
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    for (auto k = s.hotKeys.begin(); k != s.hotKeys.end(); ++k) {
+        if (k->hwnd == hwnd && k->id == id) {
+            for (unsigned variant : kLockVariants) XUngrabKey(s.display, k->keycode, k->mods | variant, s.root);
+            XFlush(s.display);
+            s.hotKeys.erase(k);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CX11BackEnd::OnSendKey(int virtualKey, bool down) {
+    State& s = *m_state;
+    if (s.display == nullptr || !s.xtest) return false;
+    const KeySym keysym = KeysymFromVirtualKey(virtualKey);
+    const KeyCode keycode = keysym != 0 ? XKeysymToKeycode(s.display, keysym) : 0;
+    if (keycode == 0) return false;
+    XTestFakeKeyEvent(s.display, keycode, down ? True : False, CurrentTime);
+    XFlush(s.display);
+    return true;
+}
+
+DWORD CX11BackEnd::OnIdleMilliseconds() {
+    State& s = *m_state;
+    if (s.display == nullptr || !s.saver) return 0;
+    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    if (info == nullptr) return 0;
+    DWORD idle = 0;
+    if (XScreenSaverQueryInfo(s.display, s.root, info)) idle = static_cast<DWORD>(info->idle);
+    XFree(info);
+    return idle;
+}
+
+bool CX11BackEnd::OnWorkArea(RECT* rect) {
+    State& s = *m_state;
+    if (s.display == nullptr) return false;
+    *rect = RECT{0, 0, DisplayWidth(s.display, s.screen), DisplayHeight(s.display, s.screen)};
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(s.display, s.root, s.netWorkarea, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr) {
+        if (format == 32 && count >= 4) {
+            const long* v = reinterpret_cast<const long*>(data);
+            *rect = RECT{static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(v[0] + v[2]),
+                         static_cast<int32_t>(v[1] + v[3])};
+        }
+        XFree(data);
+    }
+    return true;
+}
+
+bool CX11BackEnd::OnSetClipboard(const std::string& text) {
+    State& s = *m_state;
+    if (s.display == nullptr) return false;
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        s.clipboardText = text;
+        s.ownsClipboard = true;
+    }
+    XSetSelectionOwner(s.display, s.clipboardAtom, s.wakeWindow, CurrentTime);
+    XSync(s.display, False);
+    return XGetSelectionOwner(s.display, s.clipboardAtom) == s.wakeWindow;
+}
+
+bool CX11BackEnd::OnGetClipboard(std::string* text, bool* handled) {
+    State& s = *m_state;
+    *handled = s.display != nullptr;
+    if (s.display == nullptr) return false;
+    // The server knows who owns it now (our own flag may not yet have heard).
+    const ::Window owner = XGetSelectionOwner(s.display, s.clipboardAtom);
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        if (owner == s.wakeWindow && s.ownsClipboard) {
+            *text = s.clipboardText;
+            return true;
+        }
+        s.answerReady = false;
+    }
+    if (owner == None) return false;
+    XConvertSelection(s.display, s.clipboardAtom, s.utf8, s.transfer, s.wakeWindow, CurrentTime);
+    XFlush(s.display);
+    // The owner answers through the server; a generous bound for one that never does.
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (!s.clipboardAnswered.wait_for(lock, std::chrono::seconds(10), [&s] { return s.answerReady; })) return false;
+    if (!s.answerOk) return false;
+    *text = s.answer;
+    return true;
+}
+
+bool CX11BackEnd::OnTrayIcon(int operation, HWND owner, UINT id, UINT callbackMessage, HBITMAP icon,
+                             const std::string& tip) {
+    State& s = *m_state;
+    if (s.display == nullptr) return false;
+    ::Window existing = 0;
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        for (auto& [w, t] : s.trayIcons)
+            if (t.owner == owner && t.id == id) existing = w;
+    }
+    std::shared_ptr<gdi::Bitmap> picture;
+    if (icon != nullptr) picture.reset(gdi::CopyBitmap(icon), [](gdi::Bitmap* b) { gdi::DeleteObject(b); });
+    if (operation == 2 || operation == 1) {
+        if (existing == 0) return false;
+        if (operation == 2) {
+            {
+                const std::lock_guard<std::mutex> lock(s.mutex);
+                s.trayIcons.erase(existing);
+            }
+            XDestroyWindow(s.display, existing);
+        } else {
+            {
+                const std::lock_guard<std::mutex> lock(s.mutex);
+                if (picture) s.trayIcons[existing].picture = picture;
+            }
+            XStoreName(s.display, existing, tip.c_str());
+            XClearArea(s.display, existing, 0, 0, 0, 0, True);  // repaints through Expose
+        }
+        XFlush(s.display);
+        return true;
+    }
+    if (existing != 0 || !picture) return false;
+    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(s.screen);
+    const ::Window manager = XGetSelectionOwner(s.display, XInternAtom(s.display, selection.c_str(), False));
+    if (manager == None) return false;
+    XSetWindowAttributes attributes;
+    std::memset(&attributes, 0, sizeof attributes);
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+    const ::Window w = XCreateWindow(s.display, s.root, 0, 0, 22, 22, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                     CWEventMask, &attributes);
+    XStoreName(s.display, w, tip.c_str());
+    const long info[2] = {0, 1};  // XEmbed version 0, mapped
+    XChangeProperty(s.display, w, s.xembedInfo, s.xembedInfo, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(info), 2);
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        s.trayIcons[w] = State::TrayIcon{owner, id, callbackMessage, picture};
+    }
+    XEvent dock;
+    std::memset(&dock, 0, sizeof dock);
+    dock.xclient.type = ClientMessage;
+    dock.xclient.window = manager;
+    dock.xclient.message_type = s.trayOpcode;
+    dock.xclient.format = 32;
+    dock.xclient.data.l[0] = CurrentTime;
+    dock.xclient.data.l[1] = 0;  // request dock
+    dock.xclient.data.l[2] = static_cast<long>(w);
+    XSendEvent(s.display, manager, False, NoEventMask, &dock);
+    XSync(s.display, False);
+    return true;
+}
+
+void CX11BackEnd::State::PaintTrayIcon(::Window w) {
+    std::shared_ptr<gdi::Bitmap> picture;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        auto it = trayIcons.find(w);
+        if (it == trayIcons.end()) return;
+        picture = it->second.picture;
+    }
+    XWindowAttributes a;
+    if (!picture || !XGetWindowAttributes(display, w, &a) || a.width <= 0 || a.height <= 0) return;
+    // The picture scaled to the size the notification area gave the icon.
+    gdi::BitmapPtr scaled(gdi::CreateBitmap(a.width, a.height));
+    gdi::CDC dc;
+    dc.AttachToBitmap(scaled.get());
+    gdi::BITMAP info;
+    gdi::GetBitmapInfo(picture.get(), &info);
+    dc.AlphaDraw(picture.get(), RECT{0, 0, info.bmWidth, info.bmHeight}, RECT{0, 0, a.width, a.height});
+    int stride = 0;
+    const uint32_t* pixels = gdi::BeginPixelAccess(scaled.get(), &stride);
+    const size_t bytes = static_cast<size_t>(a.width) * a.height * 4;
+    char* copy = static_cast<char*>(std::malloc(bytes));
+    if (copy == nullptr) return;
+    for (int y = 0; y < a.height; ++y)
+        std::memcpy(copy + static_cast<size_t>(y) * a.width * 4, pixels + static_cast<size_t>(y) * stride,
+                    static_cast<size_t>(a.width) * 4);
+    XImage* image = XCreateImage(display, DefaultVisual(display, screen), 24, ZPixmap, 0, copy,
+                                 static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), 32, a.width * 4);
+    if (image == nullptr) {
+        std::free(copy);
+        return;
+    }
+    GC gc = XCreateGC(display, w, 0, nullptr);
+    XPutImage(display, w, gc, image, 0, 0, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height));
+    XFreeGC(display, gc);
+    XDestroyImage(image);
+    XFlush(display);
+}
+
+void CX11BackEnd::State::Run() {
+    for (;;) {
+        XEvent e;
+        XNextEvent(display, &e);
+        if (e.type == ClientMessage && e.xclient.message_type == wake) return;
+        Handle(e);
+    }
+}
+
+void CX11BackEnd::State::Mouse(HWND hwnd, UINT message, WPARAM extra, unsigned state, int x, int y, int rootX,
+                               int rootY) {
+    SetInputCursorPos(POINT{rootX, rootY});
+    HWND target = hwnd;
+    POINT p{x, y};
+    if (const HWND capture = GetCapture()) {
+        target = capture;
+        p = POINT{rootX, rootY};
+        ScreenToClient(capture, &p);
+    }
+    if (target == nullptr) return;
+    PostInputMessage(target, message, MouseKeys(state) | extra, MakeLParam(p.x, p.y));
+}
+
+void CX11BackEnd::State::Key(XKeyEvent& e, bool down) {
+    char text[16] = {};
+    KeySym shifted = 0;
+    const int length = XLookupString(&e, text, sizeof text - 1, &shifted, nullptr);
+    const KeySym plain = XkbKeycodeToKeysym(display, static_cast<KeyCode>(e.keycode), 0, 0);
+    const int vk = VirtualKeyFromKeysym(plain);
+    if (e.window == root) {
+        // A grabbed hot key.
+        if (!down) return;
+        const unsigned mods = e.state & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
+        std::vector<std::pair<HWND, HotKey>> hits;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            for (const HotKey& k : hotKeys)
+                if (k.keycode == e.keycode && k.mods == mods) hits.emplace_back(k.hwnd, k);
+        }
+        for (auto& [hwnd, k] : hits)
+            PostMessage(hwnd, WM_HOTKEY, static_cast<WPARAM>(k.id),
+                        MakeLParam(static_cast<int>(k.modifiers), static_cast<int>(k.vk)));
+        return;
+    }
+    if (vk != 0) {
+        SetInputKeyState(vk, down);
+        if (const int generic = GenericKey(vk)) SetInputKeyState(generic, down);
+    }
+    HWND target = GetFocus();
+    if (target == nullptr) target = HandleOf(e.window);
+    if (target == nullptr || vk == 0) return;
+    const bool alt = (e.state & Mod1Mask) != 0 || vk == VK_LMENU || vk == VK_RMENU;
+    const int scan = static_cast<int>(e.keycode) - 8;
+    LPARAM lParam = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16);
+    if (!down) lParam |= (LPARAM{1} << 30) | (LPARAM{1} << 31);
+    const int generic = GenericKey(vk);
+    const WPARAM key = static_cast<WPARAM>(generic != 0 ? generic : vk);
+    PostInputMessage(target, down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP), key, lParam);
+    if (!down || alt) return;
+    // The character typed, when there is one.
+    char32_t ch = 0;
+    if (length == 1 && (static_cast<unsigned char>(text[0]) < 0x20 || text[0] == 0x7F))
+        ch = static_cast<unsigned char>(text[0]);
+    else if (shifted >= 0x20 && shifted <= 0x7E)
+        ch = static_cast<char32_t>(shifted);
+    else if (shifted >= 0xA0 && shifted <= 0xFF)
+        ch = static_cast<char32_t>(shifted);
+    else if ((shifted & 0xFF000000) == 0x01000000)
+        ch = static_cast<char32_t>(shifted & 0x00FFFFFF);
+    if (ch != 0) PostInputMessage(target, WM_CHAR, static_cast<WPARAM>(ch), lParam);
+}
+
+void CX11BackEnd::State::Handle(XEvent& e) {
+    switch (e.type) {
+    case Expose:
+        if (e.xexpose.count == 0) {
+            if (const HWND hwnd = HandleOf(e.xexpose.window))
+                InvalidateRect(hwnd, nullptr, 0);
+            else
+                PaintTrayIcon(e.xexpose.window);
+        }
+        break;
+    case ButtonPress:
+    case ButtonRelease: {
+        {
+            // A click on a notification-area icon goes to its owner.
+            std::unique_lock<std::mutex> lock(mutex);
+            auto it = trayIcons.find(e.xbutton.window);
+            if (it != trayIcons.end()) {
+                const TrayIcon icon = it->second;
+                lock.unlock();
+                const bool down = e.type == ButtonPress;
+                const UINT mouse = e.xbutton.button == Button1   ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
+                                   : e.xbutton.button == Button3 ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
+                                   : e.xbutton.button == Button2 ? (down ? WM_MBUTTONDOWN : WM_MBUTTONUP)
+                                                                 : 0;
+                SetInputCursorPos(POINT{e.xbutton.x_root, e.xbutton.y_root});
+                if (mouse != 0) PostMessage(icon.owner, icon.callback, icon.id, static_cast<LPARAM>(mouse));
+                break;
+            }
+        }
+        const HWND hwnd = HandleOf(e.xbutton.window);
+        const bool down = e.type == ButtonPress;
+        const XButtonEvent& b = e.xbutton;
+        UINT message = 0;
+        WPARAM extra = 0;
+        switch (b.button) {
+        case Button1: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; SetInputKeyState(VK_LBUTTON, down); break;
+        case Button2: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; SetInputKeyState(VK_MBUTTON, down); break;
+        case Button3: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; SetInputKeyState(VK_RBUTTON, down); break;
+        case Button4:
+        case Button5:
+            if (!down) return;
+            message = WM_MOUSEWHEEL;
+            extra = static_cast<WPARAM>(static_cast<uint16_t>(b.button == Button4 ? 120 : -120)) << 16;
+            break;
+        default: return;
+        }
+        // The state holds the buttons before this event; Windows reports them after it.
+        unsigned state = b.state;
+        const unsigned mask = b.button == Button1 ? Button1Mask : b.button == Button2 ? Button2Mask : b.button == Button3 ? Button3Mask : 0;
+        state = down ? (state | mask) : (state & ~mask);
+        Mouse(hwnd, message, extra, state, b.x, b.y, b.x_root, b.y_root);
+        break;
+    }
+    case MotionNotify:
+        Mouse(HandleOf(e.xmotion.window), WM_MOUSEMOVE, 0, e.xmotion.state, e.xmotion.x, e.xmotion.y,
+              e.xmotion.x_root, e.xmotion.y_root);
+        break;
+    case EnterNotify: {
+        const std::lock_guard<std::mutex> lock(mutex);
+        pointerWindow = e.xcrossing.window;
+        break;
+    }
+    case KeyPress: Key(e.xkey, true); break;
+    case KeyRelease: Key(e.xkey, false); break;
+    case SelectionClear:
+        if (e.xselectionclear.selection == clipboardAtom) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ownsClipboard = false;
+        }
+        break;
+    case SelectionRequest: {
+        // Another program asks for our text.
+        const XSelectionRequestEvent& r = e.xselectionrequest;
+        XEvent reply;
+        std::memset(&reply, 0, sizeof reply);
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = r.requestor;
+        reply.xselection.selection = r.selection;
+        reply.xselection.target = r.target;
+        reply.xselection.time = r.time;
+        reply.xselection.property = None;
+        std::string text;
+        bool owns = false;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            owns = ownsClipboard;
+            text = clipboardText;
+        }
+        const Atom property = r.property != None ? r.property : r.target;
+        if (owns && r.selection == clipboardAtom) {
+            if (r.target == targets) {
+                const Atom offered[3] = {targets, utf8, XA_STRING};
+                XChangeProperty(display, r.requestor, property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(offered), 3);
+                reply.xselection.property = property;
+            } else if (r.target == utf8 || r.target == XA_STRING) {
+                XChangeProperty(display, r.requestor, property, r.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+                reply.xselection.property = property;
+            }
+        }
+        XSendEvent(display, r.requestor, False, NoEventMask, &reply);
+        XFlush(display);
+        break;
+    }
+    case SelectionNotify: {
+        const XSelectionEvent& n = e.xselection;
+        if (n.requestor != wakeWindow || n.selection != clipboardAtom) break;
+        bool ok = false;
+        std::string text;
+        if (n.property != None) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, wakeWindow, n.property, 0, 0x1000000, True, AnyPropertyType, &type, &format,
+                                   &count, &after, &data) == Success) {
+                if (data != nullptr && format == 8 && (type == utf8 || type == XA_STRING)) {
+                    text.assign(reinterpret_cast<const char*>(data), count);
+                    ok = true;
+                }
+                if (data != nullptr) XFree(data);
+            }
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            answer = std::move(text);
+            answerOk = ok;
+            answerReady = true;
+        }
+        clipboardAnswered.notify_all();
+        break;
+    }
+    case ClientMessage:
+        if (e.xclient.message_type == wmProtocols && static_cast<Atom>(e.xclient.data.l[0]) == wmDelete)
+            if (const HWND hwnd = HandleOf(e.xclient.window)) PostMessage(hwnd, WM_CLOSE, 0, 0);
+        break;
+    default: break;
+    }
+}
+
+}  // namespace platform::win

@@ -1,0 +1,60 @@
+#pragma once
+// The display back end over X11: every window is an X window (children are
+// X subwindows), painted from its back buffer; X input arrives as window
+// messages with virtual-key codes; shapes, focus, capture, cursors, hot
+// keys, synthesised keys (XTest) and idle time (XScreenSaver).
+//
+// Install with SetWindowBackEnd after Open; X events are read on a thread
+// of the back end's own and posted to the windows' threads.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/win/WindowDisplay.h"
+
+namespace platform::win {
+
+class CX11BackEnd : public IDisplayBackEnd {
+public:
+    CX11BackEnd();
+    ~CX11BackEnd() override;
+    CX11BackEnd(const CX11BackEnd&) = delete;
+    CX11BackEnd& operator=(const CX11BackEnd&) = delete;
+
+    // Connects to the display (null: $DISPLAY); false when it cannot.
+    bool Open(const char* displayName = nullptr);
+    // Stops the event thread and disconnects; windows left lose their X side.
+    void Close();
+    // The X window of a window (0 when it has none).
+    unsigned long GetXWindow(HWND hwnd) const;
+
+    void OnWindowCreated(HWND hwnd) override;
+    void OnWindowDestroyed(HWND hwnd) override;
+    void OnPlacementChanged(HWND hwnd) override;
+    void OnShowWindow(HWND hwnd, bool show) override;
+    void OnPresent(HWND hwnd) override;
+    void OnShapeChanged(HWND hwnd) override;
+    void OnFocus(HWND hwnd) override;
+    void OnCapture(HWND hwnd) override;
+    void OnCursor(Cursor cursor) override;
+    void OnTitle(HWND hwnd) override;
+    bool OnRegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey) override;
+    bool OnUnregisterHotKey(HWND hwnd, int id) override;
+    bool OnSendKey(int virtualKey, bool down) override;
+    DWORD OnIdleMilliseconds() override;
+    bool OnWorkArea(RECT* rect) override;
+    bool OnSetClipboard(const std::string& text) override;
+    bool OnTrayIcon(int operation, HWND owner, UINT id, UINT callbackMessage, HBITMAP icon,
+                    const std::string& tip) override;
+    bool OnGetClipboard(std::string* text, bool* handled) override;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// The virtual key of an X key symbol (0 when none), and back.
+int VirtualKeyFromKeysym(unsigned long keysym);
+unsigned long KeysymFromVirtualKey(int virtualKey);
+
+}  // namespace platform::win

@@ -1,0 +1,183 @@
+// The program's composition logs on to the local test service: the framework
+// started, the session kernel installed with the program's router, the
+// account from the registry (its password in key-pair form), the server from
+// the command line; LOGGED_ON in the log, then a clean stop.
+//
+// In a process of its own (the framework starts once per process).
+#include <gtest/gtest.h>
+
+#include "TalmoVersion.h"
+#include "app/composition/Composition.h"
+#include "framework/connections/dns/WebRequest.h"
+#include "framework/core/logtrace/LogTrace.h"
+#include "framework/core/startup/ModuleHooks.h"
+#include "framework/core/startup/Tav.h"
+#include "framework/core/storage/FileWriter.h"
+#include "framework/core/timers/TimerService.h"
+#include "kernel/crypto/StoredSecrets.h"
+#include "kernel/session/Kernel.h"
+#include "platform/registry/Registry.h"
+#include "tests/framework/connections/dns_test_support.cpp"
+#include "tests/kernel/session/service_program.h"
+#include "ui/shell/CommandLine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace reg = platform::registry;
+
+// The service's web configuration page: answered a moment after it is asked,
+// on the timer service's thread with the framework lock held, as the request
+// layer answers. Every call comes with the framework lock held.
+class CConfigPage final : public Tav::Ng::Dns::IWebTextRequester, public Tav::ITimerItf {
+public:
+    bool RequestText(const std::string& url, Tav::IWebRequestText* callback, void* context,
+                     uintptr_t& request) override {
+        m_url = url;
+        m_callback = callback;
+        m_context = context;
+        request = m_pending = ++m_next;
+        Tav::CTimerService::GetInstance().SetTimer(this, &m_timer, 1, false);
+        return true;
+    }
+    void Cancel(uintptr_t request) override {
+        if (request != m_pending) return;
+        Tav::CTimerService::GetInstance().KillTimer(&m_timer);
+        m_pending = 0;
+    }
+    void OnTimer(void*) override {
+        if (m_pending == 0) return;
+        const uintptr_t request = m_pending;
+        m_pending = 0;
+        m_callback->OnTextLine(m_context, request, "FORCEZUP=0");
+        m_callback->OnTextComplete(m_context, request);
+        ++m_answered;
+    }
+    std::atomic<int> m_answered{0};
+    std::string m_url;
+
+private:
+    Tav::IWebRequestText* m_callback = nullptr;
+    void* m_context = nullptr;
+    uintptr_t m_pending = 0;
+    uintptr_t m_next = 0;
+    int m_timer = 0;
+};
+
+class KernelComposition : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/talmo-kernel-composition-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_home = pattern;
+        ::setenv("TALMO_HOME", m_home.c_str(), 1);
+        CTav::COptions& options = CTav::GetOptions();
+        options.m_bFrameworkSplash = false;
+        options.m_bManagementServiceLink = false;
+        options.m_bStatusMessages = false;
+        options.m_bVersionServerOff = true;
+        options.m_bDuplicateInstanceProtectionOff = true;
+        CTav::GetSystem()->PublishApplicationInfo();
+    }
+    void TearDown() override {
+        ::unsetenv("TALMO_HOME");
+        std::error_code ignored;
+        fs::remove_all(m_home, ignored);
+    }
+    // The stored account as the account dialog keeps it.
+    static void StoreAccount(const std::string& user, const std::string& password) {
+        reg::Key key;
+        ASSERT_EQ(reg::Key::Create(reg::Hive::CurrentUser,
+                                   std::string("Software\\") + TALMO_COMPANY_NAME + "\\" + TALMO_PRODUCT_NAME +
+                                       "\\Accounts",
+                                   key),
+                  reg::Error::Ok);
+        ASSERT_EQ(key.SetString("Username", user), reg::Error::Ok);
+        CStoredSecrets secrets;
+        std::string stored;
+        ASSERT_TRUE(secrets.Protect(password, stored));
+        ASSERT_EQ(key.SetBinary("Password", stored), reg::Error::Ok);
+    }
+
+    std::string m_home;
+};
+
+TEST_F(KernelComposition, LogsOnToTheTestServiceFromTheCommandLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string step = "certificates";
+            [&] {
+                ASSERT_TRUE(servicetest::Certificates::Get().Ready());
+                step = "dnsmasq";
+                // The internet test asks a DNS server on loopback.
+                dns_test::Dnsmasq dnsmasq({"--address=/pool.ntp.org/192.0.2.7"});
+                ASSERT_TRUE(dnsmasq.IsRunning());
+                auto settings = dns_test::SafeSettings();
+                settings.systemServers = std::vector<std::string>{dnsmasq.GetServer()};
+                dns_test::ScopedSettings scoped(settings);
+
+                step = "test service";
+                servicetest::ServiceProgram service;
+                ASSERT_TRUE(service.Start(fs::path(m_home) / "service.out"));
+                step = "composition";
+                StoreAccount("alice", "alice-test");
+                ui::shell::SetCommandLine(ui::shell::CCommandLine(
+                    {"-server=127.0.0.1", "-port=" + std::to_string(service.m_udp), "-udp"}));
+
+                CConfigPage page;
+                Tav::Ng::Dns::IWebTextRequester* previous = Tav::Ng::Dns::SetWebTextRequester(&page);
+                Talmo::App::CComposition composition;
+                ASSERT_TRUE(composition.Install()) << composition.GetErrorText();
+                step = "framework";
+                ASSERT_TRUE(CTav::GetInstance()->InitTavFramework());
+                step = "kernel";
+                ASSERT_TRUE(composition.StartKernel()) << composition.GetErrorText();
+                step = "logon";
+                const auto deadline = std::chrono::steady_clock::now() + servicetest::kRealWait;
+                while (!CKernel::GetInstance().IsLoggedOn() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                const EConnectionState reached = CKernel::GetInstance().GetConnectionState();
+                EXPECT_EQ(reached, csLOGGED_ON) << service.Log();
+                EXPECT_EQ(CKernel::GetInstance().GetConnectionMethod(), 0);
+                // The web configuration was asked for the stored user and answered.
+                EXPECT_GE(page.m_answered.load(), 1);
+                EXPECT_NE(page.m_url.find("/config.aspx?PUN=alice"), std::string::npos) << page.m_url;
+
+                composition.StopKernel();
+                EXPECT_TRUE(CKernel::GetInstance().IsDisconnected());
+                const std::string logPath = Tav::Ng::LogTrace::CLog::GetInstance().GetFilePath();
+                CTav::GetInstance()->ShutdownTavFramework();
+                composition.Uninstall();
+                Tav::Ng::Startup::CModuleHooks::GetInstance().RestoreDefaults();
+                Tav::Ng::Dns::SetWebTextRequester(previous);
+
+                Tav::Ng::Storage::CFileWriter::GetInstance().Stop();
+                const std::string log = servicetest::ReadText(logPath);
+                EXPECT_NE(log.find("CONNECTION: Statechange: old=LOGGING_ON new=LOGGED_ON"), std::string::npos)
+                    << log;
+                EXPECT_NE(log.find("Kernel - notification msgLOGGED_ON"), std::string::npos);
+                EXPECT_EQ(log.find("alice-test"), std::string::npos);
+                // The service heard the logon and the logoff (which travels while the
+                // kernel goes down).
+                const auto heard = std::chrono::steady_clock::now() + servicetest::kRealWait;
+                while (service.Log().find("\"type\":4,") == std::string::npos &&
+                       std::chrono::steady_clock::now() < heard)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                EXPECT_NE(service.Log().find("\"type\":1,"), std::string::npos);
+                EXPECT_NE(service.Log().find("\"type\":4,"), std::string::npos);
+                // A death test shows only what the child wrote to stderr.
+                if (::testing::Test::HasFailure())
+                    std::fprintf(stderr, "state %s, page answered %d\n--- service\n%s--- log\n%s\n",
+                                 GetConnectionStateName(reached), page.m_answered.load(), service.Log().c_str(),
+                                 log.c_str());
+            }();
+            const bool failed = ::testing::Test::HasFailure();
+            if (failed) std::fprintf(stderr, "failed at: %s\n", step.c_str());
+            std::fflush(stdout);
+            std::_Exit(failed ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

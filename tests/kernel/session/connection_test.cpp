@@ -1,0 +1,621 @@
+// The connection state machine on fakes: every (state, event) pair, the
+// rotation of the connection methods, the heartbeat and the waits that end
+// in their time-out.
+#include <algorithm>
+#include <set>
+
+#include "platform/time/Clock.h"
+
+#include "kernel_test_support.h"
+
+namespace kernel_test {
+namespace {
+
+constexpr int32_t kUdp = 0;
+constexpr int32_t kTls = 1;
+constexpr int32_t kZup = 2;
+
+const int32_t kWatchedTimers[] = {tmHeartbeat,     tmReConnect,       tmHeartbeatResponseTimeout,
+                                  tmReCheckInternet, tmZupProxyWantsToStop, tmConnectionCheck};
+
+// One handled pair and what it must do.
+struct Row {
+    EConnectionState state;
+    int32_t event;
+    EConnectionState next;
+    std::vector<std::string> actions;  // each must have happened
+    std::vector<std::string> absent = {};  // none of these may happen
+    int32_t method = kUdp;
+    bool registering = false;
+    std::map<std::string, std::string> switches = {};
+    std::function<void(FakeServices&, FakeRouter&)> prepare = nullptr;
+};
+
+class Connection : public KernelFixture {
+protected:
+    void SetUp() override {
+        KernelFixture::SetUp();
+        kernel.SetServices(&services);
+        kernel.SetRandomSource([] { return 7u; });
+    }
+    void TearDown() override {
+        KernelFixture::TearDown();
+        kernel.SetServices(nullptr);
+    }
+
+    // The kernel in `state` with the registration flag as asked, nothing
+    // recorded yet and no timer running.
+    void Enter(EConnectionState state, bool registering, int32_t method) {
+        router.m_keepAlive = false;
+        kernel.SetConnectionState(csNULL);
+        kernel.PostConnectionEvent(registering ? evREGISTER : evLOGON);
+        kernel.SetConnectionState(state);
+        kernel.ResetConnectAttempts();
+        kernel.CountConnectAttempt();
+        kernel.SetSessionNumber(kSession);
+        router.m_method = method;
+        Clear();
+    }
+    void Clear() {
+        for (int32_t timer : kWatchedTimers) kernel.StopTimer(timer);
+        kernel.StopTimer(tmConnectionWait);
+        services.TakeActions();
+        router.m_actions.clear();
+        router.m_sent.clear();
+        router.m_released.clear();
+        window.m_received.clear();
+        kernel.TakePostedEvents();
+    }
+    // Everything that happened since Clear, as names.
+    std::set<std::string> Happened() {
+        std::set<std::string> out;
+        for (const auto& a : services.TakeActions()) out.insert(a);
+        for (const auto& a : router.m_actions) out.insert(a);
+        for (const auto& s : router.m_sent) out.insert("send " + std::to_string(s.message.HeaderV2.MessageType));
+        for (int32_t timer : kWatchedTimers)
+            if (kernel.IsTimerRunning(timer)) out.insert(std::string("arm ") + GetKernelTimerName(timer));
+        for (const auto& r : window.m_received) {
+            if (r.message != WM_KERNEL_NOTIFY) continue;
+            std::string name = GetKernelNotificationName(static_cast<int32_t>(r.wParam));
+            if (static_cast<int32_t>(r.wParam) == msgLOGGED_OFF) name += " " + std::to_string(r.lParam);
+            out.insert("notify " + name);
+        }
+        return out;
+    }
+    static Msg Answer(int32_t type, int32_t result) {
+        Msg m = WithResult(ServerMessage(type), result);
+        m.HeartbeatIntervalV1Present = true;
+        m.HeartbeatIntervalV1 = {static_cast<ETimeUnit>(3), 20};
+        return m;
+    }
+    void Raise(int32_t event) {
+        switch (event) {
+            case evLOGON_OK: kernel.PostConnectionEventWithMessage(event, Answer(101, 1)); break;
+            case evLOGON_FAIL: kernel.PostConnectionEventWithMessage(event, Answer(101, 2)); break;
+            case evREGISTER_OK: kernel.PostConnectionEventWithMessage(event, Answer(103, 1)); break;
+            case evREGISTER_FAIL: kernel.PostConnectionEventWithMessage(event, Answer(103, 2)); break;
+            case evLOGOFF: kernel.PostConnectionEventEx(event, 5, "bye"); break;
+            default: kernel.PostConnectionEvent(event); break;
+        }
+    }
+
+    FakeServices services;
+};
+
+std::string Describe(const std::set<std::string>& happened) {
+    std::string out;
+    for (const auto& h : happened) out += "[" + h + "] ";
+    return out;
+}
+
+const std::vector<Row>& HandledPairs() {
+    static const std::vector<Row> rows = {
+        // NULL
+        {csNULL, evCONNECT, csCHECKING_INTERNET,
+         {"LoadUserSettings alice", "ResetMacAddress", "StartInternetTest", "notify msgCHECKING_INTERNET"}},
+        {csNULL, evLOGON, csCHECKING_INTERNET, {"StartInternetTest"}},
+        {csNULL, evREGISTER, csCHECKING_INTERNET, {"StartInternetTest"}},
+        {csNULL, evCONNECT, csNULL, {"notify msgLOGGED_OFF 323", "arm ReCheckInternet"}, {}, kUdp, false, {},
+         [](FakeServices& s, FakeRouter&) { s.m_internetStarts = false; }},
+        {csNULL, evLOGOFF, csNULL, {}},
+        {csNULL, evSERVER_ERROR, csNULL, {}},
+        {csNULL, evZUP_PROXY_WANTS_TO_STOP, csNULL, {"ZupCancel"}},
+        // CHECKING_INTERNET
+        {csCHECKING_INTERNET, evLOGON, csCHECKING_INTERNET, {"CancelInternetTest", "StartInternetTest"}},
+        {csCHECKING_INTERNET, evLOGOFF, csNULL, {"CancelInternetTest", "notify msgLOGGED_OFF 0"}},
+        {csCHECKING_INTERNET, evINTERNET_OK, csCONNECTING,
+         {"SetConnectionMethod 0", "LoadWebConfig alice", "notify msgCONNECTING"}},
+        {csCHECKING_INTERNET, evINTERNET_OK, csCONNECTING_ZUP_STEP1,
+         {"SetConnectionMethod 2", "BeginNewAttempt", "ZupStart", "notify msgCONNECTING"}, {"LoadWebConfig alice"},
+         kUdp, false, {{"zup", ""}}},
+        {csCHECKING_INTERNET, evINTERNET_OK, csNULL, {"arm ReConnect"}, {}, kUdp, false, {},
+         [](FakeServices& s, FakeRouter&) { s.m_webConfigStarts = false; }},
+        {csCHECKING_INTERNET, evINTERNET_NOT_OK, csNULL, {"notify msgLOGGED_OFF 323", "arm ReCheckInternet"}},
+        {csCHECKING_INTERNET, evSERVER_TIMEOUT, csNULL,
+         {"CancelInternetTest", "notify msgLOGGED_OFF 323", "arm ReCheckInternet"}},
+        // CONNECTING
+        {csCONNECTING, evLOGOFF, csNULL, {"notify msgLOGGED_OFF 0"}},
+        {csCONNECTING, evCONFIG_LOADED, csCONNECTING,
+         {"ResolveAddress 127.0.0.1 5000", "SetConnectionServerAddress alice "}, {}, kUdp, false,
+         {{"server", "127.0.0.1"}, {"port", "5000"}}},
+        {csCONNECTING, evCONFIG_FAILED, csCONNECTING, {"ResolveConnectionServer udp.connectionserver 268435457 11113 0"}},
+        {csCONNECTING, evCONFIG_FAILED, csCONNECTING, {"ResolveConnectionServer tcp.connectionserver 268435456 443 1"},
+         {}, kUdp, false, {{"tcp", ""}}},
+        {csCONNECTING, evCONFIG_LOADED, csCONNECTING, {"ResolveAddress 10.0.0.5 443"}, {}, kUdp, false,
+         {{"https", ""}, {"server", "10.0.0.5"}}},
+        {csCONNECTING, evCONFIG_LOADED, csCONNECTING_ZUP_STEP1, {"ZupStart"}, {}, kUdp, false, {{"zup", ""}}},
+        // An unresolvable server name is the failure it is.
+        {csCONNECTING, evCONFIG_LOADED, csNULL, {"notify msgLOGGED_OFF 466", "arm ReConnect"},
+         {"SetConnectionServerAddress alice "}, kUdp, false, {{"server", "nowhere.invalid"}},
+         [](FakeServices& s, FakeRouter&) { s.m_resolves = false; }},
+        {csCONNECTING, evADDRESS_OK, csCONNECTING, {"SetConnectionServerAddress alice "}},
+        {csCONNECTING, evADDRESS_OK, csNULL, {"arm ReConnect"}, {}, kUdp, false, {},
+         [](FakeServices&, FakeRouter& r) { r.m_addressResult = false; }},
+        {csCONNECTING, evADDRESS_FAIL, csNULL, {"notify msgLOGGED_OFF 466", "arm ReConnect"}},
+        {csCONNECTING, evNAT_OK, csCONNECTING, {"send 203"}},
+        {csCONNECTING, evNAT_FAIL, csCONNECTING, {"send 203"}},
+        {csCONNECTING, evNAT_SWITCH, csCONNECTING, {"UseAlternativeNatSocket", "send 203"}},
+        {csCONNECTING, evHTTPS_OK, csCONNECTING, {"send 203"}, {}, kTls},
+        {csCONNECTING, evHTTPS_FAIL, csNULL, {"arm ReConnect"}, {}, kTls},
+        {csCONNECTING, evHTTPS_CLOSED, csNULL, {"arm ReConnect"}, {}, kTls},
+        {csCONNECTING, evCONNECT_FAIL, csNULL, {"arm ReConnect"}},
+        {csCONNECTING, evSERVER_ERROR, csNULL, {"arm ReConnect"}},
+        {csCONNECTING, evMESSAGE_ERROR, csNULL, {"arm ReConnect"}},
+        {csCONNECTING, evSERVER_TIMEOUT, csNULL, {"notify msgLOGGED_OFF 393", "arm ReConnect"}},
+        {csCONNECTING, evCONNECT_OK, csLOGGING_ON,
+         {"send 1", "arm ConnectionCheck", "notify msgCloseReloginDlg", "notify msgLOGGING_ON"}},
+        {csCONNECTING, evCONNECT_OK, csREGISTERING, {"send 3", "arm ConnectionCheck"}, {"send 1"}, kUdp, true},
+        {csCONNECTING, evZUP_PROXY_WANTS_TO_STOP, csCONNECTING, {"ZupCancel"}},
+        // CONNECTING_ZUP_STEP1
+        {csCONNECTING_ZUP_STEP1, evLOGOFF, csNULL, {"ZupCancel"}, {}, kZup},
+        {csCONNECTING_ZUP_STEP1, evZUP_UP, csCONNECTING_ZUP_STEP2, {"LoadWebConfig alice"}, {}, kZup},
+        {csCONNECTING_ZUP_STEP1, evZUP_UP, csNULL, {"arm ReConnect"}, {}, kZup, false, {},
+         [](FakeServices& s, FakeRouter&) { s.m_webConfigStarts = false; }},
+        {csCONNECTING_ZUP_STEP1, evZUP_DOWN, csNULL, {"arm ReConnect"}, {}, kZup},
+        {csCONNECTING_ZUP_STEP1, evSERVER_TIMEOUT, csNULL, {"ZupCancel", "notify msgLOGGED_OFF 393", "arm ReConnect"},
+         {}, kZup},
+        // CONNECTING_ZUP_STEP2
+        {csCONNECTING_ZUP_STEP2, evLOGOFF, csNULL, {}, {}, kZup},
+        {csCONNECTING_ZUP_STEP2, evCONFIG_LOADED, csCONNECTING_ZUP_STEP3, {"StartConnectionServerSession", "send 203"},
+         {}, kZup},
+        {csCONNECTING_ZUP_STEP2, evCONFIG_FAILED, csCONNECTING_ZUP_STEP3, {"StartConnectionServerSession", "send 203"},
+         {}, kZup},
+        {csCONNECTING_ZUP_STEP2, evCONFIG_LOADED, csNULL, {"CancelConnectionServerSession", "arm ReConnect"},
+         {"send 203"}, kZup, false, {}, [](FakeServices& s, FakeRouter&) { s.m_sessionStarts = false; }},
+        {csCONNECTING_ZUP_STEP2, evZUP_DOWN, csNULL, {"arm ReConnect"}, {}, kZup},
+        {csCONNECTING_ZUP_STEP2, evZUP_PROXY_WANTS_TO_STOP, csCONNECTING_ZUP_STEP1, {"ZupCancel", "ZupStart"}, {}, kZup},
+        {csCONNECTING_ZUP_STEP2, evSERVER_TIMEOUT, csNULL, {"notify msgLOGGED_OFF 393", "arm ReConnect"}, {}, kZup},
+        // CONNECTING_ZUP_STEP3
+        {csCONNECTING_ZUP_STEP3, evLOGOFF, csNULL, {"CancelConnectionServerSession"}, {}, kZup},
+        {csCONNECTING_ZUP_STEP3, evCONNECT_OK, csLOGGING_ON, {"send 1"}, {"arm ConnectionCheck"}, kZup},
+        {csCONNECTING_ZUP_STEP3, evCONNECT_OK, csREGISTERING, {"send 3"}, {}, kZup, true},
+        {csCONNECTING_ZUP_STEP3, evCONNECT_FAIL, csNULL, {"CancelConnectionServerSession", "arm ReConnect"}, {}, kZup},
+        {csCONNECTING_ZUP_STEP3, evZUP_DOWN, csNULL, {"CancelConnectionServerSession", "arm ReConnect"}, {}, kZup},
+        {csCONNECTING_ZUP_STEP3, evZUP_CS_STOPPED, csNULL, {"arm ReConnect"}, {}, kZup},
+        {csCONNECTING_ZUP_STEP3, evZUP_PROXY_WANTS_TO_STOP, csCONNECTING_ZUP_STEP1, {"ZupCancel", "ZupStart"}, {}, kZup},
+        {csCONNECTING_ZUP_STEP3, evSERVER_TIMEOUT, csNULL,
+         {"CancelConnectionServerSession", "notify msgLOGGED_OFF 393", "arm ReConnect"}, {}, kZup},
+        // LOGGING_ON
+        {csLOGGING_ON, evLOGON_OK, csLOGGED_ON,
+         {"notify msgLOGGED_ON", "ZupStop", "StartNatKeepAlive 20000", "arm Heartbeat"}, {"send 2"}},
+        {csLOGGING_ON, evLOGON_OK, csLOGGED_ON, {"notify msgLOGGED_ON", "arm Heartbeat", "ZupStop"},
+         {"StartNatKeepAlive 20000"}, kTls},
+        {csLOGGING_ON, evLOGON_OK, csLOGGED_ON, {"notify msgLOGGED_ON"}, {"arm Heartbeat", "ZupStop"}, kZup},
+        {csLOGGING_ON, evLOGON_FAIL, csNULL, {"notify msgLOGON_FAIL", "notify msgLOGGED_OFF 0"}, {"arm ReConnect"}},
+        {csLOGGING_ON, evLOGON_FAIL, csNULL, {"CancelConnectionServerSession", "notify msgLOGON_FAIL"}, {}, kZup},
+        {csLOGGING_ON, evLOGOFF, csNULL, {}, {"arm ReConnect"}},
+        {csLOGGING_ON, evLOGOFF, csNULL, {"CancelConnectionServerSession"}, {}, kZup},
+        {csLOGGING_ON, evLOGGED_ON_AT_ANOTHER_PLACE, csNULL, {"notify msgDUPLICATE_LOGIN"}, {"arm ReConnect"}},
+        {csLOGGING_ON, evNAT_OK, csLOGGING_ON, {}},
+        {csLOGGING_ON, evNAT_SWITCH, csNULL, {"SetP2PPort -1", "arm ReConnect"}},
+        {csLOGGING_ON, evSERVER_ERROR, csNULL, {"arm ReConnect"}},
+        {csLOGGING_ON, evSERVER_TIMEOUT, csNULL, {"arm ReConnect"}},
+        {csLOGGING_ON, evHTTPS_CLOSED, csNULL, {"arm ReConnect"}},
+        {csLOGGING_ON, evUDP_STOPPED, csNULL, {"arm ReConnect"}},
+        {csLOGGING_ON, evZUP_DOWN, csNULL, {"CancelConnectionServerSession", "arm ReConnect"}},
+        {csLOGGING_ON, evZUP_CS_STOPPED, csNULL, {"arm ReConnect"}},
+        {csLOGGING_ON, evZUP_PROXY_WANTS_TO_STOP, csCONNECTING_ZUP_STEP1, {"ZupCancel", "ZupStart"}},
+        {csLOGGING_ON, evCONNECTION_IS_FINE, csLOGGING_ON, {}},
+        // REGISTERING
+        {csREGISTERING, evREGISTER_OK, csLOGGED_ON, {"notify msgLOGGED_ON", "arm Heartbeat"}, {}, kUdp, true},
+        {csREGISTERING, evREGISTER_FAIL, csNULL, {"notify msgLOGGED_OFF 0"}, {"arm ReConnect"}, kUdp, true},
+        {csREGISTERING, evNAT_OK, csREGISTERING, {}, {}, kUdp, true},
+        {csREGISTERING, evNAT_SWITCH, csNULL, {"SetP2PPort -1", "arm ReConnect"}, {}, kUdp, true},
+        {csREGISTERING, evSERVER_ERROR, csNULL, {"arm ReConnect"}, {}, kUdp, true},
+        {csREGISTERING, evSERVER_TIMEOUT, csNULL, {"arm ReConnect"}, {}, kUdp, true},
+        {csREGISTERING, evHTTPS_CLOSED, csNULL, {"arm ReConnect"}, {}, kUdp, true},
+        {csREGISTERING, evUDP_STOPPED, csNULL, {"arm ReConnect"}, {}, kUdp, true},
+        {csREGISTERING, evZUP_DOWN, csNULL, {"CancelConnectionServerSession", "arm ReConnect"}, {}, kUdp, true},
+        {csREGISTERING, evZUP_CS_STOPPED, csNULL, {"arm ReConnect"}, {}, kUdp, true},
+        {csREGISTERING, evZUP_PROXY_WANTS_TO_STOP, csCONNECTING_ZUP_STEP1, {"ZupCancel", "ZupStart"}, {}, kUdp, true},
+        {csREGISTERING, evCONNECTION_IS_FINE, csREGISTERING, {}, {}, kUdp, true},
+        // LOGGED_ON
+        {csLOGGED_ON, evLOGOFF, csNULL, {"send 4", "notify msgLOGGED_OFF 0", "SaveSettings"}, {"arm ReConnect"}},
+        {csLOGGED_ON, evLOGOFF, csLOGGING_OFF, {"send 4", "notify msgLOGGING_OFF"}, {}, kUdp, true},
+        {csLOGGED_ON, evLOGOFF, csLOGGING_OFF, {"notify msgLOGGING_OFF"}, {"send 4"}, kUdp, true, {},
+         [](FakeServices&, FakeRouter& r) { r.AddSlot(3, IKernelSlot::kindCall); }},
+        {csLOGGED_ON, evLOGOFF, csNULL, {"send 4", "CancelConnectionServerSession"}, {}, kZup},
+        {csLOGGED_ON, evSERVER_TIMEOUT, csNULL, {"arm ReConnect"}},
+        {csLOGGED_ON, evSERVER_ERROR, csNULL, {"arm ReConnect"}},
+        {csLOGGED_ON, evLOGOFF_OK, csNULL, {"arm ReConnect"}},
+        {csLOGGED_ON, evLOGOFF_OK, csNULL, {"CancelConnectionServerSession", "arm ReConnect"}, {}, kZup},
+        {csLOGGED_ON, evLOGGED_ON_AT_ANOTHER_PLACE, csNULL, {"notify msgDUPLICATE_LOGIN"}, {"arm ReConnect"}},
+        {csLOGGED_ON, evLOGGED_ON_AT_ANOTHER_PLACE, csNULL, {"CancelConnectionServerSession"}, {}, kZup},
+        {csLOGGED_ON, evNAT_OK, csLOGGED_ON, {"notify msgLOGGED_ON_P2P"}},
+        {csLOGGED_ON, evNAT_SWITCH, csNULL, {"SetP2PPort -1", "arm ReConnect"}},
+        {csLOGGED_ON, evHTTPS_CLOSED, csNULL, {"arm ReConnect"}, {}, kTls},
+        {csLOGGED_ON, evUDP_STOPPED, csNULL, {"arm ReConnect"}, {}, kUdp},
+        {csLOGGED_ON, evZUP_DOWN, csNULL, {"CancelConnectionServerSession", "arm ReConnect"}, {}, kZup},
+        {csLOGGED_ON, evZUP_CS_STOPPED, csNULL, {"arm ReConnect"}},
+        // No call: the session is dropped and connected again at once.
+        {csLOGGED_ON, evZUP_PROXY_WANTS_TO_STOP, csCHECKING_INTERNET,
+         {"CancelConnectionServerSession", "ZupCancel", "StartInternetTest"}, {}, kZup},
+        {csLOGGED_ON, evZUP_PROXY_WANTS_TO_STOP, csLOGGED_ON, {"arm ZupProxyWantsToStop"}, {"ZupCancel"}, kZup, false,
+         {}, [](FakeServices&, FakeRouter& r) { r.AddSlot(5, IKernelSlot::kindCall); }},
+        {csLOGGED_ON, evCONNECTION_IS_FINE, csLOGGED_ON, {}},
+        // LOGGING_OFF
+        {csLOGGING_OFF, evSESSION_ENDED, csLOGGING_OFF, {"send 4"}, {}, kUdp, true},
+        {csLOGGING_OFF, evLOGOFF_OK, csCHECKING_INTERNET, {"notify msgLOGGED_OFF 0", "StartInternetTest"}, {}, kUdp,
+         true},
+        {csLOGGING_OFF, evLOGOFF_OK, csNULL, {"notify msgLOGGED_OFF 0"}, {"StartInternetTest"}},
+        {csLOGGING_OFF, evSERVER_TIMEOUT, csCHECKING_INTERNET, {"StartInternetTest"}, {}, kUdp, true},
+        {csLOGGING_OFF, evNAT_SWITCH, csCHECKING_INTERNET, {"SetP2PPort -1", "StartInternetTest"}, {}, kUdp, true},
+        {csLOGGING_OFF, evSERVER_ERROR, csNULL, {}, {"arm ReConnect"}},
+        {csLOGGING_OFF, evHTTPS_CLOSED, csNULL, {}, {"StartInternetTest"}, kUdp, true},
+        {csLOGGING_OFF, evUDP_STOPPED, csNULL, {}, {"StartInternetTest"}, kUdp, true},
+        {csLOGGING_OFF, evZUP_DOWN, csNULL, {"CancelConnectionServerSession"}, {}, kUdp, true},
+        {csLOGGING_OFF, evZUP_CS_STOPPED, csNULL, {}, {}, kUdp, true},
+        {csLOGGING_OFF, evCONNECTION_IS_FINE, csLOGGING_OFF, {}, {}, kUdp, true},
+    };
+    return rows;
+}
+
+TEST_F(Connection, EveryStateAndEventPair) {
+    std::set<std::pair<int32_t, int32_t>> handled;
+    for (const Row& row : HandledPairs()) handled.insert({row.state, row.event});
+    for (const Row& row : HandledPairs()) {
+        SCOPED_TRACE(std::string(GetConnectionStateName(row.state)) + " / " + GetConnectionEventName(row.event));
+        services.Reset();
+        services.m_switches = row.switches;
+        router.m_addressResult = true;
+        router.m_slots.clear();
+        Enter(row.state, row.registering, row.method);
+        if (row.prepare) row.prepare(services, router);
+        Raise(row.event);
+        EXPECT_EQ(kernel.GetConnectionState(), row.next) << GetConnectionStateName(kernel.GetConnectionState());
+        const std::set<std::string> happened = Happened();
+        for (const auto& action : row.actions) EXPECT_TRUE(happened.count(action)) << action << ": " << Describe(happened);
+        for (const auto& action : row.absent) EXPECT_FALSE(happened.count(action)) << action << ": " << Describe(happened);
+    }
+    router.m_slots.clear();
+    // Every other pair is logged and changes nothing, except that an
+    // unexpected SERVER_ERROR or HTTPS_FAIL stops every timer and ends the
+    // session.
+    for (int32_t state = csNULL; state <= csREGISTERING; ++state) {
+        for (int32_t event = evCONNECT; event <= evCONNECTION_IS_FINE; ++event) {
+            if (handled.count({state, event})) continue;
+            SCOPED_TRACE(std::string(GetConnectionStateName(state)) + " / " + GetConnectionEventName(event));
+            services.Reset();
+            Enter(static_cast<EConnectionState>(state), state == csLOGGING_OFF, kUdp);
+            kernel.StartTimer(tmReConnect);
+            Raise(event);
+            const bool drops = event == evSERVER_ERROR || event == evHTTPS_FAIL;
+            EXPECT_EQ(kernel.GetConnectionState(), drops ? csNULL : static_cast<EConnectionState>(state));
+            EXPECT_EQ(kernel.IsTimerRunning(tmReConnect), !drops);
+            kernel.StopTimer(tmReConnect);
+            std::set<std::string> happened = Happened();
+            if (drops) {
+                // Only what entering NULL does.
+                for (const auto& h : happened)
+                    EXPECT_TRUE(h.rfind("notify msgLOGGED_OFF", 0) == 0 || h == "StopConnecting" ||
+                                h == "StopNatKeepAlive" || h == "SaveSettings")
+                        << h;
+            } else {
+                EXPECT_TRUE(happened.empty()) << Describe(happened);
+            }
+        }
+    }
+}
+
+// Failed attempts rotate UDP, TLS and Zup; a session that stayed up starts
+// the next sequence with UDP again.
+TEST_F(Connection, FailedAttemptsRotateTheMethod) {
+    std::vector<int32_t> methods;
+    kernel.Connect();
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        ASSERT_EQ(kernel.GetConnectionState(), csCHECKING_INTERNET);
+        kernel.OnInternetOk(&services.m_testHandle, 0);
+        methods.push_back(router.m_method);
+        // The attempt fails: the server refuses the connection, or the Zup
+        // transport goes down.
+        kernel.PostConnectionEvent(router.m_method == kZup ? evZUP_DOWN : evCONNECT_FAIL);
+        ASSERT_EQ(kernel.GetConnectionState(), csNULL);
+        ASSERT_TRUE(kernel.IsTimerRunning(tmReConnect));
+        kernel.OnTimer(tmReConnect);
+    }
+    EXPECT_EQ(methods, (std::vector<int32_t>{kUdp, kTls, kZup, kUdp}));
+
+    // Logged on over TLS for 65 s: CONNECTION_IS_FINE resets the count.
+    kernel.OnInternetOk(&services.m_testHandle, 0);
+    kernel.PostConnectionEvent(evCONNECT_FAIL);
+    kernel.OnTimer(tmReConnect);
+    kernel.OnInternetOk(&services.m_testHandle, 0);
+    ASSERT_EQ(router.m_method, kZup);
+    kernel.PostConnectionEvent(evZUP_DOWN);
+    kernel.OnTimer(tmReConnect);
+    kernel.OnInternetOk(&services.m_testHandle, 0);
+    ASSERT_EQ(router.m_method, kUdp);
+    kernel.PostConnectionEvent(evCONFIG_FAILED);
+    kernel.PostConnectionEvent(evNAT_OK);
+    kernel.PostConnectionEvent(evCONNECT_OK);
+    ASSERT_TRUE(kernel.IsTimerRunning(tmConnectionCheck));
+    EXPECT_EQ(kernel.GetLastTimerDelay(tmConnectionCheck), 65000u);
+    kernel.PostConnectionEventWithMessage(evLOGON_OK, Answer(101, 1));
+    kernel.OnTimer(tmConnectionCheck);
+    EXPECT_EQ(kernel.GetConnectAttempts(), -1);
+    kernel.PostConnectionEvent(evSERVER_TIMEOUT);
+    EXPECT_EQ(kernel.GetLastTimerDelay(tmReConnect), 500u);
+    kernel.OnTimer(tmReConnect);
+    kernel.OnInternetOk(&services.m_testHandle, 0);
+    EXPECT_EQ(router.m_method, kUdp);
+}
+
+// What forces a method, each rule over the ones before it.
+TEST_F(Connection, MethodChoiceRules) {
+    struct Case {
+        std::map<std::string, std::string> switches;
+        bool nextTimeZup;
+        bool forced;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {{}, false, false, kUdp},
+        {{}, true, false, kZup},
+        {{}, false, true, kZup},
+        {{{"udp", ""}}, true, true, kUdp},
+        {{{"tcp", ""}, {"udp", ""}}, false, false, kTls},
+        {{{"https", ""}}, true, false, kTls},
+        {{{"zup", ""}}, false, false, kZup},
+    };
+    for (const auto& c : cases) {
+        services.m_switches = c.switches;
+        services.m_nextTimeZup = c.nextTimeZup;
+        services.m_zupForced = c.forced;
+        Enter(csCHECKING_INTERNET, false, kUdp);
+        kernel.PostConnectionEvent(evINTERNET_OK);
+        EXPECT_EQ(router.m_method, c.expected);
+    }
+}
+
+// Every state that waits for the server or the transport ends in its
+// time-out when nothing comes.
+TEST_F(Connection, EveryWaitingStateEndsInItsTimeout) {
+    struct Case {
+        EConnectionState state;
+        int32_t method;
+        bool registering;
+        int32_t reason;
+    };
+    const Case cases[] = {
+        {csCHECKING_INTERNET, kUdp, false, kReasonNoInternet},
+        {csCONNECTING, kUdp, false, kReasonCheckFirewall},
+        {csCONNECTING, kTls, false, kReasonCheckFirewall},
+        {csCONNECTING_ZUP_STEP1, kZup, false, kReasonCheckFirewall},
+        {csCONNECTING_ZUP_STEP2, kZup, false, kReasonCheckFirewall},
+        {csCONNECTING_ZUP_STEP3, kZup, false, kReasonCheckFirewall},
+        {csLOGGING_ON, kUdp, false, 0},
+        {csREGISTERING, kUdp, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(GetConnectionStateName(c.state));
+        kernel.SetConnectionState(csNULL);
+        Enter(csNULL, false, c.method);
+        kernel.StopTimer(tmReCheckInternet);
+        kernel.SetConnectionState(c.state);
+        if (c.registering) kernel.Register(CKernel::TRegistration{});
+        kernel.SetConnectionState(c.state);
+        ASSERT_TRUE(kernel.IsTimerRunning(tmConnectionWait));
+        EXPECT_EQ(kernel.GetLastTimerDelay(tmConnectionWait), kConnectionWaitMs);
+        window.m_received.clear();
+        kernel.OnTimer(tmConnectionWait);
+        EXPECT_EQ(kernel.GetConnectionState(), csNULL);
+        EXPECT_TRUE(kernel.IsTimerRunning(tmReConnect) || kernel.IsTimerRunning(tmReCheckInternet));
+        const auto off = window.Notifications(msgLOGGED_OFF);
+        ASSERT_EQ(off.size(), 1u);
+        EXPECT_EQ(off[0]->lParam, c.reason);
+        EXPECT_FALSE(kernel.IsTimerRunning(tmConnectionWait));
+    }
+    // Logged on and off: nothing waits.
+    kernel.SetConnectionState(csLOGGED_ON);
+    EXPECT_FALSE(kernel.IsTimerRunning(tmConnectionWait));
+    // The logoff of a registration waits for its answer once it is sent.
+    Enter(csLOGGED_ON, true, kUdp);
+    kernel.Disconnect(0, "bye");
+    ASSERT_EQ(kernel.GetConnectionState(), csLOGGING_OFF);
+    ASSERT_TRUE(kernel.IsTimerRunning(tmConnectionWait));
+    kernel.OnTimer(tmConnectionWait);
+    EXPECT_NE(kernel.GetConnectionState(), csLOGGING_OFF);
+}
+
+// The heartbeat on driven timers: the interval comes from the logon answer,
+// a heartbeat is sent when the last one was answered, and an unanswered one
+// ends the session after HeartbeatResponseTimeout.
+TEST_F(Connection, HeartbeatFromTheLogonAnswer) {
+    struct Case {
+        bool hasInterval;
+        ETimeUnit unit;
+        uint32_t value;
+        int32_t method;
+        bool quick;
+        uint32_t web;
+        uint32_t interval;
+        std::vector<uint32_t> announced;  // seconds carried by heartbeats sent at logon
+        uint32_t keepAlive;               // 0: none started
+    };
+    const Case cases[] = {
+        {true, static_cast<ETimeUnit>(3), 30, kTls, false, 0, 30000, {}, 0},
+        {true, static_cast<ETimeUnit>(2), 1500, kTls, false, 0, 1500, {}, 0},
+        {true, static_cast<ETimeUnit>(4), 2, kTls, false, 0, 120000, {}, 0},
+        {false, static_cast<ETimeUnit>(0), 0, kTls, false, 0, 20000, {20}, 0},
+        {true, static_cast<ETimeUnit>(9), 5, kTls, false, 0, 20000, {20}, 0},
+        {true, static_cast<ETimeUnit>(3), 30, kUdp, true, 0, 5000, {5}, 20000},
+        {true, static_cast<ETimeUnit>(3), 30, kTls, true, 0, 30000, {}, 0},
+        {true, static_cast<ETimeUnit>(3), 10, kUdp, false, 900, 10000, {}, 20000},
+        {true, static_cast<ETimeUnit>(3), 30, kUdp, false, 900, 30000, {}, 30000},
+        {true, static_cast<ETimeUnit>(3), 10, kUdp, false, 901, 901, {0}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.unit) + " " + std::to_string(c.value) + " method " + std::to_string(c.method));
+        services.m_webHeartbeat = c.web;
+        Enter(csLOGGING_ON, false, c.method);
+        router.m_keepAliveMs = 0;
+        if (c.quick) {
+            // A UDP session that ended with its keep-alive running leaves the
+            // quick-heartbeat mark.
+            router.m_keepAlive = true;
+            kernel.SetConnectionState(csLOGGED_ON);
+            router.m_method = kUdp;
+            kernel.SetConnectionState(csNULL);
+            router.m_method = c.method;
+            ASSERT_TRUE(kernel.IsQuickHeartbeat());
+            kernel.SetConnectionState(csLOGGING_ON);
+            router.m_keepAliveMs = 0;
+        }
+        router.m_sent.clear();
+        Msg answer = WithResult(ServerMessage(101), 1);
+        answer.HeartbeatIntervalV1Present = c.hasInterval;
+        answer.HeartbeatIntervalV1 = {c.unit, c.value};
+        kernel.PostConnectionEventWithMessage(evLOGON_OK, answer);
+        ASSERT_EQ(kernel.GetConnectionState(), csLOGGED_ON);
+        EXPECT_FALSE(kernel.IsQuickHeartbeat());
+        EXPECT_EQ(kernel.GetHeartbeatInterval(), c.interval);
+        std::vector<uint32_t> announced;
+        for (const auto& s : router.m_sent) {
+            ASSERT_EQ(s.message.HeaderV2.MessageType, 2);
+            EXPECT_EQ(s.message.HeartbeatIntervalV1.Unit, 3);
+            announced.push_back(s.message.HeartbeatIntervalV1.Interval);
+        }
+        EXPECT_EQ(announced, c.announced);
+        EXPECT_EQ(router.m_keepAliveMs, c.keepAlive);
+        EXPECT_TRUE(kernel.IsTimerRunning(tmHeartbeat));
+        EXPECT_EQ(kernel.GetLastTimerDelay(tmHeartbeat), c.interval);
+    }
+
+    // The beat: answered heartbeats go on; an unanswered one is not repeated
+    // and its time-out ends the session with the failure recorded.
+    Enter(csLOGGED_ON, false, kTls);
+    kernel.SetHeartbeatInterval(20000);
+    router.m_sent.clear();
+    kernel.OnTimer(tmHeartbeat);
+    ASSERT_EQ(router.m_sent.size(), 1u);
+    EXPECT_FALSE(router.m_sent[0].message.HeartbeatIntervalV1Present);
+    EXPECT_TRUE(kernel.IsTimerRunning(tmHeartbeatResponseTimeout));
+    EXPECT_EQ(kernel.GetLastTimerDelay(tmHeartbeatResponseTimeout), 60000u);
+    kernel.RouteIncomingMessage(-1, ServerMessage(102));
+    EXPECT_FALSE(kernel.IsTimerRunning(tmHeartbeatResponseTimeout));
+    kernel.OnTimer(tmHeartbeat);
+    EXPECT_EQ(router.m_sent.size(), 2u);
+    kernel.OnTimer(tmHeartbeat);
+    kernel.OnTimer(tmHeartbeat);
+    EXPECT_EQ(router.m_sent.size(), 2u);  // not answered: not repeated
+    kernel.OnTimer(tmHeartbeatResponseTimeout);
+    EXPECT_EQ(kernel.GetConnectionState(), csNULL);
+    EXPECT_TRUE(kernel.IsTimerRunning(tmReConnect));
+    EXPECT_FALSE(kernel.IsTimerRunning(tmHeartbeat));
+    uint32_t tick = 0, interval = 0;
+    int64_t online = -1;
+    kernel.GetFailureRecord(tick, interval, online);
+    EXPECT_EQ(interval, 20000u);
+    EXPECT_GE(online, 0);
+}
+
+// A UDP session that timed out is reported when the first attempt after it
+// connects within 20 s and the web configuration asks for the report; its
+// online time counts from the logon, whatever the method.
+TEST_F(Connection, TheServerTimeoutIsReportedOnTheNextConnection) {
+    platform::FakeTickSource ticks(100000);
+    platform::ScopedTickSource scoped(ticks);
+    for (bool enabled : {true, false}) {
+        services.Reset();
+        services.m_mailHeartbeatFail = enabled;
+        Enter(csLOGGED_ON, false, kZup);
+        kernel.SetHeartbeatInterval(15000);
+        kernel.PostConnectionEvent(evZUP_CS_STOPPED);
+        router.m_method = kUdp;
+        ASSERT_EQ(kernel.GetConnectionState(), csNULL);
+        ticks.Advance(5000);
+        // The first reconnection (counter 1) answers 5 s later.
+        kernel.ResetConnectAttempts();
+        kernel.CountConnectAttempt();
+        kernel.CountConnectAttempt();
+        kernel.SetConnectionState(csCONNECTING);
+        services.TakeActions();
+        kernel.PostConnectionEvent(evCONNECT_OK);
+        const auto actions = services.TakeActions();
+        const bool reported = std::find(actions.begin(), actions.end(), "ErrorReport Server Timeout") != actions.end();
+        EXPECT_EQ(reported, enabled);
+        if (enabled) {
+            EXPECT_EQ(services.m_reportText.rfind("Heartbeat interval at failtime:15000 ms\r\nOnline time:0 days ", 0), 0u)
+                << services.m_reportText;
+        }
+        uint32_t tick = 1, interval = 0;
+        int64_t online = 0;
+        kernel.GetFailureRecord(tick, interval, online);
+        EXPECT_EQ(tick, 0u);  // reported once only
+    }
+}
+
+TEST_F(Connection, ZupReportsAndTheEmergencyProxy) {
+    kernel.SetEmergencyProxyAddress("proxy.example:443");
+    Enter(csCONNECTING_ZUP_STEP1, false, kZup);
+    kernel.OnZupFailed("no proxy");
+    EXPECT_EQ(kernel.GetConnectionState(), csNULL);
+    EXPECT_FALSE(kernel.IsConnectedViaZup());
+    EXPECT_TRUE(kernel.UsesEmergencyProxyAddress());
+    // The next Zup start hands the emergency address over first.
+    services.m_switches = {{"zup", ""}};
+    Enter(csCHECKING_INTERNET, false, kZup);
+    kernel.PostConnectionEvent(evINTERNET_OK);
+    const auto actions = services.TakeActions();
+    ASSERT_GE(actions.size(), 2u);
+    EXPECT_EQ(actions[0], "ZupSetEmergencyProxyAddress proxy.example:443");
+    kernel.OnZupUp(12);
+    EXPECT_TRUE(kernel.IsConnectedViaZup());
+    EXPECT_EQ(kernel.GetConnectionState(), csCONNECTING_ZUP_STEP2);
+    kernel.OnWebConfigFailed();
+    ASSERT_EQ(kernel.GetConnectionState(), csCONNECTING_ZUP_STEP3);
+    // The transport's other reports change nothing but the trace.
+    kernel.OnZupNewPreferredWan(3);
+    kernel.OnConnectionServerStopRequest(1);
+    EXPECT_EQ(kernel.GetConnectionState(), csCONNECTING_ZUP_STEP3);
+    kernel.OnConnectionServerSessionFailed(1, 2, 3);
+    EXPECT_EQ(kernel.GetConnectionState(), csNULL);
+    // Logged on over UDP, a transport loss only clears the flag.
+    Enter(csLOGGED_ON, false, kUdp);
+    kernel.OnZupUp(5);
+    kernel.OnZupDown();
+    EXPECT_FALSE(kernel.IsConnectedViaZup());
+    EXPECT_EQ(kernel.GetConnectionState(), csLOGGED_ON);
+}
+
+// A proxy that wants to stop while a call runs waits for the call; a state
+// change first cancels the pending request.
+TEST_F(Connection, ProxyWantsToStopWaitsForTheCall) {
+    router.AddSlot(2, IKernelSlot::kindCall);
+    Enter(csLOGGED_ON, false, kZup);
+    kernel.OnZupProxyWantsToStop();
+    EXPECT_TRUE(kernel.IsTimerRunning(tmZupProxyWantsToStop));
+    router.m_slots.clear();
+    kernel.OnTimer(tmZupProxyWantsToStop);
+    EXPECT_EQ(kernel.GetConnectionState(), csCHECKING_INTERNET);
+
+    router.AddSlot(2, IKernelSlot::kindCall);
+    Enter(csLOGGED_ON, false, kZup);
+    kernel.OnZupProxyWantsToStop();
+    kernel.PostConnectionEvent(evSERVER_ERROR);
+    EXPECT_FALSE(kernel.IsTimerRunning(tmZupProxyWantsToStop));
+    router.m_slots.clear();
+}
+
+}  // namespace
+}  // namespace kernel_test

@@ -1,0 +1,285 @@
+// The kernel logs on to the local test service through the real call router
+// on loopback, over UDP and over TLS: connect, key exchange, logon, logoff;
+// a wrong password; refused and silent servers and the next method.
+#include <thread>
+
+#include "framework/core/sync/Synchronization.h"
+#include "framework/core/timers/TimerClock.h"
+#include "framework/core/timers/TimerService.h"
+#include "kernel/session/KernelRouterAdapter.h"
+#include "kernel_test_support.h"
+#include "p2p/CallRouter.h"
+#include "platform/time/Clock.h"
+#include "tests/kernel/session/service_program.h"
+
+namespace kernel_test {
+namespace {
+
+namespace fs = std::filesystem;
+using servicetest::Certificates;
+using servicetest::kRealWait;
+using servicetest::ServiceProgram;
+
+class ServiceLogon : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The kernel's timers run on this clock: they expire when the test says.
+        scopedTicks = std::make_unique<platform::ScopedTickSource>(ticks);
+        ASSERT_TRUE(Certificates::Get().Ready());
+        const char* old = std::getenv("SSL_CERT_FILE");
+        if (old != nullptr) m_oldCertFile = old;
+        setenv("SSL_CERT_FILE", Certificates::Get().Ca().c_str(), 1);
+        ASSERT_TRUE(program.Start(fs::path(std::getenv("TALMO_HOME")) / "service.out"));
+        timers = std::make_unique<Tav::CTimerService>(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(),
+                                                      clock);
+        CCallRouter::TOptions options;
+        options.m_timers = timers.get();
+        options.m_stunPort = program.m_stun;
+        options.m_tlsPort = 0;
+        router = std::make_unique<CCallRouter>(options);
+        adapter = std::make_unique<CKernelRouterAdapter>(*router);
+        kernel = std::make_unique<CKernel>(adapter.get());
+        kernel->SetServices(&services);
+        kernel->SetRandomSource([] { return 1u; });
+        int32_t reason = 0, code = 0;
+        ASSERT_TRUE(kernel->Init(nullptr, window.GetSafeHwnd(), WM_KERNEL_NOTIFY, WM_CALL_NOTIFY, WM_P2PSESSION_NOTIFY,
+                                 WM_CLICK2CALL_NOTIFY, reason, code));
+    }
+    void TearDown() override {
+        if (kernel) {
+            kernel->ShutdownStep3(0, "test over");
+            kernel->ShutdownStep4();
+            kernel->ShutdownStep5();
+            kernel->ShutdownStep6();
+            kernel->ShutdownStep7();
+        }
+        kernel.reset();
+        adapter.reset();
+        router.reset();
+        if (timers) timers->Stop();
+        if (m_oldCertFile.empty())
+            unsetenv("SSL_CERT_FILE");
+        else
+            setenv("SSL_CERT_FILE", m_oldCertFile.c_str(), 1);
+        scopedTicks.reset();
+    }
+
+    void UseServer(const char* method, uint16_t port) {
+        services.m_switches = {{method, ""}, {"server", "127.0.0.1"}, {"port", std::to_string(port)}};
+    }
+    // From NULL to the server selection: the internet test and the web
+    // configuration answer as they would when they are done.
+    void StartAttempt(bool logon) {
+        if (logon)
+            kernel->Connect();
+        else
+            kernel->OnTimer(tmReConnect);
+        ASSERT_EQ(kernel->GetConnectionState(), csCHECKING_INTERNET);
+        kernel->OnInternetOk(&services.m_testHandle, 0);
+        if (kernel->GetConnectionState() == csCONNECTING) kernel->OnWebConfigFailed();
+    }
+    bool WaitForState(EConnectionState state) {
+        const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (kernel->GetConnectionState() == state) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return kernel->GetConnectionState() == state;
+    }
+    // Logged on, answering the internet test and the web configuration of
+    // each attempt; a link that fails under load is tried again by the
+    // kernel's own reconnection, but not more than twice.
+    bool WaitForLogon() {
+        const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+        int retries = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (kernel->GetConnectionState() == csLOGGED_ON) return true;
+            AnswerRetry(retries);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return kernel->GetConnectionState() == csLOGGED_ON;
+    }
+    void AnswerRetry(int& retries) {
+        if (kernel->GetConnectionState() != csNULL || !kernel->IsTimerRunning(tmReConnect) || ++retries > 2) return;
+        StartAttempt(false);
+    }
+    bool WaitForServiceLine(const std::string& fragment) {
+        const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (program.Log().find(fragment) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    // The logon answer the main window got with msgLOGON_FAIL (polled: the
+    // window's messages are handled on this thread).
+    const Received* LogonFailure() {
+        platform::win::MSG msg;
+        while (platform::win::PeekMessage(&msg, nullptr, 0, 0, 1)) platform::win::DispatchMessage(&msg);
+        const auto failures = window.Notifications(msgLOGON_FAIL);
+        return failures.empty() ? nullptr : failures[0];
+    }
+
+    platform::FakeTickSource ticks{1000};
+    std::unique_ptr<platform::ScopedTickSource> scopedTicks;
+    TempHome home;
+    ServiceProgram program;
+    FakeServices services;
+    RecordingWindow window;
+    Tav::Ng::CFakeTimerClock clock;
+    std::unique_ptr<Tav::CTimerService> timers;
+    std::unique_ptr<CCallRouter> router;
+    std::unique_ptr<CKernelRouterAdapter> adapter;
+    std::unique_ptr<CKernel> kernel;
+    std::string m_oldCertFile;
+};
+
+struct MethodCase {
+    const char* name;
+    const char* switchName;
+    int32_t method;
+};
+const MethodCase kMethods[] = {{"UDP", "udp", 0}, {"TLS", "tcp", 1}};
+
+TEST_F(ServiceLogon, LogsOnAndOffOverEachMethod) {
+    for (const auto& m : kMethods) {
+        SCOPED_TRACE(m.name);
+        UseServer(m.switchName, program.m_udp);
+        StartAttempt(true);
+        ASSERT_TRUE(WaitForLogon()) << GetConnectionStateName(kernel->GetConnectionState()) << "\n" << program.Log();
+        EXPECT_EQ(kernel->GetConnectionMethod(), m.method);
+        EXPECT_NE(kernel->GetSessionNumber(), 0u);
+        EXPECT_TRUE(kernel->IsTimerRunning(tmHeartbeat));
+        EXPECT_EQ(kernel->GetHeartbeatInterval(), 20000u);  // the service's answer: 20 s
+        // The heartbeat on its timer is answered by the service.
+        kernel->OnTimer(tmHeartbeat);
+        ASSERT_TRUE(WaitForServiceLine("\"type\":102")) << program.Log();
+        const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+        while (!kernel->IsHeartbeatAnswered() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(kernel->IsHeartbeatAnswered());
+        EXPECT_FALSE(kernel->IsTimerRunning(tmHeartbeatResponseTimeout));
+
+        kernel->Disconnect(0, "user logged off");
+        EXPECT_EQ(kernel->GetConnectionState(), csNULL);
+        EXPECT_TRUE(WaitForServiceLine("\"type\":4,")) << program.Log();
+        EXPECT_FALSE(kernel->IsTimerRunning(tmReConnect));
+        // The service saw no password in any line.
+        EXPECT_EQ(program.Log().find("alice-test"), std::string::npos);
+    }
+}
+
+TEST_F(ServiceLogon, AWrongPasswordGivesTheLogonResult) {
+    for (const auto& m : kMethods) {
+        SCOPED_TRACE(m.name);
+        window.m_received.clear();
+        services.m_password = "not-the-password";
+        UseServer(m.switchName, program.m_udp);
+        StartAttempt(true);
+        const Received* failure = nullptr;
+        const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+        int retries = 0;
+        while ((failure = LogonFailure()) == nullptr && std::chrono::steady_clock::now() < deadline) {
+            AnswerRetry(retries);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_NE(failure, nullptr);
+        ASSERT_NE(failure->signaling, nullptr);
+        EXPECT_EQ(failure->signaling->HeaderV2.MessageType, 101);
+        EXPECT_NE(failure->signaling->ResultV1.ResultCode, 1);
+        EXPECT_EQ(failure->signaling->ResultV1.ResultText, "Wrong user name or password");
+        EXPECT_EQ(kernel->GetConnectionState(), csNULL);
+        // Refused by the server: no reconnection.
+        EXPECT_FALSE(kernel->IsTimerRunning(tmReConnect));
+    }
+}
+
+// A service that leaves the connect or the logon message unanswered: the
+// router's own watch over the silent server (on the fake clock) or the
+// kernel's wait ends the attempt, and the next one is armed.
+TEST_F(ServiceLogon, ASilentServerEndsEachWaitingStateInItsTimeout) {
+    struct Case {
+        const char* silent;
+        EConnectionState waiting;
+        bool routerWatch;  // the router's silence report ends it, else the kernel's wait
+    };
+    const Case cases[] = {
+        {"all", csCONNECTING, true}, {"all", csCONNECTING, false}, {"1", csLOGGING_ON, true}, {"1", csLOGGING_ON, false}};
+    int dropped = 0;
+    for (const auto& m : kMethods) {
+        for (const auto& c : cases) {
+            if (m.method == 1 && c.routerWatch) continue;  // the TLS link has its own pings
+            SCOPED_TRACE(std::string(m.name) + " silent " + c.silent + (c.routerWatch ? " router" : " kernel"));
+            ASSERT_TRUE(program.Command("silent off"));
+            ASSERT_TRUE(program.Command(std::string("silent ") + c.silent));
+            ++dropped;
+            UseServer(m.switchName, program.m_udp);
+            kernel->ResetConnectAttempts();
+            StartAttempt(true);
+            // The message the service left unanswered.
+            const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+            size_t count = 0;
+            do {
+                const std::string log = program.Log();
+                count = 0;
+                for (size_t at = log.find("\"silent\"}"); at != std::string::npos; at = log.find("\"silent\"}", at + 1))
+                    ++count;
+                if (count >= static_cast<size_t>(dropped)) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            } while (std::chrono::steady_clock::now() < deadline);
+            ASSERT_GE(count, static_cast<size_t>(dropped)) << program.Log();
+            ASSERT_EQ(kernel->GetConnectionState(), c.waiting);
+            EXPECT_TRUE(kernel->IsTimerRunning(tmConnectionWait));
+            window.m_received.clear();
+            if (c.routerWatch) {
+                clock.Advance(CCallRouter::kServerSilenceMs);
+                ASSERT_TRUE(clock.WaitUntilIdle());
+                ASSERT_TRUE(WaitForState(csNULL));
+            } else {
+                kernel->OnTimer(tmConnectionWait);
+                EXPECT_EQ(kernel->GetConnectionState(), csNULL);
+            }
+            EXPECT_TRUE(kernel->IsTimerRunning(tmReConnect));
+            EXPECT_FALSE(kernel->IsTimerRunning(tmConnectionWait));
+            kernel->StopTimer(tmReConnect);
+        }
+    }
+    ASSERT_TRUE(program.Command("silent off"));
+}
+
+// UDP to a server that stays silent ends in its time-out, TLS to a port
+// that refuses ends at once; each failed attempt takes the next method.
+TEST_F(ServiceLogon, RefusedAndSilentServersRotateTheMethod) {
+    servicetest::UdpPeer silent;  // takes datagrams, answers none; no TCP listener on its port
+    services.m_switches = {{"server", "127.0.0.1"}, {"port", std::to_string(silent.Port())}};
+    std::vector<int32_t> methods;
+
+    StartAttempt(true);
+    methods.push_back(kernel->GetConnectionMethod());
+    ASSERT_EQ(kernel->GetConnectionState(), csCONNECTING);
+    kernel->OnTimer(tmConnectionWait);  // the wait's time-out, driven
+    EXPECT_EQ(kernel->GetConnectionState(), csNULL);
+    ASSERT_TRUE(kernel->IsTimerRunning(tmReConnect));
+
+    StartAttempt(false);
+    methods.push_back(kernel->GetConnectionMethod());
+    ASSERT_TRUE(WaitForState(csNULL));  // the TLS connection is refused
+    ASSERT_TRUE(kernel->IsTimerRunning(tmReConnect));
+
+    StartAttempt(false);
+    methods.push_back(kernel->GetConnectionMethod());
+    EXPECT_EQ(kernel->GetConnectionState(), csCONNECTING_ZUP_STEP1);
+    EXPECT_EQ(methods, (std::vector<int32_t>{0, 1, 2}));
+
+    // The next round over the real service logs on with UDP again.
+    kernel->PostConnectionEvent(evZUP_DOWN);
+    UseServer("udp", program.m_udp);
+    services.m_switches.erase("udp");
+    kernel->ResetConnectAttempts();
+    StartAttempt(false);
+    ASSERT_TRUE(WaitForLogon());
+    EXPECT_EQ(kernel->GetConnectionMethod(), 0);
+}
+
+}  // namespace
+}  // namespace kernel_test

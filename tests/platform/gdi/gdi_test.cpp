@@ -1,0 +1,379 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/ImageCodec.h"
+#include "tests/platform/gdi/GoldenImage.h"
+
+namespace {
+
+using namespace platform::gdi;
+using goldentest::MatchesGolden;
+
+constexpr const char* kGolden = "tests/platform/gdi/golden";
+
+// A memory context with a bitmap of its own.
+struct Canvas {
+    Canvas(int w, int h, COLORREF fill = RGB(255, 255, 255)) {
+        bitmap = CreateBitmap(w, h);
+        dc.CreateCompatibleDC(nullptr);
+        old = dc.SelectObject(bitmap);
+        dc.FillSolidRect(0, 0, w, h, fill);
+    }
+    ~Canvas() {
+        dc.SelectObject(old);
+        DeleteObject(bitmap);
+    }
+    HBITMAP bitmap;
+    HBITMAP old;
+    CDC dc;
+};
+
+TEST(Gdi, FillsLinesAndRectanglesInLogicalCoordinates) {
+    Canvas c(8, 6, RGB(0, 0, 0));
+    c.dc.SetViewportOrg(2, 1);
+    c.dc.FillSolidRect(0, 0, 2, 2, RGB(10, 20, 30));
+    EXPECT_EQ(c.dc.GetPixel(0, 0), RGB(10, 20, 30));
+    EXPECT_EQ(GetBitmapPixel(c.bitmap, 2, 1), 0xFF0A141Eu);
+    EXPECT_EQ(GetBitmapPixel(c.bitmap, 1, 1), 0xFF000000u);
+    c.dc.SetViewportOrg(0, 0);
+    c.dc.SetWindowOrg(1, 1);
+    EXPECT_EQ(c.dc.GetPixel(1, 1), RGB(0, 0, 0));  // device (0, 0)
+    EXPECT_EQ(c.dc.GetPixel(3, 2), RGB(10, 20, 30));
+    RECT box;
+    c.dc.GetClipBox(&box);
+    EXPECT_EQ(CRect(box), CRect(1, 1, 9, 7));
+}
+
+TEST(Gdi, ClipRegionLimitsDrawing) {
+    Canvas c(6, 6, RGB(0, 0, 0));
+    CRgn rgn;
+    rgn.CreateRectRgn(1, 1, 3, 3);
+    c.dc.SelectClipRgn(rgn.GetSafeHandle());
+    c.dc.FillSolidRect(0, 0, 6, 6, RGB(255, 0, 0));
+    EXPECT_EQ(c.dc.GetPixel(0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(c.dc.GetPixel(1, 1), RGB(255, 0, 0));
+    EXPECT_EQ(c.dc.GetPixel(3, 3), RGB(0, 0, 0));
+    RECT box;
+    EXPECT_EQ(c.dc.GetClipBox(&box), SIMPLEREGION);
+    EXPECT_EQ(CRect(box), CRect(1, 1, 3, 3));
+    c.dc.SelectClipRgn(nullptr);
+    c.dc.IntersectClipRect(4, 4, 10, 10);
+    c.dc.FillSolidRect(0, 0, 6, 6, RGB(0, 255, 0));
+    EXPECT_EQ(c.dc.GetPixel(3, 3), RGB(0, 0, 0));
+    EXPECT_EQ(c.dc.GetPixel(5, 5), RGB(0, 255, 0));
+}
+
+TEST(Gdi, RasterOperationsCombineAsTheirTruthTables) {
+    struct Case {
+        DWORD rop;
+        COLORREF dst, src, want;
+    };
+    const Case cases[] = {
+        {SRCCOPY, RGB(0x12, 0x34, 0x56), RGB(0xF0, 0x0F, 0xAA), RGB(0xF0, 0x0F, 0xAA)},
+        {SRCAND, RGB(0xFF, 0x0F, 0x55), RGB(0xF0, 0xFF, 0x0F), RGB(0xF0, 0x0F, 0x05)},
+        {SRCINVERT, RGB(0xFF, 0x0F, 0x55), RGB(0xF0, 0xFF, 0x0F), RGB(0x0F, 0xF0, 0x5A)},
+        {SRCPAINT, RGB(0xF0, 0x00, 0x50), RGB(0x0F, 0x01, 0x05), RGB(0xFF, 0x01, 0x55)},
+        {BLACKNESS, RGB(1, 2, 3), RGB(9, 9, 9), RGB(0, 0, 0)},
+        {WHITENESS, RGB(1, 2, 3), RGB(9, 9, 9), RGB(255, 255, 255)},
+    };
+    for (const Case& k : cases) {
+        Canvas dst(2, 2, k.dst);
+        Canvas src(2, 2, k.src);
+        dst.dc.BitBlt(0, 0, 2, 2, &src.dc, 0, 0, k.rop);
+        EXPECT_EQ(dst.dc.GetPixel(1, 1), k.want) << std::hex << k.rop;
+    }
+}
+
+TEST(Gdi, MonochromeConversionsUseTheContextColours) {
+    Canvas colour(3, 1, RGB(255, 0, 255));
+    colour.dc.SetPixel(1, 0, RGB(1, 2, 3));
+    HBITMAP mono = CreateBitmap(3, 1, true);
+    CDC monoDc;
+    monoDc.CreateCompatibleDC(nullptr);
+    HBITMAP old = monoDc.SelectObject(mono);
+    colour.dc.SetBkColor(RGB(255, 0, 255));  // the colour key becomes white
+    monoDc.BitBlt(0, 0, 3, 1, &colour.dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(monoDc.GetPixel(0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(monoDc.GetPixel(1, 0), RGB(0, 0, 0));
+    // Back to colour: white takes the target's background, black its text colour.
+    Canvas target(3, 1);
+    target.dc.SetBkColor(RGB(0, 0, 200));
+    target.dc.SetTextColor(RGB(0, 100, 0));
+    target.dc.BitBlt(0, 0, 3, 1, &monoDc, 0, 0, SRCCOPY);
+    EXPECT_EQ(target.dc.GetPixel(0, 0), RGB(0, 0, 200));
+    EXPECT_EQ(target.dc.GetPixel(1, 0), RGB(0, 100, 0));
+    monoDc.SelectObject(old);
+    DeleteObject(mono);
+}
+
+TEST(Gdi, StretchBltScalesByNearestPixel) {
+    Canvas src(2, 1);
+    src.dc.SetPixel(0, 0, RGB(255, 0, 0));
+    src.dc.SetPixel(1, 0, RGB(0, 0, 255));
+    Canvas dst(4, 2);
+    dst.dc.StretchBlt(0, 0, 4, 2, &src.dc, 0, 0, 2, 1, SRCCOPY);
+    const COLORREF want[4] = {RGB(255, 0, 0), RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 0, 255)};
+    for (int x = 0; x < 4; ++x) {
+        EXPECT_EQ(dst.dc.GetPixel(x, 0), want[x]) << x;
+        EXPECT_EQ(dst.dc.GetPixel(x, 1), want[x]) << x;
+    }
+}
+
+TEST(Gdi, RegionsCombineAsSets) {
+    struct Case {
+        int mode;
+        int kind;
+        std::vector<std::pair<int, int>> inside, outside;
+    };
+    const Case cases[] = {
+        {RGN_OR, COMPLEXREGION, {{0, 0}, {5, 5}, {3, 3}}, {{7, 0}}},
+        {RGN_AND, SIMPLEREGION, {{3, 3}}, {{0, 0}, {5, 5}}},
+        {RGN_DIFF, COMPLEXREGION, {{0, 0}}, {{3, 3}, {5, 5}}},
+        {RGN_XOR, COMPLEXREGION, {{0, 0}, {5, 5}}, {{3, 3}}},
+        {RGN_COPY, SIMPLEREGION, {{0, 0}, {3, 3}}, {{5, 5}}},
+    };
+    for (const Case& k : cases) {
+        HRGN a = CreateRectRgn(0, 0, 4, 4);
+        HRGN b = CreateRectRgn(2, 2, 6, 6);
+        HRGN r = CreateRectRgn(0, 0, 0, 0);
+        EXPECT_EQ(CombineRgn(r, a, b, k.mode), k.kind) << k.mode;
+        for (auto [x, y] : k.inside) EXPECT_TRUE(PtInRegion(r, x, y)) << k.mode << " " << x << "," << y;
+        for (auto [x, y] : k.outside) EXPECT_FALSE(PtInRegion(r, x, y)) << k.mode << " " << x << "," << y;
+        DeleteObject(a);
+        DeleteObject(b);
+        DeleteObject(r);
+    }
+}
+
+TEST(Gdi, TextMeasureMatchesWhatIsDrawn) {
+    Canvas c(120, 30);
+    CFont font;
+    ASSERT_TRUE(font.CreatePointFont(100, "DejaVu Sans"));
+    c.dc.SelectObject(&font);
+    const CSize size = c.dc.GetTextExtent("Hello");
+    EXPECT_GT(size.cx, 20);
+    EXPECT_GT(size.cy, 10);
+    RECT calc{5, 5, 5, 5};
+    const int h = c.dc.DrawText("Hello", &calc, DT_CALCRECT | DT_SINGLELINE);
+    EXPECT_EQ(h, size.cy);
+    EXPECT_EQ(CRect(calc), CRect(5, 5, 5 + size.cx, 5 + size.cy));
+    // Two lines measure twice the height.
+    RECT two{0, 0, 0, 0};
+    EXPECT_EQ(c.dc.DrawText("a\nbb", &two, DT_CALCRECT), 2 * size.cy);
+    // Ink lands inside the measured box only.
+    c.dc.SetBkMode(TRANSPARENT);
+    RECT box{5, 5, 115, 25};
+    c.dc.DrawText("Hello", &box, DT_SINGLELINE | DT_NOPREFIX);
+    bool inkInside = false;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 120; ++x) {
+            if (c.dc.GetPixel(x, y) == RGB(255, 255, 255)) continue;
+            EXPECT_TRUE(CRect(calc).PtInRect(CPoint(x, y))) << x << "," << y;
+            inkInside = true;
+        }
+    EXPECT_TRUE(inkInside);
+    c.dc.SelectObject(static_cast<CFont*>(nullptr));
+}
+
+TEST(Gdi, EndEllipsisKeepsTextInsideTheBox) {
+    Canvas c(40, 16);
+    c.dc.SetBkMode(TRANSPARENT);
+    RECT box{0, 0, 30, 16};
+    c.dc.DrawText("A rather long caption", &box, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 30; x < 40; ++x) EXPECT_EQ(c.dc.GetPixel(x, y), RGB(255, 255, 255)) << x << "," << y;
+}
+
+// One picture of every primitive, checked against its reference by eye once.
+TEST(Gdi, PrimitivesMatchTheirReferenceImage) {
+    Canvas c(96, 64, RGB(240, 240, 240));
+    CPen pen(PS_SOLID, 2, RGB(200, 0, 0));
+    CBrush brush(RGB(0, 0, 160));
+    c.dc.SelectObject(&pen);
+    c.dc.SelectObject(&brush);
+    c.dc.Rectangle(2, 2, 30, 20);
+    c.dc.MoveTo(34, 2);
+    c.dc.LineTo(60, 20);
+    c.dc.GradientFill(RECT{64, 2, 94, 20}, RGB(255, 0, 0), RGB(0, 0, 255), GRADIENT_FILL_RECT_H);
+    c.dc.GradientFill(RECT{2, 24, 30, 40}, RGB(0, 0, 0), RGB(255, 255, 255), GRADIENT_FILL_RECT_V);
+    // A colour-keyed blit by mask: magenta pixels stay the background.
+    Canvas sprite(8, 8, RGB(255, 0, 255));
+    sprite.dc.FillSolidRect(2, 2, 4, 4, RGB(0, 160, 0));
+    HBITMAP mask = CreateBitmap(8, 8, true);
+    CDC maskDc;
+    maskDc.CreateCompatibleDC(nullptr);
+    HBITMAP oldMask = maskDc.SelectObject(mask);
+    sprite.dc.SetBkColor(RGB(255, 0, 255));
+    maskDc.BitBlt(0, 0, 8, 8, &sprite.dc, 0, 0, SRCCOPY);
+    c.dc.SetBkColor(RGB(255, 255, 255));
+    c.dc.SetTextColor(RGB(0, 0, 0));
+    c.dc.StretchBlt(34, 24, 16, 16, &sprite.dc, 0, 0, 8, 8, SRCINVERT);
+    c.dc.StretchBlt(34, 24, 16, 16, &maskDc, 0, 0, 8, 8, SRCAND);
+    c.dc.StretchBlt(34, 24, 16, 16, &sprite.dc, 0, 0, 8, 8, SRCINVERT);
+    maskDc.SelectObject(oldMask);
+    DeleteObject(mask);
+    CFont font;
+    font.CreatePointFont(90, "DejaVu Sans");
+    c.dc.SelectObject(&font);
+    c.dc.SetBkMode(TRANSPARENT);
+    c.dc.SetTextColor(RGB(0, 0, 0));
+    RECT text{2, 44, 94, 62};
+    c.dc.DrawText("Talmo", &text, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    c.dc.SelectObject(static_cast<CFont*>(nullptr));
+    c.dc.SelectObject(static_cast<CPen*>(nullptr));
+    c.dc.SelectObject(static_cast<CBrush*>(nullptr));
+    // The text row is allowed anti-aliasing differences; the rest is exact.
+    EXPECT_TRUE(MatchesGolden(c.bitmap, kGolden, "primitives", 48, 40));
+}
+
+// ------------------------------------------------------------- image files
+
+std::string TempDir() {
+    char pattern[] = "/tmp/talmo-gdi-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    return dir != nullptr ? dir : "/tmp";
+}
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+std::string ReadCommand(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return out;
+    char buffer[256];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+    return out;
+}
+
+TEST(ImageCodec, ReadsTheFormatsImageMagickWrites) {
+    const std::string dir = TempDir();
+    struct Case {
+        const char* file;
+        int tolerance;
+    };
+    const Case cases[] = {{"a.png", 0}, {"a.bmp", 0}, {"a.gif", 0}, {"a.jpg", 40}, {"a8.bmp", 0}};
+    // A 4 x 2 picture: red, green, blue, white over black, grey, yellow, cyan.
+    const std::string source = dir + "/src.ppm";
+    {
+        std::ofstream ppm(source, std::ios::binary);
+        ppm << "P6\n4 2\n255\n";
+        const unsigned char px[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255,
+                                    0,   0, 0, 128, 128, 128, 255, 255, 0, 0, 255, 255};
+        ppm.write(reinterpret_cast<const char*>(px), sizeof px);
+    }
+    const uint32_t want[8] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF,
+                              0xFF000000, 0xFF808080, 0xFFFFFF00, 0xFF00FFFF};
+    for (const Case& k : cases) {
+        const std::string path = dir + "/" + k.file;
+        std::string extra = std::string(k.file) == "a8.bmp" ? "-type Palette BMP3:" : "";
+        ASSERT_EQ(Shell("convert " + source + " " + extra + path), 0) << k.file;
+        const std::string bytes = goldentest::ReadAll(path);
+        DecodedImage image;
+        ASSERT_TRUE(DecodeImage(bytes.data(), bytes.size(), &image)) << k.file;
+        ASSERT_EQ(image.width, 4);
+        ASSERT_EQ(image.height, 2);
+        for (int i = 0; i < 8; ++i) {
+            const uint32_t got = GetBitmapPixel(image.frames[0].get(), i % 4, i / 4);
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int d = static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want[i] >> shift) & 0xFF);
+                EXPECT_LE(std::abs(d), k.tolerance) << k.file << " pixel " << i << std::hex << " " << got;
+            }
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ImageCodec, GifFrameDelaysAreThoseIdentifyReports) {
+    const std::string dir = TempDir();
+    const std::string gif = dir + "/anim.gif";
+    ASSERT_EQ(Shell("convert -size 6x4 -delay 10 xc:red -delay 25 xc:lime -delay 7 xc:blue " + gif), 0);
+    const std::string bytes = goldentest::ReadAll(gif);
+    DecodedImage image;
+    ASSERT_TRUE(DecodeImage(bytes.data(), bytes.size(), &image));
+    const std::string identify = ReadCommand("identify -format '%T ' " + gif);
+    std::string ours;
+    for (uint32_t d : image.delays) ours += std::to_string(d) + " ";
+    EXPECT_EQ(ours, identify);
+    ASSERT_EQ(image.frames.size(), 3u);
+    EXPECT_EQ(GetBitmapPixel(image.frames[1].get(), 3, 2), 0xFF00FF00u);
+    EXPECT_EQ(GetBitmapPixel(image.frames[2].get(), 0, 0), 0xFF0000FFu);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ImageCodec, RefusesDamagedFiles) {
+    const std::string dir = TempDir();
+    for (const char* name : {"a.png", "a.jpg", "a.gif", "a.bmp"})
+        ASSERT_EQ(Shell("convert -size 16x16 xc:red " + dir + "/" + name), 0);
+    for (const char* name : {"a.png", "a.jpg", "a.gif", "a.bmp"}) {
+        const std::string bytes = goldentest::ReadAll(dir + "/" + name);
+        DecodedImage image;
+        EXPECT_TRUE(DecodeImage(bytes.data(), bytes.size(), &image)) << name;
+        // Cut short at every length up to the whole (a few steps).
+        for (size_t cut : {size_t{0}, size_t{3}, size_t{10}, bytes.size() / 2, bytes.size() - 1}) {
+            DecodedImage part;
+            if (std::string(name) == "a.jpg" && cut > bytes.size() / 2) continue;  // libjpeg pads a short tail
+            EXPECT_FALSE(DecodeImage(bytes.data(), cut, &part)) << name << " cut at " << cut;
+            EXPECT_TRUE(part.frames.empty());
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ImageCodec, RefusesBitmapHeadersOutOfRange) {
+    // A BMP header with the given width and height (no pixels follow).
+    auto header = [](int32_t width, int32_t height) {
+        std::string b = "BM";
+        auto le32 = [&b](uint32_t v) {
+            for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
+        };
+        auto le16 = [&b](uint16_t v) {
+            b += static_cast<char>(v & 0xFF);
+            b += static_cast<char>(v >> 8);
+        };
+        le32(70), le32(0), le32(54), le32(40), le32(static_cast<uint32_t>(width)), le32(static_cast<uint32_t>(height));
+        le16(1), le16(24);
+        for (int i = 0; i < 6; ++i) le32(0);
+        b += std::string(16, '\0');
+        return b;
+    };
+    for (auto [w, h] : {std::pair<int32_t, int32_t>{1, INT32_MIN}, {INT32_MIN, 1}, {1, -70000}, {0, 1}, {100, 100}}) {
+        const std::string bytes = header(w, h);
+        DecodedImage image;
+        EXPECT_FALSE(DecodeImage(bytes.data(), bytes.size(), &image)) << w << "x" << h;
+    }
+    const std::string ok = header(2, -2);  // top-down, 2 x 2 at 24 bits: 16 bytes of pixels
+    DecodedImage image;
+    EXPECT_TRUE(DecodeImage(ok.data(), ok.size(), &image));
+}
+
+TEST(ImageCodec, WrittenFilesReadBack) {
+    HBITMAP bitmap = CreateBitmap(3, 2);
+    SetBitmapPixel(bitmap, 0, 0, 0xFF102030);
+    SetBitmapPixel(bitmap, 2, 1, 0xFFFFFFFF);
+    for (ImageFormat format : {ImageFormat::Png, ImageFormat::Bmp, ImageFormat::Jpeg}) {
+        std::string bytes;
+        ASSERT_TRUE(EncodeImage(bitmap, format, &bytes));
+        DecodedImage image;
+        ASSERT_TRUE(DecodeImage(bytes.data(), bytes.size(), &image));
+        EXPECT_EQ(image.width, 3);
+        EXPECT_EQ(image.height, 2);
+        if (format != ImageFormat::Jpeg) {
+            EXPECT_EQ(GetBitmapPixel(image.frames[0].get(), 0, 0), 0xFF102030u);
+        }
+    }
+    std::string bytes;
+    EXPECT_FALSE(EncodeImage(bitmap, ImageFormat::Tiff, &bytes));
+    DeleteObject(bitmap);
+}
+
+}  // namespace

@@ -1,0 +1,404 @@
+// The X11 back end against a real X server: each run of this binary starts
+// its own Xvfb (on a display number the server picks itself) the first time
+// a test here needs it, and drives it with xdotool, xwininfo and import.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/ImageCodec.h"
+#include "platform/win/WindowDisplay.h"
+#include "platform/win/X11BackEnd.h"
+
+// Only for the test's own stand-in of a notification area.
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace platform::win;
+namespace gdi = platform::gdi;
+
+class XServer {
+public:
+    static XServer& Get() {
+        static XServer server;
+        return server;
+    }
+    const std::string& Display() const { return m_display; }
+    bool Running() const { return !m_display.empty(); }
+
+    ~XServer() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+        }
+    }
+
+private:
+    XServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) m_display = ":" + number;
+    }
+
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+std::string Command(const std::string& command) {
+    const std::string full = "DISPLAY=" + XServer::Get().Display() + " " + command + " 2>&1";
+    std::string out;
+    if (FILE* p = popen(full.c_str(), "r")) {
+        char buffer[512];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+struct Message {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool shiftDown;
+    bool leftDown;
+};
+
+// Paints stripes and records its input.
+class CRecorder : public CWindow {
+public:
+    explicit CRecorder(gdi::COLORREF colour) : m_colour(colour) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_PAINT) {
+            PAINTSTRUCT ps;
+            CDC* dc = BeginPaint(m_hWnd, &ps);
+            RECT r;
+            GetClientRect(m_hWnd, &r);
+            dc->FillSolidRect(r, m_colour);
+            for (int x = 0; x < r.right; x += 20) dc->FillSolidRect(x, 0, 10, r.bottom, gdi::RGB(250, 250, 250));
+            dc->SetBkMode(gdi::TRANSPARENT);
+            RECT text{0, 0, r.right, r.bottom};
+            dc->DrawText("Talmo", &text, gdi::DT_SINGLELINE | gdi::DT_CENTER | gdi::DT_VCENTER);
+            EndPaint(m_hWnd, &ps);
+            ++m_paints;
+            return 0;
+        }
+        if (message == WM_HOTKEY || message >= WM_APP || (message >= WM_KEYDOWN && message <= WM_SYSKEYUP) ||
+            (message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL && message != WM_MOUSEMOVE))
+            m_input.push_back(Message{message, wParam, lParam, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_LBUTTON) < 0});
+        return CWindow::WindowProc(message, wParam, lParam);
+    }
+    bool Has(UINT message, WPARAM wParam) const {
+        for (const Message& m : m_input)
+            if (m.message == message && m.wParam == wParam) return true;
+        return false;
+    }
+    const Message* Find(UINT message) const {
+        for (const Message& m : m_input)
+            if (m.message == message) return &m;
+        return nullptr;
+    }
+    gdi::COLORREF m_colour;
+    int m_paints = 0;
+    std::vector<Message> m_input;
+};
+
+// Handles messages until `done` holds (false after a generous time).
+bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20);  // wakes the loop now and then
+    MSG msg;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        if (GetMessage(&msg, nullptr, 0, 0) <= 0) break;
+        DispatchMessage(&msg);
+    }
+    KillTimer(nullptr, timer);
+    return done();
+}
+
+class X11 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!XServer::Get().Running()) return;
+        s_backEnd = new CX11BackEnd;
+        if (!s_backEnd->Open(XServer::Get().Display().c_str())) return;
+        s_open = true;
+        SetWindowBackEnd(s_backEnd);
+    }
+    static void TearDownTestSuite() {
+        SetWindowBackEnd(nullptr);
+        delete s_backEnd;
+        s_backEnd = nullptr;
+        s_open = false;
+    }
+    void SetUp() override {
+        if (!XServer::Get().Running()) GTEST_SKIP() << "Xvfb could not be started";
+        ASSERT_TRUE(s_open) << "no connection to " << XServer::Get().Display();
+    }
+    // A visible top-level window, painted after the server shows it.
+    void Show(CRecorder& w, const RECT& rect, const std::string& title) {
+        ASSERT_TRUE(CreateWindowEx(&w, 0, WS_POPUP | WS_VISIBLE, rect, nullptr, title));
+        ASSERT_TRUE(PumpUntil([&] { return w.m_paints > 0; }));
+        const std::string id = std::to_string(s_backEnd->GetXWindow(w.m_hWnd));
+        ASSERT_NE(Command("xwininfo -id " + id).find("IsViewable"), std::string::npos);
+        UpdateWindow(w.m_hWnd);  // once more, now that it is on the screen
+    }
+    static inline CX11BackEnd* s_backEnd = nullptr;
+    static inline bool s_open = false;
+};
+
+TEST_F(X11, WindowAppearsWhereItWasPlaced) {
+    CRecorder w(gdi::RGB(0, 90, 160));
+    Show(w, RECT{40, 30, 240, 130}, "Talmo X window");
+    const std::string info = Command("xwininfo -name 'Talmo X window'");
+    EXPECT_NE(info.find("Absolute upper-left X:  40"), std::string::npos) << info;
+    EXPECT_NE(info.find("Absolute upper-left Y:  30"), std::string::npos) << info;
+    EXPECT_NE(info.find("Width: 200"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 100"), std::string::npos) << info;
+    MoveWindow(w.m_hWnd, 50, 60, 120, 80, 1);
+    const std::string moved = Command("xwininfo -name 'Talmo X window'");
+    EXPECT_NE(moved.find("Absolute upper-left X:  50"), std::string::npos) << moved;
+    EXPECT_NE(moved.find("Width: 120"), std::string::npos) << moved;
+    ShowWindow(w.m_hWnd, SW_HIDE);
+    EXPECT_NE(Command("xwininfo -name 'Talmo X window'").find("IsUnMapped"), std::string::npos);
+    w.DestroyWindow();
+    EXPECT_NE(Command("xwininfo -name 'Talmo X window'").find("No window with name"), std::string::npos);
+}
+
+TEST_F(X11, ClicksAndKeysArriveAsWindowMessages) {
+    CRecorder w(gdi::RGB(160, 90, 0));
+    CRecorder child(gdi::RGB(0, 160, 0));
+    Show(w, RECT{100, 100, 300, 200}, "Talmo input");
+    ASSERT_TRUE(CreateWindowEx(&child, 0, WS_CHILD | WS_VISIBLE, RECT{150, 50, 190, 90}, w.m_hWnd));
+    Command("xdotool mousemove 130 125 click 1");
+    ASSERT_TRUE(PumpUntil([&] { return w.Find(WM_LBUTTONUP) != nullptr; }));
+    const Message* down = w.Find(WM_LBUTTONDOWN);
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(GetXLParam(down->lParam), 30);
+    EXPECT_EQ(GetYLParam(down->lParam), 25);
+    EXPECT_EQ(down->wParam, MK_LBUTTON);
+    EXPECT_TRUE(down->leftDown);
+    EXPECT_EQ(w.Find(WM_LBUTTONUP)->wParam, 0u);
+    // A click on the child goes to the child, in its own coordinates.
+    Command("xdotool mousemove 255 155 click 3");
+    ASSERT_TRUE(PumpUntil([&] { return child.Find(WM_RBUTTONUP) != nullptr; }));
+    EXPECT_EQ(GetXLParam(child.Find(WM_RBUTTONDOWN)->lParam), 5);
+    EXPECT_EQ(GetYLParam(child.Find(WM_RBUTTONDOWN)->lParam), 5);
+    // Keys go to the focused window, with the virtual keys and key state.
+    SetFocus(w.m_hWnd);
+    Command("xdotool key shift+a F5 Return");
+    ASSERT_TRUE(PumpUntil([&] { return w.Has(WM_KEYUP, VK_RETURN); }));
+    EXPECT_TRUE(w.Has(WM_KEYDOWN, VK_SHIFT));
+    EXPECT_TRUE(w.Has(WM_KEYDOWN, 'A'));
+    EXPECT_TRUE(w.Has(WM_CHAR, 'A'));
+    EXPECT_TRUE(w.Has(WM_KEYDOWN, VK_F1 + 4));
+    EXPECT_TRUE(w.Has(WM_CHAR, '\r'));
+    for (const Message& m : w.m_input) {
+        if (m.message == WM_KEYDOWN && m.wParam == 'A') {
+            EXPECT_TRUE(m.shiftDown);
+        }
+        if (m.message == WM_KEYDOWN && m.wParam == VK_RETURN) {
+            EXPECT_FALSE(m.shiftDown);
+        }
+    }
+    // Synthesised keys take the same road.
+    ASSERT_TRUE(SendKeyInput('Q', true));
+    ASSERT_TRUE(SendKeyInput('Q', false));
+    ASSERT_TRUE(PumpUntil([&] { return w.Has(WM_KEYUP, 'Q'); }));
+    EXPECT_TRUE(w.Has(WM_CHAR, 'q'));
+    EXPECT_LT(GetIdleMilliseconds(), 60000u);
+    w.DestroyWindow();
+}
+
+TEST_F(X11, CaptureTakesTheMouseOutsideTheWindow) {
+    CRecorder w(gdi::RGB(90, 90, 90));
+    Show(w, RECT{10, 10, 110, 110}, "Talmo capture");
+    SetCapture(w.m_hWnd);
+    Command("xdotool mousemove 300 250 click 1");
+    ASSERT_TRUE(PumpUntil([&] { return w.Find(WM_LBUTTONUP) != nullptr; }));
+    EXPECT_EQ(GetXLParam(w.Find(WM_LBUTTONDOWN)->lParam), 290);
+    EXPECT_EQ(GetYLParam(w.Find(WM_LBUTTONDOWN)->lParam), 240);
+    ReleaseCapture();
+    w.DestroyWindow();
+}
+
+TEST_F(X11, ShapedWindowHasItsShape) {
+    CRecorder w(gdi::RGB(200, 0, 0));
+    Show(w, RECT{20, 20, 220, 120}, "Talmo shaped");
+    gdi::HRGN left = gdi::CreateRectRgn(0, 0, 50, 50);
+    gdi::HRGN right = gdi::CreateRectRgn(100, 20, 200, 100);
+    gdi::CombineRgn(left, left, right, gdi::RGN_OR);
+    gdi::DeleteObject(right);
+    SetWindowRgn(w.m_hWnd, left, 1);
+    const std::string info = Command("xwininfo -shape -id " + std::to_string(s_backEnd->GetXWindow(w.m_hWnd)));
+    EXPECT_NE(info.find("Window shape extents:  200x100+0+0"), std::string::npos) << info;
+    EXPECT_EQ(info.find("No window shape defined"), std::string::npos) << info;
+    // Pixels outside the shape show the root window, inside the window.
+    PumpUntil([&] { return true; });
+    const std::string root = Command("import -window root -crop 1x1+90+90 txt:-");
+    const std::string inside = Command("import -window root -crop 1x1+55+25 txt:-");
+    EXPECT_EQ(root.find("srgb(200,0,0)"), std::string::npos) << root;
+    EXPECT_NE(inside.find("srgb(200,0,0)"), std::string::npos) << inside << root;
+    w.DestroyWindow();
+}
+
+TEST_F(X11, ScreenshotMatchesTheHeadlessPicture) {
+    CRecorder w(gdi::RGB(0, 120, 60));
+    CRecorder child(gdi::RGB(30, 30, 200));
+    Show(w, RECT{200, 150, 360, 250}, "Talmo screenshot");
+    ASSERT_TRUE(CreateWindowEx(&child, 0, WS_CHILD | WS_VISIBLE, RECT{20, 20, 80, 60}, w.m_hWnd));
+    ASSERT_TRUE(PumpUntil([&] { return child.m_paints > 0; }));
+    UpdateWindow(child.m_hWnd);
+    char pattern[] = "/tmp/talmo-shot-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    Command("import -window root -crop 160x100+200+150 " + dir + "/shot.png");
+    std::ifstream in(dir + "/shot.png", std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    gdi::DecodedImage shot;
+    ASSERT_TRUE(gdi::DecodeImage(png.data(), png.size(), &shot));
+    gdi::HBITMAP headless = RenderWindow(w.m_hWnd);
+    ASSERT_EQ(shot.width, 160);
+    ASSERT_EQ(shot.height, 100);
+    int different = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 160; ++x)
+            if ((gdi::GetBitmapPixel(headless, x, y) & 0xFFFFFF) != (gdi::GetBitmapPixel(shot.frames[0].get(), x, y) & 0xFFFFFF))
+                ++different;
+    EXPECT_EQ(different, 0);
+    gdi::DeleteObject(headless);
+    std::remove((dir + "/shot.png").c_str());
+    rmdir(dir.c_str());
+    w.DestroyWindow();
+}
+
+TEST_F(X11, HotKeyFiresItsHandler) {
+    CRecorder w(gdi::RGB(0, 0, 0));
+    Show(w, RECT{0, 0, 50, 50}, "Talmo hot key");
+    ASSERT_TRUE(RegisterHotKey(w.m_hWnd, 7, MOD_CONTROL | MOD_SHIFT, VK_F1 + 8));
+    EXPECT_FALSE(RegisterHotKey(w.m_hWnd, 8, MOD_CONTROL | MOD_SHIFT, VK_F1 + 8));  // taken already
+    Command("xdotool key ctrl+shift+F9");
+    ASSERT_TRUE(PumpUntil([&] { return w.Find(WM_HOTKEY) != nullptr; }));
+    const Message* hot = w.Find(WM_HOTKEY);
+    EXPECT_EQ(hot->wParam, 7u);
+    EXPECT_EQ(GetXLParam(hot->lParam), static_cast<int>(MOD_CONTROL | MOD_SHIFT));
+    EXPECT_EQ(GetYLParam(hot->lParam), VK_F1 + 8);
+    EXPECT_TRUE(UnregisterHotKey(w.m_hWnd, 7));
+    EXPECT_FALSE(UnregisterHotKey(w.m_hWnd, 7));
+    RECT work;
+    ASSERT_TRUE(GetWorkArea(&work));
+    EXPECT_EQ(work.right, 640);
+    EXPECT_EQ(work.bottom, 480);
+    w.DestroyWindow();
+}
+
+TEST(VirtualKeys, KeysymsMapBothWays) {
+    const int keys[] = {'A', 'Z', '0', '9', VK_F1, VK_F1 + 11, VK_RETURN, VK_ESCAPE, VK_SPACE, VK_LEFT,
+                        VK_DELETE, VK_NUMPAD0 + 5, VK_OEM_PLUS, VK_OEM_2, VK_LSHIFT, VK_RMENU};
+    for (int vk : keys) EXPECT_EQ(VirtualKeyFromKeysym(KeysymFromVirtualKey(vk)), vk) << vk;
+    EXPECT_EQ(KeysymFromVirtualKey(0xFF), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(X11, ClipboardTextCrossesToAnotherProgram) {
+    ASSERT_TRUE(SetClipboardText("Grüße, Talmo"));
+    std::string text;
+    ASSERT_TRUE(GetClipboardText(&text));
+    EXPECT_EQ(text, "Grüße, Talmo");
+    // A second connection to the server is another program.
+    CX11BackEnd other;
+    ASSERT_TRUE(other.Open(XServer::Get().Display().c_str()));
+    bool handled = false;
+    std::string received;
+    ASSERT_TRUE(other.OnGetClipboard(&received, &handled));
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(received, "Grüße, Talmo");
+    // When the other takes the clipboard, ours reads its text.
+    ASSERT_TRUE(other.OnSetClipboard("from the other"));
+    ASSERT_TRUE(GetClipboardText(&text));
+    EXPECT_EQ(text, "from the other");
+    other.Close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(X11, TrayIconDocksInTheNotificationAreaAndReportsClicks) {
+    CRecorder owner(gdi::RGB(10, 10, 10));
+    Show(owner, RECT{0, 0, 40, 40}, "Talmo tray owner");
+    gdi::HBITMAP icon = gdi::CreateBitmap(16, 16);
+    {
+        CDC dc;
+        dc.AttachToBitmap(icon);
+        dc.FillSolidRect(0, 0, 16, 16, gdi::RGB(220, 0, 0));
+    }
+    const UINT callback = WM_APP + 7;
+    EXPECT_FALSE(AddTrayIcon(owner.m_hWnd, 5, callback, icon, "Talmo"));  // no notification area yet
+    // A notification area of the test's own, on a connection of its own.
+    ::Display* d = XOpenDisplay(XServer::Get().Display().c_str());
+    ASSERT_NE(d, nullptr);
+    const ::Window tray = XCreateSimpleWindow(d, DefaultRootWindow(d), 300, 400, 100, 30, 0, 0, 0xFFFFFF);
+    XMapWindow(d, tray);
+    XSetSelectionOwner(d, XInternAtom(d, "_NET_SYSTEM_TRAY_S0", False), tray, CurrentTime);
+    XSync(d, False);
+    ASSERT_TRUE(AddTrayIcon(owner.m_hWnd, 5, callback, icon, "Talmo"));
+    EXPECT_FALSE(AddTrayIcon(owner.m_hWnd, 5, callback, icon, "Talmo"));  // one icon per id
+    gdi::DeleteObject(icon);                                               // the icon keeps its own copy
+    // The dock request names the icon's window.
+    ::Window iconWindow = 0;
+    const Atom opcode = XInternAtom(d, "_NET_SYSTEM_TRAY_OPCODE", False);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (iconWindow == 0 && std::chrono::steady_clock::now() < deadline) {
+        XEvent e;
+        XNextEvent(d, &e);  // the request is already on its way: XSync above came after it
+        if (e.type == ClientMessage && e.xclient.message_type == opcode && e.xclient.data.l[1] == 0)
+            iconWindow = static_cast<::Window>(e.xclient.data.l[2]);
+    }
+    ASSERT_NE(iconWindow, 0u);
+    const std::string xprop = Command("xprop -id " + std::to_string(iconWindow) + " _XEMBED_INFO");
+    EXPECT_NE(xprop.find("= 0x0, 0x1"), std::string::npos) << "[" << xprop << "]";
+    XReparentWindow(d, iconWindow, tray, 10, 5);
+    XResizeWindow(d, iconWindow, 20, 20);
+    XMapWindow(d, iconWindow);
+    XSync(d, False);
+    Command("xdotool mousemove 315 410 click 1");
+    ASSERT_TRUE(PumpUntil([&] { return owner.Has(callback, 5) && owner.m_input.back().lParam == WM_LBUTTONUP; }));
+    EXPECT_EQ(owner.Find(callback)->lParam, static_cast<LPARAM>(WM_LBUTTONDOWN));
+    EXPECT_TRUE(DeleteTrayIcon(owner.m_hWnd, 5));
+    EXPECT_FALSE(DeleteTrayIcon(owner.m_hWnd, 5));
+    XCloseDisplay(d);
+    owner.DestroyWindow();
+}
+
+}  // namespace
