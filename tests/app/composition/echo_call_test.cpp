@@ -28,44 +28,16 @@
 #include "platform/registry/Registry.h"
 #include "platform/sync/Sync.h"
 #include "tests/framework/connections/dns_test_support.h"
+#include "tests/app/composition/logon_support.h"
 #include "tests/kernel/session/service_program.h"
 #include "ui/shell/CommandLine.h"
 
 namespace {
 
+using composition_test::CConfigPage;
+using composition_test::StoreAccount;
+
 namespace fs = std::filesystem;
-namespace reg = platform::registry;
-
-// The web configuration page, answered at once on the timer thread.
-class CConfigPage final : public Tav::Ng::Dns::IWebTextRequester, public Tav::ITimerItf {
-public:
-    bool RequestText(const std::string&, Tav::IWebRequestText* callback, void* context, uintptr_t& request) override {
-        m_callback = callback;
-        m_context = context;
-        request = m_pending = ++m_next;
-        Tav::CTimerService::GetInstance().SetTimer(this, &m_timer, 1, false);
-        return true;
-    }
-    void Cancel(uintptr_t request) override {
-        if (request != m_pending) return;
-        Tav::CTimerService::GetInstance().KillTimer(&m_timer);
-        m_pending = 0;
-    }
-    void OnTimer(void*) override {
-        if (m_pending == 0) return;
-        const uintptr_t request = m_pending;
-        m_pending = 0;
-        m_callback->OnTextLine(m_context, request, "FORCEZUP=0");
-        m_callback->OnTextComplete(m_context, request);
-    }
-
-private:
-    Tav::IWebRequestText* m_callback = nullptr;
-    void* m_context = nullptr;
-    uintptr_t m_pending = 0;
-    uintptr_t m_next = 0;
-    int m_timer = 0;
-};
 
 // The call's owner: takes its notifications on a thread of its own.
 class COwner final : public platform::win::CWindow {
@@ -171,19 +143,6 @@ protected:
         ::unsetenv("TALMO_HOME");
         std::error_code ignored;
         fs::remove_all(m_home, ignored);
-    }
-    static void StoreAccount(const std::string& user, const std::string& password) {
-        reg::Key key;
-        ASSERT_EQ(reg::Key::Create(reg::Hive::CurrentUser,
-                                   std::string("Software\\") + TALMO_COMPANY_NAME + "\\" + TALMO_PRODUCT_NAME +
-                                       "\\Accounts",
-                                   key),
-                  reg::Error::Ok);
-        ASSERT_EQ(key.SetString("Username", user), reg::Error::Ok);
-        CStoredSecrets secrets;
-        std::string stored;
-        ASSERT_TRUE(secrets.Protect(password, stored));
-        ASSERT_EQ(key.SetBinary("Password", stored), reg::Error::Ok);
     }
     template <typename Predicate>
     static bool WaitFor(Predicate done) {
