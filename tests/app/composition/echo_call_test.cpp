@@ -263,6 +263,9 @@ TEST_F(EchoCall, RingsConnectsEchoesTheToneAndEnds) {
                 std::fprintf(stderr, "failed at: %s\n", step.c_str());
             }
             std::fflush(stdout);
+            // The child made a home of its own in its set-up; no tear-down runs here.
+            std::error_code ignored;
+            fs::remove_all(m_home, ignored);
             std::_Exit(failed ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
