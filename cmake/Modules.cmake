@@ -59,7 +59,8 @@ talmo_module(kernel/session DEPS talmo::p2p talmo::kernel_crypto talmo::protocol
                                  talmo::framework_connections talmo::framework_memdbs talmo::framework_core
                                  talmo::platform_win CURL::libcurl)
 
-# Calls: the call object, its state machines, signalling and media.
+# Calls: the call object, its state machines, signalling and media, call
+# history records and click-to-call.
 talmo_module(calls DEPS talmo::kernel_session talmo::p2p talmo::kernel_crypto talmo::protocol_signaling
                         talmo::protocol_messages talmo::framework_core talmo::platform_win talmo::platform_text
                         talmo::platform_time)

@@ -302,6 +302,8 @@ public:
     std::string GetDisplayName();
     bool IsSwitchToZup();
     bool IsLogonSilent();
+    // The public signalling key as text, at most `limit` characters (false when none).
+    bool GetPublicKeyText(std::string& text, size_t limit);
 
 private:
     // Handlers of the transition table, by state; false: not handled.

@@ -1,6 +1,7 @@
 // The user's operations on account, contacts and groups, the kernel's
 // tables and the call registry by id.
 #include "framework/core/sync/Synchronization.h"
+#include "kernel/crypto/SignalingEncryption.h"
 #include "kernel/session/Kernel.h"
 
 using platform::win::HWND;
@@ -78,6 +79,12 @@ uint32_t CKernel::GetMediaKey(uint8_t* key, uint32_t size) {
     const uint32_t n = m_uiMediaKeyLength < size ? m_uiMediaKeyLength : size;
     for (uint32_t i = 0; i < n; ++i) key[i] = m_abMediaKey[i];
     return m_uiMediaKeyLength;
+}
+
+bool CKernel::GetPublicKeyText(std::string& text, size_t limit) {
+    Lock lock;
+    text.clear();
+    return m_pSignalingEncryption->GetPublicKeyText(text, limit);
 }
 
 std::string CKernel::GetEmailAddress() {

@@ -880,7 +880,10 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
         HandleSms(client, message);
         break;
     case 301:
-        HandleCall(client, message);
+        if (message.SessionTypeV1Present && message.SessionTypeV1 == 4)
+            HandleClick2Call(client, message);
+        else
+            HandleCall(client, message);
         break;
     case 305:  // end of a call
         answer.ResultV1Present = false;
@@ -1131,6 +1134,33 @@ void CTestService::HandleSms(TClient& client, Msg& message) {
     report.BinaryDataV1Present = true;
     report.BinaryDataV1.Set(kSmsDeliveredReport, static_cast<uint16_t>(std::strlen(kSmsDeliveredReport)));
     SendToClient(client, report, 602);
+}
+
+// A call-back to an echo number runs through all its steps at once: accepted
+// (A side free, B side 0.15 a minute), A side dialled, ringing, answered,
+// B side dialled, ringing, answered. Any other B number is refused as invalid.
+void CTestService::HandleClick2Call(TClient& client, Msg& message) {
+    const CVoipSignalingTypes::IECallIdV1 callId = {false, message.CallIdV1Present ? message.CallIdV1.CallId : 0};
+    if (!message.SourceV3Present || message.SourceV3.Name.empty() || !message.DestinationV1Present ||
+        !m_config.IsEchoNumber(message.DestinationV1.Number)) {
+        Msg refused;
+        refused.CallIdV1Present = true;
+        refused.CallIdV1 = callId;
+        refused.EndCauseV1Present = true;
+        refused.EndCauseV1 = {9, "Number unknown"};
+        SendToClient(client, refused, 302);
+        return;
+    }
+    for (const int32_t type : {312, 313, 314, 315, 316, 317}) {
+        Msg progress;
+        progress.CallIdV1Present = true;
+        progress.CallIdV1 = callId;
+        if (type == 312) {
+            progress.ClickToCallChargeInfoV1Present = true;
+            progress.ClickToCallChargeInfoV1.MinuteRate2 = 150000;
+        }
+        SendToClient(client, progress, type);
+    }
 }
 
 void CTestService::HandleCall(TClient& client, Msg& message) {

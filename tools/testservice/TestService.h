@@ -114,6 +114,8 @@ private:
     void HandleConnect(TClient& client, CVoipSignalingMessageV2& message);
     void HandleLogon(TClient& client, CVoipSignalingMessageV2& message, bool registering);
     void HandleCall(TClient& client, CVoipSignalingMessageV2& message);
+    // A call-back between two numbers (a setup of session type 4).
+    void HandleClick2Call(TClient& client, CVoipSignalingMessageV2& message);
     void HandleSms(TClient& client, CVoipSignalingMessageV2& message);
     bool Relay(TClient& client, CVoipSignalingMessageV2& message);
     void HandleEchoPeer(TClient& client, CVoipSignalingMessageV2& message);

@@ -3,6 +3,8 @@
 
 #include <mutex>
 
+#include "calls/Click2Call.h"
+#include "calls/Click2CallHost.h"
 #include "p2p/Stun.h"
 #include "tests/tools/testservice/ServiceClient.h"
 #include "tools/testservice/TestService.h"
@@ -529,6 +531,81 @@ TEST_F(ServiceTest, ScenarioCommandsPushMessages) {
     Msg elsewhere;
     ASSERT_TRUE(client->ReceiveType(elsewhere, 113));
     EXPECT_EQ(elsewhere.HeaderV2.SessionId, client->Session());
+}
+
+// A click-to-call of the program whose messages travel on a logged-on
+// client's session.
+class ServiceClick2CallHost final : public calls::IClick2CallHost {
+public:
+    explicit ServiceClick2CallHost(ServiceClient& client) : m_client(client) {}
+    bool IsLoggedOn() override { return true; }
+    bool AllocateCallId(CP2PReference*, int32_t& callId) override {
+        callId = 5;
+        return true;
+    }
+    bool SendToServer(Msg& message) override {
+        m_types.push_back(message.HeaderV2.MessageType);
+        m_client.Send(message, message.HeaderV2.MessageType);
+        return true;
+    }
+    bool GetPublicKeyText(std::string&, size_t) override { return false; }
+    bool GetProductVersion(int32_t&, int32_t&, int32_t&) override { return false; }
+    bool GetMacAddress(std::array<uint8_t, 6>&) override { return false; }
+    bool IsPresentationRestricted() override { return false; }
+    bool IsAutoPhonebookEnabled() override { return false; }
+    void CountUsage(int32_t) override {}
+
+    ServiceClient& m_client;
+    std::vector<int32_t> m_types;
+};
+
+// Hands the service's messages to the click-to-call until it reaches
+// `state` or no message comes; the states it passed, in order.
+std::vector<int32_t> RunUntil(ServiceClient& client, CClick2Call& c, CClick2Call::EClick2CallState state) {
+    std::vector<int32_t> states;
+    Msg m;
+    while (c.GetState() != state && client.Receive(m)) {
+        EXPECT_EQ(m.CallIdV1.CallId, 5u);
+        c.OnSignalingMessage(m);
+        states.push_back(c.GetState());
+    }
+    return states;
+}
+
+TEST_F(ServiceTest, ClickToCallGoesThroughAllItsStates) {
+    auto client = LoggedOn("alice", "alice-test");
+    ServiceClick2CallHost host(*client);
+    CClick2Call c(nullptr, WM_CLICK2CALL_NOTIFY, &host);
+    ASSERT_TRUE(c.Start("+31201234567", "0031000", 31, false, nullptr, false));
+    EXPECT_EQ(c.GetState(), CClick2Call::Connecting);
+    const std::vector<int32_t> passed = RunUntil(*client, c, CClick2Call::Connected);
+    EXPECT_EQ(passed, (std::vector<int32_t>{CClick2Call::ASideDialing, CClick2Call::ASideRinging,
+                                            CClick2Call::ASideConnected, CClick2Call::BSideDialing,
+                                            CClick2Call::BSideRinging, CClick2Call::Connected}));
+    std::string charges;
+    EXPECT_TRUE(c.GetChargeInfoText(charges));
+    EXPECT_EQ(charges, "A-side: This call is FREE!, B-side: 0.15 / Minute");
+    c.LocalEnd("", 1);
+    Msg ended;
+    ASSERT_TRUE(client->ReceiveType(ended, 306));
+    EXPECT_EQ(ended.CallIdV1.CallId, 5u);
+    c.OnSignalingMessage(ended);
+    EXPECT_EQ(c.GetState(), CClick2Call::Ended);
+    EXPECT_EQ(c.GetEndCause(), 1);
+    EXPECT_EQ(c.GetEndLocation(), 4);
+    EXPECT_EQ(host.m_types, (std::vector<int32_t>{301, 305}));
+}
+
+TEST_F(ServiceTest, ClickToCallToAnUnknownNumberIsRefused) {
+    auto client = LoggedOn("alice", "alice-test");
+    ServiceClick2CallHost host(*client);
+    CClick2Call c(nullptr, WM_CLICK2CALL_NOTIFY, &host);
+    ASSERT_TRUE(c.Start("+31201234567", "0099999", 31, false, nullptr, false));
+    EXPECT_EQ(RunUntil(*client, c, CClick2Call::Ended), std::vector<int32_t>{CClick2Call::Ended});
+    EXPECT_EQ(c.GetEndCause(), 9);
+    EXPECT_EQ(c.GetEndLocation(), 2);
+    EXPECT_EQ(c.GetStatusText(), "Call ended (The number you dialed is invalid)");
+    EXPECT_EQ(host.m_types, std::vector<int32_t>{301});
 }
 
 }  // namespace
