@@ -188,8 +188,9 @@ TEST_F(KernelComposition, LogsOnToTheTestServiceFromTheCommandLine) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 EXPECT_NE(service.Log().find("\"type\":1,"), std::string::npos);
                 EXPECT_NE(service.Log().find(end), std::string::npos);
-                if (m.method == 2)
+                if (m.method == 2) {
                     EXPECT_NE(service.Log().find("HELLO from " TALMO_PRODUCT_NAME), std::string::npos);
+                }
                 // A death test shows only what the child wrote to stderr.
                 if (::testing::Test::HasFailure())
                     std::fprintf(stderr, "state %s, page answered %d\n--- service\n%s--- log\n%s\n",
