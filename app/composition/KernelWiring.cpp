@@ -19,6 +19,7 @@
 #include "kernel/session/InternetTest.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/KernelRouterAdapter.h"
+#include "kernel/session/KernelZupLink.h"
 #include "kernel/session/WebConfig.h"
 #include "p2p/AsyncUdp.h"
 #include "platform/registry/Registry.h"
@@ -26,6 +27,7 @@
 #include "platform/text/Format.h"
 #include "platform/win/Window.h"
 #include "ui/shell/CommandLine.h"
+#include "zup/Zup.h"
 
 namespace Talmo::App {
 
@@ -46,18 +48,46 @@ void Wipe(std::string& text) {
 
 }  // namespace
 
+// ---- The Zup transport's texts ------------------------------------------------------
+
+// The transport's persistent texts: string values of the application key's
+// section "Zup".
+class CZupRegistryStorage final : public Zup::IZupStorage {
+public:
+    void Store(const std::string& name, const std::string& value) override {
+        reg::Key key;
+        if (reg::Key::Create(reg::Hive::CurrentUser, ProfileKey("Zup"), key) == reg::Error::Ok)
+            key.SetString(name, value);
+    }
+    bool Load(const std::string& name, std::string& value) override {
+        reg::Key key;
+        std::string read;
+        if (reg::Key::Open(reg::Hive::CurrentUser, ProfileKey("Zup"), key) != reg::Error::Ok ||
+            key.QueryString(name, read) != reg::Error::Ok)
+            return false;
+        value = read;
+        return true;
+    }
+};
+
 // ---- The services of the kernel's connection ---------------------------------------
 
-class CKernelWiring::CServices final : public IKernelServices, public Tav::ITimerItf {
+class CKernelWiring::CServices final : public IKernelServices {
 public:
     ~CServices() override { Stop(); }
 
     bool Start() {
         return m_resolver.Start(GetProductDomain(), &CServices::OnResolved, this);
     }
+    // The transport, once the kernel's Init has started the timer service.
+    bool StartZup() {
+        return m_zup.Init(TALMO_VERSION_MAJOR, TALMO_VERSION_MINOR, TALMO_VERSION_PATCH, TALMO_PRODUCT_NAME,
+                          &m_zupStorage);
+    }
+    // Called without the framework lock: the transport's and the resolver's
+    // workers may need it to finish.
     void Stop() {
-        Tav::CTimerService& timers = Tav::CTimerService::GetInstance();
-        timers.KillTimer(&m_zupTimer);
+        m_zup.Exit();
         if (m_resolver.IsStarted()) {
             m_resolver.CancelQueries();
             m_resolver.Stop();
@@ -202,21 +232,15 @@ public:
         const int32_t value = CWebConfig::GetInstance().GetInt(&CWebConfigSettings::m_iHeartbeatInterval);
         return value > 0 ? static_cast<uint32_t>(value) : 0;
     }
-    // The Zup transport is not part of this program yet: its start reports,
-    // a moment later, that it failed, as a transport that cannot connect does.
-    void ZupStart() override { Tav::CTimerService::GetInstance().SetTimer(this, &m_zupTimer, 1, false); }
-    void ZupStop() override {}
-    void ZupCancel() override { Tav::CTimerService::GetInstance().KillTimer(&m_zupTimer); }
-    void ZupSetEmergencyProxyAddress(const std::string&, const std::string&) override {}
-    bool StartConnectionServerSession(std::string& error) override {
-        error = "no Zup transport";
-        return false;
+    // The program's Zup transport and its connection-server session.
+    void ZupStart() override { m_zup.Start(); }
+    void ZupStop() override { m_zup.Stop(); }
+    void ZupCancel() override { m_zup.Cancel(); }
+    void ZupSetEmergencyProxyAddress(const std::string& address, const std::string& productName) override {
+        m_zup.SetEmergencyProxyAddress(address, productName);
     }
-    void CancelConnectionServerSession() override {}
-
-    void OnTimer(void* timer) override {
-        if (timer == &m_zupTimer) CKernel::GetInstance().OnZupFailed("no Zup transport");
-    }
+    bool StartConnectionServerSession(std::string& error) override { return m_zup.StartSession(error); }
+    void CancelConnectionServerSession() override { m_zup.CancelSession(); }
 
 private:
     static void OnResolved(void*, std::string name, int status, sockaddr_in* address) {
@@ -226,7 +250,8 @@ private:
     }
 
     CDnsResolver m_resolver;
-    int m_zupTimer = 0;
+    CZupRegistryStorage m_zupStorage;
+    CKernelZupLink m_zup{CKernel::GetInstance(), Zup::CZup::GetInstance()};
 };
 
 // ---- The window of the kernel's notifications ---------------------------------------
@@ -316,6 +341,9 @@ bool CKernelWiring::Start(std::string& error) {
         if (reason == -1) reason = 1;
     } else {
         reason = 0;
+        // Only a missing mutex or receiver makes it fail; the other methods
+        // still work without it.
+        if (!m_services->StartZup()) CLogTraceFacade::GetInstance().Log("Kernel - the Zup transport did not start");
     }
     if (reason != 0) {
         error = platform::text::Format("Critical error %d,%d", reason, code);

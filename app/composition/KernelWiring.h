@@ -1,7 +1,8 @@
 #pragma once
 // The session kernel in the program: the call router behind its adapter,
 // the services the kernel's connection uses (the stored account, the
-// program's switches, the internet test, the resolver, the settings), and
+// program's switches, the internet test, the resolver, the settings, the Zup
+// transport with its texts in the registry), and
 // the window that takes the kernel's notifications on a thread of its own.
 // Started once the framework runs, stopped before it shuts down.
 #include <memory>

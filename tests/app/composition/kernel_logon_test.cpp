@@ -1,7 +1,9 @@
 // The program's composition logs on to the local test service: the framework
-// started, the session kernel installed with the program's router, the
-// account from the registry (its password in key-pair form), the server from
-// the command line; LOGGED_ON in the log, then a clean stop.
+// started, the session kernel installed with the program's router and the
+// program's Zup transport, the account from the registry (its password in
+// key-pair form), the server and the method from the command line (over Zup
+// through the service's proxy, stored as the transport's enforced proxy);
+// LOGGED_ON in the log, then a clean stop.
 //
 // In a process of its own (the framework starts once per process).
 #include <gtest/gtest.h>
@@ -28,6 +30,7 @@ using composition_test::CConfigPage;
 using composition_test::StoreAccount;
 
 namespace fs = std::filesystem;
+namespace reg = platform::registry;
 
 class KernelComposition : public ::testing::Test {
 protected:
@@ -49,11 +52,30 @@ protected:
         std::error_code ignored;
         fs::remove_all(m_home, ignored);
     }
+    static std::string AppKey(const char* section) {
+        return std::string("Software\\") + TALMO_COMPANY_NAME + "\\" + TALMO_PRODUCT_NAME + "\\" + section;
+    }
+    // The Zup transport's proxy, as its texts keep it.
+    static void StoreZupProxy(uint16_t port) {
+        reg::Key key;
+        ASSERT_EQ(reg::Key::Create(reg::Hive::CurrentUser, AppKey("Zup"), key), reg::Error::Ok);
+        ASSERT_EQ(key.SetString("EnforcedProxies", "127.0.0.1:" + std::to_string(port)), reg::Error::Ok);
+    }
+
     std::string m_home;
 };
 
+struct MethodCase {
+    const char* name;
+    const char* switchName;
+    int32_t method;
+};
+const MethodCase kMethods[] = {{"UDP", "-udp", 0}, {"Zup", "-zup", 2}};
+
 TEST_F(KernelComposition, LogsOnToTheTestServiceFromTheCommandLine) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const MethodCase& m : kMethods) {
+    SCOPED_TRACE(m.name);
     EXPECT_EXIT(
         {
             std::string step = "certificates";
@@ -72,8 +94,12 @@ TEST_F(KernelComposition, LogsOnToTheTestServiceFromTheCommandLine) {
                 ASSERT_TRUE(service.Start(fs::path(m_home) / "service.out"));
                 step = "composition";
                 StoreAccount("alice", "alice-test");
+                ASSERT_NE(service.m_zup, 0);
+                StoreZupProxy(service.m_zup);
+                // The proxy's certificate is checked against the test CA.
+                ::setenv("SSL_CERT_FILE", servicetest::Certificates::Get().Ca().c_str(), 1);
                 ui::shell::SetCommandLine(ui::shell::CCommandLine(
-                    {"-server=127.0.0.1", "-port=" + std::to_string(service.m_udp), "-udp"}));
+                    {"-server=127.0.0.1", "-port=" + std::to_string(service.m_udp), m.switchName}));
 
                 CConfigPage page;
                 Tav::Ng::Dns::IWebTextRequester* previous = Tav::Ng::Dns::SetWebTextRequester(&page);
@@ -89,7 +115,8 @@ TEST_F(KernelComposition, LogsOnToTheTestServiceFromTheCommandLine) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 const EConnectionState reached = CKernel::GetInstance().GetConnectionState();
                 EXPECT_EQ(reached, csLOGGED_ON) << service.Log();
-                EXPECT_EQ(CKernel::GetInstance().GetConnectionMethod(), 0);
+                EXPECT_EQ(CKernel::GetInstance().GetConnectionMethod(), m.method);
+                EXPECT_EQ(CKernel::GetInstance().IsConnectedViaZup(), m.method == 2);
                 // The web configuration was asked for the stored user and answered.
                 EXPECT_GE(page.m_answered.load(), 1);
                 EXPECT_NE(page.m_url.find("/config.aspx?PUN=alice"), std::string::npos) << page.m_url;
@@ -108,14 +135,18 @@ TEST_F(KernelComposition, LogsOnToTheTestServiceFromTheCommandLine) {
                     << log;
                 EXPECT_NE(log.find("Kernel - notification msgLOGGED_ON"), std::string::npos);
                 EXPECT_EQ(log.find("alice-test"), std::string::npos);
-                // The service heard the logon and the logoff (which travels while the
-                // kernel goes down).
+                // The service heard the logon and the end: the logoff, which travels
+                // while the kernel goes down, or over Zup the session's close (the
+                // transport is cancelled at once when the kernel goes down).
+                const char* end = m.method == 2 ? "\"dir\":\"closed\"" : "\"type\":4,";
                 const auto heard = std::chrono::steady_clock::now() + servicetest::kRealWait;
-                while (service.Log().find("\"type\":4,") == std::string::npos &&
-                       std::chrono::steady_clock::now() < heard)
+                while (service.Log().find(end) == std::string::npos && std::chrono::steady_clock::now() < heard)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 EXPECT_NE(service.Log().find("\"type\":1,"), std::string::npos);
-                EXPECT_NE(service.Log().find("\"type\":4,"), std::string::npos);
+                EXPECT_NE(service.Log().find(end), std::string::npos);
+                if (m.method == 2) {
+                    EXPECT_NE(service.Log().find("HELLO from " TALMO_PRODUCT_NAME), std::string::npos);
+                }
                 // A death test shows only what the child wrote to stderr.
                 if (::testing::Test::HasFailure())
                     std::fprintf(stderr, "state %s, page answered %d\n--- service\n%s--- log\n%s\n",
@@ -131,6 +162,7 @@ TEST_F(KernelComposition, LogsOnToTheTestServiceFromTheCommandLine) {
             std::_Exit(failed ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kernel/session/Kernel.h"
+#include "kernel/session/KernelZupLink.h"
 #include "platform/win/Window.h"
 
 namespace kernel_test {
@@ -226,18 +227,32 @@ public:
     bool IsZupCountry(int32_t) override { return m_zupCountry; }
     bool IsMailHeartbeatFailEnabled() override { return m_mailHeartbeatFail; }
     uint32_t GetWebHeartbeatInterval() override { return m_webHeartbeat; }
-    void ZupStart() override { Record("ZupStart"); }
-    void ZupStop() override { Record("ZupStop"); }
-    void ZupCancel() override { Record("ZupCancel"); }
-    void ZupSetEmergencyProxyAddress(const std::string& address, const std::string&) override {
+    void ZupStart() override {
+        Record("ZupStart");
+        if (m_zup != nullptr) m_zup->Start();
+    }
+    void ZupStop() override {
+        Record("ZupStop");
+        if (m_zup != nullptr) m_zup->Stop();
+    }
+    void ZupCancel() override {
+        Record("ZupCancel");
+        if (m_zup != nullptr) m_zup->Cancel();
+    }
+    void ZupSetEmergencyProxyAddress(const std::string& address, const std::string& product) override {
         Record("ZupSetEmergencyProxyAddress " + address);
+        if (m_zup != nullptr) m_zup->SetEmergencyProxyAddress(address, product);
     }
     bool StartConnectionServerSession(std::string& error) override {
         Record("StartConnectionServerSession");
+        if (m_zup != nullptr) return m_zup->StartSession(error);
         if (!m_sessionStarts) error = "refused";
         return m_sessionStarts;
     }
-    void CancelConnectionServerSession() override { Record("CancelConnectionServerSession"); }
+    void CancelConnectionServerSession() override {
+        Record("CancelConnectionServerSession");
+        if (m_zup != nullptr) m_zup->CancelSession();
+    }
 
     // Back to the answers it starts with.
     void Reset() {
@@ -272,6 +287,8 @@ public:
     bool m_sessionStarts = true;
     int m_testHandle = 0;
     std::string m_reportText;
+    // A real Zup transport behind the Zup operations; null: recorded only.
+    CKernelZupLink* m_zup = nullptr;
 
 private:
     std::mutex m_lock;

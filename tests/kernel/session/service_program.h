@@ -67,6 +67,9 @@ public:
                 m_udp = static_cast<uint16_t>(std::stoi(ports[1]));
                 m_tls = static_cast<uint16_t>(std::stoi(ports[2]));
                 m_stun = static_cast<uint16_t>(std::stoi(ports[3]));
+                std::smatch zup;
+                if (std::regex_search(line, zup, std::regex(R"("zup":(\d+))")))
+                    m_zup = static_cast<uint16_t>(std::stoi(zup[1]));
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -91,6 +94,7 @@ public:
     uint16_t m_udp = 0;
     uint16_t m_tls = 0;
     uint16_t m_stun = 0;
+    uint16_t m_zup = 0;  // the Zup proxy's TLS port
 
 private:
     pid_t m_pid = -1;

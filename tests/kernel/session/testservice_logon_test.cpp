@@ -1,6 +1,12 @@
 // The kernel logs on to the local test service through the real call router
-// on loopback, over UDP and over TLS: connect, key exchange, logon, logoff;
-// a wrong password; refused and silent servers and the next method.
+// on loopback, over UDP, over TLS and through the service's Zup proxy:
+// connect, key exchange, logon, logoff; a wrong password; refused and silent
+// servers and proxies and the next method.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <map>
 #include <thread>
 
 #include "framework/core/sync/Synchronization.h"
@@ -11,6 +17,7 @@
 #include "p2p/CallRouter.h"
 #include "platform/time/Clock.h"
 #include "tests/kernel/session/service_program.h"
+#include "zup/Zup.h"
 
 namespace kernel_test {
 namespace {
@@ -19,6 +26,51 @@ namespace fs = std::filesystem;
 using servicetest::Certificates;
 using servicetest::kRealWait;
 using servicetest::ServiceProgram;
+
+// The Zup transport's texts, in memory.
+class MemoryZupStorage final : public Zup::IZupStorage {
+public:
+    void Store(const std::string& name, const std::string& value) override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_values[name] = value;
+    }
+    bool Load(const std::string& name, std::string& value) override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto found = m_values.find(name);
+        if (found == m_values.end()) return false;
+        value = found->second;
+        return true;
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<std::string, std::string> m_values;
+};
+
+// A TCP port on loopback that takes connections into its backlog and never
+// says a word: a proxy that stays silent from the first byte.
+class SilentTcpPort {
+public:
+    SilentTcpPort() {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(m_fd, 8) != 0 || getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentTcpPort() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    uint16_t Port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    uint16_t m_port = 0;
+};
 
 class ServiceLogon : public ::testing::Test {
 protected:
@@ -32,8 +84,13 @@ protected:
         ASSERT_TRUE(program.Start(fs::path(std::getenv("TALMO_HOME")) / "service.out"));
         timers = std::make_unique<Tav::CTimerService>(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(),
                                                       clock);
+        Zup::CZup::TOptions zupOptions;
+        zupOptions.m_timers = timers.get();
+        zupOptions.m_clock = &clock;
+        zup = std::make_unique<Zup::CZup>(zupOptions);
         CCallRouter::TOptions options;
         options.m_timers = timers.get();
+        options.m_zup = zup.get();
         options.m_stunPort = program.m_stun;
         options.m_tlsPort = 0;
         router = std::make_unique<CCallRouter>(options);
@@ -41,11 +98,21 @@ protected:
         kernel = std::make_unique<CKernel>(adapter.get());
         kernel->SetServices(&services);
         kernel->SetRandomSource([] { return 1u; });
+        // The transport reports to this kernel and finds the service's proxy
+        // among its enforced proxies.
+        zupLink = std::make_unique<CKernelZupLink>(*kernel, *zup);
+        ASSERT_TRUE(zupLink->Init(4, 1, 462, "Talmo", &zupStorage));
+        ASSERT_NE(program.m_zup, 0);
+        UseProxy(program.m_zup);
+        services.m_zup = zupLink.get();
         int32_t reason = 0, code = 0;
         ASSERT_TRUE(kernel->Init(nullptr, window.GetSafeHwnd(), WM_KERNEL_NOTIFY, WM_CALL_NOTIFY, WM_P2PSESSION_NOTIFY,
                                  WM_CLICK2CALL_NOTIFY, reason, code));
     }
     void TearDown() override {
+        // The transport's threads end first: they report to the kernel.
+        if (zup) zup->Exit();
+        services.m_zup = nullptr;
         if (kernel) {
             kernel->ShutdownStep3(0, "test over");
             kernel->ShutdownStep4();
@@ -56,6 +123,8 @@ protected:
         kernel.reset();
         adapter.reset();
         router.reset();
+        zupLink.reset();
+        zup.reset();
         if (timers) timers->Stop();
         if (m_oldCertFile.empty())
             unsetenv("SSL_CERT_FILE");
@@ -64,6 +133,7 @@ protected:
         scopedTicks.reset();
     }
 
+    void UseProxy(uint16_t port) { zupStorage.Store(Zup::CZup::kEnforcedProxies, "127.0.0.1:" + std::to_string(port)); }
     void UseServer(const char* method, uint16_t port) {
         services.m_switches = {{method, ""}, {"server", "127.0.0.1"}, {"port", std::to_string(port)}};
     }
@@ -100,8 +170,18 @@ protected:
         return kernel->GetConnectionState() == csLOGGED_ON;
     }
     void AnswerRetry(int& retries) {
+        AnswerZupWebConfig();
         if (kernel->GetConnectionState() != csNULL || !kernel->IsTimerRunning(tmReConnect) || ++retries > 2) return;
         StartAttempt(false);
+    }
+    // Over Zup the web configuration is asked for once the proxy is up.
+    void AnswerZupWebConfig() {
+        if (kernel->GetConnectionState() == csCONNECTING_ZUP_STEP2) kernel->OnWebConfigFailed();
+    }
+    bool EventPosted(int32_t event) {
+        for (const auto& e : kernel->TakePostedEvents())
+            if (e.m_iEvent == event) return true;
+        return false;
     }
     bool WaitForServiceLine(const std::string& fragment) {
         const auto deadline = std::chrono::steady_clock::now() + kRealWait;
@@ -128,6 +208,9 @@ protected:
     RecordingWindow window;
     Tav::Ng::CFakeTimerClock clock;
     std::unique_ptr<Tav::CTimerService> timers;
+    MemoryZupStorage zupStorage;
+    std::unique_ptr<Zup::CZup> zup;
+    std::unique_ptr<CKernelZupLink> zupLink;
     std::unique_ptr<CCallRouter> router;
     std::unique_ptr<CKernelRouterAdapter> adapter;
     std::unique_ptr<CKernel> kernel;
@@ -138,8 +221,12 @@ struct MethodCase {
     const char* name;
     const char* switchName;
     int32_t method;
+    EConnectionState connecting;  // waiting for the connect answer
+    bool heartbeat;               // the kernel keeps the heartbeat itself
 };
-const MethodCase kMethods[] = {{"UDP", "udp", 0}, {"TLS", "tcp", 1}};
+const MethodCase kMethods[] = {{"UDP", "udp", 0, csCONNECTING, true},
+                               {"TLS", "tcp", 1, csCONNECTING, true},
+                               {"Zup", "zup", 2, csCONNECTING_ZUP_STEP3, false}};
 
 TEST_F(ServiceLogon, LogsOnAndOffOverEachMethod) {
     for (const auto& m : kMethods) {
@@ -149,16 +236,22 @@ TEST_F(ServiceLogon, LogsOnAndOffOverEachMethod) {
         ASSERT_TRUE(WaitForLogon()) << GetConnectionStateName(kernel->GetConnectionState()) << "\n" << program.Log();
         EXPECT_EQ(kernel->GetConnectionMethod(), m.method);
         EXPECT_NE(kernel->GetSessionNumber(), 0u);
-        EXPECT_TRUE(kernel->IsTimerRunning(tmHeartbeat));
-        EXPECT_EQ(kernel->GetHeartbeatInterval(), 20000u);  // the service's answer: 20 s
-        // The heartbeat on its timer is answered by the service.
-        kernel->OnTimer(tmHeartbeat);
-        ASSERT_TRUE(WaitForServiceLine("\"type\":102")) << program.Log();
-        const auto deadline = std::chrono::steady_clock::now() + kRealWait;
-        while (!kernel->IsHeartbeatAnswered() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(kernel->IsHeartbeatAnswered());
-        EXPECT_FALSE(kernel->IsTimerRunning(tmHeartbeatResponseTimeout));
+        EXPECT_EQ(kernel->IsConnectedViaZup(), m.method == 2);
+        if (m.heartbeat) {
+            EXPECT_TRUE(kernel->IsTimerRunning(tmHeartbeat));
+            EXPECT_EQ(kernel->GetHeartbeatInterval(), 20000u);  // the service's answer: 20 s
+            // The heartbeat on its timer is answered by the service.
+            kernel->OnTimer(tmHeartbeat);
+            ASSERT_TRUE(WaitForServiceLine("\"type\":102")) << program.Log();
+            const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+            while (!kernel->IsHeartbeatAnswered() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_TRUE(kernel->IsHeartbeatAnswered());
+            EXPECT_FALSE(kernel->IsTimerRunning(tmHeartbeatResponseTimeout));
+        } else {
+            // The proxy heard the program's HELLO and carries the session.
+            EXPECT_NE(program.Log().find("HELLO from Talmo"), std::string::npos) << program.Log();
+        }
 
         kernel->Disconnect(0, "user logged off");
         EXPECT_EQ(kernel->GetConnectionState(), csNULL);
@@ -200,15 +293,16 @@ TEST_F(ServiceLogon, AWrongPasswordGivesTheLogonResult) {
 TEST_F(ServiceLogon, ASilentServerEndsEachWaitingStateInItsTimeout) {
     struct Case {
         const char* silent;
-        EConnectionState waiting;
+        bool connecting;   // waiting for the connect answer, else for the logon's
         bool routerWatch;  // the router's silence report ends it, else the kernel's wait
     };
-    const Case cases[] = {
-        {"all", csCONNECTING, true}, {"all", csCONNECTING, false}, {"1", csLOGGING_ON, true}, {"1", csLOGGING_ON, false}};
+    const Case cases[] = {{"all", true, true}, {"all", true, false}, {"1", false, true}, {"1", false, false}};
     int dropped = 0;
     for (const auto& m : kMethods) {
         for (const auto& c : cases) {
-            if (m.method == 1 && c.routerWatch) continue;  // the TLS link has its own pings
+            // The TLS link and the Zup transport have their own pings.
+            if (m.method != 0 && c.routerWatch) continue;
+            const EConnectionState waiting = c.connecting ? m.connecting : csLOGGING_ON;
             SCOPED_TRACE(std::string(m.name) + " silent " + c.silent + (c.routerWatch ? " router" : " kernel"));
             ASSERT_TRUE(program.Command("silent off"));
             ASSERT_TRUE(program.Command(std::string("silent ") + c.silent));
@@ -225,10 +319,11 @@ TEST_F(ServiceLogon, ASilentServerEndsEachWaitingStateInItsTimeout) {
                 for (size_t at = log.find("\"silent\"}"); at != std::string::npos; at = log.find("\"silent\"}", at + 1))
                     ++count;
                 if (count >= static_cast<size_t>(dropped)) break;
+                AnswerZupWebConfig();
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             } while (std::chrono::steady_clock::now() < deadline);
             ASSERT_GE(count, static_cast<size_t>(dropped)) << program.Log();
-            ASSERT_EQ(kernel->GetConnectionState(), c.waiting);
+            ASSERT_TRUE(WaitForState(waiting)) << GetConnectionStateName(kernel->GetConnectionState());
             EXPECT_TRUE(kernel->IsTimerRunning(tmConnectionWait));
             window.m_received.clear();
             if (c.routerWatch) {
@@ -248,7 +343,8 @@ TEST_F(ServiceLogon, ASilentServerEndsEachWaitingStateInItsTimeout) {
 }
 
 // UDP to a server that stays silent ends in its time-out, TLS to a port
-// that refuses ends at once; each failed attempt takes the next method.
+// that refuses ends at once; each failed attempt takes the next method, and
+// the third, over Zup, logs on.
 TEST_F(ServiceLogon, RefusedAndSilentServersRotateTheMethod) {
     servicetest::UdpPeer silent;  // takes datagrams, answers none; no TCP listener on its port
     services.m_switches = {{"server", "127.0.0.1"}, {"port", std::to_string(silent.Port())}};
@@ -266,19 +362,114 @@ TEST_F(ServiceLogon, RefusedAndSilentServersRotateTheMethod) {
     ASSERT_TRUE(WaitForState(csNULL));  // the TLS connection is refused
     ASSERT_TRUE(kernel->IsTimerRunning(tmReConnect));
 
+    // The third goes through the service's Zup proxy and logs on.
     StartAttempt(false);
     methods.push_back(kernel->GetConnectionMethod());
-    EXPECT_EQ(kernel->GetConnectionState(), csCONNECTING_ZUP_STEP1);
     EXPECT_EQ(methods, (std::vector<int32_t>{0, 1, 2}));
+    ASSERT_TRUE(WaitForLogon()) << GetConnectionStateName(kernel->GetConnectionState()) << "\n" << program.Log();
+    EXPECT_EQ(kernel->GetConnectionMethod(), 2);
+    kernel->Disconnect(0, "user logged off");
+    EXPECT_EQ(kernel->GetConnectionState(), csNULL);
 
     // The next round over the real service logs on with UDP again.
-    kernel->PostConnectionEvent(evZUP_DOWN);
     UseServer("udp", program.m_udp);
     services.m_switches.erase("udp");
     kernel->ResetConnectAttempts();
     StartAttempt(false);
     ASSERT_TRUE(WaitForLogon());
     EXPECT_EQ(kernel->GetConnectionMethod(), 0);
+}
+
+// Over Zup each waiting step ends in its time-out: the proxy that never
+// answers (the kernel's wait, or the transport's own silence on the fake
+// clock), the web configuration that never comes; a log-off during the first
+// step cancels the attempt, and nothing of it reaches the kernel afterwards;
+// one during the third closes the session.
+TEST_F(ServiceLogon, EachZupStepEndsInItsTimeoutOrItsCancel) {
+    enum class End { KernelWait, TransportSilence, LogOff };
+    struct Case {
+        const char* name;
+        End end;
+    };
+    const Case cases[] = {{"kernel's wait", End::KernelWait},
+                          {"transport's silence", End::TransportSilence},
+                          {"log-off", End::LogOff}};
+    SilentTcpPort silent;
+    ASSERT_NE(silent.Port(), 0);
+    UseProxy(silent.Port());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseServer("zup", program.m_udp);
+        kernel->ResetConnectAttempts();
+        StartAttempt(true);
+        ASSERT_EQ(kernel->GetConnectionState(), csCONNECTING_ZUP_STEP1);
+        EXPECT_TRUE(kernel->IsTimerRunning(tmConnectionWait));
+        kernel->TakePostedEvents();
+        switch (c.end) {
+            case End::KernelWait:
+                kernel->OnTimer(tmConnectionWait);
+                EXPECT_EQ(kernel->GetConnectionState(), csNULL);
+                EXPECT_TRUE(kernel->IsTimerRunning(tmReConnect));
+                break;
+            case End::TransportSilence:
+                // The transport gives the silent proxy up after its periods.
+                for (uint32_t i = 0; i <= Zup::CZup::kSilentPeriods + 1; ++i) {
+                    clock.Advance(Zup::CZup::kPingMs);
+                    ASSERT_TRUE(clock.WaitUntilIdle());
+                }
+                ASSERT_TRUE(WaitForState(csNULL));
+                EXPECT_TRUE(EventPosted(evZUP_DOWN));
+                EXPECT_TRUE(kernel->IsTimerRunning(tmReConnect));
+                break;
+            case End::LogOff:
+                kernel->Disconnect(0, "user logged off");
+                EXPECT_EQ(kernel->GetConnectionState(), csNULL);
+                EXPECT_FALSE(kernel->IsTimerRunning(tmReConnect));
+                break;
+        }
+        EXPECT_FALSE(kernel->IsTimerRunning(tmConnectionWait));
+        kernel->StopTimer(tmReConnect);
+        // Whatever the silent proxy's attempt would still have reported is
+        // silenced: the transport's periods pass without a report.
+        kernel->TakePostedEvents();
+        for (uint32_t i = 0; i <= Zup::CZup::kSilentPeriods + 1; ++i) {
+            clock.Advance(Zup::CZup::kPingMs);
+            ASSERT_TRUE(clock.WaitUntilIdle());
+        }
+        EXPECT_FALSE(EventPosted(evZUP_DOWN));
+        EXPECT_EQ(kernel->GetConnectionState(), csNULL);
+    }
+
+    // With the service's proxy up, a web configuration that never comes ends
+    // the second step in the kernel's wait.
+    UseProxy(program.m_zup);
+    kernel->ResetConnectAttempts();
+    StartAttempt(true);
+    ASSERT_TRUE(WaitForState(csCONNECTING_ZUP_STEP2)) << program.Log();
+    EXPECT_TRUE(kernel->IsConnectedViaZup());
+    kernel->OnTimer(tmConnectionWait);
+    EXPECT_EQ(kernel->GetConnectionState(), csNULL);
+    EXPECT_TRUE(kernel->IsTimerRunning(tmReConnect));
+    kernel->StopTimer(tmReConnect);
+
+    // A log-off while the connect waits in the third step closes the
+    // session at the proxy; the transport stays up for the next attempt.
+    ASSERT_TRUE(program.Command("silent all"));
+    kernel->ResetConnectAttempts();
+    StartAttempt(true);
+    const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+    while (kernel->GetConnectionState() != csCONNECTING_ZUP_STEP3 && std::chrono::steady_clock::now() < deadline) {
+        AnswerZupWebConfig();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(kernel->GetConnectionState(), csCONNECTING_ZUP_STEP3);
+    ASSERT_TRUE(WaitForServiceLine("\"silent\"}")) << program.Log();
+    EXPECT_EQ(program.Log().find("\"dir\":\"closed\""), std::string::npos);
+    kernel->Disconnect(0, "user logged off");
+    EXPECT_EQ(kernel->GetConnectionState(), csNULL);
+    EXPECT_TRUE(WaitForServiceLine("\"dir\":\"closed\"")) << program.Log();
+    EXPECT_TRUE(kernel->IsConnectedViaZup());
+    ASSERT_TRUE(program.Command("silent off"));
 }
 
 }  // namespace
