@@ -73,5 +73,5 @@ talmo_module(ui/controls DEPS talmo::framework_core talmo::platform_gdi talmo::p
 talmo_module(ui/skin DEPS talmo::ui_controls talmo::platform_gdi talmo::platform_win talmo::platform_text)
 
 # The program's composition root (used by talmo and talmo-tool).
-talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_connections
+talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_connections talmo::calls talmo::audio_engine
                                   talmo::platform_registry talmo::ui_shell talmo::audio_codecs talmo::kernel_session)

@@ -1,5 +1,6 @@
 #include "app/composition/Composition.h"
 
+#include "app/composition/CallsWiring.h"
 #include "app/composition/KernelWiring.h"
 #include "app/composition/Parameters.h"
 #include "audio/codecs/AudioTrace.h"
@@ -158,11 +159,17 @@ CComposition::~CComposition() {
 
 bool CComposition::StartKernel() {
     if (!m_kernel) m_kernel = std::make_unique<CKernelWiring>();
-    return m_kernel->Start(m_errorText);
+    if (!m_calls) m_calls = std::make_unique<CCallsWiring>();
+    // The calls' services are in place before the kernel can take a call.
+    m_calls->Install();
+    if (m_kernel->Start(m_errorText)) return true;
+    m_calls->Uninstall();
+    return false;
 }
 
 void CComposition::StopKernel() {
     if (m_kernel) m_kernel->Stop();
+    if (m_calls) m_calls->Uninstall();
 }
 
 bool CComposition::Install() {

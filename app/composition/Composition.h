@@ -15,6 +15,8 @@
 //   audio trace     the audio engine's trace sink (the shell's trace sink)
 //   session kernel  the call router, the kernel's services and its
 //                   notification window (StartKernel, StopKernel)
+//   calls           their ports on the kernel and the router, their
+//                   voice engine (with the kernel)
 //
 // The modules call the core's services themselves (log, timers, status
 // poster, start-up parameters, application information).
@@ -39,6 +41,7 @@ struct CCompositionSettings {
 };
 
 class CKernelWiring;
+class CCallsWiring;
 
 class CComposition {
 public:
@@ -77,6 +80,7 @@ private:
     CCompositionSettings m_settings;
     std::unique_ptr<CModules> m_modules;
     std::unique_ptr<CKernelWiring> m_kernel;
+    std::unique_ptr<CCallsWiring> m_calls;
     bool m_installed = false;
     std::string m_errorText;
 };

@@ -888,7 +888,9 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
     case 305:  // end of a call
         answer.ResultV1Present = false;
         answer.CallIdV1Present = true;
-        answer.CallIdV1 = message.CallIdV1;
+        // The call id seen from the client's side: one the client named is
+        // its own (not remote) in the answer.
+        answer.CallIdV1 = {!message.CallIdV1.Remote, message.CallIdV1.CallId};
         SendToClient(client, answer, 306);
         break;
     case 1000: {  // a session through the connection server
@@ -1093,6 +1095,9 @@ void CTestService::HandleEchoPeer(TClient& client, Msg& message) {
         answer.SourceV3.Name = kEchoUser;
         answer.MediaInfoV2Present = true;
         answer.MediaInfoV2.Value1 = 1;
+        // The codec list: A-law (the audio engine's codec 1) alone.
+        answer.MediaInfoV2.CodecCount = 1;
+        answer.MediaInfoV2.Codecs[0] = 1;
         sockaddr_in local{};
         socklen_t size = sizeof local;
         getsockname(m_rtpSocket, reinterpret_cast<sockaddr*>(&local), &size);
@@ -1176,7 +1181,10 @@ void CTestService::HandleCall(TClient& client, Msg& message) {
     }
     answer.ResultV1.ResultCode = kResultOk;
     answer.MediaInfoV2Present = true;
-    answer.MediaInfoV2.Value1 = 1;  // codec: A-law, not enciphered
+    answer.MediaInfoV2.Value1 = 1;
+    // The codec list: A-law (the audio engine's codec 1) alone, not enciphered.
+    answer.MediaInfoV2.CodecCount = 1;
+    answer.MediaInfoV2.Codecs[0] = 1;
     sockaddr_in local{};
     socklen_t size = sizeof local;
     getsockname(m_rtpSocket, reinterpret_cast<sockaddr*>(&local), &size);

@@ -20,51 +20,17 @@
 #include "kernel/session/Kernel.h"
 #include "platform/registry/Registry.h"
 #include "tests/framework/connections/dns_test_support.cpp"
+#include "tests/app/composition/logon_support.h"
 #include "tests/kernel/session/service_program.h"
 #include "ui/shell/CommandLine.h"
 
 namespace {
 
+using composition_test::CConfigPage;
+using composition_test::StoreAccount;
+
 namespace fs = std::filesystem;
 namespace reg = platform::registry;
-
-// The service's web configuration page: answered a moment after it is asked,
-// on the timer service's thread with the framework lock held, as the request
-// layer answers. Every call comes with the framework lock held.
-class CConfigPage final : public Tav::Ng::Dns::IWebTextRequester, public Tav::ITimerItf {
-public:
-    bool RequestText(const std::string& url, Tav::IWebRequestText* callback, void* context,
-                     uintptr_t& request) override {
-        m_url = url;
-        m_callback = callback;
-        m_context = context;
-        request = m_pending = ++m_next;
-        Tav::CTimerService::GetInstance().SetTimer(this, &m_timer, 1, false);
-        return true;
-    }
-    void Cancel(uintptr_t request) override {
-        if (request != m_pending) return;
-        Tav::CTimerService::GetInstance().KillTimer(&m_timer);
-        m_pending = 0;
-    }
-    void OnTimer(void*) override {
-        if (m_pending == 0) return;
-        const uintptr_t request = m_pending;
-        m_pending = 0;
-        m_callback->OnTextLine(m_context, request, "FORCEZUP=0");
-        m_callback->OnTextComplete(m_context, request);
-        ++m_answered;
-    }
-    std::atomic<int> m_answered{0};
-    std::string m_url;
-
-private:
-    Tav::IWebRequestText* m_callback = nullptr;
-    void* m_context = nullptr;
-    uintptr_t m_pending = 0;
-    uintptr_t m_next = 0;
-    int m_timer = 0;
-};
 
 class KernelComposition : public ::testing::Test {
 protected:
@@ -88,16 +54,6 @@ protected:
     }
     static std::string AppKey(const char* section) {
         return std::string("Software\\") + TALMO_COMPANY_NAME + "\\" + TALMO_PRODUCT_NAME + "\\" + section;
-    }
-    // The stored account as the account dialog keeps it.
-    static void StoreAccount(const std::string& user, const std::string& password) {
-        reg::Key key;
-        ASSERT_EQ(reg::Key::Create(reg::Hive::CurrentUser, AppKey("Accounts"), key), reg::Error::Ok);
-        ASSERT_EQ(key.SetString("Username", user), reg::Error::Ok);
-        CStoredSecrets secrets;
-        std::string stored;
-        ASSERT_TRUE(secrets.Protect(password, stored));
-        ASSERT_EQ(key.SetBinary("Password", stored), reg::Error::Ok);
     }
     // The Zup transport's proxy, as its texts keep it.
     static void StoreZupProxy(uint16_t port) {
@@ -200,6 +156,9 @@ TEST_F(KernelComposition, LogsOnToTheTestServiceFromTheCommandLine) {
             const bool failed = ::testing::Test::HasFailure();
             if (failed) std::fprintf(stderr, "failed at: %s\n", step.c_str());
             std::fflush(stdout);
+            // The child made a home of its own in its set-up; no tear-down runs here.
+            std::error_code ignored;
+            fs::remove_all(m_home, ignored);
             std::_Exit(failed ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");

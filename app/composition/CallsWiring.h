@@ -1,0 +1,33 @@
+#pragma once
+// The calls in the program: the session kernel and the call router behind
+// the calls' ports, the router's public-address results handed to the
+// calls, and the application environment a call asks for its devices, its
+// settings folder and its voice engine (the program's CVoiceEngine, on the
+// default audio system). Installed when the kernel starts, taken out again
+// after it stopped.
+#include <memory>
+
+class CKernelCallPort;
+class CRouterCallPort;
+
+namespace Talmo::App {
+
+class CCallsWiring {
+public:
+    CCallsWiring();
+    ~CCallsWiring();
+    CCallsWiring(const CCallsWiring&) = delete;
+    CCallsWiring& operator=(const CCallsWiring&) = delete;
+
+    void Install();
+    void Uninstall();
+
+private:
+    class CEnvironment;
+    std::unique_ptr<CKernelCallPort> m_kernel;
+    std::unique_ptr<CRouterCallPort> m_router;
+    std::unique_ptr<CEnvironment> m_environment;
+    bool m_installed = false;
+};
+
+}  // namespace Talmo::App

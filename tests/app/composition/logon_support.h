@@ -1,0 +1,70 @@
+#pragma once
+// What the composition's logon tests share: the service's web
+// configuration page and the stored account.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "TalmoVersion.h"
+#include "framework/connections/dns/WebRequest.h"
+#include "framework/core/timers/TimerService.h"
+#include "kernel/crypto/StoredSecrets.h"
+#include "platform/registry/Registry.h"
+
+namespace composition_test {
+
+// The service's web configuration page: answered a moment after it is asked,
+// on the timer service's thread with the framework lock held, as the request
+// layer answers. Every call comes with the framework lock held.
+class CConfigPage final : public Tav::Ng::Dns::IWebTextRequester, public Tav::ITimerItf {
+public:
+    bool RequestText(const std::string& url, Tav::IWebRequestText* callback, void* context,
+                     uintptr_t& request) override {
+        m_url = url;
+        m_callback = callback;
+        m_context = context;
+        request = m_pending = ++m_next;
+        Tav::CTimerService::GetInstance().SetTimer(this, &m_timer, 1, false);
+        return true;
+    }
+    void Cancel(uintptr_t request) override {
+        if (request != m_pending) return;
+        Tav::CTimerService::GetInstance().KillTimer(&m_timer);
+        m_pending = 0;
+    }
+    void OnTimer(void*) override {
+        if (m_pending == 0) return;
+        const uintptr_t request = m_pending;
+        m_pending = 0;
+        m_callback->OnTextLine(m_context, request, "FORCEZUP=0");
+        m_callback->OnTextComplete(m_context, request);
+        ++m_answered;
+    }
+    std::atomic<int> m_answered{0};
+    std::string m_url;
+
+private:
+    Tav::IWebRequestText* m_callback = nullptr;
+    void* m_context = nullptr;
+    uintptr_t m_pending = 0;
+    uintptr_t m_next = 0;
+    int m_timer = 0;
+};
+
+// The stored account as the account dialog keeps it.
+inline void StoreAccount(const std::string& user, const std::string& password) {
+    platform::registry::Key key;
+    ASSERT_EQ(platform::registry::Key::Create(platform::registry::Hive::CurrentUser,
+                                              std::string("Software\\") + TALMO_COMPANY_NAME + "\\" +
+                                                  TALMO_PRODUCT_NAME + "\\Accounts",
+                                              key),
+              platform::registry::Error::Ok);
+    ASSERT_EQ(key.SetString("Username", user), platform::registry::Error::Ok);
+    CStoredSecrets secrets;
+    std::string stored;
+    ASSERT_TRUE(secrets.Protect(password, stored));
+    ASSERT_EQ(key.SetBinary("Password", stored), platform::registry::Error::Ok);
+}
+
+}  // namespace composition_test
