@@ -129,6 +129,11 @@ public:
     ~CPulseStream() override {
         m_system.Detach(this);
         LoopLock lock(m_system.Loop());
+        // Volume queries still on their way would call back into this object.
+        for (pa_operation* operation : m_infoOperations) {
+            pa_operation_cancel(operation);
+            pa_operation_unref(operation);
+        }
         if (m_stream != nullptr) {
             pa_stream_set_state_callback(m_stream, nullptr, nullptr);
             pa_stream_disconnect(m_stream);
@@ -257,7 +262,14 @@ public:
         pa_operation* operation =
             sinkInput ? pa_context_get_sink_input_info(m_system.Context(), index, OnSinkInputInfo, this)
                       : pa_context_get_source_output_info(m_system.Context(), index, OnSourceOutputInfo, this);
-        if (operation != nullptr) pa_operation_unref(operation);
+        if (operation == nullptr) return;
+        // Answered queries are let go; the rest stay until answered or cancelled.
+        std::erase_if(m_infoOperations, [](pa_operation* pending) {
+            if (pa_operation_get_state(pending) == PA_OPERATION_RUNNING) return false;
+            pa_operation_unref(pending);
+            return true;
+        });
+        m_infoOperations.push_back(operation);
     }
 
 private:
@@ -310,6 +322,7 @@ private:
     uint64_t m_written = 0;
     uint64_t m_captured = 0;
     std::vector<uint8_t> m_scratch;
+    std::vector<pa_operation*> m_infoOperations;  // on the loop's lock
     bool m_gone = false;
     bool m_haveLast = false;
     float m_lastLevel = 1.0f;
