@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "audio/dsp/EchoCanceler.h"
-#include "audio/dsp/SpectralProcessor.h"
-#include "audio/dsp/SpectralVad.h"
+#include "audio/dsp/FrequencyDomainProcessor.h"
+#include "audio/dsp/FrequencyDomainVad.h"
 
 #include <webrtc/modules/audio_processing/include/audio_processing.h>
 #include <webrtc/modules/interface/module_common_types.h>

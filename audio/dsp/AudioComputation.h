@@ -14,7 +14,7 @@
 #include "audio/dsp/MixerAgc.h"
 #include "audio/dsp/ResamplingControl.h"
 #include "audio/dsp/SpeakerBufferResampler.h"
-#include "audio/dsp/SpectralVad.h"
+#include "audio/dsp/FrequencyDomainVad.h"
 
 namespace VoiceEngine {
 

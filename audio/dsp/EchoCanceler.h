@@ -4,8 +4,8 @@
 // detector, the drift refinement of the resampling ratio and the noise
 // suppressor as post-filter.
 #include "audio/dsp/DriftEstimator.h"
-#include "audio/dsp/SpectralProcessor.h"
-#include "audio/dsp/SpectralVad.h"
+#include "audio/dsp/FrequencyDomainProcessor.h"
+#include "audio/dsp/FrequencyDomainVad.h"
 #include "audio/dsp/StatFdaf.h"
 
 namespace VoiceEngine {

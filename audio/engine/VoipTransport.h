@@ -23,7 +23,7 @@
 #include "audio/devices/WmAudioPlay.h"
 #include "audio/devices/WmAudioRecord.h"
 #include "audio/dsp/AudioComputation.h"
-#include "audio/dsp/SpectralProcessor.h"
+#include "audio/dsp/FrequencyDomainProcessor.h"
 #include "audio/engine/CallbackEvents.h"
 #include "audio/engine/Conferencer.h"
 #include "audio/engine/VoiceEngineTypes.h"

@@ -1,4 +1,4 @@
-#include "audio/dsp/SpectralVad.h"
+#include "audio/dsp/FrequencyDomainVad.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "audio/dsp/SpectralProcessor.h"
+#include "audio/dsp/FrequencyDomainProcessor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "audio/dsp/SpectralVad.h"
+#include "audio/dsp/FrequencyDomainVad.h"
 #include "tests/audio/dsp/DspTestSupport.h"
 
 using namespace VoiceEngine;

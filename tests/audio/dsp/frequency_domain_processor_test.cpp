@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "audio/dsp/SpectralProcessor.h"
+#include "audio/dsp/FrequencyDomainProcessor.h"
 #include "tests/audio/dsp/DspTestSupport.h"
 
 using namespace VoiceEngine;
