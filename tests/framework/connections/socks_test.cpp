@@ -587,13 +587,18 @@ class RealHttp : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!HaveProgram("tinyproxy")) GTEST_SKIP() << "tinyproxy is not installed (scripts/deps.sh installs it)";
-        port = ProxyProcess::FreePort();
-        std::string config = "Port " + std::to_string(port) +
-                             "\nListen 127.0.0.1\nTimeout 60\nMaxClients 50\nLogLevel Info\nAllow 127.0.0.1\n"
-                             "BasicAuth talmo S3cret-pass\n";
-        if (::geteuid() == 0) config += "User nobody\nGroup nogroup\n";
-        ASSERT_TRUE(proxy.Start({"tinyproxy", "-d", "-c", "@config"}, "tinyproxy.conf", config, port))
-            << proxy.Output();
+        // A free port can be taken by a test running beside this one before
+        // the proxy binds it: then try another.
+        bool started = false;
+        for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+            port = ProxyProcess::FreePort();
+            std::string config = "Port " + std::to_string(port) +
+                                 "\nListen 127.0.0.1\nTimeout 60\nMaxClients 50\nLogLevel Info\nAllow 127.0.0.1\n"
+                                 "BasicAuth talmo S3cret-pass\n";
+            if (::geteuid() == 0) config += "User nobody\nGroup nogroup\n";
+            started = proxy.Start({"tinyproxy", "-d", "-c", "@config"}, "tinyproxy.conf", config, port);
+        }
+        ASSERT_TRUE(started) << proxy.Output();
     }
 
     ProxyProcess proxy;
