@@ -280,6 +280,10 @@ std::shared_ptr<FontObject> FontObject::Make(const LOGFONT& lf) {
         cairo_scaled_font_destroy(unit);
         size = e.ascent + e.descent > 0 ? lf.lfHeight * 100.0 / (e.ascent + e.descent) : lf.lfHeight;
     }
+    // FreeType takes no size above 65535 pixels, and cairo loses the scaled
+    // font it made for one; no screen shows a glyph that tall anyway.
+    constexpr double kTallestFont = 16384;
+    size = std::min(size, kTallestFont);
     auto font = std::make_shared<FontObject>();
     font->logFont = lf;
     font->scaled = MakeScaled(face, size);

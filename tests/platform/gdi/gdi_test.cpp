@@ -192,6 +192,27 @@ TEST(Gdi, EndEllipsisKeepsTextInsideTheBox) {
         for (int x = 30; x < 40; ++x) EXPECT_EQ(c.dc.GetPixel(x, y), RGB(255, 255, 255)) << x << "," << y;
 }
 
+// Font sizes come from texts that servers and peers send. One far beyond what
+// the font engine takes is made at the tallest size it does take; the
+// sanitizer build's leak check at exit fails this test if the font is lost.
+TEST(Gdi, AbsurdFontSizesAreMadeAtTheTallestSize) {
+    Canvas c(40, 16);
+    for (const int height : {-2020000, -70000, 2020000}) {
+        LOGFONT lf{};
+        lf.lfHeight = height;
+        std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "DejaVu Sans");
+        CFont font;
+        ASSERT_TRUE(font.CreateFontIndirect(&lf)) << height;
+        c.dc.SelectObject(&font);
+        const CSize size = c.dc.GetTextExtent("a");
+        EXPECT_GT(size.cy, 10000) << height;
+        EXPECT_LT(size.cy, 30000) << height;
+        RECT box{0, 0, 40, 16};
+        c.dc.DrawText("a", &box, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+        c.dc.SelectObject(static_cast<CFont*>(nullptr));
+    }
+}
+
 // One picture of every primitive, checked against its reference by eye once.
 TEST(Gdi, PrimitivesMatchTheirReferenceImage) {
     Canvas c(96, 64, RGB(240, 240, 240));
