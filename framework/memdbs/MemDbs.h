@@ -222,6 +222,19 @@ private:
     }
     void FreeNode(Node* node) { m_nodePool.Free(node); }
 
+    // The lowest record at or below `p`; `note` hears of every node passed
+    // and the slot taken in it.
+    template <class Note>
+    static Record* DescendLowest(void* p, Note note) {
+        while (!IsRecord(p)) {
+            Node* node = static_cast<Node*>(p);
+            uint32_t i = 0;
+            while (node->m_apSlots[i] == nullptr) ++i;
+            note(node, i);
+            p = node->m_apSlots[i];
+        }
+        return static_cast<Record*>(p);
+    }
     static Record* LowestRecord(void* p);
     static Record* HighestRecord(void* p);
     // The first level in [from, to) where the new key's digit differs from
@@ -259,6 +272,8 @@ private:
     Record* ContinueWalk(ArgType key, bool& known);
     // The lowest record at or below `p`, noting the path to it.
     Record* DescendLowest(void* p);
+    // The record of GetNext: the walk's next one, else found by a seek.
+    Record* NextAfter(ArgType key);
     bool IsWalkKey(Record* r, ArgType key) {
         if constexpr (kHasPlainDigits) {
             if (m_bPlainDigits) return KeyClass::PlainEqual(r->P().m_key, key);
@@ -352,13 +367,7 @@ CMemDbs<K, V>::~CMemDbs() {
 
 template <class K, class V>
 typename CMemDbs<K, V>::Record* CMemDbs<K, V>::LowestRecord(void* p) {
-    while (!IsRecord(p)) {
-        Node* node = static_cast<Node*>(p);
-        uint32_t i = 0;
-        while (node->m_apSlots[i] == nullptr) ++i;
-        p = node->m_apSlots[i];
-    }
-    return static_cast<Record*>(p);
+    return DescendLowest(p, [](Node*, uint32_t) {});
 }
 
 template <class K, class V>
@@ -767,14 +776,9 @@ bool CMemDbs<K, V>::SetValue(ArgType key, const V& value) {
 
 template <class K, class V>
 typename CMemDbs<K, V>::Record* CMemDbs<K, V>::DescendLowest(void* p) {
-    while (!IsRecord(p)) {
-        Node* node = static_cast<Node*>(p);
-        uint32_t i = 0;
-        while (node->m_apSlots[i] == nullptr) ++i;
-        m_walk[static_cast<size_t>(m_nWalkDepth++)] = {node, i, 0};
-        p = node->m_apSlots[i];
-    }
-    m_pWalkRecord = static_cast<Record*>(p);
+    m_pWalkRecord = DescendLowest(p, [this](Node* node, uint32_t slot) {
+        m_walk[static_cast<size_t>(m_nWalkDepth++)] = {node, slot, 0};
+    });
     return m_pWalkRecord;
 }
 
@@ -851,27 +855,24 @@ bool CMemDbs<K, V>::GetFirstRef(RefType key, V*& value) {
 }
 
 template <class K, class V>
-bool CMemDbs<K, V>::GetNext(RefType key, V& value) {
-    if (!IsValid(key)) return false;
+typename CMemDbs<K, V>::Record* CMemDbs<K, V>::NextAfter(ArgType key) {
     bool known = false;
     Record* next = ContinueWalk(key, known);
-    if (!known) {
-        SetSearch(kNone);
-        next = SeekGreater(key, false);
-    }
-    return HandOut(next, key, value);
+    if (known) return next;
+    SetSearch(kNone);
+    return SeekGreater(key, false);
+}
+
+template <class K, class V>
+bool CMemDbs<K, V>::GetNext(RefType key, V& value) {
+    if (!IsValid(key)) return false;
+    return HandOut(NextAfter(key), key, value);
 }
 
 template <class K, class V>
 bool CMemDbs<K, V>::GetNextRef(RefType key, V*& value) {
     if (!IsValid(key)) return false;
-    bool known = false;
-    Record* next = ContinueWalk(key, known);
-    if (!known) {
-        SetSearch(kNone);
-        next = SeekGreater(key, false);
-    }
-    return HandOutRef(next, key, value);
+    return HandOutRef(NextAfter(key), key, value);
 }
 
 template <class K, class V>
