@@ -20,7 +20,6 @@ void CConstructionStack::PopFrame() {
     --m_top;
 }
 
-
 void CConstructionStack::PopOwner() {
     auto& owners = m_frames[m_top].owners;
     if (owners.size() > 1) {
