@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# End to end on loopback: talmo-testservice with its default accounts, a
+# DNS server for the internet test, and the headless client (talmo-tool
+# session) under a temporary TALMO_HOME: logon over UDP and Zup; the
+# method rotation when UDP and TLS are refused; an echo call with tone
+# bursts played in and the recording's frequency checked with sox; a bad
+# password file refused.
+#   usage: session.sh <path of talmo-tool> <path of talmo-testservice>
+set -uo pipefail
+tool=$1
+service=$2
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(mktemp -d /tmp/talmo-e2e-XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  rm -rf "$root"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAILED: $*"
+  find "$root" \( -name '*.out' -o -name '*.err' -o -name '*.log' \) -exec sh -c 'echo "--- $1"; tail -n 60 "$1"' _ {} \;
+  exit 1
+}
+
+# The peers: certificates, DNS, the service.
+source "$here/peers.sh"
+start_peers "$root" "$service" || fail "the peers did not start"
+export SSL_CERT_FILE=$root/ca.pem
+printf 'alice-test\n' >"$root/alice.pw"
+chmod 600 "$root/alice.pw"
+
+# A fresh TALMO_HOME for each run of the driver.
+session() {
+  local name=$1
+  shift
+  export TALMO_HOME=$root/home-$name
+  mkdir -p "$TALMO_HOME"
+  "$tool" session --dns "127.0.0.1:$dns_port" --user alice --password-file "$root/alice.pw" "$@" \
+    >"$root/$name.out" 2>"$root/$name.err"
+}
+expect_steps() {
+  local name=$1
+  shift
+  for step in "$@"; do
+    grep -qF -- "$step" "$root/$name.out" || fail "$name: no \"$step\""
+  done
+}
+
+# ---- Logon over UDP and through the Zup proxy. (The program's TLS link goes to
+# port 443 whatever port is given: the service's TLS is reached only there.)
+session udp --server "127.0.0.1:$udp_port" --method udp || fail "udp logon: $?"
+expect_steps udp "connect ok (udp)" "logon ok (udp)" "logs: $root/home-udp/"
+session zup --server "127.0.0.1:$zup_port" --method zup || fail "zup logon: $?"
+expect_steps zup "connect ok (zup)" "logon ok (zup)"
+grep -q '"type":1,' "$root/service.out" || fail "the service heard no logon"
+echo "logon over udp and zup: ok"
+
+# ---- UDP unanswered and TLS refused (nothing on either port): the client's
+# rotation moves on to Zup.
+closed=$(free_port)
+session rotation --server "127.0.0.1:$closed" --proxy "127.0.0.1:$zup_port" || fail "rotation: $?"
+expect_steps rotation "logon ok (zup)"
+echo "rotation to zup: ok"
+
+# ---- An echo call: tone bursts of 700 Hz played in, recorded out.
+sox -n -r 48000 -c 2 -b 16 "$root/in.wav" synth 0.3 sine 700 vol 0.3 pad 0 0.2 repeat 5 ||
+  fail "sox made no input"
+session call --server "127.0.0.1:$udp_port" --method udp --call 0031000 --wav "$root/in.wav" \
+  --record "$root/out.wav" || fail "echo call: $?"
+expect_steps call "logon ok (udp)" "ringing" "connected" "audio ok" "hang-up"
+# The first burst's echo, before the echo control takes it out.
+frequency=$(sox "$root/out.wav" -n remix 1 trim "$(first_loud "$root/out.wav")" 0.05 stat 2>&1 |
+  awk '/Rough[ \t]+frequency/ {print $3}')
+[ -n "$frequency" ] || fail "no frequency in the recording"
+awk -v f="$frequency" 'BEGIN { exit !(f > 665 && f < 735) }' ||
+  fail "the recording's frequency is $frequency Hz, not 700"
+grep -q '"type":305,' "$root/service.out" || fail "the service heard no hang-up"
+echo "echo call: ok ($frequency Hz)"
+
+# ---- A password file others may read is refused, and the password is never shown.
+chmod 644 "$root/alice.pw"
+session loose --server "127.0.0.1:$udp_port" --method udp && fail "a readable password file was taken"
+grep -qF "mode must be 0600" "$root/loose.err" || fail "no clear refusal of the password file"
+chmod 600 "$root/alice.pw"
+ln -s "$root/alice.pw" "$root/link.pw"
+"$tool" session --server "127.0.0.1:$udp_port" --user alice --password-file "$root/link.pw" \
+  >"$root/link.out" 2>"$root/link.err" && fail "a linked password file was taken"
+if grep -rqF "alice-test" "$root"/*.out "$root"/*.err "$root"/home-*/.local/state 2>/dev/null; then
+  fail "the password was shown or logged"
+fi
+echo "password file: ok"
