@@ -3,8 +3,8 @@
 # DNS server for the internet test, and the headless client (talmo-tool
 # session) under a temporary TALMO_HOME: logon over UDP and Zup; the
 # method rotation when UDP and TLS are refused; an echo call with tone
-# bursts played in and the recording's frequency checked with sox; a bad
-# password file refused.
+# bursts played in and the recording's frequency checked with sox; an SMS
+# and its delivery report; a bad password file refused.
 #   usage: session.sh <path of talmo-tool> <path of talmo-testservice>
 set -uo pipefail
 tool=$1
@@ -53,8 +53,12 @@ expect_steps() {
 # port 443 whatever port is given: the service's TLS is reached only there.)
 session udp --server "127.0.0.1:$udp_port" --method udp || fail "udp logon: $?"
 expect_steps udp "connect ok (udp)" "logon ok (udp)" "logs: $root/home-udp/"
-session zup --server "127.0.0.1:$zup_port" --method zup || fail "zup logon: $?"
-expect_steps zup "connect ok (zup)" "logon ok (zup)"
+# Over Zup an SMS too: the service answers it and sends its delivery report.
+session zup --server "127.0.0.1:$zup_port" --method zup --sms +31201111111 "Hello from the test" ||
+  fail "zup logon and sms: $?"
+expect_steps zup "connect ok (zup)" "logon ok (zup)" "sms sent ({" "sms delivery report"
+grep -q '"dir":"in","type":27,' "$root/service.out" || fail "the service heard no SMS"
+grep -q '"dir":"out","type":602,' "$root/service.out" || fail "the service sent no delivery report"
 grep -q '"type":1,' "$root/service.out" || fail "the service heard no logon"
 echo "logon over udp and zup: ok"
 

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -38,10 +40,12 @@
 #include "framework/core/storage/FileWriter.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/timers/TimerService.h"
+#include "kernel/crypto/KeyBlobs.h"
 #include "kernel/crypto/StoredSecrets.h"
 #include "kernel/session/Kernel.h"
 #include "platform/registry/Registry.h"
 #include "platform/sync/Sync.h"
+#include "platform/text/Format.h"
 #include "ui/shell/CommandLine.h"
 
 namespace {
@@ -59,7 +63,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: talmo-tool session --server HOST:PORT [--method udp|tls|zup] --user USER --password-file FILE\n"
                  "                          [--proxy HOST:PORT] [--dns HOST[:PORT]]\n"
-                 "                          [--call NUMBER --wav IN.wav --record OUT.wav] [--measure]\n"
+                 "                          [--call NUMBER --wav IN.wav --record OUT.wav] [--sms NUMBER TEXT]\n"
+                 "                          [--measure]\n"
                  "  --method    the connection method (none: the client's own rotation, UDP, TLS, Zup)\n"
                  "  --proxy     the Zup proxy (default for --method zup: the server)\n"
                  "  --dns       the DNS server of the internet test (default: the system's)\n"
@@ -79,6 +84,8 @@ struct TOptions {
     std::string callNumber;
     std::string wavIn;
     std::string recordOut;
+    std::string smsNumber;
+    std::string smsText;
     bool measure = false;
 };
 
@@ -122,6 +129,9 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& options) {
             ok = value(options.wavIn);
         else if (arg == "--record")
             ok = value(options.recordOut);
+        else if (arg == "--sms")
+            ok = value(options.smsNumber) && value(options.smsText) && !options.smsNumber.empty() &&
+                 !options.smsText.empty();
         else if (arg == "--measure")
             options.measure = true;
         else
@@ -433,6 +443,55 @@ bool PlaceCall(const TOptions& options, CListener& listener, double playSeconds)
     return ok;
 }
 
+// A fresh GUID in its braced text form.
+bool NewGuid(std::string& guid) {
+    uint8_t b[16];
+    if (!kernel_crypto::RandomBytes(b, sizeof b)) return false;
+    guid = platform::text::Format("{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0], b[1],
+                                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
+                                  b[15]);
+    return true;
+}
+
+// Whether the program's log holds `line` (the kernel's notification window
+// logs each notice that reaches it; the program has no SMS window yet).
+bool LogHolds(const std::string& logPath, const std::string& line) {
+    std::ifstream file(logPath);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str().find(line) != std::string::npos;
+}
+
+// An SMS as the client sends it (message 27 to the server), then its
+// answer and its delivery report, as they reach the kernel's notification
+// window.
+bool SendSms(const TOptions& options, const std::string& logPath) {
+    std::string guid;
+    if (!NewGuid(guid)) return Fail("no GUID for the SMS");
+    CVoipSignalingMessageV2 message;
+    message.HeaderV2Present = true;
+    message.HeaderV2.MessageType = 27;
+    message.SmsRequestTypeV1Present = true;
+    message.SmsRequestTypeV1 = 1;  // send
+    message.GuidV1Present = true;
+    message.GuidV1 = guid;
+    message.DestinationV1Present = true;
+    message.DestinationV1 = {2, options.smsNumber};  // a telephone number
+    message.SourceV3Present = true;
+    message.SourceV3.Kind = 1;  // a user of the service
+    message.SourceV3.Name = options.user;
+    message.GenericTextV1Present = true;
+    message.GenericTextV1 = options.smsText;
+    if (!CKernel::GetInstance().SendSignalingMessage(message, 1, -1)) return Fail("the SMS could not be sent");
+    if (!WaitFor([&] { return LogHolds(logPath, "Kernel - notification msgSmsResponse"); }, kStepWait))
+        return Fail("no answer to the SMS");
+    Step("sms sent (%s)", guid.c_str());
+    if (!WaitFor([&] { return LogHolds(logPath, "Kernel - notification msgQueuedMessage"); }, kStepWait))
+        return Fail("no delivery report of the SMS");
+    Step("sms delivery report");
+    return true;
+}
+
 // Where the profile is: TALMO_HOME, or a fresh folder made for this run.
 bool ChooseProfile(std::string& home) {
     if (const char* set = std::getenv("TALMO_HOME"); set != nullptr && *set != '\0') {
@@ -553,6 +612,7 @@ int Run(const std::vector<std::string>& args) {
                     if (options.measure) Step("measure: logon %lld ms", static_cast<long long>(logonMs));
                 }
                 if (ok && !options.callNumber.empty()) ok = PlaceCall(options, listener, playSeconds);
+                if (ok && !options.smsNumber.empty()) ok = SendSms(options, logPath);
                 kernel.RegisterStateWindow(false, listener.GetSafeHwnd(), kStateMessage);
                 composition.StopKernel();
             }
