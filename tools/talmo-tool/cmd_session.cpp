@@ -508,6 +508,27 @@ bool ChooseProfile(std::string& home) {
     return true;
 }
 
+// Milliseconds from the start of a 16-bit wave file to its first sample
+// louder than a quarter of its peak (first channel); -1 when there is none.
+double FirstLoudMs(const std::string& path) {
+    VoiceEngine::WAVEFORMATEX format;
+    std::vector<uint8_t> bytes;
+    if (!VoiceEngine::ReadWaveFile(path, format, bytes) || format.wBitsPerSample != 16 || format.nBlockAlign < 2 ||
+        format.nSamplesPerSec == 0)
+        return -1;
+    auto sample = [&](size_t frame) {
+        const size_t i = frame * format.nBlockAlign;
+        return std::abs(static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8)));
+    };
+    const size_t frames = bytes.size() / format.nBlockAlign;
+    int peak = 0;
+    for (size_t n = 0; n < frames; ++n) peak = std::max(peak, sample(n));
+    if (peak < 100) return -1;
+    for (size_t n = 0; n < frames; ++n)
+        if (sample(n) > peak / 4) return n * 1000.0 / format.nSamplesPerSec;
+    return -1;
+}
+
 double WaveSeconds(const std::string& path) {
     VoiceEngine::WAVEFORMATEX format;
     std::vector<uint8_t> samples;
@@ -626,6 +647,13 @@ int Run(const std::vector<std::string>& args) {
     if (!options.callNumber.empty()) {
         if (!audio.CloseRenderFile("speaker")) ok = Fail("the recording could not be written");
         VoiceEngine::SetDefaultAudioSystem(nullptr);
+    }
+    if (ok && options.measure && !options.callNumber.empty()) {
+        // The microphone and the speaker start together with the call's
+        // media: the first loud sound in against the first loud sound out.
+        const double in = FirstLoudMs(options.wavIn), out = FirstLoudMs(options.recordOut);
+        if (in >= 0 && out >= 0)
+            Step("measure: mouth to ear %.0f ms round trip (echo; ITU-T G.114 one-way figure 150 ms)", out - in);
     }
     if (!logPath.empty()) Step("logs: %s", talmo_tool::Shown(logPath).c_str());
     // Everything of the run is stopped and written; the process ends here
