@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # End to end on loopback: talmo-testservice with its default accounts, a
 # DNS server for the internet test, and the headless client (talmo-tool
-# session) under a temporary TALMO_HOME: logon over UDP and Zup; the
-# method rotation when UDP and TLS are refused; an echo call with tone
-# bursts played in and the recording's frequency checked with sox; an SMS
-# and its delivery report; a bad password file refused.
+# session) under a temporary TALMO_HOME: logon over UDP and Zup; the method
+# rotation when UDP and TLS are refused; echo calls to the echo number and
+# peer to peer to the echo user, tone bursts played in and the recording's
+# frequency checked with sox; an SMS and its delivery report; bad password
+# files refused.
 #   usage: session.sh <path of talmo-tool> <path of talmo-testservice>
 set -uo pipefail
 tool=$1
@@ -49,10 +50,9 @@ expect_steps() {
   done
 }
 
-# ---- Logon over UDP and through the Zup proxy. (The program's TLS link goes to
-# port 443 whatever port is given: the service's TLS is reached only there.)
-session udp --server "127.0.0.1:$udp_port" --method udp || fail "udp logon: $?"
-expect_steps udp "connect ok (udp)" "logon ok (udp)" "logs: $root/home-udp/"
+# ---- Logon through the Zup proxy (over UDP with the calls below). The
+# program's TLS link goes to port 443 whatever port is given: the service's
+# TLS is reached only there.
 # Over Zup an SMS too: the service answers it and sends its delivery report.
 session zup --server "127.0.0.1:$zup_port" --method zup --sms +31201111111 "Hello from the test" ||
   fail "zup logon and sms: $?"
@@ -60,7 +60,7 @@ expect_steps zup "connect ok (zup)" "logon ok (zup)" "sms sent ({" "sms delivery
 grep -q '"dir":"in","type":27,' "$root/service.out" || fail "the service heard no SMS"
 grep -q '"dir":"out","type":602,' "$root/service.out" || fail "the service sent no delivery report"
 grep -q '"type":1,' "$root/service.out" || fail "the service heard no logon"
-echo "logon over udp and zup: ok"
+echo "logon over zup, sms: ok"
 
 # ---- UDP unanswered and TLS refused (nothing on either port): the client's
 # rotation moves on to Zup.
@@ -69,20 +69,24 @@ session rotation --server "127.0.0.1:$closed" --proxy "127.0.0.1:$zup_port" || f
 expect_steps rotation "logon ok (zup)"
 echo "rotation to zup: ok"
 
-# ---- An echo call: tone bursts of 700 Hz played in, recorded out.
-sox -n -r 48000 -c 2 -b 16 "$root/in.wav" synth 0.3 sine 700 vol 0.3 pad 0 0.2 repeat 5 ||
+# ---- Echo calls over UDP, to the service's echo number and peer to peer to
+# its echo user: tone bursts of 700 Hz played in, recorded out.
+sox -n -r 48000 -c 2 -b 16 "$root/in.wav" synth 0.3 sine 700 vol 0.3 pad 0 0.2 repeat 2 ||
   fail "sox made no input"
-session call --server "127.0.0.1:$udp_port" --method udp --call 0031000 --wav "$root/in.wav" \
-  --record "$root/out.wav" || fail "echo call: $?"
-expect_steps call "logon ok (udp)" "ringing" "connected" "audio ok" "hang-up"
-# The first burst's echo, before the echo control takes it out.
-frequency=$(sox "$root/out.wav" -n remix 1 trim "$(first_loud "$root/out.wav")" 0.05 stat 2>&1 |
-  awk '/Rough[ \t]+frequency/ {print $3}')
-[ -n "$frequency" ] || fail "no frequency in the recording"
-awk -v f="$frequency" 'BEGIN { exit !(f > 665 && f < 735) }' ||
-  fail "the recording's frequency is $frequency Hz, not 700"
-grep -q '"type":305,' "$root/service.out" || fail "the service heard no hang-up"
-echo "echo call: ok ($frequency Hz)"
+for callee in 0031000 ECHO123; do
+  session "call-$callee" --server "127.0.0.1:$udp_port" --method udp --call "$callee" --wav "$root/in.wav" \
+    --record "$root/out-$callee.wav" || fail "echo call to $callee: $?"
+  expect_steps "call-$callee" "connect ok (udp)" "logon ok (udp)" "ringing" "connected" "audio ok" "hang-up" \
+    "logs: $root/home-call-$callee/"
+  # The first burst's echo, before the echo control takes it out.
+  out=$root/out-$callee.wav
+  frequency=$(sox "$out" -n remix 1 trim "$(first_loud "$out")" 0.05 stat 2>&1 | awk '/Rough[ \t]+frequency/ {print $3}')
+  [ -n "$frequency" ] || fail "no frequency in the recording of $callee"
+  awk -v f="$frequency" 'BEGIN { exit !(f > 665 && f < 735) }' ||
+    fail "the recording's frequency is $frequency Hz, not 700 ($callee)"
+  echo "echo call to $callee: ok ($frequency Hz)"
+done
+[ "$(grep -c '"dir":"in","type":305,' "$root/service.out")" = 2 ] || fail "the service heard no hang-up"
 
 # ---- A password file others may read is refused, and the password is never shown.
 chmod 644 "$root/alice.pw"

@@ -63,7 +63,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: talmo-tool session --server HOST:PORT [--method udp|tls|zup] --user USER --password-file FILE\n"
                  "                          [--proxy HOST:PORT] [--dns HOST[:PORT]]\n"
-                 "                          [--call NUMBER --wav IN.wav --record OUT.wav] [--sms NUMBER TEXT]\n"
+                 "                          [--call NUMBER|USER --wav IN.wav --record OUT.wav] [--sms NUMBER TEXT]\n"
                  "                          [--measure]\n"
                  "  --method    the connection method (none: the client's own rotation, UDP, TLS, Zup)\n"
                  "  --proxy     the Zup proxy (default for --method zup: the server)\n"
@@ -371,7 +371,7 @@ int32_t StateOf(CCall& call) {
     return call.GetState();
 }
 
-// The call to `number` on the session's devices: ringing, connected, the
+// The call to a number or a user on the session's devices: ringing, connected, the
 // input played to its end with audio coming back, hung up.
 bool PlaceCall(const TOptions& options, CListener& listener, double playSeconds) {
     std::unique_ptr<CCall> call;
@@ -380,8 +380,13 @@ bool PlaceCall(const TOptions& options, CListener& listener, double playSeconds)
         CFrameworkLock lock;
         call = std::make_unique<CCall>(listener.GetSafeHwnd(), WM_CALL_NOTIFY, 0, "Session speaker",
                                        "Session microphone", false, -1, -1);
-        if (!call->StartOutboundPstn(options.callNumber, 0, false, "", id, nullptr, -1, false))
-            return Fail("the call could not be started");
+        // A telephone number goes out through the service; a user name is
+        // called peer to peer.
+        const bool number = options.callNumber.find_first_not_of("+0123456789") == std::string::npos;
+        const bool started =
+            number ? call->StartOutboundPstn(options.callNumber, 0, false, "", id, nullptr, -1, false)
+                   : call->StartOutboundP2P(options.callNumber, 0, false, id, "", nullptr, 1, false);
+        if (!started) return Fail("the call could not be started");
     }
     bool ok = true;
     bool ringing = false;
