@@ -88,15 +88,25 @@ for callee in 0031000 ECHO123; do
 done
 [ "$(grep -c '"dir":"in","type":305,' "$root/service.out")" = 2 ] || fail "the service heard no hang-up"
 
-# ---- A password file others may read is refused, and the password is never shown.
-chmod 644 "$root/alice.pw"
-session loose --server "127.0.0.1:$udp_port" --method udp && fail "a readable password file was taken"
-grep -qF "mode must be 0600" "$root/loose.err" || fail "no clear refusal of the password file"
-chmod 600 "$root/alice.pw"
+# ---- Password files that are not the user's own private file are refused
+# before anything else happens, and the password is never shown or logged.
+cp "$root/alice.pw" "$root/loose.pw"
+chmod 644 "$root/loose.pw"
 ln -s "$root/alice.pw" "$root/link.pw"
-"$tool" session --server "127.0.0.1:$udp_port" --user alice --password-file "$root/link.pw" \
-  >"$root/link.out" 2>"$root/link.err" && fail "a linked password file was taken"
+mkdir "$root/folder.pw"
+refusals=(
+  "loose.pw|mode must be 0600"
+  "link.pw|cannot open the password file"
+  "folder.pw|is not a regular file"
+)
+for refusal in "${refusals[@]}"; do
+  file=${refusal%%|*}
+  session "refused-$file" --server "127.0.0.1:$udp_port" --password-file "$root/$file" &&
+    fail "the password file $file was taken"
+  grep -qF "${refusal#*|}" "$root/refused-$file.err" || fail "no clear refusal of the password file $file"
+  [ ! -e "$root/home-refused-$file/.config" ] || fail "the refused password file $file reached the profile"
+done
 if grep -rqF "alice-test" "$root"/*.out "$root"/*.err "$root"/home-*/.local/state 2>/dev/null; then
   fail "the password was shown or logged"
 fi
-echo "password file: ok"
+echo "password files: ok"

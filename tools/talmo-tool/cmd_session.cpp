@@ -62,7 +62,7 @@ constexpr auto kStepWait = std::chrono::seconds(20);
 int Usage() {
     std::fprintf(stderr,
                  "usage: talmo-tool session --server HOST:PORT [--method udp|tls|zup] --user USER --password-file FILE\n"
-                 "                          [--proxy HOST:PORT] [--dns HOST[:PORT]]\n"
+                 "                          [--proxy HOST:PORT] [--dns ADDRESS[:PORT]]\n"
                  "                          [--call NUMBER|USER --wav IN.wav --record OUT.wav] [--sms NUMBER TEXT]\n"
                  "                          [--measure]\n"
                  "  --method    the connection method (none: the client's own rotation, UDP, TLS, Zup)\n"
@@ -150,6 +150,11 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& options) {
     std::string host, port;
     if (!options.proxy.empty() && !SplitHostPort(options.proxy, host, port)) {
         std::fprintf(stderr, "talmo-tool session: --proxy must be HOST:PORT\n");
+        return false;
+    }
+    sockaddr_in dns{};
+    if (!options.dns.empty() && !Tav::Ng::Dns::ParseServerAddress(options.dns, dns)) {
+        std::fprintf(stderr, "talmo-tool session: --dns must be an IPv4 address, optionally with :PORT\n");
         return false;
     }
     if (options.proxy.empty() && options.method == "zup") options.proxy = server;
