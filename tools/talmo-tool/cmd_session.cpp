@@ -376,8 +376,8 @@ int32_t StateOf(CCall& call) {
     return call.GetState();
 }
 
-// The call to a number or a user on the session's devices: ringing, connected, the
-// input played to its end with audio coming back, hung up.
+// The call to a number or a user on the session's devices: ringing,
+// connected, the input played to its end with audio coming back, hung up.
 bool PlaceCall(const TOptions& options, CListener& listener, double playSeconds) {
     std::unique_ptr<CCall> call;
     int32_t id = -1;
@@ -391,8 +391,9 @@ bool PlaceCall(const TOptions& options, CListener& listener, double playSeconds)
         const bool started =
             number ? call->StartOutboundPstn(options.callNumber, 0, false, "", id, nullptr, -1, false)
                    : call->StartOutboundP2P(options.callNumber, 0, false, id, "", nullptr, 1, false);
-        if (!started) return Fail("the call could not be started");
+        if (!started) call.reset();
     }
+    if (!call) return Fail("the call could not be started");
     bool ok = true;
     bool ringing = false;
     const auto deadline = Clock::now() + kStepWait;
