@@ -1,0 +1,20 @@
+#pragma once
+// Shared by the skin's XML readers (their .cpp files only: it brings in
+// pugixml): how skin text is parsed and the nesting limit it must keep.
+#include <pugixml.hpp>
+
+#include <string>
+
+namespace ui::skin {
+
+// Element and comment nodes, CDATA and text; no white-space-only text.
+inline constexpr unsigned kSkinParseOptions = pugi::parse_default | pugi::parse_comments;
+
+// True when no element lies deeper than `maxDepth` below the document
+// (counted without recursion, so any document can be checked).
+bool WithinDepth(const pugi::xml_node& document, int maxDepth);
+
+// The parse error in the form the skin readers log it.
+std::string DescribeParseError(const pugi::xml_parse_result& result, const std::string& url);
+
+}  // namespace ui::skin
