@@ -245,7 +245,6 @@ bool CSkinXml::LoadImageFromFile(const std::string& path, ui::controls::CGdiImag
                                  platform::gdi::HBITMAP* bitmap) {
     std::string bytes;
     if (path.empty() || !ReadWholeFile(path, bytes)) return false;
-    if (!EndsWithBmp(path) && bitmap != nullptr && image == nullptr) return false;  // bitmaps only from .bmp files
     return DecodeSkinPicture(path, bytes, image, bitmap);
 }
 
