@@ -15,6 +15,12 @@ namespace {
 
 constexpr gdi::COLORREF kMagenta = gdi::RGB(255, 0, 255);
 
+// Images of a package skin are named relative to the folder of its
+// "skin.xml".
+std::string PackageName(const CSkinXml& skin, const std::string& name) {
+    return skin.HasPackage() ? g_skinPackageFolder + name : name;
+}
+
 // One axis of a view image: low edge, high edge and size as the skin gives
 // them (-1 = not given), the picture's own size, the change of the window's
 // extent (d) and its ratio (s), and the three anchors of the axis.
@@ -60,7 +66,8 @@ CSkinImage::~CSkinImage() = default;
 void CSkinImage::SetImageFile(const std::string& name) {
     m_file = name;
     auto image = std::make_unique<ui::controls::CGdiImage>();
-    if (CSkinXml::GetInstance().LoadImage(name, image.get(), nullptr)) {
+    CSkinXml& skin = CSkinXml::GetInstance();
+    if (skin.LoadImage(PackageName(skin, name), image.get(), nullptr)) {
         m_width = image->GetWidth();
         m_height = image->GetHeight();
         m_image = std::move(image);
@@ -117,7 +124,7 @@ bool CSkinImageV2::LoadFromSkin(CSkinXml& skin, win::HWND owner, const std::stri
     // it declares.
     FreeBitmap();
     ui::controls::CGdiImage image;
-    if (skin.LoadImage(m_file, &image, nullptr)) {
+    if (skin.LoadImage(PackageName(skin, m_file), &image, nullptr)) {
         m_imageWidth = image.GetWidth();
         m_imageHeight = image.GetHeight();
         m_bitmap = image.GetHBitmap();
