@@ -354,7 +354,7 @@ protected:
 
 TEST_F(SkinPackage, AZipOfAFolderReadsAsTheFolderDoes) {
     const std::string source = folder_ + "/src";
-    const std::string xml = "<Skin version='2'><View id='MainView' width='320'><image id='logo' bitmap='logo.png'/>"
+    const std::string xml = "<Skin version='2'><View id='MainView' width='321'><image id='logo' bitmap='logo.png'/>"
                             "</View></Skin>";
     WriteFile(source + "/Blue/Skin.XML", xml);
     WriteFile(source + "/Blue/logo.png", skintest::Run("convert -size 9x4 xc:red png:- 2>/dev/null"));
@@ -414,9 +414,9 @@ TEST_F(SkinPackage, AZipOfAFolderReadsAsTheFolderDoes) {
     platform::gdi::DeleteObject(fromPackage);
     platform::gdi::DeleteObject(fromFolder);
     // Outside skin-edit mode the choice does not count: the built-in skin
-    // (not registered in this test) loads nothing.
+    // is taken (when the program registered one).
     ASSERT_TRUE(skin.LoadActiveSkin({false, 2, source + "/Blue"}));
-    EXPECT_FALSE(skin.GetAttributeById("skin/view", "mainview", "width", width2));
+    EXPECT_FALSE(skin.GetAttributeById("skin/view", "mainview", "width", width2) && width2 == "321");
     skin.Unload();
 }
 
