@@ -539,6 +539,13 @@ HBITMAP CSkinDialog::LoadSkinBitmap(const std::string& name) {
     return LoadPictureFromMemory(bytes.data(), bytes.size());
 }
 
+bool CSkinDialog::RegisterFontFile(const TSkinElement& record) {
+    std::string bytes;
+    if (record.fontFile.empty() || !ReadSkinFileBytes(record.fontFile, bytes) || bytes.size() > kMaxSkinFontBytes)
+        return false;
+    return gdi::AddFontMemResource(bytes.data(), bytes.size()) > 0;
+}
+
 bool CSkinDialog::IsFixedWidthElement(const TSkinElement& record) {
     return EqualsNoCase(record.id, "credits") || EqualsNoCase(record.id, "freedays") ||
            EqualsNoCase(record.id, "buycredit");

@@ -148,6 +148,10 @@ public:
     void RepositionControls();
     bool CalcAnchoredRect(const TSkinElement& record, CRect* rect) const;
     static bool IsFixedWidthElement(const TSkinElement& record);
+    // Reads the record's font file from the skin and makes its faces
+    // usable by name in this process; false when there is none or it is no
+    // font (or larger than a skin font may be).
+    bool RegisterFontFile(const TSkinElement& record);
 
     void OnDraw(CDC* dc) override;
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,

@@ -3,6 +3,7 @@
 // drawn headless against golden pictures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -213,6 +214,37 @@ TEST_F(SkinDialogTest, ElementsArePlacedAndFollowTheirAnchors) {
     EXPECT_EQ(RectIn(*windows[0], dialog), CRect(273, 6, 300, 30));
     EXPECT_EQ(RectIn(*windows[2], dialog), CRect(127, 156, 167, 196));
     dialog.DestroyWindow();
+}
+
+TEST_F(SkinDialogTest, SkinFontsBecomeUsableByName) {
+    // A font file shipped in the skin folder.
+    const std::string font = skintest::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_FALSE(font.empty());
+    skintest::WriteFile(folder_ + "/fonts/face.ttf", font);
+    skintest::WriteFile(folder_ + "/fonts/broken.ttf", font.substr(0, 100));
+    CSkinDialog dialog(false);
+    dialog.SetViewId("main");
+    win::CWindow a, b, c;
+    ASSERT_NE(dialog.AddSkinElement(kSkinText, "a", &a), nullptr);
+    ASSERT_NE(dialog.AddSkinElement(kSkinText, "b", &b), nullptr);
+    ASSERT_NE(dialog.AddSkinElement(kSkinText, "c", &c), nullptr);
+    ASSERT_TRUE(Load(dialog, "<skin><view id='main'><text id='a' ff='fonts/face.ttf' fn='DejaVu Sans'/>"
+                             "<text id='b' fontfile='fonts/broken.ttf'/><text id='c' fontfile='../skin.xml'/>"
+                             "</view></skin>"));
+    Element* e = nullptr;
+    ASSERT_TRUE(dialog.FindSkinElement("a", &e));
+    EXPECT_TRUE(dialog.RegisterFontFile(*e));
+    EXPECT_TRUE(gdi::IsMemoryFontFamily("dejavu sans"));
+    gdi::CFont f;
+    gdi::LOGFONT lf;
+    lf.lfHeight = -12;
+    std::snprintf(lf.lfFaceName, sizeof(lf.lfFaceName), "%s", "DejaVu Sans");
+    EXPECT_TRUE(f.CreateFontIndirect(&lf));
+    ASSERT_TRUE(dialog.FindSkinElement("b", &e));
+    EXPECT_FALSE(dialog.RegisterFontFile(*e));
+    ASSERT_TRUE(dialog.FindSkinElement("c", &e));
+    EXPECT_FALSE(dialog.RegisterFontFile(*e));  // outside the skin folder
+    EXPECT_EQ(gdi::AddFontMemResource(font.data(), gdi::kMaxMemoryFontBytes + 1), 0);
 }
 
 // The built-in skin's main view with its start page, drawn headless.
