@@ -664,6 +664,7 @@ void CSkinDialog::CreateSkinControls(int /*unused*/) {
         }
     }
     win::InvalidateRect(m_hWnd, nullptr, 1);
+    CenterCreditButtons();
 }
 
 // ----------------------------------------------------------- resizing
@@ -696,6 +697,40 @@ void CSkinDialog::RepositionControls() {
         }
     }
     for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) win::InvalidateRect(m_hWnd, &*it, 0);
+    CenterCreditButtons();
+}
+
+void CSkinDialog::CenterCreditButtons() {
+    if (m_hWnd == nullptr) return;
+    static constexpr const char* kIds[] = {"credits", "freedays", "buycredit"};
+    static constexpr int kGap = 20;
+    win::CWindow* windows[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        windows[i] = GetSkinControl(kIds[i]);
+        if (windows[i] == nullptr || !win::IsWindow(windows[i]->m_hWnd)) return;
+    }
+    auto contentWidth = [](win::CWindow* w) {
+        const auto* measured = dynamic_cast<const ISkinContentWidth*>(w);
+        return measured != nullptr ? measured->GetContentWidth() : 0;
+    };
+    int total = 0, visible = 0;
+    for (win::CWindow* w : windows) {
+        if (!win::IsWindowVisible(w->m_hWnd)) continue;
+        total += contentWidth(w);
+        ++visible;
+    }
+    if (visible == 0) return;
+    total += kGap * (visible - 1);
+    gdi::RECT client{};
+    win::GetClientRect(m_hWnd, &client);
+    int x = (client.left + client.right) / 2 - total / 2;
+    for (win::CWindow* w : windows) {
+        if (!win::IsWindowVisible(w->m_hWnd)) continue;
+        const CRect old = WindowRectIn(w->m_hWnd, m_hWnd);
+        const CRect next(x, old.top, x + contentWidth(w), old.bottom);
+        if (next != old) win::MoveWindow(w->m_hWnd, next.left, next.top, next.Width(), next.Height(), 1);
+        x = next.right + kGap;
+    }
 }
 
 bool CSkinDialog::CalcAnchoredRect(const TSkinElement& record, CRect* rect) const {

@@ -74,6 +74,16 @@ inline constexpr COLORREF kColorHighlightText = platform::gdi::RGB(255, 255, 255
 // Height of the status bar of a dialog that has one.
 inline constexpr int kStatusBarHeight = 20;
 
+// A control that measures its content when it draws (the credit texts and
+// the buy-credit button): the width of the text rectangle it last drew.
+class ISkinContentWidth {
+public:
+    virtual int GetContentWidth() const = 0;
+
+protected:
+    ~ISkinContentWidth() = default;
+};
+
 class CSkinDialog : public CTavWnd<platform::win::CWindow> {
 public:
     struct TSkinElement {
@@ -146,6 +156,9 @@ public:
 
     void CreateSkinControls(int unused = 0);
     void RepositionControls();
+    // Places the visible ones of "credits", "freedays" and "buycredit" side
+    // by side, 20 apart, centred in the client area.
+    void CenterCreditButtons();
     bool CalcAnchoredRect(const TSkinElement& record, CRect* rect) const;
     static bool IsFixedWidthElement(const TSkinElement& record);
     // Reads the record's font file from the skin and makes its faces

@@ -216,6 +216,72 @@ TEST_F(SkinDialogTest, ElementsArePlacedAndFollowTheirAnchors) {
     dialog.DestroyWindow();
 }
 
+class CMeasured : public win::CWindow, public ISkinContentWidth {
+public:
+    explicit CMeasured(int width) : width_(width) {}
+    int GetContentWidth() const override { return width_; }
+
+private:
+    int width_;
+};
+
+TEST_F(SkinDialogTest, CreditControlsSitSideBySideInTheMiddle) {
+    CSkinDialog dialog(false);
+    dialog.SetViewId("main");
+    ASSERT_TRUE(win::CreateWindowEx(&dialog, 0, win::WS_POPUP | win::WS_VISIBLE, RECT{0, 0, 400, 300}, nullptr));
+    CMeasured credits(60), freedays(40), buy(80);
+    for (auto [id, w] : {std::pair<const char*, CMeasured*>{"credits", &credits}, {"FreeDays", &freedays},
+                         {"buycredit", &buy}}) {
+        ASSERT_TRUE(win::CreateWindowEx(w, 0, win::WS_CHILD | win::WS_VISIBLE, RECT{0, 0, 5, 5}, dialog.m_hWnd));
+        ASSERT_NE(dialog.AddSkinElement(kSkinText, id, w), nullptr);
+    }
+    ASSERT_TRUE(Load(dialog, "<skin><view id='main'><text id='credits' left='3' top='B-30' width='9' height='14'/>"
+                             "<text id='freedays' top='B-30' height='14'/><text id='buycredit' top='B-30' height='14'/>"
+                             "</view></skin>"));
+    dialog.CreateSkinControls();
+    Pump();
+    EXPECT_EQ(RectIn(credits, dialog), CRect(90, 270, 150, 284));
+    EXPECT_EQ(RectIn(freedays, dialog), CRect(170, 270, 210, 284));
+    EXPECT_EQ(RectIn(buy, dialog), CRect(230, 270, 310, 284));
+    win::ShowWindow(freedays.m_hWnd, win::SW_HIDE);
+    dialog.CenterCreditButtons();
+    EXPECT_EQ(RectIn(credits, dialog), CRect(120, 270, 180, 284));
+    EXPECT_EQ(RectIn(buy, dialog), CRect(200, 270, 280, 284));
+    // Resizing keeps them centred, whatever their anchors.
+    win::MoveWindow(dialog.m_hWnd, 0, 0, 600, 300, 1);
+    Pump();
+    EXPECT_EQ(RectIn(credits, dialog), CRect(220, 270, 280, 284));
+    dialog.DestroyWindow();
+}
+
+TEST_F(SkinDialogTest, AMaskedViewTakesTheShapeAndSizeOfItsBitmap) {
+    skintest::WriteFile(folder_ + "/shape.bmp",
+                        skintest::Run("convert -size 50x40 xc:'#ff00ff' -fill '#204060' -draw 'rectangle 10,5 39,34' "
+                                      "-type truecolor bmp3:- 2>/dev/null"));
+    CSkinDialog dialog(false);
+    dialog.SetViewId("main");
+    ASSERT_TRUE(win::CreateWindowEx(&dialog, 0, win::WS_POPUP | win::WS_VISIBLE, RECT{0, 0, 300, 200}, nullptr));
+    ASSERT_TRUE(Load(dialog, "<skin><view id='main' left='30' top='20' bitmap='shape.bmp' bkmode='mask'"
+                             " maskcolor='#ff00ff' caption='yes'/></skin>"));
+    dialog.CreateSkinControls();
+    Pump();
+    RECT r{};
+    win::GetWindowRect(dialog.m_hWnd, &r);
+    EXPECT_EQ(CRect(r), CRect(30, 20, 80, 60));
+    gdi::HRGN shape = gdi::CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(win::GetWindowRgn(dialog.m_hWnd, shape), gdi::ERROR);
+    EXPECT_TRUE(gdi::PtInRegion(shape, 20, 20));
+    EXPECT_FALSE(gdi::PtInRegion(shape, 2, 2));
+    gdi::DeleteObject(shape);
+    // Another mode removes the shape again.
+    ASSERT_TRUE(Load(dialog, "<skin><view id='main' bitmap='shape.bmp' bkmode='stretch'/></skin>"));
+    dialog.CreateSkinControls();
+    shape = gdi::CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(win::GetWindowRgn(dialog.m_hWnd, shape), gdi::ERROR);
+    gdi::DeleteObject(shape);
+    dialog.DestroyWindow();
+}
+
 TEST_F(SkinDialogTest, SkinFontsBecomeUsableByName) {
     // A font file shipped in the skin folder.
     const std::string font = skintest::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
