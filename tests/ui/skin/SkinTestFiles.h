@@ -58,7 +58,7 @@ inline bool ZipFolder(const std::string& folder, const std::string& zipPath, boo
 }
 
 inline void RemoveTree(const std::string& folder) {
-    if (folder.size() > 5) (void)std::system(("rm -rf '" + folder + "'").c_str());
+    if (folder.size() > 5 && std::system(("rm -rf '" + folder + "'").c_str()) != 0) return;
 }
 
 }  // namespace skintest
