@@ -4,6 +4,8 @@
 
 #include "platform/text/Case.h"
 #include "platform/text/Format.h"
+#include "ui/skin/SkinArchive.h"
+#include "ui/skin/SkinFiles.h"
 #include "ui/skin/XmlLimits.h"
 
 namespace ui::skin {
@@ -35,6 +37,22 @@ std::string DescribeParseError(const pugi::xml_parse_result& result, const std::
                                   result.description(), url.c_str(), "");
 }
 
+bool LoadSkinText(pugi::xml_document& document, const std::string& text, std::string& error) {
+    const pugi::xml_parse_result result =
+        document.load_buffer(text.data(), text.size(), kSkinParseOptions, pugi::encoding_utf8);
+    if (!result) {
+        error = "Error loading XML:\n\n" + DescribeParseError(result, {});
+        document.reset();
+        return false;
+    }
+    if (!WithinDepth(document, CMsXmlDocument::kMaxDepth)) {
+        error = "Error loading XML: elements nested too deeply";
+        document.reset();
+        return false;
+    }
+    return true;
+}
+
 CMsXmlDocument::CMsXmlDocument() = default;
 CMsXmlDocument::~CMsXmlDocument() { Release(); }
 
@@ -55,38 +73,20 @@ bool CMsXmlDocument::LoadXml(const std::string& text) {
         m_lastError = "Error loading XML: ";
         return false;
     }
-    const pugi::xml_parse_result result =
-        m_document->load_buffer(text.data(), text.size(), kSkinParseOptions, pugi::encoding_utf8);
-    if (!result) {
-        m_lastError = "Error loading XML:\n\n" + DescribeParseError(result, {});
-        m_document->reset();
-        return false;
-    }
-    if (!WithinDepth(*m_document, kMaxDepth)) {
-        m_lastError = "Error loading XML: elements nested too deeply";
-        m_document->reset();
-        return false;
-    }
-    return true;
+    return LoadSkinText(*m_document, text, m_lastError);
 }
 
 bool CMsXmlDocument::LoadFile(const std::string& path) {
     m_lastError.clear();
     if (!Create()) return false;
-    const pugi::xml_parse_result result = m_document->load_file(path.c_str(), kSkinParseOptions, pugi::encoding_utf8);
-    if (!result) {
-        m_lastError = result.status == pugi::status_file_not_found || result.status == pugi::status_io_error
-                          ? "Error loading XML file: " + path
-                          : "Error loading XML file:\n\n" + DescribeParseError(result, path);
-        m_document->reset();
+    std::string text;
+    if (!ReadSkinFile(path, CSkinArchive::kMaxItemSize, text)) {
+        m_lastError = "Error loading XML file: " + path;
         return false;
     }
-    if (!WithinDepth(*m_document, kMaxDepth)) {
-        m_lastError = "Error loading XML file: elements nested too deeply: " + path;
-        m_document->reset();
-        return false;
-    }
-    return true;
+    if (LoadSkinText(*m_document, text, m_lastError)) return true;
+    m_lastError.replace(0, std::string("Error loading XML").size(), "Error loading XML file");
+    return false;
 }
 
 void CMsXmlDocument::Walk(void* userData, Callback callback, uint8_t passThrough) {

@@ -1,9 +1,5 @@
 #include "ui/skin/SkinDialog.h"
 
-#include <sys/stat.h>
-
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "platform/text/Case.h"
@@ -301,17 +297,11 @@ bool CSkinDialog::LoadSkinFromResource(uint32_t resourceId, uint8_t passThrough)
 bool CSkinDialog::LoadSkinFromFolder(const std::string& folder, uint8_t passThrough) {
     ResetSkin();
     const std::string path = folder + "/" + kSkinFileName;
-    struct stat st{};
-    if (folder.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (static_cast<uint64_t>(st.st_size) > CSkinArchive::kMaxItemSize) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-        std::ostringstream text;
-        text << in.rdbuf();
-        CSkinXml::GetInstance().LoadFromFolder(folder, text.str());
-    }
+    std::string text;
+    if (folder.empty() || !ReadSkinFile(path, CSkinArchive::kMaxItemSize, text)) return false;
+    CSkinXml::GetInstance().LoadFromFolder(folder, text);
     CMsXmlDocument document;
-    if (!document.LoadFile(path)) return false;
+    if (!document.LoadXml(text)) return false;
     m_skinSource = 2;
     m_skinPath = folder;
     m_passThrough = passThrough;
@@ -522,13 +512,7 @@ bool CSkinDialog::ReadSkinFileBytes(const std::string& name, std::string& bytes)
     }
     if (m_skinSource == 2) {
         std::string path;
-        if (!ResolveSkinFile(m_skinPath, name, path)) return false;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return false;
-        std::ostringstream out;
-        out << in.rdbuf();
-        bytes = out.str();
-        return bytes.size() <= CSkinArchive::kMaxItemSize;
+        return ResolveSkinFile(m_skinPath, name, path) && ReadSkinFile(path, CSkinArchive::kMaxItemSize, bytes);
     }
     return false;
 }

@@ -1,8 +1,12 @@
 #include "ui/skin/SkinFiles.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "platform/bytes/Bytes.h"
 
@@ -39,6 +43,21 @@ bool ResolveSkinFile(const std::string& folder, const std::string& name, std::st
     const std::string prefix = base == "/" ? base : base + "/";
     if (full.compare(0, prefix.size(), prefix) != 0) return false;
     path = full;
+    return true;
+}
+
+bool ReadSkinFile(const std::string& path, size_t maxBytes, std::string& bytes) {
+    struct stat st{};
+    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<uint64_t>(st.st_size) > maxBytes)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string data;
+    data.reserve(static_cast<size_t>(st.st_size));
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad() || data.size() > maxBytes) return false;
+    bytes = std::move(data);
     return true;
 }
 

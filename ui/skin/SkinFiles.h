@@ -18,6 +18,9 @@ inline constexpr size_t kMaxSkinFontBytes = 8u << 20;
 // separators.
 bool ResolveSkinFile(const std::string& folder, const std::string& name, std::string& path);
 
+// The whole file, when it is a regular file of at most `maxBytes`.
+bool ReadSkinFile(const std::string& path, size_t maxBytes, std::string& bytes);
+
 // The width and height a PNG, GIF, BMP or JPEG declares in its header;
 // false for anything else or a cut-off header.
 bool PeekImageSize(const void* data, size_t size, int& width, int& height);

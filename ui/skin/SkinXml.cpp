@@ -1,9 +1,5 @@
 #include "ui/skin/SkinXml.h"
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
-
 #include "platform/win/Resources.h"
 #include "ui/controls/GdiImage.h"
 #include "ui/skin/MsXmlDocument.h"
@@ -25,13 +21,7 @@ bool EndsWithBmp(const std::string& name) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return false;
-    text = out.str();
-    return true;
+    return ReadSkinFile(path, CSkinArchive::kMaxItemSize, text);
 }
 
 // Pictures of a skin pass the size bound before they are decoded.
@@ -126,19 +116,7 @@ void CSkinXml::Unload() {
 bool CSkinXml::ParseXml(const std::string& text) {
     m_lastError.clear();
     if (!m_document) return false;
-    const std::string lower = SkinLower(text);
-    const pugi::xml_parse_result result =
-        m_document->load_buffer(lower.data(), lower.size(), kSkinParseOptions, pugi::encoding_utf8);
-    if (!result) {
-        m_lastError = "Error loading XML:\n\n" + DescribeParseError(result, {});
-        m_document->reset();
-        return false;
-    }
-    if (!WithinDepth(*m_document, CMsXmlDocument::kMaxDepth)) {
-        m_lastError = "Error loading XML: elements nested too deeply";
-        m_document->reset();
-        return false;
-    }
+    if (!LoadSkinText(*m_document, SkinLower(text), m_lastError)) return false;
     const pugi::xml_attribute version = m_document->child("skin").attribute("version");
     if (version) m_version = SkinAtoi(version.value());
     return true;
@@ -160,11 +138,8 @@ pugi::xpath_node_set Select(const pugi::xml_document& document, const std::strin
     }
 }
 
-}  // namespace
-
-bool CSkinXml::GetAttribute(const std::string& path, const std::string& attribute, std::string& value) const {
-    if (!m_document) return false;
-    const pugi::xpath_node_set nodes = Select(*m_document, path, nullptr);
+// The attribute of the first node selected.
+bool FirstAttribute(const pugi::xpath_node_set& nodes, const std::string& attribute, std::string& value) {
     if (nodes.empty()) return false;
     const pugi::xml_attribute a = nodes.first().node().attribute(SkinLower(attribute).c_str());
     if (!a) return false;
@@ -172,15 +147,15 @@ bool CSkinXml::GetAttribute(const std::string& path, const std::string& attribut
     return true;
 }
 
+}  // namespace
+
+bool CSkinXml::GetAttribute(const std::string& path, const std::string& attribute, std::string& value) const {
+    return m_document && FirstAttribute(Select(*m_document, path, nullptr), attribute, value);
+}
+
 bool CSkinXml::GetAttributeById(const std::string& path, const std::string& id, const std::string& attribute,
                                 std::string& value) const {
-    if (!m_document) return false;
-    const pugi::xpath_node_set nodes = Select(*m_document, path + "[@id=$id]", &id);
-    if (nodes.empty()) return false;
-    const pugi::xml_attribute a = nodes.first().node().attribute(SkinLower(attribute).c_str());
-    if (!a) return false;
-    value = a.value();
-    return true;
+    return m_document && FirstAttribute(Select(*m_document, path + "[@id=$id]", &id), attribute, value);
 }
 
 bool CSkinXml::GetColor(const std::string& path, const std::string& id, const std::string& attribute,

@@ -14,6 +14,11 @@ inline constexpr unsigned kSkinParseOptions = pugi::parse_default | pugi::parse_
 // (counted without recursion, so any document can be checked).
 bool WithinDepth(const pugi::xml_node& document, int maxDepth);
 
+// Parses skin text into `document`; false with the reason in `error` for
+// text that does not parse or nests deeper than the walker's limit (the
+// document is then empty).
+bool LoadSkinText(pugi::xml_document& document, const std::string& text, std::string& error);
+
 // The parse error in the form the skin readers log it.
 std::string DescribeParseError(const pugi::xml_parse_result& result, const std::string& url);
 

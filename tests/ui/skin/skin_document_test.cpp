@@ -227,6 +227,15 @@ TEST(XmlWalker, MalformedAndDeeplyNestedTextFailToLoad) {
     for (int i = 0; i < CMsXmlDocument::kMaxDepth; ++i) limit += "</a>";
     EXPECT_TRUE(document.LoadXml(limit));
     EXPECT_FALSE(document.LoadXml("<a>" + limit + "</a>"));
+    // From a file: the same text, the same answers.
+    const std::string folder = skintest::TempDir();
+    WriteFile(folder + "/deep.xml", deep);
+    WriteFile(folder + "/limit.xml", limit);
+    EXPECT_FALSE(document.LoadFile(folder + "/deep.xml"));
+    EXPECT_EQ(document.GetLastError().rfind("Error loading XML file", 0), 0u);
+    EXPECT_TRUE(document.LoadFile(folder + "/limit.xml"));
+    EXPECT_FALSE(document.LoadFile(folder + "/missing.xml"));
+    skintest::RemoveTree(folder);
 }
 
 // ------------------------------------------------------------ document
