@@ -42,12 +42,18 @@ void ReadSkinText(const std::string& text, CSkinArchive* package) {
     dialog.BuildFromXml(document);
 }
 
+// The skin document keeps a handle on the package it loaded, which lies in
+// this run's input: each run starts from an empty document.
+struct FreshDocument {
+    FreshDocument() { CSkinXml::GetInstance().LoadActiveSkin({}); }
+    ~FreshDocument() { CSkinXml::GetInstance().Unload(); }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool created = CSkinXml::GetInstance().LoadActiveSkin({});
-    (void)created;
     if (size > (1u << 20)) return 0;
+    const FreshDocument fresh;
     CSkinArchive package;
     if (package.OpenMemory(data, static_cast<uint32_t>(size))) {
         std::string text;

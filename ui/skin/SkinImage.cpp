@@ -37,7 +37,7 @@ void LayOutAxis(int lo, int hi, int size, int imageSize, double d, double s, boo
     } else {
         L = 0, R = imageSize;
     }
-    const int w = static_cast<int>(R - L);
+    const int w = TruncateToInt(R - L);
     if (anchorLo && anchorHi) {
         R += d;
     } else if (anchorHi && anchorSize) {
@@ -140,8 +140,8 @@ CRect CSkinImageV2::ComputeRect(const CRect& current) const {
     double L = 0, R = 0, T = 0, B = 0;
     LayOutAxis(m_left, m_right, m_width, m_imageWidth, dW, sx, m_anchorLeft, m_anchorRight, m_anchorWidth, L, R);
     LayOutAxis(m_top, m_bottom, m_height, m_imageHeight, dH, sy, m_anchorTop, m_anchorBottom, m_anchorHeight, T, B);
-    const int x = static_cast<int>(L), y = static_cast<int>(T);
-    return CRect(x, y, x + static_cast<int>(R - L), y + static_cast<int>(B - T));
+    const int x = TruncateToInt(L), y = TruncateToInt(T);
+    return CRect(x, y, TruncateToInt(x + (R - L)), TruncateToInt(y + (B - T)));
 }
 
 void CSkinImageV2::Draw(CDC* dc, win::HWND window) {

@@ -1,5 +1,6 @@
 #include "ui/skin/SkinLayout.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 
@@ -51,7 +52,16 @@ bool StartsWithNoCase(std::string_view text, std::string_view word) {
     return text.size() >= word.size() && platform::text::EqualsNoCase(text.substr(0, word.size()), word);
 }
 
+int ClampCoordinate(int value) { return std::clamp(value, -kMaxCoordinate, kMaxCoordinate); }
+
 }  // namespace
+
+int TruncateToInt(double value) {
+    constexpr double kLimit = 1 << 30;
+    if (!(value > -kLimit)) return -(1 << 30);  // NaN too
+    if (value >= kLimit) return 1 << 30;
+    return static_cast<int>(value);
+}
 
 std::string SkinLower(std::string_view text) {
     // Only ASCII letters change, so that byte lengths and offsets stay.
@@ -110,7 +120,7 @@ void ParseCoordinate(std::string_view value, int& offset, int& reference) {
             }
         }
     }
-    offset = SkinAtoi(value);
+    offset = ClampCoordinate(SkinAtoi(value));
 }
 
 int ParseAnchorWords(std::string_view value) {
@@ -184,6 +194,8 @@ TPlacement ResolvePlacement(const TCoordinates& c, const CRect& client, int stat
     }
     if (c.widthRef == kRefWidth) p.w = client.Width() + c.width;
     if (c.heightRef == kRefHeight) p.h = client.Height() + c.height - statusHeight;
+    p.w = std::min(p.w, kMaxSkinSide);
+    p.h = std::min(p.h, kMaxSkinSide);
     return p;
 }
 
@@ -197,6 +209,8 @@ TCoordinates ResolveViewCoordinates(const TCoordinates& view, const CRect& paren
     if (view.topRef == kRefCenter) v.top += parent.Height() / 2;
     if (view.widthRef == kRefWidth) v.width += parent.Width();
     if (view.heightRef == kRefHeight) v.height += parent.Height();
+    v.width = std::min(v.width, kMaxSkinSide);
+    v.height = std::min(v.height, kMaxSkinSide);
     return v;
 }
 
@@ -218,13 +232,13 @@ CRect RepositionRect(int anchor, const CRect& layout, const CRect& current, cons
     if (anchor & kAnchorCenterY) r.top = L.top + dy / 2, r.bottom = L.bottom + dy / 2;
     if ((anchor & kAnchorRelativeX) && layoutClient.Width() != 0) {
         const double f = static_cast<double>(client.Width()) / layoutClient.Width();
-        r.left = static_cast<int>(L.left * f);
-        r.right = static_cast<int>(f * L.right);
+        r.left = TruncateToInt(L.left * f);
+        r.right = TruncateToInt(f * L.right);
     }
     if ((anchor & kAnchorRelativeY) && layoutClient.Height() != 0) {
         const double f = static_cast<double>(client.Height()) / layoutClient.Height();
-        r.top = static_cast<int>(L.top * f);
-        r.bottom = static_cast<int>(f * L.bottom);
+        r.top = TruncateToInt(L.top * f);
+        r.bottom = TruncateToInt(f * L.bottom);
     }
     return r;
 }
@@ -255,7 +269,8 @@ int ResolveImageCoordinate(std::string_view value, const CRect& reference) {
     size_t sign = upper.find('-');
     if (sign == std::string::npos) sign = upper.find('+');
     const std::string ref = sign == std::string::npos ? upper : upper.substr(0, sign);
-    const int offset = SkinAtoi(sign == std::string::npos ? std::string_view(upper) : std::string_view(upper).substr(sign));
+    const int offset = ClampCoordinate(
+        SkinAtoi(sign == std::string::npos ? std::string_view(upper) : std::string_view(upper).substr(sign)));
     auto is = [&](std::initializer_list<std::string_view> words) {
         for (std::string_view w : words)
             if (ref == w) return true;

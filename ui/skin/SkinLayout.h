@@ -49,8 +49,17 @@ int SkinAtoi(std::string_view text);
 // low 8 bits. False (and `colour` unchanged) unless three components convert.
 bool ParseSkinColor(std::string_view text, COLORREF& colour);
 
-// An optional reference word or letter followed by a signed offset. A value
-// without a reference leaves `reference` as it was.
+// Offsets of coordinates are held within this many pixels either way, so
+// that the sums and differences made of them cannot overflow.
+inline constexpr int kMaxCoordinate = 1 << 24;
+// The widest and highest a skin may make a window or element.
+inline constexpr int kMaxSkinSide = 16384;
+// A scaled position as an integer (truncated, held within the int range).
+int TruncateToInt(double value);
+
+// An optional reference word or letter followed by a signed offset
+// (within kMaxCoordinate). A value without a reference leaves `reference`
+// as it was.
 void ParseCoordinate(std::string_view value, int& offset, int& reference);
 
 // Flags of every anchor word found in the value.
@@ -66,7 +75,8 @@ bool ParseDialogBool(std::string_view value);
 
 // Where an element is placed in a client area: the element's offsets and
 // references resolved against it; `statusHeight` is the height of the
-// status bar at the bottom of the client area (0 without one).
+// status bar at the bottom of the client area (0 without one). Width and
+// height are held within kMaxSkinSide.
 struct TPlacement {
     int x = 0;
     int y = 0;
@@ -80,7 +90,8 @@ struct TCoordinates {
 TPlacement ResolvePlacement(const TCoordinates& c, const CRect& client, int statusHeight);
 
 // The view's own coordinates resolved against its parent's client area
-// (every reference of the axis adds its part of the parent rectangle).
+// (every reference of the axis adds its part of the parent rectangle);
+// width and height held within kMaxSkinSide.
 TCoordinates ResolveViewCoordinates(const TCoordinates& view, const CRect& parent);
 
 // The rectangle of a control laid out at `layout` in a client area of

@@ -82,6 +82,7 @@ TEST_F(SkinDialogTest, TheViewConfiguresRegisteredElements) {
               fs="11" fzp="-11" textcolor="#ff0000" tl="rb" cursor="Hand"/>
         <text id="fixed" left="36" right="260" top="116" height="h" bkcolor="1,2,3"/>
         <text id="REVERSED" right="260" left="36" bottom="bottom-5"/>
+        <text id="huge" left="-99999999999" right="99999999999"/>
         <list id="ActiveCallList" left="1" bkcolor1="#010203"/>
         <list id="contactlist" left="2"/>
         <button id="taskbarwnd" left="9"/>

@@ -39,6 +39,7 @@ TEST(SkinGrammar, CoordinatesTakeTheirReferenceAndOffset) {
         {"W", 0, kRefWidth, 0},        {"116", 0, kRefAbsolute, 116},  {"116", kRefCenter, kRefCenter, 116},
         {"h", 0, kRefHeight, 0},       {"bottom-5", 0, kRefBottom, -5}, {"Left+3", 0, kRefLeft, 3},
         {"center", 0, kRefCenter, 0},  {"x12", 0, kRefAbsolute, 0},   {"", kRefTop, kRefTop, 0},
+        {"R-99999999999", 0, kRefRight, -kMaxCoordinate},
     };
     for (const auto& c : cases) {
         int offset = 1234, reference = c.before;
@@ -104,6 +105,8 @@ TEST(SkinLayoutArithmetic, PlacementResolvesReferencesAgainstTheClientArea) {
         {{0, 0, -15, -198, 0, 0, kRefWidth, kRefHeight}, {0, 0, 367, 500}, 0, {0, 0, 352, 302}},
         // references of the other axis are ignored; offsets left at -1 stay
         {{5, 5, -1, -1, kRefTop, kRefLeft, kRefHeight, kRefWidth}, {0, 0, 100, 100}, 0, {5, 5, -1, -1}},
+        // no element grows beyond what a window can be
+        {{0, 0, 99999, 16000000, 0, 0, kRefWidth, 0}, {0, 0, 100, 100}, 0, {0, 0, kMaxSkinSide, kMaxSkinSide}},
     };
     for (const auto& c : cases) {
         const TPlacement p = ResolvePlacement(c.c, c.client, c.status);
@@ -156,7 +159,8 @@ TEST(SkinLayoutArithmetic, ViewImageCoordinates) {
         const char* value;
         int want;
     } cases[] = {{"B-116", 84}, {"W", 300}, {"4", 4},        {"R-10", 290}, {"cx+5", 155}, {"CenterVertical", 100},
-                 {"h-1", 199},  {"L+7", 7}, {"top", 0},      {"-3", -3},    {"bottom", 200}, {"x", 0}};
+                 {"h-1", 199},  {"L+7", 7}, {"top", 0},      {"-3", -3},    {"bottom", 200}, {"x", 0},
+                 {"R+99999999999", 300 + kMaxCoordinate}};
     for (const auto& c : cases) EXPECT_EQ(ResolveImageCoordinate(c.value, reference), c.want) << c.value;
 }
 
