@@ -45,7 +45,8 @@ void ReadSkinText(const std::string& text, CSkinArchive* package) {
 // The skin document keeps a handle on the package it loaded, which lies in
 // this run's input: each run starts from an empty document.
 struct FreshDocument {
-    FreshDocument() { CSkinXml::GetInstance().LoadActiveSkin({}); }
+    // (an unknown source: the document is made, no skin loaded)
+    FreshDocument() { CSkinXml::GetInstance().LoadActiveSkin({true, -1, {}}); }
     ~FreshDocument() { CSkinXml::GetInstance().Unload(); }
 };
 

@@ -281,7 +281,7 @@ bool CSkinDialog::LoadSkinFromResource(uint32_t resourceId, uint8_t passThrough)
     ResetSkin();
     std::string_view bytes;
     CSkinArchive package;
-    if (!win::FindResourceBytes(resourceId, kSkinResourceType, &bytes) ||
+    if (!FindSkinResource(resourceId, &bytes) ||
         !package.OpenMemory(bytes.data(), static_cast<uint32_t>(bytes.size())))
         return false;
     const int32_t source = m_skinSource;
@@ -505,7 +505,7 @@ bool CSkinDialog::ReadSkinFileBytes(const std::string& name, std::string& bytes)
             open = package.OpenFile(m_skinPath);
         } else {
             std::string_view image;
-            open = win::FindResourceBytes(static_cast<uint32_t>(m_skinResourceId), kSkinResourceType, &image) &&
+            open = FindSkinResource(static_cast<uint32_t>(m_skinResourceId), &image) &&
                    package.OpenMemory(image.data(), static_cast<uint32_t>(image.size()));
         }
         return open && package.ReadItem(g_skinPackageFolder + name, bytes);

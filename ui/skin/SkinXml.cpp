@@ -78,7 +78,7 @@ bool CSkinXml::LoadActiveSkin(const TActiveSkinChoice& choice) {
     }
     case 0: {
         std::string_view bytes;
-        if (platform::win::FindResourceBytes(kBuiltinSkinResourceId, kSkinResourceType, &bytes) &&
+        if (FindSkinResource(kBuiltinSkinResourceId, &bytes) &&
             package.OpenMemory(bytes.data(), static_cast<uint32_t>(bytes.size())))
             LoadPackage(package);
         break;
@@ -226,6 +226,15 @@ bool CSkinXml::LoadImageFromFile(const std::string& path, ui::controls::CGdiImag
 }  // namespace ui::skin
 
 namespace ui::skin {
+
+bool FindSkinResource(uint32_t id, std::string_view* bytes) {
+    if (platform::win::FindResourceBytes(id, kSkinResourceType, bytes)) return true;
+    if (id != kBuiltinSkinResourceId) return false;
+    uint32_t size = 0;
+    const void* data = BuiltinSkinPackage(&size);
+    *bytes = std::string_view(static_cast<const char*>(data), size);
+    return true;
+}
 
 void RegisterBuiltinSkin() {
     uint32_t size = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
@@ -89,6 +90,9 @@ bool ReadPackageSkinText(CSkinArchive& package, std::string& text);
 
 // The built-in skin package embedded in the program.
 const void* BuiltinSkinPackage(uint32_t* size);
+// The skin package resource with the id: a registered one, else for
+// kBuiltinSkinResourceId the embedded built-in package.
+bool FindSkinResource(uint32_t id, std::string_view* bytes);
 // Registers the built-in package as the program's resource "SKIN" 871.
 void RegisterBuiltinSkin();
 

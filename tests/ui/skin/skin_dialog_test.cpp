@@ -318,6 +318,9 @@ TEST_F(SkinDialogTest, SkinFontsBecomeUsableByName) {
 class BuiltinSkin : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Found without the program registering it, as after registering.
+        ASSERT_TRUE(CSkinXml::GetInstance().LoadActiveSkin({}));
+        ASSERT_TRUE(CSkinXml::GetInstance().HasPackage());
         RegisterBuiltinSkin();
         ASSERT_TRUE(CSkinXml::GetInstance().LoadActiveSkin({}));
         ASSERT_TRUE(CSkinXml::GetInstance().HasPackage());

@@ -427,9 +427,11 @@ TEST_F(SkinPackage, AZipOfAFolderReadsAsTheFolderDoes) {
     platform::gdi::DeleteObject(fromPackage);
     platform::gdi::DeleteObject(fromFolder);
     // Outside skin-edit mode the choice does not count: the built-in skin
-    // is taken (when the program registered one).
+    // is taken.
     ASSERT_TRUE(skin.LoadActiveSkin({false, 2, source + "/Blue"}));
-    EXPECT_FALSE(skin.GetAttributeById("skin/view", "mainview", "width", width2) && width2 == "321");
+    ASSERT_TRUE(skin.GetAttributeById("skin/view", "mainview", "width", width2));
+    EXPECT_EQ(width2, "320");
+    EXPECT_TRUE(skin.HasPackage());
     skin.Unload();
 }
 
