@@ -1,8 +1,11 @@
 #include "ui/skin/MsXmlDocument.h"
 
-#include <vector>
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
 
 #include "platform/text/Case.h"
+#include "platform/text/Escape.h"
 #include "platform/text/Format.h"
 #include "ui/skin/SkinArchive.h"
 #include "ui/skin/SkinFiles.h"
@@ -31,17 +34,27 @@ bool WithinDepth(const pugi::xml_node& document, int maxDepth) {
     return true;
 }
 
-std::string DescribeParseError(const pugi::xml_parse_result& result, const std::string& url) {
+std::string DescribeParseError(const pugi::xml_parse_result& result, std::string_view text) {
+    // Line and position in the line (both from 1) of the offset, and the
+    // line itself as the source text.
+    const size_t offset = std::min(static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)), text.size());
+    const size_t lineStart = text.rfind('\n', offset == 0 ? 0 : offset - 1);
+    const size_t from = lineStart == std::string_view::npos || offset == 0 ? 0 : lineStart + 1;
+    const size_t lineEnd = std::min(text.find('\n', from), text.size());
+    int line = 1;
+    for (size_t i = 0; i < from; ++i) line += text[i] == '\n' ? 1 : 0;
+    const std::string source(text.substr(from, std::min<size_t>(lineEnd - from, 200)));
     return platform::text::Format("error: %d\nline: %d\nlinepos: %d\nfilepos: %lld\nreason: %s\nurl: %s\nsrctext: %s",
-                                  static_cast<int>(result.status), 0, 0, static_cast<long long>(result.offset),
-                                  result.description(), url.c_str(), "");
+                                  static_cast<int>(result.status), line, static_cast<int>(offset - from) + 1,
+                                  static_cast<long long>(offset), result.description(), "",
+                                  platform::text::EscapeForDisplay(source).c_str());
 }
 
 bool LoadSkinText(pugi::xml_document& document, const std::string& text, std::string& error) {
     const pugi::xml_parse_result result =
         document.load_buffer(text.data(), text.size(), kSkinParseOptions, pugi::encoding_utf8);
     if (!result) {
-        error = "Error loading XML:\n\n" + DescribeParseError(result, {});
+        error = "Error loading XML:\n\n" + DescribeParseError(result, text);
         document.reset();
         return false;
     }

@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include <string>
+#include <string_view>
 
 namespace ui::skin {
 
@@ -19,7 +20,7 @@ bool WithinDepth(const pugi::xml_node& document, int maxDepth);
 // document is then empty).
 bool LoadSkinText(pugi::xml_document& document, const std::string& text, std::string& error);
 
-// The parse error in the form the skin readers log it.
-std::string DescribeParseError(const pugi::xml_parse_result& result, const std::string& url);
+// The parse error of `text` in the form the skin readers keep it.
+std::string DescribeParseError(const pugi::xml_parse_result& result, std::string_view text);
 
 }  // namespace ui::skin

@@ -218,6 +218,10 @@ TEST(XmlWalker, MalformedAndDeeplyNestedTextFailToLoad) {
     bool loaded = true;
     EXPECT_TRUE(WalkText("<skin><view></skin>", &loaded).empty());
     EXPECT_FALSE(loaded);
+    CMsXmlDocument broken;
+    EXPECT_FALSE(broken.LoadXml("<skin>\n  <view></skin>\n"));
+    EXPECT_NE(broken.GetLastError().find("\nline: 2\n"), std::string::npos) << broken.GetLastError();
+    EXPECT_NE(broken.GetLastError().find("srctext:   <view></skin>"), std::string::npos) << broken.GetLastError();
     // Far deeper than any skin: refused with an error, no stack exhausted.
     std::string deep;
     for (int i = 0; i < 200000; ++i) deep += "<a>";
