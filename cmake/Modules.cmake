@@ -72,7 +72,13 @@ talmo_module(ui/shell DEPS talmo::audio_codecs talmo::platform_registry talmo::p
 
 # User interface: the program's own controls, and the skin engine's drawing helpers.
 talmo_module(ui/controls DEPS talmo::framework_core talmo::platform_gdi talmo::platform_win talmo::platform_sync talmo::platform_text)
-talmo_module(ui/skin DEPS talmo::ui_controls talmo::platform_gdi talmo::platform_win talmo::platform_text)
+# The skin engine: skin XML through pugixml, skin packages through minizip.
+find_package(pugixml REQUIRED)
+# (the library alone: minizip's include folder would shadow system headers such as crypt.h)
+find_library(TALMO_MINIZIP_LIBRARY minizip REQUIRED)
+talmo_module(ui/skin DEPS talmo::ui_controls talmo::platform_gdi talmo::platform_win talmo::platform_text
+                          talmo::platform_bytes pugixml::pugixml ${TALMO_MINIZIP_LIBRARY} z)
+include(${PROJECT_SOURCE_DIR}/cmake/BuiltinSkin.cmake)
 
 # The program's composition root (used by talmo and talmo-tool).
 talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_connections talmo::calls talmo::audio_engine
