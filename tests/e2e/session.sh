@@ -31,16 +31,18 @@ source "$here/peers.sh"
 start_peers "$root" "$service" || fail "the peers did not start"
 export SSL_CERT_FILE=$root/ca.pem
 printf 'alice-test\n' >"$root/alice.pw"
-chmod 600 "$root/alice.pw"
+printf 'bob-test\n' >"$root/bob.pw"
+chmod 600 "$root/alice.pw" "$root/bob.pw"
 
-# A fresh TALMO_HOME for each run of the driver.
+# A fresh TALMO_HOME for each run of the driver; alice unless `user` names
+# another account of the service.
 session() {
-  local name=$1
+  local name=$1 account=${user:-alice}
   shift
-  export TALMO_HOME=$root/home-$name
+  TALMO_HOME=$root/home-$name
   mkdir -p "$TALMO_HOME"
-  "$tool" session --dns "127.0.0.1:$dns_port" --user alice --password-file "$root/alice.pw" "$@" \
-    >"$root/$name.out" 2>"$root/$name.err"
+  TALMO_HOME=$TALMO_HOME "$tool" session --dns "127.0.0.1:$dns_port" --user "$account" \
+    --password-file "$root/$account.pw" "$@" >"$root/$name.out" 2>"$root/$name.err"
 }
 expect_steps() {
   local name=$1
@@ -49,6 +51,14 @@ expect_steps() {
     grep -qF -- "$step" "$root/$name.out" || fail "$name: no \"$step\""
   done
 }
+
+# ---- UDP unanswered and TLS refused (nothing on either port): the client's
+# rotation moves on to Zup. It waits out the UDP attempt, so it runs as bob
+# beside the cases below and is looked at last.
+closed=$(free_port)
+user=bob session rotation --server "127.0.0.1:$closed" --proxy "127.0.0.1:$zup_port" &
+rotation=$!
+pids+=("$rotation")
 
 # ---- Logon through the Zup proxy (over UDP with the calls below). The
 # program's TLS link goes to port 443 whatever port is given: the service's
@@ -61,13 +71,6 @@ grep -q '"dir":"in","type":27,' "$root/service.out" || fail "the service heard n
 grep -q '"dir":"out","type":602,' "$root/service.out" || fail "the service sent no delivery report"
 grep -q '"type":1,' "$root/service.out" || fail "the service heard no logon"
 echo "logon over zup, sms: ok"
-
-# ---- UDP unanswered and TLS refused (nothing on either port): the client's
-# rotation moves on to Zup.
-closed=$(free_port)
-session rotation --server "127.0.0.1:$closed" --proxy "127.0.0.1:$zup_port" || fail "rotation: $?"
-expect_steps rotation "logon ok (zup)"
-echo "rotation to zup: ok"
 
 # ---- Echo calls over UDP, to the service's echo number and peer to peer to
 # its echo user: tone bursts of 700 Hz played in, recorded out.
@@ -106,7 +109,12 @@ for refusal in "${refusals[@]}"; do
   grep -qF "${refusal#*|}" "$root/refused-$file.err" || fail "no clear refusal of the password file $file"
   [ ! -e "$root/home-refused-$file/.config" ] || fail "the refused password file $file reached the profile"
 done
-if grep -rqF "alice-test" "$root"/*.out "$root"/*.err "$root"/home-*/.local/state 2>/dev/null; then
-  fail "the password was shown or logged"
-fi
 echo "password files: ok"
+
+wait "$rotation" || fail "rotation: $?"
+expect_steps rotation "connect ok (zup)" "logon ok (zup)"
+echo "rotation to zup: ok"
+
+if grep -rqE "alice-test|bob-test" "$root"/*.out "$root"/*.err "$root"/home-*/.local/state 2>/dev/null; then
+  fail "a password was shown or logged"
+fi
