@@ -1,0 +1,248 @@
+#include "audio/codecs/IlbcCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AudioTestSupport.h"
+
+using namespace VoiceEngine;
+using audiotest::TempFolder;
+
+namespace {
+
+int16_t ToSample(float v) {
+    const float r = std::nearbyint(v);
+    return int16_t(std::fmax(-32768.0f, std::fmin(32767.0f, r)));
+}
+
+// Encodes whole frames of `in`; the frames one after the other.
+std::vector<uint8_t> EncodeAll(int mode, const std::vector<int16_t>& in) {
+    CIlbcEncoder enc;
+    EXPECT_TRUE(enc.Init(mode));
+    const size_t n = size_t(enc.BlockSamples());
+    std::vector<uint8_t> frames;
+    std::vector<float> block(n);
+    uint8_t frame[CIlbcEncoder::kMaxFrameBytes];
+    for (size_t at = 0; at + n <= in.size(); at += n) {
+        for (size_t i = 0; i < n; ++i) block[i] = in[at + i];
+        enc.Encode(block.data(), frame);
+        frames.insert(frames.end(), frame, frame + enc.FrameBytes());
+    }
+    return frames;
+}
+
+std::vector<int16_t> DecodeAll(int mode, const std::vector<uint8_t>& frames) {
+    CIlbcDecoder dec;
+    EXPECT_TRUE(dec.Init(mode));
+    std::vector<int16_t> out;
+    float block[CIlbcDecoder::kMaxBlockSamples];
+    const size_t bytes = size_t(dec.FrameBytes());
+    for (size_t at = 0; at + bytes <= frames.size(); at += bytes) {
+        EXPECT_TRUE(dec.Decode(frames.data() + at, bytes, block));
+        for (int i = 0; i < dec.BlockSamples(); ++i) out.push_back(ToSample(block[i]));
+    }
+    return out;
+}
+
+// SNR of `test` against `ref` from sample `from` on.
+double SnrFrom(const std::vector<int16_t>& ref, const std::vector<int16_t>& test, size_t from) {
+    const std::vector<int16_t> a(ref.begin() + std::ptrdiff_t(from), ref.end());
+    const std::vector<int16_t> b(test.begin() + std::ptrdiff_t(std::min(from, test.size())), test.end());
+    return audiotest::SnrDb(a, b);
+}
+
+double Correlation(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        ab += double(a[i]) * b[i];
+        aa += double(a[i]) * a[i];
+        bb += double(b[i]) * b[i];
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
+}
+
+// The input as a lossless iLBC would give it back: the codec high-passes its
+// input and its output with these two sections (below 90 Hz), which shifts
+// the phase of the low voice band by some 25 degrees.
+std::vector<int16_t> HighPassedTwice(const std::vector<int16_t>& in) {
+    const double sections[2][5] = {{0.92727436, -1.8544941, 0.92727436, -1.9059465, 0.9114024},
+                                   {0.93980581, -1.8795834, 0.93980581, -1.9330735, 0.93589199}};
+    std::vector<double> x(in.begin(), in.end());
+    for (const auto& c : sections) {
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (double& v : x) {
+            const double y = c[0] * v + c[1] * x1 + c[2] * x2 - c[3] * y1 - c[4] * y2;
+            x2 = x1;
+            x1 = v;
+            y2 = y1;
+            y1 = y;
+            v = y;
+        }
+    }
+    std::vector<int16_t> out(x.size());
+    for (size_t i = 0; i < x.size(); ++i) out[i] = ToSample(float(x[i]));
+    return out;
+}
+
+double Rms(const float* x, int n) {
+    double e = 0;
+    for (int i = 0; i < n; ++i) e += double(x[i]) * x[i];
+    return std::sqrt(e / n);
+}
+
+}  // namespace
+
+// Our frames, decoded by FFmpeg's own iLBC decoder, give speech close to the
+// input, and our decoder's output of the same frames is close to FFmpeg's.
+// FFmpeg's decoder runs in fixed point, so the two differ by a little noise.
+TEST(IlbcCodec, FfmpegDecodesOurFramesAsWeDo) {
+    for (const char* tool : {"espeak-ng", "sox", "ffmpeg"})
+        if (!audiotest::HasCommand(tool)) GTEST_SKIP() << tool << " missing";
+    TempFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    const std::vector<int16_t> speech = audiotest::Speech(folder, 8000);
+    ASSERT_GT(speech.size(), 8000u);
+    const std::string toneFile = folder.Path("tone.raw");
+    ASSERT_TRUE(audiotest::Run("sox -n -r 8000 -e signed -b 16 -c 1 '" + toneFile + "' synth 1 sine 440 vol 0.4"));
+    const std::vector<int16_t> tone = audiotest::ReadRaw16(toneFile);
+    ASSERT_EQ(tone.size(), 8000u);
+
+    struct Case {
+        const char* name;
+        const std::vector<int16_t>* input;
+        int mode;
+        double inputSnrDb;   // least SNR of the decoded signal against the high-passed input
+        double inputCorr;    // least correlation with it
+    };
+    const Case cases[] = {
+        {"speech 20 ms", &speech, 20, 10.0, 0.95},
+        {"speech 30 ms", &speech, 30, 10.0, 0.95},
+        {"tone 20 ms", &tone, 20, 20.0, 0.99},
+        {"tone 30 ms", &tone, 30, 20.0, 0.99},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> frames = EncodeAll(c.mode, *c.input);
+        const size_t frameBytes = c.mode == 20 ? 38 : 50;
+        ASSERT_EQ(frames.size() % frameBytes, 0u) << c.name;
+        const std::vector<int16_t> ours = DecodeAll(c.mode, frames);
+
+        // The storage format: a header line, then the frames.
+        const std::string header = "#!iLBC" + std::to_string(c.mode) + "\n";
+        std::vector<uint8_t> file(header.begin(), header.end());
+        file.insert(file.end(), frames.begin(), frames.end());
+        const std::string lbc = folder.Path("ours.lbc"), raw = folder.Path("ffmpeg.raw");
+        ASSERT_TRUE(audiotest::WriteBytes(lbc, file.data(), file.size()));
+        ASSERT_TRUE(audiotest::Run("ffmpeg -v error -y -f ilbc -i '" + lbc + "' -f s16le -ac 1 -ar 8000 '" + raw + "'"))
+            << c.name;
+        const std::vector<int16_t> theirs = audiotest::ReadRaw16(raw);
+        ASSERT_EQ(theirs.size(), ours.size()) << c.name;
+
+        // FFmpeg's first frames in the 20 ms mode start from another state.
+        const size_t settle = size_t(3 * c.mode * 8);
+        const double agree = SnrFrom(theirs, ours, settle);
+        std::vector<int16_t> in = HighPassedTwice(*c.input);
+        in.resize(ours.size());
+        const double snr = SnrFrom(in, theirs, settle);
+        const double corr = Correlation(std::vector<int16_t>(in.begin() + std::ptrdiff_t(settle), in.end()),
+                                        std::vector<int16_t>(theirs.begin() + std::ptrdiff_t(settle), theirs.end()));
+        std::printf("%-13s ours vs FFmpeg %5.1f dB; FFmpeg vs input %5.2f dB, correlation %.3f\n", c.name, agree, snr,
+                    corr);
+        EXPECT_GE(agree, 30.0) << c.name;
+        EXPECT_GE(snr, c.inputSnrDb) << c.name;
+        EXPECT_GE(corr, c.inputCorr) << c.name;
+    }
+}
+
+// A frame that cannot be decoded is concealed from the frames before: the
+// result is exactly what concealment of a lost frame gives, never silence
+// in the middle of speech and never the frame's bytes.
+TEST(IlbcCodec, BadFramesAreConcealed) {
+    std::vector<int16_t> voiced(8 * 240);
+    for (size_t i = 0; i < voiced.size(); ++i)
+        voiced[i] = int16_t(7000 * std::sin(0.15 * double(i)) + 3000 * std::sin(0.41 * double(i)));
+
+    struct Case {
+        const char* name;
+        int mode;
+        int corruptByte;    // -1: none
+        uint8_t clearMask;  // bits cleared in that byte
+        uint8_t setMask;    // bits set in that byte
+        int length;         // the length handed to the decoder
+    };
+    const Case cases[] = {
+        {"20 ms, short frame", 20, -1, 0, 0, 37},
+        {"20 ms, long frame", 20, -1, 0, 0, 50},
+        {"20 ms, empty-frame bit", 20, 37, 0, 0x01, 38},
+        {"20 ms, start block 0", 20, 2, 0x0C, 0, 38},
+        {"30 ms, empty-frame bit", 30, 49, 0, 0x01, 50},
+        {"30 ms, start block 0", 30, 5, 0xE0, 0, 50},
+        {"30 ms, start block 7", 30, 5, 0, 0xE0, 50},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> frames = EncodeAll(c.mode, voiced);
+        const int bytes = c.mode == 20 ? 38 : 50;
+        const int n = c.mode == 20 ? 160 : 240;
+        CIlbcDecoder dec, ref;
+        ASSERT_TRUE(dec.Init(c.mode));
+        ASSERT_TRUE(ref.Init(c.mode));
+        float out[240], expected[240];
+        for (int k = 0; k < 5; ++k) {
+            ASSERT_TRUE(dec.Decode(frames.data() + k * bytes, size_t(bytes), out)) << c.name;
+            ASSERT_TRUE(ref.Decode(frames.data() + k * bytes, size_t(bytes), expected)) << c.name;
+        }
+        uint8_t bad[64] = {};
+        std::memcpy(bad, frames.data() + 5 * bytes, size_t(bytes));
+        if (c.corruptByte >= 0) bad[c.corruptByte] = uint8_t((bad[c.corruptByte] & ~c.clearMask) | c.setMask);
+        EXPECT_FALSE(dec.Decode(bad, size_t(c.length), out)) << c.name;
+        ref.Conceal(expected);
+        for (int i = 0; i < n; ++i) ASSERT_EQ(out[i], expected[i]) << c.name << " sample " << i;
+        EXPECT_GT(Rms(out, n), 100.0) << c.name;
+        // The next good frame decodes again.
+        EXPECT_TRUE(dec.Decode(frames.data() + 6 * bytes, size_t(bytes), out)) << c.name;
+    }
+}
+
+// A long loss fades out to silence instead of repeating the last pitch
+// period at full level; a good frame afterwards decodes normally.
+TEST(IlbcCodec, LongLossFadesToSilence) {
+    std::vector<int16_t> voiced(10 * 160);
+    for (size_t i = 0; i < voiced.size(); ++i) voiced[i] = int16_t(8000 * std::sin(0.12 * double(i)));
+    const std::vector<uint8_t> frames = EncodeAll(20, voiced);
+    CIlbcDecoder dec;
+    ASSERT_TRUE(dec.Init(20));
+    float out[160];
+    for (int k = 0; k < 6; ++k) ASSERT_TRUE(dec.Decode(frames.data() + k * 38, 38, out));
+    const double level = Rms(out, 160);
+    ASSERT_GT(level, 1000.0);
+    std::vector<double> levels;
+    for (int k = 0; k < 12; ++k) {
+        dec.Conceal(out);
+        levels.push_back(Rms(out, 160));
+    }
+    EXPECT_GT(levels[0], level * 0.3);    // the first lost frame carries on
+    EXPECT_LT(levels[7], levels[0]);      // quieter after 160 ms
+    EXPECT_LT(levels[11], 1.0);           // silent after 240 ms
+    EXPECT_TRUE(dec.Decode(frames.data() + 6 * 38, 38, out));
+}
+
+TEST(IlbcCodec, OnlyTheTwoModes) {
+    CIlbcDecoder dec;
+    CIlbcEncoder enc;
+    float out[240] = {};
+    EXPECT_FALSE(dec.Decode(nullptr, 38, out));  // not initialised
+    for (int mode : {0, 10, 25, 40}) {
+        EXPECT_FALSE(dec.Init(mode)) << mode;
+        EXPECT_FALSE(enc.Init(mode)) << mode;
+    }
+    ASSERT_TRUE(dec.Init(30));
+    EXPECT_EQ(dec.BlockSamples(), 240);
+    EXPECT_EQ(dec.FrameBytes(), 50);
+    ASSERT_TRUE(enc.Init(20));
+    EXPECT_EQ(enc.BlockSamples(), 160);
+    EXPECT_EQ(enc.FrameBytes(), 38);
+    EXPECT_FALSE(dec.Decode(nullptr, 50, out));  // no frame: concealed
+}
