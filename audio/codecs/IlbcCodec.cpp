@@ -348,6 +348,18 @@ void StabiliseLsf(float* lsf, int sets) {
             }
         }
     }
+    // Two passes mend what a good encoder sends; a frame made up otherwise
+    // can still leave the LSFs out of order, which would make the synthesis
+    // filter unstable. Ordered LSFs kept apart always give a stable one.
+    constexpr float kLeastGap = 0.01f;
+    for (int m = 0; m < sets; ++m) {
+        float* l = lsf + m * kOrder;
+        bool ordered = true;
+        for (int k = 1; k < kOrder; ++k) ordered = ordered && l[k] > l[k - 1];
+        if (ordered) continue;
+        std::sort(l, l + kOrder);
+        for (int k = 1; k < kOrder; ++k) l[k] = std::max(l[k], l[k - 1] + kLeastGap);
+    }
 }
 
 void DequantiseLsf(const int* index, int sets, float* lsf) {

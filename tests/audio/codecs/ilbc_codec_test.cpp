@@ -246,3 +246,31 @@ TEST(IlbcCodec, OnlyTheTwoModes) {
     EXPECT_EQ(enc.FrameBytes(), 38);
     EXPECT_FALSE(dec.Decode(nullptr, 50, out));  // no frame: concealed
 }
+
+// LSF indices whose vectors overlap so far that the usual two mending passes
+// leave them out of order (here 0, 41 and 48): the decoder still keeps its
+// synthesis filter stable, where it would otherwise grow without bound.
+TEST(IlbcCodec, DisorderedLsfsStayStable) {
+    std::vector<int16_t> voiced(20 * 160);
+    for (size_t i = 0; i < voiced.size(); ++i) voiced[i] = int16_t(6000 * std::sin(0.2 * double(i)));
+    const std::vector<uint8_t> frames = EncodeAll(20, voiced);
+    CIlbcDecoder dec;
+    ASSERT_TRUE(dec.Init(20));
+    float out[160];
+    double peak = 0;
+    for (int k = 0; k < 20; ++k) {
+        uint8_t frame[38];
+        std::memcpy(frame, frames.data() + k * 38, 38);
+        // The first 20 bits are the three LSF indices (6, 7 and 7 bits).
+        const uint32_t lsf = (0u << 14) | (41u << 7) | 48u;
+        frame[0] = uint8_t(lsf >> 12);
+        frame[1] = uint8_t(lsf >> 4);
+        frame[2] = uint8_t((frame[2] & 0x0F) | ((lsf & 0x0F) << 4));
+        EXPECT_TRUE(dec.Decode(frame, 38, out));
+        for (float v : out) {
+            ASSERT_TRUE(std::isfinite(v)) << "frame " << k;
+            peak = std::max(peak, double(std::fabs(v)));
+        }
+    }
+    EXPECT_LT(peak, 200000.0);
+}

@@ -1,0 +1,31 @@
+// Fuzzes the iLBC decoder with received frames: the first byte picks the
+// mode (odd: 30 ms), then each frame is a length byte and that many bytes (a
+// zero length is a lost frame). Every frame, good or bad, must give a block
+// of finite samples; bad ones are concealed.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "audio/codecs/IlbcCodec.h"
+
+using namespace VoiceEngine;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    CIlbcDecoder decoder;
+    if (!decoder.Init((data[0] & 1) ? 30 : 20)) __builtin_trap();
+    float out[CIlbcDecoder::kMaxBlockSamples];
+    size_t at = 1;
+    while (at < size) {
+        const size_t length = data[at++];
+        const size_t take = length < size - at ? length : size - at;
+        if (take == 0)
+            decoder.Conceal(out);
+        else
+            decoder.Decode(data + at, take, out);
+        at += take;
+        for (int i = 0; i < decoder.BlockSamples(); ++i)
+            if (!std::isfinite(out[i]) || std::fabs(out[i]) > 1e9f) __builtin_trap();
+    }
+    return 0;
+}
