@@ -56,11 +56,12 @@ void IlbcEncode(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
+// Arguments: mode, enhancer.
 void IlbcDecode(benchmark::State& state) {
     const int mode = int(state.range(0));
     const std::vector<std::vector<uint8_t>> frames = EncodeAll(mode, SpeechLike());
     CIlbcDecoder dec;
-    dec.Init(mode);
+    dec.Init(mode, state.range(1) != 0);
     float out[CIlbcDecoder::kMaxBlockSamples];
     size_t f = 0;
     for (auto _ : state) {
@@ -74,7 +75,7 @@ void IlbcDecode(benchmark::State& state) {
 void IlbcConceal(benchmark::State& state) {
     const std::vector<std::vector<uint8_t>> frames = EncodeAll(20, SpeechLike());
     CIlbcDecoder dec;
-    dec.Init(20);
+    dec.Init(20, true);
     float out[CIlbcDecoder::kMaxBlockSamples];
     for (const auto& frame : frames) dec.Decode(frame.data(), frame.size(), out);
     for (auto _ : state) {
@@ -84,7 +85,7 @@ void IlbcConceal(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
-// The manager's 20 ms frames (ids 5 and 18) with the sample conversions.
+// The manager's 20 ms frames, enhancer on, (ids 5 and 18) with the sample conversions.
 void ManagerEncode(benchmark::State& state) {
     const std::vector<int16_t> signal = SpeechLike();
     CCodecManager m;
@@ -113,7 +114,7 @@ void ManagerDecode(benchmark::State& state) {
 }
 
 BENCHMARK(IlbcEncode)->Arg(20)->Arg(30);
-BENCHMARK(IlbcDecode)->Arg(20)->Arg(30);
+BENCHMARK(IlbcDecode)->Args({20, 0})->Args({20, 1})->Args({30, 0})->Args({30, 1});
 BENCHMARK(IlbcConceal);
 BENCHMARK(ManagerEncode);
 BENCHMARK(ManagerDecode);

@@ -1,5 +1,5 @@
 // Fuzzes the iLBC decoder with received frames: the first byte picks the
-// mode (odd: 30 ms), then each frame is a length byte and that many bytes (a
+// mode (bit 0: 30 ms) and the enhancer (bit 1), then each frame is a length byte and that many bytes (a
 // zero length is a lost frame). Every frame, good or bad, must give a block
 // of finite samples; bad ones are concealed.
 #include <cmath>
@@ -13,7 +13,7 @@ using namespace VoiceEngine;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     CIlbcDecoder decoder;
-    if (!decoder.Init((data[0] & 1) ? 30 : 20)) __builtin_trap();
+    if (!decoder.Init((data[0] & 1) ? 30 : 20, (data[0] & 2) != 0)) __builtin_trap();
     float out[CIlbcDecoder::kMaxBlockSamples];
     size_t at = 1;
     while (at < size) {

@@ -325,7 +325,7 @@ public:
     bool Init(uint32_t frameBytes) {
         const int mode = IlbcModeFor(frameBytes);
         if (mode == 0) return false;
-        return m_decoder ? m_dec.Init(mode) : m_enc.Init(mode);
+        return m_decoder ? m_dec.Init(mode, true) : m_enc.Init(mode);
     }
     bool Decode(const uint8_t* payload, uint32_t bytes, int16_t* out, uint32_t room, uint32_t& outBytes) override {
         outBytes = 0;

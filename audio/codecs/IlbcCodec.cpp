@@ -610,8 +610,9 @@ float LagMeasure(const float* target, const float* regressor, int len) {
 // ---------------------------------------------------------------------------
 // Decoder.
 
-bool CIlbcDecoder::Init(int frameMs) {
+bool CIlbcDecoder::Init(int frameMs, bool enhancer) {
     *this = CIlbcDecoder{};
+    m_enhancer = enhancer;
     if (frameMs == 20) {
         m_blockSamples = 160;
         m_frameBytes = 38;
@@ -629,6 +630,8 @@ bool CIlbcDecoder::Init(int frameMs) {
     }
     std::memcpy(m_lsfOld, kLsfMean, sizeof m_lsfOld);
     m_prevLpc[0] = 1.0f;
+    for (int i = 0; i < m_subBlocks; ++i) m_oldSynthDenom[i * kLpcLen] = 1.0f;
+    std::fill(m_enhPeriod, m_enhPeriod + 8, 40.0f);
     return true;
 }
 
@@ -697,10 +700,189 @@ void CIlbcDecoder::Synthesise(const float* residual, const float* synthDenom, fl
     m_lastLag = lag;
 
     float speech[kMaxBlock];
-    std::memcpy(speech, residual, sizeof(float) * m_blockSamples);
-    for (int i = 0; i < m_subBlocks; ++i)
-        SynthesisFilter(speech + i * kSubLen, synthDenom + i * kLpcLen, kSubLen, m_synthMem);
+    if (m_enhancer) {
+        // The enhanced excitation lags by one (20 ms) or two (30 ms) sub-blocks:
+        // those come first and take the previous frame's filters.
+        Enhance(residual, speech);
+        const int delayed = m_blockSamples == 160 ? 1 : 2;
+        for (int i = 0; i < m_subBlocks; ++i) {
+            const float* a = i < delayed ? m_oldSynthDenom + (m_subBlocks - delayed + i) * kLpcLen
+                                         : synthDenom + (i - delayed) * kLpcLen;
+            SynthesisFilter(speech + i * kSubLen, a, kSubLen, m_synthMem);
+        }
+    } else {
+        std::memcpy(speech, residual, sizeof(float) * m_blockSamples);
+        for (int i = 0; i < m_subBlocks; ++i)
+            SynthesisFilter(speech + i * kSubLen, synthDenom + i * kLpcLen, kSubLen, m_synthMem);
+    }
+    std::memcpy(m_oldSynthDenom, synthDenom, sizeof(float) * size_t(m_subBlocks * kLpcLen));
     HighPass(speech, m_blockSamples, out, m_hpMem, kHpOutZero, kHpOutPole);
+}
+
+// ---------------------------------------------------------------------------
+// Enhancer. Each 80-sample block of the excitation is compared with the
+// blocks one, two and three pitch periods before and after it (found to a
+// quarter sample); their weighted mean pulls the block towards a smoother
+// periodic excitation, by as much as keeps the change within a set share
+// of the block's energy.
+
+namespace {
+
+constexpr int kEnhBlock = 80;
+constexpr int kEnhBuffer = 640;
+constexpr int kEnhBlocks = kEnhBuffer / kEnhBlock;
+constexpr int kEnhNeighbours = 3;  // periods taken on each side
+constexpr int kEnhSlop = 2;        // search around the expected position, in samples
+constexpr float kEnhMaxChange = 0.05f;
+
+// The block at position pos (in quarter samples: pos4 / 4) of buf, through
+// the interpolator; samples outside the buffer are zero.
+void FractionalBlock(const float* buf, int pos4, float* out) {
+    const int whole = (pos4 + 3) >> 2;       // the sample at or after the position
+    const int phase = whole * 4 - pos4;      // quarter samples before it, 0..3
+    const float* h = kEnhInterpolator[phase];
+    for (int i = 0; i < kEnhBlock; ++i) {
+        float acc = 0.0f;
+        for (int k = 0; k < 7; ++k) {
+            const int at = whole + i + k - 3;
+            if (at >= 0 && at < kEnhBuffer) acc += h[k] * buf[at];
+        }
+        out[i] = acc;
+    }
+}
+
+// The block that best matches `centre` near `expected` (a sample position),
+// to a quarter sample; false when it would reach outside the buffer.
+bool FindSegment(const float* buf, const float* centre, float expected, float* segment, float& found) {
+    const int nearest = int(std::lround(expected));
+    if (nearest - kEnhSlop - 3 < 0 || nearest + kEnhSlop + kEnhBlock + 3 > kEnhBuffer) return false;
+    float best = -1e30f;
+    int bestPos4 = nearest * 4;
+    float candidate[kEnhBlock];
+    for (int pos4 = (nearest - kEnhSlop) * 4; pos4 <= (nearest + kEnhSlop) * 4; ++pos4) {
+        FractionalBlock(buf, pos4, candidate);
+        float corr = 0.0f;
+        for (int i = 0; i < kEnhBlock; ++i) corr += candidate[i] * centre[i];
+        if (corr > best) {
+            best = corr;
+            bestPos4 = pos4;
+        }
+    }
+    FractionalBlock(buf, bestPos4, segment);
+    found = float(bestPos4) / 4.0f;
+    return true;
+}
+
+// Index of the block whose centre (shifted by `shift` periods back) is
+// nearest to `pos`.
+int NearestBlock(const float* period, float pos, int shift) {
+    int best = 0;
+    float bestDist = 1e30f;
+    for (int j = 0; j < kEnhBlocks; ++j) {
+        const float centre = float(kEnhBlock / 2 + j * kEnhBlock) - float(shift) * period[j];
+        const float d = std::fabs(centre - pos);
+        if (d < bestDist) {
+            bestDist = d;
+            best = j;
+        }
+    }
+    return best;
+}
+
+void EnhanceBlock(const float* buf, const float* period, int start, float* out) {
+    const float* centre = buf + start;
+    float segments[2 * kEnhNeighbours][kEnhBlock];
+    bool present[2 * kEnhNeighbours] = {};
+    // Before: step back by the period where we are.
+    float pos = float(start);
+    for (int q = 0; q < kEnhNeighbours; ++q) {
+        const float p = period[NearestBlock(period, pos + kEnhBlock / 2, 0)];
+        float found = 0.0f;
+        if (!FindSegment(buf, centre, pos - p, segments[q], found)) break;
+        present[q] = true;
+        pos = found;
+    }
+    // After: step on by the period of the block one period ahead.
+    pos = float(start);
+    for (int q = 0; q < kEnhNeighbours; ++q) {
+        const float p = period[NearestBlock(period, pos + kEnhBlock / 2, 1)];
+        float found = 0.0f;
+        if (!FindSegment(buf, centre, pos + p, segments[kEnhNeighbours + q], found)) break;
+        present[kEnhNeighbours + q] = true;
+        pos = found;
+    }
+    // Raised-cosine weights by distance: one period 0.85, two 0.5, three 0.15.
+    float surround[kEnhBlock] = {};
+    for (int q = 0; q < 2 * kEnhNeighbours; ++q) {
+        if (!present[q]) continue;
+        const int distance = q % kEnhNeighbours + 1;
+        const float w = 0.5f * (1.0f - std::cos(2.0f * float(kPi) * float(kEnhNeighbours + 1 - distance) /
+                                                float(2 * kEnhNeighbours + 2)));
+        for (int i = 0; i < kEnhBlock; ++i) surround[i] += w * segments[q][i];
+    }
+    float w00 = 0.0f, w11 = 0.0f, w10 = 0.0f;
+    for (int i = 0; i < kEnhBlock; ++i) {
+        w00 += centre[i] * centre[i];
+        w11 += surround[i] * surround[i];
+        w10 += surround[i] * centre[i];
+    }
+    if (std::fabs(w11) < 1.0f) w11 = 1.0f;
+    // First the neighbours' mean at the block's own energy...
+    const float scale = std::sqrt(w00 / w11);
+    float err = 0.0f;
+    for (int i = 0; i < kEnhBlock; ++i) {
+        out[i] = scale * surround[i];
+        err += (centre[i] - out[i]) * (centre[i] - out[i]);
+    }
+    if (err <= kEnhMaxChange * w00) return;
+    // ...else the mix of block and mean that changes it by just the share allowed.
+    w00 = std::max(w00, 1.0f);
+    const float denom = (w11 * w00 - w10 * w10) / (w00 * w00);
+    float a = 0.0f, b = 1.0f;
+    if (denom > 0.0001f) {
+        a = std::sqrt((kEnhMaxChange - kEnhMaxChange * kEnhMaxChange / 4.0f) / denom);
+        b = 1.0f - kEnhMaxChange / 2.0f - a * w10 / w00;
+    }
+    for (int i = 0; i < kEnhBlock; ++i) out[i] = a * surround[i] + b * centre[i];
+}
+
+}  // namespace
+
+void CIlbcDecoder::Enhance(const float* residual, float* enhanced) {
+    const int len = m_blockSamples;
+    const int newBlocks = len / kEnhBlock;
+    std::memmove(m_enhBuffer, m_enhBuffer + len, sizeof(float) * size_t(kEnhBuffer - len));
+    std::memcpy(m_enhBuffer + kEnhBuffer - len, residual, sizeof(float) * size_t(len));
+    // A 20 ms frame fills two blocks: the periods move on by two.
+    std::memmove(m_enhPeriod, m_enhPeriod + newBlocks, sizeof(float) * size_t(kEnhBlocks - newBlocks));
+
+    // Pitch of the new blocks, on the signal low-passed and taken at 4000 Hz.
+    float down[kEnhBuffer / 2];
+    for (int i = 0; i < kEnhBuffer / 2; ++i) {
+        float acc = 0.0f;
+        for (int k = 0; k < 7; ++k) {
+            const int at = 2 * i + 3 - k;
+            if (at >= 0 && at < kEnhBuffer) acc += kEnhDownsampleFilter[k] * m_enhBuffer[at];
+        }
+        down[i] = acc;
+    }
+    for (int b = kEnhBlocks - newBlocks; b < kEnhBlocks; ++b) {
+        const float* block = down + b * kEnhBlock / 2;
+        int lag = 10;
+        float best = LagMeasure(block, block - lag, kEnhBlock / 2);
+        for (int l = 11; l < 60; ++l) {
+            const float m = LagMeasure(block, block - l, kEnhBlock / 2);
+            if (m > best) {
+                best = m;
+                lag = l;
+            }
+        }
+        m_enhPeriod[b] = float(2 * lag);
+    }
+
+    // The blocks that end 40 (20 ms) or 80 (30 ms) samples before the newest.
+    const int first = len == 160 ? kEnhBuffer - 200 : kEnhBuffer - 320;
+    for (int b = 0; b < newBlocks; ++b) EnhanceBlock(m_enhBuffer, m_enhPeriod, first + b * kEnhBlock, enhanced + b * kEnhBlock);
 }
 
 void CIlbcDecoder::ConcealResidual(float* residual) {

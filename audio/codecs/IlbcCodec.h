@@ -3,6 +3,10 @@
 // (160 samples, 38-byte frames) and its 30 ms mode (240 samples, 50-byte
 // frames). Samples are floats on the 16-bit scale.
 //
+// The decoder's enhancer smooths the excitation towards its neighbouring
+// pitch periods (at most a set share of its energy changes); it delays the
+// output by 40 samples (20 ms mode) or 80 samples (30 ms mode).
+//
 // Frames are outside input: a frame of the wrong length, with an out-of-range
 // field or with its last bit set (the "empty frame" mark) is not decoded; the
 // decoder conceals it from the frames before, as it does for a lost frame.
@@ -16,7 +20,7 @@ public:
     static constexpr int kMaxBlockSamples = 240;
 
     // frameMs is 20 or 30; anything else fails.
-    bool Init(int frameMs);
+    bool Init(int frameMs, bool enhancer);
     bool IsInitialised() const { return m_blockSamples != 0; }
     int BlockSamples() const { return m_blockSamples; }
     int FrameBytes() const { return m_frameBytes; }
@@ -30,15 +34,22 @@ public:
 private:
     void Synthesise(const float* residual, const float* synthDenom, float* out);
     void ConcealResidual(float* residual);
+    void Enhance(const float* residual, float* enhanced);
 
     int m_blockSamples = 0;
     int m_frameBytes = 0;
     int m_subBlocks = 0;
     int m_lpcSets = 0;
     int m_stateShort = 0;
+    bool m_enhancer = false;
 
     float m_lsfOld[10] = {};
     float m_synthMem[10] = {};
+    float m_oldSynthDenom[6 * 11] = {};  // the previous frame's filters, for the enhancer's delay
+    // Enhancer: the last 640 excitation samples and the pitch period of each
+    // of their 80-sample blocks.
+    float m_enhBuffer[640] = {};
+    float m_enhPeriod[8] = {};
     float m_hpMem[4] = {};
     // Concealment state.
     int m_lastLag = 20;

@@ -35,9 +35,9 @@ std::vector<uint8_t> EncodeAll(int mode, const std::vector<int16_t>& in) {
     return frames;
 }
 
-std::vector<int16_t> DecodeAll(int mode, const std::vector<uint8_t>& frames) {
+std::vector<int16_t> DecodeAll(int mode, bool enhancer, const std::vector<uint8_t>& frames) {
     CIlbcDecoder dec;
-    EXPECT_TRUE(dec.Init(mode));
+    EXPECT_TRUE(dec.Init(mode, enhancer));
     std::vector<int16_t> out;
     float block[CIlbcDecoder::kMaxBlockSamples];
     const size_t bytes = size_t(dec.FrameBytes());
@@ -46,6 +46,27 @@ std::vector<int16_t> DecodeAll(int mode, const std::vector<uint8_t>& frames) {
         for (int i = 0; i < dec.BlockSamples(); ++i) out.push_back(ToSample(block[i]));
     }
     return out;
+}
+
+// espeak-ng's sentence at 8000 Hz and its frames in each mode, made once for
+// all the tests of this file (encoding is the slow part); empty without the tools.
+struct SpeechFixture {
+    std::vector<int16_t> speech;
+    std::vector<uint8_t> frames20, frames30;
+    const std::vector<uint8_t>& Frames(int mode) const { return mode == 20 ? frames20 : frames30; }
+};
+
+const SpeechFixture& Speech() {
+    static const SpeechFixture fixture = [] {
+        SpeechFixture f;
+        if (!audiotest::HasCommand("espeak-ng") || !audiotest::HasCommand("sox")) return f;
+        TempFolder folder;
+        f.speech = audiotest::Speech(folder, 8000);
+        f.frames20 = EncodeAll(20, f.speech);
+        f.frames30 = EncodeAll(30, f.speech);
+        return f;
+    }();
+    return fixture;
 }
 
 // SNR of `test` against `ref` from sample `from` on.
@@ -104,7 +125,7 @@ TEST(IlbcCodec, FfmpegDecodesOurFramesAsWeDo) {
         if (!audiotest::HasCommand(tool)) GTEST_SKIP() << tool << " missing";
     TempFolder folder;
     ASSERT_TRUE(folder.Ok());
-    const std::vector<int16_t> speech = audiotest::Speech(folder, 8000);
+    const std::vector<int16_t>& speech = Speech().speech;
     ASSERT_GT(speech.size(), 8000u);
     const std::string toneFile = folder.Path("tone.raw");
     ASSERT_TRUE(audiotest::Run("sox -n -r 8000 -e signed -b 16 -c 1 '" + toneFile + "' synth 1 sine 440 vol 0.4"));
@@ -125,10 +146,10 @@ TEST(IlbcCodec, FfmpegDecodesOurFramesAsWeDo) {
         {"tone 30 ms", &tone, 30, 20.0, 0.99},
     };
     for (const Case& c : cases) {
-        const std::vector<uint8_t> frames = EncodeAll(c.mode, *c.input);
+        const std::vector<uint8_t> frames = c.input == &speech ? Speech().Frames(c.mode) : EncodeAll(c.mode, *c.input);
         const size_t frameBytes = c.mode == 20 ? 38 : 50;
         ASSERT_EQ(frames.size() % frameBytes, 0u) << c.name;
-        const std::vector<int16_t> ours = DecodeAll(c.mode, frames);
+        const std::vector<int16_t> ours = DecodeAll(c.mode, false, frames);
 
         // The storage format: a header line, then the frames.
         const std::string header = "#!iLBC" + std::to_string(c.mode) + "\n";
@@ -172,23 +193,24 @@ TEST(IlbcCodec, BadFramesAreConcealed) {
         uint8_t clearMask;  // bits cleared in that byte
         uint8_t setMask;    // bits set in that byte
         int length;         // the length handed to the decoder
+        bool enhancer;
     };
     const Case cases[] = {
-        {"20 ms, short frame", 20, -1, 0, 0, 37},
-        {"20 ms, long frame", 20, -1, 0, 0, 50},
-        {"20 ms, empty-frame bit", 20, 37, 0, 0x01, 38},
-        {"20 ms, start block 0", 20, 2, 0x0C, 0, 38},
-        {"30 ms, empty-frame bit", 30, 49, 0, 0x01, 50},
-        {"30 ms, start block 0", 30, 5, 0xE0, 0, 50},
-        {"30 ms, start block 7", 30, 5, 0, 0xE0, 50},
+        {"20 ms, short frame", 20, -1, 0, 0, 37, true},
+        {"20 ms, long frame", 20, -1, 0, 0, 50, false},
+        {"20 ms, empty-frame bit", 20, 37, 0, 0x01, 38, true},
+        {"20 ms, start block 0", 20, 2, 0x0C, 0, 38, false},
+        {"30 ms, empty-frame bit", 30, 49, 0, 0x01, 50, true},
+        {"30 ms, start block 0", 30, 5, 0xE0, 0, 50, false},
+        {"30 ms, start block 7", 30, 5, 0, 0xE0, 50, true},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> frames = EncodeAll(c.mode, voiced);
         const int bytes = c.mode == 20 ? 38 : 50;
         const int n = c.mode == 20 ? 160 : 240;
         CIlbcDecoder dec, ref;
-        ASSERT_TRUE(dec.Init(c.mode));
-        ASSERT_TRUE(ref.Init(c.mode));
+        ASSERT_TRUE(dec.Init(c.mode, c.enhancer));
+        ASSERT_TRUE(ref.Init(c.mode, c.enhancer));
         float out[240], expected[240];
         for (int k = 0; k < 5; ++k) {
             ASSERT_TRUE(dec.Decode(frames.data() + k * bytes, size_t(bytes), out)) << c.name;
@@ -213,7 +235,7 @@ TEST(IlbcCodec, LongLossFadesToSilence) {
     for (size_t i = 0; i < voiced.size(); ++i) voiced[i] = int16_t(8000 * std::sin(0.12 * double(i)));
     const std::vector<uint8_t> frames = EncodeAll(20, voiced);
     CIlbcDecoder dec;
-    ASSERT_TRUE(dec.Init(20));
+    ASSERT_TRUE(dec.Init(20, true));
     float out[160];
     for (int k = 0; k < 6; ++k) ASSERT_TRUE(dec.Decode(frames.data() + k * 38, 38, out));
     const double level = Rms(out, 160);
@@ -235,10 +257,10 @@ TEST(IlbcCodec, OnlyTheTwoModes) {
     float out[240] = {};
     EXPECT_FALSE(dec.Decode(nullptr, 38, out));  // not initialised
     for (int mode : {0, 10, 25, 40}) {
-        EXPECT_FALSE(dec.Init(mode)) << mode;
+        EXPECT_FALSE(dec.Init(mode, true)) << mode;
         EXPECT_FALSE(enc.Init(mode)) << mode;
     }
-    ASSERT_TRUE(dec.Init(30));
+    ASSERT_TRUE(dec.Init(30, true));
     EXPECT_EQ(dec.BlockSamples(), 240);
     EXPECT_EQ(dec.FrameBytes(), 50);
     ASSERT_TRUE(enc.Init(20));
@@ -255,7 +277,7 @@ TEST(IlbcCodec, DisorderedLsfsStayStable) {
     for (size_t i = 0; i < voiced.size(); ++i) voiced[i] = int16_t(6000 * std::sin(0.2 * double(i)));
     const std::vector<uint8_t> frames = EncodeAll(20, voiced);
     CIlbcDecoder dec;
-    ASSERT_TRUE(dec.Init(20));
+    ASSERT_TRUE(dec.Init(20, true));
     float out[160];
     double peak = 0;
     for (int k = 0; k < 20; ++k) {
@@ -273,4 +295,32 @@ TEST(IlbcCodec, DisorderedLsfsStayStable) {
         }
     }
     EXPECT_LT(peak, 200000.0);
+}
+
+// The enhancer delays the output by one sub-block (20 ms) or two (30 ms) and
+// changes the excitation by a small share of its energy only: taken back by
+// that delay, its speech is close to the plain decoder's and as close to the
+// input.
+TEST(IlbcCodec, EnhancerDelaysAndChangesLittle) {
+    for (const char* tool : {"espeak-ng", "sox"})
+        if (!audiotest::HasCommand(tool)) GTEST_SKIP() << tool << " missing";
+    const std::vector<int16_t>& speech = Speech().speech;
+    ASSERT_GT(speech.size(), 8000u);
+    for (int mode : {20, 30}) {
+        const std::vector<uint8_t>& frames = Speech().Frames(mode);
+        const std::vector<int16_t> plain = DecodeAll(mode, false, frames);
+        const std::vector<int16_t> enhanced = DecodeAll(mode, true, frames);
+        const size_t delay = mode == 20 ? 40 : 80;
+        size_t found = 0;
+        const double agree = audiotest::BestSnrDb(plain, enhanced, 100, &found);
+        std::vector<int16_t> in = HighPassedTwice(speech);
+        in.resize(plain.size());
+        const double plainSnr = audiotest::SnrDb(in, plain);
+        const double enhancedSnr = audiotest::SnrDb(in, enhanced, delay);
+        std::printf("%d ms: enhanced vs plain %.1f dB at delay %zu; input SNR plain %.2f dB, enhanced %.2f dB\n", mode,
+                    agree, found, plainSnr, enhancedSnr);
+        EXPECT_EQ(found, delay) << mode;
+        EXPECT_GE(agree, 12.0) << mode;
+        EXPECT_GE(enhancedSnr, plainSnr - 2.0) << mode;
+    }
 }
