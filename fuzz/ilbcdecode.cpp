@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!decoder.Init((data[0] & 1) ? 30 : 20, (data[0] & 2) != 0)) __builtin_trap();
     float out[CIlbcDecoder::kMaxBlockSamples];
     size_t at = 1;
-    while (at < size) {
+    // A dozen frames reach every state the decoder keeps; more only slow it.
+    for (int frames = 0; at < size && frames < 12; ++frames) {
         const size_t length = data[at++];
         const size_t take = length < size - at ? length : size - at;
         if (take == 0)

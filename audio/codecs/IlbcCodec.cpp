@@ -1,6 +1,7 @@
 #include "audio/codecs/IlbcCodec.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -289,8 +290,16 @@ bool LpcToLsf(const float* a, float* lsf) {
         qp = q[k];
     }
     auto eval = [](const double* c, double w) {
+        // c[5] + 2 sum c[5 - m] cos(m w), the cosines by their recurrence.
+        const double c1 = std::cos(w);
+        double prev = 1.0, cur = c1;
         double v = c[kOrder / 2];
-        for (int k = 0; k < kOrder / 2; ++k) v += 2.0 * c[k] * std::cos(double(kOrder / 2 - k) * w);
+        for (int m = 1; m <= kOrder / 2; ++m) {
+            v += 2.0 * c[kOrder / 2 - m] * cur;
+            const double next = 2.0 * c1 * cur - prev;
+            prev = cur;
+            cur = next;
+        }
         return v;
     };
     constexpr int kGrid = 1024;
@@ -1070,26 +1079,34 @@ void CodebookSearch(const float* target, const float* mem, int memLen, int len, 
     float filtered[kCbMemLen];
     FilterMemory(wmem, memLen, filtered);
 
+    // Every allowed vector and its energy, once for the three stages.
     const int plain = PlainVectors(memLen, len);
     const int base = BaseVectors(memLen, len);
-    float vec[kSubLen];
+    constexpr int kMaxVectors = 2 * (kCbMemLen - kSubLen + 1 + kSubLen / 2);
+    static_assert(kMaxVectors == 256, "the codebook of a 40-sample block has 256 vectors");
+    float vectors[kMaxVectors][kSubLen];
+    float energy[kMaxVectors];
+    bool allowed[kMaxVectors];
+    for (int i = 0; i < 2 * base; ++i) {
+        CodebookVector(vectors[i], wmem, filtered, i, memLen, len);
+        float e = 0.0f;
+        for (int j = 0; j < len; ++j) e += vectors[i][j] * vectors[i][j];
+        energy[i] = e;
+    }
     float previous = 1.0f;
     for (int s = 0; s < kStages; ++s) {
         const int range = kSearchRange[row][s];
+        for (int i = 0; i < 2 * base; ++i) {
+            const int local = i < base ? i : i - base;
+            allowed[i] = (local >= plain || local < range) && energy[i] > 1e-6f;
+        }
         int best = -1;
         float bestMeasure = 0.0f, bestGain = 0.0f;
         for (int i = 0; i < 2 * base; ++i) {
-            const int local = i < base ? i : i - base;
-            const bool augmented = local >= plain;
-            if (!augmented && local >= range) continue;
-            CodebookVector(vec, wmem, filtered, i, memLen, len);
-            float cross = 0.0f, energy = 0.0f;
-            for (int j = 0; j < len; ++j) {
-                cross += wtarget[j] * vec[j];
-                energy += vec[j] * vec[j];
-            }
-            if (energy <= 1e-6f) continue;
-            const float gain = cross / energy;
+            if (!allowed[i]) continue;
+            float cross = 0.0f;
+            for (int j = 0; j < len; ++j) cross += wtarget[j] * vectors[i][j];
+            const float gain = cross / energy[i];
             if (s == 0 && (cross <= 0.0f || gain >= kMaxFirstGain)) continue;
             const float measure = cross * gain;
             if (best < 0 || measure > bestMeasure) {
@@ -1115,8 +1132,7 @@ void CodebookSearch(const float* target, const float* mem, int memLen, int len, 
         index[s] = best;
         gainIndex[s] = gi;
         previous = q;
-        CodebookVector(vec, wmem, filtered, best, memLen, len);
-        for (int j = 0; j < len; ++j) wtarget[j] -= q * vec[j];
+        for (int j = 0; j < len; ++j) wtarget[j] -= q * vectors[best][j];
     }
 }
 
@@ -1186,8 +1202,17 @@ void CIlbcEncoder::Encode(const float* samples, uint8_t* frame) {
     for (int k = 0; k < m_lpcSets; ++k) {
         const bool last = k == m_lpcSets - 1;
         const float* src = last ? m_lpcBuffer + kLookBack : m_lpcBuffer;
+        static const std::array<std::array<float, kMaxBlock>, 2> windows = [] {
+            std::array<std::array<float, kMaxBlock>, 2> w{};
+            for (int n = 0; n < kMaxBlock; ++n) {
+                w[0][size_t(n)] = SymmetricWindow(n);
+                w[1][size_t(n)] = AsymmetricWindow(n);
+            }
+            return w;
+        }();
+        const std::array<float, kMaxBlock>& window = windows[last ? 1 : 0];
         float windowed[kMaxBlock];
-        for (int n = 0; n < kMaxBlock; ++n) windowed[n] = src[n] * (last ? AsymmetricWindow(n) : SymmetricWindow(n));
+        for (int n = 0; n < kMaxBlock; ++n) windowed[n] = src[n] * window[size_t(n)];
         float r[kLpcLen];
         for (int lag = 0; lag <= kOrder; ++lag) {
             double acc = 0.0;
