@@ -1,7 +1,8 @@
 // Fuzzes the iLBC decoder with received frames: the first byte picks the
-// mode (bit 0: 30 ms) and the enhancer (bit 1), then each frame is a length byte and that many bytes (a
-// zero length is a lost frame). Every frame, good or bad, must give a block
-// of finite samples; bad ones are concealed.
+// mode (bit 0: 30 ms) and the enhancer (bit 1), then each frame is a length
+// byte and that many bytes (a zero length is a lost frame), at most 12
+// frames. Every frame, good or bad, must give a block of finite samples;
+// bad ones are concealed.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
