@@ -691,6 +691,7 @@ void CIlbcDecoder::Conceal(float* out) {
     float synthDenom[kMaxSubBlocks * kLpcLen];
     for (int i = 0; i < m_subBlocks; ++i) std::memcpy(synthDenom + i * kLpcLen, m_prevLpc, sizeof m_prevLpc);
     Synthesise(residual, synthDenom, out);
+    m_enhAfterLoss = true;
 }
 
 void CIlbcDecoder::Synthesise(const float* residual, const float* synthDenom, float* out) {
@@ -857,6 +858,54 @@ void EnhanceBlock(const float* buf, const float* period, int start, float* out) 
 
 }  // namespace
 
+// A good frame after a loss: the concealed samples still held back blend
+// into a pitch period predicted backwards from the new frame, so that the
+// excitation runs on smoothly into it.
+void CIlbcDecoder::BlendConcealedTail() {
+    const int len = m_blockSamples;
+    const int tail = len == 160 ? 40 : 80;  // the samples held back
+    const int tailStart = kEnhBuffer - len - tail;
+    const float* x = m_enhBuffer + tailStart;  // the tail, then the new frame
+    const float* in = m_enhBuffer + kEnhBuffer - len;
+    const int firstNew = kEnhBlocks - len / kEnhBlock;
+
+    const int expected = int(m_enhPeriod[firstNew]);
+    int lag = expected - 1;
+    float best = LagMeasure(in, in + lag, tail);
+    for (int l = expected; l <= expected + 1; ++l) {
+        const float m = LagMeasure(in, in + l, tail);
+        if (m > best) {
+            best = m;
+            lag = l;
+        }
+    }
+    m_enhPeriod[firstNew - 1] = float(lag);
+
+    // One period later is the same point of the pitch cycle.
+    float predicted[80];
+    for (int i = 0; i < tail; ++i) predicted[i] = x[i + lag];
+
+    // No louder than twice the concealed samples, eased in over the last ten.
+    float predEnergy = 0.0f, tailEnergy = 0.0f;
+    for (int i = 0; i < tail; ++i) {
+        predEnergy += predicted[i] * predicted[i];
+        tailEnergy += x[i] * x[i];
+    }
+    const float predRms = std::sqrt(predEnergy / float(tail)), tailRms = std::sqrt(tailEnergy / float(tail));
+    if (predRms > 2.0f * tailRms && predRms > 0.0f) {
+        const float scale = 2.0f * tailRms / predRms;
+        for (int i = 0; i < tail - 10; ++i) predicted[i] *= scale;
+        for (int i = tail - 10; i < tail; ++i)
+            predicted[i] *= float(i - tail + 10) * (1.0f - scale) / 10.0f + scale;
+    }
+    // Cross-fade: the prediction takes over towards the new frame.
+    float* t = m_enhBuffer + tailStart;
+    for (int i = 0; i < tail; ++i) {
+        const float keep = float(tail - i) / float(tail + 1);
+        t[i] = keep * t[i] + (1.0f - keep) * predicted[i];
+    }
+}
+
 void CIlbcDecoder::Enhance(const float* residual, float* enhanced) {
     const int len = m_blockSamples;
     const int newBlocks = len / kEnhBlock;
@@ -887,6 +936,11 @@ void CIlbcDecoder::Enhance(const float* residual, float* enhanced) {
             }
         }
         m_enhPeriod[b] = float(2 * lag);
+    }
+
+    if (m_enhAfterLoss) {
+        BlendConcealedTail();
+        m_enhAfterLoss = false;
     }
 
     // The blocks that end 40 (20 ms) or 80 (30 ms) samples before the newest.

@@ -35,6 +35,7 @@ private:
     void Synthesise(const float* residual, const float* synthDenom, float* out);
     void ConcealResidual(float* residual);
     void Enhance(const float* residual, float* enhanced);
+    void BlendConcealedTail();
 
     int m_blockSamples = 0;
     int m_frameBytes = 0;
@@ -50,6 +51,7 @@ private:
     // of their 80-sample blocks.
     float m_enhBuffer[640] = {};
     float m_enhPeriod[8] = {};
+    bool m_enhAfterLoss = false;  // the samples still held back were concealed
     float m_hpMem[4] = {};
     // Concealment state.
     int m_lastLag = 20;

@@ -324,3 +324,39 @@ TEST(IlbcCodec, EnhancerDelaysAndChangesLittle) {
         EXPECT_GE(enhancedSnr, plainSnr - 2.0) << mode;
     }
 }
+
+// After a lost frame the decoder (enhancer on) resumes without a jump: no
+// sample beyond the level of the clean decoding, and within two frames it
+// follows the clean decoding again.
+TEST(IlbcCodec, ResumeAfterLossIsSmooth) {
+    for (int mode : {20, 30}) {
+        const int n = mode == 20 ? 160 : 240, bytes = mode == 20 ? 38 : 50;
+        std::vector<int16_t> voiced(size_t(12 * n));
+        for (size_t i = 0; i < voiced.size(); ++i)
+            voiced[i] = int16_t(5000 * std::sin(0.13 * double(i)) + 2500 * std::sin(0.39 * double(i)));
+        const std::vector<uint8_t> frames = EncodeAll(mode, voiced);
+        CIlbcDecoder clean, lossy;
+        ASSERT_TRUE(clean.Init(mode, true));
+        ASSERT_TRUE(lossy.Init(mode, true));
+        float a[240], b[240];
+        double cleanPeak = 0, lossyPeak = 0, diff = 0, energy = 0;
+        for (int k = 0; k < 12; ++k) {
+            const uint8_t* frame = frames.data() + k * bytes;
+            clean.Decode(frame, size_t(bytes), a);
+            if (k == 6)
+                lossy.Conceal(b);
+            else
+                lossy.Decode(frame, size_t(bytes), b);
+            for (int i = 0; i < n; ++i) {
+                cleanPeak = std::max(cleanPeak, double(std::fabs(a[i])));
+                lossyPeak = std::max(lossyPeak, double(std::fabs(b[i])));
+                if (k >= 9) {
+                    diff += (a[i] - b[i]) * (a[i] - b[i]);
+                    energy += double(a[i]) * a[i];
+                }
+            }
+        }
+        EXPECT_LE(lossyPeak, 1.2 * cleanPeak) << mode;
+        EXPECT_GE(10 * std::log10(energy / std::max(diff, 1e-9)), 15.0) << mode;
+    }
+}
