@@ -614,6 +614,19 @@ float LagMeasure(const float* target, const float* regressor, int len) {
     return 0.0f;
 }
 
+// The sizes of a mode: 20 ms frames have 4 sub-blocks, one LPC analysis and
+// a 57-sample short state; 30 ms frames 6, two and 58.
+bool ModeShape(int frameMs, int& blockSamples, int& frameBytes, int& subBlocks, int& lpcSets, int& stateShort) {
+    if (frameMs != 20 && frameMs != 30) return false;
+    const bool mode20 = frameMs == 20;
+    blockSamples = mode20 ? 160 : 240;
+    frameBytes = mode20 ? 38 : 50;
+    subBlocks = mode20 ? 4 : 6;
+    lpcSets = mode20 ? 1 : 2;
+    stateShort = mode20 ? 57 : 58;
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -622,21 +635,7 @@ float LagMeasure(const float* target, const float* regressor, int len) {
 bool CIlbcDecoder::Init(int frameMs, bool enhancer) {
     *this = CIlbcDecoder{};
     m_enhancer = enhancer;
-    if (frameMs == 20) {
-        m_blockSamples = 160;
-        m_frameBytes = 38;
-        m_subBlocks = 4;
-        m_lpcSets = 1;
-        m_stateShort = 57;
-    } else if (frameMs == 30) {
-        m_blockSamples = 240;
-        m_frameBytes = 50;
-        m_subBlocks = 6;
-        m_lpcSets = 2;
-        m_stateShort = 58;
-    } else {
-        return false;
-    }
+    if (!ModeShape(frameMs, m_blockSamples, m_frameBytes, m_subBlocks, m_lpcSets, m_stateShort)) return false;
     std::memcpy(m_lsfOld, kLsfMean, sizeof m_lsfOld);
     m_prevLpc[0] = 1.0f;
     for (int i = 0; i < m_subBlocks; ++i) m_oldSynthDenom[i * kLpcLen] = 1.0f;
@@ -1222,21 +1221,7 @@ int ChooseStart(const float* residual, int subBlocks, bool mode20) {
 
 bool CIlbcEncoder::Init(int frameMs) {
     *this = CIlbcEncoder{};
-    if (frameMs == 20) {
-        m_blockSamples = 160;
-        m_frameBytes = 38;
-        m_subBlocks = 4;
-        m_lpcSets = 1;
-        m_stateShort = 57;
-    } else if (frameMs == 30) {
-        m_blockSamples = 240;
-        m_frameBytes = 50;
-        m_subBlocks = 6;
-        m_lpcSets = 2;
-        m_stateShort = 58;
-    } else {
-        return false;
-    }
+    if (!ModeShape(frameMs, m_blockSamples, m_frameBytes, m_subBlocks, m_lpcSets, m_stateShort)) return false;
     std::memcpy(m_lsfOld, kLsfMean, sizeof m_lsfOld);
     std::memcpy(m_lsfQuantOld, kLsfMean, sizeof m_lsfQuantOld);
     return true;

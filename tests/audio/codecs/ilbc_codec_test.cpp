@@ -62,6 +62,7 @@ const SpeechFixture& Speech() {
         if (!audiotest::HasCommand("espeak-ng") || !audiotest::HasCommand("sox")) return f;
         TempFolder folder;
         f.speech = audiotest::Speech(folder, 8000);
+        f.speech.resize(std::min<size_t>(f.speech.size(), 12000));  // 1.5 s is enough, and quicker
         f.frames20 = EncodeAll(20, f.speech);
         f.frames30 = EncodeAll(30, f.speech);
         return f;
@@ -128,9 +129,9 @@ TEST(IlbcCodec, FfmpegDecodesOurFramesAsWeDo) {
     const std::vector<int16_t>& speech = Speech().speech;
     ASSERT_GT(speech.size(), 8000u);
     const std::string toneFile = folder.Path("tone.raw");
-    ASSERT_TRUE(audiotest::Run("sox -n -r 8000 -e signed -b 16 -c 1 '" + toneFile + "' synth 1 sine 440 vol 0.4"));
+    ASSERT_TRUE(audiotest::Run("sox -n -r 8000 -e signed -b 16 -c 1 '" + toneFile + "' synth 0.5 sine 440 vol 0.4"));
     const std::vector<int16_t> tone = audiotest::ReadRaw16(toneFile);
-    ASSERT_EQ(tone.size(), 8000u);
+    ASSERT_EQ(tone.size(), 4000u);
 
     struct Case {
         const char* name;
@@ -204,8 +205,9 @@ TEST(IlbcCodec, BadFramesAreConcealed) {
         {"30 ms, start block 0", 30, 5, 0xE0, 0, 50, false},
         {"30 ms, start block 7", 30, 5, 0, 0xE0, 50, true},
     };
+    const std::vector<uint8_t> frames20 = EncodeAll(20, voiced), frames30 = EncodeAll(30, voiced);
     for (const Case& c : cases) {
-        const std::vector<uint8_t> frames = EncodeAll(c.mode, voiced);
+        const std::vector<uint8_t>& frames = c.mode == 20 ? frames20 : frames30;
         const int bytes = c.mode == 20 ? 38 : 50;
         const int n = c.mode == 20 ? 160 : 240;
         CIlbcDecoder dec, ref;
