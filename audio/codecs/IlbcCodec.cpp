@@ -726,6 +726,12 @@ void CIlbcDecoder::Synthesise(const float* residual, const float* synthDenom, fl
     }
     std::memcpy(m_oldSynthDenom, synthDenom, sizeof(float) * size_t(m_subBlocks * kLpcLen));
     HighPass(speech, m_blockSamples, out, m_hpMem, kHpOutZero, kHpOutPole);
+    // Silence (a faded-out loss) leaves the filters ringing down into
+    // denormal numbers, which are slow on most processors: cut them to zero.
+    for (float& v : m_synthMem)
+        if (std::fabs(v) < 1e-20f) v = 0.0f;
+    for (float& v : m_hpMem)
+        if (std::fabs(v) < 1e-20f) v = 0.0f;
 }
 
 // ---------------------------------------------------------------------------
@@ -761,19 +767,29 @@ void FractionalBlock(const float* buf, int pos4, float* out) {
 }
 
 // The block that best matches `centre` near `expected` (a sample position),
-// to a quarter sample; false when it would reach outside the buffer.
+// to a quarter sample; false when it would reach outside the buffer. The
+// correlation with an interpolated block is the interpolated correlation, so
+// the whole-sample correlations serve every quarter position.
 bool FindSegment(const float* buf, const float* centre, float expected, float* segment, float& found) {
     const int nearest = int(std::lround(expected));
     if (nearest - kEnhSlop - 3 < 0 || nearest + kEnhSlop + kEnhBlock + 3 > kEnhBuffer) return false;
+    constexpr int kSpan = 2 * kEnhSlop + 7;  // whole positions the interpolator reaches
+    const int first = nearest - kEnhSlop - 3;
+    float corr[kSpan];
+    for (int m = 0; m < kSpan; ++m) {
+        float acc = 0.0f;
+        for (int i = 0; i < kEnhBlock; ++i) acc += centre[i] * buf[first + m + i];
+        corr[m] = acc;
+    }
     float best = -1e30f;
     int bestPos4 = nearest * 4;
-    float candidate[kEnhBlock];
     for (int pos4 = (nearest - kEnhSlop) * 4; pos4 <= (nearest + kEnhSlop) * 4; ++pos4) {
-        FractionalBlock(buf, pos4, candidate);
-        float corr = 0.0f;
-        for (int i = 0; i < kEnhBlock; ++i) corr += candidate[i] * centre[i];
-        if (corr > best) {
-            best = corr;
+        const int whole = (pos4 + 3) >> 2;
+        const float* h = kEnhInterpolator[whole * 4 - pos4];
+        float c = 0.0f;
+        for (int k = 0; k < 7; ++k) c += h[k] * corr[whole + k - 3 - first];
+        if (c > best) {
+            best = c;
             bestPos4 = pos4;
         }
     }
@@ -1232,6 +1248,8 @@ void CIlbcEncoder::Encode(const float* samples, uint8_t* frame) {
     const int len = m_blockSamples;
     float data[kMaxBlock];
     HighPass(samples, len, data, m_hpMem, kHpInZero, kHpInPole);
+    for (float& v : m_hpMem)
+        if (std::fabs(v) < 1e-20f) v = 0.0f;  // no denormals after silence
 
     // LPC analysis: 30 ms frames get a centred and an end window, 20 ms frames
     // only the end window, over the block and the samples before it.
