@@ -541,15 +541,17 @@ bool CodebookDecode(float* out, const int* index, const int* gainIndex, const fl
     return true;
 }
 
-// Shape of one frame: which samples the start state covers, and so on.
+// The sizes of a frame that the reconstruction of its excitation needs.
 struct FrameShape {
     int blockSamples;
     int subBlocks;
     int stateShort;
 };
 
-// Decodes the excitation of a frame from its fields. The encoder runs the
-// same reconstruction to keep its codebook memory equal to the decoder's.
+// Decodes the excitation of a frame from its fields: the start state, the
+// block completing it, then the sub-blocks after it and (in reversed time)
+// those before it. The encoder follows the same steps as it searches, so its
+// codebook memory equals the decoder's; false for an index outside a codebook.
 bool ReconstructResidual(const FrameShape& shape, const FrameFields& f, const float* synthDenom, float* residual) {
     const int start = f.start;
     const int diff = kStateLen - shape.stateShort;
