@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -360,5 +362,106 @@ TEST(IlbcCodec, ResumeAfterLossIsSmooth) {
         }
         EXPECT_LE(lossyPeak, 1.2 * cleanPeak) << mode;
         EXPECT_GE(10 * std::log10(energy / std::max(diff, 1e-9)), 15.0) << mode;
+    }
+}
+
+namespace {
+
+// Frames made up field by field (the bit layout of RFC 3951, written out
+// here on its own): sane LSFs, every other field drawn at random over its
+// whole range, so that every part of every codebook is used.
+struct Field {
+    int value;
+    std::array<int, 3> bits;  // bits in each of the three passes, most significant first
+};
+
+std::vector<uint8_t> RandomFrames(int mode, int count, uint32_t seed) {
+    using B = std::array<int, 3>;
+    const bool m20 = mode == 20;
+    const std::vector<B> lsfBits = m20 ? std::vector<B>{{6, 0, 0}, {7, 0, 0}, {7, 0, 0}}
+                                       : std::vector<B>{{6, 0, 0}, {7, 0, 0}, {7, 0, 0}, {6, 0, 0}, {7, 0, 0}, {7, 0, 0}};
+    const B extraIndex[3] = {m20 ? B{6, 0, 1} : B{4, 2, 1}, {0, 0, 7}, {0, 0, 7}};
+    const B extraGain[3] = {m20 ? B{2, 0, 3} : B{1, 1, 3}, {1, 1, 2}, {0, 0, 3}};
+    std::vector<std::array<B, 3>> cbIndex, cbGain;
+    if (m20) {
+        cbIndex = {{B{7, 0, 1}, B{0, 0, 7}, B{0, 0, 7}}, {B{0, 0, 8}, B{0, 0, 8}, B{0, 0, 8}}};
+        cbGain = {{B{1, 2, 2}, B{1, 1, 2}, B{0, 0, 3}}, {B{1, 1, 3}, B{0, 2, 2}, B{0, 0, 3}}};
+    } else {
+        cbIndex = {{B{6, 1, 1}, B{0, 0, 7}, B{0, 0, 7}}};
+        for (int b = 0; b < 3; ++b) cbIndex.push_back({B{0, 7, 1}, B{0, 0, 8}, B{0, 0, 8}});
+        cbGain = {{B{1, 2, 2}, B{1, 2, 1}, B{0, 0, 3}},
+                  {B{0, 2, 3}, B{0, 2, 2}, B{0, 0, 3}},
+                  {B{0, 1, 4}, B{0, 1, 3}, B{0, 0, 3}},
+                  {B{0, 1, 4}, B{0, 1, 3}, B{0, 0, 3}}};
+    }
+    const int stateShort = m20 ? 57 : 58, subBlocks = m20 ? 4 : 6, bytes = m20 ? 38 : 50;
+    const int extraVectors = 2 * (85 - (80 - stateShort) + 1);
+    const int lsfSets[4][3] = {{40, 72, 62}, {10, 62, 93}, {62, 94, 53}, {20, 101, 37}};
+    std::mt19937 rng(seed);
+    auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto full = [&](const B& b) { return draw(0, (1 << (b[0] + b[1] + b[2])) - 1); };
+
+    std::vector<uint8_t> frames;
+    for (int k = 0; k < count; ++k) {
+        std::vector<Field> f;
+        for (size_t s = 0; s < lsfBits.size() / 3; ++s) {
+            const int* set = lsfSets[draw(0, 3)];
+            for (int j = 0; j < 3; ++j) f.push_back({set[j], lsfBits[s * 3 + size_t(j)]});
+        }
+        f.push_back({draw(1, subBlocks - 1), {m20 ? 2 : 3, 0, 0}});  // start sub-block
+        f.push_back({draw(0, 1), {1, 0, 0}});                        // short state first
+        f.push_back({draw(20, 40), {6, 0, 0}});                      // state amplitude
+        for (int i = 0; i < stateShort; ++i) f.push_back({draw(0, 7), {0, 1, 2}});
+        for (int s = 0; s < 3; ++s) f.push_back({draw(0, extraVectors - 1), extraIndex[s]});
+        for (int s = 0; s < 3; ++s) f.push_back({full(extraGain[s]), extraGain[s]});
+        for (const auto& block : cbIndex)
+            for (const B& b : block) f.push_back({full(b), b});
+        for (const auto& block : cbGain)
+            for (const B& b : block) f.push_back({full(b), b});
+
+        std::vector<int> bits;
+        for (int pass = 0; pass < 3; ++pass) {
+            for (const Field& field : f) {
+                const int n = field.bits[size_t(pass)];
+                int below = 0;
+                for (int p = pass + 1; p < 3; ++p) below += field.bits[size_t(p)];
+                for (int i = n - 1; i >= 0; --i) bits.push_back((field.value >> (below + i)) & 1);
+            }
+        }
+        bits.push_back(0);
+        EXPECT_EQ(bits.size(), size_t(bytes * 8));
+        for (int i = 0; i < bytes; ++i) {
+            uint8_t byte = 0;
+            for (int j = 0; j < 8; ++j) byte = uint8_t((byte << 1) | bits[size_t(i * 8 + j)]);
+            frames.push_back(byte);
+        }
+    }
+    return frames;
+}
+
+}  // namespace
+
+// Made-up frames that use every part of the codebooks, both start-state
+// orders and every start sub-block decode as FFmpeg decodes them.
+TEST(IlbcCodec, RandomFramesDecodeAsFfmpegDoes) {
+    if (!audiotest::HasCommand("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
+    TempFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    for (int mode : {20, 30}) {
+        const std::vector<uint8_t> frames = RandomFrames(mode, 60, 7);
+        const std::vector<int16_t> ours = DecodeAll(mode, false, frames);
+        const std::string header = "#!iLBC" + std::to_string(mode) + "\n";
+        std::vector<uint8_t> file(header.begin(), header.end());
+        file.insert(file.end(), frames.begin(), frames.end());
+        const std::string lbc = folder.Path("random.lbc"), raw = folder.Path("random.raw");
+        ASSERT_TRUE(audiotest::WriteBytes(lbc, file.data(), file.size()));
+        ASSERT_TRUE(audiotest::Run("ffmpeg -v error -y -f ilbc -i '" + lbc + "' -f s16le -ac 1 -ar 8000 '" + raw + "'"));
+        const std::vector<int16_t> theirs = audiotest::ReadRaw16(raw);
+        ASSERT_EQ(theirs.size(), ours.size());
+        // FFmpeg's first frames start from another state; its fixed point
+        // adds more noise at these low levels than on speech.
+        const double agree = SnrFrom(theirs, ours, size_t(3 * mode * 8));
+        std::printf("%d ms random frames: ours vs FFmpeg %.1f dB\n", mode, agree);
+        EXPECT_GE(agree, 20.0) << mode;
     }
 }
