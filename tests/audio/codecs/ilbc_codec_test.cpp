@@ -5,8 +5,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AudioTestSupport.h"
@@ -112,6 +114,17 @@ std::vector<int16_t> HighPassedTwice(const std::vector<int16_t>& in) {
     return out;
 }
 
+// A sum of sines, `n` samples: amplitude and step in radians per sample.
+std::vector<int16_t> Sines(size_t n, std::initializer_list<std::pair<double, double>> parts) {
+    std::vector<int16_t> s(n);
+    for (size_t i = 0; i < n; ++i) {
+        double v = 0;
+        for (const auto& [amplitude, step] : parts) v += amplitude * std::sin(step * double(i));
+        s[i] = int16_t(v);
+    }
+    return s;
+}
+
 double Rms(const float* x, int n) {
     double e = 0;
     for (int i = 0; i < n; ++i) e += double(x[i]) * x[i];
@@ -185,9 +198,7 @@ TEST(IlbcCodec, FfmpegDecodesOurFramesAsWeDo) {
 // result is exactly what concealment of a lost frame gives, never silence
 // in the middle of speech and never the frame's bytes.
 TEST(IlbcCodec, BadFramesAreConcealed) {
-    std::vector<int16_t> voiced(8 * 240);
-    for (size_t i = 0; i < voiced.size(); ++i)
-        voiced[i] = int16_t(7000 * std::sin(0.15 * double(i)) + 3000 * std::sin(0.41 * double(i)));
+    const std::vector<int16_t> voiced = Sines(8 * 240, {{7000, 0.15}, {3000, 0.41}});
 
     struct Case {
         const char* name;
@@ -235,8 +246,7 @@ TEST(IlbcCodec, BadFramesAreConcealed) {
 // A long loss fades out to silence instead of repeating the last pitch
 // period at full level; a good frame afterwards decodes normally.
 TEST(IlbcCodec, LongLossFadesToSilence) {
-    std::vector<int16_t> voiced(10 * 160);
-    for (size_t i = 0; i < voiced.size(); ++i) voiced[i] = int16_t(8000 * std::sin(0.12 * double(i)));
+    const std::vector<int16_t> voiced = Sines(10 * 160, {{8000, 0.12}});
     const std::vector<uint8_t> frames = EncodeAll(20, voiced);
     CIlbcDecoder dec;
     ASSERT_TRUE(dec.Init(20, true));
@@ -277,8 +287,7 @@ TEST(IlbcCodec, OnlyTheTwoModes) {
 // leave them out of order (here 0, 41 and 48): the decoder still keeps its
 // synthesis filter stable, where it would otherwise grow without bound.
 TEST(IlbcCodec, DisorderedLsfsStayStable) {
-    std::vector<int16_t> voiced(20 * 160);
-    for (size_t i = 0; i < voiced.size(); ++i) voiced[i] = int16_t(6000 * std::sin(0.2 * double(i)));
+    const std::vector<int16_t> voiced = Sines(20 * 160, {{6000, 0.2}});
     const std::vector<uint8_t> frames = EncodeAll(20, voiced);
     CIlbcDecoder dec;
     ASSERT_TRUE(dec.Init(20, true));
@@ -335,9 +344,7 @@ TEST(IlbcCodec, EnhancerDelaysAndChangesLittle) {
 TEST(IlbcCodec, ResumeAfterLossIsSmooth) {
     for (int mode : {20, 30}) {
         const int n = mode == 20 ? 160 : 240, bytes = mode == 20 ? 38 : 50;
-        std::vector<int16_t> voiced(size_t(12 * n));
-        for (size_t i = 0; i < voiced.size(); ++i)
-            voiced[i] = int16_t(5000 * std::sin(0.13 * double(i)) + 2500 * std::sin(0.39 * double(i)));
+        const std::vector<int16_t> voiced = Sines(size_t(12 * n), {{5000, 0.13}, {2500, 0.39}});
         const std::vector<uint8_t> frames = EncodeAll(mode, voiced);
         CIlbcDecoder clean, lossy;
         ASSERT_TRUE(clean.Init(mode, true));
