@@ -26,9 +26,11 @@ public:
     int FrameBytes() const { return m_frameBytes; }
 
     // Decodes one frame into BlockSamples() floats. False (and a concealed
-    // block in `out`) when the frame cannot be decoded.
+    // block in `out`) when the frame cannot be decoded; false with `out`
+    // untouched when the decoder is not initialised.
     bool Decode(const uint8_t* frame, size_t bytes, float* out);
-    // Conceals one lost frame.
+    // Conceals one lost frame: the last pitch period and noise, fading out
+    // from the third lost 20 ms (second 30 ms) frame to silence after 160 ms.
     void Conceal(float* out);
 
 private:
