@@ -30,7 +30,8 @@ public:
     // untouched when the decoder is not initialised.
     bool Decode(const uint8_t* frame, size_t bytes, float* out);
     // Conceals one lost frame: the last pitch period and noise, fading out
-    // from the third lost 20 ms (second 30 ms) frame to silence after 160 ms.
+    // from the third lost 20 ms (second 30 ms) frame to silence after about
+    // 160 ms.
     void Conceal(float* out);
 
 private:
