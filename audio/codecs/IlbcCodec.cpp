@@ -289,9 +289,8 @@ bool LpcToLsf(const float* a, float* lsf) {
         pp = p[k];
         qp = q[k];
     }
-    auto eval = [](const double* c, double w) {
-        // c[5] + 2 sum c[5 - m] cos(m w), the cosines by their recurrence.
-        const double c1 = std::cos(w);
+    // c[5] + 2 sum c[5 - m] cos(m w), the cosines by their recurrence from cos(w).
+    auto evalCos = [](const double* c, double c1) {
         double prev = 1.0, cur = c1;
         double v = c[kOrder / 2];
         for (int m = 1; m <= kOrder / 2; ++m) {
@@ -302,17 +301,23 @@ bool LpcToLsf(const float* a, float* lsf) {
         }
         return v;
     };
+    auto eval = [&](const double* c, double w) { return evalCos(c, std::cos(w)); };
     constexpr int kGrid = 1024;
+    static const std::array<double, kGrid + 1> gridCos = [] {
+        std::array<double, kGrid + 1> t{};
+        for (int g = 0; g <= kGrid; ++g) t[size_t(g)] = std::cos(kPi * g / kGrid);
+        return t;
+    }();
     int found = 0;
     const double* poly = p;
     double w0 = 0.0;
     double v0 = eval(poly, w0);
     for (int g = 1; g <= kGrid && found < kOrder; ++g) {
         const double w1 = kPi * g / kGrid;
-        const double v1 = eval(poly, w1);
+        const double v1 = evalCos(poly, gridCos[size_t(g)]);
         if ((v0 <= 0.0 && v1 > 0.0) || (v0 >= 0.0 && v1 < 0.0)) {
             double lo = w0, hi = w1, vlo = v0;
-            for (int it = 0; it < 30; ++it) {
+            for (int it = 0; it < 20; ++it) {
                 const double mid = 0.5 * (lo + hi);
                 const double vm = eval(poly, mid);
                 if ((vlo <= 0.0) == (vm <= 0.0)) {
