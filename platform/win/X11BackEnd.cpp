@@ -178,7 +178,7 @@ struct CX11BackEnd::State {
 
     void Run();
     void Handle(XEvent& e);
-    void Mouse(HWND hwnd, UINT message, WPARAM extra, unsigned state, int x, int y, int rootX, int rootY);
+    void Mouse(HWND hwnd, UINT message, WPARAM extra, unsigned state, int x, int y, int rootX, int rootY, Time time);
     void Key(XKeyEvent& e, bool down);
     void PaintTrayIcon(::Window w);
 };
@@ -271,7 +271,8 @@ void CX11BackEnd::OnWindowCreated(HWND hwnd) {
     XSetWindowAttributes attributes;
     std::memset(&attributes, 0, sizeof attributes);
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask | EnterWindowMask;
+                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask | EnterWindowMask |
+                            LeaveWindowMask;
     attributes.override_redirect = (style & WS_POPUP) && (exStyle & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST)) ? True : False;
     attributes.background_pixel = 0xF0F0F0;
     const ::Window w = XCreateWindow(s.display, xParent, r.left, r.top, std::max(r.right - r.left, 1),
@@ -691,7 +692,7 @@ void CX11BackEnd::State::Run() {
 }
 
 void CX11BackEnd::State::Mouse(HWND hwnd, UINT message, WPARAM extra, unsigned state, int x, int y, int rootX,
-                               int rootY) {
+                               int rootY, Time time) {
     SetInputCursorPos(POINT{rootX, rootY});
     HWND target = hwnd;
     POINT p{x, y};
@@ -701,6 +702,7 @@ void CX11BackEnd::State::Mouse(HWND hwnd, UINT message, WPARAM extra, unsigned s
         ScreenToClient(capture, &p);
     }
     if (target == nullptr) return;
+    message = TranslateButtonDown(target, message, POINT{rootX, rootY}, static_cast<DWORD>(time));
     PostInputMessage(target, message, MouseKeys(state) | extra, MakeLParam(p.x, p.y));
 }
 
@@ -803,18 +805,26 @@ void CX11BackEnd::State::Handle(XEvent& e) {
         unsigned state = b.state;
         const unsigned mask = b.button == Button1 ? Button1Mask : b.button == Button2 ? Button2Mask : b.button == Button3 ? Button3Mask : 0;
         state = down ? (state | mask) : (state & ~mask);
-        Mouse(hwnd, message, extra, state, b.x, b.y, b.x_root, b.y_root);
+        Mouse(hwnd, message, extra, state, b.x, b.y, b.x_root, b.y_root, b.time);
         break;
     }
     case MotionNotify:
         Mouse(HandleOf(e.xmotion.window), WM_MOUSEMOVE, 0, e.xmotion.state, e.xmotion.x, e.xmotion.y,
-              e.xmotion.x_root, e.xmotion.y_root);
+              e.xmotion.x_root, e.xmotion.y_root, e.xmotion.time);
         break;
     case EnterNotify: {
-        const std::lock_guard<std::mutex> lock(mutex);
-        pointerWindow = e.xcrossing.window;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            pointerWindow = e.xcrossing.window;
+        }
+        // Crossings made by grabs (capture) are not the pointer moving.
+        if (e.xcrossing.mode == NotifyNormal) SetInputPointerWindow(HandleOf(e.xcrossing.window));
         break;
     }
+    case LeaveNotify:
+        // Into a child too: the parent is no longer under the pointer.
+        if (e.xcrossing.mode == NotifyNormal) ClearInputPointerWindow(HandleOf(e.xcrossing.window));
+        break;
     case KeyPress: Key(e.xkey, true); break;
     case KeyRelease: Key(e.xkey, false); break;
     case SelectionClear:

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -131,6 +132,9 @@ public:
     std::vector<Message> m_input;
 };
 
+// The dialog whose navigation the loop runs (IsDialogMessage), if any.
+HWND g_dialog = nullptr;
+
 // Handles messages until `done` holds (false after a generous time).
 bool PumpUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -138,7 +142,7 @@ bool PumpUntil(const std::function<bool()>& done) {
     MSG msg;
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         if (GetMessage(&msg, nullptr, 0, 0) <= 0) break;
-        DispatchMessage(&msg);
+        if (g_dialog == nullptr || !IsDialogMessage(g_dialog, &msg)) DispatchMessage(&msg);
     }
     KillTimer(nullptr, timer);
     return done();
@@ -399,6 +403,82 @@ TEST_F(X11, TrayIconDocksInTheNotificationAreaAndReportsClicks) {
     EXPECT_FALSE(DeleteTrayIcon(owner.m_hWnd, 5));
     XCloseDisplay(d);
     owner.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// Records its focus and asks for WM_MOUSELEAVE whenever the pointer is on it.
+class CTracker : public CRecorder {
+public:
+    explicit CTracker(gdi::COLORREF colour) : CRecorder(colour) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_MOUSEMOVE && !m_tracking) {
+            TRACKMOUSEEVENT track;
+            track.dwFlags = TME_LEAVE;
+            track.hwndTrack = m_hWnd;
+            m_tracking = TrackMouseEvent(&track) != 0;
+        }
+        if (message == WM_MOUSELEAVE) m_tracking = false;
+        if (message == WM_SETFOCUS || message == WM_MOUSELEAVE) m_input.push_back(Message{message, 0, 0, false, false});
+        return CRecorder::WindowProc(message, wParam, lParam);
+    }
+    int Count(UINT message) const {
+        return static_cast<int>(std::count_if(m_input.begin(), m_input.end(), [&](const Message& m) { return m.message == message; }));
+    }
+    bool m_tracking = false;
+};
+
+TEST_F(X11, TabDoubleClickAndMouseLeaveFromTheKeyboardAndPointer) {
+    CRecorder dialog(gdi::RGB(200, 200, 200));
+    Show(dialog, RECT{100, 100, 400, 300}, "Talmo navigation");
+    CTracker first(gdi::RGB(200, 0, 0)), plain(gdi::RGB(0, 200, 0)), doubles(gdi::RGB(0, 0, 200)),
+        singles(gdi::RGB(200, 200, 0));
+    const DWORD tab = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+    ASSERT_TRUE(CreateWindowEx(&first, 0, tab, RECT{10, 10, 60, 60}, dialog.m_hWnd));
+    ASSERT_TRUE(CreateWindowEx(&plain, 0, WS_CHILD | WS_VISIBLE, RECT{70, 10, 120, 60}, dialog.m_hWnd));
+    ASSERT_TRUE(CreateWindowEx(&doubles, 0, tab, RECT{130, 10, 180, 60}, dialog.m_hWnd));
+    ASSERT_TRUE(CreateWindowEx(&singles, 0, tab, RECT{190, 10, 240, 60}, dialog.m_hWnd));
+    SetClassLong(doubles.m_hWnd, GCL_STYLE, CS_DBLCLKS);
+    ASSERT_TRUE(PumpUntil([&] { return singles.m_paints > 0; }));
+    g_dialog = dialog.m_hWnd;
+    SetFocus(first.m_hWnd);
+    struct Step {
+        std::string command;
+        CTracker* window;
+        UINT message;
+        int count;  // of that message on that window, once the step is done
+    };
+    const Step steps[] = {
+        {"key Tab", &doubles, WM_SETFOCUS, 1},  // the control without WS_TABSTOP is passed over
+        {"key Tab", &singles, WM_SETFOCUS, 1},
+        {"key Tab", &first, WM_SETFOCUS, 2},  // round to the first
+        {"key shift+Tab", &singles, WM_SETFOCUS, 2},
+        {"mousemove 250 130 click --repeat 2 --delay 30 1", &doubles, WM_LBUTTONDBLCLK, 1},
+        {"mousemove 310 130 click --repeat 2 --delay 30 1", &singles, WM_LBUTTONDOWN, 2},
+        {"mousemove 130 130", &first, WM_MOUSEMOVE, 0},
+        {"mousemove 140 140", &first, WM_MOUSEMOVE, 0},
+        {"mousemove 105 105", &first, WM_MOUSELEAVE, 1},  // onto the dialog itself
+        {"mousemove 130 130", &first, WM_MOUSEMOVE, 0},
+        {"mousemove 20 20", &first, WM_MOUSELEAVE, 2},  // off the program's windows
+    };
+    for (const Step& step : steps) {
+        Command("xdotool " + step.command);
+        if (step.message == WM_MOUSEMOVE) {
+            ASSERT_TRUE(PumpUntil([&] { return step.window->m_tracking; })) << step.command;
+            continue;
+        }
+        ASSERT_TRUE(PumpUntil([&] { return step.window->Count(step.message) >= step.count; })) << step.command;
+        EXPECT_EQ(step.window->Count(step.message), step.count) << step.command;
+    }
+    EXPECT_EQ(plain.Count(WM_SETFOCUS), 0);
+    EXPECT_EQ(doubles.Count(WM_LBUTTONDOWN), 1);  // the second press was the double click
+    EXPECT_EQ(singles.Count(WM_LBUTTONDBLCLK), 0);  // no CS_DBLCLKS: two plain presses
+    EXPECT_FALSE(first.Has(WM_KEYDOWN, VK_TAB));      // Tab moved the focus and went no further
+    g_dialog = nullptr;
+    SetFocus(nullptr);
+    dialog.DestroyWindow();
 }
 
 }  // namespace
