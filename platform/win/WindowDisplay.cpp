@@ -709,11 +709,87 @@ DWORD GetIdleMilliseconds() {
     return backEnd != nullptr ? backEnd->OnIdleMilliseconds() : 0;
 }
 
+namespace {
+std::vector<IDisplayBackEnd::Monitor> Monitors() {
+    std::vector<IDisplayBackEnd::Monitor> monitors;
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    if (backEnd == nullptr || !backEnd->OnMonitors(&monitors) || monitors.empty()) {
+        const RECT screen{0, 0, 1024, 768};  // headless: a screen of its own
+        monitors = {IDisplayBackEnd::Monitor{screen, screen, true}};
+    }
+    return monitors;
+}
+size_t PrimaryOf(const std::vector<IDisplayBackEnd::Monitor>& monitors) {
+    for (size_t i = 0; i < monitors.size(); ++i)
+        if (monitors[i].primary) return i;
+    return 0;
+}
+HMONITOR MonitorHandle(size_t index) { return reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(index + 1)); }
+int64_t Overlap(const RECT& a, const RECT& b) {
+    const int64_t w = int64_t{std::min(a.right, b.right)} - std::max(a.left, b.left);
+    const int64_t h = int64_t{std::min(a.bottom, b.bottom)} - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+// Squared distance from a point to a rectangle (0 inside).
+int64_t DistanceSquared(const RECT& r, POINT p) {
+    const int64_t dx = p.x < r.left ? int64_t{r.left} - p.x : p.x >= r.right ? int64_t{p.x} - r.right + 1 : 0;
+    const int64_t dy = p.y < r.top ? int64_t{r.top} - p.y : p.y >= r.bottom ? int64_t{p.y} - r.bottom + 1 : 0;
+    return dx * dx + dy * dy;
+}
+HMONITOR Fallback(const std::vector<IDisplayBackEnd::Monitor>& monitors, DWORD flags, POINT centre) {
+    if (flags == MONITOR_DEFAULTTOPRIMARY) return MonitorHandle(PrimaryOf(monitors));
+    if (flags != MONITOR_DEFAULTTONEAREST) return nullptr;
+    size_t best = 0;
+    for (size_t i = 1; i < monitors.size(); ++i)
+        if (DistanceSquared(monitors[i].area, centre) < DistanceSquared(monitors[best].area, centre)) best = i;
+    return MonitorHandle(best);
+}
+}  // namespace
+
 BOOL GetWorkArea(RECT* rect) {
     if (rect == nullptr) return 0;
-    IDisplayBackEnd* backEnd = DisplayBackEnd();
-    if (backEnd != nullptr && backEnd->OnWorkArea(rect)) return 1;
-    *rect = RECT{0, 0, 1024, 768};  // headless: a screen of its own
+    const std::vector<IDisplayBackEnd::Monitor> monitors = Monitors();
+    *rect = monitors[PrimaryOf(monitors)].work;
+    return 1;
+}
+
+HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
+    const std::vector<IDisplayBackEnd::Monitor> monitors = Monitors();
+    for (size_t i = 0; i < monitors.size(); ++i)
+        if (DistanceSquared(monitors[i].area, point) == 0) return MonitorHandle(i);
+    return Fallback(monitors, flags, point);
+}
+
+HMONITOR MonitorFromRect(const RECT& rect, DWORD flags) {
+    const std::vector<IDisplayBackEnd::Monitor> monitors = Monitors();
+    size_t best = 0;
+    int64_t most = 0;
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        const int64_t overlap = Overlap(monitors[i].area, rect);
+        if (overlap > most) {
+            most = overlap;
+            best = i;
+        }
+    }
+    if (most > 0) return MonitorHandle(best);
+    return Fallback(monitors, flags, POINT{rect.left + (rect.right - rect.left) / 2, rect.top + (rect.bottom - rect.top) / 2});
+}
+
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
+    RECT r;
+    if (!GetWindowRect(hwnd, &r)) return flags == MONITOR_DEFAULTTONULL ? nullptr : MonitorFromPoint(POINT{}, MONITOR_DEFAULTTOPRIMARY);
+    if (r.right <= r.left || r.bottom <= r.top) return MonitorFromPoint(POINT{r.left, r.top}, flags);
+    return MonitorFromRect(r, flags);
+}
+
+BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
+    if (info == nullptr || info->cbSize != sizeof(MONITORINFO) || monitor == nullptr) return 0;
+    const std::vector<IDisplayBackEnd::Monitor> monitors = Monitors();
+    const uintptr_t index = reinterpret_cast<uintptr_t>(monitor) - 1;
+    if (index >= monitors.size()) return 0;
+    info->rcMonitor = monitors[index].area;
+    info->rcWork = monitors[index].work;
+    info->dwFlags = monitors[index].primary ? MONITORINFOF_PRIMARY : 0;
     return 1;
 }
 

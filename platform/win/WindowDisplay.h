@@ -11,6 +11,7 @@
 // window with its children into one picture.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/win/Window.h"
@@ -243,8 +244,28 @@ BOOL SendKeyInput(int virtualKey, bool down);
 // Milliseconds since the user last used the keyboard or the mouse; 0
 // without a display that knows.
 DWORD GetIdleMilliseconds();
-// The part of the screen that windows may use (the screen without panels).
+// The part of the primary monitor that windows may use (without panels).
 BOOL GetWorkArea(RECT* rect);
+// Monitors: each with its rectangle on the screen and its work area.
+// Handles stay valid while the monitors stay as they are.
+struct HMONITOR__;
+using HMONITOR = HMONITOR__*;
+inline constexpr DWORD MONITOR_DEFAULTTONULL = 0;
+inline constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
+inline constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
+inline constexpr DWORD MONITORINFOF_PRIMARY = 1;
+struct MONITORINFO {
+    DWORD cbSize = sizeof(MONITORINFO);
+    RECT rcMonitor;
+    RECT rcWork;
+    DWORD dwFlags = 0;
+};
+// The monitor that holds the point, that the rectangle overlaps most, or
+// that holds most of the window; `flags` says what comes when none does.
+HMONITOR MonitorFromPoint(POINT point, DWORD flags);
+HMONITOR MonitorFromRect(const RECT& rect, DWORD flags);
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
+BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info);
 // The notification-area (system tray) icon of a window: clicks on it reach
 // the window as `callbackMessage` with wParam = id and lParam = the mouse
 // message (WM_LBUTTONUP, WM_RBUTTONUP, ...). The picture is copied. FALSE
@@ -289,7 +310,14 @@ public:
     virtual bool OnUnregisterHotKey(HWND, int) { return false; }
     virtual bool OnSendKey(int, bool) { return false; }
     virtual DWORD OnIdleMilliseconds() { return 0; }
-    virtual bool OnWorkArea(RECT*) { return false; }
+    // The monitors, the primary one flagged; false: the back end knows none
+    // (headless: one 1024 x 768 monitor).
+    struct Monitor {
+        RECT area;
+        RECT work;
+        bool primary = false;
+    };
+    virtual bool OnMonitors(std::vector<Monitor>*) { return false; }
     virtual bool OnTrayIcon(int /*0 add, 1 modify, 2 delete*/, HWND, UINT, UINT, HBITMAP, const std::string&) {
         return false;
     }

@@ -23,8 +23,9 @@
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/X11BackEnd.h"
 
-// Only for the test's own stand-in of a notification area.
+// Only for the test's own stand-ins of a notification area and monitors.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace {
 
@@ -131,6 +132,12 @@ public:
     int m_paints = 0;
     std::vector<Message> m_input;
 };
+
+// Rectangles as text, for readable failures.
+std::string CRectOf(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
 
 // The dialog whose navigation the loop runs (IsDialogMessage), if any.
 HWND g_dialog = nullptr;
@@ -399,6 +406,32 @@ TEST_F(X11, TrayIconDocksInTheNotificationAreaAndReportsClicks) {
     Command("xdotool mousemove 315 410 click 1");
     ASSERT_TRUE(PumpUntil([&] { return owner.Has(callback, 5) && owner.m_input.back().lParam == WM_LBUTTONUP; }));
     EXPECT_EQ(owner.Find(callback)->lParam, static_cast<LPARAM>(WM_LBUTTONDOWN));
+    // Resting on the icon shows its tip; a new tip shows at once; leaving hides it.
+    const auto tipShows = [&](const std::string& text) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
+            const std::string id = Command("xdotool search --classname talmo-tooltip");
+            const std::string info = Command("xwininfo -id " + id.substr(0, id.find('\n')));
+            if (info.find("IsViewable") != std::string::npos && info.find('"' + text + '"') != std::string::npos)
+                return info;
+            usleep(20 * 1000);  // the tip is the back end's own: nothing to wait on but the server
+        }
+        return std::string();
+    };
+    Command("xdotool mousemove 100 100 mousemove 318 412");
+    const std::string tip = tipShows("Talmo");
+    ASSERT_FALSE(tip.empty());
+    EXPECT_NE(tip.find("Absolute upper-left Y:  432"), std::string::npos) << tip;  // below the pointer
+    ASSERT_TRUE(ModifyTrayIcon(owner.m_hWnd, 5, nullptr, "Talmo: 2 calls"));
+    EXPECT_FALSE(tipShows("Talmo: 2 calls").empty());
+    Command("xdotool mousemove 100 100");
+    const std::string gone = Command("xdotool search --classname talmo-tooltip");
+    bool hidden = false;
+    for (int i = 0; i < 1500 && !hidden; ++i) {
+        hidden = Command("xwininfo -id " + gone.substr(0, gone.find('\n'))).find("IsUnMapped") != std::string::npos;
+        if (!hidden) usleep(20 * 1000);
+    }
+    EXPECT_TRUE(hidden);
     EXPECT_TRUE(DeleteTrayIcon(owner.m_hWnd, 5));
     EXPECT_FALSE(DeleteTrayIcon(owner.m_hWnd, 5));
     XCloseDisplay(d);
@@ -479,6 +512,114 @@ TEST_F(X11, TabDoubleClickAndMouseLeaveFromTheKeyboardAndPointer) {
     g_dialog = nullptr;
     SetFocus(nullptr);
     dialog.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(X11, MonitorsHaveTheirOwnWorkAreas) {
+    // Two monitors side by side, the left one primary, and a panel along the
+    // bottom.
+    ::Display* d = XOpenDisplay(XServer::Get().Display().c_str());
+    ASSERT_NE(d, nullptr);
+    const ::Window root = DefaultRootWindow(d);
+    XRRScreenResources* resources = XRRGetScreenResources(d, root);
+    ASSERT_NE(resources, nullptr);
+    ASSERT_GE(resources->noutput, 1);
+    XRRMonitorInfo* left = XRRAllocateMonitor(d, 1);
+    left->name = XInternAtom(d, "talmo-left", False);
+    left->x = 0;
+    left->y = 0;
+    left->width = 320;
+    left->height = 480;
+    left->mwidth = 85;
+    left->mheight = 127;
+    left->primary = True;
+    left->outputs[0] = resources->outputs[0];  // in place of the whole screen's
+    XRRSetMonitor(d, root, left);
+    XRRMonitorInfo* right = XRRAllocateMonitor(d, 0);
+    right->name = XInternAtom(d, "talmo-right", False);
+    right->x = 320;
+    right->y = 0;
+    right->width = 320;
+    right->height = 480;
+    right->mwidth = 85;
+    right->mheight = 127;
+    XRRSetMonitor(d, root, right);
+    XSync(d, False);
+    Command("xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '0, 0, 640, 450'");
+
+    RECT work;
+    ASSERT_TRUE(GetWorkArea(&work));
+    EXPECT_EQ(CRectOf(work), CRectOf(RECT{0, 0, 320, 450}));
+    CRecorder w(gdi::RGB(0, 0, 0));
+    Show(w, RECT{300, 100, 400, 150}, "Talmo on the right");
+    struct Case {
+        HMONITOR monitor;
+        RECT area;
+        RECT work;
+        DWORD flags;
+    };
+    const Case cases[] = {
+        {MonitorFromPoint(POINT{10, 10}, MONITOR_DEFAULTTONULL), {0, 0, 320, 480}, {0, 0, 320, 450}, MONITORINFOF_PRIMARY},
+        {MonitorFromPoint(POINT{320, 470}, MONITOR_DEFAULTTONULL), {320, 0, 640, 480}, {320, 0, 640, 450}, 0},
+        {MonitorFromPoint(POINT{5000, 10}, MONITOR_DEFAULTTONEAREST), {320, 0, 640, 480}, {320, 0, 640, 450}, 0},
+        {MonitorFromPoint(POINT{5000, 10}, MONITOR_DEFAULTTOPRIMARY), {0, 0, 320, 480}, {0, 0, 320, 450}, MONITORINFOF_PRIMARY},
+        {MonitorFromWindow(w.m_hWnd, MONITOR_DEFAULTTONULL), {320, 0, 640, 480}, {320, 0, 640, 450}, 0},  // most of it
+        {MonitorFromRect(RECT{-50, 0, -10, 10}, MONITOR_DEFAULTTONEAREST), {0, 0, 320, 480}, {0, 0, 320, 450}, MONITORINFOF_PRIMARY},
+    };
+    for (const Case& k : cases) {
+        MONITORINFO info;
+        ASSERT_TRUE(GetMonitorInfo(k.monitor, &info));
+        EXPECT_EQ(CRectOf(info.rcMonitor), CRectOf(k.area));
+        EXPECT_EQ(CRectOf(info.rcWork), CRectOf(k.work));
+        EXPECT_EQ(info.dwFlags, k.flags);
+    }
+    EXPECT_EQ(MonitorFromPoint(POINT{5000, 10}, MONITOR_DEFAULTTONULL), nullptr);
+    MONITORINFO info;
+    EXPECT_FALSE(GetMonitorInfo(nullptr, &info));
+    info.cbSize = 4;
+    EXPECT_FALSE(GetMonitorInfo(MonitorFromPoint(POINT{10, 10}, MONITOR_DEFAULTTOPRIMARY), &info));
+    w.DestroyWindow();
+
+    Command("xprop -root -remove _NET_WORKAREA");
+    XRRDeleteMonitor(d, root, left->name);
+    XRRDeleteMonitor(d, root, right->name);
+    XRRFreeMonitors(left);
+    XRRFreeMonitors(right);
+    XRRFreeScreenResources(resources);
+    XCloseDisplay(d);
+    ASSERT_TRUE(GetWorkArea(&work));
+    EXPECT_EQ(CRectOf(work), CRectOf(RECT{0, 0, 640, 480}));
+}
+
+TEST_F(X11, LargeClipboardTextsTravelInParts) {
+    // Larger than what one request carries either way (INCR both ways).
+    std::string big;
+    big.reserve(1600 * 1000);
+    for (int i = 0; big.size() < 1600 * 1000; ++i) big += "line " + std::to_string(i) + " Grüße\n";
+    ASSERT_TRUE(SetClipboardText(big));
+    EXPECT_EQ(Command("xclip -selection clipboard -o -target UTF8_STRING"), big);
+
+    char pattern[] = "/tmp/talmo-clip-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    const std::string file = dir + "/text";
+    std::string other = big;
+    other.replace(0, 5, "other");
+    std::ofstream(file, std::ios::binary) << other;
+    Command("xclip -selection clipboard -i " + file + " >/dev/null 2>&1 </dev/null &");
+    std::string text;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (text != other && std::chrono::steady_clock::now() < until) {
+        text.clear();
+        GetClipboardText(&text);  // ours until xclip has taken the clipboard
+    }
+    EXPECT_EQ(text.size(), other.size());
+    EXPECT_TRUE(text == other);
+    ASSERT_TRUE(SetClipboardText("small again"));  // xclip ends when it loses the clipboard
+    std::remove(file.c_str());
+    rmdir(dir.c_str());
 }
 
 }  // namespace
