@@ -1037,7 +1037,7 @@ void CX11BackEnd::State::Handle(XEvent& e) {
                 reply.xselection.property = property;
             } else if ((r.target == utf8 || r.target == XA_STRING) && text.size() > IncrChunk()) {
                 // In parts: the size first; each part once the requestor deleted the last.
-                XSelectInput(display, r.requestor, PropertyChangeMask);
+                XSelectInput(display, r.requestor, PropertyChangeMask | StructureNotifyMask);
                 const long size = static_cast<long>(text.size());
                 XChangeProperty(display, r.requestor, property, incr, 32, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(&size), 1);
@@ -1092,6 +1092,8 @@ void CX11BackEnd::State::Handle(XEvent& e) {
     }
     case DestroyNotify:
         if (e.xdestroywindow.window == tipIcon) HideTip();
+        // A requestor gone in the middle of a transfer in parts.
+        std::erase_if(outgoing, [&](const Outgoing& o) { return o.requestor == e.xdestroywindow.window; });
         break;
     case ClientMessage:
         if (e.xclient.message_type == wmProtocols && static_cast<Atom>(e.xclient.data.l[0]) == wmDelete)

@@ -222,6 +222,14 @@ public:
     LRESULT m_dialogCode = 0;
 };
 
+MSG Input(HWND hwnd, UINT message, WPARAM wParam) {
+    MSG msg;
+    msg.hwnd = hwnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    return msg;
+}
+
 TEST(WindowDisplay, TabMovesThroughTheVisibleEnabledTabStopsInCreationOrder) {
     CSolid dialog(0);
     CControl a, hidden, plain, disabled, group, inner, b;
@@ -257,17 +265,11 @@ TEST(WindowDisplay, TabMovesThroughTheVisibleEnabledTabStopsInCreationOrder) {
 
     // Tab and Shift+Tab through IsDialogMessage, as the loop takes them.
     SetFocus(a.m_hWnd);
-    MSG tabDown;
-    tabDown.hwnd = a.m_hWnd;
-    tabDown.message = WM_KEYDOWN;
-    tabDown.wParam = VK_TAB;
+    MSG tabDown = Input(a.m_hWnd, WM_KEYDOWN, VK_TAB);
     EXPECT_TRUE(IsDialogMessage(d, &tabDown));
     EXPECT_EQ(GetFocus(), disabled.m_hWnd);
     EXPECT_EQ(disabled.Count(WM_KEYDOWN), 0);  // the Tab itself went nowhere
-    MSG tabChar;
-    tabChar.hwnd = a.m_hWnd;
-    tabChar.message = WM_CHAR;
-    tabChar.wParam = '\t';
+    MSG tabChar = Input(a.m_hWnd, WM_CHAR, '\t');
     EXPECT_TRUE(IsDialogMessage(d, &tabChar));
     EXPECT_EQ(a.Count(WM_CHAR), 0);
     // A control that wants its Tab keys keeps them.
@@ -277,10 +279,7 @@ TEST(WindowDisplay, TabMovesThroughTheVisibleEnabledTabStopsInCreationOrder) {
     EXPECT_EQ(GetFocus(), disabled.m_hWnd);
     EXPECT_EQ(disabled.Count(WM_KEYDOWN), 1);
     // Other keys are dispatched; other windows' messages are not taken.
-    MSG key;
-    key.hwnd = b.m_hWnd;
-    key.message = WM_KEYDOWN;
-    key.wParam = 'A';
+    MSG key = Input(b.m_hWnd, WM_KEYDOWN, 'A');
     EXPECT_TRUE(IsDialogMessage(d, &key));
     EXPECT_EQ(b.Count(WM_KEYDOWN), 1);
     CSolid other(0);

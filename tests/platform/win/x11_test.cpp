@@ -474,26 +474,22 @@ TEST_F(X11, MonitorsHaveTheirOwnWorkAreas) {
     XRRScreenResources* resources = XRRGetScreenResources(d, root);
     ASSERT_NE(resources, nullptr);
     ASSERT_GE(resources->noutput, 1);
-    XRRMonitorInfo* left = XRRAllocateMonitor(d, 1);
-    left->name = XInternAtom(d, "talmo-left", False);
-    left->x = 0;
-    left->y = 0;
-    left->width = 320;
-    left->height = 480;
-    left->mwidth = 85;
-    left->mheight = 127;
-    left->primary = True;
-    left->outputs[0] = resources->outputs[0];  // in place of the whole screen's
-    XRRSetMonitor(d, root, left);
-    XRRMonitorInfo* right = XRRAllocateMonitor(d, 0);
-    right->name = XInternAtom(d, "talmo-right", False);
-    right->x = 320;
-    right->y = 0;
-    right->width = 320;
-    right->height = 480;
-    right->mwidth = 85;
-    right->mheight = 127;
-    XRRSetMonitor(d, root, right);
+    const auto addMonitor = [&](const char* name, int x, bool primary) {
+        XRRMonitorInfo* monitor = XRRAllocateMonitor(d, primary ? 1 : 0);
+        monitor->name = XInternAtom(d, name, False);
+        monitor->x = x;
+        monitor->y = 0;
+        monitor->width = 320;
+        monitor->height = 480;
+        monitor->mwidth = 85;
+        monitor->mheight = 127;
+        monitor->primary = primary;
+        if (primary) monitor->outputs[0] = resources->outputs[0];  // in place of the whole screen's
+        XRRSetMonitor(d, root, monitor);
+        return monitor;
+    };
+    XRRMonitorInfo* left = addMonitor("talmo-left", 0, true);
+    XRRMonitorInfo* right = addMonitor("talmo-right", 320, false);
     XSync(d, False);
     Command("xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '0, 0, 640, 450'");
 
