@@ -442,6 +442,9 @@ TEST_F(X11, TabDoubleClickAndMouseLeaveFromTheKeyboardAndPointer) {
         {"mousemove 105 105", &first, WM_MOUSELEAVE, 1},  // onto the dialog itself
         {"mousemove 130 130", &first, WM_MOUSEMOVE, 0},
         {"mousemove 20 20", &first, WM_MOUSELEAVE, 2},  // off the program's windows
+        {"mousemove 130 130", &first, WM_MOUSEMOVE, 0},
+        {"mousedown 1 mousemove 20 20", &first, WM_MOUSELEAVE, 3},  // with the button held too
+        {"mouseup 1", &first, WM_LBUTTONUP, 1},                     // which still comes back to it
     };
     for (const Step& step : steps) {
         Command("xdotool " + step.command);
