@@ -1,0 +1,66 @@
+#pragma once
+// ALSA devices that need no sound card, for the tests: a temporary HOME
+// whose .asoundrc defines a microphone that plays a raw 48 kHz file (the
+// file plugin's input over the null device) and a speaker that writes what
+// is played to a raw file.
+#include <alsa/asoundlib.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "audio/devices/AlsaWave.h"
+#include "tests/audio/codecs/AudioTestSupport.h"
+
+namespace alsatest {
+
+class AlsaDevices {
+public:
+    AlsaDevices() {
+        if (const char* home = std::getenv("HOME")) m_oldHome = home;
+        m_haveOldHome = std::getenv("HOME") != nullptr;
+        micFile = folder.Path("mic.raw");
+        speakerFile = folder.Path("speaker.raw");
+        std::string rc;
+        rc += Pcm("talmo_mic", "Talmo test microphone", "/dev/null", micFile);
+        rc += Pcm("talmo_spk", "Talmo test speaker", speakerFile, "");
+        // A card of the family that records and plays at the engine's rate.
+        rc += Pcm("\"ESS 1969 Test\"", "ESS test card", speakerFile + ".ess", micFile);
+        audiotest::WriteBytes(folder.Path(".asoundrc"), rc.data(), rc.size());
+        setenv("HOME", folder.Path("").c_str(), 1);
+        snd_config_update_free_global();
+    }
+    ~AlsaDevices() {
+        if (m_haveOldHome)
+            setenv("HOME", m_oldHome.c_str(), 1);
+        else
+            unsetenv("HOME");
+        snd_config_update_free_global();
+    }
+    AlsaDevices(const AlsaDevices&) = delete;
+    AlsaDevices& operator=(const AlsaDevices&) = delete;
+
+    // The device number of an ALSA device name, -1 when not listed.
+    static int32_t Find(bool capture, const std::string& pcm) {
+        const std::vector<VoiceEngine::WaveDeviceInfo> list = VoiceEngine::ListWaveDevices(capture);
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].pcm == pcm) return int32_t(i);
+        return -1;
+    }
+
+    audiotest::TempFolder folder;
+    std::string micFile, speakerFile;
+
+private:
+    static std::string Pcm(const std::string& name, const std::string& description, const std::string& out,
+                           const std::string& in) {
+        std::string s = "pcm." + name + " {\n type file\n slave.pcm \"null\"\n file \"" + out + "\"\n";
+        if (!in.empty()) s += " infile \"" + in + "\"\n";
+        s += " format \"raw\"\n hint { show on description \"" + description + "\" }\n}\n";
+        return s;
+    }
+    std::string m_oldHome;
+    bool m_haveOldHome = false;
+};
+
+}  // namespace alsatest
