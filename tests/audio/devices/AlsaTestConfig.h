@@ -1,8 +1,10 @@
 #pragma once
 // ALSA devices that need no sound card, for the tests: a temporary HOME
 // whose .asoundrc defines a microphone that plays a raw 48 kHz file (the
-// file plugin's input over the null device) and a speaker that writes what
-// is played to a raw file.
+// file plugin's input) and a speaker that writes what is played to a raw
+// file. Under both lies the null device, which takes and gives audio at
+// once, or, given a PulseAudio server, that server's default sink and
+// source, which keep the pace of its clock.
 #include <alsa/asoundlib.h>
 
 #include <cstdlib>
@@ -16,11 +18,12 @@ namespace alsatest {
 
 class AlsaDevices {
 public:
-    AlsaDevices() {
+    explicit AlsaDevices(const std::string& pulseServer = std::string()) : m_pulseServer(pulseServer) {
         if (const char* home = std::getenv("HOME")) m_oldHome = home;
         m_haveOldHome = std::getenv("HOME") != nullptr;
         micFile = folder.Path("mic.raw");
         speakerFile = folder.Path("speaker.raw");
+        audiotest::WriteBytes(micFile, "\0\0", 2);
         std::string rc;
         rc += Pcm("talmo_mic", "Talmo test microphone", "/dev/null", micFile);
         rc += Pcm("talmo_spk", "Talmo test speaker", speakerFile, "");
@@ -52,13 +55,16 @@ public:
     std::string micFile, speakerFile;
 
 private:
-    static std::string Pcm(const std::string& name, const std::string& description, const std::string& out,
-                           const std::string& in) {
-        std::string s = "pcm." + name + " {\n type file\n slave.pcm \"null\"\n file \"" + out + "\"\n";
+    std::string Pcm(const std::string& name, const std::string& description, const std::string& out,
+                    const std::string& in) const {
+        const std::string slave =
+            m_pulseServer.empty() ? "\"null\"" : "{ type pulse server \"" + m_pulseServer + "\" }";
+        std::string s = "pcm." + name + " {\n type file\n slave.pcm " + slave + "\n file \"" + out + "\"\n";
         if (!in.empty()) s += " infile \"" + in + "\"\n";
         s += " format \"raw\"\n hint { show on description \"" + description + "\" }\n}\n";
         return s;
     }
+    std::string m_pulseServer;
     std::string m_oldHome;
     bool m_haveOldHome = false;
 };
