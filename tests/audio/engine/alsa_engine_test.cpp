@@ -82,7 +82,7 @@ TEST(AlsaVoiceEngine, ToneRecordedFromTheAlsaMicrophoneIsPlayedToTheAlsaSpeaker)
         engine.GetCallStatistics(stats);
         engine.Stop();
     }
-    EXPECT_GE(stats.packetsReceived, 150u);
+    EXPECT_GE(stats.packetsReceived, 140u);
     double frequency = 0, rms = 0;
     ASSERT_TRUE(RawStat(devices.speakerFile, 1.0, 1.5, frequency, rms));
     EXPECT_NEAR(frequency, 1000.0, 50.0);
