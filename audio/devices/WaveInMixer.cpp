@@ -339,10 +339,4 @@ bool CWaveInMixer::IsNoMixerMuted() {
     return value == 1;
 }
 
-std::unique_ptr<IWaveMixerDevice> OpenAlsaWaveInMixer(const std::string&) {
-    // No card mixer is reached through ALSA's device names here yet: the
-    // microphone records from what the user selected.
-    return nullptr;
-}
-
 }  // namespace VoiceEngine

@@ -16,6 +16,7 @@
 #include "audio/devices/WaveMicrophone.h"
 #include "audio/devices/WaveSpeaker.h"
 #include "tests/audio/devices/AlsaTestConfig.h"
+#include "tests/audio/devices/PulseServer.h"
 #include "tests/audio/engine/EngineTestSupport.h"
 #include "tests/audio/jitter/FakeMultimediaTimer.h"
 
@@ -375,6 +376,33 @@ TEST(AlsaMicrophoneThread, TheCaptureThreadDeliversWithTheOwnerLockHeld) {
     EXPECT_TRUE(sink.enough.Wait(20000));
     mic.Stop();
     EXPECT_TRUE(sink.heldEveryTime);
+}
+
+TEST(AlsaMicrophoneMixer, TheCardMixerUnmutesTheMicrophoneAndPutsMuteAndLevelBack) {
+    // PulseAudio's ALSA mixer: one "Capture" volume and switch, no selector.
+    pulsetest::PulseServer server;
+    if (!server.Ready()) GTEST_SKIP() << "no PulseAudio server could be started here";
+    alsatest::AlsaDevices devices(server.Server());
+    ASSERT_TRUE(audiotest::Run(server.Pactl("set-source-mute @DEFAULT_SOURCE@ 1")));
+    ASSERT_TRUE(audiotest::Run(server.Pactl("set-source-volume @DEFAULT_SOURCE@ 50%")));
+    const auto mute = [&] { return audiotest::Capture(server.Pactl("get-source-mute @DEFAULT_SOURCE@")); };
+    const auto volume = [&] { return audiotest::Capture(server.Pactl("get-source-volume @DEFAULT_SOURCE@")); };
+    ASSERT_NE(mute().find("yes"), std::string::npos);
+
+    jittertest::FakeTimer timer;
+    Captured captured;
+    CMicrophone mic(timer, false);
+    ASSERT_TRUE(mic.Init(&captured, &Captured::OnFrame, nullptr, nullptr, 320, 8000, 50,
+                         alsatest::AlsaDevices::Find(true, "talmo_mic"), true, nullptr));
+    ASSERT_TRUE(mic.GetMixer().IsOpen());
+    EXPECT_TRUE(mic.GetMixer().IsNoSelectorMode());
+    EXPECT_NE(mute().find("no"), std::string::npos) << mute();
+    EXPECT_NEAR(double(mic.GetMixer().GetLevel()), 32768.0, 700.0);
+    mic.GetMixer().SetLevel(52428);  // 80 %
+    EXPECT_NE(volume().find("80%"), std::string::npos) << volume();
+    mic.Stop();
+    EXPECT_NE(mute().find("yes"), std::string::npos) << mute();
+    EXPECT_NE(volume().find("50%"), std::string::npos) << volume();
 }
 
 // sox's rough frequency and RMS of a raw 48 kHz file.
