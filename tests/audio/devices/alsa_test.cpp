@@ -12,17 +12,63 @@
 #include <string>
 #include <vector>
 
+#include "audio/codecs/AudioTrace.h"
 #include "audio/devices/WaveInMixer.h"
 #include "audio/devices/WaveMicrophone.h"
 #include "audio/devices/WaveSpeaker.h"
 #include "tests/audio/devices/AlsaTestConfig.h"
 #include "tests/audio/devices/PulseServer.h"
-#include "tests/audio/engine/EngineTestSupport.h"
 #include "tests/audio/jitter/FakeMultimediaTimer.h"
 
 using namespace VoiceEngine;
 
 namespace {
+
+// Keeps what the devices trace, for the texts the tests look for.
+class TraceSink final : public VoiceEngine::Trace::ITrace {
+public:
+    TraceSink() { SetTraceSink(this); }
+    ~TraceSink() override { ClearTraceSink(); }
+    void Indent() override {}
+    void Unindent() override {}
+    void Write(const char* text) override { Trace(text); }
+    int Trace(const char* text) override {
+        platform::MutexLock lock(m_mutex);
+        m_text += text;
+        m_text += '\n';
+        return 0;
+    }
+    bool Contains(const std::string& text) {
+        platform::MutexLock lock(m_mutex);
+        return m_text.find(text) != std::string::npos;
+    }
+
+private:
+    platform::Mutex m_mutex;
+    std::string m_text GUARDED_BY(m_mutex);
+};
+
+// sox's rough frequency and RMS (of full scale) of raw 16-bit mono samples.
+bool RawStat(const std::string& file, int rate, double& frequency, double& rms) {
+    const std::string out = audiotest::Capture("(sox -t raw -r " + std::to_string(rate) +
+                                               " -e signed -b 16 -c 1 " + file + " -n stat 2>&1)");
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex("Rough\\s+frequency:\\s+([0-9.]+)"))) return false;
+    frequency = std::stod(m[1]);
+    if (!std::regex_search(out, m, std::regex("RMS\\s+amplitude:\\s+([0-9.]+)"))) return false;
+    rms = std::stod(m[1]);
+    return true;
+}
+
+// The captured samples hold the quarter-scale 1 kHz tone.
+void ExpectTone(const audiotest::TempFolder& folder, const std::vector<int16_t>& samples, int rate) {
+    const std::string file = folder.Path("check.raw");
+    ASSERT_TRUE(audiotest::WriteRaw16(file, samples));
+    double frequency = 0, rms = 0;
+    ASSERT_TRUE(RawStat(file, rate, frequency, rms));
+    EXPECT_NEAR(frequency, 1000.0, 50.0);
+    EXPECT_NEAR(rms, 0.25 / std::sqrt(2.0), 0.25 / std::sqrt(2.0) * 0.15);
+}
 
 // ---------------------------------------------------------------- the mixer
 
@@ -166,7 +212,7 @@ TEST(WaveInMixer, AgcIsSwitchedOffAndTheBoostOffered) {
     card.controls[11].push_back({41, ControlType::Switch, "Mic Boost (+20dB)", 0});
     card.values[40] = {1};
     card.values[41] = {0};
-    enginetest::TraceLines trace;
+    TraceSink trace;
     CWaveInMixer mixer;
     ASSERT_TRUE(mixer.Open(std::make_unique<FakeMixer>(card)));
     EXPECT_EQ(card.values[40][0], 0u);
@@ -201,7 +247,7 @@ TEST(WaveInMixer, ACardWithoutSelectorUnmutesTheMicrophoneLineAndRestoresItsMute
 TEST(WaveInMixer, AFailedEnforcementKeepsTheSelectionAndAMissingMixerLeavesItClosed) {
     FakeMixer::State card = SelectorCard({{"Line", LineType::Other}, {"Mic", LineType::Microphone}}, 0);
     card.values[kSelector] = {1, 0, 0};  // a selector that refuses two values
-    enginetest::TraceLines trace;
+    TraceSink trace;
     CWaveInMixer mixer;
     ASSERT_TRUE(mixer.Open(std::make_unique<FakeMixer>(card)));
     mixer.EnforceMicrophone();
@@ -271,14 +317,14 @@ TEST_F(AlsaMicrophone, RecordsTheToneAtTheEngineRateOnARegularTimeline) {
     for (uint32_t size : captured.sizes) ASSERT_EQ(size, 320u);
     // The 1 kHz tone at a quarter of full scale, brought down to 8 kHz.
     const std::vector<int16_t> settled(captured.samples.begin() + 8000, captured.samples.begin() + 16000);
-    EXPECT_NEAR(enginetest::ToneAmplitude(settled, 8000, 1000.0), 0.25 * 32767, 0.25 * 32767 * 0.15);
+    ExpectTone(devices.folder, settled, 8000);
     // A step of 20 ms (200 000 × 100 ns) between the buffers.
     for (size_t i = 1; i < captured.times.size(); ++i)
         EXPECT_NEAR(double(captured.times[i] - captured.times[i - 1]), 200000.0, 1000.0) << i;
     EXPECT_FALSE(captured.modified[50]);
 
     // An outlier (a buffer 10 steps late) is logged and leaves the step.
-    enginetest::TraceLines trace;
+    TraceSink trace;
     const float step = mic.GetStep();
     timer.now += 200;
     while (mic.RunCapturePass()) {
@@ -325,7 +371,7 @@ TEST_F(AlsaMicrophone, AnEssCardRecordsAtTheEngineRate) {
     ASSERT_GE(ess, 0);
     // The card plays its file at 8 kHz here: 320 bytes are 20 ms.
     ASSERT_TRUE(MakeTone(devices.micFile, 8000, 1.0));
-    enginetest::TraceLines trace;
+    TraceSink trace;
     CMicrophone mic(timer, false);
     ASSERT_TRUE(Init(mic, ess));
     EXPECT_TRUE(trace.Contains("special handling activated"));
@@ -335,11 +381,11 @@ TEST_F(AlsaMicrophone, AnEssCardRecordsAtTheEngineRate) {
     ASSERT_GE(captured.sizes.size(), 19u);
     EXPECT_EQ(captured.sizes[0], 320u);
     const std::vector<int16_t> settled(captured.samples.begin() + 1600, captured.samples.end());
-    EXPECT_NEAR(enginetest::ToneAmplitude(settled, 8000, 1000.0), 0.25 * 32767, 0.25 * 32767 * 0.15);
+    ExpectTone(devices.folder, settled, 8000);
 }
 
 TEST_F(AlsaMicrophone, AnUnknownDeviceFailsToOpen) {
-    enginetest::TraceLines trace;
+    TraceSink trace;
     CMicrophone mic(timer, false);
     EXPECT_FALSE(Init(mic, 999));
     EXPECT_FALSE(mic.IsInitialized());
@@ -351,7 +397,11 @@ TEST(AlsaMicrophoneThread, TheCaptureThreadDeliversWithTheOwnerLockHeld) {
     if (!audiotest::HasCommand("sox")) GTEST_SKIP() << "sox is not installed";
     ASSERT_TRUE(MakeTone(devices.micFile, 48000, 1.0));
     struct Sink {
-        enginetest::AppLock lock;
+        struct Lock : CMicrophone::ILock {
+            bool TryLock() override NO_THREAD_SAFETY_ANALYSIS { return mutex.TryLock(); }
+            void Unlock() override NO_THREAD_SAFETY_ANALYSIS { mutex.Unlock(); }
+            platform::RecursiveMutex mutex;
+        } lock;
         std::atomic<int> frames{0};
         std::atomic<bool> heldEveryTime{true};
         platform::Event enough{platform::Event::Reset::Manual};
@@ -405,18 +455,6 @@ TEST(AlsaMicrophoneMixer, TheCardMixerUnmutesTheMicrophoneAndPutsMuteAndLevelBac
     EXPECT_NE(volume().find("50%"), std::string::npos) << volume();
 }
 
-// sox's rough frequency and RMS of a raw 48 kHz file.
-bool RawStat(const std::string& file, double& frequency, double& rms) {
-    const std::string out =
-        audiotest::Capture("(sox -t raw -r 48000 -e signed -b 16 -c 1 " + file + " -n stat 2>&1)");
-    std::smatch m;
-    if (!std::regex_search(out, m, std::regex("Rough\\s+frequency:\\s+([0-9.]+)"))) return false;
-    frequency = std::stod(m[1]);
-    if (!std::regex_search(out, m, std::regex("RMS\\s+amplitude:\\s+([0-9.]+)"))) return false;
-    rms = std::stod(m[1]);
-    return true;
-}
-
 TEST(AlsaSpeaker, WritesInDeviceBuffersAndReportsUnderruns) {
     alsatest::AlsaDevices devices;
     jittertest::FakeTimer timer;
@@ -452,10 +490,12 @@ TEST(AlsaSpeaker, PlaysTheToneAndSilenceWhileMuted) {
     jittertest::FakeTimer timer;
     const int32_t device = alsatest::AlsaDevices::Find(false, "talmo_spk");
     CSpeaker_waveout speaker(timer, false);
-    enginetest::TraceLines trace;
+    TraceSink trace;
     ASSERT_TRUE(speaker.Init(nullptr, nullptr, 9 * 320, 320, 8000, 3000, 50, device, "talmo_spk"));
     EXPECT_TRUE(trace.Contains("Init [talmo_spk] ok"));
-    const std::vector<int16_t> tone = enginetest::Tone(8000, 8000, 1000.0, 0.25 * 32767);
+    ASSERT_TRUE(MakeTone(devices.folder.Path("tone.raw"), 8000, 1.0));
+    const std::vector<int16_t> tone = audiotest::ReadRaw16(devices.folder.Path("tone.raw"));
+    ASSERT_EQ(tone.size(), 8000u);
     for (size_t i = 0; i < tone.size(); i += 160) {
         timer.now += 20;
         speaker.WriteFrame(tone.data() + i, 320);
@@ -474,7 +514,7 @@ TEST(AlsaSpeaker, PlaysTheToneAndSilenceWhileMuted) {
     const std::vector<int16_t> first(played.begin(), played.begin() + 48000);
     ASSERT_TRUE(audiotest::WriteRaw16(devices.folder.Path("first.raw"), first));
     double frequency = 0, rms = 0;
-    ASSERT_TRUE(RawStat(devices.folder.Path("first.raw"), frequency, rms));
+    ASSERT_TRUE(RawStat(devices.folder.Path("first.raw"), 48000, frequency, rms));
     EXPECT_NEAR(frequency, 1000.0, 50.0);
     EXPECT_NEAR(rms, 0.25 / std::sqrt(2.0), 0.25 / std::sqrt(2.0) * 0.2);
 }
