@@ -12,7 +12,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "audio/codecs/AudioTrace.h"
+#include "audio/devices/FileAudioSystem.h"
+#include "audio/devices/NamedEvent.h"
+#include "audio/devices/WmAudioRecord.h"
 #include "audio/devices/WaveInMixer.h"
 #include "audio/devices/WaveMicrophone.h"
 #include "audio/devices/WaveSpeaker.h"
@@ -529,6 +534,58 @@ TEST(AlsaDevicesList, NamesTheDefaultFirstAndTheConfiguredDevices) {
     WaveDeviceInfo info;
     EXPECT_FALSE(GetWaveDeviceCaps(true, int32_t(capture.size()), info));
     EXPECT_FALSE(GetWaveDeviceCaps(true, -2, info));
+}
+
+// ---------------------------------------------------------------- the named event
+
+TEST(MicrophoneEvent, IsSetWhenTheCaptureStopsAndOpenOnlyToThisUser) {
+    audiotest::TempFolder home;
+    const char* old = std::getenv("TALMO_HOME");
+    const std::string saved = old != nullptr ? old : "";
+    setenv("TALMO_HOME", home.Path("").c_str(), 1);
+
+    jittertest::FakeTimer timer;
+    CFileAudioSystem system(timer);
+    WAVEFORMATEX format;
+    MakePcmWaveFormat(false, 48000, 16, format);
+    ASSERT_TRUE(system.AddCaptureSamples("in0", "Mic", format, std::vector<uint8_t>(96000, 0)));
+    CWmAudio_Record::EnableMicrophoneEvent(true);
+    CWmAudio_Record record(system, false);
+    ASSERT_TRUE(record.Init(nullptr, kCallAudioSessionGuid, 320, 8000, "Mic", false, nullptr, nullptr, nullptr));
+    CWmAudio_Record::EnableMicrophoneEvent(false);
+    ASSERT_TRUE(record.Start());
+
+    // Another process of the user opens the event by its name and waits.
+    CNamedEvent waiter;
+    ASSERT_TRUE(waiter.Open("Microphone"));
+    EXPECT_FALSE(waiter.Wait(0));
+    const std::string path = CNamedEvent::PathOf("Microphone");
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(path.substr(0, path.rfind('/')).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    record.Stop();
+    EXPECT_TRUE(waiter.Wait(5000));
+    EXPECT_FALSE(waiter.Wait(0));  // auto-reset: one waiter was released
+
+    // Set twice without a waiter still releases one wait only; names that
+    // would leave the folder are refused.
+    CNamedEvent event;
+    ASSERT_TRUE(event.Create("Microphone"));
+    EXPECT_TRUE(event.Set());
+    EXPECT_TRUE(event.Set());
+    EXPECT_TRUE(waiter.Wait(1000));
+    EXPECT_FALSE(waiter.Wait(0));
+    EXPECT_TRUE(CNamedEvent::PathOf("../Microphone").empty());
+    EXPECT_FALSE(event.Create("a/b"));
+
+    if (old != nullptr)
+        setenv("TALMO_HOME", saved.c_str(), 1);
+    else
+        unsetenv("TALMO_HOME");
 }
 
 }  // namespace
