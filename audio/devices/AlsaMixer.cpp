@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "audio/devices/WaveInMixer.h"
-#include "platform/text/Case.h"
+#include "audio/devices/AlsaWave.h"
 
 namespace VoiceEngine {
 
@@ -22,11 +22,6 @@ using ControlType = IWaveMixerDevice::ControlType;
 constexpr uint32_t kDestinationId = 0x10000;
 constexpr int kErrorNoLine = 8;      // no such line or control
 constexpr int kErrorDevice = 11;     // the card refused
-
-bool BeginsWithNoCase(const std::string& text, const char* prefix) {
-    const size_t n = std::strlen(prefix);
-    return text.size() >= n && platform::text::EqualsNoCase(text.substr(0, n), prefix);
-}
 
 class CAlsaMixerDevice : public IWaveMixerDevice {
 public:
@@ -64,7 +59,7 @@ public:
             uint32_t owner = kDestinationId;
             for (const uint32_t s : m_sources) {
                 const std::string source = snd_mixer_selem_get_name(m_elements[s]);
-                if (name != source && BeginsWithNoCase(name, source.c_str())) owner = s + 1;
+                if (name != source && NameBeginsWithNoCase(name, source)) owner = s + 1;
             }
             m_switches.push_back({owner, {i * 8 + kSwitch, ControlType::Switch, name, 0}});
         }
@@ -91,7 +86,7 @@ public:
             return kErrorNoLine;
         line.id = id;
         line.name = snd_mixer_selem_get_name(m_elements[id - 1]);
-        line.type = BeginsWithNoCase(line.name, "Mic") ? LineType::Microphone : LineType::Other;
+        line.type = NameBeginsWithNoCase(line.name, "Mic") ? LineType::Microphone : LineType::Other;
         line.connections = 0;
         std::vector<Control> controls;
         GetControls(id, controls);

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/text/Case.h"
+
 namespace VoiceEngine {
 
 namespace {
@@ -84,6 +86,10 @@ bool GetWaveDeviceCaps(bool capture, int32_t number, WaveDeviceInfo& info) {
     if (size_t(number) >= list.size()) return false;
     info = list[size_t(number)];
     return true;
+}
+
+bool NameBeginsWithNoCase(std::string_view name, std::string_view prefix) {
+    return name.size() >= prefix.size() && platform::text::EqualsNoCase(name.substr(0, prefix.size()), prefix);
 }
 
 const char* GetWaveErrorText(EWaveResult result) {

@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/thread/Thread.h"
@@ -39,6 +40,10 @@ struct WaveDeviceInfo {
 std::vector<WaveDeviceInfo> ListWaveDevices(bool capture);
 bool GetWaveDeviceCaps(bool capture, int32_t number, WaveDeviceInfo& info);
 const char* GetWaveErrorText(EWaveResult result);
+// Whether a device or control name begins with `prefix`, without regard to case.
+bool NameBeginsWithNoCase(std::string_view name, std::string_view prefix);
+// A card of the family whose devices record and play at the engine's rate.
+inline bool IsEssWaveDevice(std::string_view name) { return NameBeginsWithNoCase(name, "ESS 1969"); }
 
 // Called on the device's own thread (or the caller's, when it pumps).
 using WaveCallback = void (*)(void* instance, EWaveMessage message, uint32_t index);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "audio/codecs/AudioTrace.h"
-#include "platform/text/Case.h"
+#include "audio/devices/AlsaWave.h"
 
 namespace VoiceEngine {
 
@@ -11,10 +11,6 @@ namespace {
 
 using LineType = IWaveMixerDevice::LineType;
 using ControlType = IWaveMixerDevice::ControlType;
-
-bool BeginsWithNoCase(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() && platform::text::EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
 
 std::string Upper(std::string text) {
     for (char& c : text)
@@ -126,12 +122,12 @@ bool CWaveInMixer::FindMicrophoneInput(const Line& destination) {
     m_microphoneItem = m_items;
     if (microphones.empty()) {
         for (uint32_t i = 0; i < m_items && m_microphoneItem == m_items; ++i)
-            if (BeginsWithNoCase(items[i].text, "Mic")) m_microphoneItem = i;
+            if (NameBeginsWithNoCase(items[i].text, "Mic")) m_microphoneItem = i;
     } else if (microphones.size() == 1) {
         m_microphoneItem = microphones[0];
     } else {
         for (const uint32_t i : microphones)
-            if (BeginsWithNoCase(items[i].text, "Mic")) m_microphoneItem = i;
+            if (NameBeginsWithNoCase(items[i].text, "Mic")) m_microphoneItem = i;
     }
     if (m_microphoneItem == m_items) return false;
 
@@ -168,7 +164,7 @@ bool CWaveInMixer::FindMicrophoneInput(const Line& destination) {
         if (!FindControl(source.id, ControlType::Volume, volume)) continue;
         if (severalMicrophones) {
             if (!currentText.empty() && volume.name == currentText) m_levelControl = volume.id;
-            if (BeginsWithNoCase(volume.name, micPrefix)) m_micVolumeControl = volume.id;
+            if (NameBeginsWithNoCase(volume.name, micPrefix)) m_micVolumeControl = volume.id;
         } else if (source.type == LineType::Microphone) {
             m_micVolumeControl = volume.id;
         }

@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "audio/codecs/AudioTrace.h"
-#include "platform/text/Case.h"
 
 namespace VoiceEngine {
 
@@ -18,10 +17,6 @@ constexpr float kSteadyState1 = 199992.171875f;
 constexpr float kSteadyState2 = -196469.265625f;
 constexpr float kNominalStep = 200000.0f;
 constexpr uint32_t kDeviceRate = 48000;
-
-bool IsEssDevice(const std::string& name) {
-    return name.size() >= 8 && platform::text::EqualsNoCase(name.substr(0, 8), "ESS 1969");
-}
 
 }  // namespace
 
@@ -75,7 +70,7 @@ bool CMicrophone::Init(void* pipeline, MicrophoneFrameCallback callback, SoundEv
 
     WaveDeviceInfo caps;
     const bool haveCaps = GetWaveDeviceCaps(true, device == -1 ? 0 : device, caps);
-    if (haveCaps && IsEssDevice(caps.name)) {
+    if (haveCaps && IsEssWaveDevice(caps.name)) {
         AudioTrace("Mic - Audiodevice is manufactured by ESS, special handling activated");
         m_factor = 1;
         m_bufferBytes = uint32_t(engineRate) / 25;

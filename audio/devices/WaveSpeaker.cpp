@@ -4,17 +4,12 @@
 #include <cstring>
 
 #include "audio/codecs/AudioTrace.h"
-#include "platform/text/Case.h"
 
 namespace VoiceEngine {
 
 namespace {
 
 constexpr uint32_t kDeviceRate = 48000;
-
-bool IsEssDevice(const std::string& name) {
-    return name.size() >= 8 && platform::text::EqualsNoCase(name.substr(0, 8), "ESS 1969");
-}
 
 }  // namespace
 
@@ -70,7 +65,7 @@ bool CWaveOut::Open(ILock* ownerLock, int32_t device, int engineRate, uint32_t b
     WaveDeviceInfo caps;
     if (!GetWaveDeviceCaps(false, device == -1 ? 0 : device, caps)) caps.name.clear();
     m_engineRate = engineRate;
-    if (IsEssDevice(caps.name)) {
+    if (IsEssWaveDevice(caps.name)) {
         AudioTrace("Spk - Audiodevice is manufactured by ESS, special handling activated");
         m_deviceRate = double(engineRate);
         m_factor = 1;
