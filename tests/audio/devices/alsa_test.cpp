@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <thread>
@@ -351,6 +352,48 @@ TEST_F(AlsaMicrophone, RecordsTheToneAtTheEngineRateOnARegularTimeline) {
     ASSERT_EQ(table.count("talmo_mic_48000"), 1u);
     EXPECT_NEAR(table.at("talmo_mic_48000").step, 200000.0f, 1000.0f);
     EXPECT_NE(table.at("talmo_mic_48000").filterState1, 0.0f);
+}
+
+TEST_F(AlsaMicrophone, ATimelineTenMillisecondsBehindIsReanchoredAtTheSixthBuffer) {
+    CMicrophone mic(timer, false);
+    ASSERT_TRUE(Init(mic, device));
+    ASSERT_TRUE(mic.StartSampling());
+    Run(mic, 10);
+    const size_t late = captured.times.size();
+    // One buffer comes 30 ms after the one before; the timeline goes on by
+    // its step, 10 ms behind the buffers' own times, and catches up when
+    // the drift has summed to 60 ms.
+    timer.now += 30;
+    while (mic.RunCapturePass()) {
+    }
+    Run(mic, 8);
+    ASSERT_GE(captured.times.size(), late + 8);
+    for (size_t i = late; i < late + 8; ++i) {
+        const double step = double(captured.times[i] - captured.times[i - 1]);
+        if (i == late + 5)
+            EXPECT_NEAR(step, 300000.0, 1000.0) << "re-anchored at the sixth buffer";
+        else
+            EXPECT_NEAR(step, 200000.0, 1000.0) << i - late;
+    }
+}
+
+TEST(AlsaMicrophoneThread, StopWhileTheOwnerHoldsTheLockDeliversNothing) {
+    alsatest::AlsaDevices devices;
+    struct Lock : CMicrophone::ILock {
+        bool TryLock() override NO_THREAD_SAFETY_ANALYSIS { return mutex.TryLock(); }
+        void Unlock() override NO_THREAD_SAFETY_ANALYSIS { mutex.Unlock(); }
+        platform::RecursiveMutex mutex;
+    } lock;
+    Captured captured;
+    CMicrophone mic;
+    platform::RecursiveLock held(lock.mutex);
+    ASSERT_TRUE(mic.Init(&captured, &Captured::OnFrame, nullptr, &lock, 320, 8000, 50,
+                         alsatest::AlsaDevices::Find(true, "talmo_mic"), false, nullptr));
+    ASSERT_TRUE(mic.StartSampling());
+    // The null device records at once: buffers wait for the lock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    mic.Stop();
+    EXPECT_TRUE(captured.sizes.empty());
 }
 
 TEST_F(AlsaMicrophone, AStoredStepOutsideItsRangeStartsAtTwentyMilliseconds) {
