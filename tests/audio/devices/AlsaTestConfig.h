@@ -46,6 +46,15 @@ public:
     AlsaDevices(const AlsaDevices&) = delete;
     AlsaDevices& operator=(const AlsaDevices&) = delete;
 
+    // Whether ALSA can reach the PulseAudio server (its pulse plugin is
+    // installed): the speaker opens.
+    static bool SpeakerOpens() {
+        snd_pcm_t* pcm = nullptr;
+        if (snd_pcm_open(&pcm, "talmo_spk", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return false;
+        snd_pcm_close(pcm);
+        return true;
+    }
+
     // The device number of an ALSA device name, -1 when not listed.
     static int32_t Find(bool capture, const std::string& pcm) {
         const std::vector<VoiceEngine::WaveDeviceInfo> list = VoiceEngine::ListWaveDevices(capture);

@@ -481,6 +481,7 @@ TEST(AlsaMicrophoneMixer, TheCardMixerUnmutesTheMicrophoneAndPutsMuteAndLevelBac
     pulsetest::PulseServer server;
     if (!server.Ready()) GTEST_SKIP() << "no PulseAudio server could be started here";
     alsatest::AlsaDevices devices(server.Server());
+    if (!devices.SpeakerOpens()) GTEST_SKIP() << "ALSA's PulseAudio plugin is not installed";
     ASSERT_TRUE(audiotest::Run(server.Pactl("set-source-mute @DEFAULT_SOURCE@ 1")));
     ASSERT_TRUE(audiotest::Run(server.Pactl("set-source-volume @DEFAULT_SOURCE@ 50%")));
     const auto mute = [&] { return audiotest::Capture(server.Pactl("get-source-mute @DEFAULT_SOURCE@")); };

@@ -56,6 +56,7 @@ TEST(AlsaVoiceEngine, ToneRecordedFromTheAlsaMicrophoneIsPlayedToTheAlsaSpeaker)
     pulsetest::PulseServer server;
     if (!server.Ready()) GTEST_SKIP() << "no PulseAudio server could be started here";
     alsatest::AlsaDevices devices(server.Server());
+    if (!devices.SpeakerOpens()) GTEST_SKIP() << "ALSA's PulseAudio plugin is not installed";
     ASSERT_TRUE(audiotest::Run("sox -n -r 48000 -c 1 -b 16 -e signed -t raw " + devices.micFile +
                                " synth 6 sine 1000 vol 0.25"));
     const int32_t microphone = alsatest::AlsaDevices::Find(true, "talmo_mic");
