@@ -57,6 +57,14 @@ void CWaveOut::CalibrationThread() NO_THREAD_SAFETY_ANALYSIS {
     }
 }
 
+void CWaveOut::ResetCounters() {
+    m_buffersWritten = 0;
+    m_lastPosition = 0;
+    m_lastQueryTime = 0;
+    m_wrapOffset = 0;
+    m_bytesWritten = 0;
+}
+
 bool CWaveOut::Open(ILock* ownerLock, int32_t device, int engineRate, uint32_t bufferMs, uint32_t totalMs) {
     m_ownerLock = ownerLock;
     Close();
@@ -78,11 +86,7 @@ bool CWaveOut::Open(ILock* ownerLock, int32_t device, int engineRate, uint32_t b
     m_bufferCount = std::min(totalMs / bufferMs, kMaxBuffers);
     m_latencyMs = 60;
     m_restartCount = 4;
-    m_buffersWritten = 0;
-    m_lastPosition = 0;
-    m_lastQueryTime = 0;
-    m_wrapOffset = 0;
-    m_bytesWritten = 0;
+    ResetCounters();
     if (m_bufferCount == 0) return false;
     if (!StartCalibration()) {
         AudioTrace("CWaveOut::Open - Could start calibration thread");
@@ -103,12 +107,7 @@ bool CWaveOut::Open(ILock* ownerLock, int32_t device, int engineRate, uint32_t b
     for (uint32_t i = 0; i < m_bufferCount; ++i) m_freeQueue.Put(i);
     if (m_factor > 1) {
         WAVEFORMATEX format;
-        format.wFormatTag = 1;
-        format.nChannels = 1;
-        format.nSamplesPerSec = uint32_t(m_deviceRate);
-        format.wBitsPerSample = 16;
-        format.nBlockAlign = 2;
-        format.nAvgBytesPerSec = uint32_t(m_deviceRate) * 2;
+        MakePcmWaveFormat(false, uint32_t(m_deviceRate), 16, format);
         if (!m_resample.Init(format, engineRate)) {
             m_memory.clear();
             m_freeQueue.Reset();
@@ -125,11 +124,7 @@ bool CWaveOut::Open(ILock* ownerLock, int32_t device, int engineRate, uint32_t b
         StopCalibration();
         return false;
     }
-    m_buffersWritten = 0;
-    m_lastPosition = 0;
-    m_lastQueryTime = 0;
-    m_wrapOffset = 0;
-    m_bytesWritten = 0;
+    ResetCounters();
     m_open = true;
     return true;
 }

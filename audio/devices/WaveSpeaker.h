@@ -60,6 +60,7 @@ private:
     void StopCalibration();
     void CalibrationThread();
     void MoveDoneToFree();
+    void ResetCounters();
 
     ILock* m_ownerLock = nullptr;
     std::atomic<bool> m_open{false};

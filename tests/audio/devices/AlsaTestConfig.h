@@ -9,6 +9,7 @@
 #include <alsa/asoundlib.h>
 
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,21 @@
 #include "tests/audio/codecs/AudioTestSupport.h"
 
 namespace alsatest {
+
+// sox's rough frequency and RMS (of full scale) of raw 16-bit mono samples,
+// from `from` seconds on for `length` seconds (0: to the end).
+inline bool RawStat(const std::string& file, int rate, double& frequency, double& rms, double from = 0,
+                    double length = 0) {
+    std::string command = "(sox -t raw -r " + std::to_string(rate) + " -e signed -b 16 -c 1 " + file + " -n";
+    if (length > 0) command += " trim " + std::to_string(from) + " " + std::to_string(length);
+    const std::string out = audiotest::Capture(command + " stat 2>&1)");
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex("Rough\\s+frequency:\\s+([0-9.]+)"))) return false;
+    frequency = std::stod(m[1]);
+    if (!std::regex_search(out, m, std::regex("RMS\\s+amplitude:\\s+([0-9.]+)"))) return false;
+    rms = std::stod(m[1]);
+    return true;
+}
 
 class AlsaDevices {
 public:

@@ -54,24 +54,12 @@ private:
     std::string m_text GUARDED_BY(m_mutex);
 };
 
-// sox's rough frequency and RMS (of full scale) of raw 16-bit mono samples.
-bool RawStat(const std::string& file, int rate, double& frequency, double& rms) {
-    const std::string out = audiotest::Capture("(sox -t raw -r " + std::to_string(rate) +
-                                               " -e signed -b 16 -c 1 " + file + " -n stat 2>&1)");
-    std::smatch m;
-    if (!std::regex_search(out, m, std::regex("Rough\\s+frequency:\\s+([0-9.]+)"))) return false;
-    frequency = std::stod(m[1]);
-    if (!std::regex_search(out, m, std::regex("RMS\\s+amplitude:\\s+([0-9.]+)"))) return false;
-    rms = std::stod(m[1]);
-    return true;
-}
-
 // The captured samples hold the quarter-scale 1 kHz tone.
 void ExpectTone(const audiotest::TempFolder& folder, const std::vector<int16_t>& samples, int rate) {
     const std::string file = folder.Path("check.raw");
     ASSERT_TRUE(audiotest::WriteRaw16(file, samples));
     double frequency = 0, rms = 0;
-    ASSERT_TRUE(RawStat(file, rate, frequency, rms));
+    ASSERT_TRUE(alsatest::RawStat(file, rate, frequency, rms));
     EXPECT_NEAR(frequency, 1000.0, 50.0);
     EXPECT_NEAR(rms, 0.25 / std::sqrt(2.0), 0.25 / std::sqrt(2.0) * 0.15);
 }
@@ -563,7 +551,7 @@ TEST(AlsaSpeaker, PlaysTheToneAndSilenceWhileMuted) {
     const std::vector<int16_t> first(played.begin(), played.begin() + 48000);
     ASSERT_TRUE(audiotest::WriteRaw16(devices.folder.Path("first.raw"), first));
     double frequency = 0, rms = 0;
-    ASSERT_TRUE(RawStat(devices.folder.Path("first.raw"), 48000, frequency, rms));
+    ASSERT_TRUE(alsatest::RawStat(devices.folder.Path("first.raw"), 48000, frequency, rms));
     EXPECT_NEAR(frequency, 1000.0, 50.0);
     EXPECT_NEAR(rms, 0.25 / std::sqrt(2.0), 0.25 / std::sqrt(2.0) * 0.2);
 }

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <regex>
 #include <string>
 
 #include "audio/codecs/CodecManager.h"
@@ -18,20 +17,6 @@
 using namespace VoiceEngine;
 
 namespace {
-
-bool RawStat(const std::string& file, double from, double length, double& frequency, double& rms) {
-    const std::string out = audiotest::Capture("(sox -t raw -r 48000 -e signed -b 16 -c 1 " + file + " -n trim " +
-                                               std::to_string(from) + " " + std::to_string(length) + " stat 2>&1)");
-    std::smatch m;
-    if (!std::regex_search(out, m, std::regex("Rough\\s+frequency:\\s+([0-9.]+)"))) {
-        ADD_FAILURE() << out;
-        return false;
-    }
-    frequency = std::stod(m[1]);
-    if (!std::regex_search(out, m, std::regex("RMS\\s+amplitude:\\s+([0-9.]+)"))) return false;
-    rms = std::stod(m[1]);
-    return true;
-}
 
 // Loops every frame the engine sends straight back into its receive path.
 struct Loopback {
@@ -85,7 +70,7 @@ TEST(AlsaVoiceEngine, ToneRecordedFromTheAlsaMicrophoneIsPlayedToTheAlsaSpeaker)
     }
     EXPECT_GE(stats.packetsReceived, 140u);
     double frequency = 0, rms = 0;
-    ASSERT_TRUE(RawStat(devices.speakerFile, 1.0, 1.5, frequency, rms));
+    ASSERT_TRUE(alsatest::RawStat(devices.speakerFile, 48000, frequency, rms, 1.0, 1.5));
     EXPECT_NEAR(frequency, 1000.0, 50.0);
     const double expectedRms = 0.25 / std::sqrt(2.0);
     EXPECT_GT(rms, expectedRms * 0.5) << "level " << 20 * std::log10(rms / expectedRms) << " dB";
