@@ -107,7 +107,13 @@ const char* GetWaveErrorText(EWaveResult result) {
 
 // ---------------------------------------------------------------- wave in
 
-CAlsaWaveIn::~CAlsaWaveIn() { Close(); }
+CAlsaWaveIn::~CAlsaWaveIn() {
+    // Buffers still queued are dropped first, or the close would refuse;
+    // the owner hears of nothing any more.
+    m_callback = nullptr;
+    if (m_pcm != nullptr) Reset();
+    Close();
+}
 
 EWaveResult CAlsaWaveIn::Open(int32_t device, uint32_t rate, WaveCallback callback, void* instance, bool runThread) {
     if (m_pcm != nullptr) return EWaveResult::Error;
@@ -268,7 +274,11 @@ EWaveResult CAlsaWaveIn::Close() {
 
 // ---------------------------------------------------------------- wave out
 
-CAlsaWaveOut::~CAlsaWaveOut() { Close(); }
+CAlsaWaveOut::~CAlsaWaveOut() {
+    m_callback = nullptr;
+    if (m_pcm != nullptr) Reset();
+    Close();
+}
 
 EWaveResult CAlsaWaveOut::Open(int32_t device, uint32_t rate, uint32_t ringMs, WaveCallback callback,
                                void* instance) {

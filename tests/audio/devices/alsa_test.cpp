@@ -556,6 +556,30 @@ TEST(AlsaSpeaker, PlaysTheToneAndSilenceWhileMuted) {
     EXPECT_NEAR(rms, 0.25 / std::sqrt(2.0), 0.25 / std::sqrt(2.0) * 0.2);
 }
 
+TEST(AlsaWaveIn, CloseRefusesQueuedBuffersUntilAResetHandsThemBack) {
+    alsatest::AlsaDevices devices;
+    struct Messages {
+        std::vector<std::pair<EWaveMessage, uint32_t>> list;
+        static void On(void* instance, EWaveMessage message, uint32_t index) {
+            static_cast<Messages*>(instance)->list.emplace_back(message, index);
+        }
+    } messages;
+    CAlsaWaveIn in;
+    ASSERT_EQ(in.Open(alsatest::AlsaDevices::Find(true, "talmo_mic"), 48000, &Messages::On, &messages, false),
+              EWaveResult::Ok);
+    std::vector<uint8_t> memory(2 * 1920);
+    EXPECT_EQ(in.AddBuffer(0, memory.data(), 1920), EWaveResult::Ok);
+    EXPECT_EQ(in.AddBuffer(1, memory.data() + 1920, 1920), EWaveResult::Ok);
+    EXPECT_EQ(in.Close(), EWaveResult::StillPlaying);
+    EXPECT_EQ(in.Reset(), EWaveResult::Ok);
+    ASSERT_EQ(messages.list.size(), 2u);
+    EXPECT_EQ(messages.list[1], std::make_pair(EWaveMessage::Data, 1u));
+    EXPECT_EQ(in.Close(), EWaveResult::Ok);
+    EXPECT_EQ(messages.list.back().first, EWaveMessage::Close);
+    EXPECT_EQ(in.AddBuffer(0, memory.data(), 1920), EWaveResult::InvalidHandle);
+    EXPECT_EQ(in.Open(999, 48000, &Messages::On, &messages, false), EWaveResult::BadDevice);
+}
+
 TEST(AlsaDevicesList, NamesTheDefaultFirstAndTheConfiguredDevices) {
     alsatest::AlsaDevices devices;
     const std::vector<WaveDeviceInfo> capture = ListWaveDevices(true);
