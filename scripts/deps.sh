@@ -8,6 +8,7 @@ packages=(
   clang-14 libclang-rt-14-dev lld
   libssl-dev openssl
   libxml2-utils libpugixml-dev
+  zlib1g-dev libminizip-dev zip unzip
   libasio-dev dante-server tinyproxy
   libcurl4-openssl-dev dnsmasq bind9-dnsutils
   libspandsp-dev libbcg729-dev libspeex-dev libspeexdsp-dev libopus-dev libfftw3-dev
