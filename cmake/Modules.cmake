@@ -10,7 +10,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(TALMO_GDI_LIBS REQUIRED IMPORTED_TARGET cairo cairo-ft fontconfig freetype2 libpng libjpeg)
 find_library(TALMO_GIF_LIBRARY gif REQUIRED)
 talmo_module(platform/gdi DEPS talmo::platform_text talmo::platform_bytes PkgConfig::TALMO_GDI_LIBS ${TALMO_GIF_LIBRARY})
-pkg_check_modules(TALMO_X11_LIBS REQUIRED IMPORTED_TARGET x11 xext xtst xscrnsaver)
+pkg_check_modules(TALMO_X11_LIBS REQUIRED IMPORTED_TARGET x11 xext xtst xscrnsaver xrandr)
 talmo_module(platform/win DEPS talmo::platform_sync talmo::platform_time talmo::platform_gdi talmo::platform_text PkgConfig::TALMO_X11_LIBS)
 talmo_module(platform/registry DEPS talmo::platform_sync talmo::platform_time talmo::platform_text talmo::platform_bytes)
 talmo_module(platform/net DEPS talmo::platform_sync talmo::platform_time talmo::platform_thread)
@@ -42,8 +42,10 @@ talmo_module(audio/jitter DEPS talmo::audio_codecs talmo::framework_memdbs talmo
 # Audio devices: endpoints on PulseAudio or wave files, capture, playout.
 # (the library alone: its pkg-config flags would change the shared test header)
 find_library(TALMO_PULSE_LIBRARY pulse REQUIRED)
+find_library(TALMO_ASOUND_LIBRARY asound REQUIRED)
 talmo_module(audio/devices DEPS talmo::audio_jitter talmo::audio_codecs talmo::framework_core talmo::platform_text
-                                talmo::platform_thread talmo::platform_sync ${TALMO_PULSE_LIBRARY})
+                                talmo::platform_thread talmo::platform_sync ${TALMO_PULSE_LIBRARY}
+                                ${TALMO_ASOUND_LIBRARY})
 # The voice engine: conference streams, event thread, pipeline and facade.
 talmo_module(audio/engine DEPS talmo::audio_devices talmo::audio_jitter talmo::audio_dsp talmo::audio_codecs talmo::framework_core
                                talmo::platform_thread talmo::platform_sync)
@@ -82,4 +84,5 @@ include(${PROJECT_SOURCE_DIR}/cmake/BuiltinSkin.cmake)
 
 # The program's composition root (used by talmo and talmo-tool).
 talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_connections talmo::calls talmo::audio_engine
-                                  talmo::platform_registry talmo::ui_shell talmo::audio_codecs talmo::kernel_session)
+                                  talmo::platform_registry talmo::ui_shell talmo::audio_codecs talmo::kernel_session
+                                  talmo::platform_win talmo::ui_controls)

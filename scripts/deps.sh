@@ -14,12 +14,13 @@ packages=(
   libspandsp-dev libbcg729-dev libspeex-dev libspeexdsp-dev libopus-dev libfftw3-dev
   ffmpeg sox libsox-fmt-all espeak-ng multimon-ng libwebrtc-audio-processing-dev
   libpulse-dev pulseaudio pulseaudio-utils
+  libasound2-dev libasound2-plugins alsa-utils
   python3
   xdg-utils
   coturn
   chrony
   libcairo2-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev libgif-dev fonts-dejavu-core imagemagick
-  libx11-dev libxext-dev libxtst-dev libxss-dev xvfb xauth x11-utils xdotool
+  libx11-dev libxext-dev libxtst-dev libxss-dev libxrandr-dev xvfb xauth x11-utils xdotool xclip
 )
 missing=()
 for p in "${packages[@]}"; do
