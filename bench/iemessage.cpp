@@ -162,8 +162,25 @@ void BM_IEMessageRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_IEMessageRoundTrip);
 
+// What a receiver reads of a decoded message: every field.
+uint64_t ReadFields(const CBenchMessage& m) {
+    uint64_t sum = m.m_userName.m_value.Get().size() + m.m_displayName.m_value.Get().size() +
+                   m.m_callerNumber.m_value.Get().size() + m.m_calledNumber.m_value.Get().size() +
+                   m.m_country.m_value.Get().size() + m.m_language.m_value.Get().size() +
+                   m.m_version.m_value.Get().size() + m.m_server.m_value.Get().size() +
+                   m.m_statusText.m_value.Get().size();
+    sum += static_cast<uint64_t>(m.m_messageType.m_value.Get() + m.m_result.m_value.Get() + m.m_callId.m_value.Get() +
+                                 m.m_sequence.m_value.Get() + m.m_codec.m_value.Get() + m.m_port.m_value.Get() +
+                                 m.m_duration.m_value.Get() + m.m_balance.m_value.Get() + m.m_flags.m_value.Get() +
+                                 m.m_timeout.m_value.Get());
+    for (int32_t i = 0; i < m.m_bandwidth.GetCount(); ++i) {
+        sum += m.m_bandwidth[i].m_kbps.Get() + m.m_bandwidth[i].m_server.Get().size();
+    }
+    return sum;
+}
+
 // A round trip as a receiver makes it: every message is decoded into a
-// message object of its own, built for it.
+// message object of its own, built for it, and all its fields are read.
 void BM_IEMessageRoundTripFreshObject(benchmark::State& state) {
     CBenchMessage source;
     FillMessage(source);
@@ -171,7 +188,7 @@ void BM_IEMessageRoundTripFreshObject(benchmark::State& state) {
         source.Encode();
         CBenchMessage target;
         if (!target.Decode(CMessage::GetEncodeBuffer(), source.GetEncodedSize())) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(target.m_timeout.m_value.Get());
+        benchmark::DoNotOptimize(ReadFields(target));
     }
     state.SetItemsProcessed(state.iterations());
 }

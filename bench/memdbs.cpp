@@ -157,21 +157,40 @@ void BM_UnorderedMapStringLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_UnorderedMapStringLookup)->Arg(1000)->Arg(10000)->Arg(100000);
 
+// Walks a table in key order, as its users do: GetFirst, then GetNext with
+// the key handed out.
+uint64_t WalkInKeyOrder(CMemDbs<CMemDbsUInt, uint32_t>& table) {
+    unsigned key = 0;
+    uint32_t value = 0;
+    uint64_t sum = 0;
+    for (bool more = table.GetFirst(key, value); more; more = table.GetNext(key, value)) sum += value;
+    return sum;
+}
+
 // Every record in key order, one item per record.
 void BM_MemDbsUIntOrderedWalk(benchmark::State& state) {
     const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));
     CMemDbs<CMemDbsUInt, uint32_t> table(1);
     for (unsigned k : keys) table.Add(k, k);
-    for (auto _ : state) {
-        unsigned key = 0;
-        uint32_t value = 0;
-        uint64_t sum = 0;
-        for (bool more = table.GetFirst(key, value); more; more = table.GetNext(key, value)) sum += value;
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(WalkInKeyOrder(table));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_MemDbsUIntOrderedWalk)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// The first walk after a change to the table (one record removed and added
+// again before every walk).
+void BM_MemDbsUIntOrderedWalkAfterChange(benchmark::State& state) {
+    const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));
+    CMemDbs<CMemDbsUInt, uint32_t> table(1);
+    for (unsigned k : keys) table.Add(k, k);
+    for (auto _ : state) {
+        table.Remove(keys[0]);
+        table.Add(keys[0], keys[0]);
+        benchmark::DoNotOptimize(WalkInKeyOrder(table));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MemDbsUIntOrderedWalkAfterChange)->Arg(1000)->Arg(10000)->Arg(100000);
 
 void BM_StdMapUIntOrderedWalk(benchmark::State& state) {
     const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));

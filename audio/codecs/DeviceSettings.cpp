@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
+
+#include "platform/text/Case.h"
 
 namespace VoiceEngine {
 
@@ -87,8 +88,8 @@ void CDeviceSettings::Read(CXmlDocument& doc) {
     if (doc.FindElement("Version") && doc.EnterElement()) {
         while (doc.FindElement()) {
             const std::string name = doc.GetElementName();
-            if (strcasecmp(name.c_str(), "versionhigh") == 0) m_versionHigh = ParseInt32(doc.GetElementData());
-            if (strcasecmp(name.c_str(), "versionlow") == 0) m_versionLow = ParseInt32(doc.GetElementData());
+            if (platform::text::EqualsNoCase(name, "versionhigh")) m_versionHigh = ParseInt32(doc.GetElementData());
+            if (platform::text::EqualsNoCase(name, "versionlow")) m_versionLow = ParseInt32(doc.GetElementData());
         }
         doc.LeaveElement();
     }

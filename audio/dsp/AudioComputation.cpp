@@ -1,10 +1,10 @@
 #include "audio/dsp/AudioComputation.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "audio/codecs/AudioTrace.h"
+#include "platform/text/Case.h"
 
 namespace VoiceEngine {
 
@@ -31,10 +31,8 @@ constexpr const char* kInit = "CVoipTransport::CAudioComputation::Init";
 
 bool IsSantaCruz(const std::string& name) {
     static const char kPrefix[] = "santa cruz(tm)";
-    if (name.size() < sizeof kPrefix - 1) return false;
-    for (size_t i = 0; i + 1 < sizeof kPrefix; ++i)
-        if (std::tolower(static_cast<unsigned char>(name[i])) != kPrefix[i]) return false;
-    return true;
+    constexpr size_t kLength = sizeof kPrefix - 1;
+    return name.size() >= kLength && platform::text::EqualsNoCase(std::string_view(name).substr(0, kLength), kPrefix);
 }
 
 int16_t ToSample(float v) { return int16_t(std::clamp(std::nearbyint(v), -32768.0f, 32767.0f)); }

@@ -192,16 +192,23 @@ private:
         m_pCursorPrev = r->m_pPrev;
         m_pCursorNext = r->m_pNext;
     }
+    void StoreKey(RefType key, Record* r) {
+        if (m_pDup) {
+            m_pDup->StoreKey(key, r->P().m_key);
+        } else {
+            m_pKey->KeyClass::StoreKey(key, r->P().m_key);
+        }
+    }
     bool HandOut(Record* r, RefType key, TValue& value) {
         if (!r) return false;
-        m_pKey->StoreKey(key, r->P().m_key);
+        StoreKey(key, r);
         value = r->P().m_value;
         SetCurrent(r);
         return true;
     }
     bool HandOutRef(Record* r, RefType key, TValue*& value) {
         if (!r) return false;
-        m_pKey->StoreKey(key, r->P().m_key);
+        StoreKey(key, r);
         value = &r->P().m_value;
         SetCurrent(r);
         return true;
@@ -215,6 +222,19 @@ private:
     }
     void FreeNode(Node* node) { m_nodePool.Free(node); }
 
+    // The lowest record at or below `p`; `note` hears of every node passed
+    // and the slot taken in it.
+    template <class Note>
+    static Record* DescendLowest(void* p, Note note) {
+        while (!IsRecord(p)) {
+            Node* node = static_cast<Node*>(p);
+            uint32_t i = 0;
+            while (node->m_apSlots[i] == nullptr) ++i;
+            note(node, i);
+            p = node->m_apSlots[i];
+        }
+        return static_cast<Record*>(p);
+    }
     static Record* LowestRecord(void* p);
     static Record* HighestRecord(void* p);
     // The first level in [from, to) where the new key's digit differs from
@@ -239,6 +259,34 @@ private:
     Record* SeekGreater(ArgType key, bool orEqual) { return Seek(key, orEqual, true); }
     Record* SeekLess(ArgType key, bool orEqual) { return Seek(key, orEqual, false); }
     Record* GetFirstLeaf() { return Count(m_pRoot) == 0 ? nullptr : LowestRecord(m_pRoot); }
+
+    // The ordered walk (GetFirst, then GetNext with the key handed out),
+    // outside mode 2. The walk keeps the path to the record it handed out
+    // last, so that GetNext takes the next slot along it instead of seeking
+    // from the root, and notes the records it hands out: a walk that gets
+    // to the end leaves the table's records listed in key order, and the
+    // walks that follow, while the trie stays as it is, step along the list.
+    Record* StartWalk();
+    // With `known` false the key is not the walk's and the caller seeks;
+    // else the record after it, null after the last.
+    Record* ContinueWalk(ArgType key, bool& known);
+    // The lowest record at or below `p`, noting the path to it.
+    Record* DescendLowest(void* p);
+    // The record of GetNext: the walk's next one, else found by a seek.
+    Record* NextAfter(ArgType key);
+    bool IsWalkKey(Record* r, ArgType key) {
+        if constexpr (kHasPlainDigits) {
+            if (m_bPlainDigits) return KeyClass::PlainEqual(r->P().m_key, key);
+        }
+        return CompareKeyOnly(r, key) == 0;
+    }
+    // Called on every change to the trie.
+    void EndWalk() {
+        m_bOrderListed = false;
+        m_bNoting = false;
+        m_pWalkRecord = nullptr;
+        m_nWalkDepth = 0;
+    }
 
     void Link(Record* r, int32_t where);
     void Unlink(Record* r);
@@ -266,6 +314,16 @@ private:
     int32_t m_nCount = 0;
     std::vector<PathEntry> m_path;
     std::vector<uint32_t> m_digits;
+    // The walk: the path from the root to m_pWalkRecord; the records
+    // handed out since GetFirst while m_bNoting, all of them in key order
+    // while m_bOrderListed, and the walk's position in that list.
+    std::vector<PathEntry> m_walk;
+    int32_t m_nWalkDepth = 0;
+    Record* m_pWalkRecord = nullptr;
+    std::vector<Record*> m_order;
+    bool m_bNoting = false;
+    bool m_bOrderListed = false;
+    size_t m_nWalkAt = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -296,6 +354,7 @@ CMemDbs<K, V>::CMemDbs(int32_t mode) {
     m_nodePool.Init(static_cast<uint32_t>(sizeof(Node)), true, true);
     m_pRoot = new Node{};
     m_path.resize(static_cast<size_t>(m_nLevels) + 1);
+    m_walk.resize(static_cast<size_t>(m_nLevels) + 1);
     m_digits.resize(static_cast<size_t>(m_nLevels) + 1);
 }
 
@@ -308,13 +367,7 @@ CMemDbs<K, V>::~CMemDbs() {
 
 template <class K, class V>
 typename CMemDbs<K, V>::Record* CMemDbs<K, V>::LowestRecord(void* p) {
-    while (!IsRecord(p)) {
-        Node* node = static_cast<Node*>(p);
-        uint32_t i = 0;
-        while (node->m_apSlots[i] == nullptr) ++i;
-        p = node->m_apSlots[i];
-    }
-    return static_cast<Record*>(p);
+    return DescendLowest(p, [](Node*, uint32_t) {});
 }
 
 template <class K, class V>
@@ -354,6 +407,7 @@ typename CMemDbs<K, V>::InsertSlot CMemDbs<K, V>::Split(void*& slot, void* old, 
 
 template <class K, class V>
 typename CMemDbs<K, V>::InsertSlot CMemDbs<K, V>::FindInsertSlot(ArgType key) {
+    EndWalk();
     ResetDigitScan();
     Node* node = m_pRoot;
     int32_t level = 0;
@@ -470,6 +524,7 @@ typename CMemDbs<K, V>::Record* CMemDbs<K, V>::Find(ArgType key) {
 
 template <class K, class V>
 void CMemDbs<K, V>::Detach(int32_t depth) {
+    EndWalk();
     Node* parent = m_path[static_cast<size_t>(depth)].m_pNode;
     parent->m_apSlots[m_path[static_cast<size_t>(depth)].m_dwDigit] = nullptr;
     --parent->m_dwHeader;
@@ -673,6 +728,7 @@ bool CMemDbs<K, V>::RemoveDuplicate(ArgType key, uint32_t sequence) {
 
 template <class K, class V>
 void CMemDbs<K, V>::RemoveAll() {
+    EndWalk();
     if (m_nCount <= 0) return;
     for (Record* r = m_pHead; r;) {
         Record* next = r->m_pNext;
@@ -719,27 +775,104 @@ bool CMemDbs<K, V>::SetValue(ArgType key, const V& value) {
 }
 
 template <class K, class V>
+typename CMemDbs<K, V>::Record* CMemDbs<K, V>::DescendLowest(void* p) {
+    m_pWalkRecord = DescendLowest(p, [this](Node* node, uint32_t slot) {
+        m_walk[static_cast<size_t>(m_nWalkDepth++)] = {node, slot, 0};
+    });
+    return m_pWalkRecord;
+}
+
+template <class K, class V>
+typename CMemDbs<K, V>::Record* CMemDbs<K, V>::StartWalk() {
+    if (m_pDup) return GetFirstLeaf();
+    if (m_bOrderListed) {
+        m_nWalkAt = 0;
+        return m_order.empty() ? nullptr : m_order[0];
+    }
+    m_nWalkDepth = 0;
+    m_pWalkRecord = nullptr;
+    m_order.clear();
+    if (Count(m_pRoot) == 0) {
+        // Nothing to list: the empty list stands until the next change.
+        m_bOrderListed = true;
+        return nullptr;
+    }
+    Record* first = DescendLowest(m_pRoot);
+    m_order.push_back(first);
+    m_bNoting = true;
+    return first;
+}
+
+template <class K, class V>
+typename CMemDbs<K, V>::Record* CMemDbs<K, V>::ContinueWalk(ArgType key, bool& known) {
+    known = false;
+    if (m_bOrderListed) {
+        if (m_nWalkAt >= m_order.size() || !IsWalkKey(m_order[m_nWalkAt], key)) return nullptr;
+        known = true;
+        if (m_nWalkAt + 1 == m_order.size()) return nullptr;
+        return m_order[++m_nWalkAt];
+    }
+    if (m_pWalkRecord == nullptr) return nullptr;
+    if (!IsWalkKey(m_pWalkRecord, key)) {
+        // Another key: the caller seeks, and the walk is over.
+        m_pWalkRecord = nullptr;
+        m_bNoting = false;
+        return nullptr;
+    }
+    known = true;
+    // The next occupied slot right of the path, lowest record first.
+    while (m_nWalkDepth > 0) {
+        PathEntry& at = m_walk[static_cast<size_t>(m_nWalkDepth - 1)];
+        for (uint32_t i = at.m_dwDigit + 1; i < kMaxFanout; ++i) {
+            void* p = at.m_pNode->m_apSlots[i];
+            if (p != nullptr) {
+                at.m_dwDigit = i;
+                Record* next = DescendLowest(p);
+                if (m_bNoting) m_order.push_back(next);
+                return next;
+            }
+        }
+        --m_nWalkDepth;
+    }
+    // Past the last record: a walk noted from the first is the whole order.
+    m_pWalkRecord = nullptr;
+    if (m_bNoting) {
+        m_bNoting = false;
+        m_bOrderListed = true;
+        m_nWalkAt = m_order.size() - 1;
+    }
+    return nullptr;
+}
+
+template <class K, class V>
 bool CMemDbs<K, V>::GetFirst(RefType key, V& value) {
-    return HandOut(GetFirstLeaf(), key, value);
+    return HandOut(StartWalk(), key, value);
 }
 
 template <class K, class V>
 bool CMemDbs<K, V>::GetFirstRef(RefType key, V*& value) {
-    return HandOutRef(GetFirstLeaf(), key, value);
+    return HandOutRef(StartWalk(), key, value);
+}
+
+template <class K, class V>
+typename CMemDbs<K, V>::Record* CMemDbs<K, V>::NextAfter(ArgType key) {
+    bool known = false;
+    Record* next = ContinueWalk(key, known);
+    if (known) return next;
+    SetSearch(kNone);
+    return SeekGreater(key, false);
 }
 
 template <class K, class V>
 bool CMemDbs<K, V>::GetNext(RefType key, V& value) {
     if (!IsValid(key)) return false;
-    SetSearch(kNone);
-    return HandOut(SeekGreater(key, false), key, value);
+    return HandOut(NextAfter(key), key, value);
 }
 
 template <class K, class V>
 bool CMemDbs<K, V>::GetNextRef(RefType key, V*& value) {
     if (!IsValid(key)) return false;
-    SetSearch(kNone);
-    return HandOutRef(SeekGreater(key, false), key, value);
+    return HandOutRef(NextAfter(key), key, value);
 }
 
 template <class K, class V>

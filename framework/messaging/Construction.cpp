@@ -4,11 +4,6 @@ namespace Tav::Ng::Messaging {
 
 CConstructionStack::CConstructionStack() : m_frames(1) { m_frames[0].owners.assign(1, nullptr); }
 
-CConstructionStack& CConstructionStack::GetInstance() {
-    static CConstructionStack stack;
-    return stack;
-}
-
 void CConstructionStack::PushFrame() {
     ++m_top;
     if (m_top == m_frames.size()) m_frames.emplace_back();
@@ -25,14 +20,6 @@ void CConstructionStack::PopFrame() {
     --m_top;
 }
 
-void CConstructionStack::SetMessage(CMessage* message) { m_frames[m_top].message = message; }
-CMessage* CConstructionStack::GetMessage() const { return m_frames[m_top].message; }
-
-void CConstructionStack::SetTopOwner(CMemberList* owner) { m_frames[m_top].owners.back() = owner; }
-CMemberList* CConstructionStack::GetTopOwner() const { return m_frames[m_top].owners.back(); }
-
-void CConstructionStack::PushOwner() { m_frames[m_top].owners.push_back(nullptr); }
-
 void CConstructionStack::PopOwner() {
     auto& owners = m_frames[m_top].owners;
     if (owners.size() > 1) {
@@ -41,8 +28,6 @@ void CConstructionStack::PopOwner() {
         owners.back() = nullptr;
     }
 }
-
-bool CConstructionStack::HasEnclosingOwner() const { return m_frames[m_top].owners.size() > 1; }
 
 void CConstructionStack::Clear() { m_frames[m_top].owners.assign(1, nullptr); }
 

@@ -14,23 +14,28 @@ class CMessage;
 
 class CConstructionStack {
 public:
-    static CConstructionStack& GetInstance();
+    // Every member of every message asks for it while constructed: kept
+    // inline.
+    static CConstructionStack& GetInstance() {
+        static CConstructionStack s_stack;
+        return s_stack;
+    }
 
     // A new frame with no message and one empty owner slot.
     void PushFrame();
     // Removes the top frame (the bottom frame always stays).
     void PopFrame();
 
-    void SetMessage(CMessage* message);
-    CMessage* GetMessage() const;
+    void SetMessage(CMessage* message) { m_frames[m_top].message = message; }
+    CMessage* GetMessage() const { return m_frames[m_top].message; }
 
     // The top owner slot of the top frame.
-    void SetTopOwner(CMemberList* owner);
-    CMemberList* GetTopOwner() const;
-    void PushOwner();
+    void SetTopOwner(CMemberList* owner) { m_frames[m_top].owners.back() = owner; }
+    CMemberList* GetTopOwner() const { return m_frames[m_top].owners.back(); }
+    void PushOwner() { m_frames[m_top].owners.push_back(nullptr); }
     void PopOwner();
     // True when the top frame holds more than one owner slot.
-    bool HasEnclosingOwner() const;
+    bool HasEnclosingOwner() const { return m_frames[m_top].owners.size() > 1; }
     // Pops owner slots of the top frame until one remains and empties it.
     void Clear();
 

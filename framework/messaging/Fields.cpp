@@ -15,8 +15,17 @@ namespace Tav::Ng::Messaging {
 // --- CFieldIEMethods --------------------------------------------------------
 
 void CFieldIEMethods::SetName(std::string name) {
+    // A field once named as a credential stays secret when renamed; the
+    // judgement itself waits until someone asks (IsSecret).
+    if (!m_nameChecked && !m_name.empty()) IsSecret();
     m_name = std::move(name);
-    if (IsCredentialName(m_name)) m_secret = true;
+    m_nameChecked = false;
+}
+
+void CFieldIEMethods::SetName(const char* name) {
+    if (!m_nameChecked && !m_name.empty()) IsSecret();
+    m_name.assign(name != nullptr ? name : "");
+    m_nameChecked = false;
 }
 
 void CFieldIEMethods::AttachToOwner(CEncodableField* encodable) {
@@ -37,6 +46,7 @@ void CFieldIEMethods::AttachToOwner(CEncodableField* encodable) {
 void CFieldIEMethods::CopyFrom(const CFieldIEMethods& other) {
     m_name = other.m_name;
     m_secret = other.m_secret;
+    m_nameChecked = other.m_nameChecked;
     m_retired = other.m_retired;
     m_retiredSince = other.m_retiredSince;
 }

@@ -45,15 +45,25 @@ public:
     virtual void ClearContent() {}
     // Appends the dump line; a masked field shows no value.
     virtual void DumpLine(int indent, std::string& text, bool masked) const = 0;
-    void DumpLine(int indent, std::string& text) const { DumpLine(indent, text, m_secret); }
+    void DumpLine(int indent, std::string& text) const { DumpLine(indent, text, IsSecret()); }
 
     // Names the field; a credential's name (password, key, token, salt,
     // secret, PIN) makes it secret.
     void SetName(std::string name);
+    // For the usual literal: no temporary string.
+    void SetName(const char* name);
     const std::string& GetName() const { return m_name; }
     // A secret field's value is never written into dumps.
     void MakeSecret() { m_secret = true; }
-    bool IsSecret() const { return m_secret; }
+    // Whether the name is a credential's is worked out on first asking:
+    // only dumps ask, and most messages are never dumped.
+    bool IsSecret() const {
+        if (!m_secret && !m_nameChecked) {
+            m_secret = IsCredentialName(m_name);
+            m_nameChecked = true;
+        }
+        return m_secret;
+    }
 
     // Retired by the definition (CMemberList::RetireField).
     bool IsRetired() const { return m_retired; }
@@ -68,7 +78,7 @@ public:
 
     // The name (the type name when it has none) and " (secret)".
     void AppendNameAndType(std::string& text, bool masked) const;
-    void AppendNameAndType(std::string& text) const { AppendNameAndType(text, m_secret); }
+    void AppendNameAndType(std::string& text) const { AppendNameAndType(text, IsSecret()); }
     void Definition(std::string& text) const;
 
 private:
@@ -78,7 +88,8 @@ private:
         m_retiredSince = sinceVersion;
     }
 
-    bool m_secret = false;
+    mutable bool m_secret = false;
+    mutable bool m_nameChecked = false;
     CEncodableField* m_encodable = nullptr;
     bool m_retired = false;
     uint32_t m_retiredSince = 0;

@@ -55,15 +55,27 @@ CMemberList::CMemberList(IUserIE* owner) : m_owner(owner) { CConstructionStack::
 
 CMemberList::~CMemberList() { CConstructionStack::GetInstance().Forget(this); }
 
+void CMemberList::CEntries::push_back(const Entry& entry) {
+    if (m_size == m_capacity) {
+        const size_t capacity = m_capacity * 2;
+        auto block = std::make_unique<Entry[]>(capacity);
+        std::copy(m_data, m_data + m_size, block.get());
+        m_heap = std::move(block);
+        m_data = m_heap.get();
+        m_capacity = capacity;
+    }
+    m_data[m_size++] = entry;
+}
+
 void CMemberList::AddField(CFieldIEMethods* field) {
-    const Entry entry{field, nullptr, field->GetEncodable(), field->IsRetired()};
-    m_entries.push_back(entry);
-    if (field->HasDynamicContent()) m_clearable.push_back(entry);
+    const bool clearable = field->HasDynamicContent();
+    m_entries.push_back({field, nullptr, field->GetEncodable(), field->IsRetired(), clearable});
+    if (clearable) ++m_clearableCount;
 }
 
 void CMemberList::AddIE(CIEMessageMethods* ie) {
-    m_entries.push_back({nullptr, ie, nullptr, false});
-    m_clearable.push_back({nullptr, ie, nullptr, false});
+    m_entries.push_back({nullptr, ie, nullptr, false, true});
+    ++m_clearableCount;
 }
 
 bool CMemberList::Contains(const void* address) const {
@@ -75,11 +87,14 @@ bool CMemberList::Contains(const void* address) const {
 }
 
 void CMemberList::Clear() {
-    for (const Entry& entry : m_clearable) {
-        if (entry.ie != nullptr) {
-            entry.ie->Clear();
-        } else {
-            entry.field->ClearContent();
+    if (m_clearableCount != 0) {
+        for (const Entry& entry : m_entries) {
+            if (!entry.clearable) continue;
+            if (entry.ie != nullptr) {
+                entry.ie->Clear();
+            } else {
+                entry.field->ClearContent();
+            }
         }
     }
     DropUnknownBytes();

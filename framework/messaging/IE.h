@@ -19,6 +19,7 @@
 // Declaration order is wire order.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -131,18 +132,42 @@ public:
     size_t GetMemberCount() const { return m_entries.size(); }
 
 private:
-    // A field (with its codec and retired flag at hand) or a nested IE.
+    // A field (with its codec and flags at hand) or a nested IE.
     struct Entry {
         CFieldIEMethods* field;
         CIEMessageMethods* ie;
         CEncodableField* codec;
         bool retired;
+        bool clearable;  // emptied by Clear
+    };
+    // The entries: most IEs have a few members, which are kept in the
+    // object itself; more go to one block on the heap.
+    class CEntries {
+    public:
+        CEntries() = default;
+        CEntries(const CEntries&) = delete;
+        CEntries& operator=(const CEntries&) = delete;
+        void push_back(const Entry& entry);
+        Entry* begin() { return m_data; }
+        Entry* end() { return m_data + m_size; }
+        const Entry* begin() const { return m_data; }
+        const Entry* end() const { return m_data + m_size; }
+        size_t size() const { return m_size; }
+        const Entry& operator[](size_t index) const { return m_data[index]; }
+
+    private:
+        static constexpr size_t kInline = 3;
+        Entry m_inline[kInline];
+        Entry* m_data = m_inline;
+        size_t m_size = 0;
+        size_t m_capacity = kInline;
+        std::unique_ptr<Entry[]> m_heap;
     };
     void ResetEntry(const Entry& entry);
 
     IUserIE* m_owner;
-    std::vector<Entry> m_entries;
-    std::vector<Entry> m_clearable;
+    CEntries m_entries;
+    uint32_t m_clearableCount = 0;
     uint32_t m_version = 1;
     uint32_t m_retiredCount = 0;
     std::vector<uint8_t> m_unknownBytes;

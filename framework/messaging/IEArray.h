@@ -7,6 +7,7 @@
 //
 // The array is present when it holds elements. Element objects are pooled:
 // clearing keeps them for the next decode or Add.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -78,6 +79,8 @@ public:
                     announced, length - 4);
                 return false;
             }
+            // Room for the elements announced (as many as the bytes can hold).
+            if (announced > m_pool.size()) m_pool.reserve(std::min<uint32_t>(announced, kPoolReserveLimit));
             uint32_t position = 4;
             for (uint32_t i = 0; i < announced; ++i) {
                 if (length - position < 4) {
@@ -151,6 +154,7 @@ public:
             for (int32_t i = 0; i < other.m_count; ++i) Append(*other.m_pool[i]);
         }
 
+        static constexpr uint32_t kPoolReserveLimit = 1024;
         T m_prototype;
         std::vector<std::unique_ptr<T>> m_pool;
         int32_t m_count = 0;

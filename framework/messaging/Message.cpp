@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "framework/messaging/Construction.h"
 #include "framework/messaging/Fields.h"
@@ -58,20 +60,40 @@ void CMessage::CopyUnknownIEs(const CMessage& other) {
 }
 
 void CMessage::AddIE(CIEMessageMethods* ie) {
-    if (!m_tableBuilt) m_ies.push_back(ie);
+    if (m_tableBuilt) return;
+    // One block for the IEs of a typical message.
+    if (m_ies.empty()) m_ies.reserve(32);
+    m_ies.push_back(ie);
 }
 
 void CMessage::BuildIETable() {
     if (m_tableBuilt) return;
-    m_hashes.clear();
+    // Every object of a class lists the same IEs: the first one checks the
+    // hashes for duplicates and keeps them for the others, which only
+    // compare theirs with the kept ones.
+    static std::unordered_map<const std::type_info*, std::vector<uint64_t>> s_classHashes;
+    const std::type_info* type = &typeid(*this);
+    const auto known = s_classHashes.find(type);
+    bool same = known != s_classHashes.end() && known->second.size() == m_ies.size();
     for (size_t i = 0; i < m_ies.size(); ++i) {
         m_ies[i]->UpdateHash();
-        m_hashes.push_back(m_ies[i]->GetHash());
-        for (size_t j = 0; j < i; ++j) {
-            if (m_hashes[j] == m_hashes[i]) {
-                FatalDefinitionError("two IEs of one message class have the same hash", m_ies[i]->GetName());
+        if (same && known->second[i] != m_ies[i]->GetHash()) same = false;
+    }
+    if (same) {
+        m_hashes = known->second.data();
+    } else {
+        m_ownHashes.clear();
+        m_ownHashes.reserve(m_ies.size());
+        for (size_t i = 0; i < m_ies.size(); ++i) {
+            m_ownHashes.push_back(m_ies[i]->GetHash());
+            for (size_t j = 0; j < i; ++j) {
+                if (m_ownHashes[j] == m_ownHashes[i]) {
+                    FatalDefinitionError("two IEs of one message class have the same hash", m_ies[i]->GetName());
+                }
             }
         }
+        if (known == s_classHashes.end()) s_classHashes.emplace(type, m_ownHashes);
+        m_hashes = m_ownHashes.data();
     }
     m_tableBuilt = true;
     // Any IE constructed from now on belongs to some other message.

@@ -105,7 +105,11 @@ private:
 
     mutable bool m_tableBuilt = false;
     mutable std::vector<CIEMessageMethods*> m_ies;
-    std::vector<uint64_t> m_hashes;  // of m_ies, for the record search
+    // The hashes of m_ies, for the record search: those of the first
+    // object of the class, shared, or (for an IE list that differs from
+    // them) the object's own.
+    const uint64_t* m_hashes = nullptr;
+    std::vector<uint64_t> m_ownHashes;
     uint32_t m_headerSize = 0;
     uint32_t m_largestEncodedSize = 1000;
     CMessageHolder* m_activeHolder = nullptr;

@@ -1,7 +1,6 @@
 // The messages that open, keep and close the session with the connection
 // server: connect (the key exchange), logon, register, logoff and the
 // heartbeat with its interval.
-#include <strings.h>
 
 #include <ctime>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "kernel/crypto/ProductInfo.h"
 #include "kernel/crypto/SignalingEncryption.h"
 #include "kernel/session/Kernel.h"
+#include "platform/text/Case.h"
 #include "platform/time/Clock.h"
 
 using Lock = Tav::Ng::Synchronization::CFrameworkLock;
@@ -133,7 +133,7 @@ void CKernel::SendLogon(bool silent) {
             int32_t status;
         } kStatuses[] = {{"away", 4}, {"notavailable", 5}, {"busy", 6}, {"appearoffline", 7}};
         for (const auto& entry : kStatuses)
-            if (strcasecmp(value.c_str(), entry.name) == 0) status = entry.status;
+            if (platform::text::EqualsNoCase(value, entry.name)) status = entry.status;
     }
     if (services.HasSwitch("logonsilent")) silent = true;
     Msg message;

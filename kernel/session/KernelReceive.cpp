@@ -1,6 +1,5 @@
 // The kernel's receive side: routing of everything that arrives and the
 // dispatch of the server's own messages.
-#include <strings.h>
 
 #include <chrono>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include "kernel/session/Kernel.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "kernel/session/UserServerSession.h"
+#include "platform/text/Case.h"
 #include "protocol/messages/EnvelopeRoute.h"
 
 using platform::win::HWND;
@@ -261,7 +261,7 @@ void CKernel::DispatchServerMessage(const Msg& m) {
     if (m.HeaderV2.SessionId != m_uiSessionNumber) return;
 
     // 6. User check.
-    if (type != 103 && strcasecmp(m.HeaderV2.SenderName.c_str(), AccountUserName().c_str()) != 0) return;
+    if (type != 103 && !platform::text::EqualsNoCase(m.HeaderV2.SenderName.c_str(), AccountUserName())) return;
 
     // The media key of a logon or register answer, once the message is
     // known to belong to this session and user.

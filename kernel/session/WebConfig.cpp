@@ -1,7 +1,6 @@
 #include "kernel/session/WebConfig.h"
 
 #include <curl/curl.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <atomic>
@@ -267,7 +266,9 @@ void CWebConfig::Shutdown() {
 void CWebConfig::ParseLine(CWebConfigSettings& record, const std::string& line) {
     for (const TKey& key : kKeys) {
         const size_t length = std::char_traits<char>::length(key.m_pszKey);
-        if (line.size() < length || strncasecmp(line.c_str(), key.m_pszKey, length) != 0) continue;
+        if (line.size() < length ||
+            !platform::text::EqualsNoCase(std::string_view(line).substr(0, length), key.m_pszKey))
+            continue;
         const std::string value = line.substr(length);
         switch (key.m_eKind) {
             case EKind::Int: record.*key.m_pInt = LeadingNumber(value); break;

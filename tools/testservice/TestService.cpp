@@ -19,6 +19,7 @@
 
 #include "kernel/crypto/KeyBlobs.h"
 #include "kernel/crypto/SignalingEncryption.h"
+#include "platform/text/Case.h"
 #include "protocol/messages/EnvelopeRoute.h"
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
@@ -46,11 +47,7 @@ constexpr int32_t kResultNumberUnknown = 30;
 // The peer-to-peer echo user: reflects the media of a session with it.
 constexpr const char* kEchoUser = "echo123";
 
-bool IsEchoUser(const std::string& name) {
-    return name.size() == std::strlen(kEchoUser) &&
-           std::equal(name.begin(), name.end(), kEchoUser,
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
+bool IsEchoUser(const std::string& name) { return platform::text::EqualsNoCase(name, kEchoUser); }
 
 constexpr const char* kSmsDeliveredReport =
     "<smsdc-notify><notification><Status>8</Status></notification></smsdc-notify>";

@@ -1,11 +1,10 @@
 #include "tools/testservice/UserServerAnswers.h"
 
-#include <strings.h>
-
 #include <algorithm>
 
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/ConnectionServerMessage.h"
+#include "platform/text/Case.h"
 #include "protocol/messages/UserServerMessageNG.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 
@@ -30,7 +29,7 @@ void AnswerUserServer(const UserMsg& request, const std::string& user, TAccount&
     answer.m_ieMessageType.m_type = type;
     note = "user server " + std::to_string(static_cast<int32_t>(type));
     if (!request.m_ieUserName.IsPresent() ||
-        strcasecmp(request.m_ieUserName.m_userName.Get().c_str(), user.c_str()) != 0) {
+        !platform::text::EqualsNoCase(request.m_ieUserName.m_userName.Get(), user)) {
         note += ": another account";
         return SetResult(answer, false, "Not your account");
     }

@@ -1,13 +1,13 @@
 #include "ui/shell/VersionNumber.h"
 
-#include <cctype>
 #include <cstdio>
+
+#include "platform/text/Case.h"
 
 namespace ui::shell {
 
 bool CVersionNumber::Parse(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = platform::text::FoldCase(text);
     int a = 0, b = 0, c = 0, d = 0;
     if (std::sscanf(lower.c_str(), "%d.%d build %d", &a, &b, &c) == 3) {
         m_major = a;

@@ -6,6 +6,7 @@
 
 #include <list>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,8 +78,12 @@ private:
             LookupRef(key);
         else if (op < 66)
             SetValue(key);
-        else if (op < 71)
+        else if (op < 68)
             Seek(key, Kind::Next);
+        else if (op < 71)
+            // Walking on in key order from the record handed out last, with
+            // changes to the table in between.
+            Seek(m_walkKey.value_or(key), Kind::Next);
         else if (op < 76)
             Seek(key, Kind::NextOrEqual);
         else if (op < 81)
@@ -273,6 +278,7 @@ private:
         }
         ASSERT_EQ(found, group != m_index.end());
         if (!found) return;
+        m_walkKey = group->first;
         Expect(expected, out, value);
         SetCurrent(expected);
     }
@@ -286,6 +292,7 @@ private:
         }
         const It r = m_index.begin()->second.front();
         SetCurrent(r);
+        m_walkKey = m_index.begin()->first;
         ASSERT_TRUE(m_table.GetFirst(out.Ref(), value));
         Expect(r, out, value);
     }
@@ -377,6 +384,7 @@ private:
     List m_list;
     std::map<Model, std::vector<It>, Less> m_index;
     It m_prev, m_next;  // the cursor: end() stands for none
+    std::optional<Model> m_walkKey;  // the key handed out last in key order
     uint64_t m_lastId = 0;
 };
 

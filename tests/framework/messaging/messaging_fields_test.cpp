@@ -325,6 +325,15 @@ TEST(MessagingFields, CredentialNamesMakeFieldsSecret) {
     EXPECT_FALSE(ie.m_int.IsSecret());
     ie.m_int.MakeSecret();
     EXPECT_TRUE(ie.m_int.IsSecret());
+    // A field once named as a credential stays secret when renamed, also
+    // when nobody asked in between; its copies are secret too.
+    ie.m_bool.SetName(std::string("UserPassword"));
+    ie.m_bool.SetName("Flag");
+    EXPECT_TRUE(ie.m_bool.IsSecret());
+    CScalarsIE copy(ie);
+    EXPECT_TRUE(copy.m_string.IsSecret());
+    EXPECT_TRUE(copy.m_bool.IsSecret());
+    EXPECT_FALSE(copy.m_int64.IsSecret());
 }
 
 }  // namespace
