@@ -1,52 +1,33 @@
 #include "p2p/AsyncUdp.h"
 
 #include <netdb.h>
+#include <sys/socket.h>
 
-#include <vector>
-
-#include "framework/connections/dns/DnsQuery.h"
-#include "platform/net/Net.h"
-
-namespace {
-
-// The UDP layer's own query service, as the socket engine owns one for its
-// connections. It runs no worker: every look-up is made on the caller's
-// thread. Null when the system's resolver cannot be loaded.
-Tav::Ng::Dns::CAsyncSocketDnsQuery* LookUpService() {
-    static Tav::Ng::Dns::CAsyncSocketDnsQuery service;
-    static const bool started = service.Start(nullptr);
-    return started ? &service : nullptr;
-}
-
-}  // namespace
+#include <cstring>
 
 bool CAsyncUdp::ResolveAddress(const std::string& host, uint16_t port, sockaddr_in& address, int32_t* errorKind,
                                int32_t* systemError) {
-    uint32_t found = 0;
-    bool ok = platform::net::ParseDottedAddress(host, found) && platform::net::IsCanonicalDottedAddress(host);
-    int32_t code = 0;
-    if (!ok) {
-        Tav::Ng::Dns::CAsyncSocketDnsQuery* service = LookUpService();
-        std::vector<std::string> addresses, aliases, texts;
-        if (service != nullptr && service->ResolveNow(host, 0, addresses, aliases, texts)) {
-            for (const std::string& text : addresses) {
-                if (platform::net::ParseDottedAddress(text, found)) {
-                    ok = true;
-                    break;
-                }
-            }
-        } else if (service != nullptr) {
-            code = static_cast<int32_t>(service->GetLastErrorCode());
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* results = nullptr;
+    const std::string service = std::to_string(port);
+    const int result = getaddrinfo(host.c_str(), service.c_str(), &hints, &results);
+    const addrinfo* found = nullptr;
+    for (const addrinfo* at = results; result == 0 && at != nullptr; at = at->ai_next)
+        if (at->ai_family == AF_INET && at->ai_addrlen >= sizeof(sockaddr_in)) {
+            found = at;
+            break;
         }
-    }
-    if (!ok) {
+    if (found == nullptr) {
+        if (results != nullptr) freeaddrinfo(results);
         if (errorKind != nullptr) *errorKind = kResolveFailed;
-        if (systemError != nullptr) *systemError = code != 0 ? code : EAI_NONAME;
+        if (systemError != nullptr) *systemError = result != 0 ? result : EAI_NONAME;
         return false;
     }
-    address = sockaddr_in{};
+    std::memcpy(&address, found->ai_addr, sizeof(sockaddr_in));
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = found;
     address.sin_port = htons(port);
+    freeaddrinfo(results);
     return true;
 }
