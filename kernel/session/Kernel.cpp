@@ -139,6 +139,9 @@ void CKernel::Connect() {
 
 void CKernel::Disconnect(int32_t reasonCode, const std::string& reasonText) {
     Lock lock;
+    // Calls and P2P sessions end with the session; click-to-calls see the
+    // logoff themselves.
+    EndAllSessions(22, false);
     PostConnectionEvent(evLOGOFF, reasonCode, reasonText);
 }
 
