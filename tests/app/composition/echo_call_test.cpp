@@ -271,4 +271,111 @@ TEST_F(EchoCall, RingsConnectsEchoesTheToneAndEnds) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// The kernel reaches the call by its id: counted and described while it
+// runs, ended by id with the user's refusal code, and deleted by id once it
+// is over, which frees its slot.
+TEST_F(EchoCall, KernelEndsAndDeletesTheCallById) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string step = "certificates";
+            [&] {
+                ASSERT_TRUE(servicetest::Certificates::Get().Ready());
+                step = "dnsmasq";
+                dns_test::Dnsmasq dnsmasq({"--address=/pool.ntp.org/192.0.2.7"});
+                ASSERT_TRUE(dnsmasq.IsRunning());
+                auto settings = dns_test::SafeSettings();
+                settings.systemServers = std::vector<std::string>{dnsmasq.GetServer()};
+                dns_test::ScopedSettings scoped(settings);
+
+                step = "test service";
+                servicetest::ServiceProgram service;
+                ASSERT_TRUE(service.Start(fs::path(m_home) / "service.out"));
+                StoreAccount("alice", "alice-test");
+                ui::shell::SetCommandLine(ui::shell::CCommandLine(
+                    {"-server=127.0.0.1", "-port=" + std::to_string(service.m_udp), "-udp"}));
+                VoiceEngine::CFileAudioSystem audio;
+                ASSERT_TRUE(audio.AddCaptureSamples("mic", "Test microphone", DeviceFormat(), Tone(440, 30)));
+                ASSERT_TRUE(audio.AddRenderFile("speaker", "Test speaker", m_home + "/out.wav", DeviceFormat()));
+                VoiceEngine::SetDefaultAudioSystem(&audio);
+
+                step = "logon";
+                CConfigPage page;
+                Tav::Ng::Dns::IWebTextRequester* previous = Tav::Ng::Dns::SetWebTextRequester(&page);
+                Talmo::App::CComposition composition;
+                ASSERT_TRUE(composition.Install()) << composition.GetErrorText();
+                ASSERT_TRUE(CTav::GetInstance()->InitTavFramework());
+                ASSERT_TRUE(composition.StartKernel()) << composition.GetErrorText();
+                CKernel& kernel = CKernel::GetInstance();
+                ASSERT_TRUE(WaitFor([&] { return kernel.IsLoggedOn(); })) << service.Log();
+
+                step = "call";
+                COwner owner;
+                ASSERT_TRUE(owner.Start());
+                std::unique_ptr<CCall> call;
+                int32_t id = -1;
+                {
+                    Tav::Ng::Synchronization::CFrameworkLock lock;
+                    call = std::make_unique<CCall>(owner.GetSafeHwnd(), WM_CALL_NOTIFY, 0, "Test speaker",
+                                                   "Test microphone", false, -1, -1);
+                    ASSERT_TRUE(call->StartOutboundPstn("0031000", 0, false, "", id, nullptr, -1, false));
+                }
+                ASSERT_TRUE(WaitFor([&] { return kernel.GetFirstConnectedCallId() == id; })) << service.Log();
+                std::vector<int32_t> ids;
+                EXPECT_EQ(kernel.GetActiveCallIds(&ids), 1);
+                EXPECT_EQ(ids, std::vector<int32_t>{id});
+                EXPECT_EQ(kernel.GetActivePstnCallCount(), 1);
+                EXPECT_EQ(kernel.GetCallType(id), PSTNOut);
+                EXPECT_EQ(kernel.GetCallDirection(id), 2);
+                EXPECT_TRUE(kernel.IsCallTalking(id));
+                EXPECT_FALSE(kernel.GetCallStatusText(id).empty());
+                std::string number;
+                std::string name;
+                EXPECT_TRUE(kernel.GetCallNumberAndName(id, number, name, nullptr));
+                EXPECT_NE(number.find("0031000"), std::string::npos) << number;
+
+                step = "end by id";
+                kernel.EndCall(id, "", 0, 0);
+                ASSERT_TRUE(WaitFor([&] { return StateOf(*call) == Null; })) << GetCallStateName(StateOf(*call));
+                EXPECT_NE(service.Log().find("\"type\":305,"), std::string::npos) << service.Log();
+                EXPECT_EQ(kernel.GetActiveCallIds(nullptr), 0);
+
+                step = "delete by id";
+                const int32_t inUse = kernel.GetCallIdsInUse();
+                int32_t emptied = 0;
+                {
+                    Tav::Ng::Synchronization::CFrameworkLock lock;
+                    // The kernel deletes the call.
+                    static_cast<void>(call.release());
+                    kernel.DeleteCall(id, emptied);
+                    EXPECT_EQ(kernel.GetCall(id), nullptr);
+                }
+                EXPECT_EQ(emptied, -1);
+                EXPECT_EQ(kernel.GetCallIdsInUse(), inUse - 1);
+                EXPECT_EQ(kernel.GetSlotKind(id), 0);
+
+                composition.StopKernel();
+                CTav::GetInstance()->ShutdownTavFramework();
+                composition.Uninstall();
+                Tav::Ng::Startup::CModuleHooks::GetInstance().RestoreDefaults();
+                Tav::Ng::Dns::SetWebTextRequester(previous);
+                Tav::Ng::Storage::CFileWriter::GetInstance().Stop();
+                ASSERT_TRUE(audio.CloseRenderFile("speaker"));
+                VoiceEngine::SetDefaultAudioSystem(nullptr);
+            }();
+            const bool failed = ::testing::Test::HasFailure();
+            if (failed) {
+                const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+                for (int i = 0; i < result->total_part_count(); ++i)
+                    std::fprintf(stderr, "%s\n", result->GetTestPartResult(i).message());
+                std::fprintf(stderr, "failed at: %s\n", step.c_str());
+            }
+            std::fflush(stdout);
+            std::error_code ignored;
+            fs::remove_all(m_home, ignored);
+            std::_Exit(failed ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
