@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <thread>
 
@@ -84,8 +85,16 @@ class CKernelWiring::CServices final : public IKernelServices {
 public:
     ~CServices() override { Stop(); }
 
-    bool Start() {
-        return m_resolver.Start(GetProductDomain(), &CServices::OnResolved, this);
+    bool StartResolver(int32_t& error) override {
+        errno = 0;
+        if (m_resolver.Start(GetProductDomain(), &CServices::OnResolved, this)) return true;
+        error = errno;
+        return false;
+    }
+    void StopResolver() override {
+        if (!m_resolver.IsStarted()) return;
+        m_resolver.CancelQueries();
+        m_resolver.Stop();
     }
     // The transport, once the kernel's Init has started the timer service.
     bool StartZup() {
@@ -93,14 +102,13 @@ public:
                           &m_zupStorage);
     }
     // Called without the framework lock: the transport's and the resolver's
-    // workers may need it to finish.
+    // workers may need it to finish. The kernel stops the resolver in its
+    // shut-down; this is for a kernel that did not start.
     void Stop() {
-        m_zup.Exit();
-        if (m_resolver.IsStarted()) {
-            m_resolver.CancelQueries();
-            m_resolver.Stop();
-        }
+        ExitZup();
+        StopResolver();
     }
+    void ExitZup() { m_zup.Exit(); }
 
     // The stored account: "Username" and, in key-pair form, "Password" of
     // the profile section "Accounts".
@@ -525,9 +533,7 @@ bool CKernelWiring::Start(std::string& error) {
     m_calls = std::make_unique<CCallRegistry>();
     kernel.SetCalls(m_calls.get());
     int32_t reason = -1, code = -1;
-    if (!m_services->Start()) {
-        reason = 2;
-    } else if (!kernel.Init(nullptr, m_window->GetSafeHwnd(), WM_KERNEL_NOTIFY, WM_CALL_NOTIFY, WM_P2PSESSION_NOTIFY,
+    if (!kernel.Init(nullptr, m_window->GetSafeHwnd(), WM_KERNEL_NOTIFY, WM_CALL_NOTIFY, WM_P2PSESSION_NOTIFY,
                             WM_CLICK2CALL_NOTIFY, reason, code)) {
         if (reason == -1) reason = 1;
     } else {
@@ -558,8 +564,8 @@ void CKernelWiring::Stop() {
     CKernel& kernel = CKernel::GetInstance();
     kernel.Disconnect(0, "The application was closed");
     kernel.ShutdownStep1();
-    // The resolver's worker may need the lock to finish.
-    m_services->Stop();
+    // The transport's threads may need the lock to finish.
+    m_services->ExitZup();
     kernel.ShutdownStep2();
     kernel.ShutdownStep3(0, "The application was closed");
     kernel.ShutdownStep4();

@@ -23,6 +23,7 @@
 #include "kernel/session/KernelCallRegistry.h"
 #include "kernel/session/KernelRouter.h"
 #include "kernel/session/KernelServices.h"
+#include "kernel/session/KernelSounds.h"
 #include "kernel/session/KernelTypes.h"
 #include "kernel/session/WebConfigListener.h"
 #include "platform/win/Window.h"
@@ -170,6 +171,10 @@ public:
     void SendHeartbeatIntervalReport(uint32_t intervalMs);
     // Overrides the heartbeat interval (the transport's reports and tests).
     void SetHeartbeatInterval(uint32_t intervalMs);
+    // The codec order offered at logon: 1 prefers the compressed codecs.
+    void SetMediaPreference(int32_t preference);
+    int32_t GetMediaPreference();
+    void GetLogonMediaInfo(CVoipSignalingTypes::IELogonMediaInfoV1& info);
 
     // ---- The Zup transport's reports ------------------------------------------------------
     void OnZupUp(int32_t measuredProxyDelayMs);
@@ -356,6 +361,13 @@ public:
     void PostP2PSessionEvent(int32_t id, int32_t reason);
     int32_t GetP2PSessionPurpose(int32_t id);
 
+    // ---- Sounds -------------------------------------------------------------
+    // Loads the kernel's sounds from `source`; one it does not have stays empty.
+    void LoadSounds(IKernelSoundSource& source);
+    // The sound of wave resource `resource`, or null when it is not one of
+    // the kernel's or was not loaded. Used while the caller holds the lock.
+    const CWaveBuffer* GetSound(int32_t resource);
+
     // ---- Tables and session values -------------------------------------------
     bool FindContact(const std::string& name, int32_t type, CContact& contact);
     void StoreContact(const CContact& contact);
@@ -455,6 +467,8 @@ private:
     uint32_t m_uiKernelMsg = 0;
     uint32_t m_uiP2PSessionMsg = 0;
     void* m_pMainDlg = nullptr;
+    int32_t m_iMediaPreference = 0;
+    std::array<CWaveBuffer, kKernelSoundResources.size()> m_Sounds;
     std::array<uint8_t, 100> m_abServerSessionKey{};
     uint32_t m_uiServerSessionKeyLength = 0;
     std::array<uint8_t, 100> m_abMediaKey{};

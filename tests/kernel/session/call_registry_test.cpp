@@ -528,6 +528,37 @@ TEST_F(CallRegistry, LogoffEndsCallsAndSessionsAndLeavesClickToCallsToTheirOwnLo
     EXPECT_EQ(session.log.back(), "Close 5");
 }
 
+// The sounds come from the program's source in the kernel's order; what the
+// source lacks stays missing, and loading again replaces what was there.
+using KernelSounds = KernelFixture;
+
+TEST_F(KernelSounds, LoadFromTheProgramsSource) {
+    struct Source final : IKernelSoundSource {
+        bool LoadWave(int32_t resource, CWaveBuffer& wave) override {
+            asked.push_back(resource);
+            if (resource == 183 || !full) return false;
+            wave.m_abData.assign(static_cast<size_t>(resource % 7 + 2), static_cast<uint8_t>(resource));
+            wave.m_uiSamplesPerSec = resource == 874 ? 16000 : 8000;
+            return true;
+        }
+        std::vector<int32_t> asked;
+        bool full = true;
+    } source;
+    EXPECT_EQ(kernel.GetSound(185), nullptr);
+    kernel.LoadSounds(source);
+    EXPECT_EQ(source.asked,
+              (std::vector<int32_t>{185, 836, 180, 718, 183, 181, 184, 182, 832, 835, 834, 874, 875}));
+    ASSERT_NE(kernel.GetSound(874), nullptr);
+    EXPECT_EQ(kernel.GetSound(874)->GetSamplesPerSec(), 16000u);
+    EXPECT_EQ(kernel.GetSound(874)->m_abData, std::vector<uint8_t>(874 % 7 + 2, static_cast<uint8_t>(874)));
+    EXPECT_EQ(kernel.GetSound(183), nullptr);  // the source lacks it
+    EXPECT_EQ(kernel.GetSound(999), nullptr);  // not a kernel sound
+    source.full = false;
+    kernel.LoadSounds(source);
+    EXPECT_EQ(kernel.GetSound(874), nullptr);
+}
+
+
 // A peer message on the server route (call id -1, as an incoming peer call
 // that is refused before it holds a slot sends it) keeps its peer flag and
 // the call's own numbering; the server's counter is not used.

@@ -210,6 +210,12 @@ public:
         return m_internetStarts;
     }
     void CancelInternetTest(void*) override { Record("CancelInternetTest"); }
+    bool StartResolver(int32_t& error) override {
+        Record("StartResolver");
+        error = m_resolverStarts ? 0 : 24;
+        return m_resolverStarts;
+    }
+    void StopResolver() override { Record("StopResolver"); }
     void ResolveConnectionServer(const std::string& name, uint32_t kind, uint16_t port, bool flag) override {
         Record("ResolveConnectionServer " + name + " " + std::to_string(kind) + " " + std::to_string(port) + " " +
                (flag ? "1" : "0"));
@@ -288,6 +294,7 @@ public:
     uint32_t m_webHeartbeat = 0;
     bool m_internetStarts = true;
     bool m_resolves = true;
+    bool m_resolverStarts = true;
     bool m_webConfigStarts = true;
     bool m_sessionStarts = true;
     int m_testHandle = 0;
