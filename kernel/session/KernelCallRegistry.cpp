@@ -222,83 +222,74 @@ void CKernel::EndAllSessions(int32_t code, bool endClick2Calls) {
 
 // ---- Counts and searches -------------------------------------------------------------------
 
-int32_t CKernel::GetActiveCallIds(std::vector<int32_t>* ids) {
-    Lock lock;
+namespace {
+
+// How many calls in the slots 0 to 63 `matches` accepts; their ids are
+// appended to `ids` in increasing order when it is given.
+template <typename Match>
+int32_t CountCalls(CKernel& kernel, Match matches, std::vector<int32_t>* ids = nullptr) {
     int32_t count = 0;
     for (int32_t id = 0; id < kSlots; ++id) {
-        IKernelCall* call = GetCall(id);
-        if (call == nullptr || !IsActiveState(call->GetState())) continue;
+        IKernelCall* call = kernel.GetCall(id);
+        if (call == nullptr || !matches(*call)) continue;
         ++count;
         if (ids != nullptr) ids->push_back(id);
     }
     return count;
 }
 
+// The first call id that `matches` accepts, else `none`.
+template <typename Match>
+int32_t FirstCallId(CKernel& kernel, Match matches, int32_t none) {
+    for (int32_t id = 0; id < kSlots; ++id) {
+        IKernelCall* call = kernel.GetCall(id);
+        if (call != nullptr && matches(*call)) return id;
+    }
+    return none;
+}
+
+}  // namespace
+
+int32_t CKernel::GetActiveCallIds(std::vector<int32_t>* ids) {
+    Lock lock;
+    return CountCalls(*this, [](IKernelCall& call) { return IsActiveState(call.GetState()); }, ids);
+}
+
 int32_t CKernel::GetActivePstnCallCount() {
     Lock lock;
-    int32_t count = 0;
-    for (int32_t id = 0; id < kSlots; ++id) {
-        IKernelCall* call = GetCall(id);
-        if (call != nullptr && IsActiveState(call->GetState()) && IsPstnType(call->GetCallType())) ++count;
-    }
-    return count;
+    return CountCalls(*this, [](IKernelCall& call) {
+        return IsActiveState(call.GetState()) && IsPstnType(call.GetCallType());
+    });
 }
 
 int32_t CKernel::GetTalkingCallCount() {
     Lock lock;
-    int32_t count = 0;
-    for (int32_t id = 0; id < kSlots; ++id) {
-        IKernelCall* call = GetCall(id);
-        if (call != nullptr && IsTalkingState(call->GetState())) ++count;
-    }
-    return count;
+    return CountCalls(*this, [](IKernelCall& call) { return IsTalkingState(call.GetState()); });
 }
 
 int32_t CKernel::GetLocalRingingCallCount() {
     Lock lock;
-    int32_t count = 0;
-    for (int32_t id = 0; id < kSlots; ++id) {
-        IKernelCall* call = GetCall(id);
-        if (call != nullptr && call->GetState() == kLocalRinging) ++count;
-    }
-    return count;
+    return CountCalls(*this, [](IKernelCall& call) { return call.GetState() == kLocalRinging; });
 }
 
 int32_t CKernel::GetLocalHeldCallCount() {
     Lock lock;
-    int32_t count = 0;
-    for (int32_t id = 0; id < kSlots; ++id) {
-        IKernelCall* call = GetCall(id);
-        if (call != nullptr && call->IsLocalHeld()) ++count;
-    }
-    return count;
+    return CountCalls(*this, [](IKernelCall& call) { return call.IsLocalHeld(); });
 }
 
 int32_t CKernel::GetFirstLocalHeldCallId() {
     Lock lock;
-    for (int32_t id = 0; id < kSlots; ++id) {
-        IKernelCall* call = GetCall(id);
-        if (call != nullptr && call->IsLocalHeld()) return id;
-    }
-    return 0;
+    return FirstCallId(*this, [](IKernelCall& call) { return call.IsLocalHeld(); }, 0);
 }
 
 int32_t CKernel::GetFirstConnectedCallId() {
     Lock lock;
-    for (int32_t id = 0; id < kSlots; ++id) {
-        IKernelCall* call = GetCall(id);
-        if (call != nullptr && call->GetState() == kConnected) return id;
-    }
-    return -1;
+    return FirstCallId(*this, [](IKernelCall& call) { return call.GetState() == kConnected; }, -1);
 }
 
 int32_t CKernel::FindCallIdByName(const std::string& name) {
     Lock lock;
-    for (int32_t id = 0; id < kSlots; ++id) {
-        IKernelCall* call = GetCall(id);
-        if (call != nullptr && call->GetName() == name) return id;
-    }
-    return -1;
+    return FirstCallId(*this, [&](IKernelCall& call) { return call.GetName() == name; }, -1);
 }
 
 // ---- Forwarders to calls and call groups ----------------------------------------------------------
