@@ -6,10 +6,17 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include <array>
+#include <cerrno>
 #include <cstring>
 #include <thread>
 
 #include "TalmoVersion.h"
+#include "calls/Call.h"
+#include "calls/CallGroup.h"
+#include "calls/CallServices.h"
+#include "calls/Click2Call.h"
+#include "calls/ConferenceController.h"
 #include "framework/connections/dns/DnsResolver.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
@@ -18,10 +25,12 @@
 #include "kernel/crypto/StoredSecrets.h"
 #include "kernel/session/InternetTest.h"
 #include "kernel/session/Kernel.h"
+#include "kernel/session/KernelCallRegistry.h"
 #include "kernel/session/KernelRouterAdapter.h"
 #include "kernel/session/KernelZupLink.h"
 #include "kernel/session/WebConfig.h"
 #include "p2p/AsyncUdp.h"
+#include "p2p/CallRouter.h"
 #include "platform/registry/Registry.h"
 #include "platform/sync/Sync.h"
 #include "platform/text/Format.h"
@@ -76,8 +85,16 @@ class CKernelWiring::CServices final : public IKernelServices {
 public:
     ~CServices() override { Stop(); }
 
-    bool Start() {
-        return m_resolver.Start(GetProductDomain(), &CServices::OnResolved, this);
+    bool StartResolver(int32_t& error) override {
+        errno = 0;
+        if (m_resolver.Start(GetProductDomain(), &CServices::OnResolved, this)) return true;
+        error = errno;
+        return false;
+    }
+    void StopResolver() override {
+        if (!m_resolver.IsStarted()) return;
+        m_resolver.CancelQueries();
+        m_resolver.Stop();
     }
     // The transport, once the kernel's Init has started the timer service.
     bool StartZup() {
@@ -85,14 +102,13 @@ public:
                           &m_zupStorage);
     }
     // Called without the framework lock: the transport's and the resolver's
-    // workers may need it to finish.
+    // workers may need it to finish. The kernel stops the resolver in its
+    // shut-down; this is for a kernel that did not start.
     void Stop() {
-        m_zup.Exit();
-        if (m_resolver.IsStarted()) {
-            m_resolver.CancelQueries();
-            m_resolver.Stop();
-        }
+        ExitZup();
+        StopResolver();
     }
+    void ExitZup() { m_zup.Exit(); }
 
     // The stored account: "Username" and, in key-pair form, "Password" of
     // the profile section "Accounts".
@@ -254,6 +270,187 @@ private:
     CKernelZupLink m_zup{CKernel::GetInstance(), Zup::CZup::GetInstance()};
 };
 
+// ---- The calls, click-to-calls and call groups by id ----------------------------------
+
+// The program's calls as the kernel's operations by id reach them: the
+// objects in the call router's slots and the groups of the calls' kernel
+// port. A view found by id points at its object while the caller holds the
+// framework lock; it is set again at every lookup.
+class CKernelWiring::CCallRegistry final : public IKernelCalls {
+public:
+    ~CCallRegistry() override {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        m_conference.reset();
+    }
+
+    IKernelCall* GetCall(int32_t callId) override {
+        CCall* call = SlotObject<CCall>(callId, CP2PReference::kindCall);
+        if (call == nullptr) return nullptr;
+        CCallView& view = m_calls[static_cast<size_t>(callId)];
+        view.m_pCall = call;
+        view.m_pOwner = this;
+        return &view;
+    }
+    IKernelClick2Call* GetClick2Call(int32_t callId) override {
+        CClick2Call* c2c = SlotObject<CClick2Call>(callId, CP2PReference::kindClick2Call);
+        if (c2c == nullptr) return nullptr;
+        CClick2CallView& view = m_click2Calls[static_cast<size_t>(callId)];
+        view.m_pClick2Call = c2c;
+        return &view;
+    }
+    IKernelCallGroup* GetCallGroup(int32_t groupId) override {
+        ICallKernel* port = CCallServices::Get().m_pKernel;
+        if (port == nullptr || groupId < 0) return nullptr;
+        CCallGroup* group = port->GetCallGroups().Find(static_cast<uint32_t>(groupId));
+        if (group == nullptr) return nullptr;
+        m_group.m_pGroup = group;
+        return &m_group;
+    }
+    void DeleteCall(IKernelCall& call) override {
+        auto& view = static_cast<CCallView&>(call);
+        delete view.m_pCall;
+        view.m_pCall = nullptr;
+    }
+    void DeleteClick2Call(IKernelClick2Call& click2Call) override {
+        auto& view = static_cast<CClick2CallView&>(click2Call);
+        delete view.m_pClick2Call;
+        view.m_pClick2Call = nullptr;
+    }
+    void DeleteCallGroup(IKernelCallGroup& group) override {
+        auto& view = static_cast<CGroupView&>(group);
+        if (ICallKernel* port = CCallServices::Get().m_pKernel) port->GetCallGroups().Remove(view.m_pGroup);
+        view.m_pGroup = nullptr;
+    }
+
+private:
+    template <typename T>
+    static T* SlotObject(int32_t callId, int32_t kind) {
+        if (callId < 0 || callId >= CCallRouter::kSlots) return nullptr;
+        CP2PReference* object = CCallRouter::GetInstance().GetSlotObject(callId);
+        if (object == nullptr || object->GetSlotKind() != kind) return nullptr;
+        return dynamic_cast<T*>(object);
+    }
+    // The kernel's one conference, made when the first call joins (its
+    // engine comes from the calls' services).
+    CConferenceController& Conference() {
+        if (!m_conference) m_conference = std::make_unique<CConferenceController>();
+        return *m_conference;
+    }
+
+    class CCallView final : public IKernelCall {
+    public:
+        CCall* m_pCall = nullptr;
+        CCallRegistry* m_pOwner = nullptr;
+
+        int32_t GetState() override { return m_pCall->GetState(); }
+        int32_t GetCallType() override { return m_pCall->GetCallType(); }
+        int32_t GetDirection() override { return m_pCall->GetDirection(); }
+        bool IsActive() override { return m_pCall->IsActive(); }
+        bool IsConnected() override { return m_pCall->IsConnected(); }
+        bool IsTalking() override { return m_pCall->IsTalking(); }
+        bool IsLocalHeld() override { return m_pCall->IsLocalHeld(); }
+        bool IsRinging(int32_t& direction) override { return m_pCall->IsRinging(direction); }
+        bool IsBeingSetUp(int32_t& direction) override { return m_pCall->IsBeingSetUp(direction); }
+        bool IsInConference() override { return m_pCall->IsInConference(); }
+        bool GetPeerVersion(uint32_t& major, uint32_t& minor, uint32_t& build) override {
+            return m_pCall->GetPeerVersion(major, minor, build);
+        }
+        // The call does not tell which group it is a leg of.
+        int32_t GetCallGroupId() override { return -1; }
+        std::string GetName() override { return m_pCall->GetName(); }
+        void SetName(const std::string& name) override { m_pCall->SetName(name); }
+        std::string GetDisplayName() override { return m_pCall->GetDisplayName(); }
+        void GetNumberAndName(std::string& number, std::string& name) override {
+            m_pCall->GetNumberAndName(number, name);
+        }
+        // Neither the destination text nor the duration and info texts are
+        // given by the call.
+        std::string GetDestinationText() override { return std::string(); }
+        std::string GetStateText() override { return m_pCall->GetStateText(); }
+        bool GetDurationText(std::string&) override { return false; }
+        bool GetInfoText(std::string&, bool) override { return false; }
+        int64_t GetStartTime() override { return m_pCall->GetStartTime(); }
+        bool GetChargeInfoText(std::string& text) override { return m_pCall->GetChargeInfoText(text); }
+        bool GetAlternativeChargeInfoText(std::string& text) override {
+            return m_pCall->GetAlternativeChargeInfoText(text);
+        }
+        int32_t GetEndCause() override { return m_pCall->GetEndCause(); }
+        bool GetLevels(float& a, float& b, float& c, float& d) override { return m_pCall->GetLevels(a, b, c, d); }
+        bool GetEchoFilter(float* buffer, uint32_t maximum, uint32_t& count) override {
+            return m_pCall->GetEchoFilter(buffer, maximum, count);
+        }
+        void Answer() override { m_pCall->Answer(); }
+        void LocalEnd(const std::string& text, int32_t code, uint32_t delay) override {
+            m_pCall->LocalEnd(text, code, delay);
+        }
+        void Hold(bool hold, bool automatic) override { m_pCall->Hold(hold, automatic); }
+        void SendDtmf(char digit) override { m_pCall->SendDtmf(digit); }
+        void ChangeAudioDevices(const std::string& microphone, const std::string& speaker) override {
+            m_pCall->ChangeAudioDevices(microphone, speaker);
+        }
+        void StartAutoAddContactTimer(uint32_t periodMs) override { m_pCall->StartAutoAddContactTimer(periodMs); }
+        bool AddToConference() override { return m_pOwner->Conference().AddCallToConference(m_pCall); }
+        void RemoveFromConference() override {
+            if (m_pOwner->m_conference) m_pOwner->m_conference->RemoveCall(m_pCall);
+        }
+    };
+
+    class CGroupView final : public IKernelCallGroup {
+    public:
+        CCallGroup* m_pGroup = nullptr;
+
+        int32_t GetId() override { return static_cast<int32_t>(m_pGroup->GetId()); }
+        std::string GetName() override { return m_pGroup->GetName(); }
+        std::string GetNumber() override { return m_pGroup->GetNumber(); }
+        std::string GetStatusText() override { return m_pGroup->GetStatusText(); }
+        // The group gives no duration or info text.
+        bool GetDurationText(std::string&) override { return false; }
+        bool GetInfoText(std::string&, bool) override { return false; }
+        int64_t GetStartTime() override { return m_pGroup->GetStartTime(); }
+        bool GetChargeInfoText(std::string& text) override { return m_pGroup->GetChargeInfoText(text); }
+        bool IsActive() override { return m_pGroup->IsActive(); }
+        bool IsConnectedOrHeld() override { return m_pGroup->IsConnectedOrHeld(); }
+        bool IsRinging(int32_t& direction) override { return m_pGroup->IsRinging(direction); }
+        bool IsBeingSetUp(int32_t& direction) override { return m_pGroup->IsBeingSetUp(direction); }
+        bool IsLocalHeld() override { return m_pGroup->IsLocalHeld(); }
+        bool GetLevels(float& a, float& b, float& c, float& d) override { return m_pGroup->GetLevels(a, b, c, d); }
+        void Hold(bool hold, bool automatic) override { m_pGroup->Hold(hold, automatic); }
+        void SendDtmf(char digit) override { m_pGroup->SendDtmf(digit); }
+        void EndAll(const std::string& text, int32_t code) override { m_pGroup->EndAll(text, code); }
+        bool RemoveCall(int32_t callId) override {
+            bool empty = false;
+            m_pGroup->RemoveCall(callId, empty);
+            return empty;
+        }
+    };
+
+    class CClick2CallView final : public IKernelClick2Call {
+    public:
+        CClick2Call* m_pClick2Call = nullptr;
+
+        std::string GetStatusText() override { return m_pClick2Call->GetStatusText(); }
+        bool GetDurationText(std::string& text) override { return m_pClick2Call->GetDurationText(text); }
+        void GetInfoText(std::string& text, bool flag) override { m_pClick2Call->GetInfoText(text, flag); }
+        int64_t GetStartTime() override { return m_pClick2Call->GetStartTime(); }
+        bool GetChargeInfoText(std::string& text) override { return m_pClick2Call->GetChargeInfoText(text); }
+        bool IsActive() override { return m_pClick2Call->IsActive(); }
+        void StartAutoAddContactTimer(uint32_t periodMs) override {
+            m_pClick2Call->StartAutoAddContactTimer(periodMs);
+        }
+        void GetNumberAndName(std::string& number, std::string& name) override {
+            m_pClick2Call->GetNumberAndName(number, name);
+        }
+        int32_t GetEndCause() override { return m_pClick2Call->GetEndCause(); }
+        void LocalEnd(const std::string& text, int32_t code) override { m_pClick2Call->LocalEnd(text, code); }
+        void EndOnLogoff() override { m_pClick2Call->EndOnLogoff(); }
+    };
+
+    std::array<CCallView, 64> m_calls;
+    std::array<CClick2CallView, 64> m_click2Calls;
+    CGroupView m_group;
+    std::unique_ptr<CConferenceController> m_conference;
+};
+
 // ---- The window of the kernel's notifications ---------------------------------------
 
 // Takes the kernel's, the calls' and the sessions' notifications on a
@@ -333,10 +530,10 @@ bool CKernelWiring::Start(std::string& error) {
     CKernel& kernel = CKernel::GetInstance();
     kernel.SetRouter(&ProgramRouter());
     kernel.SetServices(m_services.get());
+    m_calls = std::make_unique<CCallRegistry>();
+    kernel.SetCalls(m_calls.get());
     int32_t reason = -1, code = -1;
-    if (!m_services->Start()) {
-        reason = 2;
-    } else if (!kernel.Init(nullptr, m_window->GetSafeHwnd(), WM_KERNEL_NOTIFY, WM_CALL_NOTIFY, WM_P2PSESSION_NOTIFY,
+    if (!kernel.Init(nullptr, m_window->GetSafeHwnd(), WM_KERNEL_NOTIFY, WM_CALL_NOTIFY, WM_P2PSESSION_NOTIFY,
                             WM_CLICK2CALL_NOTIFY, reason, code)) {
         if (reason == -1) reason = 1;
     } else {
@@ -347,6 +544,8 @@ bool CKernelWiring::Start(std::string& error) {
     }
     if (reason != 0) {
         error = platform::text::Format("Critical error %d,%d", reason, code);
+        kernel.SetCalls(nullptr);
+        m_calls.reset();
         kernel.SetServices(nullptr);
         m_services.reset();
         m_window->Stop();
@@ -365,14 +564,16 @@ void CKernelWiring::Stop() {
     CKernel& kernel = CKernel::GetInstance();
     kernel.Disconnect(0, "The application was closed");
     kernel.ShutdownStep1();
-    // The resolver's worker may need the lock to finish.
-    m_services->Stop();
+    // The transport's threads may need the lock to finish.
+    m_services->ExitZup();
     kernel.ShutdownStep2();
     kernel.ShutdownStep3(0, "The application was closed");
     kernel.ShutdownStep4();
     kernel.ShutdownStep5();
     kernel.ShutdownStep6();
     kernel.ShutdownStep7();
+    kernel.SetCalls(nullptr);
+    m_calls.reset();
     kernel.SetServices(nullptr);
     m_window->Stop();
     m_window.reset();

@@ -2,7 +2,8 @@
 // The session kernel in the program: the call router behind its adapter,
 // the services the kernel's connection uses (the stored account, the
 // program's switches, the internet test, the resolver, the settings, the Zup
-// transport with its texts in the registry), and
+// transport with its texts in the registry), the calls, click-to-calls and
+// call groups by id, and
 // the window that takes the kernel's notifications on a thread of its own.
 // Started once the framework runs, stopped before it shuts down.
 #include <memory>
@@ -29,7 +30,9 @@ public:
 private:
     class CServices;
     class CNotifyWindow;
+    class CCallRegistry;
     std::unique_ptr<CServices> m_services;
+    std::unique_ptr<CCallRegistry> m_calls;
     std::unique_ptr<CNotifyWindow> m_window;
     bool m_started = false;
 };

@@ -65,6 +65,12 @@ bool CKernel::Init(void* mainDialog, HWND window, uint32_t kernelMessage, uint32
         reason = 1;
         return false;
     }
+    int32_t error = 0;
+    if (m_pServices != nullptr && !m_pServices->StartResolver(error)) {
+        reason = 2;
+        code = error;
+        return false;
+    }
     m_TimerQueue.Start(&CKernel::TimerQueueExpiry, reinterpret_cast<uintptr_t>(this));
     m_bInitialised = true;
     m_uiHeartbeatInterval = 10000;
@@ -101,8 +107,10 @@ void CKernel::ShutdownStep1() {
 
 void CKernel::ShutdownStep2() {
     { Lock barrier; }
+    if (!IsInitialised()) return;
+    // The resolver's worker may need the lock to finish.
+    if (m_pServices != nullptr) m_pServices->StopResolver();
     Lock lock;
-    if (!m_bInitialised) return;
     m_hNotifyWnd = nullptr;
     m_uiKernelMsg = 0;
 }
@@ -139,6 +147,9 @@ void CKernel::Connect() {
 
 void CKernel::Disconnect(int32_t reasonCode, const std::string& reasonText) {
     Lock lock;
+    // Calls and P2P sessions end with the session; click-to-calls see the
+    // logoff themselves.
+    EndAllSessions(22, false);
     PostConnectionEvent(evLOGOFF, reasonCode, reasonText);
 }
 

@@ -20,8 +20,10 @@
 #include "framework/memdbs/MemDbs.h"
 #include "framework/memdbs/MemDbsTimerQueue.h"
 #include "kernel/session/InternetTest.h"
+#include "kernel/session/KernelCallRegistry.h"
 #include "kernel/session/KernelRouter.h"
 #include "kernel/session/KernelServices.h"
+#include "kernel/session/KernelSounds.h"
 #include "kernel/session/KernelTypes.h"
 #include "kernel/session/WebConfigListener.h"
 #include "platform/win/Window.h"
@@ -169,6 +171,10 @@ public:
     void SendHeartbeatIntervalReport(uint32_t intervalMs);
     // Overrides the heartbeat interval (the transport's reports and tests).
     void SetHeartbeatInterval(uint32_t intervalMs);
+    // The codec order offered at logon: 1 prefers the compressed codecs.
+    void SetMediaPreference(int32_t preference);
+    int32_t GetMediaPreference();
+    void GetLogonMediaInfo(CVoipSignalingTypes::IELogonMediaInfoV1& info);
 
     // ---- The Zup transport's reports ------------------------------------------------------
     void OnZupUp(int32_t measuredProxyDelayMs);
@@ -278,11 +284,89 @@ public:
     TPendingOperations GetPendingOperations();
 
     // ---- Call registry ----------------------------------------------------------
+    // The program's calls, click-to-calls and call groups (the composition
+    // root sets them; without them no call is found).
+    void SetCalls(IKernelCalls* calls);
+    // 1 call, 2 P2P session, 3 click-to-call, 0 none (ids 0 to 63).
     int32_t GetSlotKind(int32_t callId);
     int32_t GetCallIdsInUse();
     // The calls in the call-id slots.
     int32_t GetActiveCallCount();
+    // Releases the call id and tells the connection.
     void OnSessionEnded(int32_t callId);
+    // Lookups by id; without the lock: the caller holds it while it uses the view.
+    IKernelCall* GetCall(int32_t callId);
+    IKernelCallGroup* GetCallGroup(int32_t groupId);
+    IKernelClick2Call* GetClick2Call(int32_t callId);
+    IKernelP2PSession* GetP2PSession(int32_t callId);
+
+    // By call id or call-group id: the call first, then the group, then the
+    // click-to-call. An id that names nothing gives the empty result.
+    std::string GetCallStatusText(int32_t id);
+    bool GetCallDurationText(int32_t id, std::string& text);
+    bool GetCallInfoText(int32_t id, std::string& text, bool flag);
+    int64_t GetCallStartTime(int32_t id);
+    bool GetCallChargeInfoText(int32_t id, std::string& text);
+    bool GetCallAlternativeChargeInfoText(int32_t id, std::string& text);
+    bool IsCallActive(int32_t id);
+    void StartAutoAddContactTimer(int32_t id, uint32_t periodMs);
+    bool GetRemoteUserName(int32_t id, std::string& name);
+    void EndCall(int32_t id, const std::string& text, int32_t code, uint32_t cleanupDelayMs);
+    // `emptiedGroupId`: the group that lost its last leg and was removed, else -1.
+    void DeleteCall(int32_t id, int32_t& emptiedGroupId);
+    void EndAllSessions(int32_t code, bool endClick2Calls);
+
+    // Counts and searches over the slots 0 to 63.
+    int32_t GetActiveCallIds(std::vector<int32_t>* ids);
+    int32_t GetActivePstnCallCount();
+    int32_t GetTalkingCallCount();
+    int32_t GetLocalRingingCallCount();
+    int32_t GetLocalHeldCallCount();
+    // 0 when none is held (callers ask after counting one).
+    int32_t GetFirstLocalHeldCallId();
+    // -1 when none is connected.
+    int32_t GetFirstConnectedCallId();
+    // Case-sensitive; -1 when none.
+    int32_t FindCallIdByName(const std::string& name);
+
+    // Forwarders to a call (and its group where that answers too).
+    bool GetCallGroupId(int32_t id, int32_t& groupId);
+    void AnswerCall(int32_t id);
+    void HoldCall(int32_t id, bool hold, bool automatic);
+    void SendDtmf(int32_t id, char digit);
+    void ChangeAudioDevices(const std::string& microphone, const std::string& speaker);
+    void SetCallName(int32_t id, const std::string& name);
+    std::string GetCallDisplayName(int32_t id);
+    bool GetCallNumberAndName(int32_t id, std::string& number, std::string& name, std::string* destination);
+    bool IsCallLocalHeld(int32_t id);
+    bool IsCallRinging(int32_t id, int32_t& direction);
+    bool IsCallBeingSetUp(int32_t id, int32_t& direction);
+    bool IsCallTalking(int32_t id);
+    bool GetCallLevels(int32_t id, float& a, float& b, float& c, float& d);
+    int32_t GetCallType(int32_t id);
+    int32_t GetCallDirection(int32_t id);
+    bool GetCallEndCause(int32_t id, int32_t& cause);
+    void GetCallEchoFilter(int32_t id, float* buffer, uint32_t maximum, uint32_t& count);
+    bool IsCallInConference(int32_t id);
+    bool AddCallToConference(int32_t id);
+    void RemoveCallFromConference(int32_t id);
+    // Forwarders to a click-to-call.
+    void GetClick2CallNumberAndName(int32_t id, std::string& number, std::string& name);
+    bool GetClick2CallEndCause(int32_t id, int32_t& cause);
+    // Forwarders to a P2P session.
+    void AcceptP2PSession(int32_t id, int32_t value);
+    void RefuseP2PSession(int32_t id, int32_t reason, int32_t value);
+    // Sends `message` as type 310 over a ready session; false otherwise.
+    bool SendP2PSessionMessage(int32_t id, CVoipSignalingMessageV2& message);
+    void PostP2PSessionEvent(int32_t id, int32_t reason);
+    int32_t GetP2PSessionPurpose(int32_t id);
+
+    // ---- Sounds -------------------------------------------------------------
+    // Loads the kernel's sounds from `source`; one it does not have stays empty.
+    void LoadSounds(IKernelSoundSource& source);
+    // The sound of wave resource `resource`, or null when it is not one of
+    // the kernel's or was not loaded. Used while the caller holds the lock.
+    const CWaveBuffer* GetSound(int32_t resource);
 
     // ---- Tables and session values -------------------------------------------
     bool FindContact(const std::string& name, int32_t type, CContact& contact);
@@ -370,6 +454,7 @@ private:
     bool NotifyWindowExists();
 
     IKernelRouter* m_pRouter = nullptr;
+    IKernelCalls* m_pCalls = nullptr;
     uint16_t m_usNextRequestId = 1;
     TRequestTable m_PendingRequests{TRequestTable::kUnique};
     uint16_t m_usNextQueryId = 1;
@@ -382,6 +467,8 @@ private:
     uint32_t m_uiKernelMsg = 0;
     uint32_t m_uiP2PSessionMsg = 0;
     void* m_pMainDlg = nullptr;
+    int32_t m_iMediaPreference = 0;
+    std::array<CWaveBuffer, kKernelSoundResources.size()> m_Sounds;
     std::array<uint8_t, 100> m_abServerSessionKey{};
     uint32_t m_uiServerSessionKeyLength = 0;
     std::array<uint8_t, 100> m_abMediaKey{};

@@ -16,3 +16,18 @@ std::string CKernel::GetAccountUserName() {
     Tav::Ng::Synchronization::CFrameworkLock lock;
     return m_csUserName;
 }
+
+void CKernel::LoadSounds(IKernelSoundSource& source) {
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    for (size_t i = 0; i < kKernelSoundResources.size(); ++i) {
+        CWaveBuffer wave;
+        if (!source.LoadWave(kKernelSoundResources[i], wave)) wave = CWaveBuffer();
+        m_Sounds[i] = std::move(wave);
+    }
+}
+
+const CWaveBuffer* CKernel::GetSound(int32_t resource) {
+    for (size_t i = 0; i < kKernelSoundResources.size(); ++i)
+        if (kKernelSoundResources[i] == resource) return m_Sounds[i].IsEmpty() ? nullptr : &m_Sounds[i];
+    return nullptr;
+}

@@ -90,9 +90,7 @@ void CKernel::FillClientFacts(Msg& message, const char* reportSubject) {
     message.ZelInfoV1.Value1 = 0;
     message.ZelInfoV1.Value2 = static_cast<uint16_t>(GetZelProductNumber());
     message.LogonMediaInfoV1Present = true;
-    message.LogonMediaInfoV1.CodecCount = 4;
-    message.LogonMediaInfoV1.Codecs = {4, 9, 10, 3, 1};
-    message.LogonMediaInfoV1.Flags = {true, true, true, false};
+    GetLogonMediaInfo(message.LogonMediaInfoV1);
     uint8_t mac[6] = {};
     if (services.GetMacAddress(mac)) {
         message.MacAddressV1Present = true;
@@ -251,4 +249,26 @@ void CKernel::SetupHeartbeatAtLogon(const Msg& answer) {
         }
     }
     StartTimer(tmHeartbeat);
+}
+
+void CKernel::SetMediaPreference(int32_t preference) {
+    Lock lock;
+    m_iMediaPreference = preference;
+}
+
+int32_t CKernel::GetMediaPreference() {
+    Lock lock;
+    return m_iMediaPreference;
+}
+
+// The audio engine's codecs in the order the user prefers: with preference 1
+// the compressed codecs before raw PCM.
+void CKernel::GetLogonMediaInfo(CVoipSignalingTypes::IELogonMediaInfoV1& info) {
+    Lock lock;
+    info.CodecCount = 4;
+    if (m_iMediaPreference == 1)
+        info.Codecs = {4, 10, 3, 9, 1};
+    else
+        info.Codecs = {4, 9, 10, 3, 1};
+    info.Flags = {true, true, true, false};
 }

@@ -10,6 +10,7 @@
 
 class CKernel;
 class CSignalingEncryption;
+class IKernelP2PSession;
 
 // An object in a call-id slot as the kernel routes to it.
 class IKernelSlot {
@@ -44,6 +45,8 @@ public:
     virtual bool SendMessage(const uint8_t* data, uint32_t length, bool encrypt, int32_t& route, int32_t callId) = 0;
     // The object of slot `callId` (0 to 63), or null.
     virtual IKernelSlot* GetSlot(int32_t callId) = 0;
+    // The P2P session of slot `callId`, or null (a router without sessions).
+    virtual IKernelP2PSession* GetSession(int32_t) { return nullptr; }
     virtual int32_t GetCallIdsInUse() = 0;
     virtual int32_t FindCallIdByServerCallId(int32_t serverCallId) = 0;
     virtual int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1& peer, int32_t remoteCallId) = 0;

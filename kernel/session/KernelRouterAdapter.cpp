@@ -3,15 +3,23 @@
 #include <atomic>
 
 #include "kernel/session/Kernel.h"
+#include "kernel/session/KernelCallRegistry.h"
 #include "p2p/CallRouter.h"
 #include "p2p/P2PSession.h"
 
 #include <cstring>
 
-// A P2P session as the kernel routes to it.
-class CKernelRouterAdapter::CSessionSlot final : public IKernelSlot {
+// A P2P session as the kernel routes to it and forwards to it by id.
+class CKernelRouterAdapter::CSessionSlot final : public IKernelSlot, public IKernelP2PSession {
 public:
     CP2PSession* m_pSession = nullptr;
+
+    bool Accept(int32_t value) override { return m_pSession->AcceptSession(value); }
+    bool Refuse(int32_t reason) override { return m_pSession->RefuseSession(reason); }
+    bool IsReady() override { return m_pSession->IsReady(); }
+    bool SendMessage(CVoipSignalingMessageV2& message) override { return m_pSession->SendMessage(message); }
+    void Close(int32_t reason) override { m_pSession->Close(reason); }
+    int32_t GetPurpose() override { return m_pSession->GetPurpose(); }
 
     int32_t GetSlotKind() const override { return kindSession; }
     void OnSignalingMessage(const CVoipSignalingMessageV2& message) override { m_pSession->OnMessage(message); }
@@ -76,17 +84,26 @@ bool CKernelRouterAdapter::SendMessage(const uint8_t* data, uint32_t length, boo
     return sent;
 }
 
+CKernelRouterAdapter::CSessionSlot* CKernelRouterAdapter::SessionShim(int32_t callId, CP2PReference* object) {
+    auto& shim = m_sessionSlots[static_cast<size_t>(callId)];
+    if (!shim) shim = std::make_unique<CSessionSlot>();
+    shim->m_pSession = static_cast<CP2PSession*>(object);
+    return shim.get();
+}
+
 IKernelSlot* CKernelRouterAdapter::GetSlot(int32_t callId) {
     if (callId < 0 || callId >= CCallRouter::kSlots) return nullptr;
     CP2PReference* object = m_router.GetSlotObject(callId);
     if (object == nullptr) return nullptr;
-    if (object->GetSlotKind() == CP2PReference::kindSession) {
-        auto& shim = m_sessionSlots[static_cast<size_t>(callId)];
-        if (!shim) shim = std::make_unique<CSessionSlot>();
-        shim->m_pSession = static_cast<CP2PSession*>(object);
-        return shim.get();
-    }
+    if (object->GetSlotKind() == CP2PReference::kindSession) return SessionShim(callId, object);
     return dynamic_cast<IKernelSlot*>(object);
+}
+
+IKernelP2PSession* CKernelRouterAdapter::GetSession(int32_t callId) {
+    if (callId < 0 || callId >= CCallRouter::kSlots) return nullptr;
+    CP2PReference* object = m_router.GetSlotObject(callId);
+    if (object == nullptr || object->GetSlotKind() != CP2PReference::kindSession) return nullptr;
+    return SessionShim(callId, object);
 }
 
 int32_t CKernelRouterAdapter::GetCallIdsInUse() { return m_router.GetCallIdsInUse(); }

@@ -9,6 +9,7 @@
 #include "kernel/session/KernelRouter.h"
 
 class CCallRouter;
+class CP2PReference;
 class CP2PSession;
 
 class CKernelRouterAdapter final : public IKernelRouter {
@@ -24,6 +25,7 @@ public:
     int32_t GetConnectionMethod() override;
     bool SendMessage(const uint8_t* data, uint32_t length, bool encrypt, int32_t& route, int32_t callId) override;
     IKernelSlot* GetSlot(int32_t callId) override;
+    IKernelP2PSession* GetSession(int32_t callId) override;
     int32_t GetCallIdsInUse() override;
     int32_t FindCallIdByServerCallId(int32_t serverCallId) override;
     int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1& peer, int32_t remoteCallId) override;
@@ -50,6 +52,7 @@ public:
 
 private:
     class CSessionSlot;
+    CSessionSlot* SessionShim(int32_t callId, CP2PReference* object);
     CCallRouter& m_router;
     std::array<std::unique_ptr<CSessionSlot>, 64> m_sessionSlots;
 };

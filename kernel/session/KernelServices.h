@@ -51,6 +51,15 @@ public:
     virtual void CancelInternetTest(void* request) = 0;
 
     // ---- Name resolution --------------------------------------------------------------
+    // The resolver of the connection server's names, started by the kernel's
+    // Init and stopped by its shut-down (called without the framework lock:
+    // its worker may need it to finish). False with the system's error code
+    // when it cannot start.
+    virtual bool StartResolver(int32_t& error) {
+        error = 0;
+        return true;
+    }
+    virtual void StopResolver() {}
     // Queues the service's record `name`; the answer arrives at
     // CKernel::OnAddressResolved. `kind` and `flag` are the resolver's request
     // kind and its TCP flag.

@@ -449,8 +449,12 @@ bool PlaceCall(const TOptions& options, CListener& listener, double playSeconds)
     } else {
         ok = Fail(std::string("the call did not end (") + GetCallStateName(StateOf(*call)) + ")");
     }
+    // The kernel deletes the call and frees its slot, which the logoff
+    // would otherwise still find.
     CFrameworkLock lock;
-    call.reset();
+    int32_t emptiedGroup = -1;
+    static_cast<void>(call.release());
+    CKernel::GetInstance().DeleteCall(id, emptiedGroup);
     return ok;
 }
 

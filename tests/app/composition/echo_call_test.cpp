@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -157,118 +158,188 @@ protected:
         Tav::Ng::Synchronization::CFrameworkLock lock;
         return call.GetState();
     }
+    std::string Recording() const { return m_home + "/out.wav"; }
+
+    // In a child process (the framework starts once per process): the
+    // program's composition logged on over UDP to the test service, with the
+    // wave-file devices in place (the microphone plays a 440 Hz tone, the
+    // speaker records into Recording()), runs `body`; then, with everything
+    // stopped and the recording closed, `after`. `step` names the stage a
+    // failure is reported at.
+    void RunLoggedOn(const std::function<void(servicetest::ServiceProgram&, std::string& step)>& body,
+                     const std::function<void(std::string& step)>& after) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                std::string step = "certificates";
+                [&] {
+                    ASSERT_TRUE(servicetest::Certificates::Get().Ready());
+                    step = "dnsmasq";
+                    dns_test::Dnsmasq dnsmasq({"--address=/pool.ntp.org/192.0.2.7"});
+                    ASSERT_TRUE(dnsmasq.IsRunning());
+                    auto settings = dns_test::SafeSettings();
+                    settings.systemServers = std::vector<std::string>{dnsmasq.GetServer()};
+                    dns_test::ScopedSettings scoped(settings);
+
+                    step = "test service";
+                    servicetest::ServiceProgram service;
+                    ASSERT_TRUE(service.Start(fs::path(m_home) / "service.out"));
+                    StoreAccount("alice", "alice-test");
+                    ui::shell::SetCommandLine(ui::shell::CCommandLine(
+                        {"-server=127.0.0.1", "-port=" + std::to_string(service.m_udp), "-udp"}));
+
+                    step = "devices";
+                    VoiceEngine::CFileAudioSystem audio;
+                    ASSERT_TRUE(audio.AddCaptureSamples("mic", "Test microphone", DeviceFormat(), Tone(440, 30)));
+                    ASSERT_TRUE(audio.AddRenderFile("speaker", "Test speaker", Recording(), DeviceFormat()));
+                    VoiceEngine::SetDefaultAudioSystem(&audio);
+
+                    step = "logon";
+                    CConfigPage page;
+                    Tav::Ng::Dns::IWebTextRequester* previous = Tav::Ng::Dns::SetWebTextRequester(&page);
+                    Talmo::App::CComposition composition;
+                    ASSERT_TRUE(composition.Install()) << composition.GetErrorText();
+                    ASSERT_TRUE(CTav::GetInstance()->InitTavFramework());
+                    ASSERT_TRUE(composition.StartKernel()) << composition.GetErrorText();
+                    ASSERT_TRUE(WaitFor([] { return CKernel::GetInstance().IsLoggedOn(); })) << service.Log();
+
+                    body(service, step);
+                    if (::testing::Test::HasFatalFailure()) return;
+
+                    composition.StopKernel();
+                    CTav::GetInstance()->ShutdownTavFramework();
+                    composition.Uninstall();
+                    Tav::Ng::Startup::CModuleHooks::GetInstance().RestoreDefaults();
+                    Tav::Ng::Dns::SetWebTextRequester(previous);
+                    Tav::Ng::Storage::CFileWriter::GetInstance().Stop();
+                    ASSERT_TRUE(audio.CloseRenderFile("speaker"));
+                    VoiceEngine::SetDefaultAudioSystem(nullptr);
+                    after(step);
+                }();
+                const bool failed = ::testing::Test::HasFailure();
+                if (failed) {
+                    // A death test shows only what the child writes to stderr.
+                    const ::testing::TestResult* result =
+                        ::testing::UnitTest::GetInstance()->current_test_info()->result();
+                    for (int i = 0; i < result->total_part_count(); ++i)
+                        std::fprintf(stderr, "%s\n", result->GetTestPartResult(i).message());
+                    std::fprintf(stderr, "failed at: %s\n", step.c_str());
+                }
+                std::fflush(stdout);
+                // The child made a home of its own in its set-up; no tear-down runs here.
+                std::error_code ignored;
+                fs::remove_all(m_home, ignored);
+                std::_Exit(failed ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    // The kernel deletes a call that is over and frees its slot, as the main
+    // window has it do (a call deleted otherwise would stay in its slot).
+    // The call group it emptied, or -1.
+    static int32_t DeleteCall(std::unique_ptr<CCall>& call, int32_t id) {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        int32_t emptied = 0;
+        static_cast<void>(call.release());
+        CKernel::GetInstance().DeleteCall(id, emptied);
+        return emptied;
+    }
+    // A call from the owner's window to the echo number; its slot in `id`.
+    static std::unique_ptr<CCall> CallEcho(COwner& owner, int32_t& id) {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        auto call = std::make_unique<CCall>(owner.GetSafeHwnd(), WM_CALL_NOTIFY, 0, "Test speaker", "Test microphone",
+                                            false, -1, -1);
+        if (!call->StartOutboundPstn("0031000", 0, false, "", id, nullptr, -1, false)) call.reset();
+        return call;
+    }
 
     std::string m_home;
 };
 
 TEST_F(EchoCall, RingsConnectsEchoesTheToneAndEnds) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            std::string step = "certificates";
-            [&] {
-                ASSERT_TRUE(servicetest::Certificates::Get().Ready());
-                step = "dnsmasq";
-                dns_test::Dnsmasq dnsmasq({"--address=/pool.ntp.org/192.0.2.7"});
-                ASSERT_TRUE(dnsmasq.IsRunning());
-                auto settings = dns_test::SafeSettings();
-                settings.systemServers = std::vector<std::string>{dnsmasq.GetServer()};
-                dns_test::ScopedSettings scoped(settings);
+    RunLoggedOn(
+        [&](servicetest::ServiceProgram& service, std::string& step) {
+            step = "call";
+            COwner owner;
+            ASSERT_TRUE(owner.Start());
+            int32_t id = -1;
+            std::unique_ptr<CCall> call = CallEcho(owner, id);
+            ASSERT_TRUE(call);
+            ASSERT_TRUE(WaitFor([&] { return StateOf(*call) == Connected; }))
+                << GetCallStateName(StateOf(*call)) << " " << call->GetEndCause() << " " << call->GetEndReasonText()
+                << "\n"
+                << service.Log();
+            // The notices travel through the owner's queue.
+            EXPECT_TRUE(WaitFor([&] { return owner.Heard(msgStartRingback); }));
+            EXPECT_TRUE(WaitFor([&] { return owner.Heard(msgConnected); }));
+            // A second of the echo back.
+            CVoiceCallStatistics statistics;
+            ASSERT_TRUE(WaitFor([&] {
+                Tav::Ng::Synchronization::CFrameworkLock lock;
+                return call->GetCallStatistics(statistics) && statistics.m_uiPacketsReceived >= 50;
+            })) << statistics.m_uiPacketsReceived;
 
-                step = "test service";
-                servicetest::ServiceProgram service;
-                ASSERT_TRUE(service.Start(fs::path(m_home) / "service.out"));
-                StoreAccount("alice", "alice-test");
-                ui::shell::SetCommandLine(ui::shell::CCommandLine(
-                    {"-server=127.0.0.1", "-port=" + std::to_string(service.m_udp), "-udp"}));
-
-                step = "devices";
-                const std::string recording = m_home + "/out.wav";
-                VoiceEngine::CFileAudioSystem audio;
-                ASSERT_TRUE(audio.AddCaptureSamples("mic", "Test microphone", DeviceFormat(), Tone(440, 30)));
-                ASSERT_TRUE(audio.AddRenderFile("speaker", "Test speaker", recording, DeviceFormat()));
-                VoiceEngine::SetDefaultAudioSystem(&audio);
-
-                step = "logon";
-                CConfigPage page;
-                Tav::Ng::Dns::IWebTextRequester* previous = Tav::Ng::Dns::SetWebTextRequester(&page);
-                Talmo::App::CComposition composition;
-                ASSERT_TRUE(composition.Install()) << composition.GetErrorText();
-                ASSERT_TRUE(CTav::GetInstance()->InitTavFramework());
-                ASSERT_TRUE(composition.StartKernel()) << composition.GetErrorText();
-                ASSERT_TRUE(WaitFor([] { return CKernel::GetInstance().IsLoggedOn(); })) << service.Log();
-
-                step = "call";
-                COwner owner;
-                ASSERT_TRUE(owner.Start());
-                std::unique_ptr<CCall> call;
-                int32_t id = -1;
-                {
-                    Tav::Ng::Synchronization::CFrameworkLock lock;
-                    call = std::make_unique<CCall>(owner.GetSafeHwnd(), WM_CALL_NOTIFY, 0, "Test speaker",
-                                                   "Test microphone", false, -1, -1);
-                    ASSERT_TRUE(call->StartOutboundPstn("0031000", 0, false, "", id, nullptr, -1, false));
-                }
-                ASSERT_TRUE(WaitFor([&] { return StateOf(*call) == Connected; }))
-                    << GetCallStateName(StateOf(*call)) << " " << call->GetEndCause() << " " << call->GetEndReasonText()
-                    << "\n"
-                    << service.Log();
-                // The notices travel through the owner's queue.
-                EXPECT_TRUE(WaitFor([&] { return owner.Heard(msgStartRingback); }));
-                EXPECT_TRUE(WaitFor([&] { return owner.Heard(msgConnected); }));
-                // A second of the echo back.
-                CVoiceCallStatistics statistics;
-                ASSERT_TRUE(WaitFor([&] {
-                    Tav::Ng::Synchronization::CFrameworkLock lock;
-                    return call->GetCallStatistics(statistics) && statistics.m_uiPacketsReceived >= 50;
-                })) << statistics.m_uiPacketsReceived;
-
-                step = "hang-up";
-                call->LocalEnd("", 0, 0);
-                ASSERT_TRUE(WaitFor([&] {
-                    const int32_t state = StateOf(*call);
-                    return state == Final || state == Null;
-                })) << GetCallStateName(StateOf(*call));
-                EXPECT_TRUE(WaitFor([&] { return service.Log().find("\"type\":306,") != std::string::npos; }))
-                    << service.Log();
-                EXPECT_NE(service.Log().find("\"type\":305,"), std::string::npos);
-                ASSERT_TRUE(WaitFor([&] { return StateOf(*call) == Null; })) << GetCallStateName(StateOf(*call));
-                {
-                    Tav::Ng::Synchronization::CFrameworkLock lock;
-                    call.reset();
-                }
-
-                composition.StopKernel();
-                CTav::GetInstance()->ShutdownTavFramework();
-                composition.Uninstall();
-                Tav::Ng::Startup::CModuleHooks::GetInstance().RestoreDefaults();
-                Tav::Ng::Dns::SetWebTextRequester(previous);
-                Tav::Ng::Storage::CFileWriter::GetInstance().Stop();
-
-                step = "recording";
-                ASSERT_TRUE(audio.CloseRenderFile("speaker"));
-                VoiceEngine::SetDefaultAudioSystem(nullptr);
-                VoiceEngine::WAVEFORMATEX format;
-                std::vector<uint8_t> samples;
-                ASSERT_TRUE(VoiceEngine::ReadWaveFile(recording, format, samples));
-                const double heard = LoudFrequency(samples, format);
-                EXPECT_NEAR(heard, 440, 440 * 0.05) << samples.size() << " bytes recorded";
-            }();
-            const bool failed = ::testing::Test::HasFailure();
-            if (failed) {
-                // A death test shows only what the child writes to stderr.
-                const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-                for (int i = 0; i < result->total_part_count(); ++i)
-                    std::fprintf(stderr, "%s\n", result->GetTestPartResult(i).message());
-                std::fprintf(stderr, "failed at: %s\n", step.c_str());
-            }
-            std::fflush(stdout);
-            // The child made a home of its own in its set-up; no tear-down runs here.
-            std::error_code ignored;
-            fs::remove_all(m_home, ignored);
-            std::_Exit(failed ? 1 : 0);
+            step = "hang-up";
+            call->LocalEnd("", 0, 0);
+            ASSERT_TRUE(WaitFor([&] {
+                const int32_t state = StateOf(*call);
+                return state == Final || state == Null;
+            })) << GetCallStateName(StateOf(*call));
+            EXPECT_TRUE(WaitFor([&] { return service.Log().find("\"type\":306,") != std::string::npos; }))
+                << service.Log();
+            EXPECT_NE(service.Log().find("\"type\":305,"), std::string::npos);
+            ASSERT_TRUE(WaitFor([&] { return StateOf(*call) == Null; })) << GetCallStateName(StateOf(*call));
+            DeleteCall(call, id);
         },
-        ::testing::ExitedWithCode(0), "");
+        [&](std::string& step) {
+            step = "recording";
+            VoiceEngine::WAVEFORMATEX format;
+            std::vector<uint8_t> samples;
+            ASSERT_TRUE(VoiceEngine::ReadWaveFile(Recording(), format, samples));
+            const double heard = LoudFrequency(samples, format);
+            EXPECT_NEAR(heard, 440, 440 * 0.05) << samples.size() << " bytes recorded";
+        });
+}
+
+// The kernel reaches the call by its id: counted and described while it
+// runs, ended by id, and deleted by id once it is over, which frees its slot.
+TEST_F(EchoCall, KernelEndsAndDeletesTheCallById) {
+    RunLoggedOn(
+        [&](servicetest::ServiceProgram& service, std::string& step) {
+            step = "call";
+            CKernel& kernel = CKernel::GetInstance();
+            COwner owner;
+            ASSERT_TRUE(owner.Start());
+            int32_t id = -1;
+            std::unique_ptr<CCall> call = CallEcho(owner, id);
+            ASSERT_TRUE(call);
+            ASSERT_TRUE(WaitFor([&] { return kernel.GetFirstConnectedCallId() == id; })) << service.Log();
+            std::vector<int32_t> ids;
+            EXPECT_EQ(kernel.GetActiveCallIds(&ids), 1);
+            EXPECT_EQ(ids, std::vector<int32_t>{id});
+            EXPECT_EQ(kernel.GetActivePstnCallCount(), 1);
+            EXPECT_EQ(kernel.GetCallType(id), PSTNOut);
+            EXPECT_EQ(kernel.GetCallDirection(id), 2);
+            EXPECT_TRUE(kernel.IsCallTalking(id));
+            EXPECT_FALSE(kernel.GetCallStatusText(id).empty());
+            std::string number;
+            std::string name;
+            EXPECT_TRUE(kernel.GetCallNumberAndName(id, number, name, nullptr));
+            EXPECT_NE(number.find("0031000"), std::string::npos) << number;
+
+            step = "end by id";
+            kernel.EndCall(id, "", 0, 0);
+            ASSERT_TRUE(WaitFor([&] { return StateOf(*call) == Null; })) << GetCallStateName(StateOf(*call));
+            EXPECT_NE(service.Log().find("\"type\":305,"), std::string::npos) << service.Log();
+            EXPECT_EQ(kernel.GetActiveCallIds(nullptr), 0);
+
+            step = "delete by id";
+            const int32_t inUse = kernel.GetCallIdsInUse();
+            EXPECT_EQ(DeleteCall(call, id), -1);
+            EXPECT_EQ(kernel.GetCall(id), nullptr);
+            EXPECT_EQ(kernel.GetCallIdsInUse(), inUse - 1);
+            EXPECT_EQ(kernel.GetSlotKind(id), 0);
+        },
+        [](std::string&) {});
 }
 
 }  // namespace

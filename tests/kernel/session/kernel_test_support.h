@@ -82,6 +82,10 @@ public:
         auto it = m_slots.find(callId);
         return it == m_slots.end() ? nullptr : it->second.get();
     }
+    IKernelP2PSession* GetSession(int32_t callId) override {
+        auto it = m_p2pSessions.find(callId);
+        return it == m_p2pSessions.end() ? nullptr : it->second;
+    }
     int32_t GetCallIdsInUse() override { return static_cast<int32_t>(m_slots.size()); }
     int32_t FindCallIdByServerCallId(int32_t serverCallId) override {
         auto it = m_serverCallIds.find(serverCallId);
@@ -150,6 +154,7 @@ public:
     std::vector<std::vector<uint8_t>> m_raw;
     std::vector<int32_t> m_rawRoutes;
     std::map<int32_t, std::unique_ptr<FakeSlot>> m_slots;
+    std::map<int32_t, IKernelP2PSession*> m_p2pSessions;
     std::map<int32_t, int32_t> m_serverCallIds;
     CVoipSignalingTypes::IEClientIdentifierV1 m_peer;
     int32_t m_peerRemoteId = -1;
@@ -205,6 +210,12 @@ public:
         return m_internetStarts;
     }
     void CancelInternetTest(void*) override { Record("CancelInternetTest"); }
+    bool StartResolver(int32_t& error) override {
+        Record("StartResolver");
+        error = m_resolverStarts ? 0 : 24;
+        return m_resolverStarts;
+    }
+    void StopResolver() override { Record("StopResolver"); }
     void ResolveConnectionServer(const std::string& name, uint32_t kind, uint16_t port, bool flag) override {
         Record("ResolveConnectionServer " + name + " " + std::to_string(kind) + " " + std::to_string(port) + " " +
                (flag ? "1" : "0"));
@@ -283,6 +294,7 @@ public:
     uint32_t m_webHeartbeat = 0;
     bool m_internetStarts = true;
     bool m_resolves = true;
+    bool m_resolverStarts = true;
     bool m_webConfigStarts = true;
     bool m_sessionStarts = true;
     int m_testHandle = 0;

@@ -154,6 +154,58 @@ TEST(KernelLifetime, StopTimerBeforeInitAndRouterFailure) {
     EXPECT_EQ(&CKernel::GetInstance(), &CKernel::GetInstance());
 }
 
+TEST(KernelLifetime, ResolverStartsWithInitAndStopsInStepTwo) {
+    TempHome home;
+    FakeRouter router;
+    FakeServices services;
+    services.m_resolverStarts = false;
+    {
+        CKernel kernel{&router};
+        kernel.SetServices(&services);
+        int32_t reason = 0, code = 0;
+        EXPECT_FALSE(kernel.Init(nullptr, nullptr, WM_KERNEL_NOTIFY, 0, 0, 0, reason, code));
+        EXPECT_EQ(reason, 2);
+        EXPECT_EQ(code, 24);
+        EXPECT_FALSE(kernel.IsInitialised());
+        kernel.ShutdownStep2();  // not initialised: nothing to stop
+        EXPECT_EQ(services.TakeActions(), std::vector<std::string>{"StartResolver"});
+    }
+    services.m_resolverStarts = true;
+    CKernel kernel{&router};
+    kernel.SetServices(&services);
+    int32_t reason = 0, code = 0;
+    ASSERT_TRUE(kernel.Init(nullptr, nullptr, WM_KERNEL_NOTIFY, 0, 0, 0, reason, code));
+    EXPECT_EQ(reason, -1);
+    kernel.ShutdownStep2();
+    kernel.ShutdownStep4();
+    kernel.ShutdownStep6();
+    kernel.ShutdownStep7();
+    EXPECT_EQ(services.TakeActions(), (std::vector<std::string>{"StartResolver", "StopResolver"}));
+    kernel.SetServices(nullptr);
+}
+
+TEST_F(Timers, LogonOffersTheCodecsInThePreferredOrder) {
+    FakeServices services;
+    kernel.SetServices(&services);
+    struct Case {
+        int32_t preference;
+        std::array<int32_t, 5> codecs;
+    };
+    const Case cases[] = {{0, {4, 9, 10, 3, 1}}, {1, {4, 10, 3, 9, 1}}, {2, {4, 9, 10, 3, 1}}};
+    for (const Case& c : cases) {
+        kernel.SetMediaPreference(c.preference);
+        router.m_sent.clear();
+        kernel.SendLogon(false);
+        ASSERT_EQ(router.m_sent.size(), 1u);
+        const Msg& logon = router.m_sent[0].message;
+        ASSERT_TRUE(logon.LogonMediaInfoV1Present) << c.preference;
+        EXPECT_EQ(logon.LogonMediaInfoV1.CodecCount, 4u);
+        EXPECT_EQ(logon.LogonMediaInfoV1.Codecs, c.codecs) << c.preference;
+        EXPECT_EQ(logon.LogonMediaInfoV1.Flags, (std::array<bool, 4>{true, true, true, false}));
+    }
+    kernel.SetServices(nullptr);
+}
+
 }  // namespace
 }  // namespace kernel_test
 

@@ -1,0 +1,608 @@
+// The kernel's operations by call id on fake calls, call groups,
+// click-to-calls and P2P sessions, and what the one sender does with a
+// peer message on the server route.
+#include <algorithm>
+#include <map>
+
+#include "kernel_test_support.h"
+
+namespace kernel_test {
+namespace {
+
+// Each fake records the operations it was asked for, one text per call.
+struct FakeCall final : IKernelCall {
+    int32_t state = 10;
+    int32_t type = 2;
+    int32_t direction = 2;
+    bool setUp = false;
+    bool localHeld = false;
+    bool versionKnown = false;
+    uint32_t version[3] = {};
+    int32_t groupId = -1;
+    std::string name;
+    std::string number;
+    std::vector<std::string> log;
+
+    int32_t GetState() override { return state; }
+    int32_t GetCallType() override { return type; }
+    int32_t GetDirection() override { return direction; }
+    bool IsActive() override { return true; }
+    bool IsConnected() override { return state == 10; }
+    bool IsTalking() override { return true; }
+    bool IsLocalHeld() override { return localHeld; }
+    bool IsRinging(int32_t& d) override {
+        d = direction;
+        log.push_back("IsRinging");
+        return state == 8 || state == 9;
+    }
+    bool IsBeingSetUp(int32_t& d) override {
+        d = direction;
+        return setUp;
+    }
+    bool IsInConference() override { return false; }
+    bool GetPeerVersion(uint32_t& a, uint32_t& b, uint32_t& c) override {
+        a = version[0];
+        b = version[1];
+        c = version[2];
+        return versionKnown;
+    }
+    int32_t GetCallGroupId() override { return groupId; }
+    std::string GetName() override { return name; }
+    void SetName(const std::string& n) override { name = n; }
+    std::string GetDisplayName() override { return name; }
+    void GetNumberAndName(std::string& nr, std::string& nm) override {
+        nr = number;
+        nm = name;
+    }
+    std::string GetDestinationText() override { return "Destination"; }
+    std::string GetStateText() override { return "call state"; }
+    bool GetDurationText(std::string& t) override {
+        t = "00:01";
+        return true;
+    }
+    bool GetInfoText(std::string& t, bool) override {
+        t = "call info";
+        return true;
+    }
+    int64_t GetStartTime() override { return 1000; }
+    bool GetChargeInfoText(std::string&) override { return false; }
+    bool GetAlternativeChargeInfoText(std::string&) override { return false; }
+    int32_t GetEndCause() override { return 7; }
+    bool GetLevels(float&, float&, float&, float&) override { return true; }
+    bool GetEchoFilter(float*, uint32_t, uint32_t& count) override {
+        count = 3;
+        return true;
+    }
+    void Answer() override { log.push_back("Answer"); }
+    void LocalEnd(const std::string& text, int32_t code, uint32_t delay) override {
+        log.push_back("LocalEnd '" + text + "' " + std::to_string(code) + " " + std::to_string(delay));
+    }
+    void Hold(bool hold, bool automatic) override {
+        log.push_back(std::string("Hold ") + (hold ? "1" : "0") + (automatic ? "1" : "0"));
+    }
+    void SendDtmf(char digit) override { log.push_back(std::string("Dtmf ") + digit); }
+    void ChangeAudioDevices(const std::string& m, const std::string& s) override {
+        log.push_back("Devices " + m + " " + s);
+    }
+    void StartAutoAddContactTimer(uint32_t ms) override { log.push_back("AutoAdd " + std::to_string(ms)); }
+    bool AddToConference() override { return true; }
+    void RemoveFromConference() override {}
+};
+
+struct FakeGroup final : IKernelCallGroup {
+    int32_t id = 65;
+    std::vector<int32_t> legs;
+    std::vector<std::string> log;
+
+    int32_t GetId() override { return id; }
+    std::string GetName() override { return "group name"; }
+    std::string GetNumber() override { return "+4930123"; }
+    std::string GetStatusText() override { return "group state"; }
+    bool GetDurationText(std::string&) override { return false; }
+    bool GetInfoText(std::string& t, bool) override {
+        t = "group info";
+        return true;
+    }
+    int64_t GetStartTime() override { return 2000; }
+    bool GetChargeInfoText(std::string&) override { return false; }
+    bool IsActive() override { return true; }
+    bool IsConnectedOrHeld() override { return false; }
+    bool IsRinging(int32_t& d) override {
+        d = 1;
+        log.push_back("IsRinging");
+        return true;
+    }
+    bool IsBeingSetUp(int32_t&) override { return false; }
+    bool IsLocalHeld() override { return false; }
+    bool GetLevels(float&, float&, float&, float&) override { return false; }
+    void Hold(bool hold, bool) override { log.push_back(std::string("Hold ") + (hold ? "1" : "0")); }
+    void SendDtmf(char digit) override { log.push_back(std::string("Dtmf ") + digit); }
+    void EndAll(const std::string& text, int32_t code) override {
+        log.push_back("EndAll '" + text + "' " + std::to_string(code));
+    }
+    bool RemoveCall(int32_t callId) override {
+        log.push_back("RemoveCall " + std::to_string(callId));
+        legs.erase(std::remove(legs.begin(), legs.end(), callId), legs.end());
+        return legs.empty();
+    }
+};
+
+struct FakeClick2Call final : IKernelClick2Call {
+    std::vector<std::string> log;
+
+    std::string GetStatusText() override { return "c2c state"; }
+    bool GetDurationText(std::string& t) override {
+        t = "00:02";
+        return true;
+    }
+    void GetInfoText(std::string& t, bool) override { t = "c2c info"; }
+    int64_t GetStartTime() override { return 3000; }
+    bool GetChargeInfoText(std::string&) override { return true; }
+    bool IsActive() override { return false; }
+    void StartAutoAddContactTimer(uint32_t ms) override { log.push_back("AutoAdd " + std::to_string(ms)); }
+    void GetNumberAndName(std::string& a, std::string& b) override {
+        a = "+111";
+        b = "+222";
+    }
+    int32_t GetEndCause() override { return 9; }
+    void LocalEnd(const std::string& text, int32_t code) override {
+        log.push_back("LocalEnd '" + text + "' " + std::to_string(code));
+    }
+    void EndOnLogoff() override { log.push_back("EndOnLogoff"); }
+};
+
+struct FakeSession final : IKernelP2PSession {
+    bool ready = false;
+    bool sendResult = true;
+    std::vector<std::string> log;
+    std::vector<int32_t> sentTypes;
+
+    bool Accept(int32_t value) override {
+        log.push_back("Accept " + std::to_string(value));
+        return true;
+    }
+    bool Refuse(int32_t reason) override {
+        log.push_back("Refuse " + std::to_string(reason));
+        return true;
+    }
+    bool IsReady() override { return ready; }
+    bool SendMessage(Msg& message) override {
+        sentTypes.push_back(message.HeaderV2.MessageType);
+        return sendResult;
+    }
+    void Close(int32_t reason) override { log.push_back("Close " + std::to_string(reason)); }
+    int32_t GetPurpose() override { return 4; }
+};
+
+class FakeCalls final : public IKernelCalls {
+public:
+    IKernelCall* GetCall(int32_t id) override { return Find(m_calls, id); }
+    IKernelClick2Call* GetClick2Call(int32_t id) override { return Find(m_click2Calls, id); }
+    IKernelCallGroup* GetCallGroup(int32_t id) override { return Find(m_groups, id); }
+    void DeleteCall(IKernelCall& call) override { Erase(m_calls, &call, "call"); }
+    void DeleteClick2Call(IKernelClick2Call& c2c) override { Erase(m_click2Calls, &c2c, "click2call"); }
+    void DeleteCallGroup(IKernelCallGroup& group) override { Erase(m_groups, &group, "group"); }
+
+    FakeCall& AddCall(int32_t id, int32_t state = 10, int32_t type = 2) {
+        auto& c = m_calls[id] = std::make_unique<FakeCall>();
+        c->state = state;
+        c->type = type;
+        return *c;
+    }
+    FakeGroup& AddGroup(int32_t id, std::vector<int32_t> legs) {
+        auto& g = m_groups[id] = std::make_unique<FakeGroup>();
+        g->id = id;
+        g->legs = std::move(legs);
+        return *g;
+    }
+    FakeClick2Call& AddClick2Call(int32_t id) { return *(m_click2Calls[id] = std::make_unique<FakeClick2Call>()); }
+
+    std::map<int32_t, std::unique_ptr<FakeCall>> m_calls;
+    std::map<int32_t, std::unique_ptr<FakeGroup>> m_groups;
+    std::map<int32_t, std::unique_ptr<FakeClick2Call>> m_click2Calls;
+    std::vector<std::string> m_deleted;
+
+private:
+    template <typename T>
+    static T* Find(std::map<int32_t, std::unique_ptr<T>>& map, int32_t id) {
+        auto it = map.find(id);
+        return it == map.end() ? nullptr : it->second.get();
+    }
+    template <typename T, typename V>
+    void Erase(std::map<int32_t, std::unique_ptr<T>>& map, V* view, const char* what) {
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            if (static_cast<V*>(it->second.get()) != view) continue;
+            m_deleted.push_back(std::string(what) + " " + std::to_string(it->first));
+            map.erase(it);
+            return;
+        }
+        ADD_FAILURE() << "deleted an unknown " << what;
+    }
+};
+
+class CallRegistry : public KernelFixture {
+protected:
+    void SetUp() override {
+        KernelFixture::SetUp();
+        kernel.SetCalls(&calls);
+    }
+    void TearDown() override {
+        kernel.SetCalls(nullptr);
+        KernelFixture::TearDown();
+    }
+    FakeCalls calls;
+};
+
+TEST_F(CallRegistry, LookupsFindOnlyInsideTheirRanges) {
+    calls.AddCall(0);
+    calls.AddCall(63);
+    calls.AddGroup(65, {1});
+    FakeSession session;
+    router.m_p2pSessions[5] = &session;
+    EXPECT_NE(kernel.GetCall(0), nullptr);
+    EXPECT_NE(kernel.GetCall(63), nullptr);
+    for (int32_t id : {-1, 64, 65, 1000}) EXPECT_EQ(kernel.GetCall(id), nullptr) << id;
+    EXPECT_NE(kernel.GetCallGroup(65), nullptr);
+    EXPECT_EQ(kernel.GetCallGroup(0), nullptr);
+    EXPECT_EQ(kernel.GetP2PSession(5), &session);
+    EXPECT_EQ(kernel.GetP2PSession(64), nullptr);
+    EXPECT_EQ(kernel.GetSlotKind(64), 0);
+    EXPECT_EQ(kernel.GetSlotKind(-1), 0);
+
+    // Without the calls installed nothing is found.
+    kernel.SetCalls(nullptr);
+    EXPECT_EQ(kernel.GetCall(0), nullptr);
+    EXPECT_EQ(kernel.GetCallStatusText(0), "");
+    EXPECT_EQ(kernel.GetFirstConnectedCallId(), -1);
+}
+
+TEST_F(CallRegistry, CountsAndSearchesOverTheSlots) {
+    calls.AddCall(3, 10, 2);        // Connected
+    calls.AddCall(7, 4, 2);         // LocalEnding
+    calls.AddCall(9, 9, 4);         // RemoteRinging, peer-to-peer
+    std::vector<int32_t> ids;
+    EXPECT_EQ(kernel.GetActiveCallIds(&ids), 2);
+    EXPECT_EQ(ids, (std::vector<int32_t>{3, 9}));
+    EXPECT_EQ(kernel.GetActiveCallIds(nullptr), 2);
+    EXPECT_EQ(kernel.GetActivePstnCallCount(), 1);  // type 4 is not counted
+    calls.AddCall(11, 6, 31);                        // LocalAccepted, plug-in
+    calls.AddCall(12, 1, 1);                         // Final: not active
+    EXPECT_EQ(kernel.GetActivePstnCallCount(), 2);
+    EXPECT_EQ(kernel.GetFirstConnectedCallId(), 3);
+    EXPECT_EQ(kernel.GetTalkingCallCount(), 1);
+    EXPECT_EQ(kernel.GetLocalRingingCallCount(), 0);
+    calls.AddCall(2, 8, 1);  // LocalRinging
+    EXPECT_EQ(kernel.GetLocalRingingCallCount(), 1);
+
+    // Held calls: none gives 0, which callers read only after counting one.
+    EXPECT_EQ(kernel.GetLocalHeldCallCount(), 0);
+    EXPECT_EQ(kernel.GetFirstLocalHeldCallId(), 0);
+    calls.m_calls[9]->localHeld = true;
+    calls.m_calls[11]->localHeld = true;
+    EXPECT_EQ(kernel.GetLocalHeldCallCount(), 2);
+    EXPECT_EQ(kernel.GetFirstLocalHeldCallId(), 9);
+
+    calls.m_calls[3]->state = 5;  // LocalHeld: talking, no longer connected
+    EXPECT_EQ(kernel.GetFirstConnectedCallId(), -1);
+    EXPECT_EQ(kernel.GetTalkingCallCount(), 1);
+
+    calls.m_calls[7]->name = "Bob";
+    calls.m_calls[9]->name = "bob";
+    EXPECT_EQ(kernel.FindCallIdByName("bob"), 9);
+    EXPECT_EQ(kernel.FindCallIdByName("Bob"), 7);
+    EXPECT_EQ(kernel.FindCallIdByName("BOB"), -1);
+}
+
+TEST_F(CallRegistry, TextsAndValuesAskTheCallThenTheGroupThenTheClickToCall) {
+    calls.AddCall(1);
+    calls.AddGroup(70, {1});
+    calls.AddClick2Call(2);
+    std::string text;
+    EXPECT_EQ(kernel.GetCallStatusText(1), "call state");
+    EXPECT_EQ(kernel.GetCallStatusText(70), "group state");
+    EXPECT_EQ(kernel.GetCallStatusText(2), "c2c state");
+    EXPECT_EQ(kernel.GetCallStatusText(3), "");
+    EXPECT_TRUE(kernel.GetCallInfoText(70, text, true));
+    EXPECT_EQ(text, "group info");
+    EXPECT_TRUE(kernel.GetCallInfoText(2, text, false));
+    EXPECT_EQ(text, "c2c info");
+    EXPECT_FALSE(kernel.GetCallInfoText(3, text, false));
+    EXPECT_TRUE(kernel.GetCallDurationText(2, text));
+    EXPECT_EQ(text, "00:02");
+    EXPECT_EQ(kernel.GetCallStartTime(1), 1000);
+    EXPECT_EQ(kernel.GetCallStartTime(70), 2000);
+    EXPECT_EQ(kernel.GetCallStartTime(2), 3000);
+    EXPECT_EQ(kernel.GetCallStartTime(4), 0);
+    EXPECT_TRUE(kernel.GetCallChargeInfoText(2, text));
+    EXPECT_FALSE(kernel.GetCallAlternativeChargeInfoText(2, text));  // calls only
+    EXPECT_TRUE(kernel.IsCallActive(70));
+    EXPECT_FALSE(kernel.IsCallActive(2));
+
+    kernel.StartAutoAddContactTimer(1, 5000);
+    kernel.StartAutoAddContactTimer(2, 6000);
+    EXPECT_EQ(calls.m_calls[1]->log, (std::vector<std::string>{"AutoAdd 5000"}));
+    EXPECT_EQ(calls.m_click2Calls[2]->log, (std::vector<std::string>{"AutoAdd 6000"}));
+
+    // The remote user: peer calls and call groups only.
+    std::string name;
+    calls.m_calls[1]->name = "carol";
+    EXPECT_FALSE(kernel.GetRemoteUserName(1, name));
+    calls.m_calls[1]->type = 4;
+    EXPECT_TRUE(kernel.GetRemoteUserName(1, name));
+    EXPECT_EQ(name, "carol");
+    EXPECT_TRUE(kernel.GetRemoteUserName(70, name));
+    EXPECT_EQ(name, "+4930123");
+
+    std::string number, destination;
+    calls.m_calls[1]->number = "+49301";
+    EXPECT_TRUE(kernel.GetCallNumberAndName(1, number, name, &destination));
+    EXPECT_EQ(number + "|" + name + "|" + destination, "+49301|carol|Destination");
+    EXPECT_TRUE(kernel.GetCallNumberAndName(70, number, name, nullptr));
+    EXPECT_EQ(name, "group name");
+    EXPECT_EQ(kernel.GetCallDisplayName(70), "group name");
+    kernel.GetClick2CallNumberAndName(2, number, name);
+    EXPECT_EQ(number + "|" + name, "+111|+222");
+    int32_t cause = 0;
+    EXPECT_TRUE(kernel.GetClick2CallEndCause(2, cause));
+    EXPECT_EQ(cause, 9);
+    EXPECT_TRUE(kernel.GetCallEndCause(1, cause));
+    EXPECT_EQ(cause, 7);
+    EXPECT_FALSE(kernel.GetCallEndCause(2, cause));
+}
+
+TEST_F(CallRegistry, ForwardersReachTheRightObject) {
+    FakeCall& outbound = calls.AddCall(1);
+    FakeCall& inbound = calls.AddCall(2);
+    inbound.direction = 1;
+    FakeGroup& group = calls.AddGroup(66, {1, 2});
+
+    kernel.AnswerCall(1);
+    kernel.AnswerCall(2);
+    EXPECT_EQ(outbound.log, std::vector<std::string>{});
+    EXPECT_EQ(inbound.log, (std::vector<std::string>{"Answer"}));
+
+    int32_t direction = 0;
+    EXPECT_TRUE(kernel.IsCallRinging(66, direction));
+    EXPECT_EQ(direction, 1);
+    kernel.HoldCall(66, true, false);
+    kernel.SendDtmf(66, '5');
+    kernel.HoldCall(1, false, true);
+    kernel.SendDtmf(1, '#');
+    EXPECT_EQ(group.log, (std::vector<std::string>{"IsRinging", "Hold 1", "Dtmf 5"}));
+    EXPECT_EQ(outbound.log, (std::vector<std::string>{"Hold 01", "Dtmf #"}));
+
+    kernel.ChangeAudioDevices("mic", "spk");
+    EXPECT_EQ(outbound.log.back(), "Devices mic spk");
+    EXPECT_EQ(inbound.log.back(), "Devices mic spk");
+
+    kernel.SetCallName(2, "renamed");
+    EXPECT_EQ(inbound.name, "renamed");
+    int32_t groupId = 0;
+    EXPECT_FALSE(kernel.GetCallGroupId(1, groupId));
+    outbound.groupId = 66;
+    EXPECT_TRUE(kernel.GetCallGroupId(1, groupId));
+    EXPECT_EQ(groupId, 66);
+    EXPECT_EQ(kernel.GetCallType(3), 0);
+    EXPECT_EQ(kernel.GetCallDirection(2), 1);
+    uint32_t count = 9;
+    float filter[4];
+    kernel.GetCallEchoFilter(3, filter, 4, count);
+    EXPECT_EQ(count, 0u);
+    kernel.GetCallEchoFilter(1, filter, 4, count);
+    EXPECT_EQ(count, 3u);
+    EXPECT_TRUE(kernel.AddCallToConference(1));
+    EXPECT_FALSE(kernel.AddCallToConference(3));
+}
+
+TEST_F(CallRegistry, P2PSessionForwarders) {
+    FakeSession session;
+    router.m_p2pSessions[4] = &session;
+    kernel.AcceptP2PSession(4, 0);
+    kernel.RefuseP2PSession(4, 24, 0);
+    kernel.PostP2PSessionEvent(4, 22);
+    kernel.AcceptP2PSession(5, 0);  // nothing there
+    EXPECT_EQ(session.log, (std::vector<std::string>{"Accept 0", "Refuse 24", "Close 22"}));
+    EXPECT_EQ(kernel.GetP2PSessionPurpose(4), 4);
+    EXPECT_EQ(kernel.GetP2PSessionPurpose(5), 0);
+
+    Msg message;
+    message.HeaderV2Present = true;
+    message.HeaderV2.MessageType = 1;
+    EXPECT_FALSE(kernel.SendP2PSessionMessage(4, message));  // not ready
+    EXPECT_TRUE(session.sentTypes.empty());
+    session.ready = true;
+    EXPECT_TRUE(kernel.SendP2PSessionMessage(4, message));
+    EXPECT_EQ(session.sentTypes, std::vector<int32_t>{310});
+    session.sendResult = false;
+    EXPECT_FALSE(kernel.SendP2PSessionMessage(4, message));
+    EXPECT_FALSE(kernel.SendP2PSessionMessage(5, message));
+}
+
+// Ending an inbound call that is being set up with code 1 (the user refused
+// it) picks the cause the other side should see.
+TEST_F(CallRegistry, EndCallAdjustsTheRefusalOfAnIncomingCall) {
+    struct Case {
+        const char* what;
+        int32_t code;
+        int32_t direction;
+        bool setUp;
+        bool otherConnected;
+        bool versionKnown;
+        uint32_t version[3];
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"busy while another call is connected", 1, 1, true, true, true, {2, 7, 238}, 2},
+        {"rejected for a peer from 2.7.238", 1, 1, true, false, true, {2, 7, 238}, 24},
+        {"rejected for a peer of a later minor", 1, 1, true, false, true, {2, 8, 0}, 24},
+        {"rejected for a peer of a later major", 1, 1, true, false, true, {3, 0, 0}, 24},
+        {"kept for an older peer", 1, 1, true, false, true, {2, 7, 237}, 1},
+        {"kept for an unknown peer", 1, 1, true, false, false, {9, 9, 9}, 1},
+        {"kept for an outbound call", 1, 2, true, true, true, {3, 0, 0}, 1},
+        {"kept for a call no longer being set up", 1, 1, false, true, true, {3, 0, 0}, 1},
+        {"other codes untouched", 5, 1, true, true, true, {3, 0, 0}, 5},
+    };
+    for (const Case& c : cases) {
+        calls.m_calls.clear();
+        FakeCall& call = calls.AddCall(4, 8, 3);
+        call.direction = c.direction;
+        call.setUp = c.setUp;
+        call.versionKnown = c.versionKnown;
+        std::copy(std::begin(c.version), std::end(c.version), call.version);
+        calls.AddCall(9, c.otherConnected ? 10 : 8);
+        kernel.EndCall(4, "text", c.code, 1234);
+        EXPECT_EQ(call.log, (std::vector<std::string>{"LocalEnd 'text' " + std::to_string(c.expected) + " 1234"}))
+            << c.what;
+        EXPECT_EQ(calls.m_calls[9]->log, std::vector<std::string>{}) << c.what;
+    }
+    // A call connected in the slot itself does not count as another.
+    calls.m_calls.clear();
+    FakeCall& alone = calls.AddCall(4, 10, 3);
+    alone.direction = 1;
+    alone.setUp = true;
+    kernel.EndCall(4, "", 1, 0);
+    EXPECT_EQ(alone.log, (std::vector<std::string>{"LocalEnd '' 1 0"}));
+
+    FakeGroup& group = calls.AddGroup(67, {4});
+    FakeClick2Call& c2c = calls.AddClick2Call(8);
+    kernel.EndCall(67, "g", 31, 0);
+    kernel.EndCall(8, "c", 3, 0);
+    kernel.EndCall(50, "nothing", 3, 0);
+    EXPECT_EQ(group.log, (std::vector<std::string>{"EndAll 'g' 31"}));
+    EXPECT_EQ(c2c.log, (std::vector<std::string>{"LocalEnd 'c' 3"}));
+}
+
+TEST_F(CallRegistry, DeleteCallReleasesTheIdAndRemovesAnEmptiedGroup) {
+    FakeCall& first = calls.AddCall(3);
+    FakeCall& second = calls.AddCall(5);
+    first.groupId = second.groupId = 68;
+    calls.AddGroup(68, {3, 5});
+    kernel.TakePostedEvents();
+
+    int32_t emptied = 0;
+    kernel.DeleteCall(3, emptied);
+    EXPECT_EQ(emptied, -1);
+    EXPECT_EQ(calls.m_deleted, (std::vector<std::string>{"call 3"}));
+    ASSERT_NE(calls.GetCallGroup(68), nullptr);
+    EXPECT_EQ(calls.m_groups[68]->legs, std::vector<int32_t>{5});
+
+    kernel.DeleteCall(5, emptied);
+    EXPECT_EQ(emptied, 68);
+    EXPECT_EQ(calls.m_deleted, (std::vector<std::string>{"call 3", "call 5", "group 68"}));
+    EXPECT_EQ(router.m_released, (std::vector<int32_t>{3, 5}));
+    EXPECT_EQ(Events(), (std::vector<int32_t>{evSESSION_ENDED, evSESSION_ENDED}));
+
+    // A click-to-call is released and deleted too; an empty slot does nothing.
+    calls.AddClick2Call(6);
+    kernel.DeleteCall(6, emptied);
+    EXPECT_EQ(emptied, -1);
+    kernel.DeleteCall(7, emptied);
+    EXPECT_EQ(emptied, -1);
+    EXPECT_EQ(calls.m_deleted.back(), "click2call 6");
+    EXPECT_EQ(router.m_released, (std::vector<int32_t>{3, 5, 6}));
+
+    // A call that does not know its group leaves the group of its own id alone.
+    calls.AddCall(9);
+    calls.AddGroup(69, {9});
+    kernel.DeleteCall(9, emptied);
+    EXPECT_EQ(emptied, -1);
+    EXPECT_EQ(calls.m_groups[69]->legs, std::vector<int32_t>{9});
+}
+
+TEST_F(CallRegistry, LogoffEndsCallsAndSessionsAndLeavesClickToCallsToTheirOwnLogoff) {
+    LogOn();
+    FakeCall& a = calls.AddCall(0);
+    FakeCall& b = calls.AddCall(40, 8, 1);
+    FakeClick2Call& c2c = calls.AddClick2Call(12);
+    FakeSession session;
+    router.m_p2pSessions[20] = &session;
+
+    kernel.Disconnect(0, "bye");
+    EXPECT_EQ(a.log, (std::vector<std::string>{"LocalEnd '' 22 2000"}));
+    EXPECT_EQ(b.log, (std::vector<std::string>{"LocalEnd '' 22 2000"}));
+    EXPECT_EQ(session.log, (std::vector<std::string>{"Close 22"}));
+    EXPECT_EQ(c2c.log, (std::vector<std::string>{"EndOnLogoff"}));
+
+    kernel.EndAllSessions(5, true);
+    EXPECT_EQ(c2c.log.back(), "LocalEnd '' 5");
+    EXPECT_EQ(session.log.back(), "Close 5");
+}
+
+// The sounds come from the program's source in the kernel's order; what the
+// source lacks stays missing, and loading again replaces what was there.
+using KernelSounds = KernelFixture;
+
+TEST_F(KernelSounds, LoadFromTheProgramsSource) {
+    struct Source final : IKernelSoundSource {
+        bool LoadWave(int32_t resource, CWaveBuffer& wave) override {
+            asked.push_back(resource);
+            if (resource == 183 || !full) return false;
+            wave.m_abData.assign(static_cast<size_t>(resource % 7 + 2), static_cast<uint8_t>(resource));
+            wave.m_uiSamplesPerSec = resource == 874 ? 16000 : 8000;
+            return true;
+        }
+        std::vector<int32_t> asked;
+        bool full = true;
+    } source;
+    EXPECT_EQ(kernel.GetSound(185), nullptr);
+    kernel.LoadSounds(source);
+    EXPECT_EQ(source.asked,
+              (std::vector<int32_t>{185, 836, 180, 718, 183, 181, 184, 182, 832, 835, 834, 874, 875}));
+    ASSERT_NE(kernel.GetSound(874), nullptr);
+    EXPECT_EQ(kernel.GetSound(874)->GetSamplesPerSec(), 16000u);
+    EXPECT_EQ(kernel.GetSound(874)->m_abData, std::vector<uint8_t>(874 % 7 + 2, static_cast<uint8_t>(874)));
+    EXPECT_EQ(kernel.GetSound(183), nullptr);  // the source lacks it
+    EXPECT_EQ(kernel.GetSound(999), nullptr);  // not a kernel sound
+    source.full = false;
+    kernel.LoadSounds(source);
+    EXPECT_EQ(kernel.GetSound(874), nullptr);
+}
+
+
+// A peer message on the server route (call id -1, as an incoming peer call
+// that is refused before it holds a slot sends it) keeps its peer flag and
+// the call's own numbering; the server's counter is not used.
+TEST_F(CallRegistry, PeerMessageWithoutCallIdKeepsItsPeerHeader) {
+    LogOn();
+    auto serverMessage = [] {
+        Msg m = ServerMessage(16);
+        m.UserstatusV2Present = true;
+        return m;
+    };
+    Msg before = serverMessage();
+    ASSERT_TRUE(kernel.SendSignalingMessage(before, 1, -1));
+    Msg refusal;
+    refusal.HeaderV2Present = true;
+    refusal.HeaderV2.MessageType = 302;
+    refusal.HeaderV2.PeerFlag = true;
+    refusal.HeaderV2.SequenceNumber = 7;
+    refusal.ResultV1Present = true;
+    refusal.ResultV1.ResultCode = 30;
+    refusal.CallIdV1Present = true;
+    refusal.CallIdV1.CallId = 812;
+    refusal.EndCauseV1Present = true;
+    refusal.EndCauseV1.Cause = 26;
+    ASSERT_TRUE(kernel.SendSignalingMessage(refusal, 1, -1));
+    Msg after = serverMessage();
+    ASSERT_TRUE(kernel.SendSignalingMessage(after, 1, -1));
+
+    // What the router got, decoded from the bytes it was handed.
+    ASSERT_EQ(router.m_sent.size(), 3u);
+    const Msg& peer = router.m_sent[1].message;
+    EXPECT_EQ(router.m_sent[1].callId, -1);
+    EXPECT_TRUE(router.m_sent[1].encrypted);
+    EXPECT_TRUE(peer.HeaderV2.PeerFlag);
+    EXPECT_EQ(peer.HeaderV2.SequenceNumber, 7u);
+    EXPECT_EQ(peer.HeaderV2.SessionId, kSession);
+    EXPECT_EQ(peer.HeaderV2.MessageType, 302);
+    EXPECT_EQ(peer.HeaderV2.SenderName, kUser);
+    EXPECT_EQ(peer.CallIdV1.CallId, 812u);
+    EXPECT_EQ(peer.EndCauseV1.Cause, 26);
+    EXPECT_FALSE(router.m_sent[0].message.HeaderV2.PeerFlag);
+    EXPECT_FALSE(router.m_sent[2].message.HeaderV2.PeerFlag);
+    EXPECT_EQ(router.m_sent[2].message.HeaderV2.SequenceNumber,
+              router.m_sent[0].message.HeaderV2.SequenceNumber + 1);
+}
+
+}  // namespace
+}  // namespace kernel_test
