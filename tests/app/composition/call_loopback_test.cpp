@@ -1,7 +1,8 @@
 // Calls of the program's composition against the local test service on
 // loopback: a refused number, hold and resume of a telephone-number call and
 // of a call to the service's echo user (307 and 308 as the service hears
-// them), and a three-party conference of two echo calls.
+// them), a three-party conference of two echo calls, and an echo call whose
+// media runs through the service's Zup proxy.
 //
 // Each case runs in a process of its own (the framework starts once per
 // process).
@@ -12,6 +13,7 @@
 
 #include "TalmoVersion.h"
 #include "app/composition/Composition.h"
+#include "audio/codecs/WaveFile.h"
 #include "audio/devices/FileAudioSystem.h"
 #include "calls/Call.h"
 #include "calls/ConferenceController.h"
@@ -33,6 +35,7 @@ namespace {
 using composition_test::CConfigPage;
 using composition_test::COwner;
 using composition_test::DeviceFormat;
+using composition_test::LoudFrequency;
 using composition_test::StoreAccount;
 using composition_test::Tone;
 using Lock = Tav::Ng::Synchronization::CFrameworkLock;
@@ -114,7 +117,9 @@ protected:
 
     // In the death test's child: alice logged on over `method` ("-udp" or
     // "-zup") with wave-file devices, then `body`, then everything down.
-    [[noreturn]] void RunLoggedOn(const std::string& method, const Body& body) {
+    // With `heardTone`, the speaker's recording must hold the microphone's
+    // tone, come back from the service.
+    [[noreturn]] void RunLoggedOn(const std::string& method, const Body& body, bool heardTone = false) {
         std::string step = "certificates";
         std::string serviceLog;
         [&] {
@@ -177,8 +182,15 @@ protected:
             Tav::Ng::Startup::CModuleHooks::GetInstance().RestoreDefaults();
             Tav::Ng::Dns::SetWebTextRequester(previous);
             Tav::Ng::Storage::CFileWriter::GetInstance().Stop();
-            audio.CloseRenderFile("speaker");
+            ASSERT_TRUE(audio.CloseRenderFile("speaker"));
             VoiceEngine::SetDefaultAudioSystem(nullptr);
+            if (heardTone) {
+                step = "recording";
+                VoiceEngine::WAVEFORMATEX format;
+                std::vector<uint8_t> samples;
+                ASSERT_TRUE(VoiceEngine::ReadWaveFile(m_home + "/out.wav", format, samples));
+                EXPECT_NEAR(LoudFrequency(samples, format), 440, 440 * 0.05) << samples.size() << " bytes recorded";
+            }
         }();
         const bool failed = ::testing::Test::HasFailure();
         if (failed) {
@@ -316,6 +328,25 @@ void ThreePartyConference(TLoggedOn& on) {
     conference.reset();
 }
 
+void EchoCallOverZup(TLoggedOn& on) {
+    ASSERT_EQ(CKernel::GetInstance().GetConnectionMethod(), 2);
+    std::unique_ptr<CCall> call = on.NewCall();
+    int32_t id = -1;
+    {
+        Lock lock;
+        ASSERT_TRUE(call->StartOutboundPstn("0031000", 0, false, "", id, nullptr, -1, false));
+    }
+    ASSERT_TRUE(WaitFor([&] { return StateOf(*call) == Connected; }))
+        << GetCallStateName(StateOf(*call)) << " " << call->GetEndCause() << " " << call->GetEndText();
+    // The media went through an RTP channel of the proxy, which reflects it.
+    EXPECT_NE(on.service.Log().find("RTP channel open"), std::string::npos);
+    const uint32_t before = PacketsOf(*call);
+    EXPECT_TRUE(WaitFor([&] { return PacketsOf(*call) >= before + 50; })) << before;
+    EXPECT_EQ(StateOf(*call), Connected);
+    on.Finish(call);
+    EXPECT_NE(on.service.Log().find("\"dir\":\"out\",\"type\":306,"), std::string::npos);
+}
+
 TEST_F(CallLoopback, RefusedNumberEndsWithTheServiceText) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunLoggedOn("-udp", RefusedNumber), ::testing::ExitedWithCode(0), "");
@@ -329,6 +360,11 @@ TEST_F(CallLoopback, HoldAndResume) {
 TEST_F(CallLoopback, ThreePartyConference) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunLoggedOn("-udp", ThreePartyConference), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(CallLoopback, EchoCallMediaOverZup) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunLoggedOn("-zup", EchoCallOverZup, true), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

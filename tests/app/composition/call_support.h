@@ -1,7 +1,9 @@
 #pragma once
 // What the composition's call tests share: the calls' owner window on a
 // thread of its own, and the wave-file devices' format and tone.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -75,6 +77,29 @@ inline std::vector<uint8_t> Tone(double hz, double seconds) {
         }
     }
     return bytes;
+}
+
+// The frequency of the loud part of the first channel of 16-bit samples,
+// from its zero crossings (0 when less than 50 ms were loud). The echo
+// control learns within a few frames that the echoed tone is the
+// microphone's own signal and takes it out of what is sent: only the first
+// round trip comes back loud.
+inline double LoudFrequency(const std::vector<uint8_t>& bytes, const VoiceEngine::WAVEFORMATEX& format) {
+    std::vector<int16_t> channel;
+    const size_t frame = format.nBlockAlign;
+    for (size_t i = 0; frame >= 2 && i + frame <= bytes.size(); i += frame)
+        channel.push_back(static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8)));
+    size_t first = channel.size(), last = 0;
+    for (size_t i = 0; i < channel.size(); ++i)
+        if (std::abs(channel[i]) > 1000) {
+            first = std::min(first, i);
+            last = i;
+        }
+    if (first >= last || last - first < format.nSamplesPerSec / 20) return 0;
+    int crossings = 0;
+    for (size_t i = first + 1; i <= last; ++i)
+        if ((channel[i - 1] < 0) != (channel[i] < 0)) ++crossings;
+    return crossings / 2.0 * format.nSamplesPerSec / static_cast<double>(last - first);
 }
 
 }  // namespace composition_test
