@@ -134,24 +134,6 @@ private:
     VoiceEngine::CVoiceEngine m_engine;
 };
 
-// The first network adapter's hardware address (loopback left out).
-bool ReadMacAddress(std::array<uint8_t, 6>& address) {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return false;
-    bool found = false;
-    for (ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET ||
-            (entry->ifa_flags & IFF_LOOPBACK) != 0)
-            continue;
-        const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
-        if (link->sll_halen != 6) continue;
-        std::copy(link->sll_addr, link->sll_addr + 6, address.begin());
-        found = true;
-    }
-    freeifaddrs(list);
-    return found;
-}
-
 VoiceEngine::EAudioDataFlow FlowOf(int32_t kind) {
     return kind == 1 ? VoiceEngine::eCapture : VoiceEngine::eRender;
 }
@@ -293,6 +275,23 @@ public:
     std::unique_ptr<ICallSoundPlayer> CreateSoundPlayer() override { return nullptr; }
     std::unique_ptr<IVoiceEngine> CreateVoiceEngine() override { return std::make_unique<CProgramVoiceEngine>(); }
 };
+
+bool ReadMacAddress(std::array<uint8_t, 6>& address) {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool found = false;
+    for (ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET ||
+            (entry->ifa_flags & IFF_LOOPBACK) != 0)
+            continue;
+        const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
+        if (link->sll_halen != 6) continue;
+        std::copy(link->sll_addr, link->sll_addr + 6, address.begin());
+        found = true;
+    }
+    freeifaddrs(list);
+    return found;
+}
 
 CCallsWiring::CCallsWiring() = default;
 

@@ -6,12 +6,18 @@
 // for its devices, its settings folder and its voice engine (the program's
 // CVoiceEngine, on the default audio system). Installed when the kernel starts, taken out again
 // after it stopped.
+#include <array>
+#include <cstdint>
 #include <memory>
 
 class CKernelCallPort;
 class CRouterCallPort;
 
 namespace Talmo::App {
+
+// The first network adapter's hardware address (loopback left out); false
+// when there is none.
+bool ReadMacAddress(std::array<uint8_t, 6>& address);
 
 class CCallsWiring {
 public:

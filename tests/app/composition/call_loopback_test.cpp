@@ -92,28 +92,11 @@ struct TLoggedOn {
     }
 };
 
-class CallLoopback : public ::testing::Test {
+class CallLoopback : public composition_test::HomeTest {
 protected:
     using Body = std::function<void(TLoggedOn&)>;
 
-    void SetUp() override {
-        char pattern[] = "/tmp/talmo-call-loopback-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_home = pattern;
-        ::setenv("TALMO_HOME", m_home.c_str(), 1);
-        CTav::COptions& options = CTav::GetOptions();
-        options.m_bFrameworkSplash = false;
-        options.m_bManagementServiceLink = false;
-        options.m_bStatusMessages = false;
-        options.m_bVersionServerOff = true;
-        options.m_bDuplicateInstanceProtectionOff = true;
-        CTav::GetSystem()->PublishApplicationInfo();
-    }
-    void TearDown() override {
-        ::unsetenv("TALMO_HOME");
-        std::error_code ignored;
-        fs::remove_all(m_home, ignored);
-    }
+    CallLoopback() : HomeTest("call-loopback") {}
 
     // In the death test's child: alice logged on over `method` ("-udp" or
     // "-zup") with wave-file devices, then `body`, then everything down.
@@ -137,14 +120,7 @@ protected:
             StoreAccount("alice", "alice-test");
             if (method == "-zup") {
                 ASSERT_NE(service.m_zup, 0);
-                platform::registry::Key key;
-                ASSERT_EQ(platform::registry::Key::Create(platform::registry::Hive::CurrentUser,
-                                                          std::string("Software\\") + TALMO_COMPANY_NAME + "\\" +
-                                                              TALMO_PRODUCT_NAME + "\\Zup",
-                                                          key),
-                          platform::registry::Error::Ok);
-                ASSERT_EQ(key.SetString("EnforcedProxies", "127.0.0.1:" + std::to_string(service.m_zup)),
-                          platform::registry::Error::Ok);
+                composition_test::StoreZupProxy(service.m_zup);
                 // The proxy's certificate is checked against the test CA.
                 ::setenv("SSL_CERT_FILE", servicetest::Certificates::Get().Ca().c_str(), 1);
             }
@@ -207,7 +183,6 @@ protected:
         std::_Exit(failed ? 1 : 0);
     }
 
-    std::string m_home;
 };
 
 // The cases, each run in its own child process.

@@ -44,26 +44,9 @@ using composition_test::StoreAccount;
 
 namespace fs = std::filesystem;
 
-class EchoCall : public ::testing::Test {
+class EchoCall : public composition_test::HomeTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/talmo-echo-call-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_home = pattern;
-        ::setenv("TALMO_HOME", m_home.c_str(), 1);
-        CTav::COptions& options = CTav::GetOptions();
-        options.m_bFrameworkSplash = false;
-        options.m_bManagementServiceLink = false;
-        options.m_bStatusMessages = false;
-        options.m_bVersionServerOff = true;
-        options.m_bDuplicateInstanceProtectionOff = true;
-        CTav::GetSystem()->PublishApplicationInfo();
-    }
-    void TearDown() override {
-        ::unsetenv("TALMO_HOME");
-        std::error_code ignored;
-        fs::remove_all(m_home, ignored);
-    }
+    EchoCall() : HomeTest("echo-call") {}
     template <typename Predicate>
     static bool WaitFor(Predicate done) {
         const auto deadline = std::chrono::steady_clock::now() + servicetest::kRealWait;
@@ -78,7 +61,6 @@ protected:
         return call.GetState();
     }
 
-    std::string m_home;
 };
 
 TEST_F(EchoCall, RingsConnectsEchoesTheToneAndEnds) {
