@@ -8,60 +8,28 @@
 // process).
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
+#include <string>
 
-#include "TalmoVersion.h"
-#include "app/composition/Composition.h"
-#include "audio/codecs/WaveFile.h"
-#include "audio/devices/FileAudioSystem.h"
 #include "calls/Call.h"
 #include "calls/ConferenceController.h"
-#include "framework/connections/dns/WebRequest.h"
-#include "framework/core/startup/ModuleHooks.h"
-#include "framework/core/startup/Tav.h"
-#include "framework/core/storage/FileWriter.h"
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
-#include "platform/registry/Registry.h"
 #include "tests/app/composition/call_support.h"
-#include "tests/app/composition/logon_support.h"
-#include "tests/framework/connections/dns_test_support.h"
-#include "tests/kernel/session/service_program.h"
-#include "ui/shell/CommandLine.h"
 
 namespace {
 
-using composition_test::CConfigPage;
-using composition_test::COwner;
-using composition_test::DeviceFormat;
-using composition_test::LoudFrequency;
-using composition_test::StoreAccount;
-using composition_test::Tone;
 using Lock = Tav::Ng::Synchronization::CFrameworkLock;
 
-namespace fs = std::filesystem;
+using composition_test::PacketsOf;
+using composition_test::StateOf;
+using composition_test::TLoggedOn;
+using composition_test::WaitFor;
 
-template <typename Predicate>
-bool WaitFor(Predicate done) {
-    const auto deadline = std::chrono::steady_clock::now() + servicetest::kRealWait;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-int32_t StateOf(CCall& call) {
-    Lock lock;
-    return call.GetState();
-}
-
-uint32_t PacketsOf(CCall& call) {
-    Lock lock;
-    CVoiceCallStatistics statistics;
-    return call.GetCallStatistics(statistics) ? statistics.m_uiPacketsReceived : 0;
-}
+class CallLoopback : public composition_test::LoopbackCallTest {
+protected:
+    CallLoopback() : LoopbackCallTest("call-loopback") {}
+};
 
 size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -69,121 +37,6 @@ size_t Count(const std::string& text, const std::string& part) {
     return count;
 }
 
-// What a case gets: the running service, the calls' owner, a step name for
-// the report.
-struct TLoggedOn {
-    servicetest::ServiceProgram& service;
-    COwner& owner;
-    std::string& step;
-
-    std::unique_ptr<CCall> NewCall() {
-        Lock lock;
-        return std::make_unique<CCall>(owner.GetSafeHwnd(), WM_CALL_NOTIFY, 0, "Test speaker", "Test microphone",
-                                       false, -1, -1);
-    }
-    // Ends `call` (an ended one is cleaned up at once) and waits until it
-    // is back in Null.
-    void Finish(std::unique_ptr<CCall>& call) {
-        if (!call) return;
-        if (StateOf(*call) != Null) call->LocalEnd("", 0, 0);
-        EXPECT_TRUE(WaitFor([&] { return StateOf(*call) == Null; })) << GetCallStateName(StateOf(*call));
-        Lock lock;
-        call.reset();
-    }
-};
-
-class CallLoopback : public composition_test::HomeTest {
-protected:
-    using Body = std::function<void(TLoggedOn&)>;
-
-    CallLoopback() : HomeTest("call-loopback") {}
-
-    // In the death test's child: alice logged on over `method` ("-udp" or
-    // "-zup") with wave-file devices, then `body`, then everything down.
-    // With `heardTone`, the speaker's recording must hold the microphone's
-    // tone, come back from the service.
-    [[noreturn]] void RunLoggedOn(const std::string& method, const Body& body, bool heardTone = false) {
-        std::string step = "certificates";
-        std::string serviceLog;
-        [&] {
-            ASSERT_TRUE(servicetest::Certificates::Get().Ready());
-            step = "dnsmasq";
-            dns_test::Dnsmasq dnsmasq({"--address=/pool.ntp.org/192.0.2.7"});
-            ASSERT_TRUE(dnsmasq.IsRunning());
-            auto settings = dns_test::SafeSettings();
-            settings.systemServers = std::vector<std::string>{dnsmasq.GetServer()};
-            dns_test::ScopedSettings scoped(settings);
-
-            step = "test service";
-            servicetest::ServiceProgram service;
-            ASSERT_TRUE(service.Start(fs::path(m_home) / "service.out"));
-            StoreAccount("alice", "alice-test");
-            if (method == "-zup") {
-                ASSERT_NE(service.m_zup, 0);
-                composition_test::StoreZupProxy(service.m_zup);
-                // The proxy's certificate is checked against the test CA.
-                ::setenv("SSL_CERT_FILE", servicetest::Certificates::Get().Ca().c_str(), 1);
-            }
-            ui::shell::SetCommandLine(
-                ui::shell::CCommandLine({"-server=127.0.0.1", "-port=" + std::to_string(service.m_udp), method}));
-
-            step = "devices";
-            VoiceEngine::CFileAudioSystem audio;
-            ASSERT_TRUE(audio.AddCaptureSamples("mic", "Test microphone", DeviceFormat(), Tone(440, 60)));
-            ASSERT_TRUE(audio.AddRenderFile("speaker", "Test speaker", m_home + "/out.wav", DeviceFormat()));
-            VoiceEngine::SetDefaultAudioSystem(&audio);
-
-            step = "logon";
-            CConfigPage page;
-            Tav::Ng::Dns::IWebTextRequester* previous = Tav::Ng::Dns::SetWebTextRequester(&page);
-            Talmo::App::CComposition composition;
-            ASSERT_TRUE(composition.Install()) << composition.GetErrorText();
-            ASSERT_TRUE(CTav::GetInstance()->InitTavFramework());
-            ASSERT_TRUE(composition.StartKernel()) << composition.GetErrorText();
-            const bool loggedOn = WaitFor([] { return CKernel::GetInstance().IsLoggedOn(); });
-            EXPECT_TRUE(loggedOn) << service.Log();
-            if (loggedOn) {
-                COwner owner;
-                EXPECT_TRUE(owner.Start());
-                TLoggedOn context{service, owner, step};
-                step = "case";
-                body(context);
-            }
-            serviceLog = service.Log();
-
-            step = "shut-down";
-            composition.StopKernel();
-            CTav::GetInstance()->ShutdownTavFramework();
-            composition.Uninstall();
-            Tav::Ng::Startup::CModuleHooks::GetInstance().RestoreDefaults();
-            Tav::Ng::Dns::SetWebTextRequester(previous);
-            Tav::Ng::Storage::CFileWriter::GetInstance().Stop();
-            ASSERT_TRUE(audio.CloseRenderFile("speaker"));
-            VoiceEngine::SetDefaultAudioSystem(nullptr);
-            if (heardTone) {
-                step = "recording";
-                VoiceEngine::WAVEFORMATEX format;
-                std::vector<uint8_t> samples;
-                ASSERT_TRUE(VoiceEngine::ReadWaveFile(m_home + "/out.wav", format, samples));
-                EXPECT_NEAR(LoudFrequency(samples, format), 440, 440 * 0.05) << samples.size() << " bytes recorded";
-            }
-        }();
-        const bool failed = ::testing::Test::HasFailure();
-        if (failed) {
-            // A death test shows only what the child writes to stderr.
-            const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-            for (int i = 0; i < result->total_part_count(); ++i)
-                std::fprintf(stderr, "%s\n", result->GetTestPartResult(i).message());
-            std::fprintf(stderr, "failed at: %s\n--- service\n%s\n", step.c_str(), serviceLog.c_str());
-        }
-        std::fflush(stdout);
-        // The child made a home of its own in its set-up; no tear-down runs here.
-        std::error_code ignored;
-        fs::remove_all(m_home, ignored);
-        std::_Exit(failed ? 1 : 0);
-    }
-
-};
 
 // The cases, each run in its own child process.
 
