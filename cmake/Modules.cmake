@@ -57,13 +57,15 @@ talmo_module(zup DEPS talmo::protocol_messages talmo::framework_connections talm
 talmo_module(p2p DEPS talmo::zup talmo::kernel_crypto talmo::protocol_messages talmo::framework_connections OpenSSL::SSL)
 talmo_module(kernel/session DEPS talmo::p2p talmo::kernel_crypto talmo::protocol_messages talmo::protocol_signaling
                                  talmo::framework_connections talmo::framework_memdbs talmo::framework_core
-                                 talmo::platform_win CURL::libcurl)
+                                 talmo::platform_win CURL::libcurl
+               TEST_PCH tests/kernel/session/kernel_test_support.h)
 
 # Calls: the call object, its state machines, signalling and media, call
 # history records and click-to-call.
 talmo_module(calls DEPS talmo::kernel_session talmo::p2p talmo::kernel_crypto talmo::protocol_signaling
                         talmo::protocol_messages talmo::framework_core talmo::platform_win talmo::platform_text
-                        talmo::platform_time)
+                        talmo::platform_time
+               TEST_PCH tests/calls/CallFakes.h)
 
 # User interface: the application shell's toolbox (no window needed).
 talmo_module(ui/shell DEPS talmo::audio_codecs talmo::platform_registry talmo::platform_sync talmo::framework_core OpenSSL::Crypto)

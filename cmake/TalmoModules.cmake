@@ -30,8 +30,11 @@ endfunction()
 #   OPTIMISED: compiled as the libraries are, without those options and the
 #   precompiled headers (built with them): for tests that spend their time in
 #   code of the module's headers, which would otherwise run unoptimised.
+#   PCH <headers>: the program precompiles the test framework with these
+#   headers (paths from the source root) instead of sharing the framework's
+#   header: for programs whose files all parse the same heavy headers.
 function(talmo_test_program target)
-  cmake_parse_arguments(T "OPTIMISED" "" "" ${ARGN})
+  cmake_parse_arguments(T "OPTIMISED" "" "PCH" ${ARGN})
   talmo_test_definitions(${target})
   if(T_OPTIMISED)
     return()
@@ -39,7 +42,12 @@ function(talmo_test_program target)
   target_compile_options(${target} PRIVATE ${TALMO_TEST_COMPILE_OPTIONS})
   if(TARGET talmo_test_pch)
     target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock)
-    target_precompile_headers(${target} REUSE_FROM talmo_test_pch)
+    if(T_PCH)
+      list(TRANSFORM T_PCH PREPEND ${PROJECT_SOURCE_DIR}/)
+      target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${T_PCH})
+    else()
+      target_precompile_headers(${target} REUSE_FROM talmo_test_pch)
+    endif()
   endif()
 endfunction()
 
@@ -50,9 +58,9 @@ endfunction()
 #   Tests are every .cpp directly in tests/<folder>, linked into one binary
 #   and registered with ctest under the folder's name as label; with
 #   OPTIMISED_TESTS that binary is compiled as talmo_test_program's OPTIMISED
-#   says.
+#   says, and TEST_PCH <headers> precompiles those headers for it.
 function(talmo_module folder)
-  cmake_parse_arguments(M "OPTIMISED_TESTS" "" "DEPS;EXCLUDE;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "OPTIMISED_TESTS" "" "DEPS;EXCLUDE;TEST_DEPS;TEST_PCH" ${ARGN})
   string(REPLACE "/" "_" name "${folder}")
   set(target talmo_${name})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -84,7 +92,7 @@ function(talmo_module folder)
       if(M_OPTIMISED_TESTS)
         talmo_test_program(${target}_tests OPTIMISED)
       else()
-        talmo_test_program(${target}_tests)
+        talmo_test_program(${target}_tests PCH ${M_TEST_PCH})
       endif()
       # Each test binary runs as a few ctest shards (gtest's own sharding),
       # not one process per test: starting a sanitized process costs more
