@@ -175,14 +175,17 @@ void EchoCallOverZup(TLoggedOn& on) {
     EXPECT_NE(on.service.Log().find("\"dir\":\"out\",\"type\":306,"), std::string::npos);
 }
 
-TEST_F(CallLoopback, RefusedNumberEndsWithTheServiceText) {
+// A refused number and then hold and resume share one logged-on process:
+// the refusal takes a moment, the process several seconds.
+TEST_F(CallLoopback, RefusedNumberThenHoldAndResume) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunLoggedOn("-udp", RefusedNumber), ::testing::ExitedWithCode(0), "");
-}
-
-TEST_F(CallLoopback, HoldAndResume) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunLoggedOn("-udp", HoldAndResume), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunLoggedOn("-udp",
+                            [](TLoggedOn& on) {
+                                on.step = "refused number";
+                                RefusedNumber(on);
+                                HoldAndResume(on);
+                            }),
+                ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CallLoopback, ThreePartyConference) {
