@@ -2,7 +2,7 @@
 // loopback: a refused number, hold and resume of a telephone-number call and
 // of a call to the service's echo user (307 and 308 as the service hears
 // them), a three-party conference of two echo calls, and an echo call whose
-// media runs through the service's Zup proxy.
+// media runs through the service's Zup proxy until the proxy ends it.
 //
 // Each case runs in a process of its own (the framework starts once per
 // process).
@@ -166,13 +166,25 @@ void EchoCallOverZup(TLoggedOn& on) {
     }
     ASSERT_TRUE(WaitFor([&] { return StateOf(*call) == Connected; }))
         << GetCallStateName(StateOf(*call)) << " " << call->GetEndCause() << " " << call->GetEndText();
-    // The media went through an RTP channel of the proxy, which reflects it.
+    // The media goes through an RTP channel of the proxy, which reflects it
+    // (the recording is checked once everything is down).
     EXPECT_NE(on.service.Log().find("RTP channel open"), std::string::npos);
     const uint32_t before = PacketsOf(*call);
     EXPECT_TRUE(WaitFor([&] { return PacketsOf(*call) >= before + 50; })) << before;
     EXPECT_EQ(StateOf(*call), Connected);
+
+    // The proxy ends the channel: the call ends as ended by the other side.
+    on.step = "RTP channel closed";
+    ASSERT_TRUE(on.service.Command("close rtp"));
+    EXPECT_TRUE(WaitFor([&] { return on.service.Log().find("close rtp: 1 closed") != std::string::npos; }))
+        << on.service.Log();
+    EXPECT_TRUE(WaitFor([&] { return StateOf(*call) == Final; })) << GetCallStateName(StateOf(*call));
+    {
+        Lock lock;
+        EXPECT_EQ(call->GetEndCause(), 1);
+        EXPECT_EQ(call->GetEndLocation(), elServer);
+    }
     on.Finish(call);
-    EXPECT_NE(on.service.Log().find("\"dir\":\"out\",\"type\":306,"), std::string::npos);
 }
 
 // A refused number and then hold and resume share one logged-on process:
