@@ -10,7 +10,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(TALMO_GDI_LIBS REQUIRED IMPORTED_TARGET cairo cairo-ft fontconfig freetype2 libpng libjpeg)
 find_library(TALMO_GIF_LIBRARY gif REQUIRED)
 talmo_module(platform/gdi DEPS talmo::platform_text talmo::platform_bytes PkgConfig::TALMO_GDI_LIBS ${TALMO_GIF_LIBRARY})
-pkg_check_modules(TALMO_X11_LIBS REQUIRED IMPORTED_TARGET x11 xext xtst xscrnsaver)
+pkg_check_modules(TALMO_X11_LIBS REQUIRED IMPORTED_TARGET x11 xext xtst xscrnsaver xrandr)
 talmo_module(platform/win DEPS talmo::platform_sync talmo::platform_time talmo::platform_gdi talmo::platform_text PkgConfig::TALMO_X11_LIBS)
 talmo_module(platform/registry DEPS talmo::platform_sync talmo::platform_time talmo::platform_text talmo::platform_bytes)
 talmo_module(platform/net DEPS talmo::platform_sync talmo::platform_time talmo::platform_thread)
@@ -72,9 +72,16 @@ talmo_module(ui/shell DEPS talmo::audio_codecs talmo::platform_registry talmo::p
 
 # User interface: the program's own controls, and the skin engine's drawing helpers.
 talmo_module(ui/controls DEPS talmo::framework_core talmo::platform_gdi talmo::platform_win talmo::platform_sync talmo::platform_text)
-talmo_module(ui/skin DEPS talmo::ui_controls talmo::platform_gdi talmo::platform_win talmo::platform_text)
+# The skin engine: skin XML through pugixml, skin packages through minizip.
+find_package(pugixml REQUIRED)
+# (the library alone: minizip's include folder would shadow system headers such as crypt.h)
+find_library(TALMO_MINIZIP_LIBRARY minizip REQUIRED)
+talmo_module(ui/skin DEPS talmo::ui_controls talmo::platform_gdi talmo::platform_win talmo::platform_text
+                          talmo::platform_bytes pugixml::pugixml ${TALMO_MINIZIP_LIBRARY} z)
+include(${PROJECT_SOURCE_DIR}/cmake/BuiltinSkin.cmake)
 
 # The program's composition root (used by talmo and talmo-tool).
 talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_connections talmo::calls talmo::audio_engine
                                   talmo::platform_registry talmo::ui_shell talmo::audio_codecs talmo::kernel_session
+                                  talmo::platform_win talmo::ui_controls
                TEST_PCH tests/app/composition/call_support.h)

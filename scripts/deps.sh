@@ -8,6 +8,7 @@ packages=(
   clang-14 libclang-rt-14-dev lld
   libssl-dev openssl
   libxml2-utils libpugixml-dev
+  zlib1g-dev libminizip-dev zip unzip
   libasio-dev dante-server tinyproxy
   libcurl4-openssl-dev dnsmasq bind9-dnsutils
   libspandsp-dev libbcg729-dev libspeex-dev libspeexdsp-dev libopus-dev libfftw3-dev
@@ -18,7 +19,7 @@ packages=(
   coturn
   chrony
   libcairo2-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev libgif-dev fonts-dejavu-core imagemagick
-  libx11-dev libxext-dev libxtst-dev libxss-dev xvfb xauth x11-utils xdotool
+  libx11-dev libxext-dev libxtst-dev libxss-dev libxrandr-dev xvfb xauth x11-utils xdotool xclip
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,7 @@
 #include "app/composition/Composition.h"
 
+#include <cstdlib>
+
 #include "app/composition/CallsWiring.h"
 #include "app/composition/KernelWiring.h"
 #include "app/composition/Parameters.h"
@@ -15,6 +17,8 @@
 #include "framework/core/startup/Tav.h"
 #include "framework/core/sync/Synchronization.h"
 #include "platform/registry/Registry.h"
+#include "platform/win/X11BackEnd.h"
+#include "ui/controls/FrameworkSplash.h"
 #include "ui/shell/TraceSink.h"
 
 namespace Talmo::App {
@@ -147,6 +151,33 @@ struct CComposition::CModules {
         {Tav::Ng::Startup::eUdp, &udp},
         {Tav::Ng::Startup::eOldDns, &oldDns},
     };
+
+    // The window system, when there is a display.
+    std::unique_ptr<platform::win::CX11BackEnd> display;
+    std::unique_ptr<ui::controls::CFrameworkSplash> splash;
+
+    void OpenDisplay() {
+        const char* name = std::getenv("DISPLAY");
+        if (name == nullptr || *name == '\0') return;  // headless
+        auto backEnd = std::make_unique<platform::win::CX11BackEnd>();
+        if (!backEnd->Open(name)) return;
+        display = std::move(backEnd);
+        platform::win::SetWindowBackEnd(display.get());
+        splash = std::make_unique<ui::controls::CFrameworkSplash>();
+        // The caption the application information made before the splash was here.
+        const CTav::CApplicationInfo& info = CTav::GetSystem()->GetApplicationInfo();
+        splash->SetSplashHeader(info.m_name + "[" + info.m_instanceText + "]");
+        CModuleHooks::GetInstance().SetSplash(splash.get());
+    }
+    void CloseDisplay() {
+        if (!display) return;
+        CModuleHooks& hooks = CModuleHooks::GetInstance();
+        if (hooks.Splash() == splash.get()) hooks.SetSplash(nullptr);
+        splash.reset();  // its window closes and its thread ends
+        platform::win::SetWindowBackEnd(nullptr);
+        display->Close();
+        display.reset();
+    }
 };
 
 CComposition::CComposition(const CCompositionSettings& settings)
@@ -188,9 +219,12 @@ bool CComposition::Install() {
         &Tav::Ng::Connections::CSystemAddressSource::GetInstance());
     // The audio engine traces through the application's one trace sink.
     VoiceEngine::SetTraceSink(&ui::shell::CTraceInterfaceImplementer::GetInstance());
+    if (m_settings.windowSystem) m_modules->OpenDisplay();
     m_installed = true;
     return true;
 }
+
+bool CComposition::HasDisplay() const { return m_modules->display != nullptr; }
 
 void CComposition::Uninstall() {
     if (!m_installed) return;
@@ -200,6 +234,7 @@ void CComposition::Uninstall() {
     Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(nullptr);
     if (VoiceEngine::GetTraceSink() == &ui::shell::CTraceInterfaceImplementer::GetInstance())
         VoiceEngine::ClearTraceSink();
+    m_modules->CloseDisplay();
     m_installed = false;
 }
 

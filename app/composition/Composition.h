@@ -17,6 +17,10 @@
 //                   notification window (StartKernel, StopKernel)
 //   calls           their ports on the kernel and the router, their
 //                   voice engine (with the kernel)
+//   window system   the X display named by $DISPLAY, when there is one, as
+//                   the windows' back end, and the framework splash on it;
+//                   without one the windows stay headless and no splash
+//                   shows
 //
 // The modules call the core's services themselves (log, timers, status
 // poster, start-up parameters, application information).
@@ -38,6 +42,9 @@ struct CCompositionSettings {
     bool readParametersFile = true;
     // Parameters set by the caller; they win over the file's.
     std::map<std::string, std::string> parameters;
+    // Put the windows on the display (see above); off for tools that only
+    // read the configuration.
+    bool windowSystem = true;
 };
 
 class CKernelWiring;
@@ -58,6 +65,8 @@ public:
     void Uninstall();
 
     const std::string& GetErrorText() const { return m_errorText; }
+    // Whether the windows are on a display (after Install).
+    bool HasDisplay() const;
 
     // The configuration alone, for tools that read or write it without
     // starting the framework: the configuration module's Init (store chosen,

@@ -218,6 +218,7 @@ std::mutex g_faceMutex;
 std::map<FaceKey, cairo_font_face_t*> g_faces;  // kept for the process's life
 
 cairo_font_face_t* FindFace(const std::string& family, int weight, bool italic) {
+    if (cairo_font_face_t* added = FindMemoryFace(family, weight, italic)) return added;
     std::call_once(g_fontconfigOnce, [] { FcInit(); });
     const std::lock_guard<std::mutex> lock(g_faceMutex);
     const FaceKey key{family, weight, italic};

@@ -207,6 +207,15 @@ private:
     std::shared_ptr<FontObject> m_font;
 };
 
+// Fonts from memory (the bytes of a font file, such as one shipped with a
+// skin): every face in them can then be chosen by its family name in this
+// process, until it ends. The bytes are copied. Returns the number of faces
+// added (0 for bytes that are no font, or beyond the size bound) and, when
+// asked, the family of the first.
+inline constexpr size_t kMaxMemoryFontBytes = 32u << 20;
+int AddFontMemResource(const void* data, size_t size, std::string* family = nullptr);
+bool IsMemoryFontFamily(const std::string& family);
+
 // Pixels per logical inch of every device context here.
 inline constexpr int kLogicalPixelsPerInch = 96;
 int MulDiv(int a, int b, int c);

@@ -44,6 +44,9 @@ public:
 };
 
 const std::shared_ptr<FontObject>& DefaultFont();
+// The face added from memory for the family (closest in weight and slant);
+// null when none was added.
+cairo_font_face_t* FindMemoryFace(const std::string& family, int weight, bool italic);
 
 class RegionObject {
 public:

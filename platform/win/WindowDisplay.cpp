@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/win/MessageRouting.h"
@@ -33,6 +35,7 @@ struct DisplayState {
     std::unique_ptr<gdi::RegionObject, RegionDeleter> shape;
     std::vector<HWND> children;  // bottom to top
     WPARAM font = 0;
+    DWORD classStyle = 0;
 };
 
 struct Pending {
@@ -56,6 +59,15 @@ struct Display {
     HCURSOR cursor = nullptr;
     bool hasClipboard = false;
     std::string clipboard;
+    HWND pointer = nullptr;       // the window under the pointer
+    HWND leaveTracked = nullptr;  // asked for WM_MOUSELEAVE
+    // The last button press, for double clicks.
+    struct Press {
+        HWND hwnd = nullptr;
+        UINT down = 0;
+        POINT at;
+        DWORD time = 0;
+    } lastPress;
 };
 
 Display& GetDisplay() {
@@ -136,6 +148,9 @@ void ForgetDisplayState(HWND hwnd) {
     d.windows.erase(it);
     if (d.focus == hwnd) d.focus = nullptr;
     if (d.capture == hwnd) d.capture = nullptr;
+    if (d.pointer == hwnd) d.pointer = nullptr;
+    if (d.leaveTracked == hwnd) d.leaveTracked = nullptr;
+    if (d.lastPress.hwnd == hwnd) d.lastPress = Display::Press{};
 }
 
 void DestroyChildWindows(HWND hwnd) {
@@ -622,6 +637,8 @@ void OnInputRetrieved(UINT message, WPARAM wParam) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
     case WM_MBUTTONDOWN:
@@ -692,11 +709,87 @@ DWORD GetIdleMilliseconds() {
     return backEnd != nullptr ? backEnd->OnIdleMilliseconds() : 0;
 }
 
+namespace {
+std::vector<IDisplayBackEnd::Monitor> Monitors() {
+    std::vector<IDisplayBackEnd::Monitor> monitors;
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    if (backEnd == nullptr || !backEnd->OnMonitors(&monitors) || monitors.empty()) {
+        const RECT screen{0, 0, 1024, 768};  // headless: a screen of its own
+        monitors = {IDisplayBackEnd::Monitor{screen, screen, true}};
+    }
+    return monitors;
+}
+size_t PrimaryOf(const std::vector<IDisplayBackEnd::Monitor>& monitors) {
+    for (size_t i = 0; i < monitors.size(); ++i)
+        if (monitors[i].primary) return i;
+    return 0;
+}
+HMONITOR MonitorHandle(size_t index) { return reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(index + 1)); }
+int64_t Overlap(const RECT& a, const RECT& b) {
+    const int64_t w = int64_t{std::min(a.right, b.right)} - std::max(a.left, b.left);
+    const int64_t h = int64_t{std::min(a.bottom, b.bottom)} - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+// Squared distance from a point to a rectangle (0 inside).
+int64_t DistanceSquared(const RECT& r, POINT p) {
+    const int64_t dx = p.x < r.left ? int64_t{r.left} - p.x : p.x >= r.right ? int64_t{p.x} - r.right + 1 : 0;
+    const int64_t dy = p.y < r.top ? int64_t{r.top} - p.y : p.y >= r.bottom ? int64_t{p.y} - r.bottom + 1 : 0;
+    return dx * dx + dy * dy;
+}
+HMONITOR Fallback(const std::vector<IDisplayBackEnd::Monitor>& monitors, DWORD flags, POINT centre) {
+    if (flags == MONITOR_DEFAULTTOPRIMARY) return MonitorHandle(PrimaryOf(monitors));
+    if (flags != MONITOR_DEFAULTTONEAREST) return nullptr;
+    size_t best = 0;
+    for (size_t i = 1; i < monitors.size(); ++i)
+        if (DistanceSquared(monitors[i].area, centre) < DistanceSquared(monitors[best].area, centre)) best = i;
+    return MonitorHandle(best);
+}
+}  // namespace
+
 BOOL GetWorkArea(RECT* rect) {
     if (rect == nullptr) return 0;
-    IDisplayBackEnd* backEnd = DisplayBackEnd();
-    if (backEnd != nullptr && backEnd->OnWorkArea(rect)) return 1;
-    *rect = RECT{0, 0, 1024, 768};  // headless: a screen of its own
+    const std::vector<IDisplayBackEnd::Monitor> monitors = Monitors();
+    *rect = monitors[PrimaryOf(monitors)].work;
+    return 1;
+}
+
+HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
+    const std::vector<IDisplayBackEnd::Monitor> monitors = Monitors();
+    for (size_t i = 0; i < monitors.size(); ++i)
+        if (DistanceSquared(monitors[i].area, point) == 0) return MonitorHandle(i);
+    return Fallback(monitors, flags, point);
+}
+
+HMONITOR MonitorFromRect(const RECT& rect, DWORD flags) {
+    const std::vector<IDisplayBackEnd::Monitor> monitors = Monitors();
+    size_t best = 0;
+    int64_t most = 0;
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        const int64_t overlap = Overlap(monitors[i].area, rect);
+        if (overlap > most) {
+            most = overlap;
+            best = i;
+        }
+    }
+    if (most > 0) return MonitorHandle(best);
+    return Fallback(monitors, flags, POINT{rect.left + (rect.right - rect.left) / 2, rect.top + (rect.bottom - rect.top) / 2});
+}
+
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
+    RECT r;
+    if (!GetWindowRect(hwnd, &r)) return flags == MONITOR_DEFAULTTONULL ? nullptr : MonitorFromPoint(POINT{}, MONITOR_DEFAULTTOPRIMARY);
+    if (r.right <= r.left || r.bottom <= r.top) return MonitorFromPoint(POINT{r.left, r.top}, flags);
+    return MonitorFromRect(r, flags);
+}
+
+BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
+    if (info == nullptr || info->cbSize != sizeof(MONITORINFO) || monitor == nullptr) return 0;
+    const std::vector<IDisplayBackEnd::Monitor> monitors = Monitors();
+    const uintptr_t index = reinterpret_cast<uintptr_t>(monitor) - 1;
+    if (index >= monitors.size()) return 0;
+    info->rcMonitor = monitors[index].area;
+    info->rcWork = monitors[index].work;
+    info->dwFlags = monitors[index].primary ? MONITORINFOF_PRIMARY : 0;
     return 1;
 }
 
@@ -737,6 +830,193 @@ bool GetClipboardText(std::string* text) {
     if (!d.hasClipboard) return false;
     *text = d.clipboard;
     return true;
+}
+
+DWORD GetClassLong(HWND hwnd, int index) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState* s = Find(d, hwnd);
+    return s != nullptr && index == GCL_STYLE ? s->classStyle : 0;
+}
+
+DWORD SetClassLong(HWND hwnd, int index, DWORD value) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState* s = Find(d, hwnd);
+    if (s == nullptr || index != GCL_STYLE) return 0;
+    const DWORD old = s->classStyle;
+    s->classStyle = value;
+    return old;
+}
+
+UINT GetDoubleClickTime() { return 500; }
+
+UINT TranslateButtonDown(HWND hwnd, UINT down, POINT screen, DWORD time) {
+    UINT doubleClick = 0;
+    switch (down) {
+    case WM_LBUTTONDOWN: doubleClick = WM_LBUTTONDBLCLK; break;
+    case WM_RBUTTONDOWN: doubleClick = WM_RBUTTONDBLCLK; break;
+    case WM_MBUTTONDOWN: doubleClick = WM_MBUTTONDBLCLK; break;
+    default: return down;
+    }
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState* s = Find(d, hwnd);
+    const Display::Press last = d.lastPress;
+    d.lastPress = Display::Press{hwnd, down, screen, time};
+    if (s == nullptr || !(s->classStyle & CS_DBLCLKS)) return down;
+    // The time wraps after 49 days; unsigned subtraction keeps the distance.
+    const bool soon = time - last.time <= GetDoubleClickTime();
+    const bool near = std::abs(screen.x - last.at.x) * 2 <= kDoubleClickWidth &&
+                      std::abs(screen.y - last.at.y) * 2 <= kDoubleClickHeight;
+    if (last.hwnd != hwnd || last.down != down || !soon || !near) return down;
+    d.lastPress = Display::Press{};  // a third press is a new first one
+    return doubleClick;
+}
+
+namespace {
+// With the lock held: the window whose leave request the pointer's move to
+// `now` fulfils (null when none).
+HWND TakeLeft(Display& d, HWND now) {
+    d.pointer = now;
+    if (d.leaveTracked == nullptr || d.leaveTracked == now) return nullptr;
+    return std::exchange(d.leaveTracked, nullptr);
+}
+void PostLeave(HWND left) {
+    if (left != nullptr) PostMessage(left, WM_MOUSELEAVE, 0, 0);
+}
+}  // namespace
+
+void SetInputPointerWindow(HWND hwnd) {
+    HWND left = nullptr;
+    {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        if (d.pointer == hwnd) return;
+        left = TakeLeft(d, hwnd);
+    }
+    PostLeave(left);
+}
+
+void ClearInputPointerWindow(HWND hwnd) {
+    HWND left = nullptr;
+    {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        if (hwnd == nullptr || d.pointer != hwnd) return;
+        left = TakeLeft(d, nullptr);
+    }
+    PostLeave(left);
+}
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
+    if (track == nullptr || track->cbSize != sizeof(TRACKMOUSEEVENT)) return 0;
+    if ((track->dwFlags & ~TME_CANCEL) != TME_LEAVE) return 0;
+    HWND leftNow = nullptr;
+    {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        if (Find(d, track->hwndTrack) == nullptr) return 0;
+        if (track->dwFlags & TME_CANCEL) {
+            if (d.leaveTracked == track->hwndTrack) d.leaveTracked = nullptr;
+            return 1;
+        }
+        if (d.pointer != track->hwndTrack)
+            leftNow = track->hwndTrack;  // not over it: it has left already
+        else
+            d.leaveTracked = track->hwndTrack;
+    }
+    PostLeave(leftNow);
+    return 1;
+}
+
+namespace {
+// With the lock held: the controls of `parent` in tab order, descending
+// into control parents.
+void CollectTabOrder(Display& d, HWND parent, std::vector<HWND>& out) {
+    DisplayState* s = Find(d, parent);
+    if (s == nullptr) return;
+    for (HWND child : s->children) {
+        DisplayState* c = Find(d, child);
+        if (c == nullptr || !(c->style & WS_CHILD)) continue;
+        if (c->exStyle & WS_EX_CONTROLPARENT) {
+            if (c->visible && c->enabled) CollectTabOrder(d, child, out);
+        } else {
+            out.push_back(child);
+        }
+    }
+}
+// A tab stop that shows and takes input: it and the windows between it and
+// the dialog are visible and enabled.
+bool IsTabStop(Display& d, HWND hwnd, HWND dialog) {
+    DisplayState* control = Find(d, hwnd);
+    if (control == nullptr || !(control->style & WS_TABSTOP)) return false;
+    for (HWND at = hwnd; at != nullptr && at != dialog;) {
+        DisplayState* s = Find(d, at);
+        if (s == nullptr || !s->visible || !s->enabled) return false;
+        at = s->parent;
+    }
+    return true;
+}
+bool IsWithin(Display& d, HWND hwnd, HWND ancestor) {
+    while (hwnd != nullptr) {
+        if (hwnd == ancestor) return true;
+        DisplayState* s = Find(d, hwnd);
+        if (s == nullptr || !(s->style & WS_CHILD)) return false;
+        hwnd = s->parent;
+    }
+    return false;
+}
+}  // namespace
+
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    std::vector<HWND> order;
+    CollectTabOrder(d, dialog, order);
+    if (previous) std::reverse(order.begin(), order.end());
+    const auto at = std::find(order.begin(), order.end(), control);
+    // Start after the control (at the beginning when it is not in the order).
+    const size_t start = at == order.end() ? 0 : static_cast<size_t>(at - order.begin()) + 1;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const HWND candidate = order[(start + i) % order.size()];
+        if (IsTabStop(d, candidate, dialog)) return candidate;
+    }
+    return at != order.end() ? control : nullptr;
+}
+
+BOOL IsDialogMessage(HWND dialog, MSG* msg) {
+    if (msg == nullptr || msg->hwnd == nullptr) return 0;
+    {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        if (!IsWithin(d, msg->hwnd, dialog)) return 0;
+    }
+    const bool tab = msg->wParam == static_cast<WPARAM>(VK_TAB);
+    const bool tabChar = msg->message == WM_CHAR && msg->wParam == static_cast<WPARAM>('\t');
+    if ((msg->message == WM_KEYDOWN && tab) || tabChar) {
+        const LRESULT code = SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, 0);
+        if (!(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
+            if (!tabChar) {
+                const HWND next = GetNextDlgTabItem(dialog, GetFocus(), GetKeyState(VK_SHIFT) < 0);
+                if (next != nullptr) SetFocus(next);
+            }
+            return 1;
+        }
+    }
+    DispatchMessage(msg);
+    return 1;
+}
+
+LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_NEXTDLGCTL) return DefWindowProc(dialog, message, wParam, lParam);
+    HWND next = nullptr;
+    if (lParam != 0)
+        next = reinterpret_cast<HWND>(wParam);
+    else
+        next = GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
+    if (next != nullptr && IsWindow(next)) SetFocus(next);
+    return 0;
 }
 
 }  // namespace platform::win

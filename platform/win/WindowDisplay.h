@@ -11,6 +11,7 @@
 // window with its children into one picture.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/win/Window.h"
@@ -30,6 +31,8 @@ inline constexpr DWORD WS_CHILD = 0x40000000;
 inline constexpr DWORD WS_VISIBLE = 0x10000000;
 inline constexpr DWORD WS_DISABLED = 0x08000000;
 inline constexpr DWORD WS_TABSTOP = 0x00010000;
+// A child that holds controls of its own: dialog navigation goes into it.
+inline constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
 inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 inline constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 
@@ -41,8 +44,10 @@ inline constexpr UINT WM_SETTEXT = 0x000C;
 inline constexpr UINT WM_ERASEBKGND = 0x0014;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
+inline constexpr UINT WM_NEXTDLGCTL = 0x0028;
 inline constexpr UINT WM_SETFONT = 0x0030;
 inline constexpr UINT WM_GETFONT = 0x0031;
+inline constexpr UINT WM_GETDLGCODE = 0x0087;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_KEYUP = 0x0101;
 inline constexpr UINT WM_CHAR = 0x0102;
@@ -54,10 +59,13 @@ inline constexpr UINT WM_LBUTTONUP = 0x0202;
 inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
 inline constexpr UINT WM_RBUTTONUP = 0x0205;
+inline constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 inline constexpr UINT WM_MBUTTONDOWN = 0x0207;
 inline constexpr UINT WM_MBUTTONUP = 0x0208;
+inline constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
 inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
 inline constexpr UINT WM_CAPTURECHANGED = 0x0215;
+inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_HOTKEY = 0x0312;
 inline constexpr UINT WM_PRINTCLIENT = 0x0318;
@@ -160,6 +168,56 @@ using HCURSOR = const Cursor*;
 HCURSOR LoadCursor(Cursor cursor);
 HCURSOR SetCursor(HCURSOR cursor);
 
+// The class style of a window (GCL_STYLE); CS_DBLCLKS makes a second press
+// of a button within the double-click time and distance arrive as
+// WM_xBUTTONDBLCLK instead of WM_xBUTTONDOWN.
+inline constexpr int GCL_STYLE = -26;
+inline constexpr DWORD CS_VREDRAW = 0x0001;
+inline constexpr DWORD CS_HREDRAW = 0x0002;
+inline constexpr DWORD CS_DBLCLKS = 0x0008;
+DWORD GetClassLong(HWND hwnd, int index);
+// Returns the previous value; 0 for an index other than GCL_STYLE.
+DWORD SetClassLong(HWND hwnd, int index, DWORD value);
+// Milliseconds between the presses of a double click; the presses lie
+// within a rectangle this many pixels wide and high around the first.
+UINT GetDoubleClickTime();
+inline constexpr int kDoubleClickWidth = 4;
+inline constexpr int kDoubleClickHeight = 4;
+
+// WM_MOUSELEAVE once the pointer leaves the window (posted at once when it
+// is not over it). One request, one message; a window asks again on its
+// next WM_MOUSEMOVE. Only TME_LEAVE (with TME_CANCEL to withdraw it).
+inline constexpr DWORD TME_LEAVE = 0x00000002;
+inline constexpr DWORD TME_CANCEL = 0x80000000;
+struct TRACKMOUSEEVENT {
+    DWORD cbSize = sizeof(TRACKMOUSEEVENT);
+    DWORD dwFlags = 0;
+    HWND hwndTrack = nullptr;
+    DWORD dwHoverTime = 0;
+};
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
+
+// Dialog navigation among the children of `dialog` (and the children of
+// those with WS_EX_CONTROLPARENT), in creation order: the next (or
+// previous) visible, enabled child with WS_TABSTOP after `control`,
+// wrapping round; `control` itself when it is the only one, null when
+// there is none.
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+// In a message loop, for a message taken from the queue: TRUE when it was
+// for `dialog` or one of its children and has been handled (dispatched, or
+// Tab / Shift+Tab moved the focus); FALSE for other windows' messages,
+// which the caller dispatches. A control that answers WM_GETDLGCODE with
+// DLGC_WANTTAB or DLGC_WANTALLKEYS keeps its Tab keys.
+inline constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+inline constexpr LRESULT DLGC_WANTTAB = 0x0002;
+inline constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
+BOOL IsDialogMessage(HWND dialog, MSG* msg);
+// A dialog's default handling: WM_NEXTDLGCTL (lParam non-zero: focus the
+// control wParam; else the next control, or with wParam non-zero the
+// previous); everything else as DefWindowProc.
+LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
 // Virtual keys.
 inline constexpr int VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_MBUTTON = 0x04, VK_BACK = 0x08, VK_TAB = 0x09,
                      VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_PAUSE = 0x13,
@@ -186,8 +244,28 @@ BOOL SendKeyInput(int virtualKey, bool down);
 // Milliseconds since the user last used the keyboard or the mouse; 0
 // without a display that knows.
 DWORD GetIdleMilliseconds();
-// The part of the screen that windows may use (the screen without panels).
+// The part of the primary monitor that windows may use (without panels).
 BOOL GetWorkArea(RECT* rect);
+// Monitors: each with its rectangle on the screen and its work area.
+// Handles stay valid while the monitors stay as they are.
+struct HMONITOR__;
+using HMONITOR = HMONITOR__*;
+inline constexpr DWORD MONITOR_DEFAULTTONULL = 0;
+inline constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
+inline constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
+inline constexpr DWORD MONITORINFOF_PRIMARY = 1;
+struct MONITORINFO {
+    DWORD cbSize = sizeof(MONITORINFO);
+    RECT rcMonitor;
+    RECT rcWork;
+    DWORD dwFlags = 0;
+};
+// The monitor that holds the point, that the rectangle overlaps most, or
+// that holds most of the window; `flags` says what comes when none does.
+HMONITOR MonitorFromPoint(POINT point, DWORD flags);
+HMONITOR MonitorFromRect(const RECT& rect, DWORD flags);
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
+BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info);
 // The notification-area (system tray) icon of a window: clicks on it reach
 // the window as `callbackMessage` with wParam = id and lParam = the mouse
 // message (WM_LBUTTONUP, WM_RBUTTONUP, ...). The picture is copied. FALSE
@@ -205,6 +283,16 @@ bool GetClipboardText(std::string* text);
 // pointer is on the screen.
 void SetInputKeyState(int virtualKey, bool down);
 void SetInputCursorPos(POINT screen);
+// The window the pointer is over now (null: none of ours); a window that
+// asked for WM_MOUSELEAVE and is left gets it. ClearInputPointerWindow
+// forgets `hwnd` only when it is the one.
+void SetInputPointerWindow(HWND hwnd);
+void ClearInputPointerWindow(HWND hwnd);
+// The message for a button press of `hwnd` at a screen point and time (ms):
+// `down` itself, or its double-click message when the window's class asks
+// for them and the previous press of that button on the window was close
+// enough in time and place (a third press starts over).
+UINT TranslateButtonDown(HWND hwnd, UINT down, POINT screen, DWORD time);
 
 // What a display back end hears of besides creation and destruction
 // (IWindowBackEnd in Window.h); the defaults do nothing.
@@ -222,7 +310,14 @@ public:
     virtual bool OnUnregisterHotKey(HWND, int) { return false; }
     virtual bool OnSendKey(int, bool) { return false; }
     virtual DWORD OnIdleMilliseconds() { return 0; }
-    virtual bool OnWorkArea(RECT*) { return false; }
+    // The monitors, the primary one flagged; false: the back end knows none
+    // (headless: one 1024 x 768 monitor).
+    struct Monitor {
+        RECT area;
+        RECT work;
+        bool primary = false;
+    };
+    virtual bool OnMonitors(std::vector<Monitor>*) { return false; }
     virtual bool OnTrayIcon(int /*0 add, 1 modify, 2 delete*/, HWND, UINT, UINT, HBITMAP, const std::string&) {
         return false;
     }

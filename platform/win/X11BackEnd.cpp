@@ -23,6 +23,7 @@
 #include <X11/XKBlib.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/scrnsaver.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
@@ -93,6 +94,9 @@ unsigned XModifiers(UINT modifiers) {
 // The lock modifiers that must not stop a hot key.
 const unsigned kLockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 
+// The most of another program's clipboard text taken in.
+constexpr size_t kMaxClipboardText = size_t{64} << 20;
+
 }  // namespace
 
 int VirtualKeyFromKeysym(unsigned long keysym) {
@@ -125,11 +129,12 @@ struct CX11BackEnd::State {
     ::Window root = 0;
     ::Window wakeWindow = 0;
     Atom wmProtocols = 0, wmDelete = 0, wake = 0, motifHints = 0, netWmName = 0, utf8 = 0, netWorkarea = 0;
-    Atom clipboardAtom = 0, targets = 0, transfer = 0;
+    Atom clipboardAtom = 0, targets = 0, transfer = 0, incr = 0;
     Atom trayOpcode = 0, xembedInfo = 0;
     bool shape = false;
     bool xtest = false;
     bool saver = false;
+    bool randr = false;
     std::thread events;
 
     struct HotKey {
@@ -154,8 +159,14 @@ struct CX11BackEnd::State {
         UINT id;
         UINT callback;
         std::shared_ptr<gdi::Bitmap> picture;
+        std::string tip;
     };
     std::map<::Window, TrayIcon> trayIcons;
+    // The tool tip of the icon under the pointer (event thread only).
+    ::Window tipWindow = 0;
+    ::Window tipIcon = 0;
+    int tipX = 0, tipY = 0;  // where the pointer was
+    gdi::BitmapPtr tipPicture;
     // The clipboard: what this program offers, and the answer to a request
     // for another program's text (filled on the event thread).
     std::string clipboardText;
@@ -164,6 +175,19 @@ struct CX11BackEnd::State {
     bool answerReady = false;
     bool answerOk = false;
     std::string answer;
+    // Texts too large for one request travel in parts (INCR). Ours to other
+    // programs, by their window and property, and another program's to us
+    // (event thread only).
+    struct Outgoing {
+        ::Window requestor;
+        Atom property;
+        Atom type;
+        std::string text;
+        size_t offset;
+    };
+    std::vector<Outgoing> outgoing;
+    bool incoming = false;
+    std::string incomingText;
 
     ::Window XWindowOf(HWND hwnd) {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -178,9 +202,16 @@ struct CX11BackEnd::State {
 
     void Run();
     void Handle(XEvent& e);
-    void Mouse(HWND hwnd, UINT message, WPARAM extra, unsigned state, int x, int y, int rootX, int rootY);
+    void Mouse(HWND hwnd, UINT message, WPARAM extra, unsigned state, int x, int y, int rootX, int rootY, Time time);
     void Key(XKeyEvent& e, bool down);
     void PaintTrayIcon(::Window w);
+    void PutBitmap(::Window w, gdi::HBITMAP bitmap, int width, int height);
+    size_t IncrChunk() const;
+    void SendNextPart(::Window requestor, Atom property);
+    void ReceivePart();
+    void Answer(bool ok, std::string text);
+    void ShowTip(::Window icon, int rootX, int rootY);
+    void HideTip();
 };
 
 CX11BackEnd::CX11BackEnd() : m_state(std::make_unique<State>()) {}
@@ -207,12 +238,15 @@ bool CX11BackEnd::Open(const char* displayName) {
     s.clipboardAtom = XInternAtom(d, "CLIPBOARD", False);
     s.targets = XInternAtom(d, "TARGETS", False);
     s.transfer = XInternAtom(d, "_TALMO_CLIPBOARD", False);
+    s.incr = XInternAtom(d, "INCR", False);
     s.trayOpcode = XInternAtom(d, "_NET_SYSTEM_TRAY_OPCODE", False);
     s.xembedInfo = XInternAtom(d, "_XEMBED_INFO", False);
     int event = 0, error = 0, major = 0, minor = 0;
     s.shape = XShapeQueryExtension(d, &event, &error) != 0;
     s.xtest = XTestQueryExtension(d, &event, &error, &major, &minor) != 0;
     s.saver = XScreenSaverQueryExtension(d, &event, &error) != 0;
+    s.randr = XRRQueryExtension(d, &event, &error) != 0 && XRRQueryVersion(d, &major, &minor) != 0 &&
+              (major > 1 || (major == 1 && minor >= 5));
     Bool detectable = False;
     XkbSetDetectableAutoRepeat(d, True, &detectable);
     s.wakeWindow = XCreateSimpleWindow(d, s.root, 0, 0, 1, 1, 0, 0, 0);
@@ -242,6 +276,10 @@ void CX11BackEnd::Close() {
         s.hotKeys.clear();
         for (auto& [w, icon] : s.trayIcons) XDestroyWindow(s.display, w);
         s.trayIcons.clear();
+        if (s.tipWindow != 0) XDestroyWindow(s.display, s.tipWindow);
+        s.tipWindow = s.tipIcon = 0;
+        s.tipPicture.reset();
+        s.outgoing.clear();
         s.windows.clear();
         s.handles.clear();
         for (auto& [kind, cursor] : s.cursors) XFreeCursor(s.display, cursor);
@@ -271,7 +309,8 @@ void CX11BackEnd::OnWindowCreated(HWND hwnd) {
     XSetWindowAttributes attributes;
     std::memset(&attributes, 0, sizeof attributes);
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask | EnterWindowMask;
+                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask | EnterWindowMask |
+                            LeaveWindowMask;
     attributes.override_redirect = (style & WS_POPUP) && (exStyle & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST)) ? True : False;
     attributes.background_pixel = 0xF0F0F0;
     const ::Window w = XCreateWindow(s.display, xParent, r.left, r.top, std::max(r.right - r.left, 1),
@@ -357,26 +396,7 @@ void CX11BackEnd::OnPresent(HWND hwnd) {
     HBITMAP buffer = GetWindowBackBuffer(hwnd);
     gdi::BITMAP info;
     if (buffer == nullptr || !gdi::GetBitmapInfo(buffer, &info)) return;
-    int stride = 0;
-    const uint32_t* pixels = gdi::BeginPixelAccess(buffer, &stride);
-    const size_t bytes = static_cast<size_t>(info.bmWidth) * info.bmHeight * 4;
-    char* copy = static_cast<char*>(std::malloc(bytes));  // freed by XDestroyImage
-    if (copy == nullptr) return;
-    for (int y = 0; y < info.bmHeight; ++y)
-        std::memcpy(copy + static_cast<size_t>(y) * info.bmWidth * 4, pixels + static_cast<size_t>(y) * stride,
-                    static_cast<size_t>(info.bmWidth) * 4);
-    XImage* image = XCreateImage(s.display, DefaultVisual(s.display, s.screen), 24, ZPixmap, 0, copy,
-                                 static_cast<unsigned>(info.bmWidth), static_cast<unsigned>(info.bmHeight), 32,
-                                 info.bmWidth * 4);
-    if (image == nullptr) {
-        std::free(copy);
-        return;
-    }
-    GC gc = XCreateGC(s.display, w, 0, nullptr);
-    XPutImage(s.display, w, gc, image, 0, 0, 0, 0, static_cast<unsigned>(info.bmWidth),
-              static_cast<unsigned>(info.bmHeight));
-    XFreeGC(s.display, gc);
-    XDestroyImage(image);
+    s.PutBitmap(w, buffer, info.bmWidth, info.bmHeight);
     XSync(s.display, False);
 }
 
@@ -522,10 +542,13 @@ DWORD CX11BackEnd::OnIdleMilliseconds() {
     return idle;
 }
 
-bool CX11BackEnd::OnWorkArea(RECT* rect) {
+bool CX11BackEnd::OnMonitors(std::vector<Monitor>* monitors) {
     State& s = *m_state;
     if (s.display == nullptr) return false;
-    *rect = RECT{0, 0, DisplayWidth(s.display, s.screen), DisplayHeight(s.display, s.screen)};
+    const RECT screen{0, 0, DisplayWidth(s.display, s.screen), DisplayHeight(s.display, s.screen)};
+    // The desktop's work area (without panels), as the window manager
+    // publishes it; each monitor's is its part of it.
+    RECT desktop = screen;
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -535,10 +558,23 @@ bool CX11BackEnd::OnWorkArea(RECT* rect) {
         data != nullptr) {
         if (format == 32 && count >= 4) {
             const long* v = reinterpret_cast<const long*>(data);
-            *rect = RECT{static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(v[0] + v[2]),
-                         static_cast<int32_t>(v[1] + v[3])};
+            desktop = RECT{static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(v[0] + v[2]),
+                           static_cast<int32_t>(v[1] + v[3])};
         }
         XFree(data);
+    }
+    monitors->clear();
+    int n = 0;
+    XRRMonitorInfo* info = s.randr ? XRRGetMonitors(s.display, s.root, True, &n) : nullptr;
+    for (int i = 0; i < n; ++i)
+        monitors->push_back(Monitor{RECT{info[i].x, info[i].y, info[i].x + info[i].width, info[i].y + info[i].height},
+                                    RECT{}, info[i].primary != 0});
+    if (info != nullptr) XRRFreeMonitors(info);
+    if (monitors->empty()) monitors->push_back(Monitor{screen, screen, true});
+    for (Monitor& m : *monitors) {
+        m.work = RECT{std::max(m.area.left, desktop.left), std::max(m.area.top, desktop.top),
+                      std::min(m.area.right, desktop.right), std::min(m.area.bottom, desktop.bottom)};
+        if (m.work.right <= m.work.left || m.work.bottom <= m.work.top) m.work = m.area;  // panels elsewhere only
     }
     return true;
 }
@@ -605,6 +641,7 @@ bool CX11BackEnd::OnTrayIcon(int operation, HWND owner, UINT id, UINT callbackMe
             {
                 const std::lock_guard<std::mutex> lock(s.mutex);
                 if (picture) s.trayIcons[existing].picture = picture;
+                s.trayIcons[existing].tip = tip;
             }
             XStoreName(s.display, existing, tip.c_str());
             XClearArea(s.display, existing, 0, 0, 0, 0, True);  // repaints through Expose
@@ -618,7 +655,8 @@ bool CX11BackEnd::OnTrayIcon(int operation, HWND owner, UINT id, UINT callbackMe
     if (manager == None) return false;
     XSetWindowAttributes attributes;
     std::memset(&attributes, 0, sizeof attributes);
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+    attributes.event_mask =
+        ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask | EnterWindowMask | LeaveWindowMask;
     const ::Window w = XCreateWindow(s.display, s.root, 0, 0, 22, 22, 0, CopyFromParent, InputOutput, CopyFromParent,
                                      CWEventMask, &attributes);
     XStoreName(s.display, w, tip.c_str());
@@ -627,7 +665,7 @@ bool CX11BackEnd::OnTrayIcon(int operation, HWND owner, UINT id, UINT callbackMe
                     reinterpret_cast<const unsigned char*>(info), 2);
     {
         const std::lock_guard<std::mutex> lock(s.mutex);
-        s.trayIcons[w] = State::TrayIcon{owner, id, callbackMessage, picture};
+        s.trayIcons[w] = State::TrayIcon{owner, id, callbackMessage, picture, tip};
     }
     XEvent dock;
     std::memset(&dock, 0, sizeof dock);
@@ -660,25 +698,158 @@ void CX11BackEnd::State::PaintTrayIcon(::Window w) {
     gdi::BITMAP info;
     gdi::GetBitmapInfo(picture.get(), &info);
     dc.AlphaDraw(picture.get(), RECT{0, 0, info.bmWidth, info.bmHeight}, RECT{0, 0, a.width, a.height});
+    PutBitmap(w, scaled.get(), a.width, a.height);
+    if (w == tipIcon) ShowTip(w, tipX, tipY);  // its text may have changed
+}
+
+void CX11BackEnd::State::PutBitmap(::Window w, gdi::HBITMAP bitmap, int width, int height) {
     int stride = 0;
-    const uint32_t* pixels = gdi::BeginPixelAccess(scaled.get(), &stride);
-    const size_t bytes = static_cast<size_t>(a.width) * a.height * 4;
-    char* copy = static_cast<char*>(std::malloc(bytes));
+    const uint32_t* pixels = gdi::BeginPixelAccess(bitmap, &stride);
+    const size_t bytes = static_cast<size_t>(width) * height * 4;
+    char* copy = static_cast<char*>(std::malloc(bytes));  // freed by XDestroyImage
     if (copy == nullptr) return;
-    for (int y = 0; y < a.height; ++y)
-        std::memcpy(copy + static_cast<size_t>(y) * a.width * 4, pixels + static_cast<size_t>(y) * stride,
-                    static_cast<size_t>(a.width) * 4);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(copy + static_cast<size_t>(y) * width * 4, pixels + static_cast<size_t>(y) * stride,
+                    static_cast<size_t>(width) * 4);
     XImage* image = XCreateImage(display, DefaultVisual(display, screen), 24, ZPixmap, 0, copy,
-                                 static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), 32, a.width * 4);
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, width * 4);
     if (image == nullptr) {
         std::free(copy);
         return;
     }
     GC gc = XCreateGC(display, w, 0, nullptr);
-    XPutImage(display, w, gc, image, 0, 0, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height));
+    XPutImage(display, w, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XFreeGC(display, gc);
     XDestroyImage(image);
     XFlush(display);
+}
+
+void CX11BackEnd::State::ShowTip(::Window icon, int rootX, int rootY) {
+    std::string tip;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        auto it = trayIcons.find(icon);
+        if (it == trayIcons.end()) return;
+        tip = it->second.tip;
+    }
+    if (tip.empty()) {
+        HideTip();
+        return;
+    }
+    // The text on the tool-tip colours, framed.
+    gdi::BitmapPtr measure(gdi::CreateBitmap(1, 1));
+    gdi::CDC probe;
+    probe.AttachToBitmap(measure.get());
+    const gdi::CSize extent = probe.GetTextExtent(tip);
+    const int width = std::min(extent.cx + 8, 800);
+    const int height = std::min(extent.cy + 6, 200);
+    tipPicture.reset(gdi::CreateBitmap(width, height));
+    {
+        gdi::CDC dc;
+        dc.AttachToBitmap(tipPicture.get());
+        dc.FillSolidRect(0, 0, width, height, gdi::RGB(0, 0, 0));
+        dc.FillSolidRect(1, 1, width - 2, height - 2, gdi::RGB(255, 255, 225));
+        dc.SetBkMode(gdi::TRANSPARENT);
+        dc.SetTextColor(gdi::RGB(0, 0, 0));
+        RECT text{4, 3, width - 4, height - 3};
+        dc.DrawText(tip, &text, gdi::DT_SINGLELINE | gdi::DT_NOPREFIX | gdi::DT_END_ELLIPSIS);
+    }
+    // Below the pointer, kept on the screen.
+    const int screenWidth = DisplayWidth(display, screen);
+    const int screenHeight = DisplayHeight(display, screen);
+    int x = std::max(0, std::min(rootX, screenWidth - width));
+    int y = rootY + 20;
+    if (y + height > screenHeight) y = std::max(0, rootY - 4 - height);
+    if (tipWindow == 0) {
+        XSetWindowAttributes attributes;
+        std::memset(&attributes, 0, sizeof attributes);
+        attributes.override_redirect = True;
+        attributes.event_mask = ExposureMask;
+        tipWindow = XCreateWindow(display, root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                  CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask,
+                                  &attributes);
+        XClassHint hint;
+        char name[] = "talmo-tooltip";
+        char kind[] = "Talmo";
+        hint.res_name = name;
+        hint.res_class = kind;
+        XSetClassHint(display, tipWindow, &hint);
+    } else {
+        XMoveResizeWindow(display, tipWindow, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    }
+    XStoreName(display, tipWindow, tip.c_str());
+    tipIcon = icon;
+    tipX = rootX;
+    tipY = rootY;
+    XMapRaised(display, tipWindow);
+    PutBitmap(tipWindow, tipPicture.get(), width, height);
+}
+
+void CX11BackEnd::State::HideTip() {
+    if (tipWindow != 0) XUnmapWindow(display, tipWindow);
+    tipIcon = 0;
+    XFlush(display);
+}
+
+size_t CX11BackEnd::State::IncrChunk() const {
+    // What one request may carry (in 4-byte units), less the request's own fields.
+    long units = XExtendedMaxRequestSize(display);
+    if (units == 0) units = XMaxRequestSize(display);
+    const size_t limit = units > 64 ? static_cast<size_t>(units) * 4 - 256 : 1024;
+    return std::min<size_t>(limit, 256 * 1024);
+}
+
+void CX11BackEnd::State::SendNextPart(::Window requestor, Atom property) {
+    for (auto it = outgoing.begin(); it != outgoing.end(); ++it) {
+        if (it->requestor != requestor || it->property != property) continue;
+        // The requestor took the last part: the next one, or an empty one to end.
+        const size_t n = std::min(IncrChunk(), it->text.size() - it->offset);
+        XChangeProperty(display, requestor, property, it->type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(it->text.data() + it->offset), static_cast<int>(n));
+        it->offset += n;
+        if (n == 0) {
+            XSelectInput(display, requestor, NoEventMask);
+            outgoing.erase(it);
+        }
+        XFlush(display);
+        return;
+    }
+}
+
+void CX11BackEnd::State::ReceivePart() {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, wakeWindow, transfer, 0, 0x1000000, True, AnyPropertyType, &type, &format, &count,
+                           &after, &data) != Success) {
+        incoming = false;
+        Answer(false, {});
+        return;
+    }
+    const bool text = data != nullptr && format == 8 && (type == utf8 || type == XA_STRING);
+    if (count == 0) {  // the empty part ends the transfer
+        incoming = false;
+        Answer(true, std::move(incomingText));
+        incomingText.clear();
+    } else if (!text || incomingText.size() + count > kMaxClipboardText) {
+        incoming = false;
+        incomingText.clear();
+        Answer(false, {});
+    } else {
+        incomingText.append(reinterpret_cast<const char*>(data), count);
+    }
+    if (data != nullptr) XFree(data);
+}
+
+void CX11BackEnd::State::Answer(bool ok, std::string text) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        answer = std::move(text);
+        answerOk = ok;
+        answerReady = true;
+    }
+    clipboardAnswered.notify_all();
 }
 
 void CX11BackEnd::State::Run() {
@@ -691,7 +862,7 @@ void CX11BackEnd::State::Run() {
 }
 
 void CX11BackEnd::State::Mouse(HWND hwnd, UINT message, WPARAM extra, unsigned state, int x, int y, int rootX,
-                               int rootY) {
+                               int rootY, Time time) {
     SetInputCursorPos(POINT{rootX, rootY});
     HWND target = hwnd;
     POINT p{x, y};
@@ -701,6 +872,7 @@ void CX11BackEnd::State::Mouse(HWND hwnd, UINT message, WPARAM extra, unsigned s
         ScreenToClient(capture, &p);
     }
     if (target == nullptr) return;
+    message = TranslateButtonDown(target, message, POINT{rootX, rootY}, static_cast<DWORD>(time));
     PostInputMessage(target, message, MouseKeys(state) | extra, MakeLParam(p.x, p.y));
 }
 
@@ -759,6 +931,8 @@ void CX11BackEnd::State::Handle(XEvent& e) {
         if (e.xexpose.count == 0) {
             if (const HWND hwnd = HandleOf(e.xexpose.window))
                 InvalidateRect(hwnd, nullptr, 0);
+            else if (gdi::BITMAP tip; e.xexpose.window == tipWindow && gdi::GetBitmapInfo(tipPicture.get(), &tip))
+                PutBitmap(tipWindow, tipPicture.get(), tip.bmWidth, tip.bmHeight);
             else
                 PaintTrayIcon(e.xexpose.window);
         }
@@ -772,6 +946,7 @@ void CX11BackEnd::State::Handle(XEvent& e) {
             if (it != trayIcons.end()) {
                 const TrayIcon icon = it->second;
                 lock.unlock();
+                HideTip();
                 const bool down = e.type == ButtonPress;
                 const UINT mouse = e.xbutton.button == Button1   ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
                                    : e.xbutton.button == Button3 ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
@@ -803,18 +978,30 @@ void CX11BackEnd::State::Handle(XEvent& e) {
         unsigned state = b.state;
         const unsigned mask = b.button == Button1 ? Button1Mask : b.button == Button2 ? Button2Mask : b.button == Button3 ? Button3Mask : 0;
         state = down ? (state | mask) : (state & ~mask);
-        Mouse(hwnd, message, extra, state, b.x, b.y, b.x_root, b.y_root);
+        Mouse(hwnd, message, extra, state, b.x, b.y, b.x_root, b.y_root, b.time);
         break;
     }
     case MotionNotify:
         Mouse(HandleOf(e.xmotion.window), WM_MOUSEMOVE, 0, e.xmotion.state, e.xmotion.x, e.xmotion.y,
-              e.xmotion.x_root, e.xmotion.y_root);
+              e.xmotion.x_root, e.xmotion.y_root, e.xmotion.time);
         break;
     case EnterNotify: {
-        const std::lock_guard<std::mutex> lock(mutex);
-        pointerWindow = e.xcrossing.window;
+        bool trayIcon = false;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            pointerWindow = e.xcrossing.window;
+            trayIcon = trayIcons.count(e.xcrossing.window) != 0;
+        }
+        if (trayIcon) ShowTip(e.xcrossing.window, e.xcrossing.x_root, e.xcrossing.y_root);
+        // Crossings made by grabs (capture) are not the pointer moving.
+        if (e.xcrossing.mode == NotifyNormal) SetInputPointerWindow(HandleOf(e.xcrossing.window));
         break;
     }
+    case LeaveNotify:
+        if (e.xcrossing.window == tipIcon) HideTip();
+        // Into a child too: the parent is no longer under the pointer.
+        if (e.xcrossing.mode == NotifyNormal) ClearInputPointerWindow(HandleOf(e.xcrossing.window));
+        break;
     case KeyPress: Key(e.xkey, true); break;
     case KeyRelease: Key(e.xkey, false); break;
     case SelectionClear:
@@ -848,6 +1035,15 @@ void CX11BackEnd::State::Handle(XEvent& e) {
                 XChangeProperty(display, r.requestor, property, XA_ATOM, 32, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(offered), 3);
                 reply.xselection.property = property;
+            } else if ((r.target == utf8 || r.target == XA_STRING) && text.size() > IncrChunk()) {
+                // In parts: the size first; each part once the requestor deleted the last.
+                XSelectInput(display, r.requestor, PropertyChangeMask | StructureNotifyMask);
+                const long size = static_cast<long>(text.size());
+                XChangeProperty(display, r.requestor, property, incr, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(&size), 1);
+                std::erase_if(outgoing, [&](const Outgoing& o) { return o.requestor == r.requestor && o.property == property; });
+                outgoing.push_back(Outgoing{r.requestor, property, r.target, std::move(text), 0});
+                reply.xselection.property = property;
             } else if (r.target == utf8 || r.target == XA_STRING) {
                 XChangeProperty(display, r.requestor, property, r.target, 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
@@ -863,29 +1059,42 @@ void CX11BackEnd::State::Handle(XEvent& e) {
         if (n.requestor != wakeWindow || n.selection != clipboardAtom) break;
         bool ok = false;
         std::string text;
+        incoming = false;
+        incomingText.clear();
         if (n.property != None) {
             Atom type = 0;
             int format = 0;
             unsigned long count = 0, after = 0;
             unsigned char* data = nullptr;
+            // Reading deletes the property, which for INCR asks for the first part.
             if (XGetWindowProperty(display, wakeWindow, n.property, 0, 0x1000000, True, AnyPropertyType, &type, &format,
                                    &count, &after, &data) == Success) {
-                if (data != nullptr && format == 8 && (type == utf8 || type == XA_STRING)) {
+                if (type == incr) {
+                    incoming = true;
+                } else if (data != nullptr && format == 8 && (type == utf8 || type == XA_STRING)) {
                     text.assign(reinterpret_cast<const char*>(data), count);
                     ok = true;
                 }
                 if (data != nullptr) XFree(data);
             }
         }
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            answer = std::move(text);
-            answerOk = ok;
-            answerReady = true;
-        }
-        clipboardAnswered.notify_all();
+        if (!incoming) Answer(ok, std::move(text));
         break;
     }
+    case PropertyNotify: {
+        const XPropertyEvent& p = e.xproperty;
+        if (p.window == wakeWindow) {
+            if (incoming && p.atom == transfer && p.state == PropertyNewValue) ReceivePart();
+        } else if (p.state == PropertyDelete) {
+            SendNextPart(p.window, p.atom);
+        }
+        break;
+    }
+    case DestroyNotify:
+        if (e.xdestroywindow.window == tipIcon) HideTip();
+        // A requestor gone in the middle of a transfer in parts.
+        std::erase_if(outgoing, [&](const Outgoing& o) { return o.requestor == e.xdestroywindow.window; });
+        break;
     case ClientMessage:
         if (e.xclient.message_type == wmProtocols && static_cast<Atom>(e.xclient.data.l[0]) == wmDelete)
             if (const HWND hwnd = HandleOf(e.xclient.window)) PostMessage(hwnd, WM_CLOSE, 0, 0);

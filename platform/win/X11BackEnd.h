@@ -2,7 +2,8 @@
 // The display back end over X11: every window is an X window (children are
 // X subwindows), painted from its back buffer; X input arrives as window
 // messages with virtual-key codes; shapes, focus, capture, cursors, hot
-// keys, synthesised keys (XTest) and idle time (XScreenSaver).
+// keys, synthesised keys (XTest), idle time (XScreenSaver), monitors
+// (XRandR), the clipboard and notification-area icons.
 //
 // Install with SetWindowBackEnd after Open; X events are read on a thread
 // of the back end's own and posted to the windows' threads.
@@ -42,7 +43,7 @@ public:
     bool OnUnregisterHotKey(HWND hwnd, int id) override;
     bool OnSendKey(int virtualKey, bool down) override;
     DWORD OnIdleMilliseconds() override;
-    bool OnWorkArea(RECT* rect) override;
+    bool OnMonitors(std::vector<Monitor>* monitors) override;
     bool OnSetClipboard(const std::string& text) override;
     bool OnTrayIcon(int operation, HWND owner, UINT id, UINT callbackMessage, HBITMAP icon,
                     const std::string& tip) override;

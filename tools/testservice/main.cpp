@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
         std::cerr << "talmo-testservice: " << error << "\n";
         return 1;
     }
+    // A client that goes away while its answer is written is no reason to
+    // end: the write fails and the connection is closed.
+    ::signal(SIGPIPE, SIG_IGN);
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);

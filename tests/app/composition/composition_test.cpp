@@ -17,6 +17,7 @@
 #include <functional>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -38,7 +39,12 @@
 #include "framework/core/sync/Synchronization.h"
 #include "platform/registry/Registry.h"
 #include "platform/sync/Sync.h"
+#include "tests/platform/win/XServer.h"
 #include "ui/shell/TraceSink.h"
+
+// Only for watching the test's own X server.
+#include <X11/Xlib.h>
+#include <poll.h>
 
 namespace {
 
@@ -378,3 +384,112 @@ TEST_F(CompositionTest, TheAudioEngineTracesThroughTheApplicationsSink) {
         EXPECT_EQ(VoiceEngine::GetTraceSink(), nullptr);
     });
 }
+
+namespace {
+
+// Watches the top-level windows that appear on a display, on a connection
+// and thread of its own.
+class CWindowWatcher {
+public:
+    struct Seen {
+        unsigned long window;
+        std::string name;
+        int width, height;
+        bool unmapped;
+    };
+    explicit CWindowWatcher(const std::string& display) : m_display(XOpenDisplay(display.c_str())) {
+        if (m_display == nullptr) return;
+        XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
+        XSync(m_display, False);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~CWindowWatcher() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_display != nullptr) XCloseDisplay(m_display);
+    }
+    bool Open() const { return m_display != nullptr; }
+    std::vector<Seen> Windows() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_seen;
+    }
+
+private:
+    void Run() {
+        while (!m_stop) {
+            if (XPending(m_display) == 0) {
+                pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
+                poll(&fd, 1, 20);
+                continue;
+            }
+            XEvent e;
+            XNextEvent(m_display, &e);
+            if (e.type == MapNotify) {
+                // Named before it is shown: the name is there now.
+                Seen seen{e.xmap.window, {}, 0, 0, false};
+                char* name = nullptr;
+                if (XFetchName(m_display, e.xmap.window, &name) && name != nullptr) {
+                    seen.name = name;
+                    XFree(name);
+                }
+                XWindowAttributes a;
+                if (XGetWindowAttributes(m_display, e.xmap.window, &a)) {
+                    seen.width = a.width;
+                    seen.height = a.height;
+                }
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_seen.push_back(seen);
+            } else if (e.type == UnmapNotify || e.type == DestroyNotify) {
+                const unsigned long w = e.type == UnmapNotify ? e.xunmap.window : e.xdestroywindow.window;
+                std::lock_guard<std::mutex> lock(m_mutex);
+                for (Seen& seen : m_seen)
+                    if (seen.window == w) seen.unmapped = true;
+            }
+        }
+    }
+
+    ::Display* m_display;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<Seen> m_seen;
+};
+
+// The window system: with a display, the framework start shows its splash
+// there and it goes once the start is done; without one the same start
+// runs headless.
+TEST_F(CompositionTest, TheSplashShowsOnTheDisplayAndTheStartRunsWithoutOne) {
+    RunAlone([&] {
+        if (!xtest::XServer::Get().Running()) GTEST_SKIP() << "Xvfb could not be started";
+        ::setenv("DISPLAY", xtest::XServer::Get().Display().c_str(), 1);
+        CTav::GetOptions().m_bFrameworkSplash = true;
+        CWindowWatcher watcher(xtest::XServer::Get().Display());
+        ASSERT_TRUE(watcher.Open());
+        ASSERT_TRUE(Compose());
+        EXPECT_TRUE(m_composition->HasDisplay());
+        ASSERT_TRUE(CTav::GetInstance()->InitTavFramework());
+        const std::string caption = CTav::GetSystem()->GetApplicationInfo().m_name + "[0]";
+        const auto splash = [&](bool gone) {
+            for (const CWindowWatcher::Seen& seen : watcher.Windows())
+                if (seen.name == caption && seen.width == 400 && seen.height == 300 && seen.unmapped == gone)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(WaitUntil([&] { return splash(false) || splash(true); })) << caption;
+        // It closes itself a little after the start.
+        EXPECT_TRUE(WaitUntil([&] { return splash(true); }));
+        CTav::GetInstance()->ShutdownTavFramework();
+        m_composition.reset();
+        EXPECT_EQ(CModuleHooks::GetInstance().Splash(), nullptr);
+    });
+    RunAlone([&] {
+        ::unsetenv("DISPLAY");
+        CTav::GetOptions().m_bFrameworkSplash = true;
+        ASSERT_TRUE(Compose());
+        EXPECT_FALSE(m_composition->HasDisplay());
+        EXPECT_EQ(CModuleHooks::GetInstance().Splash(), nullptr);
+        EXPECT_TRUE(CTav::GetInstance()->InitTavFramework());
+    });
+}
+
+}  // namespace

@@ -208,3 +208,194 @@ TEST(WindowDisplay, HeadlessClipboardKeepsTheTextOfTheProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts what arrives, and answers WM_GETDLGCODE as told.
+class CControl : public CSolid {
+public:
+    CControl() : CSolid(0) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_GETDLGCODE) return m_dialogCode;
+        return CSolid::WindowProc(message, wParam, lParam);
+    }
+    LRESULT m_dialogCode = 0;
+};
+
+MSG Input(HWND hwnd, UINT message, WPARAM wParam) {
+    MSG msg;
+    msg.hwnd = hwnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    return msg;
+}
+
+TEST(WindowDisplay, TabMovesThroughTheVisibleEnabledTabStopsInCreationOrder) {
+    CSolid dialog(0);
+    CControl a, hidden, plain, disabled, group, inner, b;
+    ASSERT_TRUE(CreateWindowEx(&dialog, 0, WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 200}, nullptr));
+    const DWORD tab = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+    ASSERT_TRUE(CreateWindowEx(&a, 0, tab, RECT{0, 0, 10, 10}, dialog.m_hWnd));
+    ASSERT_TRUE(CreateWindowEx(&hidden, 0, WS_CHILD | WS_TABSTOP, RECT{0, 0, 10, 10}, dialog.m_hWnd));
+    ASSERT_TRUE(CreateWindowEx(&plain, 0, WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10}, dialog.m_hWnd));
+    ASSERT_TRUE(CreateWindowEx(&disabled, 0, tab | WS_DISABLED, RECT{0, 0, 10, 10}, dialog.m_hWnd));
+    ASSERT_TRUE(CreateWindowEx(&group, WS_EX_CONTROLPARENT, WS_CHILD | WS_VISIBLE, RECT{0, 0, 90, 90}, dialog.m_hWnd));
+    ASSERT_TRUE(CreateWindowEx(&inner, 0, tab, RECT{0, 0, 10, 10}, group.m_hWnd));
+    ASSERT_TRUE(CreateWindowEx(&b, 0, tab, RECT{0, 0, 10, 10}, dialog.m_hWnd));
+    const HWND d = dialog.m_hWnd;
+    struct Case {
+        HWND from;
+        BOOL previous;
+        HWND expected;
+    };
+    const Case cases[] = {
+        {a.m_hWnd, 0, inner.m_hWnd},      // hidden, plain and disabled are passed over; into the group
+        {inner.m_hWnd, 0, b.m_hWnd},      // out of the group again
+        {b.m_hWnd, 0, a.m_hWnd},          // round from the last to the first
+        {a.m_hWnd, 1, b.m_hWnd},           // and back
+        {b.m_hWnd, 1, inner.m_hWnd},
+        {nullptr, 0, a.m_hWnd},           // no focus yet: the first
+        {plain.m_hWnd, 0, inner.m_hWnd},  // from a control that is no tab stop
+    };
+    for (const Case& k : cases) EXPECT_EQ(GetNextDlgTabItem(d, k.from, k.previous), k.expected);
+    EnableWindow(disabled.m_hWnd, 1);
+    EXPECT_EQ(GetNextDlgTabItem(d, a.m_hWnd, 0), disabled.m_hWnd);
+    ShowWindow(group.m_hWnd, SW_HIDE);  // a hidden group hides its controls
+    EXPECT_EQ(GetNextDlgTabItem(d, disabled.m_hWnd, 0), b.m_hWnd);
+
+    // Tab and Shift+Tab through IsDialogMessage, as the loop takes them.
+    SetFocus(a.m_hWnd);
+    MSG tabDown = Input(a.m_hWnd, WM_KEYDOWN, VK_TAB);
+    EXPECT_TRUE(IsDialogMessage(d, &tabDown));
+    EXPECT_EQ(GetFocus(), disabled.m_hWnd);
+    EXPECT_EQ(disabled.Count(WM_KEYDOWN), 0);  // the Tab itself went nowhere
+    MSG tabChar = Input(a.m_hWnd, WM_CHAR, '\t');
+    EXPECT_TRUE(IsDialogMessage(d, &tabChar));
+    EXPECT_EQ(a.Count(WM_CHAR), 0);
+    // A control that wants its Tab keys keeps them.
+    disabled.m_dialogCode = DLGC_WANTTAB;
+    tabDown.hwnd = disabled.m_hWnd;
+    EXPECT_TRUE(IsDialogMessage(d, &tabDown));
+    EXPECT_EQ(GetFocus(), disabled.m_hWnd);
+    EXPECT_EQ(disabled.Count(WM_KEYDOWN), 1);
+    // Other keys are dispatched; other windows' messages are not taken.
+    MSG key = Input(b.m_hWnd, WM_KEYDOWN, 'A');
+    EXPECT_TRUE(IsDialogMessage(d, &key));
+    EXPECT_EQ(b.Count(WM_KEYDOWN), 1);
+    CSolid other(0);
+    ASSERT_TRUE(CreateWindowEx(&other, 0, WS_POPUP, RECT{0, 0, 10, 10}, nullptr));
+    key.hwnd = other.m_hWnd;
+    EXPECT_FALSE(IsDialogMessage(d, &key));
+    EXPECT_EQ(other.Count(WM_KEYDOWN), 0);
+    // WM_NEXTDLGCTL: a named control, the next one, the previous one.
+    DefDlgProc(d, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(a.m_hWnd), 1);
+    EXPECT_EQ(GetFocus(), a.m_hWnd);
+    DefDlgProc(d, WM_NEXTDLGCTL, 0, 0);
+    EXPECT_EQ(GetFocus(), disabled.m_hWnd);
+    DefDlgProc(d, WM_NEXTDLGCTL, 1, 0);
+    EXPECT_EQ(GetFocus(), a.m_hWnd);
+    other.DestroyWindow();
+    dialog.DestroyWindow();
+    SetFocus(nullptr);
+}
+
+TEST(WindowDisplay, DoubleClicksNeedTheClassStyleAndComeWithinTimeAndDistance) {
+    CSolid plain(0), wants(0), other(0);
+    ASSERT_TRUE(CreateWindowEx(&plain, 0, WS_POPUP, RECT{0, 0, 100, 100}, nullptr));
+    ASSERT_TRUE(CreateWindowEx(&wants, 0, WS_POPUP, RECT{0, 0, 100, 100}, nullptr));
+    ASSERT_TRUE(CreateWindowEx(&other, 0, WS_POPUP, RECT{0, 0, 100, 100}, nullptr));
+    EXPECT_EQ(SetClassLong(wants.m_hWnd, GCL_STYLE, CS_DBLCLKS | CS_HREDRAW), 0u);
+    SetClassLong(other.m_hWnd, GCL_STYLE, CS_DBLCLKS);
+    EXPECT_EQ(GetClassLong(wants.m_hWnd, GCL_STYLE), CS_DBLCLKS | CS_HREDRAW);
+    EXPECT_EQ(GetClassLong(plain.m_hWnd, GCL_STYLE), 0u);
+    const UINT limit = GetDoubleClickTime();
+    struct Press {
+        HWND hwnd;
+        UINT down;
+        POINT at;
+        DWORD time;
+        UINT expected;
+    };
+    const HWND w = wants.m_hWnd;
+    const Press presses[] = {
+        {plain.m_hWnd, WM_LBUTTONDOWN, {10, 10}, 1000, WM_LBUTTONDOWN},
+        {plain.m_hWnd, WM_LBUTTONDOWN, {10, 10}, 1100, WM_LBUTTONDOWN},  // no CS_DBLCLKS
+        {w, WM_LBUTTONDOWN, {10, 10}, 2000, WM_LBUTTONDOWN},
+        {w, WM_LBUTTONDOWN, {12, 8}, 2000 + limit, WM_LBUTTONDBLCLK},    // at the edge of time and place
+        {w, WM_LBUTTONDOWN, {12, 8}, 2000 + limit + 50, WM_LBUTTONDOWN}, // a third press starts over
+        {w, WM_LBUTTONDOWN, {12, 8}, 2000 + limit + 100, WM_LBUTTONDBLCLK},
+        {w, WM_LBUTTONDOWN, {20, 20}, 3000, WM_LBUTTONDOWN},
+        {w, WM_LBUTTONDOWN, {23, 20}, 3010, WM_LBUTTONDOWN},             // too far
+        {w, WM_LBUTTONDOWN, {23, 20}, 3011 + limit, WM_LBUTTONDOWN},     // too late
+        {w, WM_RBUTTONDOWN, {23, 20}, 5000, WM_RBUTTONDOWN},
+        {w, WM_LBUTTONDOWN, {23, 20}, 5010, WM_LBUTTONDOWN},             // another button between
+        {w, WM_RBUTTONDOWN, {23, 20}, 5020, WM_RBUTTONDOWN},
+        {w, WM_RBUTTONDOWN, {23, 20}, 5030, WM_RBUTTONDBLCLK},
+        {w, WM_MBUTTONDOWN, {23, 20}, 6000, WM_MBUTTONDOWN},
+        {other.m_hWnd, WM_MBUTTONDOWN, {23, 20}, 6010, WM_MBUTTONDOWN},  // another window between
+        {w, WM_MBUTTONDOWN, {23, 20}, 6020, WM_MBUTTONDOWN},
+        {w, WM_MBUTTONDOWN, {23, 20}, 6030, WM_MBUTTONDBLCLK},
+        {w, WM_LBUTTONDOWN, {0, 0}, 0xFFFFFF00u, WM_LBUTTONDOWN},
+        {w, WM_LBUTTONDOWN, {0, 0}, 0x00000010u, WM_LBUTTONDBLCLK},      // across the wrap of the clock
+        {w, WM_LBUTTONUP, {0, 0}, 0x00000020u, WM_LBUTTONUP},            // only presses change
+    };
+    int i = 0;
+    for (const Press& p : presses) EXPECT_EQ(TranslateButtonDown(p.hwnd, p.down, p.at, p.time), p.expected) << i++;
+    plain.DestroyWindow();
+    wants.DestroyWindow();
+    other.DestroyWindow();
+}
+
+TEST(WindowDisplay, MouseLeaveComesOncePerRequestWhenThePointerGoes) {
+    CSolid a(0), b(0);
+    ASSERT_TRUE(CreateWindowEx(&a, 0, WS_POPUP, RECT{0, 0, 100, 100}, nullptr));
+    ASSERT_TRUE(CreateWindowEx(&b, 0, WS_POPUP, RECT{0, 0, 100, 100}, nullptr));
+    TRACKMOUSEEVENT track;
+    track.dwFlags = TME_LEAVE;
+    track.hwndTrack = a.m_hWnd;
+    // Not over the window: the leave comes at once.
+    SetInputPointerWindow(nullptr);
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    Pump();
+    EXPECT_EQ(a.Count(WM_MOUSELEAVE), 1);
+    // Over it: when the pointer moves to another window, once.
+    SetInputPointerWindow(a.m_hWnd);
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    Pump();
+    EXPECT_EQ(a.Count(WM_MOUSELEAVE), 1);
+    SetInputPointerWindow(b.m_hWnd);
+    SetInputPointerWindow(a.m_hWnd);
+    SetInputPointerWindow(nullptr);
+    Pump();
+    EXPECT_EQ(a.Count(WM_MOUSELEAVE), 2);
+    EXPECT_EQ(b.Count(WM_MOUSELEAVE), 0);
+    // Leaving a window that is not the pointer's changes nothing.
+    SetInputPointerWindow(a.m_hWnd);
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    ClearInputPointerWindow(b.m_hWnd);
+    Pump();
+    EXPECT_EQ(a.Count(WM_MOUSELEAVE), 2);
+    ClearInputPointerWindow(a.m_hWnd);
+    Pump();
+    EXPECT_EQ(a.Count(WM_MOUSELEAVE), 3);
+    // A withdrawn request brings nothing.
+    SetInputPointerWindow(a.m_hWnd);
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    track.dwFlags = TME_LEAVE | TME_CANCEL;
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    SetInputPointerWindow(nullptr);
+    Pump();
+    EXPECT_EQ(a.Count(WM_MOUSELEAVE), 3);
+    // Bad requests fail.
+    track.dwFlags = 0x1;  // hover: not offered
+    EXPECT_FALSE(TrackMouseEvent(&track));
+    track.dwFlags = TME_LEAVE;
+    track.cbSize = 4;
+    EXPECT_FALSE(TrackMouseEvent(&track));
+    track.cbSize = sizeof track;
+    a.DestroyWindow();
+    EXPECT_FALSE(TrackMouseEvent(&track));
+    b.DestroyWindow();
+}
+
+}  // namespace

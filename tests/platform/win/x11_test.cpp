@@ -3,11 +3,9 @@
 // a test here needs it, and drives it with xdotool, xwininfo and import.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,68 +19,19 @@
 #include "platform/gdi/ImageCodec.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/X11BackEnd.h"
+#include "tests/platform/win/XServer.h"
 
-// Only for the test's own stand-in of a notification area.
+// Only for the test's own stand-ins of a notification area and monitors.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace {
 
 using namespace platform::win;
 namespace gdi = platform::gdi;
 
-class XServer {
-public:
-    static XServer& Get() {
-        static XServer server;
-        return server;
-    }
-    const std::string& Display() const { return m_display; }
-    bool Running() const { return !m_display.empty(); }
-
-    ~XServer() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-        }
-    }
-
-private:
-    XServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) m_display = ":" + number;
-    }
-
-    pid_t m_pid = -1;
-    std::string m_display;
-};
-
-std::string Command(const std::string& command) {
-    const std::string full = "DISPLAY=" + XServer::Get().Display() + " " + command + " 2>&1";
-    std::string out;
-    if (FILE* p = popen(full.c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
+using xtest::Command;
+using xtest::XServer;
 
 struct Message {
     UINT message;
@@ -131,6 +80,15 @@ public:
     std::vector<Message> m_input;
 };
 
+// Rectangles as text, for readable failures.
+std::string CRectOf(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+// The dialog whose navigation the loop runs (IsDialogMessage), if any.
+HWND g_dialog = nullptr;
+
 // Handles messages until `done` holds (false after a generous time).
 bool PumpUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -138,7 +96,7 @@ bool PumpUntil(const std::function<bool()>& done) {
     MSG msg;
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         if (GetMessage(&msg, nullptr, 0, 0) <= 0) break;
-        DispatchMessage(&msg);
+        if (g_dialog == nullptr || !IsDialogMessage(g_dialog, &msg)) DispatchMessage(&msg);
     }
     KillTimer(nullptr, timer);
     return done();
@@ -395,10 +353,219 @@ TEST_F(X11, TrayIconDocksInTheNotificationAreaAndReportsClicks) {
     Command("xdotool mousemove 315 410 click 1");
     ASSERT_TRUE(PumpUntil([&] { return owner.Has(callback, 5) && owner.m_input.back().lParam == WM_LBUTTONUP; }));
     EXPECT_EQ(owner.Find(callback)->lParam, static_cast<LPARAM>(WM_LBUTTONDOWN));
+    // Resting on the icon shows its tip; a new tip shows at once; leaving hides it.
+    const auto tipShows = [&](const std::string& text) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
+            const std::string id = Command("xdotool search --classname talmo-tooltip");
+            const std::string info = Command("xwininfo -id " + id.substr(0, id.find('\n')));
+            if (info.find("IsViewable") != std::string::npos && info.find('"' + text + '"') != std::string::npos)
+                return info;
+            usleep(20 * 1000);  // the tip is the back end's own: nothing to wait on but the server
+        }
+        return std::string();
+    };
+    Command("xdotool mousemove 100 100 mousemove 318 412");
+    const std::string tip = tipShows("Talmo");
+    ASSERT_FALSE(tip.empty());
+    EXPECT_NE(tip.find("Absolute upper-left Y:  432"), std::string::npos) << tip;  // below the pointer
+    ASSERT_TRUE(ModifyTrayIcon(owner.m_hWnd, 5, nullptr, "Talmo: 2 calls"));
+    EXPECT_FALSE(tipShows("Talmo: 2 calls").empty());
+    Command("xdotool mousemove 100 100");
+    const std::string gone = Command("xdotool search --classname talmo-tooltip");
+    bool hidden = false;
+    for (int i = 0; i < 1500 && !hidden; ++i) {
+        hidden = Command("xwininfo -id " + gone.substr(0, gone.find('\n'))).find("IsUnMapped") != std::string::npos;
+        if (!hidden) usleep(20 * 1000);
+    }
+    EXPECT_TRUE(hidden);
     EXPECT_TRUE(DeleteTrayIcon(owner.m_hWnd, 5));
     EXPECT_FALSE(DeleteTrayIcon(owner.m_hWnd, 5));
     XCloseDisplay(d);
     owner.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// Records its focus and asks for WM_MOUSELEAVE whenever the pointer is on it.
+class CTracker : public CRecorder {
+public:
+    explicit CTracker(gdi::COLORREF colour) : CRecorder(colour) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_MOUSEMOVE && !m_tracking) {
+            TRACKMOUSEEVENT track;
+            track.dwFlags = TME_LEAVE;
+            track.hwndTrack = m_hWnd;
+            m_tracking = TrackMouseEvent(&track) != 0;
+        }
+        if (message == WM_MOUSELEAVE) m_tracking = false;
+        if (message == WM_SETFOCUS || message == WM_MOUSELEAVE) m_input.push_back(Message{message, 0, 0, false, false});
+        return CRecorder::WindowProc(message, wParam, lParam);
+    }
+    int Count(UINT message) const {
+        return static_cast<int>(std::count_if(m_input.begin(), m_input.end(), [&](const Message& m) { return m.message == message; }));
+    }
+    bool m_tracking = false;
+};
+
+TEST_F(X11, TabDoubleClickAndMouseLeaveFromTheKeyboardAndPointer) {
+    CRecorder dialog(gdi::RGB(200, 200, 200));
+    Show(dialog, RECT{100, 100, 400, 300}, "Talmo navigation");
+    CTracker first(gdi::RGB(200, 0, 0)), plain(gdi::RGB(0, 200, 0)), doubles(gdi::RGB(0, 0, 200)),
+        singles(gdi::RGB(200, 200, 0));
+    const DWORD tab = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+    ASSERT_TRUE(CreateWindowEx(&first, 0, tab, RECT{10, 10, 60, 60}, dialog.m_hWnd));
+    ASSERT_TRUE(CreateWindowEx(&plain, 0, WS_CHILD | WS_VISIBLE, RECT{70, 10, 120, 60}, dialog.m_hWnd));
+    ASSERT_TRUE(CreateWindowEx(&doubles, 0, tab, RECT{130, 10, 180, 60}, dialog.m_hWnd));
+    ASSERT_TRUE(CreateWindowEx(&singles, 0, tab, RECT{190, 10, 240, 60}, dialog.m_hWnd));
+    SetClassLong(doubles.m_hWnd, GCL_STYLE, CS_DBLCLKS);
+    ASSERT_TRUE(PumpUntil([&] { return singles.m_paints > 0; }));
+    g_dialog = dialog.m_hWnd;
+    SetFocus(first.m_hWnd);
+    struct Step {
+        std::string command;
+        CTracker* window;
+        UINT message;
+        int count;  // of that message on that window, once the step is done
+    };
+    const Step steps[] = {
+        {"key Tab", &doubles, WM_SETFOCUS, 1},  // the control without WS_TABSTOP is passed over
+        {"key Tab", &singles, WM_SETFOCUS, 1},
+        {"key Tab", &first, WM_SETFOCUS, 2},  // round to the first
+        {"key shift+Tab", &singles, WM_SETFOCUS, 2},
+        {"mousemove 250 130 click --repeat 2 --delay 30 1", &doubles, WM_LBUTTONDBLCLK, 1},
+        {"mousemove 310 130 click --repeat 2 --delay 30 1", &singles, WM_LBUTTONDOWN, 2},
+        {"mousemove 130 130", &first, WM_MOUSEMOVE, 0},
+        {"mousemove 140 140", &first, WM_MOUSEMOVE, 0},
+        {"mousemove 105 105", &first, WM_MOUSELEAVE, 1},  // onto the dialog itself
+        {"mousemove 130 130", &first, WM_MOUSEMOVE, 0},
+        {"mousemove 20 20", &first, WM_MOUSELEAVE, 2},  // off the program's windows
+        {"mousemove 130 130", &first, WM_MOUSEMOVE, 0},
+        {"mousedown 1 mousemove 20 20", &first, WM_MOUSELEAVE, 3},  // with the button held too
+        {"mouseup 1", &first, WM_LBUTTONUP, 1},                     // which still comes back to it
+    };
+    for (const Step& step : steps) {
+        Command("xdotool " + step.command);
+        if (step.message == WM_MOUSEMOVE) {
+            ASSERT_TRUE(PumpUntil([&] { return step.window->m_tracking; })) << step.command;
+            continue;
+        }
+        ASSERT_TRUE(PumpUntil([&] { return step.window->Count(step.message) >= step.count; })) << step.command;
+        EXPECT_EQ(step.window->Count(step.message), step.count) << step.command;
+    }
+    EXPECT_EQ(plain.Count(WM_SETFOCUS), 0);
+    EXPECT_EQ(doubles.Count(WM_LBUTTONDOWN), 1);  // the second press was the double click
+    EXPECT_EQ(singles.Count(WM_LBUTTONDBLCLK), 0);  // no CS_DBLCLKS: two plain presses
+    EXPECT_FALSE(first.Has(WM_KEYDOWN, VK_TAB));      // Tab moved the focus and went no further
+    g_dialog = nullptr;
+    SetFocus(nullptr);
+    dialog.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(X11, MonitorsHaveTheirOwnWorkAreas) {
+    // Two monitors side by side, the left one primary, and a panel along the
+    // bottom.
+    ::Display* d = XOpenDisplay(XServer::Get().Display().c_str());
+    ASSERT_NE(d, nullptr);
+    const ::Window root = DefaultRootWindow(d);
+    XRRScreenResources* resources = XRRGetScreenResources(d, root);
+    ASSERT_NE(resources, nullptr);
+    ASSERT_GE(resources->noutput, 1);
+    const auto addMonitor = [&](const char* name, int x, bool primary) {
+        XRRMonitorInfo* monitor = XRRAllocateMonitor(d, primary ? 1 : 0);
+        monitor->name = XInternAtom(d, name, False);
+        monitor->x = x;
+        monitor->y = 0;
+        monitor->width = 320;
+        monitor->height = 480;
+        monitor->mwidth = 85;
+        monitor->mheight = 127;
+        monitor->primary = primary;
+        if (primary) monitor->outputs[0] = resources->outputs[0];  // in place of the whole screen's
+        XRRSetMonitor(d, root, monitor);
+        return monitor;
+    };
+    XRRMonitorInfo* left = addMonitor("talmo-left", 0, true);
+    XRRMonitorInfo* right = addMonitor("talmo-right", 320, false);
+    XSync(d, False);
+    Command("xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '0, 0, 640, 450'");
+
+    RECT work;
+    ASSERT_TRUE(GetWorkArea(&work));
+    EXPECT_EQ(CRectOf(work), CRectOf(RECT{0, 0, 320, 450}));
+    CRecorder w(gdi::RGB(0, 0, 0));
+    Show(w, RECT{300, 100, 400, 150}, "Talmo on the right");
+    struct Case {
+        HMONITOR monitor;
+        RECT area;
+        RECT work;
+        DWORD flags;
+    };
+    const Case cases[] = {
+        {MonitorFromPoint(POINT{10, 10}, MONITOR_DEFAULTTONULL), {0, 0, 320, 480}, {0, 0, 320, 450}, MONITORINFOF_PRIMARY},
+        {MonitorFromPoint(POINT{320, 470}, MONITOR_DEFAULTTONULL), {320, 0, 640, 480}, {320, 0, 640, 450}, 0},
+        {MonitorFromPoint(POINT{5000, 10}, MONITOR_DEFAULTTONEAREST), {320, 0, 640, 480}, {320, 0, 640, 450}, 0},
+        {MonitorFromPoint(POINT{5000, 10}, MONITOR_DEFAULTTOPRIMARY), {0, 0, 320, 480}, {0, 0, 320, 450}, MONITORINFOF_PRIMARY},
+        {MonitorFromWindow(w.m_hWnd, MONITOR_DEFAULTTONULL), {320, 0, 640, 480}, {320, 0, 640, 450}, 0},  // most of it
+        {MonitorFromRect(RECT{-50, 0, -10, 10}, MONITOR_DEFAULTTONEAREST), {0, 0, 320, 480}, {0, 0, 320, 450}, MONITORINFOF_PRIMARY},
+    };
+    for (const Case& k : cases) {
+        MONITORINFO info;
+        ASSERT_TRUE(GetMonitorInfo(k.monitor, &info));
+        EXPECT_EQ(CRectOf(info.rcMonitor), CRectOf(k.area));
+        EXPECT_EQ(CRectOf(info.rcWork), CRectOf(k.work));
+        EXPECT_EQ(info.dwFlags, k.flags);
+    }
+    EXPECT_EQ(MonitorFromPoint(POINT{5000, 10}, MONITOR_DEFAULTTONULL), nullptr);
+    MONITORINFO info;
+    EXPECT_FALSE(GetMonitorInfo(nullptr, &info));
+    info.cbSize = 4;
+    EXPECT_FALSE(GetMonitorInfo(MonitorFromPoint(POINT{10, 10}, MONITOR_DEFAULTTOPRIMARY), &info));
+    w.DestroyWindow();
+
+    Command("xprop -root -remove _NET_WORKAREA");
+    XRRDeleteMonitor(d, root, left->name);
+    XRRDeleteMonitor(d, root, right->name);
+    XRRFreeMonitors(left);
+    XRRFreeMonitors(right);
+    XRRFreeScreenResources(resources);
+    XCloseDisplay(d);
+    ASSERT_TRUE(GetWorkArea(&work));
+    EXPECT_EQ(CRectOf(work), CRectOf(RECT{0, 0, 640, 480}));
+}
+
+TEST_F(X11, LargeClipboardTextsTravelInParts) {
+    // Larger than what one request carries either way (INCR both ways).
+    std::string big;
+    big.reserve(1600 * 1000);
+    for (int i = 0; big.size() < 1600 * 1000; ++i) big += "line " + std::to_string(i) + " Grüße\n";
+    ASSERT_TRUE(SetClipboardText(big));
+    EXPECT_EQ(Command("xclip -selection clipboard -o -target UTF8_STRING"), big);
+
+    char pattern[] = "/tmp/talmo-clip-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    const std::string file = dir + "/text";
+    std::string other = big;
+    other.replace(0, 5, "other");
+    std::ofstream(file, std::ios::binary) << other;
+    Command("xclip -selection clipboard -i " + file + " >/dev/null 2>&1 </dev/null &");
+    std::string text;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (text != other && std::chrono::steady_clock::now() < until) {
+        text.clear();
+        GetClipboardText(&text);  // ours until xclip has taken the clipboard
+    }
+    EXPECT_EQ(text.size(), other.size());
+    EXPECT_TRUE(text == other);
+    ASSERT_TRUE(SetClipboardText("small again"));  // xclip ends when it loses the clipboard
+    std::remove(file.c_str());
+    rmdir(dir.c_str());
 }
 
 }  // namespace

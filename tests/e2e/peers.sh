@@ -1,0 +1,71 @@
+# The local peers of the headless client, on loopback (sourced by the
+# end-to-end test and the run command):
+#   start_peers DIR SERVICE   a test CA and a certificate for 127.0.0.1, a DNS
+#                             server that answers the internet test, and
+#                             talmo-testservice (its messages in DIR/service.out);
+#                             sets dns_port, udp_port (UDP and TLS) and zup_port
+#                             and appends the processes to the array pids
+#   free_port                 a loopback port free at the time of the call
+#   first_loud WAV            seconds to the first loud sample of a wave file
+#                             (plus 10 ms)
+
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+first_loud() {
+  python3 - "$1" <<'EOF'
+import array, sys, wave
+w = wave.open(sys.argv[1])
+samples = array.array("h", w.readframes(w.getnframes()))
+channels = w.getnchannels()
+loud = next((i // channels for i, s in enumerate(samples) if abs(s) > 1500), 0)
+print("%.3f" % (loud / w.getframerate() + 0.01))
+EOF
+}
+
+start_peers() {
+  local dir=$1 service=$2
+  printf 'subjectAltName=IP:127.0.0.1\n' >"$dir/server.ext"
+  { openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=TalmoTestCA -keyout "$dir/ca.key" \
+      -out "$dir/ca.pem" &&
+    openssl req -newkey rsa:2048 -nodes -subj /CN=testservice -keyout "$dir/server.key" -out "$dir/server.csr" &&
+    openssl x509 -req -in "$dir/server.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" -CAcreateserial -days 2 \
+      -extfile "$dir/server.ext" -out "$dir/server.pem"; } >"$dir/openssl.log" 2>&1 || return 1
+
+  # The internet test resolves the public time-server pool's name.
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    dns_port=$(free_port)
+    local user=()
+    [ "$(id -u)" = 0 ] && user=(--user=root)
+    dnsmasq --port="$dns_port" --listen-address=127.0.0.1 --bind-interfaces --no-resolv --no-hosts \
+      --keep-in-foreground --conf-file=/dev/null --pid-file="$dir/dnsmasq.pid" \
+      --log-facility="$dir/dnsmasq.log" --address=/pool.ntp.org/192.0.2.7 "${user[@]}" \
+      >"$dir/dnsmasq.out" 2>&1 &
+    local dnsmasq=$!
+    sleep 0.2
+    if kill -0 "$dnsmasq" 2>/dev/null; then
+      pids+=("$dnsmasq")
+      break
+    fi
+    dns_port=
+  done
+  [ -n "$dns_port" ] || return 1
+
+  # The service prints its ports as its first line.
+  "$service" --cert "$dir/server.pem" --key "$dir/server.key" </dev/null >"$dir/service.out" \
+    2>"$dir/service.err" &
+  pids+=($!)
+  local line=
+  for attempt in $(seq 200); do
+    line=$(head -n 1 "$dir/service.out" 2>/dev/null)
+    case $line in *'"zup":'*) break ;; esac
+    line=
+    sleep 0.05
+  done
+  [ -n "$line" ] || return 1
+  udp_port=$(sed -n 's/.*"udp":\([0-9]*\).*/\1/p' <<<"$line")
+  zup_port=$(sed -n 's/.*"zup":\([0-9]*\).*/\1/p' <<<"$line")
+  [ -n "$udp_port" ] && [ -n "$zup_port" ]
+}

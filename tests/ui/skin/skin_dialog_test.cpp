@@ -1,0 +1,415 @@
+// The skinned dialog: registering elements, configuring them from a view,
+// placing them, following size changes, and the built-in skin's main view
+// drawn headless against golden pictures.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/ImageCodec.h"
+#include "platform/win/WindowDisplay.h"
+#include "tests/ui/skin/SkinTestFiles.h"
+#include "ui/skin/SkinDialog.h"
+#include "ui/skin/SkinImage.h"
+#include "ui/skin/SkinXml.h"
+
+namespace {
+
+using namespace ui::skin;
+using platform::gdi::CRect;
+using platform::gdi::RECT;
+using platform::gdi::RGB;
+namespace gdi = platform::gdi;
+namespace win = platform::win;
+using Element = CSkinDialog::TSkinElement;
+
+void Pump() {
+    win::MSG msg;
+    while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&msg);
+}
+
+CRect RectIn(win::CWindow& window, win::CWindow& dialog) {
+    RECT r{};
+    win::GetWindowRect(window.m_hWnd, &r);
+    win::MapWindowPoints(nullptr, dialog.m_hWnd, &r);
+    return CRect(r);
+}
+
+class SkinDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = skintest::TempDir();
+        ASSERT_FALSE(folder_.empty());
+        ASSERT_TRUE(CSkinXml::GetInstance().LoadActiveSkin({}));
+        skintest::WriteFile(folder_ + "/logo.bmp", skintest::Run("convert -size 40x20 xc:blue bmp3:- 2>/dev/null"));
+    }
+    void TearDown() override {
+        CSkinXml::GetInstance().Unload();
+        skintest::RemoveTree(folder_);
+    }
+    bool Load(CSkinDialog& dialog, const std::string& xml) {
+        skintest::WriteFile(folder_ + "/skin.xml", xml);
+        return dialog.LoadSkinFromFolder(folder_, 0);
+    }
+    std::string folder_;
+};
+
+TEST_F(SkinDialogTest, TheViewConfiguresRegisteredElements) {
+    CSkinDialog dialog(false), child(false);
+    dialog.SetViewId("MainView");
+    win::CWindow a, b, c, calls, contacts, same;
+    Element record;
+    ASSERT_NE(dialog.AddSkinElement(kSkinText, "Centred", &a), nullptr);
+    ASSERT_NE(dialog.AddSkinElement(kSkinText, "Fixed", &b), nullptr);
+    ASSERT_NE(dialog.AddSkinElement(kSkinText, "Reversed", &c), nullptr);
+    ASSERT_NE(dialog.AddSkinElement(kSkinActiveCallList, "activecalllist", &calls), nullptr);
+    ASSERT_NE(dialog.AddSkinElement(kSkinContactList, "contactlist", &contacts), nullptr);
+    ASSERT_NE(dialog.AddSkinElement(kSkinText, "inner", &same), nullptr);
+    ASSERT_NE(dialog.AddElement("TaskBarWnd", &record), nullptr);
+    ASSERT_NE(dialog.AddChildView("Start", &child), nullptr);
+    EXPECT_EQ(dialog.AddSkinElement(kSkinText, "CENTRED", &b), nullptr);  // taken
+    EXPECT_EQ(dialog.AddSkinElement(kSkinButton, "button", &b), nullptr);  // not a window the dialog is given
+    EXPECT_EQ(child.GetViewId(), "start");
+    EXPECT_EQ(child.GetViewDepth(), 1);
+
+    ASSERT_TRUE(Load(dialog, R"(<Skin version="2">
+      <View id="mainview" left="R-10" top="c-84" width="W" height="h" bitmap="Back.PNG" bkmode="Tile Stretch"
+            bkcolor="#102030" caption="On">
+        <text id="Centred" left="c-75" right="c+75" top="c-84" text="Info" hyperlink="HTTP://X/Y" anchor="Left,top"
+              fs="11" fzp="-11" textcolor="#ff0000" tl="rb" cursor="Hand"/>
+        <text id="fixed" left="36" right="260" top="116" height="h" bkcolor="1,2,3"/>
+        <text id="REVERSED" right="260" left="36" bottom="bottom-5"/>
+        <text id="huge" left="-99999999999" right="99999999999"/>
+        <list id="ActiveCallList" left="1" bkcolor1="#010203"/>
+        <list id="contactlist" left="2"/>
+        <button id="taskbarwnd" left="9"/>
+        <image id="#hidden" bitmap="logo.bmp"/>
+        <image id="Logo" bitmap="Logo.bmp" left="5" top="6"/>
+        <View id="Start" left="8" top="64" anchor="left,right">
+          <text id="inner" left="77"/>
+        </View>
+        <text id="inner" left="33"/>
+      </View>
+    </Skin>)"));
+    EXPECT_EQ(dialog.GetSkinSource(), 2);
+    const TCoordinates view = dialog.GetViewCoordinates();
+    EXPECT_EQ(view.leftRef, kRefRight);
+    EXPECT_EQ(view.left, -10);
+    EXPECT_EQ(view.topRef, kRefCenter);
+    EXPECT_EQ(view.heightRef, kRefHeight);
+    EXPECT_EQ(dialog.GetBkMode(), kBkStretch);
+    EXPECT_EQ(dialog.GetBkColor(), RGB(0x10, 0x20, 0x30));
+    EXPECT_EQ(dialog.GetBkBitmapName(), "back.png");
+    EXPECT_TRUE(dialog.HasCaption());
+
+    Element* e = nullptr;
+    ASSERT_TRUE(dialog.FindSkinElement("CENTRED", &e));
+    EXPECT_TRUE(e->found);
+    EXPECT_EQ(e->leftRef, kRefCenter);
+    EXPECT_EQ(e->left, -75);
+    EXPECT_EQ(e->width, 150);
+    EXPECT_EQ(e->topRef, kRefCenter);
+    EXPECT_EQ(e->top, -84);
+    EXPECT_EQ(e->text, "Info");
+    EXPECT_EQ(e->hyperlink, "http://x/y");
+    EXPECT_EQ(e->anchor, 0x5);
+    EXPECT_EQ(e->fontSize, -11);
+    EXPECT_EQ(e->fontSizePressed, -11);
+    EXPECT_TRUE(e->hasTextColor1 && e->hasTextColor2);
+    EXPECT_EQ(e->textColor2, RGB(255, 0, 0));
+    EXPECT_EQ(e->textLocation, 9);
+    EXPECT_TRUE(e->handCursor);
+    ASSERT_TRUE(dialog.FindSkinElement("fixed", &e));
+    EXPECT_EQ(e->width, 224);
+    EXPECT_EQ(e->topRef, kRefAbsolute);
+    EXPECT_EQ(e->top, 116);
+    EXPECT_EQ(e->heightRef, kRefHeight);
+    EXPECT_EQ(e->height, 0);
+    EXPECT_EQ(e->bkColor1, RGB(1, 2, 3));
+    EXPECT_EQ(e->bkColor, kColorBtnFace);  // the record keeps its own background colour
+    ASSERT_TRUE(dialog.FindSkinElement("reversed", &e));
+    EXPECT_EQ(e->width, 261);  // right before left: from the default -1
+    EXPECT_EQ(e->topRef, kRefBottom);
+    EXPECT_EQ(e->height, -4);  // bottom-5 less the default top -1
+    ASSERT_TRUE(dialog.FindSkinElement("activecalllist", &e));
+    EXPECT_TRUE(e->found);
+    EXPECT_EQ(e->bkColor1, RGB(1, 2, 3));
+    ASSERT_TRUE(dialog.FindSkinElement("contactlist", &e));
+    EXPECT_TRUE(e->found);
+    EXPECT_EQ(e->left, 2);
+    // A button element does not configure a plain record, whatever the id.
+    EXPECT_FALSE(record.found);
+    EXPECT_EQ(record.left, -1);
+    // Images inside the view are made by the skin; "#" ids are not.
+    EXPECT_FALSE(dialog.FindSkinElement("#hidden", nullptr));
+    ASSERT_TRUE(dialog.FindSkinElement("logo", &e));
+    EXPECT_EQ(e->type, kSkinImageElement);
+    EXPECT_EQ(e->bitmap, "logo.bmp");
+    // The nested view places the child's record and the child's own view;
+    // its elements configure the child, not the outer record of the same id.
+    ASSERT_TRUE(dialog.FindSkinElement("start", &e));
+    EXPECT_TRUE(e->found);
+    EXPECT_EQ(e->anchor, kAnchorLeft | kAnchorRight);
+    EXPECT_EQ(child.GetViewCoordinates().top, 64);
+    ASSERT_TRUE(dialog.FindSkinElement("inner", &e));
+    EXPECT_EQ(e->left, 33);
+
+    // A new load starts from nothing: records it does not mention are not found.
+    ASSERT_TRUE(Load(dialog, "<skin><view id='mainview'><text id='fixed' left='1'/></view></skin>"));
+    ASSERT_TRUE(dialog.FindSkinElement("centred", &e));
+    EXPECT_FALSE(e->found);
+    EXPECT_EQ(e->left, -1);
+    EXPECT_FALSE(Load(dialog, "<skin><view id='mainview'>"));
+    EXPECT_FALSE(dialog.LoadSkinFromFolder(folder_ + "/none", 0));
+    EXPECT_FALSE(dialog.LoadSkinFromFile(folder_ + "/skin.xml", 0));
+    EXPECT_FALSE(dialog.LoadSkinFromResource(4242, 0));
+}
+
+TEST_F(SkinDialogTest, ElementsArePlacedAndFollowTheirAnchors) {
+    CSkinDialog dialog(true);
+    dialog.SetViewId("main");
+    ASSERT_TRUE(win::CreateWindowEx(&dialog, 0, win::WS_POPUP | win::WS_VISIBLE, RECT{0, 0, 383, 500}, nullptr));
+    std::vector<std::unique_ptr<win::CWindow>> windows;
+    const char* ids[] = {"right", "bottom", "centre", "stretch", "missing"};
+    for (const char* id : ids) {
+        windows.push_back(std::make_unique<win::CWindow>());
+        ASSERT_TRUE(win::CreateWindowEx(windows.back().get(), 0, win::WS_CHILD | win::WS_VISIBLE, RECT{0, 0, 5, 5},
+                                        dialog.m_hWnd));
+        ASSERT_NE(dialog.AddSkinElement(kSkinText, id, windows.back().get()), nullptr);
+    }
+    ASSERT_TRUE(Load(dialog, R"(<skin><view id="main">
+        <text id="right" left="R-110" top="6" width="27" height="24" anchor="right,top"/>
+        <text id="bottom" left="0" top="B-114" width="10" height="10" anchor="bottom"/>
+        <text id="centre" left="c-64" top="c-84" width="40" height="40" anchor="CenterX,CenterY"/>
+        <text id="stretch" left="0" top="0" width="W" height="50" anchor="left,right,top,height"/>
+        <image id="logo" left="R-50" top="B-30" bitmap="logo.bmp" anchor="right,bottom"/>
+      </view></skin>)"));
+    dialog.CreateSkinControls();
+    Pump();
+    EXPECT_EQ(dialog.GetStatusBarHeight(), kStatusBarHeight);
+    EXPECT_EQ(dialog.GetLayoutClientRect(), CRect(0, 0, 383, 500));
+    EXPECT_EQ(RectIn(*windows[0], dialog), CRect(273, 6, 300, 30));
+    EXPECT_EQ(RectIn(*windows[1], dialog), CRect(0, 366, 10, 376));  // above the status bar
+    EXPECT_EQ(RectIn(*windows[2], dialog), CRect(127, 156, 167, 196));
+    EXPECT_EQ(RectIn(*windows[3], dialog), CRect(0, 0, 383, 50));
+    EXPECT_FALSE(win::IsWindowVisible(windows[4]->m_hWnd));  // registered, not in the skin
+    Element* logo = nullptr;
+    ASSERT_TRUE(dialog.FindSkinElement("logo", &logo));
+    EXPECT_EQ(logo->layoutRect, CRect(333, 450, 373, 470));  // its own size: 40 x 20
+
+    win::MoveWindow(dialog.m_hWnd, 0, 0, 483, 550, 1);
+    Pump();
+    EXPECT_EQ(RectIn(*windows[0], dialog), CRect(373, 6, 400, 30));
+    EXPECT_EQ(RectIn(*windows[1], dialog), CRect(0, 416, 10, 426));
+    EXPECT_EQ(RectIn(*windows[2], dialog), CRect(177, 181, 217, 221));
+    EXPECT_EQ(RectIn(*windows[3], dialog), CRect(0, 0, 483, 50));
+    CRect anchored;
+    ASSERT_TRUE(dialog.CalcAnchoredRect(*logo, &anchored));
+    EXPECT_EQ(anchored, CRect(433, 500, 473, 520));
+    // Back to the layout size: every control is where it was laid out.
+    win::MoveWindow(dialog.m_hWnd, 0, 0, 383, 500, 1);
+    Pump();
+    EXPECT_EQ(RectIn(*windows[0], dialog), CRect(273, 6, 300, 30));
+    EXPECT_EQ(RectIn(*windows[2], dialog), CRect(127, 156, 167, 196));
+    dialog.DestroyWindow();
+}
+
+class CMeasured : public win::CWindow, public ISkinContentWidth {
+public:
+    explicit CMeasured(int width) : width_(width) {}
+    int GetContentWidth() const override { return width_; }
+
+private:
+    int width_;
+};
+
+TEST_F(SkinDialogTest, CreditControlsSitSideBySideInTheMiddle) {
+    CSkinDialog dialog(false);
+    dialog.SetViewId("main");
+    ASSERT_TRUE(win::CreateWindowEx(&dialog, 0, win::WS_POPUP | win::WS_VISIBLE, RECT{0, 0, 400, 300}, nullptr));
+    CMeasured credits(60), freedays(40), buy(80);
+    for (auto [id, w] : {std::pair<const char*, CMeasured*>{"credits", &credits}, {"FreeDays", &freedays},
+                         {"buycredit", &buy}}) {
+        ASSERT_TRUE(win::CreateWindowEx(w, 0, win::WS_CHILD | win::WS_VISIBLE, RECT{0, 0, 5, 5}, dialog.m_hWnd));
+        ASSERT_NE(dialog.AddSkinElement(kSkinText, id, w), nullptr);
+    }
+    ASSERT_TRUE(Load(dialog, "<skin><view id='main'><text id='credits' left='3' top='B-30' width='9' height='14'/>"
+                             "<text id='freedays' top='B-30' height='14'/><text id='buycredit' top='B-30' height='14'/>"
+                             "</view></skin>"));
+    dialog.CreateSkinControls();
+    Pump();
+    EXPECT_EQ(RectIn(credits, dialog), CRect(90, 270, 150, 284));
+    EXPECT_EQ(RectIn(freedays, dialog), CRect(170, 270, 210, 284));
+    EXPECT_EQ(RectIn(buy, dialog), CRect(230, 270, 310, 284));
+    win::ShowWindow(freedays.m_hWnd, win::SW_HIDE);
+    dialog.CenterCreditButtons();
+    EXPECT_EQ(RectIn(credits, dialog), CRect(120, 270, 180, 284));
+    EXPECT_EQ(RectIn(buy, dialog), CRect(200, 270, 280, 284));
+    // Resizing keeps them centred, whatever their anchors.
+    win::MoveWindow(dialog.m_hWnd, 0, 0, 600, 300, 1);
+    Pump();
+    EXPECT_EQ(RectIn(credits, dialog), CRect(220, 270, 280, 284));
+    dialog.DestroyWindow();
+}
+
+TEST_F(SkinDialogTest, AMaskedViewTakesTheShapeAndSizeOfItsBitmap) {
+    skintest::WriteFile(folder_ + "/shape.bmp",
+                        skintest::Run("convert -size 50x40 xc:'#ff00ff' -fill '#204060' -draw 'rectangle 10,5 39,34' "
+                                      "-type truecolor bmp3:- 2>/dev/null"));
+    CSkinDialog dialog(false);
+    dialog.SetViewId("main");
+    ASSERT_TRUE(win::CreateWindowEx(&dialog, 0, win::WS_POPUP | win::WS_VISIBLE, RECT{0, 0, 300, 200}, nullptr));
+    ASSERT_TRUE(Load(dialog, "<skin><view id='main' left='30' top='20' bitmap='shape.bmp' bkmode='mask'"
+                             " maskcolor='#ff00ff' caption='yes'/></skin>"));
+    dialog.CreateSkinControls();
+    Pump();
+    RECT r{};
+    win::GetWindowRect(dialog.m_hWnd, &r);
+    EXPECT_EQ(CRect(r), CRect(30, 20, 80, 60));
+    gdi::HRGN shape = gdi::CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(win::GetWindowRgn(dialog.m_hWnd, shape), gdi::ERROR);
+    EXPECT_TRUE(gdi::PtInRegion(shape, 20, 20));
+    EXPECT_FALSE(gdi::PtInRegion(shape, 2, 2));
+    gdi::DeleteObject(shape);
+    // Another mode removes the shape again.
+    ASSERT_TRUE(Load(dialog, "<skin><view id='main' bitmap='shape.bmp' bkmode='stretch'/></skin>"));
+    dialog.CreateSkinControls();
+    shape = gdi::CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(win::GetWindowRgn(dialog.m_hWnd, shape), gdi::ERROR);
+    gdi::DeleteObject(shape);
+    dialog.DestroyWindow();
+}
+
+TEST_F(SkinDialogTest, SkinFontsBecomeUsableByName) {
+    // A font file shipped in the skin folder.
+    const std::string font = skintest::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_FALSE(font.empty());
+    skintest::WriteFile(folder_ + "/fonts/face.ttf", font);
+    skintest::WriteFile(folder_ + "/fonts/broken.ttf", font.substr(0, 100));
+    CSkinDialog dialog(false);
+    dialog.SetViewId("main");
+    win::CWindow a, b, c;
+    ASSERT_NE(dialog.AddSkinElement(kSkinText, "a", &a), nullptr);
+    ASSERT_NE(dialog.AddSkinElement(kSkinText, "b", &b), nullptr);
+    ASSERT_NE(dialog.AddSkinElement(kSkinText, "c", &c), nullptr);
+    ASSERT_TRUE(Load(dialog, "<skin><view id='main'><text id='a' ff='fonts/face.ttf' fn='DejaVu Sans'/>"
+                             "<text id='b' fontfile='fonts/broken.ttf'/><text id='c' fontfile='../skin.xml'/>"
+                             "</view></skin>"));
+    Element* e = nullptr;
+    ASSERT_TRUE(dialog.FindSkinElement("a", &e));
+    EXPECT_TRUE(dialog.RegisterFontFile(*e));
+    EXPECT_TRUE(gdi::IsMemoryFontFamily("dejavu sans"));
+    gdi::CFont f;
+    gdi::LOGFONT lf;
+    lf.lfHeight = -12;
+    std::snprintf(lf.lfFaceName, sizeof(lf.lfFaceName), "%s", "DejaVu Sans");
+    EXPECT_TRUE(f.CreateFontIndirect(&lf));
+    ASSERT_TRUE(dialog.FindSkinElement("b", &e));
+    EXPECT_FALSE(dialog.RegisterFontFile(*e));
+    ASSERT_TRUE(dialog.FindSkinElement("c", &e));
+    EXPECT_FALSE(dialog.RegisterFontFile(*e));  // outside the skin folder
+    EXPECT_EQ(gdi::AddFontMemResource(font.data(), gdi::kMaxMemoryFontBytes + 1), 0);
+}
+
+// The built-in skin's main view with its start page, drawn headless.
+class BuiltinSkin : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Found without the program registering it, as after registering.
+        ASSERT_TRUE(CSkinXml::GetInstance().LoadActiveSkin({}));
+        ASSERT_TRUE(CSkinXml::GetInstance().HasPackage());
+        RegisterBuiltinSkin();
+        ASSERT_TRUE(CSkinXml::GetInstance().LoadActiveSkin({}));
+        ASSERT_TRUE(CSkinXml::GetInstance().HasPackage());
+    }
+    void TearDown() override { CSkinXml::GetInstance().Unload(); }
+
+    // Compares with the golden picture; TALMO_UPDATE_GOLDEN=1 writes it.
+    static void ExpectGolden(HBITMAP picture, const std::string& name) {
+        const std::string path = std::string(TALMO_SOURCE_DIR) + "/tests/ui/skin/golden/" + name;
+        if (const char* update = std::getenv("TALMO_UPDATE_GOLDEN"); update != nullptr && *update == '1') {
+            ASSERT_TRUE(gdi::SaveBitmapPng(picture, path));
+        }
+        const std::string bytes = skintest::ReadFile(path);
+        gdi::DecodedImage golden;
+        ASSERT_TRUE(gdi::DecodeImage(bytes.data(), bytes.size(), &golden)) << path;
+        gdi::BITMAP info;
+        gdi::GetBitmapInfo(picture, &info);
+        ASSERT_EQ(info.bmWidth, golden.width);
+        ASSERT_EQ(info.bmHeight, golden.height);
+        int differing = 0;
+        for (int y = 0; y < golden.height; ++y) {
+            for (int x = 0; x < golden.width; ++x) {
+                const uint32_t a = gdi::GetBitmapPixel(picture, x, y);
+                const uint32_t b = gdi::GetBitmapPixel(golden.frames[0].get(), x, y);
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+                    if (d > 2 || d < -2) {
+                        ++differing;
+                        break;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0) << name;
+    }
+};
+
+TEST_F(BuiltinSkin, MainViewAtTwoSizes) {
+    CSkinDialog main(false);
+    main.SetViewId("MainView");
+    ASSERT_TRUE(win::CreateWindowEx(&main, 0, win::WS_POPUP | win::WS_VISIBLE, RECT{0, 0, 200, 200}, nullptr));
+    const char* pages[] = {"Start", "contacts", "numpad", "DirectCall", "Sms", "CallList", "ActiveCalls"};
+    std::vector<std::unique_ptr<CSkinDialog>> children;
+    for (const char* page : pages) {
+        children.push_back(std::make_unique<CSkinDialog>(false));
+        ASSERT_TRUE(win::CreateWindowEx(children.back().get(), 0, win::WS_CHILD, RECT{0, 0, 10, 10}, main.m_hWnd));
+        ASSERT_NE(main.AddChildView(page, children.back().get()), nullptr);
+    }
+    win::CWindow dialled, tip;
+    ASSERT_TRUE(win::CreateWindowEx(&dialled, 0, win::WS_CHILD | win::WS_VISIBLE, RECT{0, 0, 5, 5}, main.m_hWnd));
+    ASSERT_NE(main.AddSkinElement(kSkinText, "dialled", &dialled), nullptr);
+    ASSERT_TRUE(win::CreateWindowEx(&tip, 0, win::WS_CHILD | win::WS_VISIBLE, RECT{0, 0, 5, 5}, children[0]->m_hWnd));
+    ASSERT_NE(children[0]->AddSkinElement(kSkinHtml, "tip", &tip), nullptr);
+
+    ASSERT_TRUE(main.LoadSkinFromResource(kBuiltinSkinResourceId, 0));
+    EXPECT_EQ(g_skinPackageFolder, "talmo/");
+    main.CreateSkinControls();
+    win::ShowWindow(children[0]->m_hWnd, win::SW_SHOW);
+    Pump();
+    RECT r{};
+    win::GetWindowRect(main.m_hWnd, &r);
+    EXPECT_EQ(CRect(r), CRect(100, 80, 420, 560));
+    EXPECT_EQ(RectIn(*children[0], main), CRect(8, 64, 312, 432));
+    // Every image the view declares is loaded: header, footer, logo, status.
+    Element* e = nullptr;
+    for (const char* id : {"header", "footer", "logo", "status"}) {
+        ASSERT_TRUE(main.FindSkinElement(id, &e)) << id;
+        ASSERT_NE(e->Image(), nullptr);
+        EXPECT_NE(e->Image()->GetImage(), nullptr) << id;
+    }
+    ASSERT_TRUE(main.FindSkinElement("offline", &e));
+    EXPECT_EQ(e->imageData.size(), 12342u);
+    ASSERT_TRUE(main.FindSkinElement("taskbarwnd.answer", nullptr) == false);
+    // The main view's own image list.
+    ASSERT_TRUE(main.GetImageList()->LoadFromSkin(CSkinXml::GetInstance(), main.m_hWnd, "skin/view", "mainview"));
+    EXPECT_EQ(main.GetImageList()->GetSize(), 4u);
+
+    HBITMAP small = win::RenderWindow(main.m_hWnd);
+    ExpectGolden(small, "mainview_320x480.png");
+    gdi::DeleteObject(small);
+
+    win::MoveWindow(main.m_hWnd, 100, 80, 420, 600, 1);
+    Pump();
+    EXPECT_EQ(RectIn(*children[0], main), CRect(8, 64, 412, 552));
+    EXPECT_EQ(RectIn(dialled, main), CRect(8, 566, 412, 594));
+    HBITMAP large = win::RenderWindow(main.m_hWnd);
+    ExpectGolden(large, "mainview_420x600.png");
+    gdi::DeleteObject(large);
+    main.DestroyWindow();
+}
+
+}  // namespace

@@ -1,0 +1,681 @@
+// talmo-tool session: the client's main road without windows. Logs on
+// through the program's own composition (the session kernel, the calls and
+// the voice engine), optionally places a call on wave-file devices, prints
+// each step and ends with 0 only when every step succeeded.
+//
+// The stored account of the profile (TALMO_HOME, or a fresh folder when it
+// is not set) is replaced by the one given. The web configuration is
+// answered here with an empty page (the defaults): the driver asks no web
+// server.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Command.h"
+#include "TalmoVersion.h"
+#include "app/composition/Composition.h"
+#include "audio/codecs/WaveFile.h"
+#include "audio/devices/FileAudioSystem.h"
+#include "calls/Call.h"
+#include "framework/connections/dns/DnsSettings.h"
+#include "framework/connections/dns/WebRequest.h"
+#include "framework/core/logtrace/LogTrace.h"
+#include "framework/core/startup/ModuleHooks.h"
+#include "framework/core/startup/Tav.h"
+#include "framework/core/storage/FileWriter.h"
+#include "framework/core/sync/Synchronization.h"
+#include "framework/core/timers/TimerService.h"
+#include "kernel/crypto/KeyBlobs.h"
+#include "kernel/crypto/StoredSecrets.h"
+#include "kernel/session/Kernel.h"
+#include "platform/registry/Registry.h"
+#include "platform/sync/Sync.h"
+#include "platform/text/Format.h"
+#include "ui/shell/CommandLine.h"
+
+namespace {
+
+namespace reg = platform::registry;
+using Clock = std::chrono::steady_clock;
+using Tav::Ng::Synchronization::CFrameworkLock;
+
+constexpr platform::win::UINT kStateMessage = platform::win::WM_APP + 0x301;
+// Bounds of the real waits: only a broken client or server waits them out.
+constexpr auto kLogonWait = std::chrono::seconds(60);
+constexpr auto kStepWait = std::chrono::seconds(20);
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: talmo-tool session --server HOST:PORT [--method udp|tls|zup] --user USER --password-file FILE\n"
+                 "                          [--proxy HOST:PORT] [--dns ADDRESS[:PORT]]\n"
+                 "                          [--call NUMBER|USER --wav IN.wav --record OUT.wav] [--sms NUMBER TEXT]\n"
+                 "                          [--measure]\n"
+                 "  --method    the connection method (none: the client's own rotation, UDP, TLS, Zup)\n"
+                 "  --proxy     the Zup proxy (default for --method zup: the server)\n"
+                 "  --dns       the DNS server of the internet test (default: the system's)\n"
+                 "  --password-file  a regular file of this user, mode 0600 or narrower\n"
+                 "  The account is stored in the profile of TALMO_HOME (a fresh folder when unset).\n");
+    return 2;
+}
+
+struct TOptions {
+    std::string host;
+    std::string port;
+    std::string method;  // "", "udp", "tls" or "zup"
+    std::string proxy;
+    std::string dns;
+    std::string user;
+    std::string passwordFile;
+    std::string callNumber;
+    std::string wavIn;
+    std::string recordOut;
+    std::string smsNumber;
+    std::string smsText;
+    bool measure = false;
+};
+
+// HOST:PORT with a port from 1 to 65535.
+bool SplitHostPort(const std::string& text, std::string& host, std::string& port) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    host = text.substr(0, colon);
+    port = text.substr(colon + 1);
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+    const unsigned long value = std::stoul(port);
+    return value >= 1 && value <= 65535;
+}
+
+bool ParseOptions(const std::vector<std::string>& args, TOptions& options) {
+    std::string server;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        bool ok = true;
+        if (arg == "--server")
+            ok = value(server);
+        else if (arg == "--method")
+            ok = value(options.method) &&
+                 (options.method == "udp" || options.method == "tls" || options.method == "zup");
+        else if (arg == "--proxy")
+            ok = value(options.proxy);
+        else if (arg == "--dns")
+            ok = value(options.dns);
+        else if (arg == "--user")
+            ok = value(options.user) && !options.user.empty();
+        else if (arg == "--password-file")
+            ok = value(options.passwordFile);
+        else if (arg == "--call")
+            ok = value(options.callNumber) && !options.callNumber.empty();
+        else if (arg == "--wav")
+            ok = value(options.wavIn);
+        else if (arg == "--record")
+            ok = value(options.recordOut);
+        else if (arg == "--sms")
+            ok = value(options.smsNumber) && value(options.smsText) && !options.smsNumber.empty() &&
+                 !options.smsText.empty();
+        else if (arg == "--measure")
+            options.measure = true;
+        else
+            ok = false;
+        if (!ok) {
+            std::fprintf(stderr, "talmo-tool session: bad or incomplete argument %s\n",
+                         talmo_tool::Shown(arg).c_str());
+            return false;
+        }
+    }
+    if (server.empty() || options.user.empty() || options.passwordFile.empty()) return false;
+    if (!SplitHostPort(server, options.host, options.port)) {
+        std::fprintf(stderr, "talmo-tool session: --server must be HOST:PORT\n");
+        return false;
+    }
+    std::string host, port;
+    if (!options.proxy.empty() && !SplitHostPort(options.proxy, host, port)) {
+        std::fprintf(stderr, "talmo-tool session: --proxy must be HOST:PORT\n");
+        return false;
+    }
+    sockaddr_in dns{};
+    if (!options.dns.empty() && !Tav::Ng::Dns::ParseServerAddress(options.dns, dns)) {
+        std::fprintf(stderr, "talmo-tool session: --dns must be an IPv4 address, optionally with :PORT\n");
+        return false;
+    }
+    if (options.proxy.empty() && options.method == "zup") options.proxy = server;
+    const bool call = !options.callNumber.empty();
+    if (call != !options.wavIn.empty() || call != !options.recordOut.empty()) {
+        std::fprintf(stderr, "talmo-tool session: --call, --wav and --record go together\n");
+        return false;
+    }
+    return true;
+}
+
+// The password from a regular file of this user that nobody else may read
+// or write (no link followed); the trailing line break is not part of it.
+bool ReadPasswordFile(const std::string& path, std::string& password) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        std::fprintf(stderr, "talmo-tool session: cannot open the password file %s: %s\n",
+                     talmo_tool::Shown(path).c_str(), std::strerror(errno));
+        return false;
+    }
+    struct stat status {};
+    const char* refusal = nullptr;
+    if (::fstat(fd, &status) != 0)
+        refusal = "cannot be examined";
+    else if (!S_ISREG(status.st_mode))
+        refusal = "is not a regular file";
+    else if (status.st_uid != ::geteuid())
+        refusal = "belongs to another user";
+    else if ((status.st_mode & 077) != 0)
+        refusal = "may be read or written by others (its mode must be 0600 or narrower)";
+    else if (status.st_size > 4096)
+        refusal = "is too large for a password";
+    if (refusal != nullptr) {
+        ::close(fd);
+        std::fprintf(stderr, "talmo-tool session: the password file %s %s\n", talmo_tool::Shown(path).c_str(),
+                     refusal);
+        return false;
+    }
+    char buffer[4097];
+    size_t length = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer + length, sizeof buffer - 1 - length);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        length += static_cast<size_t>(got);
+        if (length == sizeof buffer - 1) break;
+    }
+    ::close(fd);
+    password.assign(buffer, length);
+    volatile char* wipe = buffer;
+    for (size_t i = 0; i < sizeof buffer; ++i) wipe[i] = 0;
+    while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) password.pop_back();
+    if (password.empty() || password.find('\n') != std::string::npos) {
+        std::fprintf(stderr, "talmo-tool session: the password file %s must hold one line, the password\n",
+                     talmo_tool::Shown(path).c_str());
+        return false;
+    }
+    return true;
+}
+
+void Wipe(std::string& text) {
+    volatile char* p = text.data();
+    for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
+    text.clear();
+}
+
+std::string ProfileKey(const char* section) {
+    return std::string("Software\\") + TALMO_COMPANY_NAME + "\\" + TALMO_PRODUCT_NAME + "\\" + section;
+}
+
+// The account as the account dialog keeps it, the password in key-pair form.
+bool StoreAccount(const std::string& user, const std::string& password) {
+    reg::Key key;
+    CStoredSecrets secrets;
+    std::string stored;
+    const bool ok = reg::Key::Create(reg::Hive::CurrentUser, ProfileKey("Accounts"), key) == reg::Error::Ok &&
+                    key.SetString("Username", user) == reg::Error::Ok && secrets.Protect(password, stored) &&
+                    key.SetBinary("Password", stored) == reg::Error::Ok;
+    Wipe(stored);
+    return ok;
+}
+
+// The Zup transport's proxy, as its texts keep it.
+bool StoreZupProxy(const std::string& proxy) {
+    reg::Key key;
+    return reg::Key::Create(reg::Hive::CurrentUser, ProfileKey("Zup"), key) == reg::Error::Ok &&
+           key.SetString("EnforcedProxies", proxy) == reg::Error::Ok;
+}
+
+// The web configuration, answered with an empty page (every value at its
+// default) a moment after it is asked, on the timer service's thread with
+// the framework lock held, as the request layer answers.
+class CEmptyConfigPage final : public Tav::Ng::Dns::IWebTextRequester, public Tav::ITimerItf {
+public:
+    bool RequestText(const std::string&, Tav::IWebRequestText* callback, void* context,
+                     uintptr_t& request) override {
+        m_callback = callback;
+        m_context = context;
+        request = m_pending = ++m_next;
+        Tav::CTimerService::GetInstance().SetTimer(this, &m_timer, 1, false);
+        return true;
+    }
+    void Cancel(uintptr_t request) override {
+        if (request != m_pending) return;
+        Tav::CTimerService::GetInstance().KillTimer(&m_timer);
+        m_pending = 0;
+    }
+    void OnTimer(void*) override {
+        if (m_pending == 0) return;
+        const uintptr_t request = m_pending;
+        m_pending = 0;
+        m_callback->OnTextComplete(m_context, request);
+    }
+
+private:
+    Tav::IWebRequestText* m_callback = nullptr;
+    void* m_context = nullptr;
+    uintptr_t m_pending = 0;
+    uintptr_t m_next = 0;
+    int m_timer = 0;
+};
+
+// Takes the kernel's connection states and the call's notices on a thread
+// of its own.
+class CListener final : public platform::win::CWindow {
+public:
+    bool Start() {
+        m_thread = std::thread([this] {
+            m_threadId = platform::win::GetCurrentThreadId();
+            Create();
+            m_ready.Set();
+            platform::win::MSG msg;
+            while (platform::win::GetMessage(&msg, nullptr, 0, 0) > 0) platform::win::DispatchMessage(&msg);
+            DestroyWindow();
+        });
+        m_ready.Wait();
+        return GetSafeHwnd() != nullptr;
+    }
+    ~CListener() override {
+        if (!m_thread.joinable()) return;
+        platform::win::PostThreadMessage(m_threadId, platform::win::WM_QUIT, 0, 0);
+        m_thread.join();
+    }
+    platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
+                                      platform::win::LPARAM lParam) override {
+        if (message == kStateMessage) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_states.insert(static_cast<int32_t>(wParam));
+            return 0;
+        }
+        if (message != WM_CALL_NOTIFY) return CWindow::WindowProc(message, wParam, lParam);
+        platform::win::TakeMessagePayload<std::string>(lParam);
+        platform::win::TakeMessagePayload<CCall>(lParam);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_notices.insert(static_cast<int32_t>(wParam));
+        return 0;
+    }
+    bool Reached(int32_t state) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_states.count(state) != 0;
+    }
+    bool Heard(int32_t notice) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_notices.count(notice) != 0;
+    }
+
+private:
+    std::thread m_thread;
+    platform::win::DWORD m_threadId = 0;
+    platform::Event m_ready{platform::Event::Reset::Manual, false};
+    std::mutex m_mutex;
+    std::set<int32_t> m_states;
+    std::set<int32_t> m_notices;
+};
+
+template <typename Predicate>
+bool WaitFor(Predicate done, Clock::duration bound) {
+    const auto deadline = Clock::now() + bound;
+    while (!done()) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void Step(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Step(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+bool Fail(const std::string& what) {
+    std::fprintf(stderr, "talmo-tool session: FAILED: %s\n", what.c_str());
+    return false;
+}
+
+const char* MethodName(int32_t method) {
+    switch (method) {
+        case 0: return "udp";
+        case 1: return "tls";
+        case 2: return "zup";
+        default: return "?";
+    }
+}
+
+// The devices' format: 48 kHz stereo, as sound cards give it.
+VoiceEngine::WAVEFORMATEX DeviceFormat() {
+    VoiceEngine::WAVEFORMATEX format;
+    VoiceEngine::MakePcmWaveFormat(true, 48000, 16, format);
+    return format;
+}
+
+int32_t StateOf(CCall& call) {
+    CFrameworkLock lock;
+    return call.GetState();
+}
+
+// The call to a number or a user on the session's devices: ringing,
+// connected, the input played to its end with audio coming back, hung up.
+bool PlaceCall(const TOptions& options, CListener& listener, double playSeconds) {
+    std::unique_ptr<CCall> call;
+    int32_t id = -1;
+    {
+        CFrameworkLock lock;
+        call = std::make_unique<CCall>(listener.GetSafeHwnd(), WM_CALL_NOTIFY, 0, "Session speaker",
+                                       "Session microphone", false, -1, -1);
+        // A telephone number goes out through the service; a user name is
+        // called peer to peer.
+        const bool number = options.callNumber.find_first_not_of("+0123456789") == std::string::npos;
+        const bool started =
+            number ? call->StartOutboundPstn(options.callNumber, 0, false, "", id, nullptr, -1, false)
+                   : call->StartOutboundP2P(options.callNumber, 0, false, id, "", nullptr, 1, false);
+        if (!started) call.reset();
+    }
+    if (!call) return Fail("the call could not be started");
+    bool ok = true;
+    bool ringing = false;
+    const auto deadline = Clock::now() + kStepWait;
+    for (;;) {
+        if (!ringing && listener.Heard(msgStartRingback)) {
+            ringing = true;
+            Step("ringing");
+        }
+        const int32_t state = StateOf(*call);
+        if (state == Connected && listener.Heard(msgConnected)) break;
+        if (state == Final || state == Null || Clock::now() >= deadline) {
+            std::string text;
+            {
+                CFrameworkLock lock;
+                text = call->GetEndReasonText();
+            }
+            ok = Fail(std::string("the call did not connect (") + GetCallStateName(state) + ": " +
+                      talmo_tool::Shown(text) + ")");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The notices travel through the listener's queue: the ringing may be
+    // heard just after the state changed.
+    if (ok && !ringing) {
+        ringing = WaitFor([&] { return listener.Heard(msgStartRingback); }, kStepWait);
+        if (ringing)
+            Step("ringing");
+        else
+            ok = Fail("connected without ringing");
+    }
+    if (ok) {
+        Step("connected");
+        // The input plays to its end; at least a second of audio comes back.
+        const auto played = Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(playSeconds * 1000) + 500);
+        CVoiceCallStatistics statistics;
+        const bool heard = WaitFor(
+            [&] {
+                CFrameworkLock lock;
+                return call->GetCallStatistics(statistics) && statistics.m_uiPacketsReceived >= 50 &&
+                       Clock::now() >= played;
+            },
+            kStepWait + std::chrono::seconds(static_cast<int64_t>(playSeconds)));
+        if (heard)
+            Step("audio ok: %u packets received, %u lost frames, jitter %u", statistics.m_uiPacketsReceived,
+                 statistics.m_uiFramesLost, statistics.m_uiJitter);
+        else
+            ok = Fail("no audio came back (" + std::to_string(statistics.m_uiPacketsReceived) + " packets)");
+    }
+    if (StateOf(*call) != Null && StateOf(*call) != Final) call->LocalEnd("", 0, 0);
+    if (WaitFor([&] { return StateOf(*call) == Null; }, kStepWait)) {
+        if (ok) Step("hang-up");
+    } else {
+        ok = Fail(std::string("the call did not end (") + GetCallStateName(StateOf(*call)) + ")");
+    }
+    CFrameworkLock lock;
+    call.reset();
+    return ok;
+}
+
+// A fresh GUID in its braced text form.
+bool NewGuid(std::string& guid) {
+    uint8_t b[16];
+    if (!kernel_crypto::RandomBytes(b, sizeof b)) return false;
+    guid = platform::text::Format("{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0], b[1],
+                                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
+                                  b[15]);
+    return true;
+}
+
+// Whether the program's log holds `line` (the kernel's notification window
+// logs each notice that reaches it; the program has no SMS window yet).
+bool LogHolds(const std::string& logPath, const std::string& line) {
+    std::ifstream file(logPath);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str().find(line) != std::string::npos;
+}
+
+// An SMS as the client sends it (message 27 to the server), then its
+// answer and its delivery report, as they reach the kernel's notification
+// window.
+bool SendSms(const TOptions& options, const std::string& logPath) {
+    std::string guid;
+    if (!NewGuid(guid)) return Fail("no GUID for the SMS");
+    CVoipSignalingMessageV2 message;
+    message.HeaderV2Present = true;
+    message.HeaderV2.MessageType = 27;
+    message.SmsRequestTypeV1Present = true;
+    message.SmsRequestTypeV1 = 1;  // send
+    message.GuidV1Present = true;
+    message.GuidV1 = guid;
+    message.DestinationV1Present = true;
+    message.DestinationV1 = {2, options.smsNumber};  // a telephone number
+    message.SourceV3Present = true;
+    message.SourceV3.Kind = 1;  // a user of the service
+    message.SourceV3.Name = options.user;
+    message.GenericTextV1Present = true;
+    message.GenericTextV1 = options.smsText;
+    if (!CKernel::GetInstance().SendSignalingMessage(message, 1, -1)) return Fail("the SMS could not be sent");
+    if (!WaitFor([&] { return LogHolds(logPath, "Kernel - notification msgSmsResponse"); }, kStepWait))
+        return Fail("no answer to the SMS");
+    Step("sms sent (%s)", guid.c_str());
+    if (!WaitFor([&] { return LogHolds(logPath, "Kernel - notification msgQueuedMessage"); }, kStepWait))
+        return Fail("no delivery report of the SMS");
+    Step("sms delivery report");
+    return true;
+}
+
+// Where the profile is: TALMO_HOME, or a fresh folder made for this run.
+bool ChooseProfile(std::string& home) {
+    if (const char* set = std::getenv("TALMO_HOME"); set != nullptr && *set != '\0') {
+        home = set;
+        return true;
+    }
+    char pattern[] = "/tmp/talmo-session-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+        std::fprintf(stderr, "talmo-tool session: cannot make a profile folder: %s\n", std::strerror(errno));
+        return false;
+    }
+    home = pattern;
+    ::setenv("TALMO_HOME", pattern, 1);
+    return true;
+}
+
+// Milliseconds from the start of a 16-bit wave file to its first sample
+// louder than a quarter of its peak (first channel); -1 when there is none.
+double FirstLoudMs(const std::string& path) {
+    VoiceEngine::WAVEFORMATEX format;
+    std::vector<uint8_t> bytes;
+    if (!VoiceEngine::ReadWaveFile(path, format, bytes) || format.wBitsPerSample != 16 || format.nBlockAlign < 2 ||
+        format.nSamplesPerSec == 0)
+        return -1;
+    auto sample = [&](size_t frame) {
+        const size_t i = frame * format.nBlockAlign;
+        return std::abs(static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8)));
+    };
+    const size_t frames = bytes.size() / format.nBlockAlign;
+    int peak = 0;
+    for (size_t n = 0; n < frames; ++n) peak = std::max(peak, sample(n));
+    if (peak < 100) return -1;
+    for (size_t n = 0; n < frames; ++n)
+        if (sample(n) > peak / 4) return n * 1000.0 / format.nSamplesPerSec;
+    return -1;
+}
+
+double WaveSeconds(const std::string& path) {
+    VoiceEngine::WAVEFORMATEX format;
+    std::vector<uint8_t> samples;
+    if (!VoiceEngine::ReadWaveFile(path, format, samples) || format.nAvgBytesPerSec == 0) return -1;
+    return static_cast<double>(samples.size()) / format.nAvgBytesPerSec;
+}
+
+int Run(const std::vector<std::string>& args) {
+    TOptions options;
+    if (!ParseOptions(args, options)) return Usage();
+    std::string password;
+    if (!ReadPasswordFile(options.passwordFile, password)) return 1;
+    double playSeconds = 0;
+    if (!options.callNumber.empty()) {
+        playSeconds = WaveSeconds(options.wavIn);
+        if (playSeconds < 0) {
+            Wipe(password);
+            std::fprintf(stderr, "talmo-tool session: %s is not a wave file the devices play\n",
+                         talmo_tool::Shown(options.wavIn).c_str());
+            return 1;
+        }
+        playSeconds = std::min(playSeconds, 60.0);
+    }
+    std::string home;
+    if (!ChooseProfile(home)) {
+        Wipe(password);
+        return 1;
+    }
+    Step("profile: %s", talmo_tool::Shown(home).c_str());
+
+    CTav::COptions& tavOptions = CTav::GetOptions();
+    tavOptions.m_bFrameworkSplash = false;
+    tavOptions.m_bManagementServiceLink = false;
+    tavOptions.m_bStatusMessages = false;
+    tavOptions.m_bVersionServerOff = true;
+    tavOptions.m_bDuplicateInstanceProtectionOff = true;
+    CTav::GetSystem()->PublishApplicationInfo();
+
+    if (!options.dns.empty()) {
+        auto settings = Tav::Ng::Dns::GetDnsSettings();
+        settings.systemServers = std::vector<std::string>{options.dns};
+        Tav::Ng::Dns::SetDnsSettings(settings);
+    }
+    const bool stored = StoreAccount(options.user, password) && (options.proxy.empty() || StoreZupProxy(options.proxy));
+    Wipe(password);
+    if (!stored) {
+        std::fprintf(stderr, "talmo-tool session: the account could not be stored in the profile\n");
+        return 1;
+    }
+    std::vector<std::string> commandLine = {"-server=" + options.host, "-port=" + options.port};
+    if (options.method == "udp") commandLine.push_back("-udp");
+    if (options.method == "tls") commandLine.push_back("-tcp");
+    if (options.method == "zup") commandLine.push_back("-zup");
+    ui::shell::SetCommandLine(ui::shell::CCommandLine(commandLine));
+
+    VoiceEngine::CFileAudioSystem audio;
+    if (!options.callNumber.empty()) {
+        if (!audio.AddCaptureFile("mic", "Session microphone", options.wavIn) ||
+            !audio.AddRenderFile("speaker", "Session speaker", options.recordOut, DeviceFormat())) {
+            std::fprintf(stderr, "talmo-tool session: the wave-file devices could not be made\n");
+            return 1;
+        }
+        VoiceEngine::SetDefaultAudioSystem(&audio);
+    }
+
+    CEmptyConfigPage page;
+    Tav::Ng::Dns::IWebTextRequester* previous = Tav::Ng::Dns::SetWebTextRequester(&page);
+    bool ok = true;
+    std::string logPath;
+    {
+        Talmo::App::CComposition composition;
+        CListener listener;
+        if (!composition.Install()) {
+            ok = Fail(composition.GetErrorText());
+        } else if (!listener.Start() || !CTav::GetInstance()->InitTavFramework()) {
+            ok = Fail("the framework did not start");
+        } else {
+            logPath = Tav::Ng::LogTrace::CLog::GetInstance().GetFilePath();
+            CKernel& kernel = CKernel::GetInstance();
+            const auto started = Clock::now();
+            kernel.RegisterStateWindow(true, listener.GetSafeHwnd(), kStateMessage);
+            if (!composition.StartKernel()) {
+                ok = Fail(composition.GetErrorText());
+            } else {
+                bool connected = false;
+                const bool loggedOn = WaitFor(
+                    [&] {
+                        if (!connected && listener.Reached(csLOGGING_ON)) {
+                            connected = true;
+                            Step("connect ok (%s)", MethodName(kernel.GetConnectionMethod()));
+                        }
+                        return kernel.IsLoggedOn();
+                    },
+                    kLogonWait);
+                const auto logonMs =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+                if (!loggedOn) {
+                    ok = Fail(std::string("no logon (") + GetConnectionStateName(kernel.GetConnectionState()) + ")");
+                } else {
+                    if (!connected) Step("connect ok (%s)", MethodName(kernel.GetConnectionMethod()));
+                    Step("logon ok (%s)", MethodName(kernel.GetConnectionMethod()));
+                    if (options.measure) Step("measure: logon %lld ms", static_cast<long long>(logonMs));
+                }
+                if (ok && !options.callNumber.empty()) ok = PlaceCall(options, listener, playSeconds);
+                if (ok && !options.smsNumber.empty()) ok = SendSms(options, logPath);
+                kernel.RegisterStateWindow(false, listener.GetSafeHwnd(), kStateMessage);
+                composition.StopKernel();
+            }
+        }
+        CTav::GetInstance()->ShutdownTavFramework();
+        composition.Uninstall();
+    }
+    Tav::Ng::Startup::CModuleHooks::GetInstance().RestoreDefaults();
+    Tav::Ng::Dns::SetWebTextRequester(previous);
+    Tav::Ng::Storage::CFileWriter::GetInstance().Stop();
+    if (!options.callNumber.empty()) {
+        if (!audio.CloseRenderFile("speaker")) ok = Fail("the recording could not be written");
+        VoiceEngine::SetDefaultAudioSystem(nullptr);
+    }
+    if (ok && options.measure && !options.callNumber.empty()) {
+        // The microphone and the speaker start together with the call's
+        // media: the first loud sound in against the first loud sound out.
+        const double in = FirstLoudMs(options.wavIn), out = FirstLoudMs(options.recordOut);
+        if (in >= 0 && out >= 0)
+            Step("measure: mouth to ear %.0f ms round trip (echo; ITU-T G.114 one-way figure 150 ms)", out - in);
+    }
+    if (!logPath.empty()) Step("logs: %s", talmo_tool::Shown(logPath).c_str());
+    // Everything of the run is stopped and written; the process ends here
+    // without the exit-time destructors of the framework's singletons,
+    // whose order among themselves is not fixed (a message the kernel still
+    // holds outlived the messaging layer's construction stack).
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(ok ? 0 : 1);
+}
+
+talmo_tool::Registrar registrar{"session", "log on, call, and show each step (headless client)", &Run};
+
+}  // namespace

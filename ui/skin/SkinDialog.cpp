@@ -1,0 +1,782 @@
+#include "ui/skin/SkinDialog.h"
+
+#include <utility>
+
+#include "platform/text/Case.h"
+#include "platform/win/Resources.h"
+#include "platform/win/WindowDisplay.h"
+#include "ui/controls/GdiImage.h"
+#include "ui/skin/MsXmlDocument.h"
+#include "ui/skin/SkinArchive.h"
+#include "ui/skin/SkinBitmap.h"
+#include "ui/skin/SkinFiles.h"
+#include "ui/skin/SkinImage.h"
+#include "ui/skin/SkinXml.h"
+
+namespace ui::skin {
+
+namespace gdi = platform::gdi;
+namespace win = platform::win;
+using platform::text::EqualsNoCase;
+
+namespace {
+
+constexpr COLORREF kMagenta = gdi::RGB(255, 0, 255);
+constexpr const char* kSkinFileName = "skin.xml";
+
+size_t CountViews(const std::string& lowerPath) {
+    size_t n = 0;
+    for (size_t at = lowerPath.find("view"); at != std::string::npos; at = lowerPath.find("view", at + 4)) ++n;
+    return n;
+}
+
+CRect WindowRectIn(win::HWND window, win::HWND dialog) {
+    gdi::RECT r{};
+    win::GetWindowRect(window, &r);
+    win::MapWindowPoints(nullptr, dialog, &r);
+    return CRect(r);
+}
+
+}  // namespace
+
+int32_t SkinElementType(const std::string& name) {
+    static const std::pair<const char*, int32_t> kNames[] = {
+        {"ctrl", kSkinCtrl},
+        {"button", kSkinButton},
+        {"editbox", kSkinEditBox},
+        {"textbox", kSkinTextBox},
+        {"combobox", kSkinComboBox},
+        {"list", kSkinList},
+        {"view", kSkinView},
+        {"menu", kSkinView},
+        {"image", kSkinImageElement},
+        {"hyperlink", kSkinHyperlink},
+        {"browser", kSkinBrowser},
+        {"progress", kSkinProgress},
+        {"slider", kSkinSlider},
+        {"static", kSkinStatic},
+        {"staticv2", kSkinStaticV2},
+        {"comboboxv2", kSkinComboBoxV2},
+        {"datetime", kSkinDateTime},
+        {"radio", kSkinRadio},
+        {"text", kSkinText},
+        {"html", kSkinHtml},
+        {"offlineimage", kSkinOfflineImage},
+        {"countryprefixcombobox", kSkinCountryPrefixComboBox},
+        {"check", kSkinCheck},
+        {"editboxw", kSkinEditBoxW},
+        {"textboxw", kSkinTextBoxW},
+    };
+    for (const auto& [n, type] : kNames)
+        if (EqualsNoCase(name, n)) return type;
+    return -1;
+}
+
+// ------------------------------------------------------------- records
+
+CSkinDialog::TSkinElement::TSkinElement() { Reset(); }
+
+CSkinDialog::TSkinElement::~TSkinElement() {
+    for (HBITMAP& b : gdiObjects)
+        if (b != nullptr) gdi::DeleteObject(b);
+    if (type == kSkinImageElement) delete Image();
+}
+
+void CSkinDialog::TSkinElement::Reset() {
+    id.clear();
+    found = false;
+    logo = false;
+    bitmap.clear(), pressedBitmap.clear(), disabledBitmap.clear(), tooltip.clear();
+    leftRef = topRef = widthRef = heightRef = 0;
+    left = top = width = height = -1;
+    fontFile.clear();
+    fontSize = fontSizePressed = -1;
+    fontName.clear();
+    bkColor = kColorBtnFace;
+    bkMode = 0;
+    anchor = 0;
+    layoutRect = CRect(-1, -1, -1, -1);
+    caption = border = false;
+    hyperlink.clear(), text.clear();
+    fixText = false;
+    hasTextColor1 = hasTextColor2 = hasTextColor3 = hasHoverColor = false;
+    textColor1 = textColor2 = textColor3 = kColorWindowText;
+    bkColor1 = bkColor2 = kColorWindow;
+    selectedTextColor = kColorHighlightText;
+    selectedBkColor = kColorHighlight;
+    itemHeight = -1;
+    gdiObjects.fill(nullptr);  // forgotten, not deleted: they belong to whoever loaded them
+    currentRect = CRect();
+    orientation = textLocation = horizontalTextMargin = verticalTextMargin = 0;
+    handCursor = false;
+    imageData.clear();
+}
+
+bool CSkinDialog::TSkinElement::CopyAttributes(const TSkinElement& s) {
+    if (s.type != type) return false;
+    logo = false;
+    found = true;
+    // Everything the skin gives; not the type, window, flags of the
+    // registrar, background colour, loaded bitmaps or image data.
+    id = s.id;
+    keptHidden = s.keptHidden;
+    logo = s.logo;
+    bitmap = s.bitmap, pressedBitmap = s.pressedBitmap, disabledBitmap = s.disabledBitmap, tooltip = s.tooltip;
+    leftRef = s.leftRef, topRef = s.topRef, widthRef = s.widthRef, heightRef = s.heightRef;
+    left = s.left, top = s.top, width = s.width, height = s.height;
+    fontFile = s.fontFile, fontSize = s.fontSize, fontSizePressed = s.fontSizePressed, fontName = s.fontName;
+    bkMode = s.bkMode, anchor = s.anchor, layoutRect = s.layoutRect;
+    caption = s.caption, border = s.border, hyperlink = s.hyperlink, text = s.text, fixText = s.fixText;
+    hasTextColor1 = s.hasTextColor1, hasTextColor2 = s.hasTextColor2, hasTextColor3 = s.hasTextColor3;
+    hasHoverColor = s.hasHoverColor;
+    textColor1 = s.textColor1, textColor2 = s.textColor2, textColor3 = s.textColor3;
+    bkColor1 = s.bkColor1, bkColor2 = s.bkColor2, selectedTextColor = s.selectedTextColor;
+    hoverTextColor = s.hoverTextColor, selectedBkColor = s.selectedBkColor, itemHeight = s.itemHeight;
+    currentRect = s.currentRect;
+    orientation = s.orientation, textLocation = s.textLocation;
+    horizontalTextMargin = s.horizontalTextMargin, verticalTextMargin = s.verticalTextMargin;
+    handCursor = s.handCursor;
+    return true;
+}
+
+TCoordinates CSkinDialog::TSkinElement::Coordinates() const {
+    return TCoordinates{left, top, width, height, leftRef, topRef, widthRef, heightRef};
+}
+
+win::CWindow* CSkinDialog::TSkinElement::Window() const {
+    if (window == nullptr || type == kSkinImageElement) return nullptr;
+    if (type == kSkinView) return ChildView();
+    return static_cast<win::CWindow*>(window);
+}
+
+CSkinImage* CSkinDialog::TSkinElement::Image() const {
+    return type == kSkinImageElement ? static_cast<CSkinImage*>(window) : nullptr;
+}
+
+CSkinDialog* CSkinDialog::TSkinElement::ChildView() const {
+    return type == kSkinView ? static_cast<CSkinDialog*>(window) : nullptr;
+}
+
+// ------------------------------------------------------------- dialog
+
+CSkinDialog::CSkinDialog(bool hasStatusBar)
+    : CTavWnd(true), m_imageList(std::make_unique<CSkinImageV2List>()), m_hasStatusBar(hasStatusBar) {}
+
+CSkinDialog::~CSkinDialog() {
+    if (m_bkBitmap != nullptr) gdi::DeleteObject(m_bkBitmap);
+    m_images.clear();
+    m_elements.clear();
+    m_owned.clear();
+}
+
+CSkinDialog::TSkinElement* CSkinDialog::Enter(TSkinElement* record) {
+    const std::string key = SkinLower(record->id);
+    if (key.empty() || m_elements.count(key) != 0) return nullptr;
+    record->id = key;
+    m_elements.emplace(key, record);
+    return record;
+}
+
+CSkinDialog::TSkinElement* CSkinDialog::AddElement(const std::string& id, TSkinElement* record) {
+    if (record == nullptr) return nullptr;
+    record->type = kSkinCtrl;
+    record->id = id;
+    record->window = nullptr;
+    return Enter(record);
+}
+
+CSkinDialog::TSkinElement* CSkinDialog::AddSkinElement(int32_t type, const std::string& id, win::CWindow* window) {
+    switch (type) {
+    case kSkinCtrl:
+    case kSkinContactList:
+    case kSkinActiveCallList:
+    case kSkinCallHistoryList:
+    case kSkinText:
+    case kSkinHtml:
+    case kSkinWindow: break;
+    default: return nullptr;
+    }
+    auto record = std::make_unique<TSkinElement>();
+    record->type = type;
+    record->id = id;
+    record->window = window;
+    if (Enter(record.get()) == nullptr) return nullptr;
+    m_owned.push_back(std::move(record));
+    return m_owned.back().get();
+}
+
+CSkinDialog::TSkinElement* CSkinDialog::AddChildView(const std::string& id, CSkinDialog* child) {
+    if (child == nullptr) return nullptr;
+    auto record = std::make_unique<TSkinElement>();
+    record->type = kSkinView;
+    record->id = id;
+    record->window = child;
+    if (Enter(record.get()) == nullptr) return nullptr;
+    child->SetViewId(SkinLower(id));
+    child->m_viewDepth = m_viewDepth + 1;
+    m_owned.push_back(std::move(record));
+    return m_owned.back().get();
+}
+
+win::CWindow* CSkinDialog::GetSkinControl(const std::string& id) const {
+    const auto it = m_elements.find(SkinLower(id));
+    return it == m_elements.end() ? nullptr : it->second->Window();
+}
+
+bool CSkinDialog::FindSkinElement(const std::string& id, TSkinElement** record) const {
+    const auto it = m_elements.find(SkinLower(id));
+    if (it == m_elements.end()) return false;
+    if (record != nullptr) *record = it->second;
+    return true;
+}
+
+TCoordinates CSkinDialog::GetViewCoordinates() const { return m_view; }
+
+int CSkinDialog::GetStatusBarHeight() const {
+    if (!m_hasStatusBar || !m_statusBar || m_statusBar->m_hWnd == nullptr) return 0;
+    gdi::RECT r{};
+    win::GetClientRect(m_statusBar->m_hWnd, &r);
+    return r.bottom - r.top;
+}
+
+// ------------------------------------------------------------- loading
+
+void CSkinDialog::ResetSkin() {
+    m_view = TCoordinates{};
+    if (m_bkBitmap != nullptr) gdi::DeleteObject(m_bkBitmap);
+    m_bkBitmap = nullptr;
+    for (auto& [id, record] : m_elements) {
+        (void)id;
+        record->Reset();
+        record->id = id;  // the table's key stays the record's id
+    }
+}
+
+bool CSkinDialog::BuildFromPackage(CSkinArchive& package, uint8_t passThrough) {
+    std::string text;
+    if (!ReadPackageSkinText(package, text)) return false;
+    CSkinXml::GetInstance().LoadFromArchive(text, package);
+    package.Close();
+    CMsXmlDocument document;
+    if (!document.LoadXml(text)) return false;
+    m_passThrough = passThrough;
+    return BuildFromXml(document);
+}
+
+bool CSkinDialog::LoadSkinFromFile(const std::string& path, uint8_t passThrough) {
+    ResetSkin();
+    CSkinArchive package;
+    if (!package.OpenFile(path)) return false;
+    const int32_t source = m_skinSource;
+    const std::string oldPath = m_skinPath;
+    m_skinSource = 1;
+    m_skinPath = path;
+    if (BuildFromPackage(package, passThrough)) return true;
+    m_skinSource = source;
+    m_skinPath = oldPath;
+    return false;
+}
+
+bool CSkinDialog::LoadSkinFromResource(uint32_t resourceId, uint8_t passThrough) {
+    ResetSkin();
+    std::string_view bytes;
+    CSkinArchive package;
+    if (!FindSkinResource(resourceId, &bytes) ||
+        !package.OpenMemory(bytes.data(), static_cast<uint32_t>(bytes.size())))
+        return false;
+    const int32_t source = m_skinSource;
+    const int32_t oldId = m_skinResourceId;
+    m_skinSource = 3;
+    m_skinResourceId = static_cast<int32_t>(resourceId);
+    if (BuildFromPackage(package, passThrough)) return true;
+    m_skinSource = source;
+    m_skinResourceId = oldId;
+    return false;
+}
+
+bool CSkinDialog::LoadSkinFromFolder(const std::string& folder, uint8_t passThrough) {
+    ResetSkin();
+    const std::string path = folder + "/" + kSkinFileName;
+    std::string text;
+    if (folder.empty() || !ReadSkinFile(path, CSkinArchive::kMaxItemSize, text)) return false;
+    CSkinXml::GetInstance().LoadFromFolder(folder, text);
+    CMsXmlDocument document;
+    if (!document.LoadXml(text)) return false;
+    m_skinSource = 2;
+    m_skinPath = folder;
+    m_passThrough = passThrough;
+    return BuildFromXml(document);
+}
+
+struct WalkContext {
+    CSkinDialog* dialog;
+    CSkinDialog::TSkinElement* work;
+};
+
+void CSkinDialog::SkinNodeCallback(void* userData, int32_t event, std::string path, std::string nodeName,
+                                   std::string parentId, std::string attributeName, std::string attributeValue,
+                                   uint8_t /*passThrough*/) {
+    auto* context = static_cast<WalkContext*>(userData);
+    context->dialog->OnSkinNode(*context->work, event, path, nodeName, parentId, attributeName, attributeValue);
+}
+
+bool CSkinDialog::BuildFromXml(CMsXmlDocument& document) {
+    for (auto& [id, record] : m_elements) (void)id, record->found = false;
+    TSkinElement work;
+    work.type = -1;  // no element yet: the root's attributes are not looked at
+    WalkContext context{this, &work};
+    document.Walk(&context, &CSkinDialog::SkinNodeCallback, m_passThrough);
+    for (auto& [id, record] : m_elements) {
+        (void)id;
+        if (CSkinDialog* child = record->ChildView()) {
+            child->m_skinSource = m_skinSource;
+            child->m_skinPath = m_skinPath;
+            child->m_skinResourceId = m_skinResourceId;
+            child->m_passThrough = m_passThrough;
+            child->BuildFromXml(document);
+        }
+    }
+    return true;
+}
+
+void CSkinDialog::CommitElement(TSkinElement& work) {
+    if (work.id.empty()) return;
+    if (EqualsNoCase(work.id, m_viewId)) {
+        m_view = work.Coordinates();
+        m_bkBitmapName = work.bitmap;
+        m_bkColor = work.bkColor;
+        m_maskColor = work.bkColor;
+        m_bkMode = work.bkMode;
+        m_caption = work.caption;
+        return;
+    }
+    const auto it = m_elements.find(SkinLower(work.id));
+    if (it == m_elements.end()) return;
+    if (work.id == "activecalllist") work.type = kSkinActiveCallList;
+    if (work.id == "calllist1") work.type = kSkinCallHistoryList;
+    it->second->CopyAttributes(work);
+}
+
+void CSkinDialog::OnSkinNode(TSkinElement& work, int32_t event, const std::string& path, const std::string& nodeName,
+                             const std::string& parentId, const std::string& attributeName,
+                             const std::string& attributeValue) {
+    if (event == CMsXmlDocument::kNodeStart || event == CMsXmlDocument::kEndOfDocument) {
+        CommitElement(work);
+        work.Reset();
+        if (event == CMsXmlDocument::kNodeStart) {
+            const int32_t type = SkinElementType(nodeName);
+            if (type >= 0) work.type = type;
+        }
+        return;
+    }
+    if (event != CMsXmlDocument::kAttribute) return;
+    const std::string value = SkinLower(attributeValue);
+    if (value == "contactlist") work.type = kSkinContactList;
+    const int depth = static_cast<int>(CountViews(SkinLower(path))) - 1;
+    if (depth != m_viewDepth && work.type != kSkinView) return;
+    StoreAttribute(work, SkinLower(attributeName), value, attributeValue);
+    if (SkinLower(attributeName) != "id") return;
+    work.id = value;
+    if (!EqualsNoCase(parentId, m_viewId) || value.empty() || value[0] == '#' || m_elements.count(value) != 0) return;
+    if (work.type == kSkinImageElement) {
+        auto record = std::make_unique<TSkinElement>();
+        record->type = kSkinImageElement;
+        record->id = value;
+        record->window = new CSkinImage(this);
+        m_elements.emplace(value, record.get());
+        m_images.emplace(value, record.get());
+        m_owned.push_back(std::move(record));
+    } else if (work.type == kSkinOfflineImage) {
+        auto record = std::make_unique<TSkinElement>();
+        record->type = kSkinOfflineImage;
+        record->id = value;
+        m_elements.emplace(value, record.get());
+        m_owned.push_back(std::move(record));
+    }
+}
+
+void CSkinDialog::StoreAttribute(TSkinElement& w, const std::string& n, const std::string& v,
+                                 const std::string& asWritten) {
+    auto is = [&](std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            if (n == name) return true;
+        return false;
+    };
+    auto fontHeight = [](const std::string& text) {
+        const int size = SkinAtoi(text);
+        return size > 0 ? -size : size;
+    };
+    if (n == "id") {
+        w.id = v;
+    } else if (n == "left") {
+        ParseCoordinate(v, w.left, w.leftRef);
+    } else if (n == "top") {
+        ParseCoordinate(v, w.top, w.topRef);
+    } else if (n == "width") {
+        ParseCoordinate(v, w.width, w.widthRef);
+    } else if (n == "height") {
+        ParseCoordinate(v, w.height, w.heightRef);
+    } else if (n == "right") {
+        int offset = 0;
+        ParseCoordinate(v, offset, w.leftRef);
+        w.width = offset - w.left;
+    } else if (n == "bottom") {
+        int offset = 0;
+        ParseCoordinate(v, offset, w.topRef);
+        w.height = offset - w.top;
+    } else if (n == "anchor") {
+        w.anchor = ParseAnchorWords(v);
+    } else if (n == "bkmode") {
+        w.bkMode = ParseBkModeWords(v);
+    } else if (n == "maskcolor") {
+        ParseSkinColor(v, w.bkColor);
+    } else if (is({"bitmap", "image", "normal"})) {
+        w.bitmap = v;
+    } else if (n == "pressed") {
+        w.pressedBitmap = v;
+    } else if (n == "disabled") {
+        w.disabledBitmap = v;
+    } else if (n == "tooltip") {
+        w.tooltip = v;
+    } else if (n == "orientation") {
+        ParseOrientation(v, w.orientation);
+    } else if (n == "bkcolor") {
+        if (ParseSkinColor(v, w.bkColor)) w.bkColor1 = w.bkColor2 = w.bkColor;
+    } else if (n == "bkcolor1") {
+        ParseSkinColor(v, w.bkColor1);
+    } else if (is({"bkcolor2", "bordercolor"})) {
+        ParseSkinColor(v, w.bkColor2);
+    } else if (is({"fontfile", "ff"})) {
+        w.fontFile = v;
+    } else if (is({"fontname", "fn"})) {
+        w.fontName = v;
+    } else if (is({"fontsize", "fs"})) {
+        w.fontSize = fontHeight(v);
+    } else if (is({"fontsizepressed", "fzp"})) {
+        w.fontSizePressed = fontHeight(v);
+    } else if (is({"textlocation", "tl"})) {
+        ParseTextLocation(v, w.textLocation);
+    } else if (is({"horizontaltextmargin", "htm"})) {
+        w.horizontalTextMargin = SkinAtoi(v);
+    } else if (is({"verticaltextmargin", "vtm"})) {
+        w.verticalTextMargin = SkinAtoi(v);
+    } else if (is({"textcolor", "tc"})) {
+        w.hasTextColor1 = ParseSkinColor(v, w.textColor1);
+        w.hasTextColor2 = ParseSkinColor(v, w.textColor2);
+    } else if (is({"color1", "textcolor1"})) {
+        w.hasTextColor1 = ParseSkinColor(v, w.textColor1);
+    } else if (is({"color2", "textcolor2", "textcolorpressed"})) {
+        w.hasTextColor2 = ParseSkinColor(v, w.textColor2);
+    } else if (n == "color3") {
+        w.hasTextColor3 = ParseSkinColor(v, w.textColor3);
+    } else if (is({"selectedtextcolor", "textcolorselected"})) {
+        ParseSkinColor(v, w.selectedTextColor);
+    } else if (is({"textcolorhover", "hovertextcolor"})) {
+        w.hasHoverColor = ParseSkinColor(v, w.hoverTextColor);
+    } else if (n == "selectedbkcolor") {
+        ParseSkinColor(v, w.selectedBkColor);
+    } else if (n == "itemheight") {
+        w.itemHeight = SkinAtoi(v);
+    } else if (n == "caption") {
+        w.caption = ParseDialogBool(v);
+    } else if (n == "border") {
+        w.border = ParseDialogBool(v);
+    } else if (n == "hyperlink") {
+        w.hyperlink = v;
+    } else if (n == "text") {
+        w.text = asWritten;
+    } else if (n == "fixtext") {
+        w.fixText = ParseDialogBool(v);
+    } else if (n == "cursor") {
+        w.handCursor = v == "hand";
+    } else if (n == "logo") {
+        w.logo = ParseDialogBool(v);
+    }
+}
+
+// ------------------------------------------------------------- placing
+
+bool CSkinDialog::ReadSkinFileBytes(const std::string& name, std::string& bytes) {
+    if (name.empty()) return false;
+    if (m_skinSource == 1 || m_skinSource == 3) {
+        CSkinArchive package;
+        bool open = false;
+        if (m_skinSource == 1) {
+            open = package.OpenFile(m_skinPath);
+        } else {
+            std::string_view image;
+            open = FindSkinResource(static_cast<uint32_t>(m_skinResourceId), &image) &&
+                   package.OpenMemory(image.data(), static_cast<uint32_t>(image.size()));
+        }
+        return open && package.ReadItem(g_skinPackageFolder + name, bytes);
+    }
+    if (m_skinSource == 2) {
+        std::string path;
+        return ResolveSkinFile(m_skinPath, name, path) && ReadSkinFile(path, CSkinArchive::kMaxItemSize, bytes);
+    }
+    return false;
+}
+
+HBITMAP CSkinDialog::LoadSkinBitmap(const std::string& name) {
+    std::string bytes;
+    if (!ReadSkinFileBytes(name, bytes) || !IsSkinImageWithinBounds(bytes.data(), bytes.size())) return nullptr;
+    return LoadPictureFromMemory(bytes.data(), bytes.size());
+}
+
+bool CSkinDialog::RegisterFontFile(const TSkinElement& record) {
+    std::string bytes;
+    if (record.fontFile.empty() || !ReadSkinFileBytes(record.fontFile, bytes) || bytes.size() > kMaxSkinFontBytes)
+        return false;
+    return gdi::AddFontMemResource(bytes.data(), bytes.size()) > 0;
+}
+
+bool CSkinDialog::IsFixedWidthElement(const TSkinElement& record) {
+    return EqualsNoCase(record.id, "credits") || EqualsNoCase(record.id, "freedays") ||
+           EqualsNoCase(record.id, "buycredit");
+}
+
+void CSkinDialog::CreateSkinControls(int /*unused*/) {
+    // The background bitmap, and the window's shape for a masked view.
+    if (m_bkBitmap != nullptr) gdi::DeleteObject(m_bkBitmap);
+    m_bkBitmap = LoadSkinBitmap(m_bkBitmapName);
+    if (m_bkBitmap != nullptr && m_hWnd != nullptr) {
+        if (m_bkMode == kBkMask) {
+            gdi::HRGN region = BitmapToRegion(m_bkBitmap, m_maskColor, 0);
+            if (region != nullptr) {
+                win::SetWindowRgn(m_hWnd, region, 1);
+                gdi::BITMAP info;
+                gdi::GetBitmapInfo(m_bkBitmap, &info);
+                gdi::RECT r{};
+                win::GetWindowRect(m_hWnd, &r);
+                if (win::HWND parent = win::GetParent(m_hWnd)) win::MapWindowPoints(nullptr, parent, &r);
+                win::MoveWindow(m_hWnd, r.left, r.top, info.bmWidth, info.bmHeight, 1);
+            }
+        } else if (m_appliedBkMode == kBkMask) {
+            win::SetWindowRgn(m_hWnd, nullptr, 1);
+        }
+        m_appliedBkMode = m_bkMode;
+    }
+    if (m_hWnd == nullptr) return;
+
+    const int extra = GetStatusBarHeight();
+    gdi::RECT current{};
+    win::GetWindowRect(m_hWnd, &current);
+    const win::HWND parentWindow = win::GetParent(m_hWnd);
+    if (parentWindow != nullptr) win::MapWindowPoints(nullptr, parentWindow, &current);
+    if (m_bkMode == kBkMask) {
+        if (m_view.left != -1 && m_view.top != -1)
+            win::MoveWindow(m_hWnd, m_view.left, m_view.top, current.right - current.left,
+                            current.bottom - current.top, 1);
+    } else {
+        gdi::RECT parent{};
+        if (parentWindow != nullptr) win::GetClientRect(parentWindow, &parent);
+        m_view = ResolveViewCoordinates(m_view, CRect(parent));
+        const TCoordinates& v = m_view;
+        if (v.left != -1 && v.top != -1 && v.width != -1 && v.height != -1)
+            win::MoveWindow(m_hWnd, v.left, v.top, v.width, v.height + extra, 1);
+        else if (v.left != -1 && v.top != -1)
+            win::MoveWindow(m_hWnd, v.left, v.top, current.right - current.left, current.bottom - current.top, 1);
+        else if (v.width != -1 && v.height != -1)
+            win::MoveWindow(m_hWnd, current.left, current.top, v.width, v.height + extra, 1);
+    }
+    if (m_hasStatusBar && m_statusBar && m_statusBar->m_hWnd != nullptr) {
+        gdi::RECT client{};
+        win::GetClientRect(m_hWnd, &client);
+        win::MoveWindow(m_statusBar->m_hWnd, 0, client.bottom - kStatusBarHeight, client.right, kStatusBarHeight, 1);
+    }
+
+    gdi::RECT clientRect{};
+    win::GetClientRect(m_hWnd, &clientRect);
+    const CRect client(clientRect);
+    m_layoutClientRect = client;
+    const int s = GetStatusBarHeight();
+    for (auto& [id, recordPointer] : m_elements) {
+        (void)id;
+        TSkinElement& record = *recordPointer;
+        if (CSkinDialog* child = record.ChildView()) {
+            if (child->m_hWnd != nullptr) win::ShowWindow(child->m_hWnd, win::SW_HIDE);
+            child->CreateSkinControls();
+        }
+        win::CWindow* window = record.Window();
+        const bool windowed = record.type != kSkinCtrl && record.type != kSkinView &&
+                              record.type != kSkinImageElement && record.type != kSkinOfflineImage;
+        if (windowed) {
+            if (!record.found) {
+                if (window != nullptr && window->m_hWnd != nullptr) win::ShowWindow(window->m_hWnd, win::SW_HIDE);
+                continue;
+            }
+            if (window != nullptr && window->m_hWnd != nullptr && !IsFixedWidthElement(record))
+                win::ShowWindow(window->m_hWnd, m_online || !record.onlineOnly ? win::SW_SHOW : win::SW_HIDE);
+        }
+        TPlacement p = ResolvePlacement(record.Coordinates(), client, s);
+        if (IsFixedWidthElement(record) && window != nullptr && window->m_hWnd != nullptr) {
+            const CRect r = WindowRectIn(window->m_hWnd, m_hWnd);
+            p.x = r.left;
+            p.w = r.Width();
+        }
+        switch (record.type) {
+        case kSkinCtrl:
+            if (record.gdiObjects[0] != nullptr) gdi::DeleteObject(record.gdiObjects[0]);
+            record.gdiObjects[0] = LoadSkinBitmap(record.bitmap);
+            break;
+        case kSkinView: break;
+        case kSkinImageElement:
+            if (CSkinImage* image = record.Image()) {
+                HBITMAP loaded = LoadSkinBitmap(record.bitmap);
+                image->Reset(loaded, kMagenta);
+                image->SetImageFile(record.bitmap);
+                if (loaded != nullptr) gdi::DeleteObject(loaded);
+            }
+            break;
+        case kSkinOfflineImage: {
+            std::string bytes;
+            record.imageData.clear();
+            if (ReadSkinFileBytes(record.bitmap, bytes)) record.imageData.assign(bytes.begin(), bytes.end());
+            break;
+        }
+        default:
+            if (window != nullptr && window->m_hWnd != nullptr) win::MoveWindow(window->m_hWnd, p.x, p.y, p.w, p.h, 1);
+            break;
+        }
+        if (record.type == kSkinImageElement) {
+            const CSkinImage* image = record.Image();
+            if (p.w == -1 && image != nullptr) p.w = image->GetWidth();
+            if (p.h == -1 && image != nullptr) p.h = image->GetHeight();
+            record.layoutRect = CRect(p.x, p.y, p.x + p.w, p.y + p.h);
+        } else if (window != nullptr && window->m_hWnd != nullptr) {
+            record.layoutRect = WindowRectIn(window->m_hWnd, m_hWnd);
+        }
+    }
+    win::InvalidateRect(m_hWnd, nullptr, 1);
+    CenterCreditButtons();
+}
+
+// ----------------------------------------------------------- resizing
+
+void CSkinDialog::RepositionControls() {
+    if (m_hWnd == nullptr) return;
+    gdi::RECT clientRect{};
+    win::GetClientRect(m_hWnd, &clientRect);
+    const CRect client(clientRect);
+    if (m_hasStatusBar && m_statusBar && m_statusBar->m_hWnd != nullptr) {
+        const CRect bar = WindowRectIn(m_statusBar->m_hWnd, m_hWnd);
+        win::MoveWindow(m_statusBar->m_hWnd, bar.left, client.bottom - bar.Height(), client.right - bar.left,
+                        bar.Height(), 1);
+    }
+    if (m_layoutClientRect.IsRectEmpty()) return;
+    std::vector<CRect> buttons;
+    for (auto& [id, recordPointer] : m_elements) {
+        (void)id;
+        TSkinElement& record = *recordPointer;
+        win::CWindow* window = record.Window();
+        if (record.type == kSkinImageElement || !record.found || window == nullptr || !win::IsWindow(window->m_hWnd))
+            continue;
+        const CRect old = WindowRectIn(window->m_hWnd, m_hWnd);
+        CRect next = RepositionRect(record.anchor, record.layoutRect, old, m_layoutClientRect, client);
+        if (IsFixedWidthElement(record)) next.left = old.left, next.right = old.right;
+        if (next != old) {
+            if (record.type == kSkinButton && win::IsWindowVisible(window->m_hWnd)) buttons.push_back(next);
+            win::MoveWindow(window->m_hWnd, next.left, next.top, next.Width(), next.Height(), 1);
+            record.currentRect = next;
+        }
+    }
+    for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) win::InvalidateRect(m_hWnd, &*it, 0);
+    CenterCreditButtons();
+}
+
+void CSkinDialog::CenterCreditButtons() {
+    if (m_hWnd == nullptr) return;
+    static constexpr const char* kIds[] = {"credits", "freedays", "buycredit"};
+    static constexpr int kGap = 20;
+    win::CWindow* windows[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        windows[i] = GetSkinControl(kIds[i]);
+        if (windows[i] == nullptr || !win::IsWindow(windows[i]->m_hWnd)) return;
+    }
+    auto contentWidth = [](win::CWindow* w) {
+        const auto* measured = dynamic_cast<const ISkinContentWidth*>(w);
+        return measured != nullptr ? measured->GetContentWidth() : 0;
+    };
+    int total = 0, visible = 0;
+    for (win::CWindow* w : windows) {
+        if (!win::IsWindowVisible(w->m_hWnd)) continue;
+        total += contentWidth(w);
+        ++visible;
+    }
+    if (visible == 0) return;
+    total += kGap * (visible - 1);
+    gdi::RECT client{};
+    win::GetClientRect(m_hWnd, &client);
+    int x = (client.left + client.right) / 2 - total / 2;
+    for (win::CWindow* w : windows) {
+        if (!win::IsWindowVisible(w->m_hWnd)) continue;
+        const CRect old = WindowRectIn(w->m_hWnd, m_hWnd);
+        const CRect next(x, old.top, x + contentWidth(w), old.bottom);
+        if (next != old) win::MoveWindow(w->m_hWnd, next.left, next.top, next.Width(), next.Height(), 1);
+        x = next.right + kGap;
+    }
+}
+
+bool CSkinDialog::CalcAnchoredRect(const TSkinElement& record, CRect* rect) const {
+    if (rect == nullptr || m_hWnd == nullptr) return false;
+    gdi::RECT client{};
+    win::GetClientRect(m_hWnd, &client);
+    *rect = AnchoredImageRect(record.anchor, record.layoutRect, m_layoutClientRect, CRect(client));
+    return true;
+}
+
+// ------------------------------------------------------------- drawing
+
+void CSkinDialog::OnDraw(CDC* dc) {
+    gdi::RECT clientRect{};
+    win::GetClientRect(m_hWnd, &clientRect);
+    const CRect client(clientRect);
+    dc->FillSolidRect(client, m_bkColor);
+    if (m_bkBitmap != nullptr) {
+        gdi::BITMAP info;
+        gdi::GetBitmapInfo(m_bkBitmap, &info);
+        const int bw = info.bmWidth, bh = info.bmHeight;
+        if ((m_bkMode & kBkTile) != 0 && bw > 0 && bh > 0) {
+            for (int x = 0; x < client.Width(); x += bw)
+                for (int y = 0; y < client.Height(); y += bh) DrawBitmap(dc, m_bkBitmap, x, y);
+        } else if ((m_bkMode & kBkStretch) != 0) {
+            DrawBitmapStretched(dc, m_bkBitmap, 0, 0, client.Width(), client.Height());
+        } else if ((m_bkMode & kBkMask) != 0) {
+            DrawBitmap(dc, m_bkBitmap, 0, 0);
+        }
+    }
+    for (auto& [id, record] : m_images) {
+        (void)id;
+        CSkinImage* image = record->Image();
+        if (image == nullptr || !record->found || image->GetImage() == nullptr) continue;
+        CRect r;
+        CalcAnchoredRect(*record, &r);
+        image->m_rect = r;
+        record->currentRect = r;
+        image->GetImage()->Draw(dc, r.left, r.top, r.Width(), r.Height());
+    }
+}
+
+win::LRESULT CSkinDialog::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    switch (message) {
+    case win::WM_CREATE: {
+        const win::LRESULT result = CTavWnd::WindowProc(message, wParam, lParam);
+        if (result != -1 && m_hasStatusBar) {
+            m_statusBar = std::make_unique<win::CWindow>();
+            gdi::RECT client{};
+            win::GetClientRect(m_hWnd, &client);
+            win::CreateWindowEx(m_statusBar.get(), 0, win::WS_CHILD | win::WS_VISIBLE,
+                                gdi::RECT{0, client.bottom - kStatusBarHeight, client.right, client.bottom}, m_hWnd);
+        }
+        return result;
+    }
+    case win::WM_SIZE: {
+        const win::LRESULT result = CTavWnd::WindowProc(message, wParam, lParam);
+        RepositionControls();
+        return result;
+    }
+    default: return CTavWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+}  // namespace ui::skin

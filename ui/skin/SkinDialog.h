@@ -1,0 +1,227 @@
+#pragma once
+// The dialog base through which a window takes its look from the skin: it
+// shows one view of "skin.xml". The dialog's own code registers elements by
+// id; a skin load configures the registered elements from the view's
+// elements of the same id (and creates the view's images itself);
+// CreateSkinControls then places everything, and RepositionControls makes
+// the elements follow size changes as their anchors say.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/win/Window.h"
+#include "ui/skin/SkinLayout.h"
+#include "ui/skin/TavWnd.h"
+
+namespace ui::skin {
+
+class CMsXmlDocument;
+class CSkinArchive;
+class CSkinImage;
+class CSkinImageV2List;
+
+using platform::gdi::CDC;
+using platform::gdi::COLORREF;
+using platform::gdi::CRect;
+using platform::gdi::HBITMAP;
+
+// Element types of a view.
+enum : int32_t {
+    kSkinCtrl = 0,
+    kSkinButton = 1,
+    kSkinEditBox = 2,
+    kSkinTextBox = 3,
+    kSkinComboBox = 4,
+    kSkinList = 5,
+    kSkinContactList = 6,
+    kSkinActiveCallList = 7,
+    kSkinCallHistoryList = 8,
+    kSkinView = 9,
+    kSkinImageElement = 10,
+    kSkinHyperlink = 11,
+    kSkinBrowser = 12,
+    kSkinProgress = 13,
+    kSkinSlider = 14,
+    kSkinStatic = 15,
+    kSkinStaticV2 = 16,
+    kSkinComboBoxV2 = 17,
+    kSkinDateTime = 18,
+    kSkinRadio = 19,
+    kSkinText = 20,
+    kSkinHtml = 21,
+    kSkinOfflineImage = 22,
+    kSkinCountryPrefixComboBox = 23,
+    kSkinWindow = 24,
+    kSkinCheck = 25,
+    kSkinEditBoxW = 26,
+    kSkinTextBoxW = 27,
+};
+
+// The type an element name of the skin gives; -1 for a name that gives none.
+int32_t SkinElementType(const std::string& name);
+
+// The system colours skinned elements start with.
+inline constexpr COLORREF kColorBtnFace = platform::gdi::RGB(240, 240, 240);
+inline constexpr COLORREF kColorWindow = platform::gdi::RGB(255, 255, 255);
+inline constexpr COLORREF kColorWindowText = platform::gdi::RGB(0, 0, 0);
+inline constexpr COLORREF kColorHighlight = platform::gdi::RGB(0, 120, 215);
+inline constexpr COLORREF kColorHighlightText = platform::gdi::RGB(255, 255, 255);
+
+// Height of the status bar of a dialog that has one.
+inline constexpr int kStatusBarHeight = 20;
+
+// A control that measures its content when it draws (the credit texts and
+// the buy-credit button): the width of the text rectangle it last drew.
+class ISkinContentWidth {
+public:
+    virtual int GetContentWidth() const = 0;
+
+protected:
+    ~ISkinContentWidth() = default;
+};
+
+class CSkinDialog : public CTavWnd<platform::win::CWindow> {
+public:
+    struct TSkinElement {
+        TSkinElement();
+        ~TSkinElement();
+        TSkinElement(const TSkinElement&) = delete;
+        TSkinElement& operator=(const TSkinElement&) = delete;
+        void Reset();
+        // Takes the skin's attributes of `source` (same type only).
+        bool CopyAttributes(const TSkinElement& source);
+
+        int32_t type = kSkinCtrl;
+        std::string id;
+        void* window = nullptr;  // by type: a CWindow, the child CSkinDialog, the CSkinImage
+        bool found = false;
+        bool onlineOnly = false;
+        bool keptHidden = false;
+        bool logo = false;
+        std::string bitmap, pressedBitmap, disabledBitmap, tooltip;
+        int32_t leftRef = 0, topRef = 0, widthRef = 0, heightRef = 0;
+        int32_t left = -1, top = -1, width = -1, height = -1;
+        std::string fontFile;
+        int32_t fontSize = -1, fontSizePressed = -1;
+        std::string fontName;
+        COLORREF bkColor = kColorBtnFace;
+        int32_t bkMode = 0;
+        int32_t anchor = 0;
+        CRect layoutRect{-1, -1, -1, -1};
+        bool caption = false, border = false;
+        std::string hyperlink, text;
+        bool fixText = false;
+        bool hasTextColor1 = false, hasTextColor2 = false, hasTextColor3 = false, hasHoverColor = false;
+        COLORREF textColor1 = kColorWindowText, textColor2 = kColorWindowText, textColor3 = kColorWindowText;
+        COLORREF bkColor1 = kColorWindow, bkColor2 = kColorWindow;
+        COLORREF selectedTextColor = kColorHighlightText;
+        COLORREF hoverTextColor = kColorWindowText;
+        COLORREF selectedBkColor = kColorHighlight;
+        int32_t itemHeight = -1;
+        std::array<HBITMAP, 5> gdiObjects{};  // the first: the bitmap of a ctrl element
+        CRect currentRect;
+        int32_t orientation = 0, textLocation = 0, horizontalTextMargin = 0, verticalTextMargin = 0;
+        bool handCursor = false;
+        std::vector<uint8_t> imageData;  // the file of an offline image
+
+        TCoordinates Coordinates() const;
+        platform::win::CWindow* Window() const;
+        CSkinImage* Image() const;
+        CSkinDialog* ChildView() const;
+    };
+
+    explicit CSkinDialog(bool hasStatusBar);
+    ~CSkinDialog() override;
+
+    // Registration; each returns the entered record, or null when the id is
+    // taken or the type does not fit.
+    TSkinElement* AddElement(const std::string& id, TSkinElement* record);
+    TSkinElement* AddSkinElement(int32_t type, const std::string& id, platform::win::CWindow* window);
+    TSkinElement* AddChildView(const std::string& id, CSkinDialog* child);
+
+    platform::win::CWindow* GetSkinControl(const std::string& id) const;
+    bool FindSkinElement(const std::string& id, TSkinElement** record) const;
+    void SetViewId(const std::string& id) { m_viewId = id; }
+    const std::string& GetViewId() const { return m_viewId; }
+
+    bool LoadSkinFromFile(const std::string& path, uint8_t passThrough);
+    bool LoadSkinFromFolder(const std::string& folder, uint8_t passThrough);
+    bool LoadSkinFromResource(uint32_t resourceId, uint8_t passThrough);
+    bool BuildFromXml(CMsXmlDocument& document);
+    void ResetSkin();
+
+    void CreateSkinControls(int unused = 0);
+    void RepositionControls();
+    // Places the visible ones of "credits", "freedays" and "buycredit" side
+    // by side, 20 apart, centred in the client area.
+    void CenterCreditButtons();
+    bool CalcAnchoredRect(const TSkinElement& record, CRect* rect) const;
+    static bool IsFixedWidthElement(const TSkinElement& record);
+    // Reads the record's font file from the skin and makes its faces
+    // usable by name in this process; false when there is none or it is no
+    // font (or larger than a skin font may be).
+    bool RegisterFontFile(const TSkinElement& record);
+
+    void OnDraw(CDC* dc) override;
+    platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
+                                      platform::win::LPARAM lParam) override;
+
+    // The view's fields as the last load left them.
+    int32_t GetSkinSource() const { return m_skinSource; }
+    TCoordinates GetViewCoordinates() const;
+    int32_t GetBkMode() const { return m_bkMode; }
+    COLORREF GetBkColor() const { return m_bkColor; }
+    const std::string& GetBkBitmapName() const { return m_bkBitmapName; }
+    bool HasCaption() const { return m_caption; }
+    int32_t GetViewDepth() const { return m_viewDepth; }
+    const CRect& GetLayoutClientRect() const { return m_layoutClientRect; }
+    HBITMAP GetBkBitmap() const { return m_bkBitmap; }
+    CSkinImageV2List* GetImageList() const { return m_imageList.get(); }
+    bool IsOnline() const { return m_online; }
+    // The height of the status bar's client area (0 without one).
+    int GetStatusBarHeight() const;
+
+private:
+    static void SkinNodeCallback(void* userData, int32_t event, std::string path, std::string nodeName,
+                                 std::string parentId, std::string attributeName, std::string attributeValue,
+                                 uint8_t passThrough);
+    void OnSkinNode(TSkinElement& work, int32_t event, const std::string& path, const std::string& nodeName,
+                    const std::string& parentId, const std::string& attributeName, const std::string& attributeValue);
+    void CommitElement(TSkinElement& work);
+    void StoreAttribute(TSkinElement& work, const std::string& name, const std::string& value,
+                        const std::string& valueAsWritten);
+    TSkinElement* Enter(TSkinElement* record);
+    bool BuildFromPackage(CSkinArchive& package, uint8_t passThrough);
+    HBITMAP LoadSkinBitmap(const std::string& name);
+    bool ReadSkinFileBytes(const std::string& name, std::string& bytes);
+
+    std::unique_ptr<CSkinImageV2List> m_imageList;
+    std::unique_ptr<platform::win::CWindow> m_statusBar;
+    std::string m_viewId;
+    int32_t m_skinSource = 0;
+    std::string m_skinPath;
+    int32_t m_skinResourceId = 0;
+    int32_t m_bkMode = 0;
+    int32_t m_appliedBkMode = 0;
+    TCoordinates m_view;
+    std::string m_bkBitmapName;
+    COLORREF m_maskColor = kColorBtnFace;
+    bool m_caption = false;
+    std::map<std::string, TSkinElement*> m_elements;  // lower-case id: the element table
+    std::map<std::string, TSkinElement*> m_images;    // the image records again, not owned
+    std::vector<std::unique_ptr<TSkinElement>> m_owned;  // the records this dialog made
+    uint8_t m_passThrough = 0;
+    CRect m_layoutClientRect;
+    int32_t m_viewDepth = 0;
+    HBITMAP m_bkBitmap = nullptr;
+    COLORREF m_bkColor = kColorBtnFace;
+    bool m_hasStatusBar;
+    bool m_online = true;
+    std::string m_offlineText;
+};
+
+}  // namespace ui::skin
