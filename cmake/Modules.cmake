@@ -42,8 +42,10 @@ talmo_module(audio/jitter DEPS talmo::audio_codecs talmo::framework_memdbs talmo
 # Audio devices: endpoints on PulseAudio or wave files, capture, playout.
 # (the library alone: its pkg-config flags would change the shared test header)
 find_library(TALMO_PULSE_LIBRARY pulse REQUIRED)
+find_library(TALMO_ASOUND_LIBRARY asound REQUIRED)
 talmo_module(audio/devices DEPS talmo::audio_jitter talmo::audio_codecs talmo::framework_core talmo::platform_text
-                                talmo::platform_thread talmo::platform_sync ${TALMO_PULSE_LIBRARY})
+                                talmo::platform_thread talmo::platform_sync ${TALMO_PULSE_LIBRARY}
+                                ${TALMO_ASOUND_LIBRARY})
 # The voice engine: conference streams, event thread, pipeline and facade.
 talmo_module(audio/engine DEPS talmo::audio_devices talmo::audio_jitter talmo::audio_dsp talmo::audio_codecs talmo::framework_core
                                talmo::platform_thread talmo::platform_sync)

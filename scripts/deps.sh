@@ -14,6 +14,7 @@ packages=(
   libspandsp-dev libbcg729-dev libspeex-dev libspeexdsp-dev libopus-dev libfftw3-dev
   ffmpeg sox libsox-fmt-all espeak-ng multimon-ng libwebrtc-audio-processing-dev
   libpulse-dev pulseaudio pulseaudio-utils
+  libasound2-dev libasound2-plugins alsa-utils
   python3
   xdg-utils
   coturn

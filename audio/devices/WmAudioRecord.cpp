@@ -8,6 +8,12 @@
 
 namespace VoiceEngine {
 
+namespace {
+std::atomic<bool> g_microphoneEvent{false};
+}  // namespace
+
+void CWmAudio_Record::EnableMicrophoneEvent(bool on) { g_microphoneEvent = on; }
+
 CWmAudio_Record::CWmAudio_Record(IAudioEndpointSystem& system, bool runThread)
     : CWmAudioDevice(system), m_runThread(runThread) {
     if (m_reopenQueue.Init(4)) m_reopenThread.Start([this] { ReopenThread(); });
@@ -42,14 +48,17 @@ bool CWmAudio_Record::Init(ILock* lock, const AudioSessionGuid& session, uint32_
         return false;
     }
     GetEndpointName(m_friendlyName);
+    if (g_microphoneEvent) m_microphoneEvent.Create("Microphone");
     if (!PrepareCapture(20, 3000, m_mixFormat, error)) {
         AudioTrace("Could not prepare audio capture device [%s-%s]", m_friendlyName.c_str(), error.c_str());
+        m_microphoneEvent.Close();
         Close();
         m_inserter.Clear();
         return false;
     }
     if (m_mixFormat->nSamplesPerSec == 11025) {
         AudioTrace("Samplerate of 11025 khz can not be supported [%s]", m_friendlyName.c_str());
+        m_microphoneEvent.Close();
         Close();
         m_inserter.Clear();
         return false;
@@ -57,6 +66,7 @@ bool CWmAudio_Record::Init(ILock* lock, const AudioSessionGuid& session, uint32_
     if (!m_resample.Init(*m_mixFormat, sampleRate)) {
         AudioTrace("Could not prepare resampler unsupported format is configure for capture device [%s]",
                    m_friendlyName.c_str());
+        m_microphoneEvent.Close();
         Close();
         m_inserter.Clear();
         return false;
@@ -69,6 +79,7 @@ bool CWmAudio_Record::Init(ILock* lock, const AudioSessionGuid& session, uint32_
 bool CWmAudio_Record::Start() {
     if (m_mixerControl) SetSessionMute(false);
     if (!StartMicThread()) {
+        m_microphoneEvent.Close();
         Close();
         m_inserter.Clear();
         return false;
@@ -80,6 +91,7 @@ void CWmAudio_Record::Stop() {
     if (!m_initialised) return;
     m_initialised = false;
     StopMicThread();
+    m_microphoneEvent.Close();
     Close();
     m_inserter.Clear();
     m_resample.Release();
@@ -129,11 +141,13 @@ void CWmAudio_Record::StopMicThread() {
     if (!m_running && !m_thread) return;
     m_stopEvent.Set();
     StopCapture();
+    m_microphoneEvent.Set();
     m_running = false;
     if (m_thread) {
         m_thread->Join();
         m_thread.reset();
     }
+    m_microphoneEvent.Close();
 }
 
 void CWmAudio_Record::CaptureThread() {

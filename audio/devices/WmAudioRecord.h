@@ -11,6 +11,7 @@
 #include "audio/codecs/AudioPassFilter.h"
 #include "audio/codecs/Resamplers.h"
 #include "audio/codecs/SoundInserter.h"
+#include "audio/devices/NamedEvent.h"
 #include "audio/devices/WmAudioDevice.h"
 #include "audio/jitter/JitterBuffer.h"
 #include "framework/core/queue/BlockingQueue.h"
@@ -26,6 +27,10 @@ using MicrophoneFrameCallback = void (*)(void* context, int16_t* samples, uint32
 
 class CWmAudio_Record : public CWmAudioDevice {
 public:
+    // Whether microphones create the named event "Microphone" (off until the
+    // program turns it on: it lives in the user's runtime folder).
+    static void EnableMicrophoneEvent(bool on);
+
     using ILock = CJitterBuffer::ILock;
 
     // Without a capture thread (runThread false) the owner calls
@@ -75,6 +80,9 @@ private:
     std::string m_friendlyName;
     AudioSessionGuid m_session;
     CDcBlocker m_dcBlocker;
+    // "Microphone": set when the capture stops, for the user's processes
+    // that wait on it.
+    CNamedEvent m_microphoneEvent;
     // What Init was given, for a reopen.
     uint32_t m_frameBytes = 0;
     int m_sampleRate = 0;

@@ -8,8 +8,12 @@ namespace VoiceEngine {
 
 CVoiceEngine::CVoiceEngine() : m_transport(new (std::nothrow) CVoipTransport()) {}
 
-CVoiceEngine::CVoiceEngine(IAudioEndpointSystem& system, IMultimediaTimer& timer, bool runThreads)
-    : m_transport(new (std::nothrow) CVoipTransport(system, timer, runThreads)) {}
+CVoiceEngine::CVoiceEngine(IAudioEndpointSystem& system, IMultimediaTimer& timer, bool runThreads,
+                           EAudioDeviceFamily family)
+    : m_transport(new (std::nothrow) CVoipTransport(system, timer, runThreads, family)) {}
+
+CVoiceEngine::CVoiceEngine(EAudioDeviceFamily family, IMultimediaTimer& timer, bool runThreads)
+    : m_transport(new (std::nothrow) CVoipTransport(GetDefaultAudioSystem(), timer, runThreads, family)) {}
 
 CVoiceEngine::~CVoiceEngine() = default;
 

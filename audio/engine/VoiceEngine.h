@@ -29,7 +29,11 @@ public:
     CVoiceEngine();
     // An engine on other devices or another clock; without threads the owner
     // drives the capture passes and the jitter buffer's steps.
-    CVoiceEngine(IAudioEndpointSystem& system, IMultimediaTimer& timer, bool runThreads);
+    CVoiceEngine(IAudioEndpointSystem& system, IMultimediaTimer& timer, bool runThreads,
+                 EAudioDeviceFamily family = EAudioDeviceFamily::Endpoints);
+    // An engine on the wave-in and wave-out devices.
+    explicit CVoiceEngine(EAudioDeviceFamily family, IMultimediaTimer& timer = GetSystemMultimediaTimer(),
+                          bool runThreads = true);
     ~CVoiceEngine();
     CVoiceEngine(const CVoiceEngine&) = delete;
     CVoiceEngine& operator=(const CVoiceEngine&) = delete;

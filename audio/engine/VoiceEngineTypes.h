@@ -74,4 +74,8 @@ inline uint32_t ExpectedPayloadBytes(int32_t codecId) {
     }
 }
 
+// The devices an engine plays and records on: the endpoints, or the wave-in
+// and wave-out devices (with their mixers).
+enum class EAudioDeviceFamily { Endpoints, Wave };
+
 }  // namespace VoiceEngine

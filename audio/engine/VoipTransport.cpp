@@ -8,21 +8,26 @@
 
 namespace VoiceEngine {
 
-namespace {
-
 // The wave device list's name of a device number; the mapper (-1) stands for
 // the first device.
-bool LookUpDevice(IAudioEndpointSystem& system, EAudioDataFlow flow, int32_t number, std::string& name) {
+bool CVoipTransport::LookUpDevice(bool capture, int32_t number, std::string& name) {
     name.clear();
     if (number == -1) number = 0;
     if (number < 0) return false;
-    return GetWaveDeviceName(system, flow, uint32_t(number), name);
+    if (!m_coreAudio) {
+        WaveDeviceInfo info;
+        if (!GetWaveDeviceCaps(capture, number, info)) return false;
+        name = info.name;
+        return true;
+    }
+    return GetWaveDeviceName(m_system, capture ? eCapture : eRender, uint32_t(number), name);
 }
 
-}  // namespace
-
-CVoipTransport::CVoipTransport(IAudioEndpointSystem& system, IMultimediaTimer& timer, bool runThreads)
-    : m_system(system), m_play(system), m_record(system, runThreads), m_computation(*this),
+CVoipTransport::CVoipTransport(IAudioEndpointSystem& system, IMultimediaTimer& timer, bool runThreads,
+                               EAudioDeviceFamily family)
+    : m_system(system), m_coreAudio(family == EAudioDeviceFamily::Endpoints), m_play(system),
+      m_record(system, runThreads), m_microphoneWave(timer, runThreads), m_speakerWave(timer, runThreads),
+      m_computation(*this),
       m_jitterBuffer(timer, runThreads), m_conferencer(timer, runThreads),
       m_conf8kDecoded(160), m_conf8kSend(160), m_decodeBuffer(kBufferBytes / 2), m_sendBuffer(kBufferBytes) {}
 
@@ -31,7 +36,9 @@ CVoipTransport::~CVoipTransport() {
     // so that no event reaches the owner while the rest goes away.
     m_events.Stop();
     m_record.Stop();
+    m_microphoneWave.Stop();
     m_jitterBuffer.Stop();
+    m_speakerWave.Stop();
 }
 
 bool CVoipTransport::Init(platform::RecursiveMutex* lock, const AudioSessionGuid* session, uint32_t headerRoom,
@@ -55,12 +62,13 @@ bool CVoipTransport::Init(platform::RecursiveMutex* lock, const AudioSessionGuid
     m_held = false;
     m_mixerControl = mixerControl;
     m_receiveProcessing = false;
-    m_play.SetSpeakerMute(false);
-    if (!LookUpDevice(m_system, eCapture, microphone, m_microphoneName)) {
+    m_lastWaveOutLatency = 0;
+    SetSpeakerMute(false);
+    if (!LookUpDevice(true, microphone, m_microphoneName)) {
         AudioTrace("CVoipTransport::Init - Specified microphone devicenr %d not found", int(microphone));
         return false;
     }
-    if (!LookUpDevice(m_system, eRender, speaker, m_speakerName)) {
+    if (!LookUpDevice(false, speaker, m_speakerName)) {
         AudioTrace("CVoipTransport::Init - Specified speaker devicenr %d not found", int(speaker));
         return false;
     }
@@ -121,31 +129,57 @@ bool CVoipTransport::Start(int32_t codec, void* sendContext) {
     m_receiveFilter.Init();
     if (!m_computation.Init(m_sampleRate, int(m_frameBytes), m_microphoneName, m_deviceKey, m_mixerControl))
         return FailStart("CVoipTransport::Start - Audio init failed");
-    if (!m_jitterBuffer.Init(&m_lock, &m_play, 0, m_sampleRate, 16, int(m_frameBytes), 65, m_overheadBase))
+    CJitterBufferPlayout* target = m_coreAudio ? static_cast<CJitterBufferPlayout*>(&m_play) : &m_speakerWave;
+    if (!m_jitterBuffer.Init(&m_lock, target, 0, m_sampleRate, 16, int(m_frameBytes), 65, m_overheadBase))
         return FailStart("CVoipTransport::Start - Jitterbuffer init failed");
     if (!m_dtmf.Init(uint32_t(frameSamples), uint32_t(m_sampleRate)))
         return FailStart("CVoipTransport::Start - Dtmfdetector init failed");
-    if (!m_play.Init(&m_lock, &m_conferencer, m_session, int(9 * m_frameBytes), int(m_frameBytes), m_sampleRate,
-                     3000, 50, m_speakerName))
+    if (m_coreAudio) {
+        if (!m_play.Init(&m_lock, &m_conferencer, m_session, int(9 * m_frameBytes), int(m_frameBytes), m_sampleRate,
+                         3000, 50, m_speakerName))
+            return FailStart("CVoipTransport::Start - Speaker init failed");
+        m_jitterBuffer.SetMinimumDelay(int(m_play.GetLatency()) + 20);
+    } else if (!m_speakerWave.Init(&m_lock, &m_conferencer, int(9 * m_frameBytes), int(m_frameBytes), m_sampleRate,
+                                   3000, 50, m_speaker, m_speakerName)) {
         return FailStart("CVoipTransport::Start - Speaker init failed");
-    m_jitterBuffer.SetMinimumDelay(int(m_play.GetLatency()) + 20);
-    if (!m_record.Init(&m_lock, m_session, m_frameBytes, m_sampleRate, m_microphoneName, m_mixerControl, this,
-                       &CVoipTransport::OnMicrophoneFrame, &CVoipTransport::PostEvent))
-        return FailStart("CVoipTransport::Start - WmMicrophone init failed");
+    }
+    if (m_coreAudio) {
+        if (!m_record.Init(&m_lock, m_session, m_frameBytes, m_sampleRate, m_microphoneName, m_mixerControl, this,
+                           &CVoipTransport::OnMicrophoneFrame, &CVoipTransport::PostEvent))
+            return FailStart("CVoipTransport::Start - WmMicrophone init failed");
+    } else if (!InitMicrophone()) {
+        return FailStart("CVoipTransport::Start - Microphone init failed");
+    }
     if (!m_conferenceMode && !m_conferencer.Init(&m_lock, this, &CVoipTransport::ConferenceRelay, 3000, m_sampleRate,
                                                  frameSamples, int(m_headerRoom)))
         return FailStart("CVoipTransport::Start - Conferencer init failed");
-    if (!m_record.Start()) return FailStart("CVoipTransport::Start - start of mic failed");
+    if (m_coreAudio) {
+        if (!m_record.Start()) return FailStart("CVoipTransport::Start - start of mic failed");
+    } else if (!m_microphoneWave.StartSampling()) {
+        m_running = true;
+        Stop();
+        return false;
+    }
     m_running = true;
     return true;
+}
+
+bool CVoipTransport::InitMicrophone() {
+    return m_microphoneWave.Init(this, &CVoipTransport::OnMicrophoneFrame, &CVoipTransport::PostEvent, &m_lock,
+                                 m_frameBytes, m_sampleRate, 50, m_microphone, m_mixerControl, &m_settings);
 }
 
 bool CVoipTransport::Stop() {
     if (m_running) {
         m_running = false;
         m_jitterBuffer.Stop();
-        m_record.Stop();
-        m_play.Stop();
+        if (m_coreAudio) {
+            m_record.Stop();
+            m_play.Stop();
+        } else {
+            m_microphoneWave.Stop();
+            m_speakerWave.Stop();
+        }
         m_computation.Uninit();
         m_codecManager.Release();
         m_conferencer.Release();
@@ -185,21 +219,40 @@ bool CVoipTransport::ChangeCodec(int32_t codec) {
 bool CVoipTransport::ChangeDevice(int32_t microphone, int32_t speaker) {
     if (!m_initialized) return false;
     std::string microphoneName, speakerName;
-    LookUpDevice(m_system, eCapture, microphone, microphoneName);
-    LookUpDevice(m_system, eRender, speaker, speakerName);
+    LookUpDevice(true, microphone, microphoneName);
+    LookUpDevice(false, speaker, speakerName);
     const bool microphoneSame = microphoneName == m_microphoneName && microphone == m_microphone;
     const bool speakerSame = speakerName == m_speakerName && speaker == m_speaker;
     if (microphoneSame && speakerSame) return true;
     const std::string key = CDeviceSettings::DeviceKey(speakerName, microphoneName, m_sampleRate);
-    if (!m_record.IsRunning()) {
+    if (!IsMicrophoneRunning()) {
         Stop();
         return Init(m_lockMutex, nullptr, m_headerRoom, m_overheadBase, microphone, speaker, m_context, m_frameCallback,
                     m_conferenceCallback, m_eventCallback, m_mixerControl);
     }
-    if (!microphoneSame) m_record.Stop();
+    if (!microphoneSame) {
+        if (m_coreAudio)
+            m_record.Stop();
+        else
+            m_microphoneWave.Stop();
+    }
     m_deviceKey = key;
     m_computation.ChangeDevice(key);
-    if (!microphoneSame) {
+    if (!microphoneSame && !m_coreAudio) {
+        m_microphone = microphone;
+        m_microphoneName = microphoneName;
+        if (!InitMicrophone()) {
+            AudioTrace("CVoipTransport::Start - Microphone init failed");
+            Stop();
+            return false;
+        }
+        if (!m_microphoneWave.StartSampling()) {
+            Stop();
+            return false;
+        }
+    } else if (microphoneSame && !m_coreAudio) {
+        m_microphoneWave.Wake();
+    } else if (!microphoneSame) {
         m_microphone = microphone;
         m_microphoneName = microphoneName;
         if (!m_record.Init(&m_lock, m_session, m_frameBytes, m_sampleRate, m_microphoneName, m_mixerControl, this,
@@ -216,7 +269,7 @@ bool CVoipTransport::ChangeDevice(int32_t microphone, int32_t speaker) {
     if (!speakerSame) {
         m_speaker = speaker;
         m_speakerName = speakerName;
-        if (!m_play.ChangeDevice(speakerName)) {
+        if (m_coreAudio ? !m_play.ChangeDevice(speakerName) : !m_speakerWave.ChangeDevice(speaker)) {
             AudioTrace("CVoipTransport::ChangeDevice - Speaker init failed");
             Stop();
             return false;
@@ -226,7 +279,7 @@ bool CVoipTransport::ChangeDevice(int32_t microphone, int32_t speaker) {
 }
 
 void CVoipTransport::WriteFrame(const uint8_t* payload, uint32_t size, uint16_t sequence) {
-    if (!m_initialized || m_held || !m_record.IsRunning() || payload == nullptr) return;
+    if (!m_initialized || m_held || !IsMicrophoneRunning() || payload == nullptr) return;
     const uint32_t expected = ExpectedPayloadBytes(m_codec);
     if (expected != 0 && size != expected) {
         AudioTrace("CVoipTransport::WriteFrame - Invalid datasize [%d] received ignored, %u bytes expected", int(size),
@@ -260,6 +313,13 @@ void CVoipTransport::WriteFrame(const uint8_t* payload, uint32_t size, uint16_t 
     char digit = 0;
     if (count >= m_frameBytes / 2 && m_dtmf.Process(decoded, digit)) m_events.Post(veDtmfDetected, digit);
     m_jitterBuffer.WriteFrame(decoded, int(bytes), sequence, int(size));
+    if (!m_coreAudio) {
+        const uint32_t latency = m_speakerWave.GetLatency();
+        if (latency != m_lastWaveOutLatency) {
+            m_lastWaveOutLatency = latency;
+            m_jitterBuffer.SetMinimumDelay(int(latency) + 20);
+        }
+    }
 }
 
 void CVoipTransport::SendEncodedFrame(const int16_t* samples, uint32_t bytes) {
@@ -295,7 +355,7 @@ void CVoipTransport::OnMicrophoneFrame(void* context, int16_t* samples, uint32_t
     auto* self = static_cast<CVoipTransport*>(context);
     const int64_t time = int64_t((uint64_t(timeHigh) << 32) | timeLow);
     self->m_computation.ProcessMicrophoneFrame(samples, int(bytes), time, modified);
-    if (self->m_play.FlushRender()) AudioTrace("Played data from double buffer");
+    if (self->m_coreAudio && self->m_play.FlushRender()) AudioTrace("Played data from double buffer");
 }
 
 void CVoipTransport::PostEvent(uintptr_t context, int32_t code, uintptr_t value) {
@@ -327,7 +387,7 @@ void CVoipTransport::StartConferenceParticipant(int32_t handle) {
         int32_t codec = 0;
         bool first = false;
         if (!m_conferencer.GetParticipant(handle, context, codec, first)) return;
-        if (m_record.IsRunning()) {
+        if (IsMicrophoneRunning()) {
             if (codec != m_codec) ReinitCodec(codec);
             m_conference8k = CCodecManager::GetSampleRate(codec) == 8000;
             m_sendContext = context;
@@ -389,7 +449,7 @@ void CVoipTransport::GetConferenceParticipantStatistics(int32_t handle, CConfere
         if (!m_conferencer.GetStatistics(handle, r, first)) r = CConferenceParticipantStatistics{};
         return;
     }
-    r.playoutDelayMs = uint32_t(std::max(0, m_jitterBuffer.GetRate().MsFromBytes(m_play.GetBufferedBytes())));
+    r.playoutDelayMs = uint32_t(std::max(0, m_jitterBuffer.GetRate().MsFromBytes(PlayoutBufferedBytes())));
     m_jitterBuffer.GetStatistics(r.jitterMs, r.jitterPositiveMs, r.latePackets, r.expansions, r.compressions,
                                  r.stretchDecisions, r.packetsReceived, r.bytesReceived, r.framesLost, r.receivedKbps,
                                  r.silenceInsertions, r.qualityLevel);
@@ -412,26 +472,46 @@ void CVoipTransport::Resume() {
 }
 
 void CVoipTransport::SetMicMute(bool muted) {
-    if (m_initialized) m_record.SetMute(muted);
+    if (!m_initialized) return;
+    if (m_coreAudio)
+        m_record.SetMute(muted);
+    else
+        m_microphoneWave.SetMute(muted);
 }
 
-bool CVoipTransport::IsMicMuted() { return m_initialized && m_record.IsMuted(); }
+bool CVoipTransport::IsMicMuted() {
+    return m_initialized && (m_coreAudio ? m_record.IsMuted() : m_microphoneWave.IsMuted());
+}
+
+void CVoipTransport::SetMicrophoneVolume(int volume) {
+    const uint16_t level = uint16_t(std::clamp(volume, 0, 65535));
+    if (m_coreAudio)
+        m_record.SetMicLevel(level);
+    else
+        m_microphoneWave.GetMixer().SetLevel(level);
+}
 
 bool CVoipTransport::InsertSound(const uint8_t* pcm, uint32_t bytes, uint32_t sampleRate, bool loop, int32_t id) {
     if (!m_initialized) return false;
     WAVEFORMATEX format;
     MakePcmWaveFormat(false, sampleRate, 16, format);
+    if (!m_coreAudio) return m_microphoneWave.InsertSound(pcm, bytes, format, loop, uintptr_t(id));
     return m_record.InsertSound(pcm, bytes, format, loop, uintptr_t(id));
 }
 
 bool CVoipTransport::InsertSoundWithFormat(const uint8_t* pcm, uint32_t bytes, const WAVEFORMATEX* format, bool loop,
                                            int32_t id) {
     if (!m_initialized || format == nullptr) return false;
+    if (!m_coreAudio) return m_microphoneWave.InsertSound(pcm, bytes, *format, loop, uintptr_t(id));
     return m_record.InsertSound(pcm, bytes, *format, loop, uintptr_t(id));
 }
 
 void CVoipTransport::StopSound() {
-    if (m_initialized) m_record.StopSound();
+    if (!m_initialized) return;
+    if (m_coreAudio)
+        m_record.StopSound();
+    else
+        m_microphoneWave.StopSound();
 }
 
 bool CVoipTransport::InsertDtmfTone(char digit, int32_t id) {
@@ -455,7 +535,7 @@ void CVoipTransport::GetCallStatistics(CVoiceCallStatistics& r) {
         r.compressionPercentage = double(compressions) * 100.0 / double(decisions);
         r.expansionPercentage = double(expansions) * 100.0 / double(decisions);
     }
-    r.playoutDelayMs = uint32_t(std::max(0, m_jitterBuffer.GetRate().MsFromBytes(m_play.GetBufferedBytes())));
+    r.playoutDelayMs = uint32_t(std::max(0, m_jitterBuffer.GetRate().MsFromBytes(PlayoutBufferedBytes())));
     r.measuredClockHz = m_computation.GetEffectiveSampleRate();
 }
 
@@ -515,10 +595,16 @@ std::string CVoipTransport::GetConfiguration() {
 // ---- the devices, for the audio computation ----
 
 int CVoipTransport::GetSpeakerPlayoutPosition(int64_t captureTime) {
+    if (!m_coreAudio) return int(m_speakerWave.GetLastSpeakerPlayOutPosition(uint64_t(captureTime)));
     return int(m_play.GetLastSpeakerPlayOutPosition(uint64_t(captureTime)));
 }
 
+int32_t CVoipTransport::PlayoutBufferedBytes() {
+    return m_coreAudio ? m_play.GetBufferedBytes() : m_speakerWave.GetBufferedBytes();
+}
+
 bool CVoipTransport::GetMicrophoneClockRate(double& ratio) {
+    if (!m_coreAudio) return m_microphoneWave.GetMeasuredRate(ratio);
     double measured = 0, nominal = 0;
     if (!m_record.GetMeasuredRate(measured, nominal) || measured <= 0 || nominal <= 0) return false;
     ratio = measured / nominal;
@@ -526,6 +612,7 @@ bool CVoipTransport::GetMicrophoneClockRate(double& ratio) {
 }
 
 bool CVoipTransport::GetSpeakerClockRate(double& ratio) {
+    if (!m_coreAudio) return m_speakerWave.GetMeasuredRate(ratio);
     double measured = 0, nominal = 0;
     if (!m_play.GetMeasuredRate(measured, nominal) || measured <= 0 || nominal <= 0) return false;
     ratio = measured / nominal;
@@ -547,6 +634,11 @@ const int16_t* CVoipTransport::ThreeFrames(std::vector<int16_t>& out, uint32_t p
 }
 
 const int16_t* CVoipTransport::GetSpeakerFrameMix(int position, bool& notWritten, bool& underrunEnded) {
+    if (!m_coreAudio) {
+        m_speakerWave.GetLastSpeakerFrame(uint32_t(position), notWritten, underrunEnded);
+        return ThreeFrames(m_mixFrames, uint32_t(position),
+                           [this](uint32_t p) { return m_speakerWave.GetLastSpeakerFrameMix(p); });
+    }
     m_play.GetLastSpeakerFrame(uint32_t(position), notWritten, underrunEnded);
     return ThreeFrames(m_mixFrames, uint32_t(position),
                        [this](uint32_t p) { return m_play.GetLastSpeakerFrameMix(p); });
@@ -554,6 +646,13 @@ const int16_t* CVoipTransport::GetSpeakerFrameMix(int position, bool& notWritten
 
 const int16_t* CVoipTransport::GetSpeakerFrame(int position, bool& notWritten) {
     bool underrun = false;
+    if (!m_coreAudio) {
+        m_speakerWave.GetLastSpeakerFrame(uint32_t(position), notWritten, underrun);
+        return ThreeFrames(m_plainFrames, uint32_t(position), [this](uint32_t p) {
+            bool ignoredWritten = false, ignoredUnderrun = false;
+            return m_speakerWave.GetLastSpeakerFrame(p, ignoredWritten, ignoredUnderrun);
+        });
+    }
     m_play.GetLastSpeakerFrame(uint32_t(position), notWritten, underrun);
     return ThreeFrames(m_plainFrames, uint32_t(position), [this](uint32_t p) {
         bool ignoredWritten = false, ignoredUnderrun = false;

@@ -20,6 +20,8 @@
 #include "audio/codecs/DeviceSettings.h"
 #include "audio/codecs/DtmfDetector.h"
 #include "audio/devices/AudioEndpoints.h"
+#include "audio/devices/WaveMicrophone.h"
+#include "audio/devices/WaveSpeaker.h"
 #include "audio/devices/WmAudioPlay.h"
 #include "audio/devices/WmAudioRecord.h"
 #include "audio/dsp/AudioComputation.h"
@@ -36,12 +38,16 @@ namespace VoiceEngine {
 class CVoipTransport : private IAudioComputationHost {
 public:
     static constexpr uint32_t kBufferBytes = 1466;
+    using CMicrophone = VoiceEngine::CMicrophone;
 
-    // The devices come from `system`; the jitter buffers run on `timer`. With
-    // `runThreads` false no capture or playout thread runs: the owner drives
-    // the capture passes and the jitter buffers' steps itself.
+    // The devices come from `system` (endpoints) or from the wave-in and
+    // wave-out devices, as `family` says for the object's whole life; the
+    // jitter buffers run on `timer`. With `runThreads` false no capture or
+    // playout thread runs: the owner drives the capture passes and the
+    // jitter buffers' steps itself.
     explicit CVoipTransport(IAudioEndpointSystem& system = GetDefaultAudioSystem(),
-                            IMultimediaTimer& timer = GetSystemMultimediaTimer(), bool runThreads = true);
+                            IMultimediaTimer& timer = GetSystemMultimediaTimer(), bool runThreads = true,
+                            EAudioDeviceFamily family = EAudioDeviceFamily::Endpoints);
     ~CVoipTransport() override;
     CVoipTransport(const CVoipTransport&) = delete;
     CVoipTransport& operator=(const CVoipTransport&) = delete;
@@ -71,8 +77,13 @@ public:
     void Resume();
     void SetMicMute(bool muted);
     bool IsMicMuted();
-    void SetSpeakerMute(bool muted) { m_play.SetSpeakerMute(muted); }
-    bool IsSpeakerMuted() const { return m_play.IsSpeakerMuted(); }
+    void SetSpeakerMute(bool muted) {
+        if (m_coreAudio)
+            m_play.SetSpeakerMute(muted);
+        else
+            m_speakerWave.SetSpeakerMute(muted);
+    }
+    bool IsSpeakerMuted() const { return m_coreAudio ? m_play.IsSpeakerMuted() : m_speakerWave.IsSpeakerMuted(); }
 
     bool InsertSound(const uint8_t* pcm, uint32_t bytes, uint32_t sampleRate, bool loop, int32_t id);
     bool InsertSoundWithFormat(const uint8_t* pcm, uint32_t bytes, const WAVEFORMATEX* format, bool loop, int32_t id);
@@ -114,6 +125,12 @@ public:
     // For owners that drive the engine's steps themselves.
     CWmAudio_Record& GetRecord() { return m_record; }
     CWmAudio_Play& GetPlay() { return m_play; }
+    CMicrophone& GetMicrophone() { return m_microphoneWave; }
+    CSpeaker_waveout& GetWaveSpeaker() { return m_speakerWave; }
+    bool IsCoreAudio() const { return m_coreAudio; }
+    // One capture pass of the active microphone object (for owners that
+    // drive the engine's steps themselves).
+    bool RunCapturePass() { return m_coreAudio ? m_record.RunCapturePass() : m_microphoneWave.RunCapturePass(); }
     CJitterBuffer& GetJitterBuffer() { return m_jitterBuffer; }
     CConferencer& GetConferencer() { return m_conferencer; }
 
@@ -155,12 +172,20 @@ private:
     void InsertLocalFrame(const int16_t* frame, int bytes, uint16_t sequence) override {
         m_jitterBuffer.WriteFrame(frame, bytes, sequence, 0);
     }
-    bool HasMicrophoneBoost() override { return false; }
-    void SetMicrophoneVolume(int volume) override { m_record.SetMicLevel(uint16_t(std::clamp(volume, 0, 65535))); }
-    void SetMicrophoneBoost(bool) override {}
+    bool HasMicrophoneBoost() override { return !m_coreAudio && m_microphoneWave.GetMixer().HasBoost(); }
+    void SetMicrophoneVolume(int volume) override;
+    void SetMicrophoneBoost(bool on) override {
+        if (!m_coreAudio) m_microphoneWave.GetMixer().SetBoost(on);
+    }
+    bool IsMicrophoneRunning() const { return m_coreAudio ? m_record.IsRunning() : m_microphoneWave.IsSampling(); }
+    bool LookUpDevice(bool capture, int32_t number, std::string& name);
+    bool InitMicrophone();
+    int32_t PlayoutBufferedBytes();
     CDeviceHistoryTable& GetDeviceHistoryTable() override { return m_history; }
 
     IAudioEndpointSystem& m_system;
+    // Endpoints, or the wave-in and wave-out devices.
+    const bool m_coreAudio;
     AudioSessionGuid m_session = kCallAudioSessionGuid;
     bool m_initialized = false;
     bool m_running = false;
@@ -183,6 +208,9 @@ private:
     CDeviceHistoryTable m_history;
     CWmAudio_Play m_play;
     CWmAudio_Record m_record;
+    CMicrophone m_microphoneWave;
+    CSpeaker_waveout m_speakerWave;
+    uint32_t m_lastWaveOutLatency = 0;
     CAudioComputation m_computation;
     CJitterBuffer m_jitterBuffer;
     Tav::Ng::Xml::CXmlDocument m_document;

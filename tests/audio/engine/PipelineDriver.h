@@ -26,7 +26,8 @@ struct LoopbackFrame {
 
 class PipelineDriver {
 public:
-    PipelineDriver() : system(timer), engine(system, timer, false) {}
+    explicit PipelineDriver(VoiceEngine::EAudioDeviceFamily family = VoiceEngine::EAudioDeviceFamily::Endpoints)
+        : system(timer), engine(system, timer, false, family) {}
 
     static void OnFrame(void* context, uint8_t* buffer, uint32_t length) {
         auto* self = static_cast<PipelineDriver*>(context);
@@ -68,7 +69,7 @@ public:
         for (uint64_t t = 0; t < ms; t += 5) {
             timer.now += 5;
             if (transport->IsRunning())
-                while (transport->GetRecord().RunCapturePass()) {
+                while (transport->RunCapturePass()) {
                 }
             while (!pending.empty()) {
                 const LoopbackFrame frame = pending.front();
