@@ -41,12 +41,8 @@ size_t Count(const std::string& text, const std::string& part) {
 // The cases, each run in its own child process.
 
 void RefusedNumber(TLoggedOn& on) {
-    std::unique_ptr<CCall> call = on.NewCall();
-    int32_t id = -1;
-    {
-        Lock lock;
-        ASSERT_TRUE(call->StartOutboundPstn("0099999", 0, false, "", id, nullptr, -1, false));
-    }
+    std::unique_ptr<CCall> call;
+    ASSERT_TRUE(on.Dial("0099999", call));
     ASSERT_TRUE(WaitFor([&] {
         const int32_t state = StateOf(*call);
         return state == Final || state == Null;
@@ -69,12 +65,8 @@ void HoldAndResume(TLoggedOn& on) {
     // A telephone-number call: held and resumed without a message to the
     // service; the media runs again after it.
     on.step = "telephone-number call";
-    std::unique_ptr<CCall> call = on.NewCall();
-    int32_t id = -1;
-    {
-        Lock lock;
-        ASSERT_TRUE(call->StartOutboundPstn("0031000", 0, false, "", id, nullptr, -1, false));
-    }
+    std::unique_ptr<CCall> call;
+    ASSERT_TRUE(on.Dial("0031000", call));
     ASSERT_TRUE(WaitFor([&] { return StateOf(*call) == Connected; }))
         << GetCallStateName(StateOf(*call)) << " " << call->GetEndCause();
     call->Hold(true, false);
@@ -94,6 +86,7 @@ void HoldAndResume(TLoggedOn& on) {
     call = on.NewCall();
     {
         Lock lock;
+        int32_t id = -1;
         ASSERT_TRUE(call->StartOutboundP2P("echo123", 0, false, id, "", nullptr, 1, false));
     }
     ASSERT_TRUE(WaitFor([&] { return StateOf(*call) == Connected; }))
@@ -123,11 +116,8 @@ void ThreePartyConference(TLoggedOn& on) {
     const char* numbers[2] = {"0031000", "0031001"};
     for (int i = 0; i < 2; ++i) {
         on.step = std::string("call ") + numbers[i];
-        calls[i] = on.NewCall();
-        {
-            Lock lock;
-            ASSERT_TRUE(calls[i]->StartOutboundPstn(numbers[i], 0, false, "", ids[i], nullptr, -1, false));
-        }
+        ASSERT_TRUE(on.Dial(numbers[i], calls[i]));
+        ids[i] = calls[i]->GetCallId();
         ASSERT_TRUE(WaitFor([&] { return StateOf(*calls[i]) == Connected; }))
             << GetCallStateName(StateOf(*calls[i])) << " " << calls[i]->GetEndCause();
     }
@@ -158,12 +148,8 @@ void ThreePartyConference(TLoggedOn& on) {
 
 void EchoCallOverZup(TLoggedOn& on) {
     ASSERT_EQ(CKernel::GetInstance().GetConnectionMethod(), 2);
-    std::unique_ptr<CCall> call = on.NewCall();
-    int32_t id = -1;
-    {
-        Lock lock;
-        ASSERT_TRUE(call->StartOutboundPstn("0031000", 0, false, "", id, nullptr, -1, false));
-    }
+    std::unique_ptr<CCall> call;
+    ASSERT_TRUE(on.Dial("0031000", call));
     ASSERT_TRUE(WaitFor([&] { return StateOf(*call) == Connected; }))
         << GetCallStateName(StateOf(*call)) << " " << call->GetEndCause() << " " << call->GetEndText();
     // The media goes through an RTP channel of the proxy, which reflects it

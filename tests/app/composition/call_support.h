@@ -155,6 +155,14 @@ struct TLoggedOn {
         return std::make_unique<CCall>(owner.GetSafeHwnd(), WM_CALL_NOTIFY, 0, "Test speaker", "Test microphone",
                                        false, -1, -1);
     }
+    // A new call to the telephone number, started (false when it did not
+    // start; the call is made either way).
+    bool Dial(const std::string& number, std::unique_ptr<CCall>& call) {
+        call = NewCall();
+        int32_t id = -1;
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        return call->StartOutboundPstn(number, 0, false, "", id, nullptr, -1, false);
+    }
     // Ends `call` (an ended one is cleaned up at once) and waits until it
     // is back in Null.
     void Finish(std::unique_ptr<CCall>& call) {

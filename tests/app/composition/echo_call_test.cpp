@@ -27,12 +27,8 @@ protected:
 
 void RingsConnectsAndEnds(TLoggedOn& on) {
     on.step = "call";
-    std::unique_ptr<CCall> call = on.NewCall();
-    int32_t id = -1;
-    {
-        Lock lock;
-        ASSERT_TRUE(call->StartOutboundPstn("0031000", 0, false, "", id, nullptr, -1, false));
-    }
+    std::unique_ptr<CCall> call;
+    ASSERT_TRUE(on.Dial("0031000", call));
     ASSERT_TRUE(WaitFor([&] { return StateOf(*call) == Connected; }))
         << GetCallStateName(StateOf(*call)) << " " << call->GetEndCause() << " " << call->GetEndReasonText() << "\n"
         << on.service.Log();
