@@ -31,6 +31,8 @@ public:
     std::string GetProductVersion() override { return std::string(); }
     bool GetProductVersion(uint32_t&, uint32_t&, uint32_t&) override { return false; }
     std::string GetMacAddressText() override { return std::string(); }
+    bool GetMacAddress(std::array<uint8_t, 6>&) override { return false; }
+    bool GetPublicKeyText(std::string&, size_t) override { return false; }
     uint32_t GetLocalIpAddress() override { return 0; }
     bool IsPresentationRestricted() override { return false; }
     bool GetSwitch(const std::string&, uint32_t&) override { return false; }

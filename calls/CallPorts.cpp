@@ -92,6 +92,14 @@ std::string CKernelCallPort::GetMacAddressText() {
     return m_settings.m_macAddressText ? m_settings.m_macAddressText() : std::string();
 }
 
+bool CKernelCallPort::GetMacAddress(std::array<uint8_t, 6>& address) {
+    return m_settings.m_macAddress && m_settings.m_macAddress(address);
+}
+
+bool CKernelCallPort::GetPublicKeyText(std::string& text, size_t limit) {
+    return m_kernel.GetPublicKeyText(text, limit);
+}
+
 uint32_t CKernelCallPort::GetLocalIpAddress() {
     return m_settings.m_localIpAddress ? m_settings.m_localIpAddress() : 0;
 }

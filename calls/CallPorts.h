@@ -18,6 +18,7 @@ public:
     struct TSettings {
         std::function<bool(uint32_t&, uint32_t&, uint32_t&)> m_productVersion;
         std::function<std::string()> m_macAddressText;
+        std::function<bool(std::array<uint8_t, 6>&)> m_macAddress;
         std::function<uint32_t()> m_localIpAddress;
         std::function<bool(const std::string&, uint32_t&)> m_switch;
         std::function<bool()> m_presentationRestricted;
@@ -43,6 +44,8 @@ public:
     std::string GetProductVersion() override;
     bool GetProductVersion(uint32_t& major, uint32_t& minor, uint32_t& build) override;
     std::string GetMacAddressText() override;
+    bool GetMacAddress(std::array<uint8_t, 6>& address) override;
+    bool GetPublicKeyText(std::string& text, size_t limit) override;
     uint32_t GetLocalIpAddress() override;
     bool IsPresentationRestricted() override;
     bool GetSwitch(const std::string& name, uint32_t& value) override;

@@ -7,6 +7,7 @@
 // fakes.
 #include <netinet/in.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -160,6 +161,11 @@ public:
     virtual bool GetProductVersion(uint32_t& major, uint32_t& minor, uint32_t& build) = 0;
     // The MAC address as "00-11-22-..." (empty when unknown).
     virtual std::string GetMacAddressText() = 0;
+    // The MAC address's 6 bytes (false when unknown).
+    virtual bool GetMacAddress(std::array<uint8_t, 6>& address) = 0;
+    // The kernel's public signalling key as text, at most `limit`
+    // characters (false when there is none).
+    virtual bool GetPublicKeyText(std::string& text, size_t limit) = 0;
     // The local IPv4 address, network order (0 when unknown).
     virtual uint32_t GetLocalIpAddress() = 0;
     virtual bool IsPresentationRestricted() = 0;

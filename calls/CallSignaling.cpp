@@ -3,6 +3,7 @@
 // texts, the one-minute credit warning, and the call messages the call hands
 // to the kernel's sender.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 
@@ -18,6 +19,8 @@ namespace {
 
 constexpr int32_t kRouteSar = RT_SAR;
 constexpr int32_t kRouteCallSetup = RT_CALLSETUP;
+// The most characters of the public key text that the setup's unique id carries.
+constexpr size_t kPublicKeyTextLimit = 507;
 
 bool AllDigits(const std::string& text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -482,6 +485,16 @@ bool CCall::SendCallSetupMessage(TCallMediaRecord& record) {
     if (kernel->GetProductVersion(major, minor, build)) {
         m.ProcessVersionV1 = {CVoipSignalingTypes::EProcess(1), major, minor, build};
         m.ProcessVersionV1Present = true;
+    }
+    std::array<uint8_t, 6> mac{};
+    if (kernel->GetMacAddress(mac)) {
+        m.MacAddressV1.Address = mac;
+        m.MacAddressV1Present = true;
+    }
+    std::string key;
+    if (kernel->GetPublicKeyText(key, kPublicKeyTextLimit) && !key.empty()) {
+        m.UniqueIdV1 = "PK:" + key + ";";
+        m.UniqueIdV1Present = true;
     }
     m.LanguageV1 = static_cast<CVoipCommonTypes::ELanguage>(m_iLanguage);
     m.LanguageV1Present = true;

@@ -1,9 +1,16 @@
 #include "app/composition/CallsWiring.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "TalmoVersion.h"
 #include "audio/devices/AudioEndpoints.h"
@@ -11,13 +18,18 @@
 #include "calls/Call.h"
 #include "calls/CallPorts.h"
 #include "calls/CallServices.h"
+#include "calls/Click2CallHost.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/storage/Files.h"
+#include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/KernelRouterAdapter.h"
 #include "p2p/CallRouter.h"
 #include "platform/sync/Sync.h"
+#include "platform/text/Format.h"
 #include "ui/shell/CommandLine.h"
+#include "ui/shell/Helpers.h"
+#include "zup/Rtp.h"
 
 namespace Talmo::App {
 
@@ -128,6 +140,87 @@ VoiceEngine::EAudioDataFlow FlowOf(int32_t kind) {
 
 }  // namespace
 
+// The RTP sessions of the calls on the Zup transport's RTP service. Each
+// session has a receiver of its own that hands the transport's reports to
+// its call; the transport calls it with the framework lock held, and so do
+// the calls when they start, feed or cancel a session.
+class CCallsWiring::CZupRtp final : public ICallRtp {
+public:
+    ~CZupRtp() {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        for (auto& [handle, session] : m_sessions)
+            if (session->m_session != nullptr) session->m_session->Cancel();
+        m_sessions.clear();
+    }
+
+    uintptr_t SessionStart(const sockaddr_in& address, int32_t payloadType, uint32_t clock, uint32_t payloadSize,
+                           CCall* receiver, std::string& error) override {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        char text[INET_ADDRSTRLEN] = {};
+        if (receiver == nullptr || inet_ntop(AF_INET, &address.sin_addr, text, sizeof text) == nullptr) {
+            error = "no usable media address";
+            return 0;
+        }
+        auto session = std::make_unique<CSession>(*this, receiver);
+        if (!Zup::Rtp::CRtp::GetInstance().SessionStart(0, text, ntohs(address.sin_port), payloadType, clock,
+                                                        payloadSize, session.get(), session->m_session, error) ||
+            session->m_session == nullptr)
+            return 0;
+        const auto handle = reinterpret_cast<uintptr_t>(session.get());
+        m_sessions[handle] = std::move(session);
+        return handle;
+    }
+    bool Send(uintptr_t handle, const uint8_t* payload, uint32_t length) override {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        const auto found = m_sessions.find(handle);
+        return found != m_sessions.end() && found->second->m_session != nullptr &&
+               found->second->m_session->Send(payload, length);
+    }
+    void Cancel(uintptr_t handle) override {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        const auto found = m_sessions.find(handle);
+        if (found == m_sessions.end()) return;
+        // No report follows the transport's cancel.
+        if (found->second->m_session != nullptr) found->second->m_session->Cancel();
+        m_sessions.erase(found);
+    }
+
+private:
+    class CSession final : public Zup::Rtp::IRtp {
+    public:
+        CSession(CZupRtp& owner, CCall* call) : m_owner(owner), m_call(call) {}
+        void OnRtpData(void*, uint32_t value, uint16_t sequence, uint32_t timestamp, const uint8_t* payload,
+                       uint32_t length) override {
+            // The call deciphers in place: a copy of the transport's bytes.
+            m_payload.assign(payload, payload + length);
+            m_call->OnRtpData(reinterpret_cast<uintptr_t>(this), static_cast<int32_t>(value), sequence, timestamp,
+                              m_payload.data(), length);
+        }
+        void OnRtpClosed(void*, uint32_t, uint32_t, uint32_t) override {
+            // The transport's handle is gone with this report; the call
+            // forgets the session and ends.
+            m_session = nullptr;
+            CCall* call = m_call;
+            m_owner.Forget(reinterpret_cast<uintptr_t>(this));  // deletes this
+            call->OnRtpClosed();
+        }
+
+        Zup::Rtp::Session::CRtpSession* m_session = nullptr;
+
+    private:
+        CZupRtp& m_owner;
+        CCall* m_call;
+        std::vector<uint8_t> m_payload;
+    };
+
+    void Forget(uintptr_t handle) {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        m_sessions.erase(handle);
+    }
+
+    std::map<uintptr_t, std::unique_ptr<CSession>> m_sessions;
+};
+
 // The application's side of the calls: devices of the default audio system,
 // the settings folder, reports to the log.
 class CCallsWiring::CEnvironment final : public ICallEnvironment {
@@ -183,6 +276,23 @@ public:
     std::unique_ptr<IVoiceEngine> CreateVoiceEngine() override { return std::make_unique<CProgramVoiceEngine>(); }
 };
 
+bool ReadMacAddress(std::array<uint8_t, 6>& address) {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool found = false;
+    for (ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET ||
+            (entry->ifa_flags & IFF_LOOPBACK) != 0)
+            continue;
+        const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
+        if (link->sll_halen != 6) continue;
+        std::copy(link->sll_addr, link->sll_addr + 6, address.begin());
+        found = true;
+    }
+    freeifaddrs(list);
+    return found;
+}
+
 CCallsWiring::CCallsWiring() = default;
 
 CCallsWiring::~CCallsWiring() { Uninstall(); }
@@ -207,22 +317,44 @@ void CCallsWiring::Install() {
         value = static_cast<uint32_t>(parsed);
         return true;
     };
+    settings.m_macAddress = ReadMacAddress;
+    settings.m_macAddressText = [] {
+        std::array<uint8_t, 6> a{};
+        if (!ReadMacAddress(a)) return std::string();
+        return platform::text::Format("%02X-%02X-%02X-%02X-%02X-%02X", a[0], a[1], a[2], a[3], a[4], a[5]);
+    };
     m_kernel = std::make_unique<CKernelCallPort>(CKernel::GetInstance(), router, std::move(settings));
     m_router = std::make_unique<CRouterCallPort>(router);
     m_environment = std::make_unique<CEnvironment>();
+    m_rtp = std::make_unique<CZupRtp>();
     CCallServices services;
     services.m_pKernel = m_kernel.get();
     services.m_pRouter = m_router.get();
     services.m_pEnvironment = m_environment.get();
+    services.m_pRtp = m_rtp.get();
     CCallServices::Set(services);
     CKernelRouterAdapter::SetPublicAddressSink(&CRouterCallPort::OnPublicAddressResult);
+    // The click-to-calls' facts. Their texts and those of the call records
+    // stay the calls' own: the shell's string table is not filled yet.
+    calls::CClick2CallProgramHost::TShellFacts facts;
+    facts.m_productVersion = [](int32_t& major, int32_t& minor, int32_t& build) {
+        major = TALMO_VERSION_MAJOR;
+        minor = TALMO_VERSION_MINOR;
+        build = TALMO_VERSION_PATCH;
+        return true;
+    };
+    facts.m_macAddress = ReadMacAddress;
+    facts.m_autoPhonebook = [] { return ui::shell::IsAutoPhonebookEnabled(); };
+    calls::GetClick2CallProgramHost().SetShellFacts(std::move(facts));
     m_installed = true;
 }
 
 void CCallsWiring::Uninstall() {
     if (!m_installed) return;
     CKernelRouterAdapter::SetPublicAddressSink(nullptr);
+    calls::GetClick2CallProgramHost().SetShellFacts({});
     CCallServices::Set(CCallServices());
+    m_rtp.reset();
     m_environment.reset();
     m_router.reset();
     m_kernel.reset();

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
-#include <linux/if_packet.h>
 #include <net/if.h>
 #include <netinet/in.h>
 
@@ -12,6 +11,7 @@
 #include <thread>
 
 #include "TalmoVersion.h"
+#include "app/composition/CallsWiring.h"
 #include "calls/Call.h"
 #include "calls/CallGroup.h"
 #include "calls/CallServices.h"
@@ -183,20 +183,10 @@ public:
 
     void ResetMacAddress() override {}
     bool GetMacAddress(uint8_t (&address)[6]) override {
-        ifaddrs* list = nullptr;
-        if (getifaddrs(&list) != 0) return false;
-        bool found = false;
-        for (ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
-            if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET ||
-                (entry->ifa_flags & IFF_LOOPBACK) != 0)
-                continue;
-            const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
-            if (link->sll_halen != 6) continue;
-            std::memcpy(address, link->sll_addr, 6);
-            found = true;
-        }
-        freeifaddrs(list);
-        return found;
+        std::array<uint8_t, 6> found{};
+        if (!ReadMacAddress(found)) return false;
+        std::copy(found.begin(), found.end(), address);
+        return true;
     }
     bool GetLocalIpAddress(uint32_t& address) override {
         ifaddrs* list = nullptr;

@@ -134,6 +134,16 @@ public:
         return true;
     }
     std::string GetMacAddressText() override { return "00-11-22-33-44-55"; }
+    bool GetMacAddress(std::array<uint8_t, 6>& address) override {
+        if (!m_macKnown) return false;
+        address = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+        return true;
+    }
+    bool GetPublicKeyText(std::string& text, size_t limit) override {
+        if (m_publicKey.empty()) return false;
+        text = m_publicKey.substr(0, limit);
+        return true;
+    }
     uint32_t GetLocalIpAddress() override { return 0x0100007f; }
     bool IsPresentationRestricted() override { return false; }
     bool GetSwitch(const std::string& name, uint32_t& value) override {
@@ -172,6 +182,8 @@ public:
     bool m_dtmfSignaling = false;
     std::map<int32_t, CCall*> m_calls;
     std::map<std::string, uint32_t> m_switches;
+    bool m_macKnown = true;
+    std::string m_publicKey = "MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQC7";
     std::vector<std::unique_ptr<Msg>> m_sent;
     std::vector<int32_t> m_routes;
     std::vector<int32_t> m_callIds;

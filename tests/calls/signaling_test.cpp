@@ -1,6 +1,8 @@
 // Call signalling: the start operations, the messages a call sends (as the
 // other side decodes them), the answers it takes, end causes with their
 // notifications and texts, charge texts and the one-minute warning.
+#include <algorithm>
+
 #include "calls/CallTexts.h"
 #include "tests/calls/CallFakes.h"
 
@@ -117,6 +119,47 @@ TEST_F(Signaling, WanSpecifierFollowsTheSwitchElseTheCallsValue) {
         EXPECT_EQ(setup->WanSpecifierV2Present, c.present);
         if (c.present) {
             EXPECT_EQ(setup->WanSpecifierV2, c.value);
+        }
+        CCallTestPeer::Place(call, PSTNOut, Null, id);
+    }
+}
+
+// The setup names the computer: its MAC address (element 26, six bytes) and
+// the public signalling key as "PK:<key>;" in the unique id (element 47, a
+// text: 16-bit length counting the closing zero, the characters, a zero),
+// the key cut to 507 characters; each only when known.
+TEST_F(Signaling, SetupCarriesTheMacAddressAndThePublicKey) {
+    struct Case {
+        const char* what;
+        bool mac;
+        std::string key;
+    };
+    const Case cases[] = {{"both", true, "MIGfMA0G"}, {"a key too long", true, std::string(600, 'K')},
+                          {"neither", false, ""}};
+    const auto contains = [](const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& part) {
+        return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+    };
+    MakeServerKey();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kernel.m_macKnown = c.mac;
+        kernel.m_publicKey = c.key;
+        CCall& call = NewCall();
+        int32_t id = -1;
+        ASSERT_TRUE(call.StartOutboundPstn("123", 0, false, "", id, nullptr, -1, false));
+        Msg setup(*kernel.Last(301));
+        ASSERT_TRUE(setup.Encode(CVoipSignalingTypes::procClient, 0, false));
+        const std::vector<uint8_t> bytes(setup.Buffer.get(), setup.Buffer.get() + setup.EncodedLength);
+        EXPECT_EQ(contains(bytes, {0x00, 0x1A, 0x00, 0x06, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55}), c.mac);
+        EXPECT_EQ(setup.UniqueIdV1Present, !c.key.empty());
+        if (!c.key.empty()) {
+            const std::string text = "PK:" + c.key.substr(0, 507) + ";";
+            const size_t n = text.size() + 1;
+            std::vector<uint8_t> element = {0x00, 0x2F, static_cast<uint8_t>((n + 2) >> 8), static_cast<uint8_t>(n + 2),
+                                            static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+            element.insert(element.end(), text.begin(), text.end());
+            element.push_back(0);
+            EXPECT_TRUE(contains(bytes, element)) << text.size() << " characters";
         }
         CCallTestPeer::Place(call, PSTNOut, Null, id);
     }

@@ -634,6 +634,24 @@ void CTestService::RunCommand(const std::string& line) {
         Log("command", 0, 0, {}, "silent " + user);
         return;
     }
+    if (verb == "close" && user == "rtp") {  // the Zup proxy ends every RTP channel
+        int closed = 0;
+        for (auto& [fd, connection] : m_zupConnections) {
+            for (auto channel = connection->m_channels.begin(); channel != connection->m_channels.end();) {
+                if (channel->second != Zup::Zl1::kindRtp) {
+                    ++channel;
+                    continue;
+                }
+                std::vector<uint8_t> record;
+                if (Zup::Zl1::AppendRecord(Zup::Zl1::Make(Zup::Zl1::typeClose, channel->first), record))
+                    SendZup(*connection, record);
+                channel = connection->m_channels.erase(channel);
+                ++closed;
+            }
+        }
+        Log("command", 0, 0, {}, "close rtp: " + std::to_string(closed) + " closed");
+        return;
+    }
     std::string text;
     std::getline(words, text);
     if (!text.empty()) text.erase(0, 1);  // the space after the type

@@ -81,6 +81,7 @@ public:
     //   push USER 113 | 138 | 115      logged on elsewhere, switch to Zup, balance
     //   push USER 127 TEXT             a pop-up text
     //   push USER notify TEXT          a user notification in an envelope
+    //   close rtp                      the Zup proxy ends every RTP channel
     //   silent TYPE | all | off        leave client messages of TYPE (or all)
     //                                  unanswered, or answer them again
     // Unknown commands and users are logged and ignored. Same threading as

@@ -28,41 +28,14 @@ namespace {
 
 using composition_test::CConfigPage;
 using composition_test::StoreAccount;
+using composition_test::StoreZupProxy;
 
 namespace fs = std::filesystem;
 namespace reg = platform::registry;
 
-class KernelComposition : public ::testing::Test {
+class KernelComposition : public composition_test::HomeTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/talmo-kernel-composition-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_home = pattern;
-        ::setenv("TALMO_HOME", m_home.c_str(), 1);
-        CTav::COptions& options = CTav::GetOptions();
-        options.m_bFrameworkSplash = false;
-        options.m_bManagementServiceLink = false;
-        options.m_bStatusMessages = false;
-        options.m_bVersionServerOff = true;
-        options.m_bDuplicateInstanceProtectionOff = true;
-        CTav::GetSystem()->PublishApplicationInfo();
-    }
-    void TearDown() override {
-        ::unsetenv("TALMO_HOME");
-        std::error_code ignored;
-        fs::remove_all(m_home, ignored);
-    }
-    static std::string AppKey(const char* section) {
-        return std::string("Software\\") + TALMO_COMPANY_NAME + "\\" + TALMO_PRODUCT_NAME + "\\" + section;
-    }
-    // The Zup transport's proxy, as its texts keep it.
-    static void StoreZupProxy(uint16_t port) {
-        reg::Key key;
-        ASSERT_EQ(reg::Key::Create(reg::Hive::CurrentUser, AppKey("Zup"), key), reg::Error::Ok);
-        ASSERT_EQ(key.SetString("EnforcedProxies", "127.0.0.1:" + std::to_string(port)), reg::Error::Ok);
-    }
-
-    std::string m_home;
+    KernelComposition() : HomeTest("kernel-composition") {}
 };
 
 struct MethodCase {

@@ -3,11 +3,15 @@
 // configuration page and the stored account.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <atomic>
+#include <filesystem>
 #include <string>
 
 #include "TalmoVersion.h"
 #include "framework/connections/dns/WebRequest.h"
+#include "framework/core/startup/Tav.h"
 #include "framework/core/timers/TimerService.h"
 #include "kernel/crypto/StoredSecrets.h"
 #include "platform/registry/Registry.h"
@@ -66,5 +70,46 @@ inline void StoreAccount(const std::string& user, const std::string& password) {
     ASSERT_TRUE(secrets.Protect(password, stored));
     ASSERT_EQ(key.SetBinary("Password", stored), platform::registry::Error::Ok);
 }
+
+// The Zup transport's proxy, as its texts keep it.
+inline void StoreZupProxy(uint16_t port) {
+    platform::registry::Key key;
+    ASSERT_EQ(platform::registry::Key::Create(platform::registry::Hive::CurrentUser,
+                                              std::string("Software\\") + TALMO_COMPANY_NAME + "\\" +
+                                                  TALMO_PRODUCT_NAME + "\\Zup",
+                                              key),
+              platform::registry::Error::Ok);
+    ASSERT_EQ(key.SetString("EnforcedProxies", "127.0.0.1:" + std::to_string(port)), platform::registry::Error::Ok);
+}
+
+// A composition test in a home of its own (TALMO_HOME under /tmp, named
+// after the test), with the framework's options of a client that runs
+// alone. A death test's child runs the set-up again and has a home of its
+// own.
+class HomeTest : public ::testing::Test {
+protected:
+    explicit HomeTest(std::string name) : m_name(std::move(name)) {}
+    void SetUp() override {
+        std::string pattern = "/tmp/talmo-" + m_name + "-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_home = pattern;
+        ::setenv("TALMO_HOME", m_home.c_str(), 1);
+        CTav::COptions& options = CTav::GetOptions();
+        options.m_bFrameworkSplash = false;
+        options.m_bManagementServiceLink = false;
+        options.m_bStatusMessages = false;
+        options.m_bVersionServerOff = true;
+        options.m_bDuplicateInstanceProtectionOff = true;
+        CTav::GetSystem()->PublishApplicationInfo();
+    }
+    void TearDown() override {
+        ::unsetenv("TALMO_HOME");
+        std::error_code ignored;
+        std::filesystem::remove_all(m_home, ignored);
+    }
+
+    std::string m_name;
+    std::string m_home;
+};
 
 }  // namespace composition_test
