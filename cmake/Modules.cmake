@@ -18,7 +18,7 @@ talmo_module(platform/net DEPS talmo::platform_sync talmo::platform_time talmo::
 # Framework.
 talmo_module(framework/messaging DEPS talmo::platform_text talmo::platform_bytes OpenSSL::Crypto)
 talmo_module(framework/xml DEPS talmo::platform_text)
-talmo_module(framework/memdbs DEPS talmo::platform_thread talmo::platform_sync talmo::platform_time OPTIMISED_TESTS)
+talmo_module(framework/memdbs DEPS talmo::platform_thread talmo::platform_sync talmo::platform_time OPTIMISED_TESTS HOT)
 talmo_module(framework/core DEPS talmo::framework_memdbs talmo::platform_thread talmo::platform_sync
                                  talmo::platform_time talmo::platform_win talmo::platform_text talmo::platform_bytes)
 talmo_module(framework/configuration DEPS talmo::framework_core talmo::platform_registry OpenSSL::Crypto)
@@ -29,26 +29,26 @@ talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_m
 # Protocol.
 talmo_module(protocol/signaling DEPS talmo::platform_time talmo::platform_bytes)
 talmo_module(protocol/messages DEPS talmo::protocol_signaling talmo::framework_messaging)
-talmo_module(kernel/crypto DEPS talmo::protocol_signaling talmo::framework_core talmo::platform_registry OpenSSL::Crypto)
+talmo_module(kernel/crypto DEPS talmo::protocol_signaling talmo::framework_core talmo::platform_registry OpenSSL::Crypto HOT)
 
 # Audio: codecs, wave files, filters and detectors over the Debian codec libraries.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TALMO_AUDIO_LIBS REQUIRED IMPORTED_TARGET spandsp speex opus fftw3f)
 find_library(TALMO_BCG729_LIBRARY bcg729 REQUIRED)
 talmo_module(audio/codecs DEPS talmo::framework_core talmo::framework_xml talmo::platform_time PkgConfig::TALMO_AUDIO_LIBS
-                               ${TALMO_BCG729_LIBRARY})
-talmo_module(audio/dsp DEPS talmo::audio_codecs talmo::framework_memdbs)
-talmo_module(audio/jitter DEPS talmo::audio_codecs talmo::framework_memdbs talmo::platform_thread talmo::platform_sync)
+                               ${TALMO_BCG729_LIBRARY} HOT)
+talmo_module(audio/dsp DEPS talmo::audio_codecs talmo::framework_memdbs HOT)
+talmo_module(audio/jitter DEPS talmo::audio_codecs talmo::framework_memdbs talmo::platform_thread talmo::platform_sync HOT)
 # Audio devices: endpoints on PulseAudio or wave files, capture, playout.
 # (the library alone: its pkg-config flags would change the shared test header)
 find_library(TALMO_PULSE_LIBRARY pulse REQUIRED)
 find_library(TALMO_ASOUND_LIBRARY asound REQUIRED)
 talmo_module(audio/devices DEPS talmo::audio_jitter talmo::audio_codecs talmo::framework_core talmo::platform_text
                                 talmo::platform_thread talmo::platform_sync ${TALMO_PULSE_LIBRARY}
-                                ${TALMO_ASOUND_LIBRARY})
+                                ${TALMO_ASOUND_LIBRARY} HOT)
 # The voice engine: conference streams, event thread, pipeline and facade.
 talmo_module(audio/engine DEPS talmo::audio_devices talmo::audio_jitter talmo::audio_dsp talmo::audio_codecs talmo::framework_core
-                               talmo::platform_thread talmo::platform_sync)
+                               talmo::platform_thread talmo::platform_sync HOT)
 
 # The Zup transport: the TLS link to a proxy with the connection-server
 # session and RTP sessions; SNTP.

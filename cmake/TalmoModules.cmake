@@ -59,8 +59,11 @@ endfunction()
 #   and registered with ctest under the folder's name as label; with
 #   OPTIMISED_TESTS that binary is compiled as talmo_test_program's OPTIMISED
 #   says, and TEST_PCH <headers> precompiles those headers for it.
+#   HOT: the module's code is where the tests spend their time; it is
+#   compiled with TALMO_HOT_COMPILE_OPTIONS too (so a build can leave the
+#   other libraries unoptimised to compile quicker).
 function(talmo_module folder)
-  cmake_parse_arguments(M "OPTIMISED_TESTS" "" "DEPS;EXCLUDE;TEST_DEPS;TEST_PCH" ${ARGN})
+  cmake_parse_arguments(M "OPTIMISED_TESTS;HOT" "" "DEPS;EXCLUDE;TEST_DEPS;TEST_PCH" ${ARGN})
   string(REPLACE "/" "_" name "${folder}")
   set(target talmo_${name})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -71,6 +74,9 @@ function(talmo_module folder)
   if(sources)
     add_library(${target} STATIC ${sources})
     target_compile_options(${target} PRIVATE ${TALMO_FUZZ_COVERAGE})
+    if(M_HOT)
+      target_compile_options(${target} PRIVATE ${TALMO_HOT_COMPILE_OPTIONS})
+    endif()
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${target} PUBLIC ${M_DEPS} Threads::Threads)
   else()
@@ -91,6 +97,9 @@ function(talmo_module folder)
       target_link_libraries(${target}_tests PRIVATE ${target} ${M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
       if(M_OPTIMISED_TESTS)
         talmo_test_program(${target}_tests OPTIMISED)
+        if(M_HOT)
+          target_compile_options(${target}_tests PRIVATE ${TALMO_HOT_COMPILE_OPTIONS})
+        endif()
       else()
         talmo_test_program(${target}_tests PCH ${M_TEST_PCH})
       endif()

@@ -20,10 +20,13 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
-# Little debug information (line tables for the sanitizers' reports) and
-# light optimisation keep both compiling and running quick.
+# Little debug information (line tables for the sanitizers' reports) keeps
+# both compiling and running quick. Unoptimised code compiles about twice as
+# fast under the sanitizers; the modules the tests spend their time in (HOT
+# in cmake/Modules.cmake) are optimised lightly so that the tests run quick.
 clang_build=(-G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
-  -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1")
+  -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O0 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1"
+  -DTALMO_HOT_COMPILE_OPTIONS=-O1)
 
 step() { echo "== $(date -u +%H:%M:%S) $*"; }
 
