@@ -15,10 +15,11 @@ class CMessage;
 class CConstructionStack {
 public:
     // Every member of every message asks for it while constructed: kept
-    // inline.
+    // inline. It is never destroyed: messages held by other singletons are
+    // destroyed at exit too, in no fixed order, and still ask for it.
     static CConstructionStack& GetInstance() {
-        static CConstructionStack s_stack;
-        return s_stack;
+        static CConstructionStack* const s_stack = new CConstructionStack;
+        return *s_stack;
     }
 
     // A new frame with no message and one empty owner slot.

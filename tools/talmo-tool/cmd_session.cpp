@@ -671,13 +671,9 @@ int Run(const std::vector<std::string>& args) {
             Step("measure: mouth to ear %.0f ms round trip (echo; ITU-T G.114 one-way figure 150 ms)", out - in);
     }
     if (!logPath.empty()) Step("logs: %s", talmo_tool::Shown(logPath).c_str());
-    // Everything of the run is stopped and written; the process ends here
-    // without the exit-time destructors of the framework's singletons,
-    // whose order among themselves is not fixed (a message the kernel still
-    // holds outlived the messaging layer's construction stack).
     std::fflush(stdout);
     std::fflush(stderr);
-    std::_Exit(ok ? 0 : 1);
+    return ok ? 0 : 1;
 }
 
 talmo_tool::Registrar registrar{"session", "log on, call, and show each step (headless client)", &Run};

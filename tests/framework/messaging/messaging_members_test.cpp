@@ -2,6 +2,8 @@
 // members, and how members attach to their owners while constructed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,20 @@ TEST(MessagingMembers, FieldsAndNestedIEsAttachToTheInnermostOwner) {
     // At rest the construction stack holds one frame with one slot.
     EXPECT_EQ(CConstructionStack::GetInstance().GetFrameCount(), 1u);
     EXPECT_EQ(CConstructionStack::GetInstance().GetOwnerCount(), 1u);
+}
+
+// A message held by an object that lives until the process ends (a
+// singleton's member) is destroyed after the exit-time destructors that ran
+// before it; the construction stack it asks for must still be there.
+std::unique_ptr<CMembersMessage> g_heldUntilExit;
+
+TEST(MessagingMembers, AMessageDestroyedAtExitFindsTheConstructionStack) {
+    EXPECT_EXIT(
+        {
+            g_heldUntilExit = std::make_unique<CMembersMessage>();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(MessagingMembers, StandaloneIEsAttachToNoMessage) {
