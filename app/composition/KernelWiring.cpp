@@ -34,6 +34,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/sync/Sync.h"
 #include "platform/text/Format.h"
+#include "platform/win/ThreadWindow.h"
 #include "platform/win/Window.h"
 #include "ui/shell/CommandLine.h"
 #include "zup/Zup.h"
@@ -445,18 +446,8 @@ private:
 
 // Takes the kernel's, the calls' and the sessions' notifications on a
 // thread of its own, logs them and frees what they carry.
-class CKernelWiring::CNotifyWindow final : public platform::win::CWindow {
+class CKernelWiring::CNotifyWindow final : public platform::win::CThreadWindow {
 public:
-    bool Start() {
-        m_thread = std::thread([this] { Run(); });
-        m_ready.Wait();
-        return GetSafeHwnd() != nullptr;
-    }
-    void Stop() {
-        if (!m_thread.joinable()) return;
-        platform::win::PostThreadMessage(m_threadId, platform::win::WM_QUIT, 0, 0);
-        m_thread.join();
-    }
     ~CNotifyWindow() override { Stop(); }
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
@@ -482,18 +473,6 @@ private:
         platform::win::TakeMessagePayload<CContactStatusRecord>(lParam);
         platform::win::TakeMessagePayload<CContactProfileRecord>(lParam);
     }
-    void Run() {
-        m_threadId = platform::win::GetCurrentThreadId();
-        Create();
-        m_ready.Set();
-        platform::win::MSG msg;
-        while (platform::win::GetMessage(&msg, nullptr, 0, 0) > 0) platform::win::DispatchMessage(&msg);
-        DestroyWindow();
-    }
-
-    std::thread m_thread;
-    platform::win::DWORD m_threadId = 0;
-    platform::Event m_ready{platform::Event::Reset::Manual, false};
 };
 
 // ---- Start and stop ---------------------------------------------------------------------

@@ -46,6 +46,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/sync/Sync.h"
 #include "platform/text/Format.h"
+#include "platform/win/ThreadWindow.h"
 #include "ui/shell/CommandLine.h"
 
 namespace {
@@ -279,25 +280,9 @@ private:
 
 // Takes the kernel's connection states and the call's notices on a thread
 // of its own.
-class CListener final : public platform::win::CWindow {
+class CListener final : public platform::win::CThreadWindow {
 public:
-    bool Start() {
-        m_thread = std::thread([this] {
-            m_threadId = platform::win::GetCurrentThreadId();
-            Create();
-            m_ready.Set();
-            platform::win::MSG msg;
-            while (platform::win::GetMessage(&msg, nullptr, 0, 0) > 0) platform::win::DispatchMessage(&msg);
-            DestroyWindow();
-        });
-        m_ready.Wait();
-        return GetSafeHwnd() != nullptr;
-    }
-    ~CListener() override {
-        if (!m_thread.joinable()) return;
-        platform::win::PostThreadMessage(m_threadId, platform::win::WM_QUIT, 0, 0);
-        m_thread.join();
-    }
+    ~CListener() override { Stop(); }
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override {
         if (message == kStateMessage) {
@@ -322,9 +307,6 @@ public:
     }
 
 private:
-    std::thread m_thread;
-    platform::win::DWORD m_threadId = 0;
-    platform::Event m_ready{platform::Event::Reset::Manual, false};
     std::mutex m_mutex;
     std::set<int32_t> m_states;
     std::set<int32_t> m_notices;

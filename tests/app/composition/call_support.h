@@ -27,6 +27,7 @@
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
 #include "platform/sync/Sync.h"
+#include "platform/win/ThreadWindow.h"
 #include "tests/app/composition/logon_support.h"
 #include "tests/framework/connections/dns_test_support.h"
 #include "tests/kernel/session/service_program.h"
@@ -35,25 +36,9 @@
 namespace composition_test {
 
 // The calls' owner: takes their notifications on a thread of its own.
-class COwner final : public platform::win::CWindow {
+class COwner final : public platform::win::CThreadWindow {
 public:
-    bool Start() {
-        m_thread = std::thread([this] {
-            m_threadId = platform::win::GetCurrentThreadId();
-            Create();
-            m_ready.Set();
-            platform::win::MSG msg;
-            while (platform::win::GetMessage(&msg, nullptr, 0, 0) > 0) platform::win::DispatchMessage(&msg);
-            DestroyWindow();
-        });
-        m_ready.Wait();
-        return GetSafeHwnd() != nullptr;
-    }
-    ~COwner() override {
-        if (!m_thread.joinable()) return;
-        platform::win::PostThreadMessage(m_threadId, platform::win::WM_QUIT, 0, 0);
-        m_thread.join();
-    }
+    ~COwner() override { Stop(); }
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override {
         if (message != WM_CALL_NOTIFY) return CWindow::WindowProc(message, wParam, lParam);
@@ -69,9 +54,6 @@ public:
     }
 
 private:
-    std::thread m_thread;
-    platform::win::DWORD m_threadId = 0;
-    platform::Event m_ready{platform::Event::Reset::Manual, false};
     std::mutex m_mutex;
     std::set<int32_t> m_codes;
 };
