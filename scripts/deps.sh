@@ -12,7 +12,7 @@ packages=(
   libasio-dev dante-server tinyproxy
   libcurl4-openssl-dev dnsmasq bind9-dnsutils
   libspandsp-dev libbcg729-dev libspeex-dev libspeexdsp-dev libopus-dev libfftw3-dev
-  ffmpeg sox libsox-fmt-all espeak-ng multimon-ng libwebrtc-audio-processing-dev
+  sox libsox-fmt-all espeak-ng multimon-ng libwebrtc-audio-processing-dev
   libpulse-dev pulseaudio pulseaudio-utils
   libasound2-dev libasound2-plugins alsa-utils
   python3

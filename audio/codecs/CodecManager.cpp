@@ -1,7 +1,5 @@
 #include "audio/codecs/CodecManager.h"
 
-#include "audio/codecs/IlbcCodec.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -311,53 +309,6 @@ public:
     }
 };
 
-// iLBC: 160 samples and 38 bytes a frame in the 20 ms mode, 240 and 50 in
-// the 30 ms mode; frame bytes of 320 or 480 choose the mode.
-int IlbcModeFor(uint32_t frameBytes) {
-    if (frameBytes == 320) return 20;
-    if (frameBytes == 480) return 30;
-    return 0;
-}
-
-class CIlbc final : public CCodec {
-public:
-    explicit CIlbc(bool decoder) : m_decoder(decoder) {}
-    bool Init(uint32_t frameBytes) {
-        const int mode = IlbcModeFor(frameBytes);
-        if (mode == 0) return false;
-        return m_decoder ? m_dec.Init(mode, true) : m_enc.Init(mode);
-    }
-    bool Decode(const uint8_t* payload, uint32_t bytes, int16_t* out, uint32_t room, uint32_t& outBytes) override {
-        outBytes = 0;
-        const int n = m_dec.BlockSamples();
-        if (room < uint32_t(2 * n)) return false;
-        float block[CIlbcDecoder::kMaxBlockSamples];
-        // A frame that does not decode is concealed from the frames before.
-        const bool good = m_dec.Decode(payload, bytes, block);
-        for (int i = 0; i < n; ++i) out[i] = RoundToSample(block[i]);
-        outBytes = uint32_t(2 * n);
-        return good;
-    }
-    bool Encode(const int16_t* samples, uint32_t byteCount, uint8_t* payload, uint32_t& length) override {
-        if (byteCount != uint32_t(2 * m_enc.BlockSamples())) {
-            // Another frame size switches the mode, when it is one of the two.
-            const int mode = IlbcModeFor(byteCount);
-            if (mode == 0 || !m_enc.Init(mode)) return false;
-        }
-        if (length < uint32_t(m_enc.FrameBytes())) return false;
-        float block[CIlbcEncoder::kMaxBlockSamples];
-        for (int i = 0; i < m_enc.BlockSamples(); ++i) block[i] = float(samples[i]);
-        m_enc.Encode(block, payload);
-        length = uint32_t(m_enc.FrameBytes());
-        return true;
-    }
-
-private:
-    bool m_decoder;
-    CIlbcDecoder m_dec;
-    CIlbcEncoder m_enc;
-};
-
 // G.729 Annex A through bcg729: 10-byte speech frames of 80 samples, 2-byte
 // comfort-noise (SID) frames.
 class CG729A final : public CCodec {
@@ -543,13 +494,7 @@ std::unique_ptr<CCodec> CreateCodec(int32_t codec, uint32_t frameBytes, bool dec
             if (!c->Init(codec)) return nullptr;
             return c;
         }
-        case kCodecIlbc:
-        case kCodecIlbc20: {
-            auto c = std::make_unique<CIlbc>(decoder);
-            if (!c->Init(frameBytes)) return nullptr;
-            return c;
-        }
-        default: return nullptr;
+        default: return nullptr;  // iLBC is not built in; the rest are unsupported
     }
 }
 
@@ -645,7 +590,7 @@ uint32_t CCodecManager::GetSampleRate(int32_t codecId) {
 }
 
 bool CCodecManager::IsAvailable(int32_t codecId) {
-    return GetSampleRate(codecId) != 0;
+    return GetSampleRate(codecId) != 0 && codecId != kCodecIlbc && codecId != kCodecIlbc20;
 }
 
 }  // namespace VoiceEngine

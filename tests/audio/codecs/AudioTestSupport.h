@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the audio tests: a temporary folder, the command-line peers
-// (espeak-ng, sox, soxi, ffmpeg) and signal measures.
+// (espeak-ng, sox, soxi) and signal measures.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -273,19 +273,16 @@ TEST(CodecManager, SampleRatesAndUnsupportedIds) {
     EXPECT_FALSE(speex.Init(kCodecSpeexNarrow, 640));
     EXPECT_FALSE(speex.Init(kCodecSpeexWide, 320));
     EXPECT_TRUE(speex.Init(kCodecSpeexWide, 640));
-    // iLBC takes 20 ms (320 bytes) or 30 ms (480 bytes) frames only.
-    EXPECT_TRUE(CCodecManager::IsAvailable(kCodecIlbc));
-    EXPECT_TRUE(CCodecManager::IsAvailable(kCodecIlbc20));
-    CCodecManager ilbc;
-    EXPECT_FALSE(ilbc.Init(kCodecIlbc, 640));
-    EXPECT_TRUE(ilbc.Init(kCodecIlbc, 480));
+    // iLBC is not built in: the manager reports it unavailable.
+    EXPECT_FALSE(CCodecManager::IsAvailable(kCodecIlbc));
+    EXPECT_FALSE(CCodecManager::IsAvailable(kCodecIlbc20));
 }
 
 // The payload sizes of one 20 ms frame per codec.
 TEST(CodecManager, PayloadSizePerFrame) {
     struct Row { int32_t codec; uint32_t payload; };
-    const Row rows[] = {{1, 160}, {2, 80}, {3, 40}, {4, 160}, {5, 38}, {6, 38}, {7, 70}, {9, 320}, {10, 80},
-                        {11, 640}, {12, 882}, {16, 20}, {18, 38}};
+    const Row rows[] = {{1, 160}, {2, 80}, {3, 40}, {4, 160}, {6, 38}, {7, 70}, {9, 320}, {10, 80},
+                        {11, 640}, {12, 882}, {16, 20}};
     for (const Row& r : rows) {
         const uint32_t frameBytes = CCodecManager::GetSampleRate(r.codec) * 40 / 1000;
         std::vector<int16_t> tone(frameBytes / 2);
@@ -355,26 +352,10 @@ TEST(CodecManager, ImaAdpcmSilenceAndNibbleOrder) {
     EXPECT_EQ(payload[0] & 8, 8);  // the second sample falls back: sign bit
 }
 
-// Ids 5 and 18 are the same codec: equal payloads from equal samples. A
-// 480-byte input switches the encoder to the 30 ms mode (50-byte frames).
-TEST(CodecManager, IlbcIdsAreOneCodec) {
+TEST(CodecManager, IlbcIdsReportUnavailable) {
     CCodecManager a, b;
-    ASSERT_TRUE(a.Init(kCodecIlbc, 320));
-    ASSERT_TRUE(b.Init(kCodecIlbc20, 320));
-    int16_t tone[240];
-    for (int i = 0; i < 240; ++i) tone[i] = int16_t(6000 * std::sin(0.2 * i));
-    uint8_t pa[64], pb[64];
-    uint32_t la = sizeof pa, lb = sizeof pb;
-    ASSERT_TRUE(a.Encode(tone, 320, pa, la));
-    ASSERT_TRUE(b.Encode(tone, 320, pb, lb));
-    ASSERT_EQ(la, 38u);
-    ASSERT_EQ(lb, 38u);
-    EXPECT_EQ(0, std::memcmp(pa, pb, 38));
-    la = sizeof pa;
-    ASSERT_TRUE(a.Encode(tone, 480, pa, la));
-    EXPECT_EQ(la, 50u);
-    la = sizeof pa;
-    EXPECT_FALSE(a.Encode(tone, 300, pa, la));
+    EXPECT_FALSE(a.Init(kCodecIlbc, 320));
+    EXPECT_FALSE(b.Init(kCodecIlbc20, 320));
 }
 
 TEST(CodecManager, G729FrameSplitter) {
