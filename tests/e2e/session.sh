@@ -8,6 +8,7 @@
 # clients (bob answers alice), each side's tone heard at the other; an SMS
 # and its delivery report; bad password files refused.
 #   usage: session.sh <path of talmo-tool> <path of talmo-testservice>
+#   (KEEP_E2E=1 keeps its temporary folder for a look afterwards)
 set -uo pipefail
 tool=$1
 service=$2
