@@ -483,8 +483,10 @@ private:
     void OnCallNotify(int32_t code, platform::win::LPARAM lParam) {
         platform::win::TakeMessagePayload<std::string>(lParam);
         platform::win::TakeMessagePayload<CCall>(lParam);
-        CLogTraceFacade::GetInstance().LogFormat("Call - notification %d (call id %lld)", code,
-                                                 static_cast<long long>(lParam));
+        // The running call's updates (every second) stay out of the log.
+        if (code != msgUpdateCall)
+            CLogTraceFacade::GetInstance().LogFormat("Call - notification %d (call id %lld)", code,
+                                                     static_cast<long long>(lParam));
         if (code != msgCleanup) return;
         Tav::Ng::Synchronization::CFrameworkLock lock;
         int32_t emptiedGroup = -1;
