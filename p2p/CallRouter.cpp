@@ -488,7 +488,7 @@ void CCallRouter::NoteServerSend() {
     if (arm) StartTimer(timerWatchdog, kServerSilenceMs, false);
 }
 
-bool CCallRouter::SendToServer(const uint8_t* frame, size_t length) {
+bool CCallRouter::SendToServer(const uint8_t* frame, size_t length, bool awaitAnswer) {
     const int32_t method = m_iMethod;
     if (method == methodTls) {
         bool sent = false;
@@ -496,7 +496,7 @@ bool CCallRouter::SendToServer(const uint8_t* frame, size_t length) {
             std::lock_guard<std::mutex> guard(m_lock);
             sent = m_tls && m_tls->SendFrame(frame, length);
         }
-        if (sent) NoteServerSend();
+        if (sent && awaitAnswer) NoteServerSend();
         return sent;
     }
     std::string host;
@@ -508,7 +508,7 @@ bool CCallRouter::SendToServer(const uint8_t* frame, size_t length) {
         port = ntohs(m_server.sin_port);
     }
     const bool sent = SendDatagram(host, port, frame, length);
-    if (sent) NoteServerSend();
+    if (sent && awaitAnswer) NoteServerSend();
     return sent;
 }
 
@@ -559,7 +559,10 @@ bool CCallRouter::SendMessage(const uint8_t* data, uint32_t length, bool encrypt
         return Zup::ConnectionServerSession::CConnectionServerSession::CPrivate::Send(
             ZupSession(), m_msgQuennixAndConnectionServerMessage);
     }
-    return SendToServer(frame.data(), frame.size());
+    // The server relays a call's message to the peer and answers nothing to
+    // it (the peer may answer much later, a ringing call only when the user
+    // picks up): only the server's own messages wait for its answer.
+    return SendToServer(frame.data(), frame.size(), callId == kServerRouteId);
 }
 
 // ------------------------------------------------------------------ slots
@@ -726,6 +729,12 @@ int32_t CCallRouter::StartInboundP2P(const TMediaRecord& peerRecord,
     slot.m_partyType = otherPartyType;
     slot.m_codec = peerRecord.CodecCount > 0 ? peerRecord.Codecs[0] : 0;
     FillOfferLocked(callId, localRecord);
+    // The answer names the codec the call chose from the caller's offer (the
+    // caller takes the answer's first codec).
+    if (peerRecord.CodecCount > 0) {
+        localRecord.CodecCount = 1;
+        localRecord.Codecs = {slot.m_codec, 0, 0, 0, 0};
+    }
     if (m_natRunning) {
         slot.m_addressPending = true;
         return p2pAddressPending;

@@ -99,7 +99,6 @@ public:
     static constexpr uint32_t kHoldTimerMs = 1000;
     static constexpr uint32_t kTlsPingMs = 10000;
     static constexpr uint16_t kStunPort = 3478;
-    static constexpr uint16_t kTlsPort = 443;
 
     using TLinkCallback = void (*)(void* context, const TRouterLinkReport& report);
     using TDataCallback = void (*)(void* context, int32_t kind, int32_t callId, const uint8_t* data, uint32_t length,
@@ -133,7 +132,9 @@ public:
     struct TOptions {
         Tav::CTimerService* m_timers = nullptr;  // null: the process-wide service
         uint16_t m_stunPort = kStunPort;         // on the server's host
-        uint16_t m_tlsPort = kTlsPort;           // 0: the server address's port
+        // The TLS link's port; 0: the server address's port, which is 443
+        // unless the program's "port" switch names another.
+        uint16_t m_tlsPort = 0;
         Zup::CZup* m_zup = nullptr;              // method 2's transport; null: the program's
     };
 
@@ -308,7 +309,8 @@ private:
     void ServerFrameLocked(uint8_t* frame, size_t length, std::vector<TPending>& pending);
     bool SendDatagram(const TRouterEndpoint& to, const uint8_t* data, size_t length);
     bool SendDatagram(const std::string& toText, uint16_t port, const uint8_t* data, size_t length);
-    bool SendToServer(const uint8_t* frame, size_t length);
+    // `awaitAnswer`: the server's silence after it ends the route (watchdog).
+    bool SendToServer(const uint8_t* frame, size_t length, bool awaitAnswer = true);
     void NoteServerSend();
     void StartNatDetection();
     void StartTlsLink();

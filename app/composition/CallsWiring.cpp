@@ -293,6 +293,21 @@ bool ReadMacAddress(std::array<uint8_t, 6>& address) {
     return found;
 }
 
+bool ReadLocalIpAddress(uint32_t& address) {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool found = false;
+    for (ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET ||
+            (entry->ifa_flags & IFF_LOOPBACK) != 0)
+            continue;
+        address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr;
+        found = true;
+    }
+    freeifaddrs(list);
+    return found;
+}
+
 CCallsWiring::CCallsWiring() = default;
 
 CCallsWiring::~CCallsWiring() { Uninstall(); }
@@ -322,6 +337,13 @@ void CCallsWiring::Install() {
         std::array<uint8_t, 6> a{};
         if (!ReadMacAddress(a)) return std::string();
         return platform::text::Format("%02X-%02X-%02X-%02X-%02X-%02X", a[0], a[1], a[2], a[3], a[4], a[5]);
+    };
+    // The address a peer sends a call's media to when the service told no
+    // public one: the computer's own; loopback, where a peer on this
+    // computer still reaches it, when it has no other.
+    settings.m_localIpAddress = [] {
+        uint32_t address = 0;
+        return ReadLocalIpAddress(address) ? address : htonl(INADDR_LOOPBACK);
     };
     m_kernel = std::make_unique<CKernelCallPort>(CKernel::GetInstance(), router, std::move(settings));
     m_router = std::make_unique<CRouterCallPort>(router);

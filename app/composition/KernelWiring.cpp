@@ -1,8 +1,6 @@
 #include "app/composition/KernelWiring.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <netinet/in.h>
 
 #include <array>
@@ -189,20 +187,7 @@ public:
         std::copy(found.begin(), found.end(), address);
         return true;
     }
-    bool GetLocalIpAddress(uint32_t& address) override {
-        ifaddrs* list = nullptr;
-        if (getifaddrs(&list) != 0) return false;
-        bool found = false;
-        for (ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
-            if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET ||
-                (entry->ifa_flags & IFF_LOOPBACK) != 0)
-                continue;
-            address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr;
-            found = true;
-        }
-        freeifaddrs(list);
-        return found;
-    }
+    bool GetLocalIpAddress(uint32_t& address) override { return ReadLocalIpAddress(address); }
     bool GetProductVersion(uint32_t& major, uint32_t& minor, uint32_t& build) override {
         major = TALMO_VERSION_MAJOR;
         minor = TALMO_VERSION_MINOR;
@@ -445,24 +430,69 @@ private:
 // ---- The window of the kernel's notifications ---------------------------------------
 
 // Takes the kernel's, the calls' and the sessions' notifications on a
-// thread of its own, logs them and frees what they carry.
+// thread of its own, logs them and frees what they carry. It stands where
+// the main window will: an incoming call is made and started here, as the
+// owner of its notifications, and deleted again after its clean-up; it
+// rings until someone answers it through the kernel (CKernel::AnswerCall).
 class CKernelWiring::CNotifyWindow final : public platform::win::CThreadWindow {
 public:
     ~CNotifyWindow() override { Stop(); }
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override {
+        if (message == WM_CALL_NOTIFY) {
+            OnCallNotify(static_cast<int32_t>(wParam), lParam);
+            return 0;
+        }
         if (message != WM_KERNEL_NOTIFY) {
             FreePayload(lParam);
             return CWindow::WindowProc(message, wParam, lParam);
         }
         const int32_t code = static_cast<int32_t>(wParam);
         CLogTraceFacade::GetInstance().LogFormat("Kernel - notification %s", GetKernelNotificationName(code));
+        if (code == msgINBOUND_CALL) {
+            if (auto setup = platform::win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam))
+                StartIncomingCall(*setup);
+        }
         FreePayload(lParam);
         return 0;
     }
 
 private:
+    // A call setup that reached the kernel: a peer-to-peer call when the
+    // caller is a user of the service (party type 1) or a SIP party (3),
+    // else a telephone call. The devices are the first ones until the
+    // user's device settings exist; a call that does not start is deleted.
+    void StartIncomingCall(const CVoipSignalingMessageV2& setup) {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        auto call = std::make_unique<CCall>(GetSafeHwnd(), WM_CALL_NOTIFY, 0, std::string(), std::string(), false,
+                                            -1, -1);
+        const bool peer = setup.SourceV3Present && (setup.SourceV3.Number == 1 || setup.SourceV3.Number == 3);
+        int32_t callId = -1;
+        const bool started = peer ? call->StartInboundP2P(setup, callId, 0, false, false)
+                                  : call->StartInboundPstn(setup, callId, 0);
+        CLogTraceFacade::GetInstance().LogFormat("Kernel - incoming %s call from \"%s\" %s (call id %d)",
+                                                 peer ? "peer-to-peer" : "telephone",
+                                                 setup.SourceV3Present ? setup.SourceV3.Name.c_str() : "",
+                                                 started ? "started" : "refused", callId);
+        // A started call lives in its slot of the call router until its
+        // clean-up deletes it through the kernel.
+        if (started) static_cast<void>(call.release());
+    }
+
+    void OnCallNotify(int32_t code, platform::win::LPARAM lParam) {
+        platform::win::TakeMessagePayload<std::string>(lParam);
+        platform::win::TakeMessagePayload<CCall>(lParam);
+        // The running call's updates (every second) stay out of the log.
+        if (code != msgUpdateCall)
+            CLogTraceFacade::GetInstance().LogFormat("Call - notification %d (call id %lld)", code,
+                                                     static_cast<long long>(lParam));
+        if (code != msgCleanup) return;
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        int32_t emptiedGroup = -1;
+        CKernel::GetInstance().DeleteCall(static_cast<int32_t>(lParam), emptiedGroup);
+    }
+
     static void FreePayload(platform::win::LPARAM lParam) {
         platform::win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam);
         platform::win::TakeMessagePayload<std::string>(lParam);

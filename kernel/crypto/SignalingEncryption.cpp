@@ -91,7 +91,11 @@ bool CSignalingEncryption::CreateSessionKey(const uint8_t* peerBlob, uint32_t bl
     std::vector<uint8_t> blob;
     if (!kernel_crypto::WrapSessionKey(peer.get(), sessionKey.Data(), blob)) return Fail(ECryptoError::Library);
     if (output == nullptr || blob.size() > outputSize) return Fail(ECryptoError::BufferTooSmall);
-    if (!m_messageKey.SetKey(sessionKey.Data(), sessionKey.Size())) return Fail(ECryptoError::Library);
+    CRc4 key;
+    if (!key.SetKey(sessionKey.Data(), sessionKey.Size())) return Fail(ECryptoError::Library);
+    m_messageKey = key;
+    m_receiveStreamKey = key;
+    m_sendStreamKey = key;
     std::memcpy(output, blob.data(), blob.size());
     outputLength = static_cast<uint32_t>(blob.size());
     return true;

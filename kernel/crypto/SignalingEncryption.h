@@ -64,8 +64,11 @@ public:
     // longer than `limit` (the digits so far stay).
     bool GetPublicKeyText(std::string& text, size_t limit);
 
-    // A new session key in the message key, exported under the peer's
-    // public-key blob into the output buffer. Nothing changes on failure.
+    // A new session key in the message key and both stream keys (the called
+    // side of a peer-to-peer call sends and receives its media in stream
+    // mode with it, as the caller does once it imported the key), exported
+    // under the peer's public-key blob into the output buffer. Nothing
+    // changes on failure.
     bool CreateSessionKey(const uint8_t* peerBlob, uint32_t blobLength, uint8_t* output, uint32_t outputSize,
                           uint32_t& outputLength);
     // The session key of a blob made for this container's exchange key, into

@@ -12,9 +12,11 @@ bool CKernel::GetServerSessionKey(CVoipSignalingTypes::IECryptoKeyV1& key) {
     return true;
 }
 
+// The name the server checks every message against: the stored account's
+// (the one set here only when no account is stored).
 std::string CKernel::GetAccountUserName() {
     Tav::Ng::Synchronization::CFrameworkLock lock;
-    return m_csUserName;
+    return AccountUserName();
 }
 
 void CKernel::LoadSounds(IKernelSoundSource& source) {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # End to end on loopback: talmo-testservice with its default accounts, a
 # DNS server for the internet test, and the headless client (talmo-tool
-# session) under a temporary TALMO_HOME: logon over UDP and Zup; the method
+# session) under a temporary TALMO_HOME: logon over UDP, TLS and Zup; the method
 # rotation when UDP and TLS are refused; echo calls to the echo number and
 # peer to peer to the echo user, tone bursts played in and the recording's
-# frequency checked with sox; an SMS and its delivery report; bad password
-# files refused.
+# frequency checked with sox; a peer-to-peer call between two logged-on
+# clients (bob answers alice), each side's tone heard at the other; an SMS
+# and its delivery report; bad password files refused.
 #   usage: session.sh <path of talmo-tool> <path of talmo-testservice>
+#   (KEEP_E2E=1 keeps its temporary folder for a look afterwards)
 set -uo pipefail
 tool=$1
 service=$2
@@ -16,7 +18,7 @@ pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  rm -rf "$root"
+  [ -n "${KEEP_E2E:-}" ] || rm -rf "$root"
 }
 trap cleanup EXIT
 
@@ -32,7 +34,8 @@ start_peers "$root" "$service" || fail "the peers did not start"
 export SSL_CERT_FILE=$root/ca.pem
 printf 'alice-test\n' >"$root/alice.pw"
 printf 'bob-test\n' >"$root/bob.pw"
-chmod 600 "$root/alice.pw" "$root/bob.pw"
+printf 'dave-test\n' >"$root/dave.pw"
+chmod 600 "$root/alice.pw" "$root/bob.pw" "$root/dave.pw"
 
 # A fresh TALMO_HOME for each run of the driver; alice unless `user` names
 # another account of the service.
@@ -53,16 +56,20 @@ expect_steps() {
 }
 
 # ---- UDP unanswered and TLS refused (nothing on either port): the client's
-# rotation moves on to Zup. It waits out the UDP attempt, so it runs as bob
+# rotation moves on to Zup. It waits out the UDP attempt, so it runs as dave
 # beside the cases below and is looked at last.
 closed=$(free_port)
-user=bob session rotation --server "127.0.0.1:$closed" --proxy "127.0.0.1:$zup_port" &
+user=dave session rotation --server "127.0.0.1:$closed" --proxy "127.0.0.1:$zup_port" &
 rotation=$!
 pids+=("$rotation")
 
-# ---- Logon through the Zup proxy (over UDP with the calls below). The
-# program's TLS link goes to port 443 whatever port is given: the service's
-# TLS is reached only there.
+# ---- Logon over TLS: the link goes to the port given with the server (the
+# service serves TLS on its UDP port number).
+session tls --server "127.0.0.1:$udp_port" --method tls || fail "tls logon: $?"
+expect_steps tls "connect ok (tls)" "logon ok (tls)"
+echo "logon over tls: ok"
+
+# ---- Logon through the Zup proxy (over UDP with the calls below).
 # Over Zup an SMS too: the service answers it and sends its delivery report.
 session zup --server "127.0.0.1:$zup_port" --method zup --sms +31201111111 "Hello from the test" ||
   fail "zup logon and sms: $?"
@@ -90,6 +97,43 @@ for callee in 0031000 ECHO123; do
   echo "echo call to $callee: ok ($frequency Hz)"
 done
 [ "$(grep -c '"dir":"in","type":305,' "$root/service.out")" = 2 ] || fail "the service heard no hang-up"
+
+# The frequency of the first sound in a recording.
+heard() {
+  sox "$1" -n remix 1 trim "$(first_loud "$1")" 0.05 stat 2>&1 | awk '/Rough[ \t]+frequency/ {print $3}'
+}
+
+# ---- A call between two logged-on clients through the service: bob waits
+# for a call and answers it, alice calls him peer to peer. Each side plays
+# its own tone (alice 700 Hz, bob 500 Hz) and must hear the other's; alice
+# hangs up and bob sees the end.
+sox -n -r 48000 -c 2 -b 16 "$root/in-bob.wav" synth 0.3 sine 500 vol 0.3 pad 0 0.2 repeat 2 ||
+  fail "sox made no input for bob"
+user=bob session answer --server "127.0.0.1:$udp_port" --method udp --answer --wav "$root/in-bob.wav" \
+  --record "$root/out-bob.wav" &
+answer=$!
+pids+=("$answer")
+for attempt in $(seq 1200); do
+  grep -qF "waiting for a call" "$root/answer.out" 2>/dev/null && break
+  kill -0 "$answer" 2>/dev/null || break
+  sleep 0.1
+done
+grep -qF "waiting for a call" "$root/answer.out" || fail "bob did not log on to wait for the call"
+session p2p --server "127.0.0.1:$udp_port" --method udp --call bob --wav "$root/in.wav" \
+  --record "$root/out-alice.wav" || fail "alice's call to bob: $?"
+wait "$answer" || fail "bob's answer: $?"
+expect_steps p2p "ringing" "connected" "audio ok" "hang-up"
+expect_steps answer "logon ok (udp)" "incoming call from alice" "ringing" "connected" "audio ok" \
+  "hang-up by the other side"
+for side in "alice 500" "bob 700"; do
+  set -- $side
+  frequency=$(heard "$root/out-$1.wav")
+  [ -n "$frequency" ] || fail "no frequency in $1's recording"
+  awk -v f="$frequency" -v want="$2" 'BEGIN { exit !(f > want * 0.95 && f < want * 1.05) }' ||
+    fail "$1 heard $frequency Hz, not $2"
+done
+grep -q '"dir":"in","type":304,' "$root/service.out" || fail "the service relayed no connect"
+echo "call between alice and bob: ok"
 
 # ---- Password files that are not the user's own private file are refused
 # before anything else happens, and the password is never shown or logged.

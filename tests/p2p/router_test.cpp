@@ -163,6 +163,27 @@ TEST_F(ServerRoute, SilentServerIsReportedAfterTenSecondsOnId64) {
     EXPECT_EQ(recorder.Locked<size_t>([&] { return recorder.links.size(); }), 1u);
 }
 
+TEST_F(ServerRoute, PeerMessagesRelayedByTheServerWaitForNoAnswer) {
+    Connect();
+    Owner owner;
+    int32_t id = -1;
+    TMediaRecord offer;
+    ASSERT_NE(router->StartOutboundP2P(&owner, id, offer, 5000, -1), CCallRouter::p2pNoCallId);
+    // A ringing call's messages go through the server to the peer, which may
+    // answer only when its user picks up.
+    const uint8_t message[] = {0x00, 3};
+    TP2PRoute route;
+    ASSERT_TRUE(router->SendMessage(message, 2, false, route, id));
+    EXPECT_EQ(server.Receive().size(), 2u);
+    Advance(30000);
+    EXPECT_TRUE(recorder.Locked<bool>([&] { return recorder.links.empty(); }));
+    // The server's own messages still wait for it.
+    ASSERT_TRUE(router->SendMessage(message, 2, false, route, -1));
+    Advance(10000);
+    ASSERT_TRUE(recorder.Wait([&] { return recorder.links.size() == 1; }));
+    EXPECT_EQ(recorder.links[0].m_callId, 64);
+}
+
 TEST_F(ServerRoute, SilentStunPortGivesNatFailureAndPendingAddressesTimeOut) {
     PlainUdp silentStun;
     Build(silentStun.Port(), 0);

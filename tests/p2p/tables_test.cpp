@@ -274,6 +274,9 @@ TEST(CallRouterSlots, PeerLookupAndP2PStarts) {
     int32_t id = -1;
     EXPECT_EQ(router.StartInboundP2P(peerRecord, peer, 7, id, local, 1, 0, 5000, -1, &owner), CCallRouter::p2pReady);
     EXPECT_EQ(local.Value2, 0x40 | id);
+    // The answer names the codec the call chose (the caller takes its first).
+    EXPECT_EQ(local.CodecCount, 1u);
+    EXPECT_EQ(local.Codecs[0], 1);
     EXPECT_EQ(router.FindCallIdByPeer(peer, 12), id);
     EXPECT_EQ(router.FindCallIdByPeer(peer, 13), -1);
     CVoipSignalingTypes::IEClientIdentifierV1 other{0x11223344, 0};

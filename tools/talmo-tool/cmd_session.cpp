@@ -1,7 +1,8 @@
 // talmo-tool session: the client's main road without windows. Logs on
 // through the program's own composition (the session kernel, the calls and
-// the voice engine), optionally places a call on wave-file devices, prints
-// each step and ends with 0 only when every step succeeded.
+// the voice engine), optionally places a call on wave-file devices or waits
+// for one and answers it, prints each step and ends with 0 only when every
+// step succeeded.
 //
 // The stored account of the profile (TALMO_HOME, or a fresh folder when it
 // is not set) is replaced by the one given. The web configuration is
@@ -43,6 +44,7 @@
 #include "kernel/crypto/KeyBlobs.h"
 #include "kernel/crypto/StoredSecrets.h"
 #include "kernel/session/Kernel.h"
+#include "p2p/CallRouter.h"
 #include "platform/registry/Registry.h"
 #include "platform/sync/Sync.h"
 #include "platform/text/Format.h"
@@ -59,16 +61,19 @@ constexpr platform::win::UINT kStateMessage = platform::win::WM_APP + 0x301;
 // Bounds of the real waits: only a broken client or server waits them out.
 constexpr auto kLogonWait = std::chrono::seconds(60);
 constexpr auto kStepWait = std::chrono::seconds(20);
+// How long an answering session waits for its call to ring.
+constexpr auto kRingWait = std::chrono::seconds(90);
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: talmo-tool session --server HOST:PORT [--method udp|tls|zup] --user USER --password-file FILE\n"
                  "                          [--proxy HOST:PORT] [--dns ADDRESS[:PORT]]\n"
-                 "                          [--call NUMBER|USER --wav IN.wav --record OUT.wav] [--sms NUMBER TEXT]\n"
-                 "                          [--measure]\n"
+                 "                          [--call NUMBER|USER --wav IN.wav --record OUT.wav]\n"
+                 "                          [--answer --wav IN.wav --record OUT.wav] [--sms NUMBER TEXT] [--measure]\n"
                  "  --method    the connection method (none: the client's own rotation, UDP, TLS, Zup)\n"
                  "  --proxy     the Zup proxy (default for --method zup: the server)\n"
                  "  --dns       the DNS server of the internet test (default: the system's)\n"
+                 "  --answer    wait for a call, answer it and stay until the other side hangs up\n"
                  "  --password-file  a regular file of this user, mode 0600 or narrower\n"
                  "  The account is stored in the profile of TALMO_HOME (a fresh folder when unset).\n");
     return 2;
@@ -83,6 +88,7 @@ struct TOptions {
     std::string user;
     std::string passwordFile;
     std::string callNumber;
+    bool answer = false;
     std::string wavIn;
     std::string recordOut;
     std::string smsNumber;
@@ -126,6 +132,8 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& options) {
             ok = value(options.passwordFile);
         else if (arg == "--call")
             ok = value(options.callNumber) && !options.callNumber.empty();
+        else if (arg == "--answer")
+            options.answer = true;
         else if (arg == "--wav")
             ok = value(options.wavIn);
         else if (arg == "--record")
@@ -159,9 +167,13 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& options) {
         return false;
     }
     if (options.proxy.empty() && options.method == "zup") options.proxy = server;
-    const bool call = !options.callNumber.empty();
+    if (!options.callNumber.empty() && options.answer) {
+        std::fprintf(stderr, "talmo-tool session: --call and --answer exclude each other\n");
+        return false;
+    }
+    const bool call = !options.callNumber.empty() || options.answer;
     if (call != !options.wavIn.empty() || call != !options.recordOut.empty()) {
-        std::fprintf(stderr, "talmo-tool session: --call, --wav and --record go together\n");
+        std::fprintf(stderr, "talmo-tool session: --call or --answer, --wav and --record go together\n");
         return false;
     }
     return true;
@@ -440,6 +452,107 @@ bool PlaceCall(const TOptions& options, CListener& listener, double playSeconds)
     return ok;
 }
 
+// The call in a slot of the program's call router; used under the
+// framework lock.
+CCall* SlotCall(int32_t id) {
+    if (id < 0 || id >= CCallRouter::kSlots) return nullptr;
+    CP2PReference* object = CCallRouter::GetInstance().GetSlotObject(id);
+    if (object == nullptr || object->GetSlotKind() != CP2PReference::kindCall) return nullptr;
+    return dynamic_cast<CCall*>(object);
+}
+
+// The first incoming call that rings here; -1 when there is none.
+int32_t FindRingingInboundCall() {
+    CKernel& kernel = CKernel::GetInstance();
+    CFrameworkLock lock;
+    std::vector<int32_t> ids;
+    kernel.GetActiveCallIds(&ids);
+    for (const int32_t id : ids) {
+        int32_t direction = 0;
+        if (kernel.IsCallRinging(id, direction) && direction == 1) return id;
+    }
+    return -1;
+}
+
+// The state of the call in slot `id`; Null once it is gone.
+int32_t SlotCallState(int32_t id, CVoiceCallStatistics* statistics = nullptr) {
+    CFrameworkLock lock;
+    CCall* call = SlotCall(id);
+    if (call == nullptr) return Null;
+    if (statistics != nullptr) call->GetCallStatistics(*statistics);
+    return call->GetState();
+}
+
+// Waits for a call to ring here and answers it through the kernel, as the
+// user would: connected, audio received while the input plays, ended by the
+// other side (or here, when the other side has not ended it well after the
+// input played). The program's composition made the call; its clean-up
+// deletes it.
+bool AnswerCall(double playSeconds) {
+    CKernel& kernel = CKernel::GetInstance();
+    Step("waiting for a call");
+    int32_t id = -1;
+    if (!WaitFor([&] { return (id = FindRingingInboundCall()) != -1; }, kRingWait))
+        return Fail("no call rang");
+    std::string number, name;
+    kernel.GetCallNumberAndName(id, number, name, nullptr);
+    Step("incoming call from %s", talmo_tool::Shown(name.empty() ? number : name).c_str());
+    Step("ringing");
+    kernel.AnswerCall(id);
+    bool ok = WaitFor([&] { return kernel.IsCallTalking(id) || SlotCallState(id) == Final; }, kStepWait) &&
+              kernel.IsCallTalking(id);
+    if (!ok) {
+        std::string text;
+        {
+            CFrameworkLock lock;
+            if (CCall* call = SlotCall(id)) text = call->GetEndReasonText();
+        }
+        ok = Fail(std::string("the answered call did not connect (") + GetCallStateName(SlotCallState(id)) + ": " +
+                  talmo_tool::Shown(text) + ")");
+    }
+    bool endedThere = false;
+    if (ok) {
+        Step("connected");
+        // Audio comes in while the input plays; the other side may end the
+        // call before all of it played.
+        const auto played = Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(playSeconds * 1000) + 500);
+        CVoiceCallStatistics statistics;
+        WaitFor(
+            [&] {
+                const int32_t state = SlotCallState(id, &statistics);
+                return state == Final || state == Null ||
+                       (statistics.m_uiPacketsReceived >= 50 && Clock::now() >= played);
+            },
+            kStepWait + std::chrono::seconds(static_cast<int64_t>(playSeconds)));
+        if (statistics.m_uiPacketsReceived >= 50)
+            Step("audio ok: %u packets received, %u lost frames, jitter %u", statistics.m_uiPacketsReceived,
+                 statistics.m_uiFramesLost, statistics.m_uiJitter);
+        else
+            ok = Fail("no audio came in (" + std::to_string(statistics.m_uiPacketsReceived) + " packets)");
+        endedThere = WaitFor(
+            [&] {
+                const int32_t state = SlotCallState(id);
+                return state == Final || state == Null;
+            },
+            kStepWait);
+    }
+    if (endedThere) {
+        if (ok) Step("hang-up by the other side");
+    } else if (const int32_t state = SlotCallState(id); state != Null && state != Final) {
+        kernel.EndCall(id, "", 0, 0);
+        if (ok) Step("hang-up");
+    }
+    // The composition deletes the call after its clean-up.
+    if (!WaitFor(
+            [&] {
+                CFrameworkLock lock;
+                return SlotCall(id) == nullptr;
+            },
+            kStepWait))
+        ok = Fail(std::string("the call was not cleaned up (") + GetCallStateName(SlotCallState(id)) + ")");
+    return ok;
+}
+
 // A fresh GUID in its braced text form.
 bool NewGuid(std::string& guid) {
     uint8_t b[16];
@@ -539,7 +652,8 @@ int Run(const std::vector<std::string>& args) {
     std::string password;
     if (!ReadPasswordFile(options.passwordFile, password)) return 1;
     double playSeconds = 0;
-    if (!options.callNumber.empty()) {
+    const bool audio = !options.callNumber.empty() || options.answer;
+    if (audio) {
         playSeconds = WaveSeconds(options.wavIn);
         if (playSeconds < 0) {
             Wipe(password);
@@ -581,14 +695,14 @@ int Run(const std::vector<std::string>& args) {
     if (options.method == "zup") commandLine.push_back("-zup");
     ui::shell::SetCommandLine(ui::shell::CCommandLine(commandLine));
 
-    VoiceEngine::CFileAudioSystem audio;
-    if (!options.callNumber.empty()) {
-        if (!audio.AddCaptureFile("mic", "Session microphone", options.wavIn) ||
-            !audio.AddRenderFile("speaker", "Session speaker", options.recordOut, DeviceFormat())) {
+    VoiceEngine::CFileAudioSystem devices;
+    if (audio) {
+        if (!devices.AddCaptureFile("mic", "Session microphone", options.wavIn) ||
+            !devices.AddRenderFile("speaker", "Session speaker", options.recordOut, DeviceFormat())) {
             std::fprintf(stderr, "talmo-tool session: the wave-file devices could not be made\n");
             return 1;
         }
-        VoiceEngine::SetDefaultAudioSystem(&audio);
+        VoiceEngine::SetDefaultAudioSystem(&devices);
     }
 
     CEmptyConfigPage page;
@@ -630,6 +744,7 @@ int Run(const std::vector<std::string>& args) {
                     if (options.measure) Step("measure: logon %lld ms", static_cast<long long>(logonMs));
                 }
                 if (ok && !options.callNumber.empty()) ok = PlaceCall(options, listener, playSeconds);
+                if (ok && options.answer) ok = AnswerCall(playSeconds);
                 if (ok && !options.smsNumber.empty()) ok = SendSms(options, logPath);
                 kernel.RegisterStateWindow(false, listener.GetSafeHwnd(), kStateMessage);
                 composition.StopKernel();
@@ -641,8 +756,8 @@ int Run(const std::vector<std::string>& args) {
     Tav::Ng::Startup::CModuleHooks::GetInstance().RestoreDefaults();
     Tav::Ng::Dns::SetWebTextRequester(previous);
     Tav::Ng::Storage::CFileWriter::GetInstance().Stop();
-    if (!options.callNumber.empty()) {
-        if (!audio.CloseRenderFile("speaker")) ok = Fail("the recording could not be written");
+    if (audio) {
+        if (!devices.CloseRenderFile("speaker")) ok = Fail("the recording could not be written");
         VoiceEngine::SetDefaultAudioSystem(nullptr);
     }
     if (ok && options.measure && !options.callNumber.empty()) {

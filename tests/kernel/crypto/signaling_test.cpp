@@ -148,14 +148,22 @@ TEST_F(CryptoTest, EveryKeyedOperationFailsWithoutItsKeyAndLeavesTheData) {
     EXPECT_FALSE(e.Decrypt(data.data(), 20, false, 0));
     EXPECT_FALSE(e.DecryptRtpPayload(data.data(), 20, 1, 0));
     EXPECT_EQ(e.GetLastError(), static_cast<uint32_t>(ECryptoError::NoKey));
-    // The called side of a peer exchange holds only the message key.
+    // The called side of a peer exchange: messages and media (stream mode)
+    // both ways with the key it made, and the caller that imports the
+    // answer reads what it sent and is read by it.
     ASSERT_TRUE(e.CreateSessionKey(peerKey, answer));
     EXPECT_TRUE(e.Encrypt(data.data(), 20, true, 0));
     EXPECT_TRUE(e.Decrypt(data.data(), 20, true, 0));
     EXPECT_EQ(data, plain);
-    EXPECT_FALSE(e.Encrypt(data.data(), 20, false, 0));
-    EXPECT_FALSE(e.DecryptRtpPayload(data.data(), 20, 1, 0));
-    EXPECT_EQ(data, plain);
+    ASSERT_TRUE(peer.ImportPeerKey(answer));
+    Bytes media = plain;
+    ASSERT_TRUE(e.Encrypt(media.data(), 20, false, 0));
+    EXPECT_NE(media, plain);
+    ASSERT_TRUE(peer.DecryptRtpPayload(media.data(), 20, 1, 0));
+    EXPECT_EQ(media, plain);
+    ASSERT_TRUE(peer.Encrypt(media.data(), 20, false, 0));
+    ASSERT_TRUE(e.DecryptRtpPayload(media.data(), 20, 1, 0));
+    EXPECT_EQ(media, plain);
     // Too small an answer buffer: no key changes hands.
     CSignalingEncryption fresh;
     ASSERT_TRUE(fresh.Init("fresh", PROV_RSA_FULL));

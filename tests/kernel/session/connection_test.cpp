@@ -617,5 +617,15 @@ TEST_F(Connection, ProxyWantsToStopWaitsForTheCall) {
     router.m_slots.clear();
 }
 
+TEST_F(Connection, CallsAreGivenTheStoredAccountsUserName) {
+    // The name the calls send as their source is the stored account's, as
+    // the server checks it; the one set on the kernel serves only when no
+    // account is stored.
+    services.m_user = "bob";
+    EXPECT_EQ(kernel.GetAccountUserName(), "bob");
+    services.m_user.clear();
+    EXPECT_EQ(kernel.GetAccountUserName(), kUser);
+}
+
 }  // namespace
 }  // namespace kernel_test
