@@ -36,6 +36,7 @@ using platform::text::Format;
 constexpr const char* kReadClosedText = "::Read - Closed by other party, or acknowledged for gracefull shutdown";
 constexpr const char* kWorkerReadClosedText =
     "::WorkerThread - Read Closed by other party, or acknowledged for gracefull shutdown";
+constexpr const char* kDisconnectText = "::DisconnectSignal - Closed by local party";
 constexpr const char* kImmediateCloseText = "CloseConnection = IMMEDIATE DisconnextEx";
 constexpr uint32_t kStatusLinkReport = 1082;
 constexpr uint32_t kFieldConnectionId = 1336;
@@ -320,7 +321,7 @@ public:
                 case opDisconnect:
                     // The peer has our end of stream; the socket goes now.
                     if (connection->socket) connection->socket->Close();
-                    Release(operation, true, evClosed, "::DisconnectSignal - Closed by local party",
+                    Release(operation, true, evClosed, kDisconnectText,
                             CConnectionError::ClosedByLocalHost, 0);
                     return;
                 case opConnect:
@@ -1303,6 +1304,13 @@ bool CAsyncTcp64::CloseConnection(uint32_t id, CConnectionError* error) {
     // The disconnect completes behind the writes already started (writes go
     // out in order), and the end of stream follows the last of them.
     connection->socket->AsyncWrite(operation->inlineBuffer, 0, &CPrivate::OnCompletion, operation);
+    // The end is this close, whichever of the connection's operations ends
+    // last (the peer may answer the end of stream with its own first).
+    if (!connection->hasEndText) {
+        CConnectionError end;
+        end.Set(CConnectionError::ClosedByLocalHost, 0);
+        p.SetEnd(connection, kDisconnectText, end);
+    }
     int socketError = 0;
     if (!connection->socket->ShutdownSend(&socketError) && socketError != ENOTCONN) {
         SetError(error, CConnectionError::DisConnectExFailed, socketError);

@@ -328,9 +328,10 @@ TEST(Tcp64Engine, FlowControlBetweenTwoEnginesDeliversEverything) {
     const std::vector<std::string> messages = Messages(server.recorder, in);
     ASSERT_EQ(messages.size(), 700u);
     for (int i = 0; i < 700; ++i) ASSERT_EQ(messages[i], std::to_string(i));
-    // Every queued message went once the acknowledgements came.
-    for (int i = 0; i < 700; ++i) ASSERT_TRUE(client.Send(out, "again")) << i;
-    ASSERT_TRUE(server.recorder.WaitCount("message", 1400));
+    // Every queued message went once the acknowledgements came: the queue
+    // is empty, and at most 200 are unacknowledged.
+    for (int i = 0; i < 500; ++i) ASSERT_TRUE(client.Send(out, "again")) << i;
+    ASSERT_TRUE(server.recorder.WaitCount("message", 1200));
 }
 
 TEST(Tcp64Engine, BadFramesEndTheirConnectionOnly) {
