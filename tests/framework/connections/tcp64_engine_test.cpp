@@ -452,6 +452,37 @@ TEST(Tcp64Engine, ShutdownWithConnectionsOpenEndsWithoutCallbacks) {
     EXPECT_NE(again, 0u);
 }
 
+// Gives up the worker's framework lock while it waits (as a callback that
+// waits for another thread must).
+NO_THREAD_SAFETY_ANALYSIS void BlockWithoutFrameworkLock(platform::Event& entered, platform::Event& release) {
+    platform::RecursiveMutex* mutex = tcp64::FrameworkLock();
+    mutex->Unlock();
+    entered.Set();
+    release.Wait();
+    mutex->Lock();
+}
+
+TEST(Tcp64Engine, ShutdownStopsWaitingForConnectionsAtItsTimeOut) {
+    Engine server;
+    Engine client;
+    server.engine.SetShutdownTimeout(1);
+    platform::Event entered(platform::Event::Reset::Manual), release(platform::Event::Reset::Manual);
+    server.recorder.SetHook([&](const Event& e) {
+        if (e.kind == "message") BlockWithoutFrameworkLock(entered, release);
+    });
+    const uint32_t out = client.Connect(server.Listen(2), 2);
+    server.Accepted();
+    ASSERT_TRUE(client.Send(out, "hold"));
+    // A worker is held inside OnMessage: its connection cannot go.
+    ASSERT_TRUE(entered.Wait(20000));
+    ASSERT_TRUE(server.engine.Shutdown());
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // far beyond the shut-down's 1 ms
+    release.Set();
+    EXPECT_FALSE(server.engine.WaitForShutdown());  // it did not wait for ever
+    EXPECT_FALSE(server.engine.IsInitialized());
+    EXPECT_TRUE(server.engine.Init(tcp64::FrameworkLock(), 0, 2, false, false, nullptr));
+}
+
 TEST(Tcp64Engine, ConnectErrorsAreReported) {
     uint16_t port = 0;
     {
