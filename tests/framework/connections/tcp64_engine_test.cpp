@@ -14,6 +14,7 @@
 #include "framework/core/timers/TimerClock.h"
 #include "framework/core/timers/TimersImplementation.h"
 #include "platform/bytes/Bytes.h"
+#include "platform/text/Format.h"
 #include "tcp64_support.h"
 
 namespace {
@@ -402,6 +403,7 @@ TEST(Tcp64Engine, WatchdogClosesASilentPeerOnAFakeClock) {
         ASSERT_TRUE(engine.Connect(&recorder, nullptr, "127.0.0.1", partner.Listen(1), liveId, 1, false, nullptr, nullptr));
         ASSERT_TRUE(recorder.Wait("connected", liveId));
         const uint32_t partnerId = partner.Accepted();
+        ASSERT_TRUE(Eventually([&] { return timers.GetTimerCount() == 2; }));  // both watchdogs run
 
         // First tick: pings. The partner's message stamps the live connection.
         clock.Advance(1000);
@@ -426,6 +428,83 @@ TEST(Tcp64Engine, WatchdogClosesASilentPeerOnAFakeClock) {
         engine.Shutdown();
         engine.WaitForShutdown();
     }
+    timers.RequestStop();
+    clock.Advance(1);
+    pool.Shutdown();
+}
+
+// The link status reports a late pong raises and its recovery clears.
+struct StatusReports {
+    static void Observe(const CStatusMessage& message, void* context) {
+        auto* self = static_cast<StatusReports*>(context);
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->seen.push_back(std::to_string(message.GetStatusNumber()) + " " + std::to_string(message.GetStatusType()) +
+                             " " + message.GetText(1336) + " " + message.GetText(1003));
+    }
+    std::vector<std::string> Seen() {
+        std::lock_guard<std::mutex> guard(lock);
+        return seen;
+    }
+    std::mutex lock;
+    std::vector<std::string> seen;
+};
+
+TEST(Tcp64Engine, LatePongIsReportedAndSoIsItsRecovery) {
+    Tav::Ng::CFakeTimerClock clock;
+    Tav::Ng::CThreadPool pool;
+    pool.Start();
+    Tav::Ng::TimersV2::_Private::TimersImplementation timers(clock, &pool);
+    ASSERT_TRUE(timers.Init());
+    StatusReports reports;
+    CStatusMessageInterface::Observer previous = CStatusMessageInterface::SetObserver(&StatusReports::Observe, &reports);
+    {
+        CAsyncTcp64 engine;
+        Recorder recorder(engine);
+        engine.SetTimers(&timers, &clock);
+        ASSERT_TRUE(engine.Init(tcp64::FrameworkLock(), 1000, 2, false, false, nullptr));
+        RawListener peer;
+        uint32_t id = 0;
+        ASSERT_TRUE(engine.Connect(&recorder, nullptr, "127.0.0.1", peer.Port(), id, 1, false, nullptr, nullptr));
+        RawSocket socket = peer.Accept();
+        ASSERT_TRUE(recorder.Wait("connected", id));
+        ASSERT_EQ(socket.Receive(10), Bytes({0, 0, 0, 0, 1, 0, 0, 0, 0, 5}));
+        // The watchdog starts once the connection's first read is posted.
+        ASSERT_TRUE(Eventually([&] { return timers.GetTimerCount() == 1; }));
+        const std::string ping = Bytes({0, 0, 0, 0, 1});
+        const std::string pong = Bytes({0, 0, 0, 0, 2});
+        size_t from = 0;
+        // Sends bytes that end with a data frame and waits for its delivery.
+        auto deliver = [&](const std::string& bytes, const std::string& text) {
+            ASSERT_TRUE(socket.Send(bytes + Header(static_cast<uint32_t>(text.size())) + Bytes({3}) + text));
+            ASSERT_TRUE(recorder.Wait([&](const Event& e) { return e.kind == "message" && e.data == text; }, nullptr,
+                                      20000, &from));
+        };
+        auto tick = [&](uint64_t ms) {
+            clock.Advance(ms);
+            ASSERT_TRUE(clock.WaitUntilIdle());
+        };
+
+        tick(1000);  // t=1000: ping
+        EXPECT_EQ(socket.Receive(5), ping);
+        deliver(pong, "a");  // answered in time
+        tick(1000);  // t=2000: ping, left unanswered
+        EXPECT_EQ(socket.Receive(5), ping);
+        tick(500);
+        deliver("", "b");  // t=2500: data keeps the connection alive
+        tick(500);   // t=3000: the ping is not late yet
+        EXPECT_TRUE(reports.Seen().empty());
+        tick(1000);  // t=4000: late
+        const std::string link = "1082 2 " + platform::text::Format("%08X", id) + " 127.0.0.1";
+        EXPECT_EQ(reports.Seen(), (std::vector<std::string>{link}));
+        deliver(pong, "c");  // the pong comes after all
+        EXPECT_EQ(reports.Seen(), (std::vector<std::string>{link, "1082 1 " + link.substr(7)}));
+        tick(1000);  // t=5000: pings resume
+        EXPECT_EQ(socket.Receive(5), ping);
+        EXPECT_EQ(recorder.Count("closed"), 0u);
+        engine.Shutdown();
+        engine.WaitForShutdown();
+    }
+    CStatusMessageInterface::SetObserver(previous, nullptr);
     timers.RequestStop();
     clock.Advance(1);
     pool.Shutdown();
