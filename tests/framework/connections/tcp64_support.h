@@ -109,8 +109,9 @@ private:
             std::lock_guard<std::mutex> guard(m_lock);
             m_events.push_back(event);
             hook = m_hook;
+            // Under the lock: a waiter that returns may destroy the recorder.
+            m_changed.notify_all();
         }
-        m_changed.notify_all();
         if (hook) hook(event);
     }
 

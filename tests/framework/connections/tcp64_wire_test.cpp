@@ -46,6 +46,8 @@ std::string WireBytes(uint32_t type) {
     EXPECT_TRUE(engine.Send(id, "abc", 3, nullptr, nullptr));
     EXPECT_TRUE(engine.CloseConnection(id, nullptr));
     EXPECT_TRUE(recorder.Wait("closed", id));
+    engine.Shutdown();  // no callback reaches the recorder after this
+    engine.WaitForShutdown();
     std::string text;
     char buffer[256];
     while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
