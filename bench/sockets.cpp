@@ -1,5 +1,6 @@
 // Framed 1 KB messages per second over loopback: echoed through the socket
-// engine, and beside it through a plain Asio echo that frames them the same
+// engine, through two framework TCP engines (type 1 framing, one echoing
+// the other's messages), and beside them through a plain Asio echo that frames them the same
 // way (a 4-byte length, then the payload). Both keep the same number of
 // messages in flight on one connection and run two worker threads.
 #include <benchmark/benchmark.h>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "framework/connections/TavAsyncSocket.h"
+#include "framework/connections/tcp/AsyncTcp64.h"
+#include "framework/core/sync/Synchronization.h"
 
 namespace {
 
@@ -86,6 +89,86 @@ void BM_EngineEcho(benchmark::State& state) {
         }
         state.PauseTiming();
         engine.Shutdown();
+        state.ResumeTiming();
+    }
+    state.counters["msgs/s"] =
+        benchmark::Counter(static_cast<double>(kMessages) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// ------------------------------------------------- the framework TCP engine
+
+namespace conn = Tav::Ng::Connections;
+
+// Both ends: the server echoes, the client counts and sends the next.
+struct Tcp64Run final : public conn::IAsyncTcp64ClientOutbound, public conn::IAsyncTcp64Server {
+    conn::CAsyncTcp64* server = nullptr;
+    conn::CAsyncTcp64* client = nullptr;
+    uint32_t clientId = 0;
+    std::mutex lock;
+    std::condition_variable done;
+    std::atomic<int> echoed{0};
+    std::atomic<int> sent{0};
+    std::atomic<bool> ready{false};
+    std::vector<char> payload = std::vector<char>(kMessageSize, 'p');
+
+    void OnAccepted(void*, uint32_t, uint32_t id) override {
+        server->AttachClient(id, this, server, nullptr);
+        Notify(ready);
+    }
+    void OnConnected(void*, uint32_t) override {}
+    void OnConnectError(void*, uint32_t, const char*, uint32_t, const conn::CConnectionError*) override {}
+    void OnClosed(void*, uint32_t, const char*, uint32_t, const conn::CConnectionError*) override {}
+    void OnSendBufferNotification(void*, uint32_t, uint32_t, uint32_t) override {}
+    void OnMessage(void* context, uint32_t id, const uint8_t* data, uint32_t length) override {
+        if (context == server) {
+            server->Send(id, data, length, nullptr, nullptr);
+            return;
+        }
+        const int count = ++echoed;
+        if (sent.fetch_add(1) < kMessages) client->Send(clientId, payload.data(), kMessageSize, nullptr, nullptr);
+        if (count == kMessages) {
+            std::lock_guard<std::mutex> guard(lock);
+            done.notify_all();
+        }
+    }
+    void Notify(std::atomic<bool>& flag) {
+        std::lock_guard<std::mutex> guard(lock);
+        flag = true;
+        done.notify_all();
+    }
+};
+
+void BM_Tcp64Echo(benchmark::State& state) {
+    platform::RecursiveMutex* frameworkLock = Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Tcp64Run run;
+        conn::CAsyncTcp64 server, client;
+        run.server = &server;
+        run.client = &client;
+        server.Init(frameworkLock, 0, kThreads, false, false, nullptr);
+        client.Init(frameworkLock, 0, kThreads, false, false, nullptr);
+        uint32_t listenId = 0;
+        uint16_t port = 0;
+        server.Listen(&run, &server, 0, listenId, conn::CAsyncTcp64::ctTavAsyncSocket, false, nullptr, &port, nullptr);
+        client.Connect(&run, &client, "127.0.0.1", port, run.clientId, conn::CAsyncTcp64::ctTavAsyncSocket, false,
+                       nullptr, nullptr);
+        {
+            std::unique_lock<std::mutex> guard(run.lock);
+            run.done.wait(guard, [&] { return run.ready.load(); });
+        }
+        state.ResumeTiming();
+        run.sent = kInFlight;
+        for (int i = 0; i < kInFlight; ++i) client.Send(run.clientId, run.payload.data(), kMessageSize, nullptr, nullptr);
+        {
+            std::unique_lock<std::mutex> guard(run.lock);
+            run.done.wait(guard, [&] { return run.echoed >= kMessages; });
+        }
+        state.PauseTiming();
+        client.Shutdown();
+        server.Shutdown();
+        client.WaitForShutdown();
+        server.WaitForShutdown();
         state.ResumeTiming();
     }
     state.counters["msgs/s"] =
@@ -222,4 +305,5 @@ void BM_PlainAsioEcho(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_EngineEcho)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Tcp64Echo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_PlainAsioEcho)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

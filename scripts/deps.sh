@@ -9,7 +9,7 @@ packages=(
   libssl-dev openssl
   libxml2-utils libpugixml-dev
   zlib1g-dev libminizip-dev zip unzip
-  libasio-dev dante-server tinyproxy
+  libasio-dev dante-server tinyproxy socat xxd
   libcurl4-openssl-dev dnsmasq bind9-dnsutils
   libspandsp-dev libbcg729-dev libspeex-dev libspeexdsp-dev libopus-dev libfftw3-dev
   sox libsox-fmt-all espeak-ng multimon-ng libwebrtc-audio-processing-dev

@@ -12,6 +12,7 @@
 #include "framework/connections/LocalAddresses.h"
 #include "framework/connections/Udp.h"
 #include "framework/connections/dns/DnsQuery.h"
+#include "framework/connections/tcp/Tcp.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/startup/ModuleHooks.h"
 #include "framework/core/startup/Tav.h"
@@ -110,6 +111,14 @@ public:
     bool Init() override { return cfg::CNetworkStorage::GetInstance().Init(); }
 };
 
+// The framework's TCP engine: started on the framework lock; its stop waits
+// until the engine's connections are gone (bounded by the engine's time-out).
+class CTcpModule final : public IModule {
+public:
+    bool Init() override { return Tav::Ng::Connections::CTcp::GetInstance().Init(); }
+    void Stop() override { Tav::Ng::Connections::CTcp::GetInstance().Exit(); }
+};
+
 class CUdpModule final : public IModule {
 public:
     bool Init() override { return Tav::Ng::Connections::Udp::CUdp::GetInstance().Init(); }
@@ -138,6 +147,7 @@ public:
 struct CComposition::CModules {
     CConfigurationModule configuration;
     CNetworkStorageModule networkStorage;
+    CTcpModule tcp;
     CUdpModule udp;
     COldDnsModule oldDns;
 
@@ -145,9 +155,10 @@ struct CComposition::CModules {
         EModule slot;
         IModule* module;
     };
-    CSlot slots[4] = {
+    CSlot slots[5] = {
         {Tav::Ng::Startup::eConfiguration, &configuration},
         {Tav::Ng::Startup::eNetworkStorage, &networkStorage},
+        {Tav::Ng::Startup::eTcp, &tcp},
         {Tav::Ng::Startup::eUdp, &udp},
         {Tav::Ng::Startup::eOldDns, &oldDns},
     };

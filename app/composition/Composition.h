@@ -9,6 +9,8 @@
 //                   hears of their changes (logging, memory trace, lock
 //                   usage, storage targets)
 //   network storage
+//   TCP             the framework's TCP engine (CTcp), started with the
+//                   connections and shut down with them
 //   UDP             listeners stopped at the shut-down
 //   older DNS       its query worker
 //   addresses       the computer's own addresses (test environment or not)

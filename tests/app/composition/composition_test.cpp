@@ -30,6 +30,7 @@
 #include "framework/configuration/FrameworkTimers.h"
 #include "framework/configuration/PushService.h"
 #include "framework/connections/Udp.h"
+#include "framework/connections/tcp/Tcp.h"
 #include "framework/connections/dns/DnsQuery.h"
 #include "framework/core/logtrace/MemTrace.h"
 #include "framework/core/logtrace/TraceIndent.h"
@@ -105,6 +106,27 @@ public:
     void OnUdpData(uint32_t, uintptr_t, const sockaddr_in&, const void*, uint32_t) override {}
     platform::Event m_opened{platform::Event::Reset::Manual, false};
     std::atomic<uint16_t> m_port{0};
+};
+
+// Both ends of a connection through the framework's TCP engine.
+class CTcpPeer final : public Tav::Ng::Connections::IAsyncTcp64ClientOutbound,
+                       public Tav::Ng::Connections::IAsyncTcp64Server {
+public:
+    void OnAccepted(void*, uint32_t, uint32_t id) override {
+        Tav::Ng::Connections::CTcp::GetInstance().AttachClient(id, this, nullptr, nullptr);
+        m_accepted.Set();
+    }
+    void OnConnected(void*, uint32_t) override {}
+    void OnConnectError(void*, uint32_t, const char*, uint32_t, const Tav::Ng::Connections::CConnectionError*) override {}
+    // Only the partner's end is reported: the shut-down detaches the engine's.
+    void OnClosed(void*, uint32_t, const char*, uint32_t, const Tav::Ng::Connections::CConnectionError*) override {
+        m_closed.Set();
+    }
+    void OnSendBufferNotification(void*, uint32_t, uint32_t, uint32_t) override {}
+    void OnMessage(void*, uint32_t, const uint8_t*, uint32_t) override { m_message.Set(); }
+    platform::Event m_accepted{platform::Event::Reset::Manual, false};
+    platform::Event m_message{platform::Event::Reset::Manual, false};
+    platform::Event m_closed{platform::Event::Reset::Manual, false};
 };
 
 // The store's completion of one request.
@@ -213,7 +235,8 @@ TEST_F(CompositionTest, TheRealModulesStartInTheFrameworksOrderAndStopAgain) {
         CModuleHooks& hooks = CModuleHooks::GetInstance();
         std::vector<std::string> calls;
         std::vector<std::unique_ptr<CRecordingModule>> recorders;
-        for (EModule slot : {Tav::Ng::Startup::eOldDns, Tav::Ng::Startup::eConfiguration, Tav::Ng::Startup::eUdp,
+        for (EModule slot : {Tav::Ng::Startup::eOldDns, Tav::Ng::Startup::eConfiguration, Tav::Ng::Startup::eTcp,
+                             Tav::Ng::Startup::eUdp,
                              Tav::Ng::Startup::eNetworkStorage, Tav::Ng::Startup::eStorage,
                              Tav::Ng::Startup::eSynchronizationConfig}) {
             IModule& installed = hooks.Module(slot);
@@ -227,7 +250,8 @@ TEST_F(CompositionTest, TheRealModulesStartInTheFrameworksOrderAndStopAgain) {
         }
 
         ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
-        EXPECT_EQ(calls, (std::vector<std::string>{"OldDns.Init", "Configuration.Init", "Udp.Init", "NetworkStorage.Init",
+        EXPECT_EQ(calls, (std::vector<std::string>{"OldDns.Init", "Configuration.Init", "Tcp.Init", "Udp.Init",
+                                                   "NetworkStorage.Init",
                                                    "Storage.Start", "SynchronizationConfig.Start"}));
         // The registry store is loaded and its worker runs; the older DNS worker
         // takes queries.
@@ -238,7 +262,7 @@ TEST_F(CompositionTest, TheRealModulesStartInTheFrameworksOrderAndStopAgain) {
         calls.clear();
         CTav::GetInstance()->ShutdownTavFramework();
         EXPECT_EQ(calls, (std::vector<std::string>{"SynchronizationConfig.Stop", "OldDns.Stop", "Configuration.Stop",
-                                                   "Udp.Stop", "Storage.Stop"}));
+                                                   "Tcp.Stop", "Udp.Stop", "Storage.Stop"}));
         hooks.RestoreDefaults();
     });
 }
@@ -321,6 +345,33 @@ TEST_F(CompositionTest, TheShutdownStopsTheUdpListeners) {
         CTav::GetInstance()->ShutdownTavFramework();
         EXPECT_EQ(Udp::CUdp::GetInstance().GetCount(), 0);
         EXPECT_TRUE(Udp::CUdp::GetInstance().WaitUntilEmpty(0));
+    });
+}
+
+// The framework's TCP engine runs on the framework lock between the start
+// and the shut-down; the shut-down ends it with a connection still open.
+TEST_F(CompositionTest, TheFrameworksTcpEngineRunsWhileTheFrameworkDoes) {
+    RunAlone([&] {
+        using Tav::Ng::Connections::CTcp;
+        ASSERT_TRUE(Compose());
+        EXPECT_FALSE(CTcp::GetInstance().IsInitialized());
+        ASSERT_TRUE(CTav::GetInstance()->InitTavFramework());
+        ASSERT_TRUE(CTcp::GetInstance().IsInitialized());
+        CTcpPeer peer;
+        uint32_t listenId = 0;
+        uint16_t port = 0;
+        const uint32_t loopback = 0x0100007Fu;
+        ASSERT_TRUE(CTcp::GetInstance().Listen(&peer, &peer, 0, listenId, 1, false, &loopback, &port, nullptr));
+        Tav::Ng::Connections::CAsyncTcp64 partner;
+        ASSERT_TRUE(partner.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 1, false, false));
+        uint32_t id = 0;
+        ASSERT_TRUE(partner.Connect(&peer, &partner, "127.0.0.1", port, id, 1, false, nullptr, nullptr));
+        ASSERT_TRUE(peer.m_accepted.Wait(30000));
+        ASSERT_TRUE(partner.Send(id, "hello", 5, nullptr, nullptr));
+        ASSERT_TRUE(peer.m_message.Wait(30000));
+        CTav::GetInstance()->ShutdownTavFramework();
+        EXPECT_FALSE(CTcp::GetInstance().IsInitialized());
+        EXPECT_TRUE(peer.m_closed.Wait(30000));  // the partner's end of the connection
     });
 }
 
