@@ -631,6 +631,11 @@ int32_t CCall::GetEndLocation() {
     return m_iEndLocation;
 }
 
+std::string CCall::GetDestinationText() {
+    Lock lock;
+    return m_csDestinationText;
+}
+
 std::string CCall::GetEndText() {
     Lock lock;
     return m_csEndText;

@@ -115,6 +115,8 @@ public:
     std::string GetNumber();
     std::string GetName();
     std::string GetDisplayName();
+    // The destination text the server reported for the call (empty when none).
+    std::string GetDestinationText();
     int32_t GetEndCause();
     int32_t GetEndLocation();
     std::string GetEndText();

@@ -140,6 +140,14 @@ CCallGroup* CCallGroupList::Find(uint32_t id) {
     return nullptr;
 }
 
+CCallGroup* CCallGroupList::FindByCall(int32_t callId) {
+    for (auto& group : m_Groups) {
+        const std::vector<int32_t> legs = group->GetCallIds();
+        if (std::find(legs.begin(), legs.end(), callId) != legs.end()) return group.get();
+    }
+    return nullptr;
+}
+
 void CCallGroupList::Remove(CCallGroup* group) {
     auto it = std::find_if(m_Groups.begin(), m_Groups.end(), [&](const auto& g) { return g.get() == group; });
     if (it != m_Groups.end()) m_Groups.erase(it);

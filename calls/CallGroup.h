@@ -56,6 +56,8 @@ public:
 
     void Add(std::unique_ptr<CCallGroup> group);
     CCallGroup* Find(uint32_t id);
+    // The group that has the call `callId` among its legs, or null.
+    CCallGroup* FindByCall(int32_t callId);
     void Remove(CCallGroup* group);
     size_t GetCount() const { return m_Groups.size(); }
 

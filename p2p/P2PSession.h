@@ -4,10 +4,10 @@
 // exists a session cannot be set up, and every operation says so: starting
 // and accepting return false, a transfer reports failure (event 2).
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "p2p/P2PReference.h"
+#include "platform/sync/Sync.h"
 
 class CVoipSignalingMessageV2;
 
@@ -48,6 +48,11 @@ public:
     void OnTestMessage();
 
     int32_t GetPurpose();
+    // The peer as the session was started with it: its user name and a
+    // second name text (its display name, empty when none).
+    void GetPeerNames(std::string& userName, std::string& secondName);
+    // The two 32-bit values the session was set up with.
+    void GetSetupValues(int32_t& first, int32_t& second);
     // Where the session's notifications go.
     uintptr_t GetNotifyWindow() const { return m_window; }
     uint32_t GetNotifyMessage() const { return m_message; }
@@ -56,13 +61,16 @@ public:
     void OnTimer(void*) override {}
 
 private:
-    std::mutex m_lock;
+    platform::Mutex m_lock;
     uintptr_t m_window;
     uint32_t m_message;
-    int32_t m_purpose = 0;
-    int32_t m_state = stateGone;
-    uint32_t m_version[3] = {};
-    uint32_t m_minimumPeer[4] = {};
+    int32_t m_purpose GUARDED_BY(m_lock) = 0;
+    int32_t m_state GUARDED_BY(m_lock) = stateGone;
+    uint32_t m_version[3] GUARDED_BY(m_lock) = {};
+    uint32_t m_minimumPeer[4] GUARDED_BY(m_lock) = {};
+    std::string m_peerUserName GUARDED_BY(m_lock);
+    std::string m_peerSecondName GUARDED_BY(m_lock);
+    int32_t m_setupValues[2] GUARDED_BY(m_lock) = {};
 };
 
 class CP2PFileTransfer {

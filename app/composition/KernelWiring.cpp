@@ -331,17 +331,20 @@ private:
         bool GetPeerVersion(uint32_t& major, uint32_t& minor, uint32_t& build) override {
             return m_pCall->GetPeerVersion(major, minor, build);
         }
-        // The call does not tell which group it is a leg of.
-        int32_t GetCallGroupId() override { return -1; }
+        // The group that has the call among its legs.
+        int32_t GetCallGroupId() override {
+            ICallKernel* port = CCallServices::Get().m_pKernel;
+            CCallGroup* group = port != nullptr ? port->GetCallGroups().FindByCall(m_pCall->GetCallId()) : nullptr;
+            return group != nullptr ? static_cast<int32_t>(group->GetId()) : -1;
+        }
         std::string GetName() override { return m_pCall->GetName(); }
         void SetName(const std::string& name) override { m_pCall->SetName(name); }
         std::string GetDisplayName() override { return m_pCall->GetDisplayName(); }
         void GetNumberAndName(std::string& number, std::string& name) override {
             m_pCall->GetNumberAndName(number, name);
         }
-        // Neither the destination text nor the duration and info texts are
-        // given by the call.
-        std::string GetDestinationText() override { return std::string(); }
+        std::string GetDestinationText() override { return m_pCall->GetDestinationText(); }
+        // The call gives no duration or info text.
         std::string GetStateText() override { return m_pCall->GetStateText(); }
         bool GetDurationText(std::string&) override { return false; }
         bool GetInfoText(std::string&, bool) override { return false; }
@@ -354,6 +357,31 @@ private:
         bool GetLevels(float& a, float& b, float& c, float& d) override { return m_pCall->GetLevels(a, b, c, d); }
         bool GetEchoFilter(float* buffer, uint32_t maximum, uint32_t& count) override {
             return m_pCall->GetEchoFilter(buffer, maximum, count);
+        }
+        bool GetCallStatistics(CKernelCallStatistics& out) override {
+            CVoiceCallStatistics in;
+            if (!m_pCall->GetCallStatistics(in)) return false;
+            out.m_uiPacketsReceived = in.m_uiPacketsReceived;
+            out.m_ullBytesReceived = in.m_ullBytesReceived;
+            out.m_uiFramesLost = in.m_uiFramesLost;
+            out.m_dLossPercentage = in.m_dLossPercentage;
+            out.m_uiBitRate = in.m_uiBitRate;
+            out.m_uiJitter2 = in.m_uiJitter2;
+            out.m_uiJitter = in.m_uiJitter;
+            out.m_uiLatePackets = in.m_uiLatePackets;
+            out.m_dCompression = in.m_dCompression;
+            out.m_dExpansion = in.m_dExpansion;
+            out.m_uiSilenceInsertions = in.m_uiSilenceInsertions;
+            out.m_uiPlayoutDelay = in.m_uiPlayoutDelay;
+            out.m_dDeviceClock = in.m_dDeviceClock;
+            out.m_iQuality = in.m_iQuality;
+            return true;
+        }
+        bool CopyHistoryFields(CP2PReference& target) override {
+            auto* copy = dynamic_cast<CCall*>(&target);
+            if (copy == nullptr) return false;
+            m_pCall->CopyHistoryFields(*copy);
+            return true;
         }
         void Answer() override { m_pCall->Answer(); }
         void LocalEnd(const std::string& text, int32_t code, uint32_t delay) override {
@@ -417,6 +445,12 @@ private:
             m_pClick2Call->GetNumberAndName(number, name);
         }
         int32_t GetEndCause() override { return m_pClick2Call->GetEndCause(); }
+        bool CopyTo(CP2PReference& target) override {
+            auto* copy = dynamic_cast<CClick2Call*>(&target);
+            if (copy == nullptr) return false;
+            copy->CopyFrom(*m_pClick2Call);
+            return true;
+        }
         void LocalEnd(const std::string& text, int32_t code) override { m_pClick2Call->LocalEnd(text, code); }
         void EndOnLogoff() override { m_pClick2Call->EndOnLogoff(); }
     };

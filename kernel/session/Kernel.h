@@ -346,6 +346,13 @@ public:
     int32_t GetCallType(int32_t id);
     int32_t GetCallDirection(int32_t id);
     bool GetCallEndCause(int32_t id, int32_t& cause);
+    // Copies the call's history fields into `target`, a call the caller owns
+    // (a default-constructed history copy); false when `id` names no call or
+    // `target` is not a call.
+    bool CopyCallHistoryFields(int32_t id, CP2PReference& target);
+    // False when `id` names no call or the call has no voice engine (the
+    // record is then untouched).
+    bool GetCallStatistics(int32_t id, CKernelCallStatistics& statistics);
     void GetCallEchoFilter(int32_t id, float* buffer, uint32_t maximum, uint32_t& count);
     bool IsCallInConference(int32_t id);
     bool AddCallToConference(int32_t id);
@@ -353,6 +360,9 @@ public:
     // Forwarders to a click-to-call.
     void GetClick2CallNumberAndName(int32_t id, std::string& number, std::string& name);
     bool GetClick2CallEndCause(int32_t id, int32_t& cause);
+    // Copies the click-to-call into `target`, one the caller owns (a history
+    // copy); false when `id` names none or `target` is not a click-to-call.
+    bool CopyClick2Call(int32_t id, CP2PReference& target);
     // Forwarders to a P2P session.
     void AcceptP2PSession(int32_t id, int32_t value);
     void RefuseP2PSession(int32_t id, int32_t reason, int32_t value);
@@ -360,6 +370,12 @@ public:
     bool SendP2PSessionMessage(int32_t id, CVoipSignalingMessageV2& message);
     void PostP2PSessionEvent(int32_t id, int32_t reason);
     int32_t GetP2PSessionPurpose(int32_t id);
+    // The peer's second name text when it is not empty, else its user name;
+    // false when `id` names no session.
+    bool GetP2PSessionPeerName(int32_t id, std::string& name);
+    // The two values of the session's setup; left as they are when `id`
+    // names no session.
+    void GetP2PSessionValues(int32_t id, int32_t& first, int32_t& second);
 
     // ---- Sounds -------------------------------------------------------------
     // Loads the kernel's sounds from `source`; one it does not have stays empty.

@@ -5,6 +5,7 @@
 
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
+#include "p2p/P2PReference.h"
 
 using Lock = Tav::Ng::Synchronization::CFrameworkLock;
 
@@ -143,7 +144,11 @@ void CKernel::StartAutoAddContactTimer(int32_t id, uint32_t periodMs) {
 
 bool CKernel::GetRemoteUserName(int32_t id, std::string& name) {
     Lock lock;
-    if (GetP2PSession(id) != nullptr) return false;  // sessions keep no peer name here
+    if (IKernelP2PSession* session = GetP2PSession(id)) {
+        std::string secondName;
+        session->GetPeerNames(name, secondName);
+        return true;
+    }
     if (IKernelCall* call = GetCall(id)) {
         if (!NamesRemoteUser(call->GetCallType())) return false;
         std::string number;
@@ -413,6 +418,18 @@ bool CKernel::GetCallEndCause(int32_t id, int32_t& cause) {
     return true;
 }
 
+bool CKernel::CopyCallHistoryFields(int32_t id, CP2PReference& target) {
+    Lock lock;
+    IKernelCall* call = GetCall(id);
+    return call != nullptr && target.GetSlotKind() == CP2PReference::kindCall && call->CopyHistoryFields(target);
+}
+
+bool CKernel::GetCallStatistics(int32_t id, CKernelCallStatistics& statistics) {
+    Lock lock;
+    IKernelCall* call = GetCall(id);
+    return call != nullptr && call->GetCallStatistics(statistics);
+}
+
 void CKernel::GetCallEchoFilter(int32_t id, float* buffer, uint32_t maximum, uint32_t& count) {
     Lock lock;
     count = 0;
@@ -451,6 +468,12 @@ bool CKernel::GetClick2CallEndCause(int32_t id, int32_t& cause) {
     return true;
 }
 
+bool CKernel::CopyClick2Call(int32_t id, CP2PReference& target) {
+    Lock lock;
+    IKernelClick2Call* c2c = GetClick2Call(id);
+    return c2c != nullptr && target.GetSlotKind() == CP2PReference::kindClick2Call && c2c->CopyTo(target);
+}
+
 void CKernel::AcceptP2PSession(int32_t id, int32_t value) {
     Lock lock;
     if (IKernelP2PSession* session = GetP2PSession(id)) session->Accept(value);
@@ -479,4 +502,19 @@ int32_t CKernel::GetP2PSessionPurpose(int32_t id) {
     Lock lock;
     IKernelP2PSession* session = GetP2PSession(id);
     return session != nullptr ? session->GetPurpose() : 0;
+}
+
+bool CKernel::GetP2PSessionPeerName(int32_t id, std::string& name) {
+    Lock lock;
+    IKernelP2PSession* session = GetP2PSession(id);
+    if (session == nullptr) return false;
+    std::string userName, secondName;
+    session->GetPeerNames(userName, secondName);
+    name = secondName.empty() ? userName : secondName;
+    return true;
+}
+
+void CKernel::GetP2PSessionValues(int32_t id, int32_t& first, int32_t& second) {
+    Lock lock;
+    if (IKernelP2PSession* session = GetP2PSession(id)) session->GetSetupValues(first, second);
 }

@@ -9,7 +9,28 @@
 #include <cstdint>
 #include <string>
 
+class CP2PReference;
 class CVoipSignalingMessageV2;
+
+// The statistics of the audio a call received, as its voice engine (or the
+// conference's, for a call in the conference) counts them.
+struct CKernelCallStatistics {
+    uint32_t m_uiPacketsReceived = 0;
+    uint64_t m_ullBytesReceived = 0;
+    uint32_t m_uiFramesLost = 0;
+    double m_dLossPercentage = 0;
+    uint32_t m_uiBitRate = 0;
+    uint32_t m_uiJitter2 = 0;
+    uint32_t m_uiJitter = 0;
+    uint32_t m_uiLatePackets = 0;
+    double m_dCompression = 0;
+    double m_dExpansion = 0;
+    uint32_t m_uiSilenceInsertions = 0;
+    uint32_t m_uiPlayoutDelay = 0;
+    double m_dDeviceClock = 0;
+    // 0 (worst) to 4 (best); -1 while it cannot be measured.
+    int32_t m_iQuality = 0;
+};
 
 // A call in a call-id slot.
 class IKernelCall {
@@ -47,6 +68,12 @@ public:
     virtual int32_t GetEndCause() = 0;
     virtual bool GetLevels(float& a, float& b, float& c, float& d) = 0;
     virtual bool GetEchoFilter(float* buffer, uint32_t maximum, uint32_t& count) = 0;
+    // False when the call has no voice engine (the record is then untouched).
+    virtual bool GetCallStatistics(CKernelCallStatistics& statistics) = 0;
+    // Copies the fields a history line keeps into `target`, a call the
+    // caller owns (a history copy); false, nothing copied, when `target` is
+    // not a call.
+    virtual bool CopyHistoryFields(CP2PReference& target) = 0;
 
     virtual void Answer() = 0;
     virtual void LocalEnd(const std::string& text, int32_t code, uint32_t cleanupDelayMs) = 0;
@@ -101,6 +128,9 @@ public:
     virtual void StartAutoAddContactTimer(uint32_t periodMs) = 0;
     virtual void GetNumberAndName(std::string& number, std::string& name) = 0;
     virtual int32_t GetEndCause() = 0;
+    // Copies the click-to-call into `target`, a click-to-call the caller owns
+    // (a history copy); false, nothing copied, when `target` is not one.
+    virtual bool CopyTo(CP2PReference& target) = 0;
     virtual void LocalEnd(const std::string& text, int32_t code) = 0;
     // The user logged off: the click-to-call ends its own way.
     virtual void EndOnLogoff() = 0;
@@ -118,6 +148,10 @@ public:
     virtual bool SendMessage(CVoipSignalingMessageV2& message) = 0;
     virtual void Close(int32_t reason) = 0;
     virtual int32_t GetPurpose() = 0;
+    // The peer's user name and its second name text (empty when none).
+    virtual void GetPeerNames(std::string& userName, std::string& secondName) = 0;
+    // The two 32-bit values of the session's setup, read under the session's lock.
+    virtual void GetSetupValues(int32_t& first, int32_t& second) = 0;
 
 protected:
     ~IKernelP2PSession() = default;

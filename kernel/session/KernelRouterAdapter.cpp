@@ -20,6 +20,10 @@ public:
     bool SendMessage(CVoipSignalingMessageV2& message) override { return m_pSession->SendMessage(message); }
     void Close(int32_t reason) override { m_pSession->Close(reason); }
     int32_t GetPurpose() override { return m_pSession->GetPurpose(); }
+    void GetPeerNames(std::string& userName, std::string& secondName) override {
+        m_pSession->GetPeerNames(userName, secondName);
+    }
+    void GetSetupValues(int32_t& first, int32_t& second) override { m_pSession->GetSetupValues(first, second); }
 
     int32_t GetSlotKind() const override { return kindSession; }
     void OnSignalingMessage(const CVoipSignalingMessageV2& message) override { m_pSession->OnMessage(message); }

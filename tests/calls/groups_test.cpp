@@ -34,6 +34,15 @@ TEST_F(Groups, IdsStartAt65AndAreNeverReused) {
     EXPECT_EQ(b->GetId(), 66u);
     EXPECT_EQ(list.Find(66), b);
     EXPECT_EQ(list.Find(65), nullptr);
+
+    // A call's group is the one that has it among its legs.
+    b->AddCall(4);
+    b->AddCall(9);
+    EXPECT_EQ(list.FindByCall(9), b);
+    EXPECT_EQ(list.FindByCall(5), nullptr);
+    bool empty = false;
+    b->RemoveCall(9, empty);
+    EXPECT_EQ(list.FindByCall(9), nullptr);
 }
 
 TEST_F(Groups, AnsweredLegEndsTheOthersWithCause31) {

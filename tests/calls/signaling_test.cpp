@@ -54,8 +54,13 @@ TEST_F(Signaling, OutgoingTelephoneCallRingsConnectsAndEndsWithItsStatistics) {
     EXPECT_EQ(window.Count(msgAddCallToUI), 1);
     EXPECT_EQ(window.Count(msgConnecting), 1);
 
-    call.OnSignalingMessage(Accept({2}));
+    EXPECT_EQ(call.GetDestinationText(), "");
+    Msg accept = Accept({2});
+    accept.DestinationV1Present = true;
+    accept.DestinationV1.Number = "Netherlands - Mobile";
+    call.OnSignalingMessage(accept);
     EXPECT_EQ(call.GetState(), RemoteAccepted);
+    EXPECT_EQ(call.GetDestinationText(), "Netherlands - Mobile") << "the server's description of the destination";
     EXPECT_EQ(env.m_engine->startedCodec, 2);
     EXPECT_TRUE(env.m_engine->speakerMuted) << "muted until the other side rings";
     EXPECT_EQ(window.Count(msgUpdateBanner), 1);

@@ -2,7 +2,7 @@
 // service over UDP, a call to its echo number on wave-file devices rings,
 // connects, carries RTP both ways (the tone played in comes back in the
 // recording) and ends with 305 answered by 306; the kernel ends and deletes
-// a call by its id.
+// a call by its id, and gives its statistics and history fields by id.
 //
 // In a process of its own (the framework starts once per process).
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calls/Call.h"
+#include "calls/Click2Call.h"
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
 #include "tests/app/composition/call_support.h"
@@ -97,6 +98,61 @@ void EndedAndDeletedById(TLoggedOn& on) {
     EXPECT_EQ(kernel.GetSlotKind(id), 0);
 }
 
+// The kernel answers for a live call by its id: the statistics of the echo
+// it receives, and the fields a history line keeps, copied into a history
+// copy while the call runs and again once it is over.
+void StatisticsAndHistoryFieldsById(TLoggedOn& on) {
+    on.step = "call";
+    CKernel& kernel = CKernel::GetInstance();
+    std::unique_ptr<CCall> call;
+    ASSERT_TRUE(on.Dial("0031000", call));
+    const int32_t id = [&] {
+        Lock lock;
+        return call->GetCallId();
+    }();
+    ASSERT_TRUE(WaitFor([&] { return kernel.GetFirstConnectedCallId() == id; })) << on.service.Log();
+
+    on.step = "statistics by id";
+    CKernelCallStatistics statistics;
+    ASSERT_TRUE(WaitFor([&] { return kernel.GetCallStatistics(id, statistics) && statistics.m_uiPacketsReceived >= 50; }))
+        << statistics.m_uiPacketsReceived;
+    EXPECT_GT(statistics.m_ullBytesReceived, 0u);
+    EXPECT_GE(statistics.m_iQuality, -1);
+    EXPECT_LE(statistics.m_iQuality, 4);
+    CKernelCallStatistics untouched;
+    untouched.m_uiPacketsReceived = 12345;
+    EXPECT_FALSE(kernel.GetCallStatistics(id == 63 ? 0 : id + 1, untouched));
+    EXPECT_EQ(untouched.m_uiPacketsReceived, 12345u);
+
+    on.step = "history fields by id";
+    CCall running;
+    ASSERT_TRUE(kernel.CopyCallHistoryFields(id, running));
+    EXPECT_NE(running.GetNumber().find("0031000"), std::string::npos) << running.GetNumber();
+    EXPECT_EQ(running.GetCallType(), PSTNOut);
+    EXPECT_EQ(running.GetStartTime(), kernel.GetCallStartTime(id));
+    EXPECT_NE(running.GetStartTime(), 0);
+    EXPECT_EQ(running.GetState(), Null);  // a copy never runs
+    EXPECT_EQ(running.GetCallId(), -1);
+    CClick2Call notAClickToCall;
+    EXPECT_FALSE(kernel.CopyClick2Call(id, notAClickToCall));
+
+    on.step = "hang-up";
+    kernel.EndCall(id, "", 0, 0);
+    ASSERT_TRUE(WaitFor([&] {
+        const int32_t state = StateOf(*call);
+        return state == Final || state == Null;
+    })) << GetCallStateName(StateOf(*call));
+    CCall ended;
+    ASSERT_TRUE(kernel.CopyCallHistoryFields(id, ended));
+    int32_t cause = -1;
+    ASSERT_TRUE(kernel.GetCallEndCause(id, cause));
+    EXPECT_EQ(ended.GetEndCause(), cause);
+    EXPECT_EQ(ended.GetEndLocation(), call->GetEndLocation());
+    EXPECT_EQ(ended.GetStartTime(), running.GetStartTime());
+    ASSERT_TRUE(WaitFor([&] { return StateOf(*call) == Null; })) << GetCallStateName(StateOf(*call));
+    TLoggedOn::Delete(call);
+}
+
 TEST_F(EchoCall, RingsConnectsEchoesTheToneAndEnds) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The recording must hold the tone played into the microphone.
@@ -106,6 +162,11 @@ TEST_F(EchoCall, RingsConnectsEchoesTheToneAndEnds) {
 TEST_F(EchoCall, KernelEndsAndDeletesTheCallById) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunLoggedOn("-udp", EndedAndDeletedById), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(EchoCall, KernelGivesALiveCallsStatisticsAndHistoryFields) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunLoggedOn("-udp", StatisticsAndHistoryFieldsById), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "kernel_test_support.h"
+#include "p2p/P2PReference.h"
 
 namespace kernel_test {
 namespace {
@@ -21,7 +22,11 @@ struct FakeCall final : IKernelCall {
     int32_t groupId = -1;
     std::string name;
     std::string number;
+    bool hasEngine = true;
+    uint32_t packets = 0;
+    int32_t quality = 0;
     std::vector<std::string> log;
+    std::vector<CP2PReference*> copiedInto;
 
     int32_t GetState() override { return state; }
     int32_t GetCallType() override { return type; }
@@ -71,6 +76,17 @@ struct FakeCall final : IKernelCall {
     bool GetLevels(float&, float&, float&, float&) override { return true; }
     bool GetEchoFilter(float*, uint32_t, uint32_t& count) override {
         count = 3;
+        return true;
+    }
+    bool GetCallStatistics(CKernelCallStatistics& s) override {
+        if (!hasEngine) return false;
+        s.m_uiPacketsReceived = packets;
+        s.m_iQuality = quality;
+        return true;
+    }
+    bool CopyHistoryFields(CP2PReference& target) override {
+        log.push_back("CopyHistoryFields");
+        copiedInto.push_back(&target);
         return true;
     }
     void Answer() override { log.push_back("Answer"); }
@@ -145,10 +161,16 @@ struct FakeClick2Call final : IKernelClick2Call {
         b = "+222";
     }
     int32_t GetEndCause() override { return 9; }
+    bool CopyTo(CP2PReference& target) override {
+        copiedInto.push_back(&target);
+        return true;
+    }
     void LocalEnd(const std::string& text, int32_t code) override {
         log.push_back("LocalEnd '" + text + "' " + std::to_string(code));
     }
     void EndOnLogoff() override { log.push_back("EndOnLogoff"); }
+
+    std::vector<CP2PReference*> copiedInto;
 };
 
 struct FakeSession final : IKernelP2PSession {
@@ -172,6 +194,25 @@ struct FakeSession final : IKernelP2PSession {
     }
     void Close(int32_t reason) override { log.push_back("Close " + std::to_string(reason)); }
     int32_t GetPurpose() override { return 4; }
+    void GetPeerNames(std::string& user, std::string& second) override {
+        user = userName;
+        second = secondName;
+    }
+    void GetSetupValues(int32_t& a, int32_t& b) override {
+        a = values[0];
+        b = values[1];
+    }
+
+    std::string userName = "dave";
+    std::string secondName;
+    int32_t values[2] = {0, -1};
+};
+
+// A caller's copy of a slot object: only its kind matters to the kernel.
+struct CopyTarget final : CP2PReference {
+    explicit CopyTarget(int32_t kind) : CP2PReference(kind) {}
+    const char* GetTimerName(void*) override { return "none"; }
+    void OnTimer(void*) override {}
 };
 
 class FakeCalls final : public IKernelCalls {
@@ -416,6 +457,125 @@ TEST_F(CallRegistry, P2PSessionForwarders) {
     session.sendResult = false;
     EXPECT_FALSE(kernel.SendP2PSessionMessage(4, message));
     EXPECT_FALSE(kernel.SendP2PSessionMessage(5, message));
+}
+
+// A copy goes only from a call into a call and from a click-to-call into a
+// click-to-call the caller owns; any other id or target copies nothing.
+TEST_F(CallRegistry, CopiesGoOnlyBetweenObjectsOfOneKind) {
+    FakeCall& call = calls.AddCall(1);
+    FakeClick2Call& c2c = calls.AddClick2Call(2);
+    calls.AddGroup(70, {1});
+    CopyTarget callCopy(CP2PReference::kindCall);
+    CopyTarget c2cCopy(CP2PReference::kindClick2Call);
+    CopyTarget sessionCopy(CP2PReference::kindSession);
+    struct Case {
+        const char* what;
+        bool click2Call;  // CopyClick2Call, else CopyCallHistoryFields
+        int32_t id;
+        CopyTarget& target;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"a call's history fields", false, 1, callCopy, true},
+        {"a call into a click-to-call", false, 1, c2cCopy, false},
+        {"a call into a session", false, 1, sessionCopy, false},
+        {"a click-to-call's slot as a call", false, 2, callCopy, false},
+        {"a call group", false, 70, callCopy, false},
+        {"an empty slot", false, 3, callCopy, false},
+        {"the server route", false, -1, callCopy, false},
+        {"beyond the slots", false, 64, callCopy, false},
+        {"a click-to-call", true, 2, c2cCopy, true},
+        {"a click-to-call into a call", true, 2, callCopy, false},
+        {"a call's slot as a click-to-call", true, 1, c2cCopy, false},
+        {"a click-to-call's empty slot", true, 4, c2cCopy, false},
+    };
+    for (const Case& c : cases) {
+        const size_t before = call.copiedInto.size() + c2c.copiedInto.size();
+        const bool copied = c.click2Call ? kernel.CopyClick2Call(c.id, c.target)
+                                         : kernel.CopyCallHistoryFields(c.id, c.target);
+        EXPECT_EQ(copied, c.copied) << c.what;
+        EXPECT_EQ(call.copiedInto.size() + c2c.copiedInto.size(), before + (c.copied ? 1 : 0)) << c.what;
+    }
+    EXPECT_EQ(call.copiedInto, std::vector<CP2PReference*>{&callCopy});
+    EXPECT_EQ(c2c.copiedInto, std::vector<CP2PReference*>{&c2cCopy});
+}
+
+// Statistics come from a call with a voice engine; anything else leaves the
+// caller's record as it was.
+TEST_F(CallRegistry, StatisticsComeOnlyFromACallWithAnEngine) {
+    FakeCall& running = calls.AddCall(1);
+    running.packets = 250;
+    running.quality = 3;
+    calls.AddCall(2).hasEngine = false;
+    calls.AddClick2Call(3);
+    calls.AddGroup(70, {1});
+    struct Case {
+        const char* what;
+        int32_t id;
+        bool found;
+        uint32_t packets;
+        int32_t quality;
+    };
+    const Case cases[] = {
+        {"a running call", 1, true, 250, 3},
+        {"a call without engine", 2, false, 7, -1},
+        {"a click-to-call", 3, false, 7, -1},
+        {"a call group", 70, false, 7, -1},
+        {"an empty slot", 4, false, 7, -1},
+        {"the server route", -1, false, 7, -1},
+    };
+    for (const Case& c : cases) {
+        CKernelCallStatistics statistics;
+        statistics.m_uiPacketsReceived = 7;
+        statistics.m_iQuality = -1;
+        EXPECT_EQ(kernel.GetCallStatistics(c.id, statistics), c.found) << c.what;
+        EXPECT_EQ(statistics.m_uiPacketsReceived, c.packets) << c.what;
+        EXPECT_EQ(statistics.m_iQuality, c.quality) << c.what;
+    }
+}
+
+// A session names its peer by the second name text when it has one, else
+// by the user name; the remote user name is always the user name.
+TEST_F(CallRegistry, P2PSessionPeerNameAndSetupValues) {
+    FakeSession session;
+    router.m_p2pSessions[6] = &session;
+    struct Case {
+        const char* user;
+        const char* second;
+        const char* peerName;
+    };
+    const Case cases[] = {
+        {"dave", "", "dave"},
+        {"dave", "Dave Miller", "Dave Miller"},
+        {"", "Dave Miller", "Dave Miller"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        session.userName = c.user;
+        session.secondName = c.second;
+        std::string name = "old";
+        EXPECT_TRUE(kernel.GetP2PSessionPeerName(6, name)) << c.user << "|" << c.second;
+        EXPECT_EQ(name, c.peerName) << c.user << "|" << c.second;
+        name = "old";
+        EXPECT_TRUE(kernel.GetRemoteUserName(6, name));
+        EXPECT_EQ(name, c.user);
+    }
+    std::string name = "old";
+    EXPECT_FALSE(kernel.GetP2PSessionPeerName(7, name));
+    EXPECT_FALSE(kernel.GetP2PSessionPeerName(64, name));
+    EXPECT_FALSE(kernel.GetRemoteUserName(7, name));
+    EXPECT_EQ(name, "old");
+
+    session.values[0] = 12;
+    session.values[1] = -1;
+    int32_t a = 5, b = 5;
+    kernel.GetP2PSessionValues(6, a, b);
+    EXPECT_EQ(a, 12);
+    EXPECT_EQ(b, -1);
+    a = b = 5;
+    kernel.GetP2PSessionValues(7, a, b);  // no session: left as they were
+    EXPECT_EQ(a, 5);
+    EXPECT_EQ(b, 5);
 }
 
 // Ending an inbound call that is being set up with code 1 (the user refused
