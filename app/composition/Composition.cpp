@@ -5,6 +5,7 @@
 #include "app/composition/CallsWiring.h"
 #include "app/composition/KernelWiring.h"
 #include "app/composition/Parameters.h"
+#include "app/composition/ReportsWiring.h"
 #include "audio/codecs/AudioTrace.h"
 #include "framework/configuration/Configuration.h"
 #include "framework/configuration/CoreConfiguration.h"
@@ -210,6 +211,10 @@ bool CComposition::Install() {
     for (const auto& [name, value] : m_settings.parameters) parameters[ParameterName(name)] = value;
     if (!CheckParameters(parameters, m_errorText)) return false;
 
+    if (m_settings.crashReports) {
+        if (!InstallProgramCrashHandler(m_errorText)) return false;
+        InstallErrorReportFacts();
+    }
     CTav* tav = CTav::GetInstance();
     tav->SetConfigurationStoreKind(m_settings.storeKind);
     for (const auto& [name, value] : parameters) tav->SetStartupParameter(name, value);
@@ -228,6 +233,10 @@ bool CComposition::HasDisplay() const { return m_modules->display != nullptr; }
 
 void CComposition::Uninstall() {
     if (!m_installed) return;
+    if (m_settings.crashReports) {
+        UninstallErrorReportFacts();
+        UninstallProgramCrashHandler();
+    }
     CModuleHooks& hooks = CModuleHooks::GetInstance();
     for (const CModules::CSlot& slot : m_modules->slots)
         if (&hooks.Module(slot.slot) == slot.module) hooks.SetModule(slot.slot, nullptr);
