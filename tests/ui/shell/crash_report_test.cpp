@@ -76,7 +76,9 @@ TEST_F(CrashReportTest, ASignalledProcessLeavesAReportThatNamesTheCrashingFuncti
         const size_t backtrace = report.text.find("Backtrace:\n");
         ASSERT_NE(backtrace, std::string::npos);
         EXPECT_NE(report.text.find(c.function, backtrace), std::string::npos) << report.text;
-        if (std::string(c.mode) == "fault") EXPECT_NE(report.crashingFrame.find(c.function), std::string::npos);
+        if (std::string(c.mode) == "fault") {
+            EXPECT_NE(report.crashingFrame.find(c.function), std::string::npos);
+        }
     }
 }
 

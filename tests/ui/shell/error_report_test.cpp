@@ -78,7 +78,9 @@ TEST_F(ErrorReportTest, QueryCarriesTheFieldsInOrderEachValuePercentEncoded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RegistryDeleteKeyTree(CurrentUserRoot(), ApplicationRegistryPath() + "\\Accounts");
-        if (!c.previousUser.empty()) ASSERT_TRUE(AppProfileWriteString("Accounts", "Username", c.previousUser));
+        if (!c.previousUser.empty()) {
+            ASSERT_TRUE(AppProfileWriteString("Accounts", "Username", c.previousUser));
+        }
         CErrorReportFacts facts;
         facts.heartbeatIntervalMs = 15000;
         facts.storedUserName = c.storedUser;
@@ -102,7 +104,9 @@ TEST_F(ErrorReportTest, QueryCarriesTheFieldsInOrderEachValuePercentEncoded) {
         EXPECT_EQ(Field(query, "CUT"), "1%20days%2003%3A46%3A40");
         EXPECT_NE(Field(query, "TVM"), "<absent>");
         // The address follows the heartbeat at once.
-        if (!c.address.empty()) EXPECT_NE(query.find("&HB=15000&ADR="), std::string::npos) << query;
+        if (!c.address.empty()) {
+            EXPECT_NE(query.find("&HB=15000&ADR="), std::string::npos) << query;
+        }
         // No value can add a field of its own.
         for (const char* name : {"subject", "ip", "user", "cp", "time", "HB", "PRODUCT", "DOMAIN", "CST"})
             EXPECT_NE(Field(query, name), "<absent>") << name;
