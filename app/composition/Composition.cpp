@@ -194,12 +194,16 @@ bool CComposition::StartKernel() {
     if (!m_calls) m_calls = std::make_unique<CCallsWiring>();
     // The calls' services are in place before the kernel can take a call.
     m_calls->Install();
-    if (m_kernel->Start(m_errorText)) return true;
+    if (m_kernel->Start(m_errorText)) {
+        if (m_settings.crashReports) InstallErrorReportFacts(true);
+        return true;
+    }
     m_calls->Uninstall();
     return false;
 }
 
 void CComposition::StopKernel() {
+    if (m_settings.crashReports && m_installed) InstallErrorReportFacts(false);
     if (m_kernel) m_kernel->Stop();
     if (m_calls) m_calls->Uninstall();
 }

@@ -4,6 +4,7 @@
 
 #include "TalmoVersion.h"
 #include "kernel/crypto/ProductInfo.h"
+#include "kernel/session/Kernel.h"
 #include "ui/shell/CrashHandler.h"
 #include "ui/shell/ErrorReport.h"
 #include "ui/shell/Helpers.h"
@@ -20,10 +21,25 @@ std::string SecureCommonSite() {
     return "https://" + url;
 }
 
+const char* ConnectionMethodName(int32_t method) {
+    switch (method) {
+        case 0: return "UDP";
+        case 1: return "TCP";
+        case 2: return "ZUP";
+        default: return "UNKNOWN";
+    }
+}
+
 }  // namespace
 
-void InstallErrorReportFacts() {
-    ui::shell::SetErrorReportFactsSource([](ui::shell::CErrorReportFacts& facts) {
+void InstallErrorReportFacts(bool withSession) {
+    ui::shell::SetErrorReportFactsSource([withSession](ui::shell::CErrorReportFacts& facts) {
+        if (withSession) {
+            CKernel& kernel = CKernel::GetInstance();
+            facts.heartbeatIntervalMs = static_cast<int32_t>(kernel.GetHeartbeatInterval());
+            facts.loggedOn = kernel.IsLoggedOn();
+            if (facts.loggedOn) facts.connectionMethod = ConnectionMethodName(kernel.GetConnectionMethod());
+        }
         facts.siteUrl = SecureCommonSite();
         facts.productName = GetProductName();
         facts.productDomain = GetProductDomain();

@@ -9,8 +9,10 @@
 
 namespace Talmo::App {
 
-// The facts every error report carries that the shell cannot know itself.
-void InstallErrorReportFacts();
+// The facts every error report carries that the shell cannot know itself;
+// with `withSession`, the session kernel's too (heartbeat interval, logged
+// on, connection method): only once the kernel runs.
+void InstallErrorReportFacts(bool withSession = false);
 void UninstallErrorReportFacts();
 
 // The folder the crash reports go to ("" when the data folder is missing).
