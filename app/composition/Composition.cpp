@@ -195,7 +195,10 @@ bool CComposition::StartKernel() {
     // The calls' services are in place before the kernel can take a call.
     m_calls->Install();
     if (m_kernel->Start(m_errorText)) {
-        if (m_settings.crashReports) InstallErrorReportFacts(true);
+        if (m_settings.crashReports) {
+            InstallErrorReportFacts(true);
+            SetCrashReportAccount();
+        }
         return true;
     }
     m_calls->Uninstall();

@@ -8,6 +8,7 @@
 #include "ui/shell/CrashHandler.h"
 #include "ui/shell/ErrorReport.h"
 #include "ui/shell/Helpers.h"
+#include "ui/shell/RegistryHelpers.h"
 
 namespace Talmo::App {
 
@@ -39,6 +40,8 @@ void InstallErrorReportFacts(bool withSession) {
             facts.heartbeatIntervalMs = static_cast<int32_t>(kernel.GetHeartbeatInterval());
             facts.loggedOn = kernel.IsLoggedOn();
             if (facts.loggedOn) facts.connectionMethod = ConnectionMethodName(kernel.GetConnectionMethod());
+            // The account the session signs on with.
+            facts.storedUserName = ui::shell::AppProfileReadString("Accounts", "Username", "");
         }
         facts.siteUrl = SecureCommonSite();
         facts.productName = GetProductName();
@@ -69,6 +72,10 @@ bool InstallProgramCrashHandler(std::string& errorText) {
     if (ui::shell::InstallCrashHandler(settings)) return true;
     errorText = "The crash handler could not open its report file in " + settings.reportFolder;
     return false;
+}
+
+void SetCrashReportAccount() {
+    ui::shell::SetCrashUserName(ui::shell::AppProfileReadString("Accounts", "Username", ""));
 }
 
 void UninstallProgramCrashHandler() { ui::shell::UninstallCrashHandler(); }

@@ -20,5 +20,8 @@ std::string CrashReportFolder();
 // False with the reason when the handler could not be installed.
 bool InstallProgramCrashHandler(std::string& errorText);
 void UninstallProgramCrashHandler();
+// The crash reports name the stored account (the one the session signs on
+// with) from now on.
+void SetCrashReportAccount();
 
 }  // namespace Talmo::App
