@@ -197,9 +197,11 @@ bool InstallCrashHandler(const CCrashHandlerSettings& settings) {
     if (!settings.reporterCommand.empty() && settings.reporterCommand[0].rfind('/', 0) != 0) return false;
     if (settings.reportFolder.empty() || !CreateFolderPath(settings.reportFolder)) return false;
     auto* state = new CrashState;
-    state->path = platform::text::Format("%s/crash-%d.pending", settings.reportFolder.c_str(),
-                                         static_cast<int>(::getpid()));
-    state->fd = ::open(state->path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // A new file: a report that an earlier process left for the reporter is
+    // never overwritten.
+    state->path = platform::text::Format("%s/crash-%d-%lld.pending", settings.reportFolder.c_str(),
+                                         static_cast<int>(::getpid()), static_cast<long long>(::time(nullptr)));
+    state->fd = ::open(state->path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (state->fd < 0) {
         delete state;
         return false;

@@ -10,7 +10,8 @@
 // nothing, takes no lock and touches no network: the reporter asks the
 // user and sends (ProblemReport.h).
 //
-// The report file is "<folder>/crash-<pid>.pending" (0600); a process that
+// The report file is "<folder>/crash-<pid>-<start time>.pending" (0600, a
+// new file); a process that
 // ends normally removes it again (UninstallCrashHandler), so a report file
 // with text in it is always a crash.
 #include <string>
