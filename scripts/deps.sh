@@ -11,6 +11,7 @@ packages=(
   zlib1g-dev libminizip-dev zip unzip
   libasio-dev dante-server tinyproxy socat xxd
   libcurl4-openssl-dev dnsmasq bind9-dnsutils
+  libssh2-1-dev openssh-server
   libspandsp-dev libbcg729-dev libspeex-dev libspeexdsp-dev libopus-dev libfftw3-dev
   sox libsox-fmt-all espeak-ng multimon-ng libwebrtc-audio-processing-dev
   libpulse-dev pulseaudio pulseaudio-utils

@@ -5,6 +5,7 @@
 #include "app/composition/CallsWiring.h"
 #include "app/composition/KernelWiring.h"
 #include "app/composition/Parameters.h"
+#include "app/composition/ReportsWiring.h"
 #include "audio/codecs/AudioTrace.h"
 #include "framework/configuration/Configuration.h"
 #include "framework/configuration/CoreConfiguration.h"
@@ -204,12 +205,19 @@ bool CComposition::StartKernel() {
     if (!m_calls) m_calls = std::make_unique<CCallsWiring>();
     // The calls' services are in place before the kernel can take a call.
     m_calls->Install();
-    if (m_kernel->Start(m_errorText)) return true;
+    if (m_kernel->Start(m_errorText)) {
+        if (m_settings.crashReports) {
+            InstallErrorReportFacts(true);
+            SetCrashReportAccount();
+        }
+        return true;
+    }
     m_calls->Uninstall();
     return false;
 }
 
 void CComposition::StopKernel() {
+    if (m_settings.crashReports && m_installed) InstallErrorReportFacts(false);
     if (m_kernel) m_kernel->Stop();
     if (m_calls) m_calls->Uninstall();
 }
@@ -221,6 +229,10 @@ bool CComposition::Install() {
     for (const auto& [name, value] : m_settings.parameters) parameters[ParameterName(name)] = value;
     if (!CheckParameters(parameters, m_errorText)) return false;
 
+    if (m_settings.crashReports) {
+        if (!InstallProgramCrashHandler(m_errorText)) return false;
+        InstallErrorReportFacts();
+    }
     CTav* tav = CTav::GetInstance();
     tav->SetConfigurationStoreKind(m_settings.storeKind);
     for (const auto& [name, value] : parameters) tav->SetStartupParameter(name, value);
@@ -239,6 +251,10 @@ bool CComposition::HasDisplay() const { return m_modules->display != nullptr; }
 
 void CComposition::Uninstall() {
     if (!m_installed) return;
+    if (m_settings.crashReports) {
+        UninstallErrorReportFacts();
+        UninstallProgramCrashHandler();
+    }
     CModuleHooks& hooks = CModuleHooks::GetInstance();
     for (const CModules::CSlot& slot : m_modules->slots)
         if (&hooks.Module(slot.slot) == slot.module) hooks.SetModule(slot.slot, nullptr);

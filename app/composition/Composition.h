@@ -19,6 +19,8 @@
 //                   notification window (StartKernel, StopKernel)
 //   calls           their ports on the kernel and the router, their
 //                   voice engine (with the kernel)
+//   reports         the error reports' facts and the crash handler
+//                   (ReportsWiring.h)
 //   window system   the X display named by $DISPLAY, when there is one, as
 //                   the windows' back end, and the framework splash on it;
 //                   without one the windows stay headless and no splash
@@ -47,6 +49,9 @@ struct CCompositionSettings {
     // Put the windows on the display (see above); off for tools that only
     // read the configuration.
     bool windowSystem = true;
+    // Install the crash handler and the error reports' facts (see
+    // ReportsWiring.h); off for tools.
+    bool crashReports = true;
 };
 
 class CKernelWiring;

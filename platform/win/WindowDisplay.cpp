@@ -809,6 +809,19 @@ BOOL DeleteTrayIcon(HWND owner, UINT id) {
     return backEnd != nullptr && backEnd->OnTrayIcon(2, owner, id, 0, nullptr, {}) ? 1 : 0;
 }
 
+BOOL GetTrayIconRect(HWND owner, RECT* rect, BOOL* hidden) {
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    bool isHidden = false;
+    if (backEnd == nullptr || rect == nullptr || !backEnd->OnTrayIconRect(owner, rect, &isHidden)) return 0;
+    if (hidden != nullptr) *hidden = isHidden ? 1 : 0;
+    return 1;
+}
+
+BOOL GetNotificationAreaRect(RECT* rect) {
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    return backEnd != nullptr && rect != nullptr && backEnd->OnNotificationAreaRect(rect) ? 1 : 0;
+}
+
 BOOL SetClipboardText(const std::string& text) {
     if (IDisplayBackEnd* backEnd = DisplayBackEnd(); backEnd != nullptr && backEnd->OnSetClipboard(text)) return 1;
     Display& d = GetDisplay();

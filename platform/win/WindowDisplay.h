@@ -273,6 +273,12 @@ BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info);
 BOOL AddTrayIcon(HWND owner, UINT id, UINT callbackMessage, HBITMAP icon, const std::string& tip);
 BOOL ModifyTrayIcon(HWND owner, UINT id, HBITMAP icon, const std::string& tip);
 BOOL DeleteTrayIcon(HWND owner, UINT id);
+// Where the first notification-area icon of `owner` is on the screen, and
+// whether it is hidden there; FALSE when the window has none or there is
+// no notification area.
+BOOL GetTrayIconRect(HWND owner, RECT* rect, BOOL* hidden);
+// The notification area's rectangle on the screen; FALSE when there is none.
+BOOL GetNotificationAreaRect(RECT* rect);
 // The clipboard's text (UTF-8). Headless, a clipboard of the process.
 BOOL SetClipboardText(const std::string& text);
 // False when the clipboard holds no text.
@@ -321,6 +327,8 @@ public:
     virtual bool OnTrayIcon(int /*0 add, 1 modify, 2 delete*/, HWND, UINT, UINT, HBITMAP, const std::string&) {
         return false;
     }
+    virtual bool OnTrayIconRect(HWND, RECT*, bool* /*hidden*/) { return false; }
+    virtual bool OnNotificationAreaRect(RECT*) { return false; }
     // False: the back end has no clipboard (the process's own is used).
     virtual bool OnSetClipboard(const std::string&) { return false; }
     virtual bool OnGetClipboard(std::string*, bool* handled) {

@@ -681,6 +681,49 @@ bool CX11BackEnd::OnTrayIcon(int operation, HWND owner, UINT id, UINT callbackMe
     return true;
 }
 
+namespace {
+
+// A window's rectangle on the screen; false when it is gone.
+bool ScreenRect(::Display* display, ::Window root, ::Window w, RECT* rect, bool* viewable) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, w, &attributes) == 0) return false;
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(display, w, root, 0, 0, &x, &y, &child)) return false;
+    *rect = RECT{x, y, x + attributes.width, y + attributes.height};
+    if (viewable != nullptr) *viewable = attributes.map_state == IsViewable;
+    return true;
+}
+
+}  // namespace
+
+bool CX11BackEnd::OnTrayIconRect(HWND owner, RECT* rect, bool* hidden) {
+    State& s = *m_state;
+    if (s.display == nullptr) return false;
+    ::Window icon = 0;
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        for (const auto& [w, t] : s.trayIcons) {
+            if (t.owner == owner) {
+                icon = w;
+                break;
+            }
+        }
+    }
+    bool viewable = false;
+    if (icon == 0 || !ScreenRect(s.display, s.root, icon, rect, &viewable)) return false;
+    *hidden = !viewable;
+    return true;
+}
+
+bool CX11BackEnd::OnNotificationAreaRect(RECT* rect) {
+    State& s = *m_state;
+    if (s.display == nullptr) return false;
+    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(s.screen);
+    const ::Window manager = XGetSelectionOwner(s.display, XInternAtom(s.display, selection.c_str(), False));
+    return manager != None && ScreenRect(s.display, s.root, manager, rect, nullptr);
+}
+
 void CX11BackEnd::State::PaintTrayIcon(::Window w) {
     std::shared_ptr<gdi::Bitmap> picture;
     {

@@ -48,6 +48,8 @@ public:
     bool OnTrayIcon(int operation, HWND owner, UINT id, UINT callbackMessage, HBITMAP icon,
                     const std::string& tip) override;
     bool OnGetClipboard(std::string* text, bool* handled) override;
+    bool OnTrayIconRect(HWND owner, RECT* rect, bool* hidden) override;
+    bool OnNotificationAreaRect(RECT* rect) override;
 
 private:
     struct State;

@@ -7,7 +7,10 @@
 // (gtest's re-executing death-test machinery), with a TALMO_HOME of its own.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,6 +28,7 @@
 
 #include "app/composition/Composition.h"
 #include "app/composition/Parameters.h"
+#include "app/composition/ReportsWiring.h"
 #include "audio/codecs/AudioTrace.h"
 #include "framework/configuration/Configuration.h"
 #include "framework/configuration/FrameworkTimers.h"
@@ -41,6 +45,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/sync/Sync.h"
 #include "tests/platform/win/XServer.h"
+#include "ui/shell/CrashHandler.h"
 #include "ui/shell/TraceSink.h"
 
 // Only for watching the test's own X server.
@@ -417,6 +422,35 @@ TEST_F(CompositionTest, TheRegistryRetryTimerRunsOnTheFrameworkTimers) {
 // The audio engine traces through the application's trace sink once the
 // program is composed: its sections indent the framework trace, and the sink
 // is taken out again with the composition.
+TEST_F(CompositionTest, TheCrashHandlerIsInstalledAtTheStartAndACrashLeavesItsReport) {
+    RunAlone([&] {
+        EXPECT_FALSE(ui::shell::IsCrashHandlerInstalled());
+        ASSERT_TRUE(Compose());
+        ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
+        ASSERT_TRUE(ui::shell::IsCrashHandlerInstalled());
+        const std::string report = ui::shell::GetCrashReportPath();
+        EXPECT_EQ(report.rfind(Talmo::App::CrashReportFolder() + "/", 0), 0u) << report;
+        EXPECT_EQ(report.rfind(m_home, 0), 0u) << report;
+        // A copy of the process that crashes writes into the same report.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::raise(SIGSEGV);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV);
+        std::ifstream in(report);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("Signal: 11 (SIGSEGV)"), std::string::npos) << text;
+        EXPECT_NE(text.find("Backtrace:"), std::string::npos) << text;
+        CTav::GetInstance()->ShutdownTavFramework();
+        m_composition.reset();
+        EXPECT_FALSE(ui::shell::IsCrashHandlerInstalled());
+        EXPECT_TRUE(fs::exists(report));  // a crash report stays for the reporter
+    });
+}
+
 TEST_F(CompositionTest, TheAudioEngineTracesThroughTheApplicationsSink) {
     RunAlone([&] {
         EXPECT_EQ(VoiceEngine::GetTraceSink(), nullptr);

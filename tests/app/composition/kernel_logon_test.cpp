@@ -7,6 +7,9 @@
 //
 // In a process of its own (the framework starts once per process).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "TalmoVersion.h"
 #include "app/composition/Composition.h"
@@ -23,6 +26,7 @@
 #include "tests/app/composition/logon_support.h"
 #include "tests/kernel/session/service_program.h"
 #include "ui/shell/CommandLine.h"
+#include "ui/shell/CrashHandler.h"
 
 namespace {
 
@@ -93,6 +97,16 @@ TEST_F(KernelComposition, LogsOnToTheTestServiceFromTheCommandLine) {
                 // The web configuration was asked for the stored user and answered.
                 EXPECT_GE(page.m_answered.load(), 1);
                 EXPECT_NE(page.m_url.find("/config.aspx?PUN=alice"), std::string::npos) << page.m_url;
+                // A crash from now on names the account (a copy of the process crashes).
+                const pid_t crashing = ::fork();
+                if (crashing == 0) {
+                    ::raise(SIGSEGV);
+                    ::_exit(0);
+                }
+                int crashStatus = 0;
+                ::waitpid(crashing, &crashStatus, 0);
+                EXPECT_NE(servicetest::ReadText(ui::shell::GetCrashReportPath()).find("User: _alice\n"),
+                          std::string::npos);
 
                 composition.StopKernel();
                 EXPECT_TRUE(CKernel::GetInstance().IsDisconnected());

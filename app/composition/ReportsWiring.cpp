@@ -1,0 +1,83 @@
+#include "app/composition/ReportsWiring.h"
+
+#include <unistd.h>
+
+#include "TalmoVersion.h"
+#include "kernel/crypto/ProductInfo.h"
+#include "kernel/session/Kernel.h"
+#include "ui/shell/CrashHandler.h"
+#include "ui/shell/ErrorReport.h"
+#include "ui/shell/Helpers.h"
+#include "ui/shell/RegistryHelpers.h"
+
+namespace Talmo::App {
+
+namespace {
+
+// The common site, asked over HTTPS whatever scheme its address names.
+std::string SecureCommonSite() {
+    std::string url = GetCommonUrl();
+    const size_t scheme = url.find("://");
+    if (scheme != std::string::npos) url.erase(0, scheme + 3);
+    return "https://" + url;
+}
+
+const char* ConnectionMethodName(int32_t method) {
+    switch (method) {
+        case 0: return "UDP";
+        case 1: return "TCP";
+        case 2: return "ZUP";
+        default: return "UNKNOWN";
+    }
+}
+
+}  // namespace
+
+void InstallErrorReportFacts(bool withSession) {
+    ui::shell::SetErrorReportFactsSource([withSession](ui::shell::CErrorReportFacts& facts) {
+        if (withSession) {
+            CKernel& kernel = CKernel::GetInstance();
+            facts.heartbeatIntervalMs = static_cast<int32_t>(kernel.GetHeartbeatInterval());
+            facts.loggedOn = kernel.IsLoggedOn();
+            if (facts.loggedOn) facts.connectionMethod = ConnectionMethodName(kernel.GetConnectionMethod());
+            // The account the session signs on with.
+            facts.storedUserName = ui::shell::AppProfileReadString("Accounts", "Username", "");
+        }
+        facts.siteUrl = SecureCommonSite();
+        facts.productName = GetProductName();
+        facts.productDomain = GetProductDomain();
+        facts.versionKnown = true;
+        facts.productVersion = TALMO_VERSION_STRING;
+        facts.majorVersion = TALMO_VERSION_MAJOR;
+        facts.minorVersion = TALMO_VERSION_MINOR;
+        facts.buildVersion = TALMO_VERSION_PATCH;
+    });
+}
+
+void UninstallErrorReportFacts() { ui::shell::SetErrorReportFactsSource(nullptr); }
+
+std::string CrashReportFolder() {
+    std::string folder;
+    if (!ui::shell::GetAppDataFolder(folder)) return {};
+    return folder + "/crashes";
+}
+
+bool InstallProgramCrashHandler(std::string& errorText) {
+    ui::shell::CCrashHandlerSettings settings;
+    settings.reportFolder = CrashReportFolder();
+    settings.productName = GetProductName();
+    settings.productVersion = TALMO_VERSION_STRING;
+    const std::string reporter = ui::shell::GetModuleFolder() + "talmo-crashreport";
+    if (reporter[0] == '/' && ::access(reporter.c_str(), X_OK) == 0) settings.reporterCommand = {reporter};
+    if (ui::shell::InstallCrashHandler(settings)) return true;
+    errorText = "The crash handler could not open its report file in " + settings.reportFolder;
+    return false;
+}
+
+void SetCrashReportAccount() {
+    ui::shell::SetCrashUserName(ui::shell::AppProfileReadString("Accounts", "Username", ""));
+}
+
+void UninstallProgramCrashHandler() { ui::shell::UninstallCrashHandler(); }
+
+}  // namespace Talmo::App

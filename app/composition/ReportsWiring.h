@@ -1,0 +1,27 @@
+#pragma once
+// The program's error reports and crash handling:
+//   error reports   go to the service's common site over HTTPS, with the
+//                   product's name, domain and version
+//   crash handler   installed at the start; it writes crash reports into
+//                   <data folder>/crashes and starts the crash reporter
+//                   (talmo-crashreport beside the program, when it is there)
+#include <string>
+
+namespace Talmo::App {
+
+// The facts every error report carries that the shell cannot know itself;
+// with `withSession`, the session kernel's too (heartbeat interval, logged
+// on, connection method): only once the kernel runs.
+void InstallErrorReportFacts(bool withSession = false);
+void UninstallErrorReportFacts();
+
+// The folder the crash reports go to ("" when the data folder is missing).
+std::string CrashReportFolder();
+// False with the reason when the handler could not be installed.
+bool InstallProgramCrashHandler(std::string& errorText);
+void UninstallProgramCrashHandler();
+// The crash reports name the stored account (the one the session signs on
+// with) from now on.
+void SetCrashReportAccount();
+
+}  // namespace Talmo::App

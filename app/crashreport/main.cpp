@@ -1,0 +1,57 @@
+// talmo-crashreport REPORT-FILE: the crash reporter that the crash handler
+// starts when the program crashed. It asks the user whether the report may
+// be sent (on the terminal the program ran in) and, only when the user
+// agrees, uploads it to the crash-upload server of the settings and sends
+// the error report; a declined report is deleted and nothing is sent. With
+// nobody to ask (no terminal) the report stays where it is and nothing is
+// sent.
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "TalmoVersion.h"
+#include "app/composition/ReportsWiring.h"
+#include "ui/shell/ErrorReport.h"
+#include "ui/shell/ProblemReport.h"
+#include "ui/shell/RegistryHelpers.h"
+
+namespace {
+
+ui::shell::CProblemReportAnswer AskOnTerminal(const ui::shell::CCrashReportFile& report) {
+    ui::shell::CProblemReportAnswer answer;
+    std::cout << "Problem report for " << report.product << "\n"
+              << "The application crashed due to an unexpected event.\n"
+              << "The development team would like to have some additional information.\n"
+              << "Send information? [y/N] " << std::flush;
+    std::string line;
+    if (!std::getline(std::cin, line) || (line != "y" && line != "Y" && line != "yes")) return answer;
+    std::cout << "Could you please fill out what you were doing when this problem occured?\n> " << std::flush;
+    std::getline(std::cin, answer.description);
+    answer.send = true;
+    return answer;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 || argv[1][0] != '/') {
+        std::fprintf(stderr, "usage: talmo-crashreport /path/of/report\n");
+        return 2;
+    }
+    const std::string path = argv[1];
+    if (::access(path.c_str(), R_OK) != 0) return 0;
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr, "talmo-crashreport: nobody to ask; the report stays in %s\n", path.c_str());
+        return 0;
+    }
+    ui::shell::SetApplicationRegistryKey(TALMO_COMPANY_NAME, TALMO_PRODUCT_NAME);
+    Talmo::App::InstallErrorReportFacts();
+    const ui::shell::EProblemReportResult result =
+        ui::shell::RunProblemReport(path, ui::shell::ReadCrashUploadSettings(), &AskOnTerminal);
+    ui::shell::WaitForErrorReports();
+    return result == ui::shell::EProblemReportResult::Sent || result == ui::shell::EProblemReportResult::Declined
+               ? 0
+               : 1;
+}
