@@ -70,7 +70,8 @@ talmo_module(calls DEPS talmo::kernel_session talmo::p2p talmo::kernel_crypto ta
                TEST_PCH tests/calls/CallFakes.h)
 
 # User interface: the application shell's toolbox (no window needed).
-talmo_module(ui/shell DEPS talmo::audio_codecs talmo::platform_registry talmo::platform_sync talmo::framework_core OpenSSL::Crypto)
+talmo_module(ui/shell DEPS talmo::audio_codecs talmo::platform_registry talmo::platform_sync talmo::platform_win talmo::framework_core
+                         OpenSSL::Crypto)
 
 # User interface: the program's own controls, and the skin engine's drawing helpers.
 talmo_module(ui/controls DEPS talmo::framework_core talmo::platform_gdi talmo::platform_win talmo::platform_sync talmo::platform_text)
