@@ -184,6 +184,7 @@ CComposition::CComposition(const CCompositionSettings& settings)
     : m_settings(settings), m_modules(std::make_unique<CModules>()) {}
 
 CComposition::~CComposition() {
+    StopShell();
     StopKernel();
     Uninstall();
 }
@@ -201,6 +202,19 @@ bool CComposition::StartKernel() {
 void CComposition::StopKernel() {
     if (m_kernel) m_kernel->Stop();
     if (m_calls) m_calls->Uninstall();
+}
+
+bool CComposition::StartShell(const CShellCallbacks& callbacks) {
+    if (m_shell) return true;
+    auto shell = std::make_unique<CShellWiring>();
+    if (!shell->Start(callbacks, m_errorText)) return false;
+    m_shell = std::move(shell);
+    return true;
+}
+
+void CComposition::StopShell() {
+    if (m_shell) m_shell->Stop();
+    m_shell.reset();
 }
 
 bool CComposition::Install() {
