@@ -15,6 +15,7 @@
 #include "ui/shell/FirewallControl.h"
 #include "ui/shell/HandOver.h"
 #include "ui/shell/SingleInstance.h"
+#include "ui/shell/StartupChecks.h"
 #include "ui/shell/Statistics.h"
 
 namespace Talmo::App {
@@ -128,6 +129,10 @@ bool CShellWiring::Start(const CShellCallbacks& callbacks, std::string& error) {
         log.LogFormat("Shell - the second-start detector did not start (%s)",
                       ui::shell::SecondApplicationStartDetector::GetEventPath(TALMO_PRODUCT_NAME).c_str());
     ui::shell::AddFirewallException();
+    const std::string trace = Tav::Ng::LogTrace::CTrace::GetInstance().GetFilePath();
+    if (ui::shell::DeleteOversizedFile(trace))
+        log.LogFormat("Shell - deleted the trace file %s: it was larger than %llu bytes", trace.c_str(),
+                      static_cast<unsigned long long>(ui::shell::kMaxTraceFileSize));
     ui::shell::CStatistics statistics;
     statistics.Load();
     statistics.Increment(ui::shell::kStatStarts);

@@ -11,6 +11,7 @@
 //                to the program's output, and nothing is called or sent
 //   second start the second-start detector
 //   firewall     the exception (not available here: logged)
+//   trace file   deleted when it has grown beyond 250 MB
 //   statistics   the start counted
 #include <functional>
 #include <memory>

@@ -4,6 +4,7 @@
 # SMS over; one without anything to hand over tells the running instance and
 # ends unless that instance ends within 18 s, and then starts in its place;
 # -multistart runs beside it. Ten starts at once leave exactly one running.
+# A trace file grown beyond 250 MB is deleted at the start.
 #   usage: single_instance.sh <path of talmo>
 set -uo pipefail
 talmo=$1
@@ -38,9 +39,14 @@ wait_for() {
   fail "no \"$2\" in $1"
 }
 
-# ---- A lone instance starts and stops.
+# ---- A lone instance starts and stops; a trace file grown beyond 250 MB goes.
 fresh
+mkdir -p "$home/.local/state/talmo"
+truncate -s 262144001 "$home/.local/state/talmo/talmo[3].trc"
 "$talmo" -n:3 >"$home/lone.out" || fail "lone instance exit status $?"
+[ "$(stat -c %s "$home/.local/state/talmo/talmo[3].trc" 2>/dev/null || echo 0)" -lt 262144000 ] ||
+  fail "the oversized trace file stayed"
+grep -qF "Shell - deleted the trace file" "$home/.local/state/talmo/talmo[3].log" || fail "the deletion was not logged"
 grep -qF "talmo[3]: framework started" "$home/lone.out" || fail "lone instance did not start"
 grep -qF "talmo[3]: framework stopped" "$home/lone.out" || fail "lone instance did not stop"
 grep -qF "talmo - Framework started" "$home/.local/state/talmo/talmo[3].log" || fail "lone instance logged no start"
