@@ -257,6 +257,9 @@ int main(int argc, char** argv) {
             return 1;
     }
     const bool waited = singleInstance.HasWaited();
+    // The run-time library's random numbers differ from run to run.
+    std::srand(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               static_cast<unsigned>(::getpid()));
     Say("%s: %s %s (%s) starting\n", g_prefix.c_str(), g_productName.c_str(), TALMO_VERSION_STRING,
         info.m_versionText.c_str());
 
