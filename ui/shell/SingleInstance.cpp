@@ -277,11 +277,11 @@ public:
         delete self;
     }
 
+    // Under the framework lock, which the thread takes before it deletes
+    // the detector: the stop byte is written before its pipe is closed.
     void Stop() {
-        {
-            Tav::Ng::Synchronization::CFrameworkLock lock;
-            m_itf = nullptr;
-        }
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        m_itf = nullptr;
         const char byte = 1;
         while (::write(m_stop[1], &byte, 1) < 0 && errno == EINTR) {
         }

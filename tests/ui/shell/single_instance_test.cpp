@@ -11,6 +11,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "framework/core/threads/ThreadPool.h"
 #include "platform/win/RuntimeDirectory.h"
 #include "platform/win/ThreadWindow.h"
 #include "platform/win/WindowMessages.h"
@@ -260,6 +261,16 @@ public:
     std::atomic<int> calls{0};
     platform::Event called{platform::Event::Reset::Auto, false};
 };
+
+// The detector runs on the framework's pool, which the framework starts and
+// shuts down; here the test does, so that no worker outlives the pool.
+class FrameworkPoolEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { Tav::Ng::CThreadPool::GetInstance().Start(); }
+    void TearDown() override { Tav::Ng::CThreadPool::GetInstance().Shutdown(); }
+};
+[[maybe_unused]] ::testing::Environment* const g_pool =
+    ::testing::AddGlobalTestEnvironment(new FrameworkPoolEnvironment);
 
 TEST_F(SingleInstanceTest, DetectorHearsSecondStarts) {
     EXPECT_FALSE(SecondApplicationStartDetector::SignalRunningInstance(kProduct));  // nobody listens
