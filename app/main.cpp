@@ -1,7 +1,11 @@
-// The talmo program. Until the client's windows exist it composes the
-// framework with every module built so far (app/composition), starts it with
-// the client's option settings, keeps it running as long as it is asked to
-// ("-runfor:<milliseconds>", ended early by SIGINT, SIGTERM or SIGHUP), logs
+// The talmo program. It runs once per user: a second start hands its call or
+// SMS to the running instance and ends, or tells it that it was started
+// again and ends unless the running instance ends within 18 s
+// (ui/shell/SingleInstance.h). Until the client's windows exist the running
+// instance composes the framework with every module built so far
+// (app/composition), starts it with the client's option settings, keeps it
+// running as long as it is asked to ("-runfor:<milliseconds>", ended early
+// by SIGINT, SIGTERM or SIGHUP, or by the installer's stop message), logs
 // what it did and shuts the framework down again.
 //
 // The framework reference comes first, so that the framework is built
@@ -31,11 +35,12 @@
 #include "TalmoVersion.h"
 #include "app/composition/Composition.h"
 #include "framework/core/logtrace/LogTrace.h"
-#include "framework/core/startup/DuplicateInstanceProtector.h"
 #include "framework/core/storage/Files.h"
+#include "platform/sync/Sync.h"
 #include "platform/text/Case.h"
 #include "platform/win/WindowMessages.h"
 #include "ui/shell/CommandLine.h"
+#include "ui/shell/SingleInstance.h"
 
 namespace {
 
@@ -54,21 +59,6 @@ const uint32_t g_deviceChangeMessage = platform::win::RegisterWindowMessage("win
 const uint32_t g_protocolMessage = platform::win::RegisterWindowMessage("quennix protocol");
 const uint32_t g_protocolV2Message = platform::win::RegisterWindowMessage("quennix protocol v2");
 const uint32_t g_stopForSetupMessage = platform::win::RegisterWindowMessage("Stop" + g_productName + "ForSetup");
-
-// The value of the switch `name` ("-name:value", "/name=value", ...), if given.
-bool FindSwitch(int argc, char** argv, const char* name, std::string& value) {
-    const size_t length = std::strlen(name);
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (argument[0] != '-' && argument[0] != '/' && argument[0] != '+') continue;
-        if (!platform::text::EqualsNoCase(std::string_view(argument + 1).substr(0, length), name)) continue;
-        const char separator = argument[1 + length];
-        if (separator != ':' && separator != '=') continue;
-        value = argument + 2 + length;
-        return true;
-    }
-    return false;
-}
 
 // A decimal number from 0 to `max` and nothing else.
 bool ParseNumber(const std::string& text, unsigned long long max, unsigned long long& value) {
@@ -102,10 +92,11 @@ bool CheckInstanceArguments(int argc, char** argv) {
 }
 
 // The client's option switches (what the application sets before it starts
-// the framework). The framework's own duplicate-instance protection stays on
-// until the application's single-instance hand-over takes its place.
+// the framework). The framework's own duplicate-instance protection is off:
+// the application's single instance (one per user) takes its place.
 void SetClientOptions() {
     CTav::COptions& options = CTav::GetOptions();
+    options.m_bDuplicateInstanceProtectionOff = true;
     options.m_bFrameworkSplash = false;
     options.m_bManagementServiceLink = false;
     options.m_bSwitchThree = false;
@@ -115,7 +106,7 @@ void SetClientOptions() {
 
 // The stop request: SIGINT, SIGTERM and SIGHUP are blocked in every thread
 // and taken by one watcher thread, which ends a wait for another instance
-// and the run.
+// and the run; the installer's stop message ends the run with an exit code.
 class CStopRequest {
 public:
     // Never destroyed: the watcher thread waits on it until the process ends.
@@ -138,12 +129,31 @@ public:
     void WaitFor(uint32_t milliseconds) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         std::unique_lock<std::mutex> guard(m_lock);
-        m_changed.wait_until(guard, deadline, [this] { return m_signal != 0; });
+        m_changed.wait_until(guard, deadline, [this] { return m_signal != 0 || m_requested; });
     }
     int GetSignal() {
         std::lock_guard<std::mutex> guard(m_lock);
         return m_signal;
     }
+    // The program asks itself to end (the first request counts).
+    void Request(int exitCode, const std::string& reason) {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_requested || m_signal != 0) return;
+            m_requested = true;
+            m_exitCode = exitCode;
+            m_reason = reason;
+        }
+        m_changed.notify_all();
+    }
+    bool GetRequest(int& exitCode, std::string& reason) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        exitCode = m_exitCode;
+        reason = m_reason;
+        return m_requested;
+    }
+    // Set by a signal: ends the waits of the start.
+    platform::Event& Cancelled() { return m_cancel; }
 
 private:
     void Watch() {
@@ -155,7 +165,7 @@ private:
                 if (m_signal == 0) m_signal = signal;
             }
             m_changed.notify_all();
-            CTav::CDuplicateInstanceProtector::GetInstance().CancelWait();
+            m_cancel.Set();
         }
     }
 
@@ -163,6 +173,10 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     int m_signal = 0;
+    bool m_requested = false;
+    int m_exitCode = 0;
+    std::string m_reason;
+    platform::Event m_cancel{platform::Event::Reset::Manual, false};
 };
 
 // Printed on stdout (a closed stdout is no reason to end: SIGPIPE is ignored
@@ -177,12 +191,6 @@ void Say(const char* format, ...) {
 }
 
 std::string g_prefix;  // "talmo[<n>]"
-
-void OnWaitingForAnotherInstance(const std::string& lockFilePath) {
-    Say("%s: another instance with this number is running (%s); waiting until it stops (SIGINT or SIGTERM gives "
-        "up)\n",
-        g_prefix.c_str(), lockFilePath.c_str());
-}
 
 // One line on stderr when the log file cannot be written.
 void CheckLogFile() {
@@ -206,8 +214,9 @@ void CheckLogFile() {
 int main(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
     if (!CheckInstanceArguments(argc, argv)) return 2;
+    ui::shell::SetCommandLine(ui::shell::CCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
     std::string runFor;
-    const bool hasRunFor = FindSwitch(argc, argv, "runfor", runFor);
+    const bool hasRunFor = ui::shell::GetCommandLineSwitchValue("runfor", runFor);
     unsigned long long runForMs = 0;
     if (hasRunFor && !ParseNumber(runFor, UINT32_MAX, runForMs)) {
         std::fprintf(stderr, "talmo: -runfor: must be a number of milliseconds from 0 to %u\n", UINT32_MAX);
@@ -215,7 +224,6 @@ int main(int argc, char** argv) {
     }
     CStopRequest& stop = CStopRequest::GetInstance();
     stop.Start();
-    ui::shell::SetCommandLine(ui::shell::CCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
 
     SetClientOptions();
     CTav* tav = CTav::GetInstance();
@@ -223,6 +231,35 @@ int main(int argc, char** argv) {
     const CTav::CApplicationInfo& info = system->GetApplicationInfo();
     const int32_t instance = info.m_instanceNumber;
     g_prefix = info.m_name + "[" + std::to_string(instance) + "]";
+
+    // One running instance per user; it holds its claim until the process ends.
+    static ui::shell::CSingleInstance singleInstance;
+    ui::shell::CStartSettings startSettings;
+    startSettings.productName = g_productName;
+    startSettings.commandLine = ui::shell::GetCommandLine();
+    startSettings.cancel = &stop.Cancelled();
+    startSettings.say = [](const std::string& line) { Say("%s: %s\n", g_prefix.c_str(), line.c_str()); };
+    const ui::shell::EStartDecision decision = singleInstance.Start(startSettings);
+    switch (decision) {
+        case ui::shell::EStartDecision::Run:
+            break;
+        case ui::shell::EStartDecision::HandedOver:
+            return 0;
+        case ui::shell::EStartDecision::SecondStart:
+            Say("%s: the running instance did not end; not started\n", g_prefix.c_str());
+            return 0;
+        case ui::shell::EStartDecision::Cancelled:
+            Say("%s: stopped (%s) while waiting for the running instance; not started\n", g_prefix.c_str(),
+                strsignal(stop.GetSignal()));
+            return 0;
+        case ui::shell::EStartDecision::Failed:
+            std::fprintf(stderr, "%s: cannot start: %s\n", g_prefix.c_str(), singleInstance.GetErrorText().c_str());
+            return 1;
+    }
+    const bool waited = singleInstance.HasWaited();
+    // The run-time library's random numbers differ from run to run.
+    std::srand(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               static_cast<unsigned>(::getpid()));
     Say("%s: %s %s (%s) starting\n", g_prefix.c_str(), g_productName.c_str(), TALMO_VERSION_STRING,
         info.m_versionText.c_str());
 
@@ -231,16 +268,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", g_prefix.c_str(), composition.GetErrorText().c_str());
         return 1;
     }
-    CTav::CDuplicateInstanceProtector::GetInstance().SetWaitObserver(&OnWaitingForAnotherInstance);
 
     if (!tav->InitTavFramework()) {
         const std::string error = tav->GetStartState().m_errorText;
         tav->ShutdownTavFramework();
-        if (stop.GetSignal() != 0 && CTav::CDuplicateInstanceProtector::GetInstance().HasWaited()) {
-            Say("%s: stopped (%s) while waiting for the other instance; not started\n", g_prefix.c_str(),
-                strsignal(stop.GetSignal()));
-            return 0;
-        }
         std::fprintf(stderr, "%s: the framework did not start: %s\n", g_prefix.c_str(), error.c_str());
         Say("%s: the framework did not start: %s\n", g_prefix.c_str(), error.c_str());
         return 1;
@@ -248,36 +279,48 @@ int main(int argc, char** argv) {
     CheckLogFile();
 
     Tav::Ng::LogTrace::CLogTraceFacade& log = Tav::Ng::LogTrace::CLogTraceFacade::GetInstance();
-    const bool waited = CTav::CDuplicateInstanceProtector::GetInstance().HasWaited();
     log.LogFormat("talmo - Framework started: %s %s (%s), instance %d, %s environment%s", g_productName.c_str(),
                   info.m_versionText.c_str(), g_companyName.c_str(), instance,
                   tav->IsTestEnvironment() ? "test" : "production",
-                  waited ? ", after another instance with this number had stopped" : "");
+                  waited ? ", after the running instance had ended" : "");
     log.LogFormat(
         "talmo - Registered window messages: TaskbarCreated=0x%X SecondApplicationStart=0x%X/0x%X "
         "logged off=0x%X winmm_devicechange=0x%X quennix protocol=0x%X/0x%X ForSetup=0x%X",
         g_taskbarCreatedMessage, g_productSecondApplicationStartMessage, g_secondApplicationStartMessage,
         g_sessionLoggedOffMessage, g_deviceChangeMessage, g_protocolMessage, g_protocolV2Message,
         g_stopForSetupMessage);
+    // The hand-over from second starts and the user's other programs.
+    Talmo::App::CShellCallbacks shellCallbacks;
+    shellCallbacks.say = [](const std::string& line) { Say("%s: %s\n", g_prefix.c_str(), line.c_str()); };
+    shellCallbacks.exit = [](int exitCode, const std::string& reason) {
+        CStopRequest::GetInstance().Request(exitCode, reason);
+    };
+    if (!composition.StartShell(shellCallbacks)) {
+        log.LogFormat("talmo - The shell did not start: %s", composition.GetErrorText().c_str());
+        Say("%s: the shell did not start: %s\n", g_prefix.c_str(), composition.GetErrorText().c_str());
+    }
     // The session kernel; it connects when the command line names a server.
     if (!composition.StartKernel()) {
         log.LogFormat("talmo - The session kernel did not start: %s", composition.GetErrorText().c_str());
         Say("%s: the session kernel did not start: %s\n", g_prefix.c_str(), composition.GetErrorText().c_str());
     }
 
-    if (waited)
-        Say("%s: another instance with number %d was running; started after it stopped\n", g_prefix.c_str(),
-            instance);
+    if (waited) Say("%s: another instance was running; started after it ended\n", g_prefix.c_str());
     Say("%s: configuration: %s\n", g_prefix.c_str(), composition.DescribeStore().c_str());
     Say("%s: framework started (%s environment)\n", g_prefix.c_str(),
         tav->IsTestEnvironment() ? "test" : "production");
 
-    if (hasRunFor) stop.WaitFor(runForMs);
+    if (hasRunFor) stop.WaitFor(static_cast<uint32_t>(runForMs));
     if (const int signal = stop.GetSignal(); signal != 0) log.LogFormat("talmo - Stop requested (%s)", strsignal(signal));
+    int exitCode = 0;
+    std::string reason;
+    if (stop.GetRequest(exitCode, reason))
+        log.LogFormat("talmo - Stop requested (%s), exit code %d", reason.c_str(), exitCode);
 
+    composition.StopShell();
     composition.StopKernel();
     log.LogFormat("talmo - Shutting the framework down");
     tav->ShutdownTavFramework();
     Say("%s: framework stopped\n", g_prefix.c_str());
-    return 0;
+    return exitCode;
 }

@@ -196,6 +196,7 @@ CComposition::CComposition(const CCompositionSettings& settings)
     : m_settings(settings), m_modules(std::make_unique<CModules>()) {}
 
 CComposition::~CComposition() {
+    StopShell();
     StopKernel();
     Uninstall();
 }
@@ -220,6 +221,19 @@ void CComposition::StopKernel() {
     if (m_settings.crashReports && m_installed) InstallErrorReportFacts(false);
     if (m_kernel) m_kernel->Stop();
     if (m_calls) m_calls->Uninstall();
+}
+
+bool CComposition::StartShell(const CShellCallbacks& callbacks) {
+    if (m_shell) return true;
+    auto shell = std::make_unique<CShellWiring>();
+    if (!shell->Start(callbacks, m_errorText)) return false;
+    m_shell = std::move(shell);
+    return true;
+}
+
+void CComposition::StopShell() {
+    if (m_shell) m_shell->Stop();
+    m_shell.reset();
 }
 
 bool CComposition::Install() {

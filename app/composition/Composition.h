@@ -21,6 +21,9 @@
 //                   voice engine (with the kernel)
 //   reports         the error reports' facts and the crash handler
 //                   (ReportsWiring.h)
+//   shell           the hand-over from second starts and other programs,
+//                   the second-start detector, the firewall exception and
+//                   the start count (StartShell, StopShell; ShellWiring.h)
 //   window system   the X display named by $DISPLAY, when there is one, as
 //                   the windows' back end, and the framework splash on it;
 //                   without one the windows stay headless and no splash
@@ -36,6 +39,8 @@
 #include <map>
 #include <memory>
 #include <string>
+
+#include "app/composition/ShellWiring.h"
 
 namespace Talmo::App {
 
@@ -87,6 +92,11 @@ public:
     bool StartKernel();
     void StopKernel();
 
+    // The application shell, once the framework runs (ShellWiring.h);
+    // stopped before the framework's shut-down, without the framework lock.
+    bool StartShell(const CShellCallbacks& callbacks);
+    void StopShell();
+
     // What the configuration module last loaded: "the registry (<path>)" or
     // "memory (nothing stored)" ...
     std::string DescribeStore() const;
@@ -97,6 +107,7 @@ private:
     std::unique_ptr<CModules> m_modules;
     std::unique_ptr<CKernelWiring> m_kernel;
     std::unique_ptr<CCallsWiring> m_calls;
+    std::unique_ptr<CShellWiring> m_shell;
     bool m_installed = false;
     std::string m_errorText;
 };

@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace platform::win {
@@ -54,6 +55,21 @@ inline std::string EnsureRuntimeDirectory() {
     }
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return {};
     return detail::IsPrivateDirectory(path) ? path : std::string();
+}
+
+// Why the runtime folder at `path` cannot be used, after
+// EnsureRuntimeDirectory gave none: "is a symbolic link", "belongs to another
+// user", ... (creates it when missing, as that would have).
+inline std::string RuntimeDirectoryProblem(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::strerror(errno);
+        return std::strerror(ENOENT);
+    }
+    if (S_ISLNK(st.st_mode)) return "is a symbolic link";
+    if (!S_ISDIR(st.st_mode)) return "is not a folder";
+    if (st.st_uid != ::geteuid()) return "belongs to another user";
+    return "is open to other users and cannot be closed";
 }
 
 }  // namespace platform::win

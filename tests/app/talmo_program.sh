@@ -80,7 +80,7 @@ chmod 644 "$config/parameters"
 grep -qF "$config/parameters: mode 0644" "$home/open.err" || fail "no clear error for a readable parameters file"
 echo "aes key: ok"
 
-# ---- A start that waits for another instance ends on SIGTERM or SIGINT without starting.
+# ---- A start that waits for the running instance ends on SIGTERM or SIGINT without starting.
 for signal in TERM INT; do
   fresh
   "$talmo" -n:5 -runfor:600000 >"$home/first.out" 2>&1 &
@@ -88,7 +88,7 @@ for signal in TERM INT; do
   wait_for "$home/first.out" "talmo[5]: framework started"
   "$talmo" -n:5 >"$home/second.out" 2>&1 &
   second=$!; pids+=("$second")
-  wait_for "$home/second.out" "another instance with this number is running"
+  wait_for "$home/second.out" "another instance is running"
   kill -"$signal" "$second"
   for _ in $(seq 300); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$second" 2>/dev/null && fail "SIG$signal did not end the wait"
@@ -164,6 +164,6 @@ fresh
 mkdir -p "$home/.runtime" "$home/elsewhere"
 ln -s "$home/elsewhere" "$home/.runtime/talmo"
 "$talmo" -runfor:0 >"$home/fail.out" 2>"$home/fail.err" && fail "started with a runtime folder that is a link"
-grep -qF "DuplicateInstanceProtector failed to initialize: the runtime folder $home/.runtime/talmo is a symbolic link" \
+grep -qF "talmo[0]: cannot start: the runtime folder $home/.runtime/talmo is a symbolic link" \
   "$home/fail.err" || fail "the start failure does not name the path and the reason"
 echo "start failures: ok"

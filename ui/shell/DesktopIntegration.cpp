@@ -208,4 +208,8 @@ bool IsCalltoProtocolRegistered() {
            ReadText(CalltoDesktopFilePath(), text) && DesktopEntryValue(text, "Exec") == CalltoExecLine();
 }
 
+bool ReadDesktopFile(const std::string& path, std::string& text) { return ReadText(path, text); }
+bool WriteDesktopFile(const std::string& path, const std::string& text) { return WriteText(path, text); }
+std::string GetDesktopEntryValue(const std::string& text, std::string_view key) { return DesktopEntryValue(text, key); }
+
 }  // namespace ui::shell

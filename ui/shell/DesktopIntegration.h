@@ -23,6 +23,12 @@ inline constexpr const char* kCalltoMimeType = "x-scheme-handler/callto";
 // rules ask (and '%' doubled).
 std::string QuoteExecArgument(std::string_view argument);
 
+// A desktop file read or replaced as a whole (0600); the value of a key of
+// its [Desktop Entry] group as written (empty when absent).
+bool ReadDesktopFile(const std::string& path, std::string& text);
+bool WriteDesktopFile(const std::string& path, const std::string& text);
+std::string GetDesktopEntryValue(const std::string& text, std::string_view key);
+
 // The program this installs (the running executable unless set, for tests).
 void SetDesktopProgramPath(std::string_view path);
 std::string DesktopProgramPath();

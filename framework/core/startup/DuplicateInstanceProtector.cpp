@@ -37,23 +37,6 @@ bool CTav::CDuplicateInstanceProtector::Init() {
     return Init(info.m_name, info.m_instanceNumber);
 }
 
-namespace {
-
-// Why the runtime folder cannot be used.
-std::string RuntimeDirectoryProblem(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::strerror(errno);
-        return std::strerror(ENOENT);
-    }
-    if (S_ISLNK(st.st_mode)) return "is a symbolic link";
-    if (!S_ISDIR(st.st_mode)) return "is not a folder";
-    if (st.st_uid != ::geteuid()) return "belongs to another user";
-    return "is open to other users and cannot be closed";
-}
-
-}  // namespace
-
 bool CTav::CDuplicateInstanceProtector::Init(const std::string& applicationName, int32_t instanceNumber) {
     if (CTav::GetOptions().m_bDuplicateInstanceProtectionOff) return true;
     // A second start in one process keeps the file (and the name) it has.
@@ -62,7 +45,7 @@ bool CTav::CDuplicateInstanceProtector::Init(const std::string& applicationName,
     const std::string directory = platform::win::EnsureRuntimeDirectory();
     if (directory.empty()) {
         const std::string wanted = platform::win::RuntimeDirectoryPath();
-        m_errorText = "the runtime folder " + wanted + " " + RuntimeDirectoryProblem(wanted);
+        m_errorText = "the runtime folder " + wanted + " " + platform::win::RuntimeDirectoryProblem(wanted);
         return false;
     }
     const std::string path = directory + "/" + GetLockFileName(applicationName, instanceNumber);

@@ -1,0 +1,54 @@
+#pragma once
+// The application shell in the program, once the framework runs:
+//
+//   messages     the user's other programs reach this one's windows
+//                (platform/win InterProcess.h; other users refused)
+//   hand-over    a window of its own thread that takes "quennix protocol",
+//                "quennix protocol v2", "<product>SecondApplicationStart",
+//                "SecondApplicationStart" and "Stop<product>ForSetup" and
+//                hands them to the shell's hand-over receiver; until the
+//                main window exists, what it would show goes to the log and
+//                to the program's output, and nothing is called or sent
+//   second start the second-start detector
+//   firewall     the exception (not available here: logged)
+//   trace file   deleted when it has grown beyond 250 MB
+//   statistics   the start counted
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ui::shell::SecondApplicationStartDetector {
+class CDetector;
+}
+
+namespace Talmo::App {
+
+struct CShellCallbacks {
+    // A line for the program's output.
+    std::function<void(const std::string& line)> say;
+    // The program is asked to end (exit code, reason).
+    std::function<void(int exitCode, const std::string& reason)> exit;
+};
+
+class CShellWiring {
+public:
+    CShellWiring();
+    ~CShellWiring();
+    CShellWiring(const CShellWiring&) = delete;
+    CShellWiring& operator=(const CShellWiring&) = delete;
+
+    // False with `error` when the hand-over can't be received.
+    bool Start(const CShellCallbacks& callbacks, std::string& error);
+    // Without the framework lock.
+    void Stop();
+
+private:
+    class CHandOverWindow;
+    class CTarget;
+    std::unique_ptr<CTarget> m_target;
+    std::unique_ptr<CHandOverWindow> m_window;
+    ui::shell::SecondApplicationStartDetector::CDetector* m_detector = nullptr;  // deleted by its own thread
+    bool m_messages = false;
+};
+
+}  // namespace Talmo::App

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# talmo runs once per user. A second start with a callto: link hands the
+# number to the running instance and ends at once; one with an SMS hands the
+# SMS over; one without anything to hand over tells the running instance and
+# ends unless that instance ends within 18 s, and then starts in its place;
+# -multistart runs beside it. Ten starts at once leave exactly one running.
+# A trace file grown beyond 250 MB is deleted at the start.
+#   usage: single_instance.sh <path of talmo>
+set -uo pipefail
+talmo=$1
+root=$(mktemp -d /tmp/talmo-single-XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
+  rm -rf "$root"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAILED: $*"
+  for f in $(find "$root" -name '*.out' -o -name '*.log' 2>/dev/null); do
+    echo "--- $f"; cat "$f"; echo
+  done
+  exit 1
+}
+
+fresh() {
+  home=$(mktemp -d "$root/home-XXXXXX")
+  export TALMO_HOME=$home
+  log="$home/.local/state/talmo/talmo[0].log"
+}
+
+# Waits up to 60 s for a line containing $2 in file $1.
+wait_for() {
+  for _ in $(seq 600); do
+    grep -qF -- "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "no \"$2\" in $1"
+}
+
+# ---- A lone instance starts and stops; a trace file grown beyond 250 MB goes.
+fresh
+mkdir -p "$home/.local/state/talmo"
+truncate -s 262144001 "$home/.local/state/talmo/talmo[3].trc"
+"$talmo" -n:3 >"$home/lone.out" || fail "lone instance exit status $?"
+[ "$(stat -c %s "$home/.local/state/talmo/talmo[3].trc" 2>/dev/null || echo 0)" -lt 262144000 ] ||
+  fail "the oversized trace file stayed"
+grep -qF "Shell - deleted the trace file" "$home/.local/state/talmo/talmo[3].log" || fail "the deletion was not logged"
+grep -qF "talmo[3]: framework started" "$home/lone.out" || fail "lone instance did not start"
+grep -qF "talmo[3]: framework stopped" "$home/lone.out" || fail "lone instance did not stop"
+grep -qF "talmo - Framework started" "$home/.local/state/talmo/talmo[3].log" || fail "lone instance logged no start"
+echo "lone instance: ok"
+
+# ---- A runs; B with a callto: link exits and A receives the number.
+fresh
+"$talmo" -runfor:600000 >"$home/a.out" 2>&1 &
+a=$!; pids+=("$a")
+wait_for "$home/a.out" "talmo[0]: framework started"
+timeout 60 "$talmo" 'callto://+4930123/' >"$home/b.out" 2>&1 || fail "the link start: exit status $?"
+grep -qF "handed over to the running instance" "$home/b.out" || fail "the link start did not hand over"
+grep -qF "starting" "$home/b.out" && fail "the link start started"
+wait_for "$home/a.out" "handed over: a call to +4930123 (second start) waits for the user's confirmation"
+wait_for "$log" "Shell - handed over: a call to +4930123"
+# The switch forms, and an SMS.
+timeout 60 "$talmo" /CALL=555 >"$home/c.out" 2>&1 || fail "-call start: exit status $?"
+wait_for "$home/a.out" "handed over: a call to 555 (second start)"
+timeout 60 "$talmo" -sms:+44 '-smstext:"hello there"' >"$home/s.out" 2>&1 || fail "the SMS start: exit status $?"
+wait_for "$home/a.out" "handed over: an SMS of 11 characters to +44 waits for the user's confirmation"
+# A link start takes the link alone: the switch riding along does nothing.
+timeout 60 "$talmo" 'callto:+1' -multistart >"$home/m.out" 2>&1 || fail "link with -multistart: exit status $?"
+grep -qF "handed over to the running instance" "$home/m.out" || fail "the link with -multistart did not hand over"
+wait_for "$home/a.out" "handed over: a call to +1 (second start)"
+echo "hand-over: ok"
+
+# ---- -multistart runs beside A.
+"$talmo" -multistart -n:8 >"$home/multi.out" 2>&1 || fail "multistart exit status $?"
+grep -qF "talmo[8]: framework started" "$home/multi.out" || fail "-multistart did not run beside the running instance"
+echo "multistart: ok"
+
+# ---- A plain second start tells A, waits, and starts once A has ended.
+"$talmo" /n:7 >"$home/second.out" 2>&1 &
+second=$!; pids+=("$second")
+wait_for "$home/second.out" "another instance is running"
+wait_for "$home/a.out" "the program was started again"
+sleep 0.5
+grep -qF "framework started" "$home/second.out" && fail "the second start ran while A ran"
+kill -TERM "$a"
+wait "$a" || fail "A exit status $?"
+wait "$second" || fail "second start exit status $?"
+grep -qF "talmo[0]: framework stopped" "$home/a.out" || fail "A did not shut down"
+grep -qF "another instance was running; started after it ended" "$home/second.out" ||
+  fail "the second start did not say it waited"
+grep -qF "talmo[7]: framework stopped" "$home/second.out" || fail "the second start did not shut down"
+echo "second start after the first: ok"
+
+# ---- Ten starts at once leave exactly one running; the others end within
+# the 18 s they wait.
+fresh
+starters=()
+for i in $(seq 10); do
+  "$talmo" -runfor:600000 >"$home/ten-$i.out" 2>&1 &
+  starters+=($!); pids+=($!)
+done
+for _ in $(seq 1200); do
+  alive=0
+  for p in "${starters[@]}"; do kill -0 "$p" 2>/dev/null && alive=$((alive + 1)); done
+  [ "$alive" -le 1 ] && break
+  sleep 0.1
+done
+[ "$alive" -eq 1 ] || fail "$alive of ten starts are running"
+sleep 1
+alive=0
+for p in "${starters[@]}"; do kill -0 "$p" 2>/dev/null && { alive=$((alive + 1)); survivor=$p; }; done
+[ "$alive" -eq 1 ] || fail "$alive of ten starts are running"
+[ "$(grep -lF "framework started" "$home"/ten-*.out | wc -l)" -eq 1 ] || fail "not exactly one start ran"
+[ "$(grep -lF "the running instance did not end; not started" "$home"/ten-*.out | wc -l)" -eq 9 ] ||
+  fail "not nine starts ended"
+kill -TERM "$survivor"
+wait "$survivor" || fail "the survivor's exit status $?"
+echo "ten at once: ok"

@@ -1,0 +1,154 @@
+// The running instance's side of the hand-over: what each stored value
+// leads to, and what stays stored. Nothing is called or sent without the
+// user's confirmation.
+#include <vector>
+
+#include "tests/ui/shell/ShellFixture.h"
+#include "ui/shell/HandOver.h"
+#include "ui/shell/RegistryHelpers.h"
+#include "ui/shell/SingleInstance.h"
+
+namespace {
+
+using namespace ui::shell;
+
+class CFakeWindow final : public IHandOverTarget {
+public:
+    void SetDialText(const std::string& text) override { dialText = text; }
+    void ShowMainWindow() override { ++shown; }
+    bool IsConfirmationOpen() const override { return confirmationOpen; }
+    void RequestCallConfirmation(const std::string& number, bool fromLink) override {
+        calls.push_back((fromLink ? "link:" : "start:") + number);
+    }
+    void RequestSmsConfirmation(const std::string& number, const std::string& text) override {
+        sms.push_back(number + "|" + text);
+    }
+    void ExitApplication(int code, const std::string& why) override {
+        exitCode = code;
+        reason = why;
+    }
+    std::string dialText;
+    int shown = 0;
+    bool confirmationOpen = false;
+    std::vector<std::string> calls, sms;
+    int exitCode = -1;
+    std::string reason;
+};
+
+class HandOverTest : public shell_test::TempHome {
+protected:
+    void Put(const char* name, const std::string& value) {
+        ASSERT_TRUE(RegistryWriteString(CurrentUserRoot(), ApplicationRegistryPath(), name, value));
+    }
+    std::string Get(const char* name) {
+        return RegistryReadString(CurrentUserRoot(), ApplicationRegistryPath(), name, "<none>");
+    }
+};
+
+TEST_F(HandOverTest, NumbersOfASecondStart) {
+    struct Case {
+        const char* stored;
+        bool confirmationOpen;
+        const char* dialText;
+        const char* request;  // empty: none
+        const char* left;
+    } cases[] = {
+        {"callto://+123", false, "+123", "start:+123", ""},
+        {"callto:\\\\+123", false, "+123", "start:+123", ""},
+        {"callto:+123", false, "+123", "start:+123", ""},
+        {"+4930123", false, "+4930123", "start:+4930123", ""},
+        // The prefix is compared as written.
+        {"CALLTO:123", false, "CALLTO:123", "start:CALLTO:123", ""},
+        // The prefix alone: nothing to call, the value stays.
+        {"callto:", false, "", "", "callto:"},
+        // The user is already being asked: the number waits for the next message.
+        {"callto:+5", true, "+5", "", "callto:+5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Put(kTempNumberValue, c.stored);
+        CFakeWindow window;
+        window.confirmationOpen = c.confirmationOpen;
+        CHandOverReceiver(window).PickUpHandedOverNumbers();
+        EXPECT_EQ(window.dialText, c.dialText);
+        EXPECT_EQ(window.calls, *c.request ? std::vector<std::string>{c.request} : std::vector<std::string>{});
+        EXPECT_EQ(window.shown, *c.request ? 1 : 0);
+        EXPECT_EQ(Get(kTempNumberValue), c.left);
+        EXPECT_TRUE(window.sms.empty());
+    }
+}
+
+TEST_F(HandOverTest, SmsNeedsNumberAndText) {
+    struct Case {
+        const char* number;
+        const char* text;
+        bool requested;
+    } cases[] = {
+        {"+44", "hello there", true},
+        {"+44", "", false},
+        {"", "hello", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.number) + "|" + c.text);
+        Put(kTempSmsNumberValue, c.number);
+        Put(kTempSmsMessageValue, c.text);
+        CFakeWindow window;
+        CHandOverReceiver(window).PickUpHandedOverNumbers();
+        EXPECT_TRUE(window.calls.empty());
+        if (c.requested) {
+            EXPECT_EQ(window.sms, std::vector<std::string>{std::string(c.number) + "|" + c.text});
+            EXPECT_EQ(Get(kTempSmsNumberValue), "");
+            EXPECT_EQ(Get(kTempSmsMessageValue), "");
+        } else {
+            EXPECT_TRUE(window.sms.empty());
+            EXPECT_EQ(Get(kTempSmsNumberValue), c.number);
+            EXPECT_EQ(Get(kTempSmsMessageValue), c.text);
+        }
+    }
+}
+
+TEST_F(HandOverTest, LinksOfOtherPrograms) {
+    struct Case {
+        const char* stored;
+        bool confirmationOpen;
+        const char* request;
+        const char* left;
+    } cases[] = {
+        {"voipto:+123", false, "link:+123", ""},
+        {"voipto://+123", false, "link:+123", ""},
+        {"voipto:\\\\+123", false, "link:+123", ""},
+        {"voipto:", false, "", "voipto:"},
+        {"voipto:+1", true, "", "voipto:+1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Put(kTempNumberV2Value, c.stored);
+        CFakeWindow window;
+        window.confirmationOpen = c.confirmationOpen;
+        CHandOverReceiver(window).PickUpHandedOverLink();
+        EXPECT_EQ(window.calls, *c.request ? std::vector<std::string>{c.request} : std::vector<std::string>{});
+        EXPECT_EQ(Get(kTempNumberV2Value), c.left);
+    }
+}
+
+TEST_F(HandOverTest, NothingStoredDoesNothing) {
+    CFakeWindow window;
+    CHandOverReceiver receiver(window);
+    receiver.PickUpHandedOverNumbers();
+    receiver.PickUpHandedOverLink();
+    EXPECT_TRUE(window.calls.empty());
+    EXPECT_TRUE(window.sms.empty());
+    EXPECT_EQ(window.shown, 0);
+    EXPECT_EQ(window.exitCode, -1);
+}
+
+TEST_F(HandOverTest, StopForSetupEndsWithoutAsking) {
+    CFakeWindow window;
+    CHandOverReceiver(window).OnStopForSetup();
+    EXPECT_EQ(window.exitCode, 19);
+    EXPECT_EQ(window.reason, "User is running setup");
+    EXPECT_EQ(GetStopForSetupMessageName("Talmo"), "StopTalmoForSetup");
+    EXPECT_EQ(GetProductSecondApplicationStartMessageName("Talmo"), "TalmoSecondApplicationStart");
+}
+
+}  // namespace

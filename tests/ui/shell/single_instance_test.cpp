@@ -1,0 +1,320 @@
+// The single instance: decisions of a start while another instance holds
+// the claim (hand-over, second start, multistart, pid, stop request), the
+// lock files, and the second-start detector.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "framework/core/threads/ThreadPool.h"
+#include "platform/win/RuntimeDirectory.h"
+#include "platform/win/ThreadWindow.h"
+#include "platform/win/WindowMessages.h"
+#include "tests/ui/shell/ShellFixture.h"
+#include "ui/shell/RegistryHelpers.h"
+#include "ui/shell/SingleInstance.h"
+
+namespace {
+
+using namespace ui::shell;
+
+constexpr const char* kProduct = "TalmoTest";
+
+// Counts "quennix protocol" broadcasts reaching this process.
+class CProtocolWindow final : public platform::win::CThreadWindow {
+public:
+    ~CProtocolWindow() override { Stop(); }
+    platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
+                                      platform::win::LPARAM lParam) override {
+        if (message == platform::win::RegisterWindowMessage(kProtocolMessageName)) {
+            ++protocol;
+            received.Set();
+            return 0;
+        }
+        return CWindow::WindowProc(message, wParam, lParam);
+    }
+    std::atomic<int> protocol{0};
+    platform::Event received{platform::Event::Reset::Auto, false};
+};
+
+class SingleInstanceTest : public shell_test::TempHome {
+protected:
+    CStartSettings Settings(std::vector<std::string> arguments) {
+        CStartSettings settings;
+        settings.productName = kProduct;
+        settings.commandLine = CCommandLine(std::move(arguments));
+        settings.guardWaitMs = 200;
+        settings.probeAttempts = 2;
+        settings.probePauseMs = 10;
+        settings.runningInstanceWaitMs = 300;
+        settings.afterTerminationWaitMs = 5000;
+        return settings;
+    }
+    std::string Temp(const char* name) {
+        return RegistryReadString(CurrentUserRoot(), ApplicationRegistryPath(), name, "<none>");
+    }
+    // The claim of a running instance, held by this test.
+    void HoldRunning() {
+        ASSERT_TRUE(m_running.Open(std::string(kProduct) + " Running"));
+        ASSERT_TRUE(m_running.Take(0));
+    }
+    CInstanceLock m_running;
+};
+
+TEST_F(SingleInstanceTest, FirstStartRunsAndHoldsTheClaim) {
+    CSingleInstance first;
+    EXPECT_EQ(first.Start(Settings({"-callto:+123"})), EStartDecision::Run);
+    EXPECT_TRUE(first.IsRunningInstance());
+    EXPECT_FALSE(first.HasWaited());
+    EXPECT_EQ(Temp(kTempNumberValue), "<none>");  // nothing handed over without a running instance
+    EXPECT_EQ(first.GetInstanceLockPath(), platform::win::RuntimeDirectoryPath() + "/TalmoTest Running.lock");
+    struct stat st {};
+    ASSERT_EQ(::stat(first.GetInstanceLockPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    CSingleInstance second;
+    EXPECT_EQ(second.Start(Settings({})), EStartDecision::SecondStart);
+    EXPECT_FALSE(second.IsRunningInstance());
+}
+
+TEST_F(SingleInstanceTest, SecondStartHandsOverCallsAndSms) {
+    HoldRunning();
+    CProtocolWindow window;
+    ASSERT_TRUE(window.Start());
+    struct Case {
+        std::vector<std::string> arguments;
+        EStartDecision decision;
+        const char* number;
+        const char* smsNumber;
+        const char* smsText;
+    } cases[] = {
+        {{"-callto:+123/"}, EStartDecision::HandedOver, "+123", "<none>", "<none>"},
+        {{"/CALL=//555//"}, EStartDecision::HandedOver, "555", "<none>", "<none>"},
+        {{"-callto:+1", "-call:+2"}, EStartDecision::HandedOver, "+1", "<none>", "<none>"},
+        // Started for a link: the link alone, whatever rides along.
+        {{"callto://+4930/", "-multistart"}, EStartDecision::HandedOver, "callto://+4930", "<none>", "<none>"},
+        {{"-sms:+44/", "-smstext:\"hello there\""}, EStartDecision::HandedOver, "<none>", "+44", "hello there"},
+        {{"-smsnumber:+45", "-smstext:hi"}, EStartDecision::HandedOver, "<none>", "+45", "hi"},
+        // A number without a text hands nothing over.
+        {{"-smsnumber:+46"}, EStartDecision::SecondStart, "<none>", "<none>", "<none>"},
+        // A flag inside another switch's value is no switch.
+        {{"-smstext:-callto:+9"}, EStartDecision::SecondStart, "<none>", "<none>", "<none>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        RegistryDeleteKeyTree(CurrentUserRoot(), ApplicationRegistryPath());
+        const int before = window.protocol.load();
+        CSingleInstance start;
+        EXPECT_EQ(start.Start(Settings(c.arguments)), c.decision);
+        EXPECT_FALSE(start.IsRunningInstance());
+        EXPECT_EQ(Temp(kTempNumberValue), c.number);
+        EXPECT_EQ(Temp(kTempSmsNumberValue), c.smsNumber);
+        EXPECT_EQ(Temp(kTempSmsMessageValue), c.smsText);
+        if (c.decision == EStartDecision::HandedOver) {
+            EXPECT_TRUE(window.received.Wait(10000));
+            EXPECT_EQ(window.protocol.load(), before + 1);
+        }
+    }
+}
+
+TEST_F(SingleInstanceTest, MultistartRunsBesideTheRunningInstance) {
+    HoldRunning();
+    CSingleInstance start;
+    EXPECT_EQ(start.Start(Settings({"-multistart"})), EStartDecision::Run);
+    EXPECT_FALSE(start.IsRunningInstance());
+}
+
+TEST_F(SingleInstanceTest, SecondStartRunsWhenTheRunningInstanceEndsInTime) {
+    HoldRunning();
+    CStartSettings settings = Settings({});
+    settings.runningInstanceWaitMs = 60000;
+    std::thread ender([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        m_running.Close();
+    });
+    CSingleInstance start;
+    EXPECT_EQ(start.Start(settings), EStartDecision::Run);
+    ender.join();
+    EXPECT_TRUE(start.IsRunningInstance());
+    EXPECT_TRUE(start.HasWaited());
+}
+
+TEST_F(SingleInstanceTest, StopRequestEndsTheWait) {
+    HoldRunning();
+    platform::Event cancel{platform::Event::Reset::Manual, false};
+    CStartSettings settings = Settings({});
+    settings.runningInstanceWaitMs = 600000;
+    settings.cancel = &cancel;
+    std::thread stopper([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancel.Set();
+    });
+    CSingleInstance start;
+    EXPECT_EQ(start.Start(settings), EStartDecision::Cancelled);
+    stopper.join();
+    EXPECT_FALSE(start.IsRunningInstance());
+}
+
+// A process of this program (a fork of the test) holds the claim and does
+// not end; the start given its pid ends it and runs. Any other process is
+// left alone.
+TEST_F(SingleInstanceTest, PidEndsOnlyAnInstanceOfThisProgram) {
+    const std::string path = platform::win::EnsureRuntimeDirectory() + "/TalmoTest Running.lock";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        [[maybe_unused]] const ssize_t written = ::write(ready[1], "x", 1);
+        for (;;) ::pause();
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    const pid_t other = ::fork();  // not this program once it runs sleep
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        ::execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (int i = 0; i < 200 && IsProcessOfThisProgram(static_cast<uint32_t>(other)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(IsProcessOfThisProgram(static_cast<uint32_t>(other)));
+    EXPECT_FALSE(IsProcessOfThisProgram(static_cast<uint32_t>(::getpid())));
+    EXPECT_TRUE(IsProcessOfThisProgram(static_cast<uint32_t>(holder)));
+
+    CStartSettings refusedSettings = Settings({"-pid:" + std::to_string(other)});
+    refusedSettings.afterTerminationWaitMs = 100;
+    CSingleInstance refused;
+    EXPECT_EQ(refused.Start(refusedSettings), EStartDecision::SecondStart);
+    EXPECT_EQ(::kill(other, 0), 0) << "a process of another program was ended";
+
+    CSingleInstance start;
+    EXPECT_EQ(start.Start(Settings({"-pid:" + std::to_string(holder)})), EStartDecision::Run);
+    EXPECT_TRUE(start.IsRunningInstance());
+    int status = 0;
+    EXPECT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    ::kill(other, SIGKILL);
+    ::waitpid(other, &status, 0);
+}
+
+TEST_F(SingleInstanceTest, RuntimeFolderThatIsALinkFailsTheStart) {
+    const std::string folder = platform::win::RuntimeDirectoryPath();
+    std::filesystem::create_directories(std::filesystem::path(folder).parent_path());
+    std::filesystem::create_directories(m_home + "/elsewhere");
+    std::filesystem::create_directory_symlink(m_home + "/elsewhere", folder);
+    int reports = 0;
+    CStartSettings settings = Settings({});
+    settings.reportError = [&reports](const std::string&, const std::string&) { ++reports; };
+    CSingleInstance start;
+    EXPECT_EQ(start.Start(settings), EStartDecision::Failed);
+    EXPECT_EQ(start.GetErrorText(), "the runtime folder " + folder + " is a symbolic link");
+    EXPECT_EQ(reports, 0);  // no retries for a folder that can't be used
+    EXPECT_TRUE(std::filesystem::is_empty(m_home + "/elsewhere"));
+}
+
+TEST_F(SingleInstanceTest, LockFileThatIsALinkIsReportedAndFailsTheStart) {
+    const std::string folder = platform::win::EnsureRuntimeDirectory();
+    ASSERT_EQ(::symlink((m_home + "/target").c_str(), (folder + "/TalmoTest Running.lock").c_str()), 0);
+    std::vector<std::string> reports;
+    CStartSettings settings = Settings({});
+    settings.reportError = [&reports](const std::string& subject, const std::string& text) {
+        reports.push_back(subject + "|" + text);
+    };
+    CSingleInstance start;
+    EXPECT_EQ(start.Start(settings), EStartDecision::Failed);
+    EXPECT_NE(start.GetErrorText().find("is a symbolic link"), std::string::npos) << start.GetErrorText();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "Unable to create testmutex|Error:" + std::to_string(ELOOP));
+    EXPECT_FALSE(std::filesystem::exists(m_home + "/target"));
+}
+
+TEST(LockFileNameTest, NamesStayInTheFolder) {
+    EXPECT_EQ(LockFileName("Talmo Running"), "Talmo Running");
+    EXPECT_EQ(LockFileName("../x"), ".._x");
+    EXPECT_EQ(LockFileName(".."), "_..");
+    EXPECT_EQ(LockFileName(""), "_");
+    EXPECT_EQ(TrimSlashes("//a/b//"), "a/b");
+    EXPECT_EQ(TrimSlashes("///"), "");
+}
+
+// ---- the second-start detector ------------------------------------------------------
+
+class CCountingDetector final : public SecondApplicationStartDetector::ISecondApplicationStartDetector {
+public:
+    void OnSecondApplicationStart(SecondApplicationStartDetector::CDetector* detector, uintptr_t context) override {
+        EXPECT_NE(detector, nullptr);
+        EXPECT_EQ(context, 42u);
+        ++calls;
+        called.Set();
+    }
+    std::atomic<int> calls{0};
+    platform::Event called{platform::Event::Reset::Auto, false};
+};
+
+// The detector runs on the framework's pool, which the framework starts and
+// shuts down; here the test does, so that no worker outlives the pool.
+class FrameworkPoolEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { Tav::Ng::CThreadPool::GetInstance().Start(); }
+    void TearDown() override { Tav::Ng::CThreadPool::GetInstance().Shutdown(); }
+};
+[[maybe_unused]] ::testing::Environment* const g_pool =
+    ::testing::AddGlobalTestEnvironment(new FrameworkPoolEnvironment);
+
+TEST_F(SingleInstanceTest, DetectorHearsSecondStarts) {
+    EXPECT_FALSE(SecondApplicationStartDetector::SignalRunningInstance(kProduct));  // nobody listens
+    CCountingDetector counter;
+    SecondApplicationStartDetector::CDetector* handle = nullptr;
+    ASSERT_TRUE(SecondApplicationStartDetector::Create(&counter, 42, handle, kProduct));
+    ASSERT_NE(handle, nullptr);
+    const std::string path = SecondApplicationStartDetector::GetEventPath(kProduct);
+    EXPECT_EQ(path, platform::win::RuntimeDirectoryPath() + "/" + kProduct +
+                        " has been started {122DA47B-821F-4385-82CC-97B87D12118D}");
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A second start while the detector runs: the signal, then the wait.
+    HoldRunning();
+    CSingleInstance second;
+    EXPECT_EQ(second.Start(Settings({})), EStartDecision::SecondStart);
+    EXPECT_TRUE(counter.called.Wait(10000));
+    EXPECT_TRUE(SecondApplicationStartDetector::SignalRunningInstance(kProduct));
+    EXPECT_TRUE(counter.called.Wait(10000));
+    EXPECT_GE(counter.calls.load(), 2);
+
+    SecondApplicationStartDetector::Destroy(handle);
+    EXPECT_EQ(handle, nullptr);
+    const int calls = counter.calls.load();
+    SecondApplicationStartDetector::SignalRunningInstance(kProduct);
+    EXPECT_FALSE(counter.called.Wait(300));
+    EXPECT_EQ(counter.calls.load(), calls);
+}
+
+TEST_F(SingleInstanceTest, DetectorRefusesAFileInPlaceOfItsFifo) {
+    const std::string path = SecondApplicationStartDetector::GetEventPath(kProduct);
+    platform::win::EnsureRuntimeDirectory();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    CCountingDetector counter;
+    SecondApplicationStartDetector::CDetector* handle = nullptr;
+    EXPECT_FALSE(SecondApplicationStartDetector::Create(&counter, 42, handle, kProduct));
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_FALSE(SecondApplicationStartDetector::SignalRunningInstance(kProduct));
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+}
+
+}  // namespace
