@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "calls/CallHistoryFile.h"
 #include "framework/core/logtrace/TraceIndent.h"
 #include "framework/core/timers/TimerService.h"
 #include "kernel/crypto/SignalingEncryption.h"
@@ -639,6 +640,31 @@ std::string CCall::GetDestinationText() {
 std::string CCall::GetEndText() {
     Lock lock;
     return m_csEndText;
+}
+
+bool CCall::GetDurationText(std::string& text) {
+    Lock lock;
+    uint32_t seconds = m_uiDuration;
+    if (seconds == 0) {
+        switch (m_iState) {
+            case LocalHeld:
+            case Connected:
+            case RemoteHeld:
+            case LocalAndRemoteHeld:
+                seconds = (platform::GetTickCount() - m_uiConnectTick) / 1000;
+                break;
+            default:
+                // An ended call keeps its duration; the text comes the next time.
+                if (m_uiConnectTick != 0 && m_uiEndTick != 0) m_uiDuration = (m_uiEndTick - m_uiConnectTick) / 1000;
+                return false;
+        }
+    }
+    return calls::FormatDurationText(seconds, text);
+}
+
+std::string CCall::GetInfoText(bool timeOnly) {
+    Lock lock;
+    return calls::FormatStartTimeText(m_tStart, platform::WallClockSeconds(), timeOnly);
 }
 
 int64_t CCall::GetStartTime() {

@@ -117,6 +117,11 @@ public:
     std::string GetDisplayName();
     // The destination text the server reported for the call (empty when none).
     std::string GetDestinationText();
+    // "hh:mm:ss" of the call's duration so far (or of the whole call once it
+    // ended); false and the text untouched while there is none.
+    bool GetDurationText(std::string& text);
+    // The call's start time as text (see calls::FormatStartTimeText).
+    std::string GetInfoText(bool timeOnly);
     int32_t GetEndCause();
     int32_t GetEndLocation();
     std::string GetEndText();

@@ -63,6 +63,19 @@ int64_t CCallGroup::GetStartTime() {
     return members.empty() ? 0 : members.front()->GetStartTime();
 }
 
+bool CCallGroup::GetDurationText(std::string& text) {
+    for (CCall* call : Members())
+        if (call->GetDurationText(text)) return true;
+    return false;
+}
+
+bool CCallGroup::GetInfoText(std::string& text, bool timeOnly) {
+    const auto members = Members();
+    if (members.empty()) return false;
+    text = members.front()->GetInfoText(timeOnly);
+    return true;
+}
+
 bool CCallGroup::GetChargeInfoText(std::string& text) {
     for (CCall* call : Members())
         if (call->GetChargeInfoText(text)) return true;

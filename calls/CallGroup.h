@@ -29,6 +29,10 @@ public:
 
     std::string GetStatusText();
     int64_t GetStartTime();
+    // The duration text of the first member that has one.
+    bool GetDurationText(std::string& text);
+    // The start-time text of the first member; false without members.
+    bool GetInfoText(std::string& text, bool timeOnly);
     bool GetChargeInfoText(std::string& text);
     bool GetLevels(float& a, float& b, float& c, float& d);
     std::string GetNumber();

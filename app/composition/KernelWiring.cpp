@@ -344,10 +344,12 @@ private:
             m_pCall->GetNumberAndName(number, name);
         }
         std::string GetDestinationText() override { return m_pCall->GetDestinationText(); }
-        // The call gives no duration or info text.
         std::string GetStateText() override { return m_pCall->GetStateText(); }
-        bool GetDurationText(std::string&) override { return false; }
-        bool GetInfoText(std::string&, bool) override { return false; }
+        bool GetDurationText(std::string& text) override { return m_pCall->GetDurationText(text); }
+        bool GetInfoText(std::string& text, bool timeOnly) override {
+            text = m_pCall->GetInfoText(timeOnly);
+            return true;
+        }
         int64_t GetStartTime() override { return m_pCall->GetStartTime(); }
         bool GetChargeInfoText(std::string& text) override { return m_pCall->GetChargeInfoText(text); }
         bool GetAlternativeChargeInfoText(std::string& text) override {
@@ -407,9 +409,8 @@ private:
         std::string GetName() override { return m_pGroup->GetName(); }
         std::string GetNumber() override { return m_pGroup->GetNumber(); }
         std::string GetStatusText() override { return m_pGroup->GetStatusText(); }
-        // The group gives no duration or info text.
-        bool GetDurationText(std::string&) override { return false; }
-        bool GetInfoText(std::string&, bool) override { return false; }
+        bool GetDurationText(std::string& text) override { return m_pGroup->GetDurationText(text); }
+        bool GetInfoText(std::string& text, bool timeOnly) override { return m_pGroup->GetInfoText(text, timeOnly); }
         int64_t GetStartTime() override { return m_pGroup->GetStartTime(); }
         bool GetChargeInfoText(std::string& text) override { return m_pGroup->GetChargeInfoText(text); }
         bool IsActive() override { return m_pGroup->IsActive(); }

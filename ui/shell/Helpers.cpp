@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <netdb.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <net/if.h>
@@ -21,10 +22,15 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/text/Format.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/DesktopIntegration.h"
+#include "ui/shell/ErrorReport.h"
 
 namespace ui::shell {
+
+using platform::text::Format;
+using platform::text::FormatV;
 
 namespace {
 
@@ -80,18 +86,6 @@ std::string Translate(const std::string& text) {
     }
     std::string translated;
     return translator && translator(text, translated) ? translated : text;
-}
-
-std::string FormatV(const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length <= 0) return {};
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<size_t>(length));
-    return text;
 }
 
 bool EnsureFolder(const std::string& path) {
@@ -379,6 +373,32 @@ std::string GetComputerNameText() {
     if (::gethostname(name, sizeof name - 1) != 0) return {};
     std::string text = name;
     return text.substr(0, text.find('.'));
+}
+
+std::string GetComputerNameAndIp() {
+    std::string error;
+    std::string result = "Unresolved";
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) {
+        error = Format("gethostname failed with error %d", errno);
+    } else {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        addrinfo* found = nullptr;
+        const int status = ::getaddrinfo(name, nullptr, &hints, &found);
+        if (status != 0 || found == nullptr) {
+            error = Format("getaddrinfo failed with error %d", status);
+        } else {
+            const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(&in->sin_addr.s_addr);
+            result = Format("%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
+        }
+        if (found != nullptr) ::freeaddrinfo(found);
+    }
+    static std::atomic<bool> reported{false};
+    if (!error.empty() && !reported.exchange(true))
+        SendErrorReportText(true, true, std::string(), "Unable to get computername", error);
+    return result;
 }
 
 std::string GetLoggedOnUserName() {

@@ -79,6 +79,11 @@ void WipeString(std::string& text);
 
 // The host name up to its first '.', empty when unknown.
 std::string GetComputerNameText();
+// The IPv4 address the computer's name resolves to, as "%d.%d.%d.%d";
+// "Unresolved" when the name is unknown or does not resolve. The first
+// failure in the process is sent as an error report ("Unable to get
+// computername", on a thread of its own).
+std::string GetComputerNameAndIp();
 // The user's login name, "Unknown" when unknown.
 std::string GetLoggedOnUserName();
 // The computer's IPv4 address: the address of the interface that holds the

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,18 @@ void StatisticsAndHistoryFieldsById(TLoggedOn& on) {
     untouched.m_uiPacketsReceived = 12345;
     EXPECT_FALSE(kernel.GetCallStatistics(id == 63 ? 0 : id + 1, untouched));
     EXPECT_EQ(untouched.m_uiPacketsReceived, 12345u);
+
+    on.step = "texts by id";
+    // Fifty packets took a second at least: the running call has a duration.
+    std::string text;
+    ASSERT_TRUE(kernel.GetCallDurationText(id, text));
+    EXPECT_TRUE(std::regex_match(text, std::regex("00:0[0-9]:[0-5][0-9]"))) << text;
+    ASSERT_TRUE(kernel.GetCallInfoText(id, text, true));
+    EXPECT_TRUE(std::regex_match(text, std::regex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"))) << text;
+    ASSERT_TRUE(kernel.GetCallInfoText(id, text, false));
+    EXPECT_TRUE(std::regex_match(text, std::regex("[A-Za-z]+, [0-3][0-9]-[01][0-9]-20[0-9]{2} [0-2][0-9]:[0-5][0-9]:[0-6][0-9]")))
+        << text;
+    EXPECT_FALSE(kernel.GetCallDurationText(id == 63 ? 0 : id + 1, text));
 
     on.step = "history fields by id";
     CCall running;

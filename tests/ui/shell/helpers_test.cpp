@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -171,6 +173,16 @@ TEST(HelpersHostTest, FactsAboutTheComputer) {
         EXPECT_NE(address.s_addr, 0u);
         EXPECT_NE(address.s_addr, htonl(INADDR_LOOPBACK));
     }
+    // The computer's name resolves as the system's resolver says.
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    std::string expected = "Unresolved";
+    if (FILE* pipe = ::popen(("getent ahostsv4 '" + std::string(host) + "' 2>/dev/null").c_str(), "r")) {
+        char line[256] = {};
+        if (std::fgets(line, sizeof line, pipe) != nullptr) expected = std::string(line).substr(0, std::string(line).find(' '));
+        ::pclose(pipe);
+    }
+    EXPECT_EQ(GetComputerNameAndIp(), expected);
     EXPECT_FALSE(IsCommandLineHandedOver());
     SetCommandLineHandedOver();
     EXPECT_TRUE(IsCommandLineHandedOver());
