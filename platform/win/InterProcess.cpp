@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/win/InterProcessWire.h"
+#include "platform/win/LocalSocket.h"
 #include "platform/win/MessageRouting.h"
 #include "platform/win/RuntimeDirectory.h"
 #include "platform/win/Window.h"
@@ -65,21 +66,6 @@ void SetTimeouts(int fd, int ms) {
     timeval tv{ms / 1000, (ms % 1000) * 1000};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-}
-
-bool PeerIsSameUser(int fd) {
-    ucred cred{};
-    socklen_t length = sizeof cred;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 && length == sizeof cred &&
-           cred.uid == ::geteuid();
-}
-
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-    address = {};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
 }
 
 bool IsRegisteredMessage(UINT message) {
@@ -189,7 +175,7 @@ int Connect(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) return -1;
     sockaddr_un address;
-    if (!FillAddress(path, address)) return -1;
+    if (!FillLocalSocketAddress(path, address)) return -1;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     int rc;
@@ -280,7 +266,7 @@ bool StartInterProcessMessages() {
     if (EnsureRuntimeDirectory().empty()) return false;
     const std::string path = InterProcessSocketPath(detail::CurrentProcessId());
     sockaddr_un address;
-    if (!FillAddress(path, address)) return false;
+    if (!FillLocalSocketAddress(path, address)) return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     ::unlink(path.c_str());  // left by an earlier process of this id

@@ -13,6 +13,7 @@
 //
 // Header-only so that layers which do not link the window-message module can
 // share the one rule.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,30 @@ inline std::string RuntimeDirectoryProblem(const std::string& path) {
     if (!S_ISDIR(st.st_mode)) return "is not a folder";
     if (st.st_uid != ::geteuid()) return "belongs to another user";
     return "is open to other users and cannot be closed";
+}
+
+// Opens (creating it 0600 when missing) the lock file at `path`: a regular
+// file of this user, never through a symbolic link. The descriptor, or -1
+// with `errorText` saying why ("the lock file <path>: ...") and errno the
+// system's error (0 when the file is there but not one to use).
+inline int OpenPrivateLockFile(const std::string& path, std::string& errorText) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        errorText = "the lock file " + path + ": " +
+                    (error == ELOOP ? std::string("is a symbolic link") : std::string(std::strerror(error)));
+        errno = error;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        errorText = "the lock file " + path + ": " +
+                    (!S_ISREG(st.st_mode) ? "is not a regular file" : "belongs to another user");
+        ::close(fd);
+        errno = 0;
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace platform::win

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/win/LocalSocket.h"
 #include "platform/win/RuntimeDirectory.h"
 #include "ui/shell/MD5Checksum.h"
 
@@ -20,30 +21,16 @@ namespace {
 // How often side B looks for side A while it waits.
 constexpr int kConnectRetryMs = 100;
 
-bool PeerIsSameUser(int fd) {
-    ucred cred{};
-    socklen_t length = sizeof cred;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 && length == sizeof cred &&
-           cred.uid == ::geteuid();
-}
-
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-    address = {};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
 // Side B's connection to side A, checked to be the user's; -1 when A is not there.
 int ConnectToSideA(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) return -1;
     sockaddr_un address;
-    if (!FillAddress(path, address)) return -1;
+    if (!platform::win::FillLocalSocketAddress(path, address)) return -1;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || !PeerIsSameUser(fd)) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        !platform::win::PeerIsSameUser(fd)) {
         ::close(fd);
         return -1;
     }
@@ -93,11 +80,12 @@ bool CInterProcessCom::Open(const std::string& name, uint32_t poolSize, Callback
         if (side == 'A') {
             sockaddr_un address;
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            bool ok = fd >= 0 && FillAddress(m_socketPath, address);
+            bool ok = fd >= 0 && platform::win::FillLocalSocketAddress(m_socketPath, address);
             if (ok) {
                 ::unlink(m_socketPath.c_str());  // left by an earlier side A, whose lock we hold now
                 const mode_t old = ::umask(0177);
-                ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 2) == 0;
+                ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                     ::listen(fd, 2) == 0;
                 ::umask(old);
             }
             if (!ok) {
@@ -219,7 +207,7 @@ void CInterProcessCom::Run() {
                 int fd = -1;
                 if (m_side == 'A' && (fds[1].revents & POLLIN) != 0) {
                     fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-                    if (fd >= 0 && !PeerIsSameUser(fd)) {
+                    if (fd >= 0 && !platform::win::PeerIsSameUser(fd)) {
                         ::close(fd);
                         fd = -1;
                     }

@@ -90,18 +90,9 @@ bool CInstanceLock::Open(std::string_view name) {
         return false;
     }
     const std::string path = folder + "/" + LockFileName(name) + ".lock";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = platform::win::OpenPrivateLockFile(path, m_errorText);
     if (fd < 0) {
         m_errorNumber = errno;
-        m_errorText = "the lock file " + path + ": " +
-                      (errno == ELOOP ? std::string("is a symbolic link") : std::string(std::strerror(errno)));
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-        m_errorText = "the lock file " + path + ": " +
-                      (!S_ISREG(st.st_mode) ? "is not a regular file" : "belongs to another user");
-        ::close(fd);
         return false;
     }
     m_fd = fd;

@@ -49,19 +49,8 @@ bool CTav::CDuplicateInstanceProtector::Init(const std::string& applicationName,
         return false;
     }
     const std::string path = directory + "/" + GetLockFileName(applicationName, instanceNumber);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        m_errorText = "the lock file " + path + ": " +
-                      (errno == ELOOP ? std::string("is a symbolic link") : std::string(std::strerror(errno)));
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-        m_errorText = "the lock file " + path + ": " +
-                      (!S_ISREG(st.st_mode) ? "is not a regular file" : "belongs to another user");
-        ::close(fd);
-        return false;
-    }
+    const int fd = platform::win::OpenPrivateLockFile(path, m_errorText);
+    if (fd < 0) return false;
     m_fd = fd;
     m_path = path;
     return true;
