@@ -360,6 +360,9 @@ public:
     bool SendP2PSessionMessage(int32_t id, CVoipSignalingMessageV2& message);
     void PostP2PSessionEvent(int32_t id, int32_t reason);
     int32_t GetP2PSessionPurpose(int32_t id);
+    // The session's second peer name when it has one, else the peer's user
+    // name; false when there is no such session.
+    bool GetP2PSessionPeerName(int32_t id, std::string& name);
 
     // ---- Sounds -------------------------------------------------------------
     // Loads the kernel's sounds from `source`; one it does not have stays empty.

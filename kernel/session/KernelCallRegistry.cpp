@@ -475,6 +475,16 @@ void CKernel::PostP2PSessionEvent(int32_t id, int32_t reason) {
     if (IKernelP2PSession* session = GetP2PSession(id)) session->Close(reason);
 }
 
+bool CKernel::GetP2PSessionPeerName(int32_t id, std::string& name) {
+    Lock lock;
+    IKernelP2PSession* session = GetP2PSession(id);
+    if (session == nullptr) return false;
+    std::string second;
+    session->GetPeerNames(name, second);
+    if (!second.empty()) name = second;
+    return true;
+}
+
 int32_t CKernel::GetP2PSessionPurpose(int32_t id) {
     Lock lock;
     IKernelP2PSession* session = GetP2PSession(id);

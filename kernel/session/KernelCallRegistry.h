@@ -118,6 +118,8 @@ public:
     virtual bool SendMessage(CVoipSignalingMessageV2& message) = 0;
     virtual void Close(int32_t reason) = 0;
     virtual int32_t GetPurpose() = 0;
+    // The peer's user name and the second name text the session was started with.
+    virtual void GetPeerNames(std::string& peer, std::string& second) = 0;
 
 protected:
     ~IKernelP2PSession() = default;

@@ -20,6 +20,7 @@ public:
     bool SendMessage(CVoipSignalingMessageV2& message) override { return m_pSession->SendMessage(message); }
     void Close(int32_t reason) override { m_pSession->Close(reason); }
     int32_t GetPurpose() override { return m_pSession->GetPurpose(); }
+    void GetPeerNames(std::string& peer, std::string& second) override { m_pSession->GetPeerNames(peer, second); }
 
     int32_t GetSlotKind() const override { return kindSession; }
     void OnSignalingMessage(const CVoipSignalingMessageV2& message) override { m_pSession->OnMessage(message); }

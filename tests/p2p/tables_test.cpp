@@ -402,7 +402,7 @@ TEST(AsyncUdp, ResolveAddressGivesTheFirstIPv4OrErrorKind12) {
     EXPECT_FALSE(CAsyncUdp::ResolveAddress("no-such-host.invalid", 80, address, nullptr, nullptr));
 }
 
-TEST(P2PSession, FirstPhaseRefusesHonestly) {
+TEST(P2PSession, WithoutAHostNothingStartsAndTransfersFail) {
     CP2PSession session(0, 0x8007);
     EXPECT_EQ(session.GetSlotKind(), CP2PReference::kindSession);
     EXPECT_EQ(session.GetCallId(), -1);

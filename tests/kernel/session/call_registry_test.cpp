@@ -166,6 +166,11 @@ struct FakeSession final : IKernelP2PSession {
         return true;
     }
     bool IsReady() override { return ready; }
+    void GetPeerNames(std::string& peer, std::string& second) override {
+        peer = "alice";
+        second = secondName;
+    }
+    std::string secondName;
     bool SendMessage(Msg& message) override {
         sentTypes.push_back(message.HeaderV2.MessageType);
         return sendResult;
@@ -404,6 +409,14 @@ TEST_F(CallRegistry, P2PSessionForwarders) {
     EXPECT_EQ(session.log, (std::vector<std::string>{"Accept 0", "Refuse 24", "Close 22"}));
     EXPECT_EQ(kernel.GetP2PSessionPurpose(4), 4);
     EXPECT_EQ(kernel.GetP2PSessionPurpose(5), 0);
+    // The peer's name: the second text when the session has one.
+    std::string name;
+    EXPECT_FALSE(kernel.GetP2PSessionPeerName(5, name));
+    ASSERT_TRUE(kernel.GetP2PSessionPeerName(4, name));
+    EXPECT_EQ(name, "alice");
+    session.secondName = "Alice A.";
+    ASSERT_TRUE(kernel.GetP2PSessionPeerName(4, name));
+    EXPECT_EQ(name, "Alice A.");
 
     Msg message;
     message.HeaderV2Present = true;
