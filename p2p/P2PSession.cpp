@@ -88,6 +88,14 @@ bool CP2PSession::StartOutbound(int32_t purpose, const std::string& peer, const 
         request.SessionTypeV1 = static_cast<uint32_t>(purpose);
     }
     if (data != nullptr) *static_cast<int32_t*>(data) = callId;
+    // A request names its destination and source like a call's; the session
+    // has no key of its own (the server's session cipher carries it), so its
+    // key element stays empty.
+    request.DestinationV1Present = true;
+    request.DestinationV1 = {1, peer};
+    request.SourceV3Present = true;
+    request.SourceV3 = {1, false, host->GetUserName(), false, 1};
+    request.CryptoKeyV1Present = true;
     request.CallIdV1Present = true;
     request.CallIdV1 = {true, static_cast<uint32_t>(callId)};
     if (!Send(request, 301, callId)) {

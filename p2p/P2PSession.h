@@ -36,14 +36,16 @@ struct CP2PSessionNotification {
 };
 
 // What a session needs of the program: its call ids, the server route (on
-// which the server relays the session's messages to the peer), and the owner
-// of ended sessions.
+// which the server relays the session's messages to the peer), the user's
+// name, and the owner of ended sessions.
 class IP2PSessionHost {
 public:
     virtual bool AllocateCallId(CP2PReference* owner, int32_t& callId) = 0;
     virtual void ReleaseCallId(int32_t callId) = 0;
     // Sends a peer message of the session in slot `callId` on the server route.
     virtual bool SendToPeer(CVoipSignalingMessageV2& message, int32_t callId) = 0;
+    // The user's own name (the source of a request).
+    virtual std::string GetUserName() = 0;
     // A session that ended: the host deletes it once the caller returned.
     virtual void OnSessionEnded(std::unique_ptr<CP2PSession> session) = 0;
 

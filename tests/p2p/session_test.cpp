@@ -104,6 +104,7 @@ public:
         m_sent.push_back({message, callId, m_users[callId / 10]});
         return true;
     }
+    std::string GetUserName() override { return "alice"; }
     void OnSessionEnded(std::unique_ptr<CP2PSession> session) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_ended.push_back(std::move(session));
@@ -216,6 +217,14 @@ TEST_F(P2PSessionRelay, ChatOpensCarriesTextAndEndsOnBothSides) {
     EXPECT_EQ(request.message.CallIdV1, (CVoipSignalingTypes::IECallIdV1{true, 0}));
     EXPECT_EQ(request.message.MediaInfoV2.Value2, 0x40);
     EXPECT_EQ(request.message.ProcessVersionV1.Build, 462u);
+    EXPECT_EQ(request.message.DestinationV1.Number, "bob");
+    EXPECT_EQ(request.message.SourceV3.Name, "alice");
+    // Every message of the session encodes as a peer message.
+    auto encodes = [](const TSent& sent) {
+        Msg encoded = sent.message;
+        return encoded.Encode(static_cast<Msg::EProcess>(12), "alice", 0, false);
+    };
+    EXPECT_TRUE(encodes(request));
 
     // bob's side: notification 1 with the request; nothing answered yet.
     server.m_nextId = 10;
@@ -245,6 +254,7 @@ TEST_F(P2PSessionRelay, ChatOpensCarriesTextAndEndsOnBothSides) {
     EXPECT_EQ(answer.message.ResultV1.ResultCode, 1);
     EXPECT_EQ(answer.message.CallIdV1, (CVoipSignalingTypes::IECallIdV1{false, 0}));
     EXPECT_EQ(answer.message.MediaInfoV2.Value2, 0x40 | 10);
+    EXPECT_TRUE(encodes(answer));
     a->OnMessage(CFakeServer::Relayed(answer));
     EXPECT_TRUE(a->IsReady(&state));
     EXPECT_EQ(state, CP2PSession::stateRelayed);
@@ -258,6 +268,7 @@ TEST_F(P2PSessionRelay, ChatOpensCarriesTextAndEndsOnBothSides) {
     const TSent carried = server.Take();
     EXPECT_EQ(carried.message.CallIdV1, (CVoipSignalingTypes::IECallIdV1{false, 10}));
     EXPECT_EQ(carried.message.UsernameV1.Username, "bob");
+    EXPECT_TRUE(encodes(carried));
     b->OnMessage(CFakeServer::Relayed(carried));
     const auto atBob = window.Notices(10, 3);
     ASSERT_EQ(atBob.size(), 3u);
@@ -273,6 +284,7 @@ TEST_F(P2PSessionRelay, ChatOpensCarriesTextAndEndsOnBothSides) {
     EXPECT_EQ(end.message.HeaderV2.MessageType, 305);
     EXPECT_EQ(end.message.EndCauseV1.Cause, 1);
     EXPECT_EQ(end.message.CallIdV1, (CVoipSignalingTypes::IECallIdV1{false, 10}));
+    EXPECT_TRUE(encodes(end));
     b->OnMessage(CFakeServer::Relayed(end));
     EXPECT_EQ(window.Codes(0, 2), (std::vector<int32_t>{5, 2}));
     EXPECT_EQ(window.Codes(10, 4), (std::vector<int32_t>{1, 5, 101, 2}));
