@@ -1,42 +1,106 @@
 #pragma once
 // Peer-to-peer sessions (chat, contacts, pictures) and file transfers over
-// them. Sessions are relayed through the connection server; until that relay
-// exists a session cannot be set up, and every operation says so: starting
-// and accepting return false, a transfer reports failure (event 2).
+// them. A session is relayed through the connection server: the starting
+// side sends a session request (301) naming the peer and the session's
+// purpose, the peer answers it (302) once its user accepted or refused, and
+// the two then exchange data messages (310) until one ends the session
+// (305). Every message carries the recipient's call id (CallIdV1, own id);
+// the request and its answer carry the sender's own one in the media record
+// (MediaInfoV2 Value2 = call id | 0x40), as the calls do.
+//
+// A started session belongs to its call-id slot: when it ends it gives its
+// slot back and hands itself to the host, which deletes it. Each step is
+// reported to the session's window with its notification message: 1 a peer
+// asks to open a session (the request attached), 2 the session ended, 5 it
+// carries messages through the server, 6 it failed or was refused (the
+// refusing message attached when there is one), 100-102 a data message
+// arrived (101 on chats, purposes 3 and 7; 102 on purpose 2 with a display
+// picture; 100 otherwise).
+//
+// Transfers are not carried yet: each one reports failure (event 2).
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "p2p/P2PReference.h"
 #include "platform/sync/Sync.h"
 
 class CVoipSignalingMessageV2;
+class CP2PSession;
 
+// The record in lParam of a session's notification; the receiver owns it.
 struct CP2PSessionNotification {
     int32_t m_callId = -1;
     int32_t m_purpose = 0;
-    CVoipSignalingMessageV2* m_message = nullptr;  // heap copy or null; the receiver deletes it
+    std::unique_ptr<CVoipSignalingMessageV2> m_message;  // a copy, or null
+};
+
+// What a session needs of the program: its call ids, the server route (on
+// which the server relays the session's messages to the peer), the user's
+// name, and the owner of ended sessions.
+class IP2PSessionHost {
+public:
+    virtual bool AllocateCallId(CP2PReference* owner, int32_t& callId) = 0;
+    virtual void ReleaseCallId(int32_t callId) = 0;
+    // Sends a peer message of the session in slot `callId` on the server route.
+    virtual bool SendToPeer(CVoipSignalingMessageV2& message, int32_t callId) = 0;
+    // The user's own name (the source of a request).
+    virtual std::string GetUserName() = 0;
+    // A session that ended: the host deletes it once the caller returned.
+    virtual void OnSessionEnded(std::unique_ptr<CP2PSession> session) = 0;
+
+protected:
+    ~IP2PSessionHost() = default;
 };
 
 class CP2PSession : public CP2PReference {
 public:
-    enum EState : int32_t { stateGone = 0, stateDirect = 4, stateRelayed = 5 };
+    enum EState : int32_t { stateGone = 0, stateAsked = 1, stateAsking = 2, stateDirect = 4, stateRelayed = 5 };
+    enum ENotification : int32_t {
+        notifyRequest = 1,
+        notifyEnded = 2,
+        notifyRelayed = 5,
+        notifyFailed = 6,
+        notifyData = 100,
+        notifyChat = 101,
+        notifyPicture = 102,
+    };
+    // Who ended the session: m_endKind.
+    enum EEndKind : int32_t { endNone = 0, endLocal = 1, endPeer = 2, endFailed = 3 };
+    // Causes of the ends this side decides.
+    static constexpr int32_t kCauseNoAnswer = 2;
+    static constexpr int32_t kCauseOldVersion = 45;
+    // How long a session request waits for the peer's answer.
+    static constexpr uint32_t kAnswerTimeoutMs = 30000;
 
     using TStateReceiver = void (*)(void* context, CP2PSession* session, int32_t state);
     using TMessageReceiver = void (*)(void* context, int32_t callId, const CVoipSignalingMessageV2& message);
 
+    // The program's host; without one no session starts.
+    static void SetHost(IP2PSessionHost* host);
+
     CP2PSession(uintptr_t window, uint32_t message);
-    ~CP2PSession() override = default;
+    ~CP2PSession() override;
 
     void SetVersion(uint32_t major, uint32_t minor, uint32_t build);
     void SetMinimumPeerVersion(uint32_t major, uint32_t minor, uint32_t build, uint32_t revision);
 
-    bool StartOutbound(int32_t purpose, const std::string& peer, const std::string& text, const void* data,
-                       int32_t number, int32_t further);
+    // Takes a call id (written to `data`, an int32_t, when given) and sends
+    // the request to `peer`; false when the session cannot be set up (the
+    // caller then still owns the session).
+    bool StartOutbound(int32_t purpose, const std::string& peer, const std::string& text, void* data, int32_t number,
+                       int32_t further);
+    // Takes a peer's request: a call id, then notification 1; the user has
+    // `timeoutMs` to accept before the request is refused. False (the caller
+    // still owns the session) for a request that cannot be answered.
     bool AcceptInbound(const CVoipSignalingMessageV2& setup, uint32_t timeoutMs);
     bool AcceptSession(int32_t value);
     bool RefuseSession(int32_t reason);
+    // Ends the session, telling the peer (305 with the reason) when it knows
+    // the peer's call id.
     void Close(int32_t reason);
     void OnMessage(const CVoipSignalingMessageV2& message);
+    // Sends a data message (the caller sets its type) to the peer.
     bool SendMessage(CVoipSignalingMessageV2& message);
     bool IsReady(int32_t* state = nullptr);
     void AddReceiver(TStateReceiver receiver, void* context);
@@ -48,29 +112,46 @@ public:
     void OnTestMessage();
 
     int32_t GetPurpose();
-    // The peer as the session was started with it: its user name and a
-    // second name text (its display name, empty when none).
-    void GetPeerNames(std::string& userName, std::string& secondName);
-    // The two 32-bit values the session was set up with.
+    // The peer: its user name and a second name text (its display name,
+    // empty when none).
+    void GetPeerNames(std::string& peer, std::string& second);
+    // The two 32-bit values an outbound session was set up with.
     void GetSetupValues(int32_t& first, int32_t& second);
+    void GetEndInfo(int32_t& kind, int32_t& cause);
     // Where the session's notifications go.
     uintptr_t GetNotifyWindow() const { return m_window; }
     uint32_t GetNotifyMessage() const { return m_message; }
 
     const char* GetTimerName(void*) override { return "P2PSession"; }
-    void OnTimer(void*) override {}
+    void OnTimer(void* timer) override;
 
 private:
+    struct TOutgoing;
+    bool Send(CVoipSignalingMessageV2& message, int32_t type, int32_t callId);
+    void Notify(int32_t code, const CVoipSignalingMessageV2* message);
+    // Gives the slot back and the session to the host; the caller touches
+    // nothing of the session afterwards.
+    void End(int32_t kind, int32_t cause, int32_t code, const CVoipSignalingMessageV2* message);
+    bool PeerTooOld(const CVoipSignalingMessageV2& message);
+
+    const uintptr_t m_window;
+    const uint32_t m_message;
     platform::Mutex m_lock;
-    uintptr_t m_window;
-    uint32_t m_message;
     int32_t m_purpose GUARDED_BY(m_lock) = 0;
     int32_t m_state GUARDED_BY(m_lock) = stateGone;
+    bool m_bStarted GUARDED_BY(m_lock) = false;
+    std::string m_csPeer GUARDED_BY(m_lock);
+    std::string m_csSecondName GUARDED_BY(m_lock);
+    int32_t m_setupValues[2] GUARDED_BY(m_lock) = {};
+    int32_t m_iPeerCallId GUARDED_BY(m_lock) = -1;
+    uint32_t m_uiSequence GUARDED_BY(m_lock) = 0;
+    int32_t m_iEndKind GUARDED_BY(m_lock) = endNone;
+    int32_t m_iEndCause GUARDED_BY(m_lock) = 0;
     uint32_t m_version[3] GUARDED_BY(m_lock) = {};
     uint32_t m_minimumPeer[4] GUARDED_BY(m_lock) = {};
-    std::string m_peerUserName GUARDED_BY(m_lock);
-    std::string m_peerSecondName GUARDED_BY(m_lock);
-    int32_t m_setupValues[2] GUARDED_BY(m_lock) = {};
+    // Timer periods (the timer service's references).
+    uint32_t m_tmAcceptWindow = 0;
+    uint32_t m_tmAnswer = 0;
 };
 
 class CP2PFileTransfer {

@@ -203,6 +203,7 @@ CComposition::~CComposition() {
 
 bool CComposition::StartKernel() {
     if (!m_kernel) m_kernel = std::make_unique<CKernelWiring>();
+    m_kernel->SetChatReceiver(m_chatReceiver);
     if (!m_calls) m_calls = std::make_unique<CCallsWiring>();
     // The calls' services are in place before the kernel can take a call.
     m_calls->Install();
@@ -215,6 +216,10 @@ bool CComposition::StartKernel() {
     }
     m_calls->Uninstall();
     return false;
+}
+
+void CComposition::SetChatReceiver(std::function<void(const std::string& peer, const std::string& text)> receiver) {
+    m_chatReceiver = std::move(receiver);
 }
 
 void CComposition::StopKernel() {

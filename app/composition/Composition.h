@@ -36,6 +36,7 @@
 // when it goes. Build it on the start-up thread before InitTavFramework and
 // destroy it after ShutdownTavFramework.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -91,6 +92,9 @@ public:
     // shut-down. False with GetErrorText when it did not start.
     bool StartKernel();
     void StopKernel();
+    // Chat texts that arrive while no chat window exists: (peer, text), on
+    // the kernel's notification thread. Set before StartKernel.
+    void SetChatReceiver(std::function<void(const std::string& peer, const std::string& text)> receiver);
 
     // The application shell, once the framework runs (ShellWiring.h);
     // stopped before the framework's shut-down, without the framework lock.
@@ -106,6 +110,7 @@ private:
     CCompositionSettings m_settings;
     std::unique_ptr<CModules> m_modules;
     std::unique_ptr<CKernelWiring> m_kernel;
+    std::function<void(const std::string&, const std::string&)> m_chatReceiver;
     std::unique_ptr<CCallsWiring> m_calls;
     std::unique_ptr<CShellWiring> m_shell;
     bool m_installed = false;

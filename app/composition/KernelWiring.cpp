@@ -29,6 +29,7 @@
 #include "kernel/session/WebConfig.h"
 #include "p2p/AsyncUdp.h"
 #include "p2p/CallRouter.h"
+#include "p2p/P2PSession.h"
 #include "platform/registry/Registry.h"
 #include "platform/sync/Sync.h"
 #include "platform/text/Format.h"
@@ -469,14 +470,31 @@ private:
 // the main window will: an incoming call is made and started here, as the
 // owner of its notifications, and deleted again after its clean-up; it
 // rings until someone answers it through the kernel (CKernel::AnswerCall).
+// Peer-to-peer sessions take their call ids from the program's router and
+// send on the kernel's server route; an incoming session request reaches
+// this window as its notification 1 and is accepted here, and a chat text
+// (notification 101) goes to the chat receiver.
 class CKernelWiring::CNotifyWindow final : public platform::win::CThreadWindow {
 public:
+    // Carries an ended session to this thread, where it is deleted.
+    static constexpr platform::win::UINT kDeleteSession = 0x8400;
+
+    explicit CNotifyWindow(const TChatReceiver& chatReceiver) : m_chatReceiver(chatReceiver) {}
     ~CNotifyWindow() override { Stop(); }
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override {
         if (message == WM_CALL_NOTIFY) {
             OnCallNotify(static_cast<int32_t>(wParam), lParam);
+            return 0;
+        }
+        if (message == WM_P2PSESSION_NOTIFY) {
+            OnSessionNotify(static_cast<int32_t>(wParam), lParam);
+            return 0;
+        }
+        if (message == kDeleteSession) {
+            Tav::Ng::Synchronization::CFrameworkLock lock;
+            platform::win::TakeMessagePayload<CP2PSession>(lParam);
             return 0;
         }
         if (message != WM_KERNEL_NOTIFY) {
@@ -528,6 +546,25 @@ private:
         CKernel::GetInstance().DeleteCall(static_cast<int32_t>(lParam), emptiedGroup);
     }
 
+    void OnSessionNotify(int32_t code, platform::win::LPARAM lParam) {
+        auto record = platform::win::TakeMessagePayload<CP2PSessionNotification>(lParam);
+        if (!record) return;
+        CLogTraceFacade::GetInstance().LogFormat("P2P session - notification %d (call id %d, purpose %d)", code,
+                                                 record->m_callId, record->m_purpose);
+        CKernel& kernel = CKernel::GetInstance();
+        if (code == CP2PSession::notifyRequest) {
+            kernel.AcceptP2PSession(record->m_callId, 0);
+            return;
+        }
+        if (code == CP2PSession::notifyChat && record->m_message && record->m_message->ChatTextV1Present &&
+            m_chatReceiver) {
+            std::string peer;
+            if (!kernel.GetP2PSessionPeerName(record->m_callId, peer) && record->m_message->UsernameV1Present)
+                peer = record->m_message->UsernameV1.Username;
+            m_chatReceiver(peer, record->m_message->ChatTextV1);
+        }
+    }
+
     static void FreePayload(platform::win::LPARAM lParam) {
         platform::win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam);
         platform::win::TakeMessagePayload<std::string>(lParam);
@@ -538,6 +575,31 @@ private:
         platform::win::TakeMessagePayload<CContactStatusRecord>(lParam);
         platform::win::TakeMessagePayload<CContactProfileRecord>(lParam);
     }
+
+    const TChatReceiver& m_chatReceiver;
+};
+
+class CKernelWiring::CSessionHost final : public IP2PSessionHost {
+public:
+    explicit CSessionHost(platform::win::HWND window) : m_window(window) {}
+
+    bool AllocateCallId(CP2PReference* owner, int32_t& callId) override {
+        return CCallRouter::GetInstance().AllocateCallId(owner, callId);
+    }
+    void ReleaseCallId(int32_t callId) override { CKernel::GetInstance().OnSessionEnded(callId); }
+    bool SendToPeer(CVoipSignalingMessageV2& message, int32_t callId) override {
+        return CKernel::GetInstance().SendSignalingMessage(message, 1, callId);
+    }
+    std::string GetUserName() override { return CKernel::GetInstance().GetAccountUserName(); }
+    void OnSessionEnded(std::unique_ptr<CP2PSession> session) override {
+        // Deleted on the window's thread once the session's caller returned;
+        // when the window is gone the message layer deletes it.
+        platform::win::PostMessage(m_window, CNotifyWindow::kDeleteSession, 0,
+                                   platform::win::MakePayload(std::move(session)));
+    }
+
+private:
+    platform::win::HWND m_window;
 };
 
 // ---- Start and stop ---------------------------------------------------------------------
@@ -556,11 +618,13 @@ CKernelRouterAdapter& ProgramRouter() {
 bool CKernelWiring::Start(std::string& error) {
     if (m_started) return true;
     m_services = std::make_unique<CServices>();
-    m_window = std::make_unique<CNotifyWindow>();
+    m_window = std::make_unique<CNotifyWindow>(m_chatReceiver);
     if (!m_window->Start()) {
         error = "the kernel's notification window could not be made";
         return false;
     }
+    m_sessionHost = std::make_unique<CSessionHost>(m_window->GetSafeHwnd());
+    CP2PSession::SetHost(m_sessionHost.get());
     CKernel& kernel = CKernel::GetInstance();
     kernel.SetRouter(&ProgramRouter());
     kernel.SetServices(m_services.get());
@@ -582,6 +646,8 @@ bool CKernelWiring::Start(std::string& error) {
         m_calls.reset();
         kernel.SetServices(nullptr);
         m_services.reset();
+        CP2PSession::SetHost(nullptr);
+        m_sessionHost.reset();
         m_window->Stop();
         m_window.reset();
         return false;
@@ -609,6 +675,8 @@ void CKernelWiring::Stop() {
     kernel.SetCalls(nullptr);
     m_calls.reset();
     kernel.SetServices(nullptr);
+    CP2PSession::SetHost(nullptr);
+    m_sessionHost.reset();
     m_window->Stop();
     m_window.reset();
     m_services.reset();

@@ -5,8 +5,9 @@
 # rotation when UDP and TLS are refused; echo calls to the echo number and
 # peer to peer to the echo user, tone bursts played in and the recording's
 # frequency checked with sox; a peer-to-peer call between two logged-on
-# clients (bob answers alice), each side's tone heard at the other; an SMS
-# and its delivery report; bad password files refused.
+# clients (bob answers alice), each side's tone heard at the other; a chat
+# text from alice to bob; an SMS and its delivery report; bad password files
+# refused.
 #   usage: session.sh <path of talmo-tool> <path of talmo-testservice>
 #   (KEEP_E2E=1 keeps its temporary folder for a look afterwards)
 set -uo pipefail
@@ -134,6 +135,28 @@ for side in "alice 500" "bob 700"; do
 done
 grep -q '"dir":"in","type":304,' "$root/service.out" || fail "the service relayed no connect"
 echo "call between alice and bob: ok"
+
+# ---- A chat between two logged-on clients through the service: bob waits
+# for a chat text, alice opens a chat session to him, sends one and ends the
+# session; bob prints the text.
+user=bob session waitchat --server "127.0.0.1:$udp_port" --method udp --wait-chat &
+waitchat=$!
+pids+=("$waitchat")
+for attempt in $(seq 1200); do
+  grep -qF "waiting for a chat" "$root/waitchat.out" 2>/dev/null && break
+  kill -0 "$waitchat" 2>/dev/null || break
+  sleep 0.1
+done
+grep -qF "waiting for a chat" "$root/waitchat.out" || fail "bob did not log on to wait for the chat"
+session chat --server "127.0.0.1:$udp_port" --method udp --chat bob "Hello Bob, how are you?" ||
+  fail "alice's chat to bob: $?"
+wait "$waitchat" || fail "bob's wait for the chat: $?"
+expect_steps chat "chat session to bob requested" "chat session open" "chat sent" "chat session closed"
+expect_steps waitchat "logon ok (udp)" "chat from alice: Hello Bob, how are you?"
+for type in 301 302 310 305; do
+  grep -q "\"dir\":\"in\",\"type\":$type," "$root/service.out" || fail "the service relayed no $type of the chat"
+done
+echo "chat between alice and bob: ok"
 
 # ---- Password files that are not the user's own private file are refused
 # before anything else happens, and the password is never shown or logged.

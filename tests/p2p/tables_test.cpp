@@ -402,23 +402,14 @@ TEST(AsyncUdp, ResolveAddressGivesTheFirstIPv4OrErrorKind12) {
     EXPECT_FALSE(CAsyncUdp::ResolveAddress("no-such-host.invalid", 80, address, nullptr, nullptr));
 }
 
-TEST(P2PSession, FirstPhaseRefusesHonestly) {
+TEST(P2PSession, WithoutAHostNothingStartsAndTransfersFail) {
     CP2PSession session(0, 0x8007);
     EXPECT_EQ(session.GetSlotKind(), CP2PReference::kindSession);
     EXPECT_EQ(session.GetCallId(), -1);
     EXPECT_EQ(session.GetSecondId(), -1);
     EXPECT_EQ(session.GetNotifyMessage(), 0x8007u);
     session.SetVersion(4, 1, 462);
-    EXPECT_FALSE(session.StartOutbound(3, "bob", "Bob B.", nullptr, 0, -1));
-    // What it was asked for is kept for the kernel's questions.
-    EXPECT_EQ(session.GetPurpose(), 3);
-    std::string user, second;
-    session.GetPeerNames(user, second);
-    EXPECT_EQ(user + "|" + second, "bob|Bob B.");
-    int32_t first = 7, further = 7;
-    session.GetSetupValues(first, further);
-    EXPECT_EQ(first, 0);
-    EXPECT_EQ(further, -1);
+    EXPECT_FALSE(session.StartOutbound(3, "bob", "", nullptr, 0, -1));
     int32_t state = 99;
     EXPECT_FALSE(session.IsReady(&state));
     EXPECT_EQ(state, 0);

@@ -1,8 +1,9 @@
 // talmo-tool session: the client's main road without windows. Logs on
 // through the program's own composition (the session kernel, the calls and
 // the voice engine), optionally places a call on wave-file devices or waits
-// for one and answers it, prints each step and ends with 0 only when every
-// step succeeded.
+// for one and answers it, sends an SMS, sends a chat text to another user or
+// waits for one, prints each step and ends with 0 only when every step
+// succeeded.
 //
 // The stored account of the profile (TALMO_HOME, or a fresh folder when it
 // is not set) is replaced by the one given. The web configuration is
@@ -45,6 +46,7 @@
 #include "kernel/crypto/StoredSecrets.h"
 #include "kernel/session/Kernel.h"
 #include "p2p/CallRouter.h"
+#include "p2p/P2PSession.h"
 #include "platform/registry/Registry.h"
 #include "platform/sync/Sync.h"
 #include "platform/text/Format.h"
@@ -70,10 +72,13 @@ int Usage() {
                  "                          [--proxy HOST:PORT] [--dns ADDRESS[:PORT]]\n"
                  "                          [--call NUMBER|USER --wav IN.wav --record OUT.wav]\n"
                  "                          [--answer --wav IN.wav --record OUT.wav] [--sms NUMBER TEXT] [--measure]\n"
+                 "                          [--chat USER TEXT | --wait-chat]\n"
                  "  --method    the connection method (none: the client's own rotation, UDP, TLS, Zup)\n"
                  "  --proxy     the Zup proxy (default for --method zup: the server)\n"
                  "  --dns       the DNS server of the internet test (default: the system's)\n"
                  "  --answer    wait for a call, answer it and stay until the other side hangs up\n"
+                 "  --chat      open a chat session to USER, send TEXT and close the session\n"
+                 "  --wait-chat wait for another user's chat text and print it\n"
                  "  --password-file  a regular file of this user, mode 0600 or narrower\n"
                  "  The account is stored in the profile of TALMO_HOME (a fresh folder when unset).\n");
     return 2;
@@ -94,6 +99,9 @@ struct TOptions {
     std::string smsNumber;
     std::string smsText;
     bool measure = false;
+    std::string chatUser;
+    std::string chatText;
+    bool waitChat = false;
 };
 
 // HOST:PORT with a port from 1 to 65535.
@@ -143,6 +151,11 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& options) {
                  !options.smsText.empty();
         else if (arg == "--measure")
             options.measure = true;
+        else if (arg == "--chat")
+            ok = value(options.chatUser) && value(options.chatText) && !options.chatUser.empty() &&
+                 !options.chatText.empty();
+        else if (arg == "--wait-chat")
+            options.waitChat = true;
         else
             ok = false;
         if (!ok) {
@@ -169,6 +182,10 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& options) {
     if (options.proxy.empty() && options.method == "zup") options.proxy = server;
     if (!options.callNumber.empty() && options.answer) {
         std::fprintf(stderr, "talmo-tool session: --call and --answer exclude each other\n");
+        return false;
+    }
+    if (!options.chatUser.empty() && options.waitChat) {
+        std::fprintf(stderr, "talmo-tool session: --chat and --wait-chat exclude each other\n");
         return false;
     }
     const bool call = !options.callNumber.empty() || options.answer;
@@ -302,6 +319,12 @@ public:
             m_states.insert(static_cast<int32_t>(wParam));
             return 0;
         }
+        if (message == WM_P2PSESSION_NOTIFY) {
+            auto record = platform::win::TakeMessagePayload<CP2PSessionNotification>(lParam);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_sessionCodes.insert(static_cast<int32_t>(wParam));
+            return 0;
+        }
         if (message != WM_CALL_NOTIFY) return CWindow::WindowProc(message, wParam, lParam);
         platform::win::TakeMessagePayload<std::string>(lParam);
         platform::win::TakeMessagePayload<CCall>(lParam);
@@ -317,11 +340,30 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_notices.count(notice) != 0;
     }
+    bool SessionHeard(int32_t code) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_sessionCodes.count(code) != 0;
+    }
+    // A chat text that reached the program (the composition's receiver).
+    void OnChat(const std::string& peer, const std::string& text) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_chats.emplace_back(peer, text);
+    }
+    bool TakeChat(std::string& peer, std::string& text) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_chats.empty()) return false;
+        peer = m_chats.front().first;
+        text = m_chats.front().second;
+        m_chats.erase(m_chats.begin());
+        return true;
+    }
 
 private:
     std::mutex m_mutex;
     std::set<int32_t> m_states;
     std::set<int32_t> m_notices;
+    std::set<int32_t> m_sessionCodes;
+    std::vector<std::pair<std::string, std::string>> m_chats;
 };
 
 template <typename Predicate>
@@ -554,6 +596,55 @@ bool AnswerCall(double playSeconds) {
 }
 
 // A fresh GUID in its braced text form.
+// Opens a chat session (purpose 3) to the user, as the chat window does,
+// sends the text once the peer accepted and ends the session.
+bool SendChat(const TOptions& options, CListener& listener) {
+    CKernel& kernel = CKernel::GetInstance();
+    auto session = std::make_unique<CP2PSession>(
+        static_cast<uintptr_t>(platform::win::HwndValue(listener.GetSafeHwnd())), WM_P2PSESSION_NOTIFY);
+    int32_t id = -1;
+    {
+        CFrameworkLock lock;
+        if (!session->StartOutbound(3, options.chatUser, std::string(), &id, 0, -1))
+            return Fail("the chat session could not be started");
+        // A started session belongs to its call-id slot.
+        static_cast<void>(session.release());
+    }
+    Step("chat session to %s requested", talmo_tool::Shown(options.chatUser).c_str());
+    const bool answered = WaitFor(
+        [&] {
+            return listener.SessionHeard(CP2PSession::notifyRelayed) ||
+                   listener.SessionHeard(CP2PSession::notifyEnded);
+        },
+        kStepWait);
+    if (!answered) {
+        kernel.PostP2PSessionEvent(id, 1);
+        return Fail("no answer to the chat session");
+    }
+    if (!listener.SessionHeard(CP2PSession::notifyRelayed)) return Fail("the chat session was refused");
+    Step("chat session open");
+    CVoipSignalingMessageV2 message;
+    message.ChatTextV1Present = true;
+    message.ChatTextV1 = options.chatText;
+    const bool sent = kernel.SendP2PSessionMessage(id, message);
+    if (sent) Step("chat sent");
+    kernel.PostP2PSessionEvent(id, 1);
+    if (!WaitFor([&] { return listener.SessionHeard(CP2PSession::notifyEnded); }, kStepWait))
+        return Fail("the chat session did not end");
+    Step("chat session closed");
+    return sent || Fail("the chat text could not be sent");
+}
+
+// Waits for another user's chat text, which the program's notification
+// window accepts and hands on, and prints it.
+bool WaitForChat(CListener& listener) {
+    Step("waiting for a chat");
+    std::string peer, text;
+    if (!WaitFor([&] { return listener.TakeChat(peer, text); }, kRingWait)) return Fail("no chat text arrived");
+    Step("chat from %s: %s", talmo_tool::Shown(peer).c_str(), talmo_tool::Shown(text).c_str());
+    return true;
+}
+
 bool NewGuid(std::string& guid) {
     uint8_t b[16];
     if (!kernel_crypto::RandomBytes(b, sizeof b)) return false;
@@ -712,6 +803,8 @@ int Run(const std::vector<std::string>& args) {
     {
         Talmo::App::CComposition composition;
         CListener listener;
+        composition.SetChatReceiver(
+            [&listener](const std::string& peer, const std::string& text) { listener.OnChat(peer, text); });
         if (!composition.Install()) {
             ok = Fail(composition.GetErrorText());
         } else if (!listener.Start() || !CTav::GetInstance()->InitTavFramework()) {
@@ -746,6 +839,8 @@ int Run(const std::vector<std::string>& args) {
                 if (ok && !options.callNumber.empty()) ok = PlaceCall(options, listener, playSeconds);
                 if (ok && options.answer) ok = AnswerCall(playSeconds);
                 if (ok && !options.smsNumber.empty()) ok = SendSms(options, logPath);
+                if (ok && !options.chatUser.empty()) ok = SendChat(options, listener);
+                if (ok && options.waitChat) ok = WaitForChat(listener);
                 kernel.RegisterStateWindow(false, listener.GetSafeHwnd(), kStateMessage);
                 composition.StopKernel();
             }

@@ -422,9 +422,12 @@ TEST_F(ServiceTest, TwoUsersChatThroughTheService) {
     request.CryptoKeyV1.Length = 4;
     request.CallIdV1Present = true;
     request.CallIdV1 = {false, 0x43};
+    request.SessionTypeV1Present = true;
+    request.SessionTypeV1 = 3;  // a chat session
     alice->Send(request, 301);
     Msg incoming;
     ASSERT_TRUE(bob->ReceiveType(incoming, 301));
+    EXPECT_EQ(incoming.SessionTypeV1, 3u);
     EXPECT_TRUE(incoming.HeaderV2.PeerFlag);
     EXPECT_EQ(incoming.HeaderV2.SenderName, "bob");
     EXPECT_EQ(incoming.HeaderV2.SessionId, bob->Session());
@@ -454,6 +457,20 @@ TEST_F(ServiceTest, TwoUsersChatThroughTheService) {
         EXPECT_EQ(got.ChatTextV1, text);
         EXPECT_EQ(got.UsernameV1.Username, "alice");
     }
+
+    // alice ends the session: the end goes to bob as it was sent.
+    Msg end;
+    end.HeaderV2.PeerFlag = true;
+    end.EndCauseV1Present = true;
+    end.EndCauseV1.Cause = 1;
+    end.CallIdV1Present = true;
+    end.CallIdV1 = {false, 10};
+    alice->Send(end, 305);
+    Msg ended;
+    ASSERT_TRUE(bob->ReceiveType(ended, 305));
+    EXPECT_EQ(ended.EndCauseV1.Cause, 1);
+    EXPECT_EQ(ended.CallIdV1, (CVoipSignalingTypes::IECallIdV1{false, 10}));
+    EXPECT_EQ(ended.UsernameV1.Username, "alice");
 
     // alice logs off: bob hears she is offline.
     Msg logoff;
