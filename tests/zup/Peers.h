@@ -91,6 +91,9 @@ public:
         if (pipe(input) != 0) return false;
         posix_spawn_file_actions_adddup2(&actions, input[0], 0);
         posix_spawn_file_actions_addclose(&actions, input[1]);
+        // Nothing else of this process goes with it (a death test's status
+        // pipe held by a server left behind would keep the test waiting).
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
         const int result = posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(input[0]);

@@ -62,10 +62,17 @@ void CTimerService::Stop() {
         m_worker.Join();
         m_workerRunning = false;
     }
-    if (CServiceLock guard(*this); guard.IsStarted()) {
+    platform::RecursiveMutex* lock = m_lock.load();
+    if (lock == nullptr) return;
+    {
+        platform::RecursiveLock guard(*lock);
+        AssumeStartLockHeld();  // `lock` is the lock Start was given
         m_dueTable.clear();
         m_idTable.clear();
         m_armed = false;
+        // Stopped is not started: later timer operations do nothing and never
+        // touch the lock, which its owner may destroy once the service stopped.
+        m_lock = nullptr;
     }
 }
 

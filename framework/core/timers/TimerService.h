@@ -56,8 +56,10 @@ public:
     // when the worker could not be created: the service is then not started
     // and its timer operations keep doing nothing.
     bool Start(platform::RecursiveMutex* lock);
-    // Ends the worker (waiting for it) and forgets every timer. Call it without
-    // holding the lock: the worker may need it to finish its pass.
+    // Ends the worker (waiting for it), forgets every timer and lets go of the
+    // lock: the service is not started any more, so timer operations do
+    // nothing until the next Start. Call it without holding the lock: the
+    // worker may need it to finish its pass.
     void Stop();
     bool IsStarted() const;
 

@@ -126,9 +126,9 @@ void StatisticsAndHistoryFieldsById(TLoggedOn& on) {
     EXPECT_EQ(untouched.m_uiPacketsReceived, 12345u);
 
     on.step = "texts by id";
-    // Fifty packets took a second at least: the running call has a duration.
+    // A connected call has a duration once its first second is over.
     std::string text;
-    ASSERT_TRUE(kernel.GetCallDurationText(id, text));
+    ASSERT_TRUE(WaitFor([&] { return kernel.GetCallDurationText(id, text); }));
     EXPECT_TRUE(std::regex_match(text, std::regex("00:0[0-9]:[0-5][0-9]"))) << text;
     ASSERT_TRUE(kernel.GetCallInfoText(id, text, true));
     EXPECT_TRUE(std::regex_match(text, std::regex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"))) << text;

@@ -1,6 +1,8 @@
 // The base layer's timer service on fake time, and its owner classes.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -306,6 +308,34 @@ TEST(BaseTimerServiceLifecycle, NothingHappensBeforeStart) {
     EXPECT_FALSE(service.IsTimerSet(&ref));
     EXPECT_FALSE(service.IsStarted());
     EXPECT_EQ(service.GetMilliseconds64(), 0u);
+}
+
+// A stopped service lets go of its lock: its owner may destroy it, and the
+// timer operations that follow neither take it nor keep a timer.
+TEST(BaseTimerServiceLifecycle, AStoppedServiceTouchesItsLockNoMore) {
+    CFakeTimerClock clock;
+    CTimerService service(clock);
+    auto lock = std::make_unique<platform::RecursiveMutex>();
+    ASSERT_TRUE(service.Start(lock.get()));
+    char ref = 0;
+    {
+        Owner owner(service, *lock);
+        service.SetTimer(&owner, &ref, 60000, false);
+        EXPECT_TRUE(service.IsTimerSet(&ref));
+        service.Stop();
+        EXPECT_FALSE(service.IsStarted());
+    }
+    lock.reset();  // freed: ASan reports any use of it
+    platform::RecursiveMutex other;
+    Owner later(service, other);
+    service.SetTimer(&later, &ref, 0, false);
+    service.KillTimer(&ref);
+    EXPECT_FALSE(service.IsTimerSet(&ref));
+    EXPECT_EQ(service.GetMilliseconds64(), 0u);
+    ASSERT_TRUE(service.Start(&other));  // starts again with another lock
+    service.SetTimer(&later, &ref, 0, false);
+    ASSERT_TRUE(later.fired.Wait(kSafetyNetMs));
+    service.Stop();
 }
 
 TEST(BaseTimerServiceLifecycle, StartReportsAWorkerThatCannotStart) {

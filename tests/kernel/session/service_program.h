@@ -50,6 +50,10 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, input[0], 0);
         posix_spawn_file_actions_addclose(&actions, input[1]);
+        // Nothing else of this process goes with it: a service holding, say,
+        // a death test's status pipe would keep the test waiting for ever
+        // once the test process ended without stopping it.
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
         const int result = posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(input[0]);
