@@ -7,6 +7,7 @@
 // sent.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -36,6 +37,10 @@ ui::shell::CProblemReportAnswer AskOnTerminal(const ui::shell::CCrashReportFile&
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The upload and the report write to sockets the far end may close (a
+    // TLS write through libcurl raises SIGPIPE): a closed peer is a failed
+    // step, not the end of the reporter.
+    ::signal(SIGPIPE, SIG_IGN);
     if (argc != 2 || argv[1][0] != '/') {
         std::fprintf(stderr, "usage: talmo-crashreport /path/of/report\n");
         return 2;

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh TALMO_HOME (and XDG folders) for every test.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -9,6 +10,14 @@
 #include <vector>
 
 namespace shell_test {
+
+// The programs that use the shell ignore SIGPIPE before anything else (a
+// TLS write through libcurl, an SFTP upload or a second start's signal to a
+// detector that just went can raise it); so does this test program.
+inline const bool kSigpipeIgnored = [] {
+    ::signal(SIGPIPE, SIG_IGN);
+    return true;
+}();
 
 class TempHome : public ::testing::Test {
 protected:
