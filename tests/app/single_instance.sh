@@ -9,34 +9,12 @@
 set -uo pipefail
 talmo=$1
 root=$(mktemp -d /tmp/talmo-single-XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
-  rm -rf "$root"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $*"
-  for f in $(find "$root" -name '*.out' -o -name '*.log' 2>/dev/null); do
-    echo "--- $f"; cat "$f"; echo
-  done
-  exit 1
-}
+source "$(dirname "$0")/script_support.sh"
 
 fresh() {
   home=$(mktemp -d "$root/home-XXXXXX")
   export TALMO_HOME=$home
   log="$home/.local/state/talmo/talmo[0].log"
-}
-
-# Waits up to 60 s for a line containing $2 in file $1.
-wait_for() {
-  for _ in $(seq 600); do
-    grep -qF -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "no \"$2\" in $1"
 }
 
 # ---- A lone instance starts and stops; a trace file grown beyond 250 MB goes.

@@ -9,20 +9,7 @@ set -uo pipefail
 talmo=$1
 tool=$2
 root=$(mktemp -d /tmp/talmo-program-XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
-  rm -rf "$root"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $*"
-  for f in $(find "$root" -name '*.out' -o -name '*.err' -o -name '*.log' 2>/dev/null); do
-    echo "--- $f"; cat "$f"; echo
-  done
-  exit 1
-}
+source "$(dirname "$0")/script_support.sh"
 
 # A fresh TALMO_HOME for each case.
 fresh() {
@@ -30,15 +17,6 @@ fresh() {
   export TALMO_HOME=$home
   state="$home/.local/state/talmo"
   config="$home/.config/talmo"
-}
-
-# Waits up to 60 s for a line containing $2 in file $1.
-wait_for() {
-  for _ in $(seq 600); do
-    grep -qF -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "no \"$2\" in $1"
 }
 
 # ---- The configuration store on the registry; a value set before the start.

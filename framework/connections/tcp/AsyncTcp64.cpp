@@ -29,6 +29,9 @@
 
 namespace Tav::Ng::Connections {
 
+// The control codes of the framed connections.
+using enum Frames::EControl;
+
 namespace {
 
 using platform::text::Format;

@@ -87,15 +87,6 @@ public:
         ctSyncSocket = 2,       // length-prefixed
         ctRawSocket = 3,        // unframed: each read is one message
     };
-    enum EControl : uint8_t {
-        ctrlPing = 1,
-        ctrlPong = 2,
-        ctrlData = 3,
-        ctrlStopWatchdog = 4,
-        ctrlIdentifyRequest = 5,
-        ctrlIdentification = 6,
-        ctrlIdentificationReply = 7,
-    };
 
     static constexpr uint32_t kDefaultWatchdogMs = 10000;
     static constexpr uint32_t kMaxWorkers = 16;
