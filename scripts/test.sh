@@ -18,7 +18,7 @@ jobs=${TALMO_JOBS:-$(nproc)}
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp}
 
 # Little debug information (line tables for the sanitizers' reports) keeps
 # both compiling and running quick. Unoptimised code compiles about twice as
@@ -90,8 +90,9 @@ step "tests"
 # that run it skip themselves here and run in the build above.
 if [ "${TALMO_TSAN_TESTS:-1}" != 0 ]; then
   threaded=(platform/sync platform/thread platform/net framework/core framework/connections
-            framework/configuration)
-  targets=()
+            framework/configuration zup p2p kernel/session calls audio/jitter audio/devices audio/engine)
+  # The kernel's tests log on to the test service.
+  targets=(talmo-testservice)
   for m in "${threaded[@]}"; do targets+=("talmo_${m//\//_}_tests"); done
   step "ThreadSanitizer build of ${threaded[*]}"
   cmake -S . -B build/tsan "${clang_build[@]}" -DTALMO_TSAN=ON -DTALMO_FUZZ=OFF -DTALMO_SANITIZE=OFF \

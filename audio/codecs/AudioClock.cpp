@@ -26,7 +26,7 @@ IMultimediaTimer& GetSystemMultimediaTimer() {
 
 CHighResolutionClock::CHighResolutionClock(IMultimediaTimer& timer) : m_timer(timer) {
     if (m_timer.GetDevCaps(m_minPeriod, m_maxPeriod)) m_periodResult = m_timer.BeginPeriod(m_minPeriod);
-    m_lastReading = m_timer.TimeGetTime();
+    m_wrapsAndLastReading.store(m_timer.TimeGetTime());
 }
 
 CHighResolutionClock::~CHighResolutionClock() {
@@ -35,9 +35,16 @@ CHighResolutionClock::~CHighResolutionClock() {
 
 uint64_t CHighResolutionClock::GetTime() {
     const uint32_t r = m_timer.TimeGetTime();
-    if (r < m_lastReading && m_lastReading > 0x80000000u && r < 0x80000000u) m_wrapOffset += 0x100000000ull;
-    m_lastReading = r;
-    return m_wrapOffset + r;
+    uint64_t state = m_wrapsAndLastReading.load(std::memory_order_acquire);
+    for (;;) {
+        const uint32_t last = uint32_t(state);
+        uint64_t wraps = state >> 32;
+        if (r < last && last > 0x80000000u && r < 0x80000000u) ++wraps;
+        const uint64_t next = (wraps << 32) | r;
+        if (m_wrapsAndLastReading.compare_exchange_weak(state, next, std::memory_order_acq_rel,
+                                                        std::memory_order_acquire))
+            return next;
+    }
 }
 
 CStopwatch::CStopwatch(IMultimediaTimer& timer) : m_start(0), m_clock(timer) { m_start = m_clock.GetTime(); }

@@ -2,6 +2,7 @@
 // The audio engine's millisecond clock on the multimedia timer, and
 // stopwatches on it. The timer is an interface so that tests run on fake
 // time; the default one reads the monotonic clock.
+#include <atomic>
 #include <cstdint>
 
 namespace VoiceEngine {
@@ -28,7 +29,9 @@ public:
     CHighResolutionClock(const CHighResolutionClock&) = delete;
     CHighResolutionClock& operator=(const CHighResolutionClock&) = delete;
 
-    uint64_t GetTime();  // milliseconds, growing across the 32-bit wrap
+    // Milliseconds, growing across the 32-bit wrap. The capture thread and
+    // its owner read one clock, so the wrap state changes atomically.
+    uint64_t GetTime();
     uint64_t GetTime100ns() { return GetTime() * 10000; }
     uint64_t GetTimeUs() { return GetTime() * 1000; }
     uint64_t GetTimeNs() { return GetTime() * 1000000; }
@@ -36,8 +39,8 @@ public:
 
 private:
     IMultimediaTimer& m_timer;
-    uint32_t m_lastReading = 0;
-    uint64_t m_wrapOffset = 0;
+    // The wraps seen so far in the upper half, the last reading below.
+    std::atomic<uint64_t> m_wrapsAndLastReading{0};
     uint32_t m_minPeriod = 0;
     uint32_t m_maxPeriod = 0;
     uint32_t m_periodResult = 1;  // 0 when the period was raised

@@ -19,8 +19,10 @@ std::string FormatJobName(const char* format, va_list args) {
 }  // namespace
 
 CThreadPool& CThreadPool::GetInstance() {
-    static CThreadPool instance;
-    return instance;
+    // Never destroyed: a process that ends without shutting the pool down
+    // (a test, an early exit) still has idle workers waiting on its events.
+    static CThreadPool* const instance = new CThreadPool;
+    return *instance;
 }
 
 CThreadPool::CThreadPool() : m_shutdownEvent(new platform::Event(platform::Event::Reset::Manual)) {}

@@ -17,7 +17,8 @@ class CThreadPool {
 public:
     using JobCallback = void (*)(void* context);
 
-    // The framework's pool, built on the first call and destroyed at exit.
+    // The framework's pool, built on the first call and kept until the
+    // process ends.
     static CThreadPool& GetInstance();
 
     // The framework uses only GetInstance; separate pools serve tests.
