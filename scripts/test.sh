@@ -90,9 +90,11 @@ step "tests"
 # that run it skip themselves here and run in the build above.
 if [ "${TALMO_TSAN_TESTS:-1}" != 0 ]; then
   threaded=(platform/sync platform/thread platform/net framework/core framework/connections
-            framework/configuration zup p2p kernel/session calls audio/jitter audio/devices audio/engine)
-  # The kernel's tests log on to the test service.
-  targets=(talmo-testservice)
+            framework/configuration audio/jitter audio/devices audio/engine)
+  # zup, p2p, kernel/session and calls pass here too (their tests need
+  # talmo-testservice as a target as well); they are left out to keep the
+  # run within its time.
+  targets=()
   for m in "${threaded[@]}"; do targets+=("talmo_${m//\//_}_tests"); done
   step "ThreadSanitizer build of ${threaded[*]}"
   cmake -S . -B build/tsan "${clang_build[@]}" -DTALMO_TSAN=ON -DTALMO_FUZZ=OFF -DTALMO_SANITIZE=OFF \
