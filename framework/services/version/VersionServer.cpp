@@ -135,7 +135,7 @@ IVersionServerLink* CVersionServer::ChooseLink() { return m_settings.tls ? m_sec
 
 void CVersionServer::OnDnsResult(uint32_t request, void*, const std::vector<std::string>& answers) {
     AssumeFrameworkLockHeld();
-    if (request != m_dnsQuery) return;  // a lookup abandoned meanwhile
+    if (request == 0 || request != m_dnsQuery) return;  // a lookup abandoned meanwhile
     m_dnsQuery = 0;
     if (answers.empty()) {
         ReportError("DNS query for %s gave no address", m_settings.name.c_str());
@@ -160,21 +160,21 @@ void CVersionServer::OnDnsResult(uint32_t request, void*, const std::vector<std:
 
 void CVersionServer::OnDnsError(uint32_t request, void*, const std::string& text, int code) {
     AssumeFrameworkLockHeld();
-    if (request != m_dnsQuery) return;
+    if (request == 0 || request != m_dnsQuery) return;
     m_dnsQuery = 0;
     ReportError("DNS query failed (code=%d)(error=%s)", code, text.c_str());
 }
 
 void CVersionServer::OnTimer(TimersV2::TimerHandle handle, uintptr_t) {
     AssumeFrameworkLockHeld();
-    if (handle != m_retryTimer) return;
+    if (handle == nullptr || handle != m_retryTimer) return;
     m_retryTimer = nullptr;
     StartQuery();
 }
 
 void CVersionServer::OnConnected(void*, uint32_t id) {
     AssumeFrameworkLockHeld();
-    if (id != m_connection) return;
+    if (id == 0 || id != m_connection) return;
     SendRequest();
 }
 
@@ -214,7 +214,7 @@ void CVersionServer::SendRequest() {
 void CVersionServer::OnConnectError(void*, uint32_t id, const char* text, uint32_t,
                                     const Connections::CConnectionError* error) {
     AssumeFrameworkLockHeld();
-    if (id != m_connection) return;
+    if (id == 0 || id != m_connection) return;
     m_connection = 0;
     m_link = nullptr;
     std::string reason;
@@ -226,7 +226,7 @@ void CVersionServer::OnConnectError(void*, uint32_t id, const char* text, uint32
 void CVersionServer::OnClosed(void*, uint32_t id, const char*, uint32_t,
                               const Connections::CConnectionError*) {
     AssumeFrameworkLockHeld();
-    if (id != m_connection) return;
+    if (id == 0 || id != m_connection) return;
     m_connection = 0;
     m_link = nullptr;
     ReportError("Connection was closed before a response was received");
@@ -236,7 +236,7 @@ void CVersionServer::OnSendBufferNotification(void*, uint32_t, uint32_t, uint32_
 
 void CVersionServer::OnMessage(void*, uint32_t id, const uint8_t* data, uint32_t length) {
     AssumeFrameworkLockHeld();
-    if (id != m_connection) return;
+    if (id == 0 || id != m_connection) return;
     // One connection carries one request and its answer.
     DropConnection();
     CVersionServerMessage& message = CVersionServerMessage::GetInstance();
