@@ -12,8 +12,8 @@ using Tav::Ng::ResourceController::CResourceControllerMessage;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > 200000) return 0;
     // The first byte chooses the validation; the rest is the message.
-    static CResourceControllerMessage in;
-    static CResourceControllerMessage again;
+    CResourceControllerMessage in;
+    CResourceControllerMessage again;
     const uint32_t mode = data[0] % 4;
     if (mode != 0) in.SetValidation(mode);
     const uint8_t* message = data + 1;
