@@ -13,6 +13,9 @@
 //                   connections and shut down with them
 //   UDP             listeners stopped at the shut-down
 //   older DNS       its query worker
+//   version server  the version-server client (framework/services/version),
+//                   which the framework starts only when its options ask for
+//                   it; the program switches it off
 //   addresses       the computer's own addresses (test environment or not)
 //   audio trace     the audio engine's trace sink (the shell's trace sink)
 //   session kernel  the call router, the kernel's services and its

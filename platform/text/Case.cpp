@@ -79,6 +79,23 @@ int CompareNoCase(std::string_view a, std::string_view b) {
     return FoldCase(a).compare(FoldCase(b));
 }
 
+std::string UpperCase(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const size_t length = DecodeUtf8(text, i, cp);
+        if (length == 0) {
+            out.push_back(text[i]);
+            ++i;
+            continue;
+        }
+        AppendUtf8(out, UpperCaseCharacter(cp));
+        i += length;
+    }
+    return out;
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
 
 }  // namespace platform::text

@@ -25,6 +25,10 @@ char32_t UpperCaseCharacter(char32_t cp);
 // Equal folds mean equal without regard to case.
 std::string FoldCase(std::string_view text);
 
+// The text with every well-formed character in its simple upper case; other
+// bytes as they are.
+std::string UpperCase(std::string_view text);
+
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
 // Negative, zero or positive as the fold of `a` orders before, equal to or

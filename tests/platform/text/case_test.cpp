@@ -59,6 +59,13 @@ TEST(Case, FoldIsLowerCaseAndKeepsStrayBytes) {
     EXPECT_EQ(FoldCase("A\xFF" "B\xC3"), "a\xFF" "b\xC3");
 }
 
+TEST(Case, UpperCaseKeepsStrayBytes) {
+    EXPECT_EQ(platform::text::UpperCase("talmo-pc7"), "TALMO-PC7");
+    EXPECT_EQ(platform::text::UpperCase("\xC3\xA4rger"), "\xC3\x84RGER");
+    EXPECT_EQ(platform::text::UpperCase("a\xFF" "b\xC3"), "A\xFF" "B\xC3");
+    EXPECT_EQ(platform::text::UpperCase(""), "");
+}
+
 TEST(Case, OrderIsTheFoldsByteOrder) {
     // Ordered by the folds, bytes unsigned: "_" (0x5F) after letters folded
     // to lower case would be before them; "ä" (C3 A4) after every ASCII.
