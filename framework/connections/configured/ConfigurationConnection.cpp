@@ -58,10 +58,11 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() && platform::text::EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
-// Entries of a list value: a ";" at the very start separates nothing.
+// Entries of a list value, split at each ";" until the rest begins with one
+// (that rest is the last entry, separators and all).
 std::vector<std::string> SplitList(std::string text) {
     std::vector<std::string> entries;
-    for (size_t at = text.find(';', 1); at != std::string::npos && at > 0; at = text.find(';', 1)) {
+    for (size_t at = text.find(';'); at != std::string::npos && at > 0; at = text.find(';')) {
         entries.push_back(text.substr(0, at));
         text.erase(0, at + 1);
     }
