@@ -219,6 +219,13 @@ void CConfigurationConnection::IdentifyPeer(const std::string& address, uint32_t
 bool CConfigurationConnection::GetCounters(uint32_t connectionId, CConfiguredConnectionCounters& counters) {
     return m_private->GetCounters(connectionId, counters);
 }
+bool CConfigurationConnection::AddSignalingStatistics(IConfiguredStatisticsListener* listener, uint32_t windowSize,
+                                                      uint32_t intervalMs) {
+    return m_private->AddSignalingStatistics(listener, windowSize, intervalMs);
+}
+void CConfigurationConnection::RemoveSignalingStatistics(IConfiguredStatisticsListener* listener) {
+    m_private->RemoveSignalingStatistics(listener);
+}
 
 // --------------------------------------------------------------- CPrivate
 
@@ -345,6 +352,7 @@ void CPrivate::Stop() {
     if (!m_started) return;
     m_started = false;
     m_services.timers->KillTimer(this);
+    m_statistics.clear();
     std::vector<uint64_t> serials;
     for (auto& [identity, record] : m_table) serials.push_back(record->serial);
     for (uint64_t serial : serials) {
@@ -522,6 +530,7 @@ bool CPrivate::OnInboundConnected(const TTcpConnection& listener, uint64_t confi
         // The user may have closed it meanwhile.
         if (TTcpConnection* still = m_inbound->Find(connectionId)) still->context = context;
     }
+    if (TTcpConnection* still = m_inbound->Find(connectionId)) StatisticsOpened(connectionId, *still, 0);
     return true;
 }
 
@@ -541,7 +550,10 @@ void CPrivate::OnLinkConnected(TTcpConnection& connection, uint32_t connectionId
         const uint32_t port = connection.port;
         const bool flowControl = connection.flowControl;
         user->OnConnected(connectionId, name, address, port, flowControl, context);
-        if (TTcpConnection* still = m_outbound->Find(connectionId)) still->context = context;
+        if (TTcpConnection* still = m_outbound->Find(connectionId)) {
+            still->context = context;
+            StatisticsOpened(connectionId, *still, 1);
+        }
     }
     record = FindBySerial(serial);
     if (record == nullptr) return;
@@ -564,9 +576,11 @@ void CPrivate::OnConnectionClosed(const TTcpConnection& connection, uint32_t con
     // record, even when its peer's address is the server's own.
     TConfiguredConnection* record = connection.inbound ? nullptr : Find(connection.Identity());
     if (record == nullptr) {
-        if (connection.user != nullptr)
+        if (connection.user != nullptr) {
+            StatisticsClosed(connectionId, connection, connection.inbound ? 0 : 1);
             connection.user->OnClosed(connection.context, connectionId, connection.name, connection.address,
                                       connection.port, connection.flowControl);
+        }
         return;
     }
     const uint64_t serial = record->serial;
@@ -579,6 +593,7 @@ void CPrivate::OnConnectionClosed(const TTcpConnection& connection, uint32_t con
         peer.valid = Engine().GetIdentification(connectionId, peer.hostName, &peer.processType, peer.application,
                                                 peer.instanceText, peer.instanceNumber, flags, version);
     }
+    StatisticsClosed(connectionId, connection, 1);
     if (IConfigurationConnection* user = record->user)
         user->OnClosed(connection.context, connectionId, connection.name, connection.address, connection.port,
                        connection.flowControl);
@@ -590,6 +605,88 @@ void CPrivate::OnConnectionClosed(const TTcpConnection& connection, uint32_t con
         record->state = Configured::kStateIdle;
     }
     ReportState(*record);
+}
+
+// ------------------------------------------------------------ statistics
+
+uint64_t CPrivate::Now() const {
+    return (m_services.clock != nullptr ? *m_services.clock : FrameworkTimerClock()).NowMs();
+}
+
+bool CPrivate::AddSignalingStatistics(IConfiguredStatisticsListener* listener, uint32_t windowSize,
+                                      uint32_t intervalMs) {
+    CFrameworkLock lock;
+    if (listener == nullptr || m_statistics.count(listener) != 0) return false;
+    m_statistics[listener] =
+        std::make_unique<CConfigurationConnectionSignalingStatistics>(*this, listener, windowSize, intervalMs);
+    return true;
+}
+
+void CPrivate::RemoveSignalingStatistics(IConfiguredStatisticsListener* listener) {
+    CFrameworkLock lock;
+    m_statistics.erase(listener);
+}
+
+void CPrivate::StatisticsOpened(uint32_t connectionId, const TTcpConnection& connection, uint32_t side) {
+    const uint64_t now = Now();
+    for (auto& [listener, statistics] : m_statistics) statistics->Opened(connectionId, connection, side, now);
+}
+
+void CPrivate::StatisticsClosed(uint32_t connectionId, const TTcpConnection& connection, uint32_t side) {
+    for (auto& [listener, statistics] : m_statistics) statistics->Closed(connectionId, connection, side);
+}
+
+void CPrivate::SampleStatistics(CConfigurationConnectionSignalingStatistics& statistics) {
+    const std::pair<std::vector<TTcpConnection>, uint32_t> sides[] = {{m_inbound->Active(), 0},
+                                                                       {m_outbound->Active(), 1}};
+    for (const auto& [connections, side] : sides) {
+        for (const TTcpConnection& connection : connections) {
+            uint64_t received = 0;
+            uint64_t sent = 0;
+            if (!Engine().GetMessageCounters(connection.connectionId, received, sent, nullptr)) continue;
+            statistics.Sample(connection.connectionId, connection, side, received, sent, Now());
+        }
+    }
+}
+
+using CStatistics = CPrivate::CConfigurationConnectionSignalingStatistics;
+
+CStatistics::CConfigurationConnectionSignalingStatistics(CPrivate& owner, IConfiguredStatisticsListener* listener,
+                                                         uint32_t windowSize, uint32_t intervalMs)
+    : m_owner(owner), m_listener(listener), m_windowSize(windowSize) {
+    if (intervalMs != 0) m_owner.TimerService().SetTimer(this, this, intervalMs, true);
+}
+
+CStatistics::~CConfigurationConnectionSignalingStatistics() { m_owner.TimerService().KillTimer(this); }
+
+void CStatistics::Opened(uint32_t connectionId, const TTcpConnection& connection, uint32_t side, uint64_t now) {
+    if (m_counters.count(connectionId) != 0) return;
+    m_counters[connectionId].previousTick = now;
+    m_listener->OnStatisticsOpened(connection.context, connectionId, connection.name, connection.address,
+                                   connection.port, connection.flowControl, side);
+}
+
+void CStatistics::Closed(uint32_t connectionId, const TTcpConnection& connection, uint32_t side) {
+    if (m_counters.count(connectionId) == 0) return;  // never heard of as opened
+    m_listener->OnStatisticsClosed(connection.context, connectionId, connection.name, connection.address,
+                                   connection.port, connection.flowControl, side);
+    m_counters.erase(connectionId);
+}
+
+void CStatistics::Sample(uint32_t connectionId, const TTcpConnection& connection, uint32_t side, uint64_t received,
+                         uint64_t sent, uint64_t now) {
+    const auto found = m_counters.find(connectionId);
+    if (found == m_counters.end()) return;
+    CCounterData& data = found->second;
+    data.AddSample(received, sent, m_windowSize, now);
+    m_listener->OnStatisticsSample(connection.context, connectionId, connection.name, connection.address,
+                                   connection.port, connection.flowControl, side, received, data.rate1,
+                                   data.average1, sent, data.rate2, data.average2);
+}
+
+void CStatistics::OnTimer(void*) {
+    CFrameworkLock lock;
+    m_owner.SampleStatistics(*this);
 }
 
 // --------------------------------------------------------- configuration

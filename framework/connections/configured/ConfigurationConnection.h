@@ -32,6 +32,7 @@
 #include "framework/connections/tcp/ConnectionError.h"
 
 namespace Tav::Ng {
+class ITimerClock;
 namespace Timers {
 class CTimers;
 }
@@ -45,6 +46,7 @@ namespace Tav::Ng::Connections {
 
 class CAsyncTcp64;
 class IConfiguredTlsLayer;
+class IConfiguredStatisticsListener;
 
 // A component registered for configured connections. For a link the address
 // is the configured one; for a connection accepted by a server it is the
@@ -72,6 +74,8 @@ struct CConfiguredConnectionServices {
     Configuration::CConfigurationStore* store = nullptr;
     Configuration::CPushService* pushService = nullptr;
     CAsyncTcp64* engine = nullptr;
+    // The clock of the statistics' rates (null: the framework's).
+    ITimerClock* clock = nullptr;
     // Null: the layer installed with SetConfiguredTlsLayer at the time of use.
     IConfiguredTlsLayer* tls = nullptr;
 };
@@ -124,6 +128,12 @@ public:
 
     // The counters of a connection that is up (false when unknown).
     bool GetCounters(uint32_t connectionId, CConfiguredConnectionCounters& counters);
+
+    // Measures the message rates of the connections for `listener`
+    // (SignalingStatistics.h): a sample every `intervalMs`, averaged over
+    // `windowSize` samples. False when the listener measures already.
+    bool AddSignalingStatistics(IConfiguredStatisticsListener* listener, uint32_t windowSize, uint32_t intervalMs);
+    void RemoveSignalingStatistics(IConfiguredStatisticsListener* listener);
 
     class CPrivate;
 

@@ -18,6 +18,7 @@
 #include "framework/configuration/PushService.h"
 #include "framework/connections/configured/ConfigurationConnection.h"
 #include "framework/connections/configured/ConfiguredTls.h"
+#include "framework/connections/configured/SignalingStatistics.h"
 #include "framework/connections/tcp/AsyncTcp64.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/timers/Timers.h"
@@ -169,6 +170,7 @@ public:
 
     class CInboundTcpConnections;
     class COutboundTcpConnections;
+    class CConfigurationConnectionSignalingStatistics;
 
     explicit CPrivate(const CConfiguredConnectionServices& services);
     ~CPrivate() override;
@@ -182,6 +184,12 @@ public:
     void IdentifyPeer(const std::string& address, uint32_t port, bool& machineKnown, std::string& machineName,
                       bool& portKnown, int32_t& processType, int32_t& instance);
     bool GetCounters(uint32_t connectionId, CConfiguredConnectionCounters& counters);
+    bool AddSignalingStatistics(IConfiguredStatisticsListener* listener, uint32_t windowSize, uint32_t intervalMs);
+    void RemoveSignalingStatistics(IConfiguredStatisticsListener* listener);
+    // A sample of every active connection for each statistics object.
+    void SampleStatistics(CConfigurationConnectionSignalingStatistics& statistics) REQUIRES(TAV_FRAMEWORK_MUTEX);
+    Timers::CTimers& TimerService() const { return *m_services.timers; }
+    uint64_t Now() const;
 
     // --- from the TCP connections (engine callbacks, framework lock held)
     bool OnInboundConnected(const TTcpConnection& listener, uint64_t configuredSerial, uint32_t connectionId,
@@ -237,6 +245,10 @@ private:
     // Flow-control refusals of a connection's sends: counted and logged.
     void CountSendResult(TTcpConnection* connection, bool sent, const CConnectionError& error)
         REQUIRES(TAV_FRAMEWORK_MUTEX);
+    void StatisticsOpened(uint32_t connectionId, const TTcpConnection& connection, uint32_t side)
+        REQUIRES(TAV_FRAMEWORK_MUTEX);
+    void StatisticsClosed(uint32_t connectionId, const TTcpConnection& connection, uint32_t side)
+        REQUIRES(TAV_FRAMEWORK_MUTEX);
 
     CConfiguredConnectionServices m_services;
     bool m_started GUARDED_BY(TAV_FRAMEWORK_MUTEX) = false;
@@ -246,6 +258,8 @@ private:
     uint64_t m_lastSerial GUARDED_BY(TAV_FRAMEWORK_MUTEX) = 0;
     Table m_table GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     std::map<std::string, IConfigurationConnection*> m_users GUARDED_BY(TAV_FRAMEWORK_MUTEX);
+    std::map<IConfiguredStatisticsListener*, std::unique_ptr<CConfigurationConnectionSignalingStatistics>>
+        m_statistics GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     std::unique_ptr<CInboundTcpConnections> m_inbound;
     std::unique_ptr<COutboundTcpConnections> m_outbound;
 
@@ -273,6 +287,8 @@ public:
     bool Send(uint32_t id, const void* data, uint32_t length, CConnectionError* error) REQUIRES(TAV_FRAMEWORK_MUTEX);
     bool IsKnown(uint32_t id) const REQUIRES(TAV_FRAMEWORK_MUTEX) { return m_table.count(id) != 0; }
     TTcpConnection* Find(uint32_t id) REQUIRES(TAV_FRAMEWORK_MUTEX);
+    // Copies of the accepted connections.
+    std::vector<TTcpConnection> Active() REQUIRES(TAV_FRAMEWORK_MUTEX);
     // Closes every connection at once and forgets them all.
     void CloseAll() REQUIRES(TAV_FRAMEWORK_MUTEX);
 
@@ -311,6 +327,8 @@ public:
     bool Send(uint32_t id, const void* data, uint32_t length, CConnectionError* error) REQUIRES(TAV_FRAMEWORK_MUTEX);
     bool IsKnown(uint32_t id) const REQUIRES(TAV_FRAMEWORK_MUTEX) { return m_table.count(id) != 0; }
     TTcpConnection* Find(uint32_t id) REQUIRES(TAV_FRAMEWORK_MUTEX);
+    // Copies of the links whose TCP connection is up.
+    std::vector<TTcpConnection> Active() REQUIRES(TAV_FRAMEWORK_MUTEX);
     void CloseAll() REQUIRES(TAV_FRAMEWORK_MUTEX);
 
     // IAsyncTcp64ClientOutbound
@@ -337,6 +355,27 @@ private:
     // A connect error reported while Connect still runs (before its id is known).
     bool m_connecting GUARDED_BY(TAV_FRAMEWORK_MUTEX) = false;
     bool m_failedWhileConnecting GUARDED_BY(TAV_FRAMEWORK_MUTEX) = false;
+};
+
+// The message rates for one statistics listener (SignalingStatistics.h).
+class CConfigurationConnection::CPrivate::CConfigurationConnectionSignalingStatistics final : public Timers::ITimers {
+public:
+    CConfigurationConnectionSignalingStatistics(CPrivate& owner, IConfiguredStatisticsListener* listener,
+                                                uint32_t windowSize, uint32_t intervalMs);
+    // Stops the timer.
+    ~CConfigurationConnectionSignalingStatistics();
+
+    void Opened(uint32_t connectionId, const TTcpConnection& connection, uint32_t side, uint64_t now);
+    void Closed(uint32_t connectionId, const TTcpConnection& connection, uint32_t side);
+    void Sample(uint32_t connectionId, const TTcpConnection& connection, uint32_t side, uint64_t received,
+                uint64_t sent, uint64_t now);
+    void OnTimer(void* timerId) override;
+
+private:
+    CPrivate& m_owner;
+    IConfiguredStatisticsListener* m_listener;
+    uint32_t m_windowSize;
+    std::map<uint32_t, CCounterData> m_counters;
 };
 
 }  // namespace Tav::Ng::Connections

@@ -45,6 +45,13 @@ TTcpConnection* CInbound::Find(uint32_t id) {
     return found == m_table.end() ? nullptr : &found->second;
 }
 
+std::vector<TTcpConnection> CInbound::Active() {
+    std::vector<TTcpConnection> active;
+    for (auto& [id, connection] : m_table)
+        if (connection.active) active.push_back(connection);
+    return active;
+}
+
 void CInbound::Listen(const Configured::TConfiguredConnection& record) {
     TTcpConnection listener;
     listener.CopyFrom(record);
@@ -278,6 +285,13 @@ void CInbound::CloseAll() {
 TTcpConnection* COutbound::Find(uint32_t id) {
     const auto found = m_table.find(id);
     return found == m_table.end() ? nullptr : &found->second;
+}
+
+std::vector<TTcpConnection> COutbound::Active() {
+    std::vector<TTcpConnection> active;
+    for (auto& [id, link] : m_table)
+        if (link.active) active.push_back(link);
+    return active;
 }
 
 void COutbound::Connect(const Configured::TConfiguredConnection& record) {

@@ -9,6 +9,7 @@
 
 #include "configured_support.h"
 #include "framework/connections/configured/ConfiguredTls.h"
+#include "framework/connections/configured/SignalingStatistics.h"
 
 namespace {
 
@@ -615,6 +616,118 @@ TEST_F(ConfiguredConnections, ATlsLinkWithoutAHandshakeIsAConnectError) {
         2));
     EXPECT_EQ(linkUser.Count("connected"), 0u);
     EXPECT_EQ(linkUser.Count("closed"), 0u);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ statistics
+
+namespace {
+
+using Tav::Ng::Connections::CCounterData;
+
+TEST(SignalingStatistics, RatesAndSlidingAverages) {
+    struct Step {
+        uint64_t counter1;
+        uint64_t counter2;
+        uint64_t now;
+        uint32_t rate1, average1, rate2, average2;
+    };
+    struct Case {
+        const char* name;
+        uint32_t windowSize;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        // Below 2 the average is the rate.
+        {"window 1", 1, {{10, 4, 1000, 10, 10, 4, 4}, {30, 4, 1500, 40, 40, 0, 0}}},
+        // The average divides by N from the first sample on.
+        {"window 5", 5, {{100, 50, 1000, 100, 20, 50, 10}, {300, 50, 2000, 200, 60, 0, 10}}},
+        // The oldest sample leaves a full window.
+        {"window 2", 2, {{10, 0, 1000, 10, 5, 0, 0}, {30, 0, 2000, 20, 15, 0, 0}, {90, 0, 3000, 60, 40, 0, 0}}},
+        // Twice in one millisecond: rates 0.
+        {"same millisecond", 1, {{10, 10, 1000, 10, 10, 10, 10}, {20, 20, 1000, 0, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCounterData data;  // opened at time 0 with counts 0
+        for (const Step& step : c.steps) {
+            data.AddSample(step.counter1, step.counter2, c.windowSize, step.now);
+            EXPECT_EQ(data.rate1, step.rate1);
+            EXPECT_EQ(data.average1, step.average1);
+            EXPECT_EQ(data.rate2, step.rate2);
+            EXPECT_EQ(data.average2, step.average2);
+        }
+    }
+}
+
+class CStatisticsRecorder final : public Tav::Ng::Connections::IConfiguredStatisticsListener {
+public:
+    void OnStatisticsOpened(void*, uint32_t id, const std::string&, const std::string&, uint32_t, bool,
+                            uint32_t side) override {
+        Add("opened " + std::to_string(side), id);
+    }
+    void OnStatisticsClosed(void*, uint32_t id, const std::string&, const std::string&, uint32_t, bool,
+                            uint32_t side) override {
+        Add("closed " + std::to_string(side), id);
+    }
+    void OnStatisticsSample(void*, uint32_t id, const std::string&, const std::string&, uint32_t, bool,
+                            uint32_t side, uint64_t received, uint32_t, uint32_t, uint64_t sent, uint32_t,
+                            uint32_t) override {
+        Add("sample " + std::to_string(side) + " " + std::to_string(received) + "/" + std::to_string(sent), id);
+    }
+    bool Wait(const std::string& what) {
+        return WaitFor(m_lock, m_changed, [&] {
+            for (const auto& [text, id] : m_heard)
+                if (text == what) return true;
+            return false;
+        });
+    }
+
+private:
+    void Add(const std::string& text, uint32_t id) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_heard.emplace_back(text, id);
+        m_changed.notify_all();
+    }
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::pair<std::string, uint32_t>> m_heard;
+};
+
+TEST_F(ConfiguredConnections, StatisticsSampleEveryActiveConnection) {
+    const uint16_t port = FreePort();
+    CEnd& server = NewEnd();
+    CEnd& link = NewEnd();
+    server.Set(std::string(kServers) + "s", Server(port, "st", {{"ConnectionType", "4"}}));
+    link.Set(std::string(kLinks) + "l", Link(port, "st", {{"ConnectionType", "4"}}));
+    ASSERT_TRUE(server.Connections().Start());
+    ASSERT_TRUE(link.Connections().Start());
+    CStatisticsRecorder serverStatistics;
+    CStatisticsRecorder linkStatistics;
+    ASSERT_TRUE(server.Connections().AddSignalingStatistics(&serverStatistics, 5, 1000));
+    ASSERT_TRUE(link.Connections().AddSignalingStatistics(&linkStatistics, 5, 1000));
+    EXPECT_FALSE(link.Connections().AddSignalingStatistics(&linkStatistics, 5, 1000));
+    CUser& serverUser = NewUser();
+    CUser& linkUser = NewUser();
+    ASSERT_TRUE(server.Connections().RegisterUser("st", &serverUser));
+    ASSERT_TRUE(link.Connections().RegisterUser("st", &linkUser));
+    const std::optional<Heard> up = linkUser.Wait("connected");
+    ASSERT_TRUE(up);
+    ASSERT_TRUE(serverUser.Wait("connected"));
+    EXPECT_TRUE(linkStatistics.Wait("opened 1"));
+    EXPECT_TRUE(serverStatistics.Wait("opened 0"));
+    ASSERT_TRUE(Send(link, up->id, "one"));
+    ASSERT_TRUE(Send(link, up->id, "two"));
+    ASSERT_TRUE(serverUser.Wait("message", 2));
+    Advance(1000);
+    EXPECT_TRUE(linkStatistics.Wait("sample 1 0/2"));
+    EXPECT_TRUE(serverStatistics.Wait("sample 0 2/0"));
+    link.Connections().UnregisterUser("st", true, true, true);
+    EXPECT_TRUE(linkStatistics.Wait("closed 1"));
+    EXPECT_TRUE(serverStatistics.Wait("closed 0"));
+    link.Connections().RemoveSignalingStatistics(&linkStatistics);
+    server.Connections().RemoveSignalingStatistics(&serverStatistics);
 }
 
 }  // namespace
