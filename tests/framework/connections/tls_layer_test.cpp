@@ -594,7 +594,9 @@ TEST_F(TlsLayerPeers, ServerStartsOnlyWithACertificateItCanUse) {
         EXPECT_EQ(started, *k.error == '\0');
         std::string error = SslServerLayer::GetInstance().GetErrorText();
         std::transform(error.begin(), error.end(), error.begin(), ::tolower);
-        if (!started) EXPECT_NE(error.find(k.error), std::string::npos) << error;
+        if (!started) {
+            EXPECT_NE(error.find(k.error), std::string::npos) << error;
+        }
         uint32_t reference = 0;
         EXPECT_EQ(SslServerLayer::GetInstance().CreateInstance(1, user, reference, true), started);
         if (started) SslServerLayer::GetInstance().DestroyInstance(reference);
