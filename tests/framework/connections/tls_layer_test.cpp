@@ -520,6 +520,35 @@ TEST_F(TlsLayerPeers, LinkPresentsItsClientCertificateWhenTheServerRequiresOne) 
     }
 }
 
+TEST_F(TlsLayerPeers, ARecordThatCannotBeReadEndsTheLinkWithItsReason) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"forged record", std::string("\x17\x03\x03\x00\x20", 5) + std::string(32, 'x'), "close: "},
+        {"record too long", std::string("\x17\x03\x03\x4e\x20", 5), "close: a TLS record announced 20000 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewUser();
+        tlstest::CountingServer server;
+        port = server.Port();
+        LinkOptions options;
+        options.framing = false;
+        Link(options);
+        ASSERT_EQ(user->Outcome(), "established");
+        server.SendEncrypted("before");
+        ASSERT_TRUE(user->WaitData(1));
+        server.SendRaw(c.bytes);
+        std::string found;
+        ASSERT_TRUE(user->WaitFor("close", &found));
+        EXPECT_EQ(found.rfind(c.reason, 0), 0u) << found;
+        EXPECT_GT(found.size(), 7u);  // a reason is given
+        EXPECT_EQ(user->Data(), (std::vector<std::string>{"before"}));
+    }
+}
+
 TEST_F(TlsLayerPeers, ServerAnswersSClient) {
     ASSERT_TRUE(SslServerLayer::GetInstance().Init("localhost", true)) << SslServerLayer::GetInstance().GetErrorText();
     ListenTls();

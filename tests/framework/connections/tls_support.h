@@ -3,19 +3,24 @@
 // temporary folder, the TLS provider pointed at them, OpenSSL's s_server and
 // s_client as peers, and a reader of TLS record headers.
 #include <fcntl.h>
+#include <openssl/ssl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "framework/connections/tls/TlsProvider.h"
@@ -205,6 +210,99 @@ public:
 
 private:
     std::vector<uint8_t> m_bytes;
+};
+
+// A TLS 1.2 server for one connection, on its own thread: it records the
+// header of every record it receives and the plaintext, and sends what the
+// test queues, encrypted or as raw bytes.
+class CountingServer {
+public:
+    CountingServer() {
+        const Certificates& c = Certificates::Get();
+        m_ctx = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_set_min_proto_version(m_ctx, TLS1_2_VERSION);
+        SSL_CTX_set_max_proto_version(m_ctx, TLS1_2_VERSION);
+        SSL_CTX_use_certificate_chain_file(m_ctx, c.Path("server.pem").c_str());
+        SSL_CTX_use_PrivateKey_file(m_ctx, c.Path("server.key").c_str(), SSL_FILETYPE_PEM);
+        SSL_CTX_set_msg_callback(m_ctx, &CountingServer::OnProtocolMessage);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~CountingServer() {
+        m_stop = true;
+        m_thread.join();
+        SSL_CTX_free(m_ctx);
+    }
+    uint16_t Port() const { return m_listener.Port(); }
+
+    void SendEncrypted(const std::string& bytes) { Queue(true, bytes); }
+    void SendRaw(const std::string& bytes) { Queue(false, bytes); }
+    bool WaitReceived(size_t size) {
+        return Eventually([&] {
+            std::lock_guard<std::mutex> guard(m_lock);
+            return m_received.size() >= size;
+        });
+    }
+    std::string Received() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_received;
+    }
+    std::vector<tlstest::Record> Records() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_records;
+    }
+
+private:
+    static void OnProtocolMessage(int written, int, int contentType, const void* data, size_t length, SSL* ssl, void*) {
+        if (written != 0 || contentType != SSL3_RT_HEADER || length != 5) return;
+        auto* self = static_cast<CountingServer*>(SSL_get_app_data(ssl));
+        const auto* header = static_cast<const uint8_t*>(data);
+        std::lock_guard<std::mutex> guard(self->m_lock);
+        self->m_records.push_back({header[0], static_cast<uint32_t>(header[3] << 8 | header[4])});
+    }
+    void Queue(bool encrypted, const std::string& bytes) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_outgoing.emplace_back(encrypted, bytes);
+    }
+    void Run() {
+        testpeers::RawSocket socket = m_listener.Accept(20000);
+        if (socket.Fd() < 0) return;
+        SSL* ssl = SSL_new(m_ctx);
+        SSL_set_app_data(ssl, this);
+        SSL_set_fd(ssl, socket.Fd());
+        if (SSL_accept(ssl) == 1) {
+            while (!m_stop) {
+                std::vector<std::pair<bool, std::string>> outgoing;
+                {
+                    std::lock_guard<std::mutex> guard(m_lock);
+                    outgoing.swap(m_outgoing);
+                }
+                for (const auto& [encrypted, bytes] : outgoing)
+                    if (encrypted)
+                        SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size()));
+                    else
+                        socket.Send(bytes);
+                pollfd p{socket.Fd(), POLLIN, 0};
+                if (SSL_pending(ssl) == 0 && poll(&p, 1, 20) <= 0) continue;
+                char buffer[65536];
+                const int n = SSL_read(ssl, buffer, sizeof buffer);
+                if (n <= 0) break;
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_received.append(buffer, static_cast<size_t>(n));
+            }
+        }
+        // Kept open until the test ends: the client closes first.
+        while (!m_stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        SSL_free(ssl);
+    }
+
+    SSL_CTX* m_ctx = nullptr;
+    testpeers::RawListener m_listener;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    std::string m_received;
+    std::vector<tlstest::Record> m_records;
+    std::vector<std::pair<bool, std::string>> m_outgoing;
+    std::thread m_thread;
 };
 
 }  // namespace tlstest
