@@ -33,8 +33,7 @@ bool CAsyncTLS::Open(IAsyncTcp64ClientOutbound* user, void* userContext, const s
     // The engine calls back only once this lock is given up: the context is
     // in the table by then.
     uint32_t connection = 0;
-    if (!m_engine.Connect(&m_client, nullptr, host, port, connection, CAsyncTcp64::ctRawSocket, false, nullptr,
-                          error))
+    if (!m_engine.Connect(&m_client, nullptr, host, port, connection, CAsyncTcp64::ctRawSocket, false, nullptr, error))
         return false;
     context->m_id = connection;
     m_connections[connection] = std::move(context);
@@ -266,7 +265,8 @@ void CAsyncTLS::HandleMessage(uint32_t id, const uint8_t* data, uint32_t length)
     while (at != end) {
         if (!context->m_failure.empty()) return;  // closing: the rest is not read
         switch (context->m_reader.Add(at, end)) {
-            case TTlsRecordReader::EResult::eNeedMore: return;
+            case TTlsRecordReader::EResult::eNeedMore:
+                return;
             case TTlsRecordReader::EResult::eTooLong:
                 // The stream is out of step: nothing behind this can be read.
                 Fail(context, platform::text::Format("Tav::Ng::Connections::CAsyncTLS::CClient::OnMessage Eror "
@@ -274,7 +274,8 @@ void CAsyncTLS::HandleMessage(uint32_t id, const uint8_t* data, uint32_t length)
                                                      context->m_reader.AnnouncedLength()));
                 context->m_reader.Reset();
                 return;
-            case TTlsRecordReader::EResult::eRecord: break;
+            case TTlsRecordReader::EResult::eRecord:
+                break;
         }
         const uint8_t* record = context->m_reader.Record();
         const uint32_t recordLength = context->m_reader.RecordLength();
@@ -324,8 +325,7 @@ void CAsyncTLS::HandleClosed(uint32_t id, const char* text, uint32_t textLength,
     context->m_user->OnConnectError(context->m_userContext, id, text, textLength, told);
 }
 
-void CAsyncTLS::HandleConnectError(uint32_t id, const char* text, uint32_t textLength,
-                                   const CConnectionError* error) {
+void CAsyncTLS::HandleConnectError(uint32_t id, const char* text, uint32_t textLength, const CConnectionError* error) {
     CFrameworkLock lock;
     std::unique_ptr<TConnection> context = Remove(id);
     if (!context) return;

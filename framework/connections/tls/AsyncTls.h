@@ -63,7 +63,7 @@ public:
         void OnMessage(void* context, uint32_t id, const uint8_t* data, uint32_t length) override;
         void OnConnected(void* context, uint32_t id) override;
         void OnConnectError(void* context, uint32_t id, const char* text, uint32_t textLength,
-                           const CConnectionError* error) override;
+                            const CConnectionError* error) override;
 
     private:
         CAsyncTLS& m_owner;

@@ -203,8 +203,8 @@ void SslServerLayerInstance::Receive(const uint8_t* data, uint32_t length) {
 SslClientLayerInstance::SslClientLayerInstance(ISsl* user, uint32_t context, bool framing)
     : SslLayerInstance(user, context, framing) {}
 
-bool SslClientLayerInstance::Start(bool useClientCertificate, const std::string& certificateName,
-                                   uint32_t maxProtocol, bool verifyServerCertificate, std::string& errorText) {
+bool SslClientLayerInstance::Start(bool useClientCertificate, const std::string& certificateName, uint32_t maxProtocol,
+                                   bool verifyServerCertificate, std::string& errorText) {
     m_verifyServerCertificate = verifyServerCertificate;
     m_targetName = certificateName;
     const CTlsSettings settings = CTlsProvider::GetInstance().GetSettings();
@@ -272,13 +272,15 @@ void SslClientLayerInstance::Receive(const uint8_t* data, uint32_t length) {
     const uint8_t* end = data + length;
     while (at != end && !m_destroyed) {
         switch (m_reader.Add(at, end)) {
-            case TTlsRecordReader::EResult::eNeedMore: return;
+            case TTlsRecordReader::EResult::eNeedMore:
+                return;
             case TTlsRecordReader::EResult::eTooLong:
                 RequestClose(platform::text::Format("a TLS record announced %u bytes, more than %u",
                                                     m_reader.AnnouncedLength(), TTlsRecordReader::kMaxBody));
                 m_reader.Reset();
                 return;
-            case TTlsRecordReader::EResult::eRecord: break;
+            case TTlsRecordReader::EResult::eRecord:
+                break;
         }
         const uint32_t recordLength = m_reader.RecordLength();
         if (m_state == eHandshaking) {
@@ -471,8 +473,7 @@ bool SslClientLayer::CreateInstance(uint32_t context, ISsl* user, bool useClient
     bool started = false;
     std::string errorText;
     WithInstance(m_instances, number, [&](SslClientLayerInstance& created) {
-        started = created.Start(useClientCertificate, certificateName, maxProtocol, verifyServerCertificate,
-                                errorText);
+        started = created.Start(useClientCertificate, certificateName, maxProtocol, verifyServerCertificate, errorText);
     });
     m_errorText = errorText;
     if (!started) {

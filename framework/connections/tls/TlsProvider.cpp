@@ -35,7 +35,9 @@ bool ReadFile(const fs::path& path, std::string& bytes) {
     return true;
 }
 
-BioPtr MemoryBio(const std::string& bytes) { return BioPtr(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size()))); }
+BioPtr MemoryBio(const std::string& bytes) {
+    return BioPtr(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
+}
 
 // The certificates of a PEM text, the first one first.
 std::vector<X509Ptr> ReadCertificates(const std::string& pem) {
@@ -128,8 +130,8 @@ bool FindCertificate(const std::string& folder, const std::string& name, TCreden
 }
 
 bool UseCredential(SSL_CTX* ctx, const TCredential& credential, std::string& errorText) {
-    if (SSL_CTX_use_cert_and_key(ctx, credential.m_certificate.get(), credential.m_key.get(),
-                                 credential.m_chain.get(), 1) != 1) {
+    if (SSL_CTX_use_cert_and_key(ctx, credential.m_certificate.get(), credential.m_key.get(), credential.m_chain.get(),
+                                 1) != 1) {
         errorText = TakeOpenSslError("the certificate and its key do not go together");
         return false;
     }

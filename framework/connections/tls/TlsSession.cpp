@@ -81,9 +81,13 @@ CTlsSession::ERead CTlsSession::Read(uint8_t* buffer, uint32_t size, uint32_t& g
     }
     switch (SSL_get_error(m_ssl.get(), n)) {
         case SSL_ERROR_WANT_READ:
-        case SSL_ERROR_WANT_WRITE: return ERead::eNeedMore;
-        case SSL_ERROR_ZERO_RETURN: return ERead::eClosed;
-        default: errorText = TakeOpenSslError("a TLS record could not be decrypted"); return ERead::eFailed;
+        case SSL_ERROR_WANT_WRITE:
+            return ERead::eNeedMore;
+        case SSL_ERROR_ZERO_RETURN:
+            return ERead::eClosed;
+        default:
+            errorText = TakeOpenSslError("a TLS record could not be decrypted");
+            return ERead::eFailed;
     }
 }
 

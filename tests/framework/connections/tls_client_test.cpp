@@ -6,8 +6,8 @@
 #include <poll.h>
 
 #include <atomic>
-#include <deque>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -44,7 +44,8 @@ public:
 
     void OnConnected(void*, uint32_t id) override { Add({"connected", id, 0, ""}); }
     void OnConnectError(void*, uint32_t id, const char*, uint32_t, const CConnectionError* error) override {
-        Add({"connect error", id, error != nullptr ? error->GetCode() : 0, error != nullptr ? error->GetErrorText() : ""});
+        Add({"connect error", id, error != nullptr ? error->GetCode() : 0,
+             error != nullptr ? error->GetErrorText() : ""});
     }
     void OnClosed(void*, uint32_t id, const char*, uint32_t, const CConnectionError* error) override {
         Add({"closed", id, error != nullptr ? error->GetCode() : 0, error != nullptr ? error->GetErrorText() : ""});

@@ -54,12 +54,7 @@ TEST(TlsFraming, MessagesGoOutInChunksThatFitOneRecord) {
         uint32_t size;
         std::vector<uint32_t> chunks;
     } cases[] = {
-        {0, {4}},
-        {8187, {8191}},
-        {8188, {8192}},
-        {16380, {16384}},
-        {16381, {16384, 1}},
-        {40000, {16384, 16384, 7236}},
+        {0, {4}}, {8187, {8191}}, {8188, {8192}}, {16380, {16384}}, {16381, {16384, 1}}, {40000, {16384, 16384, 7236}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
@@ -127,8 +122,8 @@ TEST(TlsFraming, LengthsAboveFiftyMebibytesAreRefused) {
     const std::string tooLong = testpeers::Header(52428801) + Framed("after");
     EXPECT_FALSE(parser.Parse(reinterpret_cast<const uint8_t*>(tooLong.data()), 4));
     // The parser starts again from a clean state.
-    ASSERT_TRUE(parser.Parse(reinterpret_cast<const uint8_t*>(tooLong.data()) + 4,
-                             static_cast<uint32_t>(tooLong.size() - 4)));
+    ASSERT_TRUE(
+        parser.Parse(reinterpret_cast<const uint8_t*>(tooLong.data()) + 4, static_cast<uint32_t>(tooLong.size() - 4)));
     EXPECT_EQ(sink.messages, (std::vector<std::string>{"after"}));
     EXPECT_FALSE(parser.Parse(nullptr, 0));
 }
@@ -164,8 +159,11 @@ TEST(TlsRecordReader, CutsTheStreamIntoRecords) {
             const uint8_t* end = data + std::min(c.block, c.stream.size() - at);
             while (data != end && !tooLong) {
                 switch (reader.Add(data, end)) {
-                    case TTlsRecordReader::EResult::eNeedMore: break;
-                    case TTlsRecordReader::EResult::eTooLong: tooLong = true; break;
+                    case TTlsRecordReader::EResult::eNeedMore:
+                        break;
+                    case TTlsRecordReader::EResult::eTooLong:
+                        tooLong = true;
+                        break;
                     case TTlsRecordReader::EResult::eRecord:
                         records.push_back(reader.RecordLength());
                         reader.Reset();
@@ -320,10 +318,11 @@ public:
         CConnectionError error;
         const uint32_t reference = AnyReference();
         const bool sent =
-            m_server ? SslServerLayer::GetInstance().Send(reference, &error, reinterpret_cast<const uint8_t*>(bytes.data()),
-                                                          static_cast<uint32_t>(bytes.size()), text)
-                     : SslClientLayer::GetInstance().Send(reference, &error, reinterpret_cast<const uint8_t*>(bytes.data()),
-                                                          static_cast<uint32_t>(bytes.size()), text);
+            m_server
+                ? SslServerLayer::GetInstance().Send(reference, &error, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                     static_cast<uint32_t>(bytes.size()), text)
+                : SslClientLayer::GetInstance().Send(reference, &error, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                     static_cast<uint32_t>(bytes.size()), text);
         if (errorText != nullptr) *errorText = text;
         return sent;
     }
@@ -397,9 +396,15 @@ protected:
         const Certificates& c = Certificates::Get();
         port = tlstest::FreePort();
         output = c.Path("s_server-" + std::to_string(port) + ".out");
-        std::vector<std::string> argv = {"openssl", "s_server", "-quiet", "-accept",
-                                         "127.0.0.1:" + std::to_string(port), "-cert", c.Path(name + ".pem"),
-                                         "-key", c.Path(name + ".key")};
+        std::vector<std::string> argv = {"openssl",
+                                         "s_server",
+                                         "-quiet",
+                                         "-accept",
+                                         "127.0.0.1:" + std::to_string(port),
+                                         "-cert",
+                                         c.Path(name + ".pem"),
+                                         "-key",
+                                         c.Path(name + ".key")};
         argv.insert(argv.end(), extra.begin(), extra.end());
         ASSERT_TRUE(peer.Start(argv, output));
         ASSERT_TRUE(tlstest::Listening(port));
@@ -409,8 +414,8 @@ protected:
         user->SetLinkOptions(options);
         uint32_t id = 0;
         CConnectionError error;
-        ASSERT_TRUE(engine.Connect(user, nullptr, "127.0.0.1", port, id, CAsyncTcp64::ctRawSocket, false,
-                                   nullptr, &error))
+        ASSERT_TRUE(
+            engine.Connect(user, nullptr, "127.0.0.1", port, id, CAsyncTcp64::ctRawSocket, false, nullptr, &error))
             << error.GetText();
     }
     // A TLS server of the layer on the engine.
@@ -418,8 +423,7 @@ protected:
         uint32_t id = 0;
         const uint32_t loopback = tcp64::Loopback();
         CConnectionError error;
-        ASSERT_TRUE(engine.Listen(user, nullptr, 0, id, CAsyncTcp64::ctRawSocket, false, &loopback, &port,
-                                  &error))
+        ASSERT_TRUE(engine.Listen(user, nullptr, 0, id, CAsyncTcp64::ctRawSocket, false, &loopback, &port, &error))
             << error.GetText();
     }
 
@@ -496,7 +500,8 @@ TEST_F(TlsLayerPeers, LinkPresentsItsClientCertificateWhenTheServerRequiresOne) 
     } cases[] = {
         {"with its certificate", true, "talmo-client", "established"},
         {"without one", false, "talmo-client", "close"},
-        {"certificate not in the store", true, "nobody", "create failed: no certificate for \"nobody\" in the certificate store"},
+        {"certificate not in the store", true, "nobody",
+         "create failed: no certificate for \"nobody\" in the certificate store"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -553,10 +558,10 @@ TEST_F(TlsLayerPeers, ServerAnswersSClient) {
     ASSERT_TRUE(SslServerLayer::GetInstance().Init("localhost", true)) << SslServerLayer::GetInstance().GetErrorText();
     ListenTls();
     output = Certificates::Get().Path("s_client-" + std::to_string(port) + ".out");
-    ASSERT_TRUE(peer.Start({"openssl", "s_client", "-quiet", "-connect", "127.0.0.1:" + std::to_string(port),
-                            "-CAfile", Certificates::Get().Path("ca.pem"), "-verify_return_error",
-                            "-verify_hostname", "localhost"},
-                           output));
+    ASSERT_TRUE(
+        peer.Start({"openssl", "s_client", "-quiet", "-connect", "127.0.0.1:" + std::to_string(port), "-CAfile",
+                    Certificates::Get().Path("ca.pem"), "-verify_return_error", "-verify_hostname", "localhost"},
+                   output));
     ASSERT_TRUE(user->WaitFor("established")) << ReadAll(output);
     const std::string big = Pattern(40000);
     ASSERT_TRUE(peer.Write(Framed("ping") + Framed(big)));
@@ -577,7 +582,8 @@ TEST_F(TlsLayerPeers, ServerCanRequireClientCertificates) {
     } cases[] = {
         {"client with a certificate", {"-cert", c.Path("client.pem"), "-key", c.Path("client.key")}, "established"},
         {"client without one", {}, "close: peer did not return a certificate"},
-        {"client certificate of another CA", {"-cert", c.Path("stranger.pem"), "-key", c.Path("stranger.key")},
+        {"client certificate of another CA",
+         {"-cert", c.Path("stranger.pem"), "-key", c.Path("stranger.key")},
          "close: certificate verify failed"},
     };
     for (const auto& k : cases) {
@@ -585,8 +591,9 @@ TEST_F(TlsLayerPeers, ServerCanRequireClientCertificates) {
         NewUser();
         ASSERT_TRUE(SslServerLayer::GetInstance().Init("localhost", false, true));
         ListenTls();
-        std::vector<std::string> argv = {"openssl", "s_client", "-quiet", "-connect",
-                                         "127.0.0.1:" + std::to_string(port), "-CAfile", c.Path("ca.pem")};
+        std::vector<std::string> argv = {
+            "openssl", "s_client",      "-quiet", "-connect", "127.0.0.1:" + std::to_string(port),
+            "-CAfile", c.Path("ca.pem")};
         argv.insert(argv.end(), k.certificate.begin(), k.certificate.end());
         output = c.Path("s_client-" + std::to_string(port) + ".out");
         ASSERT_TRUE(peer.Start(argv, output));
@@ -657,7 +664,8 @@ public:
         Tav::Ng::Synchronization::CFrameworkLock lock;
         auto timers = m_timers;
         for (const auto& [handle, timer] : timers)
-            if (timer.interval == interval && m_timers.erase(handle) == 1) timer.callback->OnTimer(handle, timer.userData);
+            if (timer.interval == interval && m_timers.erase(handle) == 1)
+                timer.callback->OnTimer(handle, timer.userData);
     }
     size_t Count() const { return m_timers.size(); }
 
@@ -705,7 +713,8 @@ TEST_F(TlsLayerPeers, ServerAsksToCloseAConnectionWhoseHandshakeTakesFiveMinutes
         // A destroyed instance's timer is gone; its reference resolves to nothing.
         EXPECT_EQ(timers.Count(), 0u);
         std::string text;
-        EXPECT_FALSE(SslServerLayer::GetInstance().Send(reference, nullptr, reinterpret_cast<const uint8_t*>("x"), 1, text));
+        EXPECT_FALSE(
+            SslServerLayer::GetInstance().Send(reference, nullptr, reinterpret_cast<const uint8_t*>("x"), 1, text));
     }
     SslServerLayer::GetInstance().Cleanup();
     SslServerLayer::GetInstance().SetTimers(nullptr);
