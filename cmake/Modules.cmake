@@ -24,7 +24,7 @@ talmo_module(framework/core DEPS talmo::framework_memdbs talmo::platform_thread 
 talmo_module(framework/configuration DEPS talmo::framework_core talmo::platform_registry OpenSSL::Crypto)
 
 talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_memdbs talmo::framework_messaging talmo::platform_net
-                                        OpenSSL::Crypto CURL::libcurl resolv
+                                        OpenSSL::Crypto OpenSSL::SSL CURL::libcurl resolv
                                    EXCLUDE framework/connections/configured)
 # Configured servers and links, described by the configuration tree.
 talmo_module(framework/connections/configured DEPS talmo::framework_connections talmo::framework_configuration

@@ -15,6 +15,8 @@
 #include "framework/connections/configured/ConfigurationConnection.h"
 #include "framework/connections/dns/DnsQuery.h"
 #include "framework/connections/tcp/Tcp.h"
+#include "framework/connections/tls/AsyncTls.h"
+#include "framework/connections/tls/TlsProvider.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/startup/ModuleHooks.h"
 #include "framework/core/startup/Tav.h"
@@ -122,6 +124,23 @@ public:
     void Stop() override { Tav::Ng::Connections::CTcp::GetInstance().Exit(); }
 };
 
+// The TLS provider: certificates from the user's folder "certificates"
+// beside the registry files, peers checked against the system's trust
+// store.
+class CTlsModule final : public IModule {
+public:
+    bool Init() override {
+        Tav::Ng::Connections::CTlsSettings settings;
+        settings.m_certificateFolder = platform::registry::StoreFolder() + "/certificates";
+        Tav::Ng::Connections::CTlsProvider::GetInstance().SetSettings(settings);
+        if (Tav::Ng::Connections::CAsyncTLS::GetInstance().LoadSecurityLibrary()) return true;
+        CLogTraceFacade::GetInstance().LogFormat(
+            "Tls - the TLS library did not load: %s",
+            Tav::Ng::Connections::CTlsProvider::GetInstance().GetErrorText().c_str());
+        return false;
+    }
+};
+
 class CUdpModule final : public IModule {
 public:
     bool Init() override { return Tav::Ng::Connections::Udp::CUdp::GetInstance().Init(); }
@@ -160,6 +179,7 @@ struct CComposition::CModules {
     CNetworkStorageModule networkStorage;
     CTcpModule tcp;
     CUdpModule udp;
+    CTlsModule tls;
     COldDnsModule oldDns;
     CConfiguredConnectionsModule configuredConnections;
     // Started by the framework only when its options ask for it.
@@ -174,6 +194,7 @@ struct CComposition::CModules {
         {Tav::Ng::Startup::eNetworkStorage, &networkStorage},
         {Tav::Ng::Startup::eTcp, &tcp},
         {Tav::Ng::Startup::eUdp, &udp},
+        {Tav::Ng::Startup::eTls, &tls},
         {Tav::Ng::Startup::eOldDns, &oldDns},
         {Tav::Ng::Startup::eConfiguredConnections, &configuredConnections},
     };

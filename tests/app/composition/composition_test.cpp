@@ -34,8 +34,10 @@
 #include "framework/configuration/FrameworkTimers.h"
 #include "framework/configuration/PushService.h"
 #include "framework/connections/Udp.h"
-#include "framework/connections/tcp/Tcp.h"
 #include "framework/connections/dns/DnsQuery.h"
+#include "framework/connections/tcp/Tcp.h"
+#include "framework/connections/tls/SslLayer.h"
+#include "framework/connections/tls/TlsProvider.h"
 #include "framework/core/logtrace/MemTrace.h"
 #include "framework/core/logtrace/TraceIndent.h"
 #include "framework/core/startup/ModuleHooks.h"
@@ -241,7 +243,7 @@ TEST_F(CompositionTest, TheRealModulesStartInTheFrameworksOrderAndStopAgain) {
         std::vector<std::string> calls;
         std::vector<std::unique_ptr<CRecordingModule>> recorders;
         for (EModule slot : {Tav::Ng::Startup::eOldDns, Tav::Ng::Startup::eConfiguration, Tav::Ng::Startup::eTcp,
-                             Tav::Ng::Startup::eUdp,
+                             Tav::Ng::Startup::eUdp, Tav::Ng::Startup::eTls,
                              Tav::Ng::Startup::eNetworkStorage, Tav::Ng::Startup::eStorage,
                              Tav::Ng::Startup::eSynchronizationConfig}) {
             IModule& installed = hooks.Module(slot);
@@ -256,7 +258,7 @@ TEST_F(CompositionTest, TheRealModulesStartInTheFrameworksOrderAndStopAgain) {
 
         ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
         EXPECT_EQ(calls, (std::vector<std::string>{"OldDns.Init", "Configuration.Init", "Tcp.Init", "Udp.Init",
-                                                   "NetworkStorage.Init",
+                                                   "Tls.Init", "NetworkStorage.Init",
                                                    "Storage.Start", "SynchronizationConfig.Start"}));
         // The registry store is loaded and its worker runs; the older DNS worker
         // takes queries.
@@ -377,6 +379,30 @@ TEST_F(CompositionTest, TheFrameworksTcpEngineRunsWhileTheFrameworkDoes) {
         CTav::GetInstance()->ShutdownTavFramework();
         EXPECT_FALSE(CTcp::GetInstance().IsInitialized());
         EXPECT_TRUE(peer.m_closed.Wait(30000));  // the partner's end of the connection
+    });
+}
+
+// The start loads the TLS provider on the user's certificate folder: a TLS
+// server of the configured connections finds its certificate there.
+TEST_F(CompositionTest, TheTlsProviderFindsCertificatesInTheUsersFolder) {
+    RunAlone([&] {
+        using Tav::Ng::Connections::CTlsProvider;
+        namespace ssl = Tav::Ng::Connections::_Private::Ssl;
+        ASSERT_TRUE(Compose());
+        const std::string folder = reg::StoreFolder() + "/certificates";
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+                               "-subj /CN=talmo.test -keyout " + folder + "/talmo.key -out " + folder +
+                               "/talmo.pem >/dev/null 2>&1").c_str()),
+                  0);
+        ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
+        EXPECT_TRUE(CTlsProvider::GetInstance().IsLoaded());
+        EXPECT_EQ(CTlsProvider::GetInstance().GetSettings().m_certificateFolder, folder);
+        EXPECT_TRUE(ssl::SslServerLayer::GetInstance().Init("talmo.test", false))
+            << ssl::SslServerLayer::GetInstance().GetErrorText();
+        EXPECT_FALSE(ssl::SslServerLayer::GetInstance().Init("nobody", false));
+        ssl::SslServerLayer::GetInstance().Cleanup();
+        CTav::GetInstance()->ShutdownTavFramework();
     });
 }
 
