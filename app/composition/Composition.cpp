@@ -189,7 +189,7 @@ struct CComposition::CModules {
         EModule slot;
         IModule* module;
     };
-    CSlot slots[6] = {
+    std::vector<CSlot> slots = {
         {Tav::Ng::Startup::eConfiguration, &configuration},
         {Tav::Ng::Startup::eNetworkStorage, &networkStorage},
         {Tav::Ng::Startup::eTcp, &tcp},
