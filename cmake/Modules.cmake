@@ -25,6 +25,11 @@ talmo_module(framework/configuration DEPS talmo::framework_core talmo::platform_
 
 talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_memdbs talmo::framework_messaging talmo::platform_net
                                         OpenSSL::Crypto CURL::libcurl resolv)
+# The management protocol: the configuration-server connection, its message
+# handler and the link that writes values into the management service.
+talmo_module(framework/management DEPS talmo::framework_configuration talmo::framework_connections
+                                       talmo::framework_messaging talmo::framework_core talmo::platform_text
+                                       OpenSSL::Crypto)
 
 # Protocol.
 talmo_module(protocol/signaling DEPS talmo::platform_time talmo::platform_bytes)
