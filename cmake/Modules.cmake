@@ -30,6 +30,15 @@ talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_m
 talmo_module(framework/management DEPS talmo::framework_configuration talmo::framework_connections
                                        talmo::framework_messaging talmo::framework_core talmo::platform_text
                                        OpenSSL::Crypto)
+if(TALMO_TESTS AND TARGET talmo_framework_management_tests)
+  # A framework process that speaks the management protocol (the tests run two).
+  add_executable(talmo_management_peer ${PROJECT_SOURCE_DIR}/tests/framework/management/peer/management_peer.cpp)
+  talmo_program_modules(talmo_management_peer tests/framework/management/peer talmo::framework_management)
+  talmo_test_definitions(talmo_management_peer)
+  target_compile_definitions(talmo_framework_management_tests PRIVATE
+                             TALMO_MANAGEMENT_PEER="$<TARGET_FILE:talmo_management_peer>")
+  add_dependencies(talmo_framework_management_tests talmo_management_peer)
+endif()
 
 # Protocol.
 talmo_module(protocol/signaling DEPS talmo::platform_time talmo::platform_bytes)

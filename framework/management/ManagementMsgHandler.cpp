@@ -385,11 +385,16 @@ void CManagementMsgHandler::Registration(uint32_t connection, TConnectionRecord&
         std::string key = element.m_key.Get();
         const std::string valueName = element.m_valueName.Get();
         if (record.peerVersion == 0 && (key.empty() || key[0] != '\\')) key = KeyFromOlderLayout(key, computer);
+        // The subscription is to the key itself: changes are offered to a
+        // key without its trailing backslash ("\machines\pc1\" is sent for
+        // the tree of the machine).
+        std::string subscribed = key;
+        while (subscribed.size() > 1 && subscribed.back() == '\\') subscribed.pop_back();
         if (element.m_unregister.Get()) {
-            m_pushService.UnregisterInBase(key, valueName, &record);
+            m_pushService.UnregisterInBase(subscribed, valueName, &record);
             continue;
         }
-        m_pushService.RegisterInBase(key, valueName, this, &record);
+        m_pushService.RegisterInBase(subscribed, valueName, this, &record);
         if (!valueName.empty()) {
             CConfigurationValue value;
             if (m_store.GetValue(key, valueName, value)) Append(m_send, M::eO_INSERT, key, valueName, value, record.role);

@@ -278,7 +278,7 @@ TEST_F(HandlerTest, ChangeIsAppliedAndFlushedToOthersButNotBack) {
     Accept(1, 2);
     Accept(2, 2);
     Register(1, {"\\a"});
-    Register(2, {"\\a"});
+    Register(2, {"\\a\\"});  // the tree of the key, as processes register their base
     M change;
     change.SetType(M::eMT_CONFIGURATION);
     change.AddInt(M::eO_INSERT, "\\A", "Port", 5);
