@@ -31,6 +31,20 @@ talmo_module(framework/connections/configured DEPS talmo::framework_connections 
                                                    talmo::framework_core talmo::platform_text talmo::platform_sync)
 talmo_module(framework/services DEPS talmo::framework_connections talmo::framework_configuration
                                      talmo::framework_messaging talmo::platform_bytes talmo::platform_text)
+# The management protocol: the configuration-server connection, its message
+# handler and the link that writes values into the management service.
+talmo_module(framework/management DEPS talmo::framework_configuration talmo::framework_connections
+                                       talmo::framework_messaging talmo::framework_core talmo::platform_text
+                                       OpenSSL::Crypto)
+if(TALMO_TESTS AND TARGET talmo_framework_management_tests)
+  # A framework process that speaks the management protocol (the tests run two).
+  add_executable(talmo_management_peer ${PROJECT_SOURCE_DIR}/tests/framework/management/peer/management_peer.cpp)
+  talmo_program_modules(talmo_management_peer tests/framework/management/peer talmo::framework_management)
+  talmo_test_definitions(talmo_management_peer)
+  target_compile_definitions(talmo_framework_management_tests PRIVATE
+                             TALMO_MANAGEMENT_PEER="$<TARGET_FILE:talmo_management_peer>")
+  add_dependencies(talmo_framework_management_tests talmo_management_peer)
+endif()
 
 # Protocol.
 talmo_module(protocol/signaling DEPS talmo::platform_time talmo::platform_bytes)
@@ -94,7 +108,7 @@ talmo_module(ui/skin DEPS talmo::ui_controls talmo::platform_gdi talmo::platform
 include(${PROJECT_SOURCE_DIR}/cmake/BuiltinSkin.cmake)
 
 # The program's composition root (used by talmo and talmo-tool).
-talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_connections
+talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_management talmo::framework_connections
                                   talmo::framework_connections_configured talmo::framework_services talmo::calls talmo::audio_engine
                                   talmo::platform_registry talmo::ui_shell talmo::audio_codecs talmo::kernel_session
                                   talmo::platform_win talmo::ui_controls

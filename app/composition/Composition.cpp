@@ -22,6 +22,7 @@
 #include "framework/core/startup/Tav.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/services/version/VersionServerModule.h"
+#include "framework/management/ConfigurationServerConnection.h"
 #include "platform/registry/Registry.h"
 #include "platform/win/X11BackEnd.h"
 #include "ui/controls/FrameworkSplash.h"
@@ -293,6 +294,9 @@ bool CComposition::Install() {
     CModuleHooks& hooks = CModuleHooks::GetInstance();
     for (const CModules::CSlot& slot : m_modules->slots) hooks.SetModule(slot.slot, slot.module);
     hooks.SetVersionServer(&m_modules->versionServer);
+    // The configuration's start starts the management link; the framework
+    // parameters keep it off unless "managementlink" is "on".
+    cfg::FrameworkHooks().management = &cfg::CConfigurationServerConnection::GetInstance();
     Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(
         &Tav::Ng::Connections::CSystemAddressSource::GetInstance());
     // The audio engine traces through the application's one trace sink.
@@ -314,6 +318,8 @@ void CComposition::Uninstall() {
     for (const CModules::CSlot& slot : m_modules->slots)
         if (&hooks.Module(slot.slot) == slot.module) hooks.SetModule(slot.slot, nullptr);
     if (&hooks.VersionServer() == &m_modules->versionServer) hooks.SetVersionServer(nullptr);
+    if (cfg::FrameworkHooks().management == &cfg::CConfigurationServerConnection::GetInstance())
+        cfg::FrameworkHooks().management = nullptr;
     Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(nullptr);
     if (VoiceEngine::GetTraceSink() == &ui::shell::CTraceInterfaceImplementer::GetInstance())
         VoiceEngine::ClearTraceSink();

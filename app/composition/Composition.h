@@ -9,6 +9,9 @@
 //                   hears of their changes (logging, memory trace, lock
 //                   usage, storage targets)
 //   network storage
+//   management      the configuration-server connection as the
+//                   configuration's management channel (off unless the
+//                   framework parameter "managementlink" is "on")
 //   TCP             the framework's TCP engine (CTcp), started with the
 //                   connections and shut down with them
 //   configured      the servers and links that the configuration tree

@@ -73,6 +73,9 @@ struct CAnnouncement {
     std::vector<CRegisterEntry> elements;
 };
 
+class CConfigurationValue;
+class IManagementValueResult;
+
 // The configuration-server connection with its message handler.
 class IManagementChannel {
 public:
@@ -86,6 +89,14 @@ public:
     virtual bool SendDownwards(const CAnnouncement& message) = 0;
     // To one connection.
     virtual bool SendTo(uintptr_t connection, const CAnnouncement& message) = 0;
+    // Writes a value into the management service; the callback (when given)
+    // hears the outcome. Without a link to the management service nothing
+    // is written.
+    virtual void QueueValueOnManagementService(const std::string& key, const std::string& valueName,
+                                               const CConfigurationValue& value, IManagementValueResult* callback,
+                                               void* context) {
+        (void)key, (void)valueName, (void)value, (void)callback, (void)context;
+    }
 };
 
 class CDatabasePhysicalStore;

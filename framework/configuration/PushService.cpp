@@ -533,6 +533,11 @@ void CPushService::RemoveTaggedValues(const std::string& tag) { m_cache.RemoveTa
 void CPushService::SetValueOnManagementService(const std::string& key, const std::string& valueName,
                                                const CConfigurationValue& value, IManagementValueResult* callback,
                                                void* context) {
+    // The management channel, when one is plugged in, runs the link.
+    if (IManagementChannel* management = Management()) {
+        management->QueueValueOnManagementService(key, valueName, value, callback, context);
+        return;
+    }
     m_link.QueueValue(key, valueName, value, callback, context);
 }
 

@@ -44,6 +44,7 @@
 #include "framework/core/storage/Storage.h"
 #include "framework/core/startup/Tav.h"
 #include "framework/core/sync/Synchronization.h"
+#include "framework/management/ConfigurationServerConnection.h"
 #include "platform/registry/Registry.h"
 #include "platform/sync/Sync.h"
 #include "tests/platform/win/XServer.h"
@@ -403,6 +404,39 @@ TEST_F(CompositionTest, TheTlsProviderFindsCertificatesInTheUsersFolder) {
         EXPECT_FALSE(ssl::SslServerLayer::GetInstance().Init("nobody", false));
         ssl::SslServerLayer::GetInstance().Cleanup();
         CTav::GetInstance()->ShutdownTavFramework();
+// The client composes the management link but leaves it off: nothing
+// listens, nothing connects, and a value for the management service is
+// answered with a failure at once.
+TEST_F(CompositionTest, TheManagementLinkIsComposedButStaysOff) {
+    RunAlone([&] {
+        struct CResult final : cfg::IManagementValueResult {
+            void OnResult(void*, bool ok, const std::string& text) override {
+                answered = true;
+                success = ok;
+                reason = text;
+            }
+            bool answered = false;
+            bool success = true;
+            std::string reason;
+        } result;
+        cfg::CConfigurationServerConnection& link = cfg::CConfigurationServerConnection::GetInstance();
+        ASSERT_TRUE(Compose());
+        EXPECT_EQ(cfg::FrameworkHooks().management, &link);
+        ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
+        EXPECT_FALSE(link.IsRunning());
+        for (uint16_t port : cfg::CConfigurationServerConnection::kPortTable) EXPECT_EQ(link.GetListenPort(port), 0);
+        {
+            Tav::Ng::Synchronization::CFrameworkLock lock;
+            cfg::CPushService::GetInstance().SetValueOnManagementService("\\tooling\\x", "ports",
+                                                                         cfg::CConfigurationValue("1"), &result,
+                                                                         nullptr);
+        }
+        EXPECT_TRUE(result.answered);
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.reason, "The management link is off");
+        CTav::GetInstance()->ShutdownTavFramework();
+        m_composition.reset();
+        EXPECT_EQ(cfg::FrameworkHooks().management, nullptr);
     });
 }
 
