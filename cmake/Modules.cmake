@@ -25,6 +25,10 @@ talmo_module(framework/configuration DEPS talmo::framework_core talmo::platform_
 
 talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_memdbs talmo::framework_messaging talmo::platform_net
                                         OpenSSL::Crypto CURL::libcurl resolv)
+# Message Queuing output over AMQP (librabbitmq).
+find_library(TALMO_RABBITMQ_LIBRARY rabbitmq REQUIRED)
+talmo_module(framework/mq DEPS talmo::framework_configuration talmo::framework_connections talmo::framework_core
+                               talmo::platform_text ${TALMO_RABBITMQ_LIBRARY} OpenSSL::Crypto)
 
 # Protocol.
 talmo_module(protocol/signaling DEPS talmo::platform_time talmo::platform_bytes)
