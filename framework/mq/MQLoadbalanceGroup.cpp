@@ -130,6 +130,11 @@ bool CMQLoadbalanceGroup::IsRetryArmed() const {
     return m_retryTimer != nullptr;
 }
 
+bool CMQLoadbalanceGroup::IsIdle() const {
+    CFrameworkLock lock;
+    return m_reader != nullptr || m_retryTimer != nullptr || m_reported;
+}
+
 std::vector<uint32_t> CMQLoadbalanceGroup::GetUseCounters() const {
     CFrameworkLock lock;
     return m_useCounters;
@@ -157,6 +162,7 @@ void CMQLoadbalanceGroup::PutBackAndRetry(MQMessagePtr message) {
 }
 
 void CMQLoadbalanceGroup::ReportStopped() {
+    m_reported = true;
     IMQLoadbalanceGroup* owner = m_owner;
     if (owner != nullptr) owner->OnGroupStopped(this);
 }

@@ -83,6 +83,9 @@ public:
     size_t GetQueuedCount() const;
     uint64_t GetSentCount() const;
     bool IsRetryArmed() const;
+    // Neither a store thread nor a queue delivery under way: the group waits
+    // as a reader or for its retry, or has reported that it stopped.
+    bool IsIdle() const;
     // The destinations' use counters (tests, diagnostics).
     std::vector<uint32_t> GetUseCounters() const;
 
@@ -122,6 +125,7 @@ private:
     std::string m_groupName GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     bool m_stopping GUARDED_BY(TAV_FRAMEWORK_MUTEX) = false;
     bool m_givingUp GUARDED_BY(TAV_FRAMEWORK_MUTEX) = false;
+    bool m_reported GUARDED_BY(TAV_FRAMEWORK_MUTEX) = false;
     size_t m_discarded GUARDED_BY(TAV_FRAMEWORK_MUTEX) = 0;
     // The destination the store thread sends to; a removed one is only
     // marked and deleted by the store thread after its send.
