@@ -241,7 +241,11 @@ TEST_F(SenderTest, FlushAllDiscardsTheQueuedMessagesOncePerSetting) {
     auto queueTwo = [&] {
         ASSERT_TRUE(sender->Send("orders", MakeMessage("a")));
         ASSERT_TRUE(sender->Send("orders", MakeMessage("b")));
-        ASSERT_TRUE(WaitUntil([&] { return Queued("orders") == 2; }));
+        // Both back in the queue, the group waiting for its retry.
+        ASSERT_TRUE(WaitUntil([&] {
+            CMQLoadbalanceGroup* group = sender->FindOutput("orders")->GetGroups()[0];
+            return group->IsRetryArmed() && group->IsIdle() && Queued("orders") == 2;
+        }));
     };
     queueTwo();
     SetInteger(key, "flushall", 1);
