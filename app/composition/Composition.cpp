@@ -18,6 +18,7 @@
 #include "framework/core/startup/ModuleHooks.h"
 #include "framework/core/startup/Tav.h"
 #include "framework/core/sync/Synchronization.h"
+#include "framework/mq/MQSender.h"
 #include "platform/registry/Registry.h"
 #include "platform/win/X11BackEnd.h"
 #include "ui/controls/FrameworkSplash.h"
@@ -151,6 +152,8 @@ struct CComposition::CModules {
     CTcpModule tcp;
     CUdpModule udp;
     COldDnsModule oldDns;
+    // Message Queuing output: the configured destinations of "connections\msmq".
+    Tav::Ng::Connections::MQ::_Private::CMQSenderModule mqSender;
 
     struct CSlot {
         EModule slot;
@@ -257,6 +260,7 @@ bool CComposition::Install() {
     for (const auto& [name, value] : parameters) tav->SetStartupParameter(name, value);
     CModuleHooks& hooks = CModuleHooks::GetInstance();
     for (const CModules::CSlot& slot : m_modules->slots) hooks.SetModule(slot.slot, slot.module);
+    hooks.SetMQSender(&m_modules->mqSender);
     Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(
         &Tav::Ng::Connections::CSystemAddressSource::GetInstance());
     // The audio engine traces through the application's one trace sink.
@@ -277,6 +281,7 @@ void CComposition::Uninstall() {
     CModuleHooks& hooks = CModuleHooks::GetInstance();
     for (const CModules::CSlot& slot : m_modules->slots)
         if (&hooks.Module(slot.slot) == slot.module) hooks.SetModule(slot.slot, nullptr);
+    if (&hooks.MQSender() == &m_modules->mqSender) hooks.SetMQSender(nullptr);
     Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(nullptr);
     if (VoiceEngine::GetTraceSink() == &ui::shell::CTraceInterfaceImplementer::GetInstance())
         VoiceEngine::ClearTraceSink();

@@ -13,6 +13,8 @@
 //                   connections and shut down with them
 //   UDP             listeners stopped at the shut-down
 //   older DNS       its query worker
+//   Message Queuing the sender of the configured outputs ("connections\msmq"),
+//                   started and shut down by the framework
 //   addresses       the computer's own addresses (test environment or not)
 //   audio trace     the audio engine's trace sink (the shell's trace sink)
 //   session kernel  the call router, the kernel's services and its

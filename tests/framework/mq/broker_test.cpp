@@ -148,7 +148,9 @@ TEST_F(BrokerTest, MessagesSentWhileTheBrokerIsDownGoOnceItIsBackNoneLostNoneTwi
     EXPECT_FALSE(CAmqpClient(s_broker->Port()).Declare(queue, false));
 }
 
-TEST_F(BrokerTest, TheMessageCountComesFromTheBroker) {
+// (One case for the destination's own operations: each case of this program
+// may start a broker of its own when the tests run sharded.)
+TEST_F(BrokerTest, ADestinationReadsTheCountIsRefusedAWrongLogonAndFailsWithoutABroker) {
     const std::string queue = "talmo.counted";
     StartSender("counted", queue);
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(sender->Send("counted", Message("m" + std::to_string(i))));
@@ -160,25 +162,23 @@ TEST_F(BrokerTest, TheMessageCountComesFromTheBroker) {
     EXPECT_EQ(destination.GetMessageCount(), 4);
     CAmqpClient(s_broker->Port()).Drain(queue);
     EXPECT_EQ(destination.GetMessageCount(), 0);
-}
 
-TEST_F(BrokerTest, ALogonTheBrokerRefusesLeavesTheQueueClosedWithItsAlarm) {
+    // The logon comes from the framework parameters.
     CTav* tav = CTav::GetInstance();
     tav->SetStartupParameter("mqpassword", "not-the-password");
-    mq::CMQDestination destination("secured", "talmo.secured", s_broker->Address());
-    EXPECT_EQ(destination.Open(), mq::MQ_ERROR_ACCESS_DENIED);
+    mq::CMQDestination secured("secured", "talmo.secured", s_broker->Address());
+    EXPECT_EQ(secured.Open(), mq::MQ_ERROR_ACCESS_DENIED);
     EXPECT_TRUE(mq::CMQAlarms::GetInstance().IsQueueNotOpenedRaised("secured", "talmo.secured", s_broker->Address()));
     tav->SetStartupParameter("mqpassword", "guest");
-    EXPECT_EQ(destination.Open(), mq::MQ_OK);
+    EXPECT_EQ(secured.Open(), mq::MQ_OK);
     EXPECT_FALSE(mq::CMQAlarms::GetInstance().IsQueueNotOpenedRaised("secured", "talmo.secured", s_broker->Address()));
-}
 
-TEST_F(BrokerTest, NoBrokerAtTheAddressIsAFailedOpen) {
+    // Nothing listening at the address.
     const std::string address = "127.0.0.1:" + std::to_string(mq_test::FreeLoopbackPort());
-    mq::CMQDestination destination("nowhere", "q", address);
-    EXPECT_EQ(destination.Open(), mq::MQ_ERROR_SERVICE_NOT_AVAILABLE);
+    mq::CMQDestination nowhere("nowhere", "q", address);
+    EXPECT_EQ(nowhere.Open(), mq::MQ_ERROR_SERVICE_NOT_AVAILABLE);
     std::string error;
-    EXPECT_FALSE(destination.Send(Message("m"), error));
+    EXPECT_FALSE(nowhere.Send(Message("m"), error));
     EXPECT_EQ(error.rfind("MQ: Unable to send message, MQ:DIRECT=TCP:" + address + "\\Private$\\q is not open", 0), 0u)
         << error;
 }
