@@ -53,6 +53,7 @@ protected:
             {
                 body();
                 const bool failed = ::testing::Test::HasFailure();
+                TearDown();  // the child's own folder
                 std::fflush(stdout);
                 std::_Exit(failed ? 1 : 0);
             },
