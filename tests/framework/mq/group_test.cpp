@@ -316,3 +316,19 @@ TEST(MQAlarms, EachKeyPostsOnlyWhenItsStateChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GroupTest, AStoppedGroupWithoutDestinationsOrMessagesStopsAtItsNextRetry) {
+    Make("pool");
+    PutAll({"m1"});
+    ASSERT_TRUE(WaitUntil([&] { return group->IsRetryArmed(); }));
+    group->Flush();
+    group->Stop(&owner);
+    Advance(3000);
+    // Nothing left to wait for: it does not arm its retry again.
+    ASSERT_TRUE(WaitUntil([&] { return owner.Stopped().size() == 1; }));
+    EXPECT_FALSE(group->IsRetryArmed());
+}
+
+}  // namespace

@@ -215,6 +215,23 @@ TEST_F(SenderTest, DisableOneLeavesADestinationOutAndBackIn) {
     ASSERT_TRUE(WaitUntil([&] { return sender->FindOutput("orders") == nullptr; }));
 }
 
+TEST_F(SenderTest, ADestinationThatComesBackWhileItsOldGroupFinishesIsNoDuplicate) {
+    Start();
+    Configure("d1", {"orders", "q1", "10.0.0.1", "", std::nullopt});
+    backend.HoldSends(true);
+    ASSERT_TRUE(sender->Send("orders", MakeMessage("m1")));
+    ASSERT_TRUE(backend.WaitForSendsStarted(1));
+    // Off and on again while the old group still sends its message.
+    SetInteger(std::string(CMQSender::kKey) + "\\d1", "disable", 1);
+    SetInteger(std::string(CMQSender::kKey) + "\\d1", "disable", 0);
+    EXPECT_FALSE(mq::CMQAlarms::GetInstance().IsDuplicateConfigurationRaised("orders", "q1@10.0.0.1"));
+    ASSERT_TRUE(sender->Send("orders", MakeMessage("m2")));
+    backend.HoldSends(false);
+    ASSERT_TRUE(WaitUntil([&] { return backend.SentCount() == 2; }));
+    ASSERT_NE(sender->FindOutput("orders"), nullptr);
+    EXPECT_EQ(sender->FindOutput("orders")->GetGroups().size(), 1u);
+}
+
 TEST_F(SenderTest, EveryGroupOfAnOutputGetsACopy) {
     Start();
     Configure("d1", {"orders", "q1", "10.0.0.1", "", std::nullopt});
