@@ -45,6 +45,10 @@ if(TALMO_TESTS AND TARGET talmo_framework_management_tests)
                              TALMO_MANAGEMENT_PEER="$<TARGET_FILE:talmo_management_peer>")
   add_dependencies(talmo_framework_management_tests talmo_management_peer)
 endif()
+# Message Queuing output over AMQP (librabbitmq).
+find_library(TALMO_RABBITMQ_LIBRARY rabbitmq REQUIRED)
+talmo_module(framework/mq DEPS talmo::framework_configuration talmo::framework_connections talmo::framework_core
+                               talmo::platform_text ${TALMO_RABBITMQ_LIBRARY} OpenSSL::Crypto)
 
 # Protocol.
 talmo_module(protocol/signaling DEPS talmo::platform_time talmo::platform_bytes)
@@ -109,7 +113,8 @@ include(${PROJECT_SOURCE_DIR}/cmake/BuiltinSkin.cmake)
 
 # The program's composition root (used by talmo and talmo-tool).
 talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_management talmo::framework_connections
-                                  talmo::framework_connections_configured talmo::framework_services talmo::calls talmo::audio_engine
+                                  talmo::framework_connections_configured talmo::framework_services talmo::framework_mq
+                                  talmo::calls talmo::audio_engine
                                   talmo::platform_registry talmo::ui_shell talmo::audio_codecs talmo::kernel_session
                                   talmo::platform_win talmo::ui_controls
                TEST_PCH tests/app/composition/call_support.h)

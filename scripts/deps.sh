@@ -12,6 +12,7 @@ packages=(
   libasio-dev dante-server tinyproxy socat xxd
   libcurl4-openssl-dev dnsmasq bind9-dnsutils
   libssh2-1-dev openssh-server
+  librabbitmq-dev rabbitmq-server
   libspandsp-dev libbcg729-dev libspeex-dev libspeexdsp-dev libopus-dev libfftw3-dev
   sox libsox-fmt-all espeak-ng multimon-ng libwebrtc-audio-processing-dev
   libpulse-dev pulseaudio pulseaudio-utils

@@ -23,6 +23,7 @@
 #include "framework/core/sync/Synchronization.h"
 #include "framework/services/version/VersionServerModule.h"
 #include "framework/management/ConfigurationServerConnection.h"
+#include "framework/mq/MQSender.h"
 #include "platform/registry/Registry.h"
 #include "platform/win/X11BackEnd.h"
 #include "ui/controls/FrameworkSplash.h"
@@ -185,6 +186,8 @@ struct CComposition::CModules {
     CConfiguredConnectionsModule configuredConnections;
     // Started by the framework only when its options ask for it.
     Tav::Ng::VersionServer::CVersionServerModule versionServer;
+    // Message Queuing output: the configured destinations of "connections\msmq".
+    Tav::Ng::Connections::MQ::_Private::CMQSenderModule mqSender;
 
     struct CSlot {
         EModule slot;
@@ -297,6 +300,7 @@ bool CComposition::Install() {
     // The configuration's start starts the management link; the framework
     // parameters keep it off unless "managementlink" is "on".
     cfg::FrameworkHooks().management = &cfg::CConfigurationServerConnection::GetInstance();
+    hooks.SetMQSender(&m_modules->mqSender);
     Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(
         &Tav::Ng::Connections::CSystemAddressSource::GetInstance());
     // The audio engine traces through the application's one trace sink.
@@ -320,6 +324,7 @@ void CComposition::Uninstall() {
     if (&hooks.VersionServer() == &m_modules->versionServer) hooks.SetVersionServer(nullptr);
     if (cfg::FrameworkHooks().management == &cfg::CConfigurationServerConnection::GetInstance())
         cfg::FrameworkHooks().management = nullptr;
+    if (&hooks.MQSender() == &m_modules->mqSender) hooks.SetMQSender(nullptr);
     Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(nullptr);
     if (VoiceEngine::GetTraceSink() == &ui::shell::CTraceInterfaceImplementer::GetInstance())
         VoiceEngine::ClearTraceSink();

@@ -22,6 +22,8 @@
 //   version server  the version-server client (framework/services/version),
 //                   which the framework starts only when its options ask for
 //                   it; the program switches it off
+//   Message Queuing the sender of the configured outputs ("connections\msmq"),
+//                   started and shut down by the framework
 //   addresses       the computer's own addresses (test environment or not)
 //   audio trace     the audio engine's trace sink (the shell's trace sink)
 //   session kernel  the call router, the kernel's services and its
