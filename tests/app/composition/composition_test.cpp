@@ -404,6 +404,9 @@ TEST_F(CompositionTest, TheTlsProviderFindsCertificatesInTheUsersFolder) {
         EXPECT_FALSE(ssl::SslServerLayer::GetInstance().Init("nobody", false));
         ssl::SslServerLayer::GetInstance().Cleanup();
         CTav::GetInstance()->ShutdownTavFramework();
+    });
+}
+
 // The client composes the management link but leaves it off: nothing
 // listens, nothing connects, and a value for the management service is
 // answered with a failure at once.
