@@ -25,6 +25,10 @@ talmo_module(framework/configuration DEPS talmo::framework_core talmo::platform_
 
 talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_memdbs talmo::framework_messaging talmo::platform_net
                                         OpenSSL::Crypto CURL::libcurl resolv)
+# The framework's services: status reports to the local monitoring agent.
+talmo_module(framework/services DEPS talmo::framework_connections talmo::framework_configuration talmo::framework_core
+                                     talmo::framework_messaging talmo::platform_thread talmo::platform_sync
+                                     talmo::platform_time talmo::platform_text talmo::platform_bytes)
 
 # Protocol.
 talmo_module(protocol/signaling DEPS talmo::platform_time talmo::platform_bytes)
@@ -88,7 +92,7 @@ talmo_module(ui/skin DEPS talmo::ui_controls talmo::platform_gdi talmo::platform
 include(${PROJECT_SOURCE_DIR}/cmake/BuiltinSkin.cmake)
 
 # The program's composition root (used by talmo and talmo-tool).
-talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_connections talmo::calls talmo::audio_engine
+talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_connections talmo::framework_services talmo::calls talmo::audio_engine
                                   talmo::platform_registry talmo::ui_shell talmo::audio_codecs talmo::kernel_session
                                   talmo::platform_win talmo::ui_controls
                TEST_PCH tests/app/composition/call_support.h)

@@ -18,6 +18,7 @@
 #include "framework/core/startup/ModuleHooks.h"
 #include "framework/core/startup/Tav.h"
 #include "framework/core/sync/Synchronization.h"
+#include "framework/services/status/StatusModules.h"
 #include "platform/registry/Registry.h"
 #include "platform/win/X11BackEnd.h"
 #include "ui/controls/FrameworkSplash.h"
@@ -151,17 +152,21 @@ struct CComposition::CModules {
     CTcpModule tcp;
     CUdpModule udp;
     COldDnsModule oldDns;
+    Tav::Ng::Fcr::CStatusConnectionModule statusConnection;
+    Tav::Ng::Fcr::CStatusModule status;
 
     struct CSlot {
         EModule slot;
         IModule* module;
     };
-    CSlot slots[5] = {
+    CSlot slots[7] = {
         {Tav::Ng::Startup::eConfiguration, &configuration},
         {Tav::Ng::Startup::eNetworkStorage, &networkStorage},
         {Tav::Ng::Startup::eTcp, &tcp},
         {Tav::Ng::Startup::eUdp, &udp},
         {Tav::Ng::Startup::eOldDns, &oldDns},
+        {Tav::Ng::Startup::eStatusConnection, &statusConnection},
+        {Tav::Ng::Startup::eStatusModule, &status},
     };
 
     // The window system, when there is a display.
@@ -277,6 +282,7 @@ void CComposition::Uninstall() {
     CModuleHooks& hooks = CModuleHooks::GetInstance();
     for (const CModules::CSlot& slot : m_modules->slots)
         if (&hooks.Module(slot.slot) == slot.module) hooks.SetModule(slot.slot, nullptr);
+    Tav::Ng::Fcr::UninstallStatusPosting();
     Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(nullptr);
     if (VoiceEngine::GetTraceSink() == &ui::shell::CTraceInterfaceImplementer::GetInstance())
         VoiceEngine::ClearTraceSink();

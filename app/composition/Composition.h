@@ -13,6 +13,10 @@
 //                   connections and shut down with them
 //   UDP             listeners stopped at the shut-down
 //   older DNS       its query worker
+//   status reports  the connection to the local monitoring agent and the
+//                   routes of the lower layers' status messages to it
+//                   (framework/services/status; idle while the option
+//                   switch for status reports is off, as in the client)
 //   addresses       the computer's own addresses (test environment or not)
 //   audio trace     the audio engine's trace sink (the shell's trace sink)
 //   session kernel  the call router, the kernel's services and its

@@ -27,6 +27,10 @@ std::string FoldCase(std::string_view text);
 
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
+// The text with every well-formed character in its simple upper case; other
+// bytes as they are.
+std::string UpperCase(std::string_view text);
+
 // Negative, zero or positive as the fold of `a` orders before, equal to or
 // after the fold of `b` (bytes compared as unsigned).
 int CompareNoCase(std::string_view a, std::string_view b);
