@@ -11,13 +11,15 @@
 
 namespace {
 
-void CheckMessage(CStatusMessage& message) {
+// A message read from `size` bytes (whose elements may overlap: their
+// lengths need not match their values) is written again when it fits.
+void CheckMessage(CStatusMessage& message, size_t size) {
     (void)message.GetKeyText();
     (void)message.Dump("\n", true);
     (void)message.DumpNumeric(",", false);
     bool enumeration = false;
     for (const auto& field : message.GetFields()) enumeration |= field.m_dwFieldKind == 7;
-    std::vector<uint8_t> buffer(1 << 20);
+    std::vector<uint8_t> buffer(size * 4 + 64);
     uint32_t length = 0;
     if (!message.Encode(buffer.data(), static_cast<uint32_t>(buffer.size()), length)) return;
     CStatusMessage again;
@@ -30,12 +32,12 @@ void CheckMessage(CStatusMessage& message) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CStatusMessage message;
-    if (message.Decode(data, static_cast<uint32_t>(size))) CheckMessage(message);
+    if (message.Decode(data, static_cast<uint32_t>(size))) CheckMessage(message, size);
 
     Tav::Ng::Fcr::CFcrPacket packet;
     if (!packet.Decode(data, static_cast<uint32_t>(size))) return 0;
-    if (packet.m_hasStatusV4) CheckMessage(packet.m_statusV4.message);
-    if (packet.m_hasStatusV5) CheckMessage(packet.m_statusV5.message);
+    if (packet.m_hasStatusV4) CheckMessage(packet.m_statusV4.message, size);
+    if (packet.m_hasStatusV5) CheckMessage(packet.m_statusV5.message, size);
     // Whatever was read is written within the room given.
     std::vector<uint8_t> out(0x8000);
     uint32_t length = 0;
