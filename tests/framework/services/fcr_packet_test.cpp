@@ -212,7 +212,9 @@ TEST(FcrPacket, WhatTheDecoderTakesSkipsAndRejects) {
     for (const Row& row : rows) {
         CFcrPacket packet;
         EXPECT_EQ(Decode(packet, row.bytes), row.accepted) << row.what;
-        if (row.accepted) EXPECT_TRUE(row.present(packet)) << row.what;
+        if (row.accepted) {
+            EXPECT_TRUE(row.present(packet)) << row.what;
+        }
     }
 }
 
