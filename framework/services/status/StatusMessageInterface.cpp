@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdarg>
 #include <vector>
 
@@ -215,11 +217,13 @@ void CStatusMessageInterface::Stop() {
 }
 
 bool CStatusMessageInterface::LockUnlessStopping() NO_THREAD_SAFETY_ANALYSIS {
-    // Short tries, so that a stop is seen even while another thread keeps
-    // the lock for long.
+    // Tries a millisecond apart, so that a stop is seen even while another
+    // thread keeps the lock for long (the stop may wait for this thread
+    // with the lock held).
     for (;;) {
-        if (m_lock.TryLockFor(100)) return true;
+        if (m_lock.TryLock()) return true;
         if (m_stopping.load()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
