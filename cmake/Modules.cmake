@@ -29,8 +29,11 @@ talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_m
 # Configured servers and links, described by the configuration tree.
 talmo_module(framework/connections/configured DEPS talmo::framework_connections talmo::framework_configuration
                                                    talmo::framework_core talmo::platform_text talmo::platform_sync)
-talmo_module(framework/services DEPS talmo::framework_connections talmo::framework_configuration
-                                     talmo::framework_messaging talmo::platform_bytes talmo::platform_text)
+# The framework's services: status reports to the local monitoring agent,
+# the service messages, the version-server client.
+talmo_module(framework/services DEPS talmo::framework_connections talmo::framework_configuration talmo::framework_core
+                                     talmo::framework_messaging talmo::platform_thread talmo::platform_sync
+                                     talmo::platform_time talmo::platform_text talmo::platform_bytes)
 # The management protocol: the configuration-server connection, its message
 # handler and the link that writes values into the management service.
 talmo_module(framework/management DEPS talmo::framework_configuration talmo::framework_connections

@@ -24,6 +24,7 @@
 #include "framework/services/version/VersionServerModule.h"
 #include "framework/management/ConfigurationServerConnection.h"
 #include "framework/mq/MQSender.h"
+#include "framework/services/status/StatusModules.h"
 #include "platform/registry/Registry.h"
 #include "platform/win/X11BackEnd.h"
 #include "ui/controls/FrameworkSplash.h"
@@ -188,6 +189,8 @@ struct CComposition::CModules {
     Tav::Ng::VersionServer::CVersionServerModule versionServer;
     // Message Queuing output: the configured destinations of "connections\msmq".
     Tav::Ng::Connections::MQ::_Private::CMQSenderModule mqSender;
+    Tav::Ng::Fcr::CStatusConnectionModule statusConnection;
+    Tav::Ng::Fcr::CStatusModule status;
 
     struct CSlot {
         EModule slot;
@@ -201,6 +204,8 @@ struct CComposition::CModules {
         {Tav::Ng::Startup::eTls, &tls},
         {Tav::Ng::Startup::eOldDns, &oldDns},
         {Tav::Ng::Startup::eConfiguredConnections, &configuredConnections},
+        {Tav::Ng::Startup::eStatusConnection, &statusConnection},
+        {Tav::Ng::Startup::eStatusModule, &status},
     };
 
     // The window system, when there is a display.
@@ -325,6 +330,7 @@ void CComposition::Uninstall() {
     if (cfg::FrameworkHooks().management == &cfg::CConfigurationServerConnection::GetInstance())
         cfg::FrameworkHooks().management = nullptr;
     if (&hooks.MQSender() == &m_modules->mqSender) hooks.SetMQSender(nullptr);
+    Tav::Ng::Fcr::UninstallStatusPosting();
     Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(nullptr);
     if (VoiceEngine::GetTraceSink() == &ui::shell::CTraceInterfaceImplementer::GetInstance())
         VoiceEngine::ClearTraceSink();

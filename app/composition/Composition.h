@@ -24,6 +24,10 @@
 //                   it; the program switches it off
 //   Message Queuing the sender of the configured outputs ("connections\msmq"),
 //                   started and shut down by the framework
+//   status reports  the connection to the local monitoring agent and the
+//                   routes of the lower layers' status messages to it
+//                   (framework/services/status; idle while the option
+//                   switch for status reports is off, as in the client)
 //   addresses       the computer's own addresses (test environment or not)
 //   audio trace     the audio engine's trace sink (the shell's trace sink)
 //   session kernel  the call router, the kernel's services and its

@@ -6,6 +6,7 @@
 
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/startup/ModuleHooks.h"
+#include "framework/core/startup/Tav.h"
 #include "platform/text/Format.h"
 
 namespace {
@@ -14,6 +15,7 @@ struct StatusObserver {
     std::mutex lock;
     CStatusMessageInterface::Observer observer = nullptr;
     void* context = nullptr;
+    IStatusMessageSink* sink = nullptr;
 };
 
 StatusObserver& GetStatusObserver() {
@@ -47,9 +49,9 @@ void CStatusMessage::Clear() {
         m_nStatusType = stOk;
     }
     m_lastError.clear();
-    m_auxiliaryText.clear();
-    m_nAuxiliary1 = -1;
-    m_nAuxiliary2 = 0;
+    m_relatedName.clear();
+    m_nRelatedInstance = -1;
+    m_nRelatedProcess = 0;
     m_fields.clear();
 }
 
@@ -74,8 +76,8 @@ bool CStatusMessage::AddField(uint32_t kind, uint32_t id, const void* data, uint
     field.m_dwSize = kind == 2 ? 2 : (kind == 3 || kind == 4) ? 4 : size;
     const auto* bytes = static_cast<const uint8_t*>(data);
     if (bytes != nullptr) field.m_data.assign(bytes, bytes + field.m_dwSize);
-    InsertField(field);
-    return true;
+    else field.m_data.assign(field.m_dwSize, 0);
+    return InsertField(field);
 }
 
 bool CStatusMessage::AddText(uint32_t id, const char* text, uint8_t flag) {
@@ -134,27 +136,40 @@ int64_t CStatusMessage::GetNumber(uint32_t id) const {
     return 0;
 }
 
-int CStatusMessageInterface::PostStatusMessage(const CStatusMessage& message, const char*, int32_t, int32_t, int32_t,
-                                               int32_t) {
+int CStatusMessageInterface::PostStatusMessage(const CStatusMessage& message, const char* relatedName,
+                                               int32_t relatedProcess, int32_t relatedInstance, int32_t noMerge,
+                                               int32_t log) {
     StatusObserver& state = GetStatusObserver();
     Observer observer;
     void* context;
+    IStatusMessageSink* sink;
     {
         std::lock_guard<std::mutex> guard(state.lock);
         observer = state.observer;
         context = state.context;
+        sink = state.sink;
     }
     if (observer) {
         observer(message, context);
         return 1;
     }
-    // The framework's one status poster (which posts nothing while status
-    // reports are off).
+    if (!CTav::GetOptions().m_bStatusMessages) return 1;
+    if (sink != nullptr) return sink->PostStatusMessage(message, relatedName, relatedProcess, relatedInstance, noMerge, log);
+    // The framework's one status poster until the connection is in place.
     constexpr uint32_t kTextField = 1043;
     Tav::Ng::Startup::CModuleHooks::GetInstance().StatusPoster().PostStatusMessage(
         static_cast<uint32_t>(message.GetStatusType()), static_cast<uint32_t>(message.GetStatusNumber()), kTextField,
         message.GetText(kTextField));
     return 1;
+}
+
+int CStatusMessageInterface::PostStatusMessage(CStatusMessage& message, const char* relatedName,
+                                               int32_t relatedProcess, int32_t relatedInstance, int32_t noMerge,
+                                               int32_t log) {
+    const CStatusMessage& posted = message;
+    const int result = PostStatusMessage(posted, relatedName, relatedProcess, relatedInstance, noMerge, log);
+    if (CTav::GetOptions().m_bStatusMessages) message.Clear();
+    return result;
 }
 
 CStatusMessageInterface::Observer CStatusMessageInterface::SetObserver(Observer observer, void* context) {
@@ -163,5 +178,13 @@ CStatusMessageInterface::Observer CStatusMessageInterface::SetObserver(Observer 
     const Observer previous = state.observer;
     state.observer = observer;
     state.context = context;
+    return previous;
+}
+
+IStatusMessageSink* CStatusMessageInterface::SetSink(IStatusMessageSink* sink) {
+    StatusObserver& state = GetStatusObserver();
+    std::lock_guard<std::mutex> guard(state.lock);
+    IStatusMessageSink* previous = state.sink;
+    state.sink = sink;
     return previous;
 }

@@ -144,6 +144,12 @@ public:
         m_at += bytes.size();
         return true;
     }
+    // Steps over `n` bytes already written in place (left as they are).
+    bool Skip(size_t n) {
+        if (Remaining() < n) return false;
+        m_at += n;
+        return true;
+    }
 
 private:
     template <class T>

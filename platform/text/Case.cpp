@@ -66,6 +66,29 @@ std::string FoldCase(std::string_view text) {
     return out;
 }
 
+std::string UpperCase(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const size_t length = DecodeUtf8(text, i, cp);
+        if (length == 0) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        AppendUtf8(out, UpperCaseCharacter(cp));
+        i += length;
+    }
+    return out;
+}
+
 int CompareNoCase(std::string_view a, std::string_view b) {
     if (IsAscii(a) && IsAscii(b)) {
         const size_t n = a.size() < b.size() ? a.size() : b.size();
@@ -77,23 +100,6 @@ int CompareNoCase(std::string_view a, std::string_view b) {
         return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
     }
     return FoldCase(a).compare(FoldCase(b));
-}
-
-std::string UpperCase(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        char32_t cp = 0;
-        const size_t length = DecodeUtf8(text, i, cp);
-        if (length == 0) {
-            out.push_back(text[i]);
-            ++i;
-            continue;
-        }
-        AppendUtf8(out, UpperCaseCharacter(cp));
-        i += length;
-    }
-    return out;
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }

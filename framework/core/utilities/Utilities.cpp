@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/bytes/Bytes.h"
+#include "platform/text/Ipv4.h"
 #include "platform/time/Clock.h"
 
 namespace Tav::Ng {
@@ -33,7 +34,24 @@ std::string FormatUnknown(int32_t value) {
     return text;
 }
 
+int32_t ProcessNumberFromName(std::string) { return 0; }
+
 }  // namespace Tav::Ng
+
+int ParseIpAddress(const char* text, uint32_t* result) {
+    uint32_t address = 0;
+    if (text == nullptr || !platform::text::ParseIpv4(text, address)) return 0;
+    if (result != nullptr) *result = address;
+    return 1;
+}
+
+const char* FormatIpAddress(uint32_t networkOrder) {
+    // One buffer per thread: callers on other threads cannot overwrite it.
+    thread_local char t_text[16];
+    const std::string text = platform::text::FormatIpv4Network(networkOrder);
+    std::snprintf(t_text, sizeof t_text, "%s", text.c_str());
+    return t_text;
+}
 
 namespace Tav::Ng::Configuration {
 
@@ -61,6 +79,12 @@ namespace Tav::Ng::Messaging {
 uint32_t SwapBytes32(uint32_t value) {
     if (!g_bHostByteOrder) return value;
     return platform::bytes::Swap32(value);
+}
+
+uint32_t ParseNetworkAddress(const std::string& text) {
+    uint32_t address = 0;
+    if (ParseIpAddress(text.c_str(), &address) == 0) return 0xFFFFFFFFu;
+    return SwapBytes32(address);
 }
 
 }  // namespace Tav::Ng::Messaging

@@ -22,7 +22,21 @@ int32_t GetRandom();
 // no name of its own.
 std::string FormatUnknown(int32_t value);
 
+// The process number registered for an application name. No names are
+// registered: 0 (no number) for every name; callers choose their own.
+int32_t ProcessNumberFromName(std::string applicationName);
+
 }  // namespace Tav::Ng
+
+// Dotted IPv4 text (classic inet_aton rules, platform::text::ParseIpv4) to an
+// address in host order: 1, and the address in `*result` when `result` is
+// not null; 0 when the text is no address (`*result` untouched).
+int ParseIpAddress(const char* text, uint32_t* result);
+
+// "a.b.c.d" of an address in network order (first octet in the lowest byte),
+// written into a buffer of the calling thread that the next call on that
+// thread overwrites: copy it before calling again.
+const char* FormatIpAddress(uint32_t networkOrder);
 
 namespace Tav::Ng::Configuration {
 
@@ -47,5 +61,10 @@ inline constexpr bool g_bHostByteOrder = std::endian::native == std::endian::lit
 // The value with its four bytes in reverse order on a host with the least
 // significant byte first, else the value unchanged.
 uint32_t SwapBytes32(uint32_t value);
+
+// The address of a dotted IPv4 text in network order (first octet in the
+// lowest byte); 0xFFFFFFFF when the text is no address (which the broadcast
+// address 255.255.255.255 gives as well).
+uint32_t ParseNetworkAddress(const std::string& text);
 
 }  // namespace Tav::Ng::Messaging

@@ -49,13 +49,18 @@ TEST(ConfigurationValue, Equality) {
         {"other integers", Int(5), Int(6), false},
         {"same texts", Str("a"), Str("a"), true},
         {"other texts", Str("a"), Str("b"), false},
+        {"texts differing in case", Str("Abc"), Str("aBC"), false},
+        {"a text spelling the integer", Int(5), Str("5"), false},
         {"integer and text", Int(0), Str(""), false},
         {"encrypted flag differs", Str("a", true), Str("a"), false},
         {"both encrypted", Str("a", true), Str("a", true), true},
         {"hide-from-trace is not compared", hidden, Str("x"), true},
         {"two empty values never equal", CConfigurationValue(), CConfigurationValue(), false},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.a == c.b, c.equal) << c.what;
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a == c.b, c.equal) << c.what;
+        EXPECT_EQ(c.a != c.b, !c.equal) << c.what;
+    }
 }
 
 class Element : public CConfigurationBindings {

@@ -66,3 +66,14 @@ TEST_F(Milliseconds64, AGapOfTwoToTheThirtyFirstIsNotCounted) {
     m_ticks.Advance(7);
     EXPECT_EQ(GetMilliseconds64(), 0x7FFFFFFFu + 7);
 }
+
+TEST_F(Milliseconds64, JustBeforeTheWrapToJustAfterIt) {
+    m_ticks.Set(0xFFFFFFF0u);
+    EXPECT_EQ(GetMilliseconds64(), 0u);
+    m_ticks.Set(0x00000010u);
+    EXPECT_EQ(GetMilliseconds64(), 0x20u);
+    m_ticks.Set(0x0000000Bu);  // 5 ms back
+    EXPECT_EQ(GetMilliseconds64(), 0x20u);
+    m_ticks.Set(0x0000000Cu);
+    EXPECT_EQ(GetMilliseconds64(), 0x21u);
+}

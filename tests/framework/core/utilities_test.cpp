@@ -89,4 +89,32 @@ TEST(UtilitiesTest, HostByteOrder) {
     EXPECT_EQ(Tav::Ng::Messaging::SwapBytes32(Tav::Ng::Messaging::SwapBytes32(0xA1B2C3D4u)), 0xA1B2C3D4u);
 }
 
+TEST(Utilities, IpAddressTexts) {
+    uint32_t address = 0;
+    EXPECT_EQ(ParseIpAddress("10.1.2.3", &address), 1);
+    EXPECT_EQ(address, 0x0A010203u);
+    EXPECT_EQ(ParseIpAddress("10.1.2.3", nullptr), 1);
+    address = 7;
+    EXPECT_EQ(ParseIpAddress("1.2.3.256", &address), 0);
+    EXPECT_EQ(address, 7u);  // untouched on failure
+    EXPECT_EQ(ParseIpAddress(nullptr, &address), 0);
+
+    // Network order: the first octet in the lowest byte; no address and the
+    // broadcast address give the same value.
+    EXPECT_EQ(Tav::Ng::Messaging::ParseNetworkAddress("1.2.3.4") & 0xFFu, 1u);
+    EXPECT_EQ(Tav::Ng::Messaging::ParseNetworkAddress("no address"), 0xFFFFFFFFu);
+    EXPECT_EQ(Tav::Ng::Messaging::ParseNetworkAddress("255.255.255.255"), 0xFFFFFFFFu);
+    EXPECT_STREQ(FormatIpAddress(Tav::Ng::Messaging::ParseNetworkAddress("1.2.3.4")), "1.2.3.4");
+
+    // Each thread has its own buffer: another thread's call leaves it alone.
+    const char* mine = FormatIpAddress(0x0100007Fu);
+    std::thread other([] { EXPECT_STREQ(FormatIpAddress(0x04030201u), "1.2.3.4"); });
+    other.join();
+    EXPECT_STREQ(mine, "127.0.0.1");
+}
+
+TEST(Utilities, NoProcessNumbersAreRegistered) {
+    for (const char* name : {"talmo", "", "anything"}) EXPECT_EQ(Tav::Ng::ProcessNumberFromName(name), 0) << name;
+}
+
 }  // namespace

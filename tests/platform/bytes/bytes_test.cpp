@@ -107,6 +107,15 @@ TEST(Bytes, WriterStopsAtTheEndAndWritesNothingThere) {
     EXPECT_TRUE(w.Bytes(""));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 7), "\x01\x02\x03\x04\x05\x06\x07");
 
+    // Skipping steps over bytes written in place, within the buffer only.
+    uint8_t skipped[4] = {9, 9, 9, 9};
+    Writer ws(skipped, sizeof skipped);
+    EXPECT_TRUE(ws.Skip(3));
+    EXPECT_FALSE(ws.Skip(2));
+    EXPECT_EQ(ws.Offset(), 3u);
+    EXPECT_TRUE(ws.U8(1));
+    EXPECT_EQ(skipped[2], 9);
+
     uint8_t big[8];
     Writer w64(big, sizeof big);
     EXPECT_TRUE(w64.Be64(0x1122334455667788ull));

@@ -1,0 +1,72 @@
+#include "framework/services/status/StatusModules.h"
+
+#include "framework/connections/SystemReferences.h"
+#include "framework/core/startup/Tav.h"
+#include "framework/messaging/Coding.h"
+#include "framework/services/status/StatusMessageInterface.h"
+
+namespace Tav::Ng::Fcr {
+
+namespace {
+
+// Every lower layer's way of posting, onto the framework's connection.
+class CStatusRoutes final : public Startup::IStatusPoster,
+                            public Messaging::IStatusMessagePoster,
+                            public IStatusMessageSink {
+public:
+    // The core's: one text field.
+    void PostStatusMessage(uint32_t statusType, uint32_t code, uint32_t fieldId, const std::string& text) override {
+        CStatusMessage message(static_cast<int32_t>(code), static_cast<int32_t>(statusType));
+        message.AddTextField(fieldId, text.c_str());
+        CFcrMessageConnection::GetInstance().PostStatusMessage(message, nullptr, 0, -1, 0, 1);
+    }
+    // The message codec's: text fields.
+    void PostStatusMessage(uint32_t statusType, uint32_t code,
+                           const std::vector<std::pair<uint32_t, std::string>>& textFields) override {
+        CStatusMessage message(static_cast<int32_t>(code), static_cast<int32_t>(statusType));
+        for (const auto& [id, text] : textFields) message.AddTextField(id, text.c_str());
+        CFcrMessageConnection::GetInstance().PostStatusMessage(message, nullptr, 0, -1, 0, 1);
+    }
+    // The connections' status-message interface.
+    int PostStatusMessage(const CStatusMessage& message, const char* relatedName, int32_t relatedProcess,
+                          int32_t relatedInstance, int32_t noMerge, int32_t log) override {
+        return CFcrMessageConnection::GetInstance().PostStatusMessage(message, relatedName, relatedProcess,
+                                                                      relatedInstance, noMerge, log);
+    }
+};
+
+CStatusRoutes& Routes() {
+    static CStatusRoutes routes;
+    return routes;
+}
+
+}  // namespace
+
+bool CStatusConnectionModule::Init() {
+    return CFcrMessageConnection::GetInstance().Start(CTav::GetSystem()->GetApplicationInfo().m_name);
+}
+
+void CStatusConnectionModule::Stop() { CFcrMessageConnection::GetInstance().Shutdown(); }
+
+bool CStatusModule::Init() {
+    if (CTav::GetOptions().m_bStatusMessages) InstallStatusPosting();
+    return true;
+}
+
+void InstallStatusPosting() {
+    CStatusRoutes& routes = Routes();
+    Startup::CModuleHooks::GetInstance().SetStatusPoster(&routes);
+    Messaging::SetStatusMessagePoster(&routes);
+    ::CStatusMessageInterface::SetSink(&routes);
+}
+
+void UninstallStatusPosting() {
+    CStatusRoutes& routes = Routes();
+    Startup::CModuleHooks& hooks = Startup::CModuleHooks::GetInstance();
+    if (&hooks.StatusPoster() == &routes) hooks.SetStatusPoster(nullptr);
+    if (Messaging::GetStatusMessagePoster() == &routes) Messaging::SetStatusMessagePoster(nullptr);
+    IStatusMessageSink* previous = ::CStatusMessageInterface::SetSink(nullptr);
+    if (previous != &routes) ::CStatusMessageInterface::SetSink(previous);  // not ours: left in place
+}
+
+}  // namespace Tav::Ng::Fcr

@@ -1,0 +1,29 @@
+#pragma once
+// The status reports in the framework start-up:
+//   CStatusConnectionModule (slot eStatusConnection): starts the process-wide
+//     CFcrMessageConnection with the application's name and stops it; both
+//     do nothing while status reports are switched off.
+//   CStatusModule (slot eStatusModule): routes every status message of the
+//     framework's lower layers (the connections' CStatusMessageInterface,
+//     the core's status poster, the message codec's decode failures) to
+//     that connection.
+// UninstallStatusPosting takes those routes away again.
+#include "framework/core/startup/ModuleHooks.h"
+
+namespace Tav::Ng::Fcr {
+
+class CStatusConnectionModule final : public Startup::IModule {
+public:
+    bool Init() override;
+    void Stop() override;
+};
+
+class CStatusModule final : public Startup::IModule {
+public:
+    bool Init() override;
+};
+
+void InstallStatusPosting();
+void UninstallStatusPosting();
+
+}  // namespace Tav::Ng::Fcr
