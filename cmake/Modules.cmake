@@ -25,6 +25,9 @@ talmo_module(framework/configuration DEPS talmo::framework_core talmo::platform_
 
 talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_memdbs talmo::framework_messaging talmo::platform_net
                                         OpenSSL::Crypto CURL::libcurl resolv)
+# Database access over unixODBC: connections, pools, queries, the CONFIG table store.
+talmo_module(framework/database DEPS talmo::framework_configuration talmo::framework_connections talmo::framework_core
+                                     odbc ${CMAKE_DL_LIBS})
 
 # Protocol.
 talmo_module(protocol/signaling DEPS talmo::platform_time talmo::platform_bytes)
