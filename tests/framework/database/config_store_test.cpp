@@ -66,11 +66,12 @@ protected:
         return owner.results.back();
     }
     std::string Load() {
+        size_t before;
         {
             CFrameworkLock lock;
+            before = owner.results.size();
             EXPECT_EQ(kStorePending, tree.Load(&owner, 1));
         }
-        const size_t before = owner.results.size();
         EXPECT_TRUE(Completed(before + 1));
         return Last().success ? "ok" : Last().text;
     }
