@@ -13,11 +13,20 @@
 #include "framework/core/timers/Timers.h"
 #include "framework/core/timers/TimersImplementation.h"
 
+// The PostgreSQL driver keeps a few blocks of every connection that its
+// server closed; they are the driver's, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:psqlodbcw.so\n"; }
+
 namespace dbtest {
 
 namespace {
 
 std::mutex g_statusLock;
+
+std::vector<std::function<void()>>& TearDownSteps() {
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
 
 std::string MakeFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "talmo-db-XXXXXX").string();
@@ -47,6 +56,7 @@ public:
         Tav::Ng::TimersV2::_Private::TimersImplementation::GetInstance().Init();
     }
     void TearDown() override {
+        for (const auto& step : TearDownSteps()) step();
         Tav::Ng::Timers::CTimers::GetInstance().RequestStop();
         Tav::Ng::TimersV2::_Private::TimersImplementation::GetInstance().RequestStop();
         Tav::Ng::CThreadPool::GetInstance().Shutdown();
@@ -94,6 +104,8 @@ const std::string& Folder() {
     static const std::string folder = MakeFolder();
     return folder;
 }
+
+void AtTearDown(std::function<void()> step) { TearDownSteps().push_back(std::move(step)); }
 
 void AddDataSource(const std::string& name, const std::vector<std::string>& lines) {
     std::ofstream out(Folder() + "/odbc.ini", std::ios::app);

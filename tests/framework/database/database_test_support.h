@@ -25,6 +25,10 @@ const std::string& Folder();
 // Adds a data source to the test's odbc.ini ("[name]" and its lines).
 void AddDataSource(const std::string& name, const std::vector<std::string>& lines);
 
+// Runs `step` when the tests are over, before the folder goes (servers
+// started by the tests stop there).
+void AtTearDown(std::function<void()> step);
+
 // Runs statements one after the other on a connection of their own; the
 // first failure's diagnostics in `error`.
 bool Exec(const std::string& dsn, const std::vector<std::string>& statements, std::string* error = nullptr);
