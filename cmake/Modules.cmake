@@ -91,7 +91,7 @@ talmo_module(ui/skin DEPS talmo::ui_controls talmo::platform_gdi talmo::platform
 include(${PROJECT_SOURCE_DIR}/cmake/BuiltinSkin.cmake)
 
 # The program's composition root (used by talmo and talmo-tool).
-talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_connections talmo::calls talmo::audio_engine
+talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_connections talmo::framework_database talmo::calls talmo::audio_engine
                                   talmo::platform_registry talmo::ui_shell talmo::audio_codecs talmo::kernel_session
                                   talmo::platform_win talmo::ui_controls
                TEST_PCH tests/app/composition/call_support.h)

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/composition/CallsWiring.h"
+#include "app/composition/DatabaseWiring.h"
 #include "app/composition/KernelWiring.h"
 #include "app/composition/Parameters.h"
 #include "app/composition/ReportsWiring.h"
@@ -151,6 +152,7 @@ struct CComposition::CModules {
     CTcpModule tcp;
     CUdpModule udp;
     COldDnsModule oldDns;
+    CDatabaseWiring database;
 
     struct CSlot {
         EModule slot;
@@ -257,6 +259,7 @@ bool CComposition::Install() {
     for (const auto& [name, value] : parameters) tav->SetStartupParameter(name, value);
     CModuleHooks& hooks = CModuleHooks::GetInstance();
     for (const CModules::CSlot& slot : m_modules->slots) hooks.SetModule(slot.slot, slot.module);
+    m_modules->database.Install();
     Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(
         &Tav::Ng::Connections::CSystemAddressSource::GetInstance());
     // The audio engine traces through the application's one trace sink.
@@ -277,6 +280,7 @@ void CComposition::Uninstall() {
     CModuleHooks& hooks = CModuleHooks::GetInstance();
     for (const CModules::CSlot& slot : m_modules->slots)
         if (&hooks.Module(slot.slot) == slot.module) hooks.SetModule(slot.slot, nullptr);
+    m_modules->database.Uninstall();
     Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(nullptr);
     if (VoiceEngine::GetTraceSink() == &ui::shell::CTraceInterfaceImplementer::GetInstance())
         VoiceEngine::ClearTraceSink();

@@ -13,6 +13,8 @@
 //                   connections and shut down with them
 //   UDP             listeners stopped at the shut-down
 //   older DNS       its query worker
+//   database        the connection manager, the connection pools and the
+//                   CONFIG table store (DatabaseWiring.h)
 //   addresses       the computer's own addresses (test environment or not)
 //   audio trace     the audio engine's trace sink (the shell's trace sink)
 //   session kernel  the call router, the kernel's services and its

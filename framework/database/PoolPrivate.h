@@ -81,6 +81,11 @@ public:
     // tree loaded at the start): taken as a change.
     void AddConfiguration(const CPoolParameters& parameters) REQUIRES(TAV_FRAMEWORK_MUTEX);
 
+    // The pools configured in a tree loaded before the pools started (the
+    // push service tells only of later changes). A password kept encrypted
+    // in the tree is decrypted here.
+    void ReadConfiguration(Configuration::CConfigurationStore& store);
+
     // ConnectionPool
     bool Open(IConnectionPoolStatus* owner, uintptr_t context, Reference*& pool, const std::string& name,
               uint32_t poolSize, const std::string& dataSource, const std::string& userName,
@@ -117,6 +122,10 @@ public:
 
 private:
     static std::string NameKey(const std::string& name);
+    // The parameters of a complete element; false when its password is
+    // encrypted and cannot be decrypted.
+    static bool ToParameters(const CPoolConfiguration& element, Configuration::CConfigurationStore& store,
+                             CPoolParameters& parameters);
     void RemovePool(CConnectionPoolInstance* pool) REQUIRES(TAV_FRAMEWORK_MUTEX);
 
     std::map<std::string, CConnectionPoolInstance*> m_pools GUARDED_BY(TAV_FRAMEWORK_MUTEX);

@@ -1,6 +1,8 @@
 #include <algorithm>
 
+#include "framework/configuration/encryption/AesV2.h"
 #include "framework/connections/SystemReferences.h"
+#include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/timers/TimersImplementation.h"
 #include "framework/database/PoolPrivate.h"
 #include "platform/text/Format.h"
@@ -170,14 +172,52 @@ void CImplementation::IPushServiceSetChange(void*, const std::string&,
     if (oldElement) m_configurations.erase(NameKey(static_cast<const CPoolConfiguration*>(oldElement)->name));
     if (newElement == nullptr) return;
     // The push service reuses its element objects: the values are copied.
-    const auto& element = *static_cast<const CPoolConfiguration*>(newElement);
     CPoolParameters parameters;
+    if (ToParameters(*static_cast<const CPoolConfiguration*>(newElement),
+                     Configuration::CConfigurationStore::GetInstance(), parameters))
+        AddConfiguration(parameters);
+}
+
+bool CImplementation::ToParameters(const CPoolConfiguration& element, Configuration::CConfigurationStore& store,
+                                   CPoolParameters& parameters) {
     parameters.name = element.name;
     parameters.dataSource = element.dataSource;
     parameters.userName = element.userName;
     parameters.password = element.password;
     parameters.poolSize = element.poolSize < 0 ? 0 : static_cast<uint32_t>(element.poolSize);
-    AddConfiguration(parameters);
+    Configuration::CConfigurationValue stored;
+    if (!store.LookupValue(element.GetKey(), "password", stored, Configuration::CConfigurationStore::kScopeSystem) ||
+        !stored.IsEncrypted())
+        return true;
+    std::string plain;
+    if (Encryption::AesV2::_Private::AesImplementation::GetInstance().Decrypt(stored.GetText(), plain)) {
+        parameters.password = plain;
+        return true;
+    }
+    // Neither the value nor its cipher text goes to the log.
+    Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat(
+        "CConnectionPoolImplementation - the password of pool %s could not be decrypted; the pool is not configured",
+        element.name.c_str());
+    return false;
+}
+
+void CImplementation::ReadConfiguration(Configuration::CConfigurationStore& store) {
+    CFrameworkLock lock;
+    // The enumeration and the look-ups share the store's cursor: the
+    // elements are gathered first.
+    std::vector<std::unique_ptr<CPoolConfiguration>> elements;
+    auto element = std::make_unique<CPoolConfiguration>();
+    for (bool found = store.EnumerateSubKeys(kConfigurationKey, *element); found;
+         found = store.ContinueEnumeration(*element)) {
+        auto next = std::make_unique<CPoolConfiguration>();
+        elements.push_back(std::move(element));
+        element = std::move(next);
+        element->Reset();
+    }
+    for (const auto& each : elements) {
+        CPoolParameters parameters;
+        if (ToParameters(*each, store, parameters)) AddConfiguration(parameters);
+    }
 }
 
 void CImplementation::AddConfiguration(const CPoolParameters& parameters) {

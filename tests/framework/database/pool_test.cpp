@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database_test_support.h"
+#include "framework/configuration/encryption/AesV2.h"
 #include "framework/database/PoolPrivate.h"
 
 namespace {
@@ -347,6 +348,45 @@ TEST_F(Pools, ConfiguredPoolWaitsForItsConfiguration) {
     ASSERT_TRUE(Available());
     EXPECT_EQ(std::vector<uintptr_t>{9}, listener.available);
     EXPECT_EQ(2u, Statistics(pool).connections);
+}
+
+TEST_F(Pools, ConfigurationOfALoadedTreeWithAnEncryptedPassword) {
+    using namespace Tav::Ng::Configuration;
+    CConfigurationStore tree;
+    std::string cipher;
+    ASSERT_TRUE(Tav::Ng::Encryption::AesV2::_Private::AesImplementation::GetInstance().Encrypt("s3cret", cipher, false));
+    auto put = [&](const std::string& key, const std::string& name, const std::string& text, bool encrypted = false) {
+        CConfigurationValue value;
+        value.SetString(text);
+        value.SetEncrypted(encrypted);
+        tree.InsertLoaded("\\system\\database\\connectionpools\\" + key, name, value);
+    };
+    {
+        CFrameworkLock lock;
+        tree.SetRootBase();
+        for (const char* key : {"good", "bad", "incomplete"}) {
+            put(key, "name", key);
+            put(key, "datasource", dbtest::kSqliteDsn);
+        }
+        put("good", "username", "u");
+        put("good", "password", cipher, true);
+        put("bad", "username", "u");
+        put("bad", "password", "00112233", true);  // not a value of this key
+        pools.ReadConfiguration(tree);
+    }
+    ConnectionPool::Reference* good = nullptr;
+    ConnectionPool::Reference* bad = nullptr;
+    ConnectionPool::Reference* incomplete = nullptr;
+    CFrameworkLock lock;
+    ASSERT_TRUE(pools.OpenConfigured(&listener, 1, good, "good", 1));
+    ASSERT_TRUE(pools.OpenConfigured(&listener, 2, bad, "bad", 1));
+    ASSERT_TRUE(pools.OpenConfigured(&listener, 3, incomplete, "incomplete", 1));
+    auto* instance = static_cast<ConnectionPool::Private::CConnectionPoolInstance*>(good);
+    EXPECT_EQ("s3cret", instance->GetPassword());
+    EXPECT_EQ(1u, instance->GetStatistics()->connections);
+    EXPECT_EQ(0u, static_cast<ConnectionPool::Private::CConnectionPoolInstance*>(bad)->GetStatistics()->connections);
+    EXPECT_EQ(0u,
+              static_cast<ConnectionPool::Private::CConnectionPoolInstance*>(incomplete)->GetStatistics()->connections);
 }
 
 TEST(PoolClassify, ByResultAndState) {
