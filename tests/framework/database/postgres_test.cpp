@@ -204,6 +204,21 @@ TEST_F(Postgres, ClassifiesAPlainErrorAndReportsItOnce) {
     EXPECT_EQ(1u, status.Count(1002, 1));
 }
 
+TEST_F(Postgres, WorkToBeRepeatedRunsAgainOnTheSameConnection) {
+    // The first call answers 08506 (repeat the work); a sequence, which no
+    // rollback resets, lets the second call through.
+    Run(pool, "DROP SEQUENCE IF EXISTS once");
+    Run(pool, "CREATE SEQUENCE once");
+    Run(pool,
+        "CREATE OR REPLACE FUNCTION flaky() RETURNS integer AS $$ BEGIN IF nextval('once') = 1 THEN "
+        "RAISE EXCEPTION 'try again' USING ERRCODE = '08506'; END IF; RETURN 1; END $$ LANGUAGE plpgsql");
+    const Handler handler = Run(pool, "SELECT flaky()");
+    EXPECT_TRUE(handler.errors.empty()) << handler.errors[0];
+    EXPECT_EQ(1u, handler.counts.size());
+    EXPECT_EQ(std::vector<std::string>{"2"}, Column("SELECT last_value FROM once"));
+    EXPECT_EQ(0u, status.Count(1002, 2));
+}
+
 TEST_F(Postgres, TransactionBindsValuesAndRollsBack) {
     Run(pool, "CREATE TABLE IF NOT EXISTS t (id integer, name varchar(40))");
     Run(pool, "DELETE FROM t");
