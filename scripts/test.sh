@@ -90,7 +90,7 @@ step "tests"
 # that run it skip themselves here and run in the build above.
 if [ "${TALMO_TSAN_TESTS:-1}" != 0 ]; then
   threaded=(platform/sync platform/thread platform/net framework/core framework/connections
-            framework/configuration)
+            framework/configuration framework/database)
   targets=()
   for m in "${threaded[@]}"; do targets+=("talmo_${m//\//_}_tests"); done
   step "ThreadSanitizer build of ${threaded[*]}"

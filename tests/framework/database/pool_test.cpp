@@ -173,7 +173,9 @@ TEST_F(Pools, ReaderFetchesInBlocksWithBoundParameters) {
         EXPECT_EQ(c.blocks, reader.blocks);
         EXPECT_EQ(c.lasts, reader.lasts);
         EXPECT_EQ(static_cast<size_t>(c.upTo), reader.ids.size());
-        if (c.upTo > 0) EXPECT_EQ(c.upTo, reader.ids.back());
+        if (c.upTo > 0) {
+            EXPECT_EQ(c.upTo, reader.ids.back());
+        }
         EXPECT_EQ(SQL_C_LONG, parameters[0].valueType);  // normalised in place
         EXPECT_EQ(4u, parameters[0].length);
     }

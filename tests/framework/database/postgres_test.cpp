@@ -171,7 +171,9 @@ protected:
             queued = Query::GetInstance().ExecuteNonQuery(target, &handler, 0, query, sql, parameters);
         }
         EXPECT_TRUE(queued);
-        if (queued) EXPECT_TRUE(dbtest::WaitFor([&] { return handler.done; }));
+        if (queued) {
+            EXPECT_TRUE(dbtest::WaitFor([&] { return handler.done; }));
+        }
         return handler;
     }
     std::vector<std::string> Column(const std::string& sql) { return dbtest::Column(kPostgresDsn, sql); }
