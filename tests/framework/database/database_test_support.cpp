@@ -16,6 +16,9 @@
 // The PostgreSQL driver keeps a few blocks of every connection that its
 // server closed; they are the driver's, not ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:psqlodbcw.so\n"; }
+// It also switches the process's locale (setlocale) around every connect,
+// from whatever thread connects.
+extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:psqlodbcw.so\nrace:psqlodbcw.so\n"; }
 
 namespace dbtest {
 
