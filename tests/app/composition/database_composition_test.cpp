@@ -118,6 +118,7 @@ protected:
                 CTav::GetInstance()->ShutdownTavFramework();
                 m_composition.reset();
                 CModuleHooks::GetInstance().RestoreDefaults();
+                TearDown();
                 std::fflush(stdout);
                 std::_Exit(failed ? 1 : 0);
             },
