@@ -52,6 +52,9 @@ endif()
 find_library(TALMO_RABBITMQ_LIBRARY rabbitmq REQUIRED)
 talmo_module(framework/mq DEPS talmo::framework_configuration talmo::framework_connections talmo::framework_core
                                talmo::platform_text ${TALMO_RABBITMQ_LIBRARY} OpenSSL::Crypto)
+# Database access over unixODBC: connections, pools, queries, the CONFIG table store.
+talmo_module(framework/database DEPS talmo::framework_configuration talmo::framework_connections talmo::framework_core
+                                     odbc ${CMAKE_DL_LIBS})
 
 # Protocol.
 talmo_module(protocol/signaling DEPS talmo::platform_time talmo::platform_bytes)
@@ -117,6 +120,7 @@ include(${PROJECT_SOURCE_DIR}/cmake/BuiltinSkin.cmake)
 # The program's composition root (used by talmo and talmo-tool).
 talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_management talmo::framework_connections
                                   talmo::framework_connections_configured talmo::framework_services talmo::framework_mq
+                                  talmo::framework_database
                                   talmo::calls talmo::audio_engine
                                   talmo::platform_registry talmo::ui_shell talmo::audio_codecs talmo::kernel_session
                                   talmo::platform_win talmo::ui_controls

@@ -10,6 +10,7 @@ packages=(
   libxml2-utils libpugixml-dev
   zlib1g-dev libminizip-dev zip unzip
   libasio-dev dante-server tinyproxy socat xxd
+  unixodbc-dev libsqliteodbc odbc-postgresql postgresql
   libcurl4-openssl-dev dnsmasq bind9-dnsutils
   libssh2-1-dev openssh-server
   librabbitmq-dev rabbitmq-server

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/composition/CallsWiring.h"
+#include "app/composition/DatabaseWiring.h"
 #include "app/composition/KernelWiring.h"
 #include "app/composition/Parameters.h"
 #include "app/composition/ReportsWiring.h"
@@ -191,6 +192,7 @@ struct CComposition::CModules {
     Tav::Ng::Connections::MQ::_Private::CMQSenderModule mqSender;
     Tav::Ng::Fcr::CStatusConnectionModule statusConnection;
     Tav::Ng::Fcr::CStatusModule status;
+    CDatabaseWiring database;
 
     struct CSlot {
         EModule slot;
@@ -306,6 +308,7 @@ bool CComposition::Install() {
     // parameters keep it off unless "managementlink" is "on".
     cfg::FrameworkHooks().management = &cfg::CConfigurationServerConnection::GetInstance();
     hooks.SetMQSender(&m_modules->mqSender);
+    m_modules->database.Install();
     Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(
         &Tav::Ng::Connections::CSystemAddressSource::GetInstance());
     // The audio engine traces through the application's one trace sink.
@@ -331,6 +334,7 @@ void CComposition::Uninstall() {
         cfg::FrameworkHooks().management = nullptr;
     if (&hooks.MQSender() == &m_modules->mqSender) hooks.SetMQSender(nullptr);
     Tav::Ng::Fcr::UninstallStatusPosting();
+    m_modules->database.Uninstall();
     Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(nullptr);
     if (VoiceEngine::GetTraceSink() == &ui::shell::CTraceInterfaceImplementer::GetInstance())
         VoiceEngine::ClearTraceSink();

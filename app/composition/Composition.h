@@ -28,6 +28,8 @@
 //                   routes of the lower layers' status messages to it
 //                   (framework/services/status; idle while the option
 //                   switch for status reports is off, as in the client)
+//   database        the connection manager, the connection pools and the
+//                   CONFIG table store (DatabaseWiring.h)
 //   addresses       the computer's own addresses (test environment or not)
 //   audio trace     the audio engine's trace sink (the shell's trace sink)
 //   session kernel  the call router, the kernel's services and its
