@@ -24,7 +24,11 @@ talmo_module(framework/core DEPS talmo::framework_memdbs talmo::platform_thread 
 talmo_module(framework/configuration DEPS talmo::framework_core talmo::platform_registry OpenSSL::Crypto)
 
 talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_memdbs talmo::framework_messaging talmo::platform_net
-                                        OpenSSL::Crypto CURL::libcurl resolv)
+                                        OpenSSL::Crypto CURL::libcurl resolv
+                                   EXCLUDE framework/connections/configured)
+# Configured servers and links, described by the configuration tree.
+talmo_module(framework/connections/configured DEPS talmo::framework_connections talmo::framework_configuration
+                                                   talmo::framework_core talmo::platform_text talmo::platform_sync)
 talmo_module(framework/services DEPS talmo::framework_connections talmo::framework_configuration
                                      talmo::framework_messaging talmo::platform_bytes talmo::platform_text)
 
@@ -90,7 +94,8 @@ talmo_module(ui/skin DEPS talmo::ui_controls talmo::platform_gdi talmo::platform
 include(${PROJECT_SOURCE_DIR}/cmake/BuiltinSkin.cmake)
 
 # The program's composition root (used by talmo and talmo-tool).
-talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_connections talmo::framework_services talmo::calls talmo::audio_engine
+talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_connections
+                                  talmo::framework_connections_configured talmo::framework_services talmo::calls talmo::audio_engine
                                   talmo::platform_registry talmo::ui_shell talmo::audio_codecs talmo::kernel_session
                                   talmo::platform_win talmo::ui_controls
                TEST_PCH tests/app/composition/call_support.h)

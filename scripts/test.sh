@@ -90,7 +90,8 @@ step "tests"
 # that run it skip themselves here and run in the build above.
 if [ "${TALMO_TSAN_TESTS:-1}" != 0 ]; then
   threaded=(platform/sync platform/thread platform/net framework/core framework/connections
-            framework/configuration framework/services audio/jitter audio/devices audio/engine)
+            framework/connections/configured framework/configuration
+            framework/services audio/jitter audio/devices audio/engine)
   # zup, p2p, kernel/session and calls pass here too (their tests need
   # talmo-testservice as a target as well); they are left out to keep the
   # run within its time.

@@ -12,6 +12,7 @@
 #include "framework/configuration/NetworkStorage.h"
 #include "framework/connections/LocalAddresses.h"
 #include "framework/connections/Udp.h"
+#include "framework/connections/configured/ConfigurationConnection.h"
 #include "framework/connections/dns/DnsQuery.h"
 #include "framework/connections/tcp/Tcp.h"
 #include "framework/core/logtrace/LogTrace.h"
@@ -129,6 +130,14 @@ public:
     void Stop() override { Tav::Ng::Connections::Udp::CUdp::GetInstance().Exit(); }
 };
 
+// The configured servers and links: started with the connections, after the
+// configuration has loaded; stopped before the TCP engine.
+class CConfiguredConnectionsModule final : public IModule {
+public:
+    bool Start() override { return Tav::Ng::Connections::CConfigurationConnection::GetInstance().Start(); }
+    void Stop() override { Tav::Ng::Connections::CConfigurationConnection::GetInstance().Stop(); }
+};
+
 class COldDnsModule final : public IModule {
 public:
     bool Init() override {
@@ -152,6 +161,7 @@ struct CComposition::CModules {
     CTcpModule tcp;
     CUdpModule udp;
     COldDnsModule oldDns;
+    CConfiguredConnectionsModule configuredConnections;
     // Started by the framework only when its options ask for it.
     Tav::Ng::VersionServer::CVersionServerModule versionServer;
 
@@ -159,12 +169,13 @@ struct CComposition::CModules {
         EModule slot;
         IModule* module;
     };
-    CSlot slots[5] = {
+    CSlot slots[6] = {
         {Tav::Ng::Startup::eConfiguration, &configuration},
         {Tav::Ng::Startup::eNetworkStorage, &networkStorage},
         {Tav::Ng::Startup::eTcp, &tcp},
         {Tav::Ng::Startup::eUdp, &udp},
         {Tav::Ng::Startup::eOldDns, &oldDns},
+        {Tav::Ng::Startup::eConfiguredConnections, &configuredConnections},
     };
 
     // The window system, when there is a display.

@@ -11,6 +11,9 @@
 //   network storage
 //   TCP             the framework's TCP engine (CTcp), started with the
 //                   connections and shut down with them
+//   configured      the servers and links that the configuration tree
+//   connections     describes (CConfigurationConnection), on that engine;
+//                   they follow the tree's changes
 //   UDP             listeners stopped at the shut-down
 //   older DNS       its query worker
 //   version server  the version-server client (framework/services/version),

@@ -1,0 +1,137 @@
+// The program's composition with configured connections: a server and a
+// link on loopback, both named in the registry's configuration tree, come up
+// when the framework starts, carry messages, and go with its shut-down.
+//
+// The framework starts once per process: the case runs in a process of its
+// own (gtest's re-executing death-test machinery), with a TALMO_HOME of its
+// own.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/composition/Composition.h"
+#include "framework/connections/configured/ConfigurationConnection.h"
+#include "framework/core/startup/ModuleHooks.h"
+#include "framework/core/startup/Tav.h"
+#include "platform/registry/Registry.h"
+#include "tests/framework/connections/configured/configured_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace reg = platform::registry;
+using configured::CUser;
+using configured::Heard;
+using Tav::Ng::Connections::CConfigurationConnection;
+using Tav::Ng::Startup::CModuleHooks;
+
+constexpr const char* kBaseKey = "Software\\Korvex\\ZurozereveRezurodAV\\NGConfiguration\\machines\\";
+
+class ConfiguredCompositionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/talmo-configured-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_home = pattern;
+        if (const char* previous = std::getenv("TALMO_HOME")) m_previousHome = previous;
+        ::setenv("TALMO_HOME", m_home.c_str(), 1);
+        m_savedOptions = CTav::GetOptions();
+        CTav::COptions& options = CTav::GetOptions();
+        options.m_bFrameworkSplash = false;
+        options.m_bManagementServiceLink = false;
+        options.m_bStatusMessages = false;
+        options.m_bVersionServerOff = true;
+        options.m_bDuplicateInstanceProtectionOff = true;
+        CTav::GetSystem()->PublishApplicationInfo();
+    }
+    void TearDown() override {
+        CTav::GetInstance()->ShutdownTavFramework();
+        m_composition.reset();
+        CModuleHooks::GetInstance().RestoreDefaults();
+        CTav::GetOptions() = m_savedOptions;
+        if (m_previousHome.empty()) {
+            ::unsetenv("TALMO_HOME");
+        } else {
+            ::setenv("TALMO_HOME", m_previousHome.c_str(), 1);
+        }
+        std::error_code ignored;
+        fs::remove_all(m_home, ignored);
+    }
+
+    // A key of the machine's system values in the registry's configuration tree.
+    reg::Key SystemKey(const std::string& key) {
+        reg::Key handle;
+        EXPECT_EQ(reg::Key::Create(reg::Hive::CurrentUser,
+                                   kBaseKey + CTav::GetSystem()->GetComputerName() + "\\system\\" + key, handle),
+                  reg::Error::Ok);
+        return handle;
+    }
+    void Configure(const std::string& key, const std::string& name, uint16_t port, const std::string& address) {
+        reg::Key handle = SystemKey(key);
+        EXPECT_EQ(handle.SetString("Name", name), reg::Error::Ok);
+        EXPECT_EQ(handle.SetDword("PortNr", port), reg::Error::Ok);
+        EXPECT_EQ(handle.SetString("Address", address), reg::Error::Ok);
+        // Framed with control codes on both ends from the start (a server
+        // of type 0 would wait for its peer's first frame to tell).
+        EXPECT_EQ(handle.SetDword("ConnectionType", 4), reg::Error::Ok);
+    }
+    void RunAlone(const std::function<void()>& body) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                body();
+                const bool failed = ::testing::Test::HasFailure();
+                TearDown();
+                std::fflush(stdout);
+                std::_Exit(failed ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+
+    std::string m_home;
+    std::string m_previousHome;
+    CTav::COptions m_savedOptions;
+    std::unique_ptr<Talmo::App::CComposition> m_composition;
+};
+
+TEST_F(ConfiguredCompositionTest, AConfiguredLinkToAConfiguredServerComesUpAndCarriesMessages) {
+    RunAlone([&] {
+        const uint16_t port = configured::FreePort();
+        // (name, address, port) names a configured connection: the server
+        // listens on every address, the link goes to loopback.
+        Configure("Connections\\tcp\\Server\\loop", "talmo-loop", port, "");
+        Configure("Connections\\tcp\\links\\loop", "talmo-loop", port, "127.0.0.1");
+        m_composition = std::make_unique<Talmo::App::CComposition>();
+        ASSERT_TRUE(m_composition->Install()) << m_composition->GetErrorText();
+        ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
+
+        CConfigurationConnection& connections = CConfigurationConnection::GetInstance();
+        EXPECT_TRUE(connections.IsStarted());
+        CUser user;
+        ASSERT_TRUE(connections.RegisterUser("talmo-loop", &user));
+        // Both ends are the user's: the link and the connection the server accepted.
+        const std::optional<Heard> first = user.Wait("connected");
+        const std::optional<Heard> second = user.Wait("connected", 2);
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(first->port, port);
+        EXPECT_EQ(second->port, port);
+        const std::string text = "across the configured link";
+        ASSERT_TRUE(connections.Send(first->id, text.data(), static_cast<uint32_t>(text.size())));
+        const std::optional<Heard> message = user.Wait("message");
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->data, text);
+        EXPECT_EQ(message->id, second->id);
+
+        // The shut-down closes both and stops the configured connections.
+        CTav::GetInstance()->ShutdownTavFramework();
+        EXPECT_FALSE(connections.IsStarted());
+        EXPECT_TRUE(user.Wait("closed", 2));
+    });
+}
+
+}  // namespace
