@@ -29,7 +29,8 @@ talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_m
 # Configured servers and links, described by the configuration tree.
 talmo_module(framework/connections/configured DEPS talmo::framework_connections talmo::framework_configuration
                                                    talmo::framework_core talmo::platform_text talmo::platform_sync)
-talmo_module(framework/services DEPS talmo::framework_connections talmo::framework_configuration
+talmo_module(framework/services DEPS talmo::framework_connections talmo::framework_connections_configured
+                                     talmo::framework_configuration
                                      talmo::framework_messaging talmo::platform_bytes talmo::platform_text)
 
 # Protocol.
