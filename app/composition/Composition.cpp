@@ -19,6 +19,7 @@
 #include "framework/core/startup/ModuleHooks.h"
 #include "framework/core/startup/Tav.h"
 #include "framework/core/sync/Synchronization.h"
+#include "framework/services/resources/ResourceController.h"
 #include "framework/services/version/VersionServerModule.h"
 #include "platform/registry/Registry.h"
 #include "platform/win/X11BackEnd.h"
@@ -138,6 +139,20 @@ public:
     void Stop() override { Tav::Ng::Connections::CConfigurationConnection::GetInstance().Stop(); }
 };
 
+// The resource controller: idle until the configuration names its
+// connection ("resourcecontroller", value "name").
+class CResourceControllerModule final : public IModule {
+public:
+    bool Init() override {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        return Tav::Ng::ResourceController::CResourceController::GetInstance().Start();
+    }
+    void Stop() override {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        Tav::Ng::ResourceController::CResourceController::GetInstance().Stop();
+    }
+};
+
 class COldDnsModule final : public IModule {
 public:
     bool Init() override {
@@ -162,6 +177,7 @@ struct CComposition::CModules {
     CUdpModule udp;
     COldDnsModule oldDns;
     CConfiguredConnectionsModule configuredConnections;
+    CResourceControllerModule resourceController;
     // Started by the framework only when its options ask for it.
     Tav::Ng::VersionServer::CVersionServerModule versionServer;
 
@@ -169,13 +185,14 @@ struct CComposition::CModules {
         EModule slot;
         IModule* module;
     };
-    CSlot slots[6] = {
+    CSlot slots[7] = {
         {Tav::Ng::Startup::eConfiguration, &configuration},
         {Tav::Ng::Startup::eNetworkStorage, &networkStorage},
         {Tav::Ng::Startup::eTcp, &tcp},
         {Tav::Ng::Startup::eUdp, &udp},
         {Tav::Ng::Startup::eOldDns, &oldDns},
         {Tav::Ng::Startup::eConfiguredConnections, &configuredConnections},
+        {Tav::Ng::Startup::eResourceController, &resourceController},
     };
 
     // The window system, when there is a display.
