@@ -19,6 +19,7 @@
 #include "framework/core/startup/ModuleHooks.h"
 #include "framework/core/startup/Tav.h"
 #include "framework/core/sync/Synchronization.h"
+#include "framework/services/rdc/Rdc.h"
 #include "framework/services/resources/ResourceController.h"
 #include "framework/services/version/VersionServerModule.h"
 #include "platform/registry/Registry.h"
@@ -153,6 +154,20 @@ public:
     }
 };
 
+// The remote data connections: idle until the configuration names their
+// connection ("Rdc", value "name").
+class CRdcModule final : public IModule {
+public:
+    bool Init() override {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        return Tav::Ng::Rdc::CRdc::GetInstance().Start();
+    }
+    void Stop() override {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        Tav::Ng::Rdc::CRdc::GetInstance().Stop();
+    }
+};
+
 class COldDnsModule final : public IModule {
 public:
     bool Init() override {
@@ -178,6 +193,7 @@ struct CComposition::CModules {
     COldDnsModule oldDns;
     CConfiguredConnectionsModule configuredConnections;
     CResourceControllerModule resourceController;
+    CRdcModule rdc;
     // Started by the framework only when its options ask for it.
     Tav::Ng::VersionServer::CVersionServerModule versionServer;
 
@@ -185,7 +201,7 @@ struct CComposition::CModules {
         EModule slot;
         IModule* module;
     };
-    CSlot slots[7] = {
+    CSlot slots[8] = {
         {Tav::Ng::Startup::eConfiguration, &configuration},
         {Tav::Ng::Startup::eNetworkStorage, &networkStorage},
         {Tav::Ng::Startup::eTcp, &tcp},
@@ -193,6 +209,7 @@ struct CComposition::CModules {
         {Tav::Ng::Startup::eOldDns, &oldDns},
         {Tav::Ng::Startup::eConfiguredConnections, &configuredConnections},
         {Tav::Ng::Startup::eResourceController, &resourceController},
+        {Tav::Ng::Startup::eRdc, &rdc},
     };
 
     // The window system, when there is a display.

@@ -20,6 +20,7 @@
 #include "framework/core/startup/ModuleHooks.h"
 #include "framework/core/startup/Tav.h"
 #include "framework/core/sync/Synchronization.h"
+#include "framework/services/rdc/Rdc.h"
 #include "framework/services/resources/ResourceController.h"
 #include "platform/registry/Registry.h"
 #include "tests/framework/connections/configured/configured_support.h"
@@ -137,9 +138,9 @@ TEST_F(ConfiguredCompositionTest, AConfiguredLinkToAConfiguredServerComesUpAndCa
     });
 }
 
-// The resource controller starts with the framework and stays idle while
-// the configuration names no connection for it.
-TEST_F(ConfiguredCompositionTest, TheResourceControllerStaysIdleWithoutAConnectionName) {
+// The resource controller and the remote data connections start with the
+// framework and stay idle while the configuration names no connection.
+TEST_F(ConfiguredCompositionTest, TheServicesStayIdleWithoutAConnectionName) {
     RunAlone([&] {
         const uint16_t port = configured::FreePort();
         Configure("Connections\\tcp\\Server\\rc", "rc-loop", port, "");
@@ -152,6 +153,10 @@ TEST_F(ConfiguredCompositionTest, TheResourceControllerStaysIdleWithoutAConnecti
         EXPECT_TRUE(controller.IsStarted());
         EXPECT_EQ(controller.GetConnectionName(), "");
         EXPECT_TRUE(controller.GetPeers().empty());
+        auto& rdc = Tav::Ng::Rdc::CRdc::GetInstance();
+        EXPECT_TRUE(rdc.IsStarted());
+        EXPECT_EQ(rdc.GetConnectionName(), "");
+        EXPECT_TRUE(rdc.GetLinks().empty());
     });
 }
 
