@@ -326,6 +326,9 @@ bool CResourceController::RemoveResource(TResource* resource) {
     for (uint32_t connection : connections) SendWithdrawal(connection, *resource);
     for (uint32_t connection : connections) m_allocations.erase({connection, resource});
     // Requests on it lose their resource (they return no unit any more).
+    for (RequestTable* table : {&m_served, &m_originated})
+        for (auto& [key, request] : *table)
+            if (request->resource == resource) request->resource = nullptr;
     const auto it = std::find_if(m_resources.begin(), m_resources.end(),
                                  [&](const std::unique_ptr<TResource>& owned) { return owned.get() == resource; });
     std::unique_ptr<TResource> removed = std::move(*it);
@@ -355,7 +358,7 @@ bool CResourceController::Answer(TRequest* request, bool grant, const TData& dat
     const auto it = m_served.find({request->connection, request->requestId, request->requestNumber});
     if (it == m_served.end() || it->second.get() != request) return false;
     if (grant) {
-        SendResponse(request->connection, *request, 0, request->resource->handle, data);
+        SendResponse(request->connection, *request, 0, request->resourceHandle, data);
         return true;
     }
     std::unique_ptr<TRequest> refused = std::move(it->second);
