@@ -22,6 +22,8 @@
 #include "framework/core/startup/ModuleHooks.h"
 #include "framework/core/startup/Tav.h"
 #include "framework/core/sync/Synchronization.h"
+#include "framework/services/rdc/Rdc.h"
+#include "framework/services/resources/ResourceController.h"
 #include "framework/services/version/VersionServerModule.h"
 #include "framework/management/ConfigurationServerConnection.h"
 #include "framework/mq/MQSender.h"
@@ -161,6 +163,34 @@ public:
     void Stop() override { Tav::Ng::Connections::CConfigurationConnection::GetInstance().Stop(); }
 };
 
+// The resource controller: idle until the configuration names its
+// connection ("resourcecontroller", value "name").
+class CResourceControllerModule final : public IModule {
+public:
+    bool Init() override {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        return Tav::Ng::ResourceController::CResourceController::GetInstance().Start();
+    }
+    void Stop() override {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        Tav::Ng::ResourceController::CResourceController::GetInstance().Stop();
+    }
+};
+
+// The remote data connections: idle until the configuration names their
+// connection ("Rdc", value "name").
+class CRdcModule final : public IModule {
+public:
+    bool Init() override {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        return Tav::Ng::Rdc::CRdc::GetInstance().Start();
+    }
+    void Stop() override {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        Tav::Ng::Rdc::CRdc::GetInstance().Stop();
+    }
+};
+
 class COldDnsModule final : public IModule {
 public:
     bool Init() override {
@@ -193,6 +223,8 @@ struct CComposition::CModules {
     Tav::Ng::Fcr::CStatusConnectionModule statusConnection;
     Tav::Ng::Fcr::CStatusModule status;
     CDatabaseWiring database;
+    CResourceControllerModule resourceController;
+    CRdcModule rdc;
 
     struct CSlot {
         EModule slot;
@@ -208,6 +240,8 @@ struct CComposition::CModules {
         {Tav::Ng::Startup::eConfiguredConnections, &configuredConnections},
         {Tav::Ng::Startup::eStatusConnection, &statusConnection},
         {Tav::Ng::Startup::eStatusModule, &status},
+        {Tav::Ng::Startup::eResourceController, &resourceController},
+        {Tav::Ng::Startup::eRdc, &rdc},
     };
 
     // The window system, when there is a display.

@@ -13,11 +13,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/composition/Composition.h"
 #include "framework/connections/configured/ConfigurationConnection.h"
 #include "framework/core/startup/ModuleHooks.h"
 #include "framework/core/startup/Tav.h"
+#include "framework/core/sync/Synchronization.h"
+#include "framework/services/rdc/Rdc.h"
+#include "framework/services/resources/ResourceController.h"
 #include "platform/registry/Registry.h"
 #include "tests/framework/connections/configured/configured_support.h"
 
@@ -131,6 +135,54 @@ TEST_F(ConfiguredCompositionTest, AConfiguredLinkToAConfiguredServerComesUpAndCa
         CTav::GetInstance()->ShutdownTavFramework();
         EXPECT_FALSE(connections.IsStarted());
         EXPECT_TRUE(user.Wait("closed", 2));
+    });
+}
+
+// The resource controller and the remote data connections start with the
+// framework and stay idle while the configuration names no connection.
+TEST_F(ConfiguredCompositionTest, TheServicesStayIdleWithoutAConnectionName) {
+    RunAlone([&] {
+        const uint16_t port = configured::FreePort();
+        Configure("Connections\\tcp\\Server\\rc", "rc-loop", port, "");
+        Configure("Connections\\tcp\\links\\rc", "rc-loop", port, "127.0.0.1");
+        m_composition = std::make_unique<Talmo::App::CComposition>();
+        ASSERT_TRUE(m_composition->Install()) << m_composition->GetErrorText();
+        ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
+        auto& controller = Tav::Ng::ResourceController::CResourceController::GetInstance();
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        EXPECT_TRUE(controller.IsStarted());
+        EXPECT_EQ(controller.GetConnectionName(), "");
+        EXPECT_TRUE(controller.GetPeers().empty());
+        auto& rdc = Tav::Ng::Rdc::CRdc::GetInstance();
+        EXPECT_TRUE(rdc.IsStarted());
+        EXPECT_EQ(rdc.GetConnectionName(), "");
+        EXPECT_TRUE(rdc.GetLinks().empty());
+    });
+}
+
+// Named, it takes the configured connection: here the program's own server
+// and link, so it is its own peer twice, and both ends introduce themselves.
+TEST_F(ConfiguredCompositionTest, TheResourceControllerTakesTheConnectionTheConfigurationNames) {
+    RunAlone([&] {
+        const uint16_t port = configured::FreePort();
+        Configure("Connections\\tcp\\Server\\rc", "rc-loop", port, "");
+        Configure("Connections\\tcp\\links\\rc", "rc-loop", port, "127.0.0.1");
+        EXPECT_EQ(SystemKey("resourcecontroller").SetString("name", "rc-loop"), reg::Error::Ok);
+        m_composition = std::make_unique<Talmo::App::CComposition>();
+        ASSERT_TRUE(m_composition->Install()) << m_composition->GetErrorText();
+        ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
+        auto& controller = Tav::Ng::ResourceController::CResourceController::GetInstance();
+        bool identified = false;
+        for (int i = 0; i < 2000 && !identified; ++i) {
+            {
+                Tav::Ng::Synchronization::CFrameworkLock lock;
+                identified = controller.GetActivePeerCount() == 2;
+            }
+            if (!identified) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(identified);
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        EXPECT_EQ(controller.GetConnectionName(), "rc-loop");
     });
 }
 

@@ -1,0 +1,157 @@
+#pragma once
+// Helpers of the tests of the services on configured connections: a
+// configuration (store and push service) that a test changes in batches,
+// links that record what a service sends, the status reports posted, and a
+// bounded wait.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/configuration/ConfigurationStore.h"
+#include "framework/configuration/ConfigurationValue.h"
+#include "framework/configuration/PushService.h"
+#include "framework/connections/SystemReferences.h"
+#include "framework/core/sync/Synchronization.h"
+#include "framework/services/links/ServiceLinks.h"
+
+namespace services_test {
+
+namespace cfg = Tav::Ng::Configuration;
+using Tav::Ng::Synchronization::CFrameworkLock;
+
+// Polls `done` (taking the framework lock around each try) until it holds;
+// the bound is only against a hang.
+inline bool WaitUntil(const std::function<bool()>& done, int seconds = 20) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        {
+            CFrameworkLock lock;
+            if (done()) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+// A loopback port that nothing listens on (it was free a moment ago).
+inline uint16_t FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// A configuration store with its push service.
+class CConfiguration {
+public:
+    CConfiguration() : m_push(m_store) {}
+    cfg::CConfigurationStore& Store() { return m_store; }
+    cfg::CPushService& Push() { return m_push; }
+
+    // Sets a value (text, or integer when all digits; nullopt removes it) as
+    // one batch of changes.
+    void Set(const std::string& key, const std::string& name, const std::optional<std::string>& text) {
+        CFrameworkLock lock;
+        std::string absolute = key;
+        m_store.MakeAbsoluteKey(absolute, cfg::CConfigurationStore::kScopeSystem);
+        cfg::CConfigurationValue old;
+        const bool hasOld = m_store.GetValue(absolute, name, old);
+        cfg::CConfigurationValue now;
+        if (text) {
+            if (!text->empty() && text->find_first_not_of("0123456789") == std::string::npos) {
+                now.SetInteger(std::stoi(*text));
+            } else {
+                now.SetString(*text);
+            }
+            m_store.InsertLoaded(absolute, name, now);
+        } else {
+            m_store.RemoveValue(absolute, name);
+        }
+        m_push.ApplyChange(absolute, name, hasOld, old, text ? now : old, !text, true, true);
+    }
+
+private:
+    cfg::CConfigurationStore m_store;
+    cfg::CPushService m_push;
+};
+
+// Links that keep what is sent; a test plays the peers.
+class CRecordingLinks final : public Tav::Ng::Services::IServiceLinks {
+public:
+    struct Sent {
+        uint32_t connection = 0;
+        std::vector<uint8_t> data;
+    };
+    void RegisterUser(const std::string& name, Tav::Ng::Connections::IConfigurationConnection*) override {
+        registered.push_back(name);
+    }
+    void UnregisterUser(const std::string& name) override { unregistered.push_back(name); }
+    bool Send(uint32_t connection, const uint8_t* data, uint32_t length) override {
+        sent.push_back({connection, std::vector<uint8_t>(data, data + length)});
+        return !failSends;
+    }
+    void Close(uint32_t connection, bool immediate) override {
+        (immediate ? closedAtOnce : closed).push_back(connection);
+    }
+
+    std::vector<std::string> registered;
+    std::vector<std::string> unregistered;
+    std::vector<Sent> sent;
+    std::vector<uint32_t> closed;
+    std::vector<uint32_t> closedAtOnce;
+    bool failSends = false;
+};
+
+struct Report {
+    int32_t number = 0;
+    int32_t type = 0;
+    std::string address;
+    int64_t port = 0;
+    int64_t site = 0;
+    bool hasPort = false;
+};
+
+// Every status report posted while it lives.
+class CReports {
+public:
+    CReports() { m_previous = CStatusMessageInterface::SetObserver(&CReports::Observe, this); }
+    ~CReports() { CStatusMessageInterface::SetObserver(m_previous, nullptr); }
+    std::vector<Report> All() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_reports;
+    }
+
+private:
+    static void Observe(const CStatusMessage& message, void* context) {
+        auto* self = static_cast<CReports*>(context);
+        Report r;
+        r.number = message.GetStatusNumber();
+        r.type = message.GetStatusType();
+        r.address = message.GetText(1003);
+        r.port = message.GetNumber(1046);
+        r.site = message.GetNumber(1064);
+        for (const auto& field : message.GetFields()) r.hasPort |= field.m_dwFieldId == 1046;
+        std::lock_guard<std::mutex> guard(self->m_lock);
+        self->m_reports.push_back(r);
+    }
+    CStatusMessageInterface::Observer m_previous = nullptr;
+    std::mutex m_lock;
+    std::vector<Report> m_reports;
+};
+
+}  // namespace services_test
