@@ -52,6 +52,18 @@ TLimits LimitsOf(int32_t storageType) {
     return storageType < 2 ? TLimits{1000, 1024, 10} : TLimits{2000, 4096, 20};
 }
 
+// Marks a send in progress while it lives.
+class CSendingMark {
+public:
+    explicit CSendingMark(bool& sending) : m_sending(sending) { m_sending = true; }
+    ~CSendingMark() { m_sending = false; }
+    CSendingMark(const CSendingMark&) = delete;
+    CSendingMark& operator=(const CSendingMark&) = delete;
+
+private:
+    bool& m_sending;
+};
+
 }  // namespace
 
 std::string MaskSecrets(const std::string& text) {
@@ -223,8 +235,10 @@ bool CManagementServerConnection::StoreLocked(CConnectionInfo& info, int32_t sto
             due = now - slot.startTick >= slot.timeLimit || slot.byteCount + length >= slot.byteLimit ||
                   slot.records.size() + 1 >= slot.recordLimit;
         }
-        // A link that is not up keeps its lines (bounded) until it is.
-        if (!info.up) {
+        // A link that is not up keeps its lines (bounded) until it is; so
+        // does a line written while a message is being sent (a log line of
+        // the send itself): it goes with the next message.
+        if (!info.up || m_sending) {
             if (record == nullptr) return true;
             if (slot.records.size() >= kWaitingLimit) {
                 slot.byteCount -= static_cast<uint32_t>(slot.records.front().data.size());
@@ -233,6 +247,9 @@ bool CManagementServerConnection::StoreLocked(CConnectionInfo& info, int32_t sto
             }
             slot.byteCount += static_cast<uint32_t>(record->data.size());
             slot.records.push_back(std::move(*record));
+            if (info.up && m_services.timers != nullptr) {
+                m_services.timers->SetTimer(this, &slot, slot.timeLimit + kTimerExtraMs, false);
+            }
             return true;
         }
         if (!due) {
@@ -250,6 +267,9 @@ bool CManagementServerConnection::StoreLocked(CConnectionInfo& info, int32_t sto
         KillSlotTimer(slot);
     } else if (!info.up) {
         return false;
+    } else if (m_sending) {
+        ++info.counters.linesDroppedWaiting;
+        return true;
     }
     if (record != nullptr) records.push_back(std::move(*record));
     return SendMessage(info, storageType, records);
@@ -258,6 +278,7 @@ bool CManagementServerConnection::StoreLocked(CConnectionInfo& info, int32_t sto
 bool CManagementServerConnection::SendMessage(CConnectionInfo& info, int32_t storageType,
                                               std::deque<TLingerData>& records) {
     if (records.empty()) return true;
+    CSendingMark sending(m_sending);
     Msg::CConstructionFrame frame;
     m_message.Clear();
     m_message.m_storageInformation.m_storageType = static_cast<M::EStorageType>(storageType);
@@ -300,6 +321,7 @@ bool CManagementServerConnection::SendMessage(CConnectionInfo& info, int32_t sto
 }
 
 void CManagementServerConnection::FlushSlot(CConnectionInfo& info, TLingerSlot& slot) {
+    if (m_sending) return;
     KillSlotTimer(slot);
     std::deque<TLingerData> records;
     records.swap(slot.records);

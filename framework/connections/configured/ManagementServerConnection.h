@@ -206,6 +206,8 @@ private:
 
     CManagementServerServices m_services;
     bool m_initialised GUARDED_BY(TAV_FRAMEWORK_MUTEX) = false;
+    // A message is being encoded and sent (the message object is in use).
+    bool m_sending GUARDED_BY(TAV_FRAMEWORK_MUTEX) = false;
     std::map<std::string, std::unique_ptr<CConnectionInfo>> m_connections GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     CManagementServerConnectionMessage m_message GUARDED_BY(TAV_FRAMEWORK_MUTEX);
 };
