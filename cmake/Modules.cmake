@@ -32,7 +32,8 @@ talmo_module(framework/connections/configured DEPS talmo::framework_connections 
                                                    talmo::platform_sync)
 # The framework's services: status reports to the local monitoring agent,
 # the service messages, the version-server client.
-talmo_module(framework/services DEPS talmo::framework_connections talmo::framework_configuration talmo::framework_core
+talmo_module(framework/services DEPS talmo::framework_connections talmo::framework_connections_configured
+                                     talmo::framework_configuration talmo::framework_core
                                      talmo::framework_messaging talmo::platform_thread talmo::platform_sync
                                      talmo::platform_time talmo::platform_text talmo::platform_bytes)
 # The management protocol: the configuration-server connection, its message
