@@ -28,7 +28,8 @@ talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_m
                                    EXCLUDE framework/connections/configured)
 # Configured servers and links, described by the configuration tree.
 talmo_module(framework/connections/configured DEPS talmo::framework_connections talmo::framework_configuration
-                                                   talmo::framework_core talmo::platform_text talmo::platform_sync)
+                                                   talmo::framework_core talmo::framework_messaging talmo::platform_text
+                                                   talmo::platform_sync)
 # The framework's services: status reports to the local monitoring agent,
 # the service messages, the version-server client.
 talmo_module(framework/services DEPS talmo::framework_connections talmo::framework_connections_configured

@@ -14,6 +14,7 @@
 #include "framework/connections/LocalAddresses.h"
 #include "framework/connections/Udp.h"
 #include "framework/connections/configured/ConfigurationConnection.h"
+#include "framework/connections/configured/ManagementServerConnection.h"
 #include "framework/connections/dns/DnsQuery.h"
 #include "framework/connections/tcp/Tcp.h"
 #include "framework/connections/tls/AsyncTls.h"
@@ -21,6 +22,7 @@
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/startup/ModuleHooks.h"
 #include "framework/core/startup/Tav.h"
+#include "framework/core/storage/Storage.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/services/rdc/Rdc.h"
 #include "framework/services/resources/ResourceController.h"
@@ -342,6 +344,10 @@ bool CComposition::Install() {
     // parameters keep it off unless "managementlink" is "on".
     cfg::FrameworkHooks().management = &cfg::CConfigurationServerConnection::GetInstance();
     hooks.SetMQSender(&m_modules->mqSender);
+    // Storage lines of remote targets go to the management server; idle
+    // while the configuration names none.
+    Tav::Ng::Storage::CStorage::GetInstance().SetRemoteSender(
+        &Tav::Ng::Connections::CManagementServerConnection::GetInstance());
     m_modules->database.Install();
     Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(
         &Tav::Ng::Connections::CSystemAddressSource::GetInstance());
@@ -367,6 +373,7 @@ void CComposition::Uninstall() {
     if (cfg::FrameworkHooks().management == &cfg::CConfigurationServerConnection::GetInstance())
         cfg::FrameworkHooks().management = nullptr;
     if (&hooks.MQSender() == &m_modules->mqSender) hooks.SetMQSender(nullptr);
+    Tav::Ng::Storage::CStorage::GetInstance().SetRemoteSender(nullptr);
     Tav::Ng::Fcr::UninstallStatusPosting();
     m_modules->database.Uninstall();
     Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(nullptr);
