@@ -148,6 +148,8 @@ public:
             Tav::Ng::Connections::CTlsProvider::GetInstance().GetErrorText().c_str());
         return false;
     }
+    // Also when the composition goes without a stop.
+    ~CTlsModule() override { Stop(); }
     // The configured connections have stopped before: no TLS instance is left.
     void Stop() override {
         if (!m_installed) return;
