@@ -17,6 +17,7 @@ bool CTlsVersionServerLink::Connect(Connections::IAsyncTcp64ClientOutbound* clie
     Connections::CAsyncTLS::TOptions options;
     options.m_serverName = settings.name;
     options.m_verifyServerCertificate = true;
+    options.m_trustFile = settings.caFile;
     Connections::CConnectionError error;
     m_opening = client;
     const bool opened = m_tls.Open(this, nullptr, address, port, options, id, &error);

@@ -1,7 +1,8 @@
 #pragma once
 // The secured link to the version server: length-framed messages inside a
 // TLS connection whose server certificate is checked, chain and name (the
-// configured server name).
+// configured server name) against the configured CA file, or the TLS
+// provider's trust when none is configured.
 #include <cstdint>
 #include <map>
 #include <string>

@@ -112,6 +112,20 @@ TEST_F(TlsVersionServerLink, CarriesFramedMessagesOnceTheServerIsVerified) {
     link.CloseImmediate(id);
 }
 
+// The configured CA file is the trust of the link, in place of the
+// provider's: a server from another CA is verified with that CA's file.
+TEST_F(TlsVersionServerLink, TheConfiguredCaFileIsTheTrust) {
+    StartSServer("stranger");
+    CServerSettings settings;
+    settings.name = "localhost";
+    settings.tls = true;
+    settings.caFile = Certificates::Get().Path("other-ca.pem");
+    std::string reason;
+    ASSERT_TRUE(link.Connect(&client, "127.0.0.1", port, settings, id, reason)) << reason;
+    EXPECT_TRUE(client.Wait("connected"));
+    link.CloseImmediate(id);
+}
+
 TEST_F(TlsVersionServerLink, AServerThatFailsTheCheckIsAConnectError) {
     struct Case {
         const char* what;
