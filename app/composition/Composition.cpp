@@ -15,6 +15,7 @@
 #include "framework/connections/Udp.h"
 #include "framework/connections/configured/ConfigurationConnection.h"
 #include "framework/connections/configured/ManagementServerConnection.h"
+#include "framework/connections/configured/ConfiguredTlsAdapter.h"
 #include "framework/connections/dns/DnsQuery.h"
 #include "framework/connections/tcp/Tcp.h"
 #include "framework/connections/tls/AsyncTls.h"
@@ -141,12 +142,30 @@ public:
         Tav::Ng::Connections::CTlsSettings settings;
         settings.m_certificateFolder = platform::registry::StoreFolder() + "/certificates";
         Tav::Ng::Connections::CTlsProvider::GetInstance().SetSettings(settings);
-        if (Tav::Ng::Connections::CAsyncTLS::GetInstance().LoadSecurityLibrary()) return true;
+        if (Tav::Ng::Connections::CAsyncTLS::GetInstance().LoadSecurityLibrary()) {
+            m_previous = Tav::Ng::Connections::SetConfiguredTlsLayer(&m_configuredTls);
+            m_installed = true;
+            return true;
+        }
         CLogTraceFacade::GetInstance().LogFormat(
             "Tls - the TLS library did not load: %s",
             Tav::Ng::Connections::CTlsProvider::GetInstance().GetErrorText().c_str());
         return false;
     }
+    // Also when the composition goes without a stop.
+    ~CTlsModule() override { Stop(); }
+    // The configured connections have stopped before: no TLS instance is left.
+    void Stop() override {
+        if (!m_installed) return;
+        Tav::Ng::Connections::SetConfiguredTlsLayer(m_previous);
+        m_installed = false;
+    }
+
+private:
+    // The TLS of the configured servers and links.
+    Tav::Ng::Connections::CConfiguredTlsAdapter m_configuredTls;
+    Tav::Ng::Connections::IConfiguredTlsLayer* m_previous = nullptr;
+    bool m_installed = false;
 };
 
 class CUdpModule final : public IModule {

@@ -131,7 +131,8 @@ bool CAsyncTLS::SendPrivate(const uint8_t* data, uint32_t length, TConnection* c
 
 bool CAsyncTLS::ClientCreateCredentials(TConnection* context) {
     const TOptions& options = context->m_options;
-    const CTlsSettings settings = CTlsProvider::GetInstance().GetSettings();
+    CTlsSettings settings = CTlsProvider::GetInstance().GetSettings();
+    if (!options.m_trustFile.empty()) settings.m_trustFile = options.m_trustFile;
     std::string reason;
     context->m_ctx.reset(SSL_CTX_new(TLS_client_method()));
     if (!context->m_ctx) {

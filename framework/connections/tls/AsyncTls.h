@@ -42,6 +42,9 @@ public:
         // server name); the host connected to when empty.
         std::string m_serverName;
         bool m_verifyServerCertificate = true;
+        // The CA certificates (PEM) this connection trusts; the TLS
+        // provider's trust when empty.
+        std::string m_trustFile;
         // With a client certificate: the name of it in the certificate store
         // (the server's certificate is then always checked for its chain).
         bool m_useClientCertificate = false;

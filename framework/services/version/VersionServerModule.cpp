@@ -34,12 +34,14 @@ CVersionServerModule::CVersionServerModule() : m_client(_Private::CVersionServer
 void CVersionServerModule::Start() {
     Synchronization::CFrameworkLock lock;
     m_client.SetServer(ReadServerSettings());
+    m_client.SetSecureLink(&m_secureLink);
     m_client.Start();
 }
 
 void CVersionServerModule::Stop() {
     Synchronization::CFrameworkLock lock;
     m_client.Stop();
+    m_client.SetSecureLink(nullptr);
 }
 
 void CVersionServerModule::WaitForResult(uint32_t& result) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "framework/core/startup/ModuleHooks.h"
+#include "framework/services/version/TlsVersionServerLink.h"
 #include "framework/services/version/VersionServer.h"
 
 namespace Tav::Ng::VersionServer {
@@ -38,6 +39,9 @@ public:
 
 private:
     _Private::CVersionServer& m_client;
+    // A server configured for TLS is reached through this link while the
+    // module runs.
+    CTlsVersionServerLink m_secureLink;
 };
 
 }  // namespace Tav::Ng::VersionServer

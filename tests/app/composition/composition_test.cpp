@@ -34,6 +34,7 @@
 #include "framework/configuration/FrameworkTimers.h"
 #include "framework/configuration/PushService.h"
 #include "framework/connections/Udp.h"
+#include "framework/connections/configured/ConfiguredTls.h"
 #include "framework/connections/dns/DnsQuery.h"
 #include "framework/connections/tcp/Tcp.h"
 #include "framework/connections/tls/SslLayer.h"
@@ -47,6 +48,8 @@
 #include "framework/management/ConfigurationServerConnection.h"
 #include "platform/registry/Registry.h"
 #include "platform/sync/Sync.h"
+#include "tests/framework/connections/configured/configured_support.h"
+#include "tests/framework/connections/tls_support.h"
 #include "tests/platform/win/XServer.h"
 #include "ui/shell/CrashHandler.h"
 #include "ui/shell/TraceSink.h"
@@ -404,6 +407,55 @@ TEST_F(CompositionTest, TheTlsProviderFindsCertificatesInTheUsersFolder) {
         EXPECT_FALSE(ssl::SslServerLayer::GetInstance().Init("nobody", false));
         ssl::SslServerLayer::GetInstance().Cleanup();
         CTav::GetInstance()->ShutdownTavFramework();
+    });
+}
+
+// A configured TLS server and a configured TLS link to it, both in the
+// running program: the server's certificate comes from the user's folder,
+// the link checks it against the trusted CA and its name, and comes up.
+TEST_F(CompositionTest, AConfiguredTlsLinkReachesAConfiguredTlsServer) {
+    RunAlone([&] {
+        const tlstest::Certificates& certificates = tlstest::Certificates::Get();
+        ASSERT_TRUE(certificates.Ready());
+        // The system's trust store, moved to the test CA.
+        ::setenv("SSL_CERT_FILE", certificates.Path("ca.pem").c_str(), 1);
+        ASSERT_TRUE(Compose());
+        const std::string folder = reg::StoreFolder() + "/certificates";
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(certificates.Path("store/server.pem"), folder + "/server.pem");
+        const uint16_t port = tlstest::FreePort();
+        auto configure = [&](const std::string& key, const std::string& name) {
+            reg::Key handle;
+            ASSERT_EQ(reg::Key::Create(reg::Hive::CurrentUser, SystemKey(key), handle), reg::Error::Ok);
+            ASSERT_EQ(handle.SetString("Name", name), reg::Error::Ok);
+            ASSERT_EQ(handle.SetString("Address", "127.0.0.1"), reg::Error::Ok);
+            ASSERT_EQ(handle.SetDword("PortNr", port), reg::Error::Ok);
+            ASSERT_EQ(handle.SetDword("ConnectionType", 3), reg::Error::Ok);
+            ASSERT_EQ(handle.SetString("Ssl_CertificateName", "localhost"), reg::Error::Ok);
+        };
+        configure("Connections\\tcp\\Server\\secure", "secureserver");
+        configure("Connections\\tcp\\links\\secure", "securelink");
+        ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
+        EXPECT_NE(Tav::Ng::Connections::GetConfiguredTlsLayer(), nullptr);
+        configured::CUser server;
+        configured::CUser link;
+        auto& connections = Tav::Ng::Connections::CConfigurationConnection::GetInstance();
+        ASSERT_TRUE(connections.RegisterUser("secureserver", &server));
+        ASSERT_TRUE(connections.RegisterUser("securelink", &link));
+        const std::optional<configured::Heard> up = link.Wait("connected");
+        ASSERT_TRUE(up);
+        ASSERT_TRUE(server.Wait("connected"));
+        const std::string text = "over TLS";
+        ASSERT_TRUE(connections.Send(up->id, text.data(), static_cast<uint32_t>(text.size()), nullptr));
+        const std::optional<configured::Heard> message = server.Wait("message");
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->data, text);
+        connections.UnregisterUser("securelink", true, true, false);
+        connections.UnregisterUser("secureserver", true, true, false);
+        CTav::GetInstance()->ShutdownTavFramework();
+        m_composition.reset();
+        // Nothing of the program's TLS is left installed.
+        EXPECT_EQ(Tav::Ng::Connections::GetConfiguredTlsLayer(), nullptr);
     });
 }
 
