@@ -219,6 +219,7 @@ void CConfigurationConnection::IdentifyPeer(const std::string& address, uint32_t
 bool CConfigurationConnection::GetCounters(uint32_t connectionId, CConfiguredConnectionCounters& counters) {
     return m_private->GetCounters(connectionId, counters);
 }
+bool CConfigurationConnection::IsSecure(uint32_t connectionId) { return m_private->IsSecure(connectionId); }
 bool CConfigurationConnection::AddSignalingStatistics(IConfiguredStatisticsListener* listener, uint32_t windowSize,
                                                       uint32_t intervalMs) {
     return m_private->AddSignalingStatistics(listener, windowSize, intervalMs);
@@ -495,6 +496,13 @@ void CPrivate::CountSendResult(TTcpConnection* connection, bool sent, const CCon
                       "acknowledge",
                       connection->name.c_str(), connection->address.c_str(), connection->port,
                       connection->connectionId);
+}
+
+bool CPrivate::IsSecure(uint32_t connectionId) {
+    CFrameworkLock lock;
+    TTcpConnection* connection = m_inbound->Find(connectionId);
+    if (connection == nullptr) connection = m_outbound->Find(connectionId);
+    return connection != nullptr && connection->tlsActive && connection->tlsEstablished;
 }
 
 bool CPrivate::GetCounters(uint32_t connectionId, CConfiguredConnectionCounters& counters) {

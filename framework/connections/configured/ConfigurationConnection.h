@@ -129,6 +129,10 @@ public:
     // The counters of a connection that is up (false when unknown).
     bool GetCounters(uint32_t connectionId, CConfiguredConnectionCounters& counters);
 
+    // Whether a connection runs over TLS with its handshake done (false when
+    // unknown or plain).
+    bool IsSecure(uint32_t connectionId);
+
     // Measures the message rates of the connections for `listener`
     // (SignalingStatistics.h): a sample every `intervalMs`, averaged over
     // `windowSize` samples. False when the listener measures already.

@@ -184,6 +184,7 @@ public:
     void IdentifyPeer(const std::string& address, uint32_t port, bool& machineKnown, std::string& machineName,
                       bool& portKnown, int32_t& processType, int32_t& instance);
     bool GetCounters(uint32_t connectionId, CConfiguredConnectionCounters& counters);
+    bool IsSecure(uint32_t connectionId);
     bool AddSignalingStatistics(IConfiguredStatisticsListener* listener, uint32_t windowSize, uint32_t intervalMs);
     void RemoveSignalingStatistics(IConfiguredStatisticsListener* listener);
     // A sample of every active connection for each statistics object.

@@ -113,10 +113,10 @@ CManagementServerConnection& CManagementServerConnection::GetInstance() {
     static CManagementServerConnection instance([] {
         CManagementServerServices services;
         services.connections = &CConfigurationConnection::GetInstance();
-        // The framework's connections tell no connection's security to their
-        // users yet: nothing is taken for TLS, so nothing leaves the process
-        // until that is known.
-        services.isTls = [](const std::string&) { return false; };
+        // Only connections whose TLS handshake is done carry the lines.
+        services.isTls = [](uint32_t connectionId) {
+            return CConfigurationConnection::GetInstance().IsSecure(connectionId);
+        };
         services.frameworkSourceTexts = true;
         return services;
     }());
@@ -362,7 +362,7 @@ void CManagementServerConnection::OnConnected(uint32_t connectionId, const std::
     info.address = address;
     info.blocked = false;
     info.dropped = 0;
-    info.secure = (m_services.isTls && m_services.isTls(name)) ||
+    info.secure = (m_services.isTls && m_services.isTls(connectionId)) ||
                   (m_services.allowPlainLoopback && IsLoopback(address));
     for (TLingerSlot& slot : info.slots) {
         if (!info.secure) {

@@ -97,8 +97,8 @@ struct CManagementServerServices {
     CConfigurationConnection* connections = nullptr;
     Timers::CTimers* timers = nullptr;
     ITimerClock* clock = nullptr;
-    // Whether the configured connection of a name runs TLS.
-    std::function<bool(const std::string& name)> isTls;
+    // Whether a connection runs TLS (by its id).
+    std::function<bool(uint32_t connectionId)> isTls;
     // Plain connections to a loopback peer are used as well (tests only).
     bool allowPlainLoopback = false;
     // The three texts of SourceInformation (computer, version, application).

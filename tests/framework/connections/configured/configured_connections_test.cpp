@@ -225,6 +225,8 @@ TEST_F(ConfiguredConnections, TwoEndsExchangeFramedMessagesInEveryPlainFraming) 
         EXPECT_EQ(accepted->name, "svc");
         EXPECT_EQ(accepted->address, "127.0.0.1");  // the peer's
         EXPECT_EQ(accepted->port, port);            // the server's
+        EXPECT_FALSE(link.Connections().IsSecure(up->id));  // plain TCP
+        EXPECT_FALSE(server.Connections().IsSecure(accepted->id));
 
         ASSERT_TRUE(Send(link, up->id, "hello"));
         ASSERT_TRUE(Send(link, up->id, std::string(20000, 'x')));

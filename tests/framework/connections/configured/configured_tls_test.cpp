@@ -173,6 +173,9 @@ TEST_F(ConfiguredTls, ALinkToSServerComesUpVerified) {
     CUser& user = LinkTo("localhost");
     const std::optional<Heard> up = user.Wait("connected");
     ASSERT_TRUE(up);
+    // Users that must not speak in the clear (the management-server
+    // connection) ask the connection whether it is secure.
+    EXPECT_TRUE(linkEnd->Connections().IsSecure(up->id));
     const std::string text = "hello over a configured link";
     ASSERT_TRUE(linkEnd->Connections().Send(up->id, text.data(), static_cast<uint32_t>(text.size()), nullptr));
     EXPECT_TRUE(tlstest::Eventually([&] { return tlstest::ReadAll(output).find(text) != std::string::npos; }));

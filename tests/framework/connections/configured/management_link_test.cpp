@@ -87,7 +87,7 @@ protected:
         services.connections = &link.Connections();
         services.timers = &timers;
         services.clock = &clock;
-        services.isTls = [](const std::string&) { return false; };
+        services.isTls = [](uint32_t) { return false; };
         services.allowPlainLoopback = allowPlainLoopback;
         services.computerName = "host-1";
         sender = std::make_unique<CManagementServerConnection>(services);
