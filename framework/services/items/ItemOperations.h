@@ -112,6 +112,7 @@ public:
     // The distribution number of an item (0 while idle or without a maximum).
     uint32_t GetDistributionNr(const std::string& itemId) const REQUIRES(TAV_FRAMEWORK_MUTEX);
 
+    bool IsStarted() const REQUIRES(TAV_FRAMEWORK_MUTEX) { return m_bStarted; }
     bool IsActive() const REQUIRES(TAV_FRAMEWORK_MUTEX) { return m_bActive; }
     const std::string& GetConnectionName() const REQUIRES(TAV_FRAMEWORK_MUTEX) { return m_connectionName; }
     int32_t GetMaxDistributionNr() const REQUIRES(TAV_FRAMEWORK_MUTEX) { return m_maxDistributionNr; }
