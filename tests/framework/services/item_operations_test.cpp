@@ -2,8 +2,11 @@
 // fake clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
+#include "framework/connections/configured/ConfigurationConnection.h"
+#include "framework/connections/tcp/AsyncTcp64.h"
 #include "framework/core/threads/ThreadPool.h"
 #include "framework/core/timers/TimerClock.h"
 #include "framework/core/timers/Timers.h"
@@ -372,6 +375,123 @@ TEST_F(ItemOperations, IdleWithoutTheManagementLink) {
     EXPECT_FALSE(service->Subscribe("x", 0, &caller, 1));
     LogOn(1, 0);
     EXPECT_TRUE(service->GetSlots().empty());
+}
+
+// An item operator on the other configured end: it serves distribution 0,
+// answers a get with 41 and a subscription with 77.
+class COperator final : public Tav::Ng::Connections::IConfigurationConnection {
+public:
+    void OnConnected(uint32_t, const std::string&, const std::string&, uint32_t, bool, void*&) override {}
+    void OnClosed(void*, uint32_t, const std::string&, const std::string&, uint32_t, bool) override {}
+    void OnMessage(void*, uint32_t connection, const std::string&, const std::string&, uint32_t, bool,
+                   const uint8_t* data, uint32_t length) override {
+        CFrameworkLock lock;
+        CItemOperatorMessage message;
+        if (!message.DecodeRaw(data, length)) return;
+        std::vector<uint8_t> answer;
+        const uint32_t id = message.m_queryId.uiQueryId;
+        switch (message.m_operation.eOperation) {
+            case CItemOperatorMessage::oLogon:
+                logons.push_back(message.m_processName.sProcessName);
+                answer = Packet({CItemOperatorMessage::oLogonResponse, 0u, {}, {}, {}});
+                break;
+            case CItemOperatorMessage::oGet:
+                answer = Packet({CItemOperatorMessage::oGetResponse, {}, id, {}, 41u});
+                break;
+            case CItemOperatorMessage::oSubscribe:
+                answer = Packet({CItemOperatorMessage::oSubscribeResponse, {}, id,
+                                 std::string(message.m_itemId.sItemId), 77u});
+                break;
+            default:
+                return;
+        }
+        connections->Send(connection, answer.data(), static_cast<uint32_t>(answer.size()));
+    }
+    Tav::Ng::Connections::CConfigurationConnection* connections = nullptr;
+    std::vector<std::string> logons;
+};
+
+TEST(ItemOperationsOnLoopback, AnOperatorOnTheOtherEndAnswers) {
+    Tav::Ng::CFakeTimerClock clock;
+    Tav::Ng::CThreadPool pool;
+    pool.Start();
+    Tav::Ng::TimersV2::_Private::TimersImplementation timers{clock, &pool};
+    Tav::Ng::Timers::CTimers oldTimers{clock, &pool};
+    ASSERT_TRUE(oldTimers.Init());
+    Tav::Ng::Connections::CAsyncTcp64 engine;
+    ASSERT_TRUE(
+        engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false, false, nullptr));
+    const uint16_t port = FreePort();
+    CConfiguration serverConfig;
+    CConfiguration clientConfig;
+    for (auto [config, key] : {std::pair{&serverConfig, "Connections\\tcp\\Server\\s"},
+                               std::pair{&clientConfig, "Connections\\tcp\\links\\l"}}) {
+        config->Set(key, "Name", "items");
+        config->Set(key, "PortNr", std::to_string(port));
+        config->Set(key, "Address", "127.0.0.1");
+    }
+    clientConfig.Set(CItemOperations::kConfigurationKey, "name", "items");
+    const auto connections = [&](CConfiguration& config) {
+        Tav::Ng::Connections::CConfiguredConnectionServices services;
+        services.timers = &oldTimers;
+        services.store = &config.Store();
+        services.pushService = &config.Push();
+        services.engine = &engine;
+        return std::make_unique<Tav::Ng::Connections::CConfigurationConnection>(services);
+    };
+    auto serverConnections = connections(serverConfig);
+    auto clientConnections = connections(clientConfig);
+    Tav::Ng::Services::CConfiguredServiceLinks clientLinks(*clientConnections, engine);
+    COperator itemOperator;
+    itemOperator.connections = serverConnections.get();
+    ASSERT_TRUE(serverConnections->Start());
+    ASSERT_TRUE(clientConnections->Start());
+    serverConnections->RegisterUser("items", &itemOperator);
+
+    Tav::Ng::Services::CServiceEnvironment environment;
+    environment.links = &clientLinks;
+    environment.store = &clientConfig.Store();
+    environment.pushService = &clientConfig.Push();
+    environment.timers = &timers;
+    environment.oldTimers = &oldTimers;
+    environment.clock = &clock;
+    environment.identity = {"client", "0", "HOST"};
+    auto service = std::make_unique<CItemOperations>(environment, true);
+    CCaller caller;
+    {
+        CFrameworkLock lock;
+        ASSERT_TRUE(service->Start());
+    }
+    const auto loggedOn = [&]() REQUIRES(TAV_FRAMEWORK_MUTEX) {
+        return !service->GetSlots().empty() && service->GetSlots()[0].connections != nullptr;
+    };
+    for (int round = 0; round < 5; ++round) {
+        if (WaitUntil(loggedOn, 2)) break;
+        ASSERT_TRUE(clock.WaitUntilIdle());
+        clock.Advance(10000);
+    }
+    {
+        CFrameworkLock lock;
+        ASSERT_TRUE(loggedOn());
+        EXPECT_TRUE(service->Get("visits", &caller, 1));
+        EXPECT_TRUE(service->Subscribe("load", 0, &caller, 2));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return caller.events.size() >= 2; }));
+    {
+        CFrameworkLock lock;
+        std::sort(caller.events.begin(), caller.events.end());
+        EXPECT_EQ(caller.events, (std::vector<std::string>{"data 6 visits 1 41", "data 9 load 2 77"}));
+        EXPECT_EQ(itemOperator.logons, (std::vector<std::string>{"client"}));
+        service->Stop();
+    }
+    service.reset();
+    clientConnections->Stop();
+    serverConnections->Stop();
+    engine.Shutdown();
+    engine.WaitForShutdown();
+    oldTimers.RequestStop();
+    clock.Advance(1);
+    pool.Shutdown();
 }
 
 }  // namespace
