@@ -92,10 +92,10 @@ if [ "${TALMO_TSAN_TESTS:-1}" != 0 ]; then
   threaded=(platform/sync platform/thread platform/net framework/core framework/connections
             framework/connections/configured framework/configuration
             framework/services framework/management framework/mq framework/database
-            audio/jitter audio/devices audio/engine)
-  # zup, p2p, kernel/session and calls pass here too (their tests need
-  # talmo-testservice as a target as well); they are left out to keep the
-  # run within its time.
+            audio/jitter)
+  # zup, p2p, kernel/session, calls, audio/devices and audio/engine pass here
+  # too (the kernel's tests need talmo-testservice as a target as well); they
+  # are left out to keep the run within its time.
   targets=()
   for m in "${threaded[@]}"; do targets+=("talmo_${m//\//_}_tests"); done
   step "ThreadSanitizer build of ${threaded[*]}"

@@ -25,6 +25,7 @@
 #include "framework/core/startup/Tav.h"
 #include "framework/core/storage/Storage.h"
 #include "framework/core/sync/Synchronization.h"
+#include "framework/services/items/ItemOperations.h"
 #include "framework/services/rdc/Rdc.h"
 #include "framework/services/resources/ResourceController.h"
 #include "framework/services/version/VersionServerModule.h"
@@ -212,6 +213,21 @@ public:
     }
 };
 
+// The item operations: idle unless the framework's management-service link
+// is on and the configuration names their connection ("itemoperator", value
+// "name").
+class CItemOperationsModule final : public IModule {
+public:
+    bool Init() override {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        return Tav::Ng::ItemOperations::CItemOperations::GetInstance().Start();
+    }
+    void Stop() override {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        Tav::Ng::ItemOperations::CItemOperations::GetInstance().Stop();
+    }
+};
+
 class COldDnsModule final : public IModule {
 public:
     bool Init() override {
@@ -246,6 +262,7 @@ struct CComposition::CModules {
     CDatabaseWiring database;
     CResourceControllerModule resourceController;
     CRdcModule rdc;
+    CItemOperationsModule itemOperations;
 
     struct CSlot {
         EModule slot;
@@ -263,6 +280,7 @@ struct CComposition::CModules {
         {Tav::Ng::Startup::eStatusModule, &status},
         {Tav::Ng::Startup::eResourceController, &resourceController},
         {Tav::Ng::Startup::eRdc, &rdc},
+        {Tav::Ng::Startup::eItemOperations, &itemOperations},
     };
 
     // The window system, when there is a display.

@@ -20,6 +20,7 @@
 #include "framework/core/startup/ModuleHooks.h"
 #include "framework/core/startup/Tav.h"
 #include "framework/core/sync/Synchronization.h"
+#include "framework/services/items/ItemOperations.h"
 #include "framework/services/rdc/Rdc.h"
 #include "framework/services/resources/ResourceController.h"
 #include "platform/registry/Registry.h"
@@ -183,6 +184,25 @@ TEST_F(ConfiguredCompositionTest, TheResourceControllerTakesTheConnectionTheConf
         EXPECT_TRUE(identified);
         Tav::Ng::Synchronization::CFrameworkLock lock;
         EXPECT_EQ(controller.GetConnectionName(), "rc-loop");
+    });
+}
+
+// The item operations start with the framework; with the management-service
+// link off, as in the client, they stay idle even where a connection is named.
+TEST_F(ConfiguredCompositionTest, TheItemOperationsStayIdleWithoutTheManagementLink) {
+    RunAlone([&] {
+        const uint16_t port = configured::FreePort();
+        Configure("Connections\\tcp\\Server\\items", "items-loop", port, "");
+        EXPECT_EQ(SystemKey("itemoperator").SetString("name", "items-loop"), reg::Error::Ok);
+        m_composition = std::make_unique<Talmo::App::CComposition>();
+        ASSERT_TRUE(m_composition->Install()) << m_composition->GetErrorText();
+        ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
+        auto& items = Tav::Ng::ItemOperations::CItemOperations::GetInstance();
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        EXPECT_TRUE(items.IsStarted());
+        EXPECT_FALSE(items.IsActive());
+        EXPECT_EQ(items.GetConnectionName(), "");
+        EXPECT_FALSE(items.Get("item", nullptr, 0));
     });
 }
 
