@@ -482,6 +482,9 @@ protected:
         end->config.Set(key, "Name", "rc");
         end->config.Set(key, "PortNr", std::to_string(port));
         end->config.Set(key, "Address", "127.0.0.1");
+        // Length-prefixed on both ends: the server knows the framing at once
+        // and can greet an accepted peer before it has heard from it.
+        end->config.Set(key, "ConnectionType", "1");
         end->config.Set(CResourceController::kConfigurationKey, "name", "rc");
         Tav::Ng::Connections::CConfiguredConnectionServices services;
         services.timers = &oldTimers;
@@ -538,8 +541,18 @@ TEST_F(ResourceControllersOnLoopback, PeersShareAResourceByQuotaAndTradeUnits) {
         ASSERT_TRUE(clock.WaitUntilIdle(2));
         clock.Advance(10000);
     }
+    // Waits for `done`, letting the fake time run on a little between tries:
+    // a hello that could not go out at once is sent again from a timer.
+    auto settle = [&](const std::function<bool()>& done) {
+        for (int round = 0; round < 10; ++round) {
+            if (WaitUntil(done, 2)) return true;
+            if (!clock.WaitUntilIdle(2)) return false;
+            clock.Advance(100);
+        }
+        return false;
+    };
     // The owner's offer reaches both.
-    const bool shared = WaitUntil([&]() REQUIRES(TAV_FRAMEWORK_MUTEX) {
+    const bool shared = settle([&]() REQUIRES(TAV_FRAMEWORK_MUTEX) {
         return owner.controller->GetActivePeerCount() == 2 && first.controller->GetOffers().size() == 1 &&
                second.controller->GetOffers().size() == 1 && first.controller->GetOffers()[0].quota +
                second.controller->GetOffers()[0].quota == 5;
@@ -560,7 +573,7 @@ TEST_F(ResourceControllersOnLoopback, PeersShareAResourceByQuotaAndTradeUnits) {
         request = first.controller->Request(first.controller->GetOffers()[0], &firstHandler, 3, false);
         ASSERT_NE(request, nullptr);
     }
-    ASSERT_TRUE(WaitUntil([&]() REQUIRES(TAV_FRAMEWORK_MUTEX) {
+    ASSERT_TRUE(settle([&]() REQUIRES(TAV_FRAMEWORK_MUTEX) {
         return firstHandler.responses.size() == 1 && lines->inUse == 1;
     }));
     {
@@ -569,7 +582,7 @@ TEST_F(ResourceControllersOnLoopback, PeersShareAResourceByQuotaAndTradeUnits) {
         EXPECT_EQ(owner.controller->GetServedCount(), 1u);
         ASSERT_TRUE(first.controller->Release(request));
     }
-    ASSERT_TRUE(WaitUntil([&]() REQUIRES(TAV_FRAMEWORK_MUTEX) { return lines->inUse == 0; }));
+    ASSERT_TRUE(settle([&]() REQUIRES(TAV_FRAMEWORK_MUTEX) { return lines->inUse == 0; }));
     CFrameworkLock lock;
     EXPECT_EQ(owner.controller->GetServedCount(), 0u);
     ASSERT_EQ(ownerHandler.ended.size(), 1u);
