@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/composition/Composition.h"
+#include "tests/app/composition/program_home.h"
 #include "app/composition/Parameters.h"
 #include "app/composition/ReportsWiring.h"
 #include "audio/codecs/AudioTrace.h"
@@ -151,37 +152,8 @@ public:
     std::atomic<bool> m_success{false};
 };
 
-class CompositionTest : public ::testing::Test {
+class CompositionTest : public ComposedProgramTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/talmo-composition-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_home = pattern;
-        if (const char* previous = std::getenv("TALMO_HOME")) m_previousHome = previous;
-        ::setenv("TALMO_HOME", m_home.c_str(), 1);
-        m_savedOptions = CTav::GetOptions();
-        CTav::COptions& options = CTav::GetOptions();
-        options.m_bFrameworkSplash = false;
-        options.m_bManagementServiceLink = false;
-        options.m_bStatusMessages = false;
-        options.m_bVersionServerOff = true;
-        options.m_bDuplicateInstanceProtectionOff = true;
-        CTav::GetSystem()->PublishApplicationInfo();
-    }
-    void TearDown() override {
-        CTav::GetInstance()->ShutdownTavFramework();
-        m_composition.reset();
-        CModuleHooks::GetInstance().RestoreDefaults();
-        CTav::GetOptions() = m_savedOptions;
-        if (m_previousHome.empty()) {
-            ::unsetenv("TALMO_HOME");
-        } else {
-            ::setenv("TALMO_HOME", m_previousHome.c_str(), 1);
-        }
-        std::error_code ignored;
-        fs::remove_all(m_home, ignored);
-    }
-
     // The registry key of the machine's system values ("\machines\<computer>\system\<key>").
     std::string SystemKey(const std::string& key) const {
         return kBaseKey + CTav::GetSystem()->GetComputerName() + "\\system" + (key.empty() ? "" : "\\" + key);
@@ -234,10 +206,6 @@ protected:
         return m_composition->Install();
     }
 
-    std::string m_home;
-    std::string m_previousHome;
-    CTav::COptions m_savedOptions;
-    std::unique_ptr<Talmo::App::CComposition> m_composition;
 };
 
 TEST_F(CompositionTest, TheRealModulesStartInTheFrameworksOrderAndStopAgain) {

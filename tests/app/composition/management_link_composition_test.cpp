@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "app/composition/Composition.h"
+#include "tests/app/composition/program_home.h"
 #include "framework/connections/configured/ManagementServerConnection.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/startup/ModuleHooks.h"
@@ -37,37 +38,8 @@ using Tav::Ng::Startup::CModuleHooks;
 
 constexpr const char* kBaseKey = "Software\\Korvex\\ZurozereveRezurodAV\\NGConfiguration\\machines\\";
 
-class ManagementLinkCompositionTest : public ::testing::Test {
+class ManagementLinkCompositionTest : public ComposedProgramTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/talmo-mgmtlink-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_home = pattern;
-        if (const char* previous = std::getenv("TALMO_HOME")) m_previousHome = previous;
-        ::setenv("TALMO_HOME", m_home.c_str(), 1);
-        m_savedOptions = CTav::GetOptions();
-        CTav::COptions& options = CTav::GetOptions();
-        options.m_bFrameworkSplash = false;
-        options.m_bManagementServiceLink = false;
-        options.m_bStatusMessages = false;
-        options.m_bVersionServerOff = true;
-        options.m_bDuplicateInstanceProtectionOff = true;
-        CTav::GetSystem()->PublishApplicationInfo();
-    }
-    void TearDown() override {
-        CTav::GetInstance()->ShutdownTavFramework();
-        m_composition.reset();
-        CModuleHooks::GetInstance().RestoreDefaults();
-        CTav::GetOptions() = m_savedOptions;
-        if (m_previousHome.empty()) {
-            ::unsetenv("TALMO_HOME");
-        } else {
-            ::setenv("TALMO_HOME", m_previousHome.c_str(), 1);
-        }
-        std::error_code ignored;
-        fs::remove_all(m_home, ignored);
-    }
-
     reg::Key SystemKey(const std::string& key) {
         reg::Key handle;
         EXPECT_EQ(reg::Key::Create(reg::Hive::CurrentUser,
@@ -101,10 +73,6 @@ protected:
         return predicate();
     }
 
-    std::string m_home;
-    std::string m_previousHome;
-    CTav::COptions m_savedOptions;
-    std::unique_ptr<Talmo::App::CComposition> m_composition;
 };
 
 TEST_F(ManagementLinkCompositionTest, IdleWithoutRemoteTargets) {

@@ -16,19 +16,19 @@ using messaging_test::Hex;
 using Bytes = std::vector<uint8_t>;
 
 // Hex digits (blanks ignored) and 'quoted' text, concatenated.
-Bytes Wire(const std::string& spec) {
+Bytes Wire(const std::string& layout) {
     Bytes out;
     std::string hex;
-    for (size_t i = 0; i < spec.size(); ++i) {
-        if (spec[i] != '\'') {
-            hex += spec[i];
+    for (size_t i = 0; i < layout.size(); ++i) {
+        if (layout[i] != '\'') {
+            hex += layout[i];
             continue;
         }
         const Bytes digits = Hex(hex);
         out.insert(out.end(), digits.begin(), digits.end());
         hex.clear();
-        const size_t end = spec.find('\'', i + 1);
-        out.insert(out.end(), spec.begin() + i + 1, spec.begin() + end);
+        const size_t end = layout.find('\'', i + 1);
+        out.insert(out.end(), layout.begin() + i + 1, layout.begin() + end);
         i = end;
     }
     const Bytes digits = Hex(hex);
