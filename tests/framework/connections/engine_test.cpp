@@ -388,13 +388,15 @@ TEST(EngineClose, SecondCloseIsInProgressThenClosed) {
     // Once the disconnect has completed the connection counts as closed.
     ASSERT_TRUE(server.WaitForEnd());
     // The disconnect completes on a worker: poll, with a generous bound for
-    // a loaded machine.
+    // a loaded machine. A slow poll may find the handle already released
+    // after its closed event: closed as well.
+    const auto closed = [&] { return error == E::ShutdownInProgress || error == E::InvalidHandle; };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (error != E::ShutdownInProgress && std::chrono::steady_clock::now() < deadline) {
+    while (!closed() && std::chrono::steady_clock::now() < deadline) {
         engine.CloseConnection(handle, &error, nullptr);
-        if (error != E::ShutdownInProgress) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!closed()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(error, E::ShutdownInProgress);
+    EXPECT_TRUE(closed()) << error;
     server.Close();
     ASSERT_TRUE(log.Take(E::eClosed, handle, e));
     engine.Shutdown();

@@ -101,16 +101,21 @@ protected:
     }
     // Every packet up to and including an Info report posted now: what was
     // sent before it is all there.
+    // Markers of earlier calls are left out, so that a marker already last
+    // cannot be taken for this one.
     std::vector<std::string> SentSoFar() {
+        static const std::string kMarker = "2/9999/Info/0";
+        const auto markers = [&] {
+            size_t count = 0;
+            for (const auto& packet : m_agent.Packets()) count += Describe(packet) == kMarker ? 1 : 0;
+            return count;
+        };
+        const size_t before = markers();
         Post(Report(9999, stInfo, "marker"));
-        const size_t before = m_agent.Count();
-        EXPECT_TRUE(Eventually([&] {
-            const auto packets = m_agent.Packets();
-            return !packets.empty() && Describe(packets.back()) == "2/9999/Info/0";
-        })) << before;
+        EXPECT_TRUE(Eventually([&] { return markers() == before + 1; })) << before;
         std::vector<std::string> out;
-        for (const auto& packet : m_agent.Packets()) out.push_back(Describe(packet));
-        out.pop_back();
+        for (const auto& packet : m_agent.Packets())
+            if (Describe(packet) != kMarker) out.push_back(Describe(packet));
         return out;
     }
 
@@ -225,7 +230,8 @@ TEST_F(StatusInterface, UnattendedRepeatsAreCountedAndSentOnce30SecondsLater) {
     EXPECT_TRUE(m_status->GetCachedRepeatCount(overload, repeats));
     AdvanceSeconds(31);
     EXPECT_FALSE(m_status->GetCachedRepeatCount(overload, repeats));
-    EXPECT_EQ(SentSoFar().size(), before + 1);
+    SentSoFar();
+    EXPECT_EQ(m_agent.Count(), before + 2);  // the report and the marker only
 }
 
 TEST_F(StatusInterface, ClearAllTurnsTheOriginsErrorsIntoOkReports) {
@@ -367,6 +373,12 @@ TEST_F(StatusInterface, StopEndsTheUpdateThreadWhileTheLockIsHeldElsewhereAndIni
     EXPECT_EQ(m_status->PostStatusMessage(Report(2, stError, "y"), nullptr, 0, -1, 0, 1), 0);
     ASSERT_TRUE(m_status->Init(m_settings));
     ASSERT_TRUE(m_agent.WaitForConnections(2));
+    // Logged on again before the next report.
+    ASSERT_TRUE(Eventually([&] {
+        for (const auto& packet : m_agent.Packets())
+            if (packet.connection == 2 && Describe(packet) == "logon") return m_status->IsConnected();
+        return false;
+    }));
     Post(Report(3, stError, "z"));
     EXPECT_EQ(SentSoFar().back(), "2/3/Error/0");
 }
