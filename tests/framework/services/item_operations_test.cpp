@@ -78,7 +78,7 @@ std::unique_ptr<CItemOperatorMessage> Decode(const CRecordingLinks::Sent& sent) 
     return m;
 }
 
-class ItemOperations : public ::testing::Test {
+class ItemOperations : public ::testing::Test, protected CFakeServiceTime {
 protected:
     void SetUp() override {
         pool.Start();
@@ -115,16 +115,6 @@ protected:
                            static_cast<uint32_t>(bytes.size()));
     }
     void Close(uint32_t id) { service->OnClosed(nullptr, id, "items", "", 0, false); }
-    void Advance(uint64_t ms) {
-        ASSERT_TRUE(clock.WaitUntilIdle());
-        clock.Advance(ms);
-        ASSERT_TRUE(clock.WaitUntilIdle());
-    }
-
-    Tav::Ng::CFakeTimerClock clock;
-    Tav::Ng::CThreadPool pool;
-    Tav::Ng::TimersV2::_Private::TimersImplementation timers{clock, &pool};
-    Tav::Ng::Timers::CTimers oldTimers{clock, &pool};
     CConfiguration config;
     CRecordingLinks links;
     CCaller caller;

@@ -64,7 +64,7 @@ std::vector<uint8_t> Answer(uint32_t id, const std::string& payload) {
     return std::vector<uint8_t>(bytes, bytes + message.GetEncodedSize());
 }
 
-class RdcLinks : public ::testing::Test {
+class RdcLinks : public ::testing::Test, protected CFakeServiceTime {
 protected:
     void SetUp() override {
         pool.Start();
@@ -104,16 +104,6 @@ protected:
                                static_cast<uint32_t>(payload.size()), &caller, user, timeoutMs, id));
         return id;
     }
-    void Advance(uint64_t ms) {
-        ASSERT_TRUE(clock.WaitUntilIdle());
-        clock.Advance(ms);
-        ASSERT_TRUE(clock.WaitUntilIdle());
-    }
-
-    Tav::Ng::CFakeTimerClock clock;
-    Tav::Ng::CThreadPool pool;
-    Tav::Ng::TimersV2::_Private::TimersImplementation timers{clock, &pool};
-    Tav::Ng::Timers::CTimers oldTimers{clock, &pool};
     CConfiguration config;
     CRecordingLinks links;
     CCaller caller;

@@ -48,7 +48,7 @@ public:
     std::vector<uint8_t> responses;
 };
 
-class ResourceControllerPeers : public ::testing::Test {
+class ResourceControllerPeers : public ::testing::Test, protected CFakeServiceTime {
 protected:
     void SetUp() override {
         pool.Start();
@@ -140,16 +140,6 @@ protected:
         settings.items = {{"gold", 1, 2, 0}};
         return controller->AddResource(settings, &handler, 9);
     }
-    void Advance(uint64_t ms) {
-        ASSERT_TRUE(clock.WaitUntilIdle());
-        clock.Advance(ms);
-        ASSERT_TRUE(clock.WaitUntilIdle());
-    }
-
-    Tav::Ng::CFakeTimerClock clock;
-    Tav::Ng::CThreadPool pool;
-    Tav::Ng::TimersV2::_Private::TimersImplementation timers{clock, &pool};
-    Tav::Ng::Timers::CTimers oldTimers{clock, &pool};
     CConfiguration config;
     CRecordingLinks links;
     CHandler handler;

@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <map>
@@ -22,6 +24,10 @@
 #include "framework/configuration/PushService.h"
 #include "framework/connections/SystemReferences.h"
 #include "framework/core/sync/Synchronization.h"
+#include "framework/core/threads/ThreadPool.h"
+#include "framework/core/timers/TimerClock.h"
+#include "framework/core/timers/Timers.h"
+#include "framework/core/timers/TimersImplementation.h"
 #include "framework/services/links/ServiceLinks.h"
 
 namespace services_test {
@@ -152,6 +158,21 @@ private:
     CStatusMessageInterface::Observer m_previous = nullptr;
     std::mutex m_lock;
     std::vector<Report> m_reports;
+};
+
+// The fake time of a service test and the two timer services that run on it;
+// Advance lets what is due run before and after the step.
+struct CFakeServiceTime {
+    void Advance(uint64_t ms) {
+        ASSERT_TRUE(clock.WaitUntilIdle());
+        clock.Advance(ms);
+        ASSERT_TRUE(clock.WaitUntilIdle());
+    }
+
+    Tav::Ng::CFakeTimerClock clock;
+    Tav::Ng::CThreadPool pool;
+    Tav::Ng::TimersV2::_Private::TimersImplementation timers{clock, &pool};
+    Tav::Ng::Timers::CTimers oldTimers{clock, &pool};
 };
 
 }  // namespace services_test
