@@ -674,14 +674,15 @@ void CPortal::OnSessionStart(CInstance* instance, const Msg& message) {
     auto* session = new CSession(false, id, m_statistics);
     session->instance = instance;
     sessions[id] = session;
+    const uint32_t sessionHandle = session->handle;
     if (m_acceptor == nullptr) return;
     ISession* callback = nullptr;
     uint32_t userValue = 0;
     // Absent, the field is empty (the message was cleared before decoding).
     const Messaging::CBinaryField& payload = message.m_endPointMsg.m_data;
-    m_acceptor->OnSessionStart(handle, m_acceptorContext, session->handle, payload, callback, userValue);
+    m_acceptor->OnSessionStart(handle, m_acceptorContext, sessionHandle, payload, callback, userValue);
     // The acceptor may have ended the session already.
-    if (CTav::GetSystemReference(session->handle) != session) return;
+    if (CTav::GetSystemReference(sessionHandle) != session) return;
     session->callback = callback;
     session->userValue = userValue;
 }
@@ -690,6 +691,7 @@ void CPortal::OnSessionEnd(CInstance* instance, const Msg& message, bool failed)
     if (!message.m_query.IsPresent()) return;
     CSession* session = instance->FindSession(message.m_query.m_idCreatedBySender, message.m_query.m_id);
     if (session == nullptr) return;
+    const uint32_t sessionHandle = session->handle;
     if (session->callback != nullptr) {
         if (failed) {
             session->callback->OnSessionFailed(session->handle, session->userValue, message.m_reason.m_text.Get());
@@ -702,7 +704,7 @@ void CPortal::OnSessionEnd(CInstance* instance, const Msg& message, bool failed)
         Log("CPortal::OnSessionEnd - session %llu without a callback ended", static_cast<unsigned long long>(session->id));
     }
     // The callback may have closed it.
-    if (CTav::GetSystemReference(session->handle) != session) return;
+    if (CTav::GetSystemReference(sessionHandle) != session) return;
     instance->Sessions(session->createdHere).erase(session->id);
     session->instance = nullptr;
     if (session->callback != nullptr || session->createdHere) delete session;
@@ -726,6 +728,7 @@ void CPortal::OnFromClient(CInstance* instance, const Msg& message) {
         OnSessionStart(instance, message);
         return;
     }
+    const uint32_t sessionHandle = session->handle;
     if (message.m_notTheLastResponse.IsPresent()) {
         if (session->callback != nullptr)
             session->callback->OnSessionMessage(
@@ -737,7 +740,7 @@ void CPortal::OnFromClient(CInstance* instance, const Msg& message) {
         session->callback->OnSessionStopped(session->handle, session->userValue,
                                             message.m_endPointMsg.IsPresent() ? &message.m_endPointMsg.m_data
                                                                               : nullptr);
-    if (CTav::GetSystemReference(session->handle) != session) return;
+    if (CTav::GetSystemReference(sessionHandle) != session) return;
     instance->Sessions(false).erase(session->id);
     session->instance = nullptr;
     if (session->callback != nullptr) delete session;
@@ -747,6 +750,7 @@ void CPortal::OnFromServer(CInstance* instance, const Msg& message) {
     if (!message.m_query.IsPresent()) return;
     CSession* session = instance->FindSession(false, message.m_query.m_id);
     if (session == nullptr) return;
+    const uint32_t sessionHandle = session->handle;
     if (message.m_notTheLastResponse.IsPresent()) {
         if (session->callback != nullptr) {
             session->callback->OnSessionMessage(
@@ -764,7 +768,7 @@ void CPortal::OnFromServer(CInstance* instance, const Msg& message) {
     } else {
         Log("CPortal::OnFromServer - session %llu without a callback ended", static_cast<unsigned long long>(session->id));
     }
-    if (CTav::GetSystemReference(session->handle) != session) return;
+    if (CTav::GetSystemReference(sessionHandle) != session) return;
     instance->Sessions(true).erase(session->id);
     delete session;
 }
@@ -782,6 +786,7 @@ void CPortal::OnFailedAtPeer(CInstance* instance, const Msg& message, bool atSer
 }
 
 void CPortal::OnSessionFailed(CSession* session, bool stateDown, const std::string& reason) {
+    const uint32_t sessionHandle = session->handle;
     if (session->createdHere && stateDown) {
         CDistribution* distribution = SelectDistribution(session->requestedDistribution.get(), true);
         CInstance* instance = distribution != nullptr ? distribution->SelectInstance() : nullptr;
@@ -796,7 +801,7 @@ void CPortal::OnSessionFailed(CSession* session, bool stateDown, const std::stri
         Log("CPortal::OnSessionFailed - session %llu without a callback failed: %s",
             static_cast<unsigned long long>(session->id), reason.c_str());
     }
-    if (CTav::GetSystemReference(session->handle) == session) delete session;
+    if (CTav::GetSystemReference(sessionHandle) == session) delete session;
 }
 
 void CPortal::SendIdentifications() {
