@@ -285,6 +285,8 @@ void CInstance::OnClosed() {
         if (session->callback != nullptr) {
             session->callback->OnSessionFailed(session->handle, session->userValue, "Connection closed");
             delete session;
+        } else if (session->ownedByPortal) {
+            delete session;
         }
     }
     SetDown();
@@ -426,6 +428,7 @@ CNonConfiguredTcpServer::~CNonConfiguredTcpServer() {
     Synchronization::CFrameworkLock lock;
     if (m_retryTimer != nullptr) m_portal.m_services.timers.StopTimer(m_retryTimer);
     if (m_listenId != 0) m_portal.m_services.engine.StopListen(m_listenId, nullptr);
+    for (uint32_t link : m_links) m_portal.m_services.engine.CloseConnectionImmediate(link, nullptr);
 }
 
 void CNonConfiguredTcpServer::Listen() {
@@ -449,12 +452,14 @@ void CNonConfiguredTcpServer::OnTimer(TimersV2::TimerHandle, uintptr_t) {
 void CNonConfiguredTcpServer::OnAccepted(void*, uint32_t, uint32_t id) {
     Synchronization::CFrameworkLock lock;
     CInstance* instance = m_portal.OnConnected(id, false);
+    m_links.insert(id);
     m_portal.m_services.engine.AttachClient(id, this, instance, nullptr);
 }
 
-void CNonConfiguredTcpServer::OnClosed(void* context, uint32_t, const char*, uint32_t,
+void CNonConfiguredTcpServer::OnClosed(void* context, uint32_t id, const char*, uint32_t,
                                        const Connections::CConnectionError*) {
     Synchronization::CFrameworkLock lock;
+    m_links.erase(id);
     if (context != nullptr) m_portal.OnClosed(static_cast<CInstance*>(context));
 }
 
@@ -673,6 +678,7 @@ void CPortal::OnSessionStart(CInstance* instance, const Msg& message) {
     }
     auto* session = new CSession(false, id, m_statistics);
     session->instance = instance;
+    session->ownedByPortal = m_acceptor == nullptr;
     sessions[id] = session;
     const uint32_t sessionHandle = session->handle;
     if (m_acceptor == nullptr) return;
@@ -707,7 +713,7 @@ void CPortal::OnSessionEnd(CInstance* instance, const Msg& message, bool failed)
     if (CTav::GetSystemReference(sessionHandle) != session) return;
     instance->Sessions(session->createdHere).erase(session->id);
     session->instance = nullptr;
-    if (session->callback != nullptr || session->createdHere) delete session;
+    if (session->callback != nullptr || session->createdHere || session->ownedByPortal) delete session;
 }
 
 void CPortal::OnSessionMessage(CInstance* instance, const Msg& message) {
@@ -743,7 +749,7 @@ void CPortal::OnFromClient(CInstance* instance, const Msg& message) {
     if (CTav::GetSystemReference(sessionHandle) != session) return;
     instance->Sessions(false).erase(session->id);
     session->instance = nullptr;
-    if (session->callback != nullptr) delete session;
+    if (session->callback != nullptr || session->ownedByPortal) delete session;
 }
 
 void CPortal::OnFromServer(CInstance* instance, const Msg& message) {

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,9 @@ public:
     CInstance* instance = nullptr;
     ISession* callback = nullptr;
     uint32_t userValue = 0;
+    // A served session of a portal without an acceptor: nobody holds its
+    // handle, so it goes when it ends.
+    bool ownedByPortal = false;
     const std::time_t created;
     const std::string createdText;
     // The bytes of the first end-point message (client side).
@@ -188,7 +192,8 @@ public:
     static constexpr uint32_t kRetryMs = 10000;
 
     CNonConfiguredTcpServer(CPortal& portal, uint16_t port);
-    // Stops listening and its retry timer.
+    // Stops listening and its retry timer, and closes the links it accepted
+    // at once (their events would reach instances that are gone).
     ~CNonConfiguredTcpServer();
     CNonConfiguredTcpServer(const CNonConfiguredTcpServer&) = delete;
     CNonConfiguredTcpServer& operator=(const CNonConfiguredTcpServer&) = delete;
@@ -209,6 +214,7 @@ private:
     CPortal& m_portal;
     const uint16_t m_port;
     uint32_t m_listenId GUARDED_BY(TAV_FRAMEWORK_MUTEX) = 0;
+    std::set<uint32_t> m_links GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     TimersV2::TimerHandle m_retryTimer GUARDED_BY(TAV_FRAMEWORK_MUTEX) = nullptr;
 };
 

@@ -731,6 +731,40 @@ TEST_F(SessionTest, AStartFromAPeerNotAllowedOrWhileDownIsRefused) {
     }
 }
 
+// Without an acceptor nobody holds a served session's handle: it goes when
+// its client ends it, or with the link.
+TEST_F(SessionTest, AServedSessionOfAPortalWithoutAcceptorGoesWhenItEnds) {
+    CFrameworkLock lock;
+    settings.acceptor = nullptr;
+    portal = std::make_unique<priv::CPortal>(settings, priv::CurrentServices());
+    portal->m_localUp = true;
+    peers.clear();
+    Peer& a = Connect();
+    Identify(a, 0, 1, 0, true);
+    for (uint64_t id : {1u, 2u}) {
+        Msg start;
+        start.m_messageType.m_value = Msg::CIEMessageType::MessageFromClient;
+        start.m_messageType.SetPresent(true);
+        start.m_query.m_id = id;
+        start.m_query.m_idCreatedBySender = true;
+        start.m_query.SetPresent(true);
+        Receive(a, start);  // no session yet: a start
+    }
+    EXPECT_EQ(Stats().serverNow, 2u);
+    Msg last;
+    last.m_messageType.m_value = Msg::CIEMessageType::MessageFromClient;
+    last.m_messageType.SetPresent(true);
+    last.m_query.m_id = 1;
+    last.m_query.m_idCreatedBySender = true;
+    last.m_query.SetPresent(true);
+    Receive(a, last);  // the session exists: its last message
+    EXPECT_EQ(Stats().serverNow, 1u);
+    EXPECT_EQ(Stats().serverEnded, 1u);
+    portal->OnClosed(a.instance);
+    EXPECT_EQ(Stats().serverNow, 0u);
+    EXPECT_EQ(Stats().serverEnded, 2u);
+}
+
 TEST_F(SessionTest, AClosedLinkFailsItsSessionsAndCloseSessionForgetsOne) {
     CFrameworkLock lock;
     Peer& a = Connect();

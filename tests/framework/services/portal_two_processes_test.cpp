@@ -364,4 +364,37 @@ TEST_F(PortalProcesses, SessionsGoRoundRobinMoveWhenRefusedAndTheStateIsSignalle
     }
 }
 
+// A portal's own listening server: a peer's link is told who this side is
+// at once; deleting the portal closes that link (its events must not reach
+// the instance that went with the portal).
+TEST_F(PortalProcesses, APortalListensAndDeletingItClosesTheLinksItAccepted) {
+    const uint16_t port = configured::FreePort();
+    {
+        CFrameworkLock lock;
+        pv2::TPortalSettings settings;
+        settings.listenPorts = {port};
+        ASSERT_NE(pv2::CPortalV2::GetInstance().CreatePortal(settings), 0u);
+        ASSERT_TRUE(Portal().m_servers.front()->IsListening());
+    }
+    configured::CUser peer;
+    end->Connections().RegisterUser("listener", &peer);  // before its link is configured
+    end->Set("Connections\\tcp\\links\\listener",
+             {{"Name", "listener"}, {"PortNr", std::to_string(port)}, {"Address", "127.0.0.1"}});
+    const std::optional<configured::Heard> up = peer.Wait("connected");
+    ASSERT_TRUE(up);
+    const std::optional<configured::Heard> hello = peer.Wait("message");
+    ASSERT_TRUE(hello);
+    {
+        CFrameworkLock lock;
+        priv::CPortalMsg message;
+        ASSERT_TRUE(message.DecodeRaw(reinterpret_cast<const uint8_t*>(hello->data.data()),
+                                      static_cast<uint32_t>(hello->data.size())));
+        EXPECT_EQ(message.m_messageType.m_value.GetRaw(), priv::CPortalMsg::CIEMessageType::Identification);
+        EXPECT_EQ(message.m_processInfo.m_name.Get(), "portalclient");
+    }
+    priv::CPortalLayer::GetInstance().DestroyAll();
+    EXPECT_TRUE(peer.Wait("closed"));
+    end->Connections().UnregisterUser("listener", true, false, false);
+}
+
 }  // namespace
