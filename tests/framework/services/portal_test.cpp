@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "framework/connections/SystemReferences.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/services/portal/Portal.h"
 #include "framework/services/portal/PortalMessage.h"
 #include "framework/services/portal/PortalSignaling.h"
 #include "framework/services/portal/PortalV2.h"
 #include "tests/framework/messaging/messaging_test_support.h"
+#include "tests/framework/services/service_support.h"
 
 namespace {
 
@@ -494,6 +496,84 @@ TEST_F(PortalTest, DistributionsAreTakenRoundRobinAmongTheKnownKeys) {
         EXPECT_GE(chosen[0], 2) << row.name;
         EXPECT_GE(chosen[2], 2) << row.name;
     }
+}
+
+// What the configuration says this side is, changed while links are up:
+// every link is told again (the list runs SendIdentifications when changes
+// were applied), and peers that cannot follow are reported.
+class IdentificationTest : public PortalTest {
+protected:
+    void SetUp() override {
+        PortalTest::SetUp();
+        CFrameworkLock lock;
+        pv2::TPortalServices services;
+        services.store = &configuration.Store();
+        services.pushService = &configuration.Push();
+        services.identity.application = "talmo";
+        portal = std::make_unique<priv::CPortal>(settings, priv::ResolveServices(services));
+        m_previous = CStatusMessageInterface::SetObserver(&Observe, this);
+    }
+    void TearDown() override {
+        CStatusMessageInterface::SetObserver(m_previous, nullptr);
+        PortalTest::TearDown();
+    }
+    static void Observe(const CStatusMessage& message, void* context) {
+        auto* self = static_cast<IdentificationTest*>(context);
+        self->reports.push_back(std::to_string(message.GetStatusNumber()) + "/" +
+                                std::to_string(message.GetStatusType()) + " " + message.GetText(1003) + "|" +
+                                message.GetText(1559) + "|" + message.GetText(1045) + "|" + message.GetText(1043));
+    }
+
+    services_test::CConfiguration configuration;
+    std::vector<std::string> reports;
+    CStatusMessageInterface::Observer m_previous = nullptr;
+};
+
+TEST_F(IdentificationTest, ChangesAreSentAgainAndPeersThatCannotFollowAreReported) {
+    Peer& pending = Connect("10.0.0.7:1");
+    Peer& old = Connect();
+    Peer& current = Connect();
+    {
+        CFrameworkLock lock;
+        Identify(old, 0, 1, 0, true, 2, "old");
+        Identify(current, 0, 1, 0, true, 4, "new");
+    }
+    EXPECT_TRUE(reports.empty());  // the first identification of a link reports nothing
+    configuration.Set("\\applications\\talmo\\system\\Distribution", "DistributionSize", "2");
+    configuration.Set("Distribution", "Priority", "7");
+    for (Peer* peer : {&pending, &old, &current}) peer->sent.clear();
+    {
+        CFrameworkLock lock;
+        portal->SendIdentifications();
+    }
+    const std::string text = "The distributionsize changed, the other party ";
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "1388/3 10.0.0.7:1|||" + text + "might not support this and needs to be restarted",
+                           "1388/3 |old|3|" + text + "does not support this and needs to be restarted"}));
+    for (Peer* peer : {&pending, &old, &current}) {
+        ASSERT_EQ(peer->sent.size(), 1u);
+        const auto hello = Decoded(peer->sent[0]);
+        EXPECT_EQ(hello->m_processInfo.m_distributionSize.Get(), 2);
+        EXPECT_EQ(hello->m_processInfo.m_priority.Get(), 7);
+        EXPECT_EQ(hello->m_processInfo.m_name.Get(), "talmo");
+    }
+
+    // Distribution 3 of 2: only an identified peer of generation 4 or more
+    // hears of it; a new link gets nothing.
+    reports.clear();
+    configuration.Set("Distribution", "Distribution", "3");
+    for (Peer* peer : {&pending, &old, &current}) peer->sent.clear();
+    {
+        CFrameworkLock lock;
+        portal->SendIdentifications();
+    }
+    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_TRUE(pending.sent.empty());
+    EXPECT_TRUE(old.sent.empty());
+    ASSERT_EQ(current.sent.size(), 1u);
+    EXPECT_EQ(Decoded(current.sent[0])->m_processInfo.m_distribution.Get(), 3);
+    Peer& late = Connect("10.0.0.8:1");
+    EXPECT_TRUE(late.sent.empty());
 }
 
 // ---------------------------------------------------------------- sessions
