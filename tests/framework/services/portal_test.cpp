@@ -380,7 +380,6 @@ TEST_F(PortalTest, ANewLinkIsToldWhoThisSideIsAndAnIdentificationMakesTheInstanc
     EXPECT_TRUE(portal->m_pending.empty());
     EXPECT_EQ(peer.instance->m_peer.instance, "3");  // no InstanceString: the number
     EXPECT_EQ(peer.instance->m_peerGeneration, 1);   // no PortalVersion
-    pv2::TPeerProcessInfo info;
     EXPECT_FALSE(peer.instance->m_up);
 
     // StateChange with MessageTypeV2 2 is a state change; generation 1 gets an AckDown.
@@ -402,6 +401,23 @@ TEST_F(PortalTest, ANewLinkIsToldWhoThisSideIsAndAnIdentificationMakesTheInstanc
     // Down again from a peer that is not up: nothing.
     State(peer, Msg::CIEState::Down);
     EXPECT_EQ(peer.sent.size(), 1u);
+}
+
+TEST_F(PortalTest, ARepeatedIdentificationMovesTheInstanceAndDropsTheEmptiedDistribution) {
+    CFrameworkLock lock;
+    Peer& a = Connect();
+    Peer& b = Connect();
+    Identify(a, 0, 2, 0, true);
+    Identify(b, 0, 2, 0, true);
+    Identify(a, 1, 2, 0, true);
+    ASSERT_EQ(portal->m_distributions.size(), 2u);
+    EXPECT_EQ(a.instance->m_distribution->Number(), 1u);
+    EXPECT_EQ(portal->m_distributions.at(0)->Instances(), std::vector<priv::CInstance*>{b.instance});
+    Identify(b, 1, 2, 0, true);  // distribution 0 emptied: gone
+    ASSERT_EQ(portal->m_distributions.size(), 1u);
+    EXPECT_EQ(portal->m_distributions.begin()->first, 1u);
+    EXPECT_EQ(portal->m_distributions.at(1)->Instances().size(), 2u);
+    EXPECT_TRUE(portal->m_pending.empty());
 }
 
 TEST_F(PortalTest, AnUpPeerOfGenerationFourGetsNoAckDown) {
