@@ -655,12 +655,12 @@ TEST_F(SessionTest, AClientSessionHearsItsAnswersUntilTheLastOne) {
     const auto [id, text] = LastStart(a);
     EXPECT_EQ(text, "question");
     EXPECT_EQ(Stats().clientNow, 1u);
-    Answer(a, id, Msg::CIEMessageTypeV2::SessionMessage, 0, "part 1");
+    Answer(a, id, Msg::CIEMessageTypeV2::SessionMessage, 0, "first half");
     Answer(a, id, Msg::CIEMessageTypeV2::SessionMessage, 0, nullptr);  // without EndPointMsg: ignored
-    Answer(a, id, 0, Msg::CIEMessageType::MessageFromServer, "part 2", true);
+    Answer(a, id, 0, Msg::CIEMessageType::MessageFromServer, "second half", true);
     Answer(a, id + 1000, Msg::CIEMessageTypeV2::SessionMessage, 0, "someone else's");
     Answer(a, id, 0, Msg::CIEMessageType::MessageFromServer, "the end");
-    EXPECT_EQ(user.heard, (std::vector<std::string>{"message 5 part 1", "message 5 part 2", "stopped 5 the end"}));
+    EXPECT_EQ(user.heard, (std::vector<std::string>{"message 5 first half", "message 5 second half", "stopped 5 the end"}));
     EXPECT_EQ(Stats().clientNow, 0u);
     EXPECT_EQ(Stats().clientEnded, 1u);
     EXPECT_EQ(CTav::GetSystemReference(handle), nullptr);
