@@ -51,6 +51,22 @@ uint64_t CIEMessageMethods::ComputeHash() const {
 
 // --- CMemberList -------------------------------------------------------------
 
+namespace {
+// The size of an owner of dynamic type `type`: a class's objects all have
+// one size, so each thread keeps the sizes of the classes it met last.
+size_t SizeOf(const IUserIE& owner, const std::type_info* type) {
+    struct Known {
+        const std::type_info* type;
+        size_t size;
+    };
+    constexpr size_t kSlots = 64;
+    thread_local Known t_known[kSlots] = {};
+    Known& known = t_known[(reinterpret_cast<uintptr_t>(type) >> 4) % kSlots];
+    if (known.type != type) known = {type, owner.GetSize()};
+    return known.size;
+}
+}  // namespace
+
 CMemberList::CMemberList(IUserIE* owner) : m_owner(owner) { CConstructionStack::GetInstance().SetTopOwner(this); }
 
 CMemberList::~CMemberList() { CConstructionStack::GetInstance().Forget(this); }
@@ -78,12 +94,16 @@ void CMemberList::AddIE(CIEMessageMethods* ie) {
     ++m_clearableCount;
 }
 
-bool CMemberList::Contains(const void* address) const {
+bool CMemberList::ContainsMeasured(uintptr_t address) const {
     // The owner may be under construction: its dynamic type is the class
     // whose members are being built, which is what GetSize must measure.
-    const auto* start = static_cast<const uint8_t*>(dynamic_cast<const void*>(m_owner));
-    const auto* p = static_cast<const uint8_t*>(address);
-    return start <= p && p < start + m_owner->GetSize();
+    const std::type_info* type = &typeid(*m_owner);
+    if (type != m_extentType) {
+        m_extentStart = reinterpret_cast<uintptr_t>(dynamic_cast<const void*>(m_owner));
+        m_extentEnd = m_extentStart + SizeOf(*m_owner, type);
+        m_extentType = type;
+    }
+    return m_extentStart <= address && address < m_extentEnd;
 }
 
 void CMemberList::Clear() {
