@@ -49,12 +49,6 @@ void CConstructionStack::Clear() {
     m_owners.back() = nullptr;
 }
 
-void CConstructionStack::Forget(const CMemberList* owner) {
-    for (CMemberList*& slot : m_owners) {
-        if (slot == owner) slot = nullptr;
-    }
-}
-
 void CConstructionStack::Forget(const CMessage* message) {
     for (size_t f = 0; f <= m_top; ++f) {
         if (m_frames[f].message == message) {

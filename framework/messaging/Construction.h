@@ -34,8 +34,12 @@ public:
     // IEs yet; a message it replaces keeps the IEs listed so far.
     void SetMessage(CMessage* message);
     CMessage* GetMessage() const { return m_frames[m_top].message; }
-    // Lists an IE of the top frame's message.
-    void AddMessageIE(CIEMessageMethods* ie) { m_frames[m_top].ies.push_back(ie); }
+    // Lists an IE of the top frame's message, if it has one (a message in
+    // a frame has not built its table yet).
+    void AddMessageIE(CIEMessageMethods* ie) {
+        Frame& frame = m_frames[m_top];
+        if (frame.message != nullptr) frame.ies.push_back(ie);
+    }
     // The IEs listed for `message` while it is the message of some frame;
     // null when it is none's.
     const std::vector<CIEMessageMethods*>* FindMessageIEs(const CMessage* message) const;
@@ -59,7 +63,11 @@ public:
     void Clear();
 
     // A member list or message that goes away leaves no reference behind.
-    void Forget(const CMemberList* owner);
+    void Forget(const CMemberList* owner) {
+        for (CMemberList*& slot : m_owners) {
+            if (slot == owner) slot = nullptr;
+        }
+    }
     void Forget(const CMessage* message);
 
     size_t GetFrameCount() const { return m_top + 1; }

@@ -35,7 +35,7 @@ CIEMessageMethods::CIEMessageMethods(IUserIE* owner) : m_owner(owner) {
         stack.PopOwner();
     }
     // Not inside any IE under construction: one of the message's own IEs.
-    if (CMessage* message = stack.GetMessage()) message->AddIE(this);
+    stack.AddMessageIE(this);
 }
 
 void CIEMessageMethods::UpdateHash() {
@@ -50,22 +50,6 @@ uint64_t CIEMessageMethods::ComputeHash() const {
 }
 
 // --- CMemberList -------------------------------------------------------------
-
-namespace {
-// The size of an owner of dynamic type `type`: a class's objects all have
-// one size, so each thread keeps the sizes of the classes it met last.
-size_t SizeOf(const IUserIE& owner, const std::type_info* type) {
-    struct Known {
-        const std::type_info* type;
-        size_t size;
-    };
-    constexpr size_t kSlots = 64;
-    thread_local Known t_known[kSlots] = {};
-    Known& known = t_known[(reinterpret_cast<uintptr_t>(type) >> 4) % kSlots];
-    if (known.type != type) known = {type, owner.GetSize()};
-    return known.size;
-}
-}  // namespace
 
 CMemberList::CMemberList(IUserIE* owner) : m_owner(owner) { CConstructionStack::GetInstance().SetTopOwner(this); }
 
@@ -100,7 +84,7 @@ bool CMemberList::ContainsMeasured(uintptr_t address) const {
     const std::type_info* type = &typeid(*m_owner);
     if (type != m_extentType) {
         m_extentStart = reinterpret_cast<uintptr_t>(dynamic_cast<const void*>(m_owner));
-        m_extentEnd = m_extentStart + SizeOf(*m_owner, type);
+        m_extentEnd = m_extentStart + m_owner->GetSize();
         m_extentType = type;
     }
     return m_extentStart <= address && address < m_extentEnd;
