@@ -51,10 +51,6 @@ uint64_t CIEMessageMethods::ComputeHash() const {
 
 // --- CMemberList -------------------------------------------------------------
 
-CMemberList::CMemberList(IUserIE* owner) : m_owner(owner) { CConstructionStack::GetInstance().SetTopOwner(this); }
-
-CMemberList::~CMemberList() { CConstructionStack::GetInstance().Forget(this); }
-
 void CMemberList::CEntries::push_back(const Entry& entry) {
     if (m_size == m_capacity) {
         const size_t capacity = m_capacity * 2;
@@ -67,10 +63,11 @@ void CMemberList::CEntries::push_back(const Entry& entry) {
     m_data[m_size++] = entry;
 }
 
-void CMemberList::AddField(CFieldIEMethods* field) {
-    const bool clearable = field->HasDynamicContent();
-    m_entries.push_back({field, nullptr, field->GetEncodable(), field->IsRetired(), clearable});
-    if (clearable) ++m_clearableCount;
+void CMemberList::AddField(CFieldIEMethods* field) { AddField(field, field->HasDynamicContent()); }
+
+void CMemberList::AddField(CFieldIEMethods* field, bool dynamic) {
+    m_entries.push_back({field, nullptr, field->GetEncodable(), field->IsRetired(), dynamic});
+    if (dynamic) ++m_clearableCount;
 }
 
 void CMemberList::AddIE(CIEMessageMethods* ie) {

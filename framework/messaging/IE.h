@@ -24,6 +24,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "framework/messaging/Construction.h"
 #include "framework/messaging/IEHash.h"
 
 namespace Tav::Ng::Messaging {
@@ -95,12 +96,16 @@ protected:
 // The members of an IE or array element, in declaration order.
 class CMemberList {
 public:
-    explicit CMemberList(IUserIE* owner);
+    // Becomes the top owner of the construction stack: the fields built
+    // next are its owner's.
+    explicit CMemberList(IUserIE* owner) : m_owner(owner) { CConstructionStack::GetInstance().SetTopOwner(this); }
     CMemberList(const CMemberList&) = delete;
     CMemberList& operator=(const CMemberList&) = delete;
-    ~CMemberList();
+    ~CMemberList() { CConstructionStack::GetInstance().Forget(this); }
 
     void AddField(CFieldIEMethods* field);
+    // `dynamic`: what the field's HasDynamicContent answers.
+    void AddField(CFieldIEMethods* field, bool dynamic);
     void AddIE(CIEMessageMethods* ie);
     bool Contains(const void* address) const {
         // Within the extent last measured: the owner only grows while it is
