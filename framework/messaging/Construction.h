@@ -44,9 +44,8 @@ public:
     // null when it is none's.
     const std::vector<CIEMessageMethods*>* FindMessageIEs(const CMessage* message) const;
 
-    // The owner slots of all frames lie in one stack; those of the top
-    // frame are the ones from m_ownerBase on.
-    // The top owner slot of the top frame.
+    // The top owner slot of the top frame. (The owner slots of all frames
+    // lie in one stack; the top frame's are those from m_ownerBase on.)
     void SetTopOwner(CMemberList* owner) { m_owners.back() = owner; }
     CMemberList* GetTopOwner() const { return m_owners.back(); }
     void PushOwner() { m_owners.push_back(nullptr); }
