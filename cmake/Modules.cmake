@@ -16,7 +16,7 @@ talmo_module(platform/registry DEPS talmo::platform_sync talmo::platform_time ta
 talmo_module(platform/net DEPS talmo::platform_sync talmo::platform_time talmo::platform_thread)
 
 # Framework.
-talmo_module(framework/messaging DEPS talmo::platform_text talmo::platform_bytes OpenSSL::Crypto)
+talmo_module(framework/messaging DEPS talmo::platform_text talmo::platform_bytes talmo::platform_sync OpenSSL::Crypto)
 talmo_module(framework/xml DEPS talmo::platform_text)
 talmo_module(framework/memdbs DEPS talmo::platform_thread talmo::platform_sync talmo::platform_time OPTIMISED_TESTS HOT)
 talmo_module(framework/core DEPS talmo::framework_memdbs talmo::platform_thread talmo::platform_sync

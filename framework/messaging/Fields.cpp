@@ -22,19 +22,13 @@ void CFieldIEMethods::SetName(std::string name) {
     m_nameChecked = false;
 }
 
-void CFieldIEMethods::SetName(const char* name) {
-    if (!m_nameChecked && !m_name.empty()) IsSecret();
-    m_name.assign(name != nullptr ? name : "");
-    m_nameChecked = false;
-}
-
-void CFieldIEMethods::AttachToOwner(CEncodableField* encodable) {
+void CFieldIEMethods::AttachToOwner(CEncodableField* encodable, bool dynamic) {
     m_encodable = encodable;
     CConstructionStack& stack = CConstructionStack::GetInstance();
     for (;;) {
         CMemberList* owner = stack.GetTopOwner();
         if (owner != nullptr && owner->Contains(this)) {
-            owner->AddField(this);
+            owner->AddField(this, dynamic);
             return;
         }
         if (!stack.HasEnclosingOwner()) break;

@@ -51,7 +51,11 @@ public:
     // secret, PIN) makes it secret.
     void SetName(std::string name);
     // For the usual literal: no temporary string.
-    void SetName(const char* name);
+    void SetName(const char* name) {
+        if (!m_nameChecked && !m_name.empty()) IsSecret();
+        m_name.assign(name != nullptr ? name : "");
+        m_nameChecked = false;
+    }
     const std::string& GetName() const { return m_name; }
     // A secret field's value is never written into dumps.
     void MakeSecret() { m_secret = true; }
@@ -70,8 +74,10 @@ public:
     uint32_t GetRetiredSince() const { return m_retiredSince; }
 
     // Stores the codec and attaches the field to the innermost IE or array
-    // element under construction that contains it.
-    void AttachToOwner(CEncodableField* encodable);
+    // element under construction that contains it. `dynamic` is what the
+    // field's HasDynamicContent answers (a class that knows it says so).
+    void AttachToOwner(CEncodableField* encodable, bool dynamic);
+    void AttachToOwner(CEncodableField* encodable) { AttachToOwner(encodable, HasDynamicContent()); }
     CEncodableField* GetEncodable() const { return m_encodable; }
     // Name, secret and retired flags.
     void CopyFrom(const CFieldIEMethods& other);
@@ -410,11 +416,11 @@ public:
     using FeaturesType = Features;
     using Value = typename Codec::Value;
 
-    TField() { AttachToOwner(&this->m_private); }
+    TField() { AttachToOwner(&this->m_private, Codec::kDynamic); }
     TField(const TField& other) : CFieldIEMethods(), TFieldElement<Codec>(other), Features(other) {
         // Name and flags first: the owner's member list notes the retired flag.
         CopyFrom(other);
-        AttachToOwner(&this->m_private);
+        AttachToOwner(&this->m_private, Codec::kDynamic);
     }
     // Copies the value only.
     TField& operator=(const TField& other) {

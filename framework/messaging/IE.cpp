@@ -35,7 +35,7 @@ CIEMessageMethods::CIEMessageMethods(IUserIE* owner) : m_owner(owner) {
         stack.PopOwner();
     }
     // Not inside any IE under construction: one of the message's own IEs.
-    if (CMessage* message = stack.GetMessage()) message->AddIE(this);
+    stack.AddMessageIE(this);
 }
 
 void CIEMessageMethods::UpdateHash() {
@@ -51,10 +51,6 @@ uint64_t CIEMessageMethods::ComputeHash() const {
 
 // --- CMemberList -------------------------------------------------------------
 
-CMemberList::CMemberList(IUserIE* owner) : m_owner(owner) { CConstructionStack::GetInstance().SetTopOwner(this); }
-
-CMemberList::~CMemberList() { CConstructionStack::GetInstance().Forget(this); }
-
 void CMemberList::CEntries::push_back(const Entry& entry) {
     if (m_size == m_capacity) {
         const size_t capacity = m_capacity * 2;
@@ -67,10 +63,11 @@ void CMemberList::CEntries::push_back(const Entry& entry) {
     m_data[m_size++] = entry;
 }
 
-void CMemberList::AddField(CFieldIEMethods* field) {
-    const bool clearable = field->HasDynamicContent();
-    m_entries.push_back({field, nullptr, field->GetEncodable(), field->IsRetired(), clearable});
-    if (clearable) ++m_clearableCount;
+void CMemberList::AddField(CFieldIEMethods* field) { AddField(field, field->HasDynamicContent()); }
+
+void CMemberList::AddField(CFieldIEMethods* field, bool dynamic) {
+    m_entries.push_back({field, nullptr, field->GetEncodable(), field->IsRetired(), dynamic});
+    if (dynamic) ++m_clearableCount;
 }
 
 void CMemberList::AddIE(CIEMessageMethods* ie) {
@@ -78,12 +75,16 @@ void CMemberList::AddIE(CIEMessageMethods* ie) {
     ++m_clearableCount;
 }
 
-bool CMemberList::Contains(const void* address) const {
+bool CMemberList::ContainsMeasured(uintptr_t address) const {
     // The owner may be under construction: its dynamic type is the class
     // whose members are being built, which is what GetSize must measure.
-    const auto* start = static_cast<const uint8_t*>(dynamic_cast<const void*>(m_owner));
-    const auto* p = static_cast<const uint8_t*>(address);
-    return start <= p && p < start + m_owner->GetSize();
+    const std::type_info* type = &typeid(*m_owner);
+    if (type != m_extentType) {
+        m_extentStart = reinterpret_cast<uintptr_t>(dynamic_cast<const void*>(m_owner));
+        m_extentEnd = m_extentStart + m_owner->GetSize();
+        m_extentType = type;
+    }
+    return m_extentStart <= address && address < m_extentEnd;
 }
 
 void CMemberList::Clear() {

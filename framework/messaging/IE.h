@@ -21,8 +21,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
+#include "framework/messaging/Construction.h"
 #include "framework/messaging/IEHash.h"
 
 namespace Tav::Ng::Messaging {
@@ -94,14 +96,24 @@ protected:
 // The members of an IE or array element, in declaration order.
 class CMemberList {
 public:
-    explicit CMemberList(IUserIE* owner);
+    // Becomes the top owner of the construction stack: the fields built
+    // next are its owner's.
+    explicit CMemberList(IUserIE* owner) : m_owner(owner) { CConstructionStack::GetInstance().SetTopOwner(this); }
     CMemberList(const CMemberList&) = delete;
     CMemberList& operator=(const CMemberList&) = delete;
-    ~CMemberList();
+    ~CMemberList() { CConstructionStack::GetInstance().Forget(this); }
 
     void AddField(CFieldIEMethods* field);
+    // `dynamic`: what the field's HasDynamicContent answers.
+    void AddField(CFieldIEMethods* field, bool dynamic);
     void AddIE(CIEMessageMethods* ie);
-    bool Contains(const void* address) const;
+    bool Contains(const void* address) const {
+        // Within the extent last measured: the owner only grows while it is
+        // constructed (a derived class's object contains its base's).
+        const auto p = reinterpret_cast<uintptr_t>(address);
+        if (p >= m_extentStart && p < m_extentEnd) return true;
+        return ContainsMeasured(p);
+    }
 
     // Empties nested IEs and fields with dynamic content and drops the kept
     // unknown trailing bytes; plain fields keep their values.
@@ -164,8 +176,15 @@ private:
         std::unique_ptr<Entry[]> m_heap;
     };
     void ResetEntry(const Entry& entry);
+    bool ContainsMeasured(uintptr_t address) const;
 
     IUserIE* m_owner;
+    // The owner's object as last measured by Contains, and the class it
+    // was then: measured again only when the owner has become a derived
+    // class since.
+    mutable uintptr_t m_extentStart = 0;
+    mutable uintptr_t m_extentEnd = 0;
+    mutable const std::type_info* m_extentType = nullptr;
     CEntries m_entries;
     uint32_t m_clearableCount = 0;
     uint32_t m_version = 1;

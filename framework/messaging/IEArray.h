@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -20,6 +21,53 @@
 #include "framework/messaging/Wire.h"
 
 namespace Tav::Ng::Messaging {
+
+// Where the pooled elements of an array live: blocks of elements, each
+// block one allocation; elements never move. A decode that meets several
+// new elements makes them in one block.
+template <class T>
+class CElementBlocks {
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "elements are aligned as new aligns");
+
+public:
+    CElementBlocks() = default;
+    CElementBlocks(const CElementBlocks&) = delete;
+    CElementBlocks& operator=(const CElementBlocks&) = delete;
+    ~CElementBlocks() {
+        while (m_first != nullptr) {
+            CBlock* block = m_first;
+            m_first = block->next;
+            for (size_t i = 0; i < block->count; ++i) std::launder(reinterpret_cast<T*>(block->Slot(i)))->~T();
+            block->~CBlock();
+            ::operator delete(block);
+        }
+    }
+
+    // Makes `count` elements in a new block, each by `make` (which
+    // constructs one at the address given and returns it), and appends them
+    // to `pool`.
+    template <class Make>
+    void Add(size_t count, std::vector<T*>& pool, Make make) {
+        if (pool.capacity() - pool.size() < count) pool.reserve(std::max(pool.size() + count, 2 * pool.capacity()));
+        CBlock* block = new (::operator new(CBlock::kHeaderSize + count * sizeof(T))) CBlock{m_first, 0};
+        m_first = block;
+        for (size_t i = 0; i < count; ++i) {
+            T* element = make(block->Slot(i));
+            ++block->count;
+            pool.push_back(element);
+        }
+    }
+
+private:
+    struct CBlock {
+        static constexpr size_t kHeaderSize = (sizeof(void*) + sizeof(size_t) + alignof(T) - 1) / alignof(T) * alignof(T);
+        void* Slot(size_t index) { return reinterpret_cast<unsigned char*>(this) + kHeaderSize + index * sizeof(T); }
+
+        CBlock* next;
+        size_t count;  // elements constructed
+    };
+    CBlock* m_first = nullptr;
+};
 
 template <class T>
 class CIEArray {
@@ -79,8 +127,6 @@ public:
                     announced, length - 4);
                 return false;
             }
-            // Room for the elements announced (as many as the bytes can hold).
-            if (announced > m_pool.size()) m_pool.reserve(std::min<uint32_t>(announced, kPoolReserveLimit));
             uint32_t position = 4;
             for (uint32_t i = 0; i < announced; ++i) {
                 if (length - position < 4) {
@@ -99,8 +145,10 @@ public:
                     return false;
                 }
                 if (i == m_pool.size()) {
+                    // The elements announced, as many as the bytes can hold.
                     CConstructionFrame frame;
-                    m_pool.push_back(std::make_unique<T>());
+                    m_blocks.Add(std::min<uint32_t>(announced - i, kBlockLimit), m_pool,
+                                 [](void* slot) { return new (slot) T(); });
                 }
                 if (!m_pool[i]->GetMemberList().Decode(input + position + 4, elementLength)) return false;
                 m_count = static_cast<int32_t>(i + 1);
@@ -144,7 +192,7 @@ public:
                 *m_pool[m_count] = element;
             } else {
                 CConstructionFrame frame;
-                m_pool.push_back(std::make_unique<T>(element));
+                m_blocks.Add(1, m_pool, [&element](void* slot) { return new (slot) T(element); });
             }
             ++m_count;
         }
@@ -154,9 +202,11 @@ public:
             for (int32_t i = 0; i < other.m_count; ++i) Append(*other.m_pool[i]);
         }
 
-        static constexpr uint32_t kPoolReserveLimit = 1024;
+        // Elements a decode makes in one block at most.
+        static constexpr uint32_t kBlockLimit = 1024;
         T m_prototype;
-        std::vector<std::unique_ptr<T>> m_pool;
+        CElementBlocks<T> m_blocks;
+        std::vector<T*> m_pool;  // in m_blocks
         int32_t m_count = 0;
     };
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <typeinfo>
 #include <unordered_map>
 
 #include "framework/messaging/Construction.h"
 #include "framework/messaging/Fields.h"
 #include "framework/messaging/Wire.h"
+#include "platform/sync/Sync.h"
 
 namespace Tav::Ng::Messaging {
 
@@ -37,6 +39,58 @@ public:
 private:
     bool m_active;
 };
+
+// The IE table layouts of the message classes, each kept from the first
+// object of its class that built its table. Messages may be built on
+// several threads: the classes' layouts are shared under a lock, and each
+// thread keeps the ones it used last at hand. A layout, once kept, is never
+// changed or freed.
+class CLayoutCache {
+public:
+    // Never destroyed: messages held by other singletons may still be built
+    // or used while static objects are destroyed at exit.
+    static CLayoutCache& GetInstance() {
+        static CLayoutCache* const s_cache = new CLayoutCache;
+        return *s_cache;
+    }
+
+    const CIETableLayout* Find(const std::type_info* type) {
+        Recent& recent = t_recent[Slot(type)];
+        if (recent.type == type) return recent.layout;
+        const CIETableLayout* layout = nullptr;
+        {
+            platform::MutexLock lock(m_lock);
+            const auto known = m_layouts.find(type);
+            if (known != m_layouts.end()) layout = known->second.get();
+        }
+        if (layout != nullptr) recent = {type, layout};
+        return layout;
+    }
+
+    // Keeps `layout` for the class unless another thread kept one first.
+    void Keep(const std::type_info* type, const CIETableLayout& layout) {
+        platform::MutexLock lock(m_lock);
+        if (m_layouts.find(type) == m_layouts.end()) {
+            m_layouts.emplace(type, std::make_unique<CIETableLayout>(layout));
+        }
+    }
+
+private:
+    struct Recent {
+        const std::type_info* type;
+        const CIETableLayout* layout;
+    };
+    static constexpr size_t kRecentSlots = 16;
+    static size_t Slot(const std::type_info* type) {
+        return (reinterpret_cast<uintptr_t>(type) >> 4) % kRecentSlots;
+    }
+
+    static thread_local Recent t_recent[kRecentSlots];
+    platform::Mutex m_lock;
+    std::unordered_map<const std::type_info*, std::unique_ptr<const CIETableLayout>> m_layouts GUARDED_BY(m_lock);
+};
+
+thread_local CLayoutCache::Recent CLayoutCache::t_recent[CLayoutCache::kRecentSlots] = {};
 }  // namespace
 
 CMessage::CMessage() {
@@ -61,58 +115,86 @@ void CMessage::CopyUnknownIEs(const CMessage& other) {
 
 void CMessage::AddIE(CIEMessageMethods* ie) {
     if (m_tableBuilt) return;
-    // One block for the IEs of a typical message.
-    if (m_ies.empty()) m_ies.reserve(32);
-    m_ies.push_back(ie);
+    CConstructionStack& stack = CConstructionStack::GetInstance();
+    if (stack.GetMessage() == this) {
+        stack.AddMessageIE(ie);
+    } else {
+        m_keptIEs.push_back(ie);
+    }
+}
+
+void CMessage::KeepConstructedIEs(const std::vector<CIEMessageMethods*>& ies) {
+    if (!m_tableBuilt) m_keptIEs.insert(m_keptIEs.end(), ies.begin(), ies.end());
 }
 
 void CMessage::BuildIETable() {
     if (m_tableBuilt) return;
-    // Every object of a class lists the same IEs: the first one checks the
-    // hashes for duplicates and keeps them for the others, which only
-    // compare theirs with the kept ones.
-    static std::unordered_map<const std::type_info*, std::vector<uint64_t>> s_classHashes;
-    const std::type_info* type = &typeid(*this);
-    const auto known = s_classHashes.find(type);
-    bool same = known != s_classHashes.end() && known->second.size() == m_ies.size();
-    for (size_t i = 0; i < m_ies.size(); ++i) {
-        m_ies[i]->UpdateHash();
-        if (same && known->second[i] != m_ies[i]->GetHash()) same = false;
+    CConstructionStack& stack = CConstructionStack::GetInstance();
+    const std::vector<CIEMessageMethods*>* listed = stack.FindMessageIEs(this);
+    if (listed != nullptr && !m_keptIEs.empty()) {
+        // Listed partly before and partly after another message was under
+        // construction in the same frame: all of them, in order.
+        m_keptIEs.insert(m_keptIEs.end(), listed->begin(), listed->end());
+        listed = nullptr;
     }
-    if (same) {
-        m_hashes = known->second.data();
-    } else {
-        m_ownHashes.clear();
-        m_ownHashes.reserve(m_ies.size());
-        for (size_t i = 0; i < m_ies.size(); ++i) {
-            m_ownHashes.push_back(m_ies[i]->GetHash());
-            for (size_t j = 0; j < i; ++j) {
-                if (m_ownHashes[j] == m_ownHashes[i]) {
-                    FatalDefinitionError("two IEs of one message class have the same hash", m_ies[i]->GetName());
-                }
-            }
-        }
-        if (known == s_classHashes.end()) s_classHashes.emplace(type, m_ownHashes);
-        m_hashes = m_ownHashes.data();
-    }
+    BuildLayout(listed != nullptr ? *listed : m_keptIEs);
+    m_keptIEs.clear();
+    m_keptIEs.shrink_to_fit();
     m_tableBuilt = true;
     // Any IE constructed from now on belongs to some other message.
-    CConstructionStack::GetInstance().Forget(this);
+    stack.Forget(this);
+}
+
+void CMessage::BuildLayout(const std::vector<CIEMessageMethods*>& ies) {
+    const uintptr_t base = reinterpret_cast<uintptr_t>(this);
+    auto offsetOf = [base](const CIEMessageMethods* ie) {
+        return static_cast<intptr_t>(reinterpret_cast<uintptr_t>(ie) - base);
+    };
+    // Every object of a class lists the same IEs at the same places: the
+    // first one computes the hashes, checks them for duplicates and keeps
+    // the layout for the others, which only compare their IEs' places.
+    CLayoutCache& cache = CLayoutCache::GetInstance();
+    const std::type_info* type = &typeid(*this);
+    const CIETableLayout* known = cache.Find(type);
+    if (known != nullptr && known->offsets.size() == ies.size() &&
+        std::equal(ies.begin(), ies.end(), known->offsets.begin(),
+                   [&](const CIEMessageMethods* ie, intptr_t offset) { return offsetOf(ie) == offset; })) {
+        m_layout = known;
+        return;
+    }
+    auto own = std::make_unique<CIETableLayout>();
+    own->offsets.reserve(ies.size());
+    own->hashes.reserve(ies.size());
+    for (size_t i = 0; i < ies.size(); ++i) {
+        ies[i]->UpdateHash();
+        own->offsets.push_back(offsetOf(ies[i]));
+        own->hashes.push_back(ies[i]->GetHash());
+        for (size_t j = 0; j < i; ++j) {
+            if (own->hashes[j] == own->hashes[i]) {
+                FatalDefinitionError("two IEs of one message class have the same hash", ies[i]->GetName());
+            }
+        }
+    }
+    if (known == nullptr) cache.Keep(type, *own);
+    m_ownLayout = std::move(own);
+    m_layout = m_ownLayout.get();
 }
 
 size_t CMessage::GetIECount() const {
     const_cast<CMessage*>(this)->BuildIETable();
-    return m_ies.size();
+    return m_layout->offsets.size();
 }
 
 CIEMessageMethods& CMessage::GetIE(size_t index) const {
     const_cast<CMessage*>(this)->BuildIETable();
-    return *m_ies.at(index);
+    if (index >= m_layout->offsets.size()) throw std::out_of_range("CMessage::GetIE");
+    return *IEAt(index);
 }
 
 void CMessage::Clear() {
     BuildIETable();
-    for (CIEMessageMethods* ie : m_ies) ie->Clear();
+    const size_t count = m_layout->offsets.size();
+    for (size_t i = 0; i < count; ++i) IEAt(i)->Clear();
     m_unknownIEs.clear();
 }
 
@@ -123,14 +205,16 @@ bool CMessage::EncodeIEs(uint8_t* destination, uint32_t room) {
     CCodingContext& context = GetCodingContext();
     context.m_ok = true;
     uint32_t written = 0;
-    for (size_t i = 0; i < m_ies.size(); ++i) {
-        CIEMessageMethods* ie = m_ies[i];
+    const size_t count = m_layout->offsets.size();
+    const uint64_t* hashes = m_layout->hashes.data();
+    for (size_t i = 0; i < count; ++i) {
+        CIEMessageMethods* ie = IEAt(i);
         if (!ie->IsPresent()) continue;
         if (room - written < kRecordHeaderSize) {
             context.m_ok = false;
             break;
         }
-        Wire::Put64(destination + written, m_hashes[i]);
+        Wire::Put64(destination + written, hashes[i]);
         uint32_t length = 0;
         if (!ie->Encode(destination + written + kRecordHeaderSize, room - written - kRecordHeaderSize, length)) {
             context.m_ok = false;
@@ -235,12 +319,13 @@ bool CMessage::Decode(const uint8_t* data, uint32_t length) {
         // usually arrive in table order. Hashes are unique, so the result is
         // that of a search from the start.
         CIEMessageMethods* found = nullptr;
-        const size_t count = m_ies.size();
+        const size_t count = m_layout->offsets.size();
+        const uint64_t* hashes = m_layout->hashes.data();
         for (size_t i = 0; i < count; ++i) {
             size_t index = m_searchStart + i;
             if (index >= count) index -= count;
-            if (m_hashes[index] == hash) {
-                found = m_ies[index];
+            if (hashes[index] == hash) {
+                found = IEAt(index);
                 m_searchStart = index + 1 < count ? index + 1 : 0;
                 break;
             }
@@ -283,9 +368,9 @@ std::string CMessage::GetDefinitionText() const {
     const_cast<CMessage*>(this)->BuildIETable();
     std::string text = m_errorText;
     text += " - Message definition contains IEs:";
-    for (const CIEMessageMethods* ie : m_ies) {
+    for (size_t i = 0; i < m_layout->offsets.size(); ++i) {
         text += '[';
-        text += ie->GetName();
+        text += IEAt(i)->GetName();
         text += ']';
     }
     return text;
@@ -294,7 +379,8 @@ std::string CMessage::GetDefinitionText() const {
 std::string CMessage::Dump(int indent) const {
     const_cast<CMessage*>(this)->BuildIETable();
     std::string text;
-    for (const CIEMessageMethods* ie : m_ies) {
+    for (size_t i = 0; i < m_layout->offsets.size(); ++i) {
+        const CIEMessageMethods* ie = IEAt(i);
         if (ie->IsPresent()) ie->Dump(indent, text, false);
     }
     for (const auto& record : m_unknownIEs) {

@@ -18,6 +18,7 @@
 // construction stack; callers hold the framework lock around every
 // construction, encoding, decoding and dump.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,15 @@ namespace Tav::Ng::Messaging {
 
 class CBinaryField;
 class CMessageHolder;
+
+// Where the IEs of a message lie (offsets from the message object's first
+// byte, in table order) and their hashes. Every object of a message class
+// has the same one: the first object's is kept for the class and shared by
+// the later ones, which thus build no table of their own.
+struct CIETableLayout {
+    std::vector<intptr_t> offsets;
+    std::vector<uint64_t> hashes;
+};
 
 class CMessage {
 public:
@@ -96,20 +106,29 @@ public:
 
     // Called by an IE of this message while it is constructed.
     void AddIE(CIEMessageMethods* ie);
+    // Called by the construction stack when this message stops being the
+    // message under construction: keeps the IEs listed for it so far.
+    void KeepConstructedIEs(const std::vector<CIEMessageMethods*>& ies);
 
 private:
+    CIEMessageMethods* IEAt(size_t index) const {
+        return reinterpret_cast<CIEMessageMethods*>(reinterpret_cast<uintptr_t>(this) + m_layout->offsets[index]);
+    }
+    void BuildLayout(const std::vector<CIEMessageMethods*>& ies);
+
     bool EncodeIEs(uint8_t* destination, uint32_t room);
     bool EncodeGrowing(CEncodeBuffer& buffer, uint32_t offset);
     void PostDecodeFailure(const char* ieName) const;
     bool DecodeFailure(const char* ieName);
 
     mutable bool m_tableBuilt = false;
-    mutable std::vector<CIEMessageMethods*> m_ies;
-    // The hashes of m_ies, for the record search: those of the first
-    // object of the class, shared, or (for an IE list that differs from
-    // them) the object's own.
-    const uint64_t* m_hashes = nullptr;
-    std::vector<uint64_t> m_ownHashes;
+    // The IE table: the class's layout, or (for an IE list that differs
+    // from it) the object's own.
+    const CIETableLayout* m_layout = nullptr;
+    std::unique_ptr<CIETableLayout> m_ownLayout;
+    // The IEs listed while this message was under construction, when it
+    // stopped being so before it built its table.
+    std::vector<CIEMessageMethods*> m_keptIEs;
     uint32_t m_headerSize = 0;
     uint32_t m_largestEncodedSize = 1000;
     CMessageHolder* m_activeHolder = nullptr;

@@ -100,6 +100,32 @@ TEST(MessagingArrays, PoolIsKeptAcrossClears) {
     EXPECT_EQ(message.m_entries[1].m_value.Get(), 11);
 }
 
+TEST(MessagingArrays, PooledElementsKeepTheirPlaceAsThePoolGrows) {
+    CArraysMessage source;
+    for (int i = 0; i < 3; ++i) source.m_entries.Add(Entry(i));
+    const std::vector<uint8_t> bytes = Encoded(source);
+    CArraysMessage message;
+    ASSERT_TRUE(message.Decode(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    ASSERT_EQ(message.m_entries.GetPoolSize(), 3u);
+    const CEntryElement* decoded[3];
+    for (int i = 0; i < 3; ++i) decoded[i] = &message.m_entries[i];
+    for (int i = 3; i < 40; ++i) message.m_entries.Add(Entry(i));
+    EXPECT_EQ(message.m_entries.GetPoolSize(), 40u);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(message.m_entries[i].m_value.Get(), i);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(&message.m_entries[i], decoded[i]);
+    // A decode that needs more elements than are pooled adds them after the others.
+    CArraysMessage longer;
+    for (int i = 0; i < 45; ++i) longer.m_entries.Add(Entry(100 + i));
+    const std::vector<uint8_t> more = Encoded(longer);
+    ASSERT_TRUE(message.Decode(more.data(), static_cast<uint32_t>(more.size())));
+    EXPECT_EQ(message.m_entries.GetPoolSize(), 45u);
+    EXPECT_EQ(&message.m_entries[0], decoded[0]);
+    EXPECT_EQ(message.m_entries[44].m_value.Get(), 144);
+    // Each element is an object of its own: its members are its own.
+    EXPECT_EQ(message.m_entries[44].GetMemberList().GetMemberCount(), 1u);
+    EXPECT_TRUE(message.m_entries.GetMessageMethods().IsEqual(longer.m_entries.GetMessageMethods()));
+}
+
 TEST(MessagingArrays, CopyAppendsTheOthersElements) {
     CArraysMessage source;
     CArraysMessage target;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,74 @@ TEST(MessagingMembers, AMessageDestroyedAtExitFindsTheConstructionStack) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Objects of one class share the class's IE table; each still reaches and
+// encodes its own IEs, wherever it lies (stack, heap, inside another
+// object).
+TEST(MessagingMembers, ObjectsOfOneClassEachUseTheirOwnIEs) {
+    auto heap = std::make_unique<CMembersMessage>();
+    struct Holder {
+        int before = 0;
+        CMembersMessage message;
+    } held;
+    CMembersMessage local;
+    CMembersMessage* messages[] = {heap.get(), &held.message, &local};
+    for (int i = 0; i < 3; ++i) {
+        CMembersMessage& m = *messages[i];
+        ASSERT_EQ(m.GetIECount(), 2u);
+        EXPECT_EQ(&m.GetIE(0), &m.m_counter.GetMessageMethods());
+        EXPECT_EQ(&m.GetIE(1), &m.m_wrapper.GetMessageMethods());
+        EXPECT_EQ(m.m_wrapper.GetMemberList().GetMemberCount(), 4u);
+        m.m_counter.m_value = 10 + i;
+        m.m_counter.SetPresent(true);
+    }
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(messages[i]->Encode());
+        std::vector<uint8_t> expected = Hex("64D129224A5377B6 00000005 01");  // MD5("Counter")
+        expected.insert(expected.end(), {0, 0, 0, static_cast<uint8_t>(10 + i)});
+        EXPECT_EQ(std::vector<uint8_t>(CMessage::GetEncodeBuffer(),
+                                       CMessage::GetEncodeBuffer() + messages[i]->GetEncodedSize()),
+                  expected);
+    }
+    EXPECT_THROW(local.GetIE(2), std::out_of_range);
+}
+
+// A class whose base declares IEs as well: the table of each class lists
+// the IEs its objects have.
+class CPlainBaseMessage : public CMessage {
+public:
+    CCounterIE m_counter;
+};
+class CDerivedMessage : public CPlainBaseMessage {
+public:
+    CDerivedMessage() { BuildIETable(); }
+    CWrapperIE m_wrapper;
+};
+
+// A message that leaves its table to its first use, and other messages
+// built in between: it keeps the IEs it was built with.
+TEST(MessagingMembers, ATableBuiltOnFirstUseListsTheMessagesOwnIEs) {
+    for (int round = 0; round < 2; ++round) {  // the second round finds the classes' tables kept
+        CDerivedMessage derived;
+        CPlainBaseMessage late;
+        CMembersMessage between;
+        CDerivedMessage again;
+        ASSERT_EQ(derived.GetIECount(), 2u);
+        EXPECT_EQ(&derived.GetIE(0), &derived.m_counter.GetMessageMethods());
+        EXPECT_EQ(&derived.GetIE(1), &derived.m_wrapper.GetMessageMethods());
+        ASSERT_EQ(late.GetIECount(), 1u);
+        EXPECT_EQ(&late.GetIE(0), &late.m_counter.GetMessageMethods());
+        EXPECT_EQ(&again.GetIE(1), &again.m_wrapper.GetMessageMethods());
+        EXPECT_EQ(between.GetIECount(), 2u);
+        late.m_counter.m_value = 7;
+        late.m_counter.SetPresent(true);
+        ASSERT_TRUE(late.Encode());
+        CDerivedMessage target;
+        ASSERT_TRUE(target.Decode(CMessage::GetEncodeBuffer(), late.GetEncodedSize()));
+        EXPECT_EQ(target.m_counter.m_value.Get(), 7);
+        EXPECT_TRUE(target.GetUnknownIEs().empty());
+    }
 }
 
 TEST(MessagingMembers, StandaloneIEsAttachToNoMessage) {
