@@ -36,6 +36,14 @@ talmo_module(framework/services DEPS talmo::framework_connections talmo::framewo
                                      talmo::framework_configuration talmo::framework_core
                                      talmo::framework_messaging talmo::platform_thread talmo::platform_sync
                                      talmo::platform_time talmo::platform_text talmo::platform_bytes)
+if(TALMO_TESTS AND TARGET talmo_framework_services_tests)
+  # A framework process with one portal that serves sessions (the portal tests run several).
+  add_executable(talmo_portal_peer ${PROJECT_SOURCE_DIR}/tests/framework/services/peer/portal_peer.cpp)
+  talmo_program_modules(talmo_portal_peer tests/framework/services/peer talmo::framework_services)
+  talmo_test_definitions(talmo_portal_peer)
+  target_compile_definitions(talmo_framework_services_tests PRIVATE TALMO_PORTAL_PEER="$<TARGET_FILE:talmo_portal_peer>")
+  add_dependencies(talmo_framework_services_tests talmo_portal_peer)
+endif()
 # The management protocol: the configuration-server connection, its message
 # handler and the link that writes values into the management service.
 talmo_module(framework/management DEPS talmo::framework_configuration talmo::framework_connections

@@ -27,6 +27,7 @@
 #include "framework/core/sync/Synchronization.h"
 #include "framework/services/items/ItemOperations.h"
 #include "framework/services/mail/Mail.h"
+#include "framework/services/portal/Portal.h"
 #include "framework/services/rdc/Rdc.h"
 #include "framework/services/resources/ResourceController.h"
 #include "framework/services/version/VersionServerModule.h"
@@ -386,6 +387,9 @@ bool CComposition::Install() {
     // parameters keep it off unless "managementlink" is "on".
     cfg::FrameworkHooks().management = &cfg::CConfigurationServerConnection::GetInstance();
     hooks.SetMQSender(&m_modules->mqSender);
+    // The shut-down takes the portals down, waits for their sessions and
+    // deletes them (the program itself makes none).
+    hooks.SetPortalLayer(&Tav::Ng::PortalV2::_Private::CPortalLayer::GetInstance());
     // Storage lines of remote targets go to the management server; idle
     // while the configuration names none.
     Tav::Ng::Storage::CStorage::GetInstance().SetRemoteSender(
@@ -415,6 +419,8 @@ void CComposition::Uninstall() {
     if (cfg::FrameworkHooks().management == &cfg::CConfigurationServerConnection::GetInstance())
         cfg::FrameworkHooks().management = nullptr;
     if (&hooks.MQSender() == &m_modules->mqSender) hooks.SetMQSender(nullptr);
+    if (&hooks.PortalLayer() == &Tav::Ng::PortalV2::_Private::CPortalLayer::GetInstance())
+        hooks.SetPortalLayer(nullptr);
     Tav::Ng::Storage::CStorage::GetInstance().SetRemoteSender(nullptr);
     Tav::Ng::Fcr::UninstallStatusPosting();
     m_modules->database.Uninstall();

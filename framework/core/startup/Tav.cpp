@@ -476,13 +476,22 @@ void CTav::CSystem::Shutdown() {
         CFrameworkLock lock;
         hooks.PortalLayer().BeginShutdown();
     }
-    for (;;) {
+    // Sessions get a bounded time to end: a peer that never answers must not
+    // hold the shut-down forever.
+    constexpr int kSessionPolls = 30;
+    for (int poll = 0;; ++poll) {
         uint32_t totals[6] = {};
         {
             CFrameworkLock lock;
             hooks.PortalLayer().GetTotals(totals);
         }
         if (totals[0] == 0 && totals[1] == 0) break;
+        if (poll == kSessionPolls) {
+            Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat(
+                "CTav::CSystem::Shutdown - %u server-side and %u client-side portal sessions still open, going on",
+                totals[0], totals[1]);
+            break;
+        }
         hooks.Sleep(1000);
     }
     {

@@ -34,29 +34,4 @@ bool CNonConfigured::Send(const void* data, uint32_t length) {
 
 }  // namespace Connection
 
-void CPortal::Shutdown() {
-    if (!m_active) return;
-    m_active = false;
-    for (auto& instance : m_instances) instance->Shutdown();
-}
-
-CPortalList& CPortalList::GetInstance() {
-    static CPortalList list;
-    return list;
-}
-
-void CPortalList::Add(std::unique_ptr<CPortal> portal) { m_portals.push_back(std::move(portal)); }
-
-void CPortalList::StopAll() {
-    for (auto& portal : m_portals) portal->Shutdown();
-}
-
-void CPortalList::DeleteAll() {
-    while (!m_portals.empty()) {
-        std::unique_ptr<CPortal> first = std::move(m_portals.front());
-        m_portals.pop_front();
-        first.reset();
-    }
-}
-
 }  // namespace Tav::Ng::PortalV2::_Private

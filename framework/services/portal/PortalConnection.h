@@ -1,22 +1,13 @@
 #pragma once
-// The portal layer's senders and its list of portals.
+// The portal layer's senders.
 //
 // A portal instance sends over one framework TCP link, through a sender of
 // the link's kind: CConfigured for a link of a configured connection (sent
 // through the configured connections), CNonConfigured for a bare link of the
 // TCP engine. A send that fails closes the link.
 //
-// The portal list holds every portal; the framework's shut-down stops them
-// all (StopAll) and later deletes them (DeleteAll).
-//
-// Locking: the portal layer calls the senders and the list with the
-// framework lock held.
+// Locking: the portal layer calls the senders with the framework lock held.
 #include <cstdint>
-#include <list>
-#include <memory>
-#include <vector>
-
-#include "framework/core/sync/Synchronization.h"
 
 namespace Tav::Ng::Connections {
 class CAsyncTcp64;
@@ -65,43 +56,5 @@ private:
 };
 
 }  // namespace Connection
-
-// One instance of a portal: it has its own shut-down step.
-class IPortalInstance {
-public:
-    virtual ~IPortalInstance() = default;
-    virtual void Shutdown() = 0;
-};
-
-// A portal: its instances and its active mark.
-class CPortal {
-public:
-    virtual ~CPortal() = default;
-    void SetActive(bool active) { m_active = active; }
-    bool IsActive() const { return m_active; }
-    void AddInstance(std::unique_ptr<IPortalInstance> instance) { m_instances.push_back(std::move(instance)); }
-    // When active: clears the mark and shuts every instance down.
-    void Shutdown();
-
-private:
-    bool m_active = false;
-    std::vector<std::unique_ptr<IPortalInstance>> m_instances;
-};
-
-class CPortalList {
-public:
-    // The process's list, built on first use.
-    static CPortalList& GetInstance();
-
-    void Add(std::unique_ptr<CPortal> portal) REQUIRES(TAV_FRAMEWORK_MUTEX);
-    size_t Count() const REQUIRES(TAV_FRAMEWORK_MUTEX) { return m_portals.size(); }
-    // Runs every portal's shut-down step, in list order.
-    void StopAll() REQUIRES(TAV_FRAMEWORK_MUTEX);
-    // Deletes every portal, first to last.
-    void DeleteAll() REQUIRES(TAV_FRAMEWORK_MUTEX);
-
-private:
-    std::list<std::unique_ptr<CPortal>> m_portals GUARDED_BY(TAV_FRAMEWORK_MUTEX);
-};
 
 }  // namespace Tav::Ng::PortalV2::_Private

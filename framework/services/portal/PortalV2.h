@@ -16,6 +16,17 @@ namespace Tav::Ng::Messaging {
 class CMessage;
 class CBinaryField;
 }  // namespace Tav::Ng::Messaging
+namespace Tav::Ng::Connections {
+class CAsyncTcp64;
+class CConfigurationConnection;
+}  // namespace Tav::Ng::Connections
+namespace Tav::Ng::Configuration {
+class CConfigurationStore;
+class CPushService;
+}  // namespace Tav::Ng::Configuration
+namespace Tav::Ng::TimersV2 {
+class Timers;
+}
 
 namespace Tav::Ng::PortalV2 {
 
@@ -79,12 +90,38 @@ struct TPortalSettings {
     bool up = true;
 };
 
+// Who this process is toward its peers (ProcessInfo of every
+// Identification).
+struct TPortalIdentity {
+    std::string application;
+    int32_t instanceNumber = 0;
+    std::string instanceText = "0";
+    std::string version;
+    std::string computerName;
+};
+
+// What the portals stand on. Null members (and an empty application) are
+// the framework's own; set before the first portal is made (tests and
+// processes that compose the framework themselves).
+struct TPortalServices {
+    Connections::CAsyncTcp64* engine = nullptr;
+    Connections::CConfigurationConnection* connections = nullptr;
+    Configuration::CConfigurationStore* store = nullptr;
+    Configuration::CPushService* pushService = nullptr;
+    TimersV2::Timers* timers = nullptr;
+    TPortalIdentity identity;
+};
+
 class CSignaling;
 
 class CPortalV2 {
 public:
     // The process's access record, built on first use.
     static CPortalV2& GetInstance();
+
+    // Replaces the services of the portals made from now on (and of the
+    // portal list, when it is not built yet).
+    static void SetServices(const TPortalServices& services);
 
     // Makes a portal and adds it to the portal list; its handle (a system
     // reference), 0 when it could not be made.

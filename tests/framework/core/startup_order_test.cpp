@@ -1,6 +1,8 @@
 // The start-up and the shut-down, step by step, through recording fakes in
 // every module slot: the order of the steps, the framework lock held or let
 // go around each, and the splash texts between them.
+#include <algorithm>
+
 #include "startup_fixture.h"
 
 namespace startup_test {
@@ -172,6 +174,22 @@ TEST_F(RecordedStartupTest, ShutdownWaitsForThePortalsWithoutTheLock) {
                               "SynchronizationConfig.Stop@1"};
     ASSERT_GE(journal.size(), expected.size());
     EXPECT_EQ(Strings(journal.begin(), journal.begin() + expected.size()), expected);
+}
+
+TEST_F(RecordedStartupTest, ShutdownGivesUpWaitingForSessionsThatNeverEnd) {
+    ASSERT_TRUE(CTav::GetInstance()->InitTavFramework());
+    m_journal.Take();
+    m_portals.m_busyPolls = 1000;  // the sessions never end
+    CTav::GetInstance()->ShutdownTavFramework();
+    const Strings journal = m_journal.Take();
+    // 31 polls with 30 pauses between them, then the shut-down goes on and
+    // still deletes the portals.
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "Portal.GetTotals@1"), 31);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "Sleep 1000@0"), 30);
+    const auto next = std::find(journal.begin(), journal.end(), "SynchronizationConfig.Stop@1");
+    ASSERT_NE(next, journal.end());
+    EXPECT_EQ(*(next - 1), "Portal.GetTotals@1");
+    EXPECT_NE(std::find(next, journal.end(), "Portal.DestroyAll@1"), journal.end());
 }
 
 TEST_F(RecordedStartupTest, ShutdownRunsOnceAndAgainAfterANewStart) {

@@ -1,5 +1,5 @@
 // The portal senders over real links (configured ends on loopback, one TCP
-// engine) and the portal list's shut-down operations.
+// engine).
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -112,42 +112,6 @@ TEST_F(PortalSenders, ABareLinkThatIsGoneFailsTheSend) {
     EXPECT_FALSE(sender.Send("nobody", 6));
     portal::Connection::CConfigured configured(987654, nullptr, &engine);
     EXPECT_FALSE(configured.Send("nobody", 6));
-}
-
-class CInstance final : public portal::IPortalInstance {
-public:
-    CInstance(std::vector<std::string>& events, std::string name) : m_events(events), m_name(std::move(name)) {}
-    ~CInstance() override { m_events.push_back("delete " + m_name); }
-    void Shutdown() override { m_events.push_back("stop " + m_name); }
-
-private:
-    std::vector<std::string>& m_events;
-    std::string m_name;
-};
-
-TEST(PortalList, StopAllStopsActivePortalsOnceAndDeleteAllEmptiesTheList) {
-    std::vector<std::string> events;
-    CFrameworkLock lock;
-    portal::CPortalList list;
-    list.DeleteAll();  // empty: nothing happens
-    list.StopAll();
-    EXPECT_EQ(list.Count(), 0u);
-    for (const char* name : {"a", "b", "c"}) {
-        auto p = std::make_unique<portal::CPortal>();
-        p->SetActive(std::string(name) != "b");
-        p->AddInstance(std::make_unique<CInstance>(events, std::string(name) + "1"));
-        p->AddInstance(std::make_unique<CInstance>(events, std::string(name) + "2"));
-        list.Add(std::move(p));
-    }
-    list.StopAll();
-    list.StopAll();  // the marks are cleared: nothing runs twice
-    EXPECT_EQ(events, (std::vector<std::string>{"stop a1", "stop a2", "stop c1", "stop c2"}));
-    events.clear();
-    list.DeleteAll();
-    EXPECT_EQ(list.Count(), 0u);
-    EXPECT_EQ(events, (std::vector<std::string>{"delete a1", "delete a2", "delete b1", "delete b2", "delete c1",
-                                                "delete c2"}));
-    EXPECT_EQ(&portal::CPortalList::GetInstance(), &portal::CPortalList::GetInstance());
 }
 
 }  // namespace

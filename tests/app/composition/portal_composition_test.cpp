@@ -1,0 +1,199 @@
+// The portal layer in the composed program: the program makes no portal,
+// and its shut-down runs through the portal layer: with a portal made in
+// the running program (its own configured server and link on loopback, so
+// it is its own peer twice) a session runs across the link, and the
+// shut-down takes the portal down and deletes it.
+//
+// The framework starts once per process: each case runs in a process of its
+// own (gtest's death-test machinery), with a TALMO_HOME of its own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/composition/Composition.h"
+#include "framework/core/startup/ModuleHooks.h"
+#include "framework/core/startup/Tav.h"
+#include "framework/core/sync/Synchronization.h"
+#include "framework/messaging/Messaging.h"
+#include "framework/services/portal/Portal.h"
+#include "framework/services/portal/PortalV2.h"
+#include "platform/registry/Registry.h"
+#include "tests/app/composition/program_home.h"
+#include "tests/framework/connections/configured/configured_support.h"
+
+namespace {
+
+namespace reg = platform::registry;
+namespace portal = Tav::Ng::PortalV2;
+using Tav::Ng::Startup::CModuleHooks;
+using Tav::Ng::Synchronization::CFrameworkLock;
+
+constexpr const char* kBaseKey = "Software\\Korvex\\ZurozereveRezurodAV\\NGConfiguration\\machines\\";
+
+class CTextMsg : public Tav::Ng::Messaging::CMessage {
+public:
+    class CText : public Tav::Ng::Messaging::CIE {
+    public:
+        TAV_NG_IE(CText, "Text")
+        CText() { m_text.SetName("Text"); }
+        Tav::Ng::Messaging::CStringField m_text;
+    };
+    CTextMsg() { BuildIETable(); }
+    explicit CTextMsg(const std::string& text) : CTextMsg() {
+        m_text.m_text = text;
+        m_text.SetPresent(true);
+    }
+    CText m_text;
+};
+
+std::string TextOf(const Tav::Ng::Messaging::CBinaryField& field) {
+    CTextMsg message;
+    return message.DecodeBuffer(field) ? message.m_text.m_text.Get() : "?";
+}
+
+// Answers every session at once with a final answer that echoes its text.
+class CEchoAcceptor final : public portal::IAcceptor {
+public:
+    void OnSessionStart(uint32_t, uintptr_t, uint32_t session, const Tav::Ng::Messaging::CBinaryField& payload,
+                        portal::ISession*&, uint32_t&) override {
+        CTextMsg answer("echo " + TextOf(payload));
+        CFrameworkLock lock;
+        stopped = portal::CPortalV2::GetInstance().StopSession(session, &answer);
+    }
+    bool stopped = false;
+};
+
+class CUserSession final : public portal::ISession {
+public:
+    void OnSessionFailed(uint32_t, uint32_t, const std::string& reason) override { events += "failed " + reason; }
+    void OnSessionStopped(uint32_t, uint32_t value, const Tav::Ng::Messaging::CBinaryField* payload) override {
+        events += "stopped " + std::to_string(value) + " " + (payload ? TextOf(*payload) : "-");
+    }
+    void OnSessionMessage(uint32_t, uint32_t, const Tav::Ng::Messaging::CBinaryField& payload) override {
+        events += "message " + TextOf(payload);
+    }
+    std::string events;
+};
+
+bool WaitFor(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        {
+            CFrameworkLock lock;
+            if (done()) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+class PortalCompositionTest : public ComposedProgramTest {
+protected:
+    void Configure(const std::string& key, const std::string& name, uint16_t port, const std::string& address) {
+        reg::Key handle;
+        ASSERT_EQ(reg::Key::Create(reg::Hive::CurrentUser,
+                                   kBaseKey + CTav::GetSystem()->GetComputerName() + "\\system\\" + key, handle),
+                  reg::Error::Ok);
+        EXPECT_EQ(handle.SetString("Name", name), reg::Error::Ok);
+        EXPECT_EQ(handle.SetDword("PortNr", port), reg::Error::Ok);
+        EXPECT_EQ(handle.SetString("Address", address), reg::Error::Ok);
+        EXPECT_EQ(handle.SetDword("ConnectionType", 4), reg::Error::Ok);
+    }
+    void RunAlone(const std::function<void()>& body) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                body();
+                const bool failed = ::testing::Test::HasFailure();
+                TearDown();
+                std::fflush(stdout);
+                std::_Exit(failed ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+};
+
+TEST_F(PortalCompositionTest, TheProgramMakesNoPortalAndItsShutdownGoesThroughThePortalLayer) {
+    RunAlone([&] {
+        m_composition = std::make_unique<Talmo::App::CComposition>();
+        ASSERT_TRUE(m_composition->Install()) << m_composition->GetErrorText();
+        EXPECT_EQ(&CModuleHooks::GetInstance().PortalLayer(), &portal::_Private::CPortalLayer::GetInstance());
+        ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
+        {
+            CFrameworkLock lock;
+            EXPECT_TRUE(portal::_Private::CPortalList::GetInstance().Portals().empty());
+            portal::TSessionStatistics statistics;
+            portal::CPortalV2::GetInstance().GetStatistics(statistics);
+            EXPECT_EQ(statistics.serverNow + statistics.clientNow + statistics.serverEnded + statistics.clientEnded,
+                      0u);
+            CTextMsg payload("x");
+            uint32_t session = 0;
+            EXPECT_FALSE(portal::CPortalV2::GetInstance().StartSession(1, payload, nullptr, 0, session));
+        }
+        CTav::GetInstance()->ShutdownTavFramework();
+    });
+}
+
+TEST_F(PortalCompositionTest, APortalOfTheRunningProgramCarriesASessionAndGoesWithTheShutdown) {
+    RunAlone([&] {
+        const uint16_t port = configured::FreePort();
+        Configure("Connections\\tcp\\Server\\portal", "portal-loop", port, "");
+        Configure("Connections\\tcp\\links\\portal", "portal-loop", port, "127.0.0.1");
+        m_composition = std::make_unique<Talmo::App::CComposition>();
+        ASSERT_TRUE(m_composition->Install()) << m_composition->GetErrorText();
+        ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
+
+        CEchoAcceptor acceptor;
+        CUserSession user;
+        portal::TPortalSettings settings;
+        settings.name = "loop";
+        settings.connectionName = "portal-loop";
+        settings.acceptor = &acceptor;
+        settings.sessionPeers = {"127.0.0.1"};
+        uint32_t handle = 0;
+        {
+            CFrameworkLock lock;
+            handle = portal::CPortalV2::GetInstance().CreatePortal(settings);
+        }
+        ASSERT_NE(handle, 0u);
+        auto& list = portal::_Private::CPortalList::GetInstance();
+        // Both ends of the link identified each other and are up.
+        ASSERT_TRUE(WaitFor([&]() REQUIRES(TAV_FRAMEWORK_MUTEX) {
+            return list.Portals().size() == 1 && list.Portals().front()->m_up &&
+                   list.Portals().front()->m_upInstances.size() == 2;
+        }));
+        uint32_t session = 0;
+        {
+            CFrameworkLock lock;
+            CTextMsg payload("hello");
+            ASSERT_TRUE(portal::CPortalV2::GetInstance().StartSession(handle, payload, &user, 7, session));
+        }
+        ASSERT_TRUE(WaitFor([&] { return !user.events.empty(); }));
+        EXPECT_TRUE(acceptor.stopped);
+        EXPECT_EQ(user.events, "stopped 7 echo hello");
+        {
+            CFrameworkLock lock;
+            portal::TSessionStatistics statistics;
+            portal::CPortalV2::GetInstance().GetStatistics(statistics);
+            EXPECT_EQ(statistics.clientNow, 0u);
+            EXPECT_EQ(statistics.serverNow, 0u);
+            EXPECT_EQ(statistics.clientEnded, 1u);
+            EXPECT_EQ(statistics.serverEnded, 1u);
+            EXPECT_EQ(statistics.peakClient, 1u);
+        }
+
+        // The shut-down: the portal goes down toward its peers, then is
+        // deleted with its handle.
+        CTav::GetInstance()->ShutdownTavFramework();
+        CFrameworkLock lock;
+        EXPECT_TRUE(list.Portals().empty());
+        EXPECT_EQ(CTav::GetSystemReference(handle), nullptr);
+    });
+}
+
+}  // namespace

@@ -1,0 +1,400 @@
+// Portals across processes on loopback: this test is the client side (a
+// portal over configured links), three talmo_portal_peer processes serve
+// (A and C of priority 9, B of priority 1). Shown: identification and up
+// states, sessions placed round robin on the instances of the highest
+// priority, a session moved to B when A refuses it after going down (same
+// id, same payload bytes, no callback for the user), the final answers,
+// the statistics, and signalling replayed to a late subscriber and
+// following a peer that ends.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/core/threads/ThreadPool.h"
+#include "framework/core/timers/TimerClock.h"
+#include "framework/core/timers/Timers.h"
+#include "framework/core/timers/TimersImplementation.h"
+#include "framework/services/portal/Portal.h"
+#include "framework/services/portal/PortalSignaling.h"
+#include "framework/services/portal/PortalV2.h"
+#include "tests/framework/connections/configured/configured_support.h"
+#include "tests/framework/services/service_support.h"
+
+namespace {
+
+namespace pv2 = Tav::Ng::PortalV2;
+namespace priv = Tav::Ng::PortalV2::_Private;
+using services_test::WaitUntil;
+using Tav::Ng::Synchronization::CFrameworkLock;
+
+constexpr int kBoundMs = 30000;  // against a hang only
+
+class CTextMsg : public Tav::Ng::Messaging::CMessage {
+public:
+    class CText : public Tav::Ng::Messaging::CIE {
+    public:
+        TAV_NG_IE(CText, "Text")
+        CText() { m_text.SetName("Text"); }
+        Tav::Ng::Messaging::CStringField m_text;
+    };
+    CTextMsg() { BuildIETable(); }
+    explicit CTextMsg(const std::string& text) : CTextMsg() {
+        m_text.m_text = text;
+        m_text.SetPresent(true);
+    }
+    CText m_text;
+};
+
+std::string TextOf(const Tav::Ng::Messaging::CBinaryField& field) {
+    CTextMsg message;
+    return message.DecodeBuffer(field) ? message.m_text.m_text.Get() : "?";
+}
+
+std::string HexOf(const std::vector<uint8_t>& bytes) {
+    std::string hex;
+    char digits[3];
+    for (uint8_t b : bytes) {
+        std::snprintf(digits, sizeof digits, "%02x", b);
+        hex += digits;
+    }
+    return hex;
+}
+
+// The peer program on pipes.
+class Peer {
+public:
+    Peer(uint16_t port, int priority, const std::string& name) : m_name(name) {
+        int in[2];
+        int out[2];
+        EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            std::vector<std::string> arguments = {TALMO_PORTAL_PEER, "--port", std::to_string(port), "--priority",
+                                                  std::to_string(priority), "--name", name};
+            std::vector<char*> argv;
+            for (std::string& a : arguments) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        m_in = in[1];
+        m_out = out[0];
+    }
+    ~Peer() { End(); }
+    void End() {
+        if (m_pid <= 0) return;
+        Command("quit");
+        ::close(m_in);
+        int status = 0;
+        for (int i = 0; i < 3000 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (::waitpid(m_pid, &status, WNOHANG) == 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &status, 0);
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << m_name << " ended with " << status;
+        ::close(m_out);
+        m_pid = 0;
+    }
+    void Command(const std::string& line) {
+        const std::string text = line + "\n";
+        (void)!::write(m_in, text.data(), text.size());
+    }
+    bool ReadLine(std::string& line) {
+        for (;;) {
+            const size_t newline = m_buffer.find('\n');
+            if (newline != std::string::npos) {
+                line = m_buffer.substr(0, newline);
+                m_buffer.erase(0, newline + 1);
+                return true;
+            }
+            pollfd fd{m_out, POLLIN, 0};
+            if (::poll(&fd, 1, kBoundMs) <= 0) return false;
+            char chunk[4096];
+            const ssize_t n = ::read(m_out, chunk, sizeof chunk);
+            if (n <= 0) return false;
+            m_buffer.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    std::string Line() {
+        std::string line;
+        return ReadLine(line) ? line : "(nothing from " + m_name + ")";
+    }
+
+    const std::string m_name;
+
+private:
+    pid_t m_pid = 0;
+    int m_in = -1;
+    int m_out = -1;
+    std::string m_buffer;
+};
+
+class CUser final : public pv2::ISession {
+public:
+    void OnSessionFailed(uint32_t, uint32_t value, const std::string& reason) override {
+        heard.push_back("failed " + std::to_string(value) + " " + reason);
+    }
+    void OnSessionStopped(uint32_t, uint32_t value, const Tav::Ng::Messaging::CBinaryField* payload) override {
+        heard.push_back("stopped " + std::to_string(value) + " " + (payload ? TextOf(*payload) : "-"));
+    }
+    void OnSessionMessage(uint32_t, uint32_t value, const Tav::Ng::Messaging::CBinaryField& payload) override {
+        heard.push_back("message " + std::to_string(value) + " " + TextOf(payload));
+    }
+    std::vector<std::string> heard;
+};
+
+class CListener final : public pv2::IDistributionListener, public pv2::IPortalListener, public pv2::IInstanceListener {
+public:
+    void OnDistributionUp(pv2::TSignalingSubscription*, uint32_t, uint32_t number) override {
+        heard.push_back("distribution up " + std::to_string(number));
+    }
+    void OnDistributionDown(pv2::TSignalingSubscription*, uint32_t, uint32_t number) override {
+        heard.push_back("distribution down " + std::to_string(number));
+    }
+    void OnPortalUp(pv2::TSignalingSubscription*, uint32_t) override { heard.push_back("portal up"); }
+    void OnPortalDown(pv2::TSignalingSubscription*, uint32_t) override { heard.push_back("portal down"); }
+    void OnPortalKnown(pv2::TSignalingSubscription*, uint32_t, uint32_t, const std::string& name) override {
+        heard.push_back("portal known " + name);
+    }
+    void OnInstanceIdentified(pv2::TSignalingSubscription*, uint32_t, uint32_t, const std::string& name,
+                              const std::string& instance) override {
+        heard.push_back("identified " + name + " " + instance);
+    }
+    std::vector<std::string> heard;
+};
+
+class PortalProcesses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pool.Start();
+        ASSERT_TRUE(timers.Init());
+        ASSERT_TRUE(oldTimers.Init());
+        ASSERT_TRUE(engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false, false,
+                                nullptr));
+        end = std::make_unique<configured::CEnd>(oldTimers, engine);
+        ASSERT_TRUE(end->Connections().Start());
+        pv2::TPortalServices services;
+        services.engine = &engine;
+        services.connections = &end->Connections();
+        services.store = &configuration.Store();
+        services.pushService = &configuration.Push();
+        services.timers = &timers;
+        services.identity.application = "portalclient";
+        services.identity.computerName = "LOOPBACK";
+        pv2::CPortalV2::SetServices(services);
+    }
+    void TearDown() override {
+        priv::CPortalLayer::GetInstance().DestroyAll();
+        for (auto& peer : peers) peer->End();
+        end.reset();
+        engine.Shutdown();
+        engine.WaitForShutdown();
+        timers.RequestStop();
+        oldTimers.RequestStop();
+        pool.Shutdown();
+        pv2::CPortalV2::SetServices(pv2::TPortalServices());
+    }
+    Peer& StartPeer(int priority, const std::string& name) {
+        const uint16_t port = configured::FreePort();
+        peers.push_back(std::make_unique<Peer>(port, priority, name));
+        EXPECT_EQ(peers.back()->Line(), "ready");
+        end->Set("Connections\\tcp\\links\\" + name, {{"Name", "portal"}, {"PortNr", std::to_string(port)},
+                                                      {"Address", "127.0.0.1"}});
+        return *peers.back();
+    }
+    priv::CPortal& Portal() REQUIRES(TAV_FRAMEWORK_MUTEX) {
+        return *priv::CPortalList::GetInstance().Portals().front();
+    }
+    priv::CInstance* InstanceOf(const std::string& name) REQUIRES(TAV_FRAMEWORK_MUTEX) {
+        for (auto& [number, distribution] : Portal().m_distributions)
+            for (priv::CInstance* instance : distribution->Instances())
+                if (instance->m_peer.instance == name) return instance;
+        return nullptr;
+    }
+
+    Tav::Ng::CThreadPool pool;
+    Tav::Ng::TimersV2::_Private::TimersImplementation timers{Tav::Ng::FrameworkTimerClock(), &pool};
+    Tav::Ng::Timers::CTimers oldTimers{Tav::Ng::FrameworkTimerClock(), &pool};
+    Tav::Ng::Connections::CAsyncTcp64 engine;
+    services_test::CConfiguration configuration;
+    std::unique_ptr<configured::CEnd> end;
+    std::vector<std::unique_ptr<Peer>> peers;
+};
+
+TEST_F(PortalProcesses, SessionsGoRoundRobinMoveWhenRefusedAndTheStateIsSignalled) {
+    Peer& a = StartPeer(9, "A");
+    Peer& c = StartPeer(9, "C");
+    Peer& b = StartPeer(1, "B");
+    uint32_t portal = 0;
+    {
+        CFrameworkLock lock;
+        pv2::TPortalSettings settings;
+        settings.name = "client";
+        settings.connectionName = "portal";
+        portal = pv2::CPortalV2::GetInstance().CreatePortal(settings);
+        ASSERT_NE(portal, 0u);
+    }
+    // Every peer identified itself and is up; the client is known to them.
+    ASSERT_TRUE(WaitUntil([&]() REQUIRES(TAV_FRAMEWORK_MUTEX) {
+        return Portal().m_upInstances.size() == 3 && Portal().m_up;
+    })) << [&] {
+        CFrameworkLock lock;
+        return "instances " + std::to_string(Portal().m_instances.size()) + ", pending " +
+               std::to_string(Portal().m_pending.size()) + ", up " + std::to_string(Portal().m_upInstances.size()) +
+               ", distributions " + std::to_string(Portal().m_distributions.size());
+    }();
+    {
+        CFrameworkLock lock;
+        priv::CInstance* instance = InstanceOf("B");
+        ASSERT_NE(instance, nullptr);
+        pv2::TPeerProcessInfo info;
+        ASSERT_TRUE(pv2::CPortalV2::GetInstance().GetPeerProcessInfo(instance->LinkId(), info));
+        EXPECT_EQ(info.name, "portalpeer");
+        EXPECT_EQ(info.instance, "B");
+        EXPECT_EQ(info.priority, 1);
+        EXPECT_EQ(info.computerName, "LOOPBACK");
+        EXPECT_EQ(info.version, "1.0");
+    }
+
+    // A late subscriber hears the state as it is.
+    CListener instances, distributions, portals;
+    pv2::TSignalingSubscription* subscriptions[3] = {};
+    {
+        CFrameworkLock lock;
+        pv2::CSignaling& signaling = pv2::CPortalV2::GetInstance().GetSignaling();
+        signaling.SubscribeInstances(&instances, 1, subscriptions[0]);
+        signaling.SubscribeDistributions(portal, &distributions, 2, subscriptions[1]);
+        signaling.SubscribePortal(portal, &portals, 3, subscriptions[2]);
+        ASSERT_EQ(instances.heard.size(), 4u);
+        EXPECT_EQ(instances.heard[0], "portal known portal");
+        std::vector<std::string> identified(instances.heard.begin() + 1, instances.heard.end());
+        std::sort(identified.begin(), identified.end());
+        EXPECT_EQ(identified, (std::vector<std::string>{"identified portalpeer A", "identified portalpeer B",
+                                                        "identified portalpeer C"}));
+        EXPECT_EQ(distributions.heard, (std::vector<std::string>{"distribution up 0"}));
+        EXPECT_EQ(portals.heard, (std::vector<std::string>{"portal up"}));
+    }
+
+    // Two sessions: one on A, one on C (priority 9, round robin); B gets none.
+    CUser user;
+    for (uint32_t value : {1u, 2u}) {
+        CFrameworkLock lock;
+        CTextMsg payload("round " + std::to_string(value));
+        uint32_t session = 0;
+        ASSERT_TRUE(pv2::CPortalV2::GetInstance().StartSession(portal, payload, &user, value, session));
+    }
+    const std::string atA = a.Line();
+    const std::string atC = c.Line();
+    EXPECT_EQ(atA.rfind("start ", 0), 0u) << atA;
+    EXPECT_EQ(atC.rfind("start ", 0), 0u) << atC;
+    ASSERT_TRUE(WaitUntil([&] { return user.heard.size() == 2; }));
+    std::sort(user.heard.begin(), user.heard.end());
+    const bool aThenC =
+        user.heard == std::vector<std::string>{"stopped 1 answer from A", "stopped 2 answer from C"};
+    const bool cThenA =
+        user.heard == std::vector<std::string>{"stopped 1 answer from C", "stopped 2 answer from A"};
+    EXPECT_TRUE(aThenC || cThenA) << user.heard[0] << " / " << user.heard[1];
+    user.heard.clear();
+
+    // C goes down: the client sees it.
+    c.Command("down");
+    EXPECT_EQ(c.Line(), "down");
+    ASSERT_TRUE(WaitUntil([&]() REQUIRES(TAV_FRAMEWORK_MUTEX) { return !InstanceOf("C")->m_up; }));
+
+    // A goes down while the client, holding the lock, has not heard it yet:
+    // the session started on A is refused and moves to B.
+    uint32_t moved = 0;
+    uint64_t movedId = 0;
+    std::string movedPayload;
+    {
+        CFrameworkLock lock;
+        a.Command("down");
+        EXPECT_EQ(a.Line(), "down");
+        CTextMsg payload("to be moved");
+        ASSERT_TRUE(pv2::CPortalV2::GetInstance().StartSession(portal, payload, &user, 3, moved));
+        auto* session = dynamic_cast<priv::CSession*>(CTav::GetSystemReference(moved));
+        ASSERT_NE(session, nullptr);
+        EXPECT_EQ(session->instance, InstanceOf("A"));
+        movedId = session->id;
+        movedPayload = HexOf(session->savedPayload);
+    }
+    EXPECT_EQ(b.Line(), "start " + std::to_string(movedId) + " " + movedPayload);
+    ASSERT_TRUE(WaitUntil([&] { return !user.heard.empty(); }));
+    EXPECT_EQ(user.heard, (std::vector<std::string>{"stopped 3 answer from B"}));  // nothing before it
+    {
+        CFrameworkLock lock;
+        pv2::TSessionStatistics statistics;
+        pv2::CPortalV2::GetInstance().GetStatistics(statistics);
+        EXPECT_EQ(statistics.clientNow, 0u);
+        EXPECT_EQ(statistics.clientEnded, 3u);
+        EXPECT_EQ(statistics.serverNow, 0u);
+        EXPECT_GE(statistics.peakClient, 1u);
+        EXPECT_EQ(CTav::GetSystemReference(moved), nullptr);
+    }
+
+    // B ends: its link closes, the distribution and the portal go down.
+    b.End();
+    ASSERT_TRUE(WaitUntil([&]() REQUIRES(TAV_FRAMEWORK_MUTEX) { return !Portal().m_up; }));
+    {
+        CFrameworkLock lock;
+        EXPECT_EQ(distributions.heard.back(), "distribution down 0");
+        EXPECT_EQ(portals.heard.back(), "portal down");
+        pv2::CSignaling& signaling = pv2::CPortalV2::GetInstance().GetSignaling();
+        for (pv2::TSignalingSubscription* subscription : subscriptions) signaling.Unsubscribe(subscription);
+        CTextMsg payload("nobody");
+        uint32_t session = 0;
+        EXPECT_FALSE(pv2::CPortalV2::GetInstance().StartSession(portal, payload, &user, 4, session));
+    }
+}
+
+// A portal's own listening server: a peer's link is told who this side is
+// at once; deleting the portal closes that link (its events must not reach
+// the instance that went with the portal).
+TEST_F(PortalProcesses, APortalListensAndDeletingItClosesTheLinksItAccepted) {
+    const uint16_t port = configured::FreePort();
+    {
+        CFrameworkLock lock;
+        pv2::TPortalSettings settings;
+        settings.listenPorts = {port};
+        ASSERT_NE(pv2::CPortalV2::GetInstance().CreatePortal(settings), 0u);
+        ASSERT_TRUE(Portal().m_servers.front()->IsListening());
+    }
+    configured::CUser peer;
+    end->Connections().RegisterUser("listener", &peer);  // before its link is configured
+    end->Set("Connections\\tcp\\links\\listener",
+             {{"Name", "listener"}, {"PortNr", std::to_string(port)}, {"Address", "127.0.0.1"}});
+    const std::optional<configured::Heard> up = peer.Wait("connected");
+    ASSERT_TRUE(up);
+    const std::optional<configured::Heard> hello = peer.Wait("message");
+    ASSERT_TRUE(hello);
+    {
+        CFrameworkLock lock;
+        priv::CPortalMsg message;
+        ASSERT_TRUE(message.DecodeRaw(reinterpret_cast<const uint8_t*>(hello->data.data()),
+                                      static_cast<uint32_t>(hello->data.size())));
+        EXPECT_EQ(message.m_messageType.m_value.GetRaw(), priv::CPortalMsg::CIEMessageType::Identification);
+        EXPECT_EQ(message.m_processInfo.m_name.Get(), "portalclient");
+    }
+    priv::CPortalLayer::GetInstance().DestroyAll();
+    EXPECT_TRUE(peer.Wait("closed"));
+    end->Connections().UnregisterUser("listener", true, false, false);
+}
+
+}  // namespace
