@@ -11,18 +11,20 @@ using Synchronization::CFrameworkLock;
 
 namespace {
 
-// Without a portal layer every start fails, as it does while no portal
-// exists.
-class CNoSessions final : public IMailSessions {
+// The portal layer's sessions.
+class CPortalSessions final : public IMailSessions {
 public:
-    bool StartSession(uint32_t, Messaging::CMessage&, PortalV2::ISession*, uint32_t, uint32_t&) override {
-        return false;
+    bool StartSession(uint32_t portal, Messaging::CMessage& payload, PortalV2::ISession* callback, uint32_t userValue,
+                      uint32_t& session) override REQUIRES(TAV_FRAMEWORK_MUTEX) {
+        return PortalV2::CPortalV2::GetInstance().StartSession(portal, payload, callback, userValue, session);
     }
-    void CloseSession(uint32_t) override {}
+    void CloseSession(uint32_t session) override REQUIRES(TAV_FRAMEWORK_MUTEX) {
+        PortalV2::CPortalV2::GetInstance().CloseSession(session);
+    }
 };
 
-CNoSessions& NoSessions() {
-    static CNoSessions sessions;
+CPortalSessions& PortalSessions() {
+    static CPortalSessions sessions;
     return sessions;
 }
 
@@ -184,7 +186,7 @@ void CMail::SetSessions(IMailSessions* sessions) {
     m_sessions = sessions;
 }
 
-IMailSessions& CMail::Sessions() { return m_sessions != nullptr ? *m_sessions : NoSessions(); }
+IMailSessions& CMail::Sessions() { return m_sessions != nullptr ? *m_sessions : PortalSessions(); }
 
 bool CMail::SendMail(const std::string& from, const std::string& to, const std::string& cc, const std::string& bcc,
                      const std::string& subject, bool html, const std::string& body, IMailListener* listener,
