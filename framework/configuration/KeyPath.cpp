@@ -26,25 +26,41 @@ std::string TrimKeyPath(std::string key) {
 
 bool ModeResolvesRelativeKeys(uint32_t mode) { return mode == cskMemoryInstance || mode == cskRegistry; }
 
-std::string MakeAbsoluteKeyPath(std::string key, const std::string& root, uint32_t mode) {
-    if (!key.empty() && key[0] == '\\') return key;
-    if (ModeResolvesRelativeKeys(mode)) key = root + key;
+namespace {
+
+void MakeAbsolute(std::string& key, const std::string& root, uint32_t mode) {
+    if (key.starts_with('\\')) return;
+    if (ModeResolvesRelativeKeys(mode)) key.insert(0, root);
     LowerKeyPath(key);
+}
+
+void MakeRelative(std::string& key, const std::string& root, uint32_t mode) {
+    if (ModeResolvesRelativeKeys(mode) && key.starts_with(root)) key.erase(0, root.size());
+    LowerKeyPath(key);
+}
+
+}  // namespace
+
+std::string MakeAbsoluteKeyPath(std::string key, const std::string& root, uint32_t mode) {
+    MakeAbsolute(key, root, mode);
     return key;
 }
 
 std::string MakeAbsoluteKeyPath(std::string key) {
-    return MakeAbsoluteKeyPath(std::move(key), CConfigurationStore::GetInstance().GetBase(), FrameworkStoreKind());
+    const uint32_t mode = FrameworkStoreKind();
+    MakeAbsolute(key, CConfigurationStore::GetInstance().GetBase(), mode);
+    return key;
 }
 
 std::string MakeRelativeKeyPath(std::string key, const std::string& root, uint32_t mode) {
-    if (ModeResolvesRelativeKeys(mode) && KeyPathStartsWith(key, root)) key.erase(0, root.size());
-    LowerKeyPath(key);
+    MakeRelative(key, root, mode);
     return key;
 }
 
 std::string MakeRelativeKeyPath(std::string key) {
-    return MakeRelativeKeyPath(std::move(key), CConfigurationStore::GetInstance().GetBase(), FrameworkStoreKind());
+    const uint32_t mode = FrameworkStoreKind();
+    MakeRelative(key, CConfigurationStore::GetInstance().GetBase(), mode);
+    return key;
 }
 
 bool StepToParentKey(CKeyPair& pair, int& level) {
