@@ -2,7 +2,8 @@
 // and its shut-down runs through the portal layer: with a portal made in
 // the running program (its own configured server and link on loopback, so
 // it is its own peer twice) a session runs across the link, and the
-// shut-down takes the portal down and deletes it.
+// shut-down takes the portal down, waits while a session is open and then
+// deletes the portal.
 //
 // The framework starts once per process: each case runs in a process of its
 // own (gtest's death-test machinery), with a TALMO_HOME of its own.
@@ -21,6 +22,7 @@
 #include "framework/core/sync/Synchronization.h"
 #include "framework/messaging/Messaging.h"
 #include "framework/services/portal/Portal.h"
+#include "framework/services/portal/PortalSignaling.h"
 #include "framework/services/portal/PortalV2.h"
 #include "platform/registry/Registry.h"
 #include "tests/app/composition/program_home.h"
@@ -56,16 +58,29 @@ std::string TextOf(const Tav::Ng::Messaging::CBinaryField& field) {
     return message.DecodeBuffer(field) ? message.m_text.m_text.Get() : "?";
 }
 
-// Answers every session at once with a final answer that echoes its text.
+// Answers every session at once with a final answer that echoes its text,
+// except "hold", which it keeps open (and its handle).
 class CEchoAcceptor final : public portal::IAcceptor {
 public:
     void OnSessionStart(uint32_t, uintptr_t, uint32_t session, const Tav::Ng::Messaging::CBinaryField& payload,
                         portal::ISession*&, uint32_t&) override {
-        CTextMsg answer("echo " + TextOf(payload));
         CFrameworkLock lock;
+        if (TextOf(payload) == "hold") {
+            held = session;
+            return;
+        }
+        CTextMsg answer("echo " + TextOf(payload));
         stopped = portal::CPortalV2::GetInstance().StopSession(session, &answer);
     }
     bool stopped = false;
+    uint32_t held = 0;
+};
+
+class CPortalWatcher final : public portal::IPortalListener {
+public:
+    void OnPortalUp(portal::TSignalingSubscription*, uint32_t) override { heard += "up "; }
+    void OnPortalDown(portal::TSignalingSubscription*, uint32_t) override { heard += "down "; }
+    std::string heard;
 };
 
 class CUserSession final : public portal::ISession {
@@ -187,12 +202,36 @@ TEST_F(PortalCompositionTest, APortalOfTheRunningProgramCarriesASessionAndGoesWi
             EXPECT_EQ(statistics.peakClient, 1u);
         }
 
-        // The shut-down: the portal goes down toward its peers, then is
-        // deleted with its handle.
-        CTav::GetInstance()->ShutdownTavFramework();
+        // A session left open; the shut-down takes the portal down toward
+        // its peers (here itself: it hears its own Down), then waits.
+        CPortalWatcher watcher;
+        portal::TSignalingSubscription* subscription = nullptr;
+        uint32_t open = 0;
+        {
+            CFrameworkLock lock;
+            CTextMsg payload("hold");
+            ASSERT_TRUE(portal::CPortalV2::GetInstance().StartSession(handle, payload, &user, 8, open));
+            portal::CPortalV2::GetInstance().GetSignaling().SubscribePortal(handle, &watcher, 0, subscription);
+        }
+        ASSERT_TRUE(WaitFor([&] { return acceptor.held != 0; }));
+        std::thread shutdown([] { CTav::GetInstance()->ShutdownTavFramework(); });
+        ASSERT_TRUE(WaitFor([&] { return watcher.heard == "up down "; })) << watcher.heard;
+        {
+            CFrameworkLock lock;
+            EXPECT_EQ(list.Portals().size(), 1u);  // still there while the session is open
+            portal::TSessionStatistics statistics;
+            portal::CPortalV2::GetInstance().GetStatistics(statistics);
+            EXPECT_EQ(statistics.clientNow, 1u);
+            EXPECT_EQ(statistics.serverNow, 1u);
+            portal::CPortalV2::GetInstance().GetSignaling().Unsubscribe(subscription);
+            portal::CPortalV2::GetInstance().CloseSession(acceptor.held);
+            portal::CPortalV2::GetInstance().CloseSession(open);
+        }
+        shutdown.join();
         CFrameworkLock lock;
         EXPECT_TRUE(list.Portals().empty());
         EXPECT_EQ(CTav::GetSystemReference(handle), nullptr);
+        EXPECT_EQ(user.events, "stopped 7 echo hello");  // closing tells nobody
     });
 }
 

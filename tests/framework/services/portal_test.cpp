@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "framework/connections/SystemReferences.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/services/portal/Portal.h"
 #include "framework/services/portal/PortalMessage.h"
 #include "framework/services/portal/PortalSignaling.h"
 #include "framework/services/portal/PortalV2.h"
 #include "tests/framework/messaging/messaging_test_support.h"
+#include "tests/framework/services/service_support.h"
 
 namespace {
 
@@ -378,7 +380,6 @@ TEST_F(PortalTest, ANewLinkIsToldWhoThisSideIsAndAnIdentificationMakesTheInstanc
     EXPECT_TRUE(portal->m_pending.empty());
     EXPECT_EQ(peer.instance->m_peer.instance, "3");  // no InstanceString: the number
     EXPECT_EQ(peer.instance->m_peerGeneration, 1);   // no PortalVersion
-    pv2::TPeerProcessInfo info;
     EXPECT_FALSE(peer.instance->m_up);
 
     // StateChange with MessageTypeV2 2 is a state change; generation 1 gets an AckDown.
@@ -400,6 +401,23 @@ TEST_F(PortalTest, ANewLinkIsToldWhoThisSideIsAndAnIdentificationMakesTheInstanc
     // Down again from a peer that is not up: nothing.
     State(peer, Msg::CIEState::Down);
     EXPECT_EQ(peer.sent.size(), 1u);
+}
+
+TEST_F(PortalTest, ARepeatedIdentificationMovesTheInstanceAndDropsTheEmptiedDistribution) {
+    CFrameworkLock lock;
+    Peer& a = Connect();
+    Peer& b = Connect();
+    Identify(a, 0, 2, 0, true);
+    Identify(b, 0, 2, 0, true);
+    Identify(a, 1, 2, 0, true);
+    ASSERT_EQ(portal->m_distributions.size(), 2u);
+    EXPECT_EQ(a.instance->m_distribution->Number(), 1u);
+    EXPECT_EQ(portal->m_distributions.at(0)->Instances(), std::vector<priv::CInstance*>{b.instance});
+    Identify(b, 1, 2, 0, true);  // distribution 0 emptied: gone
+    ASSERT_EQ(portal->m_distributions.size(), 1u);
+    EXPECT_EQ(portal->m_distributions.begin()->first, 1u);
+    EXPECT_EQ(portal->m_distributions.at(1)->Instances().size(), 2u);
+    EXPECT_TRUE(portal->m_pending.empty());
 }
 
 TEST_F(PortalTest, AnUpPeerOfGenerationFourGetsNoAckDown) {
@@ -496,6 +514,84 @@ TEST_F(PortalTest, DistributionsAreTakenRoundRobinAmongTheKnownKeys) {
     }
 }
 
+// What the configuration says this side is, changed while links are up:
+// every link is told again (the list runs SendIdentifications when changes
+// were applied), and peers that cannot follow are reported.
+class IdentificationTest : public PortalTest {
+protected:
+    void SetUp() override {
+        PortalTest::SetUp();
+        CFrameworkLock lock;
+        pv2::TPortalServices services;
+        services.store = &configuration.Store();
+        services.pushService = &configuration.Push();
+        services.identity.application = "talmo";
+        portal = std::make_unique<priv::CPortal>(settings, priv::ResolveServices(services));
+        m_previous = CStatusMessageInterface::SetObserver(&Observe, this);
+    }
+    void TearDown() override {
+        CStatusMessageInterface::SetObserver(m_previous, nullptr);
+        PortalTest::TearDown();
+    }
+    static void Observe(const CStatusMessage& message, void* context) {
+        auto* self = static_cast<IdentificationTest*>(context);
+        self->reports.push_back(std::to_string(message.GetStatusNumber()) + "/" +
+                                std::to_string(message.GetStatusType()) + " " + message.GetText(1003) + "|" +
+                                message.GetText(1559) + "|" + message.GetText(1045) + "|" + message.GetText(1043));
+    }
+
+    services_test::CConfiguration configuration;
+    std::vector<std::string> reports;
+    CStatusMessageInterface::Observer m_previous = nullptr;
+};
+
+TEST_F(IdentificationTest, ChangesAreSentAgainAndPeersThatCannotFollowAreReported) {
+    Peer& pending = Connect("10.0.0.7:1");
+    Peer& old = Connect();
+    Peer& current = Connect();
+    {
+        CFrameworkLock lock;
+        Identify(old, 0, 1, 0, true, 2, "old");
+        Identify(current, 0, 1, 0, true, 4, "new");
+    }
+    EXPECT_TRUE(reports.empty());  // the first identification of a link reports nothing
+    configuration.Set("\\applications\\talmo\\system\\Distribution", "DistributionSize", "2");
+    configuration.Set("Distribution", "Priority", "7");
+    for (Peer* peer : {&pending, &old, &current}) peer->sent.clear();
+    {
+        CFrameworkLock lock;
+        portal->SendIdentifications();
+    }
+    const std::string text = "The distributionsize changed, the other party ";
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "1388/3 10.0.0.7:1|||" + text + "might not support this and needs to be restarted",
+                           "1388/3 |old|3|" + text + "does not support this and needs to be restarted"}));
+    for (Peer* peer : {&pending, &old, &current}) {
+        ASSERT_EQ(peer->sent.size(), 1u);
+        const auto hello = Decoded(peer->sent[0]);
+        EXPECT_EQ(hello->m_processInfo.m_distributionSize.Get(), 2);
+        EXPECT_EQ(hello->m_processInfo.m_priority.Get(), 7);
+        EXPECT_EQ(hello->m_processInfo.m_name.Get(), "talmo");
+    }
+
+    // Distribution 3 of 2: only an identified peer of generation 4 or more
+    // hears of it; a new link gets nothing.
+    reports.clear();
+    configuration.Set("Distribution", "Distribution", "3");
+    for (Peer* peer : {&pending, &old, &current}) peer->sent.clear();
+    {
+        CFrameworkLock lock;
+        portal->SendIdentifications();
+    }
+    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_TRUE(pending.sent.empty());
+    EXPECT_TRUE(old.sent.empty());
+    ASSERT_EQ(current.sent.size(), 1u);
+    EXPECT_EQ(Decoded(current.sent[0])->m_processInfo.m_distribution.Get(), 3);
+    Peer& late = Connect("10.0.0.8:1");
+    EXPECT_TRUE(late.sent.empty());
+}
+
 // ---------------------------------------------------------------- sessions
 
 class SessionTest : public PortalTest {
@@ -559,12 +655,12 @@ TEST_F(SessionTest, AClientSessionHearsItsAnswersUntilTheLastOne) {
     const auto [id, text] = LastStart(a);
     EXPECT_EQ(text, "question");
     EXPECT_EQ(Stats().clientNow, 1u);
-    Answer(a, id, Msg::CIEMessageTypeV2::SessionMessage, 0, "part 1");
+    Answer(a, id, Msg::CIEMessageTypeV2::SessionMessage, 0, "first half");
     Answer(a, id, Msg::CIEMessageTypeV2::SessionMessage, 0, nullptr);  // without EndPointMsg: ignored
-    Answer(a, id, 0, Msg::CIEMessageType::MessageFromServer, "part 2", true);
+    Answer(a, id, 0, Msg::CIEMessageType::MessageFromServer, "second half", true);
     Answer(a, id + 1000, Msg::CIEMessageTypeV2::SessionMessage, 0, "someone else's");
     Answer(a, id, 0, Msg::CIEMessageType::MessageFromServer, "the end");
-    EXPECT_EQ(user.heard, (std::vector<std::string>{"message 5 part 1", "message 5 part 2", "stopped 5 the end"}));
+    EXPECT_EQ(user.heard, (std::vector<std::string>{"message 5 first half", "message 5 second half", "stopped 5 the end"}));
     EXPECT_EQ(Stats().clientNow, 0u);
     EXPECT_EQ(Stats().clientEnded, 1u);
     EXPECT_EQ(CTav::GetSystemReference(handle), nullptr);

@@ -6,7 +6,10 @@
 // id, same payload bytes, no callback for the user), the final answers,
 // the statistics, and signalling replayed to a late subscriber and
 // following a peer that ends.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -395,6 +398,64 @@ TEST_F(PortalProcesses, APortalListensAndDeletingItClosesTheLinksItAccepted) {
     priv::CPortalLayer::GetInstance().DestroyAll();
     EXPECT_TRUE(peer.Wait("closed"));
     end->Connections().UnregisterUser("listener", true, false, false);
+}
+
+// A port that is taken: the portal's server tries again every 10 s (fake
+// time) until it can listen.
+TEST(PortalListening, APortThatIsTakenIsTriedAgainEvery10Seconds) {
+    services_test::CFakeServiceTime time;
+    time.pool.Start();
+    ASSERT_TRUE(time.timers.Init());
+    Tav::Ng::Connections::CAsyncTcp64 engine;
+    ASSERT_TRUE(
+        engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false, false, nullptr));
+    // The port is held by a listening socket of the test.
+    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+    socklen_t size = sizeof address;
+    ::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &size);
+    const uint16_t port = ntohs(address.sin_port);
+
+    pv2::TPortalServices services;
+    services.engine = &engine;
+    services.timers = &time.timers;
+    services.identity.application = "portallistener";
+    pv2::TPortalSettings settings;
+    settings.listenPorts = {port};
+    std::unique_ptr<priv::CPortal> portal;
+    priv::CNonConfiguredTcpServer* server = nullptr;
+    {
+        CFrameworkLock lock;
+        portal = std::make_unique<priv::CPortal>(settings, priv::ResolveServices(services));
+        portal->Open(settings);
+        server = portal->m_servers.front().get();
+        EXPECT_FALSE(server->IsListening());
+    }
+    time.Advance(9999);
+    {
+        CFrameworkLock lock;
+        EXPECT_FALSE(server->IsListening());
+    }
+    time.Advance(1);  // tried again, still taken
+    {
+        CFrameworkLock lock;
+        EXPECT_FALSE(server->IsListening());
+    }
+    ::close(holder);
+    time.Advance(10000);
+    {
+        CFrameworkLock lock;
+        EXPECT_TRUE(server->IsListening());
+        portal.reset();
+    }
+    engine.Shutdown();
+    engine.WaitForShutdown();
+    time.timers.RequestStop();
+    time.pool.Shutdown();
 }
 
 }  // namespace
