@@ -26,6 +26,7 @@
 #include "framework/core/storage/Storage.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/services/items/ItemOperations.h"
+#include "framework/services/mail/Mail.h"
 #include "framework/services/portal/Portal.h"
 #include "framework/services/rdc/Rdc.h"
 #include "framework/services/resources/ResourceController.h"
@@ -264,6 +265,9 @@ struct CComposition::CModules {
     CResourceControllerModule resourceController;
     CRdcModule rdc;
     CItemOperationsModule itemOperations;
+    // Mail through the mail proxy: no portal serves it in the program; the
+    // shut-down waits (bounded) for mail still pending.
+    Tav::Ng::Mail::_Private::CMailModule mail;
 
     struct CSlot {
         EModule slot;
@@ -282,6 +286,7 @@ struct CComposition::CModules {
         {Tav::Ng::Startup::eResourceController, &resourceController},
         {Tav::Ng::Startup::eRdc, &rdc},
         {Tav::Ng::Startup::eItemOperations, &itemOperations},
+        {Tav::Ng::Startup::eMail, &mail},
     };
 
     // The window system, when there is a display.

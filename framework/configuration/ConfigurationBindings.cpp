@@ -4,109 +4,121 @@
 
 namespace Tav::Ng::Configuration {
 
-void CConfigurationBindings::BindBool(int32_t& variable, const std::string& valueName) {
-    CBinding binding;
-    binding.name = valueName;
-    binding.integer = &variable;
+bool CConfigurationBindings::TBinding::operator==(const TBinding& other) const {
+    if (valueName != other.valueName || assigned != other.assigned || hasDefault != other.hasDefault) return false;
+    const bool integers = integer != nullptr && other.integer != nullptr;
+    const bool texts = text != nullptr && other.text != nullptr;
+    // A variable that was not assigned may not even be initialised: only
+    // assigned ones are read.
+    if (assigned && integers && *integer != *other.integer) return false;
+    if (assigned && texts && *text != *other.text) return false;
+    if (hasDefault && integers && defaultInteger != other.defaultInteger) return false;
+    if (hasDefault && texts && defaultText != other.defaultText) return false;
+    return true;
+}
+
+void CConfigurationBindings::Add(TBinding binding) {
+    binding.assigned = true;
     m_bindings.push_back(std::move(binding));
+    ++m_assigned;
+}
+
+void CConfigurationBindings::BindBool(int32_t& variable, const std::string& valueName) {
+    TBinding binding;
+    binding.valueName = valueName;
+    binding.integer = &variable;
+    Add(std::move(binding));
 }
 
 void CConfigurationBindings::BindInteger(int32_t& variable, const std::string& valueName, int32_t defaultValue) {
-    CBinding binding;
-    binding.name = valueName;
+    TBinding binding;
+    binding.valueName = valueName;
     binding.integer = &variable;
     binding.hasDefault = true;
     binding.defaultInteger = defaultValue;
-    m_bindings.push_back(std::move(binding));
+    Add(std::move(binding));
 }
 
 void CConfigurationBindings::BindString(std::string& variable, const std::string& valueName) {
-    CBinding binding;
-    binding.name = valueName;
+    TBinding binding;
+    binding.valueName = valueName;
     binding.text = &variable;
-    m_bindings.push_back(std::move(binding));
+    Add(std::move(binding));
 }
 
 void CConfigurationBindings::BindString(std::string& variable, const std::string& valueName,
                                         const std::string& defaultValue) {
-    CBinding binding;
-    binding.name = valueName;
+    TBinding binding;
+    binding.valueName = valueName;
     binding.text = &variable;
     binding.hasDefault = true;
     binding.defaultText = defaultValue;
-    m_bindings.push_back(std::move(binding));
+    Add(std::move(binding));
 }
 
-void CConfigurationBindings::Reset() {
+void CConfigurationBindings::BeginAssign() {
     m_key.clear();
-    for (CBinding& binding : m_bindings) binding.filled = false;
-    m_filled = 0;
+    m_assigned = 0;
+    for (TBinding& binding : m_bindings) binding.assigned = false;
 }
 
-CConfigurationBindings::CBinding* CConfigurationBindings::Find(const std::string& valueName) {
+CConfigurationBindings::TBinding* CConfigurationBindings::Find(const std::string& valueName) {
     const std::string lower = LowerCase(valueName);
-    for (CBinding& binding : m_bindings) {
-        if (LowerCase(binding.name) == lower) return &binding;
+    for (TBinding& binding : m_bindings) {
+        if (LowerCase(binding.valueName) == lower) return &binding;
     }
     return nullptr;
 }
 
-void CConfigurationBindings::SetInteger(const std::string& valueName, int32_t value) {
-    CBinding* binding = Find(valueName);
-    if (binding == nullptr || binding->integer == nullptr) return;
+bool CConfigurationBindings::AssignInteger(const std::string& valueName, int32_t value) {
+    TBinding* binding = Find(valueName);
+    if (binding == nullptr || binding->integer == nullptr) return false;
     *binding->integer = value;
-    if (!binding->filled) {
-        binding->filled = true;
-        ++m_filled;
+    if (!binding->assigned) {
+        binding->assigned = true;
+        ++m_assigned;
     }
+    return true;
 }
 
-void CConfigurationBindings::SetString(const std::string& valueName, const std::string& value) {
-    CBinding* binding = Find(valueName);
-    if (binding == nullptr || binding->text == nullptr) return;
+bool CConfigurationBindings::AssignString(const std::string& valueName, const std::string& value) {
+    TBinding* binding = Find(valueName);
+    if (binding == nullptr || binding->text == nullptr) return false;
     *binding->text = value;
-    if (!binding->filled) {
-        binding->filled = true;
-        ++m_filled;
+    if (!binding->assigned) {
+        binding->assigned = true;
+        ++m_assigned;
     }
+    return true;
 }
 
-void CConfigurationBindings::GetUnfilled(std::vector<std::string>& names, std::vector<bool>& hasDefault) const {
-    names.clear();
-    hasDefault.clear();
-    for (const CBinding& binding : m_bindings) {
-        if (binding.filled) continue;
-        names.push_back(binding.name);
-        hasDefault.push_back(binding.hasDefault);
-    }
-}
-
-bool CConfigurationBindings::Finish(const std::string& key) {
-    for (CBinding& binding : m_bindings) {
-        if (binding.filled || !binding.hasDefault) continue;
+bool CConfigurationBindings::EndAssign(const std::string& key) {
+    for (TBinding& binding : m_bindings) {
+        if (binding.assigned || !binding.hasDefault) continue;
         if (binding.integer) *binding.integer = binding.defaultInteger;
         if (binding.text) *binding.text = binding.defaultText;
-        binding.filled = true;
-        ++m_filled;
+        binding.assigned = true;
+        ++m_assigned;
     }
     m_key = key;
-    return m_filled == m_bindings.size();
+    return m_assigned == m_bindings.size();
 }
 
-bool CConfigurationBindings::Differs(const CConfigurationBindings& other) const {
-    if (m_bindings.size() != other.m_bindings.size()) return true;
-    for (size_t i = 0; i < m_bindings.size(); ++i) {
-        const CBinding& a = m_bindings[i];
-        const CBinding& b = other.m_bindings[i];
-        if (a.name != b.name || a.filled != b.filled || a.hasDefault != b.hasDefault) return true;
-        if ((a.integer == nullptr) != (b.integer == nullptr) || (a.text == nullptr) != (b.text == nullptr)) return true;
-        if (a.integer && a.defaultInteger != b.defaultInteger) return true;
-        if (a.text && a.defaultText != b.defaultText) return true;
-        // The variable of an unfilled binding holds nothing to compare.
-        if (a.filled && a.integer && *a.integer != *b.integer) return true;
-        if (a.filled && a.text && *a.text != *b.text) return true;
+void CConfigurationBindings::GetMissingValues(std::vector<std::string>& valueNames,
+                                              std::vector<uint8_t>& hasDefault) const {
+    valueNames.clear();
+    hasDefault.clear();
+    valueNames.reserve(m_bindings.size() - m_assigned);
+    hasDefault.reserve(m_bindings.size() - m_assigned);
+    for (const TBinding& binding : m_bindings) {
+        if (binding.assigned) continue;
+        valueNames.push_back(binding.valueName);
+        hasDefault.push_back(binding.hasDefault ? 1 : 0);
     }
-    return false;
+}
+
+bool CConfigurationBindings::operator==(const CConfigurationBindings& other) const {
+    return m_bindings == other.m_bindings;
 }
 
 }  // namespace Tav::Ng::Configuration

@@ -11,14 +11,20 @@ namespace Tav::Ng::Configuration {
 
 class CConfigurationBindings {
 public:
-    struct CBinding {
-        std::string name;
-        int32_t* integer = nullptr;  // one of the two is set
+    // One binding: the value's name and the variable that receives it.
+    struct TBinding {
+        std::string valueName;
+        int32_t* integer = nullptr;  // exactly one of the two is set
         std::string* text = nullptr;
-        bool filled = false;
+        bool assigned = false;
         bool hasDefault = false;
         int32_t defaultInteger = 0;
         std::string defaultText;
+
+        // Names, flags, defaults and the values of the variables; the
+        // variables' addresses are not compared, nor the value of a variable
+        // that was not assigned (it may hold nothing yet).
+        bool operator==(const TBinding& other) const;
     };
 
     CConfigurationBindings() = default;
@@ -26,6 +32,8 @@ public:
     CConfigurationBindings(const CConfigurationBindings&) = delete;
     CConfigurationBindings& operator=(const CConfigurationBindings&) = delete;
 
+    // The Bind operations add a binding that counts as assigned until the
+    // first assignment round begins.
     // An integer binding without default: the value is required.
     void BindBool(int32_t& variable, const std::string& valueName);
     // An integer binding with a default.
@@ -34,31 +42,37 @@ public:
     void BindString(std::string& variable, const std::string& valueName);
     void BindString(std::string& variable, const std::string& valueName, const std::string& defaultValue);
 
-    // Empties the key, marks every binding unfilled, sets the count to 0.
-    void Reset();
-    // Fill the binding of that name (compared without regard to case) when
-    // its variable has that type; the count goes up when it was unfilled.
-    void SetInteger(const std::string& valueName, int32_t value);
-    void SetString(const std::string& valueName, const std::string& value);
-    // The unfilled bindings in declaration order, with their default flags.
-    void GetUnfilled(std::vector<std::string>& names, std::vector<bool>& hasDefault) const;
-    // Fills every unfilled binding that has a default with it, records the
-    // key and answers whether every binding is filled.
-    bool Finish(const std::string& key);
-    // True unless both binding lists are equal element by element (names,
-    // values, flags and defaults).
-    bool Differs(const CConfigurationBindings& other) const;
+    // An assignment round: BeginAssign, an Assign for every value found
+    // under the element's key, EndAssign with the key.
+    // Empties the key, marks every binding unassigned, sets the count to 0.
+    void BeginAssign();
+    // Assigns the value to the first binding of that name (compared without
+    // regard to case); false when there is none or its variable is of the
+    // other type.
+    bool AssignInteger(const std::string& valueName, int32_t value);
+    bool AssignString(const std::string& valueName, const std::string& value);
+    // Gives every unassigned binding that has a default its default, records
+    // the key and answers whether every binding is assigned.
+    bool EndAssign(const std::string& key);
+    // The unassigned bindings in declaration order, with their default
+    // flags (1 or 0).
+    void GetMissingValues(std::vector<std::string>& valueNames, std::vector<uint8_t>& hasDefault) const;
+
+    // Equal when both lists have the same length and their bindings are
+    // equal position by position (TBinding::operator==).
+    bool operator==(const CConfigurationBindings& other) const;
+    bool operator!=(const CConfigurationBindings& other) const { return !(*this == other); }
 
     const std::string& GetKey() const { return m_key; }
-    size_t GetFilledCount() const { return m_filled; }
-    const std::vector<CBinding>& GetBindings() const { return m_bindings; }
+    size_t GetAssignedCount() const { return m_assigned; }
 
 private:
-    CBinding* Find(const std::string& valueName);
+    TBinding* Find(const std::string& valueName);
+    void Add(TBinding binding);
 
-    std::vector<CBinding> m_bindings;
+    size_t m_assigned = 0;
     std::string m_key;
-    size_t m_filled = 0;
+    std::vector<TBinding> m_bindings;
 };
 
 }  // namespace Tav::Ng::Configuration

@@ -12,7 +12,7 @@ CConfigurationStore& CConfigurationStore::GetInstance() {
 // ------------------------------------------------------------------ key rules
 
 void CConfigurationStore::MakeAbsoluteKey(std::string& key, int scope) const {
-    LowerCaseInPlace(key);
+    LowerKeyPath(key);
     if (!key.empty() && key[0] == '\\') return;
     if (scope == kScopeSystem) {
         key = m_base + "system\\" + key;
@@ -21,14 +21,14 @@ void CConfigurationStore::MakeAbsoluteKey(std::string& key, int scope) const {
     } else {
         key = m_base + key;
     }
-    while (key.size() > 1 && key.back() == '\\') key.pop_back();
+    key = TrimKeyPath(std::move(key));
 }
 
 void CConfigurationStore::MakeRelativeKey(std::string& key) const {
-    LowerCaseInPlace(key);
+    LowerKeyPath(key);
     if (key.empty() || key[0] != '\\' || m_base == "\\") return;
     for (const std::string& prefix : {m_base + "application\\", m_base + "system\\", m_base}) {
-        if (StartsWith(key, prefix)) {
+        if (KeyPathStartsWith(key, prefix)) {
             key.erase(0, prefix.size());
             return;
         }
@@ -54,7 +54,7 @@ bool CConfigurationStore::GetValue(std::string key, std::string valueName, CConf
 
 bool CConfigurationStore::LookupValue(std::string key, std::string valueName, CConfigurationValue& out, int scope) {
     MakeAbsoluteKey(key, scope);
-    LowerCaseInPlace(valueName);
+    LowerKeyPath(valueName);
     m_cursor = m_tree.find(CKeyPair(key, valueName));
     if (m_cursor == m_tree.end()) return false;
     out = m_cursor->second;
@@ -63,7 +63,7 @@ bool CConfigurationStore::LookupValue(std::string key, std::string valueName, CC
 
 bool CConfigurationStore::ReportFound(std::string& subKey, std::string& absoluteKey, std::string& valueName,
                                       CConfigurationValue& value) {
-    if (m_cursor == m_tree.end() || !StartsWith(m_cursor->first.first, m_prefix)) return false;
+    if (m_cursor == m_tree.end() || !KeyPathStartsWith(m_cursor->first.first, m_prefix)) return false;
     absoluteKey = m_cursor->first.first;
     std::string rest = absoluteKey.substr(m_prefix.size());
     const size_t begin = rest.find_first_not_of('\\');
@@ -146,37 +146,37 @@ int CConfigurationStore::EnumerationStep(CConfigurationBindings& bindings) {
     const std::string childBase = !m_prefix.empty() && m_prefix.back() == '\\' ? m_prefix : m_prefix + "\\";
     const auto counts = [&](const std::string& key) {
         if (key == m_prefix) return true;
-        if (!StartsWith(key, childBase) || key.size() == childBase.size()) return false;
+        if (!KeyPathStartsWith(key, childBase) || key.size() == childBase.size()) return false;
         return key.find('\\', childBase.size()) == std::string::npos;
     };
-    while (m_cursor != m_tree.end() && StartsWith(m_cursor->first.first, m_prefix) && !counts(m_cursor->first.first))
+    while (m_cursor != m_tree.end() && KeyPathStartsWith(m_cursor->first.first, m_prefix) && !counts(m_cursor->first.first))
         ++m_cursor;
-    if (m_cursor == m_tree.end() || !StartsWith(m_cursor->first.first, m_prefix)) return 2;
+    if (m_cursor == m_tree.end() || !KeyPathStartsWith(m_cursor->first.first, m_prefix)) return 2;
 
-    bindings.Reset();
+    bindings.BeginAssign();
     const std::string key = m_cursor->first.first;
     for (; m_cursor != m_tree.end() && m_cursor->first.first == key; ++m_cursor) {
         const CConfigurationValue& value = m_cursor->second;
         if (value.GetType() == CConfigurationValue::vtInteger) {
-            bindings.SetInteger(m_cursor->first.second, value.GetInteger());
+            bindings.AssignInteger(m_cursor->first.second, value.GetInteger());
         } else if (value.GetType() == CConfigurationValue::vtString) {
-            bindings.SetString(m_cursor->first.second, value.GetText());
+            bindings.AssignString(m_cursor->first.second, value.GetText());
         }
     }
-    return bindings.Finish(key) ? 1 : 0;
+    return bindings.EndAssign(key) ? 1 : 0;
 }
 
 // ------------------------------------------------------------ tree changes
 
 bool CConfigurationStore::InsertLoaded(std::string key, std::string valueName, const CConfigurationValue& value) {
-    LowerCaseInPlace(key);
-    LowerCaseInPlace(valueName);
+    LowerKeyPath(key);
+    LowerKeyPath(valueName);
     return m_tree.insert_or_assign(CKeyPair(std::move(key), std::move(valueName)), value).second;
 }
 
 void CConfigurationStore::RemoveValue(std::string key, std::string valueName) {
-    LowerCaseInPlace(key);
-    LowerCaseInPlace(valueName);
+    LowerKeyPath(key);
+    LowerKeyPath(valueName);
     // The cursor moves on past an entry that goes.
     if (!valueName.empty()) {
         const Tree::iterator at = m_tree.find(CKeyPair(key, valueName));
@@ -205,8 +205,8 @@ int CConfigurationStore::Load(IConfigurationStore* owner, uintptr_t context) {
 int CConfigurationStore::WriteValue(std::string key, std::string valueName, const CConfigurationValue& value,
                                     IConfigurationStore* owner, uintptr_t context, bool last) {
     if (m_physicalStore == nullptr) return 0;
-    LowerCaseInPlace(key);
-    LowerCaseInPlace(valueName);
+    LowerKeyPath(key);
+    LowerKeyPath(valueName);
     auto request = std::make_unique<CStoreRequest>(CStoreRequest{context, owner});
     return m_physicalStore->WriteValue(key, valueName, value, this, std::move(request), last);
 }
@@ -214,8 +214,8 @@ int CConfigurationStore::WriteValue(std::string key, std::string valueName, cons
 int CConfigurationStore::DeleteValue(std::string key, std::string valueName, IConfigurationStore* owner,
                                      uintptr_t context, bool last) {
     if (m_physicalStore == nullptr) return 0;
-    LowerCaseInPlace(key);
-    LowerCaseInPlace(valueName);
+    LowerKeyPath(key);
+    LowerKeyPath(valueName);
     auto request = std::make_unique<CStoreRequest>(CStoreRequest{context, owner});
     return m_physicalStore->DeleteValue(key, valueName, this, std::move(request), last);
 }

@@ -65,7 +65,7 @@ std::string CCoreConfiguration::AbsoluteKey(const std::string& key) const {
 
 std::string CCoreConfiguration::CoreKey(const std::string& absoluteKey) const {
     const std::string system = m_base + "system\\";
-    if (StartsWith(absoluteKey, system)) return absoluteKey.substr(system.size());
+    if (KeyPathStartsWith(absoluteKey, system)) return absoluteKey.substr(system.size());
     if (absoluteKey + "\\" == system) return std::string();
     return absoluteKey;
 }
@@ -88,13 +88,13 @@ bool CCoreConfiguration::GetEntries(const std::string& key, std::vector<Storage:
     bool exists = false;
     for (auto it = m_copy.lower_bound({prefix, std::string()}); it != m_copy.end(); ++it) {
         const std::string& absolute = it->first.first;
-        if (!StartsWith(absolute, prefix)) break;
+        if (!KeyPathStartsWith(absolute, prefix)) break;
         if (absolute == prefix) {
             exists = true;
             own.values[it->first.second] = it->second;
             continue;
         }
-        if (!StartsWith(absolute, below)) continue;  // "\a\bc" below the prefix "\a\b"
+        if (!KeyPathStartsWith(absolute, below)) continue;  // "\a\bc" below the prefix "\a\b"
         exists = true;
         const std::string rest = absolute.substr(below.size());
         if (rest.find('\\') != std::string::npos) continue;  // deeper keys are not groups of this key

@@ -56,8 +56,8 @@ bool CPushService::KindIgnoresComponents() const {
 }
 
 bool CPushService::NeedsAnnouncement(const std::string& key) const {
-    return !(StartsWith(key, m_store.GetBase()) || StartsWith(key, "\\tav.ng.framework") ||
-             StartsWith(key, "\\applications") || StartsWith(key, "\\tooling"));
+    return !(KeyPathStartsWith(key, m_store.GetBase()) || KeyPathStartsWith(key, "\\tav.ng.framework") ||
+             KeyPathStartsWith(key, "\\applications") || KeyPathStartsWith(key, "\\tooling"));
 }
 
 void CPushService::AddPendingAnnouncement(const std::string& key, const std::string& valueName, bool unregister) {
@@ -83,7 +83,7 @@ void CPushService::DoRegister(std::string key, std::string valueName, IPushServi
     CFrameworkLock lock;
     if (scope != CConfigurationStore::kScopeBase && KindIgnoresComponents()) return;
     m_store.MakeAbsoluteKey(key, scope);
-    LowerCaseInPlace(valueName);
+    LowerKeyPath(valueName);
     const CKeyPair pair(key, valueName);
     auto [container, created] = m_subscriptions.try_emplace(pair);
     if (container->second.find(context) == container->second.end()) {
@@ -173,7 +173,7 @@ void CPushService::DoUnregister(std::string key, std::string valueName, void* co
     CFrameworkLock lock;
     if (scope != CConfigurationStore::kScopeBase && KindIgnoresComponents()) return;
     m_store.MakeAbsoluteKey(key, scope);
-    LowerCaseInPlace(valueName);
+    LowerKeyPath(valueName);
     RemoveSubscription(CKeyPair(key, valueName), context, removeFromOwner);
 }
 
@@ -224,9 +224,9 @@ void CPushService::ClearBatch() {
 void CPushService::SetOn(CConfigurationBindings& image, const std::string& valueName,
                          const CConfigurationValue& value) {
     if (value.GetType() == CConfigurationValue::vtInteger) {
-        image.SetInteger(valueName, value.GetInteger());
+        image.AssignInteger(valueName, value.GetInteger());
     } else if (value.GetType() == CConfigurationValue::vtString) {
-        image.SetString(valueName, value.GetText());
+        image.AssignString(valueName, value.GetText());
     }
 }
 
@@ -245,8 +245,8 @@ void CPushService::OfferToSet(CSubscriber& subscriber, void* context, const std:
             oldImage.reset();
             return;
         }
-        newImage->Reset();
-        oldImage->Reset();
+        newImage->BeginAssign();
+        oldImage->BeginAssign();
         CElement created;
         created.oldImage = std::move(oldImage);
         created.newImage = std::move(newImage);
@@ -261,8 +261,8 @@ void CPushService::OfferToSet(CSubscriber& subscriber, void* context, const std:
 
 void CPushService::ApplyChange(std::string key, std::string valueName, bool hasOld, const CConfigurationValue& oldValue,
                                const CConfigurationValue& newValue, bool deleted, bool first, bool last) {
-    LowerCaseInPlace(key);
-    LowerCaseInPlace(valueName);
+    LowerKeyPath(key);
+    LowerKeyPath(valueName);
     m_cache.UpdateValue(key, valueName, newValue, deleted);
     if (m_subscriptions.empty()) return;
     if (first) ClearBatch();
@@ -291,7 +291,7 @@ void CPushService::ApplyChange(std::string key, std::string valueName, bool hasO
                 subscriber.valueListener->OnValueChanged(context, elementKey, valueName, newValue, deleted);
             }
         }
-    } while (NextKeyLevel(pair, level));
+    } while (StepToParentKey(pair, level));
 
     if (last) CloseBatch();
 }
@@ -300,7 +300,7 @@ void CPushService::EvaluateElements(CSubscriber* subscriber, void* context) {
     std::string previous;
     bool started = false;
     std::vector<std::string> names;
-    std::vector<bool> defaults;
+    std::vector<uint8_t> defaults;
     for (;;) {
         if (m_closing != subscriber) return;  // its subscription ended in a notice
         auto element = started ? subscriber->elements.upper_bound(previous) : subscriber->elements.begin();
@@ -313,7 +313,7 @@ void CPushService::EvaluateElements(CSubscriber* subscriber, void* context) {
 
         // Values that the batch did not change come from the store; they are
         // the same before and after it.
-        target.newImage->GetUnfilled(names, defaults);
+        target.newImage->GetMissingValues(names, defaults);
         for (const std::string& name : names) {
             CConfigurationValue value;
             if (!m_store.GetValue(elementKey, name, value)) continue;
@@ -322,13 +322,13 @@ void CPushService::EvaluateElements(CSubscriber* subscriber, void* context) {
         }
 
         IPushServiceSet* const listener = subscriber->setListener;
-        if (target.newImage->Finish(elementKey)) {
-            const bool oldComplete = target.oldImage->Finish(elementKey);
-            if (target.oldImage->Differs(*target.newImage)) {
+        if (target.newImage->EndAssign(elementKey)) {
+            const bool oldComplete = target.oldImage->EndAssign(elementKey);
+            if (*target.oldImage != *target.newImage) {
                 listener->IPushServiceSetChange(context, elementKey, oldComplete ? target.oldImage.get() : nullptr,
                                                 target.newImage.get());
             }
-        } else if (target.oldImage->Finish(elementKey)) {
+        } else if (target.oldImage->EndAssign(elementKey)) {
             listener->IPushServiceSetDelete(context, elementKey, target.oldImage.get());
         }
 
@@ -337,8 +337,8 @@ void CPushService::EvaluateElements(CSubscriber* subscriber, void* context) {
         if (again == subscriber->elements.end()) continue;
         again->second.changed = false;
         again->second.touched.clear();
-        again->second.newImage->Reset();
-        again->second.oldImage->Reset();
+        again->second.newImage->BeginAssign();
+        again->second.oldImage->BeginAssign();
     }
 }
 
@@ -440,16 +440,15 @@ void CPushService::ClearPendingAnnouncements() {
 }
 
 void CPushService::RegisterStatus(std::string key, std::string valueName, IPushServiceStatus* listener, void* context) {
-    LowerCaseInPlace(key);
-    LowerCaseInPlace(valueName);
+    LowerKeyPath(key);
+    LowerKeyPath(valueName);
     const CKeyPair pair(key, valueName);
     auto [container, created] = m_statusSubscriptions.try_emplace(pair);
     container->second.try_emplace(context, CStatusSubscriber{key, listener});
     if (created) {
         CAnnouncement message;
         message.messageType = CAnnouncement::kRegisterForStatus;
-        std::string announced = key;
-        RemoveTrailingBackslash(announced);
+        const std::string announced = TrimKeyPath(key);
         message.elements.push_back({announced, valueName, false});
         if (IManagementChannel* management = Management()) management->SendDownwards(message);
     }
@@ -457,8 +456,8 @@ void CPushService::RegisterStatus(std::string key, std::string valueName, IPushS
 }
 
 void CPushService::UnregisterStatus(std::string key, std::string valueName, void* context) {
-    LowerCaseInPlace(key);
-    LowerCaseInPlace(valueName);
+    LowerKeyPath(key);
+    LowerKeyPath(valueName);
     const CKeyPair pair(key, valueName);
     const auto container = m_statusSubscriptions.find(pair);
     if (container != m_statusSubscriptions.end()) {
@@ -467,8 +466,7 @@ void CPushService::UnregisterStatus(std::string key, std::string valueName, void
             m_statusSubscriptions.erase(container);
             CAnnouncement message;
             message.messageType = CAnnouncement::kUnregisterForStatus;
-            std::string announced = key;
-            RemoveTrailingBackslash(announced);
+            const std::string announced = TrimKeyPath(key);
             message.elements.push_back({announced, valueName, false});
             if (IManagementChannel* management = Management()) management->SendDownwards(message);
         }
@@ -482,12 +480,9 @@ void CPushService::UnregisterStatus(std::string key, std::string valueName, void
 
 void CPushService::DeliverStatus(std::string key, std::string valueName, const CConfigurationValue& value, bool, bool) {
     if (m_statusSubscriptions.empty()) return;
-    LowerCaseInPlace(key);
-    LowerCaseInPlace(valueName);
-    const EConfigurationStoreKind kind = FrameworkStoreKind();
-    std::string absoluteKey = key;
-    if ((key.empty() || key[0] != '\\') && (kind == cskMemoryInstance || kind == cskRegistry))
-        absoluteKey = LowerCase(m_store.GetBase() + key);
+    LowerKeyPath(key);
+    LowerKeyPath(valueName);
+    const std::string absoluteKey = MakeAbsoluteKeyPath(key, m_store.GetBase(), FrameworkStoreKind());
     CKeyPair pair(key, valueName);
     int level = 0;
     do {
@@ -502,7 +497,7 @@ void CPushService::DeliverStatus(std::string key, std::string valueName, const C
             previous = record->first;
             record->second.listener->OnStatusChanged(record->first, absoluteKey, valueName, value, false);
         }
-    } while (NextKeyLevel(pair, level));
+    } while (StepToParentKey(pair, level));
 }
 
 void CPushService::SendStatusRegistrations(uintptr_t connection, EConfigurationStoreKind kind,
@@ -511,7 +506,7 @@ void CPushService::SendStatusRegistrations(uintptr_t connection, EConfigurationS
     message.messageType = CAnnouncement::kRegisterForStatus;
     for (const auto& [pair, container] : m_statusSubscriptions) {
         const bool all = kind == cskMemory || kind == cskDatabase2;
-        const bool byPrefix = (kind == cskRegistry || kind == cskDatabase) && StartsWith(pair.first, prefix);
+        const bool byPrefix = (kind == cskRegistry || kind == cskDatabase) && KeyPathStartsWith(pair.first, prefix);
         if (all || byPrefix) message.elements.push_back({pair.first, pair.second, false});
     }
     IManagementChannel* management = Management();

@@ -212,7 +212,7 @@ void CImplementation::ReadConfiguration(Configuration::CConfigurationStore& stor
         auto next = std::make_unique<CPoolConfiguration>();
         elements.push_back(std::move(element));
         element = std::move(next);
-        element->Reset();
+        element->BeginAssign();
     }
     for (const auto& each : elements) {
         CPoolParameters parameters;

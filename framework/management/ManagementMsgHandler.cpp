@@ -709,7 +709,7 @@ void CManagementMsgHandler::InitialConfigurationRequest(uint32_t connection, TCo
     const std::string requested = m_receive.m_initial.m_key.Get();
     std::string key = requested;
     if (key.empty() || key[0] != '\\') key = "\\machines\\" + GetComputerName() + "\\" + requested;
-    LowerCaseInPlace(key);
+    LowerKeyPath(key);
     std::string subKey;
     std::string absoluteKey;
     std::string valueName;

@@ -117,7 +117,7 @@ bool CPhysicalStoreReg::LoadKey(const std::string& relativePath) {
             case reg::ValueType::MultiString: {
                 std::string text;
                 if (!m_access.ReadString(key, i, text)) return false;
-                if (StartsWith(text, kEncryptedPrefix)) {
+                if (text.starts_with(kEncryptedPrefix)) {
                     value.SetString(text.substr(kEncryptedPrefixLength));
                     value.SetEncrypted(true);
                 } else {

@@ -44,7 +44,7 @@ std::string ResolveInsideFolder(const std::string& file, const std::string& fold
     const std::string realFile = RealPath(file);
     if (realFolder.empty() || realFile.empty()) return std::string();
     const std::string inside = realFolder == "/" ? realFolder : realFolder + "/";
-    if (!Configuration::StartsWith(realFile, inside) || realFile.size() == inside.size()) return std::string();
+    if (!realFile.starts_with(inside) || realFile.size() == inside.size()) return std::string();
     struct stat st {};
     if (::stat(realFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
     return realFile;

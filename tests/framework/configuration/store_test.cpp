@@ -77,35 +77,146 @@ public:
     std::string m_name;
 };
 
-TEST(ConfigurationBindings, FillFinishAndCompare) {
+TEST(ConfigurationBindings, AnAssignmentRoundFillsDefaultsAndListsWhatIsMissing) {
     Element element;
-    element.SetInteger("REQUIRED", 1);            // names compare without case
-    element.SetString("port", "not an integer");  // wrong type: ignored
-    element.SetString("name", "n");
-    element.SetString("unknown", "x");
-    std::vector<std::string> names;
-    std::vector<bool> defaults;
-    element.GetUnfilled(names, defaults);
+    // Before the first round every binding counts as assigned.
+    std::vector<std::string> names{"stale"};
+    std::vector<uint8_t> defaults{7};
+    element.GetMissingValues(names, defaults);
+    EXPECT_TRUE(names.empty());
+    EXPECT_TRUE(defaults.empty());
+    EXPECT_EQ(element.GetAssignedCount(), 4u);
+
+    element.BeginAssign();
+    EXPECT_EQ(element.GetAssignedCount(), 0u);
+    struct Assignment {
+        const char* name;
+        bool integer;
+        const char* text;
+        bool accepted;
+    };
+    const Assignment assignments[] = {
+        {"REQUIRED", true, nullptr, true},           // names compare without case
+        {"port", false, "not an integer", false},    // wrong type
+        {"Host", true, nullptr, false},              // wrong type
+        {"unknown", false, "x", false},              // no such binding
+        {"NAME", false, "n", true},
+    };
+    for (const Assignment& a : assignments) {
+        const bool accepted = a.integer ? element.AssignInteger(a.name, 1) : element.AssignString(a.name, a.text);
+        EXPECT_EQ(accepted, a.accepted) << a.name;
+    }
+    EXPECT_EQ(element.m_required, 1);
+    EXPECT_EQ(element.m_name, "n");
+    element.GetMissingValues(names, defaults);
     EXPECT_EQ(names, (std::vector<std::string>{"port", "host"}));
-    EXPECT_EQ(defaults, (std::vector<bool>{true, true}));
-    EXPECT_TRUE(element.Finish("\\k"));
+    EXPECT_EQ(defaults, (std::vector<uint8_t>{1, 1}));
+    EXPECT_TRUE(element.EndAssign("\\k"));
     EXPECT_EQ(element.m_port, 80);
     EXPECT_EQ(element.m_host, "localhost");
     EXPECT_EQ(element.GetKey(), "\\k");
-    EXPECT_EQ(element.GetFilledCount(), 4u);
+    EXPECT_EQ(element.GetAssignedCount(), 4u);
 
-    Element other;
-    other.SetInteger("required", 1);
-    other.SetString("name", "n");
-    other.Finish("\\k");
-    EXPECT_FALSE(element.Differs(other));
-    other.SetInteger("port", 81);
-    EXPECT_TRUE(element.Differs(other));
-
-    element.Reset();
+    // A value without default that is absent: the round is incomplete, the
+    // value listed as missing without default, its variable untouched.
+    element.BeginAssign();
     EXPECT_EQ(element.GetKey(), "");
-    EXPECT_EQ(element.GetFilledCount(), 0u);
-    EXPECT_FALSE(element.Finish("\\k")) << "the required values are unfilled again";
+    EXPECT_TRUE(element.AssignInteger("required", 2));
+    EXPECT_TRUE(element.AssignInteger("required", 3)) << "a second assignment counts once";
+    EXPECT_FALSE(element.EndAssign("\\k"));
+    EXPECT_EQ(element.GetAssignedCount(), 3u);
+    element.GetMissingValues(names, defaults);
+    EXPECT_EQ(names, (std::vector<std::string>{"name"}));
+    EXPECT_EQ(defaults, (std::vector<uint8_t>{0}));
+    EXPECT_EQ(element.m_name, "n");
+    EXPECT_EQ(element.m_required, 3);
+}
+
+TEST(ConfigurationBindings, ListsCompareByNamesFlagsDefaultsAndAssignedValues) {
+    // Each case assigns both lists in one round and compares them.
+    struct Case {
+        const char* what;
+        void (*a)(Element&);
+        void (*b)(Element&);
+        bool equal;
+    };
+    const auto full = [](Element& e) {
+        e.AssignInteger("required", 1);
+        e.AssignString("name", "n");
+    };
+    const Case cases[] = {
+        {"the same values in other variables", full, full, true},
+        {"another integer", full,
+         [](Element& e) {
+             e.AssignInteger("required", 2);
+             e.AssignString("name", "n");
+         },
+         false},
+        {"another text", full,
+         [](Element& e) {
+             e.AssignInteger("required", 1);
+             e.AssignString("name", "N");
+         },
+         false},
+        {"a value only in one", full, [](Element& e) { e.AssignInteger("required", 1); }, false},
+        // The unassigned variables hold different leftovers: they are not read.
+        {"both without the value", [](Element& e) { e.AssignString("name", "n"); },
+         [](Element& e) {
+             e.m_required = 99;
+             e.AssignString("name", "n");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        Element a;
+        Element b;
+        a.BeginAssign();
+        b.BeginAssign();
+        c.a(a);
+        c.b(b);
+        a.EndAssign("\\k");
+        b.EndAssign("\\k");
+        EXPECT_EQ(a == b, c.equal) << c.what;
+        EXPECT_EQ(a != b, !c.equal) << c.what;
+    }
+
+    // Other lists: other defaults, other names, another length.
+    class OtherDefault : public CConfigurationBindings {
+    public:
+        OtherDefault() {
+            BindBool(m_required, "Required");
+            BindInteger(m_port, "port", 81);
+            BindString(m_host, "host", "localhost");
+            BindString(m_name, "name");
+        }
+        int32_t m_required = 0, m_port = 0;
+        std::string m_host, m_name;
+    };
+    class OtherName : public CConfigurationBindings {
+    public:
+        OtherName() {
+            BindBool(m_required, "required");
+            BindInteger(m_port, "port", 80);
+            BindString(m_host, "host", "localhost");
+            BindString(m_name, "name");
+        }
+        int32_t m_required = 0, m_port = 0;
+        std::string m_host, m_name;
+    };
+    class Shorter : public CConfigurationBindings {
+    public:
+        Shorter() { BindBool(m_required, "Required"); }
+        int32_t m_required = 0;
+    };
+    Element element;
+    OtherDefault otherDefault;
+    OtherName otherName;
+    Shorter shorter;
+    for (CConfigurationBindings* other : std::initializer_list<CConfigurationBindings*>{&otherDefault, &otherName,
+                                                                                         &shorter}) {
+        EXPECT_FALSE(element == *other);
+        EXPECT_TRUE(element != *other);
+    }
 }
 
 class StoreTest : public ConfigTest {
@@ -268,15 +379,93 @@ TEST_F(StoreTest, RequestsWithoutAKeepingStoreCompleteNothingAndLeakNothing) {
     EXPECT_EQ(m_store.GetEntryCount(), 0u) << "writes do not change the tree";
 }
 
+TEST(KeyPath, AbsoluteAndRelativeFormsByMode) {
+    const std::string root = "\\machines\\pc1\\app\\0\\";
+    struct Case {
+        const char* key;
+        uint32_t mode;
+        const char* absolute;
+        const char* relative;
+    };
+    const Case cases[] = {
+        // Modes 0 and 2 resolve relative keys against the root.
+        {"Foo\\Bar", cfg::cskMemoryInstance, "\\machines\\pc1\\app\\0\\foo\\bar", "foo\\bar"},
+        {"foo", cfg::cskRegistry, "\\machines\\pc1\\app\\0\\foo", "foo"},
+        {"", cfg::cskMemoryInstance, "\\machines\\pc1\\app\\0\\", ""},
+        // An absolute key stays exactly as given, its capitals included;
+        // its relative form loses the root only where it matches exactly.
+        {"\\Machines\\PC1\\App\\0\\X", cfg::cskMemoryInstance, "\\Machines\\PC1\\App\\0\\X",
+         "\\machines\\pc1\\app\\0\\x"},
+        {"\\machines\\pc1\\app\\0\\X", cfg::cskRegistry, "\\machines\\pc1\\app\\0\\X", "x"},
+        {"\\machines\\pc1\\app\\0\\", cfg::cskMemoryInstance, "\\machines\\pc1\\app\\0\\", ""},
+        {"\\elsewhere", cfg::cskMemoryInstance, "\\elsewhere", "\\elsewhere"},
+        // The other modes leave relative keys relative and cut nothing.
+        {"Foo", cfg::cskMemory, "foo", "foo"},
+        {"Foo", cfg::cskDatabase, "foo", "foo"},
+        {"\\machines\\pc1\\app\\0\\X", cfg::cskDatabase2, "\\machines\\pc1\\app\\0\\X", "\\machines\\pc1\\app\\0\\x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cfg::MakeAbsoluteKeyPath(c.key, root, c.mode), c.absolute) << c.key << " mode " << c.mode;
+        EXPECT_EQ(cfg::MakeRelativeKeyPath(c.key, root, c.mode), c.relative) << c.key << " mode " << c.mode;
+    }
+}
+
+TEST_F(StoreTest, TheShortFormsUseTheFrameworksStoreBaseAndKind) {
+    CConfigurationStore& store = CConfigurationStore::GetInstance();
+    store.SetInstanceBase("PC1", "App", "0");
+    cfg::FrameworkHooks().storeKind = cfg::cskMemoryInstance;
+    EXPECT_EQ(cfg::MakeAbsoluteKeyPath("Sub"), "\\machines\\pc1\\app\\0\\sub");
+    EXPECT_EQ(cfg::MakeRelativeKeyPath("\\machines\\pc1\\app\\0\\Sub"), "sub");
+    cfg::FrameworkHooks().storeKind = cfg::cskMemory;
+    EXPECT_EQ(cfg::MakeAbsoluteKeyPath("Sub"), "sub");
+    EXPECT_EQ(cfg::MakeRelativeKeyPath("\\machines\\pc1\\app\\0\\Sub"), "\\machines\\pc1\\app\\0\\sub");
+    store.SetRootBase();
+}
+
+TEST(KeyPath, TrimLowerAndPrefix) {
+    const std::pair<const char*, const char*> trims[] = {
+        {"\\", "\\"}, {"\\\\", "\\\\"}, {"", ""}, {"\\a\\b\\\\", "\\a\\b"}, {"a\\", "a"}, {"\\a", "\\a"},
+    };
+    for (const auto& [key, trimmed] : trims) EXPECT_EQ(cfg::TrimKeyPath(key), trimmed) << key;
+
+    std::string key = "\\Machines\\ÄB";
+    std::string valueName = "Port";
+    cfg::LowerKeyAndValueName(key, valueName);
+    EXPECT_EQ(key, "\\machines\\äb");
+    EXPECT_EQ(valueName, "port");
+    std::string text = "ABC";
+    cfg::LowerKeyPath(text);
+    EXPECT_EQ(text, "abc");
+
+    EXPECT_TRUE(cfg::KeyPathStartsWith("\\a\\b", "\\a"));
+    EXPECT_TRUE(cfg::KeyPathStartsWith("\\a", ""));
+    EXPECT_FALSE(cfg::KeyPathStartsWith("\\a\\b", "\\A")) << "exact comparison";
+    EXPECT_FALSE(cfg::KeyPathStartsWith("\\a", "\\a\\b"));
+}
+
 TEST(KeyPath, WalkFromAValueUpToTheRoot) {
-    cfg::CKeyPair pair("\\a\\b\\c", "x");
-    int level = 5;
-    std::vector<std::string> walk{pair.first + "|" + pair.second + "|0"};
-    level = 0;
-    while (cfg::NextKeyLevel(pair, level)) walk.push_back(pair.first + "|" + pair.second + "|" + std::to_string(level));
-    EXPECT_EQ(walk, (std::vector<std::string>{"\\a\\b\\c|x|0", "\\a\\b\\c||0", "\\a\\b||1", "\\a||2", "\\||3"}));
-    cfg::CKeyPair empty("", "");
-    EXPECT_FALSE(cfg::NextKeyLevel(empty, level));
+    struct Case {
+        cfg::CKeyPair start;
+        std::vector<std::string> walk;  // key|value name|level after each step
+    };
+    const Case cases[] = {
+        {{"\\a\\b", "x"}, {"\\a\\b||0", "\\a||1", "\\||2"}},
+        {{"\\a\\b\\c", ""}, {"\\a\\b||1", "\\a||2", "\\||3"}},
+        {{"\\a\\b\\", ""}, {"\\a\\b||1", "\\a||2", "\\||3"}},
+        {{"a", ""}, {"||1"}},
+        {{"a\\b", "v"}, {"a\\b||0", "a||1", "||2"}},
+        {{"\\", "v"}, {"\\||0"}},
+        {{"\\", ""}, {}},
+        {{"", ""}, {}},
+    };
+    for (const Case& c : cases) {
+        cfg::CKeyPair pair = c.start;
+        int level = 0;
+        std::vector<std::string> walk;
+        while (cfg::StepToParentKey(pair, level)) walk.push_back(pair.first + "|" + pair.second + "|" +
+                                                                 std::to_string(level));
+        EXPECT_EQ(walk, c.walk) << c.start.first << " / " << c.start.second;
+    }
 }
 
 }  // namespace
