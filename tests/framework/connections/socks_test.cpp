@@ -371,15 +371,16 @@ public:
         for (auto& arg : args)
             if (arg == "@config") arg = m_folder + "/" + configName;
         const std::string logPath = m_folder + "/output.log";
+        // Nothing is allocated between fork and exec (see the portal peers).
+        std::vector<char*> raw;
+        for (auto& arg : args) raw.push_back(arg.data());
+        raw.push_back(nullptr);
         m_pid = ::fork();
         if (m_pid == 0) {
             const int out = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(out, 1);
             ::dup2(out, 2);
             ::setpgid(0, 0);
-            std::vector<char*> raw;
-            for (auto& arg : args) raw.push_back(arg.data());
-            raw.push_back(nullptr);
             ::execvp(raw[0], raw.data());
             ::_exit(127);
         }

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -61,18 +62,26 @@ public:
         int out[2];
         EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
         EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        // Everything the child needs is made before the fork: between fork
+        // and exec the child of this threaded process must not allocate (a
+        // lock held by another thread at the fork would never be released).
+        static std::string program = TALMO_MANAGEMENT_PEER;
+        std::vector<std::string> copy = arguments;
+        std::vector<char*> argv;
+        argv.push_back(program.data());
+        for (std::string& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> environment = {"TALMO_HOME=" + home};
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::string_view(*e).substr(0, 11) != "TALMO_HOME=") environment.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
         m_pid = ::fork();
         if (m_pid == 0) {
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
-            ::setenv("TALMO_HOME", home.c_str(), 1);
-            std::vector<char*> argv;
-            static std::string program = TALMO_MANAGEMENT_PEER;
-            argv.push_back(program.data());
-            std::vector<std::string> copy = arguments;
-            for (std::string& a : copy) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
+            ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
         ::close(in[0]);

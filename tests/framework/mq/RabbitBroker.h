@@ -9,6 +9,7 @@
 #include <amqp_framing.h>
 #include <amqp_tcp_socket.h>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -148,28 +150,55 @@ public:
     bool Start() {
         if (m_folder.empty()) return false;
         m_outputFile = m_folder + "/output-" + std::to_string(++m_starts) + ".txt";
+        // The child's environment and output file are made before the fork:
+        // between fork and exec the child of this threaded process must not
+        // allocate (a lock held by another thread at the fork would never be
+        // released).
+        std::vector<std::string> environment = {
+            "HOME=" + m_folder + "/home",
+            "RABBITMQ_MNESIA_BASE=" + m_folder + "/mnesia",
+            "RABBITMQ_LOG_BASE=" + m_folder + "/log",
+            "RABBITMQ_PID_FILE=" + m_folder + "/broker.pid",
+            "RABBITMQ_ENABLED_PLUGINS_FILE=" + m_folder + "/enabled_plugins",
+            "RABBITMQ_NODENAME=" + m_node,
+            "RABBITMQ_NODE_IP_ADDRESS=127.0.0.1",
+            "RABBITMQ_NODE_PORT=" + std::to_string(m_port),
+            "RABBITMQ_DIST_PORT=" + std::to_string(m_distributionPort),
+            "ERL_EPMD_PORT=" + std::to_string(m_mapperPort),
+            "ERL_EPMD_ADDRESS=127.0.0.1",
+            "RABBITMQ_SERVER_ADDITIONAL_ERL_ARGS=-kernel inet_dist_use_interface {127,0,0,1}",
+        };
+        const size_t own = environment.size();
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string_view entry(*e);
+            const std::string_view name = entry.substr(0, entry.find('=') + 1);  // with its "="
+            bool replaced = false;
+            for (size_t i = 0; i < own && !replaced; ++i) replaced = environment[i].starts_with(name);
+            if (!replaced) environment.emplace_back(entry);
+        }
+        std::vector<char*> envp;
+        for (std::string& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const int output = ::open(m_outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         const pid_t pid = ::fork();
-        if (pid < 0) return false;
+        if (pid < 0) {
+            if (output >= 0) ::close(output);
+            return false;
+        }
         if (pid == 0) {
             ::setsid();
-            std::FILE* out = std::freopen(m_outputFile.c_str(), "w", stdout);
-            if (out != nullptr) ::dup2(::fileno(stdout), 2);
+            if (output >= 0) {
+                ::dup2(output, 1);
+                ::dup2(output, 2);
+            }
             ::closefrom(3);
-            ::setenv("HOME", (m_folder + "/home").c_str(), 1);
-            ::setenv("RABBITMQ_MNESIA_BASE", (m_folder + "/mnesia").c_str(), 1);
-            ::setenv("RABBITMQ_LOG_BASE", (m_folder + "/log").c_str(), 1);
-            ::setenv("RABBITMQ_PID_FILE", (m_folder + "/broker.pid").c_str(), 1);
-            ::setenv("RABBITMQ_ENABLED_PLUGINS_FILE", (m_folder + "/enabled_plugins").c_str(), 1);
-            ::setenv("RABBITMQ_NODENAME", m_node.c_str(), 1);
-            ::setenv("RABBITMQ_NODE_IP_ADDRESS", "127.0.0.1", 1);
-            ::setenv("RABBITMQ_NODE_PORT", std::to_string(m_port).c_str(), 1);
-            ::setenv("RABBITMQ_DIST_PORT", std::to_string(m_distributionPort).c_str(), 1);
-            ::setenv("ERL_EPMD_PORT", std::to_string(m_mapperPort).c_str(), 1);
-            ::setenv("ERL_EPMD_ADDRESS", "127.0.0.1", 1);
-            ::setenv("RABBITMQ_SERVER_ADDITIONAL_ERL_ARGS", "-kernel inet_dist_use_interface {127,0,0,1}", 1);
-            ::execl("/usr/lib/rabbitmq/bin/rabbitmq-server", "rabbitmq-server", static_cast<char*>(nullptr));
+            char program[] = "/usr/lib/rabbitmq/bin/rabbitmq-server";
+            char name[] = "rabbitmq-server";
+            char* argv[] = {name, nullptr};
+            ::execve(program, argv, envp.data());
             ::_exit(127);
         }
+        if (output >= 0) ::close(output);
         m_pid = pid;
         const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (std::chrono::steady_clock::now() < end) {

@@ -82,15 +82,18 @@ public:
         int out[2];
         EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
         EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        // Everything the child needs is made before the fork: between fork
+        // and exec the child of this threaded process must not allocate (a
+        // lock held by another thread at the fork would never be released).
+        std::vector<std::string> arguments = {TALMO_PORTAL_PEER, "--port", std::to_string(port), "--priority",
+                                              std::to_string(priority), "--name", name};
+        std::vector<char*> argv;
+        for (std::string& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
         m_pid = ::fork();
         if (m_pid == 0) {
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
-            std::vector<std::string> arguments = {TALMO_PORTAL_PEER, "--port", std::to_string(port), "--priority",
-                                                  std::to_string(priority), "--name", name};
-            std::vector<char*> argv;
-            for (std::string& a : arguments) argv.push_back(a.data());
-            argv.push_back(nullptr);
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
