@@ -1,3 +1,6 @@
+include(UnityBuild)
+include(TestCosts)
+
 # Definitions every test binary is compiled with.
 function(talmo_test_definitions target)
   target_compile_definitions(${target} PRIVATE
@@ -73,6 +76,7 @@ function(talmo_module folder)
   endforeach()
   if(sources)
     add_library(${target} STATIC ${sources})
+    talmo_unity(${target})
     target_compile_options(${target} PRIVATE ${TALMO_FUZZ_COVERAGE})
     if(M_HOT)
       target_compile_options(${target} PRIVATE ${TALMO_HOT_COMPILE_OPTIONS})
@@ -117,6 +121,9 @@ function(talmo_module folder)
         set_tests_properties(${folder}/${shard}-of-${TALMO_TEST_SHARDS} PROPERTIES
           LABELS "${folder}" TIMEOUT 900
           ENVIRONMENT "GTEST_SHARD_INDEX=${index};GTEST_TOTAL_SHARDS=${TALMO_TEST_SHARDS}")
+        if(DEFINED TALMO_TEST_COST_${folder})
+          set_tests_properties(${folder}/${shard}-of-${TALMO_TEST_SHARDS} PROPERTIES COST ${TALMO_TEST_COST_${folder}})
+        endif()
       endforeach()
     endif()
   endif()
