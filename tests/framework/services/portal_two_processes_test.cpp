@@ -63,25 +63,7 @@ public:
     std::vector<std::string> heard;
 };
 
-class CListener final : public pv2::IDistributionListener, public pv2::IPortalListener, public pv2::IInstanceListener {
-public:
-    void OnDistributionUp(pv2::TSignalingSubscription*, uint32_t, uint32_t number) override {
-        heard.push_back("distribution up " + std::to_string(number));
-    }
-    void OnDistributionDown(pv2::TSignalingSubscription*, uint32_t, uint32_t number) override {
-        heard.push_back("distribution down " + std::to_string(number));
-    }
-    void OnPortalUp(pv2::TSignalingSubscription*, uint32_t) override { heard.push_back("portal up"); }
-    void OnPortalDown(pv2::TSignalingSubscription*, uint32_t) override { heard.push_back("portal down"); }
-    void OnPortalKnown(pv2::TSignalingSubscription*, uint32_t, uint32_t, const std::string& name) override {
-        heard.push_back("portal known " + name);
-    }
-    void OnInstanceIdentified(pv2::TSignalingSubscription*, uint32_t, uint32_t, const std::string& name,
-                              const std::string& instance) override {
-        heard.push_back("identified " + name + " " + instance);
-    }
-    std::vector<std::string> heard;
-};
+using CListener = services_test::CSignalRecorder;
 
 class PortalProcesses : public services_test::PortalsOnLoopback {
 protected:

@@ -32,6 +32,7 @@
 #include "framework/core/timers/TimersImplementation.h"
 #include "framework/services/links/ServiceLinks.h"
 #include "framework/services/portal/Portal.h"
+#include "framework/services/portal/PortalSignaling.h"
 #include "framework/services/portal/PortalV2.h"
 #include "tests/framework/connections/configured/configured_support.h"
 
@@ -180,6 +181,30 @@ struct CFakeServiceTime {
     Tav::Ng::Timers::CTimers oldTimers{clock, &pool};
 };
 
+// The portal signalling a subscriber hears, as lines of text.
+class CSignalRecorder final : public Tav::Ng::PortalV2::IDistributionListener,
+                              public Tav::Ng::PortalV2::IPortalListener,
+                              public Tav::Ng::PortalV2::IInstanceListener {
+public:
+    void OnDistributionUp(Tav::Ng::PortalV2::TSignalingSubscription*, uint32_t, uint32_t number) override {
+        heard.push_back("distribution up " + std::to_string(number));
+    }
+    void OnDistributionDown(Tav::Ng::PortalV2::TSignalingSubscription*, uint32_t, uint32_t number) override {
+        heard.push_back("distribution down " + std::to_string(number));
+    }
+    void OnPortalUp(Tav::Ng::PortalV2::TSignalingSubscription*, uint32_t) override { heard.push_back("portal up"); }
+    void OnPortalDown(Tav::Ng::PortalV2::TSignalingSubscription*, uint32_t) override { heard.push_back("portal down"); }
+    void OnPortalKnown(Tav::Ng::PortalV2::TSignalingSubscription*, uint32_t, uint32_t,
+                       const std::string& name) override {
+        heard.push_back("portal known " + name);
+    }
+    void OnInstanceIdentified(Tav::Ng::PortalV2::TSignalingSubscription*, uint32_t, uint32_t, const std::string& name,
+                              const std::string& instance) override {
+        heard.push_back("identified " + name + " " + instance);
+    }
+    std::vector<std::string> heard;
+};
+
 // The framework of a portal test on loopback: thread pool, both timer
 // services, the socket engine and configured connections (links a test
 // sets through `end`), and the portal layer's services on them.
@@ -192,8 +217,8 @@ protected:
         pool.Start();
         ASSERT_TRUE(timers.Init());
         ASSERT_TRUE(oldTimers.Init());
-        ASSERT_TRUE(engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false, false,
-                                nullptr));
+        ASSERT_TRUE(
+            engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false, false, nullptr));
         end = std::make_unique<configured::CEnd>(oldTimers, engine);
         ASSERT_TRUE(end->Connections().Start());
         Tav::Ng::PortalV2::TPortalServices services;
