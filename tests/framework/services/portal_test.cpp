@@ -184,20 +184,7 @@ private:
     std::vector<Bytes>& m_sent;
 };
 
-// What a session's user heard.
-class CUser final : public pv2::ISession {
-public:
-    void OnSessionFailed(uint32_t, uint32_t value, const std::string& reason) override {
-        heard.push_back("failed " + std::to_string(value) + " " + reason);
-    }
-    void OnSessionStopped(uint32_t, uint32_t value, const Tav::Ng::Messaging::CBinaryField* payload) override {
-        heard.push_back("stopped " + std::to_string(value) + " " + (payload ? TextOf(*payload) : "-"));
-    }
-    void OnSessionMessage(uint32_t, uint32_t value, const Tav::Ng::Messaging::CBinaryField& payload) override {
-        heard.push_back("message " + std::to_string(value) + " " + TextOf(payload));
-    }
-    std::vector<std::string> heard;
-};
+using CUser = services_test::CSessionRecorder;
 
 class CAcceptor final : public pv2::IAcceptor {
 public:

@@ -49,19 +49,7 @@ using Tav::Ng::Synchronization::CFrameworkLock;
 // The peer program on pipes.
 using Peer = core_test::CChildProcess;
 
-class CUser final : public pv2::ISession {
-public:
-    void OnSessionFailed(uint32_t, uint32_t value, const std::string& reason) override {
-        heard.push_back("failed " + std::to_string(value) + " " + reason);
-    }
-    void OnSessionStopped(uint32_t, uint32_t value, const Tav::Ng::Messaging::CBinaryField* payload) override {
-        heard.push_back("stopped " + std::to_string(value) + " " + (payload ? TextOf(*payload) : "-"));
-    }
-    void OnSessionMessage(uint32_t, uint32_t value, const Tav::Ng::Messaging::CBinaryField& payload) override {
-        heard.push_back("message " + std::to_string(value) + " " + TextOf(payload));
-    }
-    std::vector<std::string> heard;
-};
+using CUser = services_test::CSessionRecorder;
 
 using CListener = services_test::CSignalRecorder;
 

@@ -35,6 +35,7 @@
 #include "framework/services/portal/PortalSignaling.h"
 #include "framework/services/portal/PortalV2.h"
 #include "tests/framework/connections/configured/configured_support.h"
+#include "tests/framework/services/text_message.h"
 
 namespace services_test {
 
@@ -179,6 +180,21 @@ struct CFakeServiceTime {
     Tav::Ng::CThreadPool pool;
     Tav::Ng::TimersV2::_Private::TimersImplementation timers{clock, &pool};
     Tav::Ng::Timers::CTimers oldTimers{clock, &pool};
+};
+
+// What the user of a session hears, as lines of text (payloads by their text).
+class CSessionRecorder final : public Tav::Ng::PortalV2::ISession {
+public:
+    void OnSessionFailed(uint32_t, uint32_t value, const std::string& reason) override {
+        heard.push_back("failed " + std::to_string(value) + " " + reason);
+    }
+    void OnSessionStopped(uint32_t, uint32_t value, const Tav::Ng::Messaging::CBinaryField* payload) override {
+        heard.push_back("stopped " + std::to_string(value) + " " + (payload ? TextOf(*payload) : "-"));
+    }
+    void OnSessionMessage(uint32_t, uint32_t value, const Tav::Ng::Messaging::CBinaryField& payload) override {
+        heard.push_back("message " + std::to_string(value) + " " + TextOf(payload));
+    }
+    std::vector<std::string> heard;
 };
 
 // The portal signalling a subscriber hears, as lines of text.
