@@ -188,19 +188,6 @@ protected:
         cfg::CPushService::GetInstance().ApplyChange(absolute, name, hasOld, old, value ? now : old, !value, true,
                                                      true);
     }
-    // Runs the case in a child process of its own; its failures fail it.
-    void RunAlone(const std::function<void()>& body) {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        EXPECT_EXIT(
-            {
-                body();
-                const bool failed = ::testing::Test::HasFailure();
-                TearDown();
-                std::fflush(stdout);
-                std::_Exit(failed ? 1 : 0);
-            },
-            ::testing::ExitedWithCode(0), "");
-    }
     bool Compose() {
         m_composition = std::make_unique<Talmo::App::CComposition>();
         return m_composition->Install();

@@ -36,49 +36,15 @@ using configured::Heard;
 using Tav::Ng::Connections::CConfigurationConnection;
 using Tav::Ng::Startup::CModuleHooks;
 
-constexpr const char* kBaseKey = "Software\\Korvex\\ZurozereveRezurodAV\\NGConfiguration\\machines\\";
-
-class ConfiguredCompositionTest : public ComposedProgramTest {
-protected:
-    // A key of the machine's system values in the registry's configuration tree.
-    reg::Key SystemKey(const std::string& key) {
-        reg::Key handle;
-        EXPECT_EQ(reg::Key::Create(reg::Hive::CurrentUser,
-                                   kBaseKey + CTav::GetSystem()->GetComputerName() + "\\system\\" + key, handle),
-                  reg::Error::Ok);
-        return handle;
-    }
-    void Configure(const std::string& key, const std::string& name, uint16_t port, const std::string& address) {
-        reg::Key handle = SystemKey(key);
-        EXPECT_EQ(handle.SetString("Name", name), reg::Error::Ok);
-        EXPECT_EQ(handle.SetDword("PortNr", port), reg::Error::Ok);
-        EXPECT_EQ(handle.SetString("Address", address), reg::Error::Ok);
-        // Framed with control codes on both ends from the start (a server
-        // of type 0 would wait for its peer's first frame to tell).
-        EXPECT_EQ(handle.SetDword("ConnectionType", 4), reg::Error::Ok);
-    }
-    void RunAlone(const std::function<void()>& body) {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        EXPECT_EXIT(
-            {
-                body();
-                const bool failed = ::testing::Test::HasFailure();
-                TearDown();
-                std::fflush(stdout);
-                std::_Exit(failed ? 1 : 0);
-            },
-            ::testing::ExitedWithCode(0), "");
-    }
-
-};
+class ConfiguredCompositionTest : public ComposedProgramTest {};
 
 TEST_F(ConfiguredCompositionTest, AConfiguredLinkToAConfiguredServerComesUpAndCarriesMessages) {
     RunAlone([&] {
         const uint16_t port = configured::FreePort();
         // (name, address, port) names a configured connection: the server
         // listens on every address, the link goes to loopback.
-        Configure("Connections\\tcp\\Server\\loop", "talmo-loop", port, "");
-        Configure("Connections\\tcp\\links\\loop", "talmo-loop", port, "127.0.0.1");
+        ConfigureLink("Connections\\tcp\\Server\\loop", "talmo-loop", port, "");
+        ConfigureLink("Connections\\tcp\\links\\loop", "talmo-loop", port, "127.0.0.1");
         m_composition = std::make_unique<Talmo::App::CComposition>();
         ASSERT_TRUE(m_composition->Install()) << m_composition->GetErrorText();
         ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
@@ -112,8 +78,8 @@ TEST_F(ConfiguredCompositionTest, AConfiguredLinkToAConfiguredServerComesUpAndCa
 TEST_F(ConfiguredCompositionTest, TheServicesStayIdleWithoutAConnectionName) {
     RunAlone([&] {
         const uint16_t port = configured::FreePort();
-        Configure("Connections\\tcp\\Server\\rc", "rc-loop", port, "");
-        Configure("Connections\\tcp\\links\\rc", "rc-loop", port, "127.0.0.1");
+        ConfigureLink("Connections\\tcp\\Server\\rc", "rc-loop", port, "");
+        ConfigureLink("Connections\\tcp\\links\\rc", "rc-loop", port, "127.0.0.1");
         m_composition = std::make_unique<Talmo::App::CComposition>();
         ASSERT_TRUE(m_composition->Install()) << m_composition->GetErrorText();
         ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
@@ -134,9 +100,9 @@ TEST_F(ConfiguredCompositionTest, TheServicesStayIdleWithoutAConnectionName) {
 TEST_F(ConfiguredCompositionTest, TheResourceControllerTakesTheConnectionTheConfigurationNames) {
     RunAlone([&] {
         const uint16_t port = configured::FreePort();
-        Configure("Connections\\tcp\\Server\\rc", "rc-loop", port, "");
-        Configure("Connections\\tcp\\links\\rc", "rc-loop", port, "127.0.0.1");
-        EXPECT_EQ(SystemKey("resourcecontroller").SetString("name", "rc-loop"), reg::Error::Ok);
+        ConfigureLink("Connections\\tcp\\Server\\rc", "rc-loop", port, "");
+        ConfigureLink("Connections\\tcp\\links\\rc", "rc-loop", port, "127.0.0.1");
+        EXPECT_EQ(OpenSystemKey("resourcecontroller").SetString("name", "rc-loop"), reg::Error::Ok);
         m_composition = std::make_unique<Talmo::App::CComposition>();
         ASSERT_TRUE(m_composition->Install()) << m_composition->GetErrorText();
         ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
@@ -160,8 +126,8 @@ TEST_F(ConfiguredCompositionTest, TheResourceControllerTakesTheConnectionTheConf
 TEST_F(ConfiguredCompositionTest, TheItemOperationsStayIdleWithoutTheManagementLink) {
     RunAlone([&] {
         const uint16_t port = configured::FreePort();
-        Configure("Connections\\tcp\\Server\\items", "items-loop", port, "");
-        EXPECT_EQ(SystemKey("itemoperator").SetString("name", "items-loop"), reg::Error::Ok);
+        ConfigureLink("Connections\\tcp\\Server\\items", "items-loop", port, "");
+        EXPECT_EQ(OpenSystemKey("itemoperator").SetString("name", "items-loop"), reg::Error::Ok);
         m_composition = std::make_unique<Talmo::App::CComposition>();
         ASSERT_TRUE(m_composition->Install()) << m_composition->GetErrorText();
         ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;

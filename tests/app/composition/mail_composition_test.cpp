@@ -61,21 +61,7 @@ public:
     bool m_stopped = false;
 };
 
-class MailCompositionTest : public ComposedProgramTest {
-protected:
-    void RunAlone(const std::function<void()>& body) {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        EXPECT_EXIT(
-            {
-                body();
-                const bool failed = ::testing::Test::HasFailure();
-                TearDown();
-                std::fflush(stdout);
-                std::_Exit(failed ? 1 : 0);
-            },
-            ::testing::ExitedWithCode(0), "");
-    }
-};
+class MailCompositionTest : public ComposedProgramTest {};
 
 TEST_F(MailCompositionTest, TheShutdownReturnsWithNoMailPending) {
     RunAlone([&] {

@@ -36,33 +36,12 @@ using Tav::Ng::Connections::CManagementLinkCounters;
 using Tav::Ng::Connections::CManagementServerConnection;
 using Tav::Ng::Startup::CModuleHooks;
 
-constexpr const char* kBaseKey = "Software\\Korvex\\ZurozereveRezurodAV\\NGConfiguration\\machines\\";
-
 class ManagementLinkCompositionTest : public ComposedProgramTest {
 protected:
-    reg::Key SystemKey(const std::string& key) {
-        reg::Key handle;
-        EXPECT_EQ(reg::Key::Create(reg::Hive::CurrentUser,
-                                   kBaseKey + CTav::GetSystem()->GetComputerName() + "\\system\\" + key, handle),
-                  reg::Error::Ok);
-        return handle;
-    }
     void Start() {
         m_composition = std::make_unique<Talmo::App::CComposition>();
         ASSERT_TRUE(m_composition->Install()) << m_composition->GetErrorText();
         ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
-    }
-    void RunAlone(const std::function<void()>& body) {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        EXPECT_EXIT(
-            {
-                body();
-                const bool failed = ::testing::Test::HasFailure();
-                TearDown();
-                std::fflush(stdout);
-                std::_Exit(failed ? 1 : 0);
-            },
-            ::testing::ExitedWithCode(0), "");
     }
     template <typename Predicate>
     static bool Eventually(Predicate predicate) {
@@ -101,12 +80,12 @@ TEST_F(ManagementLinkCompositionTest, ARemoteLogTargetOverAPlainLinkIsRefused) {
         socklen_t size = sizeof address;
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
         {
-            reg::Key link = SystemKey("Connections\\tcp\\links\\mgmt");
+            reg::Key link = OpenSystemKey("Connections\\tcp\\links\\mgmt");
             EXPECT_EQ(link.SetString("Name", "talmo-mgmt"), reg::Error::Ok);
             EXPECT_EQ(link.SetDword("PortNr", ntohs(address.sin_port)), reg::Error::Ok);
             EXPECT_EQ(link.SetString("Address", "127.0.0.1"), reg::Error::Ok);
             EXPECT_EQ(link.SetDword("ConnectionType", 1), reg::Error::Ok);
-            reg::Key remote = SystemKey("Storage\\Log\\remote");
+            reg::Key remote = OpenSystemKey("Storage\\Log\\remote");
             EXPECT_EQ(remote.SetDword("enable", 1), reg::Error::Ok);
             EXPECT_EQ(remote.SetString("connectionname", "talmo-mgmt"), reg::Error::Ok);
         }

@@ -27,6 +27,7 @@
 #include "platform/registry/Registry.h"
 #include "tests/app/composition/program_home.h"
 #include "tests/framework/connections/configured/configured_support.h"
+#include "tests/framework/services/text_message.h"
 
 namespace {
 
@@ -34,29 +35,8 @@ namespace reg = platform::registry;
 namespace portal = Tav::Ng::PortalV2;
 using Tav::Ng::Startup::CModuleHooks;
 using Tav::Ng::Synchronization::CFrameworkLock;
-
-constexpr const char* kBaseKey = "Software\\Korvex\\ZurozereveRezurodAV\\NGConfiguration\\machines\\";
-
-class CTextMsg : public Tav::Ng::Messaging::CMessage {
-public:
-    class CText : public Tav::Ng::Messaging::CIE {
-    public:
-        TAV_NG_IE(CText, "Text")
-        CText() { m_text.SetName("Text"); }
-        Tav::Ng::Messaging::CStringField m_text;
-    };
-    CTextMsg() { BuildIETable(); }
-    explicit CTextMsg(const std::string& text) : CTextMsg() {
-        m_text.m_text = text;
-        m_text.SetPresent(true);
-    }
-    CText m_text;
-};
-
-std::string TextOf(const Tav::Ng::Messaging::CBinaryField& field) {
-    CTextMsg message;
-    return message.DecodeBuffer(field) ? message.m_text.m_text.Get() : "?";
-}
+using services_test::CTextMsg;
+using services_test::TextOf;
 
 // Answers every session at once with a final answer that echoes its text,
 // except "hold", which it keeps open (and its handle).
@@ -107,31 +87,7 @@ bool WaitFor(const std::function<bool()>& done) {
     return false;
 }
 
-class PortalCompositionTest : public ComposedProgramTest {
-protected:
-    void Configure(const std::string& key, const std::string& name, uint16_t port, const std::string& address) {
-        reg::Key handle;
-        ASSERT_EQ(reg::Key::Create(reg::Hive::CurrentUser,
-                                   kBaseKey + CTav::GetSystem()->GetComputerName() + "\\system\\" + key, handle),
-                  reg::Error::Ok);
-        EXPECT_EQ(handle.SetString("Name", name), reg::Error::Ok);
-        EXPECT_EQ(handle.SetDword("PortNr", port), reg::Error::Ok);
-        EXPECT_EQ(handle.SetString("Address", address), reg::Error::Ok);
-        EXPECT_EQ(handle.SetDword("ConnectionType", 4), reg::Error::Ok);
-    }
-    void RunAlone(const std::function<void()>& body) {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        EXPECT_EXIT(
-            {
-                body();
-                const bool failed = ::testing::Test::HasFailure();
-                TearDown();
-                std::fflush(stdout);
-                std::_Exit(failed ? 1 : 0);
-            },
-            ::testing::ExitedWithCode(0), "");
-    }
-};
+class PortalCompositionTest : public ComposedProgramTest {};
 
 TEST_F(PortalCompositionTest, TheProgramMakesNoPortalAndItsShutdownGoesThroughThePortalLayer) {
     RunAlone([&] {
@@ -157,8 +113,8 @@ TEST_F(PortalCompositionTest, TheProgramMakesNoPortalAndItsShutdownGoesThroughTh
 TEST_F(PortalCompositionTest, APortalOfTheRunningProgramCarriesASessionAndGoesWithTheShutdown) {
     RunAlone([&] {
         const uint16_t port = configured::FreePort();
-        Configure("Connections\\tcp\\Server\\portal", "portal-loop", port, "");
-        Configure("Connections\\tcp\\links\\portal", "portal-loop", port, "127.0.0.1");
+        ConfigureLink("Connections\\tcp\\Server\\portal", "portal-loop", port, "");
+        ConfigureLink("Connections\\tcp\\links\\portal", "portal-loop", port, "127.0.0.1");
         m_composition = std::make_unique<Talmo::App::CComposition>();
         ASSERT_TRUE(m_composition->Install()) << m_composition->GetErrorText();
         ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;

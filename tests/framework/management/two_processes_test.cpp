@@ -32,6 +32,7 @@
 #include "framework/core/sync/Synchronization.h"
 #include "framework/management/ManagementServiceMessage.h"
 #include "framework/management/PeerAuthentication.h"
+#include "tests/framework/core/ChildProcess.h"
 
 namespace {
 
@@ -54,75 +55,12 @@ bool Eventually(const std::function<bool()>& condition) {
 }
 
 // The peer program on pipes.
-class Peer {
+class Peer : public core_test::CChildProcess {
 public:
     // `exitCode`: what it must end with (its sanitizers make it end with another).
-    Peer(const std::vector<std::string>& arguments, const std::string& home, int exitCode = 0) : m_exitCode(exitCode) {
-        int in[2];
-        int out[2];
-        EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
-        EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-        // Everything the child needs is made before the fork: between fork
-        // and exec the child of this threaded process must not allocate (a
-        // lock held by another thread at the fork would never be released).
-        static std::string program = TALMO_MANAGEMENT_PEER;
-        std::vector<std::string> copy = arguments;
-        std::vector<char*> argv;
-        argv.push_back(program.data());
-        for (std::string& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> environment = {"TALMO_HOME=" + home};
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::string_view(*e).substr(0, 11) != "TALMO_HOME=") environment.emplace_back(*e);
-        std::vector<char*> envp;
-        for (std::string& e : environment) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        m_in = in[1];
-        m_out = out[0];
-    }
-    ~Peer() {
-        Command("quit");
-        ::close(m_in);
-        int status = 0;
-        for (int i = 0; i < 3000 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (::waitpid(m_pid, &status, WNOHANG) == 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, &status, 0);
-        }
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == m_exitCode) << "the peer ended with " << status;
-        ::close(m_out);
-    }
-    void Command(const std::string& line) {
-        const std::string text = line + "\n";
-        (void)!::write(m_in, text.data(), text.size());
-    }
-    // One line of its output; false at its end or after the bound.
-    bool ReadLine(std::string& line) {
-        for (;;) {
-            const size_t newline = m_buffer.find('\n');
-            if (newline != std::string::npos) {
-                line = m_buffer.substr(0, newline);
-                m_buffer.erase(0, newline + 1);
-                return true;
-            }
-            pollfd fd{m_out, POLLIN, 0};
-            if (::poll(&fd, 1, kBoundMs) <= 0) return false;
-            char chunk[4096];
-            const ssize_t n = ::read(m_out, chunk, sizeof chunk);
-            if (n <= 0) return false;
-            m_buffer.append(chunk, static_cast<size_t>(n));
-        }
-    }
+    Peer(const std::vector<std::string>& arguments, const std::string& home, int exitCode = 0)
+        : CChildProcess("the peer", ArgumentsOf(arguments), EnvironmentOf(home), exitCode) {}
+
     // The table ports it listens on, from its "ready" line.
     std::map<uint16_t, uint16_t> WaitReady() {
         std::map<uint16_t, uint16_t> ports;
@@ -161,11 +99,18 @@ public:
     }
 
 private:
-    int m_exitCode;
-    pid_t m_pid = -1;
-    int m_in = -1;
-    int m_out = -1;
-    std::string m_buffer;
+    static std::vector<std::string> ArgumentsOf(const std::vector<std::string>& arguments) {
+        std::vector<std::string> all = {TALMO_MANAGEMENT_PEER};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return all;
+    }
+    // This process's environment with TALMO_HOME set to `home`.
+    static std::vector<std::string> EnvironmentOf(const std::string& home) {
+        std::vector<std::string> environment = {"TALMO_HOME=" + home};
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::string_view(*e).substr(0, 11) != "TALMO_HOME=") environment.emplace_back(*e);
+        return environment;
+    }
 };
 
 // A tool connected to one port of the service: proves itself, then sends

@@ -9,12 +9,16 @@
 #include "framework/core/sync/Synchronization.h"
 #include "framework/services/items/ItemOperatorMessage.h"
 #include "tests/framework/messaging/messaging_test_support.h"
+#include "tests/framework/services/wire_support.h"
 
 namespace {
 
 using Tav::Ng::ItemOperations::CItemOperatorMessage;
 using Tav::Ng::Synchronization::CFrameworkLock;
 using messaging_test::Hex;
+using services_test::Encode;
+using services_test::Record;
+using services_test::StringField;
 using Bytes = std::vector<uint8_t>;
 
 // The first 8 bytes of the MD5 digest of each IE name (md5sum).
@@ -25,30 +29,6 @@ constexpr const char* kQueryId = "2f8785ec112f013c";
 constexpr const char* kItemId = "08ce3fca7657a003";
 constexpr const char* kItemData = "a908c80840f0539d";
 constexpr const char* kSubscribe = "b26917587d98330d";
-
-// One IE record: hash, 4-byte length, contents (hex).
-std::string Record(const char* hash, const std::string& contents) {
-    const size_t length = Hex(contents).size();
-    char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "%08zx", length);
-    return std::string(hash) + prefix + contents;
-}
-
-std::string TextHex(const std::string& text) {
-    std::string hex;
-    char b[3];
-    for (unsigned char c : text) {
-        std::snprintf(b, sizeof b, "%02x", c);
-        hex += b;
-    }
-    return hex;
-}
-
-Bytes Encode(CItemOperatorMessage& m) {
-    EXPECT_TRUE(m.Encode());
-    const uint8_t* at = CItemOperatorMessage::GetEncodeBuffer() + m.GetHeaderSize();
-    return Bytes(at, at + m.GetEncodedSize());
-}
 
 class ItemOperatorMessage : public ::testing::Test {
 protected:
@@ -71,7 +51,7 @@ TEST_F(ItemOperatorMessage, RequestsAndAnswersOnTheWire) {
              m.m_processName.sProcessName = "talmo";
              m.m_processName.SetPresent(true);
          },
-         Record(kOperation, "01 00000001") + Record(kProcessName, "01 00000006" + TextHex("talmo") + "00")},
+         Record(kOperation, "01 00000001") + Record(kProcessName, "01 " + StringField("talmo"))},
         {"logon response",
          [](CItemOperatorMessage& m) {
              m.m_operation.eOperation = CItemOperatorMessage::oLogonResponse;
@@ -94,7 +74,7 @@ TEST_F(ItemOperatorMessage, RequestsAndAnswersOnTheWire) {
          },
          // Declaration order, not the order they were set in.
          Record(kOperation, "01 00000007") + Record(kQueryId, "01 01020304") +
-             Record(kItemId, "01 00000007" + TextHex("calls%") + "00") +
+             Record(kItemId, "01 " + StringField("calls%")) +
              Record(kSubscribe, "01 00000002 0000001E")},
         {"subscribe response",
          [](CItemOperatorMessage& m) {

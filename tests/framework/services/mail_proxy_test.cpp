@@ -69,25 +69,12 @@ public:
     std::vector<std::string> heard;
 };
 
-class MailProxy : public ::testing::Test {
+class MailProxy : public services_test::PortalsOnLoopback {
 protected:
+    MailProxy() : PortalsOnLoopback("mailtest") {}
     void SetUp() override {
-        pool.Start();
-        ASSERT_TRUE(timers.Init());
-        ASSERT_TRUE(oldTimers.Init());
-        ASSERT_TRUE(engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false, false,
-                                nullptr));
-        end = std::make_unique<configured::CEnd>(oldTimers, engine);
-        ASSERT_TRUE(end->Connections().Start());
-        pv2::TPortalServices services;
-        services.engine = &engine;
-        services.connections = &end->Connections();
-        services.store = &configuration.Store();
-        services.pushService = &configuration.Push();
-        services.timers = &timers;
-        services.identity.application = "mailtest";
-        services.identity.computerName = "LOOPBACK";
-        pv2::CPortalV2::SetServices(services);
+        PortalsOnLoopback::SetUp();
+        if (HasFatalFailure()) return;
 
         const uint16_t port = configured::FreePort();
         CFrameworkLock lock;
@@ -107,16 +94,6 @@ protected:
         ASSERT_NE(m_clientPortal, 0u);
         service.SetProxyPortal(m_clientPortal);
     }
-    void TearDown() override {
-        priv::CPortalLayer::GetInstance().DestroyAll();
-        end.reset();
-        engine.Shutdown();
-        engine.WaitForShutdown();
-        timers.RequestStop();
-        oldTimers.RequestStop();
-        pool.Shutdown();
-        pv2::CPortalV2::SetServices(pv2::TPortalServices());
-    }
     priv::CPortal* Client() REQUIRES(TAV_FRAMEWORK_MUTEX) { return priv::CPortalList::GetInstance().Find(m_clientPortal); }
     priv::CPortal* Proxy() REQUIRES(TAV_FRAMEWORK_MUTEX) { return priv::CPortalList::GetInstance().Find(m_proxyPortal); }
     bool Send(uintptr_t userValue, const std::string& subject) {
@@ -126,12 +103,6 @@ protected:
                                 userValue, request);
     }
 
-    Tav::Ng::CThreadPool pool;
-    Tav::Ng::TimersV2::_Private::TimersImplementation timers{Tav::Ng::FrameworkTimerClock(), &pool};
-    Tav::Ng::Timers::CTimers oldTimers{Tav::Ng::FrameworkTimerClock(), &pool};
-    Tav::Ng::Connections::CAsyncTcp64 engine;
-    services_test::CConfiguration configuration;
-    std::unique_ptr<configured::CEnd> end;
     CProxyAcceptor acceptor;
     CRecordingListener listener;
     CMail service;

@@ -16,6 +16,7 @@
 #include "framework/services/mail/Mail.h"
 #include "framework/services/mail/MailProxyMessage.h"
 #include "tests/framework/messaging/messaging_test_support.h"
+#include "tests/framework/services/wire_support.h"
 
 namespace {
 
@@ -23,6 +24,9 @@ namespace mail = Tav::Ng::Mail;
 using mail::CMailProxyMessage;
 using mail::_Private::CMail;
 using messaging_test::Hex;
+using services_test::Encode;
+using services_test::Record;
+using services_test::StringField;
 using Tav::Ng::Messaging::CBinaryField;
 using Tav::Ng::Synchronization::CFrameworkLock;
 using Bytes = std::vector<uint8_t>;
@@ -33,32 +37,6 @@ constexpr const char* kResult = "8eea62084ca7e541";
 constexpr const char* kZelProductNumber = "2b04838024290e41";
 constexpr const char* kMailHeader = "5e1892f2ffd541fc";
 constexpr const char* kMailBody = "5f4f6b546507cc29";
-
-// One IE record: hash, 4-byte length, contents (hex).
-std::string Record(const char* hash, const std::string& contents) {
-    char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "%08zx", Hex(contents).size());
-    return std::string(hash) + prefix + contents;
-}
-
-// A string field: 4-byte length with the terminating zero, the bytes, zero.
-std::string Text(const std::string& text) {
-    std::string hex;
-    char b[16];
-    std::snprintf(b, sizeof b, "%08zx", text.size() + 1);
-    hex += b;
-    for (unsigned char c : text) {
-        std::snprintf(b, sizeof b, "%02x", c);
-        hex += b;
-    }
-    return hex + "00";
-}
-
-Bytes Encode(Tav::Ng::Messaging::CMessage& m) {
-    EXPECT_TRUE(m.Encode());
-    const uint8_t* at = Tav::Ng::Messaging::CMessage::GetEncodeBuffer() + m.GetHeaderSize();
-    return Bytes(at, at + m.GetEncodedSize());
-}
 
 // A message that carries another one in a binary field, as a portal
 // message carries its end points' payload.
@@ -102,21 +80,21 @@ TEST_F(MailProxyMessage, RequestAndAnswersOnTheWire) {
          },
          // Declaration order; empty Cc and Bcc still travel.
          Record(kMessageType, "01 00000001") + Record(kZelProductNumber, "01 000000C1") +
-             Record(kMailHeader, "01" + Text("a@x") + Text("b@y") + Text("") + Text("") + Text("S")) +
-             Record(kMailBody, "01 01" + Text("<b>hi</b>"))},
+             Record(kMailHeader, "01" + StringField("a@x") + StringField("b@y") + StringField("") + StringField("") + StringField("S")) +
+             Record(kMailBody, "01 01" + StringField("<b>hi</b>"))},
         {"success",
          [](CMailProxyMessage& m) {
              m.m_result.bSuccess = true;
              m.m_result.SetPresent(true);
          },
-         Record(kResult, "01 01" + Text(""))},
+         Record(kResult, "01 01" + StringField(""))},
         {"failure",
          [](CMailProxyMessage& m) {
              m.m_result.bSuccess = false;
              m.m_result.sDescription = "Mailbox full";
              m.m_result.SetPresent(true);
          },
-         Record(kResult, "01 00" + Text("Mailbox full"))},
+         Record(kResult, "01 00" + StringField("Mailbox full"))},
         {"negative product number, plain body",
          [](CMailProxyMessage& m) {
              m.m_zelProductNumber.Value = -2;
@@ -124,7 +102,7 @@ TEST_F(MailProxyMessage, RequestAndAnswersOnTheWire) {
              m.m_mailBody.Body = "x";
              m.m_mailBody.SetPresent(true);
          },
-         Record(kZelProductNumber, "01 FFFFFFFE") + Record(kMailBody, "01 00" + Text("x"))},
+         Record(kZelProductNumber, "01 FFFFFFFE") + Record(kMailBody, "01 00" + StringField("x"))},
     };
     for (const Row& row : rows) {
         CMailProxyMessage message;

@@ -19,6 +19,7 @@
 #include "framework/services/portal/PortalV2.h"
 #include "tests/framework/messaging/messaging_test_support.h"
 #include "tests/framework/services/service_support.h"
+#include "tests/framework/services/wire_support.h"
 
 namespace {
 
@@ -27,6 +28,12 @@ namespace priv = Tav::Ng::PortalV2::_Private;
 using Msg = priv::CPortalMsg;
 using Tav::Ng::Synchronization::CFrameworkLock;
 using messaging_test::Hex;
+using services_test::CTextMsg;
+using services_test::Encode;
+using services_test::HexOf;
+using services_test::Record;
+using services_test::StringField;
+using services_test::TextOf;
 using Bytes = std::vector<uint8_t>;
 
 // The first 8 bytes of the MD5 digest of each IE name (md5sum).
@@ -40,68 +47,6 @@ constexpr const char* kEndPointMsg = "ebf0dfc31ac8672d";
 constexpr const char* kReason = "fffcb4d1e12c96b2";
 constexpr const char* kNotTheLastResponse = "4d3b30ff6ecc9c3d";
 constexpr const char* kInstanceSpecifier = "cc41141ddeed7f87";
-
-// One IE record: hash, 4-byte length, contents (hex).
-std::string Record(const char* hash, const std::string& contents) {
-    char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "%08zx", Hex(contents).size());
-    return std::string(hash) + prefix + contents;
-}
-
-std::string TextHex(const std::string& text) {
-    std::string hex;
-    char b[3];
-    for (unsigned char c : text) {
-        std::snprintf(b, sizeof b, "%02x", c);
-        hex += b;
-    }
-    return hex;
-}
-
-// A string field: its length with the closing zero, the text, the zero.
-std::string String(const std::string& text) {
-    char length[9];
-    std::snprintf(length, sizeof length, "%08zx", text.size() + 1);
-    return std::string(length) + TextHex(text) + "00";
-}
-
-std::string messaging_test_hex(const Bytes& bytes) {
-    std::string hex;
-    char b[3];
-    for (uint8_t c : bytes) {
-        std::snprintf(b, sizeof b, "%02x", c);
-        hex += b;
-    }
-    return hex;
-}
-
-Bytes Encode(Msg& m) {
-    EXPECT_TRUE(m.Encode());
-    const uint8_t* at = Msg::GetEncodeBuffer() + m.GetHeaderSize();
-    return Bytes(at, at + m.GetEncodedSize());
-}
-
-// A payload message of the two ends.
-class CTextMsg : public Tav::Ng::Messaging::CMessage {
-public:
-    class CText : public Tav::Ng::Messaging::CIE {
-    public:
-        TAV_NG_IE(CText, "Text")
-        CText() { m_text.SetName("Text"); }
-        Tav::Ng::Messaging::CStringField m_text;
-    };
-    CTextMsg() { BuildIETable(); }
-    explicit CTextMsg(const std::string& text) : CTextMsg() {
-        m_text.m_text = text;
-        m_text.SetPresent(true);
-    }
-    CText m_text;
-};
-
-std::string TextOf(const Tav::Ng::Messaging::CBinaryField& field) {
-    CTextMsg message;
-    return message.DecodeBuffer(field) ? message.m_text.m_text.Get() : "?";
-}
 
 class PortalMessage : public ::testing::Test {
 protected:
@@ -139,9 +84,9 @@ TEST_F(PortalMessage, KindsOnTheWire) {
              m.m_instanceSpecifier.SetPresent(true);
          },
          Record(kMessageType, "01 00000001") + Record(kPortalVersion, "01 00000004 00000001") +
-             Record(kProcessInfo, "01" + String("talmo") + "00000002 00000001" + String("1.00") + "00000003" +
-                                      String("2") + String("PC") + "FFFFFFFF") +
-             Record(kState, "01 00000001") + Record(kInstanceSpecifier, "01" + String("mail"))},
+             Record(kProcessInfo, "01" + StringField("talmo") + "00000002 00000001" + StringField("1.00") + "00000003" +
+                                      StringField("2") + StringField("PC") + "FFFFFFFF") +
+             Record(kState, "01 00000001") + Record(kInstanceSpecifier, "01" + StringField("mail"))},
         {"session start: Reserved 1, the id, created by the sender, the payload",
          [](Msg& m) {
              m.m_messageType.m_value = Msg::CIEMessageType::MessageFromClient;
@@ -169,7 +114,7 @@ TEST_F(PortalMessage, KindsOnTheWire) {
              m.m_reason.SetPresent(true);
          },
          Record(kMessageType, "01 00000005") + Record(kState, "01 00000002") +
-             Record(kQuery, "01 00000001 0000000000000005 00") + Record(kReason, "01" + String("instance is down"))},
+             Record(kQuery, "01 00000001 0000000000000005 00") + Record(kReason, "01" + StringField("instance is down"))},
         {"an answer with more to follow", [](Msg& m) {
              m.m_messageType.m_value = Msg::CIEMessageType::MessageFromServer;
              m.m_messageType.SetPresent(true);
@@ -181,7 +126,7 @@ TEST_F(PortalMessage, KindsOnTheWire) {
         m_message.Clear();
         row.build(m_message);
         const Bytes bytes = Encode(m_message);
-        EXPECT_EQ(messaging_test_hex(bytes), messaging_test_hex(Hex(row.wire))) << row.name;
+        EXPECT_EQ(HexOf(bytes), HexOf(Hex(row.wire))) << row.name;
         Msg back;
         ASSERT_TRUE(back.DecodeRaw(bytes.data(), static_cast<uint32_t>(bytes.size()))) << row.name;
         EXPECT_EQ(back.Dump(), m_message.Dump()) << row.name;
@@ -239,20 +184,7 @@ private:
     std::vector<Bytes>& m_sent;
 };
 
-// What a session's user heard.
-class CUser final : public pv2::ISession {
-public:
-    void OnSessionFailed(uint32_t, uint32_t value, const std::string& reason) override {
-        heard.push_back("failed " + std::to_string(value) + " " + reason);
-    }
-    void OnSessionStopped(uint32_t, uint32_t value, const Tav::Ng::Messaging::CBinaryField* payload) override {
-        heard.push_back("stopped " + std::to_string(value) + " " + (payload ? TextOf(*payload) : "-"));
-    }
-    void OnSessionMessage(uint32_t, uint32_t value, const Tav::Ng::Messaging::CBinaryField& payload) override {
-        heard.push_back("message " + std::to_string(value) + " " + TextOf(payload));
-    }
-    std::vector<std::string> heard;
-};
+using CUser = services_test::CSessionRecorder;
 
 class CAcceptor final : public pv2::IAcceptor {
 public:
@@ -878,25 +810,7 @@ TEST_F(SessionTest, AClosedLinkFailsItsSessionsAndCloseSessionForgetsOne) {
 
 // ---------------------------------------------------------------- signalling
 
-class CListener final : public pv2::IDistributionListener, public pv2::IPortalListener, public pv2::IInstanceListener {
-public:
-    void OnDistributionUp(pv2::TSignalingSubscription*, uint32_t, uint32_t number) override {
-        heard.push_back("distribution up " + std::to_string(number));
-    }
-    void OnDistributionDown(pv2::TSignalingSubscription*, uint32_t, uint32_t number) override {
-        heard.push_back("distribution down " + std::to_string(number));
-    }
-    void OnPortalUp(pv2::TSignalingSubscription*, uint32_t) override { heard.push_back("portal up"); }
-    void OnPortalDown(pv2::TSignalingSubscription*, uint32_t) override { heard.push_back("portal down"); }
-    void OnPortalKnown(pv2::TSignalingSubscription*, uint32_t, uint32_t, const std::string& name) override {
-        heard.push_back("portal known " + name);
-    }
-    void OnInstanceIdentified(pv2::TSignalingSubscription*, uint32_t, uint32_t, const std::string& name,
-                              const std::string& instance) override {
-        heard.push_back("identified " + name + " " + instance);
-    }
-    std::vector<std::string> heard;
-};
+using CListener = services_test::CSignalRecorder;
 
 TEST_F(PortalTest, SubscriptionsReplayTheStateAndFollowItsChanges) {
     CFrameworkLock lock;

@@ -32,194 +32,40 @@
 #include "framework/services/portal/PortalSignaling.h"
 #include "framework/services/portal/PortalV2.h"
 #include "tests/framework/connections/configured/configured_support.h"
+#include "tests/framework/core/ChildProcess.h"
 #include "tests/framework/services/service_support.h"
+#include "tests/framework/services/text_message.h"
 
 namespace {
 
 namespace pv2 = Tav::Ng::PortalV2;
 namespace priv = Tav::Ng::PortalV2::_Private;
+using services_test::CTextMsg;
+using services_test::HexOf;
+using services_test::TextOf;
 using services_test::WaitUntil;
 using Tav::Ng::Synchronization::CFrameworkLock;
 
-constexpr int kBoundMs = 30000;  // against a hang only
-
-class CTextMsg : public Tav::Ng::Messaging::CMessage {
-public:
-    class CText : public Tav::Ng::Messaging::CIE {
-    public:
-        TAV_NG_IE(CText, "Text")
-        CText() { m_text.SetName("Text"); }
-        Tav::Ng::Messaging::CStringField m_text;
-    };
-    CTextMsg() { BuildIETable(); }
-    explicit CTextMsg(const std::string& text) : CTextMsg() {
-        m_text.m_text = text;
-        m_text.SetPresent(true);
-    }
-    CText m_text;
-};
-
-std::string TextOf(const Tav::Ng::Messaging::CBinaryField& field) {
-    CTextMsg message;
-    return message.DecodeBuffer(field) ? message.m_text.m_text.Get() : "?";
-}
-
-std::string HexOf(const std::vector<uint8_t>& bytes) {
-    std::string hex;
-    char digits[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(digits, sizeof digits, "%02x", b);
-        hex += digits;
-    }
-    return hex;
-}
-
 // The peer program on pipes.
-class Peer {
-public:
-    Peer(uint16_t port, int priority, const std::string& name) : m_name(name) {
-        int in[2];
-        int out[2];
-        EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
-        EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-        // Everything the child needs is made before the fork: between fork
-        // and exec the child of this threaded process must not allocate (a
-        // lock held by another thread at the fork would never be released).
-        std::vector<std::string> arguments = {TALMO_PORTAL_PEER, "--port", std::to_string(port), "--priority",
-                                              std::to_string(priority), "--name", name};
-        std::vector<char*> argv;
-        for (std::string& a : arguments) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        m_in = in[1];
-        m_out = out[0];
-    }
-    ~Peer() { End(); }
-    void End() {
-        if (m_pid <= 0) return;
-        Command("quit");
-        ::close(m_in);
-        int status = 0;
-        for (int i = 0; i < 3000 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (::waitpid(m_pid, &status, WNOHANG) == 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, &status, 0);
-        }
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << m_name << " ended with " << status;
-        ::close(m_out);
-        m_pid = 0;
-    }
-    void Command(const std::string& line) {
-        const std::string text = line + "\n";
-        (void)!::write(m_in, text.data(), text.size());
-    }
-    bool ReadLine(std::string& line) {
-        for (;;) {
-            const size_t newline = m_buffer.find('\n');
-            if (newline != std::string::npos) {
-                line = m_buffer.substr(0, newline);
-                m_buffer.erase(0, newline + 1);
-                return true;
-            }
-            pollfd fd{m_out, POLLIN, 0};
-            if (::poll(&fd, 1, kBoundMs) <= 0) return false;
-            char chunk[4096];
-            const ssize_t n = ::read(m_out, chunk, sizeof chunk);
-            if (n <= 0) return false;
-            m_buffer.append(chunk, static_cast<size_t>(n));
-        }
-    }
-    std::string Line() {
-        std::string line;
-        return ReadLine(line) ? line : "(nothing from " + m_name + ")";
-    }
+using Peer = core_test::CChildProcess;
 
-    const std::string m_name;
+using CUser = services_test::CSessionRecorder;
 
-private:
-    pid_t m_pid = 0;
-    int m_in = -1;
-    int m_out = -1;
-    std::string m_buffer;
-};
+using CListener = services_test::CSignalRecorder;
 
-class CUser final : public pv2::ISession {
-public:
-    void OnSessionFailed(uint32_t, uint32_t value, const std::string& reason) override {
-        heard.push_back("failed " + std::to_string(value) + " " + reason);
-    }
-    void OnSessionStopped(uint32_t, uint32_t value, const Tav::Ng::Messaging::CBinaryField* payload) override {
-        heard.push_back("stopped " + std::to_string(value) + " " + (payload ? TextOf(*payload) : "-"));
-    }
-    void OnSessionMessage(uint32_t, uint32_t value, const Tav::Ng::Messaging::CBinaryField& payload) override {
-        heard.push_back("message " + std::to_string(value) + " " + TextOf(payload));
-    }
-    std::vector<std::string> heard;
-};
-
-class CListener final : public pv2::IDistributionListener, public pv2::IPortalListener, public pv2::IInstanceListener {
-public:
-    void OnDistributionUp(pv2::TSignalingSubscription*, uint32_t, uint32_t number) override {
-        heard.push_back("distribution up " + std::to_string(number));
-    }
-    void OnDistributionDown(pv2::TSignalingSubscription*, uint32_t, uint32_t number) override {
-        heard.push_back("distribution down " + std::to_string(number));
-    }
-    void OnPortalUp(pv2::TSignalingSubscription*, uint32_t) override { heard.push_back("portal up"); }
-    void OnPortalDown(pv2::TSignalingSubscription*, uint32_t) override { heard.push_back("portal down"); }
-    void OnPortalKnown(pv2::TSignalingSubscription*, uint32_t, uint32_t, const std::string& name) override {
-        heard.push_back("portal known " + name);
-    }
-    void OnInstanceIdentified(pv2::TSignalingSubscription*, uint32_t, uint32_t, const std::string& name,
-                              const std::string& instance) override {
-        heard.push_back("identified " + name + " " + instance);
-    }
-    std::vector<std::string> heard;
-};
-
-class PortalProcesses : public ::testing::Test {
+class PortalProcesses : public services_test::PortalsOnLoopback {
 protected:
-    void SetUp() override {
-        pool.Start();
-        ASSERT_TRUE(timers.Init());
-        ASSERT_TRUE(oldTimers.Init());
-        ASSERT_TRUE(engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false, false,
-                                nullptr));
-        end = std::make_unique<configured::CEnd>(oldTimers, engine);
-        ASSERT_TRUE(end->Connections().Start());
-        pv2::TPortalServices services;
-        services.engine = &engine;
-        services.connections = &end->Connections();
-        services.store = &configuration.Store();
-        services.pushService = &configuration.Push();
-        services.timers = &timers;
-        services.identity.application = "portalclient";
-        services.identity.computerName = "LOOPBACK";
-        pv2::CPortalV2::SetServices(services);
-    }
+    PortalProcesses() : PortalsOnLoopback("portalclient") {}
     void TearDown() override {
         priv::CPortalLayer::GetInstance().DestroyAll();
         for (auto& peer : peers) peer->End();
-        end.reset();
-        engine.Shutdown();
-        engine.WaitForShutdown();
-        timers.RequestStop();
-        oldTimers.RequestStop();
-        pool.Shutdown();
-        pv2::CPortalV2::SetServices(pv2::TPortalServices());
+        PortalsOnLoopback::TearDown();
     }
     Peer& StartPeer(int priority, const std::string& name) {
         const uint16_t port = configured::FreePort();
-        peers.push_back(std::make_unique<Peer>(port, priority, name));
+        peers.push_back(std::make_unique<Peer>(
+            name, std::vector<std::string>{TALMO_PORTAL_PEER, "--port", std::to_string(port), "--priority",
+                                           std::to_string(priority), "--name", name}));
         EXPECT_EQ(peers.back()->Line(), "ready");
         end->Set("Connections\\tcp\\links\\" + name, {{"Name", "portal"}, {"PortNr", std::to_string(port)},
                                                       {"Address", "127.0.0.1"}});
@@ -235,12 +81,6 @@ protected:
         return nullptr;
     }
 
-    Tav::Ng::CThreadPool pool;
-    Tav::Ng::TimersV2::_Private::TimersImplementation timers{Tav::Ng::FrameworkTimerClock(), &pool};
-    Tav::Ng::Timers::CTimers oldTimers{Tav::Ng::FrameworkTimerClock(), &pool};
-    Tav::Ng::Connections::CAsyncTcp64 engine;
-    services_test::CConfiguration configuration;
-    std::unique_ptr<configured::CEnd> end;
     std::vector<std::unique_ptr<Peer>> peers;
 };
 

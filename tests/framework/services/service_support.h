@@ -1,8 +1,8 @@
 #pragma once
 // Helpers of the tests of the services on configured connections: a
 // configuration (store and push service) that a test changes in batches,
-// links that record what a service sends, the status reports posted, and a
-// bounded wait.
+// links that record what a service sends, the status reports posted, a
+// bounded wait, and the running framework of the portal tests on loopback.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,12 +24,18 @@
 #include "framework/configuration/ConfigurationValue.h"
 #include "framework/configuration/PushService.h"
 #include "framework/connections/SystemReferences.h"
+#include "framework/connections/tcp/AsyncTcp64.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/threads/ThreadPool.h"
 #include "framework/core/timers/TimerClock.h"
 #include "framework/core/timers/Timers.h"
 #include "framework/core/timers/TimersImplementation.h"
 #include "framework/services/links/ServiceLinks.h"
+#include "framework/services/portal/Portal.h"
+#include "framework/services/portal/PortalSignaling.h"
+#include "framework/services/portal/PortalV2.h"
+#include "tests/framework/connections/configured/configured_support.h"
+#include "tests/framework/services/text_message.h"
 
 namespace services_test {
 
@@ -173,6 +180,94 @@ struct CFakeServiceTime {
     Tav::Ng::CThreadPool pool;
     Tav::Ng::TimersV2::_Private::TimersImplementation timers{clock, &pool};
     Tav::Ng::Timers::CTimers oldTimers{clock, &pool};
+};
+
+// What the user of a session hears, as lines of text (payloads by their text).
+class CSessionRecorder final : public Tav::Ng::PortalV2::ISession {
+public:
+    void OnSessionFailed(uint32_t, uint32_t value, const std::string& reason) override {
+        heard.push_back("failed " + std::to_string(value) + " " + reason);
+    }
+    void OnSessionStopped(uint32_t, uint32_t value, const Tav::Ng::Messaging::CBinaryField* payload) override {
+        heard.push_back("stopped " + std::to_string(value) + " " + (payload ? TextOf(*payload) : "-"));
+    }
+    void OnSessionMessage(uint32_t, uint32_t value, const Tav::Ng::Messaging::CBinaryField& payload) override {
+        heard.push_back("message " + std::to_string(value) + " " + TextOf(payload));
+    }
+    std::vector<std::string> heard;
+};
+
+// The portal signalling a subscriber hears, as lines of text.
+class CSignalRecorder final : public Tav::Ng::PortalV2::IDistributionListener,
+                              public Tav::Ng::PortalV2::IPortalListener,
+                              public Tav::Ng::PortalV2::IInstanceListener {
+public:
+    void OnDistributionUp(Tav::Ng::PortalV2::TSignalingSubscription*, uint32_t, uint32_t number) override {
+        heard.push_back("distribution up " + std::to_string(number));
+    }
+    void OnDistributionDown(Tav::Ng::PortalV2::TSignalingSubscription*, uint32_t, uint32_t number) override {
+        heard.push_back("distribution down " + std::to_string(number));
+    }
+    void OnPortalUp(Tav::Ng::PortalV2::TSignalingSubscription*, uint32_t) override { heard.push_back("portal up"); }
+    void OnPortalDown(Tav::Ng::PortalV2::TSignalingSubscription*, uint32_t) override { heard.push_back("portal down"); }
+    void OnPortalKnown(Tav::Ng::PortalV2::TSignalingSubscription*, uint32_t, uint32_t,
+                       const std::string& name) override {
+        heard.push_back("portal known " + name);
+    }
+    void OnInstanceIdentified(Tav::Ng::PortalV2::TSignalingSubscription*, uint32_t, uint32_t, const std::string& name,
+                              const std::string& instance) override {
+        heard.push_back("identified " + name + " " + instance);
+    }
+    std::vector<std::string> heard;
+};
+
+// The framework of a portal test on loopback: thread pool, both timer
+// services, the socket engine and configured connections (links a test
+// sets through `end`), and the portal layer's services on them.
+class PortalsOnLoopback : public ::testing::Test {
+protected:
+    // `application`: the name the portals of this process identify with.
+    explicit PortalsOnLoopback(std::string application) : m_application(std::move(application)) {}
+
+    void SetUp() override {
+        pool.Start();
+        ASSERT_TRUE(timers.Init());
+        ASSERT_TRUE(oldTimers.Init());
+        ASSERT_TRUE(
+            engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false, false, nullptr));
+        end = std::make_unique<configured::CEnd>(oldTimers, engine);
+        ASSERT_TRUE(end->Connections().Start());
+        Tav::Ng::PortalV2::TPortalServices services;
+        services.engine = &engine;
+        services.connections = &end->Connections();
+        services.store = &configuration.Store();
+        services.pushService = &configuration.Push();
+        services.timers = &timers;
+        services.identity.application = m_application;
+        services.identity.computerName = "LOOPBACK";
+        Tav::Ng::PortalV2::CPortalV2::SetServices(services);
+    }
+    // Deletes every portal left, then stops the framework.
+    void TearDown() override {
+        Tav::Ng::PortalV2::_Private::CPortalLayer::GetInstance().DestroyAll();
+        end.reset();
+        engine.Shutdown();
+        engine.WaitForShutdown();
+        timers.RequestStop();
+        oldTimers.RequestStop();
+        pool.Shutdown();
+        Tav::Ng::PortalV2::CPortalV2::SetServices(Tav::Ng::PortalV2::TPortalServices());
+    }
+
+    Tav::Ng::CThreadPool pool;
+    Tav::Ng::TimersV2::_Private::TimersImplementation timers{Tav::Ng::FrameworkTimerClock(), &pool};
+    Tav::Ng::Timers::CTimers oldTimers{Tav::Ng::FrameworkTimerClock(), &pool};
+    Tav::Ng::Connections::CAsyncTcp64 engine;
+    CConfiguration configuration;
+    std::unique_ptr<configured::CEnd> end;
+
+private:
+    const std::string m_application;
 };
 
 }  // namespace services_test

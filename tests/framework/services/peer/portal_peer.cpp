@@ -26,24 +26,13 @@
 #include "framework/messaging/Messaging.h"
 #include "framework/services/portal/Portal.h"
 #include "framework/services/portal/PortalV2.h"
+#include "tests/framework/services/text_message.h"
 
 namespace {
 
 namespace cfg = Tav::Ng::Configuration;
 namespace pv2 = Tav::Ng::PortalV2;
 using Tav::Ng::Synchronization::CFrameworkLock;
-
-class CTextMsg : public Tav::Ng::Messaging::CMessage {
-public:
-    class CText : public Tav::Ng::Messaging::CIE {
-    public:
-        TAV_NG_IE(CText, "Text")
-        CText() { m_text.SetName("Text"); }
-        Tav::Ng::Messaging::CStringField m_text;
-    };
-    CTextMsg() { BuildIETable(); }
-    CText m_text;
-};
 
 class CAnsweringAcceptor final : public pv2::IAcceptor {
 public:
@@ -52,17 +41,10 @@ public:
                         pv2::ISession*&, uint32_t&) override {
         CFrameworkLock lock;
         auto* record = dynamic_cast<pv2::_Private::CSession*>(CTav::GetSystemReference(session));
-        std::string hex;
-        char digits[3];
-        for (uint32_t i = 0; i < payload.GetLength(); ++i) {
-            std::snprintf(digits, sizeof digits, "%02x", payload.GetData()[i]);
-            hex += digits;
-        }
+        const std::string hex = services_test::HexOf(payload.GetData(), payload.GetLength());
         std::printf("start %llu %s\n", record ? static_cast<unsigned long long>(record->id) : 0ull, hex.c_str());
         std::fflush(stdout);
-        CTextMsg answer;
-        answer.m_text.m_text = "answer from " + m_name;
-        answer.m_text.SetPresent(true);
+        services_test::CTextMsg answer("answer from " + m_name);
         pv2::CPortalV2::GetInstance().StopSession(session, &answer);
     }
 
