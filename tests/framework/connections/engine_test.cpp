@@ -10,6 +10,7 @@
 
 #include "TestPeers.h"
 #include "framework/connections/TavAsyncSocket.h"
+#include "platform/text/Case.h"
 #include "platform/thread/Thread.h"
 #include "platform/time/Clock.h"
 
@@ -579,7 +580,9 @@ TEST_F(EngineWatchdog, SilentPeerIsClosedAtTheSecondTick) {
     clock.Advance(kInterval);                            // second tick: no pong came
     ASSERT_TRUE(log.Take(E::eClosed, handle, e));
     EXPECT_EQ(e.error, E::EndByWatchdog);
-    EXPECT_NE(e.data.find("watchdog"), std::string::npos) << e.data;
+    // The path that notices the close names it: "Closed by watchdog" on a
+    // read, "Closed by Watchdog" on a write or a disconnect.
+    EXPECT_NE(platform::text::FoldCase(e.data).find("closed by watchdog"), std::string::npos) << e.data;
 }
 
 TEST_F(EngineWatchdog, AnsweringPeerStaysAndStopWatchdogEndsThePings) {
