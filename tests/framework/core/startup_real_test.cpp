@@ -24,7 +24,13 @@ protected:
         // Without a configuration the log writes to the user's state folder.
         Tav::Ng::Storage::CConfigurationAccess::GetInstance().SetReader(nullptr);
     }
-    void TearDown() override { CTav::GetInstance()->ShutdownTavFramework(); }
+    void TearDown() override {
+        CTav::GetInstance()->ShutdownTavFramework();
+        // The framework's shut-down ends the process's pool; the tests that
+        // run after these find it started, as the program's environment
+        // left it.
+        Tav::Ng::CThreadPool::GetInstance().Start();
+    }
 
     fs::path StateFolder() const { return m_environment.m_dir / ".local" / "state" / "talmo"; }
 
