@@ -160,8 +160,15 @@ bool FailingStarter(CSynchronization&, uint32_t, void*&) {
 
 class LockUsageThresholds : public ::testing::Test {
 protected:
-    void SetUp() override { g_timerStarts = 0; }
-    void TearDown() override { Tav::Ng::Synchronization::SetLockUsageTimerStarter(nullptr); }
+    // The first use of the framework's timers plugs their starter in for the
+    // whole process: these cases begin without one, whatever ran before.
+    void SetUp() override {
+        g_timerStarts = 0;
+        m_previous = Tav::Ng::Synchronization::SetLockUsageTimerStarter(nullptr);
+    }
+    void TearDown() override { Tav::Ng::Synchronization::SetLockUsageTimerStarter(m_previous); }
+
+    Tav::Ng::Synchronization::LockUsageTimerStarter m_previous = nullptr;
 };
 
 }  // namespace
