@@ -24,9 +24,6 @@ set(TALMO_UNITY_ALONE
   calls/Click2Call.cpp
   ui/skin/SkinImage.cpp
   ui/skin/SkinXml.cpp
-  # With Tav.cpp in its batch clang sees every member of the class and
-  # reports its unused m_bAddressTableRead (-Wunused-private-field).
-  framework/core/startup/ConnectionsModule.cpp
 )
 
 # talmo_unity(<target>)

@@ -68,7 +68,6 @@ private:
     IAddressTableSource* m_pSource;
     std::unique_ptr<IAddressTableSource> m_noSource;
     std::unique_ptr<CAddressTable> m_addressTable;
-    bool m_bAddressTableRead = false;
 };
 
 }  // namespace Tav::Ng::Connections
