@@ -92,11 +92,11 @@ if [ "${TALMO_TSAN_TESTS:-1}" != 0 ]; then
   threaded=(platform/sync platform/thread platform/net framework/core framework/connections
             framework/connections/configured framework/configuration
             framework/services framework/management framework/mq framework/database
-            audio/jitter)
-  # zup, p2p, kernel/session, calls, audio/devices and audio/engine pass here
-  # too (the kernel's tests need talmo-testservice as a target as well); they
-  # are left out to keep the run within its time.
-  targets=()
+            audio/jitter zup p2p kernel/session calls)
+  # audio/devices and audio/engine pass here too; they are left out to keep
+  # the run within its time.
+  # The session kernel's tests log on to the local test service.
+  targets=(talmo-testservice)
   for m in "${threaded[@]}"; do targets+=("talmo_${m//\//_}_tests"); done
   step "ThreadSanitizer build of ${threaded[*]}"
   cmake -S . -B build/tsan "${clang_build[@]}" -DTALMO_TSAN=ON -DTALMO_FUZZ=OFF -DTALMO_SANITIZE=OFF \
