@@ -402,50 +402,13 @@ public:
 };
 
 TEST(ItemOperationsOnLoopback, AnOperatorOnTheOtherEndAnswers) {
-    Tav::Ng::CFakeTimerClock clock;
-    Tav::Ng::CThreadPool pool;
-    pool.Start();
-    Tav::Ng::TimersV2::_Private::TimersImplementation timers{clock, &pool};
-    Tav::Ng::Timers::CTimers oldTimers{clock, &pool};
-    ASSERT_TRUE(oldTimers.Init());
-    Tav::Ng::Connections::CAsyncTcp64 engine;
-    ASSERT_TRUE(
-        engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false, false, nullptr));
-    const uint16_t port = FreePort();
-    CConfiguration serverConfig;
-    CConfiguration clientConfig;
-    for (auto [config, key] : {std::pair{&serverConfig, "Connections\\tcp\\Server\\s"},
-                               std::pair{&clientConfig, "Connections\\tcp\\links\\l"}}) {
-        config->Set(key, "Name", "items");
-        config->Set(key, "PortNr", std::to_string(port));
-        config->Set(key, "Address", "127.0.0.1");
-    }
-    clientConfig.Set(CItemOperations::kConfigurationKey, "name", "items");
-    const auto connections = [&](CConfiguration& config) {
-        Tav::Ng::Connections::CConfiguredConnectionServices services;
-        services.timers = &oldTimers;
-        services.store = &config.Store();
-        services.pushService = &config.Push();
-        services.engine = &engine;
-        return std::make_unique<Tav::Ng::Connections::CConfigurationConnection>(services);
-    };
-    auto serverConnections = connections(serverConfig);
-    auto clientConnections = connections(clientConfig);
-    Tav::Ng::Services::CConfiguredServiceLinks clientLinks(*clientConnections, engine);
+    CServiceLoopback loop;
+    ASSERT_TRUE(loop.Start("items", CItemOperations::kConfigurationKey));
     COperator itemOperator;
-    itemOperator.connections = serverConnections.get();
-    ASSERT_TRUE(serverConnections->Start());
-    ASSERT_TRUE(clientConnections->Start());
-    serverConnections->RegisterUser("items", &itemOperator);
-
-    Tav::Ng::Services::CServiceEnvironment environment;
-    environment.links = &clientLinks;
-    environment.store = &clientConfig.Store();
-    environment.pushService = &clientConfig.Push();
-    environment.timers = &timers;
-    environment.oldTimers = &oldTimers;
-    environment.clock = &clock;
-    environment.identity = {"client", "0", "HOST"};
+    itemOperator.connections = loop.serverConnections.get();
+    loop.serverConnections->RegisterUser("items", &itemOperator);
+    Tav::Ng::CFakeTimerClock& clock = loop.clock;
+    Tav::Ng::Services::CServiceEnvironment environment = loop.Environment();
     auto service = std::make_unique<CItemOperations>(environment, true);
     CCaller caller;
     {
@@ -475,13 +438,7 @@ TEST(ItemOperationsOnLoopback, AnOperatorOnTheOtherEndAnswers) {
         service->Stop();
     }
     service.reset();
-    clientConnections->Stop();
-    serverConnections->Stop();
-    engine.Shutdown();
-    engine.WaitForShutdown();
-    oldTimers.RequestStop();
-    clock.Advance(1);
-    pool.Shutdown();
+    loop.Stop();
 }
 
 }  // namespace

@@ -257,50 +257,13 @@ public:
 };
 
 TEST(RdcOnLoopback, QueriesAreAnsweredByTheRemoteDataServer) {
-    Tav::Ng::CFakeTimerClock clock;
-    Tav::Ng::CThreadPool pool;
-    pool.Start();
-    Tav::Ng::TimersV2::_Private::TimersImplementation timers{clock, &pool};
-    Tav::Ng::Timers::CTimers oldTimers{clock, &pool};
-    ASSERT_TRUE(oldTimers.Init());
-    Tav::Ng::Connections::CAsyncTcp64 engine;
-    ASSERT_TRUE(
-        engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false, false, nullptr));
-    const uint16_t port = FreePort();
-    CConfiguration serverConfig;
-    CConfiguration clientConfig;
-    for (auto [config, key] : {std::pair{&serverConfig, "Connections\\tcp\\Server\\s"},
-                               std::pair{&clientConfig, "Connections\\tcp\\links\\l"}}) {
-        config->Set(key, "Name", "data");
-        config->Set(key, "PortNr", std::to_string(port));
-        config->Set(key, "Address", "127.0.0.1");
-    }
-    clientConfig.Set(CRdc::kConfigurationKey, "name", "data");
-    const auto connections = [&](CConfiguration& config) {
-        Tav::Ng::Connections::CConfiguredConnectionServices services;
-        services.timers = &oldTimers;
-        services.store = &config.Store();
-        services.pushService = &config.Push();
-        services.engine = &engine;
-        return std::make_unique<Tav::Ng::Connections::CConfigurationConnection>(services);
-    };
-    auto serverConnections = connections(serverConfig);
-    auto clientConnections = connections(clientConfig);
-    Tav::Ng::Services::CConfiguredServiceLinks clientLinks(*clientConnections, engine);
+    CServiceLoopback loop;
+    ASSERT_TRUE(loop.Start("data", CRdc::kConfigurationKey));
     CDataServer server;
-    server.connections = serverConnections.get();
-    ASSERT_TRUE(serverConnections->Start());
-    ASSERT_TRUE(clientConnections->Start());
-    serverConnections->RegisterUser("data", &server);
-
-    Tav::Ng::Services::CServiceEnvironment environment;
-    environment.links = &clientLinks;
-    environment.store = &clientConfig.Store();
-    environment.pushService = &clientConfig.Push();
-    environment.timers = &timers;
-    environment.oldTimers = &oldTimers;
-    environment.clock = &clock;
-    environment.identity = {"client", "0", "HOST"};
+    server.connections = loop.serverConnections.get();
+    loop.serverConnections->RegisterUser("data", &server);
+    Tav::Ng::CFakeTimerClock& clock = loop.clock;
+    Tav::Ng::Services::CServiceEnvironment environment = loop.Environment();
     auto rdc = std::make_unique<CRdc>(environment);
     CCaller caller;
     {
@@ -329,13 +292,7 @@ TEST(RdcOnLoopback, QueriesAreAnsweredByTheRemoteDataServer) {
         rdc->Stop();
     }
     rdc.reset();
-    clientConnections->Stop();
-    serverConnections->Stop();
-    engine.Shutdown();
-    engine.WaitForShutdown();
-    oldTimers.RequestStop();
-    clock.Advance(1);
-    pool.Shutdown();
+    loop.Stop();
 }
 
 }  // namespace

@@ -167,6 +167,86 @@ private:
     std::vector<Report> m_reports;
 };
 
+// Two configured ends on loopback under one connection name, on a fake
+// clock, for a service that runs on the client end (its environment below);
+// the server end's connections are the test's peer. Stop after the service
+// is gone.
+class CServiceLoopback {
+public:
+    CServiceLoopback() { pool.Start(); }
+    ~CServiceLoopback() { Stop(); }
+    CServiceLoopback(const CServiceLoopback&) = delete;
+    CServiceLoopback& operator=(const CServiceLoopback&) = delete;
+
+    // Names the connection in the service's key of the client end and starts
+    // both ends; false when something did not start.
+    bool Start(const std::string& name, const std::string& serviceKey) {
+        if (!oldTimers.Init()) return false;
+        if (!engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false, false, nullptr))
+            return false;
+        const uint16_t port = FreePort();
+        for (auto [config, key] : {std::pair{&serverConfig, "Connections\\tcp\\Server\\s"},
+                                   std::pair{&clientConfig, "Connections\\tcp\\links\\l"}}) {
+            config->Set(key, "Name", name);
+            config->Set(key, "PortNr", std::to_string(port));
+            config->Set(key, "Address", "127.0.0.1");
+        }
+        clientConfig.Set(serviceKey, "name", name);
+        serverConnections = Connections(serverConfig);
+        clientConnections = Connections(clientConfig);
+        clientLinks = std::make_unique<Tav::Ng::Services::CConfiguredServiceLinks>(*clientConnections, engine);
+        m_started = true;
+        return serverConnections->Start() && clientConnections->Start();
+    }
+
+    Tav::Ng::Services::CServiceEnvironment Environment() {
+        Tav::Ng::Services::CServiceEnvironment environment;
+        environment.links = clientLinks.get();
+        environment.store = &clientConfig.Store();
+        environment.pushService = &clientConfig.Push();
+        environment.timers = &timers;
+        environment.oldTimers = &oldTimers;
+        environment.clock = &clock;
+        environment.identity = {"client", "0", "HOST"};
+        return environment;
+    }
+
+    void Stop() {
+        if (!m_started) return;
+        m_started = false;
+        clientConnections->Stop();
+        serverConnections->Stop();
+        engine.Shutdown();
+        engine.WaitForShutdown();
+        oldTimers.RequestStop();
+        clock.Advance(1);
+        pool.Shutdown();
+    }
+
+    Tav::Ng::CFakeTimerClock clock;
+    Tav::Ng::CThreadPool pool;
+    Tav::Ng::TimersV2::_Private::TimersImplementation timers{clock, &pool};
+    Tav::Ng::Timers::CTimers oldTimers{clock, &pool};
+    Tav::Ng::Connections::CAsyncTcp64 engine;
+    CConfiguration serverConfig;
+    CConfiguration clientConfig;
+    std::unique_ptr<Tav::Ng::Connections::CConfigurationConnection> serverConnections;
+    std::unique_ptr<Tav::Ng::Connections::CConfigurationConnection> clientConnections;
+    std::unique_ptr<Tav::Ng::Services::CConfiguredServiceLinks> clientLinks;
+
+private:
+    std::unique_ptr<Tav::Ng::Connections::CConfigurationConnection> Connections(CConfiguration& config) {
+        Tav::Ng::Connections::CConfiguredConnectionServices services;
+        services.timers = &oldTimers;
+        services.store = &config.Store();
+        services.pushService = &config.Push();
+        services.engine = &engine;
+        return std::make_unique<Tav::Ng::Connections::CConfigurationConnection>(services);
+    }
+
+    bool m_started = false;
+};
+
 // The fake time of a service test and the two timer services that run on it;
 // Advance lets what is due run before and after the step.
 struct CFakeServiceTime {
