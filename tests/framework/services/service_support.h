@@ -56,18 +56,7 @@ inline bool WaitUntil(const std::function<bool()>& done, int seconds = 20) {
     return false;
 }
 
-// A loopback port that nothing listens on (it was free a moment ago).
-inline uint16_t FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+using configured::FreePort;
 
 // A configuration store with its push service.
 class CConfiguration {
@@ -79,23 +68,7 @@ public:
     // Sets a value (text, or integer when all digits; nullopt removes it) as
     // one batch of changes.
     void Set(const std::string& key, const std::string& name, const std::optional<std::string>& text) {
-        CFrameworkLock lock;
-        std::string absolute = key;
-        m_store.MakeAbsoluteKey(absolute, cfg::CConfigurationStore::kScopeSystem);
-        cfg::CConfigurationValue old;
-        const bool hasOld = m_store.GetValue(absolute, name, old);
-        cfg::CConfigurationValue now;
-        if (text) {
-            if (!text->empty() && text->find_first_not_of("0123456789") == std::string::npos) {
-                now.SetInteger(std::stoi(*text));
-            } else {
-                now.SetString(*text);
-            }
-            m_store.InsertLoaded(absolute, name, now);
-        } else {
-            m_store.RemoveValue(absolute, name);
-        }
-        m_push.ApplyChange(absolute, name, hasOld, old, text ? now : old, !text, true, true);
+        configured::SetValues(m_store, m_push, key, {{name, text}});
     }
 
 private:

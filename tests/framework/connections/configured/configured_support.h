@@ -185,6 +185,34 @@ inline uint16_t FreePort() {
 
 using Values = std::map<std::string, std::optional<std::string>>;  // value name -> text (number when all digits)
 
+// Sets (or, with no value, removes) values of a key in a store as one batch
+// of changes its push service hands on.
+inline void SetValues(cfg::CConfigurationStore& store, cfg::CPushService& push, const std::string& key,
+                      const Values& values) {
+    CFrameworkLock lock;
+    std::string absolute = key;
+    store.MakeAbsoluteKey(absolute, cfg::CConfigurationStore::kScopeSystem);
+    size_t left = values.size();
+    bool first = true;
+    for (const auto& [name, text] : values) {
+        cfg::CConfigurationValue old;
+        const bool hasOld = store.GetValue(absolute, name, old);
+        cfg::CConfigurationValue now;
+        if (text) {
+            if (!text->empty() && text->find_first_not_of("0123456789") == std::string::npos) {
+                now.SetInteger(std::stoi(*text));
+            } else {
+                now.SetString(*text);
+            }
+            store.InsertLoaded(absolute, name, now);
+        } else {
+            store.RemoveValue(absolute, name);
+        }
+        push.ApplyChange(absolute, name, hasOld, old, text ? now : old, !text, first, --left == 0);
+        first = false;
+    }
+}
+
 // One configured end: a store, its push service and the configured
 // connections over them.
 class CEnd {
@@ -207,30 +235,7 @@ public:
     // Sets (or, with no value, removes) values of a key, as one batch of
     // changes of the management handler when the end runs; before Start
     // they are simply there.
-    void Set(const std::string& key, const Values& values) {
-        CFrameworkLock lock;
-        std::string absolute = key;
-        m_store.MakeAbsoluteKey(absolute, cfg::CConfigurationStore::kScopeSystem);
-        size_t left = values.size();
-        bool first = true;
-        for (const auto& [name, text] : values) {
-            cfg::CConfigurationValue old;
-            const bool hasOld = m_store.GetValue(absolute, name, old);
-            cfg::CConfigurationValue now;
-            if (text) {
-                if (!text->empty() && text->find_first_not_of("0123456789") == std::string::npos) {
-                    now.SetInteger(std::stoi(*text));
-                } else {
-                    now.SetString(*text);
-                }
-                m_store.InsertLoaded(absolute, name, now);
-            } else {
-                m_store.RemoveValue(absolute, name);
-            }
-            m_push.ApplyChange(absolute, name, hasOld, old, text ? now : old, !text, first, --left == 0);
-            first = false;
-        }
-    }
+    void Set(const std::string& key, const Values& values) { SetValues(m_store, m_push, key, values); }
 
 private:
     cfg::CConfigurationStore m_store;
