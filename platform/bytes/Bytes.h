@@ -2,8 +2,11 @@
 // Numbers in a fixed byte order, whatever the host's: loading and storing
 // at a pointer, appending to a string, and a reader and a writer that check
 // every access against the end of their buffer.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <string>
 #include <string_view>
 
@@ -11,25 +14,69 @@ namespace platform::bytes {
 
 // ------------------------------------------------------------ at a pointer
 
+namespace detail {
+// The value with its bytes in the opposite order.
+template <class T>
+constexpr T Reversed(T v) {
+    if constexpr (sizeof(T) == 1) {
+        return v;
+    } else if constexpr (sizeof(T) == 2) {
+        return static_cast<T>(__builtin_bswap16(static_cast<uint16_t>(v)));
+    } else if constexpr (sizeof(T) == 4) {
+        return static_cast<T>(__builtin_bswap32(static_cast<uint32_t>(v)));
+    } else {
+        static_assert(sizeof(T) == 8, "numbers of 1, 2, 4 or 8 bytes");
+        return static_cast<T>(__builtin_bswap64(static_cast<uint64_t>(v)));
+    }
+}
+// The host's value of `v` stored in the order `order` (and back).
+template <class T>
+constexpr T InOrder(T v, std::endian order) {
+    return order == std::endian::native ? v : Reversed(v);
+}
+}  // namespace detail
+
+// One unaligned access each (with a byte swap where the host's order
+// differs); byte by byte in constant expressions.
 template <class T>
 constexpr T LoadBe(const uint8_t* p) {
-    T v = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) v = static_cast<T>((v << 8) | p[i]);
-    return v;
+    if (std::is_constant_evaluated()) {
+        T v = 0;
+        for (size_t i = 0; i < sizeof(T); ++i) v = static_cast<T>((v << 8) | p[i]);
+        return v;
+    }
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return detail::InOrder(v, std::endian::big);
 }
 template <class T>
 constexpr T LoadLe(const uint8_t* p) {
-    T v = 0;
-    for (size_t i = sizeof(T); i-- > 0;) v = static_cast<T>((v << 8) | p[i]);
-    return v;
+    if (std::is_constant_evaluated()) {
+        T v = 0;
+        for (size_t i = sizeof(T); i-- > 0;) v = static_cast<T>((v << 8) | p[i]);
+        return v;
+    }
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return detail::InOrder(v, std::endian::little);
 }
 template <class T>
 constexpr void StoreBe(uint8_t* p, T v) {
-    for (size_t i = sizeof(T); i-- > 0; v = static_cast<T>(v >> 8)) p[i] = static_cast<uint8_t>(v);
+    if (std::is_constant_evaluated()) {
+        for (size_t i = sizeof(T); i-- > 0; v = static_cast<T>(v >> 8)) p[i] = static_cast<uint8_t>(v);
+        return;
+    }
+    const T stored = detail::InOrder(v, std::endian::big);
+    std::memcpy(p, &stored, sizeof(T));
 }
 template <class T>
 constexpr void StoreLe(uint8_t* p, T v) {
-    for (size_t i = 0; i < sizeof(T); ++i, v = static_cast<T>(v >> 8)) p[i] = static_cast<uint8_t>(v);
+    if (std::is_constant_evaluated()) {
+        for (size_t i = 0; i < sizeof(T); ++i, v = static_cast<T>(v >> 8)) p[i] = static_cast<uint8_t>(v);
+        return;
+    }
+    const T stored = detail::InOrder(v, std::endian::little);
+    std::memcpy(p, &stored, sizeof(T));
 }
 
 inline uint16_t GetBe16(const uint8_t* p) { return LoadBe<uint16_t>(p); }

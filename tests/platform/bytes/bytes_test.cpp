@@ -8,7 +8,7 @@ namespace {
 
 using namespace platform::bytes;
 
-const uint8_t kBytes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0xF9};
+constexpr uint8_t kBytes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0xF9};
 
 TEST(Bytes, BothOrdersAtAPointer) {
     EXPECT_EQ(GetBe16(kBytes), 0x0102u);
@@ -36,6 +36,17 @@ TEST(Bytes, BothOrdersAtAPointer) {
     AppendLe<uint64_t>(s, 1);
     EXPECT_EQ(s, std::string("\x0A\x0B\x04\x03\x02\x01\x01\0\0\0\0\0\0\0", 14));
 }
+
+// The same numbers in constant expressions, where loads and stores go
+// byte by byte.
+constexpr uint32_t StoredAndLoaded() {
+    uint8_t b[8] = {};
+    StoreLe<uint64_t>(b, 0x1122334455667788ull);
+    StoreBe<uint16_t>(b, 0xA1B2);
+    return LoadBe<uint32_t>(b);
+}
+static_assert(LoadBe<uint32_t>(kBytes) == 0x01020304u && LoadLe<uint16_t>(kBytes + 1) == 0x0302u);
+static_assert(StoredAndLoaded() == 0xA1B26655u);
 
 // Every read that does not fit fails and leaves the reader where it was,
 // whatever its size and order.
