@@ -15,30 +15,33 @@ namespace Tav::Ng::Messaging {
 // --- CFieldIEMethods --------------------------------------------------------
 
 void CFieldIEMethods::SetName(std::string name) {
-    // A field once named as a credential stays secret when renamed; the
-    // judgement itself waits until someone asks (IsSecret).
-    if (!m_nameChecked && !m_name.empty()) IsSecret();
-    m_name = std::move(name);
-    m_nameChecked = false;
+    KeepSecretWhenRenamed();
+    m_ownedName = std::make_unique<char[]>(name.size() + 1);
+    std::memcpy(m_ownedName.get(), name.c_str(), name.size() + 1);
+    m_name = m_ownedName.get();
 }
 
-void CFieldIEMethods::AttachToOwner(CEncodableField* encodable, bool dynamic) {
-    m_encodable = encodable;
+void CFieldIEMethods::AttachToEnclosingOwner(bool dynamic) {
     CConstructionStack& stack = CConstructionStack::GetInstance();
-    for (;;) {
+    // The innermost owner was asked already: it is finished.
+    while (stack.HasEnclosingOwner()) {
+        stack.PopOwner();
         CMemberList* owner = stack.GetTopOwner();
         if (owner != nullptr && owner->Contains(this)) {
             owner->AddField(this, dynamic);
             return;
         }
-        if (!stack.HasEnclosingOwner()) break;
-        stack.PopOwner();
     }
-    FatalDefinitionError("field constructed outside every IE under construction", m_name.c_str());
+    FatalDefinitionError("field constructed outside every IE under construction", m_name);
 }
 
 void CFieldIEMethods::CopyFrom(const CFieldIEMethods& other) {
-    m_name = other.m_name;
+    if (other.m_ownedName != nullptr) {
+        SetName(std::string(other.m_name));
+    } else {
+        m_name = other.m_name;
+        m_ownedName.reset();
+    }
     m_secret = other.m_secret;
     m_nameChecked = other.m_nameChecked;
     m_retired = other.m_retired;
@@ -46,7 +49,7 @@ void CFieldIEMethods::CopyFrom(const CFieldIEMethods& other) {
 }
 
 void CFieldIEMethods::AppendNameAndType(std::string& text, bool masked) const {
-    if (!m_name.empty()) {
+    if (*m_name != '\0') {
         text += m_name;
     } else if (m_encodable != nullptr) {
         m_encodable->TypeName(text);
@@ -82,8 +85,11 @@ bool CStringCodec::Decode(Value& v, const uint8_t* in, uint32_t available, uint3
     if (available < 4) return false;
     const uint32_t n = Wire::Get32(in);
     if (n == 0 || n > available - 4 || in[4 + n - 1] != 0) return false;
+    // The text ends at its first NUL; the usual one has no other than the
+    // last. (clear and append: the value's own storage is reused.)
     const char* text = reinterpret_cast<const char*>(in + 4);
-    v.assign(text, ::strnlen(text, n));
+    v.clear();
+    v.append(text, ::strnlen(text, n - 1));
     length = n + 4;
     return true;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "framework/messaging/Coding.h"
+#include "framework/messaging/IE.h"
 #include "framework/messaging/Wire.h"
 
 namespace Tav::Ng::Messaging {
@@ -48,15 +49,17 @@ public:
     void DumpLine(int indent, std::string& text) const { DumpLine(indent, text, IsSecret()); }
 
     // Names the field; a credential's name (password, key, token, salt,
-    // secret, PIN) makes it secret.
+    // secret, PIN) makes it secret. The field keeps a copy of the text.
     void SetName(std::string name);
-    // For the usual literal: no temporary string.
-    void SetName(const char* name) {
-        if (!m_nameChecked && !m_name.empty()) IsSecret();
-        m_name.assign(name != nullptr ? name : "");
-        m_nameChecked = false;
+    // The usual literal: the field keeps the pointer, so the characters
+    // must live as long as the field.
+    template <size_t N>
+    void SetName(const char (&name)[N]) {
+        KeepSecretWhenRenamed();
+        m_name = name;
+        m_ownedName.reset();
     }
-    const std::string& GetName() const { return m_name; }
+    std::string_view GetName() const { return m_name; }
     // A secret field's value is never written into dumps.
     void MakeSecret() { m_secret = true; }
     // Whether the name is a credential's is worked out on first asking:
@@ -76,7 +79,7 @@ public:
     // Stores the codec and attaches the field to the innermost IE or array
     // element under construction that contains it. `dynamic` is what the
     // field's HasDynamicContent answers (a class that knows it says so).
-    void AttachToOwner(CEncodableField* encodable, bool dynamic);
+    inline void AttachToOwner(CEncodableField* encodable, bool dynamic);
     void AttachToOwner(CEncodableField* encodable) { AttachToOwner(encodable, HasDynamicContent()); }
     CEncodableField* GetEncodable() const { return m_encodable; }
     // Name, secret and retired flags.
@@ -93,13 +96,24 @@ private:
         m_retired = true;
         m_retiredSince = sinceVersion;
     }
+    // A field once named as a credential stays secret when renamed; the
+    // judgement itself waits until someone asks (IsSecret).
+    void KeepSecretWhenRenamed() {
+        if (!m_nameChecked && *m_name != '\0') IsSecret();
+        m_nameChecked = false;
+    }
+    // Attaches to an owner further out when the innermost one does not
+    // contain the field.
+    void AttachToEnclosingOwner(bool dynamic);
 
     mutable bool m_secret = false;
     mutable bool m_nameChecked = false;
-    CEncodableField* m_encodable = nullptr;
     bool m_retired = false;
     uint32_t m_retiredSince = 0;
-    std::string m_name;
+    CEncodableField* m_encodable = nullptr;
+    // The name's characters: a literal's, or those of m_ownedName.
+    const char* m_name = "";
+    std::unique_ptr<char[]> m_ownedName;
 };
 
 // Feature bases shared by a field and its element (enumeration fields have
@@ -578,5 +592,24 @@ public:
     int32_t GetMinute() const { return m_value.time.minute; }
     int32_t GetSecond() const { return m_value.time.second; }
 };
+
+// --- Attaching fields to their owners ----------------------------------------
+// Every field of every message object runs this while constructed: the
+// usual case (the innermost owner contains it) stays inline.
+
+inline void CMemberList::AddField(CFieldIEMethods* field, bool dynamic) {
+    m_entries.push_back({field, nullptr, field->GetEncodable(), field->IsRetired(), dynamic});
+    if (dynamic) ++m_clearableCount;
+}
+
+inline void CFieldIEMethods::AttachToOwner(CEncodableField* encodable, bool dynamic) {
+    m_encodable = encodable;
+    CMemberList* owner = CConstructionStack::GetInstance().GetTopOwner();
+    if (owner != nullptr && owner->Contains(this)) [[likely]] {
+        owner->AddField(this, dynamic);
+        return;
+    }
+    AttachToEnclosingOwner(dynamic);
+}
 
 }  // namespace Tav::Ng::Messaging

@@ -22,9 +22,10 @@ std::string DefinitionName(const std::string& name) {
 
 // --- CIEMessageMethods ------------------------------------------------------
 
-CIEMessageMethods::CIEMessageMethods(IUserIE* owner) : m_owner(owner) {
-    CConstructionStack& stack = CConstructionStack::GetInstance();
+void CIEMessageMethods::AttachToEnclosingOwner(CConstructionStack& stack) {
+    // The innermost owner was asked already: it is finished.
     for (;;) {
+        stack.PopOwner();
         CMemberList* enclosing = stack.GetTopOwner();
         if (enclosing != nullptr && enclosing->Contains(this)) {
             stack.PushOwner();
@@ -32,7 +33,6 @@ CIEMessageMethods::CIEMessageMethods(IUserIE* owner) : m_owner(owner) {
             return;
         }
         if (enclosing == nullptr || !stack.HasEnclosingOwner()) break;
-        stack.PopOwner();
     }
     // Not inside any IE under construction: one of the message's own IEs.
     stack.AddMessageIE(this);
@@ -51,58 +51,26 @@ uint64_t CIEMessageMethods::ComputeHash() const {
 
 // --- CMemberList -------------------------------------------------------------
 
-void CMemberList::CEntries::push_back(const Entry& entry) {
-    if (m_size == m_capacity) {
-        const size_t capacity = m_capacity * 2;
-        auto block = std::make_unique<Entry[]>(capacity);
-        std::copy(m_data, m_data + m_size, block.get());
-        m_heap = std::move(block);
-        m_data = m_heap.get();
-        m_capacity = capacity;
-    }
-    m_data[m_size++] = entry;
+void CMemberList::CEntries::Grow() {
+    const size_t capacity = m_capacity * 2;
+    auto block = std::make_unique<Entry[]>(capacity);
+    std::copy(m_data, m_data + m_size, block.get());
+    m_heap = std::move(block);
+    m_data = m_heap.get();
+    m_capacity = capacity;
 }
 
 void CMemberList::AddField(CFieldIEMethods* field) { AddField(field, field->HasDynamicContent()); }
 
-void CMemberList::AddField(CFieldIEMethods* field, bool dynamic) {
-    m_entries.push_back({field, nullptr, field->GetEncodable(), field->IsRetired(), dynamic});
-    if (dynamic) ++m_clearableCount;
-}
-
-void CMemberList::AddIE(CIEMessageMethods* ie) {
-    m_entries.push_back({nullptr, ie, nullptr, false, true});
-    ++m_clearableCount;
-}
-
-bool CMemberList::ContainsMeasured(uintptr_t address) const {
-    // The owner may be under construction: its dynamic type is the class
-    // whose members are being built, which is what GetSize must measure.
-    const std::type_info* type = &typeid(*m_owner);
-    if (type != m_extentType) {
-        m_extentStart = reinterpret_cast<uintptr_t>(dynamic_cast<const void*>(m_owner));
-        m_extentEnd = m_extentStart + m_owner->GetSize();
-        m_extentType = type;
-    }
-    return m_extentStart <= address && address < m_extentEnd;
-}
-
-void CMemberList::Clear() {
-    if (m_clearableCount != 0) {
-        for (const Entry& entry : m_entries) {
-            if (!entry.clearable) continue;
-            if (entry.ie != nullptr) {
-                entry.ie->Clear();
-            } else {
-                entry.field->ClearContent();
-            }
+void CMemberList::ClearMembers() {
+    for (const Entry& entry : m_entries) {
+        if (!entry.clearable) continue;
+        if (entry.ie != nullptr) {
+            entry.ie->Clear();
+        } else {
+            entry.field->ClearContent();
         }
     }
-    DropUnknownBytes();
-}
-
-void CMemberList::DropUnknownBytes() {
-    if (!m_unknownBytes.empty()) m_unknownBytes.clear();
 }
 
 void CMemberList::RetireField(CFieldIEMethods& field, uint32_t sinceVersion) {
@@ -116,6 +84,16 @@ void CMemberList::RetireField(CFieldIEMethods& field, uint32_t sinceVersion) {
 bool CMemberList::Encode(uint8_t* output, uint32_t room, uint32_t& length) {
     if (room < 1) return false;
     output[0] = static_cast<uint8_t>(m_version);
+    if (m_retiredCount == 0 && m_version < 2) {
+        // The common case: every member is written, with no header.
+        uint32_t n = 1;
+        for (const Entry& entry : m_entries) {
+            uint32_t k = 0;
+            if (!EncodeMember(entry, output + n, room - n, k)) return false;
+            n += k;
+        }
+        return AppendUnknownBytes(output, room, n, length);
+    }
     uint32_t n = 1;
     const bool header = m_version >= 2;
     if (header) {
@@ -128,33 +106,41 @@ bool CMemberList::Encode(uint8_t* output, uint32_t room, uint32_t& length) {
     uint32_t lowest = 0;
     bool anyRetired = false;
     for (const Entry& entry : m_entries) {
-        if (entry.codec != nullptr) {
-            if (entry.retired) {
-                const uint32_t since = entry.field->GetRetiredSince();
-                if (header && slot < m_retiredCount) output[3 + slot] = static_cast<uint8_t>(number);
-                ++slot;
-                lowest = anyRetired ? std::min(lowest, since) : since;
-                anyRetired = true;
-            } else {
-                uint32_t k = 0;
-                if (!entry.codec->Encode(output + n, room - n, k)) return false;
-                n += k;
-            }
-        } else if (entry.ie->IsPresent()) {
-            if (room - n < 5) return false;
-            output[n] = 1;
-            uint32_t k = 0;
-            if (!entry.ie->Encode(output + n + 5, room - n - 5, k)) return false;
-            Wire::Put32(output + n + 1, k);
-            n += k + 5;
+        if (entry.codec != nullptr && entry.retired) {
+            const uint32_t since = entry.field->GetRetiredSince();
+            if (header && slot < m_retiredCount) output[3 + slot] = static_cast<uint8_t>(number);
+            ++slot;
+            lowest = anyRetired ? std::min(lowest, since) : since;
+            anyRetired = true;
         } else {
-            if (room - n < 1) return false;
-            output[n] = 0;
-            n += 1;
+            uint32_t k = 0;
+            if (!EncodeMember(entry, output + n, room - n, k)) return false;
+            n += k;
         }
         ++number;
     }
     if (header) output[1] = static_cast<uint8_t>(anyRetired ? lowest : 0);
+    return AppendUnknownBytes(output, room, n, length);
+}
+
+bool CMemberList::EncodeMember(const Entry& entry, uint8_t* output, uint32_t room, uint32_t& length) {
+    if (entry.codec != nullptr) return entry.codec->Encode(output, room, length);
+    if (!entry.ie->IsPresent()) {
+        if (room < 1) return false;
+        output[0] = 0;
+        length = 1;
+        return true;
+    }
+    if (room < 5) return false;
+    output[0] = 1;
+    uint32_t k = 0;
+    if (!entry.ie->Encode(output + 5, room - 5, k)) return false;
+    Wire::Put32(output + 1, k);
+    length = k + 5;
+    return true;
+}
+
+bool CMemberList::AppendUnknownBytes(uint8_t* output, uint32_t room, uint32_t n, uint32_t& length) const {
     if (!m_unknownBytes.empty()) {
         if (m_unknownBytes.size() > room - n) return false;
         std::memcpy(output + n, m_unknownBytes.data(), m_unknownBytes.size());

@@ -61,7 +61,7 @@ class CIEMessageMethods {
 public:
     // Attaches the new IE to the IE or element under construction that
     // contains it, else to the message under construction.
-    explicit CIEMessageMethods(IUserIE* owner);
+    inline explicit CIEMessageMethods(IUserIE* owner);
     CIEMessageMethods(const CIEMessageMethods&) = delete;
     CIEMessageMethods& operator=(const CIEMessageMethods&) = delete;
     virtual ~CIEMessageMethods() = default;
@@ -87,6 +87,9 @@ public:
 
 protected:
     uint64_t ComputeHash() const;
+    // Attaches to an owner further out than the innermost, which does not
+    // contain the IE.
+    void AttachToEnclosingOwner(CConstructionStack& stack);
 
     IUserIE* m_owner;
     mutable uint64_t m_hash = 0;
@@ -105,8 +108,11 @@ public:
 
     void AddField(CFieldIEMethods* field);
     // `dynamic`: what the field's HasDynamicContent answers.
-    void AddField(CFieldIEMethods* field, bool dynamic);
-    void AddIE(CIEMessageMethods* ie);
+    inline void AddField(CFieldIEMethods* field, bool dynamic);
+    void AddIE(CIEMessageMethods* ie) {
+        m_entries.push_back({nullptr, ie, nullptr, false, true});
+        ++m_clearableCount;
+    }
     bool Contains(const void* address) const {
         // Within the extent last measured: the owner only grows while it is
         // constructed (a derived class's object contains its base's).
@@ -117,7 +123,10 @@ public:
 
     // Empties nested IEs and fields with dynamic content and drops the kept
     // unknown trailing bytes; plain fields keep their values.
-    void Clear();
+    void Clear() {
+        if (m_clearableCount != 0) ClearMembers();
+        DropUnknownBytes();
+    }
     bool Encode(uint8_t* output, uint32_t room, uint32_t& length);
     bool Decode(const uint8_t* input, uint32_t length);
     bool DecodeNestedIE(CIEMessageMethods& ie, const uint8_t* input, uint32_t length, uint32_t& consumed);
@@ -125,7 +134,9 @@ public:
     void CopyMembers(const CMemberList& other);
     // Definition version, retired count and kept unknown trailing bytes.
     void CopyFrom(const CMemberList& other);
-    void DropUnknownBytes();
+    void DropUnknownBytes() {
+        if (!m_unknownBytes.empty()) m_unknownBytes.clear();
+    }
 
     void Dump(int indent, std::string& text, bool secretScope) const;
     void Definition(std::string& text) const;
@@ -159,7 +170,11 @@ private:
         CEntries() = default;
         CEntries(const CEntries&) = delete;
         CEntries& operator=(const CEntries&) = delete;
-        void push_back(const Entry& entry);
+        void push_back(const Entry& entry) {
+            if (m_size == m_capacity) [[unlikely]]
+                Grow();
+            m_data[m_size++] = entry;
+        }
         Entry* begin() { return m_data; }
         Entry* end() { return m_data + m_size; }
         const Entry* begin() const { return m_data; }
@@ -168,6 +183,7 @@ private:
         const Entry& operator[](size_t index) const { return m_data[index]; }
 
     private:
+        void Grow();
         static constexpr size_t kInline = 3;
         Entry m_inline[kInline];
         Entry* m_data = m_inline;
@@ -176,7 +192,25 @@ private:
         std::unique_ptr<Entry[]> m_heap;
     };
     void ResetEntry(const Entry& entry);
-    bool ContainsMeasured(uintptr_t address) const;
+    // Writes one member not retired: a field's value, or a nested IE's
+    // presence byte and, when present, its length and contents.
+    static bool EncodeMember(const Entry& entry, uint8_t* output, uint32_t room, uint32_t& length);
+    // Appends the kept unknown trailing bytes after the `n` written; the
+    // total length.
+    bool AppendUnknownBytes(uint8_t* output, uint32_t room, uint32_t n, uint32_t& length) const;
+    void ClearMembers();
+    bool ContainsMeasured(uintptr_t address) const {
+        // The owner may be under construction: its dynamic type is the
+        // class whose members are being built, which is what GetSize must
+        // measure.
+        const std::type_info* type = &typeid(*m_owner);
+        if (type != m_extentType) {
+            m_extentStart = reinterpret_cast<uintptr_t>(dynamic_cast<const void*>(m_owner));
+            m_extentEnd = m_extentStart + m_owner->GetSize();
+            m_extentType = type;
+        }
+        return m_extentStart <= address && address < m_extentEnd;
+    }
 
     IUserIE* m_owner;
     // The owner's object as last measured by Contains, and the class it
@@ -191,6 +225,20 @@ private:
     uint32_t m_retiredCount = 0;
     std::vector<uint8_t> m_unknownBytes;
 };
+
+inline CIEMessageMethods::CIEMessageMethods(IUserIE* owner) : m_owner(owner) {
+    CConstructionStack& stack = CConstructionStack::GetInstance();
+    CMemberList* enclosing = stack.GetTopOwner();
+    if (enclosing != nullptr && enclosing->Contains(this)) {
+        stack.PushOwner();
+        enclosing->AddIE(this);
+    } else if (enclosing == nullptr || !stack.HasEnclosingOwner()) {
+        // Not inside any IE under construction: one of the message's own.
+        stack.AddMessageIE(this);
+    } else {
+        AttachToEnclosingOwner(stack);
+    }
+}
 
 // Base of every IE class.
 class CIE : public IUserIE {
