@@ -175,8 +175,38 @@ bool CMemberList::DecodeNestedIE(CIEMessageMethods& ie, const uint8_t* input, ui
 
 bool CMemberList::Decode(const uint8_t* input, uint32_t length) {
     if (length < 1) return false;
-    const uint32_t version = input[0];
     uint32_t position = 1;
+    if (input[0] != m_version || m_version >= 2 || m_retiredCount != 0) {
+        if (!DecodeOtherForm(input, length, position)) return false;
+    } else {
+        // The common case: the sender has this definition, one with no
+        // header.
+        for (const Entry& entry : m_entries) {
+            uint32_t k = 0;
+            if (position == length) {
+                ResetEntry(entry);
+            } else if (!DecodeMember(entry, input + position, length - position, k)) {
+                return false;
+            }
+            position += k;
+        }
+    }
+    if (position < length) {
+        // Members appended by a newer definition: kept and sent on unchanged.
+        m_unknownBytes.assign(input + position, input + length);
+    } else {
+        DropUnknownBytes();
+    }
+    return true;
+}
+
+bool CMemberList::DecodeMember(const Entry& entry, const uint8_t* input, uint32_t length, uint32_t& consumed) {
+    if (entry.codec != nullptr) return entry.codec->Decode(input, length, consumed);
+    return DecodeNestedIE(*entry.ie, input, length, consumed);
+}
+
+bool CMemberList::DecodeOtherForm(const uint8_t* input, uint32_t length, uint32_t& position) {
+    const uint32_t version = input[0];
     uint32_t retired = 0;
     uint32_t lowest = 0;
     if (version >= 2) {
@@ -185,64 +215,40 @@ bool CMemberList::Decode(const uint8_t* input, uint32_t length) {
         retired = input[2];
         position = retired + 3;
     }
-    // Reads one member at the current position.
-    auto read = [&](const Entry& entry, uint32_t& k) {
-        if (entry.codec != nullptr) return entry.codec->Decode(input + position, length - position, k);
-        return DecodeNestedIE(*entry.ie, input + position, length - position, k);
-    };
-    if (version == m_version && m_retiredCount == 0) {
-        // The common case: the sender has this definition.
-        for (const Entry& entry : m_entries) {
-            uint32_t k = 0;
+    uint32_t number = 1;
+    uint32_t slot = 0;
+    for (const Entry& entry : m_entries) {
+        uint32_t k = 0;
+        if (version < m_version) {
+            // An older sender: its contents may end before our members do.
             if (position == length) {
                 ResetEntry(entry);
-            } else if (!read(entry, k)) {
+            } else if (entry.retired && version >= entry.field->GetRetiredSince()) {
+                // The sender no longer had it either.
+            } else if (!DecodeMember(entry, input + position, length - position, k)) {
                 return false;
             }
-            position += k;
-        }
-    } else {
-        uint32_t number = 1;
-        uint32_t slot = 0;
-        for (const Entry& entry : m_entries) {
-            uint32_t k = 0;
-            if (version < m_version) {
-                // An older sender: its contents may end before our members do.
-                if (position == length) {
-                    ResetEntry(entry);
-                } else if (entry.retired && version >= entry.field->GetRetiredSince()) {
-                    // The sender no longer had it either.
-                } else if (!read(entry, k)) {
-                    return false;
-                }
-            } else if (version > m_version) {
-                // A newer sender lists the members it has retired.
-                if (entry.retired) {
-                    if (entry.field->GetRetiredSince() >= lowest) ++slot;
-                } else if (entry.codec != nullptr && slot < retired && input[3 + slot] == number) {
-                    ResetEntry(entry);
-                    ++slot;
-                } else if (!read(entry, k)) {
-                    return false;
-                }
-                ++number;
-            } else {
-                if (position == length) {
-                    ResetEntry(entry);
-                } else if (entry.retired) {
-                    ++slot;
-                } else if (!read(entry, k)) {
-                    return false;
-                }
+        } else if (version > m_version) {
+            // A newer sender lists the members it has retired.
+            if (entry.retired) {
+                if (entry.field->GetRetiredSince() >= lowest) ++slot;
+            } else if (entry.codec != nullptr && slot < retired && input[3 + slot] == number) {
+                ResetEntry(entry);
+                ++slot;
+            } else if (!DecodeMember(entry, input + position, length - position, k)) {
+                return false;
             }
-            position += k;
+            ++number;
+        } else {
+            if (position == length) {
+                ResetEntry(entry);
+            } else if (entry.retired) {
+                ++slot;
+            } else if (!DecodeMember(entry, input + position, length - position, k)) {
+                return false;
+            }
         }
-    }
-    if (position < length) {
-        // Members appended by a newer definition: kept and sent on unchanged.
-        m_unknownBytes.assign(input + position, input + length);
-    } else if (!m_unknownBytes.empty()) {
-        m_unknownBytes.clear();
+        position += k;
     }
     return true;
 }

@@ -195,6 +195,12 @@ private:
     // Writes one member not retired: a field's value, or a nested IE's
     // presence byte and, when present, its length and contents.
     static bool EncodeMember(const Entry& entry, uint8_t* output, uint32_t room, uint32_t& length);
+    // Reads one member: a field's value or a nested IE.
+    bool DecodeMember(const Entry& entry, const uint8_t* input, uint32_t length, uint32_t& consumed);
+    // Reads the members as a sender of another definition version (or of
+    // this one, when members are retired) wrote them, from the header on;
+    // `position` ends after the last member read.
+    bool DecodeOtherForm(const uint8_t* input, uint32_t length, uint32_t& position);
     // Appends the kept unknown trailing bytes after the `n` written; the
     // total length.
     bool AppendUnknownBytes(uint8_t* output, uint32_t room, uint32_t n, uint32_t& length) const;
