@@ -322,8 +322,6 @@ void CMemberList::Definition(std::string& text) const {
 
 // --- CIE -----------------------------------------------------------------------
 
-CIE::CIE() : m_private(this), m_members(this) {}
-
 CIE::CIE(const CIE& other) : IUserIE(), m_private(this), m_present(other.m_present), m_members(this) {
     m_members.CopyFrom(other.m_members);
 }
@@ -379,8 +377,6 @@ void CIE::CPrivate::Definition(std::string& text) const {
 }
 
 // --- CIEArrayElement ---------------------------------------------------------------
-
-CIEArrayElement::CIEArrayElement() : m_members(this) {}
 
 CIEArrayElement::CIEArrayElement(const CIEArrayElement& other) : IUserIE(), m_members(this) {
     m_members.CopyFrom(other.m_members);

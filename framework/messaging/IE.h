@@ -265,7 +265,7 @@ public:
         CIE* m_ie;
     };
 
-    CIE();
+    CIE() : m_private(this), m_members(this) {}
     // A copy attaches itself like a new IE and takes the other's state; the
     // derived class's copy constructor then copies the fields.
     CIE(const CIE& other);
@@ -291,7 +291,7 @@ private:
 // Base of the element classes of IE arrays.
 class CIEArrayElement : public IUserIE {
 public:
-    CIEArrayElement();
+    CIEArrayElement() : m_members(this) {}
     CIEArrayElement(const CIEArrayElement& other);
     CIEArrayElement& operator=(const CIEArrayElement& other);
     ~CIEArrayElement() override = default;
