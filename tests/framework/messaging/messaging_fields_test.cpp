@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,29 @@ TEST(MessagingFields, CredentialNamesMakeFieldsSecret) {
     EXPECT_TRUE(copy.m_string.IsSecret());
     EXPECT_TRUE(copy.m_bool.IsSecret());
     EXPECT_FALSE(copy.m_int64.IsSecret());
+}
+
+// A name given as a string (made at run time) is the field's own: copies
+// keep it after the original and its text are gone, and renaming with a
+// literal drops it.
+TEST(MessagingFields, NamesMadeAtRunTimeOutliveTheirTextAndTheOriginal) {
+    auto original = std::make_unique<CScalarsIE>();
+    {
+        std::string name = "Counter";
+        name += std::to_string(7);
+        original->m_int.SetName(name);
+        name.assign(name.size(), 'x');
+    }
+    EXPECT_EQ(original->m_int.GetName(), "Counter7");
+    CScalarsIE copy(*original);
+    original.reset();
+    EXPECT_EQ(copy.m_int.GetName(), "Counter7");
+    EXPECT_EQ(copy.m_string.GetName(), "String");
+    std::string definition;
+    copy.GetMessageMethods().Definition(definition);
+    EXPECT_NE(definition.find("Counter7"), std::string::npos) << definition;
+    copy.m_int.SetName("Int");
+    EXPECT_EQ(copy.m_int.GetName(), "Int");
 }
 
 }  // namespace
