@@ -3,6 +3,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -323,7 +324,8 @@ private:
     uint64_t m_captured = 0;
     std::vector<uint8_t> m_scratch;
     std::vector<pa_operation*> m_infoOperations;  // on the loop's lock
-    bool m_gone = false;
+    // Set on the loop's thread; the format and period are read without its lock.
+    std::atomic<bool> m_gone{false};
     bool m_haveLast = false;
     float m_lastLevel = 1.0f;
     bool m_lastMuted = false;

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/devices/PulseAudioSystem.h"
@@ -109,7 +112,20 @@ TEST(PulseAudio, DevicesAppearAndGoAwayAndTheWatcherFollowsTheSession) {
     ASSERT_TRUE(device.OpenEndpoint(&kCallAudioSessionGuid, "ExtraSink", eRender, error)) << error;
     ASSERT_TRUE(device.PrepareRender(3000, format, latency, error)) << error;
     EXPECT_EQ(format->nSamplesPerSec, 44100u);
+    // So does a stream not yet set up, asked from this thread while the
+    // server's thread marks it (nothing here waits for that thread).
+    std::unique_ptr<IAudioEndpointStream> idle =
+        system.Activate(eRender, "extra", kCallAudioSessionGuid, nullptr, error);
+    ASSERT_NE(idle, nullptr) << error;
+    WAVEFORMATEX mix{};
+    EXPECT_TRUE(idle->GetMixFormat(mix));
     ASSERT_TRUE(audiotest::Run(server.Pactl("unload-module " + module)));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (idle->GetMixFormat(mix) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    uint64_t period = 0, minimum = 0;
+    EXPECT_FALSE(idle->GetMixFormat(mix));
+    EXPECT_FALSE(idle->GetDevicePeriod(period, minimum));
     {
         std::unique_lock<std::mutex> lock(device.mutex);
         while (device.reasons.empty()) {

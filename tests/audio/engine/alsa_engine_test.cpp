@@ -23,13 +23,14 @@ struct Loopback {
     CVoiceEngine* engine = nullptr;
     uint16_t sequence = 0;
     std::atomic<uint32_t> sent{0};
+    std::atomic<uint32_t> target{150};
     platform::Event done{platform::Event::Reset::Manual};
     static void OnFrame(void* context, uint8_t* buffer, uint32_t length) {
         auto* self = static_cast<Loopback*>(context);
         if (length <= enginetest::kHeaderRoom) return;
         self->engine->WriteFrame(buffer + enginetest::kHeaderRoom, length - enginetest::kHeaderRoom,
                                  self->sequence++);
-        if (++self->sent == 150) self->done.Set();
+        if (++self->sent == self->target) self->done.Set();
     }
     static void OnEvent(void*, int32_t, int32_t) {}
 };
@@ -66,6 +67,17 @@ TEST(AlsaVoiceEngine, ToneRecordedFromTheAlsaMicrophoneIsPlayedToTheAlsaSpeaker)
     {
         platform::RecursiveLock lock(appLock);
         engine.GetCallStatistics(stats);
+        // The call moves to another speaker while the capture, playout and
+        // calibration threads run, and goes on.
+        ASSERT_TRUE(engine.ChangeDevice(microphone, alsatest::AlsaDevices::Find(false, "ESS 1969 Test")));
+        EXPECT_EQ(engine.GetTransport()->GetWaveSpeaker().GetWaveOut().GetFactor(), 1u);
+        loop.done.Reset();
+        loop.target = loop.sent + 25;  // frames are sent with this lock held
+    }
+    EXPECT_TRUE(loop.done.Wait(60000));
+    {
+        platform::RecursiveLock lock(appLock);
+        EXPECT_TRUE(engine.IsRunning());
         engine.Stop();
     }
     // Every frame sent is written back at once; on a loaded machine the
