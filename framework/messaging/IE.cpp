@@ -60,8 +60,6 @@ void CMemberList::CEntries::Grow() {
     m_capacity = capacity;
 }
 
-void CMemberList::AddField(CFieldIEMethods* field) { AddField(field, field->HasDynamicContent()); }
-
 void CMemberList::ClearMembers() {
     for (const Entry& entry : m_entries) {
         if (!entry.clearable) continue;

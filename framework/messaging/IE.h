@@ -106,8 +106,7 @@ public:
     CMemberList& operator=(const CMemberList&) = delete;
     ~CMemberList() { CConstructionStack::GetInstance().Forget(this); }
 
-    void AddField(CFieldIEMethods* field);
-    // `dynamic`: what the field's HasDynamicContent answers.
+    // Lists a field; `dynamic`: what its HasDynamicContent answers.
     inline void AddField(CFieldIEMethods* field, bool dynamic);
     void AddIE(CIEMessageMethods* ie) {
         m_entries.push_back({nullptr, ie, nullptr, false, true});

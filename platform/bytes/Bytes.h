@@ -97,9 +97,7 @@ inline const uint8_t* U8(const char* p) { return reinterpret_cast<const uint8_t*
 inline uint8_t* U8(char* p) { return reinterpret_cast<uint8_t*>(p); }
 
 // The value with its bytes in reverse order.
-constexpr uint32_t Swap32(uint32_t v) {
-    return (v >> 24) | ((v >> 8) & 0x0000FF00u) | ((v << 8) & 0x00FF0000u) | (v << 24);
-}
+constexpr uint32_t Swap32(uint32_t v) { return detail::Reversed(v); }
 
 // ------------------------------------------------------------ onto a string
 
