@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,11 +27,11 @@
 #include "framework/services/version/VersionServerModule.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/Case.h"
+#include "tests/app/composition/program_home.h"
 #include "tests/framework/services/FakeVersionServer.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace reg = platform::registry;
 using Tav::Ng::Startup::CModuleHooks;
 using Tav::Ng::Synchronization::CFrameworkLock;
@@ -43,32 +42,13 @@ using version_test::CFakeVersionServer;
 
 constexpr const char* kBaseKey = "Software\\Korvex\\ZurozereveRezurodAV\\NGConfiguration\\machines\\";
 
-class CompositionVersionServer : public ::testing::Test {
+class CompositionVersionServer : public ComposedProgramTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/talmo-version-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_home = pattern;
-        ::setenv("TALMO_HOME", m_home.c_str(), 1);
-        m_savedOptions = CTav::GetOptions();
-        // The program's own options (app/main.cpp).
-        CTav::COptions& options = CTav::GetOptions();
-        options.m_bDuplicateInstanceProtectionOff = true;
-        options.m_bFrameworkSplash = false;
-        options.m_bManagementServiceLink = false;
-        options.m_bSwitchThree = false;
-        options.m_bStatusMessages = false;
-        options.m_bVersionServerOff = true;
-        CTav::GetSystem()->PublishApplicationInfo();
+        ComposedProgramTest::SetUp();
+        // The program's own options (app/main.cpp) on top of the base's.
+        CTav::GetOptions().m_bSwitchThree = false;
         ::unsetenv("DISPLAY");
-    }
-    void TearDown() override {
-        CTav::GetInstance()->ShutdownTavFramework();
-        m_composition.reset();
-        CModuleHooks::GetInstance().RestoreDefaults();
-        CTav::GetOptions() = m_savedOptions;
-        std::error_code ignored;
-        fs::remove_all(m_home, ignored);
     }
 
     // The server's place in the configuration, as an administrator puts it.
@@ -89,26 +69,15 @@ protected:
     }
     // Runs the case in a child process of its own; a hang ends it.
     void RunAlone(const std::function<void()>& body) {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        EXPECT_EXIT(
-            {
-                std::thread([] {
-                    std::this_thread::sleep_for(std::chrono::seconds(120));
-                    std::fprintf(stderr, "the case did not end in time\n");
-                    std::_Exit(3);
-                }).detach();
-                body();
-                const bool failed = ::testing::Test::HasFailure();
-                TearDown();
-                std::fflush(stdout);
-                std::_Exit(failed ? 1 : 0);
-            },
-            ::testing::ExitedWithCode(0), "");
+        ComposedProgramTest::RunAlone([&body] {
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::seconds(120));
+                std::fprintf(stderr, "the case did not end in time\n");
+                std::_Exit(3);
+            }).detach();
+            body();
+        });
     }
-
-    std::string m_home;
-    CTav::COptions m_savedOptions;
-    std::unique_ptr<Talmo::App::CComposition> m_composition;
 };
 
 TEST_F(CompositionVersionServer, TheProgramsOptionsLeaveItOff) {
