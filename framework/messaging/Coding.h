@@ -72,6 +72,10 @@ void CodingDepthLeave();
 bool IsOutermostCoding();
 int32_t GetCodingDepth();
 
+// What a coder answers instead of a length when it fails (no room left, or
+// malformed input).
+inline constexpr uint32_t kCodingFailed = 0xFFFFFFFFu;
+
 // Messages nested in messages deeper than this are refused by the decoder.
 inline constexpr int32_t kMaximumCodingDepth = 32;
 

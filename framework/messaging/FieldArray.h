@@ -117,37 +117,35 @@ public:
             return true;
         }
         void Reset() override { m_array->m_count = 0; }
-        bool Encode(uint8_t* output, uint32_t room, uint32_t& length) override {
-            if (room < 4) return false;
+        uint32_t Encode(uint8_t* output, uint32_t room) override {
+            if (room < 4) return kCodingFailed;
             Wire::Put32(output, static_cast<uint32_t>(m_array->m_count));
             uint32_t n = 4;
             for (int32_t i = 0; i < m_array->m_count; ++i) {
                 uint32_t k = 0;
-                if (!Codec::Encode(m_array->m_pool[i], output + n, room - n, k)) return false;
+                if (!Codec::Encode(m_array->m_pool[i], output + n, room - n, k)) return kCodingFailed;
                 n += k;
             }
-            length = n;
-            return true;
+            return n;
         }
         // The count afterwards is the number of values decoded completely,
         // also when the decode fails part way.
-        bool Decode(const uint8_t* input, uint32_t available, uint32_t& length) override {
+        uint32_t Decode(const uint8_t* input, uint32_t available) override {
             CFieldArray& a = *m_array;
             a.m_count = 0;
-            if (available < 4) return false;
+            if (available < 4) return kCodingFailed;
             const uint32_t announced = Wire::Get32(input);
             // Every value needs at least one byte.
-            if (available - 4 < announced) return false;
+            if (available - 4 < announced) return kCodingFailed;
             uint32_t consumed = 4;
             for (uint32_t i = 0; i < announced; ++i) {
                 if (i == a.m_pool.size()) a.m_pool.emplace_back();
                 uint32_t k = 0;
-                if (!Codec::Decode(a.m_pool[i], input + consumed, available - consumed, k)) return false;
+                if (!Codec::Decode(a.m_pool[i], input + consumed, available - consumed, k)) return kCodingFailed;
                 a.m_count = static_cast<int32_t>(i + 1);
                 consumed += k;
             }
-            length = consumed;
-            return true;
+            return consumed;
         }
         void Copy(const CEncodableField& other) override {
             const CFieldArray& o = *static_cast<const CPrivate&>(other).m_array;

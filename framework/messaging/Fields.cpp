@@ -71,29 +71,6 @@ void CFieldIEMethods::Definition(std::string& text) const {
 
 // --- String ----------------------------------------------------------------
 
-bool CStringCodec::Encode(const Value& v, uint8_t* out, uint32_t room, uint32_t& length) {
-    if (v.size() > 0xFFFFFFFAu || room < v.size() + 5) return false;
-    const uint32_t n = static_cast<uint32_t>(v.size()) + 1;
-    Wire::Put32(out, n);
-    if (!v.empty()) std::memcpy(out + 4, v.data(), v.size());
-    out[4 + v.size()] = 0;
-    length = n + 4;
-    return true;
-}
-
-bool CStringCodec::Decode(Value& v, const uint8_t* in, uint32_t available, uint32_t& length) {
-    if (available < 4) return false;
-    const uint32_t n = Wire::Get32(in);
-    if (n == 0 || n > available - 4 || in[4 + n - 1] != 0) return false;
-    // The text ends at its first NUL; the usual one has no other than the
-    // last. (clear and append: the value's own storage is reused.)
-    const char* text = reinterpret_cast<const char*>(in + 4);
-    v.clear();
-    v.append(text, ::strnlen(text, n - 1));
-    length = n + 4;
-    return true;
-}
-
 void CStringCodec::Text(const Value& v, std::string& text) {
     text += '"';
     text += v;

@@ -4,6 +4,7 @@
 // it is constructed and is written in declaration order, with no tag or
 // length of its own unless its type has one.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,11 +24,12 @@ public:
     virtual bool IsEqual(const CEncodableField& other) const = 0;
     // Sets the value to the type's default (zero, false, empty).
     virtual void Reset() = 0;
-    // False when `room` is too small; else writes the value and its length.
-    virtual bool Encode(uint8_t* output, uint32_t room, uint32_t& length) = 0;
-    // False when the input is too short or malformed; else reads the value
-    // and gives the bytes consumed.
-    virtual bool Decode(const uint8_t* input, uint32_t available, uint32_t& length) = 0;
+    // Writes the value: the bytes written, or kCodingFailed when `room` is
+    // too small.
+    virtual uint32_t Encode(uint8_t* output, uint32_t room) = 0;
+    // Reads the value: the bytes consumed, or kCodingFailed when the input
+    // is too short or malformed.
+    virtual uint32_t Decode(const uint8_t* input, uint32_t available) = 0;
     virtual void Copy(const CEncodableField& other) = 0;
     virtual void TypeName(std::string& text) const = 0;
     virtual void DumpValue(int indent, std::string& text) const = 0;
@@ -130,8 +132,26 @@ struct CStringCodec {
     static constexpr const char* kTypeName = "String";
     static constexpr bool kDynamic = false;
     static constexpr const char* kLineSeparator = "= ";
-    static bool Encode(const Value& v, uint8_t* out, uint32_t room, uint32_t& length);
-    static bool Decode(Value& v, const uint8_t* in, uint32_t available, uint32_t& length);
+    static bool Encode(const Value& v, uint8_t* out, uint32_t room, uint32_t& length) {
+        if (v.size() > 0xFFFFFFFAu || room < v.size() + 5) return false;
+        const uint32_t n = static_cast<uint32_t>(v.size()) + 1;
+        Wire::Put32(out, n);
+        std::memcpy(out + 4, v.data(), n);  // with the terminating NUL
+        length = n + 4;
+        return true;
+    }
+    static bool Decode(Value& v, const uint8_t* in, uint32_t available, uint32_t& length) {
+        if (available < 4) return false;
+        const uint32_t n = Wire::Get32(in);
+        if (n == 0 || n > available - 4 || in[4 + n - 1] != 0) return false;
+        // The text ends at its first NUL; the usual one has no other than
+        // the last. (The value's own storage is reused.)
+        const char* text = reinterpret_cast<const char*>(in + 4);
+        v.clear();
+        v.append(text, ::strnlen(text, n - 1));
+        length = n + 4;
+        return true;
+    }
     static bool Equal(const Value& a, const Value& b) { return a == b; }
     static void Reset(Value& v) { v.clear(); }
     static void Text(const Value& v, std::string& text);
@@ -393,11 +413,13 @@ public:
             return Codec::Equal(m_element->m_value, static_cast<const CPrivate&>(other).m_element->m_value);
         }
         void Reset() override { Codec::Reset(m_element->m_value); }
-        bool Encode(uint8_t* output, uint32_t room, uint32_t& length) override {
-            return Codec::Encode(m_element->m_value, output, room, length);
+        uint32_t Encode(uint8_t* output, uint32_t room) override {
+            uint32_t length = 0;
+            return Codec::Encode(m_element->m_value, output, room, length) ? length : kCodingFailed;
         }
-        bool Decode(const uint8_t* input, uint32_t available, uint32_t& length) override {
-            return Codec::Decode(m_element->m_value, input, available, length);
+        uint32_t Decode(const uint8_t* input, uint32_t available) override {
+            uint32_t length = 0;
+            return Codec::Decode(m_element->m_value, input, available, length) ? length : kCodingFailed;
         }
         void Copy(const CEncodableField& other) override {
             m_element->m_value = static_cast<const CPrivate&>(other).m_element->m_value;

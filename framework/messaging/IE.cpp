@@ -61,13 +61,15 @@ void CMemberList::CEntries::Grow() {
 }
 
 void CMemberList::ClearMembers() {
-    for (const Entry& entry : m_entries) {
-        if (!entry.clearable) continue;
-        if (entry.ie != nullptr) {
-            entry.ie->Clear();
-        } else {
-            entry.field->ClearContent();
-        }
+    for (const Entry& entry : m_entries) ClearEntry(entry);
+}
+
+void CMemberList::ClearEntry(const Entry& entry) {
+    if (!entry.clearable) return;
+    if (entry.ie != nullptr) {
+        entry.ie->Clear();
+    } else {
+        entry.field->ClearContent();
     }
 }
 
@@ -80,18 +82,25 @@ void CMemberList::RetireField(CFieldIEMethods& field, uint32_t sinceVersion) {
 }
 
 bool CMemberList::Encode(uint8_t* output, uint32_t room, uint32_t& length) {
+    if (m_retiredCount != 0 || m_version >= 2 || room < 1) [[unlikely]]
+        return EncodeOtherForm(output, room, length);
+    // The common case: every member is written, with no header.
+    output[0] = static_cast<uint8_t>(m_version);
+    uint32_t n = 1;
+    for (const Entry& entry : m_entries) {
+        const uint32_t k = EncodeMember(entry, output + n, room - n);
+        if (k == kCodingFailed) return false;
+        n += k;
+    }
+    if (!m_unknownBytes.empty()) [[unlikely]]
+        return AppendUnknownBytes(output, room, n, length);
+    length = n;
+    return true;
+}
+
+bool CMemberList::EncodeOtherForm(uint8_t* output, uint32_t room, uint32_t& length) {
     if (room < 1) return false;
     output[0] = static_cast<uint8_t>(m_version);
-    if (m_retiredCount == 0 && m_version < 2) {
-        // The common case: every member is written, with no header.
-        uint32_t n = 1;
-        for (const Entry& entry : m_entries) {
-            uint32_t k = 0;
-            if (!EncodeMember(entry, output + n, room - n, k)) return false;
-            n += k;
-        }
-        return AppendUnknownBytes(output, room, n, length);
-    }
     uint32_t n = 1;
     const bool header = m_version >= 2;
     if (header) {
@@ -111,8 +120,8 @@ bool CMemberList::Encode(uint8_t* output, uint32_t room, uint32_t& length) {
             lowest = anyRetired ? std::min(lowest, since) : since;
             anyRetired = true;
         } else {
-            uint32_t k = 0;
-            if (!EncodeMember(entry, output + n, room - n, k)) return false;
+            const uint32_t k = EncodeMember(entry, output + n, room - n);
+            if (k == kCodingFailed) return false;
             n += k;
         }
         ++number;
@@ -121,21 +130,23 @@ bool CMemberList::Encode(uint8_t* output, uint32_t room, uint32_t& length) {
     return AppendUnknownBytes(output, room, n, length);
 }
 
-bool CMemberList::EncodeMember(const Entry& entry, uint8_t* output, uint32_t room, uint32_t& length) {
-    if (entry.codec != nullptr) return entry.codec->Encode(output, room, length);
-    if (!entry.ie->IsPresent()) {
-        if (room < 1) return false;
+uint32_t CMemberList::EncodeMember(const Entry& entry, uint8_t* output, uint32_t room) {
+    if (entry.codec != nullptr) return entry.codec->Encode(output, room);
+    return EncodeNestedIE(*entry.ie, output, room);
+}
+
+uint32_t CMemberList::EncodeNestedIE(CIEMessageMethods& ie, uint8_t* output, uint32_t room) {
+    if (!ie.IsPresent()) {
+        if (room < 1) return kCodingFailed;
         output[0] = 0;
-        length = 1;
-        return true;
+        return 1;
     }
-    if (room < 5) return false;
+    if (room < 5) return kCodingFailed;
     output[0] = 1;
     uint32_t k = 0;
-    if (!entry.ie->Encode(output + 5, room - 5, k)) return false;
+    if (!ie.Encode(output + 5, room - 5, k)) return kCodingFailed;
     Wire::Put32(output + 1, k);
-    length = k + 5;
-    return true;
+    return k + 5;
 }
 
 bool CMemberList::AppendUnknownBytes(uint8_t* output, uint32_t room, uint32_t n, uint32_t& length) const {
@@ -156,54 +167,54 @@ void CMemberList::ResetEntry(const Entry& entry) {
     }
 }
 
-bool CMemberList::DecodeNestedIE(CIEMessageMethods& ie, const uint8_t* input, uint32_t length, uint32_t& consumed) {
-    if (length < 1) return false;
+uint32_t CMemberList::DecodeNestedIE(CIEMessageMethods& ie, const uint8_t* input, uint32_t length) {
+    if (length < 1) return kCodingFailed;
     if (input[0] != 1) {
         ie.Clear();
-        consumed = 1;
-        return true;
+        return 1;
     }
-    if (length < 5) return false;
+    if (length < 5) return kCodingFailed;
     const uint32_t n = Wire::Get32(input + 1);
-    if (n > length - 5) return false;
-    if (!ie.Decode(input + 5, n)) return false;
-    consumed = n + 5;
-    return true;
+    if (n > length - 5) return kCodingFailed;
+    if (!ie.Decode(input + 5, n)) return kCodingFailed;
+    return n + 5;
 }
 
 bool CMemberList::Decode(const uint8_t* input, uint32_t length) {
-    if (length < 1) return false;
+    if (length < 1 || input[0] != m_version || m_version >= 2 || m_retiredCount != 0) [[unlikely]]
+        return DecodeOtherForm(input, length);
+    // The common case: the sender has this definition, one with no header.
     uint32_t position = 1;
-    if (input[0] != m_version || m_version >= 2 || m_retiredCount != 0) {
-        if (!DecodeOtherForm(input, length, position)) return false;
-    } else {
-        // The common case: the sender has this definition, one with no
-        // header.
-        for (const Entry& entry : m_entries) {
-            uint32_t k = 0;
-            if (position == length) {
-                ResetEntry(entry);
-            } else if (!DecodeMember(entry, input + position, length - position, k)) {
-                return false;
-            }
-            position += k;
+    for (const Entry& entry : m_entries) {
+        if (position == length) {
+            ResetEntry(entry);
+            continue;
         }
+        const uint32_t k = DecodeMember(entry, input + position, length - position);
+        if (k == kCodingFailed) return false;
+        position += k;
     }
-    if (position < length) {
+    KeepUnknownBytes(input, position, length);
+    return true;
+}
+
+void CMemberList::KeepUnknownBytes(const uint8_t* input, uint32_t position, uint32_t length) {
+    if (position < length) [[unlikely]] {
         // Members appended by a newer definition: kept and sent on unchanged.
         m_unknownBytes.assign(input + position, input + length);
     } else {
         DropUnknownBytes();
     }
-    return true;
 }
 
-bool CMemberList::DecodeMember(const Entry& entry, const uint8_t* input, uint32_t length, uint32_t& consumed) {
-    if (entry.codec != nullptr) return entry.codec->Decode(input, length, consumed);
-    return DecodeNestedIE(*entry.ie, input, length, consumed);
+uint32_t CMemberList::DecodeMember(const Entry& entry, const uint8_t* input, uint32_t length) {
+    if (entry.codec != nullptr) return entry.codec->Decode(input, length);
+    return DecodeNestedIE(*entry.ie, input, length);
 }
 
-bool CMemberList::DecodeOtherForm(const uint8_t* input, uint32_t length, uint32_t& position) {
+bool CMemberList::DecodeOtherForm(const uint8_t* input, uint32_t length) {
+    if (length < 1) return false;
+    uint32_t position = 1;
     const uint32_t version = input[0];
     uint32_t retired = 0;
     uint32_t lowest = 0;
@@ -217,23 +228,30 @@ bool CMemberList::DecodeOtherForm(const uint8_t* input, uint32_t length, uint32_
     uint32_t slot = 0;
     for (const Entry& entry : m_entries) {
         uint32_t k = 0;
+        // Reads the member (false when malformed).
+        auto read = [&] {
+            k = DecodeMember(entry, input + position, length - position);
+            return k != kCodingFailed;
+        };
         if (version < m_version) {
             // An older sender: its contents may end before our members do.
             if (position == length) {
                 ResetEntry(entry);
             } else if (entry.retired && version >= entry.field->GetRetiredSince()) {
                 // The sender no longer had it either.
-            } else if (!DecodeMember(entry, input + position, length - position, k)) {
+                ClearEntry(entry);
+            } else if (!read()) {
                 return false;
             }
         } else if (version > m_version) {
             // A newer sender lists the members it has retired.
             if (entry.retired) {
                 if (entry.field->GetRetiredSince() >= lowest) ++slot;
+                ClearEntry(entry);
             } else if (entry.codec != nullptr && slot < retired && input[3 + slot] == number) {
                 ResetEntry(entry);
                 ++slot;
-            } else if (!DecodeMember(entry, input + position, length - position, k)) {
+            } else if (!read()) {
                 return false;
             }
             ++number;
@@ -242,12 +260,14 @@ bool CMemberList::DecodeOtherForm(const uint8_t* input, uint32_t length, uint32_
                 ResetEntry(entry);
             } else if (entry.retired) {
                 ++slot;
-            } else if (!DecodeMember(entry, input + position, length - position, k)) {
+                ClearEntry(entry);
+            } else if (!read()) {
                 return false;
             }
         }
         position += k;
     }
+    KeepUnknownBytes(input, position, length);
     return true;
 }
 

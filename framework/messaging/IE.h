@@ -127,8 +127,14 @@ public:
         DropUnknownBytes();
     }
     bool Encode(uint8_t* output, uint32_t room, uint32_t& length);
+    // Sets every member: each is read, reset (the contents end before it)
+    // or, when the sender has none of it, cleared; so a decode needs no
+    // Clear before it.
     bool Decode(const uint8_t* input, uint32_t length);
-    bool DecodeNestedIE(CIEMessageMethods& ie, const uint8_t* input, uint32_t length, uint32_t& consumed);
+    // A nested IE: its presence byte and, when present, its length and
+    // contents. The bytes written or consumed, or kCodingFailed.
+    static uint32_t EncodeNestedIE(CIEMessageMethods& ie, uint8_t* output, uint32_t room);
+    static uint32_t DecodeNestedIE(CIEMessageMethods& ie, const uint8_t* input, uint32_t length);
     bool IsEqual(const CMemberList& other) const;
     void CopyMembers(const CMemberList& other);
     // Definition version, retired count and kept unknown trailing bytes.
@@ -191,19 +197,27 @@ private:
         std::unique_ptr<Entry[]> m_heap;
     };
     void ResetEntry(const Entry& entry);
-    // Writes one member not retired: a field's value, or a nested IE's
-    // presence byte and, when present, its length and contents.
-    static bool EncodeMember(const Entry& entry, uint8_t* output, uint32_t room, uint32_t& length);
-    // Reads one member: a field's value or a nested IE.
-    bool DecodeMember(const Entry& entry, const uint8_t* input, uint32_t length, uint32_t& consumed);
+    // Writes one member not retired (a field's value or a nested IE): the
+    // bytes written, or kCodingFailed.
+    static uint32_t EncodeMember(const Entry& entry, uint8_t* output, uint32_t room);
+    // Reads one member: the bytes consumed, or kCodingFailed.
+    static uint32_t DecodeMember(const Entry& entry, const uint8_t* input, uint32_t length);
+    // Writes the members with a definition header or with retired members
+    // (also when the room is too small for the version byte).
+    [[gnu::noinline]] bool EncodeOtherForm(uint8_t* output, uint32_t room, uint32_t& length);
     // Reads the members as a sender of another definition version (or of
-    // this one, when members are retired) wrote them, from the header on;
-    // `position` ends after the last member read.
-    bool DecodeOtherForm(const uint8_t* input, uint32_t length, uint32_t& position);
+    // this one, when members are retired) wrote them, from the version
+    // byte on (also when there is none).
+    [[gnu::noinline]] bool DecodeOtherForm(const uint8_t* input, uint32_t length);
+    // Keeps the bytes after `position` (members of a newer definition), or
+    // drops those kept when there are none.
+    void KeepUnknownBytes(const uint8_t* input, uint32_t position, uint32_t length);
     // Appends the kept unknown trailing bytes after the `n` written; the
     // total length.
     bool AppendUnknownBytes(uint8_t* output, uint32_t room, uint32_t n, uint32_t& length) const;
     void ClearMembers();
+    // Empties a nested IE or a field with dynamic content.
+    static void ClearEntry(const Entry& entry);
     bool ContainsMeasured(uintptr_t address) const {
         // The owner may be under construction: its dynamic type is the
         // class whose members are being built, which is what GetSize must

@@ -193,9 +193,14 @@ CIEMessageMethods& CMessage::GetIE(size_t index) const {
 
 void CMessage::Clear() {
     BuildIETable();
+    m_unknownIEs.clear();
+    if (m_decodeClears) {
+        // Decode clears the IEs the bytes do not hold once it is done.
+        m_clearsDeferred = true;
+        return;
+    }
     const size_t count = m_layout->offsets.size();
     for (size_t i = 0; i < count; ++i) IEAt(i)->Clear();
-    m_unknownIEs.clear();
 }
 
 uint8_t* CMessage::GetEncodeBuffer() { return CEncodeBuffer::GetInstance().GetData(); }
@@ -287,12 +292,61 @@ bool CMessage::DecodeBuffer(const CBinaryField& field) { return Decode(field.Get
 
 bool CMessage::DecodeRaw(const uint8_t* data, uint32_t length) { return Decode(data, length); }
 
+// The IEs (by table index) that one decode has decoded. A decoded IE has
+// every member set by its decode, so clearing it first is wasted: the
+// decode clears only the others, when it is done. A message of more IEs
+// than this holds is cleared whole first.
+class CDecodedIEs {
+public:
+    static constexpr size_t kMaximumCount = 256;
+    explicit CDecodedIEs(size_t count) : m_words((count + 63) / 64) {}
+    void Add(size_t index) { m_bits[index / 64] |= uint64_t{1} << (index % 64); }
+    bool Contains(size_t index) const { return (m_bits[index / 64] >> (index % 64)) & 1; }
+    // True when all `count` IEs are in the set.
+    bool All(size_t count) const {
+        for (size_t w = 0; w < m_words; ++w) {
+            const size_t bits = std::min<size_t>(64, count - w * 64);
+            const uint64_t full = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+            if (m_bits[w] != full) return false;
+        }
+        return true;
+    }
+
+private:
+    size_t m_words;
+    uint64_t m_bits[kMaximumCount / 64] = {};
+};
+
+void CMessage::ClearOthers(const CDecodedIEs& decoded) {
+    const size_t count = m_layout->offsets.size();
+    if (decoded.All(count)) return;
+    for (size_t i = 0; i < count; ++i) {
+        if (!decoded.Contains(i)) IEAt(i)->Clear();
+    }
+}
+
 bool CMessage::Decode(const uint8_t* data, uint32_t length) {
     BuildIETable();
     CCodingDepthGuard depth;
     COutermostContext outermost(&m_errorText, nullptr);
     CCodingContext& context = GetCodingContext();
+    const size_t count = m_layout->offsets.size();
+    CDecodedIEs decoded(count);
+    // Clear runs as it would (a derived class clears its own state too);
+    // the IEs it leaves to this decode are cleared on the way out, but for
+    // those decoded.
+    m_decodeClears = count <= CDecodedIEs::kMaximumCount;
+    m_clearsDeferred = false;
     Clear();
+    m_decodeClears = false;
+    struct CClearOthersOnExit {
+        CMessage& message;
+        const CDecodedIEs& decoded;
+        ~CClearOthersOnExit() {
+            if (message.m_clearsDeferred) message.ClearOthers(decoded);
+            message.m_clearsDeferred = false;
+        }
+    } clearOthers{*this, decoded};
     if (GetCodingDepth() > kMaximumCodingDepth) {
         context.ReportError("CMessage::Decode - Messages nested too deep. iCodingDepth %d", GetCodingDepth());
         return DecodeFailure(nullptr);
@@ -319,14 +373,14 @@ bool CMessage::Decode(const uint8_t* data, uint32_t length) {
         // usually arrive in table order. Hashes are unique, so the result is
         // that of a search from the start.
         CIEMessageMethods* found = nullptr;
-        const size_t count = m_layout->offsets.size();
         const uint64_t* hashes = m_layout->hashes.data();
-        for (size_t i = 0; i < count; ++i) {
-            size_t index = m_searchStart + i;
-            if (index >= count) index -= count;
+        size_t index = m_searchStart;
+        for (size_t i = 0; i < count; ++i, ++index) {
+            if (index == count) index = 0;
             if (hashes[index] == hash) {
                 found = IEAt(index);
-                m_searchStart = index + 1 < count ? index + 1 : 0;
+                decoded.Add(index);
+                m_searchStart = index + 1;
                 break;
             }
         }

@@ -28,6 +28,7 @@
 namespace Tav::Ng::Messaging {
 
 class CBinaryField;
+class CDecodedIEs;
 class CMessageHolder;
 
 // Where the IEs of a message lie (offsets from the message object's first
@@ -117,6 +118,8 @@ private:
     void BuildLayout(const std::vector<CIEMessageMethods*>& ies);
 
     bool EncodeIEs(uint8_t* destination, uint32_t room);
+    // Clears the IEs a decode has not decoded.
+    void ClearOthers(const CDecodedIEs& decoded);
     bool EncodeGrowing(CEncodeBuffer& buffer, uint32_t offset);
     void PostDecodeFailure(const char* ieName) const;
     bool DecodeFailure(const char* ieName);
@@ -136,6 +139,10 @@ private:
     std::vector<std::vector<uint8_t>> m_unknownIEs;
     std::string m_errorText;
     size_t m_searchStart = 0;
+    // Set while Decode calls Clear: Clear then leaves the IEs to Decode,
+    // and says so in m_clearsDeferred.
+    bool m_decodeClears = false;
+    bool m_clearsDeferred = false;
 };
 
 // One owner's state of a message object that several owners share: the

@@ -30,20 +30,18 @@ public:
             return m_element->m_message.get() == static_cast<const CPrivate&>(other).m_element->m_message.get();
         }
         void Reset() override { m_element->m_message->Clear(); }
-        bool Encode(uint8_t* output, uint32_t room, uint32_t& length) override {
-            if (room < 4) return false;
+        uint32_t Encode(uint8_t* output, uint32_t room) override {
+            if (room < 4) return kCodingFailed;
             M& message = *m_element->m_message;
-            if (!message.EncodeInto(output + 4, room - 4)) return false;
+            if (!message.EncodeInto(output + 4, room - 4)) return kCodingFailed;
             Wire::Put32(output, message.GetEncodedSize());
-            length = message.GetEncodedSize() + 4;
-            return true;
+            return message.GetEncodedSize() + 4;
         }
-        bool Decode(const uint8_t* input, uint32_t available, uint32_t& length) override {
-            if (available < 4) return false;
+        uint32_t Decode(const uint8_t* input, uint32_t available) override {
+            if (available < 4) return kCodingFailed;
             const uint32_t n = Wire::Get32(input);
-            if (n > available - 4) return false;
-            length = n + 4;
-            return m_element->m_message->Decode(input + 4, n);
+            if (n > available - 4) return kCodingFailed;
+            return m_element->m_message->Decode(input + 4, n) ? n + 4 : kCodingFailed;
         }
         void Copy(const CEncodableField& other) override {
             const CMessageFieldElement& o = *static_cast<const CPrivate&>(other).m_element;

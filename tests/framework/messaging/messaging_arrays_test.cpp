@@ -190,10 +190,9 @@ TEST(MessagingArrays, FieldArrayDecoderChecksItsInput) {
         message.m_lists.m_ints.Add(8);
         message.m_lists.m_ints.Add(9);
         const auto bytes = Hex(c.bytes);
-        uint32_t consumed = 0;
-        EXPECT_EQ(
-            message.m_lists.m_ints.GetEncodable()->Decode(bytes.data(), static_cast<uint32_t>(bytes.size()), consumed),
-            c.ok);
+        EXPECT_EQ(message.m_lists.m_ints.GetEncodable()->Decode(bytes.data(), static_cast<uint32_t>(bytes.size())) !=
+                      kCodingFailed,
+                  c.ok);
         EXPECT_EQ(message.m_lists.m_ints.GetCount(), c.count);
         EXPECT_EQ(message.m_lists.m_ints.GetPoolSize(), 3u);
     }
@@ -202,8 +201,7 @@ TEST(MessagingArrays, FieldArrayDecoderChecksItsInput) {
 TEST(MessagingArrays, EnumerationsAcceptAnyValueAndReportShortInput) {
     CArraysMessage message;
     const auto big = Hex("7FFFFFFF");
-    uint32_t consumed = 0;
-    ASSERT_TRUE(message.m_lists.m_colour.GetEncodable()->Decode(big.data(), 4, consumed));
+    ASSERT_EQ(message.m_lists.m_colour.GetEncodable()->Decode(big.data(), 4), 4u);
     EXPECT_EQ(message.m_lists.m_colour.GetRaw(), 0x7FFFFFFF);
     std::string text;
     message.m_lists.m_colour.GetEncodable()->DumpValue(0, text);

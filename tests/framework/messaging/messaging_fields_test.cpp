@@ -45,8 +45,9 @@ using FieldOf = CFieldIEMethods& (*)(CScalarsIE&);
 
 std::vector<uint8_t> EncodeField(CFieldIEMethods& field) {
     uint8_t buffer[256];
-    uint32_t length = 0;
-    EXPECT_TRUE(field.GetEncodable()->Encode(buffer, sizeof buffer, length));
+    const uint32_t length = field.GetEncodable()->Encode(buffer, sizeof buffer);
+    EXPECT_NE(length, kCodingFailed);
+    if (length == kCodingFailed) return {};
     return {buffer, buffer + length};
 }
 
@@ -131,21 +132,20 @@ TEST(MessagingFields, EncodeToTheirBytesAndDecodeBack) {
         // Too little room fails, for every shortfall.
         for (uint32_t room = 0; room < expected.size(); ++room) {
             std::vector<uint8_t> out(room + 1);
-            uint32_t length = 0;
-            EXPECT_FALSE(field.GetEncodable()->Encode(out.data(), room, length)) << room;
+            EXPECT_EQ(field.GetEncodable()->Encode(out.data(), room), kCodingFailed) << room;
         }
 
         CScalarsIE target;
         CFieldIEMethods& decoded = c.field(target);
-        uint32_t consumed = 0;
-        ASSERT_TRUE(decoded.GetEncodable()->Decode(expected.data(), static_cast<uint32_t>(expected.size()), consumed));
+        const uint32_t consumed =
+            decoded.GetEncodable()->Decode(expected.data(), static_cast<uint32_t>(expected.size()));
         EXPECT_EQ(consumed, expected.size());
         EXPECT_EQ(ValueText(decoded), c.text);
         EXPECT_EQ(EncodeField(decoded), expected);
         // Fewer bytes than the value needs fail.
         for (uint32_t available = 0; available < expected.size(); ++available) {
             std::vector<uint8_t> cut(expected.begin(), expected.begin() + available);
-            EXPECT_FALSE(decoded.GetEncodable()->Decode(cut.data(), available, consumed)) << available;
+            EXPECT_EQ(decoded.GetEncodable()->Decode(cut.data(), available), kCodingFailed) << available;
         }
     }
 }
@@ -181,8 +181,8 @@ TEST(MessagingFields, DecodersCheckTheirInput) {
         CScalarsIE ie;
         CFieldIEMethods& field = c.field(ie);
         const std::vector<uint8_t> bytes = Hex(c.bytes);
-        uint32_t consumed = 0;
-        EXPECT_EQ(field.GetEncodable()->Decode(bytes.data(), static_cast<uint32_t>(bytes.size()), consumed), c.ok);
+        const uint32_t consumed = field.GetEncodable()->Decode(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        EXPECT_EQ(consumed != kCodingFailed, c.ok);
         if (c.ok) {
             EXPECT_EQ(consumed, c.consumed);
             EXPECT_EQ(ValueText(field), c.text);
@@ -266,8 +266,7 @@ TEST(MessagingFields, AddressKeepsItsThreeForms) {
 TEST(MessagingFields, DecodedBinaryOwnsItsBytes) {
     CScalarsIE ie;
     std::vector<uint8_t> receive = Hex("00000004 DEADBEEF");
-    uint32_t consumed = 0;
-    ASSERT_TRUE(ie.m_binary.GetEncodable()->Decode(receive.data(), static_cast<uint32_t>(receive.size()), consumed));
+    ASSERT_EQ(ie.m_binary.GetEncodable()->Decode(receive.data(), static_cast<uint32_t>(receive.size())), 8u);
     EXPECT_TRUE(ie.m_binary.OwnsData());
     // The receive buffer is reused, then freed.
     std::fill(receive.begin(), receive.end(), 0);

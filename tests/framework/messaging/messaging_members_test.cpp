@@ -287,6 +287,92 @@ TEST(MessagingMembers, RetiredMembersAreListedAndNotWritten) {
     }
 }
 
+// A message decoded again keeps nothing of the message before: IEs the new
+// bytes lack are cleared (also when the decode stops at a malformed
+// record), and a class's own Clear still runs first.
+TEST(MessagingMembers, ADecodeKeepsNothingOfTheMessageBefore) {
+    class CCountingMessage : public CMembersMessage {
+    public:
+        void Clear() override {
+            CMembersMessage::Clear();
+            ++m_clears;
+            m_wrapper.m_before = 0;  // a plain field, which Clear of the IE keeps
+        }
+        int m_clears = 0;
+    };
+    auto encoded = [](bool counter, bool wrapper) {
+        CMembersMessage source;
+        source.m_counter.m_value = 5;
+        source.m_counter.SetPresent(counter);
+        source.m_wrapper.m_before = 8;
+        source.m_wrapper.m_inner.SetPresent(true);
+        source.m_wrapper.SetPresent(wrapper);
+        EXPECT_TRUE(source.Encode());
+        return std::vector<uint8_t>(CMessage::GetEncodeBuffer(), CMessage::GetEncodeBuffer() + source.GetEncodedSize());
+    };
+    const std::vector<uint8_t> both = encoded(true, true);
+    const std::vector<uint8_t> counterOnly = encoded(true, false);
+    const std::vector<uint8_t> wrapperOnly = encoded(false, true);
+    std::vector<uint8_t> malformed = counterOnly;
+    malformed.insert(malformed.end(), {0xAB, 0xCD});  // a record header cut short
+
+    CCountingMessage message;
+    ASSERT_TRUE(message.Decode(both.data(), static_cast<uint32_t>(both.size())));
+    EXPECT_TRUE(message.m_counter.IsPresent());
+    EXPECT_TRUE(message.m_wrapper.IsPresent());
+    EXPECT_TRUE(message.m_wrapper.m_inner.IsPresent());
+    EXPECT_EQ(message.m_wrapper.m_before.Get(), 8);
+
+    ASSERT_TRUE(message.Decode(counterOnly.data(), static_cast<uint32_t>(counterOnly.size())));
+    EXPECT_EQ(message.m_clears, 2);
+    EXPECT_TRUE(message.m_counter.IsPresent());
+    EXPECT_FALSE(message.m_wrapper.IsPresent());
+    EXPECT_FALSE(message.m_wrapper.m_inner.IsPresent());
+    EXPECT_EQ(message.m_wrapper.m_before.Get(), 0);
+
+    ASSERT_TRUE(message.Decode(wrapperOnly.data(), static_cast<uint32_t>(wrapperOnly.size())));
+    EXPECT_FALSE(message.m_counter.IsPresent());
+    EXPECT_TRUE(message.m_wrapper.m_inner.IsPresent());
+
+    EXPECT_FALSE(message.Decode(malformed.data(), static_cast<uint32_t>(malformed.size())));
+    EXPECT_TRUE(message.m_counter.IsPresent());
+    EXPECT_FALSE(message.m_wrapper.IsPresent());
+    EXPECT_FALSE(message.m_wrapper.m_inner.IsPresent());
+
+    // Clear outside a decode clears every IE at once.
+    message.Clear();
+    EXPECT_FALSE(message.m_counter.IsPresent());
+}
+
+// A member the sender's definition no longer has is not read; one with
+// contents of its own is emptied, as if the IE had been cleared first.
+TEST(MessagingMembers, ARetiredMemberNotSentIsEmptied) {
+    class CRetiredBinaryIE : public CIE {
+    public:
+        TAV_NG_IE(CRetiredBinaryIE, "Attachment")
+        CRetiredBinaryIE() {
+            m_old.SetName("Old");
+            m_size.SetName("Size");
+            GetMemberList().SetVersion(2);
+            GetMemberList().RetireField(m_old, 2);
+        }
+        CBinaryField m_old;
+        CIntField m_size;
+    };
+    CRetiredBinaryIE ie;
+    // A version 1 sender still writes the binary member.
+    ASSERT_TRUE(DecodeContents(ie.GetMessageMethods(), Hex("01 00000002 AABB 00000004")));
+    EXPECT_EQ(ie.m_old.GetLength(), 2u);
+    const char* senders[] = {"02 02 01 01 00000004", "03 02 01 01 00000004"};
+    for (const char* bytes : senders) {
+        SCOPED_TRACE(bytes);
+        ASSERT_TRUE(DecodeContents(ie.GetMessageMethods(), Hex("01 00000002 AABB 00000004")));
+        ASSERT_TRUE(DecodeContents(ie.GetMessageMethods(), Hex(bytes)));
+        EXPECT_EQ(ie.m_old.GetLength(), 0u);
+        EXPECT_EQ(ie.m_size.Get(), 4);
+    }
+}
+
 TEST(MessagingMembers, RetiredMembersSurviveCopies) {
     class CRetiringElement : public CIEArrayElement {
     public:
