@@ -81,7 +81,10 @@ void CMemberList::RetireField(CFieldIEMethods& field, uint32_t sinceVersion) {
     field.SetRetired(sinceVersion);
 }
 
-bool CMemberList::Encode(uint8_t* output, uint32_t room, uint32_t& length) {
+bool CMemberList::Encode(uint8_t* output, uint32_t room, uint32_t& length) { return EncodeHere(output, room, length); }
+
+// The body of Encode, also inlined where an IE encodes its members.
+inline bool CMemberList::EncodeHere(uint8_t* output, uint32_t room, uint32_t& length) {
     if (m_retiredCount != 0 || m_version >= 2 || room < 1) [[unlikely]]
         return EncodeOtherForm(output, room, length);
     // The common case: every member is written, with no header.
@@ -180,7 +183,10 @@ uint32_t CMemberList::DecodeNestedIE(CIEMessageMethods& ie, const uint8_t* input
     return n + 5;
 }
 
-bool CMemberList::Decode(const uint8_t* input, uint32_t length) {
+bool CMemberList::Decode(const uint8_t* input, uint32_t length) { return DecodeHere(input, length); }
+
+// The body of Decode, also inlined where an IE decodes its members.
+inline bool CMemberList::DecodeHere(const uint8_t* input, uint32_t length) {
     if (length < 1 || input[0] != m_version || m_version >= 2 || m_retiredCount != 0) [[unlikely]]
         return DecodeOtherForm(input, length);
     // The common case: the sender has this definition, one with no header.
@@ -364,11 +370,11 @@ void CIE::CPrivate::Clear() {
 }
 
 bool CIE::CPrivate::Encode(uint8_t* output, uint32_t room, uint32_t& length) {
-    return m_ie->m_members.Encode(output, room, length);
+    return m_ie->m_members.EncodeHere(output, room, length);
 }
 
 bool CIE::CPrivate::Decode(const uint8_t* input, uint32_t length) {
-    const bool ok = m_ie->m_members.Decode(input, length);
+    const bool ok = m_ie->m_members.DecodeHere(input, length);
     m_ie->m_present = true;
     return ok;
 }

@@ -196,6 +196,9 @@ private:
         size_t m_capacity = kInline;
         std::unique_ptr<Entry[]> m_heap;
     };
+    friend class CIE;
+    bool EncodeHere(uint8_t* output, uint32_t room, uint32_t& length);
+    bool DecodeHere(const uint8_t* input, uint32_t length);
     void ResetEntry(const Entry& entry);
     // Writes one member not retired (a field's value or a nested IE): the
     // bytes written, or kCodingFailed.

@@ -240,15 +240,13 @@ bool CUserAccountMessage::Decode(const uint8_t* data, uint32_t length) {
 }
 
 template <>
-bool NgMessaging::CMessageFieldElement<CUserAccountMessage>::CPrivate::Encode(uint8_t* output, uint32_t room,
-                                                                              uint32_t& length) {
-    if (room < 4) return false;
+uint32_t NgMessaging::CMessageFieldElement<CUserAccountMessage>::CPrivate::Encode(uint8_t* output, uint32_t room) {
+    if (room < 4) return NgMessaging::kCodingFailed;
     CUserAccountMessage& message = *m_element->m_message;
     message.PrepareForEncoding();
-    if (!message.EncodeInto(output + 4, room - 4)) return false;
+    if (!message.EncodeInto(output + 4, room - 4)) return NgMessaging::kCodingFailed;
     Wire::Put32(output, message.GetEncodedSize());
-    length = message.GetEncodedSize() + 4;
-    return true;
+    return message.GetEncodedSize() + 4;
 }
 
 // ---- IEs ----------------------------------------------------------------------

@@ -705,5 +705,4 @@ private:
 // by its message field, which writes the IEs without going through
 // EncodeAt; the field prepares it there like one encoded on its own.
 template <>
-bool NgMessaging::CMessageFieldElement<CUserAccountMessage>::CPrivate::Encode(uint8_t* output, uint32_t room,
-                                                                              uint32_t& length);
+uint32_t NgMessaging::CMessageFieldElement<CUserAccountMessage>::CPrivate::Encode(uint8_t* output, uint32_t room);
