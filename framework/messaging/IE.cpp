@@ -81,33 +81,32 @@ void CMemberList::RetireField(CFieldIEMethods& field, uint32_t sinceVersion) {
     field.SetRetired(sinceVersion);
 }
 
-bool CMemberList::Encode(uint8_t* output, uint32_t room, uint32_t& length) { return EncodeHere(output, room, length); }
+uint32_t CMemberList::Encode(uint8_t* output, uint32_t room) { return EncodeHere(output, room); }
 
 // The body of Encode, also inlined where an IE encodes its members.
-inline bool CMemberList::EncodeHere(uint8_t* output, uint32_t room, uint32_t& length) {
+inline uint32_t CMemberList::EncodeHere(uint8_t* output, uint32_t room) {
     if (m_retiredCount != 0 || m_version >= 2 || room < 1) [[unlikely]]
-        return EncodeOtherForm(output, room, length);
+        return EncodeOtherForm(output, room);
     // The common case: every member is written, with no header.
     output[0] = static_cast<uint8_t>(m_version);
     uint32_t n = 1;
     for (const Entry& entry : m_entries) {
         const uint32_t k = EncodeMember(entry, output + n, room - n);
-        if (k == kCodingFailed) return false;
+        if (k == kCodingFailed) return kCodingFailed;
         n += k;
     }
     if (!m_unknownBytes.empty()) [[unlikely]]
-        return AppendUnknownBytes(output, room, n, length);
-    length = n;
-    return true;
+        return AppendUnknownBytes(output, room, n);
+    return n;
 }
 
-bool CMemberList::EncodeOtherForm(uint8_t* output, uint32_t room, uint32_t& length) {
-    if (room < 1) return false;
+uint32_t CMemberList::EncodeOtherForm(uint8_t* output, uint32_t room) {
+    if (room < 1) return kCodingFailed;
     output[0] = static_cast<uint8_t>(m_version);
     uint32_t n = 1;
     const bool header = m_version >= 2;
     if (header) {
-        if (room < m_retiredCount + 3) return false;
+        if (room < m_retiredCount + 3) return kCodingFailed;
         output[2] = static_cast<uint8_t>(m_retiredCount);
         n = m_retiredCount + 3;
     }
@@ -124,13 +123,13 @@ bool CMemberList::EncodeOtherForm(uint8_t* output, uint32_t room, uint32_t& leng
             anyRetired = true;
         } else {
             const uint32_t k = EncodeMember(entry, output + n, room - n);
-            if (k == kCodingFailed) return false;
+            if (k == kCodingFailed) return kCodingFailed;
             n += k;
         }
         ++number;
     }
     if (header) output[1] = static_cast<uint8_t>(anyRetired ? lowest : 0);
-    return AppendUnknownBytes(output, room, n, length);
+    return AppendUnknownBytes(output, room, n);
 }
 
 uint32_t CMemberList::EncodeMember(const Entry& entry, uint8_t* output, uint32_t room) {
@@ -146,20 +145,19 @@ uint32_t CMemberList::EncodeNestedIE(CIEMessageMethods& ie, uint8_t* output, uin
     }
     if (room < 5) return kCodingFailed;
     output[0] = 1;
-    uint32_t k = 0;
-    if (!ie.Encode(output + 5, room - 5, k)) return kCodingFailed;
+    const uint32_t k = ie.Encode(output + 5, room - 5);
+    if (k == kCodingFailed) return kCodingFailed;
     Wire::Put32(output + 1, k);
     return k + 5;
 }
 
-bool CMemberList::AppendUnknownBytes(uint8_t* output, uint32_t room, uint32_t n, uint32_t& length) const {
+uint32_t CMemberList::AppendUnknownBytes(uint8_t* output, uint32_t room, uint32_t n) const {
     if (!m_unknownBytes.empty()) {
-        if (m_unknownBytes.size() > room - n) return false;
+        if (m_unknownBytes.size() > room - n) return kCodingFailed;
         std::memcpy(output + n, m_unknownBytes.data(), m_unknownBytes.size());
         n += static_cast<uint32_t>(m_unknownBytes.size());
     }
-    length = n;
-    return true;
+    return n;
 }
 
 void CMemberList::ResetEntry(const Entry& entry) {
@@ -369,9 +367,7 @@ void CIE::CPrivate::Clear() {
     m_ie->m_members.Clear();
 }
 
-bool CIE::CPrivate::Encode(uint8_t* output, uint32_t room, uint32_t& length) {
-    return m_ie->m_members.EncodeHere(output, room, length);
-}
+uint32_t CIE::CPrivate::Encode(uint8_t* output, uint32_t room) { return m_ie->m_members.EncodeHere(output, room); }
 
 bool CIE::CPrivate::Decode(const uint8_t* input, uint32_t length) {
     const bool ok = m_ie->m_members.DecodeHere(input, length);

@@ -70,8 +70,9 @@ public:
     virtual bool IsPresent() const = 0;
     // Marks the IE absent and empties what must be emptied.
     virtual void Clear() = 0;
-    // Writes the IE contents; false when the room is too small.
-    virtual bool Encode(uint8_t* output, uint32_t room, uint32_t& length) = 0;
+    // Writes the IE contents: the bytes written, or kCodingFailed when the
+    // room is too small.
+    virtual uint32_t Encode(uint8_t* output, uint32_t room) = 0;
     // Reads the IE contents; false on malformed contents.
     virtual bool Decode(const uint8_t* input, uint32_t length) = 0;
     virtual void Copy(const CIEMessageMethods& other) = 0;
@@ -126,7 +127,8 @@ public:
         if (m_clearableCount != 0) ClearMembers();
         DropUnknownBytes();
     }
-    bool Encode(uint8_t* output, uint32_t room, uint32_t& length);
+    // The bytes written, or kCodingFailed when the room is too small.
+    uint32_t Encode(uint8_t* output, uint32_t room);
     // Sets every member: each is read, reset (the contents end before it)
     // or, when the sender has none of it, cleared; so a decode needs no
     // Clear before it.
@@ -197,7 +199,7 @@ private:
         std::unique_ptr<Entry[]> m_heap;
     };
     friend class CIE;
-    bool EncodeHere(uint8_t* output, uint32_t room, uint32_t& length);
+    uint32_t EncodeHere(uint8_t* output, uint32_t room);
     bool DecodeHere(const uint8_t* input, uint32_t length);
     void ResetEntry(const Entry& entry);
     // Writes one member not retired (a field's value or a nested IE): the
@@ -207,7 +209,7 @@ private:
     static uint32_t DecodeMember(const Entry& entry, const uint8_t* input, uint32_t length);
     // Writes the members with a definition header or with retired members
     // (also when the room is too small for the version byte).
-    [[gnu::noinline]] bool EncodeOtherForm(uint8_t* output, uint32_t room, uint32_t& length);
+    [[gnu::noinline]] uint32_t EncodeOtherForm(uint8_t* output, uint32_t room);
     // Reads the members as a sender of another definition version (or of
     // this one, when members are retired) wrote them, from the version
     // byte on (also when there is none).
@@ -216,8 +218,8 @@ private:
     // drops those kept when there are none.
     void KeepUnknownBytes(const uint8_t* input, uint32_t position, uint32_t length);
     // Appends the kept unknown trailing bytes after the `n` written; the
-    // total length.
-    bool AppendUnknownBytes(uint8_t* output, uint32_t room, uint32_t n, uint32_t& length) const;
+    // total length, or kCodingFailed.
+    uint32_t AppendUnknownBytes(uint8_t* output, uint32_t room, uint32_t n) const;
     void ClearMembers();
     // Empties a nested IE or a field with dynamic content.
     static void ClearEntry(const Entry& entry);
@@ -271,7 +273,7 @@ public:
         bool IsEqual(const CIEMessageMethods& other) const override;
         bool IsPresent() const override { return m_ie->m_present; }
         void Clear() override;
-        bool Encode(uint8_t* output, uint32_t room, uint32_t& length) override;
+        uint32_t Encode(uint8_t* output, uint32_t room) override;
         bool Decode(const uint8_t* input, uint32_t length) override;
         void Copy(const CIEMessageMethods& other) override;
         void Dump(int indent, std::string& text, bool secretScope) const override;

@@ -95,19 +95,18 @@ public:
             for (auto& element : m_pool) element->Clear();
             m_count = 0;
         }
-        bool Encode(uint8_t* output, uint32_t room, uint32_t& length) override {
-            if (room < 4) return false;
+        uint32_t Encode(uint8_t* output, uint32_t room) override {
+            if (room < 4) return kCodingFailed;
             Wire::Put32(output, static_cast<uint32_t>(m_count));
             uint32_t n = 4;
             for (int32_t i = 0; i < m_count; ++i) {
-                if (room - n < 4) return false;
-                uint32_t k = 0;
-                if (!m_pool[i]->GetMemberList().Encode(output + n + 4, room - n - 4, k)) return false;
+                if (room - n < 4) return kCodingFailed;
+                const uint32_t k = m_pool[i]->GetMemberList().Encode(output + n + 4, room - n - 4);
+                if (k == kCodingFailed) return kCodingFailed;
                 Wire::Put32(output + n, k);
                 n += k + 4;
             }
-            length = n;
-            return true;
+            return n;
         }
         // The count afterwards is the number of elements decoded completely,
         // also when the decode fails part way.

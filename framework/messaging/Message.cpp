@@ -220,8 +220,8 @@ bool CMessage::EncodeIEs(uint8_t* destination, uint32_t room) {
             break;
         }
         Wire::Put64(destination + written, hashes[i]);
-        uint32_t length = 0;
-        if (!ie->Encode(destination + written + kRecordHeaderSize, room - written - kRecordHeaderSize, length)) {
+        const uint32_t length = ie->Encode(destination + written + kRecordHeaderSize, room - written - kRecordHeaderSize);
+        if (length == kCodingFailed) {
             context.m_ok = false;
             break;
         }

@@ -39,8 +39,9 @@ inline std::vector<uint8_t> Hex(std::string_view text) {
 // The encoded contents of one IE (its members, without the record header).
 inline std::vector<uint8_t> EncodeContents(Tav::Ng::Messaging::CIEMessageMethods& ie) {
     uint8_t buffer[512];
-    uint32_t length = 0;
-    EXPECT_TRUE(ie.Encode(buffer, sizeof buffer, length));
+    const uint32_t length = ie.Encode(buffer, sizeof buffer);
+    EXPECT_NE(length, Tav::Ng::Messaging::kCodingFailed);
+    if (length == Tav::Ng::Messaging::kCodingFailed) return {};
     return {buffer, buffer + length};
 }
 
