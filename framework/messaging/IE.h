@@ -208,10 +208,11 @@ private:
         // The owner may be under construction: its dynamic type is the
         // class whose members are being built, which is what GetSize must
         // measure.
-        const std::type_info* type = &typeid(*m_owner);
+        const IUserIE& owner = *m_owner;  // never null
+        const std::type_info* type = &typeid(owner);
         if (type != m_extentType) {
-            m_extentStart = reinterpret_cast<uintptr_t>(dynamic_cast<const void*>(m_owner));
-            m_extentEnd = m_extentStart + m_owner->GetSize();
+            m_extentStart = reinterpret_cast<uintptr_t>(dynamic_cast<const void*>(&owner));
+            m_extentEnd = m_extentStart + owner.GetSize();
             m_extentType = type;
         }
         return m_extentStart <= address && address < m_extentEnd;
