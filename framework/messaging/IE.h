@@ -232,7 +232,7 @@ private:
     std::vector<uint8_t> m_unknownBytes;
 };
 
-inline CIEMessageMethods::CIEMessageMethods(IUserIE* owner) : m_owner(owner) {
+[[gnu::always_inline]] inline CIEMessageMethods::CIEMessageMethods(IUserIE* owner) : m_owner(owner) {
     CConstructionStack& stack = CConstructionStack::GetInstance();
     CMemberList* enclosing = stack.GetTopOwner();
     if (enclosing != nullptr && enclosing->Contains(this)) {
@@ -265,7 +265,7 @@ public:
         CIE* m_ie;
     };
 
-    CIE() : m_private(this), m_members(this) {}
+    [[gnu::always_inline]] CIE() : m_private(this), m_members(this) {}
     // A copy attaches itself like a new IE and takes the other's state; the
     // derived class's copy constructor then copies the fields.
     CIE(const CIE& other);
