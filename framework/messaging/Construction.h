@@ -69,6 +69,11 @@ public:
 
     // A member list or message that goes away leaves no reference behind.
     void Forget(const CMemberList* owner) {
+        if (m_topSlot == m_slots) {
+            // At rest: one slot.
+            if (*m_topSlot == owner) *m_topSlot = nullptr;
+            return;
+        }
         for (CMemberList** slot = m_slots; slot <= m_topSlot; ++slot) {
             if (*slot == owner) *slot = nullptr;
         }
