@@ -87,6 +87,9 @@ public:
 
 protected:
     uint64_t ComputeHash() const;
+    // Attaches to the innermost owner, `enclosing`, when it contains the
+    // IE, else as AttachToEnclosingOwner does.
+    void AttachToOwner(CConstructionStack& stack, CMemberList& enclosing);
     // Attaches to an owner further out than the innermost, which does not
     // contain the IE.
     void AttachToEnclosingOwner(CConstructionStack& stack);
@@ -118,6 +121,15 @@ public:
         const auto p = reinterpret_cast<uintptr_t>(address);
         if (p >= m_extentStart && p < m_extentEnd) return true;
         return ContainsMeasured(p);
+    }
+
+    // True when the address lies outside the owner as last measured and
+    // the owner is still of the class it was then: outside for certain.
+    bool IsOutsideMeasured(const void* address) const {
+        const auto p = reinterpret_cast<uintptr_t>(address);
+        if (p >= m_extentStart && p < m_extentEnd) return false;
+        const IUserIE& owner = *m_owner;  // never null
+        return &typeid(owner) == m_extentType;
     }
 
     // Empties nested IEs and fields with dynamic content and drops the kept
@@ -232,17 +244,15 @@ private:
     std::vector<uint8_t> m_unknownBytes;
 };
 
-[[gnu::always_inline]] inline CIEMessageMethods::CIEMessageMethods(IUserIE* owner) : m_owner(owner) {
+inline CIEMessageMethods::CIEMessageMethods(IUserIE* owner) : m_owner(owner) {
     CConstructionStack& stack = CConstructionStack::GetInstance();
     CMemberList* enclosing = stack.GetTopOwner();
-    if (enclosing != nullptr && enclosing->Contains(this)) {
-        stack.PushOwner();
-        enclosing->AddIE(this);
-    } else if (enclosing == nullptr || !stack.HasEnclosingOwner()) {
-        // Not inside any IE under construction: one of the message's own.
+    if (enclosing == nullptr || (enclosing->IsOutsideMeasured(this) && !stack.HasEnclosingOwner())) {
+        // The usual case: one of the message's own IEs, not inside any IE
+        // under construction.
         stack.AddMessageIE(this);
     } else {
-        AttachToEnclosingOwner(stack);
+        AttachToOwner(stack, *enclosing);
     }
 }
 
