@@ -8,6 +8,14 @@ namespace Tav::Ng::Messaging {
 
 constinit CConstructionStackStorage g_constructionStack;
 
+void CConstructionStack::CIEList::Grow() {
+    const size_t capacity = m_capacity == 0 ? 32 : 2 * m_capacity;
+    auto data = std::make_unique<CIEMessageMethods*[]>(capacity);
+    std::copy(m_data.get(), m_data.get() + m_size, data.get());
+    m_data = std::move(data);
+    m_capacity = capacity;
+}
+
 void CConstructionStack::GrowSlots() {
     const size_t count = static_cast<size_t>(m_slotsEnd - m_slots);
     const size_t top = static_cast<size_t>(m_topSlot - m_slots);
@@ -44,7 +52,7 @@ void CConstructionStack::PopFrame() {
 }
 
 void CConstructionStack::ReleaseMessage(Frame& frame) {
-    if (frame.message != nullptr) frame.message->KeepConstructedIEs(frame.ies);
+    if (frame.message != nullptr) frame.message->KeepConstructedIEs(frame.ies.Items());
     frame.message = nullptr;
     frame.ies.clear();
 }
@@ -54,7 +62,7 @@ void CConstructionStack::SetMessage(CMessage* message) {
     m_topFrame->message = message;
 }
 
-const std::vector<CIEMessageMethods*>* CConstructionStack::FindMessageIEs(const CMessage* message) const {
+const CConstructionStack::CIEList* CConstructionStack::FindMessageIEs(const CMessage* message) const {
     for (size_t f = m_top + 1; f-- > 0;) {
         const Frame& frame = FrameAt(f);
         if (frame.message == message) return &frame.ies;

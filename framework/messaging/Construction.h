@@ -8,6 +8,7 @@
 // the message builds its IE table from them.
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace Tav::Ng::Messaging {
@@ -18,6 +19,24 @@ class CMessage;
 
 class CConstructionStack {
 public:
+    // The IEs listed for a message under construction, in order.
+    class CIEList {
+    public:
+        void push_back(CIEMessageMethods* ie) {
+            if (m_size == m_capacity) [[unlikely]]
+                Grow();
+            m_data[m_size++] = ie;
+        }
+        void clear() { m_size = 0; }
+        std::span<CIEMessageMethods* const> Items() const { return {m_data.get(), m_size}; }
+
+    private:
+        void Grow();
+        std::unique_ptr<CIEMessageMethods*[]> m_data;
+        size_t m_size = 0;
+        size_t m_capacity = 0;
+    };
+
     // Every member of every message asks for it while constructed: a
     // constant-initialised object, ready before any static constructor runs
     // and never destroyed (messages held by other singletons are destroyed
@@ -41,7 +60,7 @@ public:
     }
     // The IEs listed for `message` while it is the message of some frame;
     // null when it is none's.
-    const std::vector<CIEMessageMethods*>* FindMessageIEs(const CMessage* message) const;
+    const CIEList* FindMessageIEs(const CMessage* message) const;
 
     // The top owner slot of the top frame. (The owner slots of all frames
     // lie in one stack; the top frame's are those from m_frameSlot on.)
@@ -88,7 +107,7 @@ private:
     struct Frame {
         CMessage* message = nullptr;
         size_t ownerBase = 0;                 // its first owner slot
-        std::vector<CIEMessageMethods*> ies;  // the message's IEs, in order
+        CIEList ies;  // the message's IEs
     };
     constexpr CConstructionStack() = default;
     // The frame's message leaves it: a message whose table is not built
