@@ -157,11 +157,17 @@ void CMessage::BuildLayout(std::span<CIEMessageMethods* const> ies) {
     CLayoutCache& cache = CLayoutCache::GetInstance();
     const std::type_info* type = &typeid(*this);
     const CIETableLayout* known = cache.Find(type);
-    if (known != nullptr && known->offsets.size() == ies.size() &&
-        std::equal(ies.begin(), ies.end(), known->offsets.begin(),
-                   [&](const CIEMessageMethods* ie, intptr_t offset) { return offsetOf(ie) == offset; })) {
-        m_layout = known;
-        return;
+    if (known != nullptr && known->offsets.size() == ies.size()) {
+        // The differences OR-ed together: zero only when every IE lies where
+        // the class's layout has it.
+        uintptr_t differences = 0;
+        for (size_t i = 0; i < ies.size(); ++i) {
+            differences |= reinterpret_cast<uintptr_t>(ies[i]) - base - static_cast<uintptr_t>(known->offsets[i]);
+        }
+        if (differences == 0) {
+            m_layout = known;
+            return;
+        }
     }
     auto own = std::make_unique<CIETableLayout>();
     own->offsets.reserve(ies.size());
