@@ -29,6 +29,12 @@ void CConstructionStack::GrowSlots() {
     m_frameSlot = m_slots + frame;
 }
 
+void CConstructionStack::ForgetInEverySlot(const CMemberList* owner) {
+    for (CMemberList** slot = m_slots; slot <= m_topSlot; ++slot) {
+        if (*slot == owner) *slot = nullptr;
+    }
+}
+
 void CConstructionStack::PushFrame() {
     const size_t ownerBase = static_cast<size_t>(m_topSlot - m_slots) + 1;
     ++m_top;

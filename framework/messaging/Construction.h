@@ -88,13 +88,11 @@ public:
 
     // A member list or message that goes away leaves no reference behind.
     void Forget(const CMemberList* owner) {
-        if (m_topSlot == m_slots) {
+        if (m_topSlot != m_inlineSlots) [[unlikely]] {
+            ForgetInEverySlot(owner);
+        } else if (m_inlineSlots[0] == owner) {
             // At rest: one slot.
-            if (*m_topSlot == owner) *m_topSlot = nullptr;
-            return;
-        }
-        for (CMemberList** slot = m_slots; slot <= m_topSlot; ++slot) {
-            if (*slot == owner) *slot = nullptr;
+            m_inlineSlots[0] = nullptr;
         }
     }
     void Forget(const CMessage* message);
@@ -113,6 +111,7 @@ private:
     // The frame's message leaves it: a message whose table is not built
     // yet keeps the IEs listed for it.
     void ReleaseMessage(Frame& frame);
+    void ForgetInEverySlot(const CMemberList* owner);
     // Doubles the room for owner slots (moving them to the heap).
     void GrowSlots();
     Frame& FrameAt(size_t index) { return index == 0 ? m_bottomFrame : m_upperFrames[index - 1]; }
