@@ -57,9 +57,13 @@ public:
     // must live as long as the field.
     template <size_t N>
     void SetName(const char (&name)[N]) {
-        KeepSecretWhenRenamed();
+        // Usually the first name of a field just constructed.
+        if (*m_name != '\0' || m_ownedName != nullptr) [[unlikely]] {
+            KeepSecretWhenRenamed();
+            m_ownedName.reset();
+        }
+        m_nameChecked = false;
         m_name = name;
-        m_ownedName.reset();
     }
     std::string_view GetName() const { return m_name; }
     // A secret field's value is never written into dumps.

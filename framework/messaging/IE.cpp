@@ -22,6 +22,17 @@ std::string DefinitionName(const std::string& name) {
 
 // --- CIEMessageMethods ------------------------------------------------------
 
+void CIEMessageMethods::AttachToOwner(CConstructionStack& stack, CMemberList& enclosing) {
+    if (enclosing.Contains(this)) {
+        stack.PushOwner();
+        enclosing.AddIE(this);
+    } else if (!stack.HasEnclosingOwner()) {
+        stack.AddMessageIE(this);
+    } else {
+        AttachToEnclosingOwner(stack);
+    }
+}
+
 void CIEMessageMethods::AttachToEnclosingOwner(CConstructionStack& stack) {
     // The innermost owner was asked already: it is finished.
     for (;;) {

@@ -88,6 +88,9 @@ public:
 
 protected:
     uint64_t ComputeHash() const;
+    // Attaches to the innermost owner, `enclosing`, when it contains the
+    // IE, else as AttachToEnclosingOwner does.
+    void AttachToOwner(CConstructionStack& stack, CMemberList& enclosing);
     // Attaches to an owner further out than the innermost, which does not
     // contain the IE.
     void AttachToEnclosingOwner(CConstructionStack& stack);
@@ -119,6 +122,15 @@ public:
         const auto p = reinterpret_cast<uintptr_t>(address);
         if (p >= m_extentStart && p < m_extentEnd) return true;
         return ContainsMeasured(p);
+    }
+
+    // True when the address lies outside the owner as last measured and
+    // the owner is still of the class it was then: outside for certain.
+    bool IsOutsideMeasured(const void* address) const {
+        const auto p = reinterpret_cast<uintptr_t>(address);
+        if (p >= m_extentStart && p < m_extentEnd) return false;
+        const IUserIE& owner = *m_owner;  // never null
+        return &typeid(owner) == m_extentType;
     }
 
     // Empties nested IEs and fields with dynamic content and drops the kept
@@ -227,10 +239,11 @@ private:
         // The owner may be under construction: its dynamic type is the
         // class whose members are being built, which is what GetSize must
         // measure.
-        const std::type_info* type = &typeid(*m_owner);
+        const IUserIE& owner = *m_owner;  // never null
+        const std::type_info* type = &typeid(owner);
         if (type != m_extentType) {
-            m_extentStart = reinterpret_cast<uintptr_t>(dynamic_cast<const void*>(m_owner));
-            m_extentEnd = m_extentStart + m_owner->GetSize();
+            m_extentStart = reinterpret_cast<uintptr_t>(dynamic_cast<const void*>(&owner));
+            m_extentEnd = m_extentStart + owner.GetSize();
             m_extentType = type;
         }
         return m_extentStart <= address && address < m_extentEnd;
@@ -253,14 +266,12 @@ private:
 inline CIEMessageMethods::CIEMessageMethods(IUserIE* owner) : m_owner(owner) {
     CConstructionStack& stack = CConstructionStack::GetInstance();
     CMemberList* enclosing = stack.GetTopOwner();
-    if (enclosing != nullptr && enclosing->Contains(this)) {
-        stack.PushOwner();
-        enclosing->AddIE(this);
-    } else if (enclosing == nullptr || !stack.HasEnclosingOwner()) {
-        // Not inside any IE under construction: one of the message's own.
+    if (enclosing == nullptr || (enclosing->IsOutsideMeasured(this) && !stack.HasEnclosingOwner())) {
+        // The usual case: one of the message's own IEs, not inside any IE
+        // under construction.
         stack.AddMessageIE(this);
     } else {
-        AttachToEnclosingOwner(stack);
+        AttachToOwner(stack, *enclosing);
     }
 }
 
@@ -283,7 +294,7 @@ public:
         CIE* m_ie;
     };
 
-    CIE() : m_private(this), m_members(this) {}
+    [[gnu::always_inline]] CIE() : m_private(this), m_members(this) {}
     // A copy attaches itself like a new IE and takes the other's state; the
     // derived class's copy constructor then copies the fields.
     CIE(const CIE& other);

@@ -123,21 +123,22 @@ void CMessage::AddIE(CIEMessageMethods* ie) {
     }
 }
 
-void CMessage::KeepConstructedIEs(const std::vector<CIEMessageMethods*>& ies) {
+void CMessage::KeepConstructedIEs(std::span<CIEMessageMethods* const> ies) {
     if (!m_tableBuilt) m_keptIEs.insert(m_keptIEs.end(), ies.begin(), ies.end());
 }
 
 void CMessage::BuildIETable() {
     if (m_tableBuilt) return;
     CConstructionStack& stack = CConstructionStack::GetInstance();
-    const std::vector<CIEMessageMethods*>* listed = stack.FindMessageIEs(this);
+    const CConstructionStack::CIEList* listed = stack.FindMessageIEs(this);
     if (listed != nullptr && !m_keptIEs.empty()) {
         // Listed partly before and partly after another message was under
         // construction in the same frame: all of them, in order.
-        m_keptIEs.insert(m_keptIEs.end(), listed->begin(), listed->end());
+        const std::span<CIEMessageMethods* const> items = listed->Items();
+        m_keptIEs.insert(m_keptIEs.end(), items.begin(), items.end());
         listed = nullptr;
     }
-    BuildLayout(listed != nullptr ? *listed : m_keptIEs);
+    BuildLayout(listed != nullptr ? listed->Items() : std::span<CIEMessageMethods* const>(m_keptIEs));
     m_keptIEs.clear();
     m_keptIEs.shrink_to_fit();
     m_tableBuilt = true;
@@ -145,7 +146,7 @@ void CMessage::BuildIETable() {
     stack.Forget(this);
 }
 
-void CMessage::BuildLayout(const std::vector<CIEMessageMethods*>& ies) {
+void CMessage::BuildLayout(std::span<CIEMessageMethods* const> ies) {
     const uintptr_t base = reinterpret_cast<uintptr_t>(this);
     auto offsetOf = [base](const CIEMessageMethods* ie) {
         return static_cast<intptr_t>(reinterpret_cast<uintptr_t>(ie) - base);
@@ -156,11 +157,17 @@ void CMessage::BuildLayout(const std::vector<CIEMessageMethods*>& ies) {
     CLayoutCache& cache = CLayoutCache::GetInstance();
     const std::type_info* type = &typeid(*this);
     const CIETableLayout* known = cache.Find(type);
-    if (known != nullptr && known->offsets.size() == ies.size() &&
-        std::equal(ies.begin(), ies.end(), known->offsets.begin(),
-                   [&](const CIEMessageMethods* ie, intptr_t offset) { return offsetOf(ie) == offset; })) {
-        m_layout = known;
-        return;
+    if (known != nullptr && known->offsets.size() == ies.size()) {
+        // The differences OR-ed together: zero only when every IE lies where
+        // the class's layout has it.
+        uintptr_t differences = 0;
+        for (size_t i = 0; i < ies.size(); ++i) {
+            differences |= reinterpret_cast<uintptr_t>(ies[i]) - base - static_cast<uintptr_t>(known->offsets[i]);
+        }
+        if (differences == 0) {
+            m_layout = known;
+            return;
+        }
     }
     auto own = std::make_unique<CIETableLayout>();
     own->offsets.reserve(ies.size());

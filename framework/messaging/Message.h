@@ -19,6 +19,7 @@
 // construction, encoding, decoding and dump.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -109,13 +110,13 @@ public:
     void AddIE(CIEMessageMethods* ie);
     // Called by the construction stack when this message stops being the
     // message under construction: keeps the IEs listed for it so far.
-    void KeepConstructedIEs(const std::vector<CIEMessageMethods*>& ies);
+    void KeepConstructedIEs(std::span<CIEMessageMethods* const> ies);
 
 private:
     CIEMessageMethods* IEAt(size_t index) const {
         return reinterpret_cast<CIEMessageMethods*>(reinterpret_cast<uintptr_t>(this) + m_layout->offsets[index]);
     }
-    void BuildLayout(const std::vector<CIEMessageMethods*>& ies);
+    void BuildLayout(std::span<CIEMessageMethods* const> ies);
 
     bool EncodeIEs(uint8_t* destination, uint32_t room);
     // Clears the IEs a decode has not decoded.

@@ -84,6 +84,61 @@ TEST(MessagingMembers, FieldsAndNestedIEsAttachToTheInnermostOwner) {
     EXPECT_EQ(CConstructionStack::GetInstance().GetOwnerCount(), 1u);
 }
 
+// IEs nested N deep, each level between two fields.
+template <int N>
+class TDeepIE : public CIE {
+public:
+    TAV_NG_IE(TDeepIE, "Deep")
+    TDeepIE() {
+        m_before.SetName("Before");
+        m_after.SetName("After");
+    }
+    CIntField m_before;
+    TDeepIE<N - 1> m_inner;
+    CIntField m_after;
+};
+
+template <>
+class TDeepIE<0> : public CIE {
+public:
+    TAV_NG_IE(TDeepIE, "Deepest")
+    TDeepIE() { m_value.SetName("Value"); }
+    CIntField m_value;
+};
+
+class CDeepMessage : public CMessage {
+public:
+    CDeepMessage() { BuildIETable(); }
+    TDeepIE<40> m_deep;
+    CCounterIE m_counter;
+};
+
+// Nesting deeper than the construction stack keeps at hand, in the bottom
+// frame and in a frame pushed for a message built at run time.
+TEST(MessagingMembers, DeeplyNestedIEsAttachToTheirOwners) {
+    auto check = [](const CDeepMessage& message) {
+        ASSERT_EQ(message.GetIECount(), 2u);
+        EXPECT_EQ(&message.GetIE(1), &message.m_counter.GetMessageMethods());
+        EXPECT_EQ(message.m_deep.GetMemberList().GetMemberCount(), 3u);
+        EXPECT_EQ(message.m_deep.m_inner.m_inner.GetMemberList().GetMemberCount(), 3u);
+        EXPECT_EQ(message.m_counter.GetMemberList().GetMemberCount(), 1u);
+    };
+    CDeepMessage onStack;
+    check(onStack);
+    {
+        CConstructionFrame frame;
+        auto onHeap = std::make_unique<CDeepMessage>();
+        check(*onHeap);
+        EXPECT_EQ(CConstructionStack::GetInstance().GetFrameCount(), 2u);
+    }
+    CCounterIE standalone;
+    EXPECT_EQ(standalone.GetMemberList().GetMemberCount(), 1u);
+    EXPECT_EQ(CConstructionStack::GetInstance().GetFrameCount(), 1u);
+    CDeepMessage again;
+    check(again);
+    EXPECT_EQ(CConstructionStack::GetInstance().GetOwnerCount(), 1u);
+}
+
 // A message held by an object that lives until the process ends (a
 // singleton's member) is destroyed after the exit-time destructors that ran
 // before it; the construction stack it asks for must still be there.
