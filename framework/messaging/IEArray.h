@@ -36,13 +36,7 @@ public:
     CElementBlocks(const CElementBlocks&) = delete;
     CElementBlocks& operator=(const CElementBlocks&) = delete;
     ~CElementBlocks() {
-        while (m_first != nullptr) {
-            CBlock* block = m_first;
-            m_first = block->next;
-            for (size_t i = 0; i < block->count; ++i) block->Element(i)->~T();
-            block->~CBlock();
-            ::operator delete(block);
-        }
+        if (m_first != nullptr) DestroyBlocks();
     }
 
     // Elements made.
@@ -50,11 +44,28 @@ public:
     T& operator[](size_t index) const {
         return index < m_firstCount ? *m_first->Element(index) : *m_later[index - m_firstCount];
     }
+    // Calls `function` with every element.
     template <class Function>
     void ForEach(Function function) const {
-        for (CBlock* block = m_first; block != nullptr; block = block->next) {
-            for (size_t i = 0; i < block->count; ++i) function(*block->Element(i));
+        if (m_firstCount != 0) {
+            T* element = m_first->Element(0);
+            for (T* const end = element + m_firstCount; element != end; ++element) function(*element);
         }
+        for (T* element : m_later) function(*element);
+    }
+    // Calls `function` with the first `count` elements in order while it
+    // returns true; false when it returned false.
+    template <class Function>
+    bool ForEachWhile(size_t count, Function function) const {
+        for (CBlock* block = m_first; count != 0; block = block->next) {
+            const size_t n = std::min(count, block->count);
+            T* element = block->Element(0);
+            for (T* const end = element + n; element != end; ++element) {
+                if (!function(*element)) return false;
+            }
+            count -= n;
+        }
+        return true;
     }
 
     // Makes `count` elements after the others, each by `make` (which
@@ -65,22 +76,23 @@ public:
             if (m_last == nullptr || m_last->count == m_last->capacity) AddBlock(count);
             CBlock* block = m_last;
             const size_t n = std::min(count, block->capacity - block->count);
-            if (block == m_first) {
-                for (size_t i = 0; i < n; ++i) {
-                    make(block->Slot(block->count));
-                    ++block->count;
-                    ++m_firstCount;
-                }
-            } else {
-                if (m_later.capacity() - m_later.size() < n) {
-                    m_later.reserve(std::max(m_later.size() + n, 2 * m_later.capacity()));
-                }
-                for (size_t i = 0; i < n; ++i) {
-                    T* element = make(block->Slot(block->count));
-                    ++block->count;
-                    m_later.push_back(element);
-                }
+            const bool first = block == m_first;
+            if (!first && m_later.capacity() - m_later.size() < n) {
+                m_later.reserve(std::max(m_later.size() + n, 2 * m_later.capacity()));
             }
+            // Counted once the elements are made; if one throws, those made
+            // before it are counted (and destroyed with the block).
+            size_t made = 0;
+            try {
+                for (unsigned char* slot = block->Slot(block->count); made < n; ++made, slot += sizeof(T)) {
+                    T* element = make(slot);
+                    if (!first) m_later.push_back(element);
+                }
+            } catch (...) {
+                Count(block, made);
+                throw;
+            }
+            Count(block, made);
             count -= n;
         }
     }
@@ -89,13 +101,19 @@ private:
     struct CBlock {
         static constexpr size_t kHeaderSize =
             (sizeof(void*) + 2 * sizeof(size_t) + alignof(T) - 1) / alignof(T) * alignof(T);
-        void* Slot(size_t index) { return reinterpret_cast<unsigned char*>(this) + kHeaderSize + index * sizeof(T); }
+        unsigned char* Slot(size_t index) {
+            return reinterpret_cast<unsigned char*>(this) + kHeaderSize + index * sizeof(T);
+        }
         T* Element(size_t index) { return std::launder(reinterpret_cast<T*>(Slot(index))); }
 
         CBlock* next;
         size_t count;  // elements constructed, from the first slot on
         size_t capacity;
     };
+    void Count(CBlock* block, size_t made) {
+        block->count += made;
+        if (block == m_first) m_firstCount += made;
+    }
     // A block with room for `count` elements at least: a block for single
     // elements has room for as many as there are (at least four), so that
     // adding one by one makes few blocks.
@@ -109,6 +127,17 @@ private:
             m_last->next = block;
         }
         m_last = block;
+    }
+
+    // Out of line: the destructors of messages with arrays stay small.
+    [[gnu::noinline]] void DestroyBlocks() {
+        while (m_first != nullptr) {
+            CBlock* block = m_first;
+            m_first = block->next;
+            for (size_t i = 0; i < block->count; ++i) block->Element(i)->~T();
+            block->~CBlock();
+            ::operator delete(block);
+        }
     }
 
     CBlock* m_first = nullptr;
@@ -151,14 +180,15 @@ public:
             if (room < 4) return kCodingFailed;
             Wire::Put32(output, static_cast<uint32_t>(m_count));
             uint32_t n = 4;
-            for (int32_t i = 0; i < m_count; ++i) {
-                if (room - n < 4) return kCodingFailed;
-                const uint32_t k = m_pool[i].GetMemberList().Encode(output + n + 4, room - n - 4);
-                if (k == kCodingFailed) return kCodingFailed;
+            const bool written = m_pool.ForEachWhile(static_cast<size_t>(m_count), [&](T& element) {
+                if (room - n < 4) return false;
+                const uint32_t k = element.GetMemberList().Encode(output + n + 4, room - n - 4);
+                if (k == kCodingFailed) return false;
                 Wire::Put32(output + n, k);
                 n += k + 4;
-            }
-            return n;
+                return true;
+            });
+            return written ? n : kCodingFailed;
         }
         // The count afterwards is the number of elements decoded completely,
         // also when the decode fails part way.
@@ -179,6 +209,7 @@ public:
                 return false;
             }
             uint32_t position = 4;
+            size_t made = m_pool.size();
             for (uint32_t i = 0; i < announced; ++i) {
                 if (length - position < 4) {
                     context.ReportError(
@@ -195,10 +226,10 @@ public:
                         length, position + 4, elementLength);
                     return false;
                 }
-                if (i == m_pool.size()) {
+                if (i == made) {
                     // The elements announced, as many as the bytes can hold.
-                    CConstructionFrame frame;
-                    m_pool.Add(std::min<uint32_t>(announced - i, kBlockLimit), [](void* slot) { return new (slot) T(); });
+                    MakeElements(std::min<uint32_t>(announced - i, kBlockLimit));
+                    made = m_pool.size();
                 }
                 if (!m_pool[i].GetMemberList().Decode(input + position + 4, elementLength)) return false;
                 m_count = static_cast<int32_t>(i + 1);
@@ -261,6 +292,13 @@ public:
                 return new T();
             }();
             return *s_prototype;
+        }
+
+        // Out of line: the decode loop stays small for the usual decode,
+        // which meets elements made before.
+        [[gnu::noinline]] void MakeElements(size_t count) {
+            CConstructionFrame frame;
+            m_pool.Add(count, [](void* slot) { return new (slot) T(); });
         }
 
         // Elements a decode makes in one block at most.
