@@ -24,9 +24,11 @@
 namespace Tav::Ng::Messaging {
 
 // Where the pooled elements of an array live: blocks of elements, each
-// block one allocation; elements never move. A decode that meets several
-// new elements makes them in one block. The elements of the first block are
-// found by their index; those of later blocks through a table.
+// block one allocation; elements never move. New elements fill the room
+// left in the last block, then a new block; a decode that meets several new
+// elements makes them together. The elements of the first block are found
+// by their index, those of later blocks through a table: an array made by
+// one decode needs no table.
 template <class T>
 class CElementBlocks {
     static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "elements are aligned as new aligns");
@@ -114,9 +116,9 @@ private:
         block->count += made;
         if (block == m_first) m_firstCount += made;
     }
-    // A block with room for `count` elements at least: a block for single
-    // elements has room for as many as there are (at least four), so that
-    // adding one by one makes few blocks.
+    // A block with room for `count` elements at least, and for as many as
+    // there are (from 4 up to 1,024), so that adding one by one makes few
+    // blocks.
     void AddBlock(size_t count) {
         const size_t capacity = std::max(count, std::clamp<size_t>(size(), 4, 1024));
         CBlock* block =
@@ -301,7 +303,7 @@ public:
             m_pool.Add(count, [](void* slot) { return new (slot) T(); });
         }
 
-        // Elements a decode makes in one block at most.
+        // Elements a decode makes at a time at most.
         static constexpr uint32_t kBlockLimit = 1024;
         CElementBlocks<T> m_pool;
         int32_t m_count = 0;
