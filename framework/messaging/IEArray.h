@@ -59,6 +59,15 @@ public:
     // returns true; false when it returned false.
     template <class Function>
     bool ForEachWhile(size_t count, Function function) const {
+        if (count <= m_firstCount) [[likely]] {
+            // All in the first block.
+            if (count == 0) return true;
+            T* element = m_first->Element(0);
+            for (T* const end = element + count; element != end; ++element) {
+                if (!function(*element)) return false;
+            }
+            return true;
+        }
         for (CBlock* block = m_first; count != 0; block = block->next) {
             const size_t n = std::min(count, block->count);
             T* element = block->Element(0);
