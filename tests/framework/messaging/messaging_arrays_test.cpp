@@ -1,6 +1,7 @@
 // IE arrays, field arrays, enumeration fields and message fields.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,13 @@ public:
     CEnumField<EColour> m_colour;
     Fields::EnumField<EMood> m_mood;
     CIEArray<CEntryElement> m_entries;  // a nested array
+};
+
+class CInnerIEForArrays : public CIE {
+public:
+    TAV_NG_IE(CInnerIEForArrays, "Last")
+    CInnerIEForArrays() { m_text.SetName("Text"); }
+    CStringField m_text;
 };
 
 class CArraysMessage : public CMessage {
@@ -124,6 +132,137 @@ TEST(MessagingArrays, PooledElementsKeepTheirPlaceAsThePoolGrows) {
     // Each element is an object of its own: its members are its own.
     EXPECT_EQ(message.m_entries[44].GetMemberList().GetMemberCount(), 1u);
     EXPECT_TRUE(message.m_entries.GetMessageMethods().IsEqual(longer.m_entries.GetMessageMethods()));
+}
+
+TEST(MessagingArrays, LongArraysAreMadeInBlocksAndKeepTheirOrder) {
+    // More elements than one decode makes in one block, then more added one by one.
+    CArraysMessage source;
+    for (int i = 0; i < 1500; ++i) source.m_entries.Add(Entry(i));
+    const std::vector<uint8_t> bytes = Encoded(source);
+    CArraysMessage message;
+    ASSERT_TRUE(message.Decode(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    ASSERT_EQ(message.m_entries.GetCount(), 1500);
+    EXPECT_EQ(message.m_entries.GetPoolSize(), 1500u);
+    const CEntryElement* first = &message.m_entries[0];
+    const CEntryElement* last = &message.m_entries[1499];
+    for (int i = 1500; i < 1510; ++i) message.m_entries.Add(Entry(i));
+    for (int i = 0; i < 1510; ++i) ASSERT_EQ(message.m_entries[i].m_value.Get(), i);
+    EXPECT_EQ(&message.m_entries[0], first);
+    EXPECT_EQ(&message.m_entries[1499], last);
+    EXPECT_TRUE(message.m_entries.GetMessageMethods().IsEqual(message.m_entries.GetMessageMethods()));
+    for (int i = 1500; i < 1510; ++i) source.m_entries.Add(Entry(i));
+    EXPECT_EQ(Encoded(message), Encoded(source));
+    // Clearing empties every pooled element; a shorter decode reuses the first ones.
+    message.Clear();
+    EXPECT_EQ(message.m_entries.GetCount(), 0);
+    EXPECT_THROW(message.m_entries[0], std::out_of_range);
+    CArraysMessage one;
+    one.m_entries.Add(Entry(42));
+    const std::vector<uint8_t> shorter = Encoded(one);
+    ASSERT_TRUE(message.Decode(shorter.data(), static_cast<uint32_t>(shorter.size())));
+    EXPECT_EQ(message.m_entries.GetPoolSize(), 1510u);
+    ASSERT_EQ(message.m_entries.GetCount(), 1);
+    EXPECT_EQ(&message.m_entries[0], first);
+    EXPECT_EQ(message.m_entries[0].m_value.Get(), 42);
+}
+
+// Members declared after an array in the same IE belong to that IE, and the
+// IEs after it to the message.
+class CAroundArrayIE : public CIE {
+public:
+    TAV_NG_IE(CAroundArrayIE, "Around")
+    CAroundArrayIE() {
+        m_before.SetName("Before");
+        m_after.SetName("After");
+    }
+    CIntField m_before;
+    CIEArray<CEntryElement> m_entries;
+    CListsIE m_lists;
+    CIntField m_after;
+};
+
+// An element holding an IE, of a class no other test uses: its definition
+// is first made while the message below is constructed.
+class CPairElement : public CIEArrayElement {
+public:
+    TAV_NG_IE(CPairElement, "Pair")
+    CPairElement() { m_key.SetName("Key"); }
+    CStringField m_key;
+    CListsIE m_lists;
+};
+
+class CAroundMessage : public CMessage {
+public:
+    CAroundMessage() { BuildIETable(); }
+    CIEArray<CPairElement> m_pairs;
+    CAroundArrayIE m_around;
+    CIEArray<CEntryElement> m_entries;
+    CInnerIEForArrays m_last;
+};
+
+TEST(MessagingArrays, MembersAfterAnArrayBelongToTheEnclosingIE) {
+    CAroundMessage message;
+    EXPECT_EQ(message.GetIECount(), 4u);
+    EXPECT_EQ(&message.GetIE(1), &message.m_around.GetMessageMethods());
+    EXPECT_EQ(&message.GetIE(3), &message.m_last.GetMessageMethods());
+    EXPECT_EQ(message.m_around.GetMemberList().GetMemberCount(), 4u);
+    EXPECT_EQ(message.m_last.GetMemberList().GetMemberCount(), 1u);
+    EXPECT_EQ(message.m_pairs.GetPrototype().GetMemberList().GetMemberCount(), 2u);
+    EXPECT_EQ(CConstructionStack::GetInstance().GetFrameCount(), 1u);
+
+    message.m_around.m_before = 1;
+    message.m_around.m_after = 2;
+    message.m_around.m_entries.Add(Entry(7));
+    message.m_around.SetPresent(true);
+    CPairElement pair;
+    pair.m_key = "k";
+    pair.m_lists.m_ints.Add(9);
+    pair.m_lists.SetPresent(true);
+    message.m_pairs.Add(pair);
+    message.m_pairs.Add(pair);
+    const auto bytes = Encoded(message);
+    CAroundMessage decoded;
+    ASSERT_TRUE(decoded.Decode(bytes.data(), static_cast<uint32_t>(bytes.size()))) << decoded.GetErrorText();
+    EXPECT_EQ(decoded.m_around.m_after.Get(), 2);
+    ASSERT_EQ(decoded.m_around.m_entries.GetCount(), 1);
+    EXPECT_EQ(decoded.m_around.m_entries[0].m_value.Get(), 7);
+    ASSERT_EQ(decoded.m_pairs.GetCount(), 2);
+    // Elements made by the decode have their own members, nested IE included.
+    EXPECT_EQ(decoded.m_pairs[1].GetMemberList().GetMemberCount(), 2u);
+    EXPECT_EQ(decoded.m_pairs[1].m_key.Get(), "k");
+    EXPECT_EQ(decoded.m_pairs[1].m_lists.m_ints[0], 9);
+    EXPECT_EQ(CConstructionStack::GetInstance().GetFrameCount(), 1u);
+}
+
+// Throws from its constructor once `s_allowed` reaches 0 (unlimited while negative).
+class CFragileElement : public CIEArrayElement {
+public:
+    TAV_NG_IE(CFragileElement, "Fragile")
+    CFragileElement() {
+        m_value.SetName("Value");
+        if (s_allowed == 0) throw std::runtime_error("no memory");
+        if (s_allowed > 0) --s_allowed;
+    }
+    CFragileElement(const CFragileElement&) = default;
+    CFragileElement& operator=(const CFragileElement&) = default;
+    static inline int s_allowed = -1;
+    CIntField m_value;
+};
+
+TEST(MessagingArrays, ElementThatFailsToBeMadeLeavesAUsablePool) {
+    CIEArray<CFragileElement> array;
+    const auto three = Hex("00000003 00000005 01 00000001 00000005 01 00000002 00000005 01 00000003");
+    CFragileElement::s_allowed = 1;
+    EXPECT_THROW(array.GetMessageMethods().Decode(three.data(), static_cast<uint32_t>(three.size())),
+                 std::runtime_error);
+    CFragileElement::s_allowed = -1;
+    EXPECT_EQ(array.GetCount(), 0);
+    EXPECT_EQ(array.GetPoolSize(), 1u);
+    EXPECT_EQ(CConstructionStack::GetInstance().GetFrameCount(), 1u);
+    ASSERT_TRUE(array.GetMessageMethods().Decode(three.data(), static_cast<uint32_t>(three.size())));
+    ASSERT_EQ(array.GetCount(), 3);
+    EXPECT_EQ(array.GetPoolSize(), 3u);
+    EXPECT_EQ(array[2].m_value.Get(), 3);
 }
 
 TEST(MessagingArrays, CopyAppendsTheOthersElements) {
