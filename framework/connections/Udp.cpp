@@ -273,8 +273,10 @@ bool CUdpListener::SendTo(uint32_t address, uint16_t port, const void* data, uin
 // ------------------------------------------------------------------ registry
 
 CUdp& CUdp::GetInstance() {
-    static CUdp udp;
-    return udp;
+    // Never destroyed: a listener closed just before the process ends still
+    // removes itself from the pool thread that ran it, after main returned.
+    static CUdp* const udp = new CUdp;
+    return *udp;
 }
 
 bool CUdp::Init() {

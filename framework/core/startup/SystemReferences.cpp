@@ -9,8 +9,10 @@
 using Tav::Ng::Synchronization::CFrameworkLock;
 
 CTav::CSystemReferences& CTav::CSystemReferences::GetInstance() {
-    static CSystemReferences instance;
-    return instance;
+    // Never destroyed: objects released on pool threads that outlive main
+    // (a UDP listener ending) still give their references back.
+    static CSystemReferences* const instance = new CSystemReferences;
+    return *instance;
 }
 
 CTav::CSystemReferences::CSystemReferences() = default;
