@@ -22,28 +22,16 @@ std::string DefinitionName(const std::string& name) {
 
 // --- CIEMessageMethods ------------------------------------------------------
 
-void CIEMessageMethods::AttachToOwner(CConstructionStack& stack, CMemberList& enclosing) {
-    if (enclosing.Contains(this)) {
-        stack.PushOwner();
-        enclosing.AddIE(this);
-    } else if (!stack.HasEnclosingOwner()) {
-        stack.AddMessageIE(this);
-    } else {
-        AttachToEnclosingOwner(stack);
-    }
-}
-
-void CIEMessageMethods::AttachToEnclosingOwner(CConstructionStack& stack) {
-    // The innermost owner was asked already: it is finished.
-    for (;;) {
-        stack.PopOwner();
-        CMemberList* enclosing = stack.GetTopOwner();
+void CIEMessageMethods::AttachToOwner(CConstructionStack& stack) {
+    // Owners that do not contain the IE are finished: their slots go.
+    for (CMemberList* enclosing = stack.GetTopOwner();; enclosing = stack.GetTopOwner()) {
         if (enclosing != nullptr && enclosing->Contains(this)) {
             stack.PushOwner();
             enclosing->AddIE(this);
             return;
         }
         if (enclosing == nullptr || !stack.HasEnclosingOwner()) break;
+        stack.PopOwner();
     }
     // Not inside any IE under construction: one of the message's own IEs.
     stack.AddMessageIE(this);

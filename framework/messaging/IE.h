@@ -88,12 +88,9 @@ public:
 
 protected:
     uint64_t ComputeHash() const;
-    // Attaches to the innermost owner, `enclosing`, when it contains the
-    // IE, else as AttachToEnclosingOwner does.
-    void AttachToOwner(CConstructionStack& stack, CMemberList& enclosing);
-    // Attaches to an owner further out than the innermost, which does not
-    // contain the IE.
-    void AttachToEnclosingOwner(CConstructionStack& stack);
+    // Attaches to the innermost owner under construction that contains the
+    // IE, else to the message under construction.
+    void AttachToOwner(CConstructionStack& stack);
 
     IUserIE* m_owner;
     mutable uint64_t m_hash = 0;
@@ -271,7 +268,7 @@ inline CIEMessageMethods::CIEMessageMethods(IUserIE* owner) : m_owner(owner) {
         // under construction.
         stack.AddMessageIE(this);
     } else {
-        AttachToOwner(stack, *enclosing);
+        AttachToOwner(stack);
     }
 }
 

@@ -113,16 +113,6 @@ void CMessage::CopyUnknownIEs(const CMessage& other) {
     if (this != &other) m_unknownIEs = other.m_unknownIEs;
 }
 
-void CMessage::AddIE(CIEMessageMethods* ie) {
-    if (m_tableBuilt) return;
-    CConstructionStack& stack = CConstructionStack::GetInstance();
-    if (stack.GetMessage() == this) {
-        stack.AddMessageIE(ie);
-    } else {
-        m_keptIEs.push_back(ie);
-    }
-}
-
 void CMessage::KeepConstructedIEs(std::span<CIEMessageMethods* const> ies) {
     if (!m_tableBuilt) m_keptIEs.insert(m_keptIEs.end(), ies.begin(), ies.end());
 }

@@ -106,8 +106,6 @@ public:
     // nested in another one's encoding; false when they do not fit.
     bool EncodeInto(uint8_t* destination, uint32_t room);
 
-    // Called by an IE of this message while it is constructed.
-    void AddIE(CIEMessageMethods* ie);
     // Called by the construction stack when this message stops being the
     // message under construction: keeps the IEs listed for it so far.
     void KeepConstructedIEs(std::span<CIEMessageMethods* const> ies);
