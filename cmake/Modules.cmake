@@ -119,7 +119,7 @@ include(${PROJECT_SOURCE_DIR}/cmake/FlagSheet.cmake)
 # User interface: the application shell's toolbox (no window needed).
 # (libssh2 alone: its pkg-config flags would change the shared test header)
 find_library(TALMO_SSH2_LIBRARY ssh2 REQUIRED)
-talmo_module(ui/shell DEPS talmo::audio_codecs talmo::platform_registry talmo::platform_sync talmo::platform_win talmo::framework_core
+talmo_module(ui/shell DEPS talmo::countries talmo::audio_codecs talmo::platform_registry talmo::platform_sync talmo::platform_win talmo::framework_core
                            OpenSSL::Crypto CURL::libcurl ${TALMO_SSH2_LIBRARY} ${CMAKE_DL_LIBS})
 
 # User interface: the program's own controls, and the skin engine's drawing helpers.
