@@ -227,8 +227,9 @@ bool ConvertLeadingZeros(std::string& number, const std::string* callingCode) {
     if (number.size() < 2) return false;
     if (number[0] != '0') return true;
     if (number[1] == '0') {
+        if (number.size() < 4) return false;
         number.erase(0, 2);
-        return number.size() >= 2;
+        return true;
     }
     if (callingCode == nullptr || callingCode->empty()) return false;
     number.replace(0, 1, *callingCode);

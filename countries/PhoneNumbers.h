@@ -47,7 +47,7 @@ bool ComparePhoneNumbers(std::string first, std::string second, int32_t country,
 // The rule for a number that matches neither the international nor the
 // trunk prefix: no leading "0" means already international; "00" is removed;
 // a single "0" is replaced by `callingCode` (fails without one). False for
-// fewer than two bytes.
+// fewer than two bytes; false leaves the number as given.
 bool ConvertLeadingZeros(std::string& number, const std::string* callingCode);
 
 // A number that a form joined from a calling code and a national number:

@@ -213,7 +213,7 @@ TEST(ConvertLeadingZeros, Rules) {
         std::string number = c.number;
         const bool ok = ConvertLeadingZeros(number, c.callingCode);
         EXPECT_EQ(ok, c.result != kFails) << c.number;
-        if (ok) EXPECT_EQ(number, c.result) << c.number;
+        EXPECT_EQ(number, ok ? c.result : c.number) << c.number;
     }
 }
 
