@@ -1,12 +1,14 @@
 // The country tables beside their references: the ISO codes beside the
-// iso-codes package's ISO 3166-1 list, the calling codes beside libphonenumber
-// (python3-phonenumbers), each with the table's own deviations listed.
+// iso-codes package's ISO 3166-1 list, the calling codes and dialling
+// prefixes beside libphonenumber (python3-phonenumbers), each with the
+// table's own deviations listed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -154,6 +156,55 @@ TEST(CountryTables, CallingCodesBesidePhonenumbers) {
             EXPECT_EQ(code, reference) << country << " " << lines[i];
         }
     }
+}
+
+// The trunk and international prefixes beside libphonenumber's metadata
+// (the international prefix must be one its pattern accepts). The table keeps
+// the service's own plans where they differ; regions libphonenumber has no
+// metadata for are not compared.
+TEST(CountryTables, DialingPrefixesBesidePhonenumbers) {
+    const std::set<int32_t> trunkDeviations = {
+        12,  20,  24,  31,  51,  84,  96,  104, 152, 158, 175, 180, 184, 254, 268, 288, 312, 324, 328, 332,
+        340, 352, 384, 414, 426, 428, 430, 438, 446, 454, 462, 466, 470, 478, 480, 504, 508, 512, 520, 540,
+        558, 562, 583, 591, 598, 616, 634, 674, 678, 686, 690, 706, 732, 762, 784, 788, 804, 882};
+    const std::set<int32_t> internationalDeviations = {36,  76,  116, 148, 158, 162, 166, 170, 254, 268, 328, 360, 392,
+                                                       410, 496, 548, 566, 583, 598, 702, 764, 800, 804, 834, 876};
+    const std::string program =
+        "import re, phonenumbers\n"
+        "for line in open(0):\n"
+        "    region, prefix = line.split()\n"
+        "    m = phonenumbers.PhoneMetadata.metadata_for_region(region.upper())\n"
+        "    if m is None:\n"
+        "        print('-')\n"
+        "    else:\n"
+        "        accepted = re.fullmatch(m.international_prefix or '', prefix) is not None\n"
+        "        print('1' if accepted else '0', m.national_prefix or '')\n";
+    std::string input;
+    std::vector<int32_t> countries;
+    for (int32_t country = 0; country <= 999; ++country) {
+        std::string international, trunk, code;
+        if (GetCountryDialingPlan(country, international, trunk, code) == dpcUnknown) continue;
+        countries.push_back(country);
+        input += GetCountryIsoCode(country) + " " + international + "\n";
+    }
+    std::vector<std::string> lines;
+    TALMO_RUN_PHONENUMBERS(program, input, lines);
+    ASSERT_EQ(lines.size(), countries.size());
+    size_t compared = 0;
+    for (size_t i = 0; i < countries.size(); ++i) {
+        if (lines[i] == "-") continue;
+        ++compared;
+        const int32_t country = countries[i];
+        std::string international, trunk, code;
+        GetCountryDialingPlan(country, international, trunk, code);
+        const bool internationalAgrees = lines[i][0] == '1';
+        const std::string referenceTrunk = lines[i].size() > 2 ? lines[i].substr(2) : "";
+        EXPECT_EQ(internationalAgrees, internationalDeviations.count(country) == 0)
+            << country << " " << international << " (" << lines[i] << ")";
+        EXPECT_EQ(trunk == referenceTrunk, trunkDeviations.count(country) == 0)
+            << country << " \"" << trunk << "\" beside \"" << referenceTrunk << "\"";
+    }
+    EXPECT_GT(compared, 230u);
 }
 
 }  // namespace
