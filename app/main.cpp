@@ -245,6 +245,8 @@ int main(int argc, char** argv) {
             break;
         case ui::shell::EStartDecision::HandedOver:
             return 0;
+        case ui::shell::EStartDecision::Refused:
+            return 2;
         case ui::shell::EStartDecision::SecondStart:
             Say("%s: the running instance did not end; not started\n", g_prefix.c_str());
             return 0;

@@ -111,10 +111,15 @@ talmo_module(calls DEPS talmo::kernel_session talmo::p2p talmo::kernel_crypto ta
                         talmo::platform_time
                TEST_PCH tests/calls/CallFakes.h)
 
+# Countries: the country tables, the number functions and the flag sheet
+# (no window; contacts, import and the controls use them).
+talmo_module(countries DEPS talmo::platform_text TEST_DEPS z)
+include(${PROJECT_SOURCE_DIR}/cmake/FlagSheet.cmake)
+
 # User interface: the application shell's toolbox (no window needed).
 # (libssh2 alone: its pkg-config flags would change the shared test header)
 find_library(TALMO_SSH2_LIBRARY ssh2 REQUIRED)
-talmo_module(ui/shell DEPS talmo::audio_codecs talmo::platform_registry talmo::platform_sync talmo::platform_win talmo::framework_core
+talmo_module(ui/shell DEPS talmo::countries talmo::audio_codecs talmo::platform_registry talmo::platform_sync talmo::platform_win talmo::framework_core
                            OpenSSL::Crypto CURL::libcurl ${TALMO_SSH2_LIBRARY} ${CMAKE_DL_LIBS})
 
 # User interface: the program's own controls, and the skin engine's drawing helpers.

@@ -18,7 +18,7 @@ packages=(
   sox libsox-fmt-all espeak-ng multimon-ng libwebrtc-audio-processing-dev
   libpulse-dev pulseaudio pulseaudio-utils
   libasound2-dev libasound2-plugins alsa-utils
-  python3
+  python3 iso-codes python3-phonenumbers
   xdg-utils
   coturn
   chrony

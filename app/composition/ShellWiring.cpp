@@ -7,6 +7,7 @@
 #include "TalmoVersion.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
+#include "platform/text/Escape.h"
 #include "platform/text/Format.h"
 #include "platform/win/InterProcess.h"
 #include "platform/win/RuntimeDirectory.h"
@@ -38,12 +39,14 @@ public:
     bool IsConfirmationOpen() const override { return false; }
     void RequestCallConfirmation(const std::string& number, bool fromLink) override {
         Report(platform::text::Format("handed over: a call to %s (%s) waits for the user's confirmation",
-                                      number.c_str(), fromLink ? "link of another program" : "second start"));
+                                      platform::text::EscapeForDisplay(number).c_str(),
+                                      fromLink ? "link of another program" : "second start"));
     }
     void RequestSmsConfirmation(const std::string& number, const std::string& text) override {
         Report(platform::text::Format("handed over: an SMS of %zu characters to %s waits for the user's confirmation",
-                                      text.size(), number.c_str()));
+                                      text.size(), platform::text::EscapeForDisplay(number).c_str()));
     }
+    void ReportRefusedHandOver(const std::string& line) override { Report(line); }
     void ExitApplication(int exitCode, const std::string& reason) override {
         Report(platform::text::Format("asked to end (%d): %s", exitCode, reason.c_str()));
         if (m_callbacks.exit) m_callbacks.exit(exitCode, reason);

@@ -46,10 +46,33 @@ wait_for "$home/a.out" "handed over: a call to 555 (second start)"
 timeout 60 "$talmo" -sms:+44 '-smstext:"hello there"' >"$home/s.out" 2>&1 || fail "the SMS start: exit status $?"
 wait_for "$home/a.out" "handed over: an SMS of 11 characters to +44 waits for the user's confirmation"
 # A link start takes the link alone: the switch riding along does nothing.
-timeout 60 "$talmo" 'callto:+1' -multistart >"$home/m.out" 2>&1 || fail "link with -multistart: exit status $?"
+timeout 60 "$talmo" 'callto:+18' -multistart >"$home/m.out" 2>&1 || fail "link with -multistart: exit status $?"
 grep -qF "handed over to the running instance" "$home/m.out" || fail "the link with -multistart did not hand over"
-wait_for "$home/a.out" "handed over: a call to +1 (second start)"
+wait_for "$home/a.out" "handed over: a call to +18 (second start)"
 echo "hand-over: ok"
+
+# ---- Only a phone number is handed over. A link with a forged log line and
+# terminal escapes is refused in one line, shown escaped, and nothing of it
+# reaches the running instance; a separator inside a number is escaped in the
+# running instance's output and log.
+forged=$'callto:+4930123\r\n2026-12-18 10:00:00 [000001] talmo - forged\e[2J'
+timeout 60 "$talmo" "$forged" >"$home/f.out" 2>&1
+status=$?
+[ "$status" -eq 2 ] || fail "the forged link: exit status $status"
+[ "$(wc -l <"$home/f.out")" -eq 1 ] || fail "the forged link did not say exactly one line"
+grep -qF 'is not a phone number; refused' "$home/f.out" || fail "the forged link was not refused"
+grep -qF '+4930123\r\n2026-12-18 10:00:00 [000001] talmo - forged\x1B[2J' "$home/f.out" ||
+  fail "the refused link was not shown escaped"
+grep -q $'[\r\e]' "$home/f.out" && fail "a control character of the link reached the terminal"
+timeout 60 "$talmo" -sms:someone -smstext:hi >"$home/g.out" 2>&1
+[ $? -eq 2 ] || fail "an SMS to no number was not refused"
+grep -qF '"someone" is not a phone number; refused' "$home/g.out" || fail "the SMS to no number said no refusal"
+timeout 60 "$talmo" $'callto:+49\t30123' >"$home/t.out" 2>&1 || fail "the number with a tab: exit status $?"
+wait_for "$home/a.out" 'handed over: a call to +49\t30123 (second start)'
+wait_for "$log" 'Shell - handed over: a call to +49\t30123'
+grep -qF "forged" "$home/a.out" "$log" && fail "the forged link reached the running instance"
+grep -qF "someone" "$home/a.out" "$log" && fail "the SMS to no number reached the running instance"
+echo "refused hand-over: ok"
 
 # ---- -multistart runs beside A.
 "$talmo" -multistart -n:8 >"$home/multi.out" 2>&1 || fail "multistart exit status $?"

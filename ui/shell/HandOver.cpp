@@ -1,9 +1,35 @@
 #include "ui/shell/HandOver.h"
 
+#include "countries/PhoneNumbers.h"
+#include "platform/text/Escape.h"
+#include "platform/text/Format.h"
 #include "ui/shell/RegistryHelpers.h"
 #include "ui/shell/SingleInstance.h"
 
 namespace ui::shell {
+
+namespace {
+
+// Of a long refused text the line shows the beginning.
+constexpr size_t kShownRefusedBytes = 120;
+
+}  // namespace
+
+bool IsHandOverNumber(const std::string& number) { return IsValidPhoneNumber(number, 0, false); }
+
+std::string DescribeRefusedNumber(const std::string& text) {
+    const bool cut = text.size() > kShownRefusedBytes;
+    const std::string shown = platform::text::EscapeForDisplay(std::string_view(text).substr(0, kShownRefusedBytes));
+    return platform::text::Format("the handed-over text \"%s%s\" is not a phone number; refused", shown.c_str(),
+                                  cut ? "..." : "");
+}
+
+bool CHandOverReceiver::Accept(const std::string& number, const char* valueName) {
+    if (number.empty() || IsHandOverNumber(number)) return true;
+    RegistryWriteString(CurrentUserRoot(), ApplicationRegistryPath(), valueName, "");
+    m_target.ReportRefusedHandOver(DescribeRefusedNumber(number));
+    return false;
+}
 
 std::string StripLinkPrefix(const std::string& text, const std::string& scheme) {
     for (const char* separator : {":\\\\", "://"}) {
@@ -19,14 +45,19 @@ void CHandOverReceiver::PickUpHandedOverNumbers() {
     const RegistryRoot root = CurrentUserRoot();
     const std::string key = ApplicationRegistryPath();
     const std::string number = StripLinkPrefix(RegistryReadString(root, key, kTempNumberValue, ""), "callto");
-    m_target.SetDialText(number);
-    if (!number.empty() && !m_target.IsConfirmationOpen()) {
+    const bool numberAccepted = Accept(number, kTempNumberValue);
+    if (numberAccepted) m_target.SetDialText(number);
+    if (numberAccepted && !number.empty() && !m_target.IsConfirmationOpen()) {
         m_target.ShowMainWindow();
         m_target.RequestCallConfirmation(number, false);
         RegistryWriteString(root, key, kTempNumberValue, "");
     }
     const std::string smsNumber = RegistryReadString(root, key, kTempSmsNumberValue, "");
     const std::string smsText = RegistryReadString(root, key, kTempSmsMessageValue, "");
+    if (!Accept(smsNumber, kTempSmsNumberValue)) {
+        RegistryWriteString(root, key, kTempSmsMessageValue, "");
+        return;
+    }
     if (!smsNumber.empty() && !smsText.empty()) {
         m_target.ShowMainWindow();
         m_target.RequestSmsConfirmation(smsNumber, smsText);
@@ -39,6 +70,7 @@ void CHandOverReceiver::PickUpHandedOverLink() {
     const RegistryRoot root = CurrentUserRoot();
     const std::string key = ApplicationRegistryPath();
     const std::string number = StripLinkPrefix(RegistryReadString(root, key, kTempNumberV2Value, ""), "voipto");
+    if (!Accept(number, kTempNumberV2Value)) return;
     m_target.SetDialText(number);
     if (!number.empty() && !m_target.IsConfirmationOpen()) {
         m_target.RequestCallConfirmation(number, true);

@@ -31,6 +31,9 @@ public:
     virtual void RequestSmsConfirmation(const std::string& number, const std::string& text) = 0;
     // Ends the program (exit code, reason) without asking.
     virtual void ExitApplication(int exitCode, const std::string& reason) = 0;
+    // A handed-over value that is no phone number was dropped; `line` says
+    // so, its text already escaped for the terminal and the log.
+    virtual void ReportRefusedHandOver(const std::string& line) = 0;
 };
 
 // The program's exit code when the installer stops it.
@@ -41,13 +44,24 @@ inline constexpr int kExitCodeSetupRunning = 19;
 // written.
 std::string StripLinkPrefix(const std::string& text, const std::string& scheme);
 
+// Whether a handed-over text (without its link prefix) is a phone number by
+// the number rules (IsValidPhoneNumber, no country known yet): a leading
+// "+", digits and separators, at least two digits, not all zeros, and it
+// normalises. Anything else is refused rather than stored or shown.
+bool IsHandOverNumber(const std::string& number);
+
+// The one line that says a handed-over text was refused, the text escaped
+// (no control character or line break of it reaches a terminal or the log).
+std::string DescribeRefusedNumber(const std::string& text);
+
 class CHandOverReceiver {
 public:
     explicit CHandOverReceiver(IHandOverTarget& target) : m_target(target) {}
 
     // "quennix protocol": "TempNumber", then "TempSmsNumber" with
     // "TempSmsMessage". A value is cleared once its request went to the
-    // window; what can't be acted on stays for the next message.
+    // window; what can't be acted on yet stays for the next message; a
+    // number that is no phone number is cleared and reported.
     void PickUpHandedOverNumbers();
     // "quennix protocol v2": "TempNumberV2".
     void PickUpHandedOverLink();
@@ -55,6 +69,10 @@ public:
     void OnStopForSetup();
 
 private:
+    // False (value cleared, refusal reported) for a non-empty `number`
+    // that is no phone number.
+    bool Accept(const std::string& number, const char* valueName);
+
     IHandOverTarget& m_target;
 };
 

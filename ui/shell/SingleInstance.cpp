@@ -18,6 +18,7 @@
 #include "platform/win/RuntimeDirectory.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowMessages.h"
+#include "ui/shell/HandOver.h"
 #include "ui/shell/RegistryHelpers.h"
 
 namespace ui::shell {
@@ -135,6 +136,8 @@ const char* GetStartDecisionName(EStartDecision decision) {
             return "run";
         case EStartDecision::HandedOver:
             return "handed over";
+        case EStartDecision::Refused:
+            return "refused";
         case EStartDecision::SecondStart:
             return "second start";
         case EStartDecision::Cancelled:
@@ -145,24 +148,32 @@ const char* GetStartDecisionName(EStartDecision decision) {
     return "?";
 }
 
-bool HandOverCommandLine(const CCommandLine& commandLine) {
+EHandOver HandOverCommandLine(const CCommandLine& commandLine, std::string* refusal) {
     const RegistryRoot root = CurrentUserRoot();
     const std::string key = ApplicationRegistryPath();
+    const auto refuse = [&](const std::string& number) {
+        if (refusal != nullptr) *refusal = DescribeRefusedNumber(number);
+        return EHandOver::Refused;
+    };
     std::string number;
     if (commandLine.GetSwitchValue("callto", number) || commandLine.GetSwitchValue("call", number)) {
-        RegistryWriteString(root, key, kTempNumberValue, TrimSlashes(number));
+        const std::string stored = TrimSlashes(number);
+        if (!IsHandOverNumber(StripLinkPrefix(stored, "callto"))) return refuse(number);
+        RegistryWriteString(root, key, kTempNumberValue, stored);
         Broadcast(kProtocolMessageName);
-        return true;
+        return EHandOver::HandedOver;
     }
     std::string text;
     if ((commandLine.GetSwitchValue("sms", number) || commandLine.GetSwitchValue("smsnumber", number)) &&
         commandLine.GetSwitchValue("smstext", text)) {
-        RegistryWriteString(root, key, kTempSmsNumberValue, TrimSlashes(number));
+        const std::string stored = TrimSlashes(number);
+        if (!IsHandOverNumber(stored)) return refuse(number);
+        RegistryWriteString(root, key, kTempSmsNumberValue, stored);
         RegistryWriteString(root, key, kTempSmsMessageValue, text);
         Broadcast(kProtocolMessageName);
-        return true;
+        return EHandOver::HandedOver;
     }
-    return false;
+    return EHandOver::Nothing;
 }
 
 bool IsProcessOfThisProgram(uint32_t pid) {
@@ -211,9 +222,16 @@ EStartDecision CSingleInstance::Start(const CStartSettings& settings) {
     if (m_instance.Take(0)) return EStartDecision::Run;
 
     // Another instance runs.
-    if (HandOverCommandLine(settings.commandLine)) {
-        Say(settings, "handed over to the running instance");
-        return EStartDecision::HandedOver;
+    std::string refusal;
+    switch (HandOverCommandLine(settings.commandLine, &refusal)) {
+        case EHandOver::HandedOver:
+            Say(settings, "handed over to the running instance");
+            return EStartDecision::HandedOver;
+        case EHandOver::Refused:
+            Say(settings, refusal);
+            return EStartDecision::Refused;
+        case EHandOver::Nothing:
+            break;
     }
     if (settings.commandLine.HasSwitch("multistart")) {
         Say(settings, "another instance is running; running beside it (multistart)");

@@ -88,11 +88,12 @@ std::string LockFileName(std::string_view name);
 
 // How a start ended.
 enum class EStartDecision {
-    Run,            // this process is the running instance (or runs beside it with `multistart`)
-    HandedOver,     // the call or SMS went to the running instance: end
-    SecondStart,    // the running instance was told and did not end: end
-    Cancelled,      // a stop request ended a wait: end
-    Failed,         // the runtime folder or the instance lock can't be used (GetErrorText)
+    Run,          // this process is the running instance (or runs beside it with `multistart`)
+    HandedOver,   // the call or SMS went to the running instance: end
+    Refused,      // the number to hand over is no phone number: nothing handed over, end
+    SecondStart,  // the running instance was told and did not end: end
+    Cancelled,    // a stop request ended a wait: end
+    Failed,       // the runtime folder or the instance lock can't be used (GetErrorText)
 };
 const char* GetStartDecisionName(EStartDecision decision);
 
@@ -141,10 +142,18 @@ private:
     std::string m_errorText;
 };
 
+// What a second start did with its command line.
+enum class EHandOver {
+    Nothing,     // nothing to hand over (a number without a text hands nothing over)
+    HandedOver,  // stored and "quennix protocol" broadcast
+    Refused,     // the number is no phone number: nothing stored
+};
+
 // Writes a second start's call or SMS into the hand-over values and
-// broadcasts "quennix protocol"; false when the command line holds nothing
-// to hand over (a number without a text hands nothing over).
-bool HandOverCommandLine(const CCommandLine& commandLine);
+// broadcasts "quennix protocol". Only a phone number is handed over
+// (IsHandOverNumber); otherwise `refusal` (when given) gets the line that
+// says so, with the text escaped for the terminal and the log.
+EHandOver HandOverCommandLine(const CCommandLine& commandLine, std::string* refusal = nullptr);
 
 // True when `pid` is a process of this user that runs the same executable
 // as this process (its /proc/<pid>/exe).

@@ -23,6 +23,7 @@ public:
     void RequestSmsConfirmation(const std::string& number, const std::string& text) override {
         sms.push_back(number + "|" + text);
     }
+    void ReportRefusedHandOver(const std::string& line) override { refused.push_back(line); }
     void ExitApplication(int code, const std::string& why) override {
         exitCode = code;
         reason = why;
@@ -30,7 +31,7 @@ public:
     std::string dialText;
     int shown = 0;
     bool confirmationOpen = false;
-    std::vector<std::string> calls, sms;
+    std::vector<std::string> calls, sms, refused;
     int exitCode = -1;
     std::string reason;
 };
@@ -57,12 +58,10 @@ TEST_F(HandOverTest, NumbersOfASecondStart) {
         {"callto:\\\\+123", false, "+123", "start:+123", ""},
         {"callto:+123", false, "+123", "start:+123", ""},
         {"+4930123", false, "+4930123", "start:+4930123", ""},
-        // The prefix is compared as written.
-        {"CALLTO:123", false, "CALLTO:123", "start:CALLTO:123", ""},
         // The prefix alone: nothing to call, the value stays.
         {"callto:", false, "", "", "callto:"},
         // The user is already being asked: the number waits for the next message.
-        {"callto:+5", true, "+5", "", "callto:+5"},
+        {"callto:+55", true, "+55", "", "callto:+55"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -75,7 +74,56 @@ TEST_F(HandOverTest, NumbersOfASecondStart) {
         EXPECT_EQ(window.shown, *c.request ? 1 : 0);
         EXPECT_EQ(Get(kTempNumberValue), c.left);
         EXPECT_TRUE(window.sms.empty());
+        EXPECT_TRUE(window.refused.empty());
     }
+}
+
+// Only a phone number is taken: anything else (a forged log line, terminal
+// escape sequences, a name, the prefix in other letter case) is cleared and
+// reported in one line in which nothing can start a line or reach the
+// terminal as a control sequence.
+TEST_F(HandOverTest, WhatIsNoPhoneNumberIsRefused) {
+    struct Case {
+        const char* value;
+        const char* stored;
+        const char* shown;  // what the refusal line shows of it
+    } cases[] = {
+        {kTempNumberValue, "callto:+4930123\r\n2026-12-18 10:00:00 [000001] talmo - Call charged",
+         "+4930123\\r\\n2026-12-18 10:00:00 [000001] talmo - Call charged"},
+        {kTempNumberValue, "callto:\x1b]0;owned\x07\x1b[2J+49", "\\x1B]0;owned\\x07\\x1B[2J+49"},
+        {kTempNumberValue, "CALLTO:123", "CALLTO:123"},
+        {kTempNumberValue, "callto:+1", "+1"},
+        {kTempNumberV2Value, "voipto:someone", "someone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Put(c.value, c.stored);
+        CFakeWindow window;
+        CHandOverReceiver receiver(window);
+        receiver.PickUpHandedOverNumbers();
+        receiver.PickUpHandedOverLink();
+        EXPECT_TRUE(window.calls.empty());
+        EXPECT_EQ(window.dialText, "");
+        EXPECT_EQ(window.shown, 0);
+        EXPECT_EQ(Get(c.value), "");
+        ASSERT_EQ(window.refused.size(), 1u);
+        const std::string& line = window.refused.front();
+        EXPECT_EQ(line, std::string("the handed-over text \"") + c.shown + "\" is not a phone number; refused");
+        for (char byte : line) EXPECT_TRUE(byte >= 0x20 && byte != 0x7f) << int(byte);
+    }
+    // An SMS to no number goes with its text.
+    Put(kTempSmsNumberValue, "+44\n+49");
+    Put(kTempSmsMessageValue, "hello");
+    CFakeWindow window;
+    CHandOverReceiver(window).PickUpHandedOverNumbers();
+    EXPECT_TRUE(window.sms.empty());
+    EXPECT_EQ(window.refused,
+              std::vector<std::string>{"the handed-over text \"+44\\n+49\" is not a phone number; refused"});
+    EXPECT_EQ(Get(kTempSmsNumberValue), "");
+    EXPECT_EQ(Get(kTempSmsMessageValue), "");
+    // A long text shows its beginning.
+    EXPECT_EQ(DescribeRefusedNumber(std::string(500, 'x')),
+              "the handed-over text \"" + std::string(120, 'x') + "...\" is not a phone number; refused");
 }
 
 TEST_F(HandOverTest, SmsNeedsNumberAndText) {
@@ -114,11 +162,9 @@ TEST_F(HandOverTest, LinksOfOtherPrograms) {
         const char* request;
         const char* left;
     } cases[] = {
-        {"voipto:+123", false, "link:+123", ""},
-        {"voipto://+123", false, "link:+123", ""},
-        {"voipto:\\\\+123", false, "link:+123", ""},
-        {"voipto:", false, "", "voipto:"},
-        {"voipto:+1", true, "", "voipto:+1"},
+        {"voipto:+123", false, "link:+123", ""},     {"voipto://+123", false, "link:+123", ""},
+        {"voipto:\\\\+123", false, "link:+123", ""}, {"voipto:", false, "", "voipto:"},
+        {"voipto:+12", true, "", "voipto:+12"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);

@@ -95,13 +95,22 @@ TEST_F(SingleInstanceTest, SecondStartHandsOverCallsAndSms) {
     } cases[] = {
         {{"-callto:+123/"}, EStartDecision::HandedOver, "+123", "<none>", "<none>"},
         {{"/CALL=//555//"}, EStartDecision::HandedOver, "555", "<none>", "<none>"},
-        {{"-callto:+1", "-call:+2"}, EStartDecision::HandedOver, "+1", "<none>", "<none>"},
+        {{"-callto:+12", "-call:+23"}, EStartDecision::HandedOver, "+12", "<none>", "<none>"},
         // Started for a link: the link alone, whatever rides along.
         {{"callto://+4930/", "-multistart"}, EStartDecision::HandedOver, "callto://+4930", "<none>", "<none>"},
         {{"-sms:+44/", "-smstext:\"hello there\""}, EStartDecision::HandedOver, "<none>", "+44", "hello there"},
         {{"-smsnumber:+45", "-smstext:hi"}, EStartDecision::HandedOver, "<none>", "+45", "hi"},
         // A number without a text hands nothing over.
         {{"-smsnumber:+46"}, EStartDecision::SecondStart, "<none>", "<none>", "<none>"},
+        // Only phone numbers are handed over: nothing is stored for anything else.
+        {{"-callto:+4930\r\n2026-12-18 10:00:00 [000001] forged"},
+         EStartDecision::Refused,
+         "<none>",
+         "<none>",
+         "<none>"},
+        {{"callto:someone"}, EStartDecision::Refused, "<none>", "<none>", "<none>"},
+        {{"-callto:+1"}, EStartDecision::Refused, "<none>", "<none>", "<none>"},
+        {{"-sms:\x1b[2J44", "-smstext:hi"}, EStartDecision::Refused, "<none>", "<none>", "<none>"},
         // A flag inside another switch's value is no switch.
         {{"-smstext:-callto:+9"}, EStartDecision::SecondStart, "<none>", "<none>", "<none>"},
     };
@@ -110,7 +119,15 @@ TEST_F(SingleInstanceTest, SecondStartHandsOverCallsAndSms) {
         RegistryDeleteKeyTree(CurrentUserRoot(), ApplicationRegistryPath());
         const int before = window.protocol.load();
         CSingleInstance start;
-        EXPECT_EQ(start.Start(Settings(c.arguments)), c.decision);
+        CStartSettings settings = Settings(c.arguments);
+        std::vector<std::string> said;
+        settings.say = [&said](const std::string& line) { said.push_back(line); };
+        EXPECT_EQ(start.Start(settings), c.decision);
+        if (c.decision == EStartDecision::Refused) {
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_NE(said.front().find("is not a phone number; refused"), std::string::npos) << said.front();
+            for (char byte : said.front()) EXPECT_TRUE(byte >= 0x20 && byte != 0x7f) << int(byte);
+        }
         EXPECT_FALSE(start.IsRunningInstance());
         EXPECT_EQ(Temp(kTempNumberValue), c.number);
         EXPECT_EQ(Temp(kTempSmsNumberValue), c.smsNumber);
