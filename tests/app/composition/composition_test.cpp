@@ -470,8 +470,8 @@ TEST_F(CompositionTest, TheRegistryRetryTimerRunsOnTheFrameworkTimers) {
             cfg::CConfigurationStore::GetInstance().WriteValue(StoreKey("retried"), "value", value, &owner, 0, true);
         }
         cfg::CPhysicalStoreReg& registry = cfg::CConfiguration::GetInstance().GetRegistryStore();
-        ASSERT_TRUE(WaitUntil([&] { return registry.IsRetrying(); }));
-        EXPECT_GE(timers.GetArmedCount(), 1u);
+        // The store enters its retry mode before it arms the timer: wait for both.
+        ASSERT_TRUE(WaitUntil([&] { return registry.IsRetrying() && timers.GetArmedCount() >= 1u; }));
         EXPECT_FALSE(owner.m_done.Wait(0));
 
         // The framework timer fires the retry; once the hive can be written
