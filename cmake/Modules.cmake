@@ -111,6 +111,12 @@ talmo_module(calls DEPS talmo::kernel_session talmo::p2p talmo::kernel_crypto ta
                         talmo::platform_time
                TEST_PCH tests/calls/CallFakes.h)
 
+# VoipAPI: other programs of the user drive the softphone with text commands
+# over window messages (windowless; the main window is its host).
+talmo_module(voipapi DEPS talmo::kernel_session talmo::protocol_signaling talmo::framework_core
+                          talmo::framework_memdbs talmo::platform_win talmo::platform_thread talmo::platform_sync
+                          talmo::platform_time talmo::platform_text)
+
 # User interface: the application shell's toolbox (no window needed).
 # (libssh2 alone: its pkg-config flags would change the shared test header)
 find_library(TALMO_SSH2_LIBRARY ssh2 REQUIRED)
