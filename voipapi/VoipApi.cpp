@@ -410,7 +410,7 @@ void CVoipApi::BroadcastOwnStatus() {
         m_ownRecord = std::move(own);
         if (ok && !m_ownRecord.empty()) {
             const int status = m_ownRecord.front().m_iStatus;
-            text = status == 0 ? "USERSTATUS UNKNOWN"
+            text = status == 0   ? "USERSTATUS UNKNOWN"
                    : status == 3 ? "USERSTATUS ONLINE"
                    : status == 4 ? "USERSTATUS AWAY"
                                  : "USERSTATUS OFFLINE";

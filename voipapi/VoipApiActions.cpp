@@ -59,15 +59,15 @@ constexpr ActionReply kActionReplies[] = {
 };
 
 // Command id and the DoAction code it runs.
-constexpr int kCommandCodes[][2] = {
-    {52, 0},  {53, 1},  {54, 2},  {55, 3},  {56, 4},  {57, 5},  {58, 6},  {59, 7},  {60, 8},  {61, 9},
-    {62, 10}, {63, 11}, {64, 12}, {65, 13}, {74, 14}, {75, 15}, {66, 16}, {67, 17}, {68, 18}, {69, 19},
-    {70, 20}, {76, 21}, {77, 22}, {72, 23}, {73, 24}, {45, 25}, {39, 26}, {78, 27}, {79, 28}, {80, 30},
-    {97, 31}, {98, 32}, {90, 33}, {91, 34}, {92, 35}, {93, 36}};
+constexpr int kCommandCodes[][2] = {{52, 0},  {53, 1},  {54, 2},  {55, 3},  {56, 4},  {57, 5},  {58, 6},  {59, 7},
+                                    {60, 8},  {61, 9},  {62, 10}, {63, 11}, {64, 12}, {65, 13}, {74, 14}, {75, 15},
+                                    {66, 16}, {67, 17}, {68, 18}, {69, 19}, {70, 20}, {76, 21}, {77, 22}, {72, 23},
+                                    {73, 24}, {45, 25}, {39, 26}, {78, 27}, {79, 28}, {80, 30}, {97, 31}, {98, 32},
+                                    {90, 33}, {91, 34}, {92, 35}, {93, 36}};
 
 const char* PageName(const std::string& controlId) {
-    static constexpr const char* kPages[] = {"START", "CONTACTS", "DIALPAD", "DIRECTCALL", "SMS", "CALLHISTORY",
-                                             "ACTIVE"};
+    static constexpr const char* kPages[] = {"START", "CONTACTS",    "DIALPAD", "DIRECTCALL",
+                                             "SMS",   "CALLHISTORY", "ACTIVE"};
     for (int i = 0; i < 7; ++i)
         if (controlId == std::to_string(1050 + i)) return kPages[i];
     return "UNKNOWN";
@@ -131,7 +131,8 @@ std::string CVoipApi::Execute(int code, const std::string& input) {
     for (const ActionReply& entry : kActionReplies) {
         if (entry.code != code) continue;
         std::string out;
-        if (!host.DoAction(host.hostContext, code, input, out)) return platform::text::Format("ERROR %d Internal error", entry.error);
+        if (!host.DoAction(host.hostContext, code, input, out))
+            return platform::text::Format("ERROR %d Internal error", entry.error);
         std::string reply = entry.reply;
         if (code == 9 || code == 16) {
             if (!input.empty() && input[0] != '\0') reply += input[0];
@@ -149,7 +150,8 @@ std::string CVoipApi::ExecuteCommand(const VoipApiCommand& command) {
     for (const auto& pair : kCommandCodes) {
         if (pair[0] != command.commandId) continue;
         const int code = pair[1];
-        if (code == 9 || code == 16) return Execute(code, std::string(1, command.argument.empty() ? '\0' : command.argument[0]));
+        if (code == 9 || code == 16)
+            return Execute(code, std::string(1, command.argument.empty() ? '\0' : command.argument[0]));
         if (code == 27) return Execute(code, command.argument + "%%" + command.argument2);
         const bool takesArgument = code == 25 || code >= 30;
         return Execute(code, takesArgument ? command.argument : std::string());
@@ -163,8 +165,7 @@ void CVoipApi::ReplaceContactList(std::vector<CContact> contacts) {
     m_haveContactList = true;
 }
 
-bool CVoipApi::FindCallTarget(const std::string& decoded, std::string& destination, bool& peerToPeer,
-                              CContact& found) {
+bool CVoipApi::FindCallTarget(const std::string& decoded, std::string& destination, bool& peerToPeer, CContact& found) {
     const VoipApiHost host = Host();
     const auto search = [&]() {
         platform::RecursiveLock lock(m_lock);
@@ -178,7 +179,8 @@ bool CVoipApi::FindCallTarget(const std::string& decoded, std::string& destinati
     };
     const auto fetch = [&]() {
         std::vector<CContact> contacts;
-        const bool ok = host.GetContacts != nullptr && host.GetContacts(host.hostContext, 1, contacts, std::string(), 0);
+        const bool ok =
+            host.GetContacts != nullptr && host.GetContacts(host.hostContext, 1, contacts, std::string(), 0);
         ReplaceContactList(std::move(contacts));
         return ok;
     };
@@ -238,11 +240,21 @@ std::string CVoipApi::PostCallAction(int callId, int id) {
     if (host.PostCallCommand == nullptr) return std::string();
     int code = 0;
     switch (id) {
-        case 21: code = 4; break;
-        case 22: code = 5; break;
-        case 24: code = 6; break;
-        case 25: code = 9; break;
-        case 47: code = 1; break;
+        case 21:
+            code = 4;
+            break;
+        case 22:
+            code = 5;
+            break;
+        case 24:
+            code = 6;
+            break;
+        case 25:
+            code = 9;
+            break;
+        case 47:
+            code = 1;
+            break;
         case 48:
             if (!ConfirmationDue()) return std::string();
             code = 2;
@@ -283,7 +295,8 @@ std::string CVoipApi::CallControl(const VoipApiCommand& command) {
         case 97: {
             static const std::string kPrefix = "SET DIRECTCALL TO ";
             const std::string reply = Execute(31, command.argument);
-            if (reply.compare(0, kPrefix.size(), kPrefix) == 0) m_defaultDirectCallTarget = reply.substr(kPrefix.size());
+            if (reply.compare(0, kPrefix.size(), kPrefix) == 0)
+                m_defaultDirectCallTarget = reply.substr(kPrefix.size());
             return reply;
         }
         case 98:

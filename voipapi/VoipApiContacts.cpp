@@ -11,28 +11,44 @@ namespace {
 
 const char* OwnStatusName(int status) {
     switch (status) {
-        case 0: return "UNKNOWN";
-        case 1: return "UNSPECIFIED";
+        case 0:
+            return "UNKNOWN";
+        case 1:
+            return "UNSPECIFIED";
         case 3:
-        case 8: return "ONLINE";
-        case 4: return "AWAY";
-        case 5: return "NA";
-        case 6: return "BUSY";
-        case 7: return "APPEAROFFLINE";
-        case 100: return "WAITINGFORAPPROVAL";
-        case 101: return "SHOULDBEAPPROVED";
-        default: return "OFFLINE";
+        case 8:
+            return "ONLINE";
+        case 4:
+            return "AWAY";
+        case 5:
+            return "NA";
+        case 6:
+            return "BUSY";
+        case 7:
+            return "APPEAROFFLINE";
+        case 100:
+            return "WAITINGFORAPPROVAL";
+        case 101:
+            return "SHOULDBEAPPROVED";
+        default:
+            return "OFFLINE";
     }
 }
 
 bool PassesFriendsFilter(int id, int status) {
     switch (id) {
-        case 5: return status == 3 || status == 4;
-        case 6: return true;
-        case 7: return status == 3 || status == 4 || status == 8 || status == 6 || status == 5;
-        case 8: return status == 2;
-        case 9: return status == 0;
-        default: return false;
+        case 5:
+            return status == 3 || status == 4;
+        case 6:
+            return true;
+        case 7:
+            return status == 3 || status == 4 || status == 8 || status == 6 || status == 5;
+        case 8:
+            return status == 2;
+        case 9:
+            return status == 0;
+        default:
+            return false;
     }
 }
 
@@ -52,15 +68,24 @@ std::string NumberOfType(const CContact& contact, int type) {
 const char* OnlineStatusText(const CContact& contact, int protocolVersion) {
     switch (contact.m_iStatus) {
         case 3:
-        case 8: return "ONLINE";
-        case 4: return "AWAY";
+        case 8:
+            return "ONLINE";
+        case 4:
+            return "AWAY";
         case 0:
-        case 1: return contact.m_eType == CVoipSignalingTypes::ctPhoneNumber && protocolVersion == 6 ? "VOIPOUT" : "UNKNOWN";
-        case 5: return "NOT AVAILABLE";
-        case 6: return "BUSY";
-        case 100: return "WAITING FOR APPROVAL";
-        case 101: return "SHOULD BE APPROVED";
-        default: return "OFFLINE";
+        case 1:
+            return contact.m_eType == CVoipSignalingTypes::ctPhoneNumber && protocolVersion == 6 ? "VOIPOUT"
+                                                                                                 : "UNKNOWN";
+        case 5:
+            return "NOT AVAILABLE";
+        case 6:
+            return "BUSY";
+        case 100:
+            return "WAITING FOR APPROVAL";
+        case 101:
+            return "SHOULD BE APPROVED";
+        default:
+            return "OFFLINE";
     }
 }
 
@@ -156,31 +181,44 @@ std::string CVoipApi::GetUserProperty(const std::string& handle, int property) {
     const auto with = [&prefix](const std::string& value) { return prefix + " " + value; };
     const CVoipSignalingTypes::IEUserInfoV2& info = contact.m_UserInfo;
     switch (property) {
-        case 0: return with(shown);
+        case 0:
+            return with(shown);
         case 1:
-        case 17: return with(found ? FullName(contact) : shown);
+        case 17:
+            return with(found ? FullName(contact) : shown);
         case 2:
             return with(found ? platform::text::Format("%04d%02d%02d", info.Birthday.Year, info.Birthday.Month,
                                                        info.Birthday.Day)
                               : std::string("19000101"));
-        case 3: return with(!found ? "UNKNOWN" : info.Sex == 1 ? "MALE" : info.Sex == 2 ? "FEMALE" : "UNKNOWN");
-        case 4: return found ? with(GetLanguageName(info.Language, "Unknown")) : prefix;
-        case 5: return found ? with(GetCountryName(info.Country, "Unknown")) : prefix;
-        case 6: return found ? with(info.Province) : prefix;
-        case 7: return found ? with(info.City) : prefix;
+        case 3:
+            return with(!found ? "UNKNOWN" : info.Sex == 1 ? "MALE" : info.Sex == 2 ? "FEMALE" : "UNKNOWN");
+        case 4:
+            return found ? with(GetLanguageName(info.Language, "Unknown")) : prefix;
+        case 5:
+            return found ? with(GetCountryName(info.Country, "Unknown")) : prefix;
+        case 6:
+            return found ? with(info.Province) : prefix;
+        case 7:
+            return found ? with(info.City) : prefix;
         case 8:
         case 9:
-        case 10: return found ? with(NumberOfType(contact, property - 7)) : prefix;
-        case 11: return found ? with(info.WebAddress) : prefix;
+        case 10:
+            return found ? with(NumberOfType(contact, property - 7)) : prefix;
+        case 11:
+            return found ? with(info.WebAddress) : prefix;
         case 13:
-        case 15: return found ? with("TRUE") : prefix;
+        case 15:
+            return found ? with("TRUE") : prefix;
         case 14: {
             if (!found) return with("0");
             const int status = contact.m_iStatus;
             return with(status == 0 || status == 1 ? "0" : status == 100 || status == 101 ? "2" : "3");
         }
-        case 16: return with("FALSE");
-        case 18: return with(found ? OnlineStatusText(contact, m_protocolVersion.load()) : "UNKNOWN");
-        default: return prefix;
+        case 16:
+            return with("FALSE");
+        case 18:
+            return with(found ? OnlineStatusText(contact, m_protocolVersion.load()) : "UNKNOWN");
+        default:
+            return prefix;
     }
 }

@@ -111,7 +111,7 @@ std::string CVoipApi::AudioDeviceName(const VoipApiCommand& command) {
         int code;
         const char* prefix;
     };
-    static constexpr Branch kBranches[] = {{32, 0, "AUDIO_OUT_SP "}, {33, 2, "AUDIO_IN_SP "}, {34, 4, "AUDIO_OUT "},
+    static constexpr Branch kBranches[] = {{32, 0, "AUDIO_OUT_SP "}, {33, 2, "AUDIO_IN_SP "},  {34, 4, "AUDIO_OUT "},
                                            {35, 6, "AUDIO_IN "},     {40, 1, "AUDIO_OUT_SP "}, {41, 3, "AUDIO_IN_SP "},
                                            {42, 5, "AUDIO_OUT "},    {43, 7, "AUDIO_IN "}};
     for (const Branch& branch : kBranches) {

@@ -48,13 +48,24 @@ void CVoipApi::SendUserOnlineStatus(std::string name, int type, int status, bool
 void CVoipApi::SendCallStatus(int callId, int code) {
     const char* state = nullptr;
     switch (code) {
-        case 5: state = "FAILED"; break;
-        case 7: state = "INPROGRESS"; break;
-        case 9: state = "FINISHED"; break;
+        case 5:
+            state = "FAILED";
+            break;
+        case 7:
+            state = "INPROGRESS";
+            break;
+        case 9:
+            state = "FINISHED";
+            break;
         case 10:
-        case 12: state = "RINGING"; break;
-        case 15: state = "LOCALHOLD"; break;
-        default: return;
+        case 12:
+            state = "RINGING";
+            break;
+        case 15:
+            state = "LOCALHOLD";
+            break;
+        default:
+            return;
     }
     QueueNotification(0, Format("CALL %d STATUS %s", callId, state));
 }
@@ -65,12 +76,23 @@ void CVoipApi::SendCallInfo(int callId, int code, std::string text) {
             EncodeText(text);
             QueueNotification(0, Format("CALL %d PARTNER_HANDLE ", callId) + text);
             break;
-        case 5: QueueNotification(0, Format("CALL %d PARTNER_DISPNAME ", callId) + text); break;
-        case 6: QueueNotification(0, Format("CALL %d TYPE ", callId) + text); break;
-        case 8: QueueNotification(0, "CALLS " + (text.empty() ? std::string("NO ACTIVECALLS") : text)); break;
-        case 9: QueueNotification(0, Format("CALL %d STATUS ", callId) + text); break;
-        case 10: QueueNotification(0, Format("CALL %d STATUS REMOTEHOLD", callId)); break;
-        default: break;
+        case 5:
+            QueueNotification(0, Format("CALL %d PARTNER_DISPNAME ", callId) + text);
+            break;
+        case 6:
+            QueueNotification(0, Format("CALL %d TYPE ", callId) + text);
+            break;
+        case 8:
+            QueueNotification(0, "CALLS " + (text.empty() ? std::string("NO ACTIVECALLS") : text));
+            break;
+        case 9:
+            QueueNotification(0, Format("CALL %d STATUS ", callId) + text);
+            break;
+        case 10:
+            QueueNotification(0, Format("CALL %d STATUS REMOTEHOLD", callId));
+            break;
+        default:
+            break;
     }
 }
 

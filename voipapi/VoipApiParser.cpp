@@ -32,11 +32,19 @@ int MatchTable(std::string& text, const KeywordId (&table)[N]) {
 bool IsTrailingSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 // Longer keywords come before the shorter ones they begin with.
-constexpr KeywordId kSearchTargets[] = {
-    {"USERS", 4},         {"CALLS", 11},         {"MISSEDCALLS", 12},         {"ACTIVECALLS", 13},
-    {"MESSAGES", 14},     {"MISSEDMESSAGES", 15}, {"CHATS", 16},               {"ACTIVECHATS", 17},
-    {"MISSEDCHATS", 18},  {"RECENTCHATS", 19},    {"BOOKMARKEDCHATS", 20},     {"CHATMESSAGES", 21},
-    {"MISSEDCHATMESSAGES", 22}};
+constexpr KeywordId kSearchTargets[] = {{"USERS", 4},
+                                        {"CALLS", 11},
+                                        {"MISSEDCALLS", 12},
+                                        {"ACTIVECALLS", 13},
+                                        {"MESSAGES", 14},
+                                        {"MISSEDMESSAGES", 15},
+                                        {"CHATS", 16},
+                                        {"ACTIVECHATS", 17},
+                                        {"MISSEDCHATS", 18},
+                                        {"RECENTCHATS", 19},
+                                        {"BOOKMARKEDCHATS", 20},
+                                        {"CHATMESSAGES", 21},
+                                        {"MISSEDCHATMESSAGES", 22}};
 constexpr KeywordId kFriendsVariants[] = {{"ALL", 6}, {"ONLINE", 7}, {"OFFLINE", 8}, {"PSTN", 9}};
 constexpr KeywordId kGetPlain[] = {{"USERSTATUS", 24},
                                    {"CONNSTATUS", 23},
@@ -58,12 +66,12 @@ constexpr KeywordId kGetPlain[] = {{"USERSTATUS", 24},
 constexpr KeywordId kGetObjects[] = {{"USER", 27}, {"CALL", 28}, {"MESSAGE", 29}, {"CHATMESSAGE", 31}, {"CHAT", 30}};
 constexpr KeywordId kGetLater[] = {{"PRIVILEDGE", 37}, {"PROFILE", 38}, {"DIALTEXT", 39}, {"ACTIVETAB", 79}};
 constexpr KeywordId kSetAudio[] = {{"AUDIO_IN_SP", 41}, {"AUDIO_OUT_SP", 40}, {"AUDIO_IN", 43}, {"AUDIO_OUT", 42}};
-constexpr KeywordId kSetTexts[] = {{"DIALTEXT", 45},        {"SMS_MESSAGE", 90},     {"SMS_ORIGINATOR", 92},
-                                   {"DIRECTCALL_TO", 97},   {"DIRECTCALL_FROM", 98}, {"DIRECTCALL", 96}};
+constexpr KeywordId kSetTexts[] = {{"DIALTEXT", 45},      {"SMS_MESSAGE", 90},     {"SMS_ORIGINATOR", 92},
+                                   {"DIRECTCALL_TO", 97}, {"DIRECTCALL_FROM", 98}, {"DIRECTCALL", 96}};
 constexpr KeywordId kOpenPages[] = {{"START", 54}, {"CONTACTS", 55},    {"DIALPAD", 56}, {"DIRECTCALL", 57},
                                     {"SMS", 58},   {"CALLHISTORY", 59}, {"ACTIVE", 60}};
-constexpr KeywordId kPressed[] = {{"UP", 62},       {"DOWN", 63}, {"LEFT", 64},     {"RIGHT", 65},
-                                  {"YES", 74},      {"HOOK OFF", 74}, {"NO", 75}, {"HOOK ON", 75}};
+constexpr KeywordId kPressed[] = {{"UP", 62},  {"DOWN", 63},     {"LEFT", 64}, {"RIGHT", 65},
+                                  {"YES", 74}, {"HOOK OFF", 74}, {"NO", 75},   {"HOOK ON", 75}};
 constexpr KeywordId kReleased[] = {{"UP", 67}, {"DOWN", 68}, {"LEFT", 69}, {"RIGHT", 70}, {"YES", 76}, {"NO", 77}};
 constexpr KeywordId kCallActions[] = {
     {"STATUS ONHOLD", 47}, {"STATUS INPROGRESS", 48}, {"STATUS FINISHED", 49}, {"SEEN", 50}, {"JOIN_CONFERENCE", 51}};

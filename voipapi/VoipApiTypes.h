@@ -38,8 +38,8 @@ enum class EVoipApiConfirm : int32_t {
 
 // One call of the history, with the texts the history shows for it.
 struct VoipApiCallRecord {
-    std::string displayName;  // the other party
-    int32_t callType = 0;     // ECallType
+    std::string displayName;   // the other party
+    int32_t callType = 0;      // ECallType
     std::string durationText;  // "hh:mm:ss", empty when the call had no duration
     std::string endReasonText;
     std::string infoText;  // the start time, long form
