@@ -263,9 +263,7 @@ void CVoipApi::OnCopyData(HWND sender, const COPYDATASTRUCT* data) {
     Client client{sender, {}};
     if (!ReadClientIdentity(peer.pid, client.identity)) return;
     if (Host().GetContacts == nullptr) return;
-    const char* bytes = static_cast<const char*>(data->lpData);
-    std::string text(bytes, data->cbData);
-    text.resize(std::min(text.size(), text.find('\0')));
+    const std::string text = CommandText(data->lpData, data->cbData);
     if (!IsApproved(client.identity)) {
         QueueReply(sender, static_cast<uint32_t>(data->dwData), kAccessDenied);
         return;
@@ -276,6 +274,12 @@ void CVoipApi::OnCopyData(HWND sender, const COPYDATASTRUCT* data) {
         AttachClient(sender, !known);
     }
     HandleCommand(client, static_cast<uint32_t>(data->dwData), text);
+}
+
+std::string CVoipApi::CommandText(const void* data, size_t size) {
+    std::string text(static_cast<const char*>(data), size);
+    text.resize(std::min(text.size(), text.find('\0')));
+    return text;
 }
 
 void CVoipApi::HandleCommand(const Client& client, uint32_t messageNumber, const std::string& text) {

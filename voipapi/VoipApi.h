@@ -78,6 +78,9 @@ public:
     // Handles every timer that is due on the tick source now.
     void RunDueTimers();
 
+    // The command text of WM_COPYDATA data: the first `size` bytes, cut at
+    // the first NUL when one comes earlier.
+    static std::string CommandText(const void* data, size_t size);
     // Parses and answers one command of an approved client (what the message
     // thread does with a WM_COPYDATA once the client is known).
     void HandleCommand(const Client& client, uint32_t messageNumber, const std::string& text);
