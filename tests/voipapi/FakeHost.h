@@ -61,6 +61,17 @@ struct FakeHost {
         return host;
     }
 
+    // For a test thread that has no other order with the host's callers
+    // (the caller is another process's message).
+    std::vector<VoipApiClientIdentity> Approvals() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return approvals;
+    }
+    void SetContacts(std::vector<CContact> list) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        contacts = std::move(list);
+    }
+
     static FakeHost& Of(void* context) { return *static_cast<FakeHost*>(context); }
 
     static bool GetContacts(void* context, int code, std::vector<CContact>& out, const std::string& name, int) {

@@ -77,7 +77,10 @@ protected:
         m_hidden = m_api->GetHiddenWindow();
         ASSERT_NE(m_hidden, nullptr);
     }
-    void TearDown() override { m_api.reset(); }
+    void TearDown() override {
+        m_api.reset();
+        StopInterProcessMessages();
+    }
 
     void Discover(CClientWindow& client) { SendMessage(m_hidden, m_discover, HwndValue(client.Handle()), 0); }
     bool Attached(HWND client) {
@@ -138,6 +141,25 @@ TEST_F(Server, HandshakeAndStatusBroadcast) {
     ASSERT_TRUE(m_log.WaitForCount(3));
     EXPECT_EQ(m_log.Entries()[2].text, "USERSTATUS ONLINE");
     EXPECT_EQ(m_host.approvals.size(), 1u);
+}
+
+// Programs written for the Skype desktop API find the softphone under that
+// API's handshake names.
+TEST_F(Server, SkypeCompatibleHandshake) {
+    CVoipApi skype(CVoipApi::Options{500, true});
+    ASSERT_TRUE(skype.Start(true, m_host.Host()));
+    const UINT attach = RegisterWindowMessage("SkypeControlAPIAttach");
+    CClientWindow client(m_log, attach);
+    SendMessage(skype.GetHiddenWindow(), RegisterWindowMessage("SkypeControlAPIDiscover"), HwndValue(client.Handle()),
+                0);
+    ASSERT_TRUE(m_log.WaitForCount(1));
+    EXPECT_EQ(m_log.Entries()[0].message, attach);
+    EXPECT_EQ(m_log.Entries()[0].number, 0u);
+    EXPECT_EQ(m_log.Entries()[0].text, std::to_string(HwndValue(skype.GetHiddenWindow())));
+    client.Send(skype.GetHiddenWindow(), 4, "GET USERSTATUS");
+    ASSERT_TRUE(m_log.WaitForCount(2));
+    EXPECT_EQ(m_log.Entries()[1].text, "USERSTATUS ONLINE");
+    EXPECT_FALSE(Attached(client.Handle()));  // the other interface knows nothing of it
 }
 
 TEST_F(Server, NotificationsReachEveryClientInHandleOrderRepliesOnlyTheAsker) {
@@ -259,7 +281,7 @@ TEST_F(Server, ToolAsClientAndAClientThatStopsReading) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t child = 0;
-    m_host.contacts = {MakeContact("bob", 1, 3)};
+    m_host.SetContacts({MakeContact("bob", 1, 3)});
     ASSERT_EQ(::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     const auto has = [&](const std::string& line) {
@@ -273,9 +295,10 @@ TEST_F(Server, ToolAsClientAndAClientThatStopsReading) {
     EXPECT_TRUE(has("3 USERS bob"));
     Advance(1000);
     EXPECT_TRUE(has("0 USERSTATUS ONLINE"));
-    ASSERT_EQ(m_host.approvals.size(), 1u);
-    EXPECT_EQ(m_host.approvals[0].pid, static_cast<uint32_t>(child));
-    EXPECT_EQ(std::filesystem::path(m_host.approvals[0].executable).filename(), "talmo-voipapi");
+    const std::vector<VoipApiClientIdentity> approvals = m_host.Approvals();
+    ASSERT_EQ(approvals.size(), 1u);
+    EXPECT_EQ(approvals[0].pid, static_cast<uint32_t>(child));
+    EXPECT_EQ(std::filesystem::path(approvals[0].executable).filename(), "talmo-voipapi");
     const std::vector<HWND> clients = m_api->GetAttachedClients();
     ASSERT_EQ(clients.size(), 1u);
     const HWND tool = clients[0];
