@@ -1,6 +1,6 @@
 #pragma once
 // Tests' VoipAPI client: a window on a thread of its own that records what
-// it receives (Attach messages and texts) into a log shared by several
+// it receives (Attach answers and texts) into a log shared by several
 // clients, so that the order across clients shows.
 #include <chrono>
 #include <condition_variable>
@@ -95,7 +95,9 @@ private:
                 m_log.Add({m_hWnd, message, copy->dwData, text});
                 return 1;
             }
-            if (message == m_attach) {
+            // A server's announcement that it started (lParam 0x8001) reaches
+            // every window that exists by then; the tests leave it out.
+            if (message == m_attach && lParam != 0x8001) {
                 m_log.Add({m_hWnd, message, static_cast<uint64_t>(lParam), std::to_string(wParam)});
                 return 1;
             }
