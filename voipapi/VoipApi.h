@@ -138,6 +138,12 @@ private:
     bool OnTimer();
     void BroadcastOwnStatus();
 
+    // Parser branches.
+    int ParseSearch(std::string& rest, std::string& argument);
+    int ParseGet(std::string& rest, std::string& argument, int& argumentNumber);
+    int ParseSet(std::string& rest, std::string& argument, int& argumentNumber, std::string& argument2);
+    int HoldFriendsSearch(int variant);
+
     // Window procedure parts.
     platform::win::LRESULT WindowProc(HWND hwnd, platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam);

@@ -120,6 +120,85 @@ int CVoipApi::ParseCallAction(std::string& text, std::string& callId) {
     return id >= 0 ? id : kNone;
 }
 
+int CVoipApi::HoldFriendsSearch(int variant) {
+    platform::RecursiveLock lock(m_lock);
+    // A repeat of the same search while the last one is held.
+    if (m_friendsSearchHeld && variant == m_lastFriendsSearch) return 10;
+    m_lastFriendsSearch = variant;
+    if (!m_friendsSearchHeld) {
+        m_friendsSearchHeld = true;
+        SetTimer(0, 10, 0, 5000);
+    }
+    return variant;
+}
+
+int CVoipApi::ParseSearch(std::string& rest, std::string& argument) {
+    if (MatchKeyword(rest, "FRIENDS")) {
+        const int variant = MatchTable(rest, kFriendsVariants);
+        return HoldFriendsSearch(variant < 0 ? 5 : variant);
+    }
+    const int id = MatchTable(rest, kSearchTargets);
+    if (id < 0) return 48;
+    if (id == 4 || id == 11 || id == 14 || id == 21) argument = rest;
+    return id;
+}
+
+int CVoipApi::ParseGet(std::string& rest, std::string& argument, int& argumentNumber) {
+    voipapi::ReplaceAll(rest, "\xC3\x83\xC2", "\xC3");
+    int id = MatchTable(rest, kGetPlain);
+    if (id >= 0) {
+        if (id != 24 && id != 26 && id != 36) argument = rest;
+        return id;
+    }
+    id = MatchTable(rest, kGetObjects);
+    if (id >= 0) {
+        argumentNumber = ParseObjectProperty(rest, argument);
+        return id;
+    }
+    id = MatchTable(rest, kGetLater);
+    if (id >= 0) {
+        argument = rest;
+        return id;
+    }
+    if (MatchKeyword(rest, "DIRECTCALL")) {
+        argumentNumber = ParseObjectProperty(rest, argument);
+        return 95;
+    }
+    if (!MatchKeyword(rest, "SMS_ORIGINATOR")) return 49;
+    argument = rest;
+    return 91;
+}
+
+int CVoipApi::ParseSet(std::string& rest, std::string& argument, int& argumentNumber, std::string& argument2) {
+    int id = MatchTable(rest, kSetAudio);
+    if (id >= 0) {
+        while (!rest.empty() && IsTrailingSpace(rest.back())) rest.pop_back();
+        argument = rest;
+        (id == 41 || id == 43 ? m_requestedAudioIn : m_requestedAudioOut) = rest;
+        return id;
+    }
+    if (MatchKeyword(rest, "USERSTATUS")) {
+        argument = rest;
+        return 80;
+    }
+    if (MatchKeyword(rest, "CALL")) {
+        // "DTMF" in upper case, or else in lower case, anywhere in the text.
+        size_t at = rest.find("DTMF");
+        if (at == std::string::npos) at = rest.find("dtmf");
+        if (at == std::string::npos) {
+            argumentNumber = ParseCallAction(rest, argument);
+            return 44;
+        }
+        argument2 = at == 0 ? std::string() : rest.substr(0, at - 1);
+        argument = rest.substr(std::min(rest.size(), at + 5));
+        return 78;
+    }
+    id = MatchTable(rest, kSetTexts);
+    if (id < 0) return 50;
+    argument = rest;
+    return id;
+}
+
 int CVoipApi::ParseCommand(const std::string& text, std::string& argument, int& argumentNumber,
                            std::string& argument2) {
     argument.clear();
@@ -127,110 +206,28 @@ int CVoipApi::ParseCommand(const std::string& text, std::string& argument, int& 
     std::string rest = text;
     if (MatchKeyword(rest, "PING")) return 0;
     if (MatchKeyword(rest, "VERSION")) return 1;
-    if (MatchKeyword(rest, "SEARCH")) {
-        if (MatchKeyword(rest, "FRIENDS")) {
-            int variant = MatchTable(rest, kFriendsVariants);
-            if (variant < 0) variant = 5;
-            platform::RecursiveLock lock(m_lock);
-            // A repeat of the same search while the last one is held.
-            if (m_friendsSearchHeld && variant == m_lastFriendsSearch) return 10;
-            m_lastFriendsSearch = variant;
-            if (!m_friendsSearchHeld) {
-                m_friendsSearchHeld = true;
-                SetTimer(0, 10, 0, 5000);
-            }
-            return variant;
-        }
-        const int id = MatchTable(rest, kSearchTargets);
-        if (id < 0) return 48;
-        if (id == 4 || id == 11 || id == 14 || id == 21) argument = rest;
-        return id;
-    }
-    if (MatchKeyword(rest, "GET")) {
-        voipapi::ReplaceAll(rest, "\xC3\x83\xC2", "\xC3");
-        int id = MatchTable(rest, kGetPlain);
-        if (id >= 0) {
-            if (id != 24 && id != 26 && id != 36) argument = rest;
-            return id;
-        }
-        id = MatchTable(rest, kGetObjects);
-        if (id >= 0) {
-            argumentNumber = ParseObjectProperty(rest, argument);
-            return id;
-        }
-        id = MatchTable(rest, kGetLater);
-        if (id >= 0) {
-            argument = rest;
-            return id;
-        }
-        if (MatchKeyword(rest, "DIRECTCALL")) {
-            argumentNumber = ParseObjectProperty(rest, argument);
-            return 95;
-        }
-        if (MatchKeyword(rest, "SMS_ORIGINATOR")) {
-            argument = rest;
-            return 91;
-        }
-        return 49;
-    }
-    if (MatchKeyword(rest, "SET")) {
-        int id = MatchTable(rest, kSetAudio);
-        if (id >= 0) {
-            while (!rest.empty() && IsTrailingSpace(rest.back())) rest.pop_back();
-            argument = rest;
-            (id == 41 || id == 43 ? m_requestedAudioIn : m_requestedAudioOut) = rest;
-            return id;
-        }
-        if (MatchKeyword(rest, "USERSTATUS")) {
-            argument = rest;
-            return 80;
-        }
-        if (MatchKeyword(rest, "CALL")) {
-            size_t at = rest.find("DTMF");
-            if (at == std::string::npos) at = rest.find("dtmf");
-            if (at != std::string::npos) {
-                argument2 = at == 0 ? std::string() : rest.substr(0, at - 1);
-                argument = rest.substr(std::min(rest.size(), at + 5));
-                return 78;
-            }
-            argumentNumber = ParseCallAction(rest, argument);
-            return 44;
-        }
-        id = MatchTable(rest, kSetTexts);
-        if (id < 0) return 50;
+    if (MatchKeyword(rest, "SEARCH")) return ParseSearch(rest, argument);
+    if (MatchKeyword(rest, "GET")) return ParseGet(rest, argument, argumentNumber);
+    if (MatchKeyword(rest, "SET")) return ParseSet(rest, argument, argumentNumber, argument2);
+    int id = -1;
+    constexpr KeywordId kWithArgument[] = {
+        {"SEND SMS_MESSAGE", 93}, {"send_sms_message", 93}, {"DIRECTCALL", 94}, {"NAME", 2}};
+    if ((id = MatchTable(rest, kWithArgument)) >= 0) {
         argument = rest;
         return id;
-    }
-    if (MatchKeyword(rest, "SEND SMS_MESSAGE") || MatchKeyword(rest, "send_sms_message")) {
-        argument = rest;
-        return 93;
-    }
-    if (MatchKeyword(rest, "DIRECTCALL")) {
-        argument = rest;
-        return 94;
-    }
-    if (MatchKeyword(rest, "NAME")) {
-        argument = rest;
-        return 2;
     }
     if (MatchKeyword(rest, "PROTOCOL")) {
         const bool any = MatchKeyword(rest, "99999");
         argument = rest;
         return any ? 71 : 3;
     }
-    constexpr KeywordId kWithArgument[] = {{"CALL", 46}, {"FOCUS", 52}, {"MINIMIZE", 53}};
-    if (const int id = MatchTable(rest, kWithArgument); id >= 0) {
-        argument = rest;
-        return id;
-    }
-    if (MatchKeyword(rest, "OPEN")) {
-        const int id = MatchTable(rest, kOpenPages);
+    constexpr KeywordId kAfterProtocol[] = {{"CALL", 46}, {"FOCUS", 52}, {"MINIMIZE", 53}};
+    if ((id = MatchTable(rest, kAfterProtocol)) < 0 && MatchKeyword(rest, "OPEN")) {
+        id = MatchTable(rest, kOpenPages);
         if (id < 0) return 51;
-        argument = rest;
-        return id;
     }
     constexpr KeywordId kHook[] = {{"HOOK ON", 75}, {"HOOK OFF", 74}};
-    int id = MatchTable(rest, kHook);
+    if (id < 0) id = MatchTable(rest, kHook);
     if (id < 0 && MatchKeyword(rest, "BTN_PRESSED")) id = ParseButton(rest, kPressed, 61);
     if (id < 0 && MatchKeyword(rest, "BTN_RELEASED")) id = ParseButton(rest, kReleased, 66);
     if (id < 0) return 47;
