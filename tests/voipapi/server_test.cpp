@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -26,6 +28,7 @@
 #include "FakeHost.h"
 #include "platform/time/Clock.h"
 #include "platform/win/InterProcess.h"
+#include "platform/win/InterProcessWire.h"
 
 extern char** environ;
 
@@ -62,6 +65,33 @@ bool WaitUntil(Predicate done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// One WM_COPYDATA over the socket of this process, as another program
+// sends it: `dataSize` bytes of `data`, `sender` as wParam. True when it
+// was delivered.
+bool SendOverSocket(HWND target, HWND sender, uint64_t number, const std::string& data, uint32_t dataSize) {
+    namespace wire = platform::win::wire;
+    wire::RequestFrame frame;
+    frame.kind = 3;  // sent
+    frame.target = HwndValue(target);
+    frame.message = WM_COPYDATA;
+    frame.dataSize = dataSize;
+    frame.wParam = HwndValue(sender);
+    frame.dataNumber = number;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = InterProcessSocketPath(static_cast<uint32_t>(::getpid()));
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return false;
+    std::string bytes(reinterpret_cast<const char*>(&frame), sizeof frame);
+    bytes.append(data, 0, dataSize);
+    wire::ReplyFrame reply;
+    const bool sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()) &&
+                      ::recv(fd, &reply, sizeof reply, MSG_WAITALL) == sizeof reply;
+    ::close(fd);
+    return sent && reply.delivered != 0;
 }
 
 class Server : public ::testing::Test {
@@ -160,6 +190,27 @@ TEST_F(Server, SkypeCompatibleHandshake) {
     ASSERT_TRUE(m_log.WaitForCount(2));
     EXPECT_EQ(m_log.Entries()[1].text, "USERSTATUS ONLINE");
     EXPECT_FALSE(Attached(client.Handle()));  // the other interface knows nothing of it
+}
+
+// Over the socket between programs: four bytes without a NUL are a command;
+// a sender that names a window of another process than its own is not
+// heard, and the host is not asked about it.
+TEST_F(Server, CommandsOverTheSocketComeFromTheConnectionsProcess) {
+    CClientWindow client(m_log, m_attach);
+    ASSERT_TRUE(SendOverSocket(m_hidden, client.Handle(), 6, "PINGX", 4));
+    ASSERT_TRUE(m_log.WaitForCount(1));
+    EXPECT_EQ(m_log.Entries()[0].number, 6u);
+    EXPECT_EQ(m_log.Entries()[0].text, "PONG");
+    EXPECT_EQ(m_host.approvals.size(), 1u);
+    const HWND elsewhere = HwndFromValue((HwndValue(client.Handle()) & 0xFFFFFFFF) | uint64_t{0x7FFFFFF3} << 32);
+    ASSERT_TRUE(SendOverSocket(m_hidden, elsewhere, 7, "CALL 0031777", 12));
+    client.Send(m_hidden, 8, "PING");
+    ASSERT_TRUE(m_log.WaitForCount(2));
+    EXPECT_EQ(m_log.Entries().size(), 2u);
+    EXPECT_EQ(m_log.Entries()[1].number, 8u);
+    EXPECT_EQ(m_host.approvals.size(), 1u);
+    EXPECT_TRUE(m_host.calls.empty());
+    EXPECT_FALSE(Attached(elsewhere));
 }
 
 TEST_F(Server, NotificationsReachEveryClientInHandleOrderRepliesOnlyTheAsker) {
