@@ -260,6 +260,23 @@ TEST_F(Server, ThreeClientsStopAndDestruction) {
     EXPECT_EQ(m_log.Entries().size(), 3u + 60 + 66);
 }
 
+// Stopped, the server hears nothing; started again it serves with a new window.
+TEST_F(Server, StopAndStartAgain) {
+    CClientWindow client(m_log, m_attach);
+    m_api->Stop();
+    client.Send(m_hidden, 1, "PING");
+    EXPECT_EQ(m_api->GetHiddenWindow(), nullptr);
+    VoipApiHost host = m_host.Host();
+    ASSERT_TRUE(m_api->Start(false, host));
+    const HWND hidden = m_api->GetHiddenWindow();
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_NE(hidden, m_hidden);
+    client.Send(hidden, 2, "PING");
+    ASSERT_TRUE(m_log.WaitForCount(1));
+    EXPECT_EQ(m_log.Entries()[0].number, 2u);
+    EXPECT_EQ(m_log.Entries()[0].text, "PONG");
+}
+
 TEST_F(Server, SilentClientIsDetachedAndComesBack) {
     CClientWindow client(m_log, m_attach);
     Discover(client);
