@@ -150,12 +150,14 @@ TEST_F(Replies, ActionsAndTheirErrorReplies) {
         {"BTN_PRESSED DOWN", 11, "", "BTN_PRESSED DOWN", "ERROR 92 Internal error"},
         {"BTN_PRESSED LEFT", 12, "", "BTN_PRESSED LEFT", "ERROR 120 Internal error"},
         {"BTN_PRESSED RIGHT", 13, "", "BTN_PRESSED RIGHT", "ERROR 121 Internal error"},
+        {"BTN_PRESSED YES", 14, "", "BTN_PRESSED YES", "ERROR 105 Internal error"},
         {"BTN_PRESSED NO", 15, "", "BTN_PRESSED NO", "ERROR 106 Internal error"},
         {"BTN_RELEASED #", 16, "#", "BTN_RELEASED #", "ERROR 93 Internal error"},
         {"BTN_RELEASED UP", 17, "", "BTN_RELEASED UP", "ERROR 94 Internal error"},
         {"BTN_RELEASED DOWN", 18, "", "BTN_RELEASED DOWN", "ERROR 95 Internal error"},
         {"BTN_RELEASED LEFT", 19, "", "BTN_RELEASED LEFT", "ERROR 122 Internal error"},
         {"BTN_RELEASED RIGHT", 20, "", "BTN_RELEASED RIGHT", "ERROR 123 Internal error"},
+        {"BTN_RELEASED YES", 21, "", "BTN_RELEASED YES", "ERROR 107 Internal error"},
         {"BTN_RELEASED NO", 22, "", "BTN_RELEASED NO", "ERROR 108 Internal error"},
         {"BTN_PRESSED DELETE", 23, "", "DELETE", "ERROR 103 Internal error"},
         {"BTN_PRESSED DELETE ALL", 24, "", "DELETE ALL", "ERROR 104 Internal error"},
@@ -174,6 +176,7 @@ TEST_F(Replies, ActionsAndTheirErrorReplies) {
     for (const bool ok : {true, false}) {
         m_host.actionOk = ok;
         for (const ActionCase& c : cases) {
+            m_ticks.Advance(1000);  // past the confirmation rule of the YES actions
             m_host.actions.clear();
             EXPECT_EQ(Reply(c.command), ok ? c.reply : c.error) << c.command;
             ASSERT_EQ(m_host.actions.size(), 1u) << c.command;
