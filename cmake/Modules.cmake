@@ -115,6 +115,16 @@ talmo_module(calls DEPS talmo::kernel_session talmo::p2p talmo::kernel_crypto ta
 # (no window; contacts, import and the controls use them).
 talmo_module(countries DEPS talmo::platform_text TEST_DEPS z)
 include(${PROJECT_SOURCE_DIR}/cmake/FlagSheet.cmake)
+# VoipAPI: other programs of the user drive the softphone with text commands
+# over window messages (windowless; the main window is its host).
+talmo_module(voipapi DEPS talmo::kernel_session talmo::protocol_signaling talmo::framework_core
+                          talmo::framework_memdbs talmo::platform_win talmo::platform_thread talmo::platform_sync
+                          talmo::platform_time talmo::platform_text)
+if(TALMO_TESTS AND TARGET talmo_voipapi_tests)
+  # The tests run the client program against a host in the test process.
+  target_compile_definitions(talmo_voipapi_tests PRIVATE TALMO_VOIPAPI_TOOL="$<TARGET_FILE:talmo-voipapi>")
+  add_dependencies(talmo_voipapi_tests talmo-voipapi)
+endif()
 
 # User interface: the application shell's toolbox (no window needed).
 # (libssh2 alone: its pkg-config flags would change the shared test header)

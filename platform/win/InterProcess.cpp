@@ -8,11 +8,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <list>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -93,6 +95,41 @@ Link& GetLink() {
     return *link;
 }
 
+// The WM_COPYDATA records being handled that came from another program,
+// with the process at the other end of their connection.
+struct CopyDataSenders {
+    std::mutex mutex;
+    std::map<const COPYDATASTRUCT*, PeerProcess> records;
+};
+
+CopyDataSenders& GetCopyDataSenders() {
+    static CopyDataSenders* senders = new CopyDataSenders;
+    return *senders;
+}
+
+// Names `copy` as coming from the peer of `fd` while it lives.
+class CopyDataSenderScope {
+public:
+    CopyDataSenderScope(const COPYDATASTRUCT* copy, int fd) : m_copy(copy) {
+        ucred cred{};
+        socklen_t length = sizeof cred;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || length != sizeof cred) return;
+        CopyDataSenders& senders = GetCopyDataSenders();
+        const std::lock_guard<std::mutex> lock(senders.mutex);
+        senders.records[copy] = PeerProcess{static_cast<uint32_t>(cred.pid), static_cast<uint32_t>(cred.uid)};
+    }
+    ~CopyDataSenderScope() {
+        CopyDataSenders& senders = GetCopyDataSenders();
+        const std::lock_guard<std::mutex> lock(senders.mutex);
+        senders.records.erase(m_copy);
+    }
+    CopyDataSenderScope(const CopyDataSenderScope&) = delete;
+    CopyDataSenderScope& operator=(const CopyDataSenderScope&) = delete;
+
+private:
+    const COPYDATASTRUCT* m_copy;
+};
+
 // Reads one request, delivers it in this process and answers.
 void Serve(int fd) {
     SetTimeouts(fd, kIoTimeoutMs);
@@ -124,6 +161,7 @@ void Serve(int fd) {
             lParam = reinterpret_cast<LPARAM>(&copy);
         }
         LRESULT result = 0;
+        const CopyDataSenderScope sender(&copy, fd);
         reply.delivered = detail::DeliverLocal(static_cast<Delivery>(frame.kind), target, frame.message,
                                                static_cast<WPARAM>(frame.wParam), lParam, &result)
                               ? 1
@@ -195,11 +233,16 @@ int Connect(const std::string& path) {
 }
 
 // One request to the process at `path`; true when it was delivered there.
-bool Exchange(const std::string& path, const wire::RequestFrame& frame, const void* data, LRESULT* result) {
+// A send waits for its answer without limit while `answerTimeoutMs` is
+// negative, else at most that long (and every read and write too).
+bool Exchange(const std::string& path, const wire::RequestFrame& frame, const void* data, LRESULT* result,
+              int answerTimeoutMs = -1, bool* timedOut = nullptr) {
     *result = 0;
+    if (timedOut != nullptr) *timedOut = false;
     const int fd = Connect(path);
     if (fd < 0) return false;
-    SetTimeouts(fd, kIoTimeoutMs);
+    const int limit = answerTimeoutMs < 0 ? -1 : std::max(answerTimeoutMs, 1);
+    SetTimeouts(fd, limit < 0 ? kIoTimeoutMs : std::min(limit, kIoTimeoutMs));
     if (!WriteAll(fd, &frame, sizeof frame) || (frame.dataSize > 0 && !WriteAll(fd, data, frame.dataSize))) {
         ::close(fd);
         return false;
@@ -212,16 +255,21 @@ bool Exchange(const std::string& path, const wire::RequestFrame& frame, const vo
     } else {
         // The answer comes when the window has handled it; meanwhile this
         // thread handles what is sent to it (perhaps by that very window).
-        timeval none{0, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+        timeval wait{0, 0};
+        if (limit >= 0) wait = timeval{limit / 1000, (limit % 1000) * 1000};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         detail::ReplyWaiter waiter;
+        bool expired = false;
         std::thread reader([&] {
+            errno = 0;
             delivered =
                 ReadAll(fd, &reply, sizeof reply) && reply.magic == wire::kReplyMagic && reply.delivered != 0;
+            expired = !delivered && (errno == EAGAIN || errno == EWOULDBLOCK);
             waiter.Complete(delivered ? static_cast<LRESULT>(reply.result) : 0);
         });
         *result = waiter.Wait();
         reader.join();
+        if (timedOut != nullptr) *timedOut = expired;
     }
     ::close(fd);
     return delivered;
@@ -258,6 +306,15 @@ std::string InterProcessSocketPath(uint32_t pid) {
 }
 
 uint64_t InterProcessRefusedPeers() { return GetLink().refused.load(); }
+
+bool GetCopyDataSender(const COPYDATASTRUCT* copy, PeerProcess* sender) {
+    CopyDataSenders& senders = GetCopyDataSenders();
+    const std::lock_guard<std::mutex> lock(senders.mutex);
+    const auto it = senders.records.find(copy);
+    if (it == senders.records.end()) return false;
+    *sender = it->second;
+    return true;
+}
 
 bool StartInterProcessMessages() {
     Link& link = GetLink();
@@ -314,14 +371,16 @@ void StopInterProcessMessages() {
 
 namespace detail {
 
-bool DeliverRemote(Delivery kind, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+bool DeliverRemote(Delivery kind, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result,
+                   int answerTimeoutMs, bool* timedOut) {
     *result = 0;
+    if (timedOut != nullptr) *timedOut = false;
     const uint32_t pid = ProcessOfHandle(hwnd);
     if (pid == 0 || pid == CurrentProcessId()) return false;
     wire::RequestFrame frame;
     const void* data = nullptr;
     if (!MakeFrame(kind, HwndValue(hwnd), message, wParam, lParam, frame, data)) return false;
-    return Exchange(InterProcessSocketPath(pid), frame, data, result);
+    return Exchange(InterProcessSocketPath(pid), frame, data, result, answerTimeoutMs, timedOut);
 }
 
 void BroadcastRemote(Delivery kind, UINT message, WPARAM wParam, LPARAM lParam) {

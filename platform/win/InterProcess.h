@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/win/Window.h"
+
 namespace platform::win {
 
 // Starts listening (once per process); false when the runtime folder or the
@@ -28,5 +30,16 @@ void StopInterProcessMessages();
 std::string InterProcessSocketPath(uint32_t pid);
 // Connections refused since the start because the peer was another user.
 uint64_t InterProcessRefusedPeers();
+
+// The process at the other end of a connection, as the socket reports it
+// (SO_PEERCRED), whatever the process wrote into its request.
+struct PeerProcess {
+    uint32_t pid = 0;
+    uint32_t uid = 0;
+};
+// While a window procedure handles a WM_COPYDATA that came from another
+// program: that program's process, for `copy` (the handler's lParam). False
+// for a record sent within this process, and once the handler returned.
+bool GetCopyDataSender(const COPYDATASTRUCT* copy, PeerProcess* sender);
 
 }  // namespace platform::win

@@ -21,8 +21,11 @@ bool DeliverLocal(Delivery kind, HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 
 // Delivery to a window of another process (InterProcess.cpp). WM_COPYDATA
 // is sent only (its record is copied across); registered messages cross
-// as plain numbers; nothing else crosses.
-bool DeliverRemote(Delivery kind, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// as plain numbers; nothing else crosses. A send waits for its answer
+// without limit, or at most `answerTimeoutMs` when that is not negative;
+// `timedOut` then tells whether the limit ended the wait.
+bool DeliverRemote(Delivery kind, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result,
+                   int answerTimeoutMs = -1, bool* timedOut = nullptr);
 // Delivers to every window of every other listening process of the user.
 void BroadcastRemote(Delivery kind, UINT message, WPARAM wParam, LPARAM lParam);
 

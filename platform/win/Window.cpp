@@ -844,6 +844,18 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, MessagePayload paylo
     return result;
 }
 
+BOOL SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs, LRESULT* result,
+                        bool* timedOut) {
+    LRESULT ignored = 0;
+    if (result == nullptr) result = &ignored;
+    if (timedOut != nullptr) *timedOut = false;
+    if (hwnd != nullptr && hwnd != HWND_BROADCAST && detail::ProcessOfHandle(hwnd) != OwnProcessId()) {
+        const int limit = static_cast<int>(std::min<UINT>(timeoutMs, 0x7FFFFFFF));
+        return detail::DeliverRemote(Delivery::Send, hwnd, message, wParam, lParam, result, limit, timedOut) ? 1 : 0;
+    }
+    return Deliver(Delivery::Send, hwnd, message, wParam, lParam, {}, result) ? 1 : 0;
+}
+
 BOOL SendNotifyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT ignored = 0;
     return Deliver(Delivery::Notify, hwnd, message, wParam, lParam, {}, &ignored) ? 1 : 0;

@@ -230,6 +230,12 @@ BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, MessagePaylo
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, MessagePayload payload);
 
+// As SendMessage, but the wait for a window of another program ends after
+// `timeoutMs`: FALSE when the window does not exist or did not answer in
+// time (`timedOut`, when given, tells the second case). A window of this
+// process is waited for as SendMessage does.
+BOOL SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs, LRESULT* result,
+                        bool* timedOut = nullptr);
 // On the window's own thread: runs the window procedure at once. From
 // another thread: queues the message with the sent messages and returns
 // without waiting. FALSE when the window does not exist.

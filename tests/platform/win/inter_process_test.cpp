@@ -93,6 +93,7 @@ protected:
                 m_text.assign(static_cast<const char*>(copy->lpData), copy->cbData);
                 m_number = copy->dwData;
                 m_sender = reinterpret_cast<HWND>(wParam);
+                m_senderKnown = GetCopyDataSender(copy, &m_peer);
                 // Back to the sender's window while the sender waits.
                 if (m_sender != nullptr) m_backAnswer = SendMessage(m_sender, m_backMessage, 11, 0);
                 return 77;
@@ -123,6 +124,8 @@ protected:
     ULONG_PTR m_number = 0;
     HWND m_sender = nullptr;
     LRESULT m_backAnswer = 0;
+    bool m_senderKnown = false;
+    PeerProcess m_peer;
 };
 
 // Frames that the listener must refuse, beside ones it takes. The request
@@ -176,6 +179,53 @@ TEST_F(InterProcess, ListenerChecksEveryFrame) {
     EXPECT_EQ(result, 77);
     EXPECT_EQ(m_text, "PING");
     EXPECT_EQ(m_number, 5u);
+}
+
+// The receiver of a WM_COPYDATA learns the sending process from the
+// connection, not from the request; a send within the process names none.
+// A send to a program that never answers ends at its time limit.
+TEST_F(InterProcess, CopyDataSenderAndSendTimeLimit) {
+    wire::RequestFrame copy = Frame(Delivery::Send, m_window.m_hWnd, WM_COPYDATA);
+    copy.wParam = HwndValue(HwndFromValue(uint64_t{0x7FFFFFF1} << 32 | 5));  // claims another process
+    copy.dataSize = 4;
+    EXPECT_EQ(RawRequest(copy, "PING").first, 1);
+    EXPECT_TRUE(m_senderKnown);
+    EXPECT_EQ(m_peer.pid, static_cast<uint32_t>(::getpid()));
+    EXPECT_EQ(m_peer.uid, static_cast<uint32_t>(::geteuid()));
+    PeerProcess stale;
+    EXPECT_FALSE(GetCopyDataSender(nullptr, &stale));
+
+    char text[] = "PONG";
+    COPYDATASTRUCT local{1, sizeof text, text};
+    LRESULT result = 0;
+    bool timedOut = true;
+    EXPECT_EQ(
+        SendMessageTimeout(m_window.m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&local), 100, &result, &timedOut),
+        1);
+    EXPECT_EQ(result, 77);
+    EXPECT_FALSE(timedOut);
+    EXPECT_FALSE(m_senderKnown);
+
+    // A "program" whose socket takes connections but never reads them.
+    constexpr uint32_t kSilentPid = 0x7FFFFFF2;
+    const std::string path = InterProcessSocketPath(kSilentPid);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    ::unlink(path.c_str());
+    ASSERT_EQ(::bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    const HWND silentWindow = HwndFromValue(uint64_t{kSilentPid} << 32 | 7);
+    EXPECT_EQ(
+        SendMessageTimeout(silentWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&local), 150, &result, &timedOut), 0);
+    EXPECT_TRUE(timedOut);
+    ::close(silent);
+    ::unlink(path.c_str());
+    EXPECT_EQ(
+        SendMessageTimeout(silentWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&local), 150, &result, &timedOut), 0);
+    EXPECT_FALSE(timedOut);
 }
 
 // Two processes: the other one sends WM_COPYDATA to this one's window, whose

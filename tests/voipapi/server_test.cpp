@@ -1,0 +1,391 @@
+// The server over the real message layer: the handshake, the status
+// broadcast and the time-outs on a fake clock, several clients, a client the
+// host did not approve, the mute, and talmo-voipapi as a client in its own
+// process (also one that stops reading).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ClientWindow.h"
+#include "FakeHost.h"
+#include "platform/time/Clock.h"
+#include "platform/win/InterProcess.h"
+#include "platform/win/InterProcessWire.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace voipapi_test;
+
+// The runtime folder (sockets, registered messages) of this test process only.
+const bool kPrivateHome = [] {
+    static char pattern[] = "/tmp/talmo-voipapi-test-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) std::abort();
+    ::setenv("TALMO_HOME", pattern, 1);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(pattern, ignored);
+    });
+    return true;
+}();
+
+const HWND kMainWindow = HwndFromValue(0x0000000700000077);
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Waits for a state that another thread or process brings about; false
+// when it did not come within a generous bound.
+template <typename Predicate>
+bool WaitUntil(Predicate done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// One WM_COPYDATA over the socket of this process, as another program
+// sends it: `dataSize` bytes of `data`, `sender` as wParam. True when it
+// was delivered.
+bool SendOverSocket(HWND target, HWND sender, uint64_t number, const std::string& data, uint32_t dataSize) {
+    namespace wire = platform::win::wire;
+    wire::RequestFrame frame;
+    frame.kind = 3;  // sent
+    frame.target = HwndValue(target);
+    frame.message = WM_COPYDATA;
+    frame.dataSize = dataSize;
+    frame.wParam = HwndValue(sender);
+    frame.dataNumber = number;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = InterProcessSocketPath(static_cast<uint32_t>(::getpid()));
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return false;
+    std::string bytes(reinterpret_cast<const char*>(&frame), sizeof frame);
+    bytes.append(data, 0, dataSize);
+    wire::ReplyFrame reply;
+    const bool sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()) &&
+                      ::recv(fd, &reply, sizeof reply, MSG_WAITALL) == sizeof reply;
+    ::close(fd);
+    return sent && reply.delivered != 0;
+}
+
+class Server : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kPrivateHome);
+        ASSERT_TRUE(StartInterProcessMessages());
+        VoipApiHost host = m_host.Host();
+        host.mainWindow = kMainWindow;
+        // A client that takes more than half a second for one message is detached.
+        m_api = std::make_unique<CVoipApi>(CVoipApi::Options{500, true});
+        ASSERT_TRUE(m_api->Start(false, host));
+        m_hidden = m_api->GetHiddenWindow();
+        ASSERT_NE(m_hidden, nullptr);
+    }
+    void TearDown() override {
+        m_api.reset();
+        StopInterProcessMessages();
+    }
+
+    void Discover(CClientWindow& client) { SendMessage(m_hidden, m_discover, HwndValue(client.Handle()), 0); }
+    bool Attached(HWND client) {
+        const std::vector<HWND> clients = m_api->GetAttachedClients();
+        return std::find(clients.begin(), clients.end(), client) != clients.end();
+    }
+    // Advances the fake clock and runs what fell due.
+    void Advance(uint32_t ms) {
+        m_ticks.Advance(ms);
+        m_api->RunDueTimers();
+    }
+
+    platform::FakeTickSource m_ticks{1000000};
+    platform::ScopedTickSource m_scope{m_ticks};
+    FakeHost m_host;
+    CReceiveLog m_log;
+    const UINT m_attach = RegisterWindowMessage("VoipAPIAttach");
+    const UINT m_discover = RegisterWindowMessage("VoipAPIDiscover");
+    std::unique_ptr<CVoipApi> m_api;
+    HWND m_hidden = nullptr;
+};
+
+TEST_F(Server, HandshakeAndStatusBroadcast) {
+    CClientWindow client(m_log, m_attach);
+    Discover(client);
+    ASSERT_TRUE(m_log.WaitForCount(1));
+    Received attach = m_log.Entries()[0];
+    EXPECT_EQ(attach.message, m_attach);
+    EXPECT_EQ(attach.number, 0u);
+    EXPECT_EQ(attach.text, std::to_string(HwndValue(m_hidden)));
+    // The host was asked about this very process.
+    ASSERT_EQ(m_host.approvals.size(), 1u);
+    EXPECT_EQ(m_host.approvals[0].pid, static_cast<uint32_t>(::getpid()));
+    EXPECT_EQ(m_host.approvals[0].executable, std::filesystem::read_symlink("/proc/self/exe").string());
+
+    Advance(999);
+    Advance(1);
+    ASSERT_TRUE(m_log.WaitForCount(2));
+    EXPECT_EQ(m_log.Entries()[1].message, WM_COPYDATA);
+    EXPECT_EQ(m_log.Entries()[1].number, 0u);
+    EXPECT_EQ(m_log.Entries()[1].text, "USERSTATUS ONLINE");
+
+    // Four bytes of a longer text are the command; no NUL is needed.
+    client.Send(m_hidden, 5, "PINGX", 4);
+    ASSERT_TRUE(m_log.WaitForCount(3));
+    EXPECT_EQ(m_log.Entries()[2].number, 5u);
+    EXPECT_EQ(m_log.Entries()[2].text, "PONG");
+
+    // After WM_CLOSE the next Discover also learns the main window; a
+    // status broadcast follows a second later again.
+    SendMessage(m_hidden, WM_CLOSE, 0, 0);
+    m_log.Clear();
+    Discover(client);
+    ASSERT_TRUE(m_log.WaitForCount(2));
+    EXPECT_EQ(m_log.Entries()[1].number, 4u);
+    EXPECT_EQ(m_log.Entries()[1].text, std::to_string(HwndValue(kMainWindow)));
+    Advance(1000);
+    ASSERT_TRUE(m_log.WaitForCount(3));
+    EXPECT_EQ(m_log.Entries()[2].text, "USERSTATUS ONLINE");
+    EXPECT_EQ(m_host.approvals.size(), 1u);
+}
+
+// Programs written for the Skype desktop API find the softphone under that
+// API's handshake names.
+TEST_F(Server, SkypeCompatibleHandshake) {
+    CVoipApi skype(CVoipApi::Options{500, true});
+    ASSERT_TRUE(skype.Start(true, m_host.Host()));
+    const UINT attach = RegisterWindowMessage("SkypeControlAPIAttach");
+    CClientWindow client(m_log, attach);
+    SendMessage(skype.GetHiddenWindow(), RegisterWindowMessage("SkypeControlAPIDiscover"), HwndValue(client.Handle()),
+                0);
+    ASSERT_TRUE(m_log.WaitForCount(1));
+    EXPECT_EQ(m_log.Entries()[0].message, attach);
+    EXPECT_EQ(m_log.Entries()[0].number, 0u);
+    EXPECT_EQ(m_log.Entries()[0].text, std::to_string(HwndValue(skype.GetHiddenWindow())));
+    client.Send(skype.GetHiddenWindow(), 4, "GET USERSTATUS");
+    ASSERT_TRUE(m_log.WaitForCount(2));
+    EXPECT_EQ(m_log.Entries()[1].text, "USERSTATUS ONLINE");
+    EXPECT_FALSE(Attached(client.Handle()));  // the other interface knows nothing of it
+}
+
+// Over the socket between programs: four bytes without a NUL are a command;
+// a sender that names a window of another process than its own is not
+// heard, and the host is not asked about it.
+TEST_F(Server, CommandsOverTheSocketComeFromTheConnectionsProcess) {
+    CClientWindow client(m_log, m_attach);
+    ASSERT_TRUE(SendOverSocket(m_hidden, client.Handle(), 6, "PINGX", 4));
+    ASSERT_TRUE(m_log.WaitForCount(1));
+    EXPECT_EQ(m_log.Entries()[0].number, 6u);
+    EXPECT_EQ(m_log.Entries()[0].text, "PONG");
+    EXPECT_EQ(m_host.approvals.size(), 1u);
+    const HWND elsewhere = HwndFromValue((HwndValue(client.Handle()) & 0xFFFFFFFF) | uint64_t{0x7FFFFFF3} << 32);
+    ASSERT_TRUE(SendOverSocket(m_hidden, elsewhere, 7, "CALL 0031777", 12));
+    client.Send(m_hidden, 8, "PING");
+    ASSERT_TRUE(m_log.WaitForCount(2));
+    EXPECT_EQ(m_log.Entries().size(), 2u);
+    EXPECT_EQ(m_log.Entries()[1].number, 8u);
+    EXPECT_EQ(m_host.approvals.size(), 1u);
+    EXPECT_TRUE(m_host.calls.empty());
+    EXPECT_FALSE(Attached(elsewhere));
+}
+
+TEST_F(Server, NotificationsReachEveryClientInHandleOrderRepliesOnlyTheAsker) {
+    CClientWindow a(m_log, m_attach), b(m_log, m_attach), c(m_log, m_attach);
+    for (CClientWindow* client : {&b, &c, &a}) Discover(*client);
+    ASSERT_TRUE(m_log.WaitForCount(3));
+    m_log.Clear();
+    m_api->SendUserStatus(4);
+    ASSERT_TRUE(m_log.WaitForCount(3));
+    std::vector<HWND> order, sorted = {a.Handle(), b.Handle(), c.Handle()};
+    for (const Received& entry : m_log.Entries()) {
+        EXPECT_EQ(entry.text, "USERSTATUS AWAY");
+        EXPECT_EQ(entry.number, 0u);
+        order.push_back(entry.client);
+    }
+    std::sort(sorted.begin(), sorted.end(), [](HWND x, HWND y) { return HwndValue(x) < HwndValue(y); });
+    EXPECT_EQ(order, sorted);
+
+    b.Send(m_hidden, 9, "PING");
+    m_api->SendUserStatus(3);  // after the reply in the queue: three more
+    ASSERT_TRUE(m_log.WaitForCount(7));
+    const std::vector<Received> entries = m_log.Entries();
+    EXPECT_EQ(entries.size(), 7u);
+    EXPECT_EQ(entries[3].client, b.Handle());
+    EXPECT_EQ(entries[3].number, 9u);
+    EXPECT_EQ(entries[3].text, "PONG");
+}
+
+// Three clients talking while notifications flow, then stop and
+// destruction (run under ThreadSanitizer too).
+TEST_F(Server, ThreeClientsStopAndDestruction) {
+    CClientWindow a(m_log, m_attach), b(m_log, m_attach), c(m_log, m_attach);
+    for (CClientWindow* client : {&a, &b, &c}) Discover(*client);
+    std::vector<std::thread> talkers;
+    for (CClientWindow* client : {&a, &b, &c})
+        talkers.emplace_back([this, client] {
+            for (uint32_t i = 1; i <= 20; ++i) client->Send(m_hidden, i, i % 2 == 0 ? "PING" : "GET USERSTATUS");
+        });
+    for (int i = 0; i < 20; ++i) m_api->SendUserStatus(3 + i % 2);
+    m_api->SendAudioDevices("Mic", "Speakers", false);
+    for (std::thread& talker : talkers) talker.join();
+    // 3 attaches, 60 replies, 22 notifications to each of 3.
+    ASSERT_TRUE(m_log.WaitForCount(3 + 60 + 66));
+    m_api->Stop();
+    m_api->Stop();
+    m_api.reset();
+    EXPECT_EQ(m_log.Entries().size(), 3u + 60 + 66);
+}
+
+// Stopped, the server hears nothing; started again it serves with a new window.
+TEST_F(Server, StopAndStartAgain) {
+    CClientWindow client(m_log, m_attach);
+    m_api->Stop();
+    client.Send(m_hidden, 1, "PING");
+    EXPECT_EQ(m_api->GetHiddenWindow(), nullptr);
+    VoipApiHost host = m_host.Host();
+    ASSERT_TRUE(m_api->Start(false, host));
+    const HWND hidden = m_api->GetHiddenWindow();
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_NE(hidden, m_hidden);
+    client.Send(hidden, 2, "PING");
+    ASSERT_TRUE(m_log.WaitForCount(1));
+    EXPECT_EQ(m_log.Entries()[0].number, 2u);
+    EXPECT_EQ(m_log.Entries()[0].text, "PONG");
+}
+
+TEST_F(Server, SilentClientIsDetachedAndComesBack) {
+    CClientWindow client(m_log, m_attach);
+    Discover(client);
+    ASSERT_TRUE(m_log.WaitForCount(1));
+    Advance(59999);
+    ASSERT_TRUE(m_log.WaitForCount(2));  // the status broadcast of the first second
+    EXPECT_TRUE(Attached(client.Handle()));
+    Advance(1);
+    EXPECT_FALSE(Attached(client.Handle()));
+    client.Send(m_hidden, 3, "PING");
+    ASSERT_TRUE(m_log.WaitForCount(3));
+    EXPECT_EQ(m_log.Entries()[2].text, "PONG");
+    EXPECT_TRUE(Attached(client.Handle()));
+}
+
+TEST_F(Server, UnapprovedClientGetsOneErrorReplyAndNothingElse) {
+    m_host.approve = false;
+    CClientWindow client(m_log, m_attach);
+    Discover(client);
+    ASSERT_TRUE(m_log.WaitForCount(1));
+    EXPECT_EQ(m_log.Entries()[0].number, 2u);  // refused
+    EXPECT_FALSE(Attached(client.Handle()));
+    client.Send(m_hidden, 8, "CALL 0031555");
+    client.Send(m_hidden, 9, "SEARCH FRIENDS ALL");
+    ASSERT_TRUE(m_log.WaitForCount(3));
+    const std::vector<Received> entries = m_log.Entries();
+    EXPECT_EQ(entries[1].number, 8u);
+    EXPECT_EQ(entries[1].text, "ERROR 1 Access denied");
+    EXPECT_EQ(entries[2].number, 9u);
+    EXPECT_EQ(entries[2].text, "ERROR 1 Access denied");
+    m_api->SendUserStatus(3);
+    Advance(1000);
+    EXPECT_TRUE(m_host.calls.empty());
+    EXPECT_EQ(m_host.getContactCalls[1], 0);
+    EXPECT_EQ(m_host.approvals.size(), 1u);  // asked once
+    EXPECT_FALSE(Attached(client.Handle()));
+}
+
+TEST_F(Server, NothingIsSentForFiveSecondsAfterADeviceChange) {
+    CClientWindow client(m_log, m_attach);
+    Discover(client);
+    ASSERT_TRUE(m_log.WaitForCount(1));
+    m_api->SuspendTransmit();
+    m_api->SendUserStatus(3);
+    client.Send(m_hidden, 2, "PING");
+    Advance(4999);
+    m_api->SendAudioDevices("Mic", "Speakers", false);
+    Advance(1);
+    m_api->SendUserStatus(4);
+    ASSERT_TRUE(m_log.WaitForCount(2));
+    client.Send(m_hidden, 3, "PING");
+    ASSERT_TRUE(m_log.WaitForCount(3));
+    const std::vector<Received> entries = m_log.Entries();
+    EXPECT_EQ(entries[1].text, "USERSTATUS AWAY");
+    EXPECT_EQ(entries[2].text, "PONG");
+    EXPECT_EQ(entries[2].number, 3u);
+}
+
+// talmo-voipapi in its own process: handshake, commands, the broadcast; then
+// it stops reading (SIGSTOP) and is detached at its first missed send, while
+// the other client goes on receiving.
+TEST_F(Server, ToolAsClientAndAClientThatStopsReading) {
+    const std::string output = std::string(std::getenv("TALMO_HOME")) + "/tool.out";
+    std::vector<std::string> args = {TALMO_VOIPAPI_TOOL,  "--wait", "600000", "PING", "GET USERSTATUS",
+                                     "SEARCH FRIENDS ALL"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t child = 0;
+    m_host.SetContacts({MakeContact("bob", 1, 3)});
+    ASSERT_EQ(::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const auto has = [&](const std::string& line) {
+        return WaitUntil([&] { return ReadFile(output).find(line + "\n") != std::string::npos; });
+    };
+    char hidden[32];
+    std::snprintf(hidden, sizeof hidden, "0x%llx", static_cast<unsigned long long>(HwndValue(m_hidden)));
+    EXPECT_TRUE(has(std::string("ATTACH ") + hidden + " 0"));
+    EXPECT_TRUE(has("1 PONG")) << ReadFile(output);
+    EXPECT_TRUE(has("2 USERSTATUS ONLINE"));
+    EXPECT_TRUE(has("3 USERS bob"));
+    Advance(1000);
+    EXPECT_TRUE(has("0 USERSTATUS ONLINE"));
+    const std::vector<VoipApiClientIdentity> approvals = m_host.Approvals();
+    ASSERT_EQ(approvals.size(), 1u);
+    EXPECT_EQ(approvals[0].pid, static_cast<uint32_t>(child));
+    EXPECT_EQ(std::filesystem::path(approvals[0].executable).filename(), "talmo-voipapi");
+    const std::vector<HWND> clients = m_api->GetAttachedClients();
+    ASSERT_EQ(clients.size(), 1u);
+    const HWND tool = clients[0];
+
+    CClientWindow local(m_log, m_attach);
+    Discover(local);
+    ASSERT_TRUE(m_log.WaitForCount(1));
+    ASSERT_EQ(::kill(child, SIGSTOP), 0);
+    m_api->SendUserStatus(4);
+    EXPECT_TRUE(WaitUntil([&] { return !Attached(tool); }));
+    ASSERT_TRUE(m_log.WaitForCount(2));
+    EXPECT_EQ(m_log.Entries()[1].text, "USERSTATUS AWAY");
+    m_api->SendUserStatus(3);
+    ASSERT_TRUE(m_log.WaitForCount(3));
+    EXPECT_EQ(m_log.Entries()[2].text, "USERSTATUS ONLINE");
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(ReadFile(output).find("0 USERSTATUS AWAY"), std::string::npos);
+}
+
+}  // namespace

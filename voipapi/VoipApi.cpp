@@ -1,0 +1,424 @@
+// The server: hidden window and handshake, the client table, receipt of
+// commands, the transmit thread and the timers.
+#include "voipapi/VoipApi.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/win/InterProcess.h"
+#include "platform/win/WindowMessages.h"
+
+using namespace platform::win;
+
+namespace {
+
+// The Attach message's lParam.
+constexpr LPARAM kAttachSucceeded = 0;
+constexpr LPARAM kAttachRefused = 2;
+constexpr LPARAM kAttachMainWindow = 4;
+constexpr LPARAM kAttachAvailable = 0x8001;
+// Ends the message thread: the hidden window destroys itself on its thread.
+constexpr UINT kStopMessage = WM_USER + 1;
+// The timers, by their fourth id word (the first two name a window).
+constexpr uint32_t kStatusBroadcastValue = 1296;
+constexpr uint32_t kClientTimeoutMs = 60000;
+constexpr uint32_t kStatusBroadcastDelayMs = 1000;
+constexpr uint32_t kMuteMs = 5000;
+constexpr uint32_t kFriendsHoldMs = 5000;
+// The reply to every command of a client the host did not approve.
+constexpr const char* kAccessDenied = "ERROR 1 Access denied";
+
+uint32_t Low(uint64_t value) { return static_cast<uint32_t>(value); }
+uint32_t High(uint64_t value) { return static_cast<uint32_t>(value >> 32); }
+
+// What the system says of process `pid` of this user; false when it is gone
+// or belongs to another user.
+bool ReadClientIdentity(uint32_t pid, VoipApiClientIdentity& identity) {
+    const std::string folder = "/proc/" + std::to_string(pid);
+    struct stat st {};
+    if (pid == 0 || ::stat(folder.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return false;
+    std::ifstream statFile(folder + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which is in parentheses and may
+    // hold anything: the start time is the 20th of them.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return false;
+    size_t at = close + 1;
+    std::string field;
+    for (int i = 0; i < 20; ++i) {
+        while (at < stat.size() && stat[at] == ' ') ++at;
+        const size_t end = stat.find(' ', at);
+        field = stat.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? stat.size() : end;
+    }
+    identity.pid = pid;
+    identity.startTime = std::strtoull(field.c_str(), nullptr, 10);
+    char target[4096];
+    const ssize_t n = ::readlink((folder + "/exe").c_str(), target, sizeof target - 1);
+    identity.executable = n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+    return true;
+}
+
+}  // namespace
+
+// The hidden window: every message goes to the server's window procedure.
+class CVoipApi::CHiddenWindow : public CWindow {
+public:
+    explicit CHiddenWindow(CVoipApi& owner) : m_owner(owner) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        return m_owner.WindowProc(m_hWnd, message, wParam, lParam);
+    }
+
+private:
+    CVoipApi& m_owner;
+};
+
+CVoipApi::CVoipApi() : CVoipApi(Options()) {}
+
+CVoipApi::CVoipApi(const Options& options) : m_options(options) {}
+
+CVoipApi::~CVoipApi() {
+    m_closing = true;
+    Stop();
+    // The threads use the members below: wait for all three.
+    m_messageThread.Join();
+    m_transmitThread.Join();
+    m_timers.Stop();
+}
+
+bool CVoipApi::Start(bool skypeCompatible, const VoipApiHost& host) {
+    // Threads of an earlier Start end once they see the stop.
+    m_messageThread.Join();
+    m_transmitThread.Join();
+    m_skypeCompatible = skypeCompatible;
+    m_stopping = false;
+    {
+        platform::RecursiveLock lock(m_lock);
+        m_host = host;
+    }
+    if (!m_timers.IsStarted()) m_timers.Start(&CVoipApi::OnTimerCallback, reinterpret_cast<uintptr_t>(this));
+    m_queue.Init(5);
+    if (!m_options.serve) return true;
+    StartInterProcessMessages();
+    m_windowReady.Reset();
+    if (!m_messageThread.Start([this] { MessageLoop(); })) return false;
+    m_windowReady.Wait();
+    return m_transmitThread.Start([this] { Transmit(); });
+}
+
+void CVoipApi::Stop() {
+    m_stopping = true;
+    m_queue.Abort();
+    HWND hidden = nullptr;
+    {
+        platform::RecursiveLock lock(m_lock);
+        hidden = m_hidden;
+        m_hidden = nullptr;
+        m_host = VoipApiHost();
+    }
+    if (hidden != nullptr) PostMessage(hidden, kStopMessage, 0, 0);
+}
+
+void CVoipApi::SuspendTransmit() {
+    platform::RecursiveLock lock(m_lock);
+    m_muted = true;
+    SetTimer(HwndValue(m_hidden) != 0 ? HwndValue(m_hidden) : 1, 0, 0, kMuteMs);
+}
+
+VoipApiHost CVoipApi::Host() {
+    platform::RecursiveLock lock(m_lock);
+    return m_host;
+}
+
+HWND CVoipApi::GetHiddenWindow() {
+    platform::RecursiveLock lock(m_lock);
+    return m_hidden;
+}
+
+std::vector<HWND> CVoipApi::GetAttachedClients() {
+    platform::RecursiveLock lock(m_lock);
+    std::vector<HWND> clients;
+    for (const auto& entry : m_clients) clients.push_back(HwndFromValue(entry.first));
+    return clients;
+}
+
+void CVoipApi::SetTimer(uint64_t window, uint32_t hold, uint32_t value, uint32_t ms) {
+    m_timers.SetTimer(Low(window), High(window), hold, value, ms, false);
+}
+
+// ---- message thread -------------------------------------------------------
+
+void CVoipApi::MessageLoop() {
+    platform::SetCurrentThreadName("VoipAPI MessageThread");
+    CHiddenWindow window(*this);
+    if (!window.Create()) {
+        m_windowReady.Set();
+        return;
+    }
+    m_discoverMessage = RegisterWindowMessage(m_skypeCompatible ? "SkypeControlAPIDiscover" : "VoipAPIDiscover");
+    m_attachMessage = RegisterWindowMessage(m_skypeCompatible ? "SkypeControlAPIAttach" : "VoipAPIAttach");
+    {
+        platform::RecursiveLock lock(m_lock);
+        m_hidden = window.m_hWnd;
+    }
+    m_windowReady.Set();
+    if (!m_stopping) PostMessage(HWND_BROADCAST, m_attachMessage, 0, kAttachAvailable);
+    MSG msg;
+    while (!m_stopping && GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
+    if (window.GetSafeHwnd() != nullptr) window.DestroyWindow();
+}
+
+LRESULT CVoipApi::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kStopMessage) {
+        DestroyWindow(hwnd);
+        return 1;
+    }
+    if (message != 0 && message == m_discoverMessage) {
+        OnDiscover(reinterpret_cast<HWND>(wParam));
+        return 1;
+    }
+    switch (message) {
+        case WM_COPYDATA:
+            OnCopyData(reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+            return 1;
+        case WM_DESTROY:
+            OnWindowClosing();
+            PostQuitMessage(0);
+            return 1;
+        case WM_CLOSE:
+            OnWindowClosing();
+            return 1;
+        default:
+            return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+}
+
+void CVoipApi::OnWindowClosing() {
+    platform::RecursiveLock lock(m_lock);
+    m_mainWindowAttachDue = true;
+    m_statusBroadcastScheduled = false;
+}
+
+bool CVoipApi::IsApproved(const VoipApiClientIdentity& identity) {
+    const auto known = m_approvals.find(identity.pid);
+    if (known != m_approvals.end() && known->second.startTime == identity.startTime) return known->second.approved;
+    const VoipApiHost host = Host();
+    const bool approved = host.ApproveClient != nullptr && host.ApproveClient(host.hostContext, identity);
+    m_approvals[identity.pid] = ApprovalRecord{identity.startTime, approved};
+    return approved;
+}
+
+void CVoipApi::AttachClient(HWND client, bool scheduleStatus) {
+    const uint64_t key = HwndValue(client);
+    if (m_clients.find(key) == m_clients.end()) {
+        VoipApiClientIdentity identity;
+        identity.pid = High(key);
+        m_clients.emplace(key, identity);
+    }
+    SetTimer(key, 0, 0, kClientTimeoutMs);
+    if (scheduleStatus) SetTimer(0, 0, kStatusBroadcastValue, kStatusBroadcastDelayMs);
+}
+
+void CVoipApi::OnDiscover(HWND client) {
+    // Whatever is sent goes to the process that the handle names.
+    VoipApiClientIdentity identity;
+    if (client == nullptr || !ReadClientIdentity(static_cast<uint32_t>(HwndValue(client) >> 32), identity)) return;
+    const uint32_t timeout = m_options.sendTimeoutMs;
+    HWND hidden = nullptr;
+    HWND mainWindow = nullptr;
+    bool mainWindowDue = false;
+    const bool approved = IsApproved(identity);
+    {
+        platform::RecursiveLock lock(m_lock);
+        hidden = m_hidden;
+        mainWindow = m_host.mainWindow;
+        if (approved) {
+            mainWindowDue = m_mainWindowAttachDue;
+            m_mainWindowAttachDue = false;
+        }
+    }
+    if (!approved) {
+        SendMessageTimeout(client, m_attachMessage, HwndValue(hidden), kAttachRefused, timeout, nullptr);
+        return;
+    }
+    SendMessageTimeout(client, m_attachMessage, HwndValue(hidden), kAttachSucceeded, timeout, nullptr);
+    if (mainWindowDue)
+        SendMessageTimeout(client, m_attachMessage, HwndValue(mainWindow), kAttachMainWindow, timeout, nullptr);
+    platform::RecursiveLock lock(m_lock);
+    const bool schedule = !m_statusBroadcastScheduled;
+    m_statusBroadcastScheduled = true;
+    AttachClient(client, schedule);
+}
+
+void CVoipApi::OnCopyData(HWND sender, const COPYDATASTRUCT* data) {
+    if (data == nullptr || data->cbData == 0 || data->lpData == nullptr) return;
+    // The client is the process at the other end of the connection; the
+    // window it names for replies must be one of its own.
+    PeerProcess peer;
+    if (!GetCopyDataSender(data, &peer)) peer.pid = static_cast<uint32_t>(::getpid());
+    if (sender == nullptr || HwndValue(sender) >> 32 != peer.pid) return;
+    Client client{sender, {}};
+    if (!ReadClientIdentity(peer.pid, client.identity)) return;
+    if (Host().GetContacts == nullptr) return;
+    const std::string text = CommandText(data->lpData, data->cbData);
+    if (!IsApproved(client.identity)) {
+        QueueReply(sender, static_cast<uint32_t>(data->dwData), kAccessDenied);
+        return;
+    }
+    {
+        platform::RecursiveLock lock(m_lock);
+        const bool known = m_clients.find(HwndValue(sender)) != m_clients.end();
+        AttachClient(sender, !known);
+    }
+    HandleCommand(client, static_cast<uint32_t>(data->dwData), text);
+}
+
+std::string CVoipApi::CommandText(const void* data, size_t size) {
+    std::string text(static_cast<const char*>(data), size);
+    text.resize(std::min(text.size(), text.find('\0')));
+    return text;
+}
+
+void CVoipApi::HandleCommand(const Client& client, uint32_t messageNumber, const std::string& text) {
+    {
+        platform::RecursiveLock lock(m_lock);
+        if (m_clients.find(HwndValue(client.window)) != m_clients.end())
+            SetTimer(HwndValue(client.window), 0, 0, kClientTimeoutMs);
+    }
+    if (Host().GetContacts == nullptr) return;
+    m_currentClient = client;
+    VoipApiCommand command;
+    command.hwndClient = client.window;
+    command.messageNumber = messageNumber;
+    command.commandText = text;
+    command.commandId = ParseCommand(text, command.argument, command.argumentNumber, command.argument2);
+    if (!DefaultReply(command)) Dispatch(command);
+}
+
+// ---- queueing and the transmit thread -------------------------------------
+
+void CVoipApi::QueueReply(HWND client, uint32_t messageNumber, const std::string& text) {
+    {
+        // Produced while muted: dropped, not delayed.
+        platform::RecursiveLock lock(m_lock);
+        if (m_muted) return;
+    }
+    m_queue.Put(TransmitItem{client, messageNumber, text});
+}
+
+void CVoipApi::QueueNotification(uint32_t messageNumber, const std::string& text) {
+    QueueReply(nullptr, messageNumber, text);
+}
+
+bool CVoipApi::TakeTransmitItem(TransmitItem& item) {
+    return m_queue.Get(item, 0) == Tav::CBlockingQueue<TransmitItem>::kDone;
+}
+
+void CVoipApi::Transmit() {
+    platform::SetCurrentThreadName("VoipAPI TransmitThread");
+    while (!m_stopping) {
+        TransmitItem item;
+        const unsigned result = m_queue.Get(item, platform::kInfinite);
+        if (m_stopping) break;
+        if (result == Tav::CBlockingQueue<TransmitItem>::kDone) SendItem(item);
+    }
+}
+
+void CVoipApi::SendItem(const TransmitItem& item) {
+    if (item.target != nullptr) {
+        {
+            platform::RecursiveLock lock(m_lock);
+            if (m_muted) return;
+        }
+        SendTo(item.target, item);
+        return;
+    }
+    // Every client, one after another in ascending order of handle; the
+    // lock is let go for each send.
+    uint64_t last = 0;
+    bool first = true;
+    for (;;) {
+        HWND target = nullptr;
+        {
+            platform::RecursiveLock lock(m_lock);
+            if (m_muted) return;
+            const auto next = first ? m_clients.begin() : m_clients.upper_bound(last);
+            if (next == m_clients.end()) return;
+            last = next->first;
+            target = HwndFromValue(last);
+        }
+        first = false;
+        SendTo(target, item);
+    }
+}
+
+bool CVoipApi::SendTo(HWND target, const TransmitItem& item) {
+    std::string text = item.text;
+    COPYDATASTRUCT copy;
+    copy.dwData = item.messageNumber;
+    copy.cbData = static_cast<DWORD>(text.size() + 1);
+    copy.lpData = text.data();
+    const HWND hidden = GetHiddenWindow();
+    bool timedOut = false;
+    const BOOL sent = SendMessageTimeout(target, WM_COPYDATA, reinterpret_cast<WPARAM>(hidden),
+                                         reinterpret_cast<LPARAM>(&copy), m_options.sendTimeoutMs, nullptr, &timedOut);
+    // A client that stops taking its messages would hold up every other.
+    if (!sent && timedOut) Detach(target);
+    return sent != 0;
+}
+
+void CVoipApi::Detach(HWND client) {
+    platform::RecursiveLock lock(m_lock);
+    m_clients.erase(HwndValue(client));
+    m_timers.KillTimer(Low(HwndValue(client)), High(HwndValue(client)), 0, 0);
+}
+
+// ---- timers ---------------------------------------------------------------
+
+void CVoipApi::OnTimerCallback(uintptr_t self) { reinterpret_cast<CVoipApi*>(self)->OnTimer(); }
+
+void CVoipApi::RunDueTimers() {
+    while (OnTimer()) {
+    }
+}
+
+bool CVoipApi::OnTimer() {
+    if (m_closing) return false;
+    uint32_t id1 = 0, id2 = 0, hold = 0, value = 0;
+    {
+        platform::RecursiveLock lock(m_lock);
+        if (!m_timers.GetExpiredTimer(id1, id2, hold, value)) return false;
+        const uint64_t window = uint64_t{id2} << 32 | id1;
+        if (window != 0) {
+            // A client's time-out, or the end of a mute (the hidden window's).
+            m_clients.erase(window);
+            m_muted = false;
+        }
+        if (hold != 0) m_friendsSearchHeld = false;
+    }
+    if (value == kStatusBroadcastValue) BroadcastOwnStatus();
+    return true;
+}
+
+void CVoipApi::BroadcastOwnStatus() {
+    const VoipApiHost host = Host();
+    if (host.GetContacts == nullptr) return;
+    std::vector<CContact> own;
+    const bool ok = host.GetContacts(host.hostContext, 0, own, std::string(), 0);
+    std::string text = "USERSTATUS OFFLINE";
+    {
+        platform::RecursiveLock lock(m_lock);
+        m_ownRecord = std::move(own);
+        if (ok && !m_ownRecord.empty()) {
+            const int status = m_ownRecord.front().m_iStatus;
+            text = status == 0   ? "USERSTATUS UNKNOWN"
+                   : status == 3 ? "USERSTATUS ONLINE"
+                   : status == 4 ? "USERSTATUS AWAY"
+                                 : "USERSTATUS OFFLINE";
+        }
+        QueueNotification(0, text);
+    }
+}
