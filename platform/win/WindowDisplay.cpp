@@ -308,12 +308,18 @@ BOOL IsWindowVisible(HWND hwnd) {
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
-    Display& d = GetDisplay();
-    const std::lock_guard<std::mutex> lock(d.mutex);
-    DisplayState* s = Find(d, hwnd);
-    if (s == nullptr) return 0;
-    const bool wasDisabled = !s->enabled;
-    s->enabled = enable != 0;
+    bool wasDisabled = false;
+    {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        DisplayState* s = Find(d, hwnd);
+        if (s == nullptr) return 0;
+        wasDisabled = !s->enabled;
+        s->enabled = enable != 0;
+    }
+    // WM_ENABLE tells the window, so that it can show its new state.
+    constexpr UINT kEnableMessage = 0x000A;
+    if (wasDisabled == (enable != 0)) SendMessage(hwnd, kEnableMessage, enable != 0 ? 1 : 0, 0);
     return wasDisabled ? 1 : 0;
 }
 
@@ -479,7 +485,9 @@ void Compose(Display& d, HWND hwnd, CDC& target, POINT at) {
     target.BitBlt(at.x, at.y, Width(s->rect), Height(s->rect), &source, 0, 0, gdi::SRCCOPY);
     for (HWND child : s->children) {
         DisplayState* c = Find(d, child);
-        if (c == nullptr || !c->visible) continue;
+        // Owned pop-ups are windows of their own on the screen, not part
+        // of this picture.
+        if (c == nullptr || !c->visible || !(c->style & WS_CHILD)) continue;
         const POINT childAt{at.x + c->rect.left, at.y + c->rect.top};
         if (c->shape) {
             gdi::HRGN clip = gdi::CreateRectRgn(0, 0, 0, 0);
