@@ -19,7 +19,7 @@ talmo_module(platform/net DEPS talmo::platform_sync talmo::platform_time talmo::
 
 # Framework.
 talmo_module(framework/messaging DEPS talmo::platform_text talmo::platform_bytes talmo::platform_sync OpenSSL::Crypto)
-talmo_module(framework/xml DEPS talmo::platform_text)
+talmo_module(framework/xml DEPS talmo::platform_text talmo::platform_files)
 talmo_module(framework/memdbs DEPS talmo::platform_thread talmo::platform_sync talmo::platform_time OPTIMISED_TESTS HOT)
 talmo_module(framework/core DEPS talmo::framework_memdbs talmo::platform_thread talmo::platform_sync
                                  talmo::platform_time talmo::platform_win talmo::platform_text talmo::platform_bytes)
@@ -116,7 +116,7 @@ talmo_module(calls DEPS talmo::kernel_session talmo::p2p talmo::kernel_crypto ta
 # User interface: the application shell's toolbox (no window needed).
 # (libssh2 alone: its pkg-config flags would change the shared test header)
 find_library(TALMO_SSH2_LIBRARY ssh2 REQUIRED)
-talmo_module(ui/shell DEPS talmo::audio_codecs talmo::platform_registry talmo::platform_sync talmo::platform_win talmo::framework_core
+talmo_module(ui/shell DEPS talmo::audio_codecs talmo::platform_files talmo::platform_registry talmo::platform_sync talmo::platform_win talmo::framework_core
                            OpenSSL::Crypto CURL::libcurl ${TALMO_SSH2_LIBRARY} ${CMAKE_DL_LIBS})
 
 # User interface: the program's own controls, and the skin engine's drawing helpers.
