@@ -1,6 +1,5 @@
 #include "calls/CallHistoryFile.h"
 
-
 #include <cctype>
 #include <cstring>
 #include <ctime>
@@ -30,8 +29,10 @@ bool CHistoryTextFile::Open(const std::string& path, EMode mode) {
 
 bool CHistoryTextFile::Close() {
     if (m_writer.IsOpen()) {
-        if (m_failed) m_writer.Abandon();
-        else if (m_writer.Commit() != 0) m_failed = true;
+        if (m_failed)
+            m_writer.Abandon();
+        else if (m_writer.Commit() != 0)
+            m_failed = true;
     }
     if (m_file == nullptr) return !m_failed;
     if (std::fclose(m_file) != 0) m_failed = true;

@@ -438,7 +438,7 @@ void CPhysicalStoreDb2::LoadLongRow() {
             const std::string message = platform::text::Format("A row could not be read whole: %s",
                                                                platform::text::EscapeForDisplay(error).c_str());
             Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("CPhysicalStoreDb2::Load - %s",
-                                                                          message.c_str());
+                                                                        message.c_str());
             if (m_loadError.empty()) m_loadError = message;
             return;
         }
@@ -501,8 +501,7 @@ void CPhysicalStoreDb2::StartQueue() {
         if (!IsValidSchemeName(m_scheme)) {
             error = "Invalid scheme name";
         } else if (!(error = Refusal(m_job->key, m_job->valueName, m_job->text)).empty()) {
-            Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("CPhysicalStoreDb2::Write - %s",
-                                                                          error.c_str());
+            Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("CPhysicalStoreDb2::Write - %s", error.c_str());
         } else if (!m_inTransaction && m_dbs.SetAutocommit(m_connection, false, &error, nullptr) != SQL_SUCCESS) {
             // the error is the driver's
         } else if ((m_inTransaction = true) && m_job->isDelete) {

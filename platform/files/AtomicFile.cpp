@@ -57,7 +57,8 @@ int OpenLocked(const std::string& tempPath, int& out) {
                 break;
             }
         }
-        struct stat held {}, named {};
+        struct stat held {};
+        struct stat named {};
         if (error == 0 && ::fstat(fd, &held) != 0) error = errno;
         if (error == 0 && ::lstat(tempPath.c_str(), &named) == 0 && SameFile(held, named)) {
             // Ours alone: a plain file of this user that no other name shares.

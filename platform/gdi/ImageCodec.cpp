@@ -20,11 +20,11 @@ using platform::text::Format;
 
 // Why `frames` frames of w x h are beyond the limits; empty when they are not.
 std::string SizeRefusal(int64_t w, int64_t h, uint64_t frames, const ImageLimits& limits) {
-    if (w <= 0 || h <= 0) return Format("%lld x %lld pixels: no picture", static_cast<long long>(w),
-                                        static_cast<long long>(h));
+    if (w <= 0 || h <= 0)
+        return Format("%lld x %lld pixels: no picture", static_cast<long long>(w), static_cast<long long>(h));
     if (w > limits.maxSide || h > limits.maxSide)
-        return Format("%lld x %lld pixels: a side longer than %d", static_cast<long long>(w),
-                      static_cast<long long>(h), limits.maxSide);
+        return Format("%lld x %lld pixels: a side longer than %d", static_cast<long long>(w), static_cast<long long>(h),
+                      limits.maxSide);
     const uint64_t area = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
     if (area > limits.maxFramePixels)
         return Format("%lld x %lld pixels: more than %llu a frame", static_cast<long long>(w),
@@ -215,7 +215,11 @@ bool ReadGifRaster(GifFileType* gif, const GifImageDesc& d, std::vector<uint8_t>
 class CGifComposer {
 public:
     CGifComposer(GifFileType* gif, const ImageLimits& limits, DecodedImage* out)
-        : m_gif(gif), m_limits(limits), m_out(out), m_w(gif->SWidth), m_h(gif->SHeight),
+        : m_gif(gif),
+          m_limits(limits),
+          m_out(out),
+          m_w(gif->SWidth),
+          m_h(gif->SHeight),
           m_canvas(static_cast<size_t>(m_w) * static_cast<size_t>(m_h), 0) {
         ResetControl();
     }
@@ -265,8 +269,8 @@ private:
         const size_t number = m_out->frames.size() + 1;
         if (d.Width <= 0 || d.Height <= 0 || d.Left < 0 || d.Top < 0 || d.Left > m_w - d.Width ||
             d.Top > m_h - d.Height) {
-            reason = Format("frame %zu (%d x %d at %d,%d) lies outside the %d x %d screen", number, d.Width,
-                            d.Height, d.Left, d.Top, m_w, m_h);
+            reason = Format("frame %zu (%d x %d at %d,%d) lies outside the %d x %d screen", number, d.Width, d.Height,
+                            d.Left, d.Top, m_w, m_h);
             return false;
         }
         if (number > m_limits.maxFrames) {
@@ -277,10 +281,12 @@ private:
         if (!reason.empty()) return false;
         const ColorMapObject* map = d.ColorMap != nullptr ? d.ColorMap : m_gif->SColorMap;
         if (map == nullptr || !ReadGifRaster(m_gif, d, m_raster)) return Damaged(reason);
-        const std::vector<uint32_t> before = m_control.DisposalMode == DISPOSE_PREVIOUS ? m_canvas : std::vector<uint32_t>{};
+        const std::vector<uint32_t> before =
+            m_control.DisposalMode == DISPOSE_PREVIOUS ? m_canvas : std::vector<uint32_t>{};
         for (int y = 0; y < d.Height; ++y) {
             for (int x = 0; x < d.Width; ++x) {
-                const int index = m_raster[static_cast<size_t>(y) * static_cast<size_t>(d.Width) + static_cast<size_t>(x)];
+                const int index =
+                    m_raster[static_cast<size_t>(y) * static_cast<size_t>(d.Width) + static_cast<size_t>(x)];
                 if (index == m_control.TransparentColor || index >= map->ColorCount) continue;
                 const GifColorType& c = map->Colors[index];
                 m_canvas[static_cast<size_t>(d.Top + y) * static_cast<size_t>(m_w) + static_cast<size_t>(d.Left + x)] =
@@ -459,8 +465,7 @@ cairo_status_t WritePng(void* closure, const unsigned char* data, unsigned int l
 
 }  // namespace
 
-bool DecodeImage(const void* bytesIn, size_t size, DecodedImage* out, const ImageLimits& limits,
-                 std::string* reason) {
+bool DecodeImage(const void* bytesIn, size_t size, DecodedImage* out, const ImageLimits& limits, std::string* reason) {
     std::string why = "not a PNG, JPEG, GIF or BMP picture";
     if (out != nullptr) *out = DecodedImage{};
     bool ok = false;

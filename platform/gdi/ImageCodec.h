@@ -29,10 +29,10 @@ struct DecodedImage {
 // What a decoded picture may take. Every frame is kept as a whole picture of
 // width x height, 4 bytes a pixel, so the pixels count the memory.
 struct ImageLimits {
-    int maxSide = 16384;                           // width and height
-    uint64_t maxFramePixels = uint64_t{1} << 25;   // width x height
-    uint64_t maxPixels = uint64_t{1} << 25;        // frames x width x height
-    uint32_t maxFrames = 4096;                     // however small they are
+    int maxSide = 16384;                          // width and height
+    uint64_t maxFramePixels = uint64_t{1} << 25;  // width x height
+    uint64_t maxPixels = uint64_t{1} << 25;       // frames x width x height
+    uint32_t maxFrames = 4096;                    // however small they are
 };
 
 // False for bytes that are no complete picture of a known format, or a

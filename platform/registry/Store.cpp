@@ -133,9 +133,7 @@ std::string HomeFolder() {
 }  // namespace
 
 Store::Store(std::string filePath)
-    : m_file(std::move(filePath)),
-      m_folder(Dirname(m_file)),
-      m_lockPath(m_file + ".lock") {}
+    : m_file(std::move(filePath)), m_folder(Dirname(m_file)), m_lockPath(m_file + ".lock") {}
 
 Store::~Store() {
     if (m_lockFd >= 0) ::close(m_lockFd);

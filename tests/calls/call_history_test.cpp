@@ -389,7 +389,7 @@ TEST(CallHistoryFile, AFullDiskIsReportedNotSuccess) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit limit {4096, 4096};
+        const struct rlimit limit { 4096, 4096 };
         ::setrlimit(RLIMIT_FSIZE, &limit);
         CHistoryTextFile file;
         if (!file.Open(path, CHistoryTextFile::modeWrite)) ::_exit(2);

@@ -33,8 +33,10 @@ bool ReadInput(const std::string& path, std::string& out) {
     }
     struct stat st {};
     const char* refusal = nullptr;
-    if (::fstat(fd, &st) != 0) refusal = std::strerror(errno);
-    else if (S_ISDIR(st.st_mode)) refusal = "a folder, not a file";
+    if (::fstat(fd, &st) != 0)
+        refusal = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        refusal = "a folder, not a file";
     if (refusal == nullptr && !standardInput && !S_ISREG(st.st_mode)) {
         // Pipes and devices block or end only when their writer does:
         // read them as standard input is read (O_NONBLOCK was for the open).
@@ -46,8 +48,10 @@ bool ReadInput(const std::string& path, std::string& out) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) refusal = std::strerror(errno);
         if (n <= 0) break;
-        if (out.size() + static_cast<size_t>(n) > kMaxInputBytes) refusal = "longer than 134217728 bytes";
-        else out.append(buffer, static_cast<size_t>(n));
+        if (out.size() + static_cast<size_t>(n) > kMaxInputBytes)
+            refusal = "longer than 134217728 bytes";
+        else
+            out.append(buffer, static_cast<size_t>(n));
     }
     if (!standardInput) ::close(fd);
     if (refusal != nullptr) {

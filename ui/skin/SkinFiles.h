@@ -15,9 +15,9 @@ inline constexpr int kMaxSkinImageSide = 4096;
 inline constexpr size_t kMaxSkinFontBytes = 8u << 20;
 // What a skin's picture may take once decoded: one frame of the largest
 // side, or as many smaller frames as fit in the same pixels (64 MiB).
-inline constexpr platform::gdi::ImageLimits kSkinImageLimits{
-    kMaxSkinImageSide, uint64_t{kMaxSkinImageSide} * kMaxSkinImageSide,
-    uint64_t{kMaxSkinImageSide} * kMaxSkinImageSide, 1024};
+inline constexpr platform::gdi::ImageLimits kSkinImageLimits{kMaxSkinImageSide,
+                                                             uint64_t{kMaxSkinImageSide} * kMaxSkinImageSide,
+                                                             uint64_t{kMaxSkinImageSide} * kMaxSkinImageSide, 1024};
 
 // The full path of `name` inside `folder`: false for an empty or absolute
 // name, a ".." component, a file that does not exist, or one that lies

@@ -266,7 +266,13 @@ TEST_F(ConfigStore, WritesTheColumnsCannotHoldAreRefusedAndTheStoreStillLoads) {
         {std::string("\\a\0b", 4), "n", &number, "holds a NUL character"},
         {"\\" + std::string(499, 'k'), std::string(100, 'n'), &number, nullptr},
         {"\\w" + std::string(498, 'k'), wide + std::string(99, 'n'), &fullText, nullptr},
-        {"\\" + [&] { std::string k; for (int i = 0; i < 499; ++i) k += wide; return k; }(), "n", &number, nullptr},
+        {"\\" +
+             [&] {
+                 std::string k;
+                 for (int i = 0; i < 499; ++i) k += wide;
+                 return k;
+             }(),
+         "n", &number, nullptr},
     };
     uintptr_t context = 1;
     for (const Case& c : cases) {
@@ -310,12 +316,11 @@ TEST_F(ConfigStore, WritesTheColumnsCannotHoldAreRefusedAndTheStoreStillLoads) {
 TEST_F(ConfigStore, ColumnsLongerThanTheirBuffersLoadWhole) {
     const std::string key = "\\" + std::string(1999, 'k'), name = std::string(300, 'n'),
                       text = std::string(10000, 't') + "end";
-    ASSERT_TRUE(dbtest::Exec(dbtest::kSqliteDsn,
-                             {"INSERT INTO CONFIG VALUES ('\\a', 'first', 1, 1, '', 0)",
-                              "INSERT INTO CONFIG VALUES ('" + key + "', 'v', 1, 2, '', 0)",
-                              "INSERT INTO CONFIG VALUES ('\\a', '" + name + "', 1, 3, '', 0)",
-                              "INSERT INTO CONFIG VALUES ('\\a', 'text', 2, 0, '" + text + "', 0)",
-                              "INSERT INTO CONFIG VALUES ('\\a', 'last', 1, 5, '', 0)"}));
+    ASSERT_TRUE(dbtest::Exec(dbtest::kSqliteDsn, {"INSERT INTO CONFIG VALUES ('\\a', 'first', 1, 1, '', 0)",
+                                                  "INSERT INTO CONFIG VALUES ('" + key + "', 'v', 1, 2, '', 0)",
+                                                  "INSERT INTO CONFIG VALUES ('\\a', '" + name + "', 1, 3, '', 0)",
+                                                  "INSERT INTO CONFIG VALUES ('\\a', 'text', 2, 0, '" + text + "', 0)",
+                                                  "INSERT INTO CONFIG VALUES ('\\a', 'last', 1, 5, '', 0)"}));
     Reset(3);  // the long columns in the middle and at the end of blocks
     EXPECT_EQ("ok", Load());
     EXPECT_EQ((std::vector<uint32_t>{3, 2}), store->GetLoadBlocks());

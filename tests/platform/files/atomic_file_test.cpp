@@ -142,7 +142,7 @@ TEST_F(AtomicFile, AFailedWriteIsReportedAndTheOldFileStays) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit limit {4096, 4096};
+        const struct rlimit limit { 4096, 4096 };
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const int error = ReplaceFile(m_path, std::string(100000, 'x'));
         ::_exit(error == EFBIG ? 0 : 1);

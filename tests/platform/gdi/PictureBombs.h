@@ -17,8 +17,8 @@ inline std::string GifOfTinyFrames(int width, int height, int frames, int left =
     };
     le16(width);
     le16(height);
-    out += std::string("\x80\x00\x00", 3);                  // a global table of two colours
-    out += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);      // black, white
+    out += std::string("\x80\x00\x00", 3);                                  // a global table of two colours
+    out += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);                      // black, white
     out += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);  // loop for ever
     for (int i = 0; i < frames; ++i) {
         out += std::string("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);  // 10/100 s, no disposal
