@@ -1,8 +1,5 @@
 #include "calls/CallHistoryFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstring>
 #include <ctime>
@@ -27,14 +24,16 @@ bool CHistoryTextFile::Open(const std::string& path, EMode mode) {
         m_file = std::fopen(path.c_str(), "rb");
         return m_file != nullptr;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    m_file = ::fdopen(fd, "wb");
-    if (m_file == nullptr) ::close(fd);
-    return m_file != nullptr;
+    return m_writer.Begin(path) == 0;
 }
 
 bool CHistoryTextFile::Close() {
+    if (m_writer.IsOpen()) {
+        if (m_failed)
+            m_writer.Abandon();
+        else if (m_writer.Commit() != 0)
+            m_failed = true;
+    }
     if (m_file == nullptr) return !m_failed;
     if (std::fclose(m_file) != 0) m_failed = true;
     m_file = nullptr;
@@ -42,8 +41,8 @@ bool CHistoryTextFile::Close() {
 }
 
 bool CHistoryTextFile::WriteString(std::string_view text) {
-    if (m_file == nullptr) return false;
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), m_file) != text.size()) m_failed = true;
+    if (!m_writer.IsOpen()) return false;
+    if (!m_writer.Write(text)) m_failed = true;
     return !m_failed;
 }
 

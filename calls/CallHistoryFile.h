@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/AtomicFile.h"
+
 namespace calls {
 
 class CHistoryTextFile {
@@ -27,12 +29,15 @@ public:
     CHistoryTextFile(const CHistoryTextFile&) = delete;
     CHistoryTextFile& operator=(const CHistoryTextFile&) = delete;
 
-    // Opens `path` for reading, or for writing (created or emptied, readable
-    // by the user only). False when it can't be opened.
+    // Opens `path` for reading, or for rewriting it whole: what is written
+    // goes in place, readable by the user only, when Close succeeds; until
+    // then the file stays as it was. False when it can't be opened (a
+    // symbolic link at the path is not followed).
     bool Open(const std::string& path, EMode mode);
-    // Closes the file; false when a write or the close failed.
+    // Closes the file; false when a write or the close failed (a rewrite
+    // then leaves the file as it was).
     bool Close();
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_file != nullptr || m_writer.IsOpen(); }
 
     // Writes the text as it is; false when it could not be written.
     bool WriteString(std::string_view text);
@@ -42,6 +47,7 @@ public:
 
 private:
     std::FILE* m_file = nullptr;
+    platform::files::CAtomicFileWriter m_writer;
     bool m_failed = false;
 };
 

@@ -4,6 +4,8 @@
 talmo_module(platform/text)
 talmo_module(platform/time)
 talmo_module(platform/bytes)
+# Per-user files rewritten whole (temporary file, sync, rename).
+talmo_module(platform/files)
 talmo_module(platform/sync DEPS talmo::platform_time)
 talmo_module(platform/thread DEPS talmo::platform_sync)
 find_package(PkgConfig REQUIRED)
@@ -12,12 +14,12 @@ find_library(TALMO_GIF_LIBRARY gif REQUIRED)
 talmo_module(platform/gdi DEPS talmo::platform_text talmo::platform_bytes PkgConfig::TALMO_GDI_LIBS ${TALMO_GIF_LIBRARY})
 pkg_check_modules(TALMO_X11_LIBS REQUIRED IMPORTED_TARGET x11 xext xtst xscrnsaver xrandr)
 talmo_module(platform/win DEPS talmo::platform_sync talmo::platform_time talmo::platform_gdi talmo::platform_text PkgConfig::TALMO_X11_LIBS)
-talmo_module(platform/registry DEPS talmo::platform_sync talmo::platform_time talmo::platform_text talmo::platform_bytes)
+talmo_module(platform/registry DEPS talmo::platform_files talmo::platform_sync talmo::platform_time talmo::platform_text talmo::platform_bytes)
 talmo_module(platform/net DEPS talmo::platform_sync talmo::platform_time talmo::platform_thread)
 
 # Framework.
 talmo_module(framework/messaging DEPS talmo::platform_text talmo::platform_bytes talmo::platform_sync OpenSSL::Crypto)
-talmo_module(framework/xml DEPS talmo::platform_text)
+talmo_module(framework/xml DEPS talmo::platform_text talmo::platform_files)
 talmo_module(framework/memdbs DEPS talmo::platform_thread talmo::platform_sync talmo::platform_time OPTIMISED_TESTS HOT)
 talmo_module(framework/core DEPS talmo::framework_memdbs talmo::platform_thread talmo::platform_sync
                                  talmo::platform_time talmo::platform_win talmo::platform_text talmo::platform_bytes)
@@ -108,7 +110,7 @@ talmo_module(kernel/session DEPS talmo::p2p talmo::kernel_crypto talmo::protocol
 # history records and click-to-call.
 talmo_module(calls DEPS talmo::kernel_session talmo::p2p talmo::kernel_crypto talmo::protocol_signaling
                         talmo::protocol_messages talmo::framework_core talmo::platform_win talmo::platform_text
-                        talmo::platform_time
+                        talmo::platform_time talmo::platform_files
                TEST_PCH tests/calls/CallFakes.h)
 
 # Countries: the country tables, the number functions and the flag sheet
@@ -129,7 +131,7 @@ endif()
 # User interface: the application shell's toolbox (no window needed).
 # (libssh2 alone: its pkg-config flags would change the shared test header)
 find_library(TALMO_SSH2_LIBRARY ssh2 REQUIRED)
-talmo_module(ui/shell DEPS talmo::countries talmo::audio_codecs talmo::platform_registry talmo::platform_sync talmo::platform_win talmo::framework_core
+talmo_module(ui/shell DEPS talmo::countries talmo::audio_codecs talmo::platform_files talmo::platform_registry talmo::platform_sync talmo::platform_win talmo::framework_core
                            OpenSSL::Crypto CURL::libcurl ${TALMO_SSH2_LIBRARY} ${CMAKE_DL_LIBS})
 
 # User interface: the program's own controls, and the skin engine's drawing helpers.

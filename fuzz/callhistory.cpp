@@ -29,8 +29,15 @@ bool Put(const std::string& path, const uint8_t* data, size_t size) {
 }
 
 // A fresh name in the temporary folder (the file is made again per input).
+// In memory where there is such a folder: every rewrite of the history is
+// synced to the disk, which would take most of the fuzzer's time.
 std::string TempPath() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "talmo-fuzz-history-XXXXXX").string();
+    std::error_code error;
+    const std::filesystem::path folder =
+        std::filesystem::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0
+            ? std::filesystem::path("/dev/shm")
+            : std::filesystem::temp_directory_path();
+    std::string pattern = (folder / "talmo-fuzz-history-XXXXXX").string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) std::abort();
     ::close(fd);

@@ -15,20 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/Case.h"
 #include "platform/win/WindowMessages.h"
 
 using namespace platform::win;
 
 namespace {
-
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -70,7 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (number == 0) return 0;  // every number taken
     if (number < kFirstRegisteredMessage || number > kLastRegisteredMessage) std::abort();
     if (RegisterWindowMessage(name) != number) std::abort();
-    // The number's line holds the name; the table as it was stays in front.
+    // The number's line holds the name (without regard to case as every name
+    // of the system compares: "\xC5\xBF", long s, is the name "S"); the
+    // table as it was stays in front.
     const std::string now = ReadFile(path);
     if (now.compare(0, table.size(), table) != 0) std::abort();
     std::vector<std::string> lines;
@@ -81,6 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         start = end + 1;
     }
     const size_t line = number - kFirstRegisteredMessage;
-    if (line >= lines.size() || !EqualsNoCase(lines[line], name)) std::abort();
+    if (line >= lines.size() || !platform::text::EqualsNoCase(lines[line], name)) std::abort();
     return 0;
 }

@@ -3,12 +3,17 @@
 #  1. one clang-14 build with AddressSanitizer, UndefinedBehaviorSanitizer and
 #     libFuzzer's coverage instrumentation, with the lock annotations checked
 #     (-Wthread-safety as errors); it serves the tests and the fuzzers;
-#  2. every fuzzer in fuzz/, all of them within one time budget;
+#  2. every fuzzer in fuzz/ over its kept corpus (fuzz/corpus/NAME), then a
+#     fixed number of runs from a fixed seed: the same inputs for a given
+#     tree on every machine (scripts/fuzz-merge.sh fuzzes longer and grows
+#     the corpora);
 #  3. the whole test suite;
 #  4. the threaded modules' tests in a second, smaller build with
 #     ThreadSanitizer (only those modules and their tests are built).
-#   TALMO_FUZZ_SECONDS  wall-clock seconds for all fuzzers together
-#                       (default 120; 0 skips fuzzing)
+#   TALMO_FUZZ_RUNS     runs of each fuzzer after its corpus (default 7500,
+#                       about two minutes for all of them on two CPUs;
+#                       0 skips fuzzing)
+#   TALMO_FUZZ_SEED     the fuzzers' seed (default 1)
 #   TALMO_TSAN_TESTS    0 skips the ThreadSanitizer pass (default 1)
 #   TALMO_JOBS          parallel jobs (default: the CPUs this process may use)
 set -euo pipefail
@@ -38,45 +43,48 @@ cmake -S . -B build/ci "${clang_build[@]}" -DTALMO_FUZZ=ON -DTALMO_TSAN=OFF -DTA
   -DTALMO_BENCH_COMPILE_OPTIONS=-O0
 cmake --build build/ci -j "$jobs"
 
-fuzz_seconds=${TALMO_FUZZ_SECONDS:-120}
+fuzz_runs=${TALMO_FUZZ_RUNS:-7500}
+fuzz_seed=${TALMO_FUZZ_SEED:-1}
 mapfile -t fuzzers < <(compgen -G "fuzz/*.cpp" | xargs -rn1 basename | sed 's/\.cpp$//' | sort)
-if [ "$fuzz_seconds" != 0 ] && ((${#fuzzers[@]})); then
-  # Each fuzzer gets its share of the budget on one CPU; as many run at once
-  # as there are jobs, so that all of them end within the budget.
-  per=$((fuzz_seconds * jobs / ${#fuzzers[@]}))
-  ((per < 10)) && per=10
-  step "fuzzing ${#fuzzers[@]} targets, ${per}s each, $jobs at a time"
+if [ "$fuzz_runs" != 0 ] && ((${#fuzzers[@]})); then
+  # Each fuzzer first runs every input of its kept corpus, then $fuzz_runs
+  # inputs mutated from them with a fixed seed. What it finds goes to a
+  # folder emptied first and the corpus is not read again while it runs
+  # (-reload=0), so that nothing but the tree decides what it tries; the
+  # address space is laid out the same every time (setarch -R), as the
+  # coverage of code that orders or hashes addresses follows it. As many run
+  # at once as there are jobs.
+  step "fuzzing ${#fuzzers[@]} targets: their corpora, then $fuzz_runs runs each from seed $fuzz_seed, $jobs at a time"
+  fixed_layout=()
+  setarch -R true 2>/dev/null && fixed_layout=(setarch -R)
   failed=()
   run_fuzzer() {
-    local name=$1 corpus=build/ci/corpus/$1 seeds=()
-    mkdir -p "$corpus"
+    local name=$1 scratch=build/ci/fuzz-found/$1 seeds=()
+    rm -rf "$scratch"
+    mkdir -p "$scratch"
     [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
-    ./build/ci/fuzz/fuzz_"$name" -max_total_time="$per" -print_final_stats=1 \
-      -artifact_prefix="build/ci/$name-" "$corpus" "${seeds[@]}" >"build/ci/fuzz-$name.log" 2>&1
+    "${fixed_layout[@]}" ./build/ci/fuzz/fuzz_"$name" -seed="$fuzz_seed" -runs="$fuzz_runs" -reload=0 \
+      -print_final_stats=1 -artifact_prefix="build/ci/$name-" "$scratch" "${seeds[@]}" >"build/ci/fuzz-$name.log" 2>&1
   }
   declare -A running=()
+  # Waits for one fuzzer to end and notes whether it failed.
+  reap() {
+    local pid=
+    if wait -n -p pid; then :; else failed+=("${running[$pid]}"); fi
+    unset "running[$pid]"
+  }
   for name in "${fuzzers[@]}"; do
-    while ((${#running[@]} >= jobs)); do
-      for pid in "${!running[@]}"; do
-        if ! kill -0 "$pid" 2>/dev/null; then
-          wait "$pid" || failed+=("${running[$pid]}")
-          unset "running[$pid]"
-        fi
-      done
-      ((${#running[@]} >= jobs)) && sleep 1
-    done
+    while ((${#running[@]} >= jobs)); do reap; done
     run_fuzzer "$name" &
     running[$!]=$name
   done
-  for pid in "${!running[@]}"; do
-    wait "$pid" || failed+=("${running[$pid]}")
-  done
+  while ((${#running[@]})); do reap; done
   if ((${#failed[@]})); then
     for name in "${failed[@]}"; do
       echo "--- fuzz_$name"
       tail -n 60 "build/ci/fuzz-$name.log"
     done
-    echo "a fuzzer found a fault: ${failed[*]}"
+    echo "a fuzzer found a fault: ${failed[*]} (its input: build/ci/<name>-crash-*; keep it in fuzz/corpus/<name>/ with the mend)"
     exit 1
   fi
   echo "fuzzers ran clean"

@@ -433,6 +433,29 @@ int16_t CDbs::BindColumn(Connection connection, uint16_t column, int16_t targetT
     return result;
 }
 
+int16_t CDbs::GetColumnText(Connection connection, uint16_t column, std::string& text, std::string* errorText) {
+    CFrameworkLock lock;
+    text.clear();
+    if (!Usable(connection)) return SQL_ERROR;
+    const SQLHSTMT statement = connection->Statement();
+    // Each piece ends with a NUL that the next one overwrites.
+    char piece[4096];
+    for (;;) {
+        SQLLEN length = 0;
+        const SQLRETURN result = SQLGetData(statement, column, SQL_C_CHAR, piece, sizeof piece, &length);
+        if (result == SQL_NO_DATA) return SQL_SUCCESS;
+        if (result != SQL_SUCCESS && result != SQL_SUCCESS_WITH_INFO) break;
+        if (length == SQL_NULL_DATA) return SQL_SUCCESS;
+        const bool more = length == SQL_NO_TOTAL || length >= static_cast<SQLLEN>(sizeof piece);
+        text.append(piece, more ? sizeof piece - 1 : static_cast<size_t>(length));
+        if (!more) return SQL_SUCCESS;
+    }
+    COdbcError error;
+    ReadDiagnostics(SQL_HANDLE_STMT, statement, error);
+    if (errorText) *errorText = error.text;
+    return SQL_ERROR;
+}
+
 int16_t CDbs::BindParameter(Connection connection, uint16_t number, int16_t valueType, int16_t sqlType,
                             SQLULEN columnSize, void* value, SQLLEN bufferLength, SQLLEN* indicator,
                             std::string* errorText, std::string* sqlState) {

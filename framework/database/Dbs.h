@@ -149,6 +149,10 @@ public:
     int16_t BindParameter(Connection connection, uint16_t number, int16_t valueType, int16_t sqlType,
                           SQLULEN columnSize, void* value, SQLLEN bufferLength, SQLLEN* indicator,
                           std::string* errorText, std::string* sqlState);
+    // The whole text of column `column` of the row just fetched (a rowset of
+    // one row, the column not bound), read in pieces. A NULL column reads as
+    // empty text.
+    int16_t GetColumnText(Connection connection, uint16_t column, std::string& text, std::string* errorText);
     // Autocommit on or off (switching it on commits what is open).
     int16_t SetAutocommit(Connection connection, bool on, std::string* errorText, std::string* sqlState);
     int16_t SetBlockFetch(Connection connection, uint32_t rowsPerFetch, uint32_t rowSize, SQLULEN* rowsFetched,

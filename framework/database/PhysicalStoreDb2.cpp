@@ -2,12 +2,15 @@
 
 #include <sqlext.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
+#include "platform/text/Escape.h"
 #include "platform/text/Format.h"
+#include "platform/text/Utf8.h"
 
 namespace Tav::Ng::Configuration {
 
@@ -22,6 +25,38 @@ bool IsDuplicateKey(const std::string& sqlState, int32_t nativeError) {
     // Integrity constraint violation (23000, 23505 ...); the SQLite driver
     // reports a constraint as HY000 with SQLite's own code 19.
     return sqlState.compare(0, 2, "23") == 0 || (sqlState == "HY000" && nativeError == 19);
+}
+
+// What the table's columns hold, in characters.
+constexpr size_t kMaxKey = 500;
+constexpr size_t kMaxValueName = 100;
+constexpr size_t kMaxText = 1024;
+
+// A key or name as it stands in a message: escaped, and cut when long.
+std::string Shown(const std::string& text) {
+    constexpr size_t kShown = 80;
+    return platform::text::EscapeForDisplay(text.substr(0, kShown)) + (text.size() > kShown ? "..." : "");
+}
+
+// Why the columns cannot hold a write (the table would keep it cut, or
+// every later load would fail on it); empty when they can.
+std::string Refusal(const std::string& key, const std::string& valueName, const std::string& text) {
+    const size_t keyLength = platform::text::CountLeadBytes(key);
+    const size_t nameLength = platform::text::CountLeadBytes(valueName);
+    const size_t textLength = platform::text::CountLeadBytes(text);
+    if (key.find('\0') != std::string::npos) return "Key '" + Shown(key) + "' holds a NUL character";
+    if (valueName.find('\0') != std::string::npos)
+        return "Value name '" + Shown(valueName) + "' of key '" + Shown(key) + "' holds a NUL character";
+    if (keyLength > kMaxKey)
+        return platform::text::Format("Key '%s' is %zu characters long; the table holds %zu", Shown(key).c_str(),
+                                      keyLength, kMaxKey);
+    if (nameLength > kMaxValueName)
+        return platform::text::Format("Value name '%s' of key '%s' is %zu characters long; the table holds %zu",
+                                      Shown(valueName).c_str(), Shown(key).c_str(), nameLength, kMaxValueName);
+    if (textLength > kMaxText)
+        return platform::text::Format("Text of value '%s' of key '%s' is %zu characters long; the table holds %zu",
+                                      Shown(valueName).c_str(), Shown(key).c_str(), textLength, kMaxText);
+    return {};
 }
 
 }  // namespace
@@ -206,11 +241,16 @@ void CPhysicalStoreDb2::Dispatch(EEvent event, StoreRequestPtr request, int16_t 
             }
             break;
         case eSelecting:
-            if (event == evSuccess) {
+            // A block with a column longer than its buffer comes with a
+            // warning; LoadBlock reads such columns whole.
+            if (event == evSuccess || (event == evError && result == SQL_SUCCESS_WITH_INFO)) {
                 LoadBlock();
                 return;
             }
             if (event == evNoData) {
+                // Rows with a column longer than its buffer come last, each
+                // read whole.
+                if (m_longRows && !m_longPass && StartLongPass()) return;
                 m_state = eReady;
                 const std::string error = m_loadError;
                 m_loadError.clear();
@@ -289,13 +329,14 @@ void CPhysicalStoreDb2::StartLoad() {
     m_rowsFetched = 0;
     m_loadBlocks.clear();
     m_loadError.clear();
+    m_longRows = false;
+    m_longPass = false;
     if (!IsValidSchemeName(m_scheme)) {
         Complete(false, "Invalid scheme name");
         return;
     }
     CRow* rows = m_rows.get();
-    const std::string sql = "SELECT KEY,VALUE,DATATYPE,INTEGER,STRING,ENCRYPTED FROM " + Table();
-    bool ok = m_dbs.Prepare(m_connection, sql, &errorText, nullptr) == SQL_SUCCESS;
+    bool ok = m_dbs.Prepare(m_connection, SelectAll(), &errorText, nullptr) == SQL_SUCCESS;
     ok = ok && m_dbs.BindColumn(m_connection, 1, SQL_C_CHAR, rows->key, sizeof rows->key, &rows->keyLength, nullptr,
                                 nullptr) == SQL_SUCCESS;
     ok = ok && m_dbs.BindColumn(m_connection, 2, SQL_C_CHAR, rows->value, sizeof rows->value, &rows->valueLength,
@@ -318,37 +359,98 @@ void CPhysicalStoreDb2::StartLoad() {
     m_dbs.ExecutePrepared(0, m_connection);
 }
 
+std::string CPhysicalStoreDb2::SelectAll() const {
+    return "SELECT KEY,VALUE,DATATYPE,INTEGER,STRING,ENCRYPTED FROM " + Table();
+}
+
+bool CPhysicalStoreDb2::StartLongPass() {
+    std::string errorText;
+    m_longPass = true;
+    m_rowsFetched = 0;
+    // One row at a time, nothing bound: each column is read whole.
+    const bool ok = m_dbs.Prepare(m_connection, SelectAll(), &errorText, nullptr) == SQL_SUCCESS &&
+                    m_dbs.SetBlockFetch(m_connection, 1, 0, &m_rowsFetched, nullptr, nullptr, nullptr) == SQL_SUCCESS;
+    if (!ok) {
+        if (m_loadError.empty()) m_loadError = "Error preparing statement";
+        return false;
+    }
+    m_dbs.ExecutePrepared(0, m_connection);
+    return true;
+}
+
+void CPhysicalStoreDb2::InsertRow(const std::string& key, const std::string& name, int16_t type, int32_t integer,
+                                  const std::string& text, bool encrypted) {
+    CConfigurationValue value;
+    if (type == CConfigurationValue::vtInteger) {
+        value.SetInteger(integer);
+    } else if (type == CConfigurationValue::vtString) {
+        value.SetString(text);
+        value.SetEncrypted(encrypted);
+    } else {
+        // A row of a type this store does not know is not loaded; the
+        // load ends in failure, with the rest of the table loaded.
+        const std::string error =
+            platform::text::Format("Unknown datatype %d of value '%s' of key '%s'", type, name.c_str(), key.c_str());
+        Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("CPhysicalStoreDb2::Load - %s", error.c_str());
+        if (m_loadError.empty()) m_loadError = error;
+        return;
+    }
+    if (m_owner) m_owner->InsertLoaded(key, name, value);
+}
+
 void CPhysicalStoreDb2::LoadBlock() {
-    // The execute's success comes with no rows; each fetch's with a block.
-    const SQLULEN count = m_rowsFetched;
-    if (count > 0) m_loadBlocks.push_back(static_cast<uint32_t>(count));
-    for (SQLULEN i = 0; i < count && i < m_rowsPerFetch; ++i) {
-        const CRow& row = m_rows[i];
-        auto textOf = [](const char* text, SQLLEN length) {
-            return length == SQL_NULL_DATA ? std::string() : std::string(text);
-        };
-        const std::string key = textOf(row.key, row.keyLength);
-        const std::string name = textOf(row.value, row.valueLength);
-        const int16_t type = row.dataTypeLength == SQL_NULL_DATA ? 0 : row.dataType;
-        CConfigurationValue value;
-        if (type == CConfigurationValue::vtInteger) {
-            value.SetInteger(row.integerLength == SQL_NULL_DATA ? 0 : row.integer);
-        } else if (type == CConfigurationValue::vtString) {
-            value.SetString(textOf(row.text, row.textLength));
-            value.SetEncrypted(row.encryptedLength != SQL_NULL_DATA && row.encrypted == 1);
-        } else {
-            // A row of a type this store does not know is not loaded; the
-            // load ends in failure, with the rest of the table loaded.
-            const std::string error =
-                platform::text::Format("Unknown datatype %d of value '%s' of key '%s'", type, name.c_str(), key.c_str());
-            Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("CPhysicalStoreDb2::Load - %s", error.c_str());
-            if (m_loadError.empty()) m_loadError = error;
-            continue;
+    if (m_longPass) {
+        LoadLongRow();
+    } else {
+        // The execute's success comes with no rows; each fetch's with a block.
+        const SQLULEN count = m_rowsFetched;
+        if (count > 0) m_loadBlocks.push_back(static_cast<uint32_t>(count));
+        for (SQLULEN i = 0; i < count && i < m_rowsPerFetch; ++i) {
+            const CRow& row = m_rows[i];
+            const auto fits = [](SQLLEN length, size_t size) {
+                return length == SQL_NULL_DATA || (length >= 0 && static_cast<size_t>(length) < size);
+            };
+            const auto textOf = [](const char* text, SQLLEN length) {
+                return length == SQL_NULL_DATA ? std::string() : std::string(text, static_cast<size_t>(length));
+            };
+            if (!fits(row.keyLength, sizeof row.key) || !fits(row.valueLength, sizeof row.value) ||
+                !fits(row.textLength, sizeof row.text)) {
+                // Cut short in its buffer: read whole by the second pass.
+                m_longRows = true;
+                continue;
+            }
+            InsertRow(textOf(row.key, row.keyLength), textOf(row.value, row.valueLength),
+                      row.dataTypeLength == SQL_NULL_DATA ? 0 : row.dataType,
+                      row.integerLength == SQL_NULL_DATA ? 0 : row.integer, textOf(row.text, row.textLength),
+                      row.encryptedLength != SQL_NULL_DATA && row.encrypted == 1);
         }
-        if (m_owner) m_owner->InsertLoaded(key, name, value);
     }
     m_rowsFetched = 0;
     m_dbs.FetchNext(0, m_connection, -1);
+}
+
+void CPhysicalStoreDb2::LoadLongRow() {
+    if (m_rowsFetched == 0) return;  // the execute's success
+    std::string columns[6];
+    for (uint16_t i = 0; i < 6; ++i) {
+        std::string error;
+        if (m_dbs.GetColumnText(m_connection, static_cast<uint16_t>(i + 1), columns[i], &error) != SQL_SUCCESS) {
+            const std::string message = platform::text::Format("A row could not be read whole: %s",
+                                                               platform::text::EscapeForDisplay(error).c_str());
+            Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("CPhysicalStoreDb2::Load - %s",
+                                                                        message.c_str());
+            if (m_loadError.empty()) m_loadError = message;
+            return;
+        }
+    }
+    // Only the rows the first pass left out.
+    const CRow& sizes = m_rows[0];
+    if (columns[0].size() < sizeof sizes.key && columns[1].size() < sizeof sizes.value &&
+        columns[4].size() < sizeof sizes.text)
+        return;
+    const auto number = [](const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); };
+    InsertRow(columns[0], columns[1], static_cast<int16_t>(number(columns[2])),
+              static_cast<int32_t>(number(columns[3])), columns[4], number(columns[5]) == 1);
 }
 
 bool CPhysicalStoreDb2::RunStatement(const std::string& sql, bool update, std::string& errorText) {
@@ -398,6 +500,8 @@ void CPhysicalStoreDb2::StartQueue() {
         std::string error;
         if (!IsValidSchemeName(m_scheme)) {
             error = "Invalid scheme name";
+        } else if (!(error = Refusal(m_job->key, m_job->valueName, m_job->text)).empty()) {
+            Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("CPhysicalStoreDb2::Write - %s", error.c_str());
         } else if (!m_inTransaction && m_dbs.SetAutocommit(m_connection, false, &error, nullptr) != SQL_SUCCESS) {
             // the error is the driver's
         } else if ((m_inTransaction = true) && m_job->isDelete) {

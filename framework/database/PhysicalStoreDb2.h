@@ -9,8 +9,11 @@
 //   STRING    the text ('' for integers)    text, at most 1024 characters
 //   ENCRYPTED 1 when the text is encrypted  16-bit integer
 //
-// in the schema named by the "scheme" parameter. The load is one SELECT
-// fetched in blocks; a write is an INSERT that falls back to an UPDATE when
+// in the schema named by the "scheme" parameter. A write the columns cannot
+// hold (a longer key, name or text; a NUL in a key or name) is refused as a
+// failed write. The load is one SELECT fetched in blocks (rows with a column
+// longer than its buffer, written by others, are read whole in a second
+// pass); a write is an INSERT that falls back to an UPDATE when
 // the row exists already; a delete is a DELETE. Every statement is prepared
 // with its values bound as parameters. Writes run one after the other in
 // one transaction that the caller ends with Commit or Rollback.
@@ -120,6 +123,14 @@ private:
                   const std::string& errorText);
     void StartLoad();
     void LoadBlock();
+    // The second pass of a load that met columns longer than their buffers:
+    // the table once more, a row at a time, each column read whole; the rows
+    // the first pass left out are loaded.
+    bool StartLongPass();
+    void LoadLongRow();
+    void InsertRow(const std::string& key, const std::string& name, int16_t type, int32_t integer,
+                   const std::string& text, bool encrypted);
+    std::string SelectAll() const;
     void StartQueue();
     // Prepares `sql` for the running job, binds its values and runs it.
     bool RunStatement(const std::string& sql, bool bindValues, std::string& errorText);
@@ -137,6 +148,8 @@ private:
     SQLULEN m_rowsFetched = 0;
     std::vector<uint32_t> m_loadBlocks;
     std::string m_loadError;
+    bool m_longRows = false;  // the load's first pass left rows out
+    bool m_longPass = false;  // the load's second pass runs
     bool m_last = false;
     // Autocommit is off from a batch's first write to its commit or
     // rollback.

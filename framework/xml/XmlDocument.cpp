@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "framework/xml/XmlText.h"
+#include "platform/files/AtomicFile.h"
 
 namespace Tav::Ng::Xml {
 
@@ -219,26 +220,11 @@ bool CXmlDocument::ReadFileText(const std::string& path, std::string& text, std:
 }
 
 bool CXmlDocument::WriteFileText(const std::string& path, const std::string& text, std::string* result) {
-    // Documents hold per-user state: a new file is readable by its owner only.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (result) *result = strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int error = errno;
-            close(fd);
-            if (result) *result = strerror(error);
-            return false;
-        }
-        done += size_t(n);
-    }
-    if (close(fd) != 0) {
-        if (result) *result = strerror(errno);
+    // Documents hold per-user state: replaced whole, readable by the owner
+    // only.
+    const int error = platform::files::ReplaceFile(path, text);
+    if (error != 0) {
+        if (result) *result = strerror(error);
         return false;
     }
     if (result) *result = Format("%s%d bytes", "", int(text.size()));

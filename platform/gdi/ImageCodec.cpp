@@ -10,14 +10,31 @@
 
 #include "platform/bytes/Bytes.h"
 #include "platform/gdi/GdiInternal.h"
+#include "platform/text/Format.h"
 
 namespace platform::gdi {
 
 namespace {
 
-constexpr int kMaxSide = 16384;
+using platform::text::Format;
 
-bool SizeOk(int w, int h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide; }
+// Why `frames` frames of w x h are beyond the limits; empty when they are not.
+std::string SizeRefusal(int64_t w, int64_t h, uint64_t frames, const ImageLimits& limits) {
+    if (w <= 0 || h <= 0)
+        return Format("%lld x %lld pixels: no picture", static_cast<long long>(w), static_cast<long long>(h));
+    if (w > limits.maxSide || h > limits.maxSide)
+        return Format("%lld x %lld pixels: a side longer than %d", static_cast<long long>(w), static_cast<long long>(h),
+                      limits.maxSide);
+    const uint64_t area = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+    if (area > limits.maxFramePixels)
+        return Format("%lld x %lld pixels: more than %llu a frame", static_cast<long long>(w),
+                      static_cast<long long>(h), static_cast<unsigned long long>(limits.maxFramePixels));
+    if (frames > limits.maxPixels / area)
+        return Format("%llu frames of %lld x %lld pixels: more than %llu pixels in all",
+                      static_cast<unsigned long long>(frames), static_cast<long long>(w), static_cast<long long>(h),
+                      static_cast<unsigned long long>(limits.maxPixels));
+    return {};
+}
 
 // ------------------------------------------------------------------ PNG
 
@@ -35,18 +52,32 @@ cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length) 
     return CAIRO_STATUS_SUCCESS;
 }
 
-bool DecodePng(const uint8_t* data, size_t size, DecodedImage* out) {
+bool DecodePng(const uint8_t* data, size_t size, DecodedImage* out, const ImageLimits& limits, std::string& reason) {
+    // The size from the header (IHDR comes first) before anything is decoded.
+    bytes::Reader header(data, size);
+    uint32_t declaredWidth = 0, declaredHeight = 0;
+    if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0 || !header.Skip(16) || !header.Be32(declaredWidth) ||
+        !header.Be32(declaredHeight)) {
+        reason = "damaged PNG";
+        return false;
+    }
+    reason = SizeRefusal(declaredWidth, declaredHeight, 1, limits);
+    if (!reason.empty()) return false;
     ReadCursor cursor{data, size};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(&ReadPng, &cursor);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
+        reason = "damaged PNG";
         return false;
     }
     const int w = cairo_image_surface_get_width(s);
     const int h = cairo_image_surface_get_height(s);
-    BitmapPtr bitmap(CreateBitmap(w, h));
+    BitmapPtr bitmap(w == static_cast<int64_t>(declaredWidth) && h == static_cast<int64_t>(declaredHeight)
+                         ? CreateBitmap(w, h)
+                         : nullptr);
     if (!bitmap) {
         cairo_surface_destroy(s);
+        reason = "damaged PNG";
         return false;
     }
     const bool hasAlpha = cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32;
@@ -77,7 +108,8 @@ struct JpegError {
 void JpegFail(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 void JpegQuiet(j_common_ptr, int) {}
 
-bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* out) {
+bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* out, const ImageLimits& limits, std::string& reason) {
+    reason = "damaged JPEG";
     jpeg_decompress_struct info;
     JpegError error;
     info.err = jpeg_std_error(&error.base);
@@ -96,11 +128,18 @@ bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* out) {
         jpeg_destroy_decompress(&info);
         return false;
     }
+    // The size from the header before anything is decoded.
+    const std::string refusal = SizeRefusal(info.image_width, info.image_height, 1, limits);
+    if (!refusal.empty()) {
+        reason = refusal;
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
     const int w = static_cast<int>(info.output_width);
     const int h = static_cast<int>(info.output_height);
-    if (!SizeOk(w, h) || info.output_components != 3) {
+    if (!SizeRefusal(w, h, 1, limits).empty() || info.output_components != 3) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -124,6 +163,7 @@ bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* out) {
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     cairo_surface_mark_dirty(bitmap->surface);
+    reason.clear();
     out->width = w;
     out->height = h;
     out->frames.emplace_back(bitmap);
@@ -140,68 +180,223 @@ int ReadGif(GifFileType* gif, GifByteType* bytes, int length) {
     return static_cast<int>(n);
 }
 
-bool DecodeGif(const uint8_t* data, size_t size, DecodedImage* out) {
-    ReadCursor cursor{data, size};
-    int error = 0;
-    GifFileType* gif = DGifOpen(&cursor, &ReadGif, &error);
-    if (gif == nullptr) return false;
-    struct Closer {
-        GifFileType* g;
-        ~Closer() {
-            int e = 0;
-            DGifCloseFile(g, &e);
+struct GifCloser {
+    GifFileType* gif;
+    ~GifCloser() {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+
+// The frame's colour indexes, row by row (an interlaced frame comes in four
+// passes).
+bool ReadGifRaster(GifFileType* gif, const GifImageDesc& d, std::vector<uint8_t>& raster) {
+    raster.assign(static_cast<size_t>(d.Width) * static_cast<size_t>(d.Height), 0);
+    const auto readRow = [&](int y) {
+        return DGifGetLine(gif, raster.data() + static_cast<size_t>(y) * static_cast<size_t>(d.Width), d.Width) ==
+               GIF_OK;
+    };
+    if (!d.Interlace) {
+        for (int y = 0; y < d.Height; ++y)
+            if (!readRow(y)) return false;
+        return true;
+    }
+    static constexpr int kStart[] = {0, 4, 2, 1};
+    static constexpr int kStep[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+        for (int y = kStart[pass]; y < d.Height; y += kStep[pass])
+            if (!readRow(y)) return false;
+    return true;
+}
+
+// The canvas that a GIF's frames are drawn over in turn, and the frames it
+// makes. Each frame is checked against the screen and the limits before
+// its pixels are read.
+class CGifComposer {
+public:
+    CGifComposer(GifFileType* gif, const ImageLimits& limits, DecodedImage* out)
+        : m_gif(gif),
+          m_limits(limits),
+          m_out(out),
+          m_w(gif->SWidth),
+          m_h(gif->SHeight),
+          m_canvas(static_cast<size_t>(m_w) * static_cast<size_t>(m_h), 0) {
+        ResetControl();
+    }
+
+    // Reads the records up to the end; false with the reason on a fault.
+    bool Run(std::string& reason) {
+        for (;;) {
+            GifRecordType type = UNDEFINED_RECORD_TYPE;
+            if (DGifGetRecordType(m_gif, &type) != GIF_OK) return Damaged(reason);
+            if (type == TERMINATE_RECORD_TYPE) break;
+            if (type == EXTENSION_RECORD_TYPE && !ReadExtension()) return Damaged(reason);
+            if (type == IMAGE_DESC_RECORD_TYPE && !ReadFrame(reason)) return false;
         }
-    } closer{gif};
-    if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) return false;
-    const int w = gif->SWidth;
-    const int h = gif->SHeight;
-    if (!SizeOk(w, h)) return false;
-    // The canvas starts transparent; each frame is drawn over the canvas
-    // that the previous frame's disposal left.
-    std::vector<uint32_t> canvas(static_cast<size_t>(w) * h, 0);
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage& image = gif->SavedImages[i];
-        GraphicsControlBlock gcb;
-        gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
-        gcb.DelayTime = 0;
-        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-        DGifSavedExtensionToGCB(gif, i, &gcb);
-        const ColorMapObject* map = image.ImageDesc.ColorMap != nullptr ? image.ImageDesc.ColorMap : gif->SColorMap;
-        if (map == nullptr) return false;
-        const std::vector<uint32_t> before = canvas;
-        const GifImageDesc& d = image.ImageDesc;
+        if (m_out->frames.empty()) {
+            reason = "a GIF without a frame";
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static bool Damaged(std::string& reason) {
+        reason = "damaged GIF";
+        return false;
+    }
+
+    void ResetControl() {
+        m_control = GraphicsControlBlock{};
+        m_control.DisposalMode = DISPOSAL_UNSPECIFIED;
+        m_control.TransparentColor = NO_TRANSPARENT_COLOR;
+    }
+
+    bool ReadExtension() {
+        int code = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetExtension(m_gif, &code, &block) != GIF_OK) return false;
+        // The graphic control block applies to the next frame.
+        if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr) DGifExtensionToGCB(block[0], block + 1, &m_control);
+        while (block != nullptr)
+            if (DGifGetExtensionNext(m_gif, &block) != GIF_OK) return false;
+        return true;
+    }
+
+    bool ReadFrame(std::string& reason) {
+        if (DGifGetImageDesc(m_gif) != GIF_OK) return Damaged(reason);
+        const GifImageDesc d = m_gif->Image;
+        const size_t number = m_out->frames.size() + 1;
+        if (d.Width <= 0 || d.Height <= 0 || d.Left < 0 || d.Top < 0 || d.Left > m_w - d.Width ||
+            d.Top > m_h - d.Height) {
+            reason = Format("frame %zu (%d x %d at %d,%d) lies outside the %d x %d screen", number, d.Width, d.Height,
+                            d.Left, d.Top, m_w, m_h);
+            return false;
+        }
+        if (number > m_limits.maxFrames) {
+            reason = Format("more than %u frames", m_limits.maxFrames);
+            return false;
+        }
+        reason = SizeRefusal(m_w, m_h, number, m_limits);
+        if (!reason.empty()) return false;
+        const ColorMapObject* map = d.ColorMap != nullptr ? d.ColorMap : m_gif->SColorMap;
+        if (map == nullptr || !ReadGifRaster(m_gif, d, m_raster)) return Damaged(reason);
+        const std::vector<uint32_t> before =
+            m_control.DisposalMode == DISPOSE_PREVIOUS ? m_canvas : std::vector<uint32_t>{};
         for (int y = 0; y < d.Height; ++y) {
             for (int x = 0; x < d.Width; ++x) {
-                const int cx = d.Left + x;
-                const int cy = d.Top + y;
-                if (cx < 0 || cy < 0 || cx >= w || cy >= h) continue;
-                const int index = image.RasterBits[static_cast<size_t>(y) * d.Width + x];
-                if (index == gcb.TransparentColor || index >= map->ColorCount) continue;
+                const int index =
+                    m_raster[static_cast<size_t>(y) * static_cast<size_t>(d.Width) + static_cast<size_t>(x)];
+                if (index == m_control.TransparentColor || index >= map->ColorCount) continue;
                 const GifColorType& c = map->Colors[index];
-                canvas[static_cast<size_t>(cy) * w + cx] =
+                m_canvas[static_cast<size_t>(d.Top + y) * static_cast<size_t>(m_w) + static_cast<size_t>(d.Left + x)] =
                     0xFF000000u | (uint32_t{c.Red} << 16) | (uint32_t{c.Green} << 8) | c.Blue;
             }
         }
-        BitmapPtr frame(CreateBitmapFromPixels(w, h, canvas.data()));
-        if (!frame) return false;
-        out->frames.push_back(std::move(frame));
-        out->delays.push_back(static_cast<uint32_t>(std::max(gcb.DelayTime, 0)));
-        if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
-            for (int y = std::max(0, d.Top); y < std::min(h, d.Top + d.Height); ++y)
-                for (int x = std::max(0, d.Left); x < std::min(w, d.Left + d.Width); ++x)
-                    canvas[static_cast<size_t>(y) * w + x] = 0;
-        } else if (gcb.DisposalMode == DISPOSE_PREVIOUS) {
-            canvas = before;
+        BitmapPtr frame(CreateBitmapFromPixels(m_w, m_h, m_canvas.data()));
+        if (!frame) return Damaged(reason);
+        m_out->frames.push_back(std::move(frame));
+        m_out->delays.push_back(static_cast<uint32_t>(std::max(m_control.DelayTime, 0)));
+        if (m_control.DisposalMode == DISPOSE_BACKGROUND) {
+            for (int y = d.Top; y < d.Top + d.Height; ++y)
+                for (int x = d.Left; x < d.Left + d.Width; ++x)
+                    m_canvas[static_cast<size_t>(y) * static_cast<size_t>(m_w) + static_cast<size_t>(x)] = 0;
+        } else if (m_control.DisposalMode == DISPOSE_PREVIOUS) {
+            m_canvas = before;
+        }
+        ResetControl();
+        return true;
+    }
+
+    GifFileType* m_gif;
+    const ImageLimits& m_limits;
+    DecodedImage* m_out;
+    const int m_w, m_h;
+    std::vector<uint32_t> m_canvas;
+    std::vector<uint8_t> m_raster;
+    GraphicsControlBlock m_control{};
+};
+
+// Walks the records without decoding a pixel: each frame must lie on the
+// screen, and all of them within the limits.
+bool CheckGifFrames(const uint8_t* data, size_t size, const ImageLimits& limits, std::string& reason) {
+    ReadCursor cursor{data, size};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&cursor, &ReadGif, &error);
+    if (gif == nullptr) {
+        reason = "damaged GIF";
+        return false;
+    }
+    const GifCloser closer{gif};
+    uint64_t frames = 0;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        int code = 0;
+        GifByteType* block = nullptr;
+        bool ok = DGifGetRecordType(gif, &type) == GIF_OK;
+        if (ok && type == TERMINATE_RECORD_TYPE) break;
+        if (ok && type == EXTENSION_RECORD_TYPE) {
+            ok = DGifGetExtension(gif, &code, &block) == GIF_OK;
+            while (ok && block != nullptr) ok = DGifGetExtensionNext(gif, &block) == GIF_OK;
+        }
+        if (ok && type == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif) != GIF_OK) {
+                ok = false;
+            } else {
+                const GifImageDesc& d = gif->Image;
+                ++frames;
+                if (d.Width <= 0 || d.Height <= 0 || d.Left < 0 || d.Top < 0 || d.Left > gif->SWidth - d.Width ||
+                    d.Top > gif->SHeight - d.Height) {
+                    reason = Format("frame %llu (%d x %d at %d,%d) lies outside the %d x %d screen",
+                                    static_cast<unsigned long long>(frames), d.Width, d.Height, d.Left, d.Top,
+                                    gif->SWidth, gif->SHeight);
+                    return false;
+                }
+                if (frames > limits.maxFrames) {
+                    reason = Format("more than %u frames", limits.maxFrames);
+                    return false;
+                }
+                // The frame's data skipped, block by block, undecoded.
+                ok = DGifGetCode(gif, &code, &block) == GIF_OK;
+                while (ok && block != nullptr) ok = DGifGetCodeNext(gif, &block) == GIF_OK;
+            }
+        }
+        if (!ok) {
+            reason = "damaged GIF";
+            return false;
         }
     }
-    out->width = w;
-    out->height = h;
+    reason = SizeRefusal(gif->SWidth, gif->SHeight, frames, limits);
+    return reason.empty();
+}
+
+bool DecodeGif(const uint8_t* data, size_t size, DecodedImage* out, const ImageLimits& limits, std::string& reason) {
+    // The screen's size from the header before anything is allocated.
+    if (size < 10) {
+        reason = "damaged GIF";
+        return false;
+    }
+    reason = SizeRefusal(data[6] | (data[7] << 8), data[8] | (data[9] << 8), 1, limits);
+    if (!reason.empty() || !CheckGifFrames(data, size, limits, reason)) return false;
+    ReadCursor cursor{data, size};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&cursor, &ReadGif, &error);
+    if (gif == nullptr) {
+        reason = "damaged GIF";
+        return false;
+    }
+    const GifCloser closer{gif};
+    CGifComposer composer(gif, limits, out);
+    if (!composer.Run(reason)) return false;
+    out->width = gif->SWidth;
+    out->height = gif->SHeight;
     return true;
 }
 
 // ------------------------------------------------------------------ BMP
 
-bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage* out) {
+bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage* out, const ImageLimits& limits, std::string& reason) {
+    reason = "damaged BMP";
     bytes::Reader file(data, size);
     uint16_t magic = 0;
     uint32_t fileSize = 0, reserved = 0, pixelOffset = 0, headerSize = 0;
@@ -213,14 +408,17 @@ bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage* out) {
     if (!file.Le32(width) || !file.Le32(height) || !file.Le16(planes) || !file.Le16(bits) || !file.Le32(compression) ||
         !file.Le32(imageSize) || !file.Le32(xppm) || !file.Le32(yppm) || !file.Le32(used) || !file.Le32(important))
         return false;
-    const int w = static_cast<int32_t>(width);
     const int64_t signedHeight = static_cast<int32_t>(height);
     const bool topDown = signedHeight < 0;
     const int64_t absoluteHeight = topDown ? -signedHeight : signedHeight;
-    if (absoluteHeight > kMaxSide) return false;
-    const int h = static_cast<int>(absoluteHeight);
-    if (!SizeOk(w, h) || compression != 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
+    const std::string refusal = SizeRefusal(static_cast<int32_t>(width), absoluteHeight, 1, limits);
+    if (!refusal.empty()) {
+        reason = refusal;
         return false;
+    }
+    const int w = static_cast<int32_t>(width);
+    const int h = static_cast<int>(absoluteHeight);
+    if (compression != 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)) return false;
     std::vector<uint32_t> palette;
     if (bits <= 8) {
         const size_t colours = used != 0 ? used : (size_t{1} << bits);
@@ -253,6 +451,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage* out) {
         }
     }
     cairo_surface_mark_dirty(bitmap->surface);
+    reason.clear();
     out->width = w;
     out->height = h;
     out->frames.push_back(std::move(bitmap));
@@ -266,21 +465,28 @@ cairo_status_t WritePng(void* closure, const unsigned char* data, unsigned int l
 
 }  // namespace
 
-bool DecodeImage(const void* bytesIn, size_t size, DecodedImage* out) {
-    if (bytesIn == nullptr || out == nullptr || size < 4) return false;
-    *out = DecodedImage{};
-    const auto* data = static_cast<const uint8_t*>(bytesIn);
+bool DecodeImage(const void* bytesIn, size_t size, DecodedImage* out, const ImageLimits& limits, std::string* reason) {
+    std::string why = "not a PNG, JPEG, GIF or BMP picture";
+    if (out != nullptr) *out = DecodedImage{};
     bool ok = false;
-    if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0)
-        ok = DecodePng(data, size, out);
-    else if (data[0] == 0xFF && data[1] == 0xD8)
-        ok = DecodeJpeg(data, size, out);
-    else if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0))
-        ok = DecodeGif(data, size, out);
-    else if (data[0] == 'B' && data[1] == 'M')
-        ok = DecodeBmp(data, size, out);
-    if (!ok) *out = DecodedImage{};
+    if (bytesIn != nullptr && out != nullptr && size >= 4) {
+        const auto* data = static_cast<const uint8_t*>(bytesIn);
+        if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0)
+            ok = DecodePng(data, size, out, limits, why);
+        else if (data[0] == 0xFF && data[1] == 0xD8)
+            ok = DecodeJpeg(data, size, out, limits, why);
+        else if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0))
+            ok = DecodeGif(data, size, out, limits, why);
+        else if (data[0] == 'B' && data[1] == 'M')
+            ok = DecodeBmp(data, size, out, limits, why);
+    }
+    if (!ok && out != nullptr) *out = DecodedImage{};
+    if (reason != nullptr) *reason = ok ? std::string() : why;
     return ok;
+}
+
+bool DecodeImage(const void* data, size_t size, DecodedImage* out) {
+    return DecodeImage(data, size, out, ImageLimits{}, nullptr);
 }
 
 bool EncodeImage(HBITMAP bitmap, ImageFormat format, std::string* out) {

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <map>
 
+#include "platform/files/AtomicFile.h"
 #include "platform/time/Clock.h"
 
 namespace platform::registry {
@@ -58,19 +59,6 @@ bool ReadAll(int fd, char* data, size_t size, off_t offset) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         data += n, size -= static_cast<size_t>(n), offset += n;
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        data += n, size -= static_cast<size_t>(n);
     }
     return true;
 }
@@ -145,10 +133,7 @@ std::string HomeFolder() {
 }  // namespace
 
 Store::Store(std::string filePath)
-    : m_file(std::move(filePath)),
-      m_folder(Dirname(m_file)),
-      m_lockPath(m_file + ".lock"),
-      m_tempPath(m_file + ".tmp") {}
+    : m_file(std::move(filePath)), m_folder(Dirname(m_file)), m_lockPath(m_file + ".lock") {}
 
 Store::~Store() {
     if (m_lockFd >= 0) ::close(m_lockFd);
@@ -330,26 +315,8 @@ Error Store::Lock() {
 void Store::Unlock() { ::flock(m_lockFd, LOCK_UN); }
 
 Error Store::Replace(const std::string& bytes) {
-    // O_NONBLOCK: a FIFO in place of the temporary file fails the open
-    // instead of holding it until a reader comes.
-    Fd fd(::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
-    if (fd.get() < 0) return FromErrno(errno);
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0) return FromErrno(errno);
-    if (!S_ISREG(st.st_mode)) return Error::Io;
-    // A temporary file left by a writer that died may carry another mode.
-    bool ok = ::fchmod(fd.get(), 0600) == 0 && WriteAll(fd.get(), bytes.data(), bytes.size()) &&
-              ::fsync(fd.get()) == 0 && fd.Close();
-    if (ok) ok = ::rename(m_tempPath.c_str(), m_file.c_str()) == 0;
-    if (!ok) {
-        const int error = errno;
-        ::unlink(m_tempPath.c_str());
-        return FromErrno(error);
-    }
-    // The new tree is in place; without this the rename may not outlive a
-    // crash of the machine.
-    if (!SyncFolder(m_folder)) return FromErrno(errno);
-    return Error::Ok;
+    const int error = platform::files::ReplaceFile(m_file, bytes);
+    return error == 0 ? Error::Ok : FromErrno(error);
 }
 
 std::shared_ptr<Store> StoreFor(Hive hive, Error& error) {

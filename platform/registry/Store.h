@@ -53,7 +53,6 @@ private:
     const std::string m_file;
     const std::string m_folder;
     const std::string m_lockPath;
-    const std::string m_tempPath;
 
     std::mutex m_mutex;  // guards everything below
     int m_lockFd = -1;

@@ -19,9 +19,10 @@ inline constexpr uint32_t kLastRegisteredMessage = 0xFFFF;
 inline constexpr size_t kMaxRegisteredMessageName = 255;
 
 // The number of the message `name`, registering it when it is new. Names
-// compare without regard to ASCII case. 0 when the name cannot be registered:
-// empty, longer than kMaxRegisteredMessageName, holding a line break or a NUL,
-// every number taken, or the table file not usable.
+// compare without regard to case as all names of the system do
+// (platform/text/Case.h). 0 when the name cannot be registered: empty, longer
+// than kMaxRegisteredMessageName, holding a line break or a NUL, every number
+// taken, or the table file not usable.
 uint32_t RegisterWindowMessage(const std::string& name);
 
 // The path of the table file (in the runtime folder of this moment).

@@ -1,6 +1,11 @@
 // Call history records: written and read back field by field, records of
 // older versions, texts that hold line breaks, and the texts shown for a call.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -370,13 +375,36 @@ TEST(CallHistoryEscape, EscapedTextReadsBackIdenticalAndOtherTextAsItStands) {
 }
 
 TEST(CallHistoryFile, AFullDiskIsReportedNotSuccess) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    CHistoryTextFile file;
-    ASSERT_TRUE(file.Open("/dev/full", CHistoryTextFile::modeWrite));
-    CCallHistoryRecord r;
-    r.m_csNumber = std::string(100000, '1');  // more than the stream buffers
-    EXPECT_FALSE(r.WriteHistoryRecord(file));
-    EXPECT_FALSE(file.Close());
+    // A device is no history file: refused at the open.
+    if (std::filesystem::exists("/dev/full")) {
+        CHistoryTextFile file;
+        EXPECT_FALSE(file.Open("/dev/full", CHistoryTextFile::modeWrite));
+    }
+    // A write the disk has no room for (here: beyond the file size limit)
+    // fails the record or the close, and the history stays as it was.
+    TempFolder folder;
+    const std::string path = folder.File("h");
+    { std::ofstream(path, std::ios::binary) << "old"; }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit { 4096, 4096 };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        CHistoryTextFile file;
+        if (!file.Open(path, CHistoryTextFile::modeWrite)) ::_exit(2);
+        CCallHistoryRecord r;
+        r.m_csNumber = std::string(100000, '1');  // more than the writer buffers
+        const bool written = r.WriteHistoryRecord(file);
+        const bool closed = file.Close();
+        ::_exit(!written && !closed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
 }
 
 TEST(CallHistoryFile, NothingToReadWithoutAFile) {
@@ -398,4 +426,93 @@ TEST(CallHistoryFile, WrittenFilesAreTheUsersOnly) {
     const auto perms = std::filesystem::status(folder.File("h")).permissions();
     EXPECT_EQ(perms & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// A rewrite of the history killed at any point leaves the old file or the
+// new one, whole. The writer runs in a child that stops at one step after
+// another (after the open, after each record, after the close) and is killed
+// there; the records are larger than the writer buffers, so that part of the
+// new content has reached the disk at the later steps.
+TEST_F(HistoryFile, ARewriteKilledAtAnyStepLeavesTheOldOrTheNewFileWhole) {
+    const auto records = [](const char* name, int count) {
+        std::vector<CCallHistoryRecord> out(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            out[static_cast<size_t>(i)].m_csNumber = "0031" + std::to_string(i);
+            out[static_cast<size_t>(i)].m_csName = name + std::string(40000, static_cast<char>('a' + i));
+        }
+        return out;
+    };
+    const std::vector<CCallHistoryRecord> before = records("old", 3), after = records("new", 5);
+    Write(before);
+    const std::string oldText = ReadText();
+    Write(after);
+    const std::string newText = ReadText();
+    const int steps = static_cast<int>(after.size()) + 2;
+    for (int stop = 0; stop < steps; ++stop) {
+        Write(before);
+        int handshake[2];
+        ASSERT_EQ(::pipe(handshake), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(handshake[0]);
+            int step = 0;
+            const auto reached = [&] {
+                if (step++ != stop) return;
+                (void)!::write(handshake[1], "s", 1);
+                for (;;) ::pause();
+            };
+            CHistoryTextFile file;
+            if (!file.Open(path, CHistoryTextFile::modeWrite)) ::_exit(2);
+            reached();
+            for (const auto& r : after) {
+                if (!r.WriteHistoryRecord(file)) ::_exit(3);
+                reached();
+            }
+            if (!file.Close()) ::_exit(4);
+            reached();
+            ::_exit(5);
+        }
+        ::close(handshake[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(handshake[0], &byte, 1), 1) << "step " << stop;
+        ::close(handshake[0]);
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "step " << stop;
+        const std::string now = ReadText();
+        const bool whole = now == (stop == steps - 1 ? newText : oldText);
+        EXPECT_TRUE(whole) << "killed at step " << stop << ": " << now.size() << " bytes";
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+    // The next rewrite carries on over whatever a killed one left.
+    Write(after);
+    EXPECT_EQ(ReadText(), newText);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
+
+TEST_F(HistoryFile, ARewriteFollowsNoLinkAndLeavesTheFileTheUsersOnly) {
+    // A link at the path: refused, its target untouched.
+    const std::string target = folder.File("elsewhere");
+    { std::ofstream(target, std::ios::binary) << "not history"; }
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    CHistoryTextFile file;
+    EXPECT_FALSE(file.Open(path, CHistoryTextFile::modeWrite));
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not history");
+
+    // A history that others could read becomes the user's own on its rewrite.
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    WriteText("old");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    CCallHistoryRecord r;
+    r.m_csNumber = "0031000";
+    Write({r});
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(Read().size(), 1u);
 }

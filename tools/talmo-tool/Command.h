@@ -27,8 +27,12 @@ struct Registrar {
     }
 };
 
+// The most ReadInput reads: more than any message the tool decodes.
+inline constexpr size_t kMaxInputBytes = 128 * 1024 * 1024;
+
 // Reads a whole file, or standard input for "-" or an empty path; false
-// with a message on stderr when it cannot be read.
+// with one line on stderr when it cannot be read: not there, a folder, an
+// error, or longer than kMaxInputBytes (/dev/zero).
 bool ReadInput(const std::string& path, std::string& out);
 
 // Text from outside (answers, files, messages) as it may reach the terminal:

@@ -36,7 +36,7 @@ int Run(const std::vector<std::string>& args) {
         }
     }
     std::string input;
-    if (!talmo_tool::ReadInput(path, input)) return 2;
+    if (!talmo_tool::ReadInput(path, input)) return 1;
     if (input.size() > UINT32_MAX) {
         std::fprintf(stderr, "envelope-decode: input longer than 4294967295 bytes\n");
         return 1;

@@ -52,7 +52,7 @@ int Run(const std::vector<std::string>& args) {
     }
 
     std::string input;
-    if (!talmo_tool::ReadInput(path, input)) return 2;
+    if (!talmo_tool::ReadInput(path, input)) return 1;
 
     std::string dump;
     std::string error;

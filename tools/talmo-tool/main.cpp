@@ -1,6 +1,12 @@
 // talmo-tool: diagnostics over the system's own code.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -17,18 +23,42 @@ std::vector<Command>& Commands() {
 }
 
 bool ReadInput(const std::string& path, std::string& out) {
-    if (path.empty() || path == "-") {
-        std::ostringstream ss;
-        ss << std::cin.rdbuf();
-        out = ss.str();
-        return true;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "talmo-tool: cannot open %s\n", path.c_str());
+    out.clear();
+    const bool standardInput = path.empty() || path == "-";
+    const std::string shown = standardInput ? std::string("standard input") : Shown(path);
+    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        std::fprintf(stderr, "talmo-tool: cannot open %s: %s\n", shown.c_str(), std::strerror(errno));
         return false;
     }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    struct stat st {};
+    const char* refusal = nullptr;
+    if (::fstat(fd, &st) != 0)
+        refusal = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        refusal = "a folder, not a file";
+    if (refusal == nullptr && !standardInput && !S_ISREG(st.st_mode)) {
+        // Pipes and devices block or end only when their writer does:
+        // read them as standard input is read (O_NONBLOCK was for the open).
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    char buffer[65536];
+    while (refusal == nullptr) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) refusal = std::strerror(errno);
+        if (n <= 0) break;
+        if (out.size() + static_cast<size_t>(n) > kMaxInputBytes)
+            refusal = "longer than 134217728 bytes";
+        else
+            out.append(buffer, static_cast<size_t>(n));
+    }
+    if (!standardInput) ::close(fd);
+    if (refusal != nullptr) {
+        std::fprintf(stderr, "talmo-tool: cannot read %s: %s\n", shown.c_str(), refusal);
+        out.clear();
+        return false;
+    }
     return true;
 }
 

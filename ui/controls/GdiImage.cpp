@@ -109,6 +109,16 @@ bool CGdiImage::LoadFromMemory(const void* bytes, int size) {
         ReadFrameInformation();
         return false;
     }
+    return LoadFromDecoded(std::move(decoded));
+}
+
+bool CGdiImage::LoadFromDecoded(gdi::DecodedImage decoded) {
+    Release();
+    m_resourceId = 0;
+    if (decoded.frames.empty()) {
+        ReadFrameInformation();
+        return false;
+    }
     auto frames = std::make_shared<ImageFrames>();
     frames->width = decoded.width;
     frames->height = decoded.height;

@@ -57,6 +57,8 @@ public:
 
     bool LoadFromFile(const std::string& path, bool throughMemory);
     bool LoadFromMemory(const void* bytes, int size);
+    // Takes a picture decoded already (within limits of the caller's own).
+    bool LoadFromDecoded(platform::gdi::DecodedImage decoded);
     bool LoadFromResource(uint32_t id, const char* type);
     bool LoadFromHBitmap(HBITMAP bitmap);
     bool CopyFrom(const CGdiImage& other);

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/files/AtomicFile.h"
 #include "ui/shell/CommandLine.h"
 
 namespace ui::shell {
@@ -43,15 +44,7 @@ bool WriteText(const std::string& path, const std::string& text) {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     if (error) return false;
-    const std::string temp = path + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    return platform::files::ReplaceFile(path, text) == 0;
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -18,6 +18,11 @@ namespace win = platform::win;
 HBITMAP LoadPictureFromMemory(const void* bytes, size_t size) {
     gdi::DecodedImage image;
     if (bytes == nullptr || !gdi::DecodeImage(bytes, size, &image)) return nullptr;
+    return PictureFromDecoded(image);
+}
+
+HBITMAP PictureFromDecoded(const gdi::DecodedImage& image) {
+    if (image.frames.empty()) return nullptr;
     // The first frame, over black where it is transparent.
     HBITMAP bitmap = gdi::CreateBitmap(image.width, image.height);
     if (bitmap == nullptr) return nullptr;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/ImageCodec.h"
 #include "platform/win/Window.h"
 
 namespace ui::skin {
@@ -25,6 +26,8 @@ using platform::win::HWND;
 // owns the bitmap (DeleteObject). Its dimension is its own size.
 HBITMAP LoadPictureFile(const std::string& path);
 HBITMAP LoadPictureFromMemory(const void* bytes, size_t size);
+// The first frame of a decoded picture over black, as a bitmap.
+HBITMAP PictureFromDecoded(const platform::gdi::DecodedImage& image);
 HBITMAP LoadPictureFromResource(uint32_t id, const std::string& type);
 void StoreBitmapDimension(HBITMAP bitmap);
 

@@ -519,8 +519,9 @@ bool CSkinDialog::ReadSkinFileBytes(const std::string& name, std::string& bytes)
 
 HBITMAP CSkinDialog::LoadSkinBitmap(const std::string& name) {
     std::string bytes;
-    if (!ReadSkinFileBytes(name, bytes) || !IsSkinImageWithinBounds(bytes.data(), bytes.size())) return nullptr;
-    return LoadPictureFromMemory(bytes.data(), bytes.size());
+    gdi::DecodedImage decoded;
+    if (!ReadSkinFileBytes(name, bytes) || !DecodeSkinImage(name, bytes, &decoded, nullptr)) return nullptr;
+    return PictureFromDecoded(decoded);
 }
 
 bool CSkinDialog::RegisterFontFile(const TSkinElement& record) {

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/bytes/Bytes.h"
+#include "platform/text/Escape.h"
 
 namespace ui::skin {
 
@@ -126,6 +127,14 @@ bool PeekImageSize(const void* data, size_t size, int& width, int& height) {
 bool IsSkinImageWithinBounds(const void* data, size_t size) {
     int w = 0, h = 0;
     return PeekImageSize(data, size, w, h) && w > 0 && h > 0 && w <= kMaxSkinImageSide && h <= kMaxSkinImageSide;
+}
+
+bool DecodeSkinImage(const std::string& name, const std::string& bytes, platform::gdi::DecodedImage* out,
+                     std::string* error) {
+    std::string reason;
+    if (platform::gdi::DecodeImage(bytes.data(), bytes.size(), out, kSkinImageLimits, &reason)) return true;
+    if (error != nullptr) *error = "skin picture " + platform::text::EscapeForDisplay(name) + " refused: " + reason;
+    return false;
 }
 
 }  // namespace ui::skin

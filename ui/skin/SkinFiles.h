@@ -6,11 +6,18 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/gdi/ImageCodec.h"
+
 namespace ui::skin {
 
 // Largest picture side and font file a skin may carry.
 inline constexpr int kMaxSkinImageSide = 4096;
 inline constexpr size_t kMaxSkinFontBytes = 8u << 20;
+// What a skin's picture may take once decoded: one frame of the largest
+// side, or as many smaller frames as fit in the same pixels (64 MiB).
+inline constexpr platform::gdi::ImageLimits kSkinImageLimits{kMaxSkinImageSide,
+                                                             uint64_t{kMaxSkinImageSide} * kMaxSkinImageSide,
+                                                             uint64_t{kMaxSkinImageSide} * kMaxSkinImageSide, 1024};
 
 // The full path of `name` inside `folder`: false for an empty or absolute
 // name, a ".." component, a file that does not exist, or one that lies
@@ -26,5 +33,9 @@ bool ReadSkinFile(const std::string& path, size_t maxBytes, std::string& bytes);
 bool PeekImageSize(const void* data, size_t size, int& width, int& height);
 // True when the picture's declared size is within kMaxSkinImageSide.
 bool IsSkinImageWithinBounds(const void* data, size_t size);
+// Decodes the skin picture `name` within kSkinImageLimits; false with
+// `error` naming the file and the reason.
+bool DecodeSkinImage(const std::string& name, const std::string& bytes, platform::gdi::DecodedImage* out,
+                     std::string* error);
 
 }  // namespace ui::skin

@@ -24,12 +24,14 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
     return ReadSkinFile(path, CSkinArchive::kMaxItemSize, text);
 }
 
-// Pictures of a skin pass the size bound before they are decoded.
+// Pictures of a skin are decoded within the skin's limits; a refusal names
+// the file and the reason in `error`.
 bool DecodeSkinPicture(const std::string& name, const std::string& bytes, ui::controls::CGdiImage* image,
-                       platform::gdi::HBITMAP* bitmap) {
-    if (!IsSkinImageWithinBounds(bytes.data(), bytes.size())) return false;
+                       platform::gdi::HBITMAP* bitmap, std::string& error) {
+    platform::gdi::DecodedImage decoded;
+    if (!DecodeSkinImage(name, bytes, &decoded, &error)) return false;
     if (EndsWithBmp(name)) {
-        platform::gdi::HBITMAP loaded = LoadPictureFromMemory(bytes.data(), bytes.size());
+        platform::gdi::HBITMAP loaded = PictureFromDecoded(decoded);
         if (loaded == nullptr) return false;
         if (image != nullptr) image->LoadFromHBitmap(loaded);
         if (bitmap != nullptr)
@@ -39,7 +41,7 @@ bool DecodeSkinPicture(const std::string& name, const std::string& bytes, ui::co
         return true;
     }
     ui::controls::CGdiImage temporary;
-    if (!temporary.LoadFromMemory(bytes.data(), static_cast<int>(bytes.size()))) return false;
+    if (!temporary.LoadFromDecoded(std::move(decoded))) return false;
     if (bitmap != nullptr) *bitmap = temporary.GetHBitmap();
     if (image != nullptr) image->CopyFrom(temporary);
     return true;
@@ -209,7 +211,7 @@ bool CSkinXml::LoadImage(const std::string& name, ui::controls::CGdiImage* image
     if (m_package.IsOpen()) {
         std::string bytes;
         if (!m_package.ReadItem(name, bytes)) return false;
-        return DecodeSkinPicture(name, bytes, image, bitmap);
+        return DecodeSkinPicture(name, bytes, image, bitmap, m_lastError);
     }
     std::string path;
     if (!m_skinFolder.empty()) return ResolveSkinFile(m_skinFolder, name, path) && LoadImageFromFile(path, image, bitmap);
@@ -220,7 +222,7 @@ bool CSkinXml::LoadImageFromFile(const std::string& path, ui::controls::CGdiImag
                                  platform::gdi::HBITMAP* bitmap) {
     std::string bytes;
     if (path.empty() || !ReadWholeFile(path, bytes)) return false;
-    return DecodeSkinPicture(path, bytes, image, bitmap);
+    return DecodeSkinPicture(path, bytes, image, bitmap, m_lastError);
 }
 
 }  // namespace ui::skin

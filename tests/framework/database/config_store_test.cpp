@@ -61,6 +61,18 @@ protected:
     bool Completed(size_t count) {
         return dbtest::WaitFor([&] { return owner.results.size() >= count; });
     }
+    // Makes one request (under the framework lock) and waits for its result.
+    template <typename Request>
+    Owner::Result Run(Request request) {
+        size_t before;
+        {
+            CFrameworkLock lock;
+            before = owner.results.size();
+            EXPECT_EQ(kStorePending, request());
+        }
+        EXPECT_TRUE(Completed(before + 1));
+        return Last();
+    }
     Owner::Result Last() {
         CFrameworkLock lock;
         return owner.results.back();
@@ -231,6 +243,98 @@ TEST_F(ConfigStore, FailedWriteFailsTheQueueAndReconnectOpensAgain) {
     EXPECT_TRUE(owner.results[6].success) << owner.results[6].text;
     EXPECT_TRUE(owner.results[7].success) << owner.results[7].text;
     EXPECT_EQ((std::vector<std::string>{"1"}), dbtest::Column(dbtest::kSqliteDsn, "SELECT COUNT(*) FROM CONFIG"));
+}
+
+// What the columns cannot hold is refused at the write, with the reason; a
+// write within the limits (counted in characters) goes through; the table
+// loads whole afterwards.
+TEST_F(ConfigStore, WritesTheColumnsCannotHoldAreRefusedAndTheStoreStillLoads) {
+    const std::string wide = "\xC3\xA9";  // one character, two bytes
+    CConfigurationValue number, longText, fullText;
+    number.SetInteger(1);
+    longText.SetString(std::string(1025, 't'));
+    fullText.SetString(std::string(1024 - 1, 't') + wide);
+    struct Case {
+        std::string key, name;
+        const CConfigurationValue* value;
+        const char* refusal;  // null: written
+    } cases[] = {
+        {"\\" + std::string(500, 'k'), "n", &number, "characters long; the table holds 500"},
+        {"\\a", std::string(101, 'n'), &number, "characters long; the table holds 100"},
+        {"\\a", "text", &longText, "characters long; the table holds 1024"},
+        {"\\a", std::string("na\0me", 6), &number, "holds a NUL character"},
+        {std::string("\\a\0b", 4), "n", &number, "holds a NUL character"},
+        {"\\" + std::string(499, 'k'), std::string(100, 'n'), &number, nullptr},
+        {"\\w" + std::string(498, 'k'), wide + std::string(99, 'n'), &fullText, nullptr},
+        {"\\" +
+             [&] {
+                 std::string k;
+                 for (int i = 0; i < 499; ++i) k += wide;
+                 return k;
+             }(),
+         "n", &number, nullptr},
+    };
+    uintptr_t context = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal ? c.refusal : "written");
+        ASSERT_EQ("ok", Load());
+        const Owner::Result written =
+            Run([&] { return tree.WriteValue(c.key, c.name, *c.value, &owner, ++context, true); });
+        if (c.refusal != nullptr) {
+            EXPECT_FALSE(written.success);
+            EXPECT_NE(std::string::npos, written.text.find(c.refusal)) << written.text;
+            continue;
+        }
+        EXPECT_TRUE(written.success) << written.text;
+        const Owner::Result committed = Run([&] { return tree.Commit(&owner, ++context); });
+        EXPECT_TRUE(committed.success) << committed.text;
+    }
+    EXPECT_EQ((std::vector<std::string>{"3"}), dbtest::Column(dbtest::kSqliteDsn, "SELECT COUNT(*) FROM CONFIG"));
+
+    // A fresh tree loads every value whole, the non-ASCII ones among them.
+    CConfigurationStore again;
+    {
+        CFrameworkLock lock;
+        tree.SetPhysicalStore(nullptr);
+        again.SetPhysicalStore(store.get());
+    }
+    const Owner::Result loaded = Run([&] { return again.Load(&owner, ++context); });
+    EXPECT_TRUE(loaded.success) << loaded.text;
+    CFrameworkLock lock;
+    EXPECT_EQ(3u, again.GetEntryCount());
+    CConfigurationValue value;
+    for (const Case& c : cases) {
+        if (c.refusal != nullptr) continue;
+        EXPECT_TRUE(again.GetValue(c.key, c.name, value)) << c.key.size();
+        EXPECT_EQ(c.value->GetText(), value.GetText());
+    }
+    again.SetPhysicalStore(nullptr);
+}
+
+// Columns longer than their buffers, put in the table by another program,
+// are read whole: the load neither fails nor cuts them.
+TEST_F(ConfigStore, ColumnsLongerThanTheirBuffersLoadWhole) {
+    const std::string key = "\\" + std::string(1999, 'k'), name = std::string(300, 'n'),
+                      text = std::string(10000, 't') + "end";
+    ASSERT_TRUE(dbtest::Exec(dbtest::kSqliteDsn, {"INSERT INTO CONFIG VALUES ('\\a', 'first', 1, 1, '', 0)",
+                                                  "INSERT INTO CONFIG VALUES ('" + key + "', 'v', 1, 2, '', 0)",
+                                                  "INSERT INTO CONFIG VALUES ('\\a', '" + name + "', 1, 3, '', 0)",
+                                                  "INSERT INTO CONFIG VALUES ('\\a', 'text', 2, 0, '" + text + "', 0)",
+                                                  "INSERT INTO CONFIG VALUES ('\\a', 'last', 1, 5, '', 0)"}));
+    Reset(3);  // the long columns in the middle and at the end of blocks
+    EXPECT_EQ("ok", Load());
+    EXPECT_EQ((std::vector<uint32_t>{3, 2}), store->GetLoadBlocks());
+    CFrameworkLock lock;
+    EXPECT_EQ(5u, tree.GetEntryCount());
+    CConfigurationValue value;
+    ASSERT_TRUE(tree.GetValue(key, "v", value));
+    EXPECT_EQ(2, value.GetInteger());
+    ASSERT_TRUE(tree.GetValue("\\a", name, value));
+    EXPECT_EQ(3, value.GetInteger());
+    ASSERT_TRUE(tree.GetValue("\\a", "text", value));
+    EXPECT_EQ(text, value.GetText());
+    ASSERT_TRUE(tree.GetValue("\\a", "last", value));
+    EXPECT_EQ(5, value.GetInteger());
 }
 
 TEST_F(ConfigStore, SchemeNameMustBeAName) {

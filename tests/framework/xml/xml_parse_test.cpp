@@ -360,6 +360,25 @@ TEST_F(XmlFiles, SaveWritesTheTextAndReportsFailure) {
     EXPECT_EQ(Read(Path("empty.xml")), "");
 }
 
+// A save replaces the file whole: a link at the path is refused and its
+// target kept; a file others could read becomes the owner's own.
+TEST_F(XmlFiles, SaveReplacesTheFileWholeAndFollowsNoLink) {
+    const std::string target = Path("target.xml");
+    ASSERT_TRUE(CXmlDocument::WriteFileText(target, "<kept/>", nullptr));
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    ASSERT_EQ(::symlink(target.c_str(), Path("link.xml").c_str()), 0);
+    CXmlDocument doc;
+    doc.SetDocumentText("<new/>");
+    EXPECT_FALSE(doc.SaveFile(Path("link.xml")));
+    EXPECT_EQ(Read(target), "<kept/>");
+
+    EXPECT_TRUE(doc.SaveFile(target));
+    EXPECT_EQ(Read(target), "<new/>");
+    struct stat st {};
+    ASSERT_EQ(lstat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(XmlFiles, ReadFileTextLeavesTheTextOnFailure) {
     std::string text = "kept", result;
     EXPECT_FALSE(CXmlDocument::ReadFileText(Path("missing.xml"), text, &result));

@@ -11,6 +11,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/ImageCodec.h"
 #include "tests/platform/gdi/GoldenImage.h"
+#include "tests/platform/gdi/PictureBombs.h"
 
 namespace {
 
@@ -328,6 +329,81 @@ TEST(ImageCodec, GifFrameDelaysAreThoseIdentifyReports) {
     ASSERT_EQ(image.frames.size(), 3u);
     EXPECT_EQ(GetBitmapPixel(image.frames[1].get(), 3, 2), 0xFF00FF00u);
     EXPECT_EQ(GetBitmapPixel(image.frames[2].get(), 0, 0), 0xFF0000FFu);
+    std::filesystem::remove_all(dir);
+}
+
+// Small files that would decode to far more than they weigh are refused
+// before their pixels are, each with its reason; within the limits the same
+// kind of file decodes.
+TEST(ImageCodec, PicturesBeyondTheLimitsAreRefusedWithTheirReason) {
+    const std::string five = picturetest::GifOfTinyFrames(4096, 4096, 5);
+    const std::string forty = picturetest::GifOfTinyFrames(4096, 4096, 40);
+    ASSERT_EQ(five.size(), 154u);
+    ASSERT_EQ(forty.size(), 959u);
+    const auto png = [](int w, int h) {
+        BitmapPtr bitmap(CreateBitmap(w, h));
+        std::string bytes;
+        EXPECT_TRUE(bitmap && EncodeImage(bitmap.get(), ImageFormat::Png, &bytes));
+        return bytes;
+    };
+    const ImageLimits skin{4096, 4096 * 4096, 4096 * 4096, 1024};
+    struct Case {
+        const char* what;
+        std::string bytes;
+        ImageLimits limits;
+        const char* reason;
+    } cases[] = {
+        {"5 frames", five, ImageLimits{}, "5 frames of 4096 x 4096 pixels: more than 33554432 pixels in all"},
+        {"40 frames", forty, ImageLimits{}, "40 frames of 4096 x 4096 pixels: more than 33554432 pixels in all"},
+        {"5 frames, skin", five, skin, "5 frames of 4096 x 4096 pixels: more than 16777216 pixels in all"},
+        {"png 4097", png(4097, 1), skin, "4097 x 1 pixels: a side longer than 4096"},
+        {"png 16385", png(16385, 1), ImageLimits{}, "16385 x 1 pixels: a side longer than 16384"},
+        {"screen 4097", picturetest::GifOfTinyFrames(4097, 2, 1), skin, "4097 x 2 pixels: a side longer than 4096"},
+        {"frame off screen", picturetest::GifOfTinyFrames(10, 10, 1, 10, 0), ImageLimits{},
+         "frame 1 (1 x 1 at 10,0) lies outside the 10 x 10 screen"},
+        {"frames", picturetest::GifOfTinyFrames(2, 2, 5), ImageLimits{2, 4, 100, 4}, "more than 4 frames"},
+        {"cut", five.substr(0, 100), ImageLimits{}, "damaged GIF"},
+        {"text", "neither", ImageLimits{}, "not a PNG, JPEG, GIF or BMP picture"},
+    };
+    for (const Case& c : cases) {
+        DecodedImage image;
+        std::string reason;
+        EXPECT_FALSE(DecodeImage(c.bytes.data(), c.bytes.size(), &image, c.limits, &reason)) << c.what;
+        EXPECT_EQ(reason, c.reason) << c.what;
+        EXPECT_TRUE(image.frames.empty()) << c.what;
+    }
+
+    // Within the limits: every frame composed over the last.
+    const std::string small = picturetest::GifOfTinyFrames(3, 2, 40, 2, 1);
+    DecodedImage image;
+    std::string reason = "unset";
+    ASSERT_TRUE(DecodeImage(small.data(), small.size(), &image, skin, &reason));
+    EXPECT_EQ(reason, "");
+    ASSERT_EQ(image.frames.size(), 40u);
+    EXPECT_EQ(image.delays, std::vector<uint32_t>(40, 10));
+    EXPECT_EQ(GetBitmapPixel(image.frames[39].get(), 2, 1), 0xFF000000u);
+    EXPECT_EQ(GetBitmapPixel(image.frames[39].get(), 0, 0), 0u);
+    const std::string edge = png(4096, 1);
+    EXPECT_TRUE(DecodeImage(edge.data(), edge.size(), &image, skin, &reason)) << reason;
+}
+
+// Interlaced GIF frames come in four passes; they decode as the same
+// picture written plainly.
+TEST(ImageCodec, InterlacedGifDecodesAsThePlainOne) {
+    const std::string dir = TempDir();
+    ASSERT_EQ(Shell("convert -size 7x19 gradient:red-blue -colors 16 " + dir + "/plain.gif"), 0);
+    ASSERT_EQ(Shell("convert " + dir + "/plain.gif -interlace GIF " + dir + "/interlaced.gif"), 0);
+    const std::string plainBytes = goldentest::ReadAll(dir + "/plain.gif");
+    const std::string interlacedBytes = goldentest::ReadAll(dir + "/interlaced.gif");
+    ASSERT_NE(plainBytes, interlacedBytes);
+    DecodedImage plain, interlaced;
+    ASSERT_TRUE(DecodeImage(plainBytes.data(), plainBytes.size(), &plain));
+    ASSERT_TRUE(DecodeImage(interlacedBytes.data(), interlacedBytes.size(), &interlaced));
+    for (int y = 0; y < 19; ++y)
+        for (int x = 0; x < 7; ++x)
+            ASSERT_EQ(GetBitmapPixel(plain.frames[0].get(), x, y), GetBitmapPixel(interlaced.frames[0].get(), x, y))
+                << x << "," << y;
+    EXPECT_NE(GetBitmapPixel(plain.frames[0].get(), 0, 0), GetBitmapPixel(plain.frames[0].get(), 0, 18));
     std::filesystem::remove_all(dir);
 }
 

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/win/WindowDisplay.h"
+#include "tests/platform/gdi/PictureBombs.h"
 #include "tests/ui/skin/SkinTestFiles.h"
+#include "ui/controls/GdiImage.h"
 #include "ui/skin/MsXmlDocument.h"
 #include "ui/skin/SkinArchive.h"
 #include "ui/skin/SkinFiles.h"
@@ -543,6 +545,54 @@ TEST_F(ViewImages, ImagesLayThemselvesOutByTheirAnchors) {
     ASSERT_TRUE(LoadText("<skin version='1'><view id='main'><image id='plain' bitmap='pic.png'/></view></skin>"));
     ASSERT_TRUE(list.LoadFromSkin(skin_, owner_.m_hWnd, "skin/view", "main"));
     EXPECT_EQ(list.GetAt(0)->ComputeRect(CRect(0, 0, 600, 800)), CRect(0, 0, 30, 20));
+}
+
+// Pictures of a skin that would decode to far more than they weigh are
+// refused, from a folder as from a package, and the refusal names the file
+// and the reason; the skin's other pictures load.
+TEST_F(SkinPackage, PictureBombsAreRefusedWithTheFileAndTheReason) {
+    const std::string source = folder_ + "/src";
+    WriteFile(source + "/Bomb/skin.xml", "<Skin version='2'><View id='MainView' width='10'/></Skin>");
+    WriteFile(source + "/Bomb/five.gif", picturetest::GifOfTinyFrames(4096, 4096, 5));
+    WriteFile(source + "/Bomb/forty.gif", picturetest::GifOfTinyFrames(4096, 4096, 40));
+    WriteFile(source + "/Bomb/wide.png", skintest::Run("convert -size 4097x1 xc:red png:- 2>/dev/null"));
+    WriteFile(source + "/Bomb/edge.png", skintest::Run("convert -size 4096x1 xc:red png:- 2>/dev/null"));
+    WriteFile(source + "/Bomb/small.gif", picturetest::GifOfTinyFrames(64, 64, 40, 63, 63));
+    const std::string zip = folder_ + "/bomb.zip";
+    ASSERT_TRUE(skintest::ZipFolder(source, zip));
+    struct Picture {
+        const char* name;
+        const char* refusal;  // null: loads
+    } const pictures[] = {
+        {"five.gif", "5 frames of 4096 x 4096 pixels: more than 16777216 pixels in all"},
+        {"forty.gif", "40 frames of 4096 x 4096 pixels: more than 16777216 pixels in all"},
+        {"wide.png", "4097 x 1 pixels: a side longer than 4096"},
+        {"edge.png", nullptr},
+        {"small.gif", nullptr},
+    };
+    CSkinXml& skin = CSkinXml::GetInstance();
+    for (const bool package : {false, true}) {
+        SCOPED_TRACE(package ? "package" : "folder");
+        ASSERT_TRUE(skin.LoadActiveSkin({true, package ? 1 : 2, package ? zip : source + "/Bomb"}));
+        ASSERT_EQ(skin.HasPackage(), package);
+        for (const Picture& picture : pictures) {
+            const std::string name = (package ? g_skinPackageFolder : std::string()) + picture.name;
+            ui::controls::CGdiImage image;
+            platform::gdi::HBITMAP bitmap = nullptr;
+            const bool loaded = skin.LoadImage(name, &image, &bitmap);
+            if (picture.refusal == nullptr) {
+                EXPECT_TRUE(loaded) << name << ": " << skin.GetLastError();
+                if (bitmap != nullptr) platform::gdi::DeleteObject(bitmap);
+                continue;
+            }
+            EXPECT_FALSE(loaded) << name;
+            EXPECT_EQ(bitmap, nullptr) << name;
+            const std::string& error = skin.GetLastError();
+            EXPECT_NE(error.find(picture.name), std::string::npos) << error;
+            EXPECT_NE(error.find(picture.refusal), std::string::npos) << error;
+        }
+    }
+    skin.Unload();
 }
 
 }  // namespace
