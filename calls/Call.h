@@ -233,6 +233,10 @@ private:
     void HandlePstnInConnected(const TCallEvent& e) CALL_LOCKED;
     void HandlePstnInLocalHeld(const TCallEvent& e) CALL_LOCKED;
     void HandlePstnInFinal(const TCallEvent& e) CALL_LOCKED;
+    // What a telephone-number call being set up does alike.
+    void HandlePstnSetUpAlike(const TCallEvent& e) CALL_LOCKED;
+    // What a telephone-number call that talks or is held does alike.
+    void HandlePstnTalkingAlike(const TCallEvent& e) CALL_LOCKED;
     void PstnStartOutbound() CALL_LOCKED;
     void PstnStartInbound(const Msg* setup) CALL_LOCKED;
     void PstnAccept(const Msg* message) CALL_LOCKED;
@@ -256,6 +260,8 @@ private:
     void HandleP2PInRemoteHeld(const TCallEvent& e) CALL_LOCKED;
     // What a peer call that talks or is held does alike.
     void HandleP2PTalkingAlike(const TCallEvent& e) CALL_LOCKED;
+    // What an incoming peer call before its answer does alike.
+    void HandleP2PInboundAlike(const TCallEvent& e) CALL_LOCKED;
     void P2PStartOutbound() CALL_LOCKED;
     void P2PStartInbound(const Msg* setup) CALL_LOCKED;
     void P2PSendSetup(TCallMediaRecord& record) CALL_LOCKED;
@@ -312,9 +318,14 @@ private:
     void JoinPendingConference() CALL_LOCKED;
     void EndOtherLegs() CALL_LOCKED;
     void DurationTick() CALL_LOCKED;
+    // The ticker and the frames of a call that talks, alike in both
+    // machines; false for any other event.
+    bool HandleTalkingFrames(const TCallEvent& e) CALL_LOCKED;
     // LocalEnding and Final, alike in both machines.
     void OnEndingEvent(int32_t event, const Msg* message) CALL_LOCKED;
-    void RemoteDataWhileDialling(uint8_t* data, uint32_t length, uint16_t sequence) CALL_LOCKED;
+    // The frames of a telephone-number call that dials; false for any
+    // other event.
+    bool HandleDiallingFrames(const TCallEvent& e) CALL_LOCKED;
 
     // Signalling.
     void SetEndCause(int32_t cause, int32_t location, const std::string& text) CALL_LOCKED;

@@ -99,6 +99,22 @@ void CCall::DropRtp() {
     m_hRtpSession = 0;
 }
 
+bool CCall::HandleTalkingFrames(const TCallEvent& e) {
+    switch (e.m_iEvent) {
+        case evtStartSilenceTicker:
+            StopTimer(tmTicker);
+            return true;
+        case evtLocalData:
+            SendLocalFrame(e.m_pData, e.m_uiLength);
+            return true;
+        case evtRemoteData:
+            PlayRemoteFrame(e.m_pData, e.m_uiLength, e.m_usSequence);
+            return true;
+        default:
+            return false;
+    }
+}
+
 // LocalEnding and Final.
 void CCall::OnEndingEvent(int32_t event, const Msg* message) {
     if (event == evtStartSilenceTicker) {
@@ -148,10 +164,19 @@ void CCall::DurationTick() {
     if (Services().m_pKernel != nullptr && !Services().m_pKernel->IsLoggedOn()) EndToFinal(22, elLocal);
 }
 
-void CCall::RemoteDataWhileDialling(uint8_t* data, uint32_t length, uint16_t sequence) {
-    // A leg of a group only keeps its data time-out from running out.
-    if (m_pCallGroup != nullptr)
-        RestartTimer(tmDataTimeout);
-    else
-        PlayRemoteFrame(data, length, sequence);
+bool CCall::HandleDiallingFrames(const TCallEvent& e) {
+    switch (e.m_iEvent) {
+        case evtLocalData:
+            SendLocalFrame(e.m_pData, e.m_uiLength);
+            return true;
+        case evtRemoteData:
+            // A leg of a group only keeps its data time-out from running out.
+            if (m_pCallGroup != nullptr)
+                RestartTimer(tmDataTimeout);
+            else
+                PlayRemoteFrame(e.m_pData, e.m_uiLength, e.m_usSequence);
+            return true;
+        default:
+            return false;
+    }
 }

@@ -320,14 +320,8 @@ void CCall::HandleP2PInLocalAccepted(const TCallEvent& e) {
         case evtLocalEnd:
             EndLocally(m_iLocalEndCode);
             return;
-        case evtServerTimeout:
-            EndServerLost(elPeer);
-            return;
-        case evtDataTimeout:
-            TellLocalEnd(27);
-            SetState(Final);
-            return;
         default:
+            HandleP2PInboundAlike(e);
             return;
     }
 }
@@ -393,11 +387,8 @@ void CCall::HandleP2PInLocalRinging(const TCallEvent& e) {
             SetState(LocalEnding);
             return;
         case evtServerTimeout:
-            EndServerLost(elPeer);
-            return;
         case evtDataTimeout:
-            TellLocalEnd(27);
-            SetState(Final);
+            HandleP2PInboundAlike(e);
             return;
         default:
             NotifyWindow(msgStopRing);
@@ -452,16 +443,8 @@ void CCall::HandleP2PInRemoteRinging(const TCallEvent& e) {
 }
 
 void CCall::HandleP2PInConnected(const TCallEvent& e) {
+    if (HandleTalkingFrames(e)) return;
     switch (e.m_iEvent) {
-        case evtStartSilenceTicker:
-            StopTimer(tmTicker);
-            return;
-        case evtLocalData:
-            SendLocalFrame(e.m_pData, e.m_uiLength);
-            return;
-        case evtRemoteData:
-            PlayRemoteFrame(e.m_pData, e.m_uiLength, e.m_usSequence);
-            return;
         case evtLocalHold:
             P2PLocalHold(LocalHeld);
             return;
@@ -538,6 +521,21 @@ void CCall::HandleP2PTalkingAlike(const TCallEvent& e) {
             return;
         case evtServerTimeout:
             EndServerLost(elPeer);
+            return;
+        default:
+            return;
+    }
+}
+
+void CCall::HandleP2PInboundAlike(const TCallEvent& e) {
+    switch (e.m_iEvent) {
+        case evtServerTimeout:
+            EndServerLost(elPeer);
+            return;
+        case evtDataTimeout:
+            // No test message from the caller: it ends at once.
+            TellLocalEnd(27);
+            SetState(Final);
             return;
         default:
             return;

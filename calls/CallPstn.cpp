@@ -314,9 +314,6 @@ void CCall::HandlePstnInLocalStarting(const TCallEvent& e) {
             NotifyWindow(msgCallFailed);
             StopTimer(tmResponseExpected);
             return;
-        case evtLocalEnd:
-            EndLocally(m_iLocalEndCode);
-            return;
         case evtAccept:
             PstnAccept(e.m_pMessage);
             return;
@@ -325,6 +322,7 @@ void CCall::HandlePstnInLocalStarting(const TCallEvent& e) {
             StopTimer(tmResponseExpected);
             return;
         default:
+            HandlePstnSetUpAlike(e);
             return;
     }
 }
@@ -334,17 +332,11 @@ void CCall::HandlePstnInRemoteStarting(const TCallEvent& e) {
         case evtAdditionalSessionInfo:
             if (e.m_pMessage != nullptr) PstnSessionInfo(*e.m_pMessage);
             return;
-        case evtLocalEnd:
-            EndLocally(m_iLocalEndCode);
-            return;
-        case evtRemoteEnd:
-            EndByPeer(e.m_pMessage, 1, elServer);
-            NotifyWindow(msgCallFailed);
-            return;
         case evtServerTimeout:
             EndServerLost(elServer);
             return;
         default:
+            HandlePstnSetUpAlike(e);
             return;
     }
 }
@@ -368,19 +360,14 @@ void CCall::HandlePstnInLocalAccepted(const TCallEvent& e) {
             NotifyWindow(msgStopRing);
             SetState(LocalEnding);
             return;
-        case evtLocalEnd:
-            EndLocally(m_iLocalEndCode);
-            return;
-        case evtRemoteEnd:
-            EndByPeer(e.m_pMessage, 1, elServer);
-            NotifyWindow(msgCallFailed);
-            return;
         default:
+            HandlePstnSetUpAlike(e);
             return;
     }
 }
 
 void CCall::HandlePstnInRemoteAccepted(const TCallEvent& e) {
+    if (HandleDiallingFrames(e)) return;
     switch (e.m_iEvent) {
         case evtAdditionalSessionInfo:
             if (e.m_pMessage != nullptr) NewMediaFrom311(*e.m_pMessage, false);
@@ -388,22 +375,9 @@ void CCall::HandlePstnInRemoteAccepted(const TCallEvent& e) {
         case evtStartSilenceTicker:
             ProgressTone();
             return;
-        case evtLocalData:
-            SendLocalFrame(e.m_pData, e.m_uiLength);
-            return;
-        case evtRemoteData:
-            RemoteDataWhileDialling(e.m_pData, e.m_uiLength, e.m_usSequence);
-            return;
         case evtRinging:
             SetState(RemoteRinging);
             if (m_pVoiceEngine) m_pVoiceEngine->SetSpeakerMute(false);
-            return;
-        case evtRemoteEnd:
-            EndByPeer(e.m_pMessage, 24, elServer);
-            NotifyWindow(msgCallFailed);
-            return;
-        case evtLocalEnd:
-            EndLocally(m_iLocalEndCode);
             return;
         case evtRemoteConnect:
             PstnRemoteConnect();
@@ -413,6 +387,7 @@ void CCall::HandlePstnInRemoteAccepted(const TCallEvent& e) {
             EndServerLost(elServer);
             return;
         default:
+            HandlePstnSetUpAlike(e);
             return;
     }
 }
@@ -456,18 +431,13 @@ void CCall::HandlePstnInLocalRinging(const TCallEvent& e) {
 }
 
 void CCall::HandlePstnInRemoteRinging(const TCallEvent& e) {
+    if (HandleDiallingFrames(e)) return;
     switch (e.m_iEvent) {
         case evtAdditionalSessionInfo:
             if (e.m_pMessage != nullptr) NewMediaFrom311(*e.m_pMessage, true);
             return;
         case evtStartSilenceTicker:
             StopTimer(tmTicker);
-            return;
-        case evtLocalData:
-            SendLocalFrame(e.m_pData, e.m_uiLength);
-            return;
-        case evtRemoteData:
-            RemoteDataWhileDialling(e.m_pData, e.m_uiLength, e.m_usSequence);
             return;
         case evtRemoteEnd:
             EndByPeer(e.m_pMessage, 24, elServer);
@@ -509,28 +479,11 @@ void CCall::HandlePstnInRemoteRinging(const TCallEvent& e) {
 }
 
 void CCall::HandlePstnInConnected(const TCallEvent& e) {
+    if (HandleTalkingFrames(e)) return;
     switch (e.m_iEvent) {
-        case evtStartSilenceTicker:
-            StopTimer(tmTicker);
-            return;
-        case evtLocalData:
-            SendLocalFrame(e.m_pData, e.m_uiLength);
-            return;
-        case evtRemoteData:
-            PlayRemoteFrame(e.m_pData, e.m_uiLength, e.m_usSequence);
-            return;
-        case evtLocalEnd:
-            EndTalkingLocally();
-            return;
         case evtDataTimeout:
             StopAudio();
             EndLocally(27);
-            return;
-        case evtRemoteEnd:
-            EndTalkingByPeer(e.m_pMessage, elServer, false);
-            return;
-        case evtDuration:
-            DurationTick();
             return;
         case evtServerTimeout:
             SetEndCause(4, elServer, std::string());
@@ -546,6 +499,7 @@ void CCall::HandlePstnInConnected(const TCallEvent& e) {
             m_uiHoldStartTick = platform::GetTickCount();
             return;
         default:
+            HandlePstnTalkingAlike(e);
             return;
     }
 }
@@ -558,17 +512,8 @@ void CCall::HandlePstnInLocalHeld(const TCallEvent& e) {
         case evtRemoteData:
             RestartTimer(tmDataTimeout);
             return;
-        case evtLocalEnd:
-            EndTalkingLocally();
-            return;
         case evtDataTimeout:
             EndLocally(27);
-            return;
-        case evtRemoteEnd:
-            EndTalkingByPeer(e.m_pMessage, elServer, true);
-            return;
-        case evtDuration:
-            DurationTick();
             return;
         case evtServerTimeout:
             EndServerLost(elServer);
@@ -579,6 +524,39 @@ void CCall::HandlePstnInLocalHeld(const TCallEvent& e) {
             if (m_pVoiceEngine) m_pVoiceEngine->Resume();
             PlayLocalSound(kSlotHold, waveResume);
             InsertTone(waveResume, false);
+            return;
+        default:
+            HandlePstnTalkingAlike(e);
+            return;
+    }
+}
+
+void CCall::HandlePstnSetUpAlike(const TCallEvent& e) {
+    switch (e.m_iEvent) {
+        case evtLocalEnd:
+            EndLocally(m_iLocalEndCode);
+            return;
+        case evtRemoteEnd:
+            // The service's end without a cause: 1 for an incoming call, 24
+            // for an outgoing one.
+            EndByPeer(e.m_pMessage, m_iCallType == PSTNIn ? 1 : 24, elServer);
+            NotifyWindow(msgCallFailed);
+            return;
+        default:
+            return;
+    }
+}
+
+void CCall::HandlePstnTalkingAlike(const TCallEvent& e) {
+    switch (e.m_iEvent) {
+        case evtLocalEnd:
+            EndTalkingLocally();
+            return;
+        case evtRemoteEnd:
+            EndTalkingByPeer(e.m_pMessage, elServer, m_iState != Connected);
+            return;
+        case evtDuration:
+            DurationTick();
             return;
         default:
             return;
