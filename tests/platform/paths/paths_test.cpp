@@ -17,10 +17,12 @@ namespace {
 const char* const kVariables[] = {
     "TALMO_HOME", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_DESKTOP_DIR", "XDG_RUNTIME_DIR"};
 
+using Values = std::map<std::string, std::string>;
+
 // Sets the variables a case names and unsets the others; puts them all back.
 class Environment {
 public:
-    explicit Environment(const std::map<std::string, std::string>& values) {
+    explicit Environment(const Values& values) {
         for (const char* name : kVariables) {
             auto it = values.find(name);
             if (it != values.end())
@@ -108,16 +110,16 @@ TEST(Paths, EachFolderFollowsTalmoHomeThenXdgThenHome) {
 TEST(Paths, WithoutAnAbsoluteHomeThePasswordDatabaseGivesIt) {
     const std::string home = PasswordHome();
     for (const char* value : {"", "relative"}) {
-        Environment environment({{"HOME", value}});
+        Environment environment(Values{{"HOME", value}});
         EXPECT_EQ(paths::HomeFolder(), home) << value;
         EXPECT_EQ(paths::ConfigFolder(), home.empty() ? "" : home + "/.config/talmo") << value;
     }
-    Environment unset({});
+    Environment unset(Values{});
     EXPECT_EQ(paths::HomeFolder(), home);
 }
 
 TEST(Paths, TalmoHomeIsReadAtEachCall) {
-    Environment environment({{"TALMO_HOME", "/first"}});
+    Environment environment(Values{{"TALMO_HOME", "/first"}});
     EXPECT_EQ(paths::TalmoHome(), "/first");
     ::setenv("TALMO_HOME", "/second", 1);
     EXPECT_EQ(paths::StateFolder(), "/second/.local/state/talmo");
