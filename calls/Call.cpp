@@ -422,10 +422,11 @@ void CCall::EnterState(int32_t state) {
 
 void CCall::Dispatch(int32_t event, const Msg* message, uint8_t* data, uint32_t length, uint16_t sequence,
                      TCallMediaRecord* record) {
+    const TCallEvent e{event, message, data, length, sequence, record};
     if (IsPstnType())
-        OnPstnEvent(event, message, data, length, sequence);
+        OnPstnEvent(e);
     else if (IsP2PType())
-        OnP2PEvent(event, message, data, length, sequence, record);
+        OnP2PEvent(e);
 }
 
 void CCall::PostEvent(int32_t event) {

@@ -5,7 +5,7 @@
 // its cipher and its local sound players, and tells its owner window what
 // happened with WM_CALL_NOTIFY. Everything it does runs in one of its two
 // state machines: OnPstnEvent for telephone-number calls, OnP2PEvent for
-// calls between users.
+// calls between users, each a function per state over named endings.
 //
 // The call has no lock of its own: every public operation takes the
 // framework lock for its whole run, so the machines see one event at a time
@@ -201,29 +201,112 @@ private:
     void Construct();
     const CCallServices& Services() const { return m_Services; }
 
-    // Machines.
+    // What one event brings to a machine: the event, and the signalling
+    // message, the frame or the media record that came with it.
+    struct TCallEvent {
+        int32_t m_iEvent = 0;
+        const Msg* m_pMessage = nullptr;
+        uint8_t* m_pData = nullptr;
+        uint32_t m_uiLength = 0;
+        uint16_t m_usSequence = 0;
+        TCallMediaRecord* m_pRecord = nullptr;
+    };
+
+    // Machines: each passes the event to the function of the call's state.
     void Dispatch(int32_t event, const Msg* message, uint8_t* data, uint32_t length, uint16_t sequence,
                   TCallMediaRecord* record) CALL_LOCKED;
-    void OnPstnEvent(int32_t event, const Msg* message, uint8_t* data, uint32_t length, uint16_t sequence) CALL_LOCKED;
-    void OnP2PEvent(int32_t event, const Msg* message, uint8_t* data, uint32_t length, uint16_t sequence,
-                    TCallMediaRecord* record) CALL_LOCKED;
-    void PstnStartOutbound() CALL_LOCKED;
-    void PstnStartInbound(const Msg* setup) CALL_LOCKED;
-    void PstnAccept(const Msg* message) CALL_LOCKED;
-    void P2PStartOutbound() CALL_LOCKED;
-    void P2PStartInbound(const Msg* setup) CALL_LOCKED;
-    void P2PAccept(const Msg* message) CALL_LOCKED;
-    void P2PForwarded(const Msg* message) CALL_LOCKED;
-    bool StartForwardLeg(ICallGroup& group, const std::string& user, bool useProxy) CALL_LOCKED;
+    void OnPstnEvent(const TCallEvent& e) CALL_LOCKED;
+    void OnP2PEvent(const TCallEvent& e) CALL_LOCKED;
     void SetState(int32_t state) CALL_LOCKED;
     void ExitState(int32_t state) CALL_LOCKED;
     void EnterState(int32_t state) CALL_LOCKED;
     void EnterFinal() CALL_LOCKED;
     void ComputeDuration() CALL_LOCKED;
 
+    // The telephone-number machine, a function per state.
+    void HandlePstnInLocalStarting(const TCallEvent& e) CALL_LOCKED;
+    void HandlePstnInRemoteStarting(const TCallEvent& e) CALL_LOCKED;
+    void HandlePstnInLocalAccepted(const TCallEvent& e) CALL_LOCKED;
+    void HandlePstnInRemoteAccepted(const TCallEvent& e) CALL_LOCKED;
+    void HandlePstnInLocalRinging(const TCallEvent& e) CALL_LOCKED;
+    void HandlePstnInRemoteRinging(const TCallEvent& e) CALL_LOCKED;
+    void HandlePstnInConnected(const TCallEvent& e) CALL_LOCKED;
+    void HandlePstnInLocalHeld(const TCallEvent& e) CALL_LOCKED;
+    void HandlePstnInFinal(const TCallEvent& e) CALL_LOCKED;
+    // What a telephone-number call being set up does alike.
+    void HandlePstnSetUpAlike(const TCallEvent& e) CALL_LOCKED;
+    // What a telephone-number call that talks or is held does alike.
+    void HandlePstnTalkingAlike(const TCallEvent& e) CALL_LOCKED;
+    void PstnStartOutbound() CALL_LOCKED;
+    void PstnStartInbound(const Msg* setup) CALL_LOCKED;
+    void PstnAccept(const Msg* message) CALL_LOCKED;
+    void PstnSessionInfo(const Msg& message) CALL_LOCKED;
+    void PstnRemoteConnect() CALL_LOCKED;
+    void PstnLocalConnect() CALL_LOCKED;
+    void PstnRingingEndedByPeer(const Msg* message) CALL_LOCKED;
+    void PstnLocalHeldData(uint8_t* data, uint32_t length) CALL_LOCKED;
+    void PstnStartInboundMedia() CALL_LOCKED;
+
+    // The peer-to-peer machine, a function per state.
+    void HandleP2PInLocalStarting(const TCallEvent& e) CALL_LOCKED;
+    void HandleP2PInRemoteStarting(const TCallEvent& e) CALL_LOCKED;
+    void HandleP2PInLocalAccepted(const TCallEvent& e) CALL_LOCKED;
+    void HandleP2PInRemoteAccepted(const TCallEvent& e) CALL_LOCKED;
+    void HandleP2PInLocalRinging(const TCallEvent& e) CALL_LOCKED;
+    void HandleP2PInRemoteRinging(const TCallEvent& e) CALL_LOCKED;
+    void HandleP2PInConnected(const TCallEvent& e) CALL_LOCKED;
+    // LocalHeld and LocalAndRemoteHeld.
+    void HandleP2PInLocalHeld(const TCallEvent& e) CALL_LOCKED;
+    void HandleP2PInRemoteHeld(const TCallEvent& e) CALL_LOCKED;
+    // What a peer call that talks or is held does alike.
+    void HandleP2PTalkingAlike(const TCallEvent& e) CALL_LOCKED;
+    // What an incoming peer call before its answer does alike.
+    void HandleP2PInboundAlike(const TCallEvent& e) CALL_LOCKED;
+    void P2PStartOutbound() CALL_LOCKED;
+    void P2PStartInbound(const Msg* setup) CALL_LOCKED;
+    void P2PSendSetup(TCallMediaRecord& record) CALL_LOCKED;
+    void P2PAnswerSetup(TCallMediaRecord& record) CALL_LOCKED;
+    void P2PAccept(const Msg* message) CALL_LOCKED;
+    void P2PForwarded(const Msg* message) CALL_LOCKED;
+    bool StartForwardLeg(ICallGroup& group, const std::string& user, bool useProxy) CALL_LOCKED;
+    void P2PPresentInbound() CALL_LOCKED;
+    void P2PLocalConnect() CALL_LOCKED;
+    void P2PRemoteConnect(const Msg* message) CALL_LOCKED;
+    void P2PLocalHold(int32_t heldState) CALL_LOCKED;
+    void P2PLocalResume() CALL_LOCKED;
+
+    // Named endings, shared by both machines. Dropping the RTP session is a
+    // no-op for a call that holds none (every peer call, every call still
+    // being set up).
+    // End locally with a cause: record it, tell the other side (which
+    // answers when `responseRequired`).
+    void TellLocalEnd(int32_t cause, bool responseRequired = true) CALL_LOCKED;
+    // ... then drop the RTP session and wait in LocalEnding for the answer.
+    void EndLocally(int32_t cause, bool responseRequired = true) CALL_LOCKED;
+    // The user hangs up a call that talks or is held.
+    void EndTalkingLocally() CALL_LOCKED;
+    // The peer's end: acknowledge when asked, record the peer's cause (or
+    // `defaultCause`).
+    void RecordPeerEnd(const Msg* message, int32_t defaultCause, int32_t location) CALL_LOCKED;
+    // End by the peer: record its end, drop the RTP session, go to Final.
+    void EndByPeer(const Msg* message, int32_t defaultCause, int32_t location) CALL_LOCKED;
+    // ... for a call that talks or is held: the audio stops first, and the
+    // end tone plays for a held call or the kernel's first connected call.
+    void EndTalkingByPeer(const Msg* message, int32_t location, bool held) CALL_LOCKED;
+    // The peer's end of a peer call that rings: its normal clearing (1), or
+    // no cause at all, is recorded as `unanswered`.
+    void RecordRingingPeerEnd(const Msg* message, int32_t unanswered) CALL_LOCKED;
+    // End at once with a cause, straight to Final.
+    void EndToFinal(int32_t cause, int32_t location, const std::string& text = std::string()) CALL_LOCKED;
+    // The service is lost: cause 4, the RTP session dropped, Final.
+    void EndServerLost(int32_t location) CALL_LOCKED;
+    // Reconnect later: this attempt ends with cause 32 and the call starts
+    // again through the service's peer-to-peer proxy with its saved offer.
+    void ReconnectThroughProxy() CALL_LOCKED;
+    // Audio failed to start: end locally with cause 21, tell the window.
+    void EndAudioFailed() CALL_LOCKED;
+
     // Shared steps.
-    void DoLocalEnd() CALL_LOCKED;
-    void DoRemoteEnd(const Msg* message, int32_t defaultCause, int32_t location) CALL_LOCKED;
     void Acknowledge(const Msg* message) CALL_LOCKED;
     void DropRtp() CALL_LOCKED;
     void MediaModeFromMessage(const Msg& message) CALL_LOCKED;
@@ -231,16 +314,18 @@ private:
     bool StartRtp() CALL_LOCKED;
     bool StartAudioOrEnd(bool flag) CALL_LOCKED;
     void NewMediaFrom311(const Msg& message, bool takeCodec) CALL_LOCKED;
-    void EndToFinal(int32_t cause, int32_t location, const std::string& text = std::string()) CALL_LOCKED;
-    void HeldEnd(const Msg* message) CALL_LOCKED;
-    void HeldLocalEnd() CALL_LOCKED;
-    void NoData() CALL_LOCKED;
-    // What every held state of a peer call does alike.
-    void HeldEvent(int32_t event, const Msg* message) CALL_LOCKED;
+    void StopInsertedTone() CALL_LOCKED;
+    void JoinPendingConference() CALL_LOCKED;
+    void EndOtherLegs() CALL_LOCKED;
     void DurationTick() CALL_LOCKED;
+    // The ticker and the frames of a call that talks, alike in both
+    // machines; false for any other event.
+    bool HandleTalkingFrames(const TCallEvent& e) CALL_LOCKED;
     // LocalEnding and Final, alike in both machines.
     void OnEndingEvent(int32_t event, const Msg* message) CALL_LOCKED;
-    void RemoteDataWhileDialling(uint8_t* data, uint32_t length, uint16_t sequence) CALL_LOCKED;
+    // The frames of a telephone-number call that dials; false for any
+    // other event.
+    bool HandleDiallingFrames(const TCallEvent& e) CALL_LOCKED;
 
     // Signalling.
     void SetEndCause(int32_t cause, int32_t location, const std::string& text) CALL_LOCKED;

@@ -1,55 +1,9 @@
-// The state machine of calls between two users of the service.
+// The state machine of calls between two users of the service: a function
+// per state, over the endings both machines share (CallEndings.cpp).
 #include "calls/Call.h"
 #include "calls/CallGroup.h"
 #include "kernel/crypto/SignalingEncryption.h"
 #include "platform/time/Clock.h"
-
-void CCall::HeldEnd(const Msg* message) {
-    StopAudio();
-    EndTone();
-    DoRemoteEnd(message, 1, elPeer);
-    SetState(Final);
-}
-
-void CCall::HeldLocalEnd() {
-    StopAudio();
-    SetEndCause(m_iLocalEndCode, elLocal, std::string());
-    StopTimer(tmDataTimeout);
-    SendCallEnd(true, m_iLocalEndCode, nullptr);
-    SetState(LocalEnding);
-}
-
-void CCall::HeldEvent(int32_t event, const Msg* message) {
-    switch (event) {
-        case evtTestMessage:
-            RestartTimer(tmDataTimeout);
-            return;
-        case evtLocalEnd:
-            HeldLocalEnd();
-            return;
-        case evtDataTimeout:
-            NoData();
-            return;
-        case evtRemoteEnd:
-            HeldEnd(message);
-            return;
-        case evtDuration:
-            NotifyWindow(msgUpdateCall);
-            return;
-        case evtServerTimeout:
-            EndToFinal(4, elPeer);
-            return;
-        default:
-            // Frames are dropped while held.
-            return;
-    }
-}
-
-void CCall::NoData() {
-    SetEndCause(27, elLocal, std::string());
-    SendCallEnd(true, 27, nullptr);
-    SetState(LocalEnding);
-}
 
 void CCall::P2PStartOutbound() {
     m_tStart = static_cast<int64_t>(std::time(nullptr));
@@ -247,419 +201,431 @@ void CCall::P2PForwarded(const Msg* message) {
     kernel->GetCallGroups().Add(std::move(group));
 }
 
-void CCall::OnP2PEvent(int32_t event, const Msg* message, uint8_t* data, uint32_t length, uint16_t sequence,
-                       TCallMediaRecord* record) {
+// ---------------------------------------------------------------- machine
+
+void CCall::OnP2PEvent(const TCallEvent& e) {
     switch (m_iState) {
         case Null:
-            if (event == evtLocalStart) P2PStartOutbound();
-            if (event == evtRemoteStart) P2PStartInbound(message);
+            if (e.m_iEvent == evtLocalStart) P2PStartOutbound();
+            if (e.m_iEvent == evtRemoteStart) P2PStartInbound(e.m_pMessage);
             return;
-
         case LocalStarting:
-            switch (event) {
-                case evtStartSilenceTicker:
-                    ProgressTone();
-                    return;
-                case evtLocalEnd:
-                    EndToFinal(m_iLocalEndCode, elLocal);
-                    return;
-                case evtPublicAddressFail:
-                case evtPublicAddressTimeout:
-                    EndToFinal(4, elLocal, "Public address could not be retrieved");
-                    return;
-                case evtPublicAddressOk: {
-                    if (record == nullptr) return;
-                    BuildLocalMediaInfo(*record);
-                    SendCallSetupMessage(*record);
-                    m_SavedOffer = *record;
-                    StartTimer(tmResponseExpected);
-                    if (!m_bUseP2PProxy) StartTimer(tmP2PConnectionTimeout);
-                    return;
-                }
-                case evtResponseTimeout:
-                    EndToFinal(4, elLocal);
-                    return;
-                case evtAccept:
-                    P2PAccept(message);
-                    return;
-                case evtForwarded:
-                    P2PForwarded(message);
-                    return;
-                case evtRemoteEnd:
-                    Acknowledge(message);
-                    if (message != nullptr && message->EndCauseV1Present)
-                        SetEndCause(message->EndCauseV1.Cause, elPeer, message->EndCauseV1.Text);
-                    else
-                        SetEndCause(0, elPeer, std::string());
-                    SetState(Final);
-                    return;
-                default:
-                    return;
-            }
-
+            HandleP2PInLocalStarting(e);
+            return;
         case RemoteStarting:
-            switch (event) {
-                case evtLocalEnd:
-                    EndToFinal(m_iLocalEndCode, elLocal);
-                    return;
-                case evtPublicAddressFail:
-                case evtPublicAddressTimeout:
-                    EndToFinal(4, elLocal, "Unable to get public address");
-                    return;
-                case evtPublicAddressOk: {
-                    if (record == nullptr) return;
-                    record->CodecCount = 1;
-                    record->Codecs = {m_iCodec, 0, 0, 0, 0};
-                    SendCallSetupAnswer(record, nullptr);
-                    if (Services().m_pRouter == nullptr ||
-                        !Services().m_pRouter->SetP2PCallCipher(GetCallId(),
-                                                                m_bP2PEncrypted ? m_pCipher.get() : nullptr)) {
-                        EndToFinal(25, elLocal, "Unable to connect inbound P2P session");
-                        return;
-                    }
-                    SetState(LocalAccepted);
-                    StartTimer(tmHangingCall);
-                    return;
-                }
-                default:
-                    return;
-            }
-
+            HandleP2PInRemoteStarting(e);
+            return;
         case LocalAccepted:
-            if (event != evtStartSilenceTicker) StopTimer(tmHangingCall);
-            switch (event) {
-                case evtStartSilenceTicker:
-                    ProgressTone();
-                    return;
-                case evtRinging:
-                    if (m_iOtherPartyType != 3) return;
-                    [[fallthrough]];
-                case evtTestMessage:
-                    SendCallRinging();
-                    NotifyAddToUILocked();
-                    SetState(LocalRinging);
-                    NotifyWindow(msgPresentInboundCall);
-                    return;
-                case evtRemoteEnd:
-                    Acknowledge(message);
-                    if (message != nullptr && message->EndCauseV1Present) {
-                        if (message->EndCauseV1.Cause == 32) m_bNoHistory = true;
-                        SetEndCause(message->EndCauseV1.Cause, elPeer, message->EndCauseV1.Text);
-                    } else {
-                        SetEndCause(1, elPeer, std::string());
-                    }
-                    SetState(Final);
-                    NotifyWindow(msgCallFailed);
-                    return;
-                case evtLocalEnd:
-                    DoLocalEnd();
-                    SetState(LocalEnding);
-                    return;
-                case evtServerTimeout:
-                    EndToFinal(4, elPeer);
-                    return;
-                case evtDataTimeout:
-                    SetEndCause(27, elLocal, std::string());
-                    SendCallEnd(true, 27, nullptr);
-                    SetState(Final);
-                    return;
-                default:
-                    return;
-            }
-
+            HandleP2PInLocalAccepted(e);
+            return;
         case RemoteAccepted:
-            switch (event) {
-                case evtStartSilenceTicker:
-                    ProgressTone();
-                    return;
-                case evtTestMessage:
-                    StopTimer(tmP2PConnectionTimeout);
-                    return;
-                case evtLocalData:
-                    SendLocalFrame(data, length);
-                    return;
-                case evtRemoteData:
-                    StopTimer(tmP2PConnectionTimeout);
-                    PlayRemoteFrame(data, length, sequence);
-                    return;
-                case evtRinging:
-                    SetState(RemoteRinging);
-                    return;
-                case evtRemoteEnd:
-                    DoRemoteEnd(message, 24, elPeer);
-                    SetState(Final);
-                    NotifyWindow(msgCallFailed);
-                    return;
-                case evtLocalEnd:
-                    DoLocalEnd();
-                    SetState(LocalEnding);
-                    return;
-                case evtRemoteConnect:
-                    SetState(Connected);
-                    if (m_pCallGroup != nullptr) m_pCallGroup->EndOtherLegs(GetCallId());
-                    if (m_pConferenceToJoin != nullptr) {
-                        m_pConferenceToJoin->AddCall(this);
-                        m_pConferenceToJoin = nullptr;
-                    }
-                    return;
-                case evtServerTimeout:
-                case evtDialingTimeout:
-                    EndToFinal(4, elPeer);
-                    return;
-                case evtP2PConnectionTimeout: {
-                    const std::string text = "P2P communication is not possible";
-                    SendCallEnd(false, 32, &text);
-                    SetState(Null);
-                    m_bUseP2PProxy = true;
-                    TCallMediaRecord offer = m_SavedOffer;
-                    SendCallSetupMessage(offer);
-                    StartTimer(tmResponseExpected);
-                    SetState(LocalStarting);
-                    return;
-                }
-                default:
-                    return;
-            }
-
+            HandleP2PInRemoteAccepted(e);
+            return;
         case LocalRinging:
-            switch (event) {
-                case evtLocalConnect: {
-                    NotifyWindow(msgStopRing);
-                    SendCallConnect();
-                    if (!StartAudio()) {
-                        SetEndCause(21, elLocal, std::string());
-                        SendCallEnd(true, 21, nullptr);
-                        SetState(LocalEnding);
-                        NotifyWindow(msgCallFailed);
-                    } else {
-                        SetState(Connected);
-                        if (m_pCallGroup != nullptr) m_pCallGroup->EndOtherLegs(GetCallId());
-                    }
-                    if (m_pVoiceEngine) {
-                        m_pVoiceEngine->SetSpeakerMute(false);
-                        m_pVoiceEngine->SetMicMute(false);
-                    }
-                    return;
-                }
-                case evtTestMessage:
-                    RestartTimer(tmDataTimeout);
-                    return;
-                case evtRemoteEnd:
-                    Acknowledge(message);
-                    if (message != nullptr && message->EndCauseV1Present) {
-                        SetEndCause(message->EndCauseV1.Cause, elPeer, message->EndCauseV1.Text);
-                        if (message->EndCauseV1.Cause == 1) SetEndCause(3, elPeer, std::string());
-                    } else {
-                        SetEndCause(3, elPeer, std::string());
-                    }
-                    NotifyWindow(msgStopRing);
-                    SetState(Final);
-                    return;
-                case evtLocalEnd:
-                    DoLocalEnd();
-                    NotifyWindow(msgStopRing);
-                    SetState(LocalEnding);
-                    return;
-                case evtServerTimeout:
-                    EndToFinal(4, elPeer);
-                    return;
-                case evtDataTimeout:
-                    SetEndCause(27, elLocal, std::string());
-                    SendCallEnd(true, 27, nullptr);
-                    SetState(Final);
-                    return;
-                default:
-                    NotifyWindow(msgStopRing);
-                    return;
-            }
-
+            HandleP2PInLocalRinging(e);
+            return;
         case RemoteRinging:
-            switch (event) {
-                case evtStartSilenceTicker:
-                    StopTimer(tmTicker);
-                    return;
-                case evtTestMessage:
-                    RestartTimer(tmDataTimeout);
-                    return;
-                case evtRemoteEnd:
-                    Acknowledge(message);
-                    if (message != nullptr && message->EndCauseV1Present) {
-                        if (message->EndCauseV1.Cause == 1)
-                            SetEndCause(24, elPeer, std::string());
-                        else
-                            SetEndCause(message->EndCauseV1.Cause, elPeer, message->EndCauseV1.Text);
-                    } else {
-                        SetEndCause(24, elPeer, std::string());
-                    }
-                    SetState(Final);
-                    NotifyWindow(msgStopRingback);
-                    NotifyWindow(msgCallFailed);
-                    return;
-                case evtLocalEnd:
-                    SetEndCause(m_iLocalEndCode == 1 ? 3 : m_iLocalEndCode, elLocal, std::string());
-                    SendCallEnd(true, m_iLocalEndCode, nullptr);
-                    SetState(LocalEnding);
-                    NotifyWindow(msgStopRingback);
-                    return;
-                case evtRemoteConnect: {
-                    if (m_pVoiceEngine) m_pVoiceEngine->SetSpeakerMute(false);
-                    if (m_iCodec == 0 && message != nullptr && message->MediaInfoV2Present) {
-                        int32_t chosen = 0;
-                        for (uint32_t i = 0; i < message->MediaInfoV2.CodecCount && i < 5; ++i) {
-                            const int32_t codec = message->MediaInfoV2.Codecs[i];
-                            if (Services().m_pRouter != nullptr &&
-                                Services().m_pRouter->SetCallCodec(GetCallId(), codec)) {
-                                chosen = codec;
-                                break;
-                            }
-                        }
-                        m_iCodec = chosen;
-                    }
-                    NotifyWindow(msgStopRingback);
-                    if (!StartAudio()) {
-                        SetEndCause(21, elLocal, std::string());
-                        SendCallEnd(true, 21, nullptr);
-                        SetState(LocalEnding);
-                        NotifyWindow(msgCallFailed);
-                        return;
-                    }
-                    SetState(Connected);
-                    if (m_pConferenceToJoin != nullptr) {
-                        m_pConferenceToJoin->AddCall(this);
-                        m_pConferenceToJoin = nullptr;
-                    }
-                    if (m_pCallGroup != nullptr) m_pCallGroup->EndOtherLegs(GetCallId());
-                    if (m_pConference != nullptr) m_pConference->AddCall(this);
-                    return;
-                }
-                case evtDataTimeout:
-                    SetEndCause(27, elLocal, std::string());
-                    NotifyWindow(msgStopRingback);
-                    SendCallEnd(true, 27, nullptr);
-                    SetState(LocalEnding);
-                    return;
-                case evtServerTimeout:
-                    NotifyWindow(msgStopRingback);
-                    EndToFinal(4, elPeer);
-                    return;
-                case evtNoAnswer:
-                    SetEndCause(3, elLocal, std::string());
-                    SendCallEnd(true, 3, nullptr);
-                    SetState(LocalEnding);
-                    NotifyWindow(msgStopRingback);
-                    return;
-                case evtP2PConnectionTimeout:
-                    return;
-                default:
-                    NotifyWindow(msgStopRingback);
-                    return;
-            }
-
+            HandleP2PInRemoteRinging(e);
+            return;
         case Connected:
-            switch (event) {
-                case evtStartSilenceTicker:
-                    StopTimer(tmTicker);
-                    return;
-                case evtTestMessage:
-                    RestartTimer(tmDataTimeout);
-                    return;
-                case evtLocalData:
-                    SendLocalFrame(data, length);
-                    return;
-                case evtRemoteData:
-                    PlayRemoteFrame(data, length, sequence);
-                    return;
-                case evtLocalEnd:
-                    HeldLocalEnd();
-                    return;
-                case evtDataTimeout:
-                    NoData();
-                    return;
-                case evtRemoteEnd:
-                    StopAudio();
-                    if (Services().m_pKernel != nullptr &&
-                        Services().m_pKernel->GetFirstConnectedCallId() == GetCallId())
-                        EndTone();
-                    DoRemoteEnd(message, 1, elPeer);
-                    SetState(Final);
-                    return;
-                case evtDuration:
-                    NotifyWindow(msgUpdateCall);
-                    return;
-                case evtServerTimeout:
-                    EndToFinal(4, elPeer);
-                    return;
-                case evtLocalHold:
-                    if (m_pConference != nullptr) m_pConference->RemoveCall(this);
-                    SetState(LocalHeld);
-                    if (Services().m_pRouter != nullptr) Services().m_pRouter->SetHoldState(GetCallId());
-                    SendCallHold();
-                    PlayLocalSound(kSlotHold, waveHold);
-                    if (m_pVoiceEngine) m_pVoiceEngine->Hold();
-                    return;
-                case evtRemoteHold:
-                    SetState(RemoteHeld);
-                    if (Services().m_pRouter != nullptr) Services().m_pRouter->SetHoldState(GetCallId());
-                    PlayLocalSound(kSlotHold, waveHold);
-                    return;
-                default:
-                    return;
-            }
-
+            HandleP2PInConnected(e);
+            return;
         case LocalHeld:
         case LocalAndRemoteHeld:
-            switch (event) {
-                case evtRemoteHold:
-                    if (m_iState == LocalHeld) SetState(LocalAndRemoteHeld);
-                    return;
-                case evtLocalResume:
-                    if (m_iState == LocalHeld) {
-                        SetState(Connected);
-                        if (m_pVoiceEngine) m_pVoiceEngine->Resume();
-                        SendCallResume();
-                        PlayLocalSound(kSlotHold, waveResume);
-                    } else {
-                        SetState(RemoteHeld);
-                        if (m_pVoiceEngine) m_pVoiceEngine->Resume();
-                        SendCallResume();
-                    }
-                    return;
-                case evtRemoteResume:
-                    if (m_iState == LocalAndRemoteHeld) SetState(LocalHeld);
-                    return;
-                default:
-                    HeldEvent(event, message);
-                    return;
-            }
-
+            HandleP2PInLocalHeld(e);
+            return;
         case RemoteHeld:
-            switch (event) {
-                case evtLocalHold:
-                    if (m_pConference != nullptr) m_pConference->RemoveCall(this);
-                    SetState(LocalAndRemoteHeld);
-                    SendCallHold();
-                    PlayLocalSound(kSlotHold, waveHold);
-                    if (m_pVoiceEngine) m_pVoiceEngine->Hold();
-                    return;
-                case evtRemoteData:
-                    SetState(Connected);
-                    PlayRemoteFrame(data, length, sequence);
-                    return;
-                case evtRemoteResume:
-                    SetState(Connected);
-                    PlayLocalSound(kSlotHold, waveResume);
-                    return;
-                default:
-                    HeldEvent(event, message);
-                    return;
-            }
-
+            HandleP2PInRemoteHeld(e);
+            return;
         case LocalEnding:
         case Final:
-            OnEndingEvent(event, message);
+            OnEndingEvent(e.m_iEvent, e.m_pMessage);
             return;
-
         default:
             return;
     }
+}
+
+void CCall::HandleP2PInLocalStarting(const TCallEvent& e) {
+    switch (e.m_iEvent) {
+        case evtStartSilenceTicker:
+            ProgressTone();
+            return;
+        case evtLocalEnd:
+            EndToFinal(m_iLocalEndCode, elLocal);
+            return;
+        case evtPublicAddressFail:
+        case evtPublicAddressTimeout:
+            EndToFinal(4, elLocal, "Public address could not be retrieved");
+            return;
+        case evtPublicAddressOk:
+            if (e.m_pRecord != nullptr) P2PSendSetup(*e.m_pRecord);
+            return;
+        case evtResponseTimeout:
+            EndToFinal(4, elLocal);
+            return;
+        case evtAccept:
+            P2PAccept(e.m_pMessage);
+            return;
+        case evtForwarded:
+            P2PForwarded(e.m_pMessage);
+            return;
+        case evtRemoteEnd:
+            EndByPeer(e.m_pMessage, 0, elPeer);
+            return;
+        default:
+            return;
+    }
+}
+
+void CCall::HandleP2PInRemoteStarting(const TCallEvent& e) {
+    switch (e.m_iEvent) {
+        case evtLocalEnd:
+            EndToFinal(m_iLocalEndCode, elLocal);
+            return;
+        case evtPublicAddressFail:
+        case evtPublicAddressTimeout:
+            EndToFinal(4, elLocal, "Unable to get public address");
+            return;
+        case evtPublicAddressOk:
+            if (e.m_pRecord != nullptr) P2PAnswerSetup(*e.m_pRecord);
+            return;
+        default:
+            return;
+    }
+}
+
+void CCall::HandleP2PInLocalAccepted(const TCallEvent& e) {
+    if (e.m_iEvent != evtStartSilenceTicker) StopTimer(tmHangingCall);
+    switch (e.m_iEvent) {
+        case evtStartSilenceTicker:
+            ProgressTone();
+            return;
+        case evtRinging:
+            // A SIP caller sends no test message: its ringing stands for it.
+            if (m_iOtherPartyType == 3) P2PPresentInbound();
+            return;
+        case evtTestMessage:
+            P2PPresentInbound();
+            return;
+        case evtRemoteEnd: {
+            const Msg* message = e.m_pMessage;
+            // The caller gave up its direct path: this attempt stays out of the history.
+            if (message != nullptr && message->EndCauseV1Present && message->EndCauseV1.Cause == 32)
+                m_bNoHistory = true;
+            EndByPeer(message, 1, elPeer);
+            NotifyWindow(msgCallFailed);
+            return;
+        }
+        case evtLocalEnd:
+            EndLocally(m_iLocalEndCode);
+            return;
+        default:
+            HandleP2PInboundAlike(e);
+            return;
+    }
+}
+
+void CCall::HandleP2PInRemoteAccepted(const TCallEvent& e) {
+    switch (e.m_iEvent) {
+        case evtStartSilenceTicker:
+            ProgressTone();
+            return;
+        case evtTestMessage:
+            StopTimer(tmP2PConnectionTimeout);
+            return;
+        case evtLocalData:
+            SendLocalFrame(e.m_pData, e.m_uiLength);
+            return;
+        case evtRemoteData:
+            StopTimer(tmP2PConnectionTimeout);
+            PlayRemoteFrame(e.m_pData, e.m_uiLength, e.m_usSequence);
+            return;
+        case evtRinging:
+            SetState(RemoteRinging);
+            return;
+        case evtRemoteEnd:
+            EndByPeer(e.m_pMessage, 24, elPeer);
+            NotifyWindow(msgCallFailed);
+            return;
+        case evtLocalEnd:
+            EndLocally(m_iLocalEndCode);
+            return;
+        case evtRemoteConnect:
+            SetState(Connected);
+            EndOtherLegs();
+            JoinPendingConference();
+            return;
+        case evtServerTimeout:
+        case evtDialingTimeout:
+            EndServerLost(elPeer);
+            return;
+        case evtP2PConnectionTimeout:
+            ReconnectThroughProxy();
+            return;
+        default:
+            return;
+    }
+}
+
+void CCall::HandleP2PInLocalRinging(const TCallEvent& e) {
+    switch (e.m_iEvent) {
+        case evtLocalConnect:
+            P2PLocalConnect();
+            return;
+        case evtTestMessage:
+            RestartTimer(tmDataTimeout);
+            return;
+        case evtRemoteEnd:
+            RecordRingingPeerEnd(e.m_pMessage, 3);
+            NotifyWindow(msgStopRing);
+            SetState(Final);
+            return;
+        case evtLocalEnd:
+            TellLocalEnd(m_iLocalEndCode);
+            NotifyWindow(msgStopRing);
+            SetState(LocalEnding);
+            return;
+        case evtServerTimeout:
+        case evtDataTimeout:
+            HandleP2PInboundAlike(e);
+            return;
+        default:
+            NotifyWindow(msgStopRing);
+            return;
+    }
+}
+
+void CCall::HandleP2PInRemoteRinging(const TCallEvent& e) {
+    switch (e.m_iEvent) {
+        case evtStartSilenceTicker:
+            StopTimer(tmTicker);
+            return;
+        case evtTestMessage:
+            RestartTimer(tmDataTimeout);
+            return;
+        case evtRemoteEnd:
+            RecordRingingPeerEnd(e.m_pMessage, 24);
+            SetState(Final);
+            NotifyWindow(msgStopRingback);
+            NotifyWindow(msgCallFailed);
+            return;
+        case evtLocalEnd:
+            // Given up while it rang: the normal clearing counts as unanswered.
+            SetEndCause(m_iLocalEndCode == 1 ? 3 : m_iLocalEndCode, elLocal, std::string());
+            SendCallEnd(true, m_iLocalEndCode, nullptr);
+            SetState(LocalEnding);
+            NotifyWindow(msgStopRingback);
+            return;
+        case evtRemoteConnect:
+            P2PRemoteConnect(e.m_pMessage);
+            return;
+        case evtDataTimeout:
+            SetEndCause(27, elLocal, std::string());
+            NotifyWindow(msgStopRingback);
+            SendCallEnd(true, 27, nullptr);
+            SetState(LocalEnding);
+            return;
+        case evtServerTimeout:
+            NotifyWindow(msgStopRingback);
+            EndServerLost(elPeer);
+            return;
+        case evtNoAnswer:
+            EndLocally(3);
+            NotifyWindow(msgStopRingback);
+            return;
+        case evtP2PConnectionTimeout:
+            return;
+        default:
+            NotifyWindow(msgStopRingback);
+            return;
+    }
+}
+
+void CCall::HandleP2PInConnected(const TCallEvent& e) {
+    if (HandleTalkingFrames(e)) return;
+    switch (e.m_iEvent) {
+        case evtLocalHold:
+            P2PLocalHold(LocalHeld);
+            return;
+        case evtRemoteHold:
+            SetState(RemoteHeld);
+            if (Services().m_pRouter != nullptr) Services().m_pRouter->SetHoldState(GetCallId());
+            PlayLocalSound(kSlotHold, waveHold);
+            return;
+        default:
+            HandleP2PTalkingAlike(e);
+            return;
+    }
+}
+
+void CCall::HandleP2PInLocalHeld(const TCallEvent& e) {
+    switch (e.m_iEvent) {
+        case evtRemoteHold:
+            if (m_iState == LocalHeld) SetState(LocalAndRemoteHeld);
+            return;
+        case evtLocalResume:
+            P2PLocalResume();
+            return;
+        case evtRemoteResume:
+            if (m_iState == LocalAndRemoteHeld) SetState(LocalHeld);
+            return;
+        case evtLocalData:
+        case evtRemoteData:
+            // Frames are dropped while held.
+            return;
+        default:
+            HandleP2PTalkingAlike(e);
+            return;
+    }
+}
+
+void CCall::HandleP2PInRemoteHeld(const TCallEvent& e) {
+    switch (e.m_iEvent) {
+        case evtLocalHold:
+            P2PLocalHold(LocalAndRemoteHeld);
+            return;
+        case evtLocalData:
+            return;
+        case evtRemoteData:
+            // Media from the peer ends its hold.
+            SetState(Connected);
+            PlayRemoteFrame(e.m_pData, e.m_uiLength, e.m_usSequence);
+            return;
+        case evtRemoteResume:
+            SetState(Connected);
+            PlayLocalSound(kSlotHold, waveResume);
+            return;
+        default:
+            HandleP2PTalkingAlike(e);
+            return;
+    }
+}
+
+void CCall::HandleP2PTalkingAlike(const TCallEvent& e) {
+    switch (e.m_iEvent) {
+        case evtTestMessage:
+            RestartTimer(tmDataTimeout);
+            return;
+        case evtLocalEnd:
+            EndTalkingLocally();
+            return;
+        case evtDataTimeout:
+            EndLocally(27);
+            return;
+        case evtRemoteEnd:
+            EndTalkingByPeer(e.m_pMessage, elPeer, m_iState != Connected);
+            return;
+        case evtDuration:
+            NotifyWindow(msgUpdateCall);
+            return;
+        case evtServerTimeout:
+            EndServerLost(elPeer);
+            return;
+        default:
+            return;
+    }
+}
+
+void CCall::HandleP2PInboundAlike(const TCallEvent& e) {
+    switch (e.m_iEvent) {
+        case evtServerTimeout:
+            EndServerLost(elPeer);
+            return;
+        case evtDataTimeout:
+            // No test message from the caller: it ends at once.
+            TellLocalEnd(27);
+            SetState(Final);
+            return;
+        default:
+            return;
+    }
+}
+
+// ------------------------------------------------------------ state steps
+
+void CCall::P2PSendSetup(TCallMediaRecord& record) {
+    BuildLocalMediaInfo(record);
+    SendCallSetupMessage(record);
+    m_SavedOffer = record;
+    StartTimer(tmResponseExpected);
+    if (!m_bUseP2PProxy) StartTimer(tmP2PConnectionTimeout);
+}
+
+void CCall::P2PAnswerSetup(TCallMediaRecord& record) {
+    record.CodecCount = 1;
+    record.Codecs = {m_iCodec, 0, 0, 0, 0};
+    SendCallSetupAnswer(&record, nullptr);
+    if (Services().m_pRouter == nullptr ||
+        !Services().m_pRouter->SetP2PCallCipher(GetCallId(), m_bP2PEncrypted ? m_pCipher.get() : nullptr)) {
+        EndToFinal(25, elLocal, "Unable to connect inbound P2P session");
+        return;
+    }
+    SetState(LocalAccepted);
+    StartTimer(tmHangingCall);
+}
+
+void CCall::P2PPresentInbound() {
+    SendCallRinging();
+    NotifyAddToUILocked();
+    SetState(LocalRinging);
+    NotifyWindow(msgPresentInboundCall);
+}
+
+void CCall::P2PLocalConnect() {
+    NotifyWindow(msgStopRing);
+    SendCallConnect();
+    if (!StartAudio()) {
+        EndAudioFailed();
+    } else {
+        SetState(Connected);
+        EndOtherLegs();
+    }
+    if (m_pVoiceEngine) {
+        m_pVoiceEngine->SetSpeakerMute(false);
+        m_pVoiceEngine->SetMicMute(false);
+    }
+}
+
+void CCall::P2PRemoteConnect(const Msg* message) {
+    if (m_pVoiceEngine) m_pVoiceEngine->SetSpeakerMute(false);
+    if (m_iCodec == 0 && message != nullptr && message->MediaInfoV2Present) {
+        // The first codec of the peer's list that the route takes.
+        int32_t chosen = 0;
+        for (uint32_t i = 0; i < message->MediaInfoV2.CodecCount && i < 5; ++i) {
+            const int32_t codec = message->MediaInfoV2.Codecs[i];
+            if (Services().m_pRouter != nullptr && Services().m_pRouter->SetCallCodec(GetCallId(), codec)) {
+                chosen = codec;
+                break;
+            }
+        }
+        m_iCodec = chosen;
+    }
+    NotifyWindow(msgStopRingback);
+    if (!StartAudio()) {
+        EndAudioFailed();
+        return;
+    }
+    SetState(Connected);
+    JoinPendingConference();
+    EndOtherLegs();
+    if (m_pConference != nullptr) m_pConference->AddCall(this);
+}
+
+void CCall::P2PLocalHold(int32_t heldState) {
+    if (m_pConference != nullptr) m_pConference->RemoveCall(this);
+    SetState(heldState);
+    // The route holds the media once; a peer that holds already has it held.
+    if (heldState == LocalHeld && Services().m_pRouter != nullptr) Services().m_pRouter->SetHoldState(GetCallId());
+    SendCallHold();
+    PlayLocalSound(kSlotHold, waveHold);
+    if (m_pVoiceEngine) m_pVoiceEngine->Hold();
+}
+
+void CCall::P2PLocalResume() {
+    const bool peerHolds = m_iState == LocalAndRemoteHeld;
+    SetState(peerHolds ? RemoteHeld : Connected);
+    if (m_pVoiceEngine) m_pVoiceEngine->Resume();
+    SendCallResume();
+    if (!peerHolds) PlayLocalSound(kSlotHold, waveResume);
 }

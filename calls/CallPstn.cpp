@@ -1,5 +1,5 @@
-// The state machine of calls to and from telephone numbers, and the steps it
-// shares with the peer-to-peer machine.
+// The state machine of calls to and from telephone numbers: a function per
+// state, over the endings both machines share (CallEndings.cpp).
 #include <cstring>
 
 #include "calls/Call.h"
@@ -8,29 +8,6 @@
 #include "platform/time/Clock.h"
 
 // ------------------------------------------------------------ shared steps
-
-void CCall::DoLocalEnd() {
-    SetEndCause(m_iLocalEndCode, elLocal, std::string());
-    SendCallEnd(true, m_iLocalEndCode, nullptr);
-}
-
-void CCall::Acknowledge(const Msg* message) {
-    if (message != nullptr && message->ResponseRequiredV1Present) SendCallEndAck();
-}
-
-void CCall::DoRemoteEnd(const Msg* message, int32_t defaultCause, int32_t location) {
-    Acknowledge(message);
-    if (message != nullptr && message->EndCauseV1Present)
-        SetEndCause(message->EndCauseV1.Cause, location, message->EndCauseV1.Text);
-    else
-        SetEndCause(defaultCause, location, std::string());
-}
-
-void CCall::DropRtp() {
-    if (m_hRtpSession == 0) return;
-    if (Services().m_pRtp != nullptr) Services().m_pRtp->Cancel(m_hRtpSession);
-    m_hRtpSession = 0;
-}
 
 void CCall::MediaModeFromMessage(const Msg& message) {
     m_bP2PEncrypted = message.MediaInfoV2Present && message.MediaInfoV2.Flags[0];
@@ -86,20 +63,6 @@ bool CCall::StartRtp() {
     return false;
 }
 
-bool CCall::StartAudioOrEnd(bool flag) {
-    if (StartAudio()) return true;
-    SendCallEnd(flag, 21, nullptr);
-    SetEndCause(21, elLocal, std::string());
-    SetState(LocalEnding);
-    NotifyWindow(msgCallFailed);
-    return false;
-}
-
-void CCall::EndToFinal(int32_t cause, int32_t location, const std::string& text) {
-    SetEndCause(cause, location, text);
-    SetState(Final);
-}
-
 void CCall::NewMediaFrom311(const Msg& message, bool takeCodec) {
     if (m_pCipher) m_pCipher->ResetStreams();
     const bool codecs = message.MediaInfoV2Present && message.MediaInfoV2.CodecCount > 0;
@@ -114,48 +77,15 @@ void CCall::NewMediaFrom311(const Msg& message, bool takeCodec) {
     m_bDataTimeoutDisabled = true;
 }
 
-void CCall::OnEndingEvent(int32_t event, const Msg* message) {
-    if (event == evtStartSilenceTicker) {
-        StopTimer(tmTicker);
-        return;
-    }
-    if (m_iState == LocalEnding) {
-        switch (event) {
-            case evtRemoteEnd:
-                Acknowledge(message);
-                [[fallthrough]];
-            case evtEndOk:
-            case evtServerTimeout:
-                SetState(Final);
-                StopTimer(tmResponseExpected);
-                return;
-            case evtResponseTimeout:
-                SetState(Final);
-                return;
-            default:
-                return;
-        }
-    }
-    if (m_iState != Final) return;
-    if (event == evtCleanup) {
-        SetState(Null);
-        NotifyWindow(msgCleanup);
-    } else if (event == evtVoiceEngineStopped) {
-        StartTimer(tmCleanupCall);
-    }
+void CCall::StopInsertedTone() {
+    if (m_pVoiceEngine) m_pVoiceEngine->StopSound();
 }
 
-void CCall::RemoteDataWhileDialling(uint8_t* data, uint32_t length, uint16_t sequence) {
-    // A leg of a group only keeps its data time-out from running out.
-    if (m_pCallGroup != nullptr)
-        RestartTimer(tmDataTimeout);
-    else
-        PlayRemoteFrame(data, length, sequence);
-}
-
-void CCall::DurationTick() {
-    NotifyWindow(msgUpdateCall);
-    if (Services().m_pKernel != nullptr && !Services().m_pKernel->IsLoggedOn()) EndToFinal(22, elLocal);
+void CCall::PstnStartInboundMedia() {
+    if (StartRtp() && StartAudioOrEnd(false)) {
+        SetState(LocalAccepted);
+        if (m_pVoiceEngine) m_pVoiceEngine->SetMicMute(true);
+    }
 }
 
 // ----------------------------------------------------------- start steps
@@ -226,10 +156,7 @@ void CCall::PstnStartInbound(const Msg* setup) {
     answer.CodecCount = 1;
     answer.Codecs = {m_iCodec, 0, 0, 0, 0};
     SendCallSetupAnswer(&answer, nullptr);
-    if (StartRtp() && StartAudioOrEnd(false)) {
-        SetState(LocalAccepted);
-        if (m_pVoiceEngine) m_pVoiceEngine->SetMicMute(true);
-    }
+    PstnStartInboundMedia();
     StopTimer(tmResponseExpected);
 }
 
@@ -264,409 +191,385 @@ void CCall::PstnAccept(const Msg* message) {
     NotifyWindow(msgUpdateBanner);
 }
 
+void CCall::PstnSessionInfo(const Msg& message) {
+    MediaModeFromMessage(message);
+    if (!RouteMedia(message)) {
+        EndToFinal(25, elLocal, "Unable to connect pstn session");
+        return;
+    }
+    if (message.MediaInfoV2Present && message.MediaInfoV2.CodecCount > 0) m_iCodec = message.MediaInfoV2.Codecs[0];
+    PstnStartInboundMedia();
+    StopTimer(tmResponseExpected);
+}
+
+// ------------------------------------------------------------ state steps
+
+void CCall::PstnRemoteConnect() {
+    SetState(Connected);
+    JoinPendingConference();
+    if (m_pVoiceEngine) {
+        m_pVoiceEngine->SetSpeakerMute(false);
+        m_pVoiceEngine->EnableReceiveProcessing(true);
+    }
+    EndOtherLegs();
+}
+
+void CCall::PstnLocalConnect() {
+    SendCallConnect();
+    SetState(Connected);
+    if (m_pVoiceEngine) {
+        m_pVoiceEngine->SetSpeakerMute(false);
+        m_pVoiceEngine->SetMicMute(false);
+        m_pVoiceEngine->EnableReceiveProcessing(true);
+    }
+    EndOtherLegs();
+    NotifyWindow(msgStopRing);
+    StopInsertedTone();
+}
+
+// The service's end of a call that rings here: its normal clearing keeps its
+// text and counts as missed (3); any other cause is recorded without text.
+void CCall::PstnRingingEndedByPeer(const Msg* message) {
+    NotifyWindow(msgStopRing);
+    Acknowledge(message);
+    if (message != nullptr && message->EndCauseV1Present) {
+        if (message->EndCauseV1.Cause == 1)
+            SetEndCause(3, elServer, message->EndCauseV1.Text);
+        else
+            SetEndCause(message->EndCauseV1.Cause, elServer, std::string());
+    } else {
+        SetEndCause(3, elServer, std::string());
+    }
+    StopInsertedTone();
+    SetState(Final);
+    NotifyWindow(msgCallFailed);
+}
+
+// Within half a second of the hold the frames still go out, carrying the
+// hold tone; then the engine holds and further frames are dropped.
+void CCall::PstnLocalHeldData(uint8_t* data, uint32_t length) {
+    if (m_bHoldToneSent) return;
+    if (platform::GetTickCount() - m_uiHoldStartTick < 500) {
+        SendLocalFrame(data, length);
+    } else {
+        if (m_pVoiceEngine) m_pVoiceEngine->Hold();
+        m_bHoldToneSent = true;
+    }
+}
+
 // ---------------------------------------------------------------- machine
 
-void CCall::OnPstnEvent(int32_t event, const Msg* message, uint8_t* data, uint32_t length, uint16_t sequence) {
+void CCall::OnPstnEvent(const TCallEvent& e) {
     switch (m_iState) {
         case Null:
-            if (event == evtLocalStart) PstnStartOutbound();
-            if (event == evtRemoteStart) PstnStartInbound(message);
+            if (e.m_iEvent == evtLocalStart) PstnStartOutbound();
+            if (e.m_iEvent == evtRemoteStart) PstnStartInbound(e.m_pMessage);
             return;
-
         case LocalStarting:
-            switch (event) {
-                case evtStartSilenceTicker:
-                    ProgressTone();
-                    return;
-                case evtResponseTimeout:
-                    EndToFinal(4, elLocal);
-                    NotifyWindow(msgCallFailed);
-                    return;
-                case evtRemoteEnd:
-                    DoRemoteEnd(message, 24, elServer);
-                    SetState(Final);
-                    NotifyWindow(msgCallFailed);
-                    StopTimer(tmResponseExpected);
-                    return;
-                case evtLocalEnd:
-                    DoLocalEnd();
-                    SetState(LocalEnding);
-                    return;
-                case evtAccept:
-                    PstnAccept(message);
-                    return;
-                case evtServerTimeout:
-                    EndToFinal(4, elServer);
-                    StopTimer(tmResponseExpected);
-                    return;
-                default:
-                    return;
-            }
-
+            HandlePstnInLocalStarting(e);
+            return;
         case RemoteStarting:
-            switch (event) {
-                case evtAdditionalSessionInfo: {
-                    if (message == nullptr) return;
-                    MediaModeFromMessage(*message);
-                    if (!RouteMedia(*message)) {
-                        EndToFinal(25, elLocal, "Unable to connect pstn session");
-                        return;
-                    }
-                    if (message->MediaInfoV2Present && message->MediaInfoV2.CodecCount > 0)
-                        m_iCodec = message->MediaInfoV2.Codecs[0];
-                    if (StartRtp() && StartAudioOrEnd(false)) {
-                        SetState(LocalAccepted);
-                        if (m_pVoiceEngine) m_pVoiceEngine->SetMicMute(true);
-                    }
-                    StopTimer(tmResponseExpected);
-                    return;
-                }
-                case evtLocalEnd:
-                    DoLocalEnd();
-                    SetState(LocalEnding);
-                    return;
-                case evtRemoteEnd:
-                    DoRemoteEnd(message, 1, elServer);
-                    SetState(Final);
-                    NotifyWindow(msgCallFailed);
-                    return;
-                case evtServerTimeout:
-                    EndToFinal(4, elServer);
-                    return;
-                default:
-                    return;
-            }
-
+            HandlePstnInRemoteStarting(e);
+            return;
         case LocalAccepted:
-            switch (event) {
-                case evtLocalData:
-                    SendLocalFrame(data, length);
-                    return;
-                case evtRemoteData:
-                    SendCallRinging();
-                    NotifyAddToUILocked();
-                    NotifyWindow(msgPresentInboundCall);
-                    InsertTone(waveRingback, true);
-                    SetState(LocalRinging);
-                    return;
-                case evtDataTimeout:
-                    SetEndCause(27, elLocal, std::string());
-                    SendCallEnd(false, 27, nullptr);
-                    NotifyWindow(msgStopRing);
-                    SetState(LocalEnding);
-                    return;
-                case evtLocalEnd:
-                    DoLocalEnd();
-                    DropRtp();
-                    SetState(LocalEnding);
-                    return;
-                case evtRemoteEnd:
-                    DoRemoteEnd(message, 1, elServer);
-                    DropRtp();
-                    SetState(Final);
-                    NotifyWindow(msgCallFailed);
-                    return;
-                default:
-                    return;
-            }
-
+            HandlePstnInLocalAccepted(e);
+            return;
         case RemoteAccepted:
-            switch (event) {
-                case evtAdditionalSessionInfo:
-                    if (message != nullptr) NewMediaFrom311(*message, false);
-                    return;
-                case evtStartSilenceTicker:
-                    ProgressTone();
-                    return;
-                case evtLocalData:
-                    SendLocalFrame(data, length);
-                    return;
-                case evtRemoteData:
-                    RemoteDataWhileDialling(data, length, sequence);
-                    return;
-                case evtRinging:
-                    SetState(RemoteRinging);
-                    if (m_pVoiceEngine) m_pVoiceEngine->SetSpeakerMute(false);
-                    return;
-                case evtRemoteEnd:
-                    DoRemoteEnd(message, 24, elServer);
-                    DropRtp();
-                    SetState(Final);
-                    NotifyWindow(msgCallFailed);
-                    return;
-                case evtLocalEnd:
-                    DoLocalEnd();
-                    DropRtp();
-                    SetState(LocalEnding);
-                    return;
-                case evtRemoteConnect:
-                    SetState(Connected);
-                    if (m_pConferenceToJoin != nullptr) {
-                        m_pConferenceToJoin->AddCall(this);
-                        m_pConferenceToJoin = nullptr;
-                    }
-                    if (m_pVoiceEngine) {
-                        m_pVoiceEngine->SetSpeakerMute(false);
-                        m_pVoiceEngine->EnableReceiveProcessing(true);
-                    }
-                    if (m_pCallGroup != nullptr) m_pCallGroup->EndOtherLegs(GetCallId());
-                    return;
-                case evtServerTimeout:
-                case evtDialingTimeout:
-                    SetEndCause(4, elServer, std::string());
-                    DropRtp();
-                    SetState(Final);
-                    return;
-                default:
-                    return;
-            }
-
+            HandlePstnInRemoteAccepted(e);
+            return;
         case LocalRinging:
-            switch (event) {
-                case evtLocalData:
-                    SendLocalFrame(data, length);
-                    return;
-                case evtRemoteData:
-                    RestartTimer(tmDataTimeout);
-                    return;
-                case evtRemoteEnd:
-                    NotifyWindow(msgStopRing);
-                    Acknowledge(message);
-                    if (message != nullptr && message->EndCauseV1Present) {
-                        if (message->EndCauseV1.Cause == 1)
-                            SetEndCause(3, elServer, message->EndCauseV1.Text);
-                        else
-                            SetEndCause(message->EndCauseV1.Cause, elServer, std::string());
-                    } else {
-                        SetEndCause(3, elServer, std::string());
-                    }
-                    if (m_pVoiceEngine) m_pVoiceEngine->StopSound();
-                    SetState(Final);
-                    NotifyWindow(msgCallFailed);
-                    return;
-                case evtLocalEnd:
-                    if (m_iLocalEndCode == 1) m_iLocalEndCode = 24;
-                    DoLocalEnd();
-                    NotifyWindow(msgStopRing);
-                    if (m_pVoiceEngine) m_pVoiceEngine->StopSound();
-                    SetState(LocalEnding);
-                    return;
-                case evtLocalConnect:
-                    SendCallConnect();
-                    SetState(Connected);
-                    if (m_pVoiceEngine) {
-                        m_pVoiceEngine->SetSpeakerMute(false);
-                        m_pVoiceEngine->SetMicMute(false);
-                        m_pVoiceEngine->EnableReceiveProcessing(true);
-                    }
-                    if (m_pCallGroup != nullptr) m_pCallGroup->EndOtherLegs(GetCallId());
-                    NotifyWindow(msgStopRing);
-                    if (m_pVoiceEngine) m_pVoiceEngine->StopSound();
-                    return;
-                case evtDataTimeout:
-                    SetEndCause(27, elLocal, std::string());
-                    SendCallEnd(true, 27, nullptr);
-                    if (m_pVoiceEngine) m_pVoiceEngine->StopSound();
-                    NotifyWindow(msgStopRing);
-                    SetState(LocalEnding);
-                    return;
-                case evtServerTimeout:
-                    if (m_pVoiceEngine) m_pVoiceEngine->StopSound();
-                    NotifyWindow(msgStopRing);
-                    EndToFinal(4, elServer);
-                    return;
-                default:
-                    return;
-            }
-
+            HandlePstnInLocalRinging(e);
+            return;
         case RemoteRinging:
-            switch (event) {
-                case evtAdditionalSessionInfo:
-                    if (message != nullptr) NewMediaFrom311(*message, true);
-                    return;
-                case evtStartSilenceTicker:
-                    StopTimer(tmTicker);
-                    return;
-                case evtLocalData:
-                    SendLocalFrame(data, length);
-                    return;
-                case evtRemoteData:
-                    RemoteDataWhileDialling(data, length, sequence);
-                    return;
-                case evtRemoteEnd:
-                    DoRemoteEnd(message, 24, elServer);
-                    DropRtp();
-                    SetState(Final);
-                    NotifyWindow(msgCallFailed);
-                    NotifyWindow(msgStopRingback);
-                    return;
-                case evtLocalEnd:
-                    SendCallEnd(true, m_iLocalEndCode, nullptr);
-                    SetEndCause(m_iLocalEndCode == 1 ? 3 : m_iLocalEndCode, elLocal, std::string());
-                    DropRtp();
-                    SetState(LocalEnding);
-                    NotifyWindow(msgStopRingback);
-                    return;
-                case evtRemoteConnect:
-                    SetState(Connected);
-                    if (m_pConferenceToJoin != nullptr) {
-                        m_pConferenceToJoin->AddCall(this);
-                        m_pConferenceToJoin = nullptr;
-                    }
-                    if (m_pVoiceEngine) m_pVoiceEngine->EnableReceiveProcessing(true);
-                    if (m_pCallGroup != nullptr) m_pCallGroup->EndOtherLegs(GetCallId());
-                    NotifyWindow(msgStopRingback);
-                    return;
-                case evtDataTimeout:
-                    DropRtp();
-                    SetEndCause(27, elLocal, std::string());
-                    SendCallEnd(true, 27, nullptr);
-                    SetState(LocalEnding);
-                    NotifyWindow(msgStopRingback);
-                    return;
-                case evtServerTimeout:
-                    SetEndCause(4, elServer, std::string());
-                    DropRtp();
-                    SetState(Final);
-                    NotifyWindow(msgStopRingback);
-                    return;
-                case evtNoAnswer:
-                    SetEndCause(3, elLocal, std::string());
-                    SendCallEnd(true, 3, nullptr);
-                    DropRtp();
-                    SetState(LocalEnding);
-                    NotifyWindow(msgStopRingback);
-                    return;
-                default:
-                    NotifyWindow(msgStopRingback);
-                    return;
-            }
-
+            HandlePstnInRemoteRinging(e);
+            return;
         case Connected:
-            switch (event) {
-                case evtStartSilenceTicker:
-                    StopTimer(tmTicker);
-                    return;
-                case evtLocalData:
-                    SendLocalFrame(data, length);
-                    return;
-                case evtRemoteData:
-                    PlayRemoteFrame(data, length, sequence);
-                    return;
-                case evtLocalEnd:
-                    StopAudio();
-                    SetEndCause(m_iLocalEndCode, elLocal, std::string());
-                    StopTimer(tmDataTimeout);
-                    SendCallEnd(true, m_iLocalEndCode, nullptr);
-                    DropRtp();
-                    SetState(LocalEnding);
-                    return;
-                case evtDataTimeout:
-                    StopAudio();
-                    SetEndCause(27, elLocal, std::string());
-                    SendCallEnd(true, 27, nullptr);
-                    DropRtp();
-                    SetState(LocalEnding);
-                    return;
-                case evtRemoteEnd:
-                    StopAudio();
-                    if (Services().m_pKernel != nullptr &&
-                        Services().m_pKernel->GetFirstConnectedCallId() == GetCallId())
-                        EndTone();
-                    DoRemoteEnd(message, 1, elServer);
-                    DropRtp();
-                    SetState(Final);
-                    return;
-                case evtDuration:
-                    DurationTick();
-                    return;
-                case evtServerTimeout:
-                    SetEndCause(4, elServer, std::string());
-                    StopAudio();
-                    DropRtp();
-                    SetState(Final);
-                    return;
-                case evtLocalHold:
-                    if (m_pConference != nullptr) m_pConference->RemoveCall(this);
-                    SetState(LocalHeld);
-                    PlayLocalSound(kSlotHold, waveHold);
-                    InsertTone(waveHold, false);
-                    m_uiHoldStartTick = platform::GetTickCount();
-                    return;
-                default:
-                    return;
-            }
-
+            HandlePstnInConnected(e);
+            return;
         case LocalHeld:
-            switch (event) {
-                case evtLocalData:
-                    if (m_bHoldToneSent) return;
-                    if (platform::GetTickCount() - m_uiHoldStartTick < 500) {
-                        SendLocalFrame(data, length);
-                    } else {
-                        if (m_pVoiceEngine) m_pVoiceEngine->Hold();
-                        m_bHoldToneSent = true;
-                    }
-                    return;
-                case evtRemoteData:
-                    RestartTimer(tmDataTimeout);
-                    return;
-                case evtLocalEnd:
-                    StopAudio();
-                    SetEndCause(m_iLocalEndCode, elLocal, std::string());
-                    StopTimer(tmDataTimeout);
-                    SendCallEnd(true, m_iLocalEndCode, nullptr);
-                    DropRtp();
-                    SetState(LocalEnding);
-                    return;
-                case evtDataTimeout:
-                    SetEndCause(27, elLocal, std::string());
-                    SendCallEnd(true, 27, nullptr);
-                    DropRtp();
-                    SetState(LocalEnding);
-                    return;
-                case evtRemoteEnd:
-                    StopAudio();
-                    EndTone();
-                    DoRemoteEnd(message, 1, elServer);
-                    DropRtp();
-                    SetState(Final);
-                    return;
-                case evtDuration:
-                    DurationTick();
-                    return;
-                case evtServerTimeout:
-                    SetEndCause(4, elServer, std::string());
-                    DropRtp();
-                    SetState(Final);
-                    return;
-                case evtLocalResume:
-                    SetState(Connected);
-                    m_bHoldToneSent = false;
-                    if (m_pVoiceEngine) m_pVoiceEngine->Resume();
-                    PlayLocalSound(kSlotHold, waveResume);
-                    InsertTone(waveResume, false);
-                    return;
-                default:
-                    return;
-            }
-
+            HandlePstnInLocalHeld(e);
+            return;
         case LocalEnding:
-            OnEndingEvent(event, message);
+            OnEndingEvent(e.m_iEvent, e.m_pMessage);
             return;
-
         case Final:
-            // A late local end cleans up at once.
-            if (event == evtLocalEnd) {
-                StopTimer(tmCleanupCall);
-                SetState(Null);
-                NotifyWindow(msgCleanup);
-                return;
-            }
-            OnEndingEvent(event, message);
+            HandlePstnInFinal(e);
             return;
-
         default:
             return;
     }
+}
+
+void CCall::HandlePstnInLocalStarting(const TCallEvent& e) {
+    switch (e.m_iEvent) {
+        case evtStartSilenceTicker:
+            ProgressTone();
+            return;
+        case evtResponseTimeout:
+            EndToFinal(4, elLocal);
+            NotifyWindow(msgCallFailed);
+            return;
+        case evtRemoteEnd:
+            EndByPeer(e.m_pMessage, 24, elServer);
+            NotifyWindow(msgCallFailed);
+            StopTimer(tmResponseExpected);
+            return;
+        case evtAccept:
+            PstnAccept(e.m_pMessage);
+            return;
+        case evtServerTimeout:
+            EndServerLost(elServer);
+            StopTimer(tmResponseExpected);
+            return;
+        default:
+            HandlePstnSetUpAlike(e);
+            return;
+    }
+}
+
+void CCall::HandlePstnInRemoteStarting(const TCallEvent& e) {
+    switch (e.m_iEvent) {
+        case evtAdditionalSessionInfo:
+            if (e.m_pMessage != nullptr) PstnSessionInfo(*e.m_pMessage);
+            return;
+        case evtServerTimeout:
+            EndServerLost(elServer);
+            return;
+        default:
+            HandlePstnSetUpAlike(e);
+            return;
+    }
+}
+
+void CCall::HandlePstnInLocalAccepted(const TCallEvent& e) {
+    switch (e.m_iEvent) {
+        case evtLocalData:
+            SendLocalFrame(e.m_pData, e.m_uiLength);
+            return;
+        case evtRemoteData:
+            // The gateway's media arrives: the call rings here, and the
+            // caller hears the ringback inserted into the outgoing audio.
+            SendCallRinging();
+            NotifyAddToUILocked();
+            NotifyWindow(msgPresentInboundCall);
+            InsertTone(waveRingback, true);
+            SetState(LocalRinging);
+            return;
+        case evtDataTimeout:
+            TellLocalEnd(27, false);
+            NotifyWindow(msgStopRing);
+            SetState(LocalEnding);
+            return;
+        default:
+            HandlePstnSetUpAlike(e);
+            return;
+    }
+}
+
+void CCall::HandlePstnInRemoteAccepted(const TCallEvent& e) {
+    if (HandleDiallingFrames(e)) return;
+    switch (e.m_iEvent) {
+        case evtAdditionalSessionInfo:
+            if (e.m_pMessage != nullptr) NewMediaFrom311(*e.m_pMessage, false);
+            return;
+        case evtStartSilenceTicker:
+            ProgressTone();
+            return;
+        case evtRinging:
+            SetState(RemoteRinging);
+            if (m_pVoiceEngine) m_pVoiceEngine->SetSpeakerMute(false);
+            return;
+        case evtRemoteConnect:
+            PstnRemoteConnect();
+            return;
+        case evtServerTimeout:
+        case evtDialingTimeout:
+            EndServerLost(elServer);
+            return;
+        default:
+            HandlePstnSetUpAlike(e);
+            return;
+    }
+}
+
+void CCall::HandlePstnInLocalRinging(const TCallEvent& e) {
+    switch (e.m_iEvent) {
+        case evtLocalData:
+            SendLocalFrame(e.m_pData, e.m_uiLength);
+            return;
+        case evtRemoteData:
+            // Received frames are not played while it rings.
+            RestartTimer(tmDataTimeout);
+            return;
+        case evtRemoteEnd:
+            PstnRingingEndedByPeer(e.m_pMessage);
+            return;
+        case evtLocalEnd:
+            if (m_iLocalEndCode == 1) m_iLocalEndCode = 24;
+            TellLocalEnd(m_iLocalEndCode);
+            NotifyWindow(msgStopRing);
+            StopInsertedTone();
+            SetState(LocalEnding);
+            return;
+        case evtLocalConnect:
+            PstnLocalConnect();
+            return;
+        case evtDataTimeout:
+            TellLocalEnd(27);
+            StopInsertedTone();
+            NotifyWindow(msgStopRing);
+            SetState(LocalEnding);
+            return;
+        case evtServerTimeout:
+            StopInsertedTone();
+            NotifyWindow(msgStopRing);
+            EndToFinal(4, elServer);
+            return;
+        default:
+            return;
+    }
+}
+
+void CCall::HandlePstnInRemoteRinging(const TCallEvent& e) {
+    if (HandleDiallingFrames(e)) return;
+    switch (e.m_iEvent) {
+        case evtAdditionalSessionInfo:
+            if (e.m_pMessage != nullptr) NewMediaFrom311(*e.m_pMessage, true);
+            return;
+        case evtStartSilenceTicker:
+            StopTimer(tmTicker);
+            return;
+        case evtRemoteEnd:
+            EndByPeer(e.m_pMessage, 24, elServer);
+            NotifyWindow(msgCallFailed);
+            NotifyWindow(msgStopRingback);
+            return;
+        case evtLocalEnd:
+            // Given up while it rang: the normal clearing counts as unanswered.
+            SendCallEnd(true, m_iLocalEndCode, nullptr);
+            SetEndCause(m_iLocalEndCode == 1 ? 3 : m_iLocalEndCode, elLocal, std::string());
+            DropRtp();
+            SetState(LocalEnding);
+            NotifyWindow(msgStopRingback);
+            return;
+        case evtRemoteConnect:
+            SetState(Connected);
+            JoinPendingConference();
+            if (m_pVoiceEngine) m_pVoiceEngine->EnableReceiveProcessing(true);
+            EndOtherLegs();
+            NotifyWindow(msgStopRingback);
+            return;
+        case evtDataTimeout:
+            DropRtp();
+            EndLocally(27);
+            NotifyWindow(msgStopRingback);
+            return;
+        case evtServerTimeout:
+            EndServerLost(elServer);
+            NotifyWindow(msgStopRingback);
+            return;
+        case evtNoAnswer:
+            EndLocally(3);
+            NotifyWindow(msgStopRingback);
+            return;
+        default:
+            NotifyWindow(msgStopRingback);
+            return;
+    }
+}
+
+void CCall::HandlePstnInConnected(const TCallEvent& e) {
+    if (HandleTalkingFrames(e)) return;
+    switch (e.m_iEvent) {
+        case evtDataTimeout:
+            StopAudio();
+            EndLocally(27);
+            return;
+        case evtServerTimeout:
+            SetEndCause(4, elServer, std::string());
+            StopAudio();
+            DropRtp();
+            SetState(Final);
+            return;
+        case evtLocalHold:
+            if (m_pConference != nullptr) m_pConference->RemoveCall(this);
+            SetState(LocalHeld);
+            PlayLocalSound(kSlotHold, waveHold);
+            InsertTone(waveHold, false);
+            m_uiHoldStartTick = platform::GetTickCount();
+            return;
+        default:
+            HandlePstnTalkingAlike(e);
+            return;
+    }
+}
+
+void CCall::HandlePstnInLocalHeld(const TCallEvent& e) {
+    switch (e.m_iEvent) {
+        case evtLocalData:
+            PstnLocalHeldData(e.m_pData, e.m_uiLength);
+            return;
+        case evtRemoteData:
+            RestartTimer(tmDataTimeout);
+            return;
+        case evtDataTimeout:
+            EndLocally(27);
+            return;
+        case evtServerTimeout:
+            EndServerLost(elServer);
+            return;
+        case evtLocalResume:
+            SetState(Connected);
+            m_bHoldToneSent = false;
+            if (m_pVoiceEngine) m_pVoiceEngine->Resume();
+            PlayLocalSound(kSlotHold, waveResume);
+            InsertTone(waveResume, false);
+            return;
+        default:
+            HandlePstnTalkingAlike(e);
+            return;
+    }
+}
+
+void CCall::HandlePstnSetUpAlike(const TCallEvent& e) {
+    switch (e.m_iEvent) {
+        case evtLocalEnd:
+            EndLocally(m_iLocalEndCode);
+            return;
+        case evtRemoteEnd:
+            // The service's end without a cause: 1 for an incoming call, 24
+            // for an outgoing one.
+            EndByPeer(e.m_pMessage, m_iCallType == PSTNIn ? 1 : 24, elServer);
+            NotifyWindow(msgCallFailed);
+            return;
+        default:
+            return;
+    }
+}
+
+void CCall::HandlePstnTalkingAlike(const TCallEvent& e) {
+    switch (e.m_iEvent) {
+        case evtLocalEnd:
+            EndTalkingLocally();
+            return;
+        case evtRemoteEnd:
+            EndTalkingByPeer(e.m_pMessage, elServer, m_iState != Connected);
+            return;
+        case evtDuration:
+            DurationTick();
+            return;
+        default:
+            return;
+    }
+}
+
+void CCall::HandlePstnInFinal(const TCallEvent& e) {
+    // A late local end cleans up at once.
+    if (e.m_iEvent == evtLocalEnd) {
+        StopTimer(tmCleanupCall);
+        SetState(Null);
+        NotifyWindow(msgCleanup);
+        return;
+    }
+    OnEndingEvent(e.m_iEvent, e.m_pMessage);
 }

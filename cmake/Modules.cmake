@@ -6,6 +6,8 @@ talmo_module(platform/time)
 talmo_module(platform/bytes)
 # Per-user files rewritten whole (temporary file, sync, rename).
 talmo_module(platform/files)
+# The user's folders (configuration, data, state, desktop, runtime).
+talmo_module(platform/paths)
 talmo_module(platform/sync DEPS talmo::platform_time)
 talmo_module(platform/thread DEPS talmo::platform_sync)
 find_package(PkgConfig REQUIRED)
@@ -13,8 +15,8 @@ pkg_check_modules(TALMO_GDI_LIBS REQUIRED IMPORTED_TARGET cairo cairo-ft fontcon
 find_library(TALMO_GIF_LIBRARY gif REQUIRED)
 talmo_module(platform/gdi DEPS talmo::platform_text talmo::platform_bytes PkgConfig::TALMO_GDI_LIBS ${TALMO_GIF_LIBRARY})
 pkg_check_modules(TALMO_X11_LIBS REQUIRED IMPORTED_TARGET x11 xext xtst xscrnsaver xrandr)
-talmo_module(platform/win DEPS talmo::platform_sync talmo::platform_time talmo::platform_gdi talmo::platform_text PkgConfig::TALMO_X11_LIBS)
-talmo_module(platform/registry DEPS talmo::platform_files talmo::platform_sync talmo::platform_time talmo::platform_text talmo::platform_bytes)
+talmo_module(platform/win DEPS talmo::platform_paths talmo::platform_sync talmo::platform_time talmo::platform_gdi talmo::platform_text PkgConfig::TALMO_X11_LIBS)
+talmo_module(platform/registry DEPS talmo::platform_files talmo::platform_paths talmo::platform_sync talmo::platform_time talmo::platform_text talmo::platform_bytes)
 talmo_module(platform/net DEPS talmo::platform_sync talmo::platform_time talmo::platform_thread)
 
 # Framework.

@@ -25,6 +25,18 @@ function(talmo_test_pch)
   target_compile_options(talmo_test_pch PRIVATE ${TALMO_TEST_COMPILE_OPTIONS})
 endfunction()
 
+# talmo_test_support()
+#   What every test program links: tests/support (scoped TALMO_HOME,
+#   temporary folders, peers run as child processes). It stands on the
+#   C++ library and POSIX alone, so any layer's tests may use it.
+function(talmo_test_support)
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+  add_library(talmo_test_support STATIC ${sources})
+  target_include_directories(talmo_test_support PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(talmo_test_support PUBLIC Threads::Threads)
+  talmo_test_definitions(talmo_test_support)
+endfunction()
+
 # talmo_test_program(<target>)
 #   What every test program gets: the test definitions, the test programs'
 #   compile options (TALMO_TEST_COMPILE_OPTIONS) and the precompiled test
@@ -39,6 +51,7 @@ endfunction()
 function(talmo_test_program target)
   cmake_parse_arguments(T "OPTIMISED" "" "PCH" ${ARGN})
   talmo_test_definitions(${target})
+  target_link_libraries(${target} PRIVATE talmo_test_support)
   if(T_OPTIMISED)
     return()
   endif()

@@ -234,58 +234,78 @@ bool CXmlDocument::WriteFileText(const std::string& path, const std::string& tex
 // ---------------------------------------------------------------------------
 // Scanner
 
-int CXmlDocument::ScanNode(ScanCursor& cursor, NodeInfo& node) {
-    const char* const s = cursor.text;
-    const unsigned char* const t = reinterpret_cast<const unsigned char*>(s);
-    const int32_t start = cursor.next;
-    int32_t i = start;
-    node.start = start;
-    node.flags = 0;
-    node.nameStart = 0;
-    node.nameLength = 0;
-    if (!node.text.empty()) node.text.clear();
+// One scan of one node: a function per kind of node, over the shared ways a
+// scan ends (finished, unterminated, malformed, incorrect).
+class CXmlNodeScanner {
+public:
+    using ScanCursor = CXmlDocument::ScanCursor;
+    using NodeInfo = CXmlDocument::NodeInfo;
 
-    auto finish = [&](int32_t end, int type) {
-        cursor.next = end;
-        node.length = end - start;
-        node.type = type;
+    CXmlNodeScanner(ScanCursor& cursor, NodeInfo& node)
+        : m_cursor(cursor),
+          m_node(node),
+          s(cursor.text),
+          t(reinterpret_cast<const unsigned char*>(cursor.text)),
+          m_start(cursor.next) {}
+
+    int Scan() {
+        const int32_t i = m_start;
+        if (!t[i]) {
+            m_node.length = 0;
+            m_node.type = 0;
+            return -2;
+        }
+        if (t[i] != '<') return ScanText(i);
+        const unsigned char ch = t[i + 1];
+        if (IsTagNameStart(ch)) return ScanStartTag(i + 1);
+        if (ch == '/') return ScanEndTag(i + 2);
+        if (ch == '?') return ScanProcessingInstruction(i + 2);
+        if (ch == '!') return ScanDeclaration(i);
+        if (!ch) return Unterminated(i + 1, "tag");
+        return Incorrect("tag name character", i + 2);
+    }
+
+private:
+    // ---- endings
+
+    int Finish(int32_t end, int type) {
+        m_cursor.next = end;
+        m_node.length = end - m_start;
+        m_node.type = type;
         return type;
-    };
-    auto unterminated = [&](int32_t end, const char* word) {
-        node.text = Format("%s at offset %d unterminated", word, start);
-        return finish(end, -1);
-    };
+    }
+    int Unterminated(int32_t end, const char* word) {
+        m_node.text = Format("%s at offset %d unterminated", word, m_start);
+        return Finish(end, -1);
+    }
     // A malformed node ends at the next '>' or just before the next '<'.
-    auto malformed = [&](int32_t from) {
-        int32_t j = from + int32_t(strcspn(s + from, "<>"));
-        if (!t[j]) return unterminated(j, "tag");
-        return finish(t[j] == '>' ? j + 1 : j, -1);
-    };
-    auto incorrect = [&](const char* what, int32_t from) {
-        node.text = Format("Incorrect %s at offset %d", what, start);
-        return malformed(from);
-    };
+    int Malformed(int32_t from) {
+        const int32_t j = from + int32_t(strcspn(s + from, "<>"));
+        if (!t[j]) return Unterminated(j, "tag");
+        return Finish(t[j] == '>' ? j + 1 : j, -1);
+    }
+    int Incorrect(const char* what, int32_t from) {
+        m_node.text = Format("Incorrect %s at offset %d", what, m_start);
+        return Malformed(from);
+    }
     // Finds the '>' that completes a delimiter of `length` bytes ending in '>'
     // whose other bytes are `before` (one or two bytes).
-    auto delimited = [&](int32_t from, const char* before, int32_t length, int type, const char* word) {
+    int Delimited(int32_t from, const char* before, int32_t length, int type, const char* word) {
         const int32_t need = length - 1;
         for (int32_t j = from;;) {
             j += int32_t(strcspn(s + j, ">"));
-            if (!t[j]) return unterminated(j, word);
-            if (j > length && memcmp(s + j - need, before, size_t(need)) == 0) return finish(j + 1, type);
+            if (!t[j]) return Unterminated(j, word);
+            if (j > length && memcmp(s + j - need, before, size_t(need)) == 0) return Finish(j + 1, type);
             ++j;
         }
-    };
-
-    if (!t[i]) {
-        node.length = 0;
-        node.type = 0;
-        return -2;
     }
-    if (t[i] != '<') {
+
+    // ---- kinds of node
+
+    int ScanText(int32_t i) {
         int type = MNT_WHITESPACE;
         for (;; ++i) {
-            unsigned char ch = t[i];
+            const unsigned char ch = t[i];
             if (!ch || ch == '<') break;
             if (!IsSpace(ch)) {
                 type = MNT_TEXT;
@@ -293,20 +313,18 @@ int CXmlDocument::ScanNode(ScanCursor& cursor, NodeInfo& node) {
                 break;
             }
         }
-        return finish(i, type);
+        return Finish(i, type);
     }
 
-    unsigned char ch = t[i + 1];
-    if (IsTagNameStart(ch)) {
-        i += 1;
-        node.nameStart = i;
+    int ScanStartTag(int32_t i) {
+        m_node.nameStart = i;
         while (!EndsTagName(t[i])) ++i;
-        node.nameLength = i - node.nameStart;
+        m_node.nameLength = i - m_node.nameStart;
         bool dq = false, sq = false;
         for (;;) {
             i += int32_t(strcspn(s + i, ">\"'"));
-            ch = t[i];
-            if (!ch) return unterminated(i, "Element tag");
+            const unsigned char ch = t[i];
+            if (!ch) return Unterminated(i, "Element tag");
             if (ch == '>') {
                 if (!dq && !sq) break;
             } else if (ch == '"') {
@@ -316,130 +334,171 @@ int CXmlDocument::ScanNode(ScanCursor& cursor, NodeInfo& node) {
             }
             ++i;
         }
-        if (t[i - 1] == '/') node.flags |= kNodeEmptyElement;
-        return finish(i + 1, 1);
+        if (t[i - 1] == '/') m_node.flags |= CXmlDocument::kNodeEmptyElement;
+        return Finish(i + 1, 1);
     }
-    if (ch == '/') {
-        i += 2;
-        cursor.tokenStart = i;
+
+    int ScanEndTag(int32_t i) {
+        m_cursor.tokenStart = i;
         while (!EndsTagName(t[i])) ++i;
-        cursor.tokenEnd = i - 1;
+        m_cursor.tokenEnd = i - 1;
         i += int32_t(strcspn(s + i, ">"));
-        if (!t[i]) return unterminated(i, "Element end tag");
-        return finish(i + 1, 0);
+        if (!t[i]) return Unterminated(i, "Element end tag");
+        return Finish(i + 1, 0);
     }
-    if (ch == '?') {
-        i += 2;
-        node.nameStart = i;
+
+    int ScanProcessingInstruction(int32_t i) {
+        m_node.nameStart = i;
         while (!EndsTagName(t[i])) ++i;
-        node.nameLength = i - node.nameStart;
-        return delimited(i, "?", 2, MNT_PROCESSING_INSTRUCTION, "Processing instruction");
+        m_node.nameLength = i - m_node.nameStart;
+        return Delimited(i, "?", 2, MNT_PROCESSING_INSTRUCTION, "Processing instruction");
     }
-    if (ch == '!') {
+
+    // "<!": a comment, a CDATA section, the document type or a markup declaration.
+    int ScanDeclaration(int32_t i) {
         const unsigned char c2 = t[i + 2];
+        const unsigned char c3 = c2 ? t[i + 3] : 0;
         if (c2 == '-') {
-            const unsigned char c3 = t[i + 3];
-            if (c3 == '-') return delimited(i + 4, "--", 3, MNT_COMMENT, "Comment");
-            if (!c3) return unterminated(i + 3, "tag");
-            return incorrect("comment tag", i + 4);
+            if (c3 == '-') return Delimited(i + 4, "--", 3, MNT_COMMENT, "Comment");
+            if (!c3) return Unterminated(i + 3, "tag");
+            return Incorrect("comment tag", i + 4);
         }
         if (c2 == '[') {
-            const unsigned char c3 = t[i + 3];
-            if (c3 == 'C') return delimited(i + 4, "]]", 3, MNT_CDATA_SECTION, "CDATA Section");
-            if (!c3) return unterminated(i + 3, "tag");
-            return incorrect("tag", i + 4);
+            if (c3 == 'C') return Delimited(i + 4, "]]", 3, MNT_CDATA_SECTION, "CDATA Section");
+            if (!c3) return Unterminated(i + 3, "tag");
+            return Incorrect("tag", i + 4);
         }
-        if (c2 == 'D') {
-            // Document type declaration: declarations, comments and processing
-            // instructions of the internal subset are skipped whole.
-            enum { kNone, kLt, kBang, kDash } seen = kNone;
-            const char* delimiter = nullptr;  // pending end of an item of the internal subset
-            int32_t delimiterLength = 0;
-            bool itemError = false, tagItem = false, dq = false, sq = false;
-            for (int32_t k = i + 3;; ++k) {
-                const unsigned char c = t[k];
-                if (!c) return unterminated(k, "Doctype");
-                if (delimiter) {
-                    if (c == '>' && !dq && !sq) {
-                        if (delimiterLength == 1 ||
-                            (k > delimiterLength &&
-                             memcmp(s + k - delimiterLength + 1, delimiter, size_t(delimiterLength - 1)) == 0)) {
-                            delimiter = nullptr;
-                            itemError = tagItem = false;
-                        }
-                    } else if (c == '<' && itemError) {
-                        return finish(k, -1);
-                    } else if (tagItem && c == '"') {
-                        if (!sq) dq = !dq;
-                    } else if (tagItem && c == '\'') {
-                        if (!dq) sq = !sq;
+        if (c2 == 'D') return ScanDoctype(i + 3);
+        if (c2 == 'E' || c2 == 'A' || c2 == 'N') return Malformed(i + 3);  // markup declaration, no message
+        if (!c2) return Unterminated(i + 2, "tag");
+        return Incorrect("! tag", i + 3);
+    }
+
+    // ---- the document type: declarations, comments and processing
+    // instructions of the internal subset are skipped whole.
+
+    enum ESeen { kNone, kLt, kBang, kDash };
+
+    int ScanDoctype(int32_t from) {
+        for (int32_t k = from;; ++k) {
+            const unsigned char c = t[k];
+            if (!c) return Unterminated(k, "Doctype");
+            if (m_pDelimiter) {
+                if (InSubsetItem(k, c)) return Finish(k, -1);
+                continue;
+            }
+            switch (m_eSeen) {
+                case kLt:
+                    AfterLt(k, c);
+                    break;
+                case kBang:
+                    AfterBang(c);
+                    break;
+                case kDash:
+                    AfterDash(c);
+                    break;
+                case kNone:
+                    if (c == '<') {
+                        m_eSeen = kLt;
+                    } else if (c == '>') {
+                        m_node.text.clear();
+                        return Finish(k + 1, MNT_DOCUMENT_TYPE);
                     }
-                    continue;
-                }
-                auto itemIncorrect = [&](const char* what) {
-                    itemError = true;
-                    if (node.text.empty()) node.text = Format("Incorrect %s at offset %d", what, start);
-                    delimiter = ">";
-                    delimiterLength = 1;
-                };
-                switch (seen) {
-                    case kLt:
-                        seen = kNone;
-                        if (IsTagNameStart(c)) {
-                            delimiter = ">";
-                            delimiterLength = 1;
-                            tagItem = true;
-                            dq = sq = false;
-                            while (!EndsTagName(t[k + 1])) ++k;
-                        } else if (c == '/') {
-                            delimiter = ">";
-                            delimiterLength = 1;
-                        } else if (c == '!') {
-                            seen = kBang;
-                        } else if (c == '?') {
-                            delimiter = "?>";
-                            delimiterLength = 2;
-                        } else {
-                            itemIncorrect("tag name character");
-                        }
-                        break;
-                    case kBang:
-                        seen = kNone;
-                        if (c == '-') {
-                            seen = kDash;
-                        } else if (c == 'E' || c == 'A' || c == 'N') {
-                            delimiter = ">";
-                            delimiterLength = 1;
-                        } else {
-                            itemIncorrect("! tag");
-                        }
-                        break;
-                    case kDash:
-                        seen = kNone;
-                        if (c == '-') {
-                            delimiter = "-->";
-                            delimiterLength = 3;
-                        } else {
-                            itemIncorrect("comment tag");
-                        }
-                        break;
-                    case kNone:
-                        if (c == '<') {
-                            seen = kLt;
-                        } else if (c == '>') {
-                            node.text.clear();
-                            return finish(k + 1, MNT_DOCUMENT_TYPE);
-                        }
-                        break;
-                }
+                    break;
             }
         }
-        if (c2 == 'E' || c2 == 'A' || c2 == 'N') return malformed(i + 3);  // markup declaration, no message
-        if (!c2) return unterminated(i + 2, "tag");
-        return incorrect("! tag", i + 3);
     }
-    if (!ch) return unterminated(i + 1, "tag");
-    return incorrect("tag name character", i + 2);
+
+    // Inside an item of the internal subset until its delimiter; true when
+    // an item in error runs into the next '<', which ends the node.
+    bool InSubsetItem(int32_t k, unsigned char c) {
+        if (c == '>' && !m_bDq && !m_bSq) {
+            if (m_iDelimiterLength == 1 ||
+                (k > m_iDelimiterLength &&
+                 memcmp(s + k - m_iDelimiterLength + 1, m_pDelimiter, size_t(m_iDelimiterLength - 1)) == 0)) {
+                m_pDelimiter = nullptr;
+                m_bItemError = m_bTagItem = false;
+            }
+        } else if (c == '<' && m_bItemError) {
+            return true;
+        } else if (m_bTagItem && c == '"') {
+            if (!m_bSq) m_bDq = !m_bDq;
+        } else if (m_bTagItem && c == '\'') {
+            if (!m_bDq) m_bSq = !m_bSq;
+        }
+        return false;
+    }
+
+    void Expect(const char* delimiter) {
+        m_pDelimiter = delimiter;
+        m_iDelimiterLength = int32_t(strlen(delimiter));
+    }
+
+    void ItemIncorrect(const char* what) {
+        m_bItemError = true;
+        if (m_node.text.empty()) m_node.text = Format("Incorrect %s at offset %d", what, m_start);
+        Expect(">");
+    }
+
+    void AfterLt(int32_t& k, unsigned char c) {
+        m_eSeen = kNone;
+        if (IsTagNameStart(c)) {
+            Expect(">");
+            m_bTagItem = true;
+            m_bDq = m_bSq = false;
+            while (!EndsTagName(t[k + 1])) ++k;
+        } else if (c == '/') {
+            Expect(">");
+        } else if (c == '!') {
+            m_eSeen = kBang;
+        } else if (c == '?') {
+            Expect("?>");
+        } else {
+            ItemIncorrect("tag name character");
+        }
+    }
+
+    void AfterBang(unsigned char c) {
+        m_eSeen = kNone;
+        if (c == '-') {
+            m_eSeen = kDash;
+        } else if (c == 'E' || c == 'A' || c == 'N') {
+            Expect(">");
+        } else {
+            ItemIncorrect("! tag");
+        }
+    }
+
+    void AfterDash(unsigned char c) {
+        m_eSeen = kNone;
+        if (c == '-')
+            Expect("-->");
+        else
+            ItemIncorrect("comment tag");
+    }
+
+    ScanCursor& m_cursor;
+    NodeInfo& m_node;
+    const char* const s;
+    const unsigned char* const t;
+    const int32_t m_start;
+    // The document type's scan.
+    ESeen m_eSeen = kNone;
+    const char* m_pDelimiter = nullptr;  // pending end of an item of the internal subset
+    int32_t m_iDelimiterLength = 0;
+    bool m_bItemError = false;
+    bool m_bTagItem = false;
+    bool m_bDq = false;
+    bool m_bSq = false;
+};
+
+int CXmlDocument::ScanNode(ScanCursor& cursor, NodeInfo& node) {
+    node.start = cursor.next;
+    node.flags = 0;
+    node.nameStart = 0;
+    node.nameLength = 0;
+    if (!node.text.empty()) node.text.clear();
+    return CXmlNodeScanner(cursor, node).Scan();
 }
 
 bool CXmlDocument::NameMatches(const char* given, size_t givenLength, const char* found, size_t foundLength) {

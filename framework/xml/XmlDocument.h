@@ -139,6 +139,7 @@ public:
 
 private:
     friend class XmlIndexCheck;
+    friend class CXmlNodeScanner;
 
     static constexpr uint32_t kStartTagMask = 0x3FFFFF;
     static constexpr uint32_t kLevelMask = 0xFFFF;

@@ -6,9 +6,9 @@
 //   HKEY_CURRENT_USER   <folder>/user.registry
 //   HKEY_LOCAL_MACHINE  <folder>/machine.registry (per user here too: the
 //                       program has no machine-wide state of its own)
-//   <folder> is $TALMO_HOME/.config/talmo when TALMO_HOME is set (it moves
-//   all per-user state, for tests), else $XDG_CONFIG_HOME/talmo, else
-//   ~/.config/talmo. Folders are created 0700, files 0600.
+//   <folder> is the program's configuration folder (platform::paths::
+//   ConfigFolder: ~/.config/talmo as TALMO_HOME and XDG_CONFIG_HOME move
+//   it). Folders are created 0700, files 0600.
 //
 // Names
 //   Key and value names compare case-insensitively (each character upper-

@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -15,6 +14,7 @@
 #include <map>
 
 #include "platform/files/AtomicFile.h"
+#include "platform/paths/Paths.h"
 #include "platform/time/Clock.h"
 
 namespace platform::registry {
@@ -118,16 +118,6 @@ std::string Dirname(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    struct passwd pw;
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return {};
 }
 
 }  // namespace
@@ -334,13 +324,7 @@ std::shared_ptr<Store> StoreFor(Hive hive, Error& error) {
     return store;
 }
 
-std::string StoreFolder() {
-    if (const char* home = std::getenv("TALMO_HOME"); home && *home) return std::string(home) + "/.config/talmo";
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
-        return std::string(config) + "/talmo";
-    const std::string home = HomeFolder();
-    return home.empty() ? std::string() : home + "/.config/talmo";
-}
+std::string StoreFolder() { return platform::paths::ConfigFolder(); }
 
 std::string HiveFilePath(Hive hive) {
     const std::string folder = StoreFolder();

@@ -1,11 +1,7 @@
 #pragma once
 // The user's runtime folder: per-user files that live only while the user's
-// programs run (lock files, the table of registered window messages).
-//
-//   $TALMO_HOME/.runtime/talmo   when TALMO_HOME is set (it moves all per-user
-//                                state, for tests)
-//   $XDG_RUNTIME_DIR/talmo       when that is an absolute path
-//   /tmp/talmo-<uid>             otherwise
+// programs run (lock files, the table of registered window messages). Where
+// it is, platform/paths says (RuntimeFolder).
 //
 // The folder is created with mode 0700. Before it is used it must be a real
 // folder (not a symbolic link) owned by this user and closed to others; a
@@ -18,19 +14,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/paths/Paths.h"
+
 namespace platform::win {
 
-inline std::string RuntimeDirectoryPath() {
-    if (const char* home = std::getenv("TALMO_HOME"); home != nullptr && *home != '\0')
-        return std::string(home) + "/.runtime/talmo";
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/')
-        return std::string(runtime) + "/talmo";
-    return "/tmp/talmo-" + std::to_string(static_cast<unsigned long>(::geteuid()));
-}
+inline std::string RuntimeDirectoryPath() { return platform::paths::RuntimeFolder(); }
 
 namespace detail {
 
@@ -49,7 +40,7 @@ inline bool IsPrivateDirectory(const std::string& path) {
 // slash); empty when it cannot be created or is not safe to use.
 inline std::string EnsureRuntimeDirectory() {
     const std::string path = RuntimeDirectoryPath();
-    if (const char* home = std::getenv("TALMO_HOME"); home != nullptr && *home != '\0') {
+    if (!platform::paths::TalmoHome().empty()) {
         // The parents under TALMO_HOME are ours to make.
         for (size_t i = 1; i < path.size(); ++i)
             if (path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0700);

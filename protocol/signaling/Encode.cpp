@@ -83,17 +83,24 @@ struct CWriteOp {
     }
 };
 
-}  // namespace
-
-// Every element record in the fixed order, the unknown elements and
-// EndOfMessage. Older versions are filled from newer ones as they are
-// reached: the writing walk also sets their flags, the measuring walk only
-// counts them.
+// Older versions are filled from newer ones as they are reached: the
+// writing walk also sets their flags, the measuring walk only counts them.
 template <class Op>
-bool CVoipSignalingMessageV2::WalkElements(Op& op) {
-    auto mark = [](bool& flag) {
-        if constexpr (Op::kWrites) flag = true;
-    };
+void MarkOlderFilled(bool& flag) {
+    if constexpr (Op::kWrites) flag = true;
+}
+
+// Fills the older version from the newer one when the newer goes out;
+// tells whether the older version goes out.
+template <class Op, class Fn>
+bool FillOlderVersion(bool newer, bool& olderPresent, Fn&& fill) {
+    if (!newer) return olderPresent;
+    fill();
+    MarkOlderFilled<Op>(olderPresent);
+    return true;
+}
+
+}  // namespace
 
 #define PUT_IF(condition, Name) \
     if ((condition) && !op.Put(tag##Name, [&](auto& v) { Visit##Name(v, Name); })) return false
@@ -109,6 +116,9 @@ bool CVoipSignalingMessageV2::WalkElements(Op& op) {
         for (auto& entry : Name##List) \
             if (!op.Put(tag##Name, [&](auto& v) { Visit##Name(v, entry); })) return false
 
+// The elements of the header and the user: names, addresses, status.
+template <class Op>
+bool CVoipSignalingMessageV2::WalkUserElements(Op& op) {
     // The header, then HeaderV1 from the same values.
     if (!op.Put(tagHeaderV2, [&](auto& v) { VisitHeaderV2(v, HeaderV2); })) return false;
     if (!op.Put(tagHeaderV1, [&](auto& v) { VisitHeaderV1(v, HeaderV2); })) return false;
@@ -118,13 +128,9 @@ bool CVoipSignalingMessageV2::WalkElements(Op& op) {
     PUT(PasswordV1);
     PUT(OldPasswordV1);
 
-    bool emailV1 = EmailAddressV1Present;
-    if (EmailAddressV2Present) {
-        PUT_IF(true, EmailAddressV2);
-        EmailAddressV1 = EmailAddressV2;
-        emailV1 = true;
-        mark(EmailAddressV1Present);
-    }
+    PUT(EmailAddressV2);
+    const bool emailV1 =
+        FillOlderVersion<Op>(EmailAddressV2Present, EmailAddressV1Present, [&] { EmailAddressV1 = EmailAddressV2; });
     PUT(OldEmailAddressV2);
     PUT_IF(emailV1, EmailAddressV1);
     PUT(DisplayNameV1);
@@ -139,15 +145,16 @@ bool CVoipSignalingMessageV2::WalkElements(Op& op) {
     PUT_TS(FilenameV1);
     PUT_TU(FileSizeV1);
 
-    bool statusV1 = UserstatusV1Present;
-    if (UserstatusV2Present) {
-        PUT_IF(true, UserstatusV2);
-        UserstatusV1 = UserstatusV2.Status;
-        statusV1 = true;
-        mark(UserstatusV1Present);
-    }
+    PUT(UserstatusV2);
+    const bool statusV1 =
+        FillOlderVersion<Op>(UserstatusV2Present, UserstatusV1Present, [&] { UserstatusV1 = UserstatusV2.Status; });
     PUT_IF(statusV1, UserstatusV1);
+    return true;
+}
 
+// The elements of the session: country, language, product, results, searches.
+template <class Op>
+bool CVoipSignalingMessageV2::WalkSessionElements(Op& op) {
     PUT(CountryV1);
     PUT(LanguageV1);
     PUT(ProductInfoV1);
@@ -162,39 +169,34 @@ bool CVoipSignalingMessageV2::WalkElements(Op& op) {
     PUT(IntervalV1);
     PUT(ResultV1);
 
-    bool searchV1 = SearchInfoV1Present;
-    if (SearchInfoV2Present) {
-        PUT_IF(true, SearchInfoV2);
-        SearchInfoV1 = SearchInfoV2.SearchText;
-        searchV1 = true;
-        mark(SearchInfoV1Present);
-    }
+    PUT(SearchInfoV2);
+    const bool searchV1 =
+        FillOlderVersion<Op>(SearchInfoV2Present, SearchInfoV1Present, [&] { SearchInfoV1 = SearchInfoV2.SearchText; });
     PUT(SearchInfoV3);
     PUT_IF(searchV1, SearchInfoV1);
+    return true;
+}
 
+// The elements of the call: its id, source, destination, media and end.
+template <class Op>
+bool CVoipSignalingMessageV2::WalkCallElements(Op& op) {
     PUT(CallIdV1);
     PUT(FileIdV2);
     PUT(TimezoneV1);
 
-    bool sourceV2 = SourceV2Present;
-    bool sourceV1 = SourceV1Present;
-    if (SourceV3Present) {
-        PUT_IF(true, SourceV3);
+    PUT(SourceV3);
+    const bool sourceV2 = FillOlderVersion<Op>(SourceV3Present, SourceV2Present, [&] {
         SourceV2.Kind = SourceV3.Kind;
         SourceV2.Name = SourceV3.Name;
         SourceV2.Number = SourceV3.Number;
         SourceV2.Flag = SourceV3.SecondFlag;
-        sourceV2 = true;
-        mark(SourceV2Present);
-    }
-    if (sourceV2) {
-        PUT_IF(true, SourceV2);
+    });
+    PUT_IF(sourceV2, SourceV2);
+    const bool sourceV1 = FillOlderVersion<Op>(sourceV2, SourceV1Present, [&] {
         SourceV1.Kind = SourceV2.Kind;
         SourceV1.Name = SourceV2.Name;
         SourceV1.Flag = SourceV2.Flag;
-        sourceV1 = true;
-        mark(SourceV1Present);
-    }
+    });
     PUT_IF(sourceV1, SourceV1);
 
     PUT(DestinationV1);
@@ -213,26 +215,29 @@ bool CVoipSignalingMessageV2::WalkElements(Op& op) {
         MediaInfoV1.CodecCount = MediaInfoV2.CodecCount;
         MediaInfoV1.Codecs = MediaInfoV2.Codecs;
         MediaInfoV1.Flag = MediaInfoV2.Flags[0];
-        mark(MediaInfoV1Present);
+        MarkOlderFilled<Op>(MediaInfoV1Present);
         PUT_IF(true, MediaInfoV1);
     }
 
     PUT(ClientIdentifierV1);
     PUT(EndCauseV1);
     PUT(ReasonV1);
+    return true;
+}
 
+// The elements of bonus and balance.
+template <class Op>
+bool CVoipSignalingMessageV2::WalkBalanceElements(Op& op) {
     // BonusV1 has no writer: it is only filled.
     if (BonusV2Present) {
         PUT_IF(true, BonusV2);
         BonusV1.Flag1 = BonusV2.Flag1;
         BonusV1.Flag2 = BonusV2.Flag2;
-        mark(BonusV1Present);
+        MarkOlderFilled<Op>(BonusV1Present);
     }
 
-    bool balanceV3 = BalanceV3Present;
-    bool balanceV2 = BalanceV2Present;
-    if (BalanceV4Present) {
-        PUT_IF(true, BalanceV4);
+    PUT(BalanceV4);
+    const bool balanceV3 = FillOlderVersion<Op>(BalanceV4Present, BalanceV3Present, [&] {
         BalanceV3.Value1 = BalanceV4.Value1;
         BalanceV3.Amount = BalanceV4.Amount;
         BalanceV3.Value2 = BalanceV4.Value2;
@@ -241,22 +246,23 @@ bool CVoipSignalingMessageV2::WalkElements(Op& op) {
         BalanceV3.Currency = BalanceV4.Currency;
         BalanceV3.Date = TDateValue{};
         BalanceV3.Value5 = -1;
-        balanceV3 = true;
-        mark(BalanceV3Present);
-    }
-    if (balanceV3) {
-        PUT_IF(true, BalanceV3);
+    });
+    PUT_IF(balanceV3, BalanceV3);
+    const bool balanceV2 = FillOlderVersion<Op>(balanceV3, BalanceV2Present, [&] {
         BalanceV2.Value1 = BalanceV3.Value1;
         BalanceV2.Amount = BalanceV3.Amount;
         BalanceV2.Value2 = BalanceV3.Value2;
         BalanceV2.Value3 = BalanceV3.Value3;
         BalanceV2.Value4 = BalanceV3.Value4;
         BalanceV2.Currency = BalanceV3.Currency;
-        balanceV2 = true;
-        mark(BalanceV2Present);
-    }
+    });
     PUT_IF(balanceV2, BalanceV2);
+    return true;
+}
 
+// The elements of session information, keys, addresses, charges and client statistics.
+template <class Op>
+bool CVoipSignalingMessageV2::WalkSessionInfoElements(Op& op) {
     PUT(SessionInfoV1);
     PUT(ChatInfoV1);
     PUT_EMPTY(USRestorationInfoV1);
@@ -293,10 +299,15 @@ bool CVoipSignalingMessageV2::WalkElements(Op& op) {
         ClientStatsV1.Date = ClientStatsV2.Date;
         ClientStatsV1.Time = ClientStatsV2.Time;
         std::copy_n(ClientStatsV2.Counters.begin(), ClientStatsV1.Counters.size(), ClientStatsV1.Counters.begin());
-        mark(ClientStatsV1Present);
+        MarkOlderFilled<Op>(ClientStatsV1Present);
         PUT_IF(true, ClientStatsV1);
     }
+    return true;
+}
 
+// The elements of call statistics, forwarding, chat and queued messages.
+template <class Op>
+bool CVoipSignalingMessageV2::WalkServiceElements(Op& op) {
     PUT(CallStatsV3);
     PUT(PSTNCallStartStatsV1);
     PUT(PSTNCallEndStatsV1);
@@ -330,18 +341,20 @@ bool CVoipSignalingMessageV2::WalkElements(Op& op) {
     PUT(FreeDaysExpirationInfoV1);
     PUT(VoucherExpirationInfoV1);
 
-    bool queuedV1 = QueuedMessageV1Present;
-    if (QueuedMessageV2Present) {
-        PUT_IF(true, QueuedMessageV2);
+    PUT(QueuedMessageV2);
+    const bool queuedV1 = FillOlderVersion<Op>(QueuedMessageV2Present, QueuedMessageV1Present, [&] {
         QueuedMessageV1.MessageId = QueuedMessageV2.MessageId;
         QueuedMessageV1.Time = QueuedMessageV2.Time;
         QueuedMessageV1.Kind = QueuedMessageV2.Kind;
         QueuedMessageV1.Text = QueuedMessageV2.Text;
-        queuedV1 = true;
-        mark(QueuedMessageV1Present);
-    }
+    });
     PUT_IF(queuedV1, QueuedMessageV1);
+    return true;
+}
 
+// The elements of click-to-call, SMS, verification and contact attributes.
+template <class Op>
+bool CVoipSignalingMessageV2::WalkSmsElements(Op& op) {
     PUT(ClickToCallChargeInfoV1);
     PUT(BinaryDataV1);
     PUT(NgAdditionalCallControlVoipBearerMessageV1);
@@ -375,16 +388,14 @@ bool CVoipSignalingMessageV2::WalkElements(Op& op) {
     PUT(VerificationCallDurationV1);
     PUT(CarrierNumberV1);
 
-    bool billingV1 = SmsBillingStatisticsInfoV1Present;
-    if (SmsBillingStatisticsInfoV2Present) {
-        PUT_IF(true, SmsBillingStatisticsInfoV2);
-        SmsBillingStatisticsInfoV1.Value1 = SmsBillingStatisticsInfoV2.Value1;
-        SmsBillingStatisticsInfoV1.Value2 = SmsBillingStatisticsInfoV2.Value2;
-        SmsBillingStatisticsInfoV1.Value3 = SmsBillingStatisticsInfoV2.Value3;
-        SmsBillingStatisticsInfoV1.Value4 = SmsBillingStatisticsInfoV2.Value4;
-        billingV1 = true;
-        mark(SmsBillingStatisticsInfoV1Present);
-    }
+    PUT(SmsBillingStatisticsInfoV2);
+    const bool billingV1 =
+        FillOlderVersion<Op>(SmsBillingStatisticsInfoV2Present, SmsBillingStatisticsInfoV1Present, [&] {
+            SmsBillingStatisticsInfoV1.Value1 = SmsBillingStatisticsInfoV2.Value1;
+            SmsBillingStatisticsInfoV1.Value2 = SmsBillingStatisticsInfoV2.Value2;
+            SmsBillingStatisticsInfoV1.Value3 = SmsBillingStatisticsInfoV2.Value3;
+            SmsBillingStatisticsInfoV1.Value4 = SmsBillingStatisticsInfoV2.Value4;
+        });
     PUT_IF(billingV1, SmsBillingStatisticsInfoV1);
 
     PUT(SmsVcardV1);
@@ -400,17 +411,19 @@ bool CVoipSignalingMessageV2::WalkElements(Op& op) {
     PUT(LeastCostSmsChargeInfoV1);
     PUT(ExtendedChargeInfoV1);
 
-    bool attributesV1 = ContactAttributesV1Present;
-    if (ContactAttributesV2Present) {
-        PUT_IF(true, ContactAttributesV2);
+    PUT(ContactAttributesV2);
+    const bool attributesV1 = FillOlderVersion<Op>(ContactAttributesV2Present, ContactAttributesV1Present, [&] {
         const auto& values = ContactAttributesV2.Values;
         ContactAttributesV1.Value1 = values[0];
         ContactAttributesV1.Value2 = values[1] + values[2] + values[3] + values[4] + values[5];  // wraps
-        attributesV1 = true;
-        mark(ContactAttributesV1Present);
-    }
+    });
     PUT_IF(attributesV1, ContactAttributesV1);
+    return true;
+}
 
+// The elements of the account: pictures, prefixes, account status and connection type.
+template <class Op>
+bool CVoipSignalingMessageV2::WalkAccountElements(Op& op) {
     PUT(DisplayPictureChecksumV1);
     PUT(CallDurationV1);
     PUT(Service_ONumberV1);
@@ -422,13 +435,9 @@ bool CVoipSignalingMessageV2::WalkElements(Op& op) {
     PUT(SPRuleIdV1);
     PUT(AccountCreationDateV1);
 
-    bool accountV1 = AccountStatusV1Present;
-    if (AccountStatusV2Present) {
-        PUT_IF(true, AccountStatusV2);
-        AccountStatusV1 = AccountStatusV2.Status;
-        accountV1 = true;
-        mark(AccountStatusV1Present);
-    }
+    PUT(AccountStatusV2);
+    const bool accountV1 = FillOlderVersion<Op>(AccountStatusV2Present, AccountStatusV1Present,
+                                                [&] { AccountStatusV1 = AccountStatusV2.Status; });
     PUT_IF(accountV1, AccountStatusV1);
 
     PUT(ConnectionMethodV1);
@@ -458,15 +467,16 @@ bool CVoipSignalingMessageV2::WalkElements(Op& op) {
     PUT(Tag296);
     PUT(ChargedV1);
 
-    bool connectionV1 = ConnectionTypeV1Present;
-    if (ConnectionTypeV2Present) {
-        PUT_IF(true, ConnectionTypeV2);
-        ConnectionTypeV1 = ConnectionTypeV2.Type;
-        connectionV1 = true;
-        mark(ConnectionTypeV1Present);
-    }
+    PUT(ConnectionTypeV2);
+    const bool connectionV1 = FillOlderVersion<Op>(ConnectionTypeV2Present, ConnectionTypeV1Present,
+                                                   [&] { ConnectionTypeV1 = ConnectionTypeV2.Type; });
     PUT_IF(connectionV1, ConnectionTypeV1);
+    return true;
+}
 
+// The elements of charges, labels and the newest tags.
+template <class Op>
+bool CVoipSignalingMessageV2::WalkTrailingElements(Op& op) {
     PUT(TotalChargeV1);
     PUT(VerificationStatusV1);
     PUT_EMPTY(ClientTxAddressAndCoMediaV1);
@@ -484,6 +494,22 @@ bool CVoipSignalingMessageV2::WalkElements(Op& op) {
     PUT_TU(AudioViaZup);
     PUT(VoipStatReferenceV1);
     PUT(VoipStatReferenceV2);
+    return true;
+}
+
+// Every element record in the fixed order, the unknown elements and
+// EndOfMessage.
+template <class Op>
+bool CVoipSignalingMessageV2::WalkElements(Op& op) {
+    if (!WalkUserElements(op) || !WalkSessionElements(op) || !WalkCallElements(op) || !WalkBalanceElements(op) ||
+        !WalkSessionInfoElements(op) || !WalkServiceElements(op) || !WalkSmsElements(op) || !WalkAccountElements(op) ||
+        !WalkTrailingElements(op))
+        return false;
+    for (const IEUnknown& unknown : UnknownElements)
+        if (!op.PutRaw(unknown.Tag, unknown.Data)) return false;
+    static const std::vector<uint8_t> kNothing;
+    return op.PutRaw(tagEndOfMessage, kNothing);
+}
 
 #undef PUT_IF
 #undef PUT
@@ -491,12 +517,6 @@ bool CVoipSignalingMessageV2::WalkElements(Op& op) {
 #undef PUT_TS
 #undef PUT_TU
 #undef PUT_LIST
-
-    for (const IEUnknown& unknown : UnknownElements)
-        if (!op.PutRaw(unknown.Tag, unknown.Data)) return false;
-    static const std::vector<uint8_t> kNothing;
-    return op.PutRaw(tagEndOfMessage, kNothing);
-}
 
 size_t CVoipSignalingMessageV2::MeasureEncoding() {
     CLengthOp op;

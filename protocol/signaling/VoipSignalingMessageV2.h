@@ -287,6 +287,24 @@ public:
 private:
     template <class Op>
     bool WalkElements(Op& op);
+    template <class Op>
+    bool WalkUserElements(Op& op);
+    template <class Op>
+    bool WalkSessionElements(Op& op);
+    template <class Op>
+    bool WalkCallElements(Op& op);
+    template <class Op>
+    bool WalkBalanceElements(Op& op);
+    template <class Op>
+    bool WalkSessionInfoElements(Op& op);
+    template <class Op>
+    bool WalkServiceElements(Op& op);
+    template <class Op>
+    bool WalkSmsElements(Op& op);
+    template <class Op>
+    bool WalkAccountElements(Op& op);
+    template <class Op>
+    bool WalkTrailingElements(Op& op);
     size_t MeasureEncoding();
     bool DecodeElement(uint16_t tag, uint16_t declared, size_t limit);
     void DeriveAfterDecode();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/text/Case.h"
 #include "platform/time/Clock.h"
 #include "platform/win/Window.h"
+#include "tests/support/Home.h"
 
 namespace calltest {
 
@@ -34,17 +36,9 @@ inline constexpr UINT WM_CALL_NOTIFY = platform::win::WM_APP + 2;
 // is made once.
 class HomeEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "talmo-calls-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_path = pattern;
-        ::setenv("TALMO_HOME", m_path.c_str(), 1);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    std::string m_path;
+    void SetUp() override { ASSERT_TRUE(m_home.emplace("talmo-calls").Made()); }
+    void TearDown() override { m_home.reset(); }
+    std::optional<testsupport::ScopedTalmoHome> m_home;
 };
 
 struct Notice {

@@ -16,6 +16,7 @@
 #include "framework/core/timers/TimerService.h"
 #include "platform/time/Clock.h"
 #include "platform/win/Window.h"
+#include "tests/support/Home.h"
 
 using Msg = CVoipSignalingMessageV2;
 
@@ -169,42 +170,27 @@ inline Msg ServerEnd(int32_t type, int32_t cause, int32_t location, const std::s
 // A temporary folder, removed with everything in it.
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "talmo-calls-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
+    TempFolder() { EXPECT_TRUE(m_folder.Made()); }
+    std::string File(const std::string& name) const { return m_folder.Path().string() + "/" + name; }
 
 private:
-    std::string m_path;
+    testsupport::TemporaryFolder m_folder{"talmo-calls"};
 };
 
 // Local times in a fixed zone without daylight saving for the test's life.
 class ScopedTimeZone {
 public:
     explicit ScopedTimeZone(const char* zone) {
-        const char* old = std::getenv("TZ");
-        m_had = old != nullptr;
-        if (m_had) m_old = old;
-        ::setenv("TZ", zone, 1);
+        m_zone.Set("TZ", zone);
         platform::ReloadTimeZone();
     }
     ~ScopedTimeZone() {
-        if (m_had)
-            ::setenv("TZ", m_old.c_str(), 1);
-        else
-            ::unsetenv("TZ");
+        m_zone.Restore();
         platform::ReloadTimeZone();
     }
 
 private:
-    bool m_had = false;
-    std::string m_old;
+    testsupport::ScopedEnvironment m_zone;
 };
 
 }  // namespace c2c_test

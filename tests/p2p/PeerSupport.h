@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kernel/crypto/SignalingEncryption.h"
+#include "tests/support/Home.h"
 #include "tests/zup/Peers.h"
 
 extern char** environ;
@@ -32,28 +33,9 @@ using peertest::Shell;
 using peertest::WaitForListener;
 
 // A temporary folder that is TALMO_HOME while it lives.
-class TempHome {
+class TempHome : public testsupport::ScopedTalmoHome {
 public:
-    TempHome() {
-        std::string pattern = (fs::temp_directory_path() / "talmo-p2p-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-        if (const char* old = std::getenv("TALMO_HOME")) m_old = old, m_hadOld = true;
-        setenv("TALMO_HOME", m_path.c_str(), 1);
-    }
-    ~TempHome() {
-        if (m_hadOld)
-            setenv("TALMO_HOME", m_old.c_str(), 1);
-        else
-            unsetenv("TALMO_HOME");
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-    std::string m_old;
-    bool m_hadOld = false;
+    TempHome() : ScopedTalmoHome("talmo-p2p") {}
 };
 
 // Two ciphers with one session key, as a caller and its peer have them.

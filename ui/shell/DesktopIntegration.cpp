@@ -14,19 +14,16 @@
 #include <vector>
 
 #include "platform/files/AtomicFile.h"
+#include "platform/paths/Paths.h"
 #include "ui/shell/CommandLine.h"
 
 namespace ui::shell {
 
 namespace {
 
-std::string FromEnvironment(const char* talmoSuffix, const char* xdgName, const char* homeSuffix) {
-    const char* talmo = std::getenv("TALMO_HOME");
-    if (talmo && *talmo) return std::string(talmo) + talmoSuffix;
-    const char* xdg = std::getenv(xdgName);
-    if (xdg && *xdg == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + homeSuffix;
+// Without a known home folder, /tmp stands in for it.
+std::string OrUnderTmp(const std::string& folder, const char* homeSuffix) {
+    return folder.empty() ? std::string("/tmp") + homeSuffix : folder;
 }
 
 std::mutex g_mutex;
@@ -121,8 +118,8 @@ std::string CalltoExecLine() { return QuoteExecArgument(DesktopProgramPath()) + 
 
 }  // namespace
 
-std::string XdgConfigHome() { return FromEnvironment("/.config", "XDG_CONFIG_HOME", "/.config"); }
-std::string XdgDataHome() { return FromEnvironment("/.local/share", "XDG_DATA_HOME", "/.local/share"); }
+std::string XdgConfigHome() { return OrUnderTmp(platform::paths::ConfigHome(), "/.config"); }
+std::string XdgDataHome() { return OrUnderTmp(platform::paths::DataHome(), "/.local/share"); }
 std::string AutostartFilePath() { return XdgConfigHome() + "/autostart/talmo.desktop"; }
 std::string CalltoDesktopFilePath() { return XdgDataHome() + "/applications/" + kCalltoDesktopFileName; }
 

@@ -4,9 +4,9 @@
 //   autostart   <config>/autostart/talmo.desktop
 //   links       <data>/applications/talmo-callto.desktop, made the default
 //               handler of x-scheme-handler/callto in <config>/mimeapps.list
-// <config> and <data> are $TALMO_HOME/.config and $TALMO_HOME/.local/share
-// when TALMO_HOME is set (it moves all per-user state), else
-// $XDG_CONFIG_HOME and $XDG_DATA_HOME, else ~/.config and ~/.local/share.
+// <config> and <data> are the user's configuration and data folders
+// (platform/paths: ~/.config and ~/.local/share as TALMO_HOME and the XDG
+// variables move them; under /tmp when no home folder is known).
 #include <string>
 #include <string_view>
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/paths/Paths.h"
 #include "ui/shell/DesktopIntegration.h"
 
 namespace ui::shell {
@@ -93,11 +94,10 @@ std::string FirstExecArgument(std::string_view exec) {
     return out;
 }
 
+// Without a known home folder, /tmp stands in for it.
 std::string DesktopFolder() {
-    if (const char* talmo = std::getenv("TALMO_HOME"); talmo && *talmo) return std::string(talmo) + "/Desktop";
-    if (const char* xdg = std::getenv("XDG_DESKTOP_DIR"); xdg && *xdg == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/Desktop";
+    const std::string folder = platform::paths::DesktopFolder();
+    return folder.empty() ? std::string("/tmp/Desktop") : folder;
 }
 
 }  // namespace

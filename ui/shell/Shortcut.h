@@ -2,8 +2,9 @@
 // Shortcuts as freedesktop.org desktop files ("<name>.desktop") in the
 // user's special folders, named by the CSIDL numbers the program uses:
 //
-//   kCsidlDesktop, kCsidlDesktopDirectory   $XDG_DESKTOP_DIR, else ~/Desktop
-//                                           ($TALMO_HOME/Desktop when set)
+//   kCsidlDesktop, kCsidlDesktopDirectory   the desktop folder (platform/paths:
+//                                           ~/Desktop as TALMO_HOME and
+//                                           XDG_DESKTOP_DIR move it)
 //   kCsidlPrograms, kCsidlStartMenu         <data>/applications
 //   kCsidlStartup                           <config>/autostart
 //

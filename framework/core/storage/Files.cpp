@@ -1,40 +1,17 @@
 #include "framework/core/storage/Files.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <vector>
+
+#include "platform/paths/Paths.h"
 
 namespace Tav::Ng::Storage {
 
-namespace {
-
-std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* result = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr &&
-        result->pw_dir != nullptr)
-        return result->pw_dir;
-    return {};
-}
-
-}  // namespace
-
-std::string GetUserStateDirectory() {
-    if (const char* home = std::getenv("TALMO_HOME"); home != nullptr && *home != '\0')
-        return std::string(home) + "/.local/state/talmo";
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/')
-        return std::string(state) + "/talmo";
-    const std::string home = HomeFolder();
-    return home.empty() ? std::string() : home + "/.local/state/talmo";
-}
+std::string GetUserStateDirectory() { return platform::paths::StateFolder(); }
 
 std::string GetProgramName() {
     char path[4096];

@@ -8,10 +8,9 @@
 
 namespace Tav::Ng::Storage {
 
-// The user's state folder: $TALMO_HOME/.local/state/talmo when TALMO_HOME is
-// set (it moves all per-user state, for tests), else $XDG_STATE_HOME/talmo
-// when that is an absolute path, else ~/.local/state/talmo. No trailing
-// slash; empty when no home folder is known.
+// The user's state folder (platform::paths::StateFolder: ~/.local/state/talmo
+// as TALMO_HOME and XDG_STATE_HOME move it). No trailing slash; empty when
+// no home folder is known.
 std::string GetUserStateDirectory();
 
 // The file name of the running program without folder and extension

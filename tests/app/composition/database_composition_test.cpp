@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -26,6 +27,7 @@
 #include "framework/database/OdbcDiagnostics.h"
 #include "framework/database/PoolPrivate.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/Home.h"
 
 namespace {
 
@@ -64,15 +66,11 @@ public:
 class DatabaseCompositionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/talmo-composition-db-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_home = pattern;
+        ASSERT_TRUE(m_folder.emplace("talmo-composition-db").Made());
+        m_home = m_folder->Path().string();
         m_savedOptions = CTav::GetOptions();
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(m_home, ignored);
-    }
+    void TearDown() override { m_folder.reset(); }
     // In the child: the home, the data source and the framework's options.
     void Prepare() {
         ::setenv("TALMO_HOME", m_home.c_str(), 1);
@@ -136,6 +134,7 @@ protected:
     }
 
     std::string m_home;
+    std::optional<testsupport::TemporaryFolder> m_folder;
     CTav::COptions m_savedOptions;
     std::unique_ptr<Talmo::App::CComposition> m_composition;
 };

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "TalmoVersion.h"
@@ -15,6 +16,7 @@
 #include "framework/core/timers/TimerService.h"
 #include "kernel/crypto/StoredSecrets.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/Home.h"
 
 namespace composition_test {
 
@@ -90,10 +92,8 @@ class HomeTest : public ::testing::Test {
 protected:
     explicit HomeTest(std::string name) : m_name(std::move(name)) {}
     void SetUp() override {
-        std::string pattern = "/tmp/talmo-" + m_name + "-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_home = pattern;
-        ::setenv("TALMO_HOME", m_home.c_str(), 1);
+        ASSERT_TRUE(m_scopedHome.emplace("talmo-" + m_name).Made());
+        m_home = m_scopedHome->Path().string();
         CTav::COptions& options = CTav::GetOptions();
         options.m_bFrameworkSplash = false;
         options.m_bManagementServiceLink = false;
@@ -102,14 +102,11 @@ protected:
         options.m_bDuplicateInstanceProtectionOff = true;
         CTav::GetSystem()->PublishApplicationInfo();
     }
-    void TearDown() override {
-        ::unsetenv("TALMO_HOME");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_home, ignored);
-    }
+    void TearDown() override { m_scopedHome.reset(); }
 
     std::string m_name;
     std::string m_home;
+    std::optional<testsupport::ScopedTalmoHome> m_scopedHome;
 };
 
 }  // namespace composition_test

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/composition/Composition.h"
@@ -19,6 +20,7 @@
 #include "framework/core/startup/Tav.h"
 #include "framework/mq/MQSender.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/Home.h"
 
 namespace {
 
@@ -31,10 +33,8 @@ constexpr const char* kBaseKey = "Software\\Korvex\\ZurozereveRezurodAV\\NGConfi
 class MQCompositionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/talmo-mq-composition-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_home = pattern;
-        ::setenv("TALMO_HOME", m_home.c_str(), 1);
+        ASSERT_TRUE(m_scopedHome.emplace("talmo-mq-composition").Made());
+        m_home = m_scopedHome->Path().string();
         CTav::COptions& options = CTav::GetOptions();
         options.m_bFrameworkSplash = false;
         options.m_bManagementServiceLink = false;
@@ -43,10 +43,7 @@ protected:
         options.m_bDuplicateInstanceProtectionOff = true;
         CTav::GetSystem()->PublishApplicationInfo();
     }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_home, ignored);
-    }
+    void TearDown() override { m_scopedHome.reset(); }
     void RunAlone(const std::function<void()>& body) {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         EXPECT_EXIT(
@@ -67,6 +64,7 @@ protected:
     }
 
     std::string m_home;
+    std::optional<testsupport::ScopedTalmoHome> m_scopedHome;
 };
 
 TEST_F(MQCompositionTest, TheSenderStartsWithTheConfiguredDestinationsAndStopsAtTheShutDown) {

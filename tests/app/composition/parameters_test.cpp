@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/composition/Parameters.h"
+#include "tests/support/Home.h"
 
 namespace {
 
@@ -24,19 +25,15 @@ using Talmo::App::ReadParameters;
 class ParametersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/talmo-parameters-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
+        ASSERT_TRUE(m_folder.Made());
+        m_dir = m_folder.Path();
         m_path = (m_dir / "parameters").string();
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
     }
     void Write(const std::string& text, mode_t mode = 0600) {
         std::ofstream(m_path) << text;
         ::chmod(m_path.c_str(), mode);
     }
+    testsupport::TemporaryFolder m_folder{"talmo-parameters"};
     fs::path m_dir;
     std::string m_path;
 };

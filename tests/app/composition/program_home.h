@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -21,15 +22,13 @@
 #include "framework/core/startup/ModuleHooks.h"
 #include "framework/core/startup/Tav.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/Home.h"
 
 class ComposedProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/talmo-program-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_home = pattern;
-        if (const char* previous = std::getenv("TALMO_HOME")) m_previousHome = previous;
-        ::setenv("TALMO_HOME", m_home.c_str(), 1);
+        ASSERT_TRUE(m_scopedHome.emplace("talmo-program").Made());
+        m_home = m_scopedHome->Path().string();
         m_savedOptions = CTav::GetOptions();
         CTav::COptions& options = CTav::GetOptions();
         options.m_bFrameworkSplash = false;
@@ -44,13 +43,7 @@ protected:
         m_composition.reset();
         Tav::Ng::Startup::CModuleHooks::GetInstance().RestoreDefaults();
         CTav::GetOptions() = m_savedOptions;
-        if (m_previousHome.empty()) {
-            ::unsetenv("TALMO_HOME");
-        } else {
-            ::setenv("TALMO_HOME", m_previousHome.c_str(), 1);
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(m_home, ignored);
+        m_scopedHome.reset();
     }
 
     // Runs the case in a child process of its own (gtest's death-test
@@ -93,7 +86,7 @@ protected:
     }
 
     std::string m_home;
-    std::string m_previousHome;
+    std::optional<testsupport::ScopedTalmoHome> m_scopedHome;
     CTav::COptions m_savedOptions;
     std::unique_ptr<Talmo::App::CComposition> m_composition;
 };

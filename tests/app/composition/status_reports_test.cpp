@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/composition/Composition.h"
@@ -20,6 +21,7 @@
 #include "framework/services/status/FcrPacket.h"
 #include "framework/services/status/StatusMessageInterface.h"
 #include "tests/framework/services/StatusAgent.h"
+#include "tests/support/Home.h"
 
 namespace {
 
@@ -30,10 +32,8 @@ using Tav::Ng::Fcr::CFcrPacket;
 class StatusReportsComposition : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/talmo-status-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_home = pattern;
-        ::setenv("TALMO_HOME", m_home.c_str(), 1);
+        ASSERT_TRUE(m_scopedHome.emplace("talmo-status").Made());
+        m_home = m_scopedHome->Path().string();
         CTav::COptions& options = CTav::GetOptions();
         options.m_bFrameworkSplash = false;
         options.m_bManagementServiceLink = false;
@@ -41,10 +41,7 @@ protected:
         options.m_bDuplicateInstanceProtectionOff = true;
         CTav::GetSystem()->PublishApplicationInfo();
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(m_home, ignored);
-    }
+    void TearDown() override { m_scopedHome.reset(); }
     void RunAlone(const std::function<void()>& body) {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         EXPECT_EXIT(
@@ -70,6 +67,7 @@ protected:
     }
 
     std::string m_home;
+    std::optional<testsupport::ScopedTalmoHome> m_scopedHome;
     std::unique_ptr<Talmo::App::CComposition> m_composition;
 };
 

@@ -15,25 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Home.h"
+
 namespace audiotest {
 
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "talmo-audio-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    bool Ok() const { return !m_path.empty(); }
-    std::string Path(const std::string& name) const { return m_path + "/" + name; }
+    bool Ok() const { return m_folder.Made(); }
+    std::string Path(const std::string& name) const { return m_folder.Path().string() + "/" + name; }
 
 private:
-    std::string m_path;
+    testsupport::TemporaryFolder m_folder{"talmo-audio"};
 };
 
 inline bool HasCommand(const std::string& name) {

@@ -18,13 +18,14 @@
 #include "audio/codecs/AudioTrace.h"
 #include "audio/devices/FileAudioSystem.h"
 #include "audio/devices/NamedEvent.h"
-#include "audio/devices/WmAudioRecord.h"
 #include "audio/devices/WaveInMixer.h"
 #include "audio/devices/WaveMicrophone.h"
 #include "audio/devices/WaveSpeaker.h"
+#include "audio/devices/WmAudioRecord.h"
 #include "tests/audio/devices/AlsaTestConfig.h"
 #include "tests/audio/devices/PulseServer.h"
 #include "tests/audio/jitter/FakeMultimediaTimer.h"
+#include "tests/support/Home.h"
 
 using namespace VoiceEngine;
 
@@ -595,10 +596,8 @@ TEST(AlsaDevicesList, NamesTheDefaultFirstAndTheConfiguredDevices) {
 // ---------------------------------------------------------------- the named event
 
 TEST(MicrophoneEvent, IsSetWhenTheCaptureStopsAndOpenOnlyToThisUser) {
-    audiotest::TempFolder home;
-    const char* old = std::getenv("TALMO_HOME");
-    const std::string saved = old != nullptr ? old : "";
-    setenv("TALMO_HOME", home.Path("").c_str(), 1);
+    testsupport::ScopedTalmoHome home("talmo-audio");
+    ASSERT_TRUE(home.Made());
 
     jittertest::FakeTimer timer;
     CFileAudioSystem system(timer);
@@ -637,11 +636,6 @@ TEST(MicrophoneEvent, IsSetWhenTheCaptureStopsAndOpenOnlyToThisUser) {
     EXPECT_FALSE(waiter.Wait(0));
     EXPECT_TRUE(CNamedEvent::PathOf("../Microphone").empty());
     EXPECT_FALSE(event.Create("a/b"));
-
-    if (old != nullptr)
-        setenv("TALMO_HOME", saved.c_str(), 1);
-    else
-        unsetenv("TALMO_HOME");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "framework/configuration/Framework.h"
 #include "framework/core/sync/Synchronization.h"
 #include "platform/sync/Sync.h"
+#include "tests/support/Home.h"
 
 namespace config_test {
 
@@ -121,12 +122,8 @@ private:
 class ConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/talmo-config-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_home = pattern;
-        if (const char* previous = std::getenv("TALMO_HOME")) m_previousHome = previous;
-        ::setenv("TALMO_HOME", m_home.c_str(), 1);
+        ASSERT_TRUE(m_scopedHome.emplace("talmo-config").Made());
+        m_home = m_scopedHome->Path().string();
         m_savedHooks = cfg::FrameworkHooks();
         cfg::FrameworkHooks() = cfg::CFrameworkHooks();
         cfg::FrameworkHooks().computerName = "PC1";
@@ -136,20 +133,14 @@ protected:
 
     void TearDown() override {
         cfg::FrameworkHooks() = m_savedHooks;
-        if (m_previousHome) {
-            ::setenv("TALMO_HOME", m_previousHome->c_str(), 1);
-        } else {
-            ::unsetenv("TALMO_HOME");
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(m_home, ignored);
+        m_scopedHome.reset();
     }
 
     std::string RegistryFolder() const { return m_home + "/.config/talmo"; }
 
     ManualTimers m_timers;
     std::string m_home;
-    std::optional<std::string> m_previousHome;
+    std::optional<testsupport::ScopedTalmoHome> m_scopedHome;
     cfg::CFrameworkHooks m_savedHooks;
 };
 

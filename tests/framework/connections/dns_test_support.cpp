@@ -66,23 +66,7 @@ CDnsSettings SafeSettings() {
 ScopedSettings::ScopedSettings(const CDnsSettings& settings) { Tav::Ng::Dns::SetDnsSettings(settings); }
 ScopedSettings::~ScopedSettings() { Tav::Ng::Dns::SetDnsSettings(SafeSettings()); }
 
-uint16_t FreePort() {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        int udp = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        getsockname(udp, reinterpret_cast<sockaddr*>(&address), &size);
-        int tcp = socket(AF_INET, SOCK_STREAM, 0);
-        const bool tcpFree = bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        close(tcp);
-        close(udp);
-        if (tcpFree) return ntohs(address.sin_port);
-    }
-    return 0;
-}
+uint16_t FreePort() { return testsupport::FreeUdpAndTcpPort(); }
 
 // ------------------------------------------------------------- fake timers
 
@@ -164,96 +148,6 @@ bool Signal::IsSet() {
 void Signal::Reset() {
     std::lock_guard<std::mutex> guard(m_lock);
     m_set = false;
-}
-
-// ----------------------------------------------------------------- dnsmasq
-
-Dnsmasq::Dnsmasq(const std::vector<std::string>& records) {
-    char folder[] = "/tmp/talmo-dnsmasq-XXXXXX";
-    if (mkdtemp(folder) == nullptr) return;
-    m_folder = folder;
-    for (int attempt = 0; attempt < 5 && m_pid <= 0; ++attempt) {
-        m_port = FreePort();
-        std::vector<std::string> args = {
-            "dnsmasq",
-            "--port=" + std::to_string(m_port),
-            "--listen-address=127.0.0.1",
-            "--bind-interfaces",
-            "--no-resolv",
-            "--no-hosts",
-            "--keep-in-foreground",
-            "--conf-file=/dev/null",
-            "--pid-file=" + m_folder + "/dnsmasq.pid",
-            "--log-facility=" + m_folder + "/dnsmasq.log",
-            "--local=/test/",
-        };
-        if (geteuid() == 0) args.push_back("--user=root");
-        args.insert(args.end(), records.begin(), records.end());
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string output = m_folder + "/dnsmasq.out";
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        pid_t pid = -1;
-        const int spawned = posix_spawnp(&pid, "dnsmasq", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) return;
-        m_pid = pid;
-        if (!WaitUntilAnswering()) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
-        }
-    }
-}
-
-Dnsmasq::~Dnsmasq() {
-    if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
-    if (!m_folder.empty()) RunCommand("rm -rf '" + m_folder + "'");
-}
-
-std::string Dnsmasq::GetServer() const { return "127.0.0.1:" + std::to_string(m_port); }
-
-std::string Dnsmasq::GetLog() const {
-    std::ifstream in(m_folder + "/dnsmasq.log");
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::ifstream out(m_folder + "/dnsmasq.out");
-    text << out.rdbuf();
-    return text.str();
-}
-
-bool Dnsmasq::WaitUntilAnswering() {
-    // Asks for the root's SOA until any reply comes back, for at most ~10 s.
-    const uint8_t query[] = {0xAB, 0xCD, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
-                             0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x00, 0x01};
-    int probe = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    server.sin_port = htons(m_port);
-    bool answered = false;
-    for (int attempt = 0; attempt < 100 && !answered; ++attempt) {
-        int status = 0;
-        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_pid = -1;
-            break;
-        }
-        sendto(probe, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&server), sizeof server);
-        pollfd entry{probe, POLLIN, 0};
-        if (poll(&entry, 1, 100) == 1) {
-            uint8_t reply[512];
-            answered = recv(probe, reply, sizeof reply, 0) > 0;
-        }
-    }
-    close(probe);
-    return answered;
 }
 
 std::string RunCommand(const std::string& command) {

@@ -23,6 +23,7 @@
 #include "framework/connections/SystemReferences.h"
 #include "framework/connections/dns/DnsSettings.h"
 #include "framework/connections/dns/DnsTimers.h"
+#include "tests/support/Peers.h"
 
 namespace dns_test {
 
@@ -91,27 +92,8 @@ private:
     bool m_set = false;
 };
 
-// dnsmasq on 127.0.0.1 and a free port, with the records given as its own
-// options (e.g. "--address=/host.test/10.1.2.3").
-class Dnsmasq {
-public:
-    explicit Dnsmasq(const std::vector<std::string>& records);
-    ~Dnsmasq();
-    Dnsmasq(const Dnsmasq&) = delete;
-    Dnsmasq& operator=(const Dnsmasq&) = delete;
-
-    bool IsRunning() const { return m_pid > 0; }
-    uint16_t GetPort() const { return m_port; }
-    // "127.0.0.1:port"
-    std::string GetServer() const;
-    std::string GetLog() const;
-
-private:
-    bool WaitUntilAnswering();
-    std::string m_folder;
-    pid_t m_pid = -1;
-    uint16_t m_port = 0;
-};
+// dnsmasq on 127.0.0.1 and a free port (tests/support).
+using Dnsmasq = testsupport::Dnsmasq;
 
 // `dig +short` against 127.0.0.1:port, one line per answer.
 std::vector<std::string> Dig(uint16_t port, const std::string& name, const std::string& type, bool tcp = false);

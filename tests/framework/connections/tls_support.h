@@ -25,6 +25,8 @@
 
 #include "framework/connections/tls/TlsProvider.h"
 #include "tests/framework/connections/TestPeers.h"
+#include "tests/support/Peers.h"
+#include "tests/support/Process.h"
 
 extern char** environ;
 
@@ -34,12 +36,7 @@ namespace fs = std::filesystem;
 
 inline bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
-inline std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+inline std::string ReadAll(const fs::path& path) { return testsupport::ReadFileText(path); }
 
 // Polls another process's or thread's progress within a generous bound.
 inline bool Eventually(const std::function<bool()>& done, int timeoutMs = 20000) {
@@ -51,17 +48,7 @@ inline bool Eventually(const std::function<bool()>& done, int timeoutMs = 20000)
     return done();
 }
 
-inline uint16_t FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    socklen_t size = sizeof local;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size);
-    close(fd);
-    return ntohs(local.sin_port);
-}
+inline uint16_t FreePort() { return testsupport::FreePort(); }
 
 inline bool Listening(uint16_t port) {
     return Eventually([port] {
@@ -129,60 +116,13 @@ private:
     bool m_ready = false;
 };
 
-// A child process with its output in a file and its standard input a pipe
-// the test writes to; killed and reaped at the end.
-class Child {
+// A child process with its output (and errors) in a file and its standard
+// input a pipe the test writes to; stopped and reaped at the end.
+class Child : public testsupport::SpawnedProgram {
 public:
     bool Start(const std::vector<std::string>& argv, const fs::path& output) {
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        int input[2];
-        if (pipe(input) != 0) return false;
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-        const int result = posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(input[0]);
-        m_input = input[1];
-        return result == 0;
+        return SpawnedProgram::Start(argv, output, true);
     }
-    bool Write(const std::string& bytes) {
-        size_t at = 0;
-        while (at < bytes.size()) {
-            const ssize_t n = write(m_input, bytes.data() + at, bytes.size() - at);
-            if (n <= 0) return false;
-            at += static_cast<size_t>(n);
-        }
-        return true;
-    }
-    // True once the process has ended (reaped).
-    bool Ended() {
-        if (m_pid <= 0) return true;
-        int status = 0;
-        if (waitpid(m_pid, &status, WNOHANG) != m_pid) return false;
-        m_pid = -1;
-        return true;
-    }
-    ~Child() { Stop(); }
-    void Stop() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-            m_pid = -1;
-        }
-        if (m_input >= 0) close(m_input);
-        m_input = -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_input = -1;
 };
 
 // The TLS records in a byte stream: content type and body length of each.

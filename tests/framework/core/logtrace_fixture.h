@@ -27,7 +27,7 @@
 #include "framework/core/storage/WallClock.h"
 #include "platform/thread/Thread.h"
 #include "platform/time/Clock.h"
-#include "tests/platform/win/ScopedEnv.h"
+#include "tests/support/Home.h"
 
 namespace logtrace_test {
 
@@ -136,7 +136,7 @@ inline std::string ThreadTag() {
     return tag;
 }
 
-using win_test::CScopedEnv;
+using CScopedEnv = testsupport::ScopedVariable;
 
 inline constexpr const char* kLogPrefix = "2024-02-29 13:45:07 ";
 inline constexpr const char* kTracePrefixTime = "2024-02-29 13:45:07 ";
@@ -144,10 +144,9 @@ inline constexpr const char* kTracePrefixTime = "2024-02-29 13:45:07 ";
 class LogTraceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/talmo-logtrace-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        m_home = std::make_unique<CScopedEnv>("TALMO_HOME", m_dir.c_str());
+        m_home = std::make_unique<testsupport::ScopedTalmoHome>("talmo-logtrace");
+        ASSERT_TRUE(m_home->Made());
+        m_dir = m_home->Path();
         m_tz = std::make_unique<CScopedEnv>("TZ", "UTC");
         platform::ReloadTimeZone();
         g_now = kFixedTime;
@@ -172,8 +171,6 @@ protected:
         m_tz.reset();
         platform::ReloadTimeZone();
         m_home.reset();
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
     }
 
     static Tav::Ng::LogTrace::CLog& Log() { return Tav::Ng::LogTrace::CLog::GetInstance(); }
@@ -192,7 +189,7 @@ protected:
     CFakeConfiguration m_config;
 
 private:
-    std::unique_ptr<CScopedEnv> m_home;
+    std::unique_ptr<testsupport::ScopedTalmoHome> m_home;
     std::unique_ptr<CScopedEnv> m_tz;
 };
 

@@ -188,10 +188,8 @@ constexpr uint32_t Ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { return (
 // source as every test expects them, and all of it restored afterwards.
 class CStartupEnvironment {
 public:
-    CStartupEnvironment() {
-        char pattern[] = "/tmp/talmo-startup-XXXXXX";
-        if (::mkdtemp(pattern) != nullptr) m_dir = pattern;
-        m_home.emplace("TALMO_HOME", m_dir.c_str());
+    CStartupEnvironment() : m_home("talmo-startup") {
+        m_dir = m_home.Path();
         m_savedOptions = CTav::GetOptions();
         CTav::GetSystem()->PublishApplicationInfo();
         Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(&m_addresses);
@@ -201,9 +199,6 @@ public:
         CModuleHooks::GetInstance().RestoreDefaults();
         Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(nullptr);
         CTav::GetOptions() = m_savedOptions;
-        m_home.reset();
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
     }
 
     // The client's option settings.
@@ -217,11 +212,14 @@ public:
         options.m_bVersionServerOff = true;
     }
 
+private:
+    testsupport::ScopedTalmoHome m_home;
+
+public:
     fs::path m_dir;
     CFakeAddressSource m_addresses;
 
 private:
-    std::optional<logtrace_test::CScopedEnv> m_home;
     CTav::COptions m_savedOptions;
 };
 

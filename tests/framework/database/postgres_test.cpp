@@ -19,6 +19,7 @@
 #include "framework/database/Dbs.h"
 #include "framework/database/PhysicalStoreDb2.h"
 #include "framework/database/PoolPrivate.h"
+#include "tests/support/Peers.h"
 
 namespace {
 
@@ -31,17 +32,7 @@ using Transaction = ConnectionPool::Transaction;
 constexpr const char* kPostgresDsn = "talmo_postgres";
 constexpr const char* kBin = "/usr/lib/postgresql/15/bin/";
 
-uint16_t FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
+uint16_t FreePort() { return testsupport::FreePort(); }
 
 // One server for the whole program; its data source is written before any
 // connection is made, the server started by the first test that needs it.

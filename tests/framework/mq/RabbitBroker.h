@@ -26,19 +26,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Peers.h"
+
 namespace mq_test {
 
-inline uint16_t FreeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+inline uint16_t FreeLoopbackPort() { return testsupport::FreePort(); }
 
 // One AMQP connection logged on as the broker's default user.
 class CAmqpClient {

@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kernel/crypto/SignalingEncryption.h"
+#include "tests/support/Home.h"
 
 namespace crypto_test {
 
@@ -85,26 +87,17 @@ inline unsigned Mode(const fs::path& path) {
 class CryptoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "talmo-crypto-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_home = pattern;
-        if (const char* old = std::getenv("TALMO_HOME")) m_oldHome = old, m_hadHome = true;
-        ::setenv("TALMO_HOME", m_home.c_str(), 1);
+        ASSERT_TRUE(m_scopedHome.emplace("talmo-crypto").Made());
+        m_home = m_scopedHome->Path();
     }
-    void TearDown() override {
-        if (m_hadHome) ::setenv("TALMO_HOME", m_oldHome.c_str(), 1);
-        else ::unsetenv("TALMO_HOME");
-        std::error_code ignored;
-        fs::remove_all(m_home, ignored);
-    }
+    void TearDown() override { m_scopedHome.reset(); }
     fs::path Home() const { return m_home; }
     fs::path KeysFolder() const { return m_home / ".config" / "talmo" / "keys"; }
     fs::path Scratch(const std::string& name) const { return m_home / name; }
 
 private:
     fs::path m_home;
-    std::string m_oldHome;
-    bool m_hadHome = false;
+    std::optional<testsupport::ScopedTalmoHome> m_scopedHome;
 };
 
 // After the key exchange of the connect message: the service made a session

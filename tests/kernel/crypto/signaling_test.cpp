@@ -74,14 +74,13 @@ TEST_F(CryptoTest, ConfigFolderBehindASymbolicLinkServesButALinkedContainerDoesN
     // TALMO_HOME reached through a link: fine.
     fs::create_directories(Home() / "real");
     fs::create_symlink(Home() / "real", Home() / "linked");
-    const std::string home = std::getenv("TALMO_HOME");
-    ::setenv("TALMO_HOME", (Home() / "linked").c_str(), 1);
     {
+        testsupport::ScopedEnvironment linked;
+        linked.Set("TALMO_HOME", (Home() / "linked").string());
         CSignalingEncryption e;
         EXPECT_TRUE(e.Init(kSignalingKeyContainer, PROV_RSA_FULL));
         EXPECT_TRUE(e.LoadExchangeKey());
     }
-    ::setenv("TALMO_HOME", home.c_str(), 1);
     EXPECT_TRUE(fs::exists(Home() / "real" / ".config" / "talmo" / "keys" / kSignalingKeyContainer / "exchange.pem"));
 
     // A container folder that is a link to somewhere else: refused.

@@ -126,15 +126,14 @@ TEST_F(CryptoTest, KeyPairFormIsReadableOnlyWithTheInstallationsKey) {
     // Another installation (another TALMO_HOME) has its own key.
     const fs::path elsewhere = Scratch("other-home");
     fs::create_directories(elsewhere);
-    const std::string home = std::getenv("TALMO_HOME");
-    ::setenv("TALMO_HOME", elsewhere.c_str(), 1);
     {
-        CStoredSecrets other;
+        testsupport::ScopedEnvironment other;
+        other.Set("TALMO_HOME", elsewhere.string());
+        CStoredSecrets secrets;
         std::string none = "none";
-        EXPECT_EQ(other.Read(stored, EOldPassPhrase::Account, none), EStoredSecretRead::Unreadable);
+        EXPECT_EQ(secrets.Read(stored, EOldPassPhrase::Account, none), EStoredSecretRead::Unreadable);
         EXPECT_EQ(none, "none");
     }
-    ::setenv("TALMO_HOME", home.c_str(), 1);
 }
 
 TEST_F(CryptoTest, OlderPassPhraseValuesAreReadAndReportedForRewriting) {

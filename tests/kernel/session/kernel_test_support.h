@@ -21,6 +21,7 @@
 #include "kernel/session/Kernel.h"
 #include "kernel/session/KernelZupLink.h"
 #include "platform/win/Window.h"
+#include "tests/support/Home.h"
 
 namespace kernel_test {
 
@@ -361,28 +362,9 @@ public:
 };
 
 // A temporary TALMO_HOME for the test's lifetime.
-class TempHome {
+class TempHome : public testsupport::ScopedTalmoHome {
 public:
-    TempHome() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "talmo-kernel-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_path = pattern;
-        const char* old = std::getenv("TALMO_HOME");
-        if (old != nullptr) m_old = old;
-        ::setenv("TALMO_HOME", m_path.c_str(), 1);
-    }
-    ~TempHome() {
-        if (m_old.empty())
-            ::unsetenv("TALMO_HOME");
-        else
-            ::setenv("TALMO_HOME", m_old.c_str(), 1);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-
-private:
-    std::string m_path;
-    std::string m_old;
+    TempHome() : ScopedTalmoHome("talmo-kernel") { EXPECT_TRUE(Made()); }
 };
 
 constexpr const char* kUser = "alice";

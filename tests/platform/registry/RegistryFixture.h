@@ -18,6 +18,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/Store.h"
 #include "platform/registry/Tree.h"
+#include "tests/support/Home.h"
 
 namespace registry_test {
 
@@ -53,25 +54,13 @@ inline int RunInChild(const std::function<int()>& child) {
 class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/talmo-registry-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_home = pattern;
-        if (const char* previous = std::getenv("TALMO_HOME")) m_previousHome = previous;
-        ::setenv("TALMO_HOME", m_home.c_str(), 1);
+        ASSERT_TRUE(m_scopedHome.emplace("talmo-registry").Made());
+        m_home = m_scopedHome->Path().string();
         m_folder = m_home + "/.config/talmo";
         m_userFile = m_folder + "/user.registry";
     }
 
-    void TearDown() override {
-        if (m_previousHome) {
-            ::setenv("TALMO_HOME", m_previousHome->c_str(), 1);
-        } else {
-            ::unsetenv("TALMO_HOME");
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(m_home, ignored);
-    }
+    void TearDown() override { m_scopedHome.reset(); }
 
     // The hive as a store of its own would see it: straight from the file.
     reg::detail::Node ReadFresh(const std::string& file, reg::Error* error = nullptr) {
@@ -103,7 +92,7 @@ protected:
     std::string m_home;
     std::string m_folder;
     std::string m_userFile;
-    std::optional<std::string> m_previousHome;
+    std::optional<testsupport::ScopedTalmoHome> m_scopedHome;
 };
 
 }  // namespace registry_test

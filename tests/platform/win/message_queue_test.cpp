@@ -4,10 +4,11 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <latch>
 #include <filesystem>
 #include <future>
+#include <latch>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "WindowTestSupport.h"
 #include "platform/sync/Sync.h"
 #include "platform/win/Window.h"
+#include "tests/support/Home.h"
 
 namespace {
 
@@ -24,20 +26,11 @@ using namespace wintest;
 // folder) in a temporary folder of its own.
 class CPrivateHome : public ::testing::Environment {
 public:
-    void SetUp() override {
-        char pattern[] = "/tmp/talmo-winmsg-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        ::setenv("TALMO_HOME", m_dir.c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("TALMO_HOME");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
-    }
+    void SetUp() override { ASSERT_TRUE(m_home.emplace("talmo-winmsg").Made()); }
+    void TearDown() override { m_home.reset(); }
 
 private:
-    std::string m_dir;
+    std::optional<testsupport::ScopedTalmoHome> m_home;
 };
 const auto* const g_home = ::testing::AddGlobalTestEnvironment(new CPrivateHome);
 

@@ -16,7 +16,7 @@
 
 #include "platform/win/RuntimeDirectory.h"
 #include "platform/win/WindowMessages.h"
-#include "tests/platform/win/ScopedEnv.h"
+#include "tests/support/Home.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using platform::win::kFirstRegisteredMessage;
 using platform::win::RegisterWindowMessage;
 
-using win_test::CScopedEnv;
+using CScopedEnv = testsupport::ScopedVariable;
 
 class WindowMessagesTest : public ::testing::Test {
 protected:

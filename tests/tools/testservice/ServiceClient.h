@@ -21,6 +21,7 @@
 
 #include "kernel/crypto/SignalingEncryption.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
+#include "tests/support/Home.h"
 
 namespace servicetest {
 
@@ -31,22 +32,9 @@ using Msg = CVoipSignalingMessageV2;
 constexpr auto kWait = std::chrono::seconds(20);
 
 // A temporary folder that is TALMO_HOME while it lives (the key containers).
-class TempHome {
+class TempHome : public testsupport::ScopedTalmoHome {
 public:
-    TempHome() {
-        std::string pattern = (fs::temp_directory_path() / "talmo-testservice-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-        setenv("TALMO_HOME", m_path.c_str(), 1);
-    }
-    ~TempHome() {
-        unsetenv("TALMO_HOME");
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
+    TempHome() : ScopedTalmoHome("talmo-testservice") {}
 };
 
 class UdpPeer {

@@ -12,80 +12,25 @@
 #include <regex>
 #include <thread>
 
-#include "protocol/messages/EnvelopeRoute.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/timers/TimerService.h"
 #include "p2p/CallRouter.h"
+#include "protocol/messages/EnvelopeRoute.h"
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
+#include "tests/support/Process.h"
 #include "tests/tools/testservice/ServiceClient.h"
 #include "zup/Zup.h"
-
-extern char** environ;
 
 namespace servicetest {
 namespace {
 
-class Program {
-public:
-    bool Start(const std::vector<std::string>& argv, const fs::path& output) {
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        int input[2];
-        if (pipe(input) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_addclose(&actions, input[1]);
-        const int result = posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(input[0]);
-        m_input = input[1];
-        return result == 0;
-    }
-    void Write(const std::string& line) { ASSERT_GT(write(m_input, line.data(), line.size()), 0); }
-    // The exit status after SIGTERM.
-    int Stop() {
-        if (m_pid <= 0) return -1;
-        kill(m_pid, SIGTERM);
-        return Wait();
-    }
-    // The exit status once the program ends by itself.
-    int Wait() {
-        if (m_pid <= 0) return -1;
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        close(m_input);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    ~Program() { Stop(); }
+using Program = testsupport::SpawnedProgram;
 
-private:
-    pid_t m_pid = -1;
-    int m_input = -1;
-};
+std::string ReadAll(const fs::path& path) { return testsupport::ReadFileText(path); }
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// Waits for the output's first whole line; the program prints it once its
-// sockets are bound.
-std::string FirstLine(const fs::path& output) {
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::string text = ReadAll(output);
-        const size_t end = text.find('\n');
-        if (end != std::string::npos) return text.substr(0, end);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // another process: polled with a deadline
-    }
-    return {};
-}
+// The output's first whole line; the program prints it once its sockets are
+// bound.
+std::string FirstLine(const fs::path& output) { return testsupport::FirstLineOf(output, kWait); }
 
 TEST(TestServiceProgram, PrintsItsPortsAndServesTheDefaultAccounts) {
     ASSERT_TRUE(Certificates::Get().Ready());
@@ -108,7 +53,7 @@ TEST(TestServiceProgram, PrintsItsPortsAndServesTheDefaultAccounts) {
     ASSERT_TRUE(client.Connect());
     Msg answer;
     EXPECT_EQ(client.Logon("alice", "alice-test", answer), 1);
-    program.Write("push alice 127 hello from stdin\n");
+    ASSERT_TRUE(program.Write("push alice 127 hello from stdin\n"));
     Msg popup;
     ASSERT_TRUE(client.ReceiveType(popup, 127));
     EXPECT_EQ(popup.GenericTextV1, "hello from stdin");
@@ -334,7 +279,7 @@ TEST(TestServiceProgram, UserNotificationInAnEnvelopeIsConfirmed) {
     Msg answer;
     ASSERT_EQ(client.Logon("bob", "bob-test", answer), 1);
 
-    program.Write("push bob notify Your voucher was added\n");
+    ASSERT_TRUE(program.Write("push bob notify Your voucher was added\n"));
     std::vector<uint8_t> frame;
     const auto deadline = std::chrono::steady_clock::now() + kWait;
     while (std::chrono::steady_clock::now() < deadline) {

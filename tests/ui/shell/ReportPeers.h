@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Peers.h"
+
 namespace shell_test {
 
 inline std::string ReadWholeFile(const std::string& path) {
@@ -50,17 +52,7 @@ bool WaitUntil(F done, std::chrono::seconds limit = std::chrono::seconds(60)) {
     return true;
 }
 
-inline uint16_t FreeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+inline uint16_t FreeLoopbackPort() { return testsupport::FreePort(); }
 
 inline bool PortAccepts(uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Home.h"
+
 namespace shell_test {
 
 // The programs that use the shell ignore SIGPIPE before anything else (a
@@ -22,31 +24,14 @@ inline const bool kSigpipeIgnored = [] {
 class TempHome : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/talmo-shell-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_home = pattern;
-        for (const char* name : {"TALMO_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-            const char* previous = std::getenv(name);
-            m_saved.emplace_back(name, previous ? std::optional<std::string>(previous) : std::nullopt);
-        }
-        ::setenv("TALMO_HOME", m_home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (m_home + "/config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (m_home + "/data").c_str(), 1);
+        ASSERT_TRUE(m_scopedHome.emplace("talmo-shell").Made());
+        m_home = m_scopedHome->Path().string();
+        m_scopedHome->Set("XDG_CONFIG_HOME", m_home + "/config");
+        m_scopedHome->Set("XDG_DATA_HOME", m_home + "/data");
     }
-    void TearDown() override {
-        for (const auto& [name, value] : m_saved) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(m_home, ignored);
-    }
+    void TearDown() override { m_scopedHome.reset(); }
     std::string m_home;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+    std::optional<testsupport::ScopedTalmoHome> m_scopedHome;
 };
 
 }  // namespace shell_test

@@ -27,6 +27,7 @@
 #include "framework/core/threads/ThreadPool.h"
 #include "framework/core/timers/TimerClock.h"
 #include "framework/core/timers/Timers.h"
+#include "tests/support/Peers.h"
 
 namespace configured {
 
@@ -171,17 +172,7 @@ private:
 };
 
 // A loopback port that nothing listens on (it was free a moment ago).
-inline uint16_t FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+inline uint16_t FreePort() { return testsupport::FreePort(); }
 
 using Values = std::map<std::string, std::optional<std::string>>;  // value name -> text (number when all digits)
 

@@ -1,0 +1,50 @@
+#include "tests/support/Home.h"
+
+#include <stdlib.h>
+
+#include <cstdlib>
+
+namespace testsupport {
+
+void ScopedEnvironment::Save(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    m_saved.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+}
+
+void ScopedEnvironment::Set(const std::string& name, const std::string& value) {
+    Save(name);
+    ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+void ScopedEnvironment::Unset(const std::string& name) {
+    Save(name);
+    ::unsetenv(name.c_str());
+}
+
+void ScopedEnvironment::Restore() {
+    for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+        if (it->second)
+            ::setenv(it->first.c_str(), it->second->c_str(), 1);
+        else
+            ::unsetenv(it->first.c_str());
+    }
+    m_saved.clear();
+}
+
+TemporaryFolder::TemporaryFolder(const std::string& prefix) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) m_path = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    if (m_path.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+ScopedTalmoHome::ScopedTalmoHome(const std::string& prefix) : m_folder(prefix) {
+    if (m_folder.Made()) m_environment.Set("TALMO_HOME", m_folder.Path().string());
+}
+
+}  // namespace testsupport

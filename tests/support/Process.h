@@ -1,0 +1,51 @@
+#pragma once
+// A test's peer program (the test service, a server of a standard protocol)
+// run as a child process: its standard output into a file, lines to its
+// standard input through a pipe, nothing else of the test process with it.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The whole text of a file (empty when it cannot be read).
+std::string ReadFileText(const std::filesystem::path& path);
+
+// The first whole line a program writes to `output`, once it is there;
+// empty when none came within `bound` (another process: polled until then).
+std::string FirstLineOf(const std::filesystem::path& output,
+                        std::chrono::milliseconds bound = std::chrono::seconds(20));
+
+class SpawnedProgram {
+public:
+    SpawnedProgram() = default;
+    SpawnedProgram(const SpawnedProgram&) = delete;
+    SpawnedProgram& operator=(const SpawnedProgram&) = delete;
+    // Stops it (SIGTERM) when it still runs.
+    ~SpawnedProgram();
+
+    // Starts `argv` (the program, found on PATH when its name has no slash,
+    // first) with its standard output written to `output` (made 0600), and
+    // its standard error too with `errorsToo`. Its standard input stays open
+    // until it is stopped (some servers end at its end). False when it could
+    // not be started.
+    bool Start(const std::vector<std::string>& argv, const std::filesystem::path& output, bool errorsToo = false);
+    // Writes all of `text` to its standard input.
+    bool Write(const std::string& text);
+    // True once it has ended (and is reaped).
+    bool Ended();
+    // Ends it with SIGTERM; its exit status (-1 when it did not exit).
+    int Stop();
+    // Waits until it ends by itself; its exit status (-1 when it did not exit).
+    int Wait();
+    bool Running() const { return m_pid > 0; }
+
+private:
+    pid_t m_pid = -1;
+    int m_input = -1;
+};
+
+}  // namespace testsupport
