@@ -273,6 +273,16 @@ protected:
     ~IModalLoopHook() = default;
 };
 
+// Sees each message the loop takes before it is dispatched (a dialog's
+// keyboard navigation); true: handled, not dispatched.
+class IModalLoopFilter {
+public:
+    virtual bool PreTranslate(MSG* msg) = 0;
+
+protected:
+    ~IModalLoopFilter() = default;
+};
+
 class ModalLoop {
 public:
     ModalLoop();
@@ -280,7 +290,7 @@ public:
     ModalLoop(const ModalLoop&) = delete;
     ModalLoop& operator=(const ModalLoop&) = delete;
 
-    int Run(IModalLoopHook* hook = nullptr);
+    int Run(IModalLoopHook* hook = nullptr, IModalLoopFilter* filter = nullptr);
     void End(int result);
     bool IsRunning() const;
 

@@ -211,8 +211,33 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 inline constexpr LRESULT DLGC_WANTARROWS = 0x0001;
 inline constexpr LRESULT DLGC_WANTTAB = 0x0002;
 inline constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+inline constexpr LRESULT DLGC_WANTMESSAGE = 0x0004;  // as DLGC_WANTALLKEYS
+inline constexpr LRESULT DLGC_HASSETSEL = 0x0008;
+inline constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
+inline constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
+inline constexpr LRESULT DLGC_RADIOBUTTON = 0x0040;
 inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
+inline constexpr LRESULT DLGC_STATIC = 0x0100;
+inline constexpr LRESULT DLGC_BUTTON = 0x2000;
+// Enter presses the focused push button (BM_CLICK), else sends the dialog
+// WM_COMMAND (BN_CLICKED) of its default button: the id DM_GETDEFID
+// answers with DC_HASDEFID in the high word, else IDOK; nothing when that
+// button is disabled or hidden. Escape sends WM_COMMAND of IDCANCEL (not
+// when a Cancel button is there and disabled). A control that answers
+// WM_GETDLGCODE with DLGC_WANTALLKEYS keeps them; the characters '\r' and
+// '\x1b' that follow the keys are swallowed with them.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr UINT DM_GETDEFID = WM_USER + 0;
+inline constexpr UINT DM_SETDEFID = WM_USER + 1;
+inline constexpr int DC_HASDEFID = 0x534B;
 BOOL IsDialogMessage(HWND dialog, MSG* msg);
+// A control's id in its dialog (given by whoever made the control); 0 for
+// a window without one or not a child. SetDlgCtrlID returns the old id.
+int SetDlgCtrlID(HWND hwnd, int id);
+int GetDlgCtrlID(HWND hwnd);
+// The child of `dialog` with the id; null when there is none.
+HWND GetDlgItem(HWND dialog, int id);
 // A dialog's default handling: WM_NEXTDLGCTL (lParam non-zero: focus the
 // control wParam; else the next control, or with wParam non-zero the
 // previous); everything else as DefWindowProc.
