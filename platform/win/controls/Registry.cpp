@@ -1,0 +1,36 @@
+#include <functional>
+#include <map>
+
+#include "platform/text/Case.h"
+#include "platform/win/controls/Button.h"
+#include "platform/win/controls/ControlRegistry.h"
+#include "platform/win/controls/Static.h"
+
+namespace platform::win::controls {
+
+namespace {
+
+template <typename T>
+std::unique_ptr<CControl> Make() {
+    return std::make_unique<T>();
+}
+
+using Factory = std::unique_ptr<CControl> (*)();
+
+const std::map<std::string, Factory, text::LessNoCase>& Factories() {
+    static const std::map<std::string, Factory, text::LessNoCase> factories = {
+        {"Button", &Make<CButton>},
+        {"Static", &Make<CStatic>},
+    };
+    return factories;
+}
+
+}  // namespace
+
+std::unique_ptr<CControl> MakeControl(const std::string& className) {
+    const auto& factories = Factories();
+    auto it = factories.find(className);
+    return it == factories.end() ? nullptr : it->second();
+}
+
+}  // namespace platform::win::controls
