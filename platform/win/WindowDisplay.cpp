@@ -1018,6 +1018,8 @@ namespace {
 // controls' numbers).
 constexpr WPARAM kButtonClicked = 0;
 constexpr UINT kButtonClick = 0x00F5;
+constexpr LRESULT kDefPushButtonCode = 0x0010;
+constexpr LRESULT kPushButtonCode = 0x0020;
 
 WPARAM CommandWParam(int id, WPARAM code) { return (static_cast<WPARAM>(id) & 0xFFFF) | (code << 16); }
 
@@ -1032,7 +1034,7 @@ void PressDialogButton(HWND dialog, HWND focus, LRESULT focusCode, bool enter) {
                     static_cast<LPARAM>(HwndValue(cancel)));
         return;
     }
-    if (focus != nullptr && (focusCode & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) {
+    if (focus != nullptr && (focusCode & (kDefPushButtonCode | kPushButtonCode))) {
         SendMessage(focus, kButtonClick, 0, 0);
         return;
     }

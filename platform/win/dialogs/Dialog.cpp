@@ -1,6 +1,7 @@
 #include "platform/win/dialogs/Dialog.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -11,21 +12,6 @@
 namespace platform::win {
 
 namespace {
-
-// The standard controls' messages the helpers send (their numbers).
-constexpr UINT kBmGetCheck = 0x00F0;
-constexpr UINT kBmSetCheck = 0x00F1;
-constexpr UINT kBmSetStyle = 0x00F4;
-constexpr DWORD kBsPushButton = 0x0;
-constexpr DWORD kBsDefPushButton = 0x1;
-constexpr DWORD kBsRadioButton = 0x4;
-constexpr DWORD kBsAutoRadioButton = 0x9;
-constexpr DWORD kBsTypeMask = 0xF;
-constexpr UINT kCbGetCurSel = 0x0147;
-constexpr UINT kCbSetCurSel = 0x014E;
-constexpr UINT kCbSelectString = 0x014D;
-constexpr UINT kLbSetCurSel = 0x0186;
-constexpr UINT kLbGetCurSel = 0x0188;
 
 // Templates are never dropped, only replaced, so that a pointer handed out
 // stays good.
@@ -46,9 +32,31 @@ bool IsInput(UINT message) {
     return (message >= WM_KEYDOWN && message <= WM_SYSKEYUP) || (message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL);
 }
 
+bool EqualsNoCase(const std::string& a, const char* b) {
+    return a.size() == std::char_traits<char>::length(b) &&
+           std::equal(a.begin(), a.end(), b, [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+// A window's text: a control's as it answers WM_GETTEXT, another
+// window's title.
+std::string ItemText(HWND item) {
+    if (GetControlClassName(item).empty()) return GetWindowText(item);
+    const auto length = static_cast<size_t>(SendMessage(item, WM_GETTEXTLENGTH, 0, 0));
+    std::string text(length + 1, '\0');
+    const auto copied = static_cast<size_t>(
+        SendMessage(item, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data())));
+    text.resize(std::min(copied, length));
+    return text;
+}
+
+BOOL SetItemText(HWND item, const std::string& text) {
+    if (GetControlClassName(item).empty()) return SetWindowText(item, text);
+    return SendMessage(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())) != 0 ? 1 : 0;
+}
+
 bool IsRadio(const DialogItem& item) {
-    const DWORD type = item.style & kBsTypeMask;
-    return item.className == "Button" && (type == kBsRadioButton || type == kBsAutoRadioButton);
+    const DWORD type = item.style & BS_TYPEMASK;
+    return EqualsNoCase(item.className, "Button") && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON);
 }
 
 }  // namespace
@@ -76,12 +84,12 @@ void MapDialogRect(RECT* rect) {
 
 BOOL SetDlgItemText(HWND dialog, int id, const std::string& text) {
     const HWND item = GetDlgItem(dialog, id);
-    return item != nullptr ? SetWindowText(item, text) : 0;
+    return item != nullptr ? SetItemText(item, text) : 0;
 }
 
 std::string GetDlgItemText(HWND dialog, int id) {
     const HWND item = GetDlgItem(dialog, id);
-    return item != nullptr ? GetWindowText(item) : std::string();
+    return item != nullptr ? ItemText(item) : std::string();
 }
 
 BOOL SetDlgItemInt(HWND dialog, int id, int value, BOOL isSigned) {
@@ -93,7 +101,7 @@ int GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
     if (translated != nullptr) *translated = 0;
     const HWND item = GetDlgItem(dialog, id);
     if (item == nullptr) return 0;
-    const std::string text = GetWindowText(item);
+    const std::string text = ItemText(item);
     const char* begin = text.c_str();
     while (*begin == ' ' || *begin == '\t') ++begin;
     if (*begin == '\0' || (!isSigned && *begin == '-')) return 0;
@@ -116,12 +124,12 @@ LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPA
 BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
     const HWND item = GetDlgItem(dialog, id);
     if (item == nullptr) return 0;
-    SendMessage(item, kBmSetCheck, check, 0);
+    SendMessage(item, BM_SETCHECK, check, 0);
     return 1;
 }
 
 UINT IsDlgButtonChecked(HWND dialog, int id) {
-    return static_cast<UINT>(SendDlgItemMessage(dialog, id, kBmGetCheck, 0, 0));
+    return static_cast<UINT>(SendDlgItemMessage(dialog, id, BM_GETCHECK, 0, 0));
 }
 
 BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
@@ -207,8 +215,7 @@ void CDialog::CreateItems() {
     for (const DialogItem& item : m_template.items) {
         RECT r{item.x, item.y, item.x + item.cx, item.y + item.cy};
         MapDialogRect(&r);
-        const HWND control =
-            CreateControl(item.className, item.style | WS_CHILD, item.exStyle, r, m_hWnd, item.id, item.text);
+        const HWND control = CreateItem(item, r);
         if (control == nullptr) {
             // A template naming a control that cannot be made is an error
             // of the program: no half-made dialog.
@@ -216,8 +223,12 @@ void CDialog::CreateItems() {
             return;
         }
         SetDlgCtrlID(control, item.id);
-        if (item.className == "Button" && (item.style & kBsTypeMask) == kBsDefPushButton) m_defId = item.id;
+        if (EqualsNoCase(item.className, "Button") && (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) m_defId = item.id;
     }
+}
+
+HWND CDialog::CreateItem(const DialogItem& item, const RECT& rect) {
+    return CreateControl(item.className, item.style | WS_CHILD, item.exStyle, rect, m_hWnd, item.id, item.text);
 }
 
 int CDialog::DoModal(HWND owner, IModalLoopHook* hook) {
@@ -310,7 +321,7 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             SetDefID(static_cast<int>(wParam));
             return 1;
         case WM_CLOSE:
-            SendMessage(m_hWnd, WM_COMMAND, MakeCommand(IDCANCEL, 0), 0);
+            SendMessage(m_hWnd, WM_COMMAND, MakeWParam(IDCANCEL, 0), 0);
             return 0;
         case WM_ERASEBKGND:
             return 1;
@@ -344,8 +355,8 @@ void CDialog::SetDefID(int id) {
     m_defId = id;
     if (m_hWnd == nullptr) return;
     if (const HWND previous = GetDlgItem(old); previous != nullptr && old != id)
-        SendMessage(previous, kBmSetStyle, kBsPushButton, 1);
-    if (const HWND now = GetDlgItem(id)) SendMessage(now, kBmSetStyle, kBsDefPushButton, 1);
+        SendMessage(previous, BM_SETSTYLE, BS_PUSHBUTTON, 1);
+    if (const HWND now = GetDlgItem(id)) SendMessage(now, BM_SETSTYLE, BS_DEFPUSHBUTTON, 1);
 }
 
 // ----------------------------------------------------------- data exchange
@@ -365,16 +376,16 @@ void DDX_Text(CDataExchange* dx, int id, std::string& value) {
     const HWND control = dx->PrepareCtrl(id);
     if (control == nullptr) return dx->Fail();
     if (dx->m_bSaveAndValidate)
-        value = GetWindowText(control);
+        value = ItemText(control);
     else
-        SetWindowText(control, value);
+        SetItemText(control, value);
 }
 
 void DDX_Text(CDataExchange* dx, int id, int& value) {
     const HWND control = dx->PrepareCtrl(id);
     if (control == nullptr) return dx->Fail();
     if (!dx->m_bSaveAndValidate) {
-        SetWindowText(control, std::to_string(value));
+        SetItemText(control, std::to_string(value));
         return;
     }
     BOOL ok = 0;
@@ -387,9 +398,9 @@ void DDX_Check(CDataExchange* dx, int id, int& value) {
     const HWND control = dx->PrepareCtrl(id);
     if (control == nullptr) return dx->Fail();
     if (dx->m_bSaveAndValidate)
-        value = static_cast<int>(SendMessage(control, kBmGetCheck, 0, 0));
+        value = static_cast<int>(SendMessage(control, BM_GETCHECK, 0, 0));
     else
-        SendMessage(control, kBmSetCheck, static_cast<WPARAM>(value), 0);
+        SendMessage(control, BM_SETCHECK, static_cast<WPARAM>(value), 0);
 }
 
 void DDX_Radio(CDataExchange* dx, int id, int& value) {
@@ -417,30 +428,30 @@ void DDX_CBIndex(CDataExchange* dx, int id, int& index) {
     const HWND control = dx->PrepareCtrl(id);
     if (control == nullptr) return dx->Fail();
     if (dx->m_bSaveAndValidate)
-        index = static_cast<int>(SendMessage(control, kCbGetCurSel, 0, 0));
+        index = static_cast<int>(SendMessage(control, CB_GETCURSEL, 0, 0));
     else
-        SendMessage(control, kCbSetCurSel, static_cast<WPARAM>(index), 0);
+        SendMessage(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
 void DDX_CBString(CDataExchange* dx, int id, std::string& value) {
     const HWND control = dx->PrepareCtrl(id);
     if (control == nullptr) return dx->Fail();
     if (dx->m_bSaveAndValidate) {
-        value = GetWindowText(control);
+        value = ItemText(control);
         return;
     }
     // The first item that starts with the text, else the text itself.
-    if (SendMessage(control, kCbSelectString, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value.c_str())) < 0)
-        SetWindowText(control, value);
+    if (SendMessage(control, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value.c_str())) < 0)
+        SetItemText(control, value);
 }
 
 void DDX_LBIndex(CDataExchange* dx, int id, int& index) {
     const HWND control = dx->PrepareCtrl(id);
     if (control == nullptr) return dx->Fail();
     if (dx->m_bSaveAndValidate)
-        index = static_cast<int>(SendMessage(control, kLbGetCurSel, 0, 0));
+        index = static_cast<int>(SendMessage(control, LB_GETCURSEL, 0, 0));
     else
-        SendMessage(control, kLbSetCurSel, static_cast<WPARAM>(index), 0);
+        SendMessage(control, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
 void DDX_Control(CDataExchange* dx, int id, HWND& control) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/win/WindowDisplay.h"
+#include "platform/win/controls/Control.h"
 
 namespace platform::win {
 
@@ -36,10 +37,6 @@ inline constexpr UINT WM_INITDIALOG = 0x0110;
 // Window styles a template uses besides those of WindowDisplay.h.
 inline constexpr DWORD WS_CAPTION = 0x00C00000;
 inline constexpr DWORD WS_SYSMENU = 0x00080000;
-inline constexpr DWORD WS_GROUP = 0x00020000;
-inline constexpr DWORD WS_VSCROLL = 0x00200000;
-inline constexpr DWORD WS_HSCROLL = 0x00100000;
-inline constexpr DWORD WS_BORDER = 0x00800000;
 inline constexpr DWORD DS_MODALFRAME = 0x0080;
 inline constexpr DWORD DS_CENTER = 0x0800;
 inline constexpr DWORD DS_CONTROL = 0x0400;  // a dialog inside another (a page)
@@ -47,9 +44,6 @@ inline constexpr DWORD DS_CONTROL = 0x0400;  // a dialog inside another (a page)
 // HIWORD / LOWORD of a WM_COMMAND's wParam.
 inline int CommandId(WPARAM wParam) { return static_cast<int>(wParam & 0xFFFF); }
 inline UINT CommandCode(WPARAM wParam) { return static_cast<UINT>((wParam >> 16) & 0xFFFF); }
-inline WPARAM MakeCommand(int id, UINT code) {
-    return (static_cast<WPARAM>(id) & 0xFFFF) | (static_cast<WPARAM>(code & 0xFFFF) << 16);
-}
 
 // One control of a template.
 struct DialogItem {
@@ -78,11 +72,9 @@ void MapDialogRect(RECT* rect);
 inline int DialogUnitsToPixelsX(int units) { return (units * 6 + 2) / 4; }
 inline int DialogUnitsToPixelsY(int units) { return (units * 96 + 28) / 56; }
 
-// Makes a control by its standard class name (the standard controls).
-HWND CreateControl(const std::string& className, DWORD style, DWORD exStyle, const RECT& rect, HWND parent, int id,
-                   const std::string& text);
-
-// The item helpers (on any window holding controls with ids).
+// The item helpers (on any window holding controls with ids). Texts go
+// through WM_SETTEXT and WM_GETTEXT, so a control that keeps its own text
+// is asked for it.
 BOOL SetDlgItemText(HWND dialog, int id, const std::string& text);
 std::string GetDlgItemText(HWND dialog, int id);
 BOOL SetDlgItemInt(HWND dialog, int id, int value, BOOL isSigned);
@@ -90,9 +82,6 @@ BOOL SetDlgItemInt(HWND dialog, int id, int value, BOOL isSigned);
 // `translated` false when there is none or it does not fit.
 int GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
-inline constexpr UINT BST_UNCHECKED = 0;
-inline constexpr UINT BST_CHECKED = 1;
-inline constexpr UINT BST_INDETERMINATE = 2;
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 // Checks `check` and unchecks the others of first..last.
@@ -149,6 +138,9 @@ public:
 protected:
     // Makes the window and its controls and runs WM_INITDIALOG.
     bool MakeWindow(HWND owner, bool visible);
+    // Makes one control of the template (`rect` in pixels); the base makes
+    // the standard control of the item's class. Null: the dialog fails.
+    virtual HWND CreateItem(const DialogItem& item, const RECT& rect);
 
 private:
     struct Filter;

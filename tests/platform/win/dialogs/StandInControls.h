@@ -1,9 +1,7 @@
 #pragma once
-// Small stand-ins for the standard controls, for the dialog tests only:
-// a push button, check box and radio button ("Button"), a one-line or
-// multi-line edit ("Edit") and a static text ("Static"), answering the few
-// messages the dialog layer sends. Defined weak, so that the standard
-// controls take their place wherever they are linked in.
+// A small stand-in for the standard edit control, for the dialog tests
+// until the standard one is there: one-line or multi-line, typed into with
+// WM_CHAR, answering WM_GETDLGCODE as the standard edit does.
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +15,8 @@ namespace standin {
 using namespace platform::win;
 namespace gdi = platform::gdi;
 
-inline constexpr UINT kBmGetCheck = 0x00F0, kBmSetCheck = 0x00F1, kBmSetStyle = 0x00F4, kBmClick = 0x00F5;
+inline constexpr UINT kBmGetCheck = BM_GETCHECK, kBmSetCheck = BM_SETCHECK, kBmSetStyle = BM_SETSTYLE,
+                      kBmClick = BM_CLICK;
 inline constexpr DWORD kEsMultiline = 0x0004, kEsWantReturn = 0x1000;
 
 class CStandIn : public CWindow {
@@ -48,8 +47,7 @@ public:
             case kBmClick:
                 if (button) ++m_clicks;
                 if (button && (type == 2 || type == 3)) m_check = !m_check;
-                SendMessage(GetParent(m_hWnd), WM_COMMAND, MakeCommand(m_id, 0),
-                            static_cast<LPARAM>(HwndValue(m_hWnd)));
+                SendMessage(GetParent(m_hWnd), WM_COMMAND, MakeWParam(m_id, 0), static_cast<LPARAM>(HwndValue(m_hWnd)));
                 return 0;
             case WM_CHAR:
                 if (m_class == "Edit" && wParam >= 0x20) {
@@ -107,18 +105,16 @@ public:
 
 }  // namespace standin
 
-namespace platform::win {
+namespace standin {
 
-[[gnu::weak]] HWND CreateControl(const std::string& className, DWORD style, DWORD exStyle, const RECT& rect,
-                                 HWND parent, int id, const std::string& text) {
-    if (className != "Button" && className != "Edit" && className != "Static") return nullptr;
-    auto* control = new standin::CStandIn(className, style, id);
-    if (!CreateWindowEx(control, exStyle, style, rect, parent, text)) {
+// Makes a stand-in edit for a template's item.
+inline HWND MakeEdit(const DialogItem& item, const RECT& rect, HWND parent) {
+    auto* control = new CStandIn("Edit", item.style, item.id);
+    if (!CreateWindowEx(control, item.exStyle, item.style | WS_CHILD, rect, parent, item.text)) {
         delete control;
         return nullptr;
     }
-    SetDlgCtrlID(control->m_hWnd, id);
     return control->m_hWnd;
 }
 
-}  // namespace platform::win
+}  // namespace standin

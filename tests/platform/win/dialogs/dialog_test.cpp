@@ -53,6 +53,10 @@ class CScripted : public CDialog {
 public:
     using Step = std::function<void(CScripted&)>;
     CScripted(DialogTemplate t, std::vector<Step> steps) : CDialog(std::move(t)), m_steps(std::move(steps)) {}
+    HWND CreateItem(const DialogItem& item, const RECT& rect) override {
+        if (item.className == "Edit") return standin::MakeEdit(item, rect, m_hWnd);
+        return CDialog::CreateItem(item, rect);
+    }
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
         SetTimer(1, USER_TIMER_MINIMUM);
@@ -142,13 +146,13 @@ TEST(DialogTemplates, ControlsArePlacedInDialogUnitsWithTheirIds) {
     EXPECT_EQ(missing.DoModal(), -1);
     DialogTemplate bad = SampleTemplate();
     bad.items.push_back({"NoSuchClass", "", 1010, 0, 0, 10, 10, kTab});
-    CDialog broken(bad);
+    CScripted broken(bad, {});
     EXPECT_EQ(broken.DoModal(), -1);
     EXPECT_EQ(broken.m_hWnd, nullptr);
 }
 
 TEST(DialogItems, TextNumbersAndButtons) {
-    CDialog dialog(SampleTemplate());
+    CScripted dialog(SampleTemplate(), {});
     ASSERT_TRUE(dialog.CreateModeless());
     const HWND d = dialog.m_hWnd;
     EXPECT_TRUE(SetDlgItemText(d, 1001, "Grüße"));
@@ -189,7 +193,7 @@ TEST(DialogItems, TextNumbersAndButtons) {
     CheckRadioButton(d, 1004, 1005, 1005);
     EXPECT_EQ(IsDlgButtonChecked(d, 1004), BST_UNCHECKED);
     EXPECT_EQ(IsDlgButtonChecked(d, 1005), BST_CHECKED);
-    EXPECT_EQ(SendDlgItemMessage(d, 1005, standin::kBmGetCheck, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendDlgItemMessage(d, 1005, BM_GETCHECK, 0, 0), BST_CHECKED);
     dialog.DestroyWindow();
 }
 
