@@ -4,6 +4,7 @@
 #include "platform/text/Case.h"
 #include "platform/win/controls/Button.h"
 #include "platform/win/controls/ControlRegistry.h"
+#include "platform/win/controls/Edit.h"
 #include "platform/win/controls/Static.h"
 
 namespace platform::win::controls {
@@ -21,6 +22,7 @@ const std::map<std::string, Factory, text::LessNoCase>& Factories() {
     static const std::map<std::string, Factory, text::LessNoCase> factories = {
         {"Button", &Make<CButton>},
         {"Static", &Make<CStatic>},
+        {"Edit", &Make<CEdit>},
     };
     return factories;
 }
