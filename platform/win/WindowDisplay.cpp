@@ -1085,8 +1085,10 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
         }
     }
     if ((msg->message == WM_KEYDOWN && tab) || tabChar) {
-        const LRESULT code = SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, 0);
-        if (!(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
+        // Only DLGC_WANTTAB keeps Tab: a multi-line edit that wants Enter
+        // (DLGC_WANTALLKEYS) still lets Tab walk on.
+        const LRESULT code = SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+        if (!(code & DLGC_WANTTAB)) {
             if (!tabChar) {
                 const HWND next = GetNextDlgTabItem(dialog, GetFocus(), GetKeyState(VK_SHIFT) < 0);
                 if (next != nullptr) SetFocus(next);

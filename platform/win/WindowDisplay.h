@@ -207,7 +207,7 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 // for `dialog` or one of its children and has been handled (dispatched, or
 // Tab / Shift+Tab moved the focus); FALSE for other windows' messages,
 // which the caller dispatches. A control that answers WM_GETDLGCODE with
-// DLGC_WANTTAB or DLGC_WANTALLKEYS keeps its Tab keys.
+// DLGC_WANTTAB keeps its Tab keys.
 inline constexpr LRESULT DLGC_WANTARROWS = 0x0001;
 inline constexpr LRESULT DLGC_WANTTAB = 0x0002;
 inline constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;

@@ -10,7 +10,6 @@
 
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/dialogs/Dialog.h"
-#include "tests/platform/win/dialogs/StandInControls.h"
 
 namespace {
 
@@ -34,15 +33,11 @@ DialogTemplate SampleTemplate() {
         {"Button", "Remember", 1003, 7, 43, 80, 10, kTab | kCheckBox},
         {"Button", "Phone", 1004, 7, 57, 60, 10, kTab | kRadio | WS_GROUP},
         {"Button", "User", 1005, 70, 57, 60, 10, WS_CHILD | WS_VISIBLE | kRadio},
-        {"Edit", "", 1006, 7, 71, 100, 20, kTab | standin::kEsMultiline | standin::kEsWantReturn},
+        {"Edit", "", 1006, 7, 71, 100, 20, kTab | ES_MULTILINE | ES_WANTRETURN},
         {"Button", "OK", IDOK, 89, 99, 50, 14, kTab | kDefPush},
         {"Button", "Cancel", IDCANCEL, 143, 99, 50, 14, kTab | kPush},
     };
     return t;
-}
-
-standin::CStandIn* StandIn(HWND dialog, int id) {
-    return dynamic_cast<standin::CStandIn*>(GetWindowObject(GetDlgItem(dialog, id)));
 }
 
 // A dialog that runs a script of steps, one per turn of its modal loop,
@@ -53,10 +48,6 @@ class CScripted : public CDialog {
 public:
     using Step = std::function<void(CScripted&)>;
     CScripted(DialogTemplate t, std::vector<Step> steps) : CDialog(std::move(t)), m_steps(std::move(steps)) {}
-    HWND CreateItem(const DialogItem& item, const RECT& rect) override {
-        if (item.className == "Edit") return standin::MakeEdit(item, rect, m_hWnd);
-        return CDialog::CreateItem(item, rect);
-    }
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
         SetTimer(1, USER_TIMER_MINIMUM);
@@ -74,7 +65,7 @@ public:
         return CDialog::WindowProc(message, wParam, lParam);
     }
     bool OnCommand(WPARAM wParam, LPARAM lParam) override {
-        m_commands.push_back(CommandId(wParam));
+        if (CommandCode(wParam) == BN_CLICKED) m_clicks.push_back(CommandId(wParam));
         return CDialog::OnCommand(wParam, lParam);
     }
     void DoDataExchange(CDataExchange* dx) override {
@@ -101,7 +92,7 @@ public:
     std::vector<Step> m_steps;
     size_t m_next = 0;
     std::vector<int> m_focus;
-    std::vector<int> m_commands;
+    std::vector<int> m_clicks;
     std::string m_name = "Ann";
     int m_count = 3;
     int m_remember = 1;
@@ -237,8 +228,8 @@ TEST(ModalDialogs, KeysWalkPressAndCancel) {
                       },
                       [](S& s) { s.Key(VK_RETURN); },
                       [](S& s) {
-                          EXPECT_EQ(StandIn(s.m_hWnd, 1006)->m_returns, 1);
-                          EXPECT_TRUE(s.m_commands.empty());
+                          EXPECT_EQ(GetDlgItemText(s.m_hWnd, 1006), "\r\n");
+                          EXPECT_TRUE(s.m_clicks.empty());
                           SendMessage(s.m_hWnd, DM_SETDEFID, IDCANCEL, 0);
                       },
                       [](S& s) { s.Key(VK_RETURN); }},
@@ -258,12 +249,12 @@ TEST(ModalDialogs, KeysWalkPressAndCancel) {
         EXPECT_EQ(dialog.m_focus, c.focus);
         EXPECT_EQ(dialog.m_hWnd, nullptr);
         if (std::string(c.name) == "enter presses the default button") {
-            EXPECT_EQ(dialog.m_name, "AnnBo");
-            EXPECT_EQ(dialog.m_commands, std::vector<int>{IDOK});
+            EXPECT_EQ(dialog.m_name, "BoAnn");  // typed where the caret was: at the start
+            EXPECT_EQ(dialog.m_clicks, std::vector<int>{IDOK});
         }
         if (std::string(c.name) == "failed exchange keeps the dialog") {
             EXPECT_EQ(dialog.m_count, 3);
-            EXPECT_EQ(dialog.m_commands, std::vector<int>{IDOK});
+            EXPECT_EQ(dialog.m_clicks, std::vector<int>{IDOK});
         }
     }
 }
@@ -338,7 +329,7 @@ TEST(ModelessDialogs, TakeTheirKeysFromTheLoop) {
         if (!CDialog::IsModelessMessage(&msg)) DispatchMessage(&msg);
     EXPECT_EQ(GetFocus(), dialog.GetDlgItem(1002));
     // Escape ended it: a modeless dialog is hidden, not destroyed.
-    EXPECT_EQ(dialog.m_commands, std::vector<int>{IDCANCEL});
+    EXPECT_EQ(dialog.m_clicks, std::vector<int>{IDCANCEL});
     EXPECT_FALSE(IsWindowVisible(dialog.m_hWnd));
     dialog.DestroyWindow();
 }
