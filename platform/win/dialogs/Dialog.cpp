@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/win/controls/PlainLook.h"
+#include "platform/win/dialogs/Menu.h"
 
 namespace platform::win {
 
@@ -292,7 +293,10 @@ bool CDialog::OnCommand(WPARAM wParam, LPARAM) {
 
 void CDialog::DoDataExchange(CDataExchange*) {}
 
-bool CDialog::PreTranslateMessage(MSG* msg) { return m_hWnd != nullptr && IsDialogMessage(m_hWnd, msg) != 0; }
+bool CDialog::PreTranslateMessage(MSG* msg) {
+    if (m_hWnd == nullptr) return false;
+    return TranslateMenuBarKey(m_hWnd, msg) != 0 || IsDialogMessage(m_hWnd, msg) != 0;
+}
 
 bool CDialog::IsModelessMessage(MSG* msg) {
     const std::vector<CDialog*> dialogs = t_modeless;

@@ -26,10 +26,10 @@ const ButtonSet kButtonSets[] = {
     {{{IDCANCEL, "Cancel"}, {IDTRYAGAIN, "Try Again"}, {IDCONTINUE, "Continue"}}},
 };
 
-constexpr int kPadding = 16;  // around the icon and the text
+constexpr int kBoxPadding = 16;  // around the icon and the text
 constexpr int kIconSize = 32;
 constexpr int kTextMaxWidth = 380;  // wider texts wrap
-constexpr int kMinWidth = 280;
+constexpr int kBoxMinWidth = 280;
 constexpr int kButtonMinWidth = 80;
 constexpr int kFooterHeight = look::kButtonHeight + 2 * look::kMargin;
 
@@ -185,7 +185,7 @@ void CMessageBox::Layout() {
     int buttonWidth = kButtonMinWidth;
     for (const DialogItem& item : Template().items) {
         buttons.push_back(GetDlgItem(item.id));
-        buttonWidth = std::max(buttonWidth, TextWidth(dc, item.text) + 2 * kPadding);
+        buttonWidth = std::max(buttonWidth, TextWidth(dc, item.text) + 2 * kBoxPadding);
     }
     dc.SelectObject(old);
     const int buttonsWidth = static_cast<int>(buttons.size()) * (buttonWidth + look::kRelatedGap) - look::kRelatedGap;
@@ -193,14 +193,15 @@ void CMessageBox::Layout() {
     const UINT icon = m_type & MB_ICONMASK;
     const bool hasIcon =
         icon == MB_ICONHAND || icon == MB_ICONQUESTION || icon == MB_ICONEXCLAMATION || icon == MB_ICONASTERISK;
-    const int textLeft = kPadding + (hasIcon ? kIconSize + look::kMargin : 0);
+    const int textLeft = kBoxPadding + (hasIcon ? kIconSize + look::kMargin : 0);
     const int textHeight = static_cast<int>(m_lines.size()) * lineHeight;
     const int contentHeight = std::max(hasIcon ? kIconSize : 0, textHeight);
-    const int width = std::max({kMinWidth, textLeft + textWidth + kPadding + 8, buttonsWidth + 2 * look::kMargin});
-    const int height = kPadding + contentHeight + kPadding + kFooterHeight;
-    m_iconRect = RECT{kPadding, kPadding, kPadding + kIconSize, kPadding + kIconSize};
-    const int textTop = kPadding + (contentHeight - textHeight) / 2;
-    m_textRect = RECT{textLeft, textTop, width - kPadding, textTop + textHeight};
+    const int width =
+        std::max({kBoxMinWidth, textLeft + textWidth + kBoxPadding + 8, buttonsWidth + 2 * look::kMargin});
+    const int height = kBoxPadding + contentHeight + kBoxPadding + kFooterHeight;
+    m_iconRect = RECT{kBoxPadding, kBoxPadding, kBoxPadding + kIconSize, kBoxPadding + kIconSize};
+    const int textTop = kBoxPadding + (contentHeight - textHeight) / 2;
+    m_textRect = RECT{textLeft, textTop, width - kBoxPadding, textTop + textHeight};
     m_footerTop = height - kFooterHeight;
 
     // The same centre as the template's placement.
