@@ -5,6 +5,7 @@
 #include "platform/win/controls/Button.h"
 #include "platform/win/controls/ControlRegistry.h"
 #include "platform/win/controls/Edit.h"
+#include "platform/win/controls/ListBox.h"
 #include "platform/win/controls/Static.h"
 
 namespace platform::win::controls {
@@ -23,6 +24,7 @@ const std::map<std::string, Factory, text::LessNoCase>& Factories() {
         {"Button", &Make<CButton>},
         {"Static", &Make<CStatic>},
         {"Edit", &Make<CEdit>},
+        {"ListBox", &Make<CListBox>},
     };
     return factories;
 }
