@@ -480,7 +480,9 @@ void Compose(Display& d, HWND hwnd, CDC& target, POINT at) {
     target.BitBlt(at.x, at.y, Width(s->rect), Height(s->rect), &source, 0, 0, gdi::SRCCOPY);
     for (HWND child : s->children) {
         DisplayState* c = Find(d, child);
-        if (c == nullptr || !c->visible) continue;
+        // Owned pop-ups are windows of their own on the screen, not part
+        // of this picture.
+        if (c == nullptr || !c->visible || !(c->style & WS_CHILD)) continue;
         const POINT childAt{at.x + c->rect.left, at.y + c->rect.top};
         if (c->shape) {
             gdi::HRGN clip = gdi::CreateRectRgn(0, 0, 0, 0);

@@ -505,9 +505,9 @@ CDC& CEdit::Measure() {
 RECT CEdit::TextArea() const {
     RECT client{};
     GetClientRect(m_hWnd, &client);
-    constexpr int kFrame = 2;
-    constexpr int kSide = look::kTextPadding - kFrame;
-    RECT area{client.left + kFrame + kSide, client.top + kFrame, client.right - kFrame - kSide, client.bottom - kFrame};
+    const int frame = m_frameless ? 0 : 2;
+    const int side = look::kTextPadding - 2;
+    RECT area{client.left + frame + side, client.top + frame, client.right - frame - side, client.bottom - frame};
     if (GetStyle() & ES_MULTILINE) area.top += 3, area.bottom -= 3;
     if (area.right < area.left) area.right = area.left;
     if (area.bottom < area.top) area.bottom = area.top;
@@ -627,7 +627,10 @@ void CEdit::PaintLine(CDC& dc, const Line& line, int x, int y, int height, bool 
 void CEdit::Paint(CDC& dc, const RECT& client) {
     const bool disabled = !IsEnabled();
     dc.FillSolidRect(client, Background(disabled || m_readOnly ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT));
-    look::FieldFrame(dc, client, LookState() | (m_readOnly ? look::kReadOnly : 0));
+    if (m_frameless)
+        dc.FillSolidRect(client, disabled ? look::kDisabledFace : look::kField);
+    else
+        look::FieldFrame(dc, client, LookState() | (m_readOnly ? look::kReadOnly : 0));
     const RECT area = TextArea();
     const int height = LineHeight();
     dc.IntersectClipRect(area.left - 1, area.top, area.right + 1, area.bottom);

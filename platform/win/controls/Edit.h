@@ -29,6 +29,9 @@ public:
 
     // The most characters an edit holds unless told otherwise.
     static constexpr size_t kDefaultLimit = 32767;
+    // Inside another control (a combo box) that draws the frame: only the
+    // field's fill and text.
+    void SetFrameless(bool frameless) { m_frameless = frameless; }
     static constexpr size_t kMaxLimit = 0x7FFFFFFE;
 
 protected:
@@ -90,6 +93,7 @@ private:
     bool m_modified = false;
     bool m_readOnly = false;
     bool m_dragging = false;
+    bool m_frameless = false;
     char32_t m_passwordChar = U'\u2022';
     int m_scrollX = 0;
     size_t m_topLine = 0;

@@ -3,6 +3,7 @@
 
 #include "platform/text/Case.h"
 #include "platform/win/controls/Button.h"
+#include "platform/win/controls/ComboBox.h"
 #include "platform/win/controls/ControlRegistry.h"
 #include "platform/win/controls/Edit.h"
 #include "platform/win/controls/ListBox.h"
@@ -21,10 +22,8 @@ using Factory = std::unique_ptr<CControl> (*)();
 
 const std::map<std::string, Factory, text::LessNoCase>& Factories() {
     static const std::map<std::string, Factory, text::LessNoCase> factories = {
-        {"Button", &Make<CButton>},
-        {"Static", &Make<CStatic>},
-        {"Edit", &Make<CEdit>},
-        {"ListBox", &Make<CListBox>},
+        {"Button", &Make<CButton>},   {"Static", &Make<CStatic>},     {"Edit", &Make<CEdit>},
+        {"ListBox", &Make<CListBox>}, {"ComboBox", &Make<CComboBox>},
     };
     return factories;
 }
