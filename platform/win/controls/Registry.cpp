@@ -8,6 +8,7 @@
 #include "platform/win/controls/Edit.h"
 #include "platform/win/controls/ListBox.h"
 #include "platform/win/controls/Static.h"
+#include "platform/win/controls/Trackbar.h"
 
 namespace platform::win::controls {
 
@@ -22,8 +23,13 @@ using Factory = std::unique_ptr<CControl> (*)();
 
 const std::map<std::string, Factory, text::LessNoCase>& Factories() {
     static const std::map<std::string, Factory, text::LessNoCase> factories = {
-        {"Button", &Make<CButton>},   {"Static", &Make<CStatic>},     {"Edit", &Make<CEdit>},
-        {"ListBox", &Make<CListBox>}, {"ComboBox", &Make<CComboBox>},
+        {"Button", &Make<CButton>},
+        {"Static", &Make<CStatic>},
+        {"Edit", &Make<CEdit>},
+        {"ListBox", &Make<CListBox>},
+        {"ComboBox", &Make<CComboBox>},
+        {"msctls_trackbar32", &Make<CTrackbar>},
+        {"msctls_progress32", &Make<CProgressBar>},
     };
     return factories;
 }
