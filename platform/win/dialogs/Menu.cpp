@@ -443,7 +443,7 @@ bool Tracker::Open(HMENU menu, POINT at, UINT align, int parentIndex, bool keybo
     }
     level.window = std::make_unique<CMenuWindow>(menu, level.hot.get());
     if (!CreateWindowEx(level.window.get(), WS_EX_TOOLWINDOW | WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE,
-                        RECT{x, y, x + size.cx, y + size.cy}, m_owner))
+                        RECT{x, y, x + size.cx, y + size.cy}, m_owner, "talmo-menu"))
         return false;
     m_levels.push_back(std::move(level));
     if (m_levels.size() == 1) SetCapture(m_levels[0].window->m_hWnd);
