@@ -8,6 +8,7 @@
 #include "platform/win/controls/Edit.h"
 #include "platform/win/controls/ListBox.h"
 #include "platform/win/controls/Static.h"
+#include "platform/win/controls/TabControl.h"
 #include "platform/win/controls/Trackbar.h"
 
 namespace platform::win::controls {
@@ -30,6 +31,8 @@ const std::map<std::string, Factory, text::LessNoCase>& Factories() {
         {"ComboBox", &Make<CComboBox>},
         {"msctls_trackbar32", &Make<CTrackbar>},
         {"msctls_progress32", &Make<CProgressBar>},
+        {"SysTabControl32", &Make<CTabControl>},
+        {"msctls_statusbar32", &Make<CStatusBar>},
     };
     return factories;
 }
