@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "platform/text/Case.h"
@@ -61,6 +62,11 @@ HWND CreateControl(const std::string& className, DWORD style, DWORD exStyle, con
     std::unique_ptr<CControl> control = controls::MakeControl(className);
     if (!control) return nullptr;
     CControl* raw = control.get();
+    if (std::string_view(raw->ClassName()) == "tooltips_class32") {
+        // A tool tip is a pop-up of its owner, shown when it has something to say.
+        style = (style & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP;
+        exStyle |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+    }
     if (!raw->CreateControlWindow(style, exStyle, rect, parent, id, text, true)) return nullptr;
     control.release();  // the window owns it now
     return raw->GetSafeHwnd();

@@ -9,6 +9,7 @@
 #include "platform/win/controls/ListBox.h"
 #include "platform/win/controls/Static.h"
 #include "platform/win/controls/TabControl.h"
+#include "platform/win/controls/ToolTip.h"
 #include "platform/win/controls/Trackbar.h"
 
 namespace platform::win::controls {
@@ -33,6 +34,7 @@ const std::map<std::string, Factory, text::LessNoCase>& Factories() {
         {"msctls_progress32", &Make<CProgressBar>},
         {"SysTabControl32", &Make<CTabControl>},
         {"msctls_statusbar32", &Make<CStatusBar>},
+        {"tooltips_class32", &Make<CToolTip>},
     };
     return factories;
 }
