@@ -7,6 +7,7 @@
 #include "platform/win/controls/ControlRegistry.h"
 #include "platform/win/controls/Edit.h"
 #include "platform/win/controls/ListBox.h"
+#include "platform/win/controls/ListView.h"
 #include "platform/win/controls/Static.h"
 #include "platform/win/controls/TabControl.h"
 #include "platform/win/controls/ToolTip.h"
@@ -35,6 +36,7 @@ const std::map<std::string, Factory, text::LessNoCase>& Factories() {
         {"SysTabControl32", &Make<CTabControl>},
         {"msctls_statusbar32", &Make<CStatusBar>},
         {"tooltips_class32", &Make<CToolTip>},
+        {"SysListView32", &Make<CListView>},
     };
     return factories;
 }
