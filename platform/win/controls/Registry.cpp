@@ -12,6 +12,7 @@
 #include "platform/win/controls/TabControl.h"
 #include "platform/win/controls/ToolTip.h"
 #include "platform/win/controls/Trackbar.h"
+#include "platform/win/controls/TreeView.h"
 
 namespace platform::win::controls {
 
@@ -37,6 +38,7 @@ const std::map<std::string, Factory, text::LessNoCase>& Factories() {
         {"msctls_statusbar32", &Make<CStatusBar>},
         {"tooltips_class32", &Make<CToolTip>},
         {"SysListView32", &Make<CListView>},
+        {"SysTreeView32", &Make<CTreeView>},
     };
     return factories;
 }
