@@ -162,6 +162,8 @@ TEST_F(ControlsX11, EditTypesCopiesAndPastesButPasswordsNeverCopy) {
     }));
     xtest::Command("xdotool mousemove 150 212 click 1");
     ASSERT_TRUE(PumpUntil([&] { return GetFocus() == edit; }));
+    // The button's release too, so that no input is left for later tests.
+    ASSERT_TRUE(PumpUntil([] { return GetKeyState(VK_LBUTTON) >= 0; }));
     EXPECT_EQ(xtest::Command("xclip -o -selection clipboard"), "unchanged");
     EXPECT_EQ(TextOf(password), "from xclip");
     SetClipboardText("done");  // xclip ends when it loses the clipboard
