@@ -10,6 +10,7 @@
 
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/dialogs/Dialog.h"
+#include "tests/platform/gdi/GoldenImage.h"
 
 namespace {
 
@@ -331,6 +332,142 @@ TEST(ModelessDialogs, TakeTheirKeysFromTheLoop) {
     // Escape ended it: a modeless dialog is hidden, not destroyed.
     EXPECT_EQ(dialog.m_clicks, std::vector<int>{IDCANCEL});
     EXPECT_FALSE(IsWindowVisible(dialog.m_hWnd));
+    dialog.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// A dialog holding one of each standard control, filled with content.
+class CEveryControl : public CDialog {
+public:
+    CEveryControl() : CDialog(Template()) {}
+    static DialogTemplate Template() {
+        constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+        constexpr DWORD kLabel = kChild | SS_CENTERIMAGE;
+        DialogTemplate t;
+        t.caption = "Every control";
+        t.cx = 420;
+        t.cy = 262;
+        t.style |= DS_CENTER;
+        t.items = {
+            {"Static", "Name:", IDC_STATIC, 8, 8, 40, 14, kLabel},
+            {"Edit", "Anna Müller", 2001, 52, 8, 148, 14, kTab | ES_AUTOHSCROLL},
+            {"Static", "Password:", IDC_STATIC, 8, 26, 40, 14, kLabel},
+            {"Edit", "secret", 2002, 52, 26, 148, 14, kTab | ES_PASSWORD},
+            {"Button", "Presence", IDC_STATIC, 8, 44, 192, 44, kChild | BS_GROUPBOX},
+            {"Button", "Online", 2003, 16, 56, 80, 12, kTab | BS_AUTORADIOBUTTON | WS_GROUP},
+            {"Button", "Away", 2004, 16, 70, 80, 12, kChild | BS_AUTORADIOBUTTON},
+            {"Button", "Show in tray", 2005, 104, 56, 90, 12, kTab | BS_AUTOCHECKBOX | WS_GROUP},
+            {"Button", "Sounds", 2006, 104, 70, 90, 12, kTab | BS_AUTOCHECKBOX | WS_DISABLED},
+            {"ComboBox", "", 2007, 8, 94, 192, 100, kTab | CBS_DROPDOWNLIST},
+            {"ListBox", "", 2008, 8, 114, 92, 60, kTab | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_BORDER},
+            {"Edit", "Call me\r\nafter six.", 2009, 108, 114, 92, 60, kTab | ES_MULTILINE | ES_WANTRETURN},
+            {"msctls_trackbar32", "", 2010, 8, 180, 192, 16, kTab | TBS_AUTOTICKS},
+            {"msctls_progress32", "", 2011, 8, 200, 192, 8, kChild},
+            {"msctls_hotkey32", "", 2012, 8, 214, 92, 14, kTab},
+            {"SysDateTimePick32", "", 2013, 108, 214, 92, 14, kTab | DTS_SHORTDATEFORMAT},
+            {"SysTabControl32", "", 2014, 210, 8, 202, 18, kTab},
+            {"SysListView32", "", 2015, 210, 30, 202, 80, kTab | LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER},
+            {"SysTreeView32", "", 2016, 210, 116, 202, 78, kTab | TVS_HASBUTTONS | TVS_HASLINES | WS_BORDER},
+            {"ScrollBar", "", 2017, 210, 200, 202, 9, kChild | SBS_HORZ},
+            {"Button", "Help", 2018, 210, 214, 50, 14, kTab | BS_PUSHBUTTON | WS_DISABLED},
+            {"Button", "OK", IDOK, 308, 214, 50, 14, kTab | BS_DEFPUSHBUTTON},
+            {"Button", "Cancel", IDCANCEL, 362, 214, 50, 14, kTab | BS_PUSHBUTTON},
+            {"msctls_statusbar32", "", 2019, 0, 248, 420, 14, kChild},
+        };
+        return t;
+    }
+    static LPARAM Text(const char* text) { return reinterpret_cast<LPARAM>(text); }
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        const HWND d = m_hWnd;
+        CheckDlgButton(d, 2003, BST_CHECKED);
+        CheckDlgButton(d, 2005, BST_CHECKED);
+        for (const char* c : {"Germany (+49)", "Austria (+43)", "Switzerland (+41)"})
+            SendDlgItemMessage(d, 2007, CB_ADDSTRING, 0, Text(c));
+        SendDlgItemMessage(d, 2007, CB_SETCURSEL, 0, 0);
+        for (const char* c : {"Anna", "Ben", "Carla", "David", "Emma"})
+            SendDlgItemMessage(d, 2008, LB_ADDSTRING, 0, Text(c));
+        SendDlgItemMessage(d, 2008, LB_SETCURSEL, 1, 0);
+        SendDlgItemMessage(d, 2010, TBM_SETPOS, 1, 60);
+        SendDlgItemMessage(d, 2011, PBM_SETPOS, 40, 0);
+        SendDlgItemMessage(d, 2012, HKM_SETHOTKEY, (HOTKEYF_CONTROL << 8) | 'D', 0);
+        SYSTEMTIME date;
+        date.wYear = 2026;
+        date.wMonth = 12;
+        date.wDay = 18;
+        SendDlgItemMessage(d, 2013, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&date));
+        int index = 0;
+        for (const char* tab : {"Contacts", "Calls", "Chats"}) {
+            TCITEM item;
+            item.mask = TCIF_TEXT;
+            item.pszText = const_cast<char*>(tab);
+            SendDlgItemMessage(d, 2014, TCM_INSERTITEM, static_cast<WPARAM>(index++), reinterpret_cast<LPARAM>(&item));
+        }
+        index = 0;
+        for (const auto& [name, width] : {std::pair{"Name", 150}, std::pair{"Number", 140}}) {
+            LVCOLUMN column;
+            column.mask = LVCF_TEXT | LVCF_WIDTH;
+            column.cx = width;
+            column.pszText = const_cast<char*>(name);
+            SendDlgItemMessage(d, 2015, LVM_INSERTCOLUMN, static_cast<WPARAM>(index++),
+                               reinterpret_cast<LPARAM>(&column));
+        }
+        index = 0;
+        for (const auto& [name, number] :
+             {std::pair{"Anna Müller", "+49 30 1234567"}, std::pair{"Ben Okafor", "+43 1 7654321"},
+              std::pair{"Carla Rossi", "+41 44 5550100"}}) {
+            LVITEM item;
+            item.mask = LVIF_TEXT;
+            item.iItem = index;
+            item.pszText = const_cast<char*>(name);
+            SendDlgItemMessage(d, 2015, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+            item.iSubItem = 1;
+            item.pszText = const_cast<char*>(number);
+            SendDlgItemMessage(d, 2015, LVM_SETITEMTEXT, static_cast<WPARAM>(index++), reinterpret_cast<LPARAM>(&item));
+        }
+        LVITEM selected;
+        selected.stateMask = LVIS_SELECTED;
+        selected.state = LVIS_SELECTED;
+        SendDlgItemMessage(d, 2015, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&selected));
+        const auto insert = [&](HTREEITEM parent, const char* text) {
+            TVINSERTSTRUCT item;
+            item.hParent = parent;
+            item.hInsertAfter = TVI_LAST;
+            item.item.mask = TVIF_TEXT;
+            item.item.pszText = const_cast<char*>(text);
+            return reinterpret_cast<HTREEITEM>(
+                SendDlgItemMessage(d, 2016, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item)));
+        };
+        const HTREEITEM family = insert(TVI_ROOT, "Family");
+        insert(family, "Anna Müller");
+        const HTREEITEM ben = insert(family, "Ben Okafor");
+        insert(TVI_ROOT, "Work");
+        SendDlgItemMessage(d, 2016, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(family));
+        SendDlgItemMessage(d, 2016, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(ben));
+        SCROLLINFO scroll;
+        scroll.fMask = SIF_ALL;
+        scroll.nMin = 0;
+        scroll.nMax = 100;
+        scroll.nPage = 20;
+        scroll.nPos = 30;
+        SendDlgItemMessage(d, 2017, SBM_SETSCROLLINFO, 1, reinterpret_cast<LPARAM>(&scroll));
+        SendDlgItemMessage(d, 2019, SB_SETTEXT, 0, Text("Online — 3 contacts"));
+        return 1;
+    }
+};
+
+TEST(DialogPictures, EveryControlInOneDialog) {
+    CEveryControl dialog;
+    ASSERT_TRUE(dialog.CreateModeless());
+    ShowWindow(dialog.m_hWnd, SW_SHOW);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    HBITMAP picture = RenderWindow(dialog.m_hWnd);
+    EXPECT_TRUE(goldentest::MatchesGolden(picture, "tests/platform/win/dialogs/golden", "every_control", 24, 150));
+    platform::gdi::DeleteObject(picture);
     dialog.DestroyWindow();
 }
 
