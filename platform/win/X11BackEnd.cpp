@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -17,6 +18,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/ImageCodec.h"
+#include "platform/text/Utf8.h"
 
 // X11 last: its headers define macros (None, Bool, Status) that would
 // otherwise reach our own declarations.
@@ -105,35 +107,12 @@ constexpr int kMaxCommittedText = 64 * 1024;
 
 // Appends the code points of UTF-8 `text` to `out`; a malformed sequence
 // becomes U+FFFD and reading goes on after its first byte.
-void DecodeUtf8(const char* text, size_t length, std::vector<char32_t>* out) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    size_t i = 0;
-    while (i < length) {
-        const unsigned char lead = p[i];
-        size_t n = 0;
+void DecodeText(std::string_view text, std::vector<char32_t>* out) {
+    for (size_t at = 0; at < text.size();) {
         char32_t c = 0;
-        if (lead < 0x80) {
-            n = 1;
-            c = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            n = 2;
-            c = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            n = 3;
-            c = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            n = 4;
-            c = lead & 0x07;
-        }
-        bool ok = n != 0 && i + n <= length;
-        for (size_t k = 1; ok && k < n; ++k) {
-            ok = (p[i + k] & 0xC0) == 0x80;
-            c = (c << 6) | (p[i + k] & 0x3F);
-        }
-        static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (ok && (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
-        out->push_back(ok ? c : char32_t{0xFFFD});
-        i += ok ? n : 1;
+        const size_t n = text::DecodeUtf8(text, at, c);
+        out->push_back(n != 0 ? c : text::kReplacementCharacter);
+        at += n != 0 ? n : 1;
     }
 }
 
@@ -1135,7 +1114,7 @@ bool CX11BackEnd::State::LookUpCharacters(XKeyEvent& e, ::Window top, std::vecto
             }
             if (status != XLookupChars && status != XLookupBoth) return false;
             if (length < 0 || static_cast<size_t>(length) > text.size()) return false;
-            DecodeUtf8(text.data(), static_cast<size_t>(length), characters);
+            DecodeText(std::string_view(text.data(), static_cast<size_t>(length)), characters);
             return !characters->empty();
         }
     }
