@@ -38,6 +38,12 @@ inline constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 
 inline constexpr UINT WM_MOVE = 0x0003;
 inline constexpr UINT WM_SIZE = 0x0005;
+// A top-level window gains (wParam WA_ACTIVE) or loses (WA_INACTIVE) the
+// display's keyboard focus: posted by a display back end when the user
+// moves it between windows (the window manager, another program).
+inline constexpr UINT WM_ACTIVATE = 0x0006;
+inline constexpr WPARAM WA_INACTIVE = 0;
+inline constexpr WPARAM WA_ACTIVE = 1;
 inline constexpr UINT WM_SETFOCUS = 0x0007;
 inline constexpr UINT WM_KILLFOCUS = 0x0008;
 inline constexpr UINT WM_SETTEXT = 0x000C;

@@ -273,6 +273,7 @@ struct CX11BackEnd::State {
     bool LookUpCharacters(XKeyEvent& e, ::Window top, std::vector<char32_t>* characters);
     XIC InputContextOf(::Window w);
     void FocusInputContext(::Window w, bool in);
+    void Activate(const XFocusChangeEvent& e, bool in);
     void PaintTrayIcon(::Window w);
     void PutBitmap(::Window w, gdi::HBITMAP bitmap, int width, int height);
     size_t IncrChunk() const;
@@ -1049,6 +1050,20 @@ void CX11BackEnd::State::FocusInputContext(::Window w, bool in) {
     }
 }
 
+void CX11BackEnd::State::Activate(const XFocusChangeEvent& e, bool in) {
+    // Only the keyboard moving onto or off a top-level window itself, from
+    // or to another window (not between its own children, not grabs).
+    if (e.mode != NotifyNormal && e.mode != NotifyWhileGrabbed) return;
+    if (e.detail != NotifyNonlinear && e.detail != NotifyAncestor && e.detail != NotifyNonlinearVirtual) return;
+    const HWND hwnd = HandleOf(e.window);
+    if (hwnd == nullptr || (GetWindowStyle(hwnd) & WS_CHILD)) return;
+    const HWND focus = GetFocus();
+    const bool holdsFocus = focus != nullptr && GetAncestorRoot(focus) == hwnd;
+    // Our own SetFocus moving the X focus into the window is no news.
+    if (in && holdsFocus) return;
+    PostMessage(hwnd, WM_ACTIVATE, in ? WA_ACTIVE : WA_INACTIVE, 0);
+}
+
 void CX11BackEnd::State::Key(XKeyEvent& e, bool down, bool filtered) {
     const KeySym plain = e.keycode != 0 ? XkbKeycodeToKeysym(display, static_cast<KeyCode>(e.keycode), 0, 0) : 0;
     const int vk = VirtualKeyFromKeysym(plain);
@@ -1073,8 +1088,10 @@ void CX11BackEnd::State::Key(XKeyEvent& e, bool down, bool filtered) {
     }
     if (filtered) return;
     const HWND window = HandleOf(e.window);
+    // The focused window, when it is in the window that the X server gave
+    // the keys to (the window manager may have moved them to another).
     HWND target = GetFocus();
-    if (target == nullptr) target = window;
+    if (target == nullptr || (window != nullptr && GetAncestorRoot(target) != GetAncestorRoot(window))) target = window;
     if (target == nullptr) return;
     const bool alt = (e.state & Mod1Mask) != 0 || vk == VK_LMENU || vk == VK_RMENU;
     const int scan = static_cast<int>(e.keycode) - 8;
@@ -1212,6 +1229,7 @@ void CX11BackEnd::State::Handle(XEvent& e) {
         // The input method composes for the X window that has the keyboard.
         if (e.xfocus.detail != NotifyPointer && e.xfocus.detail != NotifyInferior)
             FocusInputContext(e.xfocus.window, e.type == FocusIn);
+        Activate(e.xfocus, e.type == FocusIn);
         break;
     case SelectionClear:
         if (e.xselectionclear.selection == clipboardAtom) {

@@ -327,6 +327,9 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CLOSE:
             SendMessage(m_hWnd, WM_COMMAND, MakeWParam(IDCANCEL, 0), 0);
             return 0;
+        case WM_ACTIVATE:
+            OnActivate(wParam != WA_INACTIVE);
+            return 0;
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {
@@ -344,6 +347,24 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
     }
     return DefDlgProc(m_hWnd, message, wParam, lParam);
+}
+
+void CDialog::OnActivate(bool active) {
+    // Leaving, the focused control gives up the focus (its caret goes) and
+    // is remembered; coming back, it (or the first control) takes it again.
+    const HWND focus = GetFocus();
+    if (!active) {
+        if (focus != nullptr && GetAncestorRoot(focus) == m_hWnd) {
+            m_savedFocus = focus;
+            SetFocus(nullptr);
+        }
+        return;
+    }
+    if (focus != nullptr && GetAncestorRoot(focus) == m_hWnd) return;
+    HWND next = m_savedFocus != nullptr && IsWindow(m_savedFocus) && GetAncestorRoot(m_savedFocus) == m_hWnd
+                    ? m_savedFocus
+                    : GetNextDlgTabItem(m_hWnd, nullptr, 0);
+    SetFocus(next != nullptr ? next : m_hWnd);
 }
 
 bool CDialog::UpdateData(bool save) {

@@ -122,6 +122,9 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // Paints the dialog's background; derived dialogs draw over it.
     virtual void OnPaint(CDC& dc);
+    // WM_ACTIVATE: the display's keyboard comes to the dialog or leaves it;
+    // the focused control is kept for the return.
+    virtual void OnActivate(bool active);
 
     // Controls to members (save) or members to controls. False when a
     // value could not be taken (the failing control gets the focus).
@@ -153,6 +156,7 @@ private:
     int m_result = IDCANCEL;
     ModalLoop* m_loop = nullptr;
     bool m_modeless = false;
+    HWND m_savedFocus = nullptr;  // while another window has the keyboard
 };
 
 // The exchange between a dialog's members and its controls.

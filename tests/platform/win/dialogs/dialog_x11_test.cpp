@@ -248,3 +248,48 @@ TEST_F(DialogsOnX11, MenusOpenFromTheirKeysAndTheMouse) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two modeless dialogs: the keyboard moved to the other by another program
+// (as a window manager does) takes the focus there, and the first dialog's
+// control gives it up; typed text goes where the keyboard is.
+TEST_F(DialogsOnX11, FocusFollowsTheKeyboardBetweenWindows) {
+    DialogTemplate one = KeysTemplate();
+    one.x = 10;
+    one.y = 10;
+    one.style = (one.style & ~DS_CENTER) | WS_VISIBLE;
+    DialogTemplate two = one;
+    two.x = 220;
+    two.caption = "Talmo second";
+    CDialog first(one);
+    CDialog second(two);
+    ASSERT_TRUE(first.CreateModeless());
+    ASSERT_TRUE(second.CreateModeless());
+    SetFocus(first.GetDlgItem(1001));
+    const auto pump = [](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const UINT_PTR timer = SetTimer(nullptr, 0, 20);
+        MSG msg;
+        while (!done() && std::chrono::steady_clock::now() < deadline && GetMessage(&msg, nullptr, 0, 0) > 0)
+            if (!CDialog::IsModelessMessage(&msg)) DispatchMessage(&msg);
+        KillTimer(nullptr, timer);
+        return done();
+    };
+    Command("xdotool key --delay 30 a b");
+    ASSERT_TRUE(pump([&] { return GetDlgItemText(first.m_hWnd, 1001) == "ab"; }));
+    Command("xdotool windowfocus --sync " + std::to_string(s_backEnd->GetXWindow(second.m_hWnd)));
+    ASSERT_TRUE(pump([&] { return GetFocus() == second.GetDlgItem(1001); }));
+    Command("xdotool key --delay 30 c d");
+    ASSERT_TRUE(pump([&] { return GetDlgItemText(second.m_hWnd, 1001) == "cd"; }));
+    EXPECT_EQ(GetDlgItemText(first.m_hWnd, 1001), "ab");
+    // Back to the first: its control takes the focus again.
+    Command("xdotool windowfocus --sync " + std::to_string(s_backEnd->GetXWindow(first.m_hWnd)));
+    ASSERT_TRUE(pump([&] { return GetFocus() == first.GetDlgItem(1001); }));
+    Command("xdotool key e");
+    ASSERT_TRUE(pump([&] { return GetDlgItemText(first.m_hWnd, 1001) == "abe"; }));
+    first.DestroyWindow();
+    second.DestroyWindow();
+}
+
+}  // namespace
