@@ -201,7 +201,10 @@ public:
     HWND m_hWnd = nullptr;
 };
 
-// The defaults: WM_CLOSE destroys the window, everything else returns 0.
+// The defaults: WM_CLOSE destroys the window; the right button released,
+// the menu key and Shift+F10 send the window WM_CONTEXTMENU (wParam the
+// window, lParam the screen point, or -1, -1 from the keyboard), which a
+// child hands on to its parent; everything else returns 0.
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The object of a live window of the calling thread; null for anything

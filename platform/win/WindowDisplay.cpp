@@ -164,8 +164,32 @@ void DestroyChildWindows(HWND hwnd) {
     for (auto it = children.rbegin(); it != children.rend(); ++it) DestroyWindow(*it);
 }
 
-LRESULT DefDisplayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+// WM_CONTEXTMENU: the right button released, the menu key, Shift+F10.
+constexpr UINT kContextMenu = 0x007B;
+
+LRESULT DefDisplayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case WM_RBUTTONUP: {
+            POINT p{GetXLParam(lParam), GetYLParam(lParam)};
+            ClientToScreen(hwnd, &p);
+            SendMessage(hwnd, kContextMenu, reinterpret_cast<WPARAM>(hwnd), MakeLParam(p.x, p.y));
+            return 0;
+        }
+        case WM_KEYUP:
+            if (wParam == static_cast<WPARAM>(VK_APPS))
+                SendMessage(hwnd, kContextMenu, reinterpret_cast<WPARAM>(hwnd), MakeLParam(-1, -1));
+            return 0;
+        case WM_KEYDOWN:
+            if (wParam == static_cast<WPARAM>(VK_F1 + 9) && GetKeyState(VK_SHIFT) < 0)
+                SendMessage(hwnd, kContextMenu, reinterpret_cast<WPARAM>(hwnd), MakeLParam(-1, -1));
+            return 0;
+        case kContextMenu: {
+            // A child that shows no menu of its own hands the request to its parent.
+            const HWND parent = GetParent(hwnd);
+            if (parent != nullptr && (GetWindowStyle(hwnd) & WS_CHILD))
+                return SendMessage(parent, kContextMenu, wParam, lParam);
+            return 0;
+        }
     case WM_PAINT: {
         PAINTSTRUCT ps;
         if (BeginPaint(hwnd, &ps) != nullptr) EndPaint(hwnd, &ps);

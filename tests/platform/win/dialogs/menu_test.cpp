@@ -38,6 +38,10 @@ public:
             return 0;
         }
         if (message == WM_INITMENUPOPUP) m_opened.push_back(reinterpret_cast<HMENU>(wParam));
+        if (message == WM_CONTEXTMENU) {
+            m_contextMenus.push_back({reinterpret_cast<HWND>(wParam), GetXLParam(lParam), GetYLParam(lParam)});
+            return 0;
+        }
         if (message == WM_COMMAND) m_commands.push_back(static_cast<int>(wParam));
         return CWindow::WindowProc(message, wParam, lParam);
     }
@@ -49,7 +53,36 @@ public:
     size_t m_next = 0;
     std::vector<HMENU> m_opened;
     std::vector<int> m_commands;
+    struct ContextMenu {
+        HWND from;
+        int x, y;
+        bool operator==(const ContextMenu&) const = default;
+    };
+    std::vector<ContextMenu> m_contextMenus;
 };
+
+// A window that leaves everything to the defaults.
+class CPlain : public CWindow {};
+
+TEST(Menus, ContextMenuRequestsReachTheParent) {
+    COwner owner;  // at 50, 50
+    CPlain child;
+    ASSERT_TRUE(CreateWindowEx(&child, 0, WS_CHILD | WS_VISIBLE, RECT{10, 20, 110, 120}, owner.m_hWnd));
+    PostInputMessage(child.m_hWnd, WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(5, 6));
+    PostInputMessage(child.m_hWnd, WM_RBUTTONUP, 0, MakeLParam(5, 6));
+    PostInputMessage(child.m_hWnd, WM_KEYDOWN, VK_APPS, 0);
+    PostInputMessage(child.m_hWnd, WM_KEYUP, VK_APPS, 0);
+    PostInputMessage(child.m_hWnd, WM_KEYDOWN, VK_SHIFT, 0);
+    PostInputMessage(child.m_hWnd, WM_KEYDOWN, VK_F1 + 9, 0);
+    PostInputMessage(child.m_hWnd, WM_KEYUP, VK_SHIFT, 0);
+    PostInputMessage(child.m_hWnd, WM_KEYDOWN, VK_F1 + 9, 0);  // F10 alone: nothing
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    using C = COwner::ContextMenu;
+    EXPECT_EQ(owner.m_contextMenus,
+              (std::vector<C>{{child.m_hWnd, 65, 76}, {child.m_hWnd, -1, -1}, {child.m_hWnd, -1, -1}}));
+    child.DestroyWindow();
+}
 
 enum : UINT { kOpen = 100, kSave, kSaveAs, kQuit, kRecent1, kRecent2, kWrap, kAbout };
 
