@@ -179,6 +179,14 @@ public:
         m_commands.push_back(static_cast<int>(wParam));
         return CDialog::OnCommand(wParam, lParam);
     }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_CONTEXTMENU && m_context != nullptr) {
+            TrackPopupMenu(m_context, TPM_LEFTBUTTON, GetXLParam(lParam), GetYLParam(lParam), 0, m_hWnd);
+            return 0;
+        }
+        return CDialog::WindowProc(message, wParam, lParam);
+    }
+    HMENU m_context = nullptr;
     std::vector<int> m_commands;
 };
 
@@ -234,6 +242,14 @@ TEST_F(DialogsOnX11, MenusOpenFromTheirKeysAndTheMouse) {
             " click 1; xdotool search --sync --onlyvisible --name talmo-menu; xdotool mousemove " +
             at(r.left + 30, r.top + 26 + 18) + " click 1' >/dev/null 2>&1 &");
     ASSERT_TRUE(Pump(accel, frame.m_hWnd, [&] { return has(MakeWParam(kOpen, 0)); }));
+    // A right click asks for the context menu, which opens at the pointer.
+    frame.m_context = CreatePopupMenu();
+    AppendMenu(frame.m_context, MF_STRING, kQuit + 100, "&Call");
+    AppendMenu(frame.m_context, MF_STRING, kAbout + 100, "&Send SMS");
+    Command("sh -c 'xdotool mousemove " + at(r.left + 100, r.top + 100) +
+            " click 3; xdotool search --sync --onlyvisible --name talmo-menu; xdotool mousemove " +
+            at(r.left + 130, r.top + 100 + 5 + 26 + 13) + " click 1' >/dev/null 2>&1 &");
+    ASSERT_TRUE(Pump(accel, frame.m_hWnd, [&] { return has(MakeWParam(kAbout + 100, 0)); }));
     std::vector<int> menuCommands;
     for (int c : frame.m_commands)
         if (CommandId(static_cast<WPARAM>(c)) >= static_cast<int>(kOpen) &&
@@ -245,6 +261,7 @@ TEST_F(DialogsOnX11, MenusOpenFromTheirKeysAndTheMouse) {
     DestroyAcceleratorTable(accel);
     frame.DestroyWindow();
     DestroyMenu(bar);
+    DestroyMenu(frame.m_context);
 }
 
 }  // namespace
