@@ -307,10 +307,14 @@ bool CDialog::IsModelessMessage(MSG* msg) {
     return false;
 }
 
+COLORREF CDialog::BackgroundColour() const {
+    return (m_template.style & (WS_CHILD | DS_CONTROL)) ? look::kPanel : look::kWindowBackground;
+}
+
 void CDialog::OnPaint(CDC& dc) {
     RECT r;
     GetClientRect(m_hWnd, &r);
-    dc.FillSolidRect(r, (m_template.style & (WS_CHILD | DS_CONTROL)) ? look::kPanel : look::kWindowBackground);
+    dc.FillSolidRect(r, BackgroundColour());
 }
 
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -327,6 +331,12 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CLOSE:
             SendMessage(m_hWnd, WM_COMMAND, MakeWParam(IDCANCEL, 0), 0);
             return 0;
+        case WM_CTLCOLORMSGBOX:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSTATIC:
+            if (m_background.GetSafeHandle() == nullptr) m_background.CreateSolidBrush(BackgroundColour());
+            return reinterpret_cast<LRESULT>(m_background.GetSafeHandle());
         case WM_ACTIVATE:
             OnActivate(wParam != WA_INACTIVE);
             return 0;

@@ -120,8 +120,11 @@ public:
     // the dialog's keyboard navigation. True: handled.
     virtual bool PreTranslateMessage(MSG* msg);
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    // Paints the dialog's background; derived dialogs draw over it.
+    // Paints the dialog's background (the window background; a dialog
+    // inside another, a page: the panel colour); derived dialogs draw over
+    // it. The controls are told the same colour (WM_CTLCOLOR*).
     virtual void OnPaint(CDC& dc);
+    COLORREF BackgroundColour() const;
     // WM_ACTIVATE: the display's keyboard comes to the dialog or leaves it;
     // the focused control is kept for the return.
     virtual void OnActivate(bool active);
@@ -157,6 +160,7 @@ private:
     ModalLoop* m_loop = nullptr;
     bool m_modeless = false;
     HWND m_savedFocus = nullptr;  // while another window has the keyboard
+    gdi::CBrush m_background;     // what the controls stand on (WM_CTLCOLOR*)
 };
 
 // The exchange between a dialog's members and its controls.

@@ -472,3 +472,41 @@ TEST(DialogPictures, EveryControlInOneDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DialogPictures, ControlsStandOnTheirDialogsBackground) {
+    // A page (a dialog inside another) is drawn on the panel colour, and its
+    // controls with it.
+    COwner owner;
+    ASSERT_TRUE(CreateWindowEx(&owner, 0, WS_POPUP | WS_VISIBLE, RECT{0, 0, 400, 300}, nullptr));
+    DialogTemplate page;
+    page.style = WS_CHILD | DS_CONTROL | WS_VISIBLE;
+    page.x = 10;
+    page.y = 10;
+    page.cx = 200;
+    page.cy = 100;
+    page.items = {{"Button", "Ring", 3001, 10, 10, 120, 12, kTab | BS_AUTOCHECKBOX},
+                  {"Static", "Volume", 3002, 10, 30, 120, 12, WS_CHILD | WS_VISIBLE}};
+    CDialog dialog(page);
+    ASSERT_TRUE(dialog.CreateModeless(owner.m_hWnd));
+    EXPECT_EQ(GetParent(dialog.m_hWnd), owner.m_hWnd);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    HBITMAP picture = RenderWindow(dialog.m_hWnd);
+    const auto colour = [&](HWND control) {
+        RECT r;
+        GetWindowRect(control, &r);
+        POINT p{r.right - 2, (r.top + r.bottom) / 2};
+        ScreenToClient(dialog.m_hWnd, &p);
+        return platform::gdi::GetBitmapPixel(picture, p.x, p.y) & 0xFFFFFF;
+    };
+    const uint32_t panel = 0xDDE6EE;  // the look's panels, as 0xRRGGBB
+    EXPECT_EQ(colour(dialog.GetDlgItem(3001)), panel);
+    EXPECT_EQ(colour(dialog.GetDlgItem(3002)), panel);
+    platform::gdi::DeleteObject(picture);
+    dialog.DestroyWindow();
+    owner.DestroyWindow();
+}
+
+}  // namespace
