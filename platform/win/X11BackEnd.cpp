@@ -1091,10 +1091,18 @@ void CX11BackEnd::State::Activate(const XFocusChangeEvent& e, bool in) {
     if (e.detail != NotifyNonlinear && e.detail != NotifyAncestor && e.detail != NotifyNonlinearVirtual) return;
     const HWND hwnd = HandleOf(e.window);
     if (hwnd == nullptr || (GetWindowStyle(hwnd) & WS_CHILD)) return;
+    // The event may be old news (our own SetFocus moves the X focus too,
+    // and it may have moved again since): what counts is where the X focus
+    // is now.
+    ::Window now = 0;
+    int revert = 0;
+    XGetInputFocus(display, &now, &revert);
+    const HWND nowHandle = HandleOf(now);
+    const bool there = nowHandle != nullptr && GetAncestorRoot(nowHandle) == hwnd;
+    if (in != there) return;
     const HWND focus = GetFocus();
-    const bool holdsFocus = focus != nullptr && GetAncestorRoot(focus) == hwnd;
     // Our own SetFocus moving the X focus into the window is no news.
-    if (in && holdsFocus) return;
+    if (in && focus != nullptr && GetAncestorRoot(focus) == hwnd) return;
     PostMessage(hwnd, WM_ACTIVATE, in ? WA_ACTIVE : WA_INACTIVE, 0);
 }
 
