@@ -510,3 +510,72 @@ TEST(DialogPictures, ControlsStandOnTheirDialogsBackground) {
 }
 
 }  // namespace
+
+namespace {
+
+// The list exchanges: a drop list's index, a drop-down's text, a list
+// box's index; and a control bound to a member.
+class CLists : public CDialog {
+public:
+    CLists() : CDialog(Template()) {}
+    static DialogTemplate Template() {
+        DialogTemplate t;
+        t.cx = 200;
+        t.cy = 100;
+        t.items = {{"ComboBox", "", 4001, 8, 8, 100, 80, kTab | CBS_DROPDOWNLIST},
+                   {"ComboBox", "", 4002, 8, 26, 100, 80, kTab | CBS_DROPDOWN},
+                   {"ListBox", "", 4003, 8, 44, 100, 40, kTab | LBS_NOTIFY}};
+        return t;
+    }
+    BOOL OnInitDialog() override {
+        for (const char* c : {"Germany", "Austria", "Switzerland"}) {
+            SendDlgItemMessage(m_hWnd, 4001, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c));
+            SendDlgItemMessage(m_hWnd, 4002, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c));
+            SendDlgItemMessage(m_hWnd, 4003, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c));
+        }
+        return CDialog::OnInitDialog();
+    }
+    void DoDataExchange(CDataExchange* dx) override {
+        DDX_CBIndex(dx, 4001, m_country);
+        DDX_CBString(dx, 4002, m_typed);
+        DDX_LBIndex(dx, 4003, m_listed);
+        DDX_Control(dx, 4003, m_list);
+        if (m_bindMissing) DDX_Control(dx, 4999, m_missing);
+    }
+    int m_country = 2;
+    std::string m_typed = "Aus";
+    int m_listed = 1;
+    HWND m_list = nullptr;
+    HWND m_missing = nullptr;
+    bool m_bindMissing = false;
+};
+
+TEST(DataExchange, ListsAndBoundControls) {
+    CLists dialog;
+    ASSERT_TRUE(dialog.CreateModeless());
+    const HWND d = dialog.m_hWnd;
+    // Written at the start: the index, the first item starting with the text.
+    EXPECT_EQ(SendDlgItemMessage(d, 4001, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(GetDlgItemText(d, 4002), "Austria");
+    EXPECT_EQ(SendDlgItemMessage(d, 4003, LB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(dialog.m_list, dialog.GetDlgItem(4003));
+    // Read back after the user's choices.
+    SendDlgItemMessage(d, 4001, CB_SETCURSEL, 0, 0);
+    SetDlgItemText(d, 4002, "Liechtenstein");
+    SendDlgItemMessage(d, 4003, LB_SETCURSEL, 2, 0);
+    EXPECT_TRUE(dialog.UpdateData(true));
+    EXPECT_EQ(dialog.m_country, 0);
+    EXPECT_EQ(dialog.m_typed, "Liechtenstein");
+    EXPECT_EQ(dialog.m_listed, 2);
+    // A text no item starts with stays as typed.
+    dialog.m_typed = "Liechtenstein";
+    EXPECT_TRUE(dialog.UpdateData(false));
+    EXPECT_EQ(GetDlgItemText(d, 4002), "Liechtenstein");
+    // A control the template lacks fails the exchange.
+    dialog.m_bindMissing = true;
+    EXPECT_FALSE(dialog.UpdateData(true));
+    EXPECT_EQ(dialog.m_missing, nullptr);
+    dialog.DestroyWindow();
+}
+
+}  // namespace
