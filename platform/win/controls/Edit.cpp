@@ -630,7 +630,7 @@ void CEdit::Paint(CDC& dc, const RECT& client) {
     if (m_frameless)
         dc.FillSolidRect(client, disabled ? look::kDisabledFace : look::kField);
     else
-        look::FieldFrame(dc, client, LookState() | (m_readOnly ? look::kReadOnly : 0));
+        look::FieldFrame(dc, client, LookState() | (m_readOnly ? static_cast<unsigned>(look::kReadOnly) : 0u));
     const RECT area = TextArea();
     const int height = LineHeight();
     dc.IntersectClipRect(area.left - 1, area.top, area.right + 1, area.bottom);
