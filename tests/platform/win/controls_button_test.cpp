@@ -263,3 +263,42 @@ TEST(ControlText, StaticNotifiesClicksOnlyWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace controltest;
+
+// The parent's WM_CTLCOLOR* answer is the control's background; enabling
+// and disabling repaint a control without more ado.
+class CTintedHost : public CHost {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_CTLCOLORSTATIC) return reinterpret_cast<LRESULT>(panel.GetSafeHandle());
+        return CHost::WindowProc(message, wParam, lParam);
+    }
+    platform::gdi::CBrush panel{look::kPanel};
+};
+
+TEST(ControlColours, ParentChoosesTheBackgroundAndEnablingRepaints) {
+    CTintedHost host;
+    ASSERT_TRUE(CreateWindowEx(&host, 0, WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 100}, nullptr));
+    HWND label = CreateControl("Static", WS_CHILD | WS_VISIBLE, 0, RECT{10, 10, 110, 30}, host.m_hWnd, 1, "x");
+    HWND button = CreateControl("Button", WS_CHILD | WS_VISIBLE, 0, RECT{10, 40, 110, 64}, host.m_hWnd, 2, "OK");
+    UpdateWindow(label);
+    UpdateWindow(button);
+    CDC* dc = GetDC(label);
+    EXPECT_EQ(dc->GetPixel(99, 1), look::kPanel);
+    ReleaseDC(label, dc);
+    dc = GetDC(button);
+    const platform::gdi::COLORREF enabled = dc->GetPixel(50, 20);
+    ReleaseDC(button, dc);
+    EnableWindow(button, 0);
+    Sheet::Pump();
+    dc = GetDC(button);
+    EXPECT_EQ(dc->GetPixel(50, 20), look::kDisabledFace);
+    EXPECT_NE(enabled, look::kDisabledFace);
+    ReleaseDC(button, dc);
+    host.DestroyWindow();
+}
+
+}  // namespace
