@@ -302,3 +302,31 @@ TEST(ControlColours, ParentChoosesTheBackgroundAndEnablingRepaints) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace controltest;
+
+TEST(ButtonMessages, OwnerDrawnButtonsAreDrawnByTheParentInTheirState) {
+    Sheet sheet(200, 100);
+    std::vector<UINT> states;
+    sheet.host.onDrawItem = [&](const DRAWITEMSTRUCT* d) {
+        EXPECT_EQ(d->CtlType, ODT_BUTTON);
+        EXPECT_EQ(d->CtlID, 9u);
+        EXPECT_EQ(d->rcItem.right, 80);
+        states.push_back(d->itemState & (ODS_SELECTED | ODS_FOCUS | ODS_DISABLED));
+    };
+    HWND button = sheet.Add("Button", BS_OWNERDRAW, RECT{0, 0, 80, 24}, 9, "Own");
+    UpdateWindow(button);
+    SendMessage(button, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));
+    UpdateWindow(button);
+    SendMessage(button, WM_LBUTTONUP, 0, MakeLParam(5, 5));
+    UpdateWindow(button);
+    EnableWindow(button, 0);
+    UpdateWindow(button);
+    EXPECT_EQ(states, (std::vector<UINT>{0, ODS_SELECTED | ODS_FOCUS, ODS_FOCUS, ODS_FOCUS | ODS_DISABLED}));
+    EXPECT_EQ(sheet.host.notes, std::vector<Note>{Command(9, BN_CLICKED)});
+    SetFocus(nullptr);
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/X11BackEnd.h"
+#include "platform/win/controls/ComboBox.h"
 #include "platform/win/controls/Control.h"
 #include "tests/platform/win/ControlTestSupport.h"
 #include "tests/platform/win/XServer.h"
@@ -167,6 +168,27 @@ TEST_F(ControlsX11, EditTypesCopiesAndPastesButPasswordsNeverCopy) {
     EXPECT_EQ(xtest::Command("xclip -o -selection clipboard"), "unchanged");
     EXPECT_EQ(TextOf(password), "from xclip");
     SetClipboardText("done");  // xclip ends when it loses the clipboard
+    SetFocus(nullptr);
+}
+
+TEST_F(ControlsX11, ComboListDropsAsAPopUpAndTakesAClick) {
+    HWND combo = Add("ComboBox", CBS_DROPDOWNLIST, RECT{20, 20, 220, 160}, 6);
+    for (const char* c : {"Germany", "Austria", "Switzerland"}) SendText(combo, CB_ADDSTRING, 0, c);
+    xtest::Command("xdotool mousemove 200 132 click 1");
+    ASSERT_TRUE(PumpUntil([&] { return SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0) == 1; }));
+    // The list lies below the field on the screen, over whatever is there.
+    const HWND list = dynamic_cast<CComboBox*>(GetWindowObject(combo))->GetListHwnd();
+    const std::string id = std::to_string(s_backEnd->GetXWindow(list));
+    ASSERT_TRUE(
+        PumpUntil([&] { return xtest::Command("xwininfo -id " + id).find("IsViewable") != std::string::npos; }));
+    const std::string info = xtest::Command("xwininfo -id " + id);
+    EXPECT_NE(info.find("Absolute upper-left Y:  146"), std::string::npos) << info;
+    // The third row: 1 + 2 * 22 + 10 below the list's top.
+    xtest::Command("xdotool mousemove 200 201 click 1");
+    ASSERT_TRUE(PumpUntil([&] { return Heard(m_host, Command(6, CBN_CLOSEUP)); }));
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_TRUE(Heard(m_host, Command(6, CBN_SELENDOK)));
+    ASSERT_TRUE(PumpUntil([] { return GetKeyState(VK_LBUTTON) >= 0; }));
     SetFocus(nullptr);
 }
 
