@@ -330,3 +330,47 @@ TEST(ButtonMessages, OwnerDrawnButtonsAreDrawnByTheParentInTheirState) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace controltest;
+
+std::string TipText(HWND tip) {
+    char buffer[128] = {};
+    TOOLINFO query;
+    query.hwnd = GetParent(tip);
+    query.uId = 1;
+    query.lpszText = buffer;
+    SendMessage(tip, TTM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(&query));
+    return buffer;
+}
+
+// Text cut with "…" shows whole in a tool tip; text that fits shows none.
+TEST(ControlText, ElidedTextShowsWholeInAToolTip) {
+    Sheet sheet(300, 200);
+    const std::string longText = "Forward calls to voicemail when busy";
+    HWND cut = sheet.Add("Button", BS_PUSHBUTTON, RECT{0, 0, 90, 24}, 1, longText);
+    HWND fits = sheet.Add("Button", BS_AUTOCHECKBOX, RECT{0, 30, 290, 48}, 2, longText);
+    HWND label = sheet.Add("Static", SS_LEFT, RECT{0, 60, 120, 78}, 3, longText);
+    for (HWND hwnd : {cut, fits, label}) {
+        SetInputPointerWindow(hwnd);
+        SendMessage(hwnd, WM_MOUSEMOVE, 0, MakeLParam(5, 5));
+    }
+    auto control = [](HWND h) { return dynamic_cast<CControl*>(GetWindowObject(h)); };
+    ASSERT_NE(control(cut)->GetElisionTip(), nullptr);
+    EXPECT_EQ(control(fits)->GetElisionTip(), nullptr);
+    ASSERT_NE(control(label)->GetElisionTip(), nullptr);
+    const HWND tip = control(cut)->GetElisionTip();
+    SendMessage(tip, TTM_POPUP, 0, 0);
+    EXPECT_TRUE(IsWindowVisible(tip));
+    EXPECT_EQ(TipText(tip), longText);
+    SendMessage(cut, WM_MOUSELEAVE, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(tip));
+    // Made wide enough, the button needs no tip any more.
+    MoveWindow(cut, 0, 0, 290, 24, 1);
+    SendMessage(cut, WM_MOUSEMOVE, 0, MakeLParam(5, 5));
+    SendMessage(tip, TTM_POPUP, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(tip));
+}
+
+}  // namespace
