@@ -537,15 +537,32 @@ LRESULT CDateTimePicker::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_LBUTTONDOWN:
-            if (IsEnabled()) SetFocus(m_hWnd);
+            if (!IsEnabled()) return 0;
+            SetFocus(m_hWnd);
+            if (HasCalendar() && gdi::CRect(CalendarButton()).PtInRect(POINT{GetXLParam(lParam), GetYLParam(lParam)}))
+                m_dropped ? CloseCalendar() : DropCalendar();
             return 0;
         case WM_KILLFOCUS:
             m_typed = -1;
+            CloseCalendar();
+            break;
+        case WM_DESTROY:
+            CloseCalendar();
+            if (m_calendar) m_calendar->DestroyWindow();
             break;
         case WM_KEYDOWN: {
             if (!IsEnabled()) return 0;
             const size_t count = EditableFields().size();
-            switch (static_cast<int>(wParam)) {
+            const auto key = static_cast<int>(wParam);
+            if (key == VK_F1 + 3 || (key == VK_DOWN && GetKeyState(VK_MENU) < 0)) {
+                m_dropped ? CloseCalendar() : DropCalendar();
+                return 0;
+            }
+            if (m_dropped && (key == VK_ESCAPE || key == VK_RETURN)) {
+                CloseCalendar();
+                return 0;
+            }
+            switch (key) {
                 case VK_UP:
                     Step(1);
                     break;
@@ -633,6 +650,9 @@ void CDateTimePicker::Paint(CDC& dc, const RECT& client) {
     gdi::CFont* old = dc.SelectObject(look::BodyFont());
     const int height = dc.GetTextExtent("Ag").cy;
     const int y = (inner.top + inner.bottom - height) / 2;
+    if (HasCalendar())
+        look::Chevron(dc, CalendarButton(), m_dropped ? look::Direction::Up : look::Direction::Down,
+                      enabled ? look::kSecondaryText : look::kDisabledText);
     int x = inner.left + look::kTextPadding - 2;
     const std::vector<Field> fields = Fields();
     const std::vector<size_t> editable = EditableFields();

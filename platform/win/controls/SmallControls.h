@@ -13,7 +13,10 @@
 // time (DTS_TIMEFORMAT) in fields the user steps with Up/Down or types
 // digits into; DTM_SETFORMAT takes a pattern of d dd M MM MMM yy yyyy
 // H HH h hh m mm s ss tt and 'quoted text'. DTN_DATETIMECHANGE on every
-// change by the user; DTM_SETRANGE bounds it.
+// change by the user; DTM_SETRANGE bounds it. A date picker (not
+// DTS_UPDOWN) drops a month calendar below itself from its button, F4 or
+// Alt+Down (DTN_DROPDOWN, then DTN_CLOSEUP); a click on a day picks it.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,14 +74,22 @@ private:
     unsigned m_replacement = 0;
 };
 
+class CMonthCalendar;
+
 class CDateTimePicker : public CControl {
 public:
     CDateTimePicker();
+    ~CDateTimePicker() override;
     const char* ClassName() const override { return "SysDateTimePick32"; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // The text of a time in a pattern (as DTM_SETFORMAT takes it).
     static std::string Format(const SYSTEMTIME& time, const std::string& pattern);
+
+    HWND GetCalendarHwnd() const;
+    // From the dropped calendar: a day picked (or none), and the end.
+    void PickDay(int year, int month, int day);
+    void CloseCalendar();
 
 protected:
     void Paint(CDC& dc, const RECT& client) override;
@@ -95,6 +106,9 @@ private:
     void TypeDigit(int digit);
     void UserChanged(SYSTEMTIME next);
     SYSTEMTIME Clamp(SYSTEMTIME time) const;
+    bool HasCalendar() const;
+    RECT CalendarButton() const;
+    void DropCalendar();
 
     SYSTEMTIME m_time;
     bool m_none = false;
@@ -105,6 +119,38 @@ private:
     bool m_hasMax = false;
     SYSTEMTIME m_min;
     SYSTEMTIME m_max;
+    std::unique_ptr<CMonthCalendar> m_calendar;
+    bool m_dropped = false;
+};
+
+// The month calendar a date picker drops: a month's days in weeks from
+// Monday, the month before and after with the arrows in its head.
+class CMonthCalendar : public CControl {
+public:
+    explicit CMonthCalendar(CDateTimePicker* picker) : m_picker(picker) {}
+    const char* ClassName() const override { return "SysMonthCal32"; }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void ShowMonth(int year, int month, int selectedDay);
+
+    static constexpr int kCell = 30;
+    static constexpr int kHead = 32;
+    static constexpr int kWeekdays = 20;
+    static constexpr int kPad = 8;
+    static constexpr int kWidth = 7 * kCell + 2 * kPad;
+    static constexpr int kHeight = kHead + kWeekdays + 6 * kCell + kPad;
+    // The day (1..31) shown in a cell, or 0 for a cell of another month.
+    int DayAt(POINT point) const;
+
+protected:
+    void Paint(CDC& dc, const RECT& client) override;
+
+private:
+    int FirstColumn() const;
+    CDateTimePicker* m_picker;
+    int m_year = 2000;
+    int m_month = 1;
+    int m_selected = 0;
+    intptr_t m_hot = -1;
 };
 
 // Days in a month (1..12) of a year of the Gregorian calendar, and the day

@@ -142,3 +142,49 @@ TEST(DateTimeMessages, FieldsStepWrapAndKeepTheRange) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace controltest;
+
+TEST(DateTimeMessages, TheDroppedCalendarPicksADay) {
+    Sheet sheet(300, 100);
+    HWND picker = sheet.Add("SysDateTimePick32", DTS_SHORTDATEFORMAT, RECT{10, 10, 190, 34}, 3);
+    SYSTEMTIME t = Date(2026, 12, 18, 9, 30);
+    SendMessage(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&t));
+    SetFocus(picker);
+    SendMessage(picker, WM_KEYDOWN, VK_F1 + 3, 0);  // F4
+    auto* control = dynamic_cast<CDateTimePicker*>(GetWindowObject(picker));
+    const HWND calendar = control->GetCalendarHwnd();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_TRUE(IsWindowVisible(calendar));
+    RECT field;
+    RECT dropped;
+    GetWindowRect(picker, &field);
+    GetWindowRect(calendar, &dropped);
+    EXPECT_EQ(dropped.top, field.bottom + 2);
+    Sheet::Pump();
+    platform::gdi::HBITMAP picture = RenderWindow(calendar);
+    EXPECT_TRUE(goldentest::MatchesGolden(picture, kGolden, "calendar", 48, 60));
+    platform::gdi::DeleteObject(picture);
+    // December 2026 starts on a Tuesday: the 24th is in the fourth week's Thursday.
+    const int x = CMonthCalendar::kPad + 3 * CMonthCalendar::kCell + 15;
+    const int y = CMonthCalendar::kHead + CMonthCalendar::kWeekdays + 3 * CMonthCalendar::kCell + 15;
+    SendMessage(calendar, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(x, y));
+    EXPECT_FALSE(IsWindowVisible(calendar));
+    EXPECT_EQ(Shown(picker), "2026-12-24 09:30");  // the time stays
+    EXPECT_EQ(sheet.host.notes,
+              (std::vector<Note>{Notify(3, DTN_DROPDOWN), Notify(3, DTN_DATETIMECHANGE), Notify(3, DTN_CLOSEUP)}));
+    // The month before, then a click outside: nothing picked.
+    sheet.host.notes.clear();
+    SendMessage(picker, WM_KEYDOWN, VK_F1 + 3, 0);
+    SendMessage(calendar, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(CMonthCalendar::kPad + 5, 10));
+    SendMessage(calendar, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(-30, -30));
+    EXPECT_FALSE(IsWindowVisible(calendar));
+    EXPECT_EQ(Shown(picker), "2026-12-24 09:30");
+    EXPECT_EQ(sheet.host.notes, (std::vector<Note>{Notify(3, DTN_DROPDOWN), Notify(3, DTN_CLOSEUP)}));
+    EXPECT_EQ(GetCapture(), nullptr);
+    SetFocus(nullptr);
+}
+
+}  // namespace
