@@ -9,7 +9,19 @@
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/controls/PlainLook.h"
 
-struct platform::win::HMENU__ {
+struct platform::win::HACCEL__ {
+    std::vector<ACCEL> entries;
+};
+
+namespace platform::win {
+
+namespace {
+
+// ------------------------------------------------------------ the menus
+
+// A menu's items. Handles are numbers never given out twice, so that the
+// handle of a destroyed menu never reaches a menu made later.
+struct MenuData {
     struct Item {
         std::string text;
         UINT id = 0;
@@ -21,19 +33,10 @@ struct platform::win::HMENU__ {
     int defaultItem = -1;
 };
 
-struct platform::win::HACCEL__ {
-    std::vector<ACCEL> entries;
-};
-
-namespace platform::win {
-
-namespace {
-
-// ------------------------------------------------------------ the menus
-
 struct Registry {
     std::mutex mutex;
-    std::set<HMENU> menus;
+    std::map<HMENU, std::unique_ptr<MenuData>> menus;
+    uintptr_t nextMenu = 0x1000;
     std::set<HACCEL> accelerators;
     std::map<UINT, std::vector<MenuTemplateItem>> menuTemplates;
     std::map<UINT, std::vector<ACCEL>> acceleratorTemplates;
@@ -43,18 +46,23 @@ Registry& GetRegistry() {
     return *registry;
 }
 
-bool Live(HMENU menu) {
+// The menu's items; null for a handle that is no live menu.
+MenuData* Data(HMENU menu) {
     Registry& r = GetRegistry();
     const std::lock_guard<std::mutex> lock(r.mutex);
-    return menu != nullptr && r.menus.count(menu) != 0;
+    auto it = r.menus.find(menu);
+    return it == r.menus.end() ? nullptr : it->second.get();
 }
 
+bool Live(HMENU menu) { return Data(menu) != nullptr; }
+
 HMENU NewMenu(bool popup) {
-    auto* menu = new HMENU__;
-    menu->popup = popup;
+    auto data = std::make_unique<MenuData>();
+    data->popup = popup;
     Registry& r = GetRegistry();
     const std::lock_guard<std::mutex> lock(r.mutex);
-    r.menus.insert(menu);
+    const HMENU menu = reinterpret_cast<HMENU>(r.nextMenu++);
+    r.menus.emplace(menu, std::move(data));
     return menu;
 }
 
@@ -63,12 +71,12 @@ HMENU NewMenu(bool popup) {
 int FindItem(HMENU menu, UINT item, UINT flags, HMENU* owner) {
     *owner = menu;
     if (!Live(menu)) return -1;
-    if (flags & MF_BYPOSITION) return item < menu->items.size() ? static_cast<int>(item) : -1;
-    for (size_t i = 0; i < menu->items.size(); ++i) {
-        const HMENU__::Item& it = menu->items[i];
+    if (flags & MF_BYPOSITION) return item < Data(menu)->items.size() ? static_cast<int>(item) : -1;
+    for (size_t i = 0; i < Data(menu)->items.size(); ++i) {
+        const MenuData::Item& it = Data(menu)->items[i];
         if (it.popup == nullptr && !(it.flags & MF_SEPARATOR) && it.id == item) return static_cast<int>(i);
     }
-    for (const HMENU__::Item& it : menu->items) {
+    for (const MenuData::Item& it : Data(menu)->items) {
         if (it.popup == nullptr) continue;
         const int found = FindItem(it.popup, item, flags, owner);
         if (found >= 0) return found;
@@ -77,7 +85,7 @@ int FindItem(HMENU menu, UINT item, UINT flags, HMENU* owner) {
     return -1;
 }
 
-bool MakeItem(UINT flags, UINT_PTR idOrPopup, const std::string& text, HMENU__::Item* item) {
+bool MakeItem(UINT flags, UINT_PTR idOrPopup, const std::string& text, MenuData::Item* item) {
     item->flags = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_DEFAULT);
     item->text = (flags & MF_SEPARATOR) ? std::string() : text;
     if (flags & MF_POPUP) {
@@ -124,8 +132,8 @@ Label ParseLabel(const std::string& raw) {
     return label;
 }
 
-bool Selectable(const HMENU__::Item& item) { return !(item.flags & MF_SEPARATOR); }
-bool Enabled(const HMENU__::Item& item) { return !(item.flags & (MF_GRAYED | MF_DISABLED)); }
+bool Selectable(const MenuData::Item& item) { return !(item.flags & MF_SEPARATOR); }
+bool Enabled(const MenuData::Item& item) { return !(item.flags & (MF_GRAYED | MF_DISABLED)); }
 
 // ------------------------------------------------------------ drawing
 
@@ -137,10 +145,10 @@ constexpr int kMinWidth = 160;
 constexpr int kBarHeight = 26;
 constexpr int kBarItemPadding = 10;
 
-int ItemHeight(const HMENU__::Item& item) { return (item.flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight; }
+int ItemHeight(const MenuData::Item& item) { return (item.flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight; }
 
 gdi::CFont* ItemFont(HMENU menu, size_t index) {
-    return menu->defaultItem == static_cast<int>(index) || (menu->items[index].flags & MF_DEFAULT)
+    return Data(menu)->defaultItem == static_cast<int>(index) || (Data(menu)->items[index].flags & MF_DEFAULT)
                ? look::BoldBodyFont()
                : look::BodyFont();
 }
@@ -163,12 +171,12 @@ gdi::CSize MenuSize(HMENU menu) {
     int text = 0;
     int accelerator = 0;
     int height = 2 * kPadding + 2;
-    for (size_t i = 0; i < menu->items.size(); ++i) {
-        const Label label = ParseLabel(menu->items[i].text);
+    for (size_t i = 0; i < Data(menu)->items.size(); ++i) {
+        const Label label = ParseLabel(Data(menu)->items[i].text);
         text = std::max(text, MeasureText(label.text, ItemFont(menu, i)));
         if (!label.accelerator.empty())
             accelerator = std::max(accelerator, MeasureText(label.accelerator, look::BodyFont()));
-        height += ItemHeight(menu->items[i]);
+        height += ItemHeight(Data(menu)->items[i]);
     }
     const int width = kGutter + text + (accelerator > 0 ? 32 + accelerator : 0) + kGutter + 2;
     return gdi::CSize{std::max(kMinWidth, width), height};
@@ -177,13 +185,13 @@ gdi::CSize MenuSize(HMENU menu) {
 // The item's rectangle in the menu window.
 RECT ItemRect(HMENU menu, size_t index, int width) {
     int top = 1 + kPadding;
-    for (size_t i = 0; i < index; ++i) top += ItemHeight(menu->items[i]);
-    return RECT{1, top, width - 1, top + ItemHeight(menu->items[index])};
+    for (size_t i = 0; i < index; ++i) top += ItemHeight(Data(menu)->items[i]);
+    return RECT{1, top, width - 1, top + ItemHeight(Data(menu)->items[index])};
 }
 
 int ItemAt(HMENU menu, POINT p, int width) {
     if (p.x < 0 || p.x >= width) return -1;
-    for (size_t i = 0; i < menu->items.size(); ++i) {
+    for (size_t i = 0; i < Data(menu)->items.size(); ++i) {
         const RECT r = ItemRect(menu, i, width);
         if (p.y >= r.top && p.y < r.bottom) return static_cast<int>(i);
     }
@@ -192,12 +200,13 @@ int ItemAt(HMENU menu, POINT p, int width) {
 
 void PaintMenu(CDC& dc, HMENU menu, int hot, int width, int height) {
     dc.FillSolidRect(RECT{0, 0, width, height}, look::kField);
+    if (!Live(menu)) return;  // destroyed while it shows: the loop ends it next
     dc.FillSolidRect(RECT{0, 0, width, 1}, look::kBorder);
     dc.FillSolidRect(RECT{0, height - 1, width, height}, look::kBorder);
     dc.FillSolidRect(RECT{0, 0, 1, height}, look::kBorder);
     dc.FillSolidRect(RECT{width - 1, 0, width, height}, look::kBorder);
-    for (size_t i = 0; i < menu->items.size(); ++i) {
-        const HMENU__::Item& item = menu->items[i];
+    for (size_t i = 0; i < Data(menu)->items.size(); ++i) {
+        const MenuData::Item& item = Data(menu)->items[i];
         const RECT r = ItemRect(menu, i, width);
         if (item.flags & MF_SEPARATOR) {
             const int y = (r.top + r.bottom) / 2;
@@ -306,18 +315,18 @@ public:
         return RECT{left, 0, left + Width(index), kBarHeight};
     }
     int Width(int index) const {
-        return MeasureText(ParseLabel(m_menu->items[static_cast<size_t>(index)].text).text, look::BodyFont()) +
+        return MeasureText(ParseLabel(Data(m_menu)->items[static_cast<size_t>(index)].text).text, look::BodyFont()) +
                2 * kBarItemPadding;
     }
     int ItemAt(POINT p) const {
         if (!Live(m_menu)) return -1;
-        for (size_t i = 0; i < m_menu->items.size(); ++i) {
+        for (size_t i = 0; i < Data(m_menu)->items.size(); ++i) {
             const RECT r = ItemRect(static_cast<int>(i));
             if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return static_cast<int>(i);
         }
         return -1;
     }
-    int Count() const { return Live(m_menu) ? static_cast<int>(m_menu->items.size()) : 0; }
+    int Count() const { return Live(m_menu) ? static_cast<int>(Data(m_menu)->items.size()) : 0; }
     // Opens the pop-up of item `index` and runs it.
     void Open(int index, bool keyboard);
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -348,7 +357,7 @@ void CMenuBarWindow::Open(int index, bool keyboard) {
     POINT at{ItemRect(index).left, kBarHeight};
     ClientToScreen(m_hWnd, &at);
     InvalidateRect(m_hWnd, nullptr, 0);
-    const HMENU__::Item& item = m_menu->items[static_cast<size_t>(index)];
+    const MenuData::Item& item = Data(m_menu)->items[static_cast<size_t>(index)];
     UINT chosen = 0;
     if (item.popup != nullptr && tracker.Open(item.popup, at, TPM_LEFTALIGN, index, keyboard)) chosen = tracker.Run();
     t_tracker = nullptr;
@@ -369,7 +378,7 @@ LRESULT CMenuBarWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 dc->FillSolidRect(client, look::kWindowBackground);
                 dc->FillSolidRect(RECT{0, client.bottom - 1, client.right, client.bottom}, look::kBorder);
                 for (int i = 0; i < Count(); ++i) {
-                    const HMENU__::Item& item = m_menu->items[static_cast<size_t>(i)];
+                    const MenuData::Item& item = Data(m_menu)->items[static_cast<size_t>(i)];
                     const RECT r = ItemRect(i);
                     if ((i == m_hot || i == m_open) && Enabled(item))
                         look::RoundRect(*dc, RECT{r.left, r.top + 2, r.right, r.bottom - 3}, look::kCornerRadius,
@@ -401,7 +410,7 @@ LRESULT CMenuBarWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_LBUTTONDOWN: {
             const int index = ItemAt(POINT{GetXLParam(lParam), GetYLParam(lParam)});
-            if (index >= 0 && Enabled(m_menu->items[static_cast<size_t>(index)])) Open(index, false);
+            if (index >= 0 && Enabled(Data(m_menu)->items[static_cast<size_t>(index)])) Open(index, false);
             return 0;
         }
         default:
@@ -412,10 +421,10 @@ LRESULT CMenuBarWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // ------------------------------------------------------------ tracking
 
 bool Tracker::Open(HMENU menu, POINT at, UINT align, int parentIndex, bool keyboard) {
-    if (!Live(menu) || menu->items.empty()) return false;
+    if (!Live(menu) || Data(menu)->items.empty()) return false;
     if (!(m_flags & TPM_NONOTIFY))
         SendMessage(m_owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), parentIndex & 0xFFFF);
-    if (!Live(menu) || menu->items.empty()) return false;  // the owner may change it
+    if (!Live(menu) || Data(menu)->items.empty()) return false;  // the owner may change it
     const gdi::CSize size = MenuSize(menu);
     int x = at.x;
     int y = at.y;
@@ -435,8 +444,8 @@ bool Tracker::Open(HMENU menu, POINT at, UINT align, int parentIndex, bool keybo
     }
     Level level{menu, nullptr, std::make_unique<int>(-1)};
     if (keyboard) {
-        for (size_t i = 0; i < menu->items.size(); ++i)
-            if (Selectable(menu->items[i])) {
+        for (size_t i = 0; i < Data(menu)->items.size(); ++i)
+            if (Selectable(Data(menu)->items[i])) {
                 *level.hot = static_cast<int>(i);
                 break;
             }
@@ -467,6 +476,13 @@ void Tracker::CloseFrom(size_t level) {
 }
 
 bool Tracker::PreTranslate(MSG* msg) {
+    // A menu destroyed while it shows (by the owner's handlers) ends the run.
+    for (const Level& l : m_levels) {
+        if (!Live(l.menu)) {
+            End(0);
+            return false;
+        }
+    }
     switch (msg->message) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
@@ -501,11 +517,11 @@ bool Tracker::PreTranslate(MSG* msg) {
 
 void Tracker::MoveHot(int step) {
     Level& top = m_levels.back();
-    const int count = static_cast<int>(top.menu->items.size());
+    const int count = static_cast<int>(Data(top.menu)->items.size());
     int at = *top.hot;
     for (int n = 0; n < count; ++n) {
         at = at < 0 ? (step > 0 ? 0 : count - 1) : (at + step + count) % count;
-        if (Selectable(top.menu->items[static_cast<size_t>(at)])) break;
+        if (Selectable(Data(top.menu)->items[static_cast<size_t>(at)])) break;
     }
     *top.hot = at;
     Redraw(m_levels.size() - 1);
@@ -536,7 +552,7 @@ void Tracker::Key(WPARAM vk) {
             return;
         case VK_RIGHT: {
             const int hot = *m_levels.back().hot;
-            if (hot >= 0 && m_levels.back().menu->items[static_cast<size_t>(hot)].popup != nullptr)
+            if (hot >= 0 && Data(m_levels.back().menu)->items[static_cast<size_t>(hot)].popup != nullptr)
                 OpenSub(last, hot, true);
             else if (m_bar != nullptr)
                 SwitchBar(m_barIndex + 1, true);
@@ -565,8 +581,8 @@ void Tracker::Character(char32_t c) {
     if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
     const size_t last = m_levels.size() - 1;
     const HMENU menu = m_levels.back().menu;
-    for (size_t i = 0; i < menu->items.size(); ++i) {
-        if (Selectable(menu->items[i]) && ParseLabel(menu->items[i].text).mnemonic == c) {
+    for (size_t i = 0; i < Data(menu)->items.size(); ++i) {
+        if (Selectable(Data(menu)->items[i]) && ParseLabel(Data(menu)->items[i].text).mnemonic == c) {
             *m_levels.back().hot = static_cast<int>(i);
             Redraw(last);
             Activate(last, static_cast<int>(i), true);
@@ -587,7 +603,7 @@ void Tracker::Mouse(UINT message, POINT screen) {
                 *m_levels[l].hot = index;
                 Redraw(l);
                 if (m_levels.size() > l + 1) CloseFrom(l + 1);
-                if (index >= 0 && m_levels[l].menu->items[static_cast<size_t>(index)].popup != nullptr)
+                if (index >= 0 && Data(m_levels[l].menu)->items[static_cast<size_t>(index)].popup != nullptr)
                     OpenSub(l, index, false);
             }
         } else if (message == WM_LBUTTONUP || (message == WM_RBUTTONUP && (m_flags & TPM_RIGHTBUTTON))) {
@@ -610,7 +626,7 @@ void Tracker::Mouse(UINT message, POINT screen) {
 
 void Tracker::Activate(size_t level, int index, bool keyboard) {
     if (index < 0) return;
-    const HMENU__::Item& item = m_levels[level].menu->items[static_cast<size_t>(index)];
+    const MenuData::Item& item = Data(m_levels[level].menu)->items[static_cast<size_t>(index)];
     if (!Selectable(item) || !Enabled(item)) return;
     if (item.popup != nullptr)
         OpenSub(level, index, keyboard);
@@ -619,7 +635,7 @@ void Tracker::Activate(size_t level, int index, bool keyboard) {
 }
 
 void Tracker::OpenSub(size_t level, int index, bool keyboard) {
-    const HMENU__::Item& item = m_levels[level].menu->items[static_cast<size_t>(index)];
+    const MenuData::Item& item = Data(m_levels[level].menu)->items[static_cast<size_t>(index)];
     if (!Enabled(item) || item.popup == nullptr) return;
     CloseFrom(level + 1);
     RECT parent;
@@ -632,7 +648,7 @@ bool Tracker::SwitchBar(int index, bool keyboard) {
     const int count = m_bar->Count();
     if (count == 0) return false;
     index = (index + count) % count;
-    const HMENU__::Item& item = m_bar->m_menu->items[static_cast<size_t>(index)];
+    const MenuData::Item& item = Data(m_bar->m_menu)->items[static_cast<size_t>(index)];
     if (item.popup == nullptr || !Enabled(item)) return false;
     CloseFrom(0);
     m_barIndex = index;
@@ -655,14 +671,11 @@ BOOL IsMenu(HMENU menu) { return Live(menu) ? 1 : 0; }
 
 BOOL DestroyMenu(HMENU menu) {
     if (!Live(menu)) return 0;
-    for (const HMENU__::Item& item : menu->items)
+    for (const MenuData::Item& item : Data(menu)->items)
         if (item.popup != nullptr) DestroyMenu(item.popup);
-    {
-        Registry& r = GetRegistry();
-        const std::lock_guard<std::mutex> lock(r.mutex);
-        r.menus.erase(menu);
-    }
-    delete menu;
+    Registry& r = GetRegistry();
+    const std::lock_guard<std::mutex> lock(r.mutex);
+    r.menus.erase(menu);
     return 1;
 }
 
@@ -672,10 +685,10 @@ BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrPopup, const std::string& t
 
 BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, const std::string& text) {
     if (!Live(menu)) return 0;
-    HMENU__::Item item;
+    MenuData::Item item;
     if (!MakeItem(flags, idOrPopup, text, &item)) return 0;
     HMENU owner = menu;
-    int at = static_cast<int>(menu->items.size());
+    int at = static_cast<int>(Data(menu)->items.size());
     if (position != static_cast<UINT>(-1)) {
         const int found = FindItem(menu, position, flags, &owner);
         if (found >= 0)
@@ -683,7 +696,8 @@ BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, const
         else if (!(flags & MF_BYPOSITION))
             owner = menu;  // an unknown command: at the end
     }
-    owner->items.insert(owner->items.begin() + std::min<int>(at, static_cast<int>(owner->items.size())), item);
+    Data(owner)->items.insert(
+        Data(owner)->items.begin() + std::min<int>(at, static_cast<int>(Data(owner)->items.size())), item);
     return 1;
 }
 
@@ -691,9 +705,9 @@ BOOL ModifyMenu(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, const
     HMENU owner = nullptr;
     const int index = FindItem(menu, position, flags, &owner);
     if (index < 0) return 0;
-    HMENU__::Item item;
+    MenuData::Item item;
     if (!MakeItem(flags, idOrPopup, text, &item)) return 0;
-    HMENU__::Item& old = owner->items[static_cast<size_t>(index)];
+    MenuData::Item& old = Data(owner)->items[static_cast<size_t>(index)];
     if (old.popup != nullptr && old.popup != item.popup) DestroyMenu(old.popup);
     old = item;
     return 1;
@@ -703,7 +717,7 @@ BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) {
     HMENU owner = nullptr;
     const int index = FindItem(menu, position, flags, &owner);
     if (index < 0) return 0;
-    owner->items.erase(owner->items.begin() + index);
+    Data(owner)->items.erase(Data(owner)->items.begin() + index);
     return 1;
 }
 
@@ -711,40 +725,40 @@ BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
     HMENU owner = nullptr;
     const int index = FindItem(menu, position, flags, &owner);
     if (index < 0) return 0;
-    const HMENU popup = owner->items[static_cast<size_t>(index)].popup;
-    owner->items.erase(owner->items.begin() + index);
+    const HMENU popup = Data(owner)->items[static_cast<size_t>(index)].popup;
+    Data(owner)->items.erase(Data(owner)->items.begin() + index);
     if (popup != nullptr) DestroyMenu(popup);
     return 1;
 }
 
-int GetMenuItemCount(HMENU menu) { return Live(menu) ? static_cast<int>(menu->items.size()) : -1; }
+int GetMenuItemCount(HMENU menu) { return Live(menu) ? static_cast<int>(Data(menu)->items.size()) : -1; }
 
 UINT GetMenuItemID(HMENU menu, int position) {
-    if (!Live(menu) || position < 0 || static_cast<size_t>(position) >= menu->items.size())
+    if (!Live(menu) || position < 0 || static_cast<size_t>(position) >= Data(menu)->items.size())
         return static_cast<UINT>(-1);
-    const HMENU__::Item& item = menu->items[static_cast<size_t>(position)];
+    const MenuData::Item& item = Data(menu)->items[static_cast<size_t>(position)];
     if (item.popup != nullptr) return static_cast<UINT>(-1);
     return (item.flags & MF_SEPARATOR) ? 0 : item.id;
 }
 
 HMENU GetSubMenu(HMENU menu, int position) {
-    if (!Live(menu) || position < 0 || static_cast<size_t>(position) >= menu->items.size()) return nullptr;
-    return menu->items[static_cast<size_t>(position)].popup;
+    if (!Live(menu) || position < 0 || static_cast<size_t>(position) >= Data(menu)->items.size()) return nullptr;
+    return Data(menu)->items[static_cast<size_t>(position)].popup;
 }
 
 int GetMenuString(HMENU menu, UINT item, std::string* text, UINT flags) {
     HMENU owner = nullptr;
     const int index = FindItem(menu, item, flags, &owner);
     if (index < 0) return 0;
-    if (text != nullptr) *text = owner->items[static_cast<size_t>(index)].text;
-    return static_cast<int>(owner->items[static_cast<size_t>(index)].text.size());
+    if (text != nullptr) *text = Data(owner)->items[static_cast<size_t>(index)].text;
+    return static_cast<int>(Data(owner)->items[static_cast<size_t>(index)].text.size());
 }
 
 DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) {
     HMENU owner = nullptr;
     const int index = FindItem(menu, item, flags, &owner);
     if (index < 0) return static_cast<DWORD>(-1);
-    UINT& state = owner->items[static_cast<size_t>(index)].flags;
+    UINT& state = Data(owner)->items[static_cast<size_t>(index)].flags;
     const DWORD old = state & MF_CHECKED;
     state = (state & ~MF_CHECKED) | (flags & MF_CHECKED);
     return old;
@@ -754,7 +768,7 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags) {
     HMENU owner = nullptr;
     const int index = FindItem(menu, item, flags, &owner);
     if (index < 0) return -1;
-    UINT& state = owner->items[static_cast<size_t>(index)].flags;
+    UINT& state = Data(owner)->items[static_cast<size_t>(index)].flags;
     const BOOL old = static_cast<BOOL>(state & (MF_GRAYED | MF_DISABLED));
     state = (state & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
     return old;
@@ -764,20 +778,20 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
     HMENU owner = nullptr;
     const int index = FindItem(menu, item, flags, &owner);
     if (index < 0) return static_cast<UINT>(-1);
-    const HMENU__::Item& it = owner->items[static_cast<size_t>(index)];
+    const MenuData::Item& it = Data(owner)->items[static_cast<size_t>(index)];
     return it.flags | (it.popup != nullptr ? MF_POPUP : 0);
 }
 
 BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition) {
     if (!Live(menu)) return 0;
     if (item == static_cast<UINT>(-1)) {
-        menu->defaultItem = -1;
+        Data(menu)->defaultItem = -1;
         return 1;
     }
     HMENU owner = nullptr;
     const int index = FindItem(menu, item, byPosition ? MF_BYPOSITION : MF_BYCOMMAND, &owner);
     if (index < 0 || owner != menu) return 0;
-    menu->defaultItem = index;
+    Data(menu)->defaultItem = index;
     return 1;
 }
 
@@ -872,7 +886,7 @@ BOOL TranslateMenuBarKey(HWND hwnd, MSG* msg) {
     if (!letter) return 0;
     const auto c = static_cast<char32_t>(vk >= 'A' && vk <= 'Z' ? vk - 'A' + 'a' : vk);
     for (int i = 0; i < bar->Count(); ++i) {
-        const HMENU__::Item& item = bar->m_menu->items[static_cast<size_t>(i)];
+        const MenuData::Item& item = Data(bar->m_menu)->items[static_cast<size_t>(i)];
         if (Enabled(item) && ParseLabel(item.text).mnemonic == c) {
             bar->Open(i, true);
             return 1;
