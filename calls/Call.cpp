@@ -3,6 +3,7 @@
 #include "calls/Call.h"
 
 #include <mutex>
+#include <utility>
 
 #include "calls/CallHistoryFile.h"
 #include "framework/core/logtrace/TraceIndent.h"
@@ -36,9 +37,9 @@ const char* const kStateNames[kCallStateCount] = {
 
 }  // namespace
 
-void CCallServices::Set(const CCallServices& services) {
+CCallServices CCallServices::Set(const CCallServices& services) {
     std::lock_guard<std::mutex> lock(g_servicesLock);
-    g_services = services;
+    return std::exchange(g_services, services);
 }
 
 CCallServices CCallServices::Get() {

@@ -278,6 +278,7 @@ struct CCallServices {
     // Null: the process-wide timer service.
     Tav::CTimerService* m_pTimers = nullptr;
 
-    static void Set(const CCallServices& services);
+    // Returns the services before.
+    static CCallServices Set(const CCallServices& services);
     static CCallServices Get();
 };

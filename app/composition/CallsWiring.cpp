@@ -20,6 +20,7 @@
 #include "calls/CallServices.h"
 #include "calls/Click2CallHost.h"
 #include "framework/core/logtrace/LogTrace.h"
+#include "framework/core/startup/SeamGuard.h"
 #include "framework/core/storage/Files.h"
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
@@ -308,13 +309,9 @@ bool ReadLocalIpAddress(uint32_t& address) {
     return found;
 }
 
-CCallsWiring::CCallsWiring() = default;
+namespace {
 
-CCallsWiring::~CCallsWiring() { Uninstall(); }
-
-void CCallsWiring::Install() {
-    if (m_installed) return;
-    CCallRouter& router = CCallRouter::GetInstance();
+CKernelCallPort::TSettings KernelPortSettings() {
     CKernelCallPort::TSettings settings;
     settings.m_productVersion = [](uint32_t& major, uint32_t& minor, uint32_t& build) {
         major = TALMO_VERSION_MAJOR;
@@ -345,19 +342,12 @@ void CCallsWiring::Install() {
         uint32_t address = 0;
         return ReadLocalIpAddress(address) ? address : htonl(INADDR_LOOPBACK);
     };
-    m_kernel = std::make_unique<CKernelCallPort>(CKernel::GetInstance(), router, std::move(settings));
-    m_router = std::make_unique<CRouterCallPort>(router);
-    m_environment = std::make_unique<CEnvironment>();
-    m_rtp = std::make_unique<CZupRtp>();
-    CCallServices services;
-    services.m_pKernel = m_kernel.get();
-    services.m_pRouter = m_router.get();
-    services.m_pEnvironment = m_environment.get();
-    services.m_pRtp = m_rtp.get();
-    CCallServices::Set(services);
-    CKernelRouterAdapter::SetPublicAddressSink(&CRouterCallPort::OnPublicAddressResult);
-    // The click-to-calls' facts. Their texts and those of the call records
-    // stay the calls' own: the shell's string table is not filled yet.
+    return settings;
+}
+
+// The click-to-calls' facts. Their texts and those of the call records stay
+// the calls' own: the shell's string table is not filled yet.
+calls::CClick2CallProgramHost::TShellFacts Click2CallFacts() {
     calls::CClick2CallProgramHost::TShellFacts facts;
     facts.m_productVersion = [](int32_t& major, int32_t& minor, int32_t& build) {
         major = TALMO_VERSION_MAJOR;
@@ -367,20 +357,38 @@ void CCallsWiring::Install() {
     };
     facts.m_macAddress = ReadMacAddress;
     facts.m_autoPhonebook = [] { return ui::shell::IsAutoPhonebookEnabled(); };
-    calls::GetClick2CallProgramHost().SetShellFacts(std::move(facts));
-    m_installed = true;
+    return facts;
 }
 
-void CCallsWiring::Uninstall() {
-    if (!m_installed) return;
-    CKernelRouterAdapter::SetPublicAddressSink(nullptr);
-    calls::GetClick2CallProgramHost().SetShellFacts({});
-    CCallServices::Set(CCallServices());
-    m_rtp.reset();
-    m_environment.reset();
-    m_router.reset();
-    m_kernel.reset();
-    m_installed = false;
-}
+}  // namespace
+
+// The calls' ports and services, in start-up order; they go in reverse.
+struct CCallsWiring::CInstalled {
+    CKernelCallPort kernel{CKernel::GetInstance(), CCallRouter::GetInstance(), KernelPortSettings()};
+    CRouterCallPort router{CCallRouter::GetInstance()};
+    CEnvironment environment;
+    CZupRtp rtp;
+    Tav::Ng::Startup::CSeamGuard<CCallServices> services{&CCallServices::Set, Services()};
+    Tav::Ng::Startup::CSeamGuard<CKernelRouterAdapter::TPublicAddressSink> publicAddresses{
+        &CKernelRouterAdapter::SetPublicAddressSink, &CRouterCallPort::OnPublicAddressResult};
+    Tav::Ng::Startup::CSeamGuard<calls::CClick2CallProgramHost::TShellFacts> click2CallFacts{
+        [](calls::CClick2CallProgramHost::TShellFacts facts) {
+            return calls::GetClick2CallProgramHost().SetShellFacts(std::move(facts));
+        },
+        Click2CallFacts()};
+
+    CCallServices Services() {
+        CCallServices services;
+        services.m_pKernel = &kernel;
+        services.m_pRouter = &router;
+        services.m_pEnvironment = &environment;
+        services.m_pRtp = &rtp;
+        return services;
+    }
+};
+
+CCallsWiring::CCallsWiring() : m_installed(std::make_unique<CInstalled>()) {}
+
+CCallsWiring::~CCallsWiring() = default;
 
 }  // namespace Talmo::App

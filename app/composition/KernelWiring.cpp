@@ -17,6 +17,7 @@
 #include "calls/ConferenceController.h"
 #include "framework/connections/dns/DnsResolver.h"
 #include "framework/core/logtrace/LogTrace.h"
+#include "framework/core/startup/SeamGuard.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/timers/TimerService.h"
 #include "kernel/crypto/ProductInfo.h"
@@ -604,10 +605,6 @@ private:
 
 // ---- Start and stop ---------------------------------------------------------------------
 
-CKernelWiring::CKernelWiring() = default;
-
-CKernelWiring::~CKernelWiring() { Stop(); }
-
 namespace {
 CKernelRouterAdapter& ProgramRouter() {
     static CKernelRouterAdapter adapter;
@@ -615,71 +612,68 @@ CKernelRouterAdapter& ProgramRouter() {
 }
 }  // namespace
 
+// What the running kernel stands on, in start-up order: it goes in reverse
+// once the kernel has been taken down.
+struct CKernelWiring::CRunning {
+    explicit CRunning(const TChatReceiver& chatReceiver) : window(chatReceiver) {}
+
+    CServices services;
+    CNotifyWindow window;
+    std::unique_ptr<CSessionHost> sessionHost;
+    Tav::Ng::Startup::CSeamGuard<IP2PSessionHost*> sessionHostSeam;
+    Tav::Ng::Startup::CSeamGuard<IKernelRouter*> routerSeam;
+    Tav::Ng::Startup::CSeamGuard<IKernelServices*> servicesSeam;
+    CCallRegistry calls;
+    Tav::Ng::Startup::CSeamGuard<IKernelCalls*> callsSeam;
+};
+
+CKernelWiring::CKernelWiring() = default;
+
+CKernelWiring::~CKernelWiring() { Stop(); }
+
 bool CKernelWiring::Start(std::string& error) {
-    if (m_started) return true;
-    m_services = std::make_unique<CServices>();
-    m_window = std::make_unique<CNotifyWindow>(m_chatReceiver);
-    if (!m_window->Start()) {
+    if (m_running) return true;
+    auto running = std::make_unique<CRunning>(m_chatReceiver);
+    if (!running->window.Start()) {
         error = "the kernel's notification window could not be made";
         return false;
     }
-    m_sessionHost = std::make_unique<CSessionHost>(m_window->GetSafeHwnd());
-    CP2PSession::SetHost(m_sessionHost.get());
+    running->sessionHost = std::make_unique<CSessionHost>(running->window.GetSafeHwnd());
+    running->sessionHostSeam.Install(&CP2PSession::SetHost, running->sessionHost.get());
     CKernel& kernel = CKernel::GetInstance();
-    kernel.SetRouter(&ProgramRouter());
-    kernel.SetServices(m_services.get());
-    m_calls = std::make_unique<CCallRegistry>();
-    kernel.SetCalls(m_calls.get());
+    running->routerSeam.Install([&kernel](IKernelRouter* r) { return kernel.SetRouter(r); }, &ProgramRouter());
+    running->servicesSeam.Install([&kernel](IKernelServices* s) { return kernel.SetServices(s); }, &running->services);
+    running->callsSeam.Install([&kernel](IKernelCalls* c) { return kernel.SetCalls(c); }, &running->calls);
     int32_t reason = -1, code = -1;
-    if (!kernel.Init(nullptr, m_window->GetSafeHwnd(), WM_KERNEL_NOTIFY, WM_CALL_NOTIFY, WM_P2PSESSION_NOTIFY,
-                            WM_CLICK2CALL_NOTIFY, reason, code)) {
+    if (!kernel.Init(nullptr, running->window.GetSafeHwnd(), WM_KERNEL_NOTIFY, WM_CALL_NOTIFY, WM_P2PSESSION_NOTIFY,
+                     WM_CLICK2CALL_NOTIFY, reason, code)) {
         if (reason == -1) reason = 1;
-    } else {
-        reason = 0;
-        // Only a missing mutex or receiver makes it fail; the other methods
-        // still work without it.
-        if (!m_services->StartZup()) CLogTraceFacade::GetInstance().Log("Kernel - the Zup transport did not start");
-    }
-    if (reason != 0) {
         error = platform::text::Format("Critical error %d,%d", reason, code);
-        kernel.SetCalls(nullptr);
-        m_calls.reset();
-        kernel.SetServices(nullptr);
-        m_services.reset();
-        CP2PSession::SetHost(nullptr);
-        m_sessionHost.reset();
-        m_window->Stop();
-        m_window.reset();
         return false;
     }
-    m_started = true;
+    // Only a missing mutex or receiver makes it fail; the other methods
+    // still work without it.
+    if (!running->services.StartZup()) CLogTraceFacade::GetInstance().Log("Kernel - the Zup transport did not start");
+    m_running = std::move(running);
     std::string server;
     if (ui::shell::GetCommandLineSwitchValue("server", server)) kernel.Connect();
     return true;
 }
 
 void CKernelWiring::Stop() {
-    if (!m_started) return;
-    m_started = false;
+    if (!m_running) return;
     CKernel& kernel = CKernel::GetInstance();
     kernel.Disconnect(0, "The application was closed");
     kernel.ShutdownStep1();
     // The transport's threads may need the lock to finish.
-    m_services->ExitZup();
+    m_running->services.ExitZup();
     kernel.ShutdownStep2();
     kernel.ShutdownStep3(0, "The application was closed");
     kernel.ShutdownStep4();
     kernel.ShutdownStep5();
     kernel.ShutdownStep6();
     kernel.ShutdownStep7();
-    kernel.SetCalls(nullptr);
-    m_calls.reset();
-    kernel.SetServices(nullptr);
-    CP2PSession::SetHost(nullptr);
-    m_sessionHost.reset();
-    m_window->Stop();
-    m_window.reset();
-    m_services.reset();
+    m_running.reset();
 }
 
 }  // namespace Talmo::App

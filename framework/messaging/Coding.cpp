@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/text/Format.h"
 
@@ -152,7 +153,9 @@ bool IsCredentialName(std::string_view name) {
     return credential;
 }
 
-void SetStatusMessagePoster(IStatusMessagePoster* poster) { g_statusPoster = poster; }
+IStatusMessagePoster* SetStatusMessagePoster(IStatusMessagePoster* poster) {
+    return std::exchange(g_statusPoster, poster);
+}
 IStatusMessagePoster* GetStatusMessagePoster() { return g_statusPoster; }
 
 }  // namespace Tav::Ng::Messaging

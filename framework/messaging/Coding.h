@@ -112,7 +112,8 @@ public:
                                    const std::vector<std::pair<uint32_t, std::string>>& textFields) = 0;
 };
 
-void SetStatusMessagePoster(IStatusMessagePoster* poster);
+// Returns the poster installed before.
+IStatusMessagePoster* SetStatusMessagePoster(IStatusMessagePoster* poster);
 IStatusMessagePoster* GetStatusMessagePoster();
 
 }  // namespace Tav::Ng::Messaging

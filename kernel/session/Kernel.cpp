@@ -27,9 +27,9 @@ CKernel& CKernel::GetInstance() {
     return kernel;
 }
 
-void CKernel::SetServices(IKernelServices* services) {
+IKernelServices* CKernel::SetServices(IKernelServices* services) {
     Lock lock;
-    m_pServices = services;
+    return std::exchange(m_pServices, services);
 }
 
 CKernel::CKernel(IKernelRouter* router)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/memdbs/MemDbs.h"
@@ -97,10 +98,11 @@ public:
     CKernel(const CKernel&) = delete;
     CKernel& operator=(const CKernel&) = delete;
 
-    void SetRouter(IKernelRouter* router) { m_pRouter = router; }
+    // Each Set returns what was set before.
+    IKernelRouter* SetRouter(IKernelRouter* router) { return std::exchange(m_pRouter, router); }
     // The services the connection uses (the composition root sets the
     // program's before Init).
-    void SetServices(IKernelServices* services);
+    IKernelServices* SetServices(IKernelServices* services);
     // The random numbers of the reconnect back-off.
     void SetRandomSource(std::function<uint32_t()> random);
     // The stored account's user name (checked against every server message).
@@ -286,7 +288,7 @@ public:
     // ---- Call registry ----------------------------------------------------------
     // The program's calls, click-to-calls and call groups (the composition
     // root sets them; without them no call is found).
-    void SetCalls(IKernelCalls* calls);
+    IKernelCalls* SetCalls(IKernelCalls* calls);
     // 1 call, 2 P2P session, 3 click-to-call, 0 none (ids 0 to 63).
     int32_t GetSlotKind(int32_t callId);
     int32_t GetCallIdsInUse();

@@ -49,24 +49,13 @@ bool CStatusConnectionModule::Init() {
 void CStatusConnectionModule::Stop() { CFcrMessageConnection::GetInstance().Shutdown(); }
 
 bool CStatusModule::Init() {
-    if (CTav::GetOptions().m_bStatusMessages) InstallStatusPosting();
+    if (!CTav::GetOptions().m_bStatusMessages) return true;
+    CStatusRoutes& routes = Routes();
+    m_corePoster.Install(
+        [](Startup::IStatusPoster* p) { return Startup::CModuleHooks::GetInstance().SetStatusPoster(p); }, &routes);
+    m_codecPoster.Install(&Messaging::SetStatusMessagePoster, &routes);
+    m_connectionsSink.Install(&::CStatusMessageInterface::SetSink, &routes);
     return true;
-}
-
-void InstallStatusPosting() {
-    CStatusRoutes& routes = Routes();
-    Startup::CModuleHooks::GetInstance().SetStatusPoster(&routes);
-    Messaging::SetStatusMessagePoster(&routes);
-    ::CStatusMessageInterface::SetSink(&routes);
-}
-
-void UninstallStatusPosting() {
-    CStatusRoutes& routes = Routes();
-    Startup::CModuleHooks& hooks = Startup::CModuleHooks::GetInstance();
-    if (&hooks.StatusPoster() == &routes) hooks.SetStatusPoster(nullptr);
-    if (Messaging::GetStatusMessagePoster() == &routes) Messaging::SetStatusMessagePoster(nullptr);
-    IStatusMessageSink* previous = ::CStatusMessageInterface::SetSink(nullptr);
-    if (previous != &routes) ::CStatusMessageInterface::SetSink(previous);  // not ours: left in place
 }
 
 }  // namespace Tav::Ng::Fcr

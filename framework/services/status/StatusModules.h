@@ -6,9 +6,11 @@
 //   CStatusModule (slot eStatusModule): routes every status message of the
 //     framework's lower layers (the connections' CStatusMessageInterface,
 //     the core's status poster, the message codec's decode failures) to
-//     that connection.
-// UninstallStatusPosting takes those routes away again.
+//     that connection; the routes go again with the module.
+#include "framework/connections/SystemReferences.h"
 #include "framework/core/startup/ModuleHooks.h"
+#include "framework/core/startup/SeamGuard.h"
+#include "framework/messaging/Coding.h"
 
 namespace Tav::Ng::Fcr {
 
@@ -21,9 +23,11 @@ public:
 class CStatusModule final : public Startup::IModule {
 public:
     bool Init() override;
-};
 
-void InstallStatusPosting();
-void UninstallStatusPosting();
+private:
+    Startup::CSeamGuard<Startup::IStatusPoster*> m_corePoster;
+    Startup::CSeamGuard<Messaging::IStatusMessagePoster*> m_codecPoster;
+    Startup::CSeamGuard<IStatusMessageSink*> m_connectionsSink;
+};
 
 }  // namespace Tav::Ng::Fcr
