@@ -1,8 +1,8 @@
 // The state machine of calls between two users of the service.
 #include "calls/Call.h"
 #include "calls/CallGroup.h"
-#include "kernel/crypto/SignalingEncryption.h"
 #include "platform/time/Clock.h"
+#include "protocol/crypto/SignalingEncryption.h"
 
 void CCall::HeldEnd(const Msg* message) {
     StopAudio();

@@ -69,7 +69,7 @@ talmo_module(framework/database DEPS talmo::framework_configuration talmo::frame
 # Protocol.
 talmo_module(protocol/signaling DEPS talmo::platform_time talmo::platform_bytes)
 talmo_module(protocol/messages DEPS talmo::protocol_signaling talmo::framework_messaging)
-talmo_module(kernel/crypto DEPS talmo::protocol_signaling talmo::framework_core talmo::platform_registry OpenSSL::Crypto HOT)
+talmo_module(protocol/crypto DEPS talmo::protocol_signaling talmo::framework_core talmo::platform_registry OpenSSL::Crypto HOT)
 
 # Audio: codecs, wave files, filters and detectors over the Debian codec libraries.
 find_package(PkgConfig REQUIRED)
@@ -96,25 +96,29 @@ talmo_module(zup DEPS talmo::protocol_messages talmo::framework_connections talm
                       OpenSSL::SSL)
 
 # Call routing, direct routes and NAT detection.
-talmo_module(p2p DEPS talmo::zup talmo::kernel_crypto talmo::protocol_messages talmo::protocol_signaling
+talmo_module(p2p DEPS talmo::zup talmo::protocol_crypto talmo::protocol_messages talmo::protocol_signaling
                      talmo::framework_connections talmo::framework_core talmo::platform_win talmo::platform_text
                      talmo::platform_sync OpenSSL::SSL)
-talmo_module(kernel/session DEPS talmo::p2p talmo::kernel_crypto talmo::protocol_messages talmo::protocol_signaling
+talmo_module(kernel/session DEPS talmo::p2p talmo::protocol_crypto talmo::protocol_messages talmo::protocol_signaling
                                  talmo::framework_connections talmo::framework_memdbs talmo::framework_core
                                  talmo::platform_win CURL::libcurl
                TEST_PCH tests/kernel/session/kernel_test_support.h)
 
 # Calls: the call object, its state machines, signalling and media, call
 # history records and click-to-call.
-talmo_module(calls DEPS talmo::kernel_session talmo::p2p talmo::kernel_crypto talmo::protocol_signaling
+talmo_module(calls DEPS talmo::kernel_session talmo::p2p talmo::protocol_crypto talmo::protocol_signaling
                         talmo::protocol_messages talmo::framework_core talmo::platform_win talmo::platform_text
                         talmo::platform_time
                TEST_PCH tests/calls/CallFakes.h)
 
+# The account: the stored account, its password, the connection settings
+# and the Zup transport's texts in the user's profile (no window needed).
+talmo_module(account DEPS talmo::zup talmo::protocol_crypto talmo::platform_registry)
+
 # User interface: the application shell's toolbox (no window needed).
 # (libssh2 alone: its pkg-config flags would change the shared test header)
 find_library(TALMO_SSH2_LIBRARY ssh2 REQUIRED)
-talmo_module(ui/shell DEPS talmo::audio_codecs talmo::platform_registry talmo::platform_sync talmo::platform_win talmo::framework_core
+talmo_module(ui/shell DEPS talmo::audio_codecs talmo::platform_registry talmo::platform_net talmo::platform_sync talmo::platform_win talmo::framework_core
                            OpenSSL::Crypto CURL::libcurl ${TALMO_SSH2_LIBRARY} ${CMAKE_DL_LIBS})
 
 # User interface: the program's own controls, and the skin engine's drawing helpers.
@@ -131,7 +135,7 @@ include(${PROJECT_SOURCE_DIR}/cmake/BuiltinSkin.cmake)
 talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_management talmo::framework_connections
                                   talmo::framework_connections_configured talmo::framework_services talmo::framework_mq
                                   talmo::framework_database
-                                  talmo::calls talmo::audio_engine
+                                  talmo::calls talmo::audio_engine talmo::account
                                   talmo::platform_registry talmo::ui_shell talmo::audio_codecs talmo::kernel_session
                                   talmo::platform_win talmo::ui_controls
                TEST_PCH tests/app/composition/call_support.h)

@@ -1,9 +1,6 @@
 #include "app/composition/CallsWiring.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <linux/if_packet.h>
-#include <net/if.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -26,6 +23,7 @@
 #include "kernel/session/Kernel.h"
 #include "kernel/session/KernelRouterAdapter.h"
 #include "p2p/CallRouter.h"
+#include "platform/net/Interfaces.h"
 #include "platform/sync/Sync.h"
 #include "platform/text/Format.h"
 #include "ui/shell/CommandLine.h"
@@ -57,10 +55,10 @@ public:
     void WriteFrame(const uint8_t* payload, uint32_t length, uint16_t sequence) override {
         m_engine.WriteFrame(payload, length, sequence);
     }
-    void GetCallStatistics(CVoiceCallStatistics& statistics) override {
+    void GetCallStatistics(CKernelCallStatistics& statistics) override {
         VoiceEngine::CVoiceCallStatistics record{};
         m_engine.GetCallStatistics(record);
-        statistics = CVoiceCallStatistics{};
+        statistics = CKernelCallStatistics{};
         statistics.m_uiPacketsReceived = record.packetsReceived;
         statistics.m_ullBytesReceived = record.bytesReceived;
         statistics.m_uiFramesLost = record.framesLost;
@@ -277,38 +275,6 @@ public:
     std::unique_ptr<IVoiceEngine> CreateVoiceEngine() override { return std::make_unique<CProgramVoiceEngine>(); }
 };
 
-bool ReadMacAddress(std::array<uint8_t, 6>& address) {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return false;
-    bool found = false;
-    for (ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET ||
-            (entry->ifa_flags & IFF_LOOPBACK) != 0)
-            continue;
-        const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
-        if (link->sll_halen != 6) continue;
-        std::copy(link->sll_addr, link->sll_addr + 6, address.begin());
-        found = true;
-    }
-    freeifaddrs(list);
-    return found;
-}
-
-bool ReadLocalIpAddress(uint32_t& address) {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return false;
-    bool found = false;
-    for (ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET ||
-            (entry->ifa_flags & IFF_LOOPBACK) != 0)
-            continue;
-        address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr;
-        found = true;
-    }
-    freeifaddrs(list);
-    return found;
-}
-
 namespace {
 
 CKernelCallPort::TSettings KernelPortSettings() {
@@ -329,10 +295,10 @@ CKernelCallPort::TSettings KernelPortSettings() {
         value = static_cast<uint32_t>(parsed);
         return true;
     };
-    settings.m_macAddress = ReadMacAddress;
+    settings.m_macAddress = platform::net::ReadMacAddress;
     settings.m_macAddressText = [] {
         std::array<uint8_t, 6> a{};
-        if (!ReadMacAddress(a)) return std::string();
+        if (!platform::net::ReadMacAddress(a)) return std::string();
         return platform::text::Format("%02X-%02X-%02X-%02X-%02X-%02X", a[0], a[1], a[2], a[3], a[4], a[5]);
     };
     // The address a peer sends a call's media to when the service told no
@@ -340,7 +306,7 @@ CKernelCallPort::TSettings KernelPortSettings() {
     // computer still reaches it, when it has no other.
     settings.m_localIpAddress = [] {
         uint32_t address = 0;
-        return ReadLocalIpAddress(address) ? address : htonl(INADDR_LOOPBACK);
+        return platform::net::ReadLocalIpAddress(address) ? address : htonl(INADDR_LOOPBACK);
     };
     return settings;
 }
@@ -355,7 +321,7 @@ calls::CClick2CallProgramHost::TShellFacts Click2CallFacts() {
         build = TALMO_VERSION_PATCH;
         return true;
     };
-    facts.m_macAddress = ReadMacAddress;
+    facts.m_macAddress = platform::net::ReadMacAddress;
     facts.m_autoPhonebook = [] { return ui::shell::IsAutoPhonebookEnabled(); };
     return facts;
 }

@@ -15,13 +15,6 @@ class CRouterCallPort;
 
 namespace Talmo::App {
 
-// The first network adapter's hardware address (loopback left out); false
-// when there is none.
-bool ReadMacAddress(std::array<uint8_t, 6>& address);
-// The first network adapter's IPv4 address (network order; loopback left
-// out); false when there is none.
-bool ReadLocalIpAddress(uint32_t& address);
-
 class CCallsWiring {
 public:
     CCallsWiring();

@@ -38,7 +38,6 @@ private:
     class CServices;
     class CSessionHost;
     class CNotifyWindow;
-    class CCallRegistry;
     struct CRunning;
     TChatReceiver m_chatReceiver;
     std::unique_ptr<CRunning> m_running;

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include "TalmoVersion.h"
-#include "kernel/crypto/ProductInfo.h"
 #include "kernel/session/Kernel.h"
+#include "protocol/crypto/ProductInfo.h"
 #include "ui/shell/CrashHandler.h"
 #include "ui/shell/ErrorReport.h"
 #include "ui/shell/Helpers.h"

@@ -6,8 +6,8 @@
 
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/timers/TimerService.h"
-#include "kernel/crypto/SignalingEncryption.h"
 #include "kernel/session/WebConfig.h"
+#include "protocol/crypto/SignalingEncryption.h"
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
 
 using platform::win::HWND;

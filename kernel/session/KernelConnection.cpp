@@ -8,10 +8,10 @@
 
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
-#include "kernel/crypto/ProductInfo.h"
 #include "kernel/session/Kernel.h"
 #include "platform/text/Format.h"
 #include "platform/time/Clock.h"
+#include "protocol/crypto/ProductInfo.h"
 
 using Lock = Tav::Ng::Synchronization::CFrameworkLock;
 using Msg = CVoipSignalingMessageV2;

@@ -7,12 +7,12 @@
 
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
-#include "kernel/crypto/KeyContainer.h"
-#include "kernel/crypto/ProductInfo.h"
-#include "kernel/crypto/SignalingEncryption.h"
 #include "kernel/session/Kernel.h"
 #include "platform/text/Case.h"
 #include "platform/time/Clock.h"
+#include "protocol/crypto/KeyContainer.h"
+#include "protocol/crypto/ProductInfo.h"
+#include "protocol/crypto/SignalingEncryption.h"
 
 using Lock = Tav::Ng::Synchronization::CFrameworkLock;
 using Msg = CVoipSignalingMessageV2;
@@ -56,9 +56,9 @@ bool CKernel::FillKeyBlob(CVoipSignalingTypes::IECryptoKeyV1& key) {
     Log().Log("The signalling key pair does not fit the key exchange; a new one is made");
     m_pSignalingEncryption->Release();
     std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(kernel_crypto::CKeyContainer::RootFolder()) /
-                                kSignalingKeyContainer / "exchange.pem",
-                            ignored);
+    std::filesystem::remove(
+        std::filesystem::path(protocol_crypto::CKeyContainer::RootFolder()) / kSignalingKeyContainer / "exchange.pem",
+        ignored);
     if (!m_pSignalingEncryption->Init(kSignalingKeyContainer, PROV_RSA_FULL)) return false;
     return m_pSignalingEncryption->GetPublicKeyBlob(key);
 }

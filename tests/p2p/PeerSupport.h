@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/crypto/SignalingEncryption.h"
+#include "protocol/crypto/SignalingEncryption.h"
 #include "tests/zup/Peers.h"
 
 extern char** environ;

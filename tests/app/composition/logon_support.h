@@ -13,8 +13,8 @@
 #include "framework/connections/dns/WebRequest.h"
 #include "framework/core/startup/Tav.h"
 #include "framework/core/timers/TimerService.h"
-#include "kernel/crypto/StoredSecrets.h"
 #include "platform/registry/Registry.h"
+#include "protocol/crypto/StoredSecrets.h"
 
 namespace composition_test {
 
