@@ -24,7 +24,7 @@ std::string ProfileKey(const char* section) {
     return std::string("Software\\") + TALMO_COMPANY_NAME + "\\" + TALMO_PRODUCT_NAME + "\\" + section;
 }
 
-std::string CStoredAccount::GetUsername() const {
+std::string CStoredAccount::GetUsername() {
     reg::Key key;
     std::string name;
     if (reg::Key::Open(reg::Hive::CurrentUser, ProfileKey("Accounts"), key) == reg::Error::Ok)
@@ -32,7 +32,7 @@ std::string CStoredAccount::GetUsername() const {
     return name;
 }
 
-std::string CStoredAccount::GetPassword() const {
+std::string CStoredAccount::GetPassword() {
     reg::Key key;
     std::string stored;
     if (reg::Key::Open(reg::Hive::CurrentUser, ProfileKey("Accounts"), key) != reg::Error::Ok ||
@@ -58,7 +58,7 @@ std::string CStoredAccount::GetPassword() const {
     return password;
 }
 
-bool CStoredAccount::GetNextTimeConnectViaZup() const {
+bool CStoredAccount::GetNextTimeConnectViaZup() {
     reg::Key key;
     uint32_t value = 0;
     if (reg::Key::Open(reg::Hive::CurrentUser, ProfileKey("Connection"), key) == reg::Error::Ok)
@@ -66,13 +66,13 @@ bool CStoredAccount::GetNextTimeConnectViaZup() const {
     return value != 0;
 }
 
-void CStoredAccount::SetNextTimeConnectViaZup(bool value) const {
+void CStoredAccount::SetNextTimeConnectViaZup(bool value) {
     reg::Key key;
     if (reg::Key::Create(reg::Hive::CurrentUser, ProfileKey("Connection"), key) == reg::Error::Ok)
         key.SetDword("NextTimeConnectViaZup", value ? 1 : 0);
 }
 
-bool CStoredAccount::GetProxyCredentials(std::string& user, std::string& password) const {
+bool CStoredAccount::GetProxyCredentials(std::string& user, std::string& password) {
     user.clear();
     password.clear();
     reg::Key key;

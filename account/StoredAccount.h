@@ -11,23 +11,26 @@
 // Nothing here logs a password.
 #include <string>
 
+#include "kernel/session/KernelServices.h"
+
 namespace account {
 
-class CStoredAccount {
+// The session kernel's account store in the program.
+class CStoredAccount final : public IKernelAccountStore {
 public:
     // The stored user name; empty when none is stored.
-    std::string GetUsername() const;
-    // The stored password, readable in memory only for the caller; empty
-    // when none is stored or it could not be read.
-    std::string GetPassword() const;
+    std::string GetUsername() override;
+    // The stored password, for the caller only (who wipes it); empty when
+    // none is stored or it could not be read.
+    std::string GetPassword() override;
 
     // Whether the next connection goes over the Zup transport.
-    bool GetNextTimeConnectViaZup() const;
-    void SetNextTimeConnectViaZup(bool value) const;
+    bool GetNextTimeConnectViaZup() override;
+    void SetNextTimeConnectViaZup(bool value) override;
 
     // The proxy's user name and password when proxy authentication is on
     // (false, both empty, when it is off).
-    bool GetProxyCredentials(std::string& user, std::string& password) const;
+    bool GetProxyCredentials(std::string& user, std::string& password) override;
 };
 
 // "Software\<company>\<product>\<section>" of the profile.

@@ -19,18 +19,14 @@
 #include "calls/Click2Call.h"
 #include "calls/ConferenceController.h"
 #include "calls/IncomingCall.h"
-#include "framework/connections/dns/DnsResolver.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/startup/SeamGuard.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/timers/TimerService.h"
-#include "kernel/session/InternetTest.h"
+#include "kernel/session/ConnectionServices.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/KernelCallRegistry.h"
 #include "kernel/session/KernelRouterAdapter.h"
-#include "kernel/session/KernelZupLink.h"
-#include "kernel/session/WebConfig.h"
-#include "p2p/AsyncUdp.h"
 #include "p2p/CallRouter.h"
 #include "p2p/P2PSession.h"
 #include "platform/net/Interfaces.h"
@@ -38,9 +34,7 @@
 #include "platform/text/Format.h"
 #include "platform/win/ThreadWindow.h"
 #include "platform/win/Window.h"
-#include "protocol/crypto/ProductInfo.h"
 #include "ui/shell/CommandLine.h"
-#include "zup/Zup.h"
 
 namespace Talmo::App {
 
@@ -48,52 +42,18 @@ using Tav::Ng::LogTrace::CLogTraceFacade;
 
 // ---- The services of the kernel's connection ---------------------------------------
 
-class CKernelWiring::CServices final : public IKernelServices {
+namespace {
+
+class CProgramSwitches final : public IKernelProgramSwitches {
 public:
-    ~CServices() override { Stop(); }
-
-    bool StartResolver(int32_t& error) override {
-        errno = 0;
-        if (m_resolver.Start(GetProductDomain(), &CServices::OnResolved, this)) return true;
-        error = errno;
-        return false;
-    }
-    void StopResolver() override {
-        if (!m_resolver.IsStarted()) return;
-        m_resolver.CancelQueries();
-        m_resolver.Stop();
-    }
-    // The transport, once the kernel's Init has started the timer service.
-    bool StartZup() {
-        return m_zup.Init(TALMO_VERSION_MAJOR, TALMO_VERSION_MINOR, TALMO_VERSION_PATCH, TALMO_PRODUCT_NAME,
-                          &m_zupStorage);
-    }
-    // Called without the framework lock: the transport's and the resolver's
-    // workers may need it to finish. The kernel stops the resolver in its
-    // shut-down; this is for a kernel that did not start.
-    void Stop() {
-        ExitZup();
-        StopResolver();
-    }
-    void ExitZup() { m_zup.Exit(); }
-
-    // The stored account and the connection settings of the profile.
-    std::string GetUsername() override { return m_account.GetUsername(); }
-    std::string GetPassword() override { return m_account.GetPassword(); }
-    void LoadUserSettings(const std::string&) override {}
-    void SaveSettings() override {}
-    void ResetSessionData() override {}
-    bool GetNextTimeConnectViaZup() override { return m_account.GetNextTimeConnectViaZup(); }
-    void SetNextTimeConnectViaZup(bool value) override { m_account.SetNextTimeConnectViaZup(value); }
-    bool GetProxyCredentials(std::string& user, std::string& password) override {
-        return m_account.GetProxyCredentials(user, password);
-    }
-
     bool HasSwitch(const std::string& name) override { return ui::shell::HasCommandLineSwitch(name); }
     bool GetSwitchValue(const std::string& name, std::string& value) override {
         return ui::shell::GetCommandLineSwitchValue(name, value);
     }
+};
 
+class CMachineFacts final : public IKernelMachineFacts {
+public:
     void ResetMacAddress() override {}
     bool GetMacAddress(uint8_t (&address)[6]) override {
         std::array<uint8_t, 6> found{};
@@ -115,58 +75,17 @@ public:
         build = TALMO_VERSION_PATCH;
         return true;
     }
+};
+
+// Until the error reports reach the service from here, the log names them.
+class CLoggedErrorReports final : public IKernelErrorReports {
+public:
     void SendErrorReport(const std::string& subject, const std::string&) override {
         CLogTraceFacade::GetInstance().LogFormat("Kernel - error report \"%s\"", subject.c_str());
     }
-
-    bool StartInternetTest(IInternetTest* listener, void*& request) override {
-        return CInternetTest::GetInstance().Start(listener, 0, request);
-    }
-    void CancelInternetTest(void* request) override { CInternetTest::GetInstance().Cancel(request); }
-
-    void ResolveConnectionServer(const std::string& name, uint32_t kind, uint16_t port, bool flag) override {
-        sockaddr_in address{};
-        m_resolver.Query(name, kind, port, address, flag, false);
-    }
-    bool ResolveAddress(const std::string& host, uint16_t port, uint8_t (&address)[16]) override {
-        sockaddr_in resolved{};
-        if (!CAsyncUdp::ResolveAddress(host, port, resolved, nullptr, nullptr)) return false;
-        std::memcpy(address, &resolved, 16);
-        return true;
-    }
-
-    // The web configuration: the program's one; its outcome reaches the
-    // kernel, which listens to it.
-    bool LoadWebConfig(const std::string& user) override { return CWebConfig::GetInstance().Request(user); }
-    bool IsZupForced() override { return CWebConfig::GetInstance().IsZupForced(); }
-    bool IsZupCountry(int32_t country) override { return CWebConfig::GetInstance().IsZupCountry(country); }
-    bool IsMailHeartbeatFailEnabled() override { return CWebConfig::GetInstance().IsMailHeartbeatFailEnabled(); }
-    uint32_t GetWebHeartbeatInterval() override {
-        const int32_t value = CWebConfig::GetInstance().GetInt(&CWebConfigSettings::m_iHeartbeatInterval);
-        return value > 0 ? static_cast<uint32_t>(value) : 0;
-    }
-    // The program's Zup transport and its connection-server session.
-    void ZupStart() override { m_zup.Start(); }
-    void ZupStop() override { m_zup.Stop(); }
-    void ZupCancel() override { m_zup.Cancel(); }
-    void ZupSetEmergencyProxyAddress(const std::string& address, const std::string& productName) override {
-        m_zup.SetEmergencyProxyAddress(address, productName);
-    }
-    bool StartConnectionServerSession(std::string& error) override { return m_zup.StartSession(error); }
-    void CancelConnectionServerSession() override { m_zup.CancelSession(); }
-
-private:
-    static void OnResolved(void*, std::string name, int status, sockaddr_in* address) {
-        uint8_t bytes[16] = {};
-        if (address != nullptr) std::memcpy(bytes, address, sizeof bytes);
-        CKernel::GetInstance().OnAddressResolved(name, bytes, status);
-    }
-
-    account::CStoredAccount m_account;
-    CDnsResolver m_resolver;
-    account::CZupTexts m_zupStorage;
-    CKernelZupLink m_zup{CKernel::GetInstance(), Zup::CZup::GetInstance()};
 };
+
+}  // namespace
 
 // ---- The window of the kernel's notifications ---------------------------------------
 
@@ -300,12 +219,17 @@ CKernelRouterAdapter& ProgramRouter() {
 struct CKernelWiring::CRunning {
     explicit CRunning(const TChatReceiver& chatReceiver) : window(chatReceiver) {}
 
-    CServices services;
+    account::CZupTexts zupTexts;
+    CKernelConnectionServices connection{&zupTexts};
+    account::CStoredAccount account;
+    CProgramSwitches switches;
+    CMachineFacts machine;
+    CLoggedErrorReports reports;
     CNotifyWindow window;
     std::unique_ptr<CSessionHost> sessionHost;
     Tav::Ng::Startup::CSeamGuard<IP2PSessionHost*> sessionHostSeam;
     Tav::Ng::Startup::CSeamGuard<IKernelRouter*> routerSeam;
-    Tav::Ng::Startup::CSeamGuard<IKernelServices*> servicesSeam;
+    Tav::Ng::Startup::CSeamGuard<CKernelServices> servicesSeam;
     std::unique_ptr<IKernelCalls> callRegistry = calls::MakeCallRegistry();
     Tav::Ng::Startup::CSeamGuard<IKernelCalls*> callsSeam;
 };
@@ -325,7 +249,14 @@ bool CKernelWiring::Start(std::string& error) {
     running->sessionHostSeam.Install(&CP2PSession::SetHost, running->sessionHost.get());
     CKernel& kernel = CKernel::GetInstance();
     running->routerSeam.Install([&kernel](IKernelRouter* r) { return kernel.SetRouter(r); }, &ProgramRouter());
-    running->servicesSeam.Install([&kernel](IKernelServices* s) { return kernel.SetServices(s); }, &running->services);
+    CKernelServices services;
+    services.account = &running->account;
+    services.switches = &running->switches;
+    services.reports = &running->reports;
+    services.machine = &running->machine;
+    services.connection = &running->connection;
+    // (the user's settings are not kept yet: the kernel's stand-in)
+    running->servicesSeam.Install([&kernel](CKernelServices s) { return kernel.SetServices(s); }, services);
     running->callsSeam.Install([&kernel](IKernelCalls* c) { return kernel.SetCalls(c); }, running->callRegistry.get());
     int32_t reason = -1, code = -1;
     if (!kernel.Init(nullptr, running->window.GetSafeHwnd(), WM_KERNEL_NOTIFY, WM_CALL_NOTIFY, WM_P2PSESSION_NOTIFY,
@@ -336,7 +267,7 @@ bool CKernelWiring::Start(std::string& error) {
     }
     // Only a missing mutex or receiver makes it fail; the other methods
     // still work without it.
-    if (!running->services.StartZup()) CLogTraceFacade::GetInstance().Log("Kernel - the Zup transport did not start");
+    if (!running->connection.StartZup()) CLogTraceFacade::GetInstance().Log("Kernel - the Zup transport did not start");
     m_running = std::move(running);
     std::string server;
     if (ui::shell::GetCommandLineSwitchValue("server", server)) kernel.Connect();
@@ -349,7 +280,7 @@ void CKernelWiring::Stop() {
     kernel.Disconnect(0, "The application was closed");
     kernel.ShutdownStep1();
     // The transport's threads may need the lock to finish.
-    m_running->services.ExitZup();
+    m_running->connection.ExitZup();
     kernel.ShutdownStep2();
     kernel.ShutdownStep3(0, "The application was closed");
     kernel.ShutdownStep4();

@@ -35,7 +35,6 @@ public:
     void SetChatReceiver(TChatReceiver receiver) { m_chatReceiver = std::move(receiver); }
 
 private:
-    class CServices;
     class CSessionHost;
     class CNotifyWindow;
     struct CRunning;

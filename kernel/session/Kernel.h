@@ -102,7 +102,9 @@ public:
     IKernelRouter* SetRouter(IKernelRouter* router) { return std::exchange(m_pRouter, router); }
     // The services the connection uses (the composition root sets the
     // program's before Init).
-    IKernelServices* SetServices(IKernelServices* services);
+    CKernelServices SetServices(const CKernelServices& services);
+    // One object for every concern (null: none).
+    void SetServices(IKernelServices* all);
     // The random numbers of the reconnect back-off.
     void SetRandomSource(std::function<uint32_t()> random);
     // The stored account's user name (checked against every server message).
@@ -438,7 +440,13 @@ private:
     bool FillKeyBlob(CVoipSignalingTypes::IECryptoKeyV1& key);
     void FillClientFacts(CVoipSignalingMessageV2& message, const char* reportSubject);
     std::string AccountUserName();
-    IKernelServices& Services();
+    // The services of each concern, or the stand-in that stores nothing.
+    IKernelAccountStore& AccountStore();
+    IKernelUserSettings& UserSettings();
+    IKernelProgramSwitches& Switches();
+    IKernelErrorReports& ErrorReports();
+    IKernelMachineFacts& MachineFacts();
+    IKernelConnectionServices& ConnectionServices();
 
     using TContactKey = CMemDbsCombi<CMemDbsString<64, 1>, CMemDbsInt>;
     using TContactTable = CMemDbs<TContactKey, CContact>;
@@ -519,7 +527,7 @@ private:
     void* m_hInternetTest = nullptr;
     std::unique_ptr<CQuennixAndConnectionServerMessage> m_pEnvelope;
     std::vector<TPostedEvent> m_PostedEvents;
-    IKernelServices* m_pServices = nullptr;
+    CKernelServices m_services;
     bool m_bQuickHeartbeat = false;
     bool m_bServerAddressKnown = false;
     bool m_bP2PAvailable = false;
