@@ -16,11 +16,12 @@ talmo_module(platform/registry DEPS talmo::platform_sync talmo::platform_time ta
 talmo_module(platform/net DEPS talmo::platform_sync talmo::platform_time talmo::platform_thread)
 
 # Framework.
-talmo_module(framework/messaging DEPS talmo::platform_text talmo::platform_bytes talmo::platform_sync OpenSSL::Crypto)
 talmo_module(framework/xml DEPS talmo::platform_text)
 talmo_module(framework/memdbs DEPS talmo::platform_thread talmo::platform_sync talmo::platform_time OPTIMISED_TESTS HOT)
 talmo_module(framework/core DEPS talmo::framework_memdbs talmo::platform_thread talmo::platform_sync
                                  talmo::platform_time talmo::platform_win talmo::platform_text talmo::platform_bytes)
+talmo_module(framework/messaging DEPS talmo::framework_core talmo::platform_text talmo::platform_bytes talmo::platform_sync
+                                      OpenSSL::Crypto)
 talmo_module(framework/configuration DEPS talmo::framework_core talmo::platform_registry OpenSSL::Crypto)
 
 talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_memdbs talmo::framework_messaging talmo::platform_net
@@ -113,7 +114,7 @@ talmo_module(calls DEPS talmo::kernel_session talmo::p2p talmo::protocol_crypto 
 
 # The account: the stored account, its password, the connection settings
 # and the Zup transport's texts in the user's profile (no window needed).
-talmo_module(account DEPS talmo::zup talmo::protocol_crypto talmo::platform_registry)
+talmo_module(account DEPS talmo::kernel_session talmo::zup talmo::protocol_crypto talmo::platform_registry)
 
 # User interface: the application shell's toolbox (no window needed).
 # (libssh2 alone: its pkg-config flags would change the shared test header)

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
-#include <utility>
 
 #include "platform/text/Format.h"
 
@@ -14,7 +13,6 @@ namespace Tav::Ng::Messaging {
 
 namespace {
 int32_t g_codingDepth = 0;
-IStatusMessagePoster* g_statusPoster = nullptr;
 }  // namespace
 
 void CEncodeBuffer::Reserve(uint32_t size) {
@@ -152,10 +150,5 @@ bool IsCredentialName(std::string_view name) {
     t_known.emplace(name, credential);
     return credential;
 }
-
-IStatusMessagePoster* SetStatusMessagePoster(IStatusMessagePoster* poster) {
-    return std::exchange(g_statusPoster, poster);
-}
-IStatusMessagePoster* GetStatusMessagePoster() { return g_statusPoster; }
 
 }  // namespace Tav::Ng::Messaging

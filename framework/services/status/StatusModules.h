@@ -4,13 +4,13 @@
 //     CFcrMessageConnection with the application's name and stops it; both
 //     do nothing while status reports are switched off.
 //   CStatusModule (slot eStatusModule): routes every status message of the
-//     framework's lower layers (the connections' CStatusMessageInterface,
-//     the core's status poster, the message codec's decode failures) to
-//     that connection; the routes go again with the module.
+//     framework's lower layers (the core's status poster, which the message
+//     codec posts its decode failures to too, and the connections'
+//     CStatusMessageInterface) to that connection; the routes go again with
+//     the module.
 #include "framework/connections/SystemReferences.h"
 #include "framework/core/startup/ModuleHooks.h"
 #include "framework/core/startup/SeamGuard.h"
-#include "framework/messaging/Coding.h"
 
 namespace Tav::Ng::Fcr {
 
@@ -26,7 +26,6 @@ public:
 
 private:
     Startup::CSeamGuard<Startup::IStatusPoster*> m_corePoster;
-    Startup::CSeamGuard<Messaging::IStatusMessagePoster*> m_codecPoster;
     Startup::CSeamGuard<IStatusMessageSink*> m_connectionsSink;
 };
 

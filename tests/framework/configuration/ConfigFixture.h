@@ -17,6 +17,7 @@
 
 #include "framework/configuration/ConfigurationStore.h"
 #include "framework/configuration/Framework.h"
+#include "framework/configuration/FrameworkTestOverrides.h"
 #include "framework/core/sync/Synchronization.h"
 #include "platform/sync/Sync.h"
 
@@ -128,14 +129,17 @@ protected:
         if (const char* previous = std::getenv("TALMO_HOME")) m_previousHome = previous;
         ::setenv("TALMO_HOME", m_home.c_str(), 1);
         m_savedHooks = cfg::FrameworkHooks();
+        m_savedOverrides = cfg::FrameworkTestOverrides();
         cfg::FrameworkHooks() = cfg::CFrameworkHooks();
-        cfg::FrameworkHooks().computerName = "PC1";
-        cfg::FrameworkHooks().applicationName = "App";
-        cfg::FrameworkHooks().timers = &m_timers;
+        cfg::FrameworkTestOverrides() = cfg::CFrameworkTestOverrides();
+        cfg::FrameworkTestOverrides().computerName = "PC1";
+        cfg::FrameworkTestOverrides().applicationName = "App";
+        cfg::FrameworkTestOverrides().timers = &m_timers;
     }
 
     void TearDown() override {
         cfg::FrameworkHooks() = m_savedHooks;
+        cfg::FrameworkTestOverrides() = m_savedOverrides;
         if (m_previousHome) {
             ::setenv("TALMO_HOME", m_previousHome->c_str(), 1);
         } else {
@@ -151,6 +155,7 @@ protected:
     std::string m_home;
     std::optional<std::string> m_previousHome;
     cfg::CFrameworkHooks m_savedHooks;
+    cfg::CFrameworkTestOverrides m_savedOverrides;
 };
 
 inline cfg::CConfigurationValue Int(int32_t value) {
