@@ -38,7 +38,9 @@ TEST(Interfaces, TheLocalAddressIsAnUpNonLoopbackInterfacesWhateverTheServer) {
         uint32_t address = 0;
         const bool found = ReadLocalIpAddress(address, server);
         EXPECT_EQ(found, !usable.empty());
-        if (found) EXPECT_EQ(usable.count(address), 1u);
+        if (found) {
+            EXPECT_EQ(usable.count(address), 1u);
+        }
     }
 }
 
