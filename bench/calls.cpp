@@ -85,7 +85,7 @@ public:
     bool ChangeDevice(int32_t, int32_t) override { return true; }
     bool ChangeCodec(int32_t) override { return true; }
     void WriteFrame(const uint8_t* payload, uint32_t, uint16_t) override { benchmark::DoNotOptimize(payload[0]); }
-    void GetCallStatistics(CVoiceCallStatistics&) override {}
+    void GetCallStatistics(CKernelCallStatistics&) override {}
     void GetLevels(float&, float&, float&, float&) override {}
     void Hold() override {}
     void Resume() override {}

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/crypto/Rc4.h"
-#include "kernel/crypto/SignalingEncryption.h"
+#include "protocol/crypto/Rc4.h"
+#include "protocol/crypto/SignalingEncryption.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ CKeyedPair& Pair() {
 }
 
 void BM_Rc4(benchmark::State& state) {
-    kernel_crypto::CRc4 rc4;
+    protocol_crypto::CRc4 rc4;
     const uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     rc4.SetKey(key, sizeof(key));
     std::vector<uint8_t> data(static_cast<size_t>(state.range(0)), 0x55);

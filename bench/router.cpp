@@ -16,8 +16,8 @@
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/timers/TimerClock.h"
 #include "framework/core/timers/TimerService.h"
-#include "kernel/crypto/SignalingEncryption.h"
 #include "p2p/CallRouter.h"
+#include "protocol/crypto/SignalingEncryption.h"
 
 namespace {
 

@@ -3,14 +3,15 @@
 #include "calls/Call.h"
 
 #include <mutex>
+#include <utility>
 
 #include "calls/CallHistoryFile.h"
 #include "framework/core/logtrace/TraceIndent.h"
 #include "framework/core/timers/TimerService.h"
-#include "kernel/crypto/SignalingEncryption.h"
 #include "platform/text/Case.h"
 #include "platform/text/Format.h"
 #include "platform/time/Clock.h"
+#include "protocol/crypto/SignalingEncryption.h"
 
 using Lock = Tav::Ng::Synchronization::CFrameworkLock;
 namespace win = platform::win;
@@ -36,9 +37,9 @@ const char* const kStateNames[kCallStateCount] = {
 
 }  // namespace
 
-void CCallServices::Set(const CCallServices& services) {
+CCallServices CCallServices::Set(const CCallServices& services) {
     std::lock_guard<std::mutex> lock(g_servicesLock);
-    g_services = services;
+    return std::exchange(g_services, services);
 }
 
 CCallServices CCallServices::Get() {
@@ -312,7 +313,7 @@ void CCall::EnterFinal() {
     StopTimer(tmDuration);
     StopTimer(tmNoAnswer);
     StopTimer(tmDataTimeout);
-    m_Statistics = CVoiceCallStatistics();
+    m_Statistics = CKernelCallStatistics();
     if (m_pVoiceEngine && m_pVoiceEngine->IsInitialized()) m_pVoiceEngine->GetCallStatistics(m_Statistics);
     SendCallReport();
     StopAudio();

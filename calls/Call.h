@@ -136,7 +136,7 @@ public:
     bool GetChargeInfoText(std::string& text);
     bool GetAlternativeChargeInfoText(std::string& text);
     bool GetLevels(float& a, float& b, float& c, float& d);
-    bool GetCallStatistics(CVoiceCallStatistics& statistics);
+    bool GetCallStatistics(CKernelCallStatistics& statistics);
     bool GetEchoFilter(float* buffer, uint32_t maximum, uint32_t& count);
     bool IsTimerRunning(int32_t timer);
     uint32_t GetTimerPeriod(int32_t timer);
@@ -440,7 +440,7 @@ private:
     uint32_t m_uiDuration GUARDED_BY(TAV_FRAMEWORK_MUTEX) = 0;
     uint32_t m_uiHoldStartTick GUARDED_BY(TAV_FRAMEWORK_MUTEX) = 0;
     bool m_bHoldToneSent GUARDED_BY(TAV_FRAMEWORK_MUTEX) = false;
-    CVoiceCallStatistics m_Statistics GUARDED_BY(TAV_FRAMEWORK_MUTEX);
+    CKernelCallStatistics m_Statistics GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     bool m_bChargeInfo GUARDED_BY(TAV_FRAMEWORK_MUTEX) = false;
     TChargeInfo m_Charge GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     bool m_bAlternativeCharge GUARDED_BY(TAV_FRAMEWORK_MUTEX) = false;

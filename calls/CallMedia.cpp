@@ -14,10 +14,10 @@
 
 #include "calls/Call.h"
 #include "framework/core/logtrace/TraceIndent.h"
-#include "kernel/crypto/SignalingEncryption.h"
 #include "p2p/RtpHeader.h"
 #include "platform/text/Case.h"
 #include "platform/text/Format.h"
+#include "protocol/crypto/SignalingEncryption.h"
 
 using Lock = Tav::Ng::Synchronization::CFrameworkLock;
 using Tav::Ng::LogTrace::CTraceSuspendScope;
@@ -386,7 +386,7 @@ bool CCall::GetLevels(float& a, float& b, float& c, float& d) {
     return true;
 }
 
-bool CCall::GetCallStatistics(CVoiceCallStatistics& statistics) {
+bool CCall::GetCallStatistics(CKernelCallStatistics& statistics) {
     Lock lock;
     if (m_pConference != nullptr) return m_pConference->GetCallStatistics(this, statistics);
     if (!m_pVoiceEngine) return false;

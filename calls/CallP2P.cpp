@@ -2,8 +2,8 @@
 // per state, over the endings both machines share (CallEndings.cpp).
 #include "calls/Call.h"
 #include "calls/CallGroup.h"
-#include "kernel/crypto/SignalingEncryption.h"
 #include "platform/time/Clock.h"
+#include "protocol/crypto/SignalingEncryption.h"
 
 void CCall::P2PStartOutbound() {
     m_tStart = static_cast<int64_t>(std::time(nullptr));

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "calls/Call.h"
-#include "kernel/crypto/ProductInfo.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/WebConfig.h"
 #include "p2p/CallRouter.h"
 #include "platform/text/Format.h"
+#include "protocol/crypto/ProductInfo.h"
 
 // ------------------------------------------------------------------ kernel
 

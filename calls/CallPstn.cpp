@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "calls/Call.h"
-#include "kernel/crypto/SignalingEncryption.h"
 #include "p2p/RtpHeader.h"
 #include "platform/time/Clock.h"
+#include "protocol/crypto/SignalingEncryption.h"
 
 // ------------------------------------------------------------ shared steps
 

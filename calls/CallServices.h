@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/session/KernelCallRegistry.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 
 class CCall;
@@ -26,25 +27,6 @@ class CTimerService;
 }
 
 using TCallMediaRecord = CVoipSignalingTypes::IEMediaInfoV2;
-
-// The statistics of the received audio of a call, as the voice engine
-// fills them (zeroed first).
-struct CVoiceCallStatistics {
-    uint32_t m_uiPacketsReceived = 0;
-    uint64_t m_ullBytesReceived = 0;
-    uint32_t m_uiFramesLost = 0;
-    double m_dLossPercentage = 0;
-    uint32_t m_uiBitRate = 0;
-    uint32_t m_uiJitter2 = 0;
-    uint32_t m_uiJitter = 0;
-    uint32_t m_uiLatePackets = 0;
-    double m_dCompression = 0;
-    double m_dExpansion = 0;
-    uint32_t m_uiSilenceInsertions = 0;
-    uint32_t m_uiPlayoutDelay = 0;
-    double m_dDeviceClock = 0;
-    int32_t m_iQuality = 0;
-};
 
 // The engine's callbacks: one encoded frame (header room first), an event.
 using VoiceFrameCallback = void (*)(void* context, uint8_t* buffer, uint32_t length);
@@ -77,7 +59,7 @@ public:
     virtual bool ChangeDevice(int32_t microphone, int32_t speaker) = 0;
     virtual bool ChangeCodec(int32_t codec) = 0;
     virtual void WriteFrame(const uint8_t* payload, uint32_t length, uint16_t sequence) = 0;
-    virtual void GetCallStatistics(CVoiceCallStatistics& statistics) = 0;
+    virtual void GetCallStatistics(CKernelCallStatistics& statistics) = 0;
     virtual void GetLevels(float& a, float& b, float& c, float& d) = 0;
     virtual void Hold() = 0;
     virtual void Resume() = 0;
@@ -109,7 +91,7 @@ public:
     virtual void RemoveEndedCall(CCall* call) = 0;
     virtual void OnRemoteData(int32_t participant, const uint8_t* data, uint32_t length, uint16_t sequence) = 0;
     virtual bool GetLevels(float& a, float& b, float& c, float& d) = 0;
-    virtual bool GetCallStatistics(CCall* call, CVoiceCallStatistics& statistics) = 0;
+    virtual bool GetCallStatistics(CCall* call, CKernelCallStatistics& statistics) = 0;
     virtual bool GetEchoFilter(float* buffer, uint32_t maximum, uint32_t& count) = 0;
     virtual IVoiceEngine* GetEngine() = 0;
 
@@ -278,6 +260,7 @@ struct CCallServices {
     // Null: the process-wide timer service.
     Tav::CTimerService* m_pTimers = nullptr;
 
-    static void Set(const CCallServices& services);
+    // Returns the services before.
+    static CCallServices Set(const CCallServices& services);
     static CCallServices Get();
 };

@@ -9,9 +9,9 @@
 
 #include "calls/Call.h"
 #include "calls/CallTexts.h"
-#include "kernel/crypto/SignalingEncryption.h"
 #include "platform/text/Case.h"
 #include "platform/text/Format.h"
+#include "protocol/crypto/SignalingEncryption.h"
 
 using Lock = Tav::Ng::Synchronization::CFrameworkLock;
 
@@ -643,7 +643,7 @@ bool CCall::SendCallConnect() {
 void CCall::AddEndStatistics(Msg& m) {
     if (IsPstnType()) {
         if (m_pVoiceEngine) {
-            CVoiceCallStatistics statistics;
+            CKernelCallStatistics statistics;
             m_pVoiceEngine->GetCallStatistics(statistics);
             m.PSTNCallEndStatsV1 = {statistics.m_uiPacketsReceived, statistics.m_uiFramesLost,
                                     statistics.m_uiSilenceInsertions};

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "calls/Click2CallHost.h"
-#include "kernel/crypto/ProductInfo.h"
 #include "platform/time/Clock.h"
+#include "protocol/crypto/ProductInfo.h"
 
 using Lock = Tav::Ng::Synchronization::CFrameworkLock;
 using Msg = CVoipSignalingMessageV2;

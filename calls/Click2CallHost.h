@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 
@@ -48,7 +49,8 @@ public:
         std::function<void(int32_t)> m_countUsage;
     };
     // Set once by the composition root before any click-to-call exists.
-    void SetShellFacts(TShellFacts facts) { m_facts = std::move(facts); }
+    // Returns the facts before.
+    TShellFacts SetShellFacts(TShellFacts facts) { return std::exchange(m_facts, std::move(facts)); }
 
     bool IsLoggedOn() override;
     bool AllocateCallId(CP2PReference* owner, int32_t& callId) override;

@@ -4,9 +4,9 @@
 #include "calls/CallHistoryFile.h"
 #include "calls/CallHistoryTexts.h"
 #include "calls/Click2Call.h"
-#include "kernel/crypto/ProductInfo.h"
 #include "platform/text/Format.h"
 #include "platform/time/Clock.h"
+#include "protocol/crypto/ProductInfo.h"
 
 using Lock = Tav::Ng::Synchronization::CFrameworkLock;
 using platform::text::Format;

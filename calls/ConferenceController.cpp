@@ -115,7 +115,7 @@ bool CConferenceController::GetLevels(float& a, float& b, float& c, float& d) {
     return true;
 }
 
-bool CConferenceController::GetCallStatistics(CCall*, CVoiceCallStatistics& statistics) {
+bool CConferenceController::GetCallStatistics(CCall*, CKernelCallStatistics& statistics) {
     Lock lock;
     if (m_iState != RUNNING || !m_pEngine) return false;
     m_pEngine->GetCallStatistics(statistics);

@@ -35,7 +35,7 @@ public:
     int32_t GetCallCount();
     int32_t GetState();
     bool GetLevels(float& a, float& b, float& c, float& d) override;
-    bool GetCallStatistics(CCall* call, CVoiceCallStatistics& statistics) override;
+    bool GetCallStatistics(CCall* call, CKernelCallStatistics& statistics) override;
     bool GetEchoFilter(float* buffer, uint32_t maximum, uint32_t& count) override;
     IVoiceEngine* GetEngine() override;
 

@@ -23,11 +23,12 @@ talmo_module(platform/registry DEPS talmo::platform_files talmo::platform_paths 
 talmo_module(platform/net DEPS talmo::platform_sync talmo::platform_time talmo::platform_thread)
 
 # Framework.
-talmo_module(framework/messaging DEPS talmo::platform_text talmo::platform_bytes talmo::platform_sync OpenSSL::Crypto)
 talmo_module(framework/xml DEPS talmo::platform_text talmo::platform_files)
 talmo_module(framework/memdbs DEPS talmo::platform_thread talmo::platform_sync talmo::platform_time OPTIMISED_TESTS HOT)
 talmo_module(framework/core DEPS talmo::framework_memdbs talmo::platform_thread talmo::platform_sync
                                  talmo::platform_time talmo::platform_win talmo::platform_text talmo::platform_bytes)
+talmo_module(framework/messaging DEPS talmo::framework_core talmo::platform_text talmo::platform_bytes talmo::platform_sync
+                                      OpenSSL::Crypto)
 talmo_module(framework/configuration DEPS talmo::framework_core talmo::platform_registry OpenSSL::Crypto)
 
 talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_memdbs talmo::framework_messaging talmo::platform_net
@@ -76,7 +77,7 @@ talmo_module(framework/database DEPS talmo::framework_configuration talmo::frame
 # Protocol.
 talmo_module(protocol/signaling DEPS talmo::platform_time talmo::platform_bytes)
 talmo_module(protocol/messages DEPS talmo::protocol_signaling talmo::framework_messaging)
-talmo_module(kernel/crypto DEPS talmo::protocol_signaling talmo::framework_core talmo::platform_registry OpenSSL::Crypto HOT)
+talmo_module(protocol/crypto DEPS talmo::protocol_signaling talmo::framework_core talmo::platform_registry OpenSSL::Crypto HOT)
 
 # Audio: codecs, wave files, filters and detectors over the Debian codec libraries.
 find_package(PkgConfig REQUIRED)
@@ -103,17 +104,17 @@ talmo_module(zup DEPS talmo::protocol_messages talmo::framework_connections talm
                       OpenSSL::SSL)
 
 # Call routing, direct routes and NAT detection.
-talmo_module(p2p DEPS talmo::zup talmo::kernel_crypto talmo::protocol_messages talmo::protocol_signaling
+talmo_module(p2p DEPS talmo::zup talmo::protocol_crypto talmo::protocol_messages talmo::protocol_signaling
                      talmo::framework_connections talmo::framework_core talmo::platform_win talmo::platform_text
                      talmo::platform_sync OpenSSL::SSL)
-talmo_module(kernel/session DEPS talmo::p2p talmo::kernel_crypto talmo::protocol_messages talmo::protocol_signaling
+talmo_module(kernel/session DEPS talmo::p2p talmo::protocol_crypto talmo::protocol_messages talmo::protocol_signaling
                                  talmo::framework_connections talmo::framework_memdbs talmo::framework_core
                                  talmo::platform_win CURL::libcurl
                TEST_PCH tests/kernel/session/kernel_test_support.h)
 
 # Calls: the call object, its state machines, signalling and media, call
 # history records and click-to-call.
-talmo_module(calls DEPS talmo::kernel_session talmo::p2p talmo::kernel_crypto talmo::protocol_signaling
+talmo_module(calls DEPS talmo::kernel_session talmo::p2p talmo::protocol_crypto talmo::protocol_signaling
                         talmo::protocol_messages talmo::framework_core talmo::platform_win talmo::platform_text
                         talmo::platform_time talmo::platform_files
                TEST_PCH tests/calls/CallFakes.h)
@@ -132,11 +133,14 @@ if(TALMO_TESTS AND TARGET talmo_voipapi_tests)
   target_compile_definitions(talmo_voipapi_tests PRIVATE TALMO_VOIPAPI_TOOL="$<TARGET_FILE:talmo-voipapi>")
   add_dependencies(talmo_voipapi_tests talmo-voipapi)
 endif()
+# The account: the stored account, its password, the connection settings
+# and the Zup transport's texts in the user's profile (no window needed).
+talmo_module(account DEPS talmo::kernel_session talmo::zup talmo::protocol_crypto talmo::platform_registry)
 
 # User interface: the application shell's toolbox (no window needed).
 # (libssh2 alone: its pkg-config flags would change the shared test header)
 find_library(TALMO_SSH2_LIBRARY ssh2 REQUIRED)
-talmo_module(ui/shell DEPS talmo::countries talmo::audio_codecs talmo::platform_files talmo::platform_registry talmo::platform_sync talmo::platform_win talmo::framework_core
+talmo_module(ui/shell DEPS talmo::countries talmo::audio_codecs talmo::platform_files talmo::platform_registry talmo::platform_net talmo::platform_sync talmo::platform_win talmo::framework_core
                            OpenSSL::Crypto CURL::libcurl ${TALMO_SSH2_LIBRARY} ${CMAKE_DL_LIBS})
 
 # User interface: the program's own controls, and the skin engine's drawing helpers.
@@ -153,7 +157,7 @@ include(${PROJECT_SOURCE_DIR}/cmake/BuiltinSkin.cmake)
 talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_management talmo::framework_connections
                                   talmo::framework_connections_configured talmo::framework_services talmo::framework_mq
                                   talmo::framework_database
-                                  talmo::calls talmo::audio_engine
+                                  talmo::calls talmo::audio_engine talmo::account
                                   talmo::platform_registry talmo::ui_shell talmo::audio_codecs talmo::kernel_session
                                   talmo::platform_win talmo::ui_controls
                TEST_PCH tests/app/composition/call_support.h)

@@ -9,9 +9,9 @@
 #include "framework/connections/TavAsyncSocket.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
-#include "kernel/crypto/SignalingEncryption.h"
 #include "p2p/RtpHeader.h"
 #include "platform/net/Net.h"
+#include "protocol/crypto/SignalingEncryption.h"
 #include "protocol/messages/EnvelopeRoute.h"
 #include "zup/Zup.h"
 

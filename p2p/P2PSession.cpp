@@ -31,7 +31,7 @@ int32_t SenderCallId(const Msg& message) {
 
 }  // namespace
 
-void CP2PSession::SetHost(IP2PSessionHost* host) { g_host.store(host); }
+IP2PSessionHost* CP2PSession::SetHost(IP2PSessionHost* host) { return g_host.exchange(host); }
 
 CP2PSession::CP2PSession(uintptr_t window, uint32_t message)
     : CP2PReference(kindSession), m_window(window), m_message(message) {}

@@ -77,7 +77,7 @@ public:
     using TMessageReceiver = void (*)(void* context, int32_t callId, const CVoipSignalingMessageV2& message);
 
     // The program's host; without one no session starts.
-    static void SetHost(IP2PSessionHost* host);
+    static IP2PSessionHost* SetHost(IP2PSessionHost* host);
 
     CP2PSession(uintptr_t window, uint32_t message);
     ~CP2PSession() override;

@@ -1,10 +1,16 @@
 #!/usr/bin/env python3
-"""Checks that every file includes only headers of the targets it may use.
+"""Checks that every file includes only headers of the targets it may use,
+and that every module links only modules of its own layer or below.
 
 Reads the file CMake writes (build/<dir>/layering/modules.txt):
   module <folder> <dependency folder>...   a library target and what it links
   files <path> <dependency folder>...      a program's sources (a file or a
                                            folder) and the modules it links
+  layer <name> <folder>...                 (optional) a layer of the picture,
+                                           bottom first; without any, LAYERS
+Each module's folder belongs to a layer (the longest folder named there that
+holds it); a module linking a module of a higher layer, or a module in no
+layer, is refused.
 A module's sources are its folder and tests/<folder>; they may include the
 headers of the module itself and of its dependencies, transitively. A
 program may include the headers of the modules it links, transitively, and
@@ -21,8 +27,22 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.c', '.inc')
 
 
+# The layer picture of the design, bottom first: a module links modules of
+# its own layer or of the layers below it.
+LAYERS = [
+    ('platform', ['platform']),
+    ('framework', ['framework']),
+    ('protocol', ['protocol']),
+    ('transports', ['zup', 'p2p']),
+    ('kernel, calls, audio', ['kernel', 'calls', 'audio']),
+    ('windowless subsystems', ['account', 'contacts', 'chat', 'countries', 'settings', 'voipapi']),
+    ('user interface', ['ui']),
+    ('composition', ['app']),
+]
+
+
 def read_layout(path):
-    modules, programs = {}, []
+    modules, programs, layers = {}, [], []
     with open(path, encoding='utf-8') as f:
         for line in f:
             words = line.split()
@@ -32,7 +52,33 @@ def read_layout(path):
                 modules[words[1]] = words[2:]
             elif words[0] == 'files':
                 programs.append((words[1], words[2:]))
-    return modules, programs
+            elif words[0] == 'layer':
+                layers.append((words[1], words[2:]))
+    return modules, programs, layers or LAYERS
+
+
+def layer_of(layers, folder):
+    """(rank, name) of the layer that holds `folder`, or None."""
+    best = None
+    for rank, (name, folders) in enumerate(layers):
+        for base in folders:
+            if (folder == base or folder.startswith(base + '/')) and (best is None or len(base) > best[2]):
+                best = (rank, name, len(base))
+    return best[:2] if best else None
+
+
+def check_layers(modules, layers):
+    problems = []
+    for folder, deps in sorted(modules.items()):
+        mine = layer_of(layers, folder)
+        if mine is None:
+            problems.append(f'{folder}: in no layer of the picture')
+            continue
+        for dep in deps:
+            theirs = layer_of(layers, dep)
+            if theirs is not None and theirs[0] > mine[0]:
+                problems.append(f'{folder} ({mine[1]}) links {dep} of a layer above it ({theirs[1]})')
+    return problems
 
 
 def closure(modules, roots):
@@ -100,9 +146,9 @@ def main():
     if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
         return 2
-    modules, programs = read_layout(sys.argv[1])
+    modules, programs, layers = read_layout(sys.argv[1])
     root = sys.argv[2]
-    problems = []
+    problems = check_layers(modules, layers)
     unknown = [d for deps in list(modules.values()) + [p[1] for p in programs] for d in deps if d not in modules]
     for d in sorted(set(unknown)):
         problems.append(f'{sys.argv[1]}: dependency {d} is no module')
@@ -122,8 +168,8 @@ def main():
             problems += check(root, modules, rel, allowed, path)
     for p in problems:
         print(p)
-    print(f'{len(modules)} modules, {len(programs)} programs: '
-          f'{"no" if not problems else len(problems)} include(s) beyond their dependencies')
+    print(f'{len(modules)} modules in {len(layers)} layers, {len(programs)} programs: '
+          f'{"no" if not problems else len(problems)} include(s) or link(s) beyond their dependencies')
     return 1 if problems else 0
 
 

@@ -1,9 +1,6 @@
 #include "app/composition/CallsWiring.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <linux/if_packet.h>
-#include <net/if.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -20,11 +17,13 @@
 #include "calls/CallServices.h"
 #include "calls/Click2CallHost.h"
 #include "framework/core/logtrace/LogTrace.h"
+#include "framework/core/startup/SeamGuard.h"
 #include "framework/core/storage/Files.h"
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/KernelRouterAdapter.h"
 #include "p2p/CallRouter.h"
+#include "platform/net/Interfaces.h"
 #include "platform/sync/Sync.h"
 #include "platform/text/Format.h"
 #include "ui/shell/CommandLine.h"
@@ -56,10 +55,10 @@ public:
     void WriteFrame(const uint8_t* payload, uint32_t length, uint16_t sequence) override {
         m_engine.WriteFrame(payload, length, sequence);
     }
-    void GetCallStatistics(CVoiceCallStatistics& statistics) override {
+    void GetCallStatistics(CKernelCallStatistics& statistics) override {
         VoiceEngine::CVoiceCallStatistics record{};
         m_engine.GetCallStatistics(record);
-        statistics = CVoiceCallStatistics{};
+        statistics = CKernelCallStatistics{};
         statistics.m_uiPacketsReceived = record.packetsReceived;
         statistics.m_ullBytesReceived = record.bytesReceived;
         statistics.m_uiFramesLost = record.framesLost;
@@ -276,45 +275,9 @@ public:
     std::unique_ptr<IVoiceEngine> CreateVoiceEngine() override { return std::make_unique<CProgramVoiceEngine>(); }
 };
 
-bool ReadMacAddress(std::array<uint8_t, 6>& address) {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return false;
-    bool found = false;
-    for (ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET ||
-            (entry->ifa_flags & IFF_LOOPBACK) != 0)
-            continue;
-        const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
-        if (link->sll_halen != 6) continue;
-        std::copy(link->sll_addr, link->sll_addr + 6, address.begin());
-        found = true;
-    }
-    freeifaddrs(list);
-    return found;
-}
+namespace {
 
-bool ReadLocalIpAddress(uint32_t& address) {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return false;
-    bool found = false;
-    for (ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET ||
-            (entry->ifa_flags & IFF_LOOPBACK) != 0)
-            continue;
-        address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr;
-        found = true;
-    }
-    freeifaddrs(list);
-    return found;
-}
-
-CCallsWiring::CCallsWiring() = default;
-
-CCallsWiring::~CCallsWiring() { Uninstall(); }
-
-void CCallsWiring::Install() {
-    if (m_installed) return;
-    CCallRouter& router = CCallRouter::GetInstance();
+CKernelCallPort::TSettings KernelPortSettings() {
     CKernelCallPort::TSettings settings;
     settings.m_productVersion = [](uint32_t& major, uint32_t& minor, uint32_t& build) {
         major = TALMO_VERSION_MAJOR;
@@ -332,10 +295,10 @@ void CCallsWiring::Install() {
         value = static_cast<uint32_t>(parsed);
         return true;
     };
-    settings.m_macAddress = ReadMacAddress;
+    settings.m_macAddress = platform::net::ReadMacAddress;
     settings.m_macAddressText = [] {
         std::array<uint8_t, 6> a{};
-        if (!ReadMacAddress(a)) return std::string();
+        if (!platform::net::ReadMacAddress(a)) return std::string();
         return platform::text::Format("%02X-%02X-%02X-%02X-%02X-%02X", a[0], a[1], a[2], a[3], a[4], a[5]);
     };
     // The address a peer sends a call's media to when the service told no
@@ -343,21 +306,14 @@ void CCallsWiring::Install() {
     // computer still reaches it, when it has no other.
     settings.m_localIpAddress = [] {
         uint32_t address = 0;
-        return ReadLocalIpAddress(address) ? address : htonl(INADDR_LOOPBACK);
+        return platform::net::ReadLocalIpAddress(address) ? address : htonl(INADDR_LOOPBACK);
     };
-    m_kernel = std::make_unique<CKernelCallPort>(CKernel::GetInstance(), router, std::move(settings));
-    m_router = std::make_unique<CRouterCallPort>(router);
-    m_environment = std::make_unique<CEnvironment>();
-    m_rtp = std::make_unique<CZupRtp>();
-    CCallServices services;
-    services.m_pKernel = m_kernel.get();
-    services.m_pRouter = m_router.get();
-    services.m_pEnvironment = m_environment.get();
-    services.m_pRtp = m_rtp.get();
-    CCallServices::Set(services);
-    CKernelRouterAdapter::SetPublicAddressSink(&CRouterCallPort::OnPublicAddressResult);
-    // The click-to-calls' facts. Their texts and those of the call records
-    // stay the calls' own: the shell's string table is not filled yet.
+    return settings;
+}
+
+// The click-to-calls' facts. Their texts and those of the call records stay
+// the calls' own: the shell's string table is not filled yet.
+calls::CClick2CallProgramHost::TShellFacts Click2CallFacts() {
     calls::CClick2CallProgramHost::TShellFacts facts;
     facts.m_productVersion = [](int32_t& major, int32_t& minor, int32_t& build) {
         major = TALMO_VERSION_MAJOR;
@@ -365,22 +321,40 @@ void CCallsWiring::Install() {
         build = TALMO_VERSION_PATCH;
         return true;
     };
-    facts.m_macAddress = ReadMacAddress;
+    facts.m_macAddress = platform::net::ReadMacAddress;
     facts.m_autoPhonebook = [] { return ui::shell::IsAutoPhonebookEnabled(); };
-    calls::GetClick2CallProgramHost().SetShellFacts(std::move(facts));
-    m_installed = true;
+    return facts;
 }
 
-void CCallsWiring::Uninstall() {
-    if (!m_installed) return;
-    CKernelRouterAdapter::SetPublicAddressSink(nullptr);
-    calls::GetClick2CallProgramHost().SetShellFacts({});
-    CCallServices::Set(CCallServices());
-    m_rtp.reset();
-    m_environment.reset();
-    m_router.reset();
-    m_kernel.reset();
-    m_installed = false;
-}
+}  // namespace
+
+// The calls' ports and services, in start-up order; they go in reverse.
+struct CCallsWiring::CInstalled {
+    CKernelCallPort kernel{CKernel::GetInstance(), CCallRouter::GetInstance(), KernelPortSettings()};
+    CRouterCallPort router{CCallRouter::GetInstance()};
+    CEnvironment environment;
+    CZupRtp rtp;
+    Tav::Ng::Startup::CSeamGuard<CCallServices> services{&CCallServices::Set, Services()};
+    Tav::Ng::Startup::CSeamGuard<CKernelRouterAdapter::TPublicAddressSink> publicAddresses{
+        &CKernelRouterAdapter::SetPublicAddressSink, &CRouterCallPort::OnPublicAddressResult};
+    Tav::Ng::Startup::CSeamGuard<calls::CClick2CallProgramHost::TShellFacts> click2CallFacts{
+        [](calls::CClick2CallProgramHost::TShellFacts facts) {
+            return calls::GetClick2CallProgramHost().SetShellFacts(std::move(facts));
+        },
+        Click2CallFacts()};
+
+    CCallServices Services() {
+        CCallServices services;
+        services.m_pKernel = &kernel;
+        services.m_pRouter = &router;
+        services.m_pEnvironment = &environment;
+        services.m_pRtp = &rtp;
+        return services;
+    }
+};
+
+CCallsWiring::CCallsWiring() : m_installed(std::make_unique<CInstalled>()) {}
+
+CCallsWiring::~CCallsWiring() = default;
 
 }  // namespace Talmo::App

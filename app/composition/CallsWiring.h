@@ -4,8 +4,8 @@
 // calls, the RTP sessions of calls over the Zup transport, the shell's
 // facts for click-to-calls, and the application environment a call asks
 // for its devices, its settings folder and its voice engine (the program's
-// CVoiceEngine, on the default audio system). Installed when the kernel starts, taken out again
-// after it stopped.
+// CVoiceEngine, on the default audio system). Installed while it lives:
+// made before the kernel starts, gone after it stopped.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -15,13 +15,6 @@ class CRouterCallPort;
 
 namespace Talmo::App {
 
-// The first network adapter's hardware address (loopback left out); false
-// when there is none.
-bool ReadMacAddress(std::array<uint8_t, 6>& address);
-// The first network adapter's IPv4 address (network order; loopback left
-// out); false when there is none.
-bool ReadLocalIpAddress(uint32_t& address);
-
 class CCallsWiring {
 public:
     CCallsWiring();
@@ -29,17 +22,11 @@ public:
     CCallsWiring(const CCallsWiring&) = delete;
     CCallsWiring& operator=(const CCallsWiring&) = delete;
 
-    void Install();
-    void Uninstall();
-
 private:
     class CEnvironment;
     class CZupRtp;
-    std::unique_ptr<CKernelCallPort> m_kernel;
-    std::unique_ptr<CRouterCallPort> m_router;
-    std::unique_ptr<CEnvironment> m_environment;
-    std::unique_ptr<CZupRtp> m_rtp;
-    bool m_installed = false;
+    struct CInstalled;
+    std::unique_ptr<CInstalled> m_installed;
 };
 
 }  // namespace Talmo::App

@@ -1,6 +1,8 @@
 #include "app/composition/Composition.h"
 
+#include <array>
 #include <cstdlib>
+#include <utility>
 
 #include "app/composition/CallsWiring.h"
 #include "app/composition/DatabaseWiring.h"
@@ -14,26 +16,27 @@
 #include "framework/connections/LocalAddresses.h"
 #include "framework/connections/Udp.h"
 #include "framework/connections/configured/ConfigurationConnection.h"
-#include "framework/connections/configured/ManagementServerConnection.h"
 #include "framework/connections/configured/ConfiguredTlsAdapter.h"
+#include "framework/connections/configured/ManagementServerConnection.h"
 #include "framework/connections/dns/DnsQuery.h"
 #include "framework/connections/tcp/Tcp.h"
 #include "framework/connections/tls/AsyncTls.h"
 #include "framework/connections/tls/TlsProvider.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/startup/ModuleHooks.h"
+#include "framework/core/startup/SeamGuard.h"
 #include "framework/core/startup/Tav.h"
 #include "framework/core/storage/Storage.h"
 #include "framework/core/sync/Synchronization.h"
+#include "framework/management/ConfigurationServerConnection.h"
+#include "framework/mq/MQSender.h"
 #include "framework/services/items/ItemOperations.h"
 #include "framework/services/mail/Mail.h"
 #include "framework/services/portal/Portal.h"
 #include "framework/services/rdc/Rdc.h"
 #include "framework/services/resources/ResourceController.h"
-#include "framework/services/version/VersionServerModule.h"
-#include "framework/management/ConfigurationServerConnection.h"
-#include "framework/mq/MQSender.h"
 #include "framework/services/status/StatusModules.h"
+#include "framework/services/version/VersionServerModule.h"
 #include "platform/registry/Registry.h"
 #include "platform/win/X11BackEnd.h"
 #include "ui/controls/FrameworkSplash.h"
@@ -44,6 +47,7 @@ namespace Talmo::App {
 namespace cfg = Tav::Ng::Configuration;
 using Tav::Ng::LogTrace::CLogTraceFacade;
 using Tav::Ng::Startup::CModuleHooks;
+using Tav::Ng::Startup::CSeamGuard;
 using Tav::Ng::Startup::EModule;
 using Tav::Ng::Startup::IModule;
 
@@ -146,8 +150,7 @@ public:
         settings.m_certificateFolder = platform::registry::StoreFolder() + "/certificates";
         Tav::Ng::Connections::CTlsProvider::GetInstance().SetSettings(settings);
         if (Tav::Ng::Connections::CAsyncTLS::GetInstance().LoadSecurityLibrary()) {
-            m_previous = Tav::Ng::Connections::SetConfiguredTlsLayer(&m_configuredTls);
-            m_installed = true;
+            m_configuredTlsSeam.Install(&Tav::Ng::Connections::SetConfiguredTlsLayer, &m_configuredTls);
             return true;
         }
         CLogTraceFacade::GetInstance().LogFormat(
@@ -155,20 +158,15 @@ public:
             Tav::Ng::Connections::CTlsProvider::GetInstance().GetErrorText().c_str());
         return false;
     }
-    // Also when the composition goes without a stop.
-    ~CTlsModule() override { Stop(); }
-    // The configured connections have stopped before: no TLS instance is left.
-    void Stop() override {
-        if (!m_installed) return;
-        Tav::Ng::Connections::SetConfiguredTlsLayer(m_previous);
-        m_installed = false;
-    }
+    // The configured connections have stopped before: no TLS instance is
+    // left. (The guard undoes it too when the composition goes without a
+    // stop.)
+    void Stop() override { m_configuredTlsSeam.Restore(); }
 
 private:
     // The TLS of the configured servers and links.
     Tav::Ng::Connections::CConfiguredTlsAdapter m_configuredTls;
-    Tav::Ng::Connections::IConfiguredTlsLayer* m_previous = nullptr;
-    bool m_installed = false;
+    Tav::Ng::Startup::CSeamGuard<Tav::Ng::Connections::IConfiguredTlsLayer*> m_configuredTlsSeam;
 };
 
 class CUdpModule final : public IModule {
@@ -245,9 +243,51 @@ public:
     }
 };
 
+CSeamGuard<IModule*> InSlot(EModule slot, IModule* module) {
+    return {[slot](IModule* m) { return CModuleHooks::GetInstance().SetModule(slot, m); }, module};
+}
+
+// The window system on the display named by $DISPLAY, with the framework
+// splash on it. Its members go in reverse: the splash first (its window
+// closes and its thread ends), then the back end.
+struct CDisplay {
+    platform::win::CX11BackEnd backEnd;
+    CSeamGuard<platform::win::IWindowBackEnd*> backEndSeam;
+    std::unique_ptr<ui::controls::CFrameworkSplash> splash;
+    CSeamGuard<Tav::Ng::Startup::ISplash*> splashSeam;
+
+    // Null when there is no display (headless).
+    static std::unique_ptr<CDisplay> Open() {
+        const char* name = std::getenv("DISPLAY");
+        if (name == nullptr || *name == '\0') return nullptr;
+        auto display = std::make_unique<CDisplay>();
+        if (!display->backEnd.Open(name)) return nullptr;
+        display->backEndSeam.Install(&platform::win::SetWindowBackEnd, &display->backEnd);
+        display->splash = std::make_unique<ui::controls::CFrameworkSplash>();
+        // The caption the application information made before the splash was here.
+        const CTav::CApplicationInfo& info = CTav::GetSystem()->GetApplicationInfo();
+        display->splash->SetSplashHeader(info.m_name + "[" + info.m_instanceText + "]");
+        display->splashSeam.Install(
+            [](Tav::Ng::Startup::ISplash* s) { return CModuleHooks::GetInstance().SetSplash(s); },
+            display->splash.get());
+        return display;
+    }
+};
+
 }  // namespace
 
-struct CComposition::CModules {
+// Everything the composition installs, in start-up order. Each guard puts
+// back what it replaced when it goes, so the destruction undoes the
+// start-up in reverse.
+struct CComposition::CInstalled {
+    CInstalled(std::unique_ptr<CProgramCrashHandler> handler, bool windowSystem) : crashHandler(std::move(handler)) {
+        if (crashHandler) errorReportFacts.Install(&ui::shell::SetErrorReportFactsSource, ErrorReportFacts());
+        if (windowSystem) display = CDisplay::Open();
+    }
+
+    std::unique_ptr<CProgramCrashHandler> crashHandler;
+    CSeamGuard<ui::shell::ErrorReportFactsSource> errorReportFacts;
+
     CConfigurationModule configuration;
     CNetworkStorageModule networkStorage;
     CTcpModule tcp;
@@ -255,70 +295,80 @@ struct CComposition::CModules {
     CTlsModule tls;
     COldDnsModule oldDns;
     CConfiguredConnectionsModule configuredConnections;
-    // Started by the framework only when its options ask for it.
-    Tav::Ng::VersionServer::CVersionServerModule versionServer;
-    // Message Queuing output: the configured destinations of "connections\msmq".
-    Tav::Ng::Connections::MQ::_Private::CMQSenderModule mqSender;
     Tav::Ng::Fcr::CStatusConnectionModule statusConnection;
     Tav::Ng::Fcr::CStatusModule status;
-    CDatabaseWiring database;
     CResourceControllerModule resourceController;
     CRdcModule rdc;
     CItemOperationsModule itemOperations;
     // Mail through the mail proxy: no portal serves it in the program; the
     // shut-down waits (bounded) for mail still pending.
     Tav::Ng::Mail::_Private::CMailModule mail;
-
-    struct CSlot {
-        EModule slot;
-        IModule* module;
-    };
-    std::vector<CSlot> slots = {
-        {Tav::Ng::Startup::eConfiguration, &configuration},
-        {Tav::Ng::Startup::eNetworkStorage, &networkStorage},
-        {Tav::Ng::Startup::eTcp, &tcp},
-        {Tav::Ng::Startup::eUdp, &udp},
-        {Tav::Ng::Startup::eTls, &tls},
-        {Tav::Ng::Startup::eOldDns, &oldDns},
-        {Tav::Ng::Startup::eConfiguredConnections, &configuredConnections},
-        {Tav::Ng::Startup::eStatusConnection, &statusConnection},
-        {Tav::Ng::Startup::eStatusModule, &status},
-        {Tav::Ng::Startup::eResourceController, &resourceController},
-        {Tav::Ng::Startup::eRdc, &rdc},
-        {Tav::Ng::Startup::eItemOperations, &itemOperations},
-        {Tav::Ng::Startup::eMail, &mail},
+    // (an array's elements go in reverse too)
+    std::array<CSeamGuard<IModule*>, 13> slots{
+        InSlot(Tav::Ng::Startup::eConfiguration, &configuration),
+        InSlot(Tav::Ng::Startup::eNetworkStorage, &networkStorage),
+        InSlot(Tav::Ng::Startup::eTcp, &tcp),
+        InSlot(Tav::Ng::Startup::eUdp, &udp),
+        InSlot(Tav::Ng::Startup::eTls, &tls),
+        InSlot(Tav::Ng::Startup::eOldDns, &oldDns),
+        InSlot(Tav::Ng::Startup::eConfiguredConnections, &configuredConnections),
+        InSlot(Tav::Ng::Startup::eStatusConnection, &statusConnection),
+        InSlot(Tav::Ng::Startup::eStatusModule, &status),
+        InSlot(Tav::Ng::Startup::eResourceController, &resourceController),
+        InSlot(Tav::Ng::Startup::eRdc, &rdc),
+        InSlot(Tav::Ng::Startup::eItemOperations, &itemOperations),
+        InSlot(Tav::Ng::Startup::eMail, &mail),
     };
 
-    // The window system, when there is a display.
-    std::unique_ptr<platform::win::CX11BackEnd> display;
-    std::unique_ptr<ui::controls::CFrameworkSplash> splash;
-
-    void OpenDisplay() {
-        const char* name = std::getenv("DISPLAY");
-        if (name == nullptr || *name == '\0') return;  // headless
-        auto backEnd = std::make_unique<platform::win::CX11BackEnd>();
-        if (!backEnd->Open(name)) return;
-        display = std::move(backEnd);
-        platform::win::SetWindowBackEnd(display.get());
-        splash = std::make_unique<ui::controls::CFrameworkSplash>();
-        // The caption the application information made before the splash was here.
-        const CTav::CApplicationInfo& info = CTav::GetSystem()->GetApplicationInfo();
-        splash->SetSplashHeader(info.m_name + "[" + info.m_instanceText + "]");
-        CModuleHooks::GetInstance().SetSplash(splash.get());
-    }
-    void CloseDisplay() {
-        if (!display) return;
-        CModuleHooks& hooks = CModuleHooks::GetInstance();
-        if (hooks.Splash() == splash.get()) hooks.SetSplash(nullptr);
-        splash.reset();  // its window closes and its thread ends
-        platform::win::SetWindowBackEnd(nullptr);
-        display->Close();
-        display.reset();
-    }
+    // Started by the framework only when its options ask for it.
+    Tav::Ng::VersionServer::CVersionServerModule versionServer;
+    CSeamGuard<Tav::Ng::Startup::IVersionServer*> versionServerSeam{
+        [](Tav::Ng::Startup::IVersionServer* s) { return CModuleHooks::GetInstance().SetVersionServer(s); },
+        &versionServer};
+    // The configuration's start starts the management link; the framework
+    // parameters keep it off unless "managementlink" is "on".
+    CSeamGuard<cfg::IManagementChannel*> management{
+        [](cfg::IManagementChannel* c) { return std::exchange(cfg::FrameworkHooks().management, c); },
+        &cfg::CConfigurationServerConnection::GetInstance()};
+    // Message Queuing output: the configured destinations of "connections\msmq".
+    Tav::Ng::Connections::MQ::_Private::CMQSenderModule mqSender;
+    CSeamGuard<Tav::Ng::Startup::IMQSender*> mqSenderSeam{
+        [](Tav::Ng::Startup::IMQSender* s) { return CModuleHooks::GetInstance().SetMQSender(s); }, &mqSender};
+    // The shut-down takes the portals down, waits for their sessions and
+    // deletes them (the program itself makes none).
+    CSeamGuard<Tav::Ng::Startup::IPortalLayer*> portals{
+        [](Tav::Ng::Startup::IPortalLayer* p) { return CModuleHooks::GetInstance().SetPortalLayer(p); },
+        &Tav::Ng::PortalV2::_Private::CPortalLayer::GetInstance()};
+    // Storage lines of remote targets go to the management server; idle
+    // while the configuration names none.
+    CSeamGuard<Tav::Ng::Storage::IRemoteLineSender*> remoteSender{
+        [](Tav::Ng::Storage::IRemoteLineSender* s) {
+            return Tav::Ng::Storage::CStorage::GetInstance().SetRemoteSender(s);
+        },
+        &Tav::Ng::Connections::CManagementServerConnection::GetInstance()};
+    CDatabaseWiring database;
+    CSeamGuard<Tav::Ng::Connections::IAddressTableSource*> addresses{
+        [](Tav::Ng::Connections::IAddressTableSource* s) {
+            return Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(s);
+        },
+        &Tav::Ng::Connections::CSystemAddressSource::GetInstance()};
+    // The audio engine traces through the application's one trace sink.
+    CSeamGuard<VoiceEngine::Trace::ITrace*> audioTrace{&VoiceEngine::SetTraceSink,
+                                                       &ui::shell::CTraceInterfaceImplementer::GetInstance()};
+    // The window system, when there is a display (set by the constructor,
+    // after every member above).
+    std::unique_ptr<CDisplay> display;
 };
 
-CComposition::CComposition(const CCompositionSettings& settings)
-    : m_settings(settings), m_modules(std::make_unique<CModules>()) {}
+// The kernel with the calls' services, in start-up order (see CInstalled):
+// the calls' services are in place before the kernel can take a call.
+struct CComposition::CRunningKernel {
+    CCallsWiring calls;
+    CKernelWiring kernel;
+    CSeamGuard<ui::shell::ErrorReportFactsSource> errorReportFacts;
+};
+
+CComposition::CComposition(const CCompositionSettings& settings) : m_settings(settings) {}
 
 CComposition::~CComposition() {
     StopShell();
@@ -327,31 +377,23 @@ CComposition::~CComposition() {
 }
 
 bool CComposition::StartKernel() {
-    if (!m_kernel) m_kernel = std::make_unique<CKernelWiring>();
-    m_kernel->SetChatReceiver(m_chatReceiver);
-    if (!m_calls) m_calls = std::make_unique<CCallsWiring>();
-    // The calls' services are in place before the kernel can take a call.
-    m_calls->Install();
-    if (m_kernel->Start(m_errorText)) {
-        if (m_settings.crashReports) {
-            InstallErrorReportFacts(true);
-            SetCrashReportAccount();
-        }
-        return true;
+    if (m_kernel) return true;
+    auto running = std::make_unique<CRunningKernel>();
+    running->kernel.SetChatReceiver(m_chatReceiver);
+    if (!running->kernel.Start(m_errorText)) return false;
+    if (m_installed && m_installed->crashHandler) {
+        running->errorReportFacts.Install(&ui::shell::SetErrorReportFactsSource, ErrorReportFacts(true));
+        SetCrashReportAccount();
     }
-    m_calls->Uninstall();
-    return false;
+    m_kernel = std::move(running);
+    return true;
 }
 
 void CComposition::SetChatReceiver(std::function<void(const std::string& peer, const std::string& text)> receiver) {
     m_chatReceiver = std::move(receiver);
 }
 
-void CComposition::StopKernel() {
-    if (m_settings.crashReports && m_installed) InstallErrorReportFacts(false);
-    if (m_kernel) m_kernel->Stop();
-    if (m_calls) m_calls->Uninstall();
-}
+void CComposition::StopKernel() { m_kernel.reset(); }
 
 bool CComposition::StartShell(const CShellCallbacks& callbacks) {
     if (m_shell) return true;
@@ -373,76 +415,39 @@ bool CComposition::Install() {
     for (const auto& [name, value] : m_settings.parameters) parameters[ParameterName(name)] = value;
     if (!CheckParameters(parameters, m_errorText)) return false;
 
+    std::unique_ptr<CProgramCrashHandler> crashHandler;
     if (m_settings.crashReports) {
-        if (!InstallProgramCrashHandler(m_errorText)) return false;
-        InstallErrorReportFacts();
+        crashHandler = std::make_unique<CProgramCrashHandler>();
+        if (!crashHandler->Install(m_errorText)) return false;
     }
     CTav* tav = CTav::GetInstance();
     tav->SetConfigurationStoreKind(m_settings.storeKind);
     for (const auto& [name, value] : parameters) tav->SetStartupParameter(name, value);
-    CModuleHooks& hooks = CModuleHooks::GetInstance();
-    for (const CModules::CSlot& slot : m_modules->slots) hooks.SetModule(slot.slot, slot.module);
-    hooks.SetVersionServer(&m_modules->versionServer);
-    // The configuration's start starts the management link; the framework
-    // parameters keep it off unless "managementlink" is "on".
-    cfg::FrameworkHooks().management = &cfg::CConfigurationServerConnection::GetInstance();
-    hooks.SetMQSender(&m_modules->mqSender);
-    // The shut-down takes the portals down, waits for their sessions and
-    // deletes them (the program itself makes none).
-    hooks.SetPortalLayer(&Tav::Ng::PortalV2::_Private::CPortalLayer::GetInstance());
-    // Storage lines of remote targets go to the management server; idle
-    // while the configuration names none.
-    Tav::Ng::Storage::CStorage::GetInstance().SetRemoteSender(
-        &Tav::Ng::Connections::CManagementServerConnection::GetInstance());
-    m_modules->database.Install();
-    Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(
-        &Tav::Ng::Connections::CSystemAddressSource::GetInstance());
-    // The audio engine traces through the application's one trace sink.
-    VoiceEngine::SetTraceSink(&ui::shell::CTraceInterfaceImplementer::GetInstance());
-    if (m_settings.windowSystem) m_modules->OpenDisplay();
-    m_installed = true;
+    m_installed = std::make_unique<CInstalled>(std::move(crashHandler), m_settings.windowSystem);
     return true;
 }
 
-bool CComposition::HasDisplay() const { return m_modules->display != nullptr; }
+bool CComposition::HasDisplay() const { return m_installed && m_installed->display != nullptr; }
 
-void CComposition::Uninstall() {
-    if (!m_installed) return;
-    if (m_settings.crashReports) {
-        UninstallErrorReportFacts();
-        UninstallProgramCrashHandler();
-    }
-    CModuleHooks& hooks = CModuleHooks::GetInstance();
-    for (const CModules::CSlot& slot : m_modules->slots)
-        if (&hooks.Module(slot.slot) == slot.module) hooks.SetModule(slot.slot, nullptr);
-    if (&hooks.VersionServer() == &m_modules->versionServer) hooks.SetVersionServer(nullptr);
-    if (cfg::FrameworkHooks().management == &cfg::CConfigurationServerConnection::GetInstance())
-        cfg::FrameworkHooks().management = nullptr;
-    if (&hooks.MQSender() == &m_modules->mqSender) hooks.SetMQSender(nullptr);
-    if (&hooks.PortalLayer() == &Tav::Ng::PortalV2::_Private::CPortalLayer::GetInstance())
-        hooks.SetPortalLayer(nullptr);
-    Tav::Ng::Storage::CStorage::GetInstance().SetRemoteSender(nullptr);
-    Tav::Ng::Fcr::UninstallStatusPosting();
-    m_modules->database.Uninstall();
-    Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(nullptr);
-    if (VoiceEngine::GetTraceSink() == &ui::shell::CTraceInterfaceImplementer::GetInstance())
-        VoiceEngine::ClearTraceSink();
-    m_modules->CloseDisplay();
-    m_installed = false;
-}
+void CComposition::Uninstall() { m_installed.reset(); }
 
 bool CComposition::OpenConfiguration() {
+    if (!m_installed) {
+        m_errorText = "the composition is not installed";
+        return false;
+    }
     Tav::Ng::Synchronization::CFrameworkLock lock;
-    if (!m_modules->configuration.Init()) {
-        m_errorText = m_modules->configuration.GetErrorText();
+    if (!m_installed->configuration.Init()) {
+        m_errorText = m_installed->configuration.GetErrorText();
         return false;
     }
     return true;
 }
 
 void CComposition::CloseConfiguration() {
+    if (!m_installed) return;
     Tav::Ng::Synchronization::CFrameworkLock lock;
-    m_modules->configuration.Stop();
+    m_installed->configuration.Stop();
 }
 
 std::string CComposition::DescribeStore() const {

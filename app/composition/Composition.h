@@ -49,8 +49,9 @@
 // The modules call the core's services themselves (log, timers, status
 // poster, start-up parameters, application information).
 //
-// One composition at a time; it takes its modules out of the slots again
-// when it goes. Build it on the start-up thread before InitTavFramework and
+// One composition at a time. It holds what it installs as guards in
+// start-up order, so that taking it down (Uninstall, StopKernel, the
+// destructor) puts every slot back in reverse. Build it on the start-up thread before InitTavFramework and
 // destroy it after ShutdownTavFramework.
 #include <cstdint>
 #include <functional>
@@ -76,9 +77,6 @@ struct CCompositionSettings {
     // ReportsWiring.h); off for tools.
     bool crashReports = true;
 };
-
-class CKernelWiring;
-class CCallsWiring;
 
 class CComposition {
 public:
@@ -123,15 +121,14 @@ public:
     std::string DescribeStore() const;
 
 private:
-    struct CModules;
+    struct CInstalled;
+    struct CRunningKernel;
     CCompositionSettings m_settings;
-    std::unique_ptr<CModules> m_modules;
-    std::unique_ptr<CKernelWiring> m_kernel;
     std::function<void(const std::string&, const std::string&)> m_chatReceiver;
-    std::unique_ptr<CCallsWiring> m_calls;
-    std::unique_ptr<CShellWiring> m_shell;
-    bool m_installed = false;
     std::string m_errorText;
+    std::unique_ptr<CInstalled> m_installed;
+    std::unique_ptr<CRunningKernel> m_kernel;
+    std::unique_ptr<CShellWiring> m_shell;
 };
 
 }  // namespace Talmo::App

@@ -1,8 +1,11 @@
 #include "app/composition/DatabaseWiring.h"
 
+#include <utility>
+
 #include "framework/configuration/ConfigurationStore.h"
 #include "framework/configuration/Framework.h"
 #include "framework/core/startup/ModuleHooks.h"
+#include "framework/core/startup/SeamGuard.h"
 #include "framework/database/Dbs.h"
 #include "framework/database/PhysicalStoreDb2.h"
 #include "framework/database/PoolPrivate.h"
@@ -13,6 +16,7 @@ namespace cfg = Tav::Ng::Configuration;
 using Tav::Ng::Database::Dbs::CDbs;
 using Tav::Ng::DbsV2::ConnectionPool;
 using Tav::Ng::Startup::CModuleHooks;
+using Tav::Ng::Startup::CSeamGuard;
 using Tav::Ng::Startup::IModule;
 
 namespace {
@@ -46,31 +50,25 @@ struct CDatabaseWiring::CParts {
     CDatabaseModule database;
     CConnectionPoolsModule pools;
     cfg::CPhysicalStoreDb2 store;
+    CSeamGuard<IModule*> databaseSlot{
+        [](IModule* m) { return CModuleHooks::GetInstance().SetModule(Tav::Ng::Startup::eDatabase, m); }, &database};
+    CSeamGuard<IModule*> poolsSlot{
+        [](IModule* m) { return CModuleHooks::GetInstance().SetModule(Tav::Ng::Startup::eConnectionPools, m); },
+        &pools};
+    CSeamGuard<cfg::CDatabasePhysicalStore*> storeHook{
+        [](cfg::CDatabasePhysicalStore* s) { return std::exchange(cfg::FrameworkHooks().databaseStore, s); }, &store};
+
+    // The configuration may have opened the store: it lets go of it before
+    // the store goes.
+    ~CParts() {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        cfg::CConfigurationStore& configuration = cfg::CConfigurationStore::GetInstance();
+        if (configuration.GetPhysicalStore() == &store) configuration.SetPhysicalStore(nullptr);
+    }
 };
 
 CDatabaseWiring::CDatabaseWiring() : m_parts(std::make_unique<CParts>()) {}
 
-CDatabaseWiring::~CDatabaseWiring() { Uninstall(); }
-
-void CDatabaseWiring::Install() {
-    CModuleHooks& hooks = CModuleHooks::GetInstance();
-    hooks.SetModule(Tav::Ng::Startup::eDatabase, &m_parts->database);
-    hooks.SetModule(Tav::Ng::Startup::eConnectionPools, &m_parts->pools);
-    cfg::FrameworkHooks().databaseStore = &m_parts->store;
-}
-
-void CDatabaseWiring::Uninstall() {
-    CModuleHooks& hooks = CModuleHooks::GetInstance();
-    if (&hooks.Module(Tav::Ng::Startup::eDatabase) == &m_parts->database)
-        hooks.SetModule(Tav::Ng::Startup::eDatabase, nullptr);
-    if (&hooks.Module(Tav::Ng::Startup::eConnectionPools) == &m_parts->pools)
-        hooks.SetModule(Tav::Ng::Startup::eConnectionPools, nullptr);
-    if (cfg::FrameworkHooks().databaseStore == &m_parts->store) {
-        cfg::FrameworkHooks().databaseStore = nullptr;
-        Tav::Ng::Synchronization::CFrameworkLock lock;
-        cfg::CConfigurationStore& store = cfg::CConfigurationStore::GetInstance();
-        if (store.GetPhysicalStore() == &m_parts->store) store.SetPhysicalStore(nullptr);
-    }
-}
+CDatabaseWiring::~CDatabaseWiring() = default;
 
 }  // namespace Talmo::App

@@ -13,17 +13,14 @@
 
 namespace Talmo::App {
 
+// Puts the modules into their slots and the store into the configuration's
+// hooks while it lives.
 class CDatabaseWiring {
 public:
     CDatabaseWiring();
     ~CDatabaseWiring();
     CDatabaseWiring(const CDatabaseWiring&) = delete;
     CDatabaseWiring& operator=(const CDatabaseWiring&) = delete;
-
-    // Puts the modules into their slots and the store into the
-    // configuration's hooks; Uninstall takes them out again.
-    void Install();
-    void Uninstall();
 
 private:
     struct CParts;

@@ -27,7 +27,7 @@ public:
     bool Start(std::string& error);
     // Logs off and takes the kernel down in its seven steps.
     void Stop();
-    bool IsStarted() const { return m_started; }
+    bool IsStarted() const { return m_running != nullptr; }
 
     // Chat texts that arrive while no chat window exists: (peer, text), on
     // the notification window's thread. Set it before Start.
@@ -35,16 +35,11 @@ public:
     void SetChatReceiver(TChatReceiver receiver) { m_chatReceiver = std::move(receiver); }
 
 private:
-    class CServices;
     class CSessionHost;
     class CNotifyWindow;
-    class CCallRegistry;
-    std::unique_ptr<CServices> m_services;
-    std::unique_ptr<CCallRegistry> m_calls;
-    std::unique_ptr<CNotifyWindow> m_window;
-    std::unique_ptr<CSessionHost> m_sessionHost;
+    struct CRunning;
     TChatReceiver m_chatReceiver;
-    bool m_started = false;
+    std::unique_ptr<CRunning> m_running;
 };
 
 }  // namespace Talmo::App

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include "TalmoVersion.h"
-#include "kernel/crypto/ProductInfo.h"
 #include "kernel/session/Kernel.h"
+#include "protocol/crypto/ProductInfo.h"
 #include "ui/shell/CrashHandler.h"
 #include "ui/shell/ErrorReport.h"
 #include "ui/shell/Helpers.h"
@@ -33,8 +33,8 @@ const char* ConnectionMethodName(int32_t method) {
 
 }  // namespace
 
-void InstallErrorReportFacts(bool withSession) {
-    ui::shell::SetErrorReportFactsSource([withSession](ui::shell::CErrorReportFacts& facts) {
+ui::shell::ErrorReportFactsSource ErrorReportFacts(bool withSession) {
+    return [withSession](ui::shell::CErrorReportFacts& facts) {
         if (withSession) {
             CKernel& kernel = CKernel::GetInstance();
             facts.heartbeatIntervalMs = static_cast<int32_t>(kernel.GetHeartbeatInterval());
@@ -51,10 +51,10 @@ void InstallErrorReportFacts(bool withSession) {
         facts.majorVersion = TALMO_VERSION_MAJOR;
         facts.minorVersion = TALMO_VERSION_MINOR;
         facts.buildVersion = TALMO_VERSION_PATCH;
-    });
+    };
 }
 
-void UninstallErrorReportFacts() { ui::shell::SetErrorReportFactsSource(nullptr); }
+void InstallErrorReportFacts(bool withSession) { ui::shell::SetErrorReportFactsSource(ErrorReportFacts(withSession)); }
 
 std::string CrashReportFolder() {
     std::string folder;
@@ -62,14 +62,16 @@ std::string CrashReportFolder() {
     return folder + "/crashes";
 }
 
-bool InstallProgramCrashHandler(std::string& errorText) {
+bool CProgramCrashHandler::Install(std::string& errorText) {
+    if (m_installed) return true;
     ui::shell::CCrashHandlerSettings settings;
     settings.reportFolder = CrashReportFolder();
     settings.productName = GetProductName();
     settings.productVersion = TALMO_VERSION_STRING;
     const std::string reporter = ui::shell::GetModuleFolder() + "talmo-crashreport";
     if (reporter[0] == '/' && ::access(reporter.c_str(), X_OK) == 0) settings.reporterCommand = {reporter};
-    if (ui::shell::InstallCrashHandler(settings)) return true;
+    m_installed = ui::shell::InstallCrashHandler(settings);
+    if (m_installed) return true;
     errorText = "The crash handler could not open its report file in " + settings.reportFolder;
     return false;
 }
@@ -78,6 +80,8 @@ void SetCrashReportAccount() {
     ui::shell::SetCrashUserName(ui::shell::AppProfileReadString("Accounts", "Username", ""));
 }
 
-void UninstallProgramCrashHandler() { ui::shell::UninstallCrashHandler(); }
+CProgramCrashHandler::~CProgramCrashHandler() {
+    if (m_installed) ui::shell::UninstallCrashHandler();
+}
 
 }  // namespace Talmo::App

@@ -7,19 +7,32 @@
 //                   (talmo-crashreport beside the program, when it is there)
 #include <string>
 
+#include "ui/shell/ErrorReport.h"
+
 namespace Talmo::App {
 
 // The facts every error report carries that the shell cannot know itself;
 // with `withSession`, the session kernel's too (heartbeat interval, logged
 // on, connection method): only once the kernel runs.
+ui::shell::ErrorReportFactsSource ErrorReportFacts(bool withSession = false);
+// Puts those facts in place for good (a program without a composition).
 void InstallErrorReportFacts(bool withSession = false);
-void UninstallErrorReportFacts();
 
 // The folder the crash reports go to ("" when the data folder is missing).
 std::string CrashReportFolder();
-// False with the reason when the handler could not be installed.
-bool InstallProgramCrashHandler(std::string& errorText);
-void UninstallProgramCrashHandler();
+// The program's crash handler while this lives (once installed).
+class CProgramCrashHandler {
+public:
+    CProgramCrashHandler() = default;
+    ~CProgramCrashHandler();
+    CProgramCrashHandler(const CProgramCrashHandler&) = delete;
+    CProgramCrashHandler& operator=(const CProgramCrashHandler&) = delete;
+    // False with the reason when the handler could not be installed.
+    bool Install(std::string& errorText);
+
+private:
+    bool m_installed = false;
+};
 // The crash reports name the stored account (the one the session signs on
 // with) from now on.
 void SetCrashReportAccount();

@@ -28,7 +28,7 @@ std::string FormatText(const char* format, va_list args) {
 
 }  // namespace
 
-void SetTraceSink(Trace::ITrace* sink) { g_sink.store(sink); }
+Trace::ITrace* SetTraceSink(Trace::ITrace* sink) { return g_sink.exchange(sink); }
 void ClearTraceSink() { g_sink.store(nullptr); }
 Trace::ITrace* GetTraceSink() { return g_sink.load(); }
 

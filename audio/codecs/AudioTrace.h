@@ -21,7 +21,8 @@ namespace VoiceEngine {
 
 // Installs the process-wide sink (the application does this once at start-up);
 // the sink must outlive every later trace call, or be cleared first.
-void SetTraceSink(Trace::ITrace* sink);
+// Returns the sink installed before.
+Trace::ITrace* SetTraceSink(Trace::ITrace* sink);
 void ClearTraceSink();
 Trace::ITrace* GetTraceSink();
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "framework/configuration/FrameworkTestOverrides.h"
 #include "framework/configuration/FrameworkTimers.h"
 #include "framework/configuration/KeyPath.h"
 #include "framework/core/logtrace/LogTrace.h"
@@ -26,14 +27,19 @@ CFrameworkHooks& FrameworkHooks() {
     return hooks;
 }
 
+CFrameworkTestOverrides& FrameworkTestOverrides() {
+    static CFrameworkTestOverrides overrides;
+    return overrides;
+}
+
 EConfigurationStoreKind FrameworkStoreKind() {
-    const CFrameworkHooks& hooks = FrameworkHooks();
+    const CFrameworkTestOverrides& hooks = FrameworkTestOverrides();
     if (hooks.storeKind) return *hooks.storeKind;
     return static_cast<EConfigurationStoreKind>(CTav::GetInstance()->GetConfigurationStoreKind());
 }
 
 std::string GetComputerName() {
-    const CFrameworkHooks& hooks = FrameworkHooks();
+    const CFrameworkTestOverrides& hooks = FrameworkTestOverrides();
     if (!hooks.computerName.empty()) return hooks.computerName;
     if (CTav::Exists()) {
         const std::string& name = CTav::GetSystem()->GetComputerName();
@@ -45,31 +51,31 @@ std::string GetComputerName() {
 }
 
 std::string GetApplicationName() {
-    const CFrameworkHooks& hooks = FrameworkHooks();
+    const CFrameworkTestOverrides& hooks = FrameworkTestOverrides();
     if (hooks.applicationName) return *hooks.applicationName;
     return CTav::GetSystem()->GetApplicationInfo().m_name;
 }
 
 std::string GetInstanceText() {
-    const CFrameworkHooks& hooks = FrameworkHooks();
+    const CFrameworkTestOverrides& hooks = FrameworkTestOverrides();
     if (hooks.instanceText) return *hooks.instanceText;
     return CTav::GetSystem()->GetInstanceText();
 }
 
 ITimerService* Timers() {
-    const CFrameworkHooks& hooks = FrameworkHooks();
+    const CFrameworkTestOverrides& hooks = FrameworkTestOverrides();
     if (hooks.timers) return hooks.timers;
     return &CFrameworkTimers::GetInstance();
 }
 
 std::string GetParameter(const std::string& name, const std::string& defaultText) {
-    const CFrameworkHooks& hooks = FrameworkHooks();
+    const CFrameworkTestOverrides& hooks = FrameworkTestOverrides();
     if (hooks.getParameter) return hooks.getParameter(LowerCase(name), defaultText);
     return CTav::GetInstance()->GetStartupParameter(LowerCase(name), defaultText);
 }
 
 void LogFormat(const char* format, ...) {
-    const CFrameworkHooks& hooks = FrameworkHooks();
+    const CFrameworkTestOverrides& hooks = FrameworkTestOverrides();
     va_list args;
     va_start(args, format);
     if (!hooks.log) {
@@ -83,7 +89,7 @@ void LogFormat(const char* format, ...) {
 }
 
 void PostStatus(uint32_t number, uint32_t type, const std::string& text) {
-    const CFrameworkHooks& hooks = FrameworkHooks();
+    const CFrameworkTestOverrides& hooks = FrameworkTestOverrides();
     if (hooks.postStatus) {
         hooks.postStatus(number, type, text);
         return;

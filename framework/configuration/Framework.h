@@ -116,27 +116,8 @@ public:
     virtual void MinimizeAndRestore(uintptr_t handle) = 0;
 };
 
+// What lives above the configuration, plugged in by the program.
 struct CFrameworkHooks {
-    // Overrides of the core's services (tests); unset: the core's.
-    // The configuration-store kind (the framework object's).
-    std::optional<EConfigurationStoreKind> storeKind;
-    // The application information: computer name (the framework's, else the
-    // host name, unless set), application name and instance-number text.
-    std::string computerName;
-    std::optional<std::string> applicationName;
-    std::optional<std::string> instanceText;
-    // The framework parameters: (lower-cased name, default) -> value.
-    std::function<std::string(const std::string& name, const std::string& defaultText)> getParameter;
-    // Timers (unset: the framework timer service).
-    ITimerService* timers = nullptr;
-    // One line to the log (unset: the framework log).
-    std::function<void(const std::string& line)> log;
-    // A status report to the monitoring service: status number, status type
-    // (1 Ok, 2 Error, ...) and the text of field 1043 (empty: no text field).
-    // Unset: the start-up's status poster.
-    std::function<void(uint32_t number, uint32_t type, const std::string& text)> postStatus;
-
-    // Hooks for what lives above the configuration.
     // The configuration-server connection.
     IManagementChannel* management = nullptr;
     // The database store of the store kinds 3 and 4.

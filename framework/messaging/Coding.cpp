@@ -13,7 +13,6 @@ namespace Tav::Ng::Messaging {
 
 namespace {
 int32_t g_codingDepth = 0;
-IStatusMessagePoster* g_statusPoster = nullptr;
 }  // namespace
 
 void CEncodeBuffer::Reserve(uint32_t size) {
@@ -151,8 +150,5 @@ bool IsCredentialName(std::string_view name) {
     t_known.emplace(name, credential);
     return credential;
 }
-
-void SetStatusMessagePoster(IStatusMessagePoster* poster) { g_statusPoster = poster; }
-IStatusMessagePoster* GetStatusMessagePoster() { return g_statusPoster; }
 
 }  // namespace Tav::Ng::Messaging

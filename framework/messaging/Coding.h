@@ -101,18 +101,9 @@ void AppendFormatV(std::string& text, const char* format, va_list args);
 // PINs): fields so named, or inside IEs so named, are never dumped.
 bool IsCredentialName(std::string_view name);
 
-// Where the codec posts its status messages. A failed decode posts one of
-// status type 3 and code 1159 with text fields (field id, text). The status
-// messages of the framework's services connect here; without a poster (the
-// client switches status messages off) nothing is posted.
-class IStatusMessagePoster {
-public:
-    virtual ~IStatusMessagePoster() = default;
-    virtual void PostStatusMessage(uint32_t statusType, uint32_t code,
-                                   const std::vector<std::pair<uint32_t, std::string>>& textFields) = 0;
-};
-
-void SetStatusMessagePoster(IStatusMessagePoster* poster);
-IStatusMessagePoster* GetStatusMessagePoster();
+// A failed decode posts a status message of status type 3 and code 1159
+// with text fields (field id, text) through the core's status poster
+// (Startup::CModuleHooks::StatusPoster); while status messages are off
+// (the client) nothing is posted.
 
 }  // namespace Tav::Ng::Messaging

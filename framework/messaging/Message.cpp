@@ -6,6 +6,7 @@
 #include <typeinfo>
 #include <unordered_map>
 
+#include "framework/core/startup/ModuleHooks.h"
 #include "framework/messaging/Construction.h"
 #include "framework/messaging/Fields.h"
 #include "framework/messaging/Wire.h"
@@ -407,12 +408,11 @@ bool CMessage::DecodeFailure(const char* ieName) {
 }
 
 void CMessage::PostDecodeFailure(const char* ieName) const {
-    IStatusMessagePoster* poster = GetStatusMessagePoster();
-    if (poster == nullptr) return;
     std::vector<std::pair<uint32_t, std::string>> fields;
     fields.emplace_back(kDefinitionTextField, GetDefinitionText());
     if (ieName != nullptr) fields.emplace_back(kIENameTextField, ieName);
-    poster->PostStatusMessage(kDecodeFailureStatusType, kDecodeFailureStatusCode, fields);
+    Startup::CModuleHooks::GetInstance().StatusPoster().PostStatusFields(kDecodeFailureStatusType,
+                                                                         kDecodeFailureStatusCode, fields);
 }
 
 std::string CMessage::GetDefinitionText() const {

@@ -6,8 +6,8 @@
 
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/timers/TimerService.h"
-#include "kernel/crypto/SignalingEncryption.h"
 #include "kernel/session/WebConfig.h"
+#include "protocol/crypto/SignalingEncryption.h"
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
 
 using platform::win::HWND;
@@ -27,9 +27,15 @@ CKernel& CKernel::GetInstance() {
     return kernel;
 }
 
-void CKernel::SetServices(IKernelServices* services) {
+CKernelServices CKernel::SetServices(const CKernelServices& services) {
     Lock lock;
-    m_pServices = services;
+    return std::exchange(m_services, services);
+}
+
+void CKernel::SetServices(IKernelServices* all) {
+    CKernelServices services;
+    if (all != nullptr) services = {all, all, all, all, all, all};
+    SetServices(services);
 }
 
 CKernel::CKernel(IKernelRouter* router)
@@ -66,7 +72,7 @@ bool CKernel::Init(void* mainDialog, HWND window, uint32_t kernelMessage, uint32
         return false;
     }
     int32_t error = 0;
-    if (m_pServices != nullptr && !m_pServices->StartResolver(error)) {
+    if (m_services.connection != nullptr && !m_services.connection->StartResolver(error)) {
         reason = 2;
         code = error;
         return false;
@@ -98,7 +104,7 @@ bool CKernel::IsInitialised() {
 void CKernel::ShutdownStep1() {
     { Lock barrier; }
     if (IsInitialised()) {
-        Services().ZupCancel();
+        ConnectionServices().ZupCancel();
         // The timer service's worker may need the lock to finish its pass.
         Tav::CTimerService::GetInstance().Stop();
     }
@@ -109,7 +115,7 @@ void CKernel::ShutdownStep2() {
     { Lock barrier; }
     if (!IsInitialised()) return;
     // The resolver's worker may need the lock to finish.
-    if (m_pServices != nullptr) m_pServices->StopResolver();
+    if (m_services.connection != nullptr) m_services.connection->StopResolver();
     Lock lock;
     m_hNotifyWnd = nullptr;
     m_uiKernelMsg = 0;
@@ -553,11 +559,11 @@ bool CKernel::SendSignalingMessage(Msg& message, int32_t route, int32_t callId) 
     message.HeaderV2.SessionId = m_uiSessionNumber;
     const std::string user = AccountUserName();
     std::string value;
-    if (m_pServices != nullptr && m_pServices->GetSwitchValue("ServiceProcessor", value)) {
+    if (m_services.switches != nullptr && m_services.switches->GetSwitchValue("ServiceProcessor", value)) {
         message.ServiceProcessorV1Present = true;
         message.ServiceProcessorV1.Value = value;
     }
-    if (m_pServices != nullptr && m_pServices->GetSwitchValue("ResellerModule", value)) {
+    if (m_services.switches != nullptr && m_services.switches->GetSwitchValue("ResellerModule", value)) {
         message.ResellerModuleV1Present = true;
         message.ResellerModuleV1.Value = value;
     }

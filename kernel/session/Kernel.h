@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/memdbs/MemDbs.h"
@@ -97,10 +98,13 @@ public:
     CKernel(const CKernel&) = delete;
     CKernel& operator=(const CKernel&) = delete;
 
-    void SetRouter(IKernelRouter* router) { m_pRouter = router; }
+    // Each Set returns what was set before.
+    IKernelRouter* SetRouter(IKernelRouter* router) { return std::exchange(m_pRouter, router); }
     // The services the connection uses (the composition root sets the
     // program's before Init).
-    void SetServices(IKernelServices* services);
+    CKernelServices SetServices(const CKernelServices& services);
+    // One object for every concern (null: none).
+    void SetServices(IKernelServices* all);
     // The random numbers of the reconnect back-off.
     void SetRandomSource(std::function<uint32_t()> random);
     // The stored account's user name (checked against every server message).
@@ -286,7 +290,7 @@ public:
     // ---- Call registry ----------------------------------------------------------
     // The program's calls, click-to-calls and call groups (the composition
     // root sets them; without them no call is found).
-    void SetCalls(IKernelCalls* calls);
+    IKernelCalls* SetCalls(IKernelCalls* calls);
     // 1 call, 2 P2P session, 3 click-to-call, 0 none (ids 0 to 63).
     int32_t GetSlotKind(int32_t callId);
     int32_t GetCallIdsInUse();
@@ -436,7 +440,13 @@ private:
     bool FillKeyBlob(CVoipSignalingTypes::IECryptoKeyV1& key);
     void FillClientFacts(CVoipSignalingMessageV2& message, const char* reportSubject);
     std::string AccountUserName();
-    IKernelServices& Services();
+    // The services of each concern, or the stand-in that stores nothing.
+    IKernelAccountStore& AccountStore();
+    IKernelUserSettings& UserSettings();
+    IKernelProgramSwitches& Switches();
+    IKernelErrorReports& ErrorReports();
+    IKernelMachineFacts& MachineFacts();
+    IKernelConnectionServices& ConnectionServices();
 
     using TContactKey = CMemDbsCombi<CMemDbsString<64, 1>, CMemDbsInt>;
     using TContactTable = CMemDbs<TContactKey, CContact>;
@@ -517,7 +527,7 @@ private:
     void* m_hInternetTest = nullptr;
     std::unique_ptr<CQuennixAndConnectionServerMessage> m_pEnvelope;
     std::vector<TPostedEvent> m_PostedEvents;
-    IKernelServices* m_pServices = nullptr;
+    CKernelServices m_services;
     bool m_bQuickHeartbeat = false;
     bool m_bServerAddressKnown = false;
     bool m_bP2PAvailable = false;

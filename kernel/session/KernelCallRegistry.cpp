@@ -42,9 +42,9 @@ bool KnowsRejection(uint32_t major, uint32_t minor, uint32_t build) {
 
 }  // namespace
 
-void CKernel::SetCalls(IKernelCalls* calls) {
+IKernelCalls* CKernel::SetCalls(IKernelCalls* calls) {
     Lock lock;
-    m_pCalls = calls;
+    return std::exchange(m_pCalls, calls);
 }
 
 // ---- Lookups ---------------------------------------------------------------------------

@@ -8,10 +8,10 @@
 
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
-#include "kernel/crypto/ProductInfo.h"
 #include "kernel/session/Kernel.h"
 #include "platform/text/Format.h"
 #include "platform/time/Clock.h"
+#include "protocol/crypto/ProductInfo.h"
 
 using Lock = Tav::Ng::Synchronization::CFrameworkLock;
 using Msg = CVoipSignalingMessageV2;
@@ -74,14 +74,24 @@ bool IsWaitingState(EConnectionState state) {
 
 }  // namespace
 
-IKernelServices& CKernel::Services() {
+namespace {
+template <typename T>
+T& OrNone(T* given) {
     static CNoServices none;
-    return m_pServices != nullptr ? *m_pServices : none;
+    return given != nullptr ? *given : none;
 }
+}  // namespace
+
+IKernelAccountStore& CKernel::AccountStore() { return OrNone(m_services.account); }
+IKernelUserSettings& CKernel::UserSettings() { return OrNone(m_services.settings); }
+IKernelProgramSwitches& CKernel::Switches() { return OrNone(m_services.switches); }
+IKernelErrorReports& CKernel::ErrorReports() { return OrNone(m_services.reports); }
+IKernelMachineFacts& CKernel::MachineFacts() { return OrNone(m_services.machine); }
+IKernelConnectionServices& CKernel::ConnectionServices() { return OrNone(m_services.connection); }
 
 std::string CKernel::AccountUserName() {
-    if (m_pServices != nullptr) {
-        std::string name = m_pServices->GetUsername();
+    if (m_services.account != nullptr) {
+        std::string name = m_services.account->GetUsername();
         if (!name.empty()) return name;
     }
     return m_csUserName;
@@ -188,13 +198,13 @@ void CKernel::StopHeartbeat() {
     if (GetConnectionMethod() != kMethodZup) StopTimer(tmHeartbeat);
 }
 
-void CKernel::CancelSession() { Services().CancelConnectionServerSession(); }
+void CKernel::CancelSession() { ConnectionServices().CancelConnectionServerSession(); }
 
 void CKernel::RestartZup() {
-    Services().ZupCancel();
+    ConnectionServices().ZupCancel();
     m_bConnectedViaZup = false;
     SetConnectionState(csCONNECTING_ZUP_STEP1);
-    Services().ZupStart();
+    ConnectionServices().ZupStart();
 }
 
 void CKernel::LogonOrRegister() {
@@ -238,16 +248,16 @@ bool CKernel::HandleInNull(int32_t event) {
         case evCONNECT: {
             CountConnectAttempt();
             const std::string user = AccountUserName();
-            Services().LoadUserSettings(user);
+            UserSettings().LoadUserSettings(user);
             m_csCurrentUserName = user;
-            Services().ResetMacAddress();
+            MachineFacts().ResetMacAddress();
             StopTimer(tmReConnect);
             m_uiSessionNumber = 0;
             m_bHeartbeatAnswered = true;
             SetConnectionState(csCHECKING_INTERNET);
             Log().LogFormat("m_uiReCheckInternetCounter = %u", m_uiReCheckInternetCounter);
             void* request = nullptr;
-            if (Services().StartInternetTest(this, request)) {
+            if (ConnectionServices().StartInternetTest(this, request)) {
                 m_hInternetTest = request;
             } else {
                 m_hInternetTest = nullptr;
@@ -270,7 +280,7 @@ bool CKernel::HandleInNull(int32_t event) {
             return true;
         case evSERVER_ERROR: return true;
         case evZUP_PROXY_WANTS_TO_STOP:
-            Services().ZupCancel();
+            ConnectionServices().ZupCancel();
             m_bConnectedViaZup = false;
             return true;
         default: return false;
@@ -281,15 +291,15 @@ bool CKernel::HandleInCheckingInternet(int32_t event) {
     switch (event) {
         case evLOGON: {
             m_uiReCheckInternetCounter = 0;
-            if (m_hInternetTest != nullptr) Services().CancelInternetTest(m_hInternetTest);
+            if (m_hInternetTest != nullptr) ConnectionServices().CancelInternetTest(m_hInternetTest);
             m_hInternetTest = nullptr;
             void* request = nullptr;
-            if (Services().StartInternetTest(this, request)) m_hInternetTest = request;
+            if (ConnectionServices().StartInternetTest(this, request)) m_hInternetTest = request;
             return true;
         }
         case evLOGOFF:
             m_uiReCheckInternetCounter = 0;
-            if (m_hInternetTest != nullptr) Services().CancelInternetTest(m_hInternetTest);
+            if (m_hInternetTest != nullptr) ConnectionServices().CancelInternetTest(m_hInternetTest);
             m_hInternetTest = nullptr;
             SetConnectionState(csNULL);
             return true;
@@ -300,7 +310,7 @@ bool CKernel::HandleInCheckingInternet(int32_t event) {
             return true;
         case evSERVER_TIMEOUT:
             // The test did not answer in time: as a failed test.
-            if (m_hInternetTest != nullptr) Services().CancelInternetTest(m_hInternetTest);
+            if (m_hInternetTest != nullptr) ConnectionServices().CancelInternetTest(m_hInternetTest);
             [[fallthrough]];
         case evINTERNET_NOT_OK:
             m_hInternetTest = nullptr;
@@ -323,7 +333,7 @@ bool CKernel::HandleInConnecting(int32_t event, const Msg* /*message*/) {
         case evADDRESS_OK: {
             m_bServerAddressKnown = true;
             std::string proxyUser, proxyPassword;
-            if (!Services().GetProxyCredentials(proxyUser, proxyPassword)) {
+            if (!AccountStore().GetProxyCredentials(proxyUser, proxyPassword)) {
                 proxyUser.clear();
                 proxyPassword.clear();
             }
@@ -379,7 +389,7 @@ bool CKernel::HandleInConnecting(int32_t event, const Msg* /*message*/) {
             LogonOrRegister();
             return true;
         case evZUP_PROXY_WANTS_TO_STOP:
-            Services().ZupCancel();
+            ConnectionServices().ZupCancel();
             m_bConnectedViaZup = false;
             return true;
         default: return false;
@@ -391,7 +401,7 @@ bool CKernel::HandleInZupStep(int32_t event) {
     if (event == evLOGOFF) {
         ResetConnectAttempts();
         if (state == csCONNECTING_ZUP_STEP1) {
-            Services().ZupCancel();
+            ConnectionServices().ZupCancel();
             m_bConnectedViaZup = false;
         }
         if (state == csCONNECTING_ZUP_STEP3) CancelSession();
@@ -401,7 +411,7 @@ bool CKernel::HandleInZupStep(int32_t event) {
     if (event == evSERVER_TIMEOUT) {
         // Nothing came in time: the step is given up and tried again later.
         if (state == csCONNECTING_ZUP_STEP1) {
-            Services().ZupCancel();
+            ConnectionServices().ZupCancel();
             m_bConnectedViaZup = false;
         }
         if (state == csCONNECTING_ZUP_STEP3) CancelSession();
@@ -412,7 +422,7 @@ bool CKernel::HandleInZupStep(int32_t event) {
     if (state == csCONNECTING_ZUP_STEP1) {
         switch (event) {
             case evZUP_UP:
-                if (Services().LoadWebConfig(AccountUserName())) {
+                if (ConnectionServices().LoadWebConfig(AccountUserName())) {
                     SetConnectionState(csCONNECTING_ZUP_STEP2);
                 } else {
                     StartTimer(tmReConnect);
@@ -469,8 +479,8 @@ bool CKernel::HandleInLoggingOn(int32_t event, const Msg* message) {
     switch (event) {
         case evLOGON_OK:
             if (message != nullptr && message->CountryV1Present) {
-                Services().SetNextTimeConnectViaZup(Services().IsZupCountry(message->CountryV1));
-                Services().SaveSettings();
+                AccountStore().SetNextTimeConnectViaZup(ConnectionServices().IsZupCountry(message->CountryV1));
+                UserSettings().SaveSettings();
             }
             SetConnectionState(csLOGGED_ON, message);
             if (!zup && message != nullptr)
@@ -666,7 +676,7 @@ bool CKernel::HandleInLoggedOn(int32_t event, int32_t reasonCode, const std::str
                 return true;
             }
             CancelSession();
-            Services().ZupCancel();
+            ConnectionServices().ZupCancel();
             m_bConnectedViaZup = false;
             SetConnectionState(csNULL);
             PostConnectionEvent(evCONNECT);
@@ -751,8 +761,8 @@ void CKernel::EnterStateActions(EConnectionState state, EConnectionState old, co
             m_bServerAddressKnown = false;
             m_bP2PAvailable = false;
             if (m_pRouter != nullptr) m_pRouter->StopConnecting();
-            if (old == csLOGGED_ON) Services().SaveSettings();
-            Services().ResetSessionData();
+            if (old == csLOGGED_ON) UserSettings().SaveSettings();
+            UserSettings().ResetSessionData();
             m_ContactTable.RemoveAll();
             m_ContactGroupTable.RemoveAll();
             NotifyMainWindowEx(msgLOGGED_OFF, static_cast<platform::win::LPARAM>(reason));
@@ -782,7 +792,7 @@ void CKernel::EnterStateActions(EConnectionState state, EConnectionState old, co
             m_ContactGroupTable.RemoveAll();
             NotifyMainWindowWithMessage(msgLOGGED_ON, message);
             m_bUseEmergencyProxyAddress = false;
-            if (method != kMethodZup) Services().ZupStop();
+            if (method != kMethodZup) ConnectionServices().ZupStop();
             break;
         case csLOGGING_OFF: NotifyMainWindow(msgLOGGING_OFF); break;
         default: break;
@@ -792,16 +802,15 @@ void CKernel::EnterStateActions(EConnectionState state, EConnectionState old, co
 // ---- Choosing the method and the server ------------------------------------------------------
 
 void CKernel::ChooseConnectionMethod() {
-    IKernelServices& services = Services();
     int32_t method = static_cast<int32_t>(static_cast<uint32_t>(m_iConnectAttempts) % 3u);
-    if (services.GetNextTimeConnectViaZup()) method = kMethodZup;
-    if (services.IsZupForced()) method = kMethodZup;
+    if (AccountStore().GetNextTimeConnectViaZup()) method = kMethodZup;
+    if (ConnectionServices().IsZupForced()) method = kMethodZup;
     if (m_bSwitchToZup) method = kMethodZup;
-    if (services.HasSwitch("tcp") || services.HasSwitch("https"))
+    if (Switches().HasSwitch("tcp") || Switches().HasSwitch("https"))
         method = kMethodTls;
-    else if (services.HasSwitch("udp"))
+    else if (Switches().HasSwitch("udp"))
         method = kMethodUdp;
-    else if (services.HasSwitch("zup"))
+    else if (Switches().HasSwitch("zup"))
         method = kMethodZup;
     if (m_pRouter != nullptr) m_pRouter->SetConnectionMethod(method);
 }
@@ -812,7 +821,7 @@ void CKernel::StartServerConnection() {
         StartZup();
         return;
     }
-    if (Services().LoadWebConfig(AccountUserName())) {
+    if (ConnectionServices().LoadWebConfig(AccountUserName())) {
         if (m_pRouter != nullptr) m_pRouter->SetEncryption(nullptr);
         m_bServerKeyAgreed = false;
         ++m_iServerIndex;
@@ -826,13 +835,13 @@ void CKernel::StartServerConnection() {
 void CKernel::StartZup() {
     if (m_pRouter != nullptr) m_pRouter->BeginNewAttempt();
     if (m_bUseEmergencyProxyAddress && !m_csEmergencyProxyAddress.empty())
-        Services().ZupSetEmergencyProxyAddress(m_csEmergencyProxyAddress, GetProductName());
+        ConnectionServices().ZupSetEmergencyProxyAddress(m_csEmergencyProxyAddress, GetProductName());
     if (!IsConnectedViaZup()) {
-        Services().ZupStart();
+        ConnectionServices().ZupStart();
         SetConnectionState(csCONNECTING_ZUP_STEP1);
         return;
     }
-    if (Services().LoadWebConfig(AccountUserName())) {
+    if (ConnectionServices().LoadWebConfig(AccountUserName())) {
         SetConnectionState(csCONNECTING_ZUP_STEP2);
         NotifyMainWindow(msgCONNECTING);
         return;
@@ -849,12 +858,12 @@ void CKernel::SelectServer() {
         return;
     }
     std::string server;
-    if (!Services().GetSwitchValue("server", server)) server.clear();
+    if (!Switches().GetSwitchValue("server", server)) server.clear();
     m_csServerNames[0] = server;
     m_csServerNames[1] = server;
     std::string portText;
     int32_t port = method == kMethodUdp ? 11113 : 443;
-    if (Services().GetSwitchValue("port", portText)) port = std::atoi(portText.c_str());
+    if (Switches().GetSwitchValue("port", portText)) port = std::atoi(portText.c_str());
     m_iServerPort = port;
     const std::string& name = m_csServerNames[(m_iServerIndex % 2 != 0) ? 1 : 0];
     if (name.empty()) {
@@ -862,8 +871,8 @@ void CKernel::SelectServer() {
         return;
     }
     uint8_t address[16] = {};
-    const bool resolved = port > 0 && port <= 0xFFFF &&
-                          Services().ResolveAddress(name, static_cast<uint16_t>(port), address);
+    const bool resolved =
+        port > 0 && port <= 0xFFFF && ConnectionServices().ResolveAddress(name, static_cast<uint16_t>(port), address);
     SetConnectionState(csCONNECTING);
     if (!resolved) {
         // An address that was not found is no address.
@@ -879,14 +888,14 @@ void CKernel::ResolveConnectionServer() {
     const bool udp = GetConnectionMethod() == kMethodUdp;
     const std::string name = std::string(udp ? "udp" : "tcp") + ".connectionserver";
     if (udp)
-        Services().ResolveConnectionServer(name, 0x10000001u, static_cast<uint16_t>(m_iServerPort), false);
+        ConnectionServices().ResolveConnectionServer(name, 0x10000001u, static_cast<uint16_t>(m_iServerPort), false);
     else
-        Services().ResolveConnectionServer(name, 0x10000000u, 443, true);
+        ConnectionServices().ResolveConnectionServer(name, 0x10000000u, 443, true);
 }
 
 bool CKernel::StartConnectionServerSession() {
     std::string error;
-    if (Services().StartConnectionServerSession(error)) {
+    if (ConnectionServices().StartConnectionServerSession(error)) {
         SendConnect();
         return true;
     }
@@ -917,11 +926,11 @@ void CKernel::ReportServerTimeout() {
     if (m_iConnectAttempts != 1 || GetConnectionMethod() != kMethodUdp) return;
     if (m_dwLastServerTimeoutTick == 0 || platform::GetTickCount() - m_dwLastServerTimeoutTick >= 20000) return;
     m_dwLastServerTimeoutTick = 0;
-    if (!Services().IsMailHeartbeatFailEnabled()) return;
+    if (!ConnectionServices().IsMailHeartbeatFailEnabled()) return;
     const int64_t online = m_tsOnlineTimeAtFailure < 0 ? 0 : m_tsOnlineTimeAtFailure;
     const std::string text = platform::text::Format(
         "Heartbeat interval at failtime:%d ms\r\nOnline time:%lld days %02d:%02d:%02d",
         static_cast<int>(m_uiHeartbeatIntervalAtFailure), static_cast<long long>(online / 86400),
         static_cast<int>(online % 86400 / 3600), static_cast<int>(online % 3600 / 60), static_cast<int>(online % 60));
-    Services().SendErrorReport("Server Timeout", text);
+    ErrorReports().SendErrorReport("Server Timeout", text);
 }

@@ -7,12 +7,12 @@
 
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
-#include "kernel/crypto/KeyContainer.h"
-#include "kernel/crypto/ProductInfo.h"
-#include "kernel/crypto/SignalingEncryption.h"
 #include "kernel/session/Kernel.h"
 #include "platform/text/Case.h"
 #include "platform/time/Clock.h"
+#include "protocol/crypto/KeyContainer.h"
+#include "protocol/crypto/ProductInfo.h"
+#include "protocol/crypto/SignalingEncryption.h"
 
 using Lock = Tav::Ng::Synchronization::CFrameworkLock;
 using Msg = CVoipSignalingMessageV2;
@@ -56,9 +56,9 @@ bool CKernel::FillKeyBlob(CVoipSignalingTypes::IECryptoKeyV1& key) {
     Log().Log("The signalling key pair does not fit the key exchange; a new one is made");
     m_pSignalingEncryption->Release();
     std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(kernel_crypto::CKeyContainer::RootFolder()) /
-                                kSignalingKeyContainer / "exchange.pem",
-                            ignored);
+    std::filesystem::remove(
+        std::filesystem::path(protocol_crypto::CKeyContainer::RootFolder()) / kSignalingKeyContainer / "exchange.pem",
+        ignored);
     if (!m_pSignalingEncryption->Init(kSignalingKeyContainer, PROV_RSA_FULL)) return false;
     return m_pSignalingEncryption->GetPublicKeyBlob(key);
 }
@@ -80,9 +80,8 @@ void CKernel::SendConnect() {
 
 // The IEs the logon and register messages share.
 void CKernel::FillClientFacts(Msg& message, const char* reportSubject) {
-    IKernelServices& services = Services();
     message.PasswordV1Present = true;
-    message.PasswordV1 = services.GetPassword();
+    message.PasswordV1 = AccountStore().GetPassword();
     message.ProductInfoV1Present = true;
     message.ProductInfoV1.LabelId = static_cast<uint16_t>(GetLabelId());
     message.ProductInfoV1.BrandId = static_cast<uint16_t>(GetBrandId());
@@ -92,7 +91,7 @@ void CKernel::FillClientFacts(Msg& message, const char* reportSubject) {
     message.LogonMediaInfoV1Present = true;
     GetLogonMediaInfo(message.LogonMediaInfoV1);
     uint8_t mac[6] = {};
-    if (services.GetMacAddress(mac)) {
+    if (MachineFacts().GetMacAddress(mac)) {
         message.MacAddressV1Present = true;
         std::copy(mac, mac + 6, message.MacAddressV1.Address.begin());
     }
@@ -102,30 +101,29 @@ void CKernel::FillClientFacts(Msg& message, const char* reportSubject) {
         message.UniqueIdV1 = "PK:" + keyText + ";";
     }
     uint32_t local = 0;
-    if (services.GetLocalIpAddress(local)) {
+    if (MachineFacts().GetLocalIpAddress(local)) {
         message.PrivateAddressV1Present = true;
         std::memcpy(message.PrivateAddressV1.Address.data(), &local, 4);
         message.PrivateAddressV1.Port = 0;
     }
     uint32_t major = 0, minor = 0, build = 0;
-    if (services.GetProductVersion(major, minor, build)) {
+    if (MachineFacts().GetProductVersion(major, minor, build)) {
         message.ProcessVersionV1Present = true;
         message.ProcessVersionV1.Process = Msg::procClient;
         message.ProcessVersionV1.Major = major;
         message.ProcessVersionV1.Minor = minor;
         message.ProcessVersionV1.Build = build;
     } else {
-        services.SendErrorReport(reportSubject,
-                                 "Product info could not be retrieved from the resource.\r\n[version [0]");
+        ErrorReports().SendErrorReport(reportSubject,
+                                       "Product info could not be retrieved from the resource.\r\n[version [0]");
     }
 }
 
 void CKernel::SendLogon(bool silent) {
     Lock lock;
-    IKernelServices& services = Services();
     int32_t status = 3;
     std::string value;
-    if (services.GetSwitchValue("status", value)) {
+    if (Switches().GetSwitchValue("status", value)) {
         static const struct {
             const char* name;
             int32_t status;
@@ -133,7 +131,7 @@ void CKernel::SendLogon(bool silent) {
         for (const auto& entry : kStatuses)
             if (platform::text::EqualsNoCase(value, entry.name)) status = entry.status;
     }
-    if (services.HasSwitch("logonsilent")) silent = true;
+    if (Switches().HasSwitch("logonsilent")) silent = true;
     Msg message;
     message.HeaderV2.MessageType = 1;
     FillClientFacts(message, "Unable to retrieve product version (logon)");
@@ -240,7 +238,7 @@ void CKernel::SetupHeartbeatAtLogon(const Msg& answer) {
     if (tell) SendHeartbeat(interval);
     m_tLogonTime = static_cast<int64_t>(std::time(nullptr));
     if (udp) {
-        const uint32_t configured = Services().GetWebHeartbeatInterval();
+        const uint32_t configured = ConnectionServices().GetWebHeartbeatInterval();
         if (configured < 901) {
             if (m_pRouter != nullptr) m_pRouter->StartNatKeepAlive(m_uiHeartbeatInterval < 20000 ? 20000 : m_uiHeartbeatInterval);
         } else {

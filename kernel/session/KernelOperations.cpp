@@ -1,8 +1,8 @@
 // The user's operations on account, contacts and groups, the kernel's
 // tables and the call registry by id.
 #include "framework/core/sync/Synchronization.h"
-#include "kernel/crypto/SignalingEncryption.h"
 #include "kernel/session/Kernel.h"
+#include "protocol/crypto/SignalingEncryption.h"
 
 using platform::win::HWND;
 using Lock = Tav::Ng::Synchronization::CFrameworkLock;

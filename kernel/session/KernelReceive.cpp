@@ -5,12 +5,12 @@
 #include <cstring>
 #include <thread>
 
-#include "framework/core/sync/Synchronization.h"
-#include "kernel/crypto/SignalingEncryption.h"
-#include "kernel/session/Kernel.h"
 #include "framework/core/logtrace/LogTrace.h"
+#include "framework/core/sync/Synchronization.h"
+#include "kernel/session/Kernel.h"
 #include "kernel/session/UserServerSession.h"
 #include "platform/text/Case.h"
+#include "protocol/crypto/SignalingEncryption.h"
 #include "protocol/messages/EnvelopeRoute.h"
 
 using platform::win::HWND;

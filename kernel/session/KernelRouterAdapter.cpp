@@ -62,7 +62,9 @@ void OnInterval(void* context, int32_t kind, uint32_t value) {
 
 }  // namespace
 
-void CKernelRouterAdapter::SetPublicAddressSink(TPublicAddressSink sink) { g_addressSink.store(sink); }
+CKernelRouterAdapter::TPublicAddressSink CKernelRouterAdapter::SetPublicAddressSink(TPublicAddressSink sink) {
+    return g_addressSink.exchange(sink);
+}
 
 CKernelRouterAdapter::CKernelRouterAdapter() : CKernelRouterAdapter(CCallRouter::GetInstance()) {}
 CKernelRouterAdapter::CKernelRouterAdapter(CCallRouter& router) : m_router(router) {}

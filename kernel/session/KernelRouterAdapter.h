@@ -48,7 +48,8 @@ public:
     // Where the router's public-address results go (the calls take them);
     // without a sink they are dropped.
     using TPublicAddressSink = void (*)(int32_t callId, int32_t result, uint32_t address, uint16_t port);
-    static void SetPublicAddressSink(TPublicAddressSink sink);
+    // Returns the sink before.
+    static TPublicAddressSink SetPublicAddressSink(TPublicAddressSink sink);
 
 private:
     class CSessionSlot;

@@ -10,13 +10,13 @@
 
 #include "TalmoVersion.h"
 #include "framework/core/logtrace/LogTrace.h"
-#include "kernel/crypto/ProductInfo.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/KernelTypes.h"
 #include "p2p/CallRouter.h"
 #include "platform/text/Case.h"
 #include "platform/text/Escape.h"
 #include "platform/time/Clock.h"
+#include "protocol/crypto/ProductInfo.h"
 
 using Tav::Ng::Synchronization::CFrameworkLock;
 using Settings = CWebConfigSettings;

@@ -1014,10 +1014,10 @@ IWindowBackEnd* CurrentBackEnd() {
 }
 }  // namespace detail
 
-void SetWindowBackEnd(IWindowBackEnd* backEnd) {
+IWindowBackEnd* SetWindowBackEnd(IWindowBackEnd* backEnd) {
     Registry& registry = GetRegistry();
     const std::lock_guard<std::mutex> lock(registry.mutex);
-    registry.backEnd = backEnd;
+    return std::exchange(registry.backEnd, backEnd);
 }
 
 BOOL PostInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

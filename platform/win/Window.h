@@ -318,7 +318,8 @@ public:
     virtual void OnWindowDestroyed(HWND hwnd) = 0;
 };
 // Installs a back end (nullptr: headless); it must outlive its use.
-void SetWindowBackEnd(IWindowBackEnd* backEnd);
+// Returns the back end installed before.
+IWindowBackEnd* SetWindowBackEnd(IWindowBackEnd* backEnd);
 // Queues an input message for the window's thread (after posted messages).
 BOOL PostInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Asks for one WM_PAINT to the window when its queue is otherwise idle.

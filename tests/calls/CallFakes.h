@@ -17,11 +17,11 @@
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/timers/TimerClock.h"
 #include "framework/core/timers/TimerService.h"
-#include "kernel/crypto/SignalingEncryption.h"
 #include "platform/text/Case.h"
 #include "platform/time/Clock.h"
 #include "platform/win/Window.h"
 #include "tests/support/Home.h"
+#include "protocol/crypto/SignalingEncryption.h"
 
 namespace calltest {
 
@@ -345,8 +345,8 @@ public:
         return true;
     }
     void WriteFrame(const uint8_t*, uint32_t, uint16_t sequence) override { m_shared->written.push_back(sequence); }
-    void GetCallStatistics(CVoiceCallStatistics& s) override {
-        s = CVoiceCallStatistics();
+    void GetCallStatistics(CKernelCallStatistics& s) override {
+        s = CKernelCallStatistics();
         s.m_uiPacketsReceived = 250;
         s.m_uiFramesLost = 3;
         s.m_uiSilenceInsertions = 2;

@@ -8,7 +8,7 @@
 #include "calls/CallHistoryFile.h"
 #include "calls/CallHistoryTexts.h"
 #include "click2call_support.h"
-#include "kernel/crypto/ProductInfo.h"
+#include "protocol/crypto/ProductInfo.h"
 
 using namespace c2c_test;
 using C = CClick2Call;

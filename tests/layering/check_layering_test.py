@@ -9,7 +9,10 @@ import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts', 'check_layering.py')
 
-LAYOUT = """module low
+LAYOUT = """layer bottom low
+layer middle mid
+layer upper top
+module low
 module mid low
 module top mid
 module top/nested low
@@ -63,6 +66,36 @@ class CheckLayering(unittest.TestCase):
                 code, out = self.run_check(dict(files, **{path: text}))
                 self.assertEqual(code, 1, out)
                 self.assertIn(path + ':1:', out)
+
+    def test_refuses_a_link_to_a_layer_above(self):
+        # Nothing is included: the link alone is refused.
+        code, out = self.run_check(self.BASE, LAYOUT + 'module low/up mid\n')
+        self.assertEqual(code, 1, out)
+        self.assertIn('low/up (bottom) links mid of a layer above it (middle)', out)
+        # Beside it, in the same layer, is allowed.
+        code, out = self.run_check(self.BASE, LAYOUT + 'module mid/side mid\n')
+        self.assertEqual(code, 0, out)
+
+    def test_refuses_a_module_in_no_layer(self):
+        code, out = self.run_check(self.BASE, LAYOUT + 'module elsewhere low\n')
+        self.assertEqual(code, 1, out)
+        self.assertIn('elsewhere: in no layer', out)
+
+    def test_the_designs_picture_ranks_the_transports_under_the_kernel(self):
+        # Without layer lines the design's picture holds: a transport that
+        # links a kernel library links upwards; the kernel linking a
+        # transport, and everything linking the framework, is allowed.
+        layout = ('module platform/text\nmodule framework/core platform/text\n'
+                  'module protocol/crypto framework/core\nmodule kernel/crypto framework/core\n'
+                  'module kernel/session p2p\nmodule app/composition kernel/session\n')
+        code, out = self.run_check({}, layout + 'module p2p protocol/crypto\n')
+        self.assertEqual(code, 0, out)
+        code, out = self.run_check({}, layout + 'module p2p kernel/crypto\n')
+        self.assertEqual(code, 1, out)
+        self.assertIn('p2p (transports) links kernel/crypto of a layer above it (kernel, calls, audio)', out)
+        code, out = self.run_check({}, layout + 'module p2p framework/core\nmodule framework/x app/composition\n')
+        self.assertEqual(code, 1, out)
+        self.assertIn('framework/x (framework) links app/composition', out)
 
     def test_refuses_a_dependency_that_is_no_module(self):
         code, out = self.run_check(self.BASE, LAYOUT + 'module odd missing\n')

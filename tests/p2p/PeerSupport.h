@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/crypto/SignalingEncryption.h"
+#include "protocol/crypto/SignalingEncryption.h"
 #include "tests/support/Home.h"
 #include "tests/zup/Peers.h"
 

@@ -6,15 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "RouterFixture.h"
 #include "framework/core/timers/TimerService.h"
-#include "kernel/crypto/SignalingEncryption.h"
 #include "p2p/AsyncUdp.h"
 #include "p2p/CallRouter.h"
 #include "p2p/Datagram.h"
 #include "p2p/P2PSession.h"
 #include "p2p/RtpHeader.h"
 #include "p2p/Stun.h"
-#include "RouterFixture.h"
+#include "protocol/crypto/SignalingEncryption.h"
 
 using p2ptest::Owner;
 

@@ -42,8 +42,6 @@
 #include "framework/core/storage/FileWriter.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/timers/TimerService.h"
-#include "kernel/crypto/KeyBlobs.h"
-#include "kernel/crypto/StoredSecrets.h"
 #include "kernel/session/Kernel.h"
 #include "p2p/CallRouter.h"
 #include "p2p/P2PSession.h"
@@ -51,6 +49,8 @@
 #include "platform/sync/Sync.h"
 #include "platform/text/Format.h"
 #include "platform/win/ThreadWindow.h"
+#include "protocol/crypto/KeyBlobs.h"
+#include "protocol/crypto/StoredSecrets.h"
 #include "ui/shell/CommandLine.h"
 
 namespace {
@@ -465,7 +465,7 @@ bool PlaceCall(const TOptions& options, CListener& listener, double playSeconds)
         Step("connected");
         // The input plays to its end; at least a second of audio comes back.
         const auto played = Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(playSeconds * 1000) + 500);
-        CVoiceCallStatistics statistics;
+        CKernelCallStatistics statistics;
         const bool heard = WaitFor(
             [&] {
                 CFrameworkLock lock;
@@ -517,7 +517,7 @@ int32_t FindRingingInboundCall() {
 }
 
 // The state of the call in slot `id`; Null once it is gone.
-int32_t SlotCallState(int32_t id, CVoiceCallStatistics* statistics = nullptr) {
+int32_t SlotCallState(int32_t id, CKernelCallStatistics* statistics = nullptr) {
     CFrameworkLock lock;
     CCall* call = SlotCall(id);
     if (call == nullptr) return Null;
@@ -558,7 +558,7 @@ bool AnswerCall(double playSeconds) {
         // Audio comes in while the input plays; the other side may end the
         // call before all of it played.
         const auto played = Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(playSeconds * 1000) + 500);
-        CVoiceCallStatistics statistics;
+        CKernelCallStatistics statistics;
         WaitFor(
             [&] {
                 const int32_t state = SlotCallState(id, &statistics);
@@ -647,7 +647,7 @@ bool WaitForChat(CListener& listener) {
 
 bool NewGuid(std::string& guid) {
     uint8_t b[16];
-    if (!kernel_crypto::RandomBytes(b, sizeof b)) return false;
+    if (!protocol_crypto::RandomBytes(b, sizeof b)) return false;
     guid = platform::text::Format("{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0], b[1],
                                   b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
                                   b[15]);

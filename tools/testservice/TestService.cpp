@@ -17,9 +17,9 @@
 #include <cstring>
 #include <sstream>
 
-#include "kernel/crypto/KeyBlobs.h"
-#include "kernel/crypto/SignalingEncryption.h"
 #include "platform/text/Case.h"
+#include "protocol/crypto/KeyBlobs.h"
+#include "protocol/crypto/SignalingEncryption.h"
 #include "protocol/messages/EnvelopeRoute.h"
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
@@ -105,7 +105,7 @@ uint64_t EndpointKey(uint32_t address, uint16_t port) { return (static_cast<uint
 
 std::string NewGuid() {
     uint8_t bytes[16] = {};
-    kernel_crypto::RandomBytes(bytes, sizeof bytes);
+    protocol_crypto::RandomBytes(bytes, sizeof bytes);
     char text[40];
     std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
                   bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9],
@@ -1004,7 +1004,7 @@ void CTestService::HandleLogon(TClient& client, Msg& message, bool registering) 
     // The media key of the user's calls.
     answer.CryptoKeyV1Present = true;
     answer.CryptoKeyV1.Length = 16;
-    kernel_crypto::RandomBytes(answer.CryptoKeyV1.Key.data(), 16);
+    protocol_crypto::RandomBytes(answer.CryptoKeyV1.Key.data(), 16);
     SendToClient(client, answer, answerType);
     SendContactData(client);
     TellWatchers(client);

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "framework/core/sync/Synchronization.h"
 #include "platform/sync/Sync.h"
@@ -115,9 +116,9 @@ void StartReportThread(CErrorReport report) {
 
 }  // namespace
 
-void SetErrorReportFactsSource(ErrorReportFactsSource source) {
+ErrorReportFactsSource SetErrorReportFactsSource(ErrorReportFactsSource source) {
     platform::MutexLock lock(g_sourceMutex);
-    g_factsSource = std::move(source);
+    return std::exchange(g_factsSource, std::move(source));
 }
 
 void AddErrorReportTraceLine(std::string line) {

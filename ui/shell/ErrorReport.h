@@ -41,7 +41,8 @@ struct CErrorReportFacts {
 };
 // Fills the facts; runs with the framework lock held.
 using ErrorReportFactsSource = std::function<void(CErrorReportFacts&)>;
-void SetErrorReportFactsSource(ErrorReportFactsSource source);
+// Returns the source before.
+ErrorReportFactsSource SetErrorReportFactsSource(ErrorReportFactsSource source);
 
 // The lines of the trace and log sections (nothing in the client adds to
 // them, so those sections are sent empty).

@@ -1,11 +1,9 @@
 #include "ui/shell/Helpers.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netdb.h>
 #include <langinfo.h>
 #include <locale.h>
-#include <net/if.h>
+#include <netdb.h>
 #include <pwd.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -22,6 +20,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/net/Interfaces.h"
 #include "platform/text/Format.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/DesktopIntegration.h"
@@ -412,36 +411,10 @@ std::string GetLoggedOnUserName() {
 }
 
 bool GetLocalIpAddress(in_addr& address) {
-    // The interface of the default route, from the kernel's route table.
-    std::string routeInterface;
-    std::ifstream routes("/proc/net/route");
-    std::string line;
-    std::getline(routes, line);
-    while (std::getline(routes, line)) {
-        std::istringstream fields(line);
-        std::string name, destination;
-        if (fields >> name >> destination && destination == "00000000") {
-            routeInterface = name;
-            break;
-        }
-    }
-    struct ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return false;
-    bool found = false;
-    for (int pass = 0; pass < 2 && !found; ++pass) {
-        for (const struct ifaddrs* each = list; each; each = each->ifa_next) {
-            if (!each->ifa_addr || each->ifa_addr->sa_family != AF_INET) continue;
-            if ((each->ifa_flags & IFF_LOOPBACK) || !(each->ifa_flags & IFF_UP)) continue;
-            if (pass == 0 && routeInterface != each->ifa_name) continue;
-            const in_addr candidate = reinterpret_cast<const sockaddr_in*>(each->ifa_addr)->sin_addr;
-            if (candidate.s_addr == 0) continue;
-            address = candidate;
-            found = true;
-            break;
-        }
-    }
-    ::freeifaddrs(list);
-    return found;
+    uint32_t found = 0;
+    if (!platform::net::ReadLocalIpAddress(found)) return false;
+    address.s_addr = found;
+    return true;
 }
 
 bool GetOsVersion(uint32_t& major, uint32_t& minor, uint32_t& build) {

@@ -86,8 +86,8 @@ std::string GetComputerNameText();
 std::string GetComputerNameAndIp();
 // The user's login name, "Unknown" when unknown.
 std::string GetLoggedOnUserName();
-// The computer's IPv4 address: the address of the interface that holds the
-// default route, else the first up, non-loopback interface's.
+// The computer's IPv4 address (platform::net::ReadLocalIpAddress, no server
+// known: the interface of the default route).
 bool GetLocalIpAddress(in_addr& address);
 // The running kernel's release numbers (uname).
 bool GetOsVersion(uint32_t& major, uint32_t& minor, uint32_t& build);

@@ -63,10 +63,12 @@ const CAddressTable* CConnectionsModule::GetLocalAddressTable() {
     return m_addressTable.get();
 }
 
-void CConnectionsModule::SetAddressTableSource(IAddressTableSource* source) {
+IAddressTableSource* CConnectionsModule::SetAddressTableSource(IAddressTableSource* source) {
     CFrameworkLock lock;
+    IAddressTableSource* previous = m_pSource != m_noSource.get() ? m_pSource : nullptr;
     m_pSource = source != nullptr ? source : m_noSource.get();
     m_addressTable.reset();
+    return previous;
 }
 
 }  // namespace Tav::Ng::Connections

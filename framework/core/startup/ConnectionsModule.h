@@ -61,8 +61,9 @@ public:
 
     // Replaces where the addresses come from and forgets the table read so
     // far. The connections' source reads the system's (the composition puts
-    // it in place); null: none, the table cannot be read.
-    void SetAddressTableSource(IAddressTableSource* source);
+    // it in place); null: none, the table cannot be read. Returns the source
+    // before (null when there was none).
+    IAddressTableSource* SetAddressTableSource(IAddressTableSource* source);
 
 private:
     IAddressTableSource* m_pSource;

@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Tav::Ng::Startup {
 
@@ -104,12 +106,19 @@ public:
     virtual void DestroyAll() = 0;
 };
 
-// The status-message connection's posting of a status message with one
-// text field.
+// The one way the framework's lower layers post a status message to the
+// status-message connection (framework/services puts it in place while
+// status reports are on; until then nothing is posted).
 class IStatusPoster {
 public:
     virtual ~IStatusPoster() = default;
+    // A status message with one text field.
     virtual void PostStatusMessage(uint32_t statusType, uint32_t code, uint32_t fieldId, const std::string& text) = 0;
+    // A status message with text fields (field id, text) in that order.
+    virtual void PostStatusFields(uint32_t statusType, uint32_t code,
+                                  const std::vector<std::pair<uint32_t, std::string>>& textFields) {
+        (void)statusType, (void)code, (void)textFields;
+    }
 };
 
 // The framework splash window (its texts are shown only while the splash

@@ -336,7 +336,7 @@ CStorage::CRemoteTarget CStorage::GetRemoteTarget(int32_t kind) {
     return m_private->Targets()->remote[kind];
 }
 
-void CStorage::SetRemoteSender(IRemoteLineSender* sender) { m_private->m_sender.store(sender); }
+IRemoteLineSender* CStorage::SetRemoteSender(IRemoteLineSender* sender) { return m_private->m_sender.exchange(sender); }
 
 bool CStorage::Apply() {
     CPrivate& p = *m_private;

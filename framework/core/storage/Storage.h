@@ -145,8 +145,8 @@ public:
     size_t GetBuffersInUse();
 
     // Plugs the remote sender in (null: lines of remote targets go nowhere).
-    // The sender must outlive its use here.
-    void SetRemoteSender(IRemoteLineSender* sender);
+    // The sender must outlive its use here. Returns the one plugged in before.
+    IRemoteLineSender* SetRemoteSender(IRemoteLineSender* sender);
 
     class CPrivate;
 

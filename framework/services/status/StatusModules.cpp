@@ -2,7 +2,6 @@
 
 #include "framework/connections/SystemReferences.h"
 #include "framework/core/startup/Tav.h"
-#include "framework/messaging/Coding.h"
 #include "framework/services/status/StatusMessageInterface.h"
 
 namespace Tav::Ng::Fcr {
@@ -10,9 +9,7 @@ namespace Tav::Ng::Fcr {
 namespace {
 
 // Every lower layer's way of posting, onto the framework's connection.
-class CStatusRoutes final : public Startup::IStatusPoster,
-                            public Messaging::IStatusMessagePoster,
-                            public IStatusMessageSink {
+class CStatusRoutes final : public Startup::IStatusPoster, public IStatusMessageSink {
 public:
     // The core's: one text field.
     void PostStatusMessage(uint32_t statusType, uint32_t code, uint32_t fieldId, const std::string& text) override {
@@ -20,9 +17,9 @@ public:
         message.AddTextField(fieldId, text.c_str());
         CFcrMessageConnection::GetInstance().PostStatusMessage(message, nullptr, 0, -1, 0, 1);
     }
-    // The message codec's: text fields.
-    void PostStatusMessage(uint32_t statusType, uint32_t code,
-                           const std::vector<std::pair<uint32_t, std::string>>& textFields) override {
+    // With text fields (the message codec's).
+    void PostStatusFields(uint32_t statusType, uint32_t code,
+                          const std::vector<std::pair<uint32_t, std::string>>& textFields) override {
         CStatusMessage message(static_cast<int32_t>(code), static_cast<int32_t>(statusType));
         for (const auto& [id, text] : textFields) message.AddTextField(id, text.c_str());
         CFcrMessageConnection::GetInstance().PostStatusMessage(message, nullptr, 0, -1, 0, 1);
@@ -49,24 +46,12 @@ bool CStatusConnectionModule::Init() {
 void CStatusConnectionModule::Stop() { CFcrMessageConnection::GetInstance().Shutdown(); }
 
 bool CStatusModule::Init() {
-    if (CTav::GetOptions().m_bStatusMessages) InstallStatusPosting();
+    if (!CTav::GetOptions().m_bStatusMessages) return true;
+    CStatusRoutes& routes = Routes();
+    m_corePoster.Install(
+        [](Startup::IStatusPoster* p) { return Startup::CModuleHooks::GetInstance().SetStatusPoster(p); }, &routes);
+    m_connectionsSink.Install(&::CStatusMessageInterface::SetSink, &routes);
     return true;
-}
-
-void InstallStatusPosting() {
-    CStatusRoutes& routes = Routes();
-    Startup::CModuleHooks::GetInstance().SetStatusPoster(&routes);
-    Messaging::SetStatusMessagePoster(&routes);
-    ::CStatusMessageInterface::SetSink(&routes);
-}
-
-void UninstallStatusPosting() {
-    CStatusRoutes& routes = Routes();
-    Startup::CModuleHooks& hooks = Startup::CModuleHooks::GetInstance();
-    if (&hooks.StatusPoster() == &routes) hooks.SetStatusPoster(nullptr);
-    if (Messaging::GetStatusMessagePoster() == &routes) Messaging::SetStatusMessagePoster(nullptr);
-    IStatusMessageSink* previous = ::CStatusMessageInterface::SetSink(nullptr);
-    if (previous != &routes) ::CStatusMessageInterface::SetSink(previous);  // not ours: left in place
 }
 
 }  // namespace Tav::Ng::Fcr

@@ -121,7 +121,7 @@ inline int32_t StateOf(CCall& call) {
 // What the call's engine counts as received.
 inline uint32_t PacketsOf(CCall& call) {
     Tav::Ng::Synchronization::CFrameworkLock lock;
-    CVoiceCallStatistics statistics;
+    CKernelCallStatistics statistics;
     return call.GetCallStatistics(statistics) ? statistics.m_uiPacketsReceived : 0;
 }
 

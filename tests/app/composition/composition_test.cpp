@@ -521,6 +521,48 @@ TEST_F(CompositionTest, TheCrashHandlerIsInstalledAtTheStartAndACrashLeavesItsRe
     });
 }
 
+// What the process-wide slots hold, to compare before and after a composition.
+struct CSlotsSeen {
+    std::vector<const void*> pointers;
+    bool operator==(const CSlotsSeen&) const = default;
+};
+
+CSlotsSeen SeeSlots() {
+    CModuleHooks& hooks = CModuleHooks::GetInstance();
+    CSlotsSeen seen;
+    for (uint32_t slot = 0; slot < Tav::Ng::Startup::eModuleCount; ++slot)
+        seen.pointers.push_back(&hooks.Module(static_cast<EModule>(slot)));
+    seen.pointers.push_back(&hooks.VersionServer());
+    seen.pointers.push_back(&hooks.MQSender());
+    seen.pointers.push_back(&hooks.PortalLayer());
+    seen.pointers.push_back(&hooks.StatusPoster());
+    seen.pointers.push_back(hooks.Splash());
+    seen.pointers.push_back(cfg::FrameworkHooks().management);
+    seen.pointers.push_back(cfg::FrameworkHooks().databaseStore);
+    seen.pointers.push_back(VoiceEngine::GetTraceSink());
+    return seen;
+}
+
+TEST_F(CompositionTest, TakingTheCompositionDownPutsBackEverySlotAndItComposesAgain) {
+    RunAlone([&] {
+        const CSlotsSeen before = SeeSlots();
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_TRUE(Compose());
+            const CSlotsSeen composed = SeeSlots();
+            EXPECT_NE(composed, before);
+            for (EModule slot : {Tav::Ng::Startup::eConfiguration, Tav::Ng::Startup::eTcp, Tav::Ng::Startup::eDatabase,
+                                 Tav::Ng::Startup::eMail})
+                EXPECT_NE(composed.pointers[slot], before.pointers[slot]) << Tav::Ng::Startup::GetModuleName(slot);
+            ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
+            CTav::GetInstance()->ShutdownTavFramework();
+            m_composition->Uninstall();
+            EXPECT_TRUE(SeeSlots() == before);
+            m_composition.reset();
+        }
+    });
+}
+
 TEST_F(CompositionTest, TheAudioEngineTracesThroughTheApplicationsSink) {
     RunAlone([&] {
         EXPECT_EQ(VoiceEngine::GetTraceSink(), nullptr);

@@ -41,7 +41,7 @@ void RingsConnectsAndEnds(TLoggedOn& on) {
     EXPECT_TRUE(WaitFor([&] { return on.owner.Heard(msgStartRingback); }));
     EXPECT_TRUE(WaitFor([&] { return on.owner.Heard(msgConnected); }));
     // A second of the echo back.
-    CVoiceCallStatistics statistics;
+    CKernelCallStatistics statistics;
     ASSERT_TRUE(WaitFor([&] {
         Lock lock;
         return call->GetCallStatistics(statistics) && statistics.m_uiPacketsReceived >= 50;

@@ -14,9 +14,9 @@
 #include "framework/connections/dns/WebRequest.h"
 #include "framework/core/startup/Tav.h"
 #include "framework/core/timers/TimerService.h"
-#include "kernel/crypto/StoredSecrets.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/Home.h"
+#include "protocol/crypto/StoredSecrets.h"
 
 namespace composition_test {
 

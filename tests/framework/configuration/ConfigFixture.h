@@ -17,6 +17,7 @@
 
 #include "framework/configuration/ConfigurationStore.h"
 #include "framework/configuration/Framework.h"
+#include "framework/configuration/FrameworkTestOverrides.h"
 #include "framework/core/sync/Synchronization.h"
 #include "platform/sync/Sync.h"
 #include "tests/support/Home.h"
@@ -125,14 +126,17 @@ protected:
         ASSERT_TRUE(m_scopedHome.emplace("talmo-config").Made());
         m_home = m_scopedHome->Path().string();
         m_savedHooks = cfg::FrameworkHooks();
+        m_savedOverrides = cfg::FrameworkTestOverrides();
         cfg::FrameworkHooks() = cfg::CFrameworkHooks();
-        cfg::FrameworkHooks().computerName = "PC1";
-        cfg::FrameworkHooks().applicationName = "App";
-        cfg::FrameworkHooks().timers = &m_timers;
+        cfg::FrameworkTestOverrides() = cfg::CFrameworkTestOverrides();
+        cfg::FrameworkTestOverrides().computerName = "PC1";
+        cfg::FrameworkTestOverrides().applicationName = "App";
+        cfg::FrameworkTestOverrides().timers = &m_timers;
     }
 
     void TearDown() override {
         cfg::FrameworkHooks() = m_savedHooks;
+        cfg::FrameworkTestOverrides() = m_savedOverrides;
         m_scopedHome.reset();
     }
 
@@ -142,6 +146,7 @@ protected:
     std::string m_home;
     std::optional<testsupport::ScopedTalmoHome> m_scopedHome;
     cfg::CFrameworkHooks m_savedHooks;
+    cfg::CFrameworkTestOverrides m_savedOverrides;
 };
 
 inline cfg::CConfigurationValue Int(int32_t value) {

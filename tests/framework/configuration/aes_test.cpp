@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "ConfigFixture.h"
+#include "framework/configuration/FrameworkTestOverrides.h"
 #include "framework/configuration/encryption/AesV2.h"
 
 extern char** environ;
@@ -208,9 +209,9 @@ namespace config_test {
 namespace {
 
 TEST(Aes, NothingIsLogged) {
-    const cfg::CFrameworkHooks saved = cfg::FrameworkHooks();
+    const cfg::CFrameworkTestOverrides saved = cfg::FrameworkTestOverrides();
     std::vector<std::string> lines;
-    cfg::FrameworkHooks().log = [&](const std::string& line) { lines.push_back(line); };
+    cfg::FrameworkTestOverrides().log = [&](const std::string& line) { lines.push_back(line); };
     Aes aes(Aes::kDefaultKey, Aes::kDefaultIv);
     std::string cipher, plain;
     ASSERT_TRUE(aes.Encrypt("my secret", cipher, false));
@@ -218,7 +219,7 @@ TEST(Aes, NothingIsLogged) {
     EXPECT_FALSE(aes.Decrypt(cipher.substr(2), plain));
     Aes wrong("0123456789abcdef0123456789ABCDEF", Aes::kDefaultIv);
     EXPECT_FALSE(wrong.Decrypt(cipher, plain));
-    cfg::FrameworkHooks() = saved;
+    cfg::FrameworkTestOverrides() = saved;
     EXPECT_TRUE(lines.empty());
 }
 

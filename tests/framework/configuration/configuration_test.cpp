@@ -6,6 +6,7 @@
 
 #include "ConfigFixture.h"
 #include "framework/configuration/Configuration.h"
+#include "framework/configuration/FrameworkTestOverrides.h"
 #include "framework/core/threads/ThreadPool.h"
 #include "platform/registry/Registry.h"
 #include "platform/time/Clock.h"
@@ -77,7 +78,9 @@ protected:
 TEST_F(ConfigurationTest, TheStoreKindChoosesStoreAndBase) {
     DatabaseStore database;
     cfg::FrameworkHooks().databaseStore = &database;
-    cfg::FrameworkHooks().getParameter = [](const std::string& name, const std::string&) { return "[" + name + "]"; };
+    cfg::FrameworkTestOverrides().getParameter = [](const std::string& name, const std::string&) {
+        return "[" + name + "]";
+    };
     struct Case {
         uint32_t kind;
         const char* base;
@@ -92,7 +95,7 @@ TEST_F(ConfigurationTest, TheStoreKindChoosesStoreAndBase) {
         {9, "\\", "none"},
     };
     for (const Case& c : cases) {
-        cfg::FrameworkHooks().storeKind = static_cast<cfg::EConfigurationStoreKind>(c.kind);
+        cfg::FrameworkTestOverrides().storeKind = static_cast<cfg::EConfigurationStoreKind>(c.kind);
         CConfiguration configuration(m_store, m_push);
         ASSERT_TRUE(configuration.Init());
         EXPECT_EQ(m_store.GetBase(), c.base) << c.kind;
@@ -114,7 +117,7 @@ TEST_F(ConfigurationTest, StartLoadsTheRegistryTree) {
                          "Software\\Korvex\\ZurozereveRezurodAV\\NGConfiguration\\machines\\pc1\\system\\net", key),
         reg::Error::Ok);
     ASSERT_EQ(key.SetDword("port", 5060), reg::Error::Ok);
-    cfg::FrameworkHooks().storeKind = cfg::cskRegistry;
+    cfg::FrameworkTestOverrides().storeKind = cfg::cskRegistry;
     CConfiguration configuration(m_store, m_push);
     configuration.Init();
     {
@@ -136,7 +139,7 @@ TEST_F(ConfigurationTest, StartGivesUpWhenTheLoadDoesNotFinishInTime) {
     platform::ScopedTickSource scoped(ticks);
     DatabaseStore database;
     cfg::FrameworkHooks().databaseStore = &database;
-    cfg::FrameworkHooks().storeKind = cfg::cskDatabase;
+    cfg::FrameworkTestOverrides().storeKind = cfg::cskDatabase;
     CConfiguration configuration(m_store, m_push);
     configuration.Init();
 
@@ -164,7 +167,7 @@ TEST_F(ConfigurationTest, StartGivesUpWhenTheLoadDoesNotFinishInTime) {
 TEST_F(ConfigurationTest, StartRecordsAFailedLoadAndGoesOn) {
     DatabaseStore database;
     cfg::FrameworkHooks().databaseStore = &database;
-    cfg::FrameworkHooks().storeKind = cfg::cskDatabase2;
+    cfg::FrameworkTestOverrides().storeKind = cfg::cskDatabase2;
     CConfiguration configuration(m_store, m_push);
     configuration.Init();
     std::thread answer([&] {
@@ -183,7 +186,7 @@ TEST_F(ConfigurationTest, StartDoesNotWaitForALoadThatWasNotKept) {
     DatabaseStore database;
     database.keepLoad = false;
     cfg::FrameworkHooks().databaseStore = &database;
-    cfg::FrameworkHooks().storeKind = cfg::cskDatabase;
+    cfg::FrameworkTestOverrides().storeKind = cfg::cskDatabase;
     CConfiguration configuration(m_store, m_push);
     configuration.Init();
     EXPECT_TRUE(configuration.Start());
@@ -194,7 +197,7 @@ TEST_F(ConfigurationTest, StopLetsAWaitingStartReturn) {
     platform::ScopedTickSource scoped(ticks);
     DatabaseStore database;
     cfg::FrameworkHooks().databaseStore = &database;
-    cfg::FrameworkHooks().storeKind = cfg::cskDatabase;
+    cfg::FrameworkTestOverrides().storeKind = cfg::cskDatabase;
     CConfiguration configuration(m_store, m_push);
     configuration.Init();
     std::thread starter([&] { configuration.Start(); });

@@ -16,6 +16,7 @@
 
 #include "ConfigFixture.h"
 #include "framework/configuration/Configuration.h"
+#include "framework/configuration/FrameworkTestOverrides.h"
 #include "framework/configuration/registry/PhysicalStoreReg.h"
 
 extern char** environ;
@@ -40,8 +41,8 @@ std::string Blob(uint32_t round) {
 // A configuration of the registry kind for computer pc1.
 struct RegistryConfiguration {
     RegistryConfiguration() {
-        cfg::FrameworkHooks().storeKind = cfg::cskRegistry;
-        cfg::FrameworkHooks().computerName = "pc1";
+        cfg::FrameworkTestOverrides().storeKind = cfg::cskRegistry;
+        cfg::FrameworkTestOverrides().computerName = "pc1";
         configuration.Init();
         configuration.Start();
     }
@@ -224,10 +225,10 @@ TEST_F(ProcessTest, AnotherProcessReadsWhatOneWroteThroughTheStore) {
 TEST_F(ProcessTest, TalmoToolReadsTheTreeThroughTheStore) {
     const std::string tool = std::string(TALMO_BINARY_DIR) + "/tools/talmo-tool";
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "talmo-tool is not built";
-    cfg::FrameworkHooks().computerName.clear();  // the tool goes by the host name too
+    cfg::FrameworkTestOverrides().computerName.clear();  // the tool goes by the host name too
     const std::string host = cfg::GetComputerName();
     {
-        cfg::FrameworkHooks().storeKind = cfg::cskRegistry;
+        cfg::FrameworkTestOverrides().storeKind = cfg::cskRegistry;
         CConfigurationStore store;
         CPushService push(store);
         CConfiguration configuration(store, push);

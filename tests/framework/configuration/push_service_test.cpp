@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ConfigFixture.h"
+#include "framework/configuration/FrameworkTestOverrides.h"
 #include "framework/configuration/PushService.h"
 
 namespace config_test {
@@ -352,7 +353,7 @@ TEST_F(PushAnnouncements, KeysOutsideTheOwnTreesAreAnnouncedOrKeptPending) {
 }
 
 TEST_F(PushAnnouncements, TheRegistryKindIgnoresComponentsButNotTheBase) {
-    cfg::FrameworkHooks().storeKind = cfg::cskRegistry;
+    cfg::FrameworkTestOverrides().storeKind = cfg::cskRegistry;
     Recorder& listener = Listener("L");
     m_push.Register("k", "v", &listener, Ctx(1));
     m_push.RegisterInBase("k", "v", &listener, Ctx(2));

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ConfigFixture.h"
+#include "framework/configuration/FrameworkTestOverrides.h"
 #include "framework/configuration/registry/PhysicalStoreReg.h"
 #include "platform/registry/Registry.h"
 
@@ -244,7 +245,7 @@ TEST_F(RegistryStoreTest, ANameTheRegistryRefusesFailsItsRequestAndTheQueueGoesO
 
 TEST_F(RegistryStoreTest, FailedWritesAreRetriedInOrderAndRaiseTheAlarmEveryFifthTime) {
     std::vector<std::pair<uint32_t, std::string>> statuses;
-    cfg::FrameworkHooks().postStatus = [&](uint32_t number, uint32_t type, const std::string& text) {
+    cfg::FrameworkTestOverrides().postStatus = [&](uint32_t number, uint32_t type, const std::string& text) {
         EXPECT_EQ(number, 1098u);
         statuses.emplace_back(type, text);
     };

@@ -5,6 +5,7 @@
 #include "ConfigFixture.h"
 #include "framework/configuration/ConfigurationBindings.h"
 #include "framework/configuration/ConfigurationStore.h"
+#include "framework/configuration/FrameworkTestOverrides.h"
 #include "framework/configuration/KeyPath.h"
 
 namespace config_test {
@@ -413,10 +414,10 @@ TEST(KeyPath, AbsoluteAndRelativeFormsByMode) {
 TEST_F(StoreTest, TheShortFormsUseTheFrameworksStoreBaseAndKind) {
     CConfigurationStore& store = CConfigurationStore::GetInstance();
     store.SetInstanceBase("PC1", "App", "0");
-    cfg::FrameworkHooks().storeKind = cfg::cskMemoryInstance;
+    cfg::FrameworkTestOverrides().storeKind = cfg::cskMemoryInstance;
     EXPECT_EQ(cfg::MakeAbsoluteKeyPath("Sub"), "\\machines\\pc1\\app\\0\\sub");
     EXPECT_EQ(cfg::MakeRelativeKeyPath("\\machines\\pc1\\app\\0\\Sub"), "sub");
-    cfg::FrameworkHooks().storeKind = cfg::cskMemory;
+    cfg::FrameworkTestOverrides().storeKind = cfg::cskMemory;
     EXPECT_EQ(cfg::MakeAbsoluteKeyPath("Sub"), "sub");
     EXPECT_EQ(cfg::MakeRelativeKeyPath("\\machines\\pc1\\app\\0\\Sub"), "\\machines\\pc1\\app\\0\\sub");
     store.SetRootBase();

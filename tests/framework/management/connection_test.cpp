@@ -13,6 +13,7 @@
 
 #include "framework/configuration/ConfigurationStore.h"
 #include "framework/configuration/Framework.h"
+#include "framework/configuration/FrameworkTestOverrides.h"
 #include "framework/configuration/NetworkStorage.h"
 #include "framework/configuration/PushService.h"
 #include "framework/core/sync/Synchronization.h"
@@ -86,19 +87,26 @@ class ConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_saved = cfg::FrameworkHooks();
+        m_savedOverrides = cfg::FrameworkTestOverrides();
         cfg::FrameworkHooks() = cfg::CFrameworkHooks();
-        cfg::FrameworkHooks().storeKind = cfg::cskRegistry;
-        cfg::FrameworkHooks().computerName = "PC1";
-        cfg::FrameworkHooks().timers = &m_timers;
-        cfg::FrameworkHooks().getParameter = [this](const std::string& name, const std::string& defaultText) {
+        cfg::FrameworkTestOverrides() = cfg::CFrameworkTestOverrides();
+        cfg::FrameworkTestOverrides().storeKind = cfg::cskRegistry;
+        cfg::FrameworkTestOverrides().computerName = "PC1";
+        cfg::FrameworkTestOverrides().timers = &m_timers;
+        cfg::FrameworkTestOverrides().getParameter = [this](const std::string& name, const std::string& defaultText) {
             const auto found = m_parameters.find(name);
             return found == m_parameters.end() ? defaultText : found->second;
         };
-        cfg::FrameworkHooks().postStatus = [](uint32_t, uint32_t, const std::string&) {};
+        cfg::FrameworkTestOverrides().postStatus = [](uint32_t, uint32_t, const std::string&) {};
     }
-    void TearDown() override { cfg::FrameworkHooks() = m_saved; }
+    void TearDown() override {
+        cfg::FrameworkHooks() = m_saved;
+        cfg::FrameworkTestOverrides() = m_savedOverrides;
+    }
 
     cfg::CFrameworkHooks m_saved;
+
+    cfg::CFrameworkTestOverrides m_savedOverrides;
     HandTimers m_timers;
     std::map<std::string, std::string> m_parameters;
 };
@@ -162,7 +170,7 @@ TEST_F(ConnectionTest, SwitchedOnWithoutAWayToCheckPeersItDoesNotStart) {
 }
 
 TEST_F(ConnectionTest, TheLinkWritesValuesAndGivesThemUpAfterItsTries) {
-    cfg::FrameworkHooks().storeKind = cfg::cskMemory;  // nothing above: changes are taken at once
+    cfg::FrameworkTestOverrides().storeKind = cfg::cskMemory;  // nothing above: changes are taken at once
     cfg::CConfigurationStore store;
     cfg::CPushService push(store);
     cfg::CNetworkStorage storage(store);

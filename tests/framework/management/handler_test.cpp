@@ -11,6 +11,7 @@
 
 #include "framework/configuration/ConfigurationStore.h"
 #include "framework/configuration/Framework.h"
+#include "framework/configuration/FrameworkTestOverrides.h"
 #include "framework/configuration/NetworkStorage.h"
 #include "framework/configuration/PushService.h"
 #include "framework/core/sync/Synchronization.h"
@@ -129,13 +130,15 @@ class HandlerTest : public ::testing::Test {
 protected:
     void Make(cfg::EConfigurationStoreKind kind, cfg::CPhysicalStore* physical = nullptr) {
         m_saved = cfg::FrameworkHooks();
+        m_savedOverrides = cfg::FrameworkTestOverrides();
         cfg::FrameworkHooks() = cfg::CFrameworkHooks();
-        cfg::FrameworkHooks().storeKind = kind;
-        cfg::FrameworkHooks().computerName = "PC1";
-        cfg::FrameworkHooks().applicationName = "App";
-        cfg::FrameworkHooks().instanceText = "1";
+        cfg::FrameworkTestOverrides() = cfg::CFrameworkTestOverrides();
+        cfg::FrameworkTestOverrides().storeKind = kind;
+        cfg::FrameworkTestOverrides().computerName = "PC1";
+        cfg::FrameworkTestOverrides().applicationName = "App";
+        cfg::FrameworkTestOverrides().instanceText = "1";
         cfg::FrameworkHooks().management = &m_channel;
-        cfg::FrameworkHooks().postStatus = [this](uint32_t number, uint32_t, const std::string&) {
+        cfg::FrameworkTestOverrides().postStatus = [this](uint32_t number, uint32_t, const std::string&) {
             m_statuses.push_back(number);
         };
         if (kind == cfg::cskRegistry) {
@@ -158,6 +161,7 @@ protected:
         m_storage.reset();
         m_push.reset();
         cfg::FrameworkHooks() = m_saved;
+        cfg::FrameworkTestOverrides() = m_savedOverrides;
     }
     void Receive(uint32_t connection, M& message) {
         CFrameworkLock lock;
@@ -188,6 +192,8 @@ protected:
     }
 
     cfg::CFrameworkHooks m_saved;
+
+    cfg::CFrameworkTestOverrides m_savedOverrides;
     cfg::CConfigurationStore m_store;
     std::unique_ptr<cfg::CPushService> m_push;
     std::unique_ptr<cfg::CNetworkStorage> m_storage;
@@ -405,7 +411,7 @@ TEST_F(HandlerTest, KeptBatchIsAppliedWhenTheStoreFinishesIt) {
 
 TEST_F(HandlerTest, ServerPortsArePublishedPerInstance) {
     Make(cfg::cskMemoryInstance);  // a kind that publishes nothing
-    cfg::FrameworkHooks().storeKind = cfg::cskRegistry;
+    cfg::FrameworkTestOverrides().storeKind = cfg::cskRegistry;
     {
         CFrameworkLock lock;
         m_handler->OnConnected(9, "up", "up", 3);
@@ -433,9 +439,9 @@ TEST_F(HandlerTest, SendingUpAndDownByStoreKind) {
     EXPECT_FALSE(m_handler->SendUpwards(message));  // no role-3 connection
     m_handler->OnAccepted(4, "p", "p", 0);
     EXPECT_TRUE(m_handler->SendDownwards(message));
-    cfg::FrameworkHooks().storeKind = cfg::cskDatabase2;
+    cfg::FrameworkTestOverrides().storeKind = cfg::cskDatabase2;
     EXPECT_TRUE(m_handler->SendUpwards(message));
-    cfg::FrameworkHooks().storeKind = cfg::cskMemoryInstance;
+    cfg::FrameworkTestOverrides().storeKind = cfg::cskMemoryInstance;
     EXPECT_TRUE(m_handler->SendDownwards(message));
 }
 

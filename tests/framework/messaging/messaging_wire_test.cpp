@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/startup/ModuleHooks.h"
 #include "framework/messaging/Messaging.h"
 #include "tests/framework/messaging/messaging_test_support.h"
 
@@ -593,10 +594,11 @@ TEST(MessagingWire, FailedFieldArrayDecodeCountsOnlyTheValuesDecoded) {
 
 // --- Status messages ----------------------------------------------------------------
 
-class CRecordingPoster : public IStatusMessagePoster {
+class CRecordingPoster : public Tav::Ng::Startup::IStatusPoster {
 public:
-    void PostStatusMessage(uint32_t statusType, uint32_t code,
-                           const std::vector<std::pair<uint32_t, std::string>>& textFields) override {
+    void PostStatusMessage(uint32_t, uint32_t, uint32_t, const std::string&) override { ADD_FAILURE(); }
+    void PostStatusFields(uint32_t statusType, uint32_t code,
+                          const std::vector<std::pair<uint32_t, std::string>>& textFields) override {
         m_posts.push_back({statusType, code, textFields});
     }
     struct Post {
@@ -609,14 +611,14 @@ public:
 
 TEST(MessagingWire, FailedDecodePostsAStatusMessage) {
     CRecordingPoster poster;
-    SetStatusMessagePoster(&poster);
+    Tav::Ng::Startup::IStatusPoster* previous = Tav::Ng::Startup::CModuleHooks::GetInstance().SetStatusPoster(&poster);
     CWireMessage message;
 
     const auto cut = Hex("0102");
     EXPECT_FALSE(message.Decode(cut.data(), 2));
     const auto bad = Record("Text", "01 00000003 616263");
     EXPECT_FALSE(message.Decode(bad.data(), static_cast<uint32_t>(bad.size())));
-    SetStatusMessagePoster(nullptr);
+    Tav::Ng::Startup::CModuleHooks::GetInstance().SetStatusPoster(previous);
 
     ASSERT_EQ(poster.m_posts.size(), 2u);
     EXPECT_EQ(poster.m_posts[0].statusType, 3u);

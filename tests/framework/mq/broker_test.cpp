@@ -10,6 +10,7 @@
 
 #include "framework/configuration/ConfigurationStore.h"
 #include "framework/configuration/Framework.h"
+#include "framework/configuration/FrameworkTestOverrides.h"
 #include "framework/configuration/PushService.h"
 #include "framework/core/startup/Tav.h"
 #include "framework/core/sync/Synchronization.h"
@@ -45,8 +46,8 @@ protected:
         MQFixture::SetUp();
         // The real broker link.
         mq::CMQLibrary::GetInstance().SetBackend(nullptr);
-        m_savedHooks = cfg::FrameworkHooks();
-        cfg::FrameworkHooks().storeKind = cfg::cskMemoryInstance;
+        m_savedOverrides = cfg::FrameworkTestOverrides();
+        cfg::FrameworkTestOverrides().storeKind = cfg::cskMemoryInstance;
     }
     void TearDown() override {
         if (sender) {
@@ -59,7 +60,7 @@ protected:
             sender->UnregisterConfiguration();
         }
         sender.reset();
-        cfg::FrameworkHooks() = m_savedHooks;
+        cfg::FrameworkTestOverrides() = m_savedOverrides;
         MQFixture::TearDown();
     }
     // Starts a sender whose configuration names one destination on the broker.
@@ -87,7 +88,7 @@ protected:
     cfg::CConfigurationStore store;
     cfg::CPushService push{store};
     std::unique_ptr<CMQSender> sender;
-    cfg::CFrameworkHooks m_savedHooks;
+    cfg::CFrameworkTestOverrides m_savedOverrides;
 };
 
 mq_test::CRabbitBroker* BrokerTest::s_broker = nullptr;

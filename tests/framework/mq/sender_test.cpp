@@ -14,6 +14,7 @@
 
 #include "framework/configuration/ConfigurationStore.h"
 #include "framework/configuration/Framework.h"
+#include "framework/configuration/FrameworkTestOverrides.h"
 #include "framework/configuration/PushService.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/mq/MQAlarms.h"
@@ -45,8 +46,8 @@ protected:
     void SetUp() override {
         MQFixture::SetUp();
         sender = std::make_unique<CMQSender>(store, push, services);
-        m_savedHooks = cfg::FrameworkHooks();
-        cfg::FrameworkHooks().storeKind = cfg::cskMemoryInstance;
+        m_savedOverrides = cfg::FrameworkTestOverrides();
+        cfg::FrameworkTestOverrides().storeKind = cfg::cskMemoryInstance;
     }
     void TearDown() override {
         backend.HoldSends(false);
@@ -62,7 +63,7 @@ protected:
             sender->UnregisterConfiguration();
         }
         sender.reset();
-        cfg::FrameworkHooks() = m_savedHooks;
+        cfg::FrameworkTestOverrides() = m_savedOverrides;
         MQFixture::TearDown();
     }
 
@@ -146,7 +147,7 @@ protected:
     std::unique_ptr<CMQSender> sender;
     bool m_started = false;
     std::vector<std::string> m_refused;
-    cfg::CFrameworkHooks m_savedHooks;
+    cfg::CFrameworkTestOverrides m_savedOverrides;
 };
 
 TEST_F(SenderTest, TheStartReadsTheCompleteEnabledDestinationsIntoOutputsAndGroups) {

@@ -9,9 +9,9 @@
 #include "framework/core/storage/ApplicationIdentity.h"
 #include "framework/core/storage/FileWriter.h"
 #include "framework/core/storage/Storage.h"
-#include "kernel/crypto/KeyContainer.h"
-#include "kernel/crypto/SignalingEncryption.h"
 #include "kernel_test_support.h"
+#include "protocol/crypto/KeyContainer.h"
+#include "protocol/crypto/SignalingEncryption.h"
 #include "protocol/messages/EnvelopeRoute.h"
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
 
@@ -138,10 +138,10 @@ TEST_F(ConnectionSafety, AMessageThatCannotBeDecipheredIsDropped) {
 // A key pair stored by an installation with longer keys does not fit the
 // key element; a pair that fits is made and the key exchange goes ahead.
 TEST_F(ConnectionSafety, ALongStoredKeyPairDoesNotStopTheKeyExchange) {
-    kernel_crypto::CKeyContainer container;
+    protocol_crypto::CKeyContainer container;
     ASSERT_TRUE(container.Open(kSignalingKeyContainer, true));
     std::filesystem::remove(std::filesystem::path(container.Folder()) / "exchange.pem");
-    ASSERT_TRUE(container.GenerateKey(kernel_crypto::EKeySlot::Exchange, 1024));
+    ASSERT_TRUE(container.GenerateKey(protocol_crypto::EKeySlot::Exchange, 1024));
     CSignalingEncryption probe;
     ASSERT_TRUE(probe.Init(kSignalingKeyContainer, PROV_RSA_FULL));
     CVoipSignalingTypes::IECryptoKeyV1 tooLong;

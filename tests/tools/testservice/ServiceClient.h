@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/crypto/SignalingEncryption.h"
+#include "protocol/crypto/SignalingEncryption.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 #include "tests/support/Home.h"
 

@@ -26,6 +26,7 @@
 #include "framework/configuration/Configuration.h"
 #include "framework/configuration/ConfigurationStore.h"
 #include "framework/configuration/Framework.h"
+#include "framework/configuration/FrameworkTestOverrides.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/threads/ThreadPool.h"
 #include "framework/management/ConfigurationServerConnection.h"
@@ -103,17 +104,18 @@ int main(int argc, char** argv) {
     std::vector<std::string> values;
     uint32_t kind = 1;
     cfg::CFrameworkHooks& hooks = cfg::FrameworkHooks();
+    cfg::CFrameworkTestOverrides& overrides = cfg::FrameworkTestOverrides();
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         const std::string value = argv[i + 1];
         if (option == "--kind") {
             kind = static_cast<uint32_t>(std::atoi(value.c_str()));
         } else if (option == "--computer") {
-            hooks.computerName = value;
+            overrides.computerName = value;
         } else if (option == "--app") {
-            hooks.applicationName = value;
+            overrides.applicationName = value;
         } else if (option == "--instance") {
-            hooks.instanceText = value;
+            overrides.instanceText = value;
         } else if (option == "--param") {
             const size_t equals = value.find('=');
             parameters[value.substr(0, equals)] = equals == std::string::npos ? "" : value.substr(equals + 1);
@@ -126,14 +128,14 @@ int main(int argc, char** argv) {
     }
     // Outlives the framework's singletons, which stop their timers at exit.
     static ThreadTimers timers;
-    hooks.storeKind = static_cast<cfg::EConfigurationStoreKind>(kind);
-    hooks.timers = &timers;
-    hooks.getParameter = [parameters](const std::string& name, const std::string& defaultText) {
+    overrides.storeKind = static_cast<cfg::EConfigurationStoreKind>(kind);
+    overrides.timers = &timers;
+    overrides.getParameter = [parameters](const std::string& name, const std::string& defaultText) {
         const auto found = parameters.find(name);
         return found == parameters.end() ? defaultText : found->second;
     };
-    hooks.log = [](const std::string& line) { std::cerr << line << std::endl; };
-    hooks.postStatus = [](uint32_t, uint32_t, const std::string&) {};
+    overrides.log = [](const std::string& line) { std::cerr << line << std::endl; };
+    overrides.postStatus = [](uint32_t, uint32_t, const std::string&) {};
     cfg::CConfigurationServerConnection& connection = cfg::CConfigurationServerConnection::GetInstance();
     hooks.management = &connection;
 
