@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/win/WindowDisplay.h"
-#include "ui/controls/GdiImage.h"
+#include "ui/skin/GdiImage.h"
 
 namespace ui::controls {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/win/controls/Button.h"
-#include "ui/controls/GdiImage.h"
+#include "ui/skin/GdiImage.h"
 
 namespace ui::controls {
 

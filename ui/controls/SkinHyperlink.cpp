@@ -1,10 +1,10 @@
 #include "ui/controls/SkinHyperlink.h"
 
 #include "platform/win/controls/PlainLook.h"
-#include "ui/controls/HtmlDraw.h"
 #include "ui/controls/ParentBackground.h"
 #include "ui/controls/SkinButton2.h"
 #include "ui/controls/SkinCheck.h"
+#include "ui/skin/HtmlDraw.h"
 
 namespace ui::controls {
 

@@ -1,4 +1,4 @@
-#include "ui/controls/HtmlDraw.h"
+#include "ui/skin/HtmlDraw.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include "platform/text/Case.h"
 #include "platform/text/Utf8.h"
 #include "platform/win/WindowDisplay.h"
-#include "ui/controls/ShellOpen.h"
+#include "ui/skin/ShellOpen.h"
 
 namespace ui::controls {
 
