@@ -72,13 +72,20 @@ CQualityCtrl::~CQualityCtrl() = default;
 bool CQualityCtrl::Create(const std::string& text, const RECT& rect, HWND parent, int id, DWORD style) {
     (void)id;
     style = (style & ~WS_BORDER) | WS_CHILD | WS_TABSTOP;
-    return CreateClassWindow(this, kClassName, 0, style, rect, parent, text);
+    if (!CreateClassWindow(this, kClassName, 0, style, rect, parent, text)) return false;
+    if (!m_popup) m_popup = std::make_unique<CInfoWnd>();
+    return true;
 }
 
 void CQualityCtrl::SetQuality(int level) {
     level = std::clamp(level, 0, kLevels - 1);
     if (level == m_level) return;
     m_level = level;
+    if (m_popup && m_popup->IsVisible()) {
+        POINT cursor;
+        GetCursorPos(&cursor);
+        m_popup->ShowAt(cursor, kUpdateDelay, "%s", GetToolTipText().c_str());
+    }
     if (m_hWnd != nullptr) InvalidateRect(m_hWnd, nullptr, 0);
 }
 
@@ -99,16 +106,33 @@ void CQualityCtrl::Paint() {
     EndPaint(m_hWnd, &ps);
 }
 
+void CQualityCtrl::OnMouseMove(POINT point) {
+    if (!m_popup) return;
+    if (m_popup->GetSafeHwnd() == nullptr && !m_popup->Create(m_hWnd)) return;
+    ClientToScreen(m_hWnd, &point);
+    m_popup->ShowAt(point, kHoverDelay, "%s", GetToolTipText().c_str());
+}
+
 LRESULT CQualityCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case WM_MOUSEMOVE:
+            OnMouseMove(POINT{GetXLParam(lParam), GetYLParam(lParam)});
+            break;
+        case WM_DESTROY:
+            if (m_popup) {
+                if (m_popup->GetSafeHwnd() != nullptr) m_popup->DestroyWindow();
+                m_popup.reset();
+            }
+            break;
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
             Paint();
             return 0;
         default:
-            return CWindow::WindowProc(message, wParam, lParam);
+            break;
     }
+    return CWindow::WindowProc(message, wParam, lParam);
 }
 
 }  // namespace ui::controls

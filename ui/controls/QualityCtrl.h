@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/win/WindowDisplay.h"
+#include "ui/controls/InfoWnd.h"
 #include "ui/skin/GdiImage.h"
 
 namespace ui::controls {
@@ -34,14 +35,21 @@ public:
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
 
+    // The hint popup (its window is made on the first mouse movement).
+    CInfoWnd* GetPopup() const { return m_popup.get(); }
+    static constexpr int kHoverDelay = 250;
+    static constexpr int kUpdateDelay = 500;
+
     // The service's website (for the link); empty until the program sets it.
     static void SetWebsiteUrl(std::string url);
 
 private:
     void Paint();
+    void OnMouseMove(platform::gdi::POINT point);
 
     int m_level = 0;
     std::array<CGdiImage, kLevels> m_images;
+    std::unique_ptr<CInfoWnd> m_popup;
 };
 
 // The indicator's own picture of a level (signal bars in the built-in
