@@ -308,12 +308,18 @@ BOOL IsWindowVisible(HWND hwnd) {
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
-    Display& d = GetDisplay();
-    const std::lock_guard<std::mutex> lock(d.mutex);
-    DisplayState* s = Find(d, hwnd);
-    if (s == nullptr) return 0;
-    const bool wasDisabled = !s->enabled;
-    s->enabled = enable != 0;
+    bool wasDisabled = false;
+    {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        DisplayState* s = Find(d, hwnd);
+        if (s == nullptr) return 0;
+        wasDisabled = !s->enabled;
+        s->enabled = enable != 0;
+    }
+    // WM_ENABLE tells the window, so that it can show its new state.
+    constexpr UINT kEnableMessage = 0x000A;
+    if (wasDisabled == (enable != 0)) SendMessage(hwnd, kEnableMessage, enable != 0 ? 1 : 0, 0);
     return wasDisabled ? 1 : 0;
 }
 

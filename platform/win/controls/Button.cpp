@@ -179,6 +179,17 @@ LRESULT CButton::DialogCode() const {
     }
 }
 
+std::string CButton::ElidedTextAt(POINT) {
+    RECT client;
+    GetClientRect(m_hWnd, &client);
+    const DWORD type = Type();
+    if (type == BS_GROUPBOX || type == BS_OWNERDRAW || (GetStyle() & BS_BITMAP)) return {};
+    const bool pushLike = IsPushButton() || (GetStyle() & BS_PUSHLIKE);
+    const int width = pushLike ? client.right - 2 * look::kTextPadding : client.right - look::kCheckHeight - 6;
+    const std::string text = GetText();
+    return IsElided(text, width) ? text : std::string();
+}
+
 void CButton::Paint(CDC& dc, const RECT& client) {
     dc.FillSolidRect(client, Background(WM_CTLCOLORBTN));
     unsigned state = LookState();

@@ -23,6 +23,7 @@ public:
 
 protected:
     void Paint(CDC& dc, const RECT& client) override;
+    std::string ElidedTextAt(POINT point) override;
     // A click: automatic buttons change their check, then BN_CLICKED.
     virtual void Click();
 

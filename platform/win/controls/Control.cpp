@@ -140,6 +140,7 @@ LRESULT CControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_GETTEXTLENGTH:
             return static_cast<LRESULT>(GetText().size());
         case WM_MOUSEMOVE:
+            RelayToElisionTip(message, wParam, lParam);
             if (!m_hover && IsEnabled()) {
                 m_hover = true;
                 TRACKMOUSEEVENT track;
@@ -150,6 +151,7 @@ LRESULT CControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_MOUSELEAVE:
+            RelayToElisionTip(message, wParam, lParam);
             if (m_hover) {
                 m_hover = false;
                 Invalidate();
@@ -165,12 +167,46 @@ LRESULT CControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             Invalidate();
             return 0;
         case WM_NCDESTROY:
+            m_elisionTip = nullptr;
             Forget(m_hWnd);
             break;
         default:
             break;
     }
     return DefWindowProc(m_hWnd, message, wParam, lParam);
+}
+
+std::string CControl::ElidedTextAt(POINT) { return {}; }
+
+bool CControl::IsElided(const std::string& text, int width) const {
+    if (text.empty()) return false;
+    CDC measure;
+    measure.CreateCompatibleDC(nullptr);
+    return look::TextIsElided(measure, text, width);
+}
+
+void CControl::RelayToElisionTip(UINT message, WPARAM wParam, LPARAM lParam) {
+    const std::string full = message == WM_MOUSEMOVE ? ElidedTextAt(POINT{GetXLParam(lParam), GetYLParam(lParam)}) : "";
+    if (full.empty() && m_elisionTip == nullptr) return;
+    TOOLINFO tool;
+    tool.hwnd = m_hWnd;
+    tool.uId = 1;
+    GetClientRect(m_hWnd, &tool.rect);
+    std::string text = full;
+    tool.lpszText = text.data();
+    if (m_elisionTip == nullptr) {
+        m_elisionTip = CreateControl("tooltips_class32", 0, 0, RECT{}, m_hWnd, 0);
+        if (m_elisionTip == nullptr) return;
+        SendMessage(m_elisionTip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&tool));
+    } else {
+        SendMessage(m_elisionTip, TTM_UPDATETIPTEXT, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    MSG relayed;
+    relayed.hwnd = m_hWnd;
+    relayed.message = full.empty() ? WM_MOUSELEAVE : message;
+    relayed.wParam = wParam;
+    relayed.lParam = lParam;
+    SendMessage(m_elisionTip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
 }
 
 void CControl::SetText(const std::string& text) { SetWindowText(m_hWnd, text); }

@@ -51,12 +51,18 @@ public:
     int GetId() const { return m_id; }
     DWORD GetStyle() const { return m_style; }
     virtual const char* ClassName() const = 0;
+    // The tool tip that shows a text the control had to elide (null until
+    // one was needed).
+    HWND GetElisionTip() const { return m_elisionTip; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     // Draws the whole client area.
     virtual void Paint(CDC& dc, const RECT& client) = 0;
+    // The whole text under `point` when the control shows it elided with
+    // "…" (it then appears in a tool tip); empty otherwise.
+    virtual std::string ElidedTextAt(POINT point);
     // Text in and out; the default keeps it as the window's text.
     virtual void SetText(const std::string& text);
     virtual std::string GetText() const;
@@ -75,6 +81,8 @@ protected:
     LRESULT NotifyCommand(UINT code);
     LRESULT NotifyParent(NMHDR* header, UINT code);
     HWND Parent() const;
+    // Whether `text` needs eliding in `width` pixels of the body font.
+    bool IsElided(const std::string& text, int width) const;
     void SetStyleBits(DWORD bits, bool on) { m_style = on ? (m_style | bits) : (m_style & ~bits); }
 
 private:
@@ -83,6 +91,8 @@ private:
     bool m_owned = false;
     bool m_hover = false;
     bool m_focused = false;
+    HWND m_elisionTip = nullptr;
+    void RelayToElisionTip(UINT message, WPARAM wParam, LPARAM lParam);
 };
 
 }  // namespace platform::win

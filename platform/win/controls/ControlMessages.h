@@ -621,6 +621,19 @@ struct TOOLINFO {
     LPARAM lParam = 0;
 };
 
+// A tool whose text is asked for when it shows (TTN_GETDISPINFO to the
+// tool's window with an NMTTDISPINFO: the answer goes into szText or
+// lpszText points at it).
+inline char* const LPSTR_TEXTCALLBACK = reinterpret_cast<char*>(static_cast<intptr_t>(-1));
+struct NMTTDISPINFO {
+    NMHDR hdr;
+    char* lpszText = nullptr;
+    char szText[80] = {};
+    void* hinst = nullptr;
+    UINT uFlags = 0;
+    LPARAM lParam = 0;
+};
+
 // ---------------------------------------------------------------- status bars
 
 inline constexpr DWORD SBARS_SIZEGRIP = 0x0100;

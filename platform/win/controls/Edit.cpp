@@ -93,6 +93,17 @@ LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CAPTURECHANGED:
             m_dragging = false;
             return 0;
+        case WM_MOUSEWHEEL: {
+            if (!IsMultiLine()) return 0;
+            const int delta = static_cast<int16_t>(HiWord(wParam));
+            const size_t lines = Layout().size();
+            const size_t visible =
+                static_cast<size_t>(std::max(1, (TextArea().bottom - TextArea().top) / LineHeight()));
+            const size_t last = lines > visible ? lines - visible : 0;
+            m_topLine = delta > 0 ? m_topLine - std::min<size_t>(m_topLine, 3) : std::min(m_topLine + 3, last);
+            Invalidate();
+            return 0;
+        }
         case WM_COPY:
             Copy();
             return 0;
@@ -509,6 +520,7 @@ RECT CEdit::TextArea() const {
     const int side = look::kTextPadding - 2;
     RECT area{client.left + frame + side, client.top + frame, client.right - frame - side, client.bottom - frame};
     if (GetStyle() & ES_MULTILINE) area.top += 3, area.bottom -= 3;
+    if ((GetStyle() & ES_MULTILINE) && (GetStyle() & WS_VSCROLL)) area.right -= 6;
     if (area.right < area.left) area.right = area.left;
     if (area.bottom < area.top) area.bottom = area.top;
     return area;
@@ -630,7 +642,7 @@ void CEdit::Paint(CDC& dc, const RECT& client) {
     if (m_frameless)
         dc.FillSolidRect(client, disabled ? look::kDisabledFace : look::kField);
     else
-        look::FieldFrame(dc, client, LookState() | (m_readOnly ? look::kReadOnly : 0));
+        look::FieldFrame(dc, client, LookState() | (m_readOnly ? static_cast<unsigned>(look::kReadOnly) : 0u));
     const RECT area = TextArea();
     const int height = LineHeight();
     dc.IntersectClipRect(area.left - 1, area.top, area.right + 1, area.bottom);
@@ -664,6 +676,17 @@ void CEdit::Paint(CDC& dc, const RECT& client) {
     dc.SetBkMode(oldMode);
     dc.SelectObject(oldFont);
     dc.SelectClipRgn(nullptr);
+    const size_t visible = static_cast<size_t>(std::max(1, (area.bottom - area.top) / height));
+    if (IsMultiLine() && (GetStyle() & WS_VSCROLL) && lines.size() > visible) {
+        // A slim bar shows where the lines in view lie among all of them.
+        const int track = client.bottom - client.top - 8;
+        const double total = static_cast<double>(lines.size());
+        const int thumbTop = client.top + 4 + static_cast<int>(track * (static_cast<double>(m_topLine) / total));
+        const int thumbHeight = std::max(16, static_cast<int>(track * (static_cast<double>(visible) / total)));
+        look::RoundRect(
+            dc, RECT{client.right - 8, thumbTop, client.right - 4, std::min(thumbTop + thumbHeight, client.bottom - 4)},
+            2, look::kMarkOutline, look::kNoColour, 0);
+    }
 }
 
 }  // namespace platform::win

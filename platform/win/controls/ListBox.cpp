@@ -471,6 +471,15 @@ void CListBox::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+std::string CListBox::ElidedTextAt(POINT point) {
+    const intptr_t index = ItemAt(point);
+    if (index < 0 || IsOwnerDraw()) return {};
+    RECT client;
+    GetClientRect(m_hWnd, &client);
+    const std::string& text = m_items[static_cast<size_t>(index)].text;
+    return IsElided(text, client.right - 2 * kFrame - 2 * look::kTextPadding - 8) ? text : std::string();
+}
+
 void CListBox::PaintItem(CDC& dc, size_t index, const RECT& row) {
     const Item& item = m_items[index];
     const bool focused = IsFocused() || m_hoverSelects;

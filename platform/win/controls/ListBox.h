@@ -30,6 +30,7 @@ public:
 
 protected:
     void Paint(CDC& dc, const RECT& client) override;
+    std::string ElidedTextAt(POINT point) override;
 
 private:
     struct Item {

@@ -8,6 +8,7 @@
 #include "platform/win/controls/Edit.h"
 #include "platform/win/controls/ListBox.h"
 #include "platform/win/controls/ListView.h"
+#include "platform/win/controls/SmallControls.h"
 #include "platform/win/controls/Static.h"
 #include "platform/win/controls/TabControl.h"
 #include "platform/win/controls/ToolTip.h"
@@ -39,6 +40,9 @@ const std::map<std::string, Factory, text::LessNoCase>& Factories() {
         {"tooltips_class32", &Make<CToolTip>},
         {"SysListView32", &Make<CListView>},
         {"SysTreeView32", &Make<CTreeView>},
+        {"ScrollBar", &Make<CScrollBar>},
+        {"msctls_hotkey32", &Make<CHotKey>},
+        {"SysDateTimePick32", &Make<CDateTimePicker>},
     };
     return factories;
 }

@@ -142,6 +142,26 @@ void CStatic::Paint(CDC& dc, const RECT& client) {
     }
 }
 
+std::string CStatic::ElidedTextAt(POINT) {
+    const DWORD type = GetStyle() & SS_TYPEMASK;
+    if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_SIMPLE && type != SS_LEFTNOWORDWRAP)
+        return {};
+    RECT client;
+    GetClientRect(m_hWnd, &client);
+    const std::string text = GetText();
+    const bool oneLine = type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP || (GetStyle() & SS_ENDELLIPSIS);
+    if (oneLine) return IsElided(text, client.right) ? text : std::string();
+    // Wrapped: the text is cut when its lines do not all fit.
+    CDC measure;
+    measure.CreateCompatibleDC(nullptr);
+    measure.SelectObject(look::BodyFont());
+    const int lineHeight = measure.GetTextExtent("Ag").cy;
+    const std::vector<std::string> lines = WrapText(measure, text, client.right);
+    bool cut = static_cast<int>(lines.size()) * lineHeight > std::max(client.bottom, lineHeight);
+    for (const std::string& line : lines) cut = cut || measure.GetTextExtent(line).cx > client.right;
+    return cut ? text : std::string();
+}
+
 void CStatic::PaintText(CDC& dc, const RECT& client) {
     const DWORD type = GetStyle() & SS_TYPEMASK;
     const gdi::UINT align = type == SS_CENTER ? gdi::DT_CENTER : type == SS_RIGHT ? gdi::DT_RIGHT : gdi::DT_LEFT;

@@ -20,6 +20,7 @@ public:
 
 protected:
     void Paint(CDC& dc, const RECT& client) override;
+    std::string ElidedTextAt(POINT point) override;
 
 private:
     void PaintText(CDC& dc, const RECT& client);

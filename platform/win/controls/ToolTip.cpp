@@ -1,6 +1,7 @@
 #include "platform/win/controls/ToolTip.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/win/controls/Static.h"
 
@@ -13,6 +14,7 @@ constexpr UINT_PTR kPopTimer = 2;
 constexpr int kPadX = 8;
 constexpr int kPadY = 5;
 constexpr int kBelowPointer = 20;
+constexpr size_t kMaxTipText = 4096;  // the most of a text read from a callback's pointer
 
 }  // namespace
 
@@ -86,8 +88,32 @@ std::vector<std::string> CToolTip::Lines(CDC& dc) const {
     return lines;
 }
 
+void CToolTip::SetToolText(Tool& tool, const char* text) {
+    tool.callback = text == LPSTR_TEXTCALLBACK;
+    tool.text = text != nullptr && !tool.callback ? text : "";
+}
+
+void CToolTip::AskForText(Tool& tool) {
+    if (!tool.callback || tool.hwnd == nullptr) return;
+    NMTTDISPINFO info;
+    info.hdr.hwndFrom = m_hWnd;
+    info.hdr.idFrom = tool.id;
+    info.hdr.code = TTN_GETDISPINFO;
+    info.uFlags = tool.flags;
+    info.lParam = tool.param;
+    SendMessage(tool.hwnd, WM_NOTIFY, static_cast<WPARAM>(tool.id), reinterpret_cast<LPARAM>(&info));
+    // The answer's own buffer is read within its size, whatever was written there.
+    info.szText[sizeof info.szText - 1] = '\0';
+    if (info.lpszText == nullptr || info.lpszText == info.szText || info.lpszText == LPSTR_TEXTCALLBACK)
+        tool.text = info.szText;
+    else
+        tool.text = std::string(info.lpszText, strnlen(info.lpszText, kMaxTipText));
+}
+
 void CToolTip::Show(size_t index, POINT screen) {
-    if (index >= m_tools.size() || m_tools[index].text.empty()) return;
+    if (index >= m_tools.size()) return;
+    AskForText(m_tools[index]);
+    if (m_tools[index].text.empty()) return;
     m_shown = static_cast<intptr_t>(index);
     CDC measure;
     measure.CreateCompatibleDC(nullptr);
@@ -141,7 +167,7 @@ LRESULT CToolTip::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             const auto* info = reinterpret_cast<const TOOLINFO*>(lParam);
             if (info == nullptr) return 0;
             if (Tool* existing = FindTool(info)) {
-                existing->text = info->lpszText != nullptr ? info->lpszText : "";
+                SetToolText(*existing, info->lpszText);
                 return 1;
             }
             Tool tool;
@@ -149,7 +175,7 @@ LRESULT CToolTip::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             tool.hwnd = info->hwnd;
             tool.id = info->uId;
             tool.rect = info->rect;
-            tool.text = info->lpszText != nullptr ? info->lpszText : "";
+            SetToolText(tool, info->lpszText);
             tool.param = info->lParam;
             m_tools.push_back(std::move(tool));
             return 1;
@@ -171,7 +197,7 @@ LRESULT CToolTip::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             Tool* tool = FindTool(info);
             if (tool == nullptr) return 0;
             if (message != TTM_UPDATETIPTEXT) tool->rect = info->rect;
-            if (message != TTM_NEWTOOLRECT) tool->text = info->lpszText != nullptr ? info->lpszText : "";
+            if (message != TTM_NEWTOOLRECT) SetToolText(*tool, info->lpszText);
             if (tool - m_tools.data() == m_shown) Invalidate();
             return 0;
         }

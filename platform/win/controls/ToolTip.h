@@ -5,7 +5,8 @@
 // hide it on a click, when the pointer leaves the tool, or after the
 // automatic delay; TTM_POPUP shows it at once, TTM_TRACKACTIVATE and
 // TTM_TRACKPOSITION place it where the program says. TTN_SHOW and TTN_POP
-// go to the tool's window.
+// go to the tool's window, and TTN_GETDISPINFO for a tool whose text is
+// LPSTR_TEXTCALLBACK.
 #include <string>
 #include <vector>
 
@@ -30,8 +31,11 @@ private:
         UINT_PTR id = 0;
         RECT rect;
         std::string text;
+        bool callback = false;  // the text is asked for with TTN_GETDISPINFO
         LPARAM param = 0;
     };
+    void AskForText(Tool& tool);
+    static void SetToolText(Tool& tool, const char* text);
     Tool* FindTool(const TOOLINFO* info);
     Tool* ToolAt(HWND hwnd, POINT client);
     void Relay(const MSG* msg);

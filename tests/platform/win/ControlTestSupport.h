@@ -123,10 +123,7 @@ inline void Hover(HWND hwnd) {
     SendMessage(hwnd, WM_MOUSEMOVE, 0, MakeLParam(2, 2));
 }
 inline void ShowFocus(HWND hwnd) { SendMessage(hwnd, WM_SETFOCUS, 0, 0); }
-inline void Disable(HWND hwnd) {
-    EnableWindow(hwnd, 0);
-    SendMessage(hwnd, 0x000A /* WM_ENABLE */, 0, 0);
-}
+inline void Disable(HWND hwnd) { EnableWindow(hwnd, 0); }
 inline void Click(HWND hwnd, int x, int y) {
     SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(x, y));
     SendMessage(hwnd, WM_LBUTTONUP, 0, MakeLParam(x, y));

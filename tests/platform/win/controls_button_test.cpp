@@ -263,3 +263,114 @@ TEST(ControlText, StaticNotifiesClicksOnlyWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace controltest;
+
+// The parent's WM_CTLCOLOR* answer is the control's background; enabling
+// and disabling repaint a control without more ado.
+class CTintedHost : public CHost {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_CTLCOLORSTATIC) return reinterpret_cast<LRESULT>(panel.GetSafeHandle());
+        return CHost::WindowProc(message, wParam, lParam);
+    }
+    platform::gdi::CBrush panel{look::kPanel};
+};
+
+TEST(ControlColours, ParentChoosesTheBackgroundAndEnablingRepaints) {
+    CTintedHost host;
+    ASSERT_TRUE(CreateWindowEx(&host, 0, WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 100}, nullptr));
+    HWND label = CreateControl("Static", WS_CHILD | WS_VISIBLE, 0, RECT{10, 10, 110, 30}, host.m_hWnd, 1, "x");
+    HWND button = CreateControl("Button", WS_CHILD | WS_VISIBLE, 0, RECT{10, 40, 110, 64}, host.m_hWnd, 2, "OK");
+    UpdateWindow(label);
+    UpdateWindow(button);
+    CDC* dc = GetDC(label);
+    EXPECT_EQ(dc->GetPixel(99, 1), look::kPanel);
+    ReleaseDC(label, dc);
+    dc = GetDC(button);
+    const platform::gdi::COLORREF enabled = dc->GetPixel(50, 20);
+    ReleaseDC(button, dc);
+    EnableWindow(button, 0);
+    Sheet::Pump();
+    dc = GetDC(button);
+    EXPECT_EQ(dc->GetPixel(50, 20), look::kDisabledFace);
+    EXPECT_NE(enabled, look::kDisabledFace);
+    ReleaseDC(button, dc);
+    host.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace controltest;
+
+TEST(ButtonMessages, OwnerDrawnButtonsAreDrawnByTheParentInTheirState) {
+    Sheet sheet(200, 100);
+    std::vector<UINT> states;
+    sheet.host.onDrawItem = [&](const DRAWITEMSTRUCT* d) {
+        EXPECT_EQ(d->CtlType, ODT_BUTTON);
+        EXPECT_EQ(d->CtlID, 9u);
+        EXPECT_EQ(d->rcItem.right, 80);
+        states.push_back(d->itemState & (ODS_SELECTED | ODS_FOCUS | ODS_DISABLED));
+    };
+    HWND button = sheet.Add("Button", BS_OWNERDRAW, RECT{0, 0, 80, 24}, 9, "Own");
+    UpdateWindow(button);
+    SendMessage(button, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));
+    UpdateWindow(button);
+    SendMessage(button, WM_LBUTTONUP, 0, MakeLParam(5, 5));
+    UpdateWindow(button);
+    EnableWindow(button, 0);
+    UpdateWindow(button);
+    EXPECT_EQ(states, (std::vector<UINT>{0, ODS_SELECTED | ODS_FOCUS, ODS_FOCUS, ODS_FOCUS | ODS_DISABLED}));
+    EXPECT_EQ(sheet.host.notes, std::vector<Note>{Command(9, BN_CLICKED)});
+    SetFocus(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace controltest;
+
+std::string TipText(HWND tip) {
+    char buffer[128] = {};
+    TOOLINFO query;
+    query.hwnd = GetParent(tip);
+    query.uId = 1;
+    query.lpszText = buffer;
+    SendMessage(tip, TTM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(&query));
+    return buffer;
+}
+
+// Text cut with "…" shows whole in a tool tip; text that fits shows none.
+TEST(ControlText, ElidedTextShowsWholeInAToolTip) {
+    Sheet sheet(300, 200);
+    const std::string longText = "Forward calls to voicemail when busy";
+    HWND cut = sheet.Add("Button", BS_PUSHBUTTON, RECT{0, 0, 90, 24}, 1, longText);
+    HWND fits = sheet.Add("Button", BS_AUTOCHECKBOX, RECT{0, 30, 290, 48}, 2, longText);
+    HWND label = sheet.Add("Static", SS_LEFT, RECT{0, 60, 120, 78}, 3, longText);
+    for (HWND hwnd : {cut, fits, label}) {
+        SetInputPointerWindow(hwnd);
+        SendMessage(hwnd, WM_MOUSEMOVE, 0, MakeLParam(5, 5));
+    }
+    auto control = [](HWND h) { return dynamic_cast<CControl*>(GetWindowObject(h)); };
+    ASSERT_NE(control(cut)->GetElisionTip(), nullptr);
+    EXPECT_EQ(control(fits)->GetElisionTip(), nullptr);
+    ASSERT_NE(control(label)->GetElisionTip(), nullptr);
+    const HWND tip = control(cut)->GetElisionTip();
+    SendMessage(tip, TTM_POPUP, 0, 0);
+    EXPECT_TRUE(IsWindowVisible(tip));
+    EXPECT_EQ(TipText(tip), longText);
+    SendMessage(cut, WM_MOUSELEAVE, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(tip));
+    // Made wide enough, the button needs no tip any more.
+    MoveWindow(cut, 0, 0, 290, 24, 1);
+    SendMessage(cut, WM_MOUSEMOVE, 0, MakeLParam(5, 5));
+    SendMessage(tip, TTM_POPUP, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(tip));
+}
+
+}  // namespace

@@ -282,3 +282,21 @@ TEST(EditMessages, KeysMoveTheCaretByCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace controltest;
+
+TEST(ControlsLook, MultiLineEditScrolledByTheWheel) {
+    Sheet sheet(240, 100);
+    std::string text;
+    for (int i = 1; i <= 12; ++i) text += "Line " + std::to_string(i) + (i < 12 ? "\r\n" : "");
+    HWND edit = sheet.Add("Edit", ES_MULTILINE | WS_VSCROLL, RECT{12, 12, 228, 88}, 1, text);
+    SendMessage(edit, WM_MOUSEWHEEL, MakeWParam(0, static_cast<unsigned>(-120)), 0);
+    EXPECT_EQ(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 3);
+    for (int i = 0; i < 5; ++i) SendMessage(edit, WM_MOUSEWHEEL, MakeWParam(0, static_cast<unsigned>(-120)), 0);
+    EXPECT_EQ(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 12 - 4);  // the last line at the bottom
+    EXPECT_TRUE(sheet.Matches("edit-scrolled"));
+}
+
+}  // namespace

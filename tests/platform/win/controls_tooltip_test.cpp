@@ -91,3 +91,35 @@ TEST(ControlsLook, ToolTip) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace controltest;
+
+TEST(ToolTipMessages, CallbackTextIsAskedForAndReadWithinItsBuffer) {
+    Sheet sheet(400, 300);
+    HWND tip = CreateControl("tooltips_class32", 0, 0, RECT{}, sheet.host.m_hWnd, 0);
+    TOOLINFO tool;
+    tool.hwnd = sheet.host.m_hWnd;
+    tool.uId = 5;
+    tool.rect = RECT{0, 0, 100, 100};
+    tool.lpszText = LPSTR_TEXTCALLBACK;
+    SendMessage(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&tool));
+    int asked = 0;
+    sheet.host.onNotify = [&](const NMHDR* h) -> LRESULT {
+        if (h->code != TTN_GETDISPINFO) return 0;
+        ++asked;
+        auto* info = const_cast<NMTTDISPINFO*>(reinterpret_cast<const NMTTDISPINFO*>(h));
+        std::memset(info->szText, 'A', sizeof info->szText);  // no terminator: still read within the buffer
+        return 0;
+    };
+    SendMessage(tip, TTM_TRACKACTIVATE, 1, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(IsWindowVisible(tip));
+    char buffer[100];
+    TOOLINFO query = tool;
+    query.lpszText = buffer;
+    EXPECT_EQ(SendMessage(tip, TTM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(&query)), 79);
+}
+
+}  // namespace
