@@ -943,7 +943,7 @@ struct ModalLoop::State {
 ModalLoop::ModalLoop() : m_state(std::make_shared<State>()) {}
 ModalLoop::~ModalLoop() = default;
 
-int ModalLoop::Run(IModalLoopHook* hook) {
+int ModalLoop::Run(IModalLoopHook* hook, IModalLoopFilter* filter) {
     const std::shared_ptr<State> state = m_state;
     CurrentQueue();
     {
@@ -966,7 +966,7 @@ int ModalLoop::Run(IModalLoopHook* hook) {
             PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop outside
             break;
         }
-        DispatchMessage(&msg);
+        if (filter == nullptr || !filter->PreTranslate(&msg)) DispatchMessage(&msg);
     }
     {
         const std::lock_guard<std::mutex> lock(state->mutex);

@@ -201,7 +201,10 @@ public:
     HWND m_hWnd = nullptr;
 };
 
-// The defaults: WM_CLOSE destroys the window, everything else returns 0.
+// The defaults: WM_CLOSE destroys the window; the right button released,
+// the menu key and Shift+F10 send the window WM_CONTEXTMENU (wParam the
+// window, lParam the screen point, or -1, -1 from the keyboard), which a
+// child hands on to its parent; everything else returns 0.
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The object of a live window of the calling thread; null for anything
@@ -273,6 +276,16 @@ protected:
     ~IModalLoopHook() = default;
 };
 
+// Sees each message the loop takes before it is dispatched (a dialog's
+// keyboard navigation); true: handled, not dispatched.
+class IModalLoopFilter {
+public:
+    virtual bool PreTranslate(MSG* msg) = 0;
+
+protected:
+    ~IModalLoopFilter() = default;
+};
+
 class ModalLoop {
 public:
     ModalLoop();
@@ -280,7 +293,7 @@ public:
     ModalLoop(const ModalLoop&) = delete;
     ModalLoop& operator=(const ModalLoop&) = delete;
 
-    int Run(IModalLoopHook* hook = nullptr);
+    int Run(IModalLoopHook* hook = nullptr, IModalLoopFilter* filter = nullptr);
     void End(int result);
     bool IsRunning() const;
 

@@ -36,6 +36,7 @@ struct DisplayState {
     std::vector<HWND> children;  // bottom to top
     WPARAM font = 0;
     DWORD classStyle = 0;
+    int id = 0;  // a control's id in its dialog
 };
 
 struct Pending {
@@ -163,8 +164,32 @@ void DestroyChildWindows(HWND hwnd) {
     for (auto it = children.rbegin(); it != children.rend(); ++it) DestroyWindow(*it);
 }
 
-LRESULT DefDisplayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+// WM_CONTEXTMENU: the right button released, the menu key, Shift+F10.
+constexpr UINT kContextMenu = 0x007B;
+
+LRESULT DefDisplayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case WM_RBUTTONUP: {
+            POINT p{GetXLParam(lParam), GetYLParam(lParam)};
+            ClientToScreen(hwnd, &p);
+            SendMessage(hwnd, kContextMenu, reinterpret_cast<WPARAM>(hwnd), MakeLParam(p.x, p.y));
+            return 0;
+        }
+        case WM_KEYUP:
+            if (wParam == static_cast<WPARAM>(VK_APPS))
+                SendMessage(hwnd, kContextMenu, reinterpret_cast<WPARAM>(hwnd), MakeLParam(-1, -1));
+            return 0;
+        case WM_KEYDOWN:
+            if (wParam == static_cast<WPARAM>(VK_F1 + 9) && GetKeyState(VK_SHIFT) < 0)
+                SendMessage(hwnd, kContextMenu, reinterpret_cast<WPARAM>(hwnd), MakeLParam(-1, -1));
+            return 0;
+        case kContextMenu: {
+            // A child that shows no menu of its own hands the request to its parent.
+            const HWND parent = GetParent(hwnd);
+            if (parent != nullptr && (GetWindowStyle(hwnd) & WS_CHILD))
+                return SendMessage(parent, kContextMenu, wParam, lParam);
+            return 0;
+        }
     case WM_PAINT: {
         PAINTSTRUCT ps;
         if (BeginPaint(hwnd, &ps) != nullptr) EndPaint(hwnd, &ps);
@@ -990,6 +1015,70 @@ bool IsWithin(Display& d, HWND hwnd, HWND ancestor) {
 }
 }  // namespace
 
+int SetDlgCtrlID(HWND hwnd, int id) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState* s = Find(d, hwnd);
+    if (s == nullptr) return 0;
+    const int old = s->id;
+    s->id = id;
+    return old;
+}
+
+int GetDlgCtrlID(HWND hwnd) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState* s = Find(d, hwnd);
+    return s != nullptr && (s->style & WS_CHILD) ? s->id : 0;
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState* s = Find(d, dialog);
+    if (s == nullptr) return nullptr;
+    for (HWND child : s->children) {
+        DisplayState* c = Find(d, child);
+        if (c != nullptr && (c->style & WS_CHILD) && c->id == id) return child;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// A button's notification and the message that presses it (the standard
+// controls' numbers).
+constexpr WPARAM kButtonClicked = 0;
+constexpr UINT kButtonClick = 0x00F5;
+constexpr LRESULT kDefPushButtonCode = 0x0010;
+constexpr LRESULT kPushButtonCode = 0x0020;
+
+WPARAM CommandWParam(int id, WPARAM code) { return (static_cast<WPARAM>(id) & 0xFFFF) | (code << 16); }
+
+// Enter: the focused push button, else the dialog's default button (IDOK
+// when it names none), when it is there and enabled. Escape: IDCANCEL,
+// whether or not a Cancel button is there.
+void PressDialogButton(HWND dialog, HWND focus, LRESULT focusCode, bool enter) {
+    if (!enter) {
+        const HWND cancel = GetDlgItem(dialog, IDCANCEL);
+        if (cancel != nullptr && !IsWindowEnabled(cancel)) return;
+        SendMessage(dialog, WM_COMMAND, CommandWParam(IDCANCEL, kButtonClicked),
+                    static_cast<LPARAM>(HwndValue(cancel)));
+        return;
+    }
+    if (focus != nullptr && (focusCode & (kDefPushButtonCode | kPushButtonCode))) {
+        SendMessage(focus, kButtonClick, 0, 0);
+        return;
+    }
+    const LRESULT defId = SendMessage(dialog, DM_GETDEFID, 0, 0);
+    const int id = ((defId >> 16) & 0xFFFF) == DC_HASDEFID ? static_cast<int>(defId & 0xFFFF) : IDOK;
+    const HWND button = GetDlgItem(dialog, id);
+    if (button != nullptr && (!IsWindowEnabled(button) || !IsWindowVisible(button))) return;
+    SendMessage(dialog, WM_COMMAND, CommandWParam(id, kButtonClicked), static_cast<LPARAM>(HwndValue(button)));
+}
+
+}  // namespace
+
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     Display& d = GetDisplay();
     const std::lock_guard<std::mutex> lock(d.mutex);
@@ -1015,9 +1104,23 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
     }
     const bool tab = msg->wParam == static_cast<WPARAM>(VK_TAB);
     const bool tabChar = msg->message == WM_CHAR && msg->wParam == static_cast<WPARAM>('\t');
+    const bool enter = msg->wParam == static_cast<WPARAM>(VK_RETURN);
+    const bool escape = msg->wParam == static_cast<WPARAM>(VK_ESCAPE);
+    if ((msg->message == WM_KEYDOWN || msg->message == WM_CHAR) && (enter || escape)) {
+        // Enter and Escape ('\r' and '\x1b' as characters too) belong to the
+        // dialog unless the control wants them (a multi-line edit, a list
+        // that is dropped down).
+        const LRESULT code = SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+        if (!(code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE))) {
+            if (msg->message == WM_KEYDOWN) PressDialogButton(dialog, msg->hwnd, code, enter);
+            return 1;
+        }
+    }
     if ((msg->message == WM_KEYDOWN && tab) || tabChar) {
-        const LRESULT code = SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, 0);
-        if (!(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
+        // Only DLGC_WANTTAB keeps Tab: a multi-line edit that wants Enter
+        // (DLGC_WANTALLKEYS) still lets Tab walk on.
+        const LRESULT code = SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+        if (!(code & DLGC_WANTTAB)) {
             if (!tabChar) {
                 const HWND next = GetNextDlgTabItem(dialog, GetFocus(), GetKeyState(VK_SHIFT) < 0);
                 if (next != nullptr) SetFocus(next);

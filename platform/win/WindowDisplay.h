@@ -38,6 +38,12 @@ inline constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 
 inline constexpr UINT WM_MOVE = 0x0003;
 inline constexpr UINT WM_SIZE = 0x0005;
+// A top-level window gains (wParam WA_ACTIVE) or loses (WA_INACTIVE) the
+// display's keyboard focus: posted by a display back end when the user
+// moves it between windows (the window manager, another program).
+inline constexpr UINT WM_ACTIVATE = 0x0006;
+inline constexpr WPARAM WA_INACTIVE = 0;
+inline constexpr WPARAM WA_ACTIVE = 1;
 inline constexpr UINT WM_SETFOCUS = 0x0007;
 inline constexpr UINT WM_KILLFOCUS = 0x0008;
 inline constexpr UINT WM_SETTEXT = 0x000C;
@@ -207,12 +213,31 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 // for `dialog` or one of its children and has been handled (dispatched, or
 // Tab / Shift+Tab moved the focus); FALSE for other windows' messages,
 // which the caller dispatches. A control that answers WM_GETDLGCODE with
-// DLGC_WANTTAB or DLGC_WANTALLKEYS keeps its Tab keys.
+// DLGC_WANTTAB keeps its Tab keys.
 inline constexpr LRESULT DLGC_WANTARROWS = 0x0001;
 inline constexpr LRESULT DLGC_WANTTAB = 0x0002;
 inline constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+inline constexpr LRESULT DLGC_WANTMESSAGE = 0x0004;  // as DLGC_WANTALLKEYS
 inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
+// Enter presses the focused push button (BM_CLICK), else sends the dialog
+// WM_COMMAND (BN_CLICKED) of its default button: the id DM_GETDEFID
+// answers with DC_HASDEFID in the high word, else IDOK; nothing when that
+// button is disabled or hidden. Escape sends WM_COMMAND of IDCANCEL (not
+// when a Cancel button is there and disabled). A control that answers
+// WM_GETDLGCODE with DLGC_WANTALLKEYS keeps them; the characters '\r' and
+// '\x1b' that follow the keys are swallowed with them.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr UINT DM_GETDEFID = WM_USER + 0;
+inline constexpr UINT DM_SETDEFID = WM_USER + 1;
+inline constexpr int DC_HASDEFID = 0x534B;
 BOOL IsDialogMessage(HWND dialog, MSG* msg);
+// A control's id in its dialog (given by whoever made the control); 0 for
+// a window without one or not a child. SetDlgCtrlID returns the old id.
+int SetDlgCtrlID(HWND hwnd, int id);
+int GetDlgCtrlID(HWND hwnd);
+// The child of `dialog` with the id; null when there is none.
+HWND GetDlgItem(HWND dialog, int id);
 // A dialog's default handling: WM_NEXTDLGCTL (lParam non-zero: focus the
 // control wParam; else the next control, or with wParam non-zero the
 // previous); everything else as DefWindowProc.
@@ -223,12 +248,13 @@ inline constexpr int VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_MBUTTON = 0x04, VK
                      VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_PAUSE = 0x13,
                      VK_CAPITAL = 0x14, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22,
                      VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28,
-                     VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_LWIN = 0x5B, VK_NUMPAD0 = 0x60, VK_MULTIPLY = 0x6A,
-                     VK_ADD = 0x6B, VK_SUBTRACT = 0x6D, VK_DECIMAL = 0x6E, VK_DIVIDE = 0x6F, VK_F1 = 0x70,
-                     VK_NUMLOCK = 0x90, VK_SCROLL = 0x91, VK_LSHIFT = 0xA0, VK_RSHIFT = 0xA1, VK_LCONTROL = 0xA2,
-                     VK_RCONTROL = 0xA3, VK_LMENU = 0xA4, VK_RMENU = 0xA5, VK_OEM_1 = 0xBA, VK_OEM_PLUS = 0xBB,
-                     VK_OEM_COMMA = 0xBC, VK_OEM_MINUS = 0xBD, VK_OEM_PERIOD = 0xBE, VK_OEM_2 = 0xBF,
-                     VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE;
+                     VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_LWIN = 0x5B, VK_APPS = 0x5D, VK_NUMPAD0 = 0x60,
+                     VK_MULTIPLY = 0x6A, VK_ADD = 0x6B, VK_SUBTRACT = 0x6D, VK_DECIMAL = 0x6E, VK_DIVIDE = 0x6F,
+                     VK_F1 = 0x70, VK_NUMLOCK = 0x90, VK_SCROLL = 0x91, VK_LSHIFT = 0xA0, VK_RSHIFT = 0xA1,
+                     VK_LCONTROL = 0xA2, VK_RCONTROL = 0xA3, VK_LMENU = 0xA4, VK_RMENU = 0xA5, VK_OEM_1 = 0xBA,
+                     VK_OEM_PLUS = 0xBB, VK_OEM_COMMA = 0xBC, VK_OEM_MINUS = 0xBD, VK_OEM_PERIOD = 0xBE,
+                     VK_OEM_2 = 0xBF, VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD,
+                     VK_OEM_7 = 0xDE;
 
 // Global hot keys: WM_HOTKEY with wParam = id to the window when the key
 // is pressed anywhere. Modifiers as below. FALSE without a display or when

@@ -3,17 +3,22 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include <langinfo.h>
+
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/ImageCodec.h"
+#include "platform/text/Utf8.h"
 
 // X11 last: its headers define macros (None, Bool, Status) that would
 // otherwise reach our own declarations.
@@ -46,17 +51,51 @@ struct KeyName {
 };
 
 const KeyName kKeys[] = {
-    {XK_BackSpace, VK_BACK},   {XK_Tab, VK_TAB},         {XK_ISO_Left_Tab, VK_TAB},  {XK_Return, VK_RETURN},
-    {XK_KP_Enter, VK_RETURN},  {XK_Pause, VK_PAUSE},     {XK_Caps_Lock, VK_CAPITAL}, {XK_Escape, VK_ESCAPE},
-    {XK_space, VK_SPACE},      {XK_Prior, VK_PRIOR},     {XK_Next, VK_NEXT},         {XK_End, VK_END},
-    {XK_Home, VK_HOME},        {XK_Left, VK_LEFT},       {XK_Up, VK_UP},             {XK_Right, VK_RIGHT},
-    {XK_Down, VK_DOWN},        {XK_Insert, VK_INSERT},   {XK_Delete, VK_DELETE},     {XK_Super_L, VK_LWIN},
-    {XK_KP_Multiply, VK_MULTIPLY}, {XK_KP_Add, VK_ADD},  {XK_KP_Subtract, VK_SUBTRACT}, {XK_KP_Decimal, VK_DECIMAL},
-    {XK_KP_Divide, VK_DIVIDE}, {XK_Num_Lock, VK_NUMLOCK}, {XK_Scroll_Lock, VK_SCROLL}, {XK_Shift_L, VK_LSHIFT},
-    {XK_Shift_R, VK_RSHIFT},   {XK_Control_L, VK_LCONTROL}, {XK_Control_R, VK_RCONTROL}, {XK_Alt_L, VK_LMENU},
-    {XK_Alt_R, VK_RMENU},      {XK_semicolon, VK_OEM_1}, {XK_equal, VK_OEM_PLUS},    {XK_comma, VK_OEM_COMMA},
-    {XK_minus, VK_OEM_MINUS},  {XK_period, VK_OEM_PERIOD}, {XK_slash, VK_OEM_2},     {XK_grave, VK_OEM_3},
-    {XK_bracketleft, VK_OEM_4}, {XK_backslash, VK_OEM_5}, {XK_bracketright, VK_OEM_6}, {XK_apostrophe, VK_OEM_7},
+    {XK_BackSpace, VK_BACK},
+    {XK_Tab, VK_TAB},
+    {XK_ISO_Left_Tab, VK_TAB},
+    {XK_Return, VK_RETURN},
+    {XK_KP_Enter, VK_RETURN},
+    {XK_Pause, VK_PAUSE},
+    {XK_Caps_Lock, VK_CAPITAL},
+    {XK_Escape, VK_ESCAPE},
+    {XK_space, VK_SPACE},
+    {XK_Prior, VK_PRIOR},
+    {XK_Next, VK_NEXT},
+    {XK_End, VK_END},
+    {XK_Home, VK_HOME},
+    {XK_Left, VK_LEFT},
+    {XK_Up, VK_UP},
+    {XK_Right, VK_RIGHT},
+    {XK_Down, VK_DOWN},
+    {XK_Insert, VK_INSERT},
+    {XK_Delete, VK_DELETE},
+    {XK_Super_L, VK_LWIN},
+    {XK_Menu, VK_APPS},
+    {XK_KP_Multiply, VK_MULTIPLY},
+    {XK_KP_Add, VK_ADD},
+    {XK_KP_Subtract, VK_SUBTRACT},
+    {XK_KP_Decimal, VK_DECIMAL},
+    {XK_KP_Divide, VK_DIVIDE},
+    {XK_Num_Lock, VK_NUMLOCK},
+    {XK_Scroll_Lock, VK_SCROLL},
+    {XK_Shift_L, VK_LSHIFT},
+    {XK_Shift_R, VK_RSHIFT},
+    {XK_Control_L, VK_LCONTROL},
+    {XK_Control_R, VK_RCONTROL},
+    {XK_Alt_L, VK_LMENU},
+    {XK_Alt_R, VK_RMENU},
+    {XK_semicolon, VK_OEM_1},
+    {XK_equal, VK_OEM_PLUS},
+    {XK_comma, VK_OEM_COMMA},
+    {XK_minus, VK_OEM_MINUS},
+    {XK_period, VK_OEM_PERIOD},
+    {XK_slash, VK_OEM_2},
+    {XK_grave, VK_OEM_3},
+    {XK_bracketleft, VK_OEM_4},
+    {XK_backslash, VK_OEM_5},
+    {XK_bracketright, VK_OEM_6},
+    {XK_apostrophe, VK_OEM_7},
 };
 
 // The generic key of a left or right one.
@@ -97,6 +136,62 @@ const unsigned kLockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 // The most of another program's clipboard text taken in.
 constexpr size_t kMaxClipboardText = size_t{64} << 20;
 
+// The most text one key press may commit (an input method's whole phrase).
+constexpr int kMaxCommittedText = 64 * 1024;
+
+// Appends the code points of UTF-8 `text` to `out`; a malformed sequence
+// becomes U+FFFD and reading goes on after its first byte.
+void DecodeText(std::string_view text, std::vector<char32_t>* out) {
+    for (size_t at = 0; at < text.size();) {
+        char32_t c = 0;
+        const size_t n = text::DecodeUtf8(text, at, c);
+        out->push_back(n != 0 ? c : text::kReplacementCharacter);
+        at += n != 0 ? n : 1;
+    }
+}
+
+// Opens the input method. Xlib takes the input method's character set and
+// compose table from the locale current when it is opened; text is UTF-8
+// here whatever the process's locale, so a UTF-8 locale is current for the
+// call (the user's own when it is UTF-8, else C.UTF-8) and the previous one
+// is restored afterwards. An input method named by XMODIFIERS that is not
+// running gives way to Xlib's own, which composes.
+XIM OpenInputMethod(Display* display) {
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string previous = current != nullptr ? current : "C";
+    const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    if (!utf8) {
+        const char* user = std::setlocale(LC_CTYPE, "");
+        if (user == nullptr || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+    XIM im = nullptr;
+    if (XSupportsLocale()) {
+        XSetLocaleModifiers("");
+        im = XOpenIM(display, nullptr, nullptr, nullptr);
+        if (im == nullptr) {
+            XSetLocaleModifiers("@im=none");
+            im = XOpenIM(display, nullptr, nullptr, nullptr);
+        }
+    }
+    if (!utf8) std::setlocale(LC_CTYPE, previous.c_str());
+    return im;
+}
+
+// The input style this program asks for: the input method shows what is
+// being composed in a window of its own, or nothing at all.
+XIMStyle ChooseInputStyle(XIM im) {
+    XIMStyles* styles = nullptr;
+    if (XGetIMValues(im, XNQueryInputStyle, &styles, nullptr) != nullptr || styles == nullptr) return 0;
+    XIMStyle chosen = 0;
+    for (unsigned short i = 0; i < styles->count_styles; ++i) {
+        const XIMStyle style = styles->supported_styles[i];
+        if (style == (XIMPreeditNothing | XIMStatusNothing)) chosen = style;
+        if (chosen == 0 && style == (XIMPreeditNone | XIMStatusNone)) chosen = style;
+    }
+    XFree(styles);
+    return chosen;
+}
+
 }  // namespace
 
 int VirtualKeyFromKeysym(unsigned long keysym) {
@@ -136,6 +231,10 @@ struct CX11BackEnd::State {
     bool saver = false;
     bool randr = false;
     std::thread events;
+    // The input method, and an input context per top-level X window, made
+    // the first time that window takes keys.
+    XIM im = nullptr;
+    XIMStyle imStyle = 0;
 
     struct HotKey {
         HWND hwnd;
@@ -150,6 +249,7 @@ struct CX11BackEnd::State {
     // Guarded by `mutex`.
     std::map<HWND, ::Window> windows;
     std::map<::Window, HWND> handles;
+    std::map<::Window, XIC> inputContexts;
     std::vector<HotKey> hotKeys;
     ::Window pointerWindow = 0;
     std::map<Cursor, ::Cursor> cursors;
@@ -203,7 +303,11 @@ struct CX11BackEnd::State {
     void Run();
     void Handle(XEvent& e);
     void Mouse(HWND hwnd, UINT message, WPARAM extra, unsigned state, int x, int y, int rootX, int rootY, Time time);
-    void Key(XKeyEvent& e, bool down);
+    void Key(XKeyEvent& e, bool down, bool filtered);
+    bool LookUpCharacters(XKeyEvent& e, ::Window top, std::vector<char32_t>* characters);
+    XIC InputContextOf(::Window w);
+    void FocusInputContext(::Window w, bool in);
+    void Activate(const XFocusChangeEvent& e, bool in);
     void PaintTrayIcon(::Window w);
     void PutBitmap(::Window w, gdi::HBITMAP bitmap, int width, int height);
     size_t IncrChunk() const;
@@ -252,6 +356,8 @@ bool CX11BackEnd::Open(const char* displayName) {
     s.wakeWindow = XCreateSimpleWindow(d, s.root, 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(d, s.wakeWindow, PropertyChangeMask);
     XSelectInput(d, s.root, KeyPressMask);
+    s.im = OpenInputMethod(d);
+    if (s.im != nullptr) s.imStyle = ChooseInputStyle(s.im);
     XSync(d, False);
     s.events = std::thread([&s] { s.Run(); });
     return true;
@@ -284,7 +390,11 @@ void CX11BackEnd::Close() {
         s.handles.clear();
         for (auto& [kind, cursor] : s.cursors) XFreeCursor(s.display, cursor);
         s.cursors.clear();
+        for (auto& [w, ic] : s.inputContexts) XDestroyIC(ic);
+        s.inputContexts.clear();
     }
+    if (s.im != nullptr) XCloseIM(s.im);
+    s.im = nullptr;
     XDestroyWindow(s.display, s.wakeWindow);
     XCloseDisplay(s.display);
     s.display = nullptr;
@@ -354,6 +464,10 @@ void CX11BackEnd::OnWindowDestroyed(HWND hwnd) {
             }
         }
         if (s.pointerWindow == w) s.pointerWindow = 0;
+        if (auto ic = s.inputContexts.find(w); ic != s.inputContexts.end()) {
+            XDestroyIC(ic->second);
+            s.inputContexts.erase(ic);
+        }
         for (auto t = s.trayIcons.begin(); t != s.trayIcons.end();) {
             if (t->second.owner == hwnd) {
                 XDestroyWindow(s.display, t->first);
@@ -900,7 +1014,18 @@ void CX11BackEnd::State::Run() {
         XEvent e;
         XNextEvent(display, &e);
         if (e.type == ClientMessage && e.xclient.message_type == wake) return;
-        Handle(e);
+        // The input method sees every event first; what it takes (keys of
+        // a compose sequence, its own traffic) goes no further, but a key
+        // still counts as down or up.
+        bool filtered = false;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            filtered = XFilterEvent(&e, None) == True;
+        }
+        if (e.type == KeyPress || e.type == KeyRelease)
+            Key(e.xkey, e.type == KeyPress, filtered);
+        else if (!filtered)
+            Handle(e);
     }
 }
 
@@ -919,11 +1044,62 @@ void CX11BackEnd::State::Mouse(HWND hwnd, UINT message, WPARAM extra, unsigned s
     PostInputMessage(target, message, MouseKeys(state) | extra, MakeLParam(p.x, p.y));
 }
 
-void CX11BackEnd::State::Key(XKeyEvent& e, bool down) {
-    char text[16] = {};
-    KeySym shifted = 0;
-    const int length = XLookupString(&e, text, sizeof text - 1, &shifted, nullptr);
-    const KeySym plain = XkbKeycodeToKeysym(display, static_cast<KeyCode>(e.keycode), 0, 0);
+namespace {
+
+// The character of a key symbol when no input method is there: control
+// characters as the key gives them, else the symbol's own code point.
+char32_t CharacterOfKeysym(KeySym keysym, const char* text, int length) {
+    if (length == 1 && (static_cast<unsigned char>(text[0]) < 0x20 || text[0] == 0x7F))
+        return static_cast<unsigned char>(text[0]);
+    if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) return static_cast<char32_t>(keysym);
+    if ((keysym & 0xFF000000) == 0x01000000) return static_cast<char32_t>(keysym & 0x00FFFFFF);
+    return 0;
+}
+
+}  // namespace
+
+XIC CX11BackEnd::State::InputContextOf(::Window w) {
+    // Called with `mutex` held; `w` is a top-level X window of ours.
+    auto it = inputContexts.find(w);
+    if (it != inputContexts.end()) return it->second;
+    if (im == nullptr || imStyle == 0) return nullptr;
+    XIC ic = XCreateIC(im, XNInputStyle, imStyle, XNClientWindow, w, XNFocusWindow, w, nullptr);
+    if (ic == nullptr) return nullptr;
+    inputContexts.emplace(w, ic);
+    return ic;
+}
+
+void CX11BackEnd::State::FocusInputContext(::Window w, bool in) {
+    const HWND hwnd = HandleOf(w);
+    const ::Window top = hwnd != nullptr ? XWindowOf(GetAncestorRoot(hwnd)) : 0;
+    if (top == 0) return;
+    const std::lock_guard<std::mutex> lock(mutex);
+    XIC ic = InputContextOf(top);
+    if (ic == nullptr) return;
+    if (in) {
+        XSetICValues(ic, XNFocusWindow, w, nullptr);
+        XSetICFocus(ic);
+    } else {
+        XUnsetICFocus(ic);
+    }
+}
+
+void CX11BackEnd::State::Activate(const XFocusChangeEvent& e, bool in) {
+    // Only the keyboard moving onto or off a top-level window itself, from
+    // or to another window (not between its own children, not grabs).
+    if (e.mode != NotifyNormal && e.mode != NotifyWhileGrabbed) return;
+    if (e.detail != NotifyNonlinear && e.detail != NotifyAncestor && e.detail != NotifyNonlinearVirtual) return;
+    const HWND hwnd = HandleOf(e.window);
+    if (hwnd == nullptr || (GetWindowStyle(hwnd) & WS_CHILD)) return;
+    const HWND focus = GetFocus();
+    const bool holdsFocus = focus != nullptr && GetAncestorRoot(focus) == hwnd;
+    // Our own SetFocus moving the X focus into the window is no news.
+    if (in && holdsFocus) return;
+    PostMessage(hwnd, WM_ACTIVATE, in ? WA_ACTIVE : WA_INACTIVE, 0);
+}
+
+void CX11BackEnd::State::Key(XKeyEvent& e, bool down, bool filtered) {
+    const KeySym plain = e.keycode != 0 ? XkbKeycodeToKeysym(display, static_cast<KeyCode>(e.keycode), 0, 0) : 0;
     const int vk = VirtualKeyFromKeysym(plain);
     if (e.window == root) {
         // A grabbed hot key.
@@ -944,28 +1120,61 @@ void CX11BackEnd::State::Key(XKeyEvent& e, bool down) {
         SetInputKeyState(vk, down);
         if (const int generic = GenericKey(vk)) SetInputKeyState(generic, down);
     }
+    if (filtered) return;
+    const HWND window = HandleOf(e.window);
+    // The focused window, when it is in the window that the X server gave
+    // the keys to (the window manager may have moved them to another).
     HWND target = GetFocus();
-    if (target == nullptr) target = HandleOf(e.window);
-    if (target == nullptr || vk == 0) return;
+    if (target == nullptr || (window != nullptr && GetAncestorRoot(target) != GetAncestorRoot(window))) target = window;
+    if (target == nullptr) return;
     const bool alt = (e.state & Mod1Mask) != 0 || vk == VK_LMENU || vk == VK_RMENU;
     const int scan = static_cast<int>(e.keycode) - 8;
     LPARAM lParam = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16);
     if (!down) lParam |= (LPARAM{1} << 30) | (LPARAM{1} << 31);
-    const int generic = GenericKey(vk);
-    const WPARAM key = static_cast<WPARAM>(generic != 0 ? generic : vk);
-    PostInputMessage(target, down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP), key, lParam);
+    // Keys without a virtual key (letters of other scripts, text an input
+    // method committed) come as characters only.
+    if (vk != 0) {
+        const int generic = GenericKey(vk);
+        const WPARAM key = static_cast<WPARAM>(generic != 0 ? generic : vk);
+        PostInputMessage(target, down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP), key,
+                         lParam);
+    }
     if (!down || alt) return;
-    // The character typed, when there is one.
-    char32_t ch = 0;
-    if (length == 1 && (static_cast<unsigned char>(text[0]) < 0x20 || text[0] == 0x7F))
-        ch = static_cast<unsigned char>(text[0]);
-    else if (shifted >= 0x20 && shifted <= 0x7E)
-        ch = static_cast<char32_t>(shifted);
-    else if (shifted >= 0xA0 && shifted <= 0xFF)
-        ch = static_cast<char32_t>(shifted);
-    else if ((shifted & 0xFF000000) == 0x01000000)
-        ch = static_cast<char32_t>(shifted & 0x00FFFFFF);
-    if (ch != 0) PostInputMessage(target, WM_CHAR, static_cast<WPARAM>(ch), lParam);
+    std::vector<char32_t> characters;
+    const ::Window top = window != nullptr ? XWindowOf(GetAncestorRoot(window)) : 0;
+    if (!LookUpCharacters(e, top, &characters)) return;
+    // One WM_CHAR per code point.
+    for (const char32_t c : characters) PostInputMessage(target, WM_CHAR, static_cast<WPARAM>(c), lParam);
+}
+
+bool CX11BackEnd::State::LookUpCharacters(XKeyEvent& e, ::Window top, std::vector<char32_t>* characters) {
+    std::string text(64, '\0');
+    KeySym keysym = 0;
+    Status status = 0;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        XIC ic = top != 0 ? InputContextOf(top) : nullptr;
+        if (ic != nullptr) {
+            int length = Xutf8LookupString(ic, &e, text.data(), static_cast<int>(text.size()), &keysym, &status);
+            if (status == XBufferOverflow) {
+                // The input method says how much it has; more than a key
+                // press can sensibly commit is refused whole.
+                if (length <= 0 || length > kMaxCommittedText) return false;
+                text.assign(static_cast<size_t>(length), '\0');
+                length = Xutf8LookupString(ic, &e, text.data(), length, &keysym, &status);
+            }
+            if (status != XLookupChars && status != XLookupBoth) return false;
+            if (length < 0 || static_cast<size_t>(length) > text.size()) return false;
+            DecodeText(std::string_view(text.data(), static_cast<size_t>(length)), characters);
+            return !characters->empty();
+        }
+    }
+    // No input method: the key's own symbol.
+    const int length = XLookupString(&e, text.data(), static_cast<int>(text.size()) - 1, &keysym, nullptr);
+    const char32_t c = CharacterOfKeysym(keysym, text.data(), length);
+    if (c == 0) return false;
+    characters->push_back(c);
+    return true;
 }
 
 void CX11BackEnd::State::Handle(XEvent& e) {
@@ -1045,8 +1254,17 @@ void CX11BackEnd::State::Handle(XEvent& e) {
         // Into a child too: the parent is no longer under the pointer.
         if (e.xcrossing.mode == NotifyNormal) ClearInputPointerWindow(HandleOf(e.xcrossing.window));
         break;
-    case KeyPress: Key(e.xkey, true); break;
-    case KeyRelease: Key(e.xkey, false); break;
+    case MappingNotify:
+        // Another program changed the keyboard map (xdotool, xmodmap).
+        XRefreshKeyboardMapping(&e.xmapping);
+        break;
+    case FocusIn:
+    case FocusOut:
+        // The input method composes for the X window that has the keyboard.
+        if (e.xfocus.detail != NotifyPointer && e.xfocus.detail != NotifyInferior)
+            FocusInputContext(e.xfocus.window, e.type == FocusIn);
+        Activate(e.xfocus, e.type == FocusIn);
+        break;
     case SelectionClear:
         if (e.xselectionclear.selection == clipboardAtom) {
             const std::lock_guard<std::mutex> lock(mutex);

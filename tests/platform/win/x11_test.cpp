@@ -21,9 +21,11 @@
 #include "platform/win/X11BackEnd.h"
 #include "tests/platform/win/XServer.h"
 
-// Only for the test's own stand-ins of a notification area and monitors.
+// Only for the test's own stand-ins of a notification area and monitors, and
+// for keys of other scripts on the test keyboard.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -566,6 +568,108 @@ TEST_F(X11, LargeClipboardTextsTravelInParts) {
     ASSERT_TRUE(SetClipboardText("small again"));  // xclip ends when it loses the clipboard
     std::remove(file.c_str());
     rmdir(dir.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The characters (WM_CHAR code points) a window received, as UTF-8.
+std::string TypedText(const CRecorder& w) {
+    std::string text;
+    for (const Message& m : w.m_input) {
+        if (m.message != WM_CHAR) continue;
+        const auto c = static_cast<char32_t>(m.wParam);
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else if (c < 0x800) {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            text += static_cast<char>(0xE0 | (c >> 12));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            text += static_cast<char>(0xF0 | (c >> 18));
+            text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
+
+// Gives the key symbols free key codes for the test's length, so that
+// xdotool finds them on the keyboard instead of remapping a key for each
+// character it types (which races with the reader of the key).
+class SpareKeys {
+public:
+    explicit SpareKeys(const std::vector<KeySym>& keysyms) : m_display(XOpenDisplay(XServer::Get().Display().c_str())) {
+        if (m_display == nullptr) return;
+        int low = 0, high = 0, per = 0;
+        XDisplayKeycodes(m_display, &low, &high);
+        KeySym* map = XGetKeyboardMapping(m_display, static_cast<KeyCode>(low), high - low + 1, &per);
+        size_t next = 0;
+        for (int code = high; code >= low && next < keysyms.size(); --code) {
+            bool empty = true;
+            for (int k = 0; k < per; ++k) empty = empty && map[(code - low) * per + k] == NoSymbol;
+            if (!empty) continue;
+            KeySym one = keysyms[next++];
+            XChangeKeyboardMapping(m_display, code, 1, &one, 1);
+            m_codes.push_back(code);
+        }
+        XFree(map);
+        XSync(m_display, False);
+    }
+    ~SpareKeys() {
+        if (m_display == nullptr) return;
+        for (int code : m_codes) {
+            KeySym none = NoSymbol;
+            XChangeKeyboardMapping(m_display, code, 1, &none, 1);
+        }
+        XCloseDisplay(m_display);
+    }
+    bool Ready(size_t count) const { return m_codes.size() == count; }
+
+private:
+    Display* m_display;
+    std::vector<int> m_codes;
+};
+
+TEST_F(X11, TextOfAnyScriptArrivesThroughTheInputMethod) {
+    const std::vector<KeySym> keys = {
+        XK_udiaeresis,  XK_ssharp,      XK_Greek_OMEGA, XK_Greek_mu, XK_Greek_epsilonaccent,
+        XK_Greek_gamma, XK_Greek_alpha, 0x1004F60,      0x100597D,   XK_Multi_key};
+    const SpareKeys spare(keys);
+    ASSERT_TRUE(spare.Ready(keys.size()));
+    CRecorder w(gdi::RGB(20, 90, 20));
+    Show(w, RECT{60, 60, 260, 160}, "Talmo typing");
+    CRecorder child(gdi::RGB(200, 200, 200));
+    ASSERT_TRUE(CreateWindowEx(&child, 0, WS_CHILD | WS_VISIBLE, RECT{10, 10, 110, 40}, w.m_hWnd));
+    SetFocus(child.m_hWnd);
+    const std::string typed = "Grüße Ωμέγα 你好";
+    // One WM_CHAR per code point, whatever the script, into the focused child.
+    Command("xdotool type --delay 20 '" + typed + "'");
+    ASSERT_TRUE(PumpUntil([&] { return TypedText(child) == typed; })) << TypedText(child);
+    std::vector<WPARAM> points;
+    for (const Message& m : child.m_input)
+        if (m.message == WM_CHAR) points.push_back(m.wParam);
+    const std::vector<WPARAM> expected = {'G',   'r',   0xFC,  0xDF,  'e', ' ',    0x3A9,
+                                          0x3BC, 0x3AD, 0x3B3, 0x3B1, ' ', 0x4F60, 0x597D};
+    EXPECT_EQ(points, expected);
+    EXPECT_TRUE(w.m_input.empty());
+
+    // A compose sequence gives one character; its keys give none of their own.
+    child.m_input.clear();
+    Command("xdotool key Multi_key quotedbl a Multi_key o slash x");
+    ASSERT_TRUE(PumpUntil([&] { return child.Has(WM_CHAR, 'x'); }));
+    EXPECT_EQ(TypedText(child), "äøx");
+    // Control keys still come as their characters.
+    child.m_input.clear();
+    Command("xdotool key Return BackSpace Tab Escape ctrl+a");
+    ASSERT_TRUE(PumpUntil([&] { return child.Has(WM_CHAR, 1); }));
+    EXPECT_EQ(TypedText(child), "\r\b\t\x1b\x01");
+    w.DestroyWindow();
 }
 
 }  // namespace
