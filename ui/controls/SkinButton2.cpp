@@ -66,7 +66,10 @@ CSkinButton2::CSkinButton2()
 CSkinButton2::~CSkinButton2() = default;
 
 bool CSkinButton2::Create(DWORD style, const RECT& rect, HWND parent, int id, const std::string& text) {
-    return CButton::Create((style & ~BS_TYPEMASK) | BS_OWNERDRAW, rect, parent, id, text);
+    if (!CButton::Create((style & ~BS_TYPEMASK) | BS_OWNERDRAW, rect, parent, id, text)) return false;
+    // A quick second press arrives as a double click, which is a click too.
+    SetClassLong(m_hWnd, GCL_STYLE, GetClassLong(m_hWnd, GCL_STYLE) | CS_DBLCLKS);
+    return true;
 }
 
 void CSkinButton2::Repaint() {
