@@ -274,6 +274,8 @@ TEST_F(SkinnedX11, AHyperlinkClickHandsItsAddressToTheDesktopOrTellsTheParent) {
     ClickAt(130, 128);
     ASSERT_TRUE(PumpUntil([&] { return opens.IsVisited(); }));
     EXPECT_EQ(stub.WaitForOpened(), "https://www.example.net/rates?from=talmo&x=1 2\n");
+    // The button's release too, before its window goes.
+    ASSERT_TRUE(PumpUntil([] { return GetKeyState(VK_LBUTTON) >= 0; }));
     opens.DestroyWindow();
     tells.DestroyWindow();
 }
