@@ -251,6 +251,7 @@ TEST_F(SkinnedX11, RestingOnTheIndicatorOpensItsHintAClickElsewhereClosesIt) {
     EXPECT_EQ(bar.GetQualityCtrl()->GetPopup()->GetText().rfind("Your internet connection is fair.\r\n", 0), 0u);
     ClickAt(300, 120);
     ASSERT_TRUE(PumpUntil([&] { return !bar.GetQualityCtrl()->GetPopup()->IsVisible(); }));
+    ASSERT_TRUE(PumpUntil([] { return ui::controls::CFaderWnd::LiveCount() == 0; }));  // the fade ends
     bar.DestroyWindow();
 }
 
