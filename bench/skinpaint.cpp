@@ -7,8 +7,8 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/win/WindowDisplay.h"
-#include "ui/controls/GdiImage.h"
-#include "ui/controls/HtmlDraw.h"
+#include "ui/skin/GdiImage.h"
+#include "ui/skin/HtmlDraw.h"
 #include "ui/skin/SkinBitmap.h"
 #include "ui/skin/TavWnd.h"
 

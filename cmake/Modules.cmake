@@ -143,15 +143,22 @@ find_library(TALMO_SSH2_LIBRARY ssh2 REQUIRED)
 talmo_module(ui/shell DEPS talmo::countries talmo::audio_codecs talmo::platform_files talmo::platform_registry talmo::platform_net talmo::platform_sync talmo::platform_win talmo::framework_core
                            OpenSSL::Crypto CURL::libcurl ${TALMO_SSH2_LIBRARY} ${CMAKE_DL_LIBS})
 
-# User interface: the program's own controls, and the skin engine's drawing helpers.
-talmo_module(ui/controls DEPS talmo::framework_core talmo::platform_gdi talmo::platform_win talmo::platform_sync talmo::platform_text)
-# The skin engine: skin XML through pugixml, skin packages through minizip.
+# The skin engine's ground: skin XML through pugixml, skin packages through
+# minizip, the skin document, pictures, the mini-HTML renderer and the link
+# opener; the controls and the skinned dialog stand on it.
 find_package(pugixml REQUIRED)
 # (the library alone: minizip's include folder would shadow system headers such as crypt.h)
 find_library(TALMO_MINIZIP_LIBRARY minizip REQUIRED)
-talmo_module(ui/skin DEPS talmo::ui_controls talmo::platform_gdi talmo::platform_win talmo::platform_text
-                          talmo::platform_bytes pugixml::pugixml ${TALMO_MINIZIP_LIBRARY} z)
+talmo_module(ui/skin DEPS talmo::framework_core talmo::platform_gdi talmo::platform_win talmo::platform_sync
+                          talmo::platform_text talmo::platform_bytes pugixml::pugixml ${TALMO_MINIZIP_LIBRARY} z
+                     EXCLUDE ui/skin/dialog)
 include(${PROJECT_SOURCE_DIR}/cmake/BuiltinSkin.cmake)
+# User interface: the program's own controls and the skinned controls.
+talmo_module(ui/controls DEPS talmo::ui_skin talmo::ui_shell talmo::framework_core talmo::platform_gdi talmo::platform_win
+                              talmo::platform_sync talmo::platform_text)
+# The skinned dialog, which makes the skinned controls.
+talmo_module(ui/skin/dialog DEPS talmo::ui_controls talmo::ui_skin talmo::platform_gdi talmo::platform_win
+                                 talmo::platform_text)
 
 # The program's composition root (used by talmo and talmo-tool).
 talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_management talmo::framework_connections

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/gdi/Gdi.h"
-#include "ui/controls/HtmlDraw.h"
+#include "ui/skin/HtmlDraw.h"
 
 using namespace platform::gdi;
 using ui::controls::CHtmlDraw;

@@ -10,8 +10,8 @@
 
 #include "ui/skin/MsXmlDocument.h"
 #include "ui/skin/SkinArchive.h"
-#include "ui/skin/SkinDialog.h"
 #include "ui/skin/SkinXml.h"
+#include "ui/skin/dialog/SkinDialog.h"
 
 using namespace ui::skin;
 

@@ -5,7 +5,7 @@
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
 #include "platform/win/WindowDisplay.h"
-#include "ui/controls/ShellOpen.h"
+#include "ui/skin/ShellOpen.h"
 
 namespace Tav::Ng::Gui::_Internal::SplashScreen::_Private {
 

@@ -1,7 +1,7 @@
 #include "ui/skin/SkinImage.h"
 
 #include "platform/win/WindowDisplay.h"
-#include "ui/controls/GdiImage.h"
+#include "ui/skin/GdiImage.h"
 #include "ui/skin/SkinBitmap.h"
 #include "ui/skin/SkinLayout.h"
 #include "ui/skin/SkinXml.h"

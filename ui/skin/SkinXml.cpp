@@ -1,7 +1,7 @@
 #include "ui/skin/SkinXml.h"
 
 #include "platform/win/Resources.h"
-#include "ui/controls/GdiImage.h"
+#include "ui/skin/GdiImage.h"
 #include "ui/skin/MsXmlDocument.h"
 #include "ui/skin/SkinBitmap.h"
 #include "ui/skin/SkinFiles.h"

@@ -6,7 +6,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowDisplay.h"
-#include "ui/controls/MemDC.h"
+#include "ui/skin/MemDC.h"
 
 namespace ui::skin {
 

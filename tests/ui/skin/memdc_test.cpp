@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gdi/Gdi.h"
-#include "ui/controls/MemDC.h"
+#include "ui/skin/MemDC.h"
 
 namespace {
 

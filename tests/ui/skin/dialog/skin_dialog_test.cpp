@@ -12,9 +12,9 @@
 #include "platform/gdi/ImageCodec.h"
 #include "platform/win/WindowDisplay.h"
 #include "tests/ui/skin/SkinTestFiles.h"
-#include "ui/skin/SkinDialog.h"
 #include "ui/skin/SkinImage.h"
 #include "ui/skin/SkinXml.h"
+#include "ui/skin/dialog/SkinDialog.h"
 
 namespace {
 

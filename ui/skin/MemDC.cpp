@@ -1,4 +1,4 @@
-#include "ui/controls/MemDC.h"
+#include "ui/skin/MemDC.h"
 
 namespace ui::controls {
 

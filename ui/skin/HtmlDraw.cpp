@@ -1,13 +1,14 @@
-#include "ui/controls/HtmlDraw.h"
+#include "ui/skin/HtmlDraw.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/core/logtrace/LogTrace.h"
 #include "platform/text/Case.h"
 #include "platform/text/Utf8.h"
 #include "platform/win/WindowDisplay.h"
-#include "ui/controls/ShellOpen.h"
+#include "ui/skin/ShellOpen.h"
 
 namespace ui::controls {
 
@@ -495,9 +496,17 @@ bool CHtmlDraw::OpenLink(const std::string& url) {
     const bool allowed = (url.size() > 7 && platform::text::EqualsNoCase(url.substr(0, 7), "http://")) ||
                          (url.size() > 8 && platform::text::EqualsNoCase(url.substr(0, 8), "https://")) ||
                          (url.size() > 7 && platform::text::EqualsNoCase(url.substr(0, 7), "mailto:"));
-    if (!allowed) return false;
+    bool clean = true;
     for (unsigned char c : url)
-        if (c < 0x20 || c == 0x7F) return false;
+        if (c < 0x20 || c == 0x7F) clean = false;
+    if (!allowed || !clean) {
+        std::string shown = url.substr(0, 200);
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+        Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat(
+            "Link not opened: only http, https and mailto links are (%s)", shown.c_str());
+        return false;
+    }
     return OpenWithDesktopHandler(url);
 }
 

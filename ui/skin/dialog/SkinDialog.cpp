@@ -1,11 +1,11 @@
-#include "ui/skin/SkinDialog.h"
+#include "ui/skin/dialog/SkinDialog.h"
 
 #include <utility>
 
 #include "platform/text/Case.h"
 #include "platform/win/Resources.h"
 #include "platform/win/WindowDisplay.h"
-#include "ui/controls/GdiImage.h"
+#include "ui/skin/GdiImage.h"
 #include "ui/skin/MsXmlDocument.h"
 #include "ui/skin/SkinArchive.h"
 #include "ui/skin/SkinBitmap.h"

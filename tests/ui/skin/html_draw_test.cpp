@@ -13,7 +13,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "tests/platform/gdi/GoldenImage.h"
-#include "ui/controls/HtmlDraw.h"
+#include "ui/skin/HtmlDraw.h"
 
 namespace {
 
@@ -252,7 +252,7 @@ TEST(HtmlDraw, DrawsLikeItsReferenceImage) {
     html.Draw(&c.dc, "Call <B>now</B> or <I>later</I>: <FONT COLOR=\"#C00000\">red</FONT> <A HREF=x>link</A> "
                      "and a line that wraps",
               &rect, 0);
-    EXPECT_TRUE(goldentest::MatchesGolden(c.bitmap, "tests/ui/controls/golden", "html", 64, 60));
+    EXPECT_TRUE(goldentest::MatchesGolden(c.bitmap, "tests/ui/skin/golden", "html", 64, 60));
 }
 
 // A stand-in for xdg-open that writes its arguments, one per line, into a

@@ -11,7 +11,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/win/Resources.h"
-#include "ui/controls/GdiImage.h"
+#include "ui/skin/GdiImage.h"
 
 namespace {
 

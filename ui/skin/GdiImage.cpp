@@ -1,4 +1,4 @@
-#include "ui/controls/GdiImage.h"
+#include "ui/skin/GdiImage.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ui/controls/ShellOpen.h"
+#include "ui/skin/ShellOpen.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
