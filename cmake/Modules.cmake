@@ -136,7 +136,8 @@ talmo_module(ui/shell DEPS talmo::countries talmo::audio_codecs talmo::platform_
                            OpenSSL::Crypto CURL::libcurl ${TALMO_SSH2_LIBRARY} ${CMAKE_DL_LIBS})
 
 # User interface: the program's own controls, and the skin engine's drawing helpers.
-talmo_module(ui/controls DEPS talmo::framework_core talmo::platform_gdi talmo::platform_win talmo::platform_sync talmo::platform_text)
+talmo_module(ui/controls DEPS talmo::settings talmo::framework_core talmo::platform_gdi talmo::platform_win talmo::platform_sync
+                               talmo::platform_text)
 # The skin engine: skin XML through pugixml, skin packages through minizip.
 find_package(pugixml REQUIRED)
 # (the library alone: minizip's include folder would shadow system headers such as crypt.h)
