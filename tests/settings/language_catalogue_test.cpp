@@ -27,7 +27,8 @@ TEST_F(LanguageCatalogue, EmptyFolder) {
 }
 
 TEST_F(LanguageCatalogue, HundredFiftyFilesGiveNinetyNineAndTheCustomOne) {
-    for (int i = 0; i < 150; ++i) WriteFile(platform::text::Format("L%03d.lang", i), Header("L" + std::to_string(i), i));
+    for (int i = 0; i < 150; ++i)
+        WriteFile(platform::text::Format("L%03d.lang", i), Header("L" + std::to_string(i), i));
     char custom[] = "/tmp/talmo-custom-XXXXXX";
     ASSERT_NE(::mkdtemp(custom), nullptr);
     const std::string customPath = std::string(custom) + "/Mine.lang";

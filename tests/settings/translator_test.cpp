@@ -149,7 +149,8 @@ TEST_F(TranslatorFiles, WriteThenReadGivesTheSameIndex) {
     EXPECT_EQ(back.GetLanguageVersion(), 5);
     EXPECT_EQ(back.GetTextCount(), 3u);
     for (const auto& [original, translation] :
-         {std::pair<std::string, std::string>{"A first\r\nline", "Erste\r\nZeile\n"}, {"b second", "zweite"},
+         {std::pair<std::string, std::string>{"A first\r\nline", "Erste\r\nZeile\n"},
+          {"b second", "zweite"},
           {"Größe", "Grösse"}}) {
         std::string text;
         EXPECT_TRUE(back.GetTranslation(original, text));
@@ -158,7 +159,9 @@ TEST_F(TranslatorFiles, WriteThenReadGivesTheSameIndex) {
 }
 
 TEST_F(TranslatorFiles, Windows1252FileIsReadAsUtf8) {
-    WriteFile("French.lang", "FILEVERSION=2\r\nLANGUAGE=Fran\xE7" "ais\r\nORIGINAL=Settings\r\nTRANSLATION=Param\xE8tres \x80\r\n");
+    WriteFile("French.lang",
+              "FILEVERSION=2\r\nLANGUAGE=Fran\xE7"
+              "ais\r\nORIGINAL=Settings\r\nTRANSLATION=Param\xE8tres \x80\r\n");
     CTranslator t;
     ASSERT_TRUE(t.ReadLangFile("French.lang"));
     EXPECT_EQ(t.GetLanguage(), "Français");

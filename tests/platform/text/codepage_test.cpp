@@ -12,7 +12,9 @@ namespace {
 TEST(Windows1252ToUtf8, Table) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain ASCII", "plain ASCII"},
-        {"Fran\xE7" "ais", "Français"},
+        {"Fran\xE7"
+         "ais",
+         "Français"},
         {"\x80 \x9F \xA0\xFF", "€ Ÿ \xC2\xA0ÿ"},
         {"\x81\x8D", "\xC2\x81\xC2\x8D"},
         {std::string("a\0b", 3), std::string("a\0b", 3)},

@@ -25,21 +25,21 @@ void Install(CTranslator& translator, const Pairs& pairs) {
 }
 
 const Pairs kGerman = Pairs({{"Options", "Optionen"},
-                                      {"Save", "Speichern"},
-                                      {"Name:", "Name:"},
-                                      {"Typed text", "Getippter Text"},
-                                      {"Small", "Klein"},
-                                      {"Large", "Groß"},
-                                      {"Number", "Nummer"},
-                                      {"Ready", "Bereit"},
-                                      {"%d calls", "%s Anrufe"}});
+                             {"Save", "Speichern"},
+                             {"Name:", "Name:"},
+                             {"Typed text", "Getippter Text"},
+                             {"Small", "Klein"},
+                             {"Large", "Groß"},
+                             {"Number", "Nummer"},
+                             {"Ready", "Bereit"},
+                             {"%d calls", "%s Anrufe"}});
 const Pairs kFrench = Pairs({{"Options", "Options FR"},
-                                      {"Save", "Enregistrer"},
-                                      {"Typed text", "Texte tapé"},
-                                      {"Small", "Petit"},
-                                      {"Number", "Numéro"},
-                                      {"Ready", "Prêt"},
-                                      {"%d calls", "%d appels"}});
+                             {"Save", "Enregistrer"},
+                             {"Typed text", "Texte tapé"},
+                             {"Small", "Petit"},
+                             {"Number", "Numéro"},
+                             {"Ready", "Prêt"},
+                             {"%d calls", "%d appels"}});
 
 std::string ComboItem(HWND combo, int index) {
     char buffer[64] = {};
@@ -89,8 +89,8 @@ protected:
     void TearDown() override { m_dialog.DestroyWindow(); }
 
     HWND Add(const std::string& className, const std::string& text, int id, DWORD style = 0) {
-        HWND hwnd = CreateControl(className, WS_CHILD | WS_VISIBLE | style, 0, RECT{0, 0, 120, 60}, m_dialog.m_hWnd,
-                                  id, text);
+        HWND hwnd =
+            CreateControl(className, WS_CHILD | WS_VISIBLE | style, 0, RECT{0, 0, 120, 60}, m_dialog.m_hWnd, id, text);
         EXPECT_NE(hwnd, nullptr) << className;
         return hwnd;
     }
@@ -109,8 +109,7 @@ protected:
     }
 
     CWindow m_dialog;
-    HWND m_button = nullptr, m_static = nullptr, m_edit = nullptr, m_combo = nullptr, m_list = nullptr,
-         m_bar = nullptr;
+    HWND m_button = nullptr, m_static = nullptr, m_edit = nullptr, m_combo = nullptr, m_list = nullptr, m_bar = nullptr;
 };
 
 // CBS_DROPDOWNLIST keeps its items in the order added: "Small" is item 0
