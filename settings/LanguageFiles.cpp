@@ -108,7 +108,7 @@ bool WriteLanguageFileLines(const std::string& path, const std::vector<std::stri
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
     const std::string temporary = path + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
     size_t done = 0;
     bool ok = true;

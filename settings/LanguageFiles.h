@@ -29,7 +29,7 @@ bool ResolveLanguagePath(const std::string& path, std::string& resolved);
 bool ReadLanguageFileLines(const std::string& path, std::vector<std::string>& lines);
 
 // Writes the lines, each ended with CR LF, into a new file in place of the
-// old one (created 0644 beside it, then renamed); false on any failure,
+// old one (created 0600 beside it, then renamed); false on any failure,
 // the old file then untouched.
 bool WriteLanguageFileLines(const std::string& path, const std::vector<std::string>& lines);
 
