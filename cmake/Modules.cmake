@@ -123,6 +123,10 @@ talmo_module(calls DEPS talmo::kernel_session talmo::p2p talmo::protocol_crypto 
 # (no window; contacts, import and the controls use them).
 talmo_module(countries DEPS talmo::platform_text TEST_DEPS z)
 include(${PROJECT_SOURCE_DIR}/cmake/FlagSheet.cmake)
+# Settings and translation: the translation engine and its language files,
+# the language-file catalogue, the texts of the compiled-in resources (no
+# window; the controls and dialogs use it).
+talmo_module(settings DEPS talmo::platform_win talmo::platform_text)
 # VoipAPI: other programs of the user drive the softphone with text commands
 # over window messages (windowless; the main window is its host).
 talmo_module(voipapi DEPS talmo::kernel_session talmo::protocol_signaling talmo::framework_core
@@ -154,7 +158,7 @@ talmo_module(ui/skin DEPS talmo::framework_core talmo::platform_gdi talmo::platf
                      EXCLUDE ui/skin/dialog)
 include(${PROJECT_SOURCE_DIR}/cmake/BuiltinSkin.cmake)
 # User interface: the program's own controls and the skinned controls.
-talmo_module(ui/controls DEPS talmo::ui_skin talmo::ui_shell talmo::framework_core talmo::platform_gdi talmo::platform_win
+talmo_module(ui/controls DEPS talmo::ui_skin talmo::ui_shell talmo::settings talmo::framework_core talmo::platform_gdi talmo::platform_win
                               talmo::platform_sync talmo::platform_text)
 # The skinned dialog, which makes the skinned controls.
 talmo_module(ui/skin/dialog DEPS talmo::ui_controls talmo::ui_skin talmo::platform_gdi talmo::platform_win

@@ -1,8 +1,10 @@
 #include "platform/win/Resources.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -36,6 +38,18 @@ bool FindResourceBytes(uint32_t id, const std::string& type, std::string_view* b
     if (it == t.entries.end()) return false;
     if (bytes != nullptr) *bytes = *it->second;
     return true;
+}
+
+std::vector<std::pair<uint32_t, std::string>> ListResources() {
+    std::vector<std::pair<uint32_t, std::string>> list;
+    {
+        Table& t = GetTable();
+        const std::lock_guard<std::mutex> lock(t.mutex);
+        for (const auto& entry : t.entries) list.push_back(entry.first);
+    }
+    std::sort(list.begin(), list.end(),
+              [](const auto& a, const auto& b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
+    return list;
 }
 
 }  // namespace platform::win

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform::win {
 
@@ -13,5 +15,7 @@ void RegisterResource(uint32_t id, const std::string& type, std::string_view byt
 // The resource's bytes, valid for the life of the process; false when there
 // is no such resource.
 bool FindResourceBytes(uint32_t id, const std::string& type, std::string_view* bytes);
+// Every registered resource as (id, type), ordered by type, then by id.
+std::vector<std::pair<uint32_t, std::string>> ListResources();
 
 }  // namespace platform::win

@@ -240,6 +240,13 @@ HWND GetParent(HWND hwnd) {
     return s != nullptr ? s->parent : nullptr;
 }
 
+std::vector<HWND> GetChildWindows(HWND hwnd) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState* s = Find(d, hwnd);
+    return s != nullptr ? s->children : std::vector<HWND>();
+}
+
 HWND GetAncestorRoot(HWND hwnd) {
     Display& d = GetDisplay();
     const std::lock_guard<std::mutex> lock(d.mutex);

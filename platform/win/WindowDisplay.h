@@ -104,6 +104,9 @@ bool CreateWindowEx(CWindow* window, DWORD exStyle, DWORD style, const RECT& rec
                     const std::string& title = {});
 
 HWND GetParent(HWND hwnd);
+// The window's child windows, bottom to top (none for a handle that names
+// no window).
+std::vector<HWND> GetChildWindows(HWND hwnd);
 // The top-level window that holds `hwnd` (itself when it has no parent).
 HWND GetAncestorRoot(HWND hwnd);
 DWORD GetWindowStyle(HWND hwnd);

@@ -69,6 +69,9 @@ TEST(WindowDisplay, ChildCoordinatesMapThroughTheirParents) {
     EXPECT_EQ(CRect(r), CRect(0, 0, 100, 100));
     EXPECT_EQ(GetParent(grandchild.m_hWnd), child.m_hWnd);
     EXPECT_EQ(GetAncestorRoot(grandchild.m_hWnd), top.m_hWnd);
+    EXPECT_EQ(GetChildWindows(top.m_hWnd), std::vector<HWND>{child.m_hWnd});
+    EXPECT_EQ(GetChildWindows(child.m_hWnd), std::vector<HWND>{grandchild.m_hWnd});
+    EXPECT_TRUE(GetChildWindows(grandchild.m_hWnd).empty());
     EXPECT_EQ(ChildWindowFromPoint(top.m_hWnd, POINT{31, 41}), top.m_hWnd);  // hidden children are passed over
     ShowWindow(child.m_hWnd, SW_SHOW);
     EXPECT_EQ(ChildWindowFromPoint(top.m_hWnd, POINT{31, 41}), child.m_hWnd);
@@ -76,6 +79,7 @@ TEST(WindowDisplay, ChildCoordinatesMapThroughTheirParents) {
     top.DestroyWindow();
     EXPECT_FALSE(IsWindow(child.m_hWnd));
     EXPECT_FALSE(IsWindow(grandchild.m_hWnd));
+    EXPECT_TRUE(GetChildWindows(top.m_hWnd).empty());
 }
 
 TEST(WindowDisplay, PaintsIntoTheBackBufferAndComposesChildren) {
