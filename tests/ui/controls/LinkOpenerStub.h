@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/platform/win/ScopedEnv.h"
+#include "tests/support/Home.h"
 
 namespace skinnedtest {
 
@@ -48,7 +48,7 @@ private:
         return path != nullptr ? path : "/usr/bin:/bin";
     }
     std::filesystem::path m_folder;
-    win_test::CScopedEnv m_path;
+    testsupport::ScopedVariable m_path;
     std::string m_record;
 };
 

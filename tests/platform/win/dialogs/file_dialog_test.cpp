@@ -15,7 +15,7 @@
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/dialogs/FileDialog.h"
 #include "tests/platform/gdi/GoldenImage.h"
-#include "tests/platform/win/ScopedEnv.h"
+#include "tests/support/Home.h"
 
 namespace {
 
@@ -108,8 +108,8 @@ void Notify(HWND d, int id, UINT code) { SendMessage(d, WM_COMMAND, MakeWParam(i
 
 TEST(FileDialogs, PlacesAreTheUsersFolders) {
     const FileTree tree(TestRoot("places"));
-    win_test::CScopedEnv home("HOME", tree.Home().c_str());
-    win_test::CScopedEnv config("XDG_CONFIG_HOME", nullptr);
+    testsupport::ScopedVariable home("HOME", tree.Home().c_str());
+    testsupport::ScopedVariable config("XDG_CONFIG_HOME", nullptr);
     std::vector<std::string> names;
     for (const FilePlace& p : GetFilePlaces()) names.push_back(p.name + "=" + p.folder.string());
     const std::string h = tree.Home().string();
@@ -118,7 +118,7 @@ TEST(FileDialogs, PlacesAreTheUsersFolders) {
               (std::vector<std::string>{"Home=" + h, "Desktop=" + h + "/Desktop", "Documents=" + h + "/Documents",
                                         "Downloads=" + h + "/Downloads", "Music=" + h + "/Music",
                                         "Pictures=" + h + "/Pictures", "Videos=" + h + "/Videos", "Computer=/"}));
-    win_test::CScopedEnv elsewhere("XDG_CONFIG_HOME", (tree.Home() / "nothing").c_str());
+    testsupport::ScopedVariable elsewhere("XDG_CONFIG_HOME", (tree.Home() / "nothing").c_str());
     EXPECT_EQ(GetFilePlaces().size(), 2u);  // home and the root
 }
 
@@ -143,7 +143,7 @@ TEST(FileDialogs, FiltersMatchTheirPatterns) {
 
 TEST(FileDialogs, OpenChoosesAnExistingFile) {
     const FileTree tree(TestRoot("open"));
-    win_test::CScopedEnv home("HOME", tree.Home().c_str());
+    testsupport::ScopedVariable home("HOME", tree.Home().c_str());
     std::vector<std::string> shown, filtered, inSkins;
     CFileDialog dialog(true, {}, {}, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
                        "All skinfiles (*.skin;*.zip)|*.skin;*.zip|All Files (*.*)|*.*||");
@@ -173,8 +173,8 @@ TEST(FileDialogs, OpenChoosesAnExistingFile) {
 
 TEST(FileDialogs, ThePlacesAndTheListNavigate) {
     const FileTree tree(TestRoot("navigate"));
-    win_test::CScopedEnv home("HOME", tree.Home().c_str());
-    win_test::CScopedEnv config("XDG_CONFIG_HOME", nullptr);
+    testsupport::ScopedVariable home("HOME", tree.Home().c_str());
+    testsupport::ScopedVariable config("XDG_CONFIG_HOME", nullptr);
     CFileDialog dialog(true);
     dialog.SetInitialFolder(tree.Home() / "Music");
     std::vector<fs::path> folders;
@@ -262,8 +262,8 @@ TEST(FileDialogs, FolderChooserReturnsAFolder) {
 TEST(FileDialogs, OpenDialogLooksAsItShould) {
     // A fixed place, so that the path shown is the same on every run.
     const FileTree tree("/tmp/talmo file dialog");
-    win_test::CScopedEnv home("HOME", tree.Home().c_str());
-    win_test::CScopedEnv config("XDG_CONFIG_HOME", nullptr);
+    testsupport::ScopedVariable home("HOME", tree.Home().c_str());
+    testsupport::ScopedVariable config("XDG_CONFIG_HOME", nullptr);
     CFileDialog dialog(true, {}, "blue.skin", OFN_FILEMUSTEXIST,
                        "Skinfiles (*.skin;*.zip)|*.skin;*.zip|All Files (*.*)|*.*||");
     dialog.SetInitialFolder(tree.Documents());
