@@ -430,3 +430,57 @@ TEST_F(ZupTest, WhatIsNotOfferedSaysSoInTheTrace) {
     EXPECT_TRUE(Contains(trace.Lines(), "no local browser proxy"));
     zup->SetTrace(nullptr);
 }
+
+namespace {
+
+// Kilobytes of this process's resident memory.
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+}  // namespace
+
+// A proxy that floods pings and never reads: the client keeps one pong
+// waiting at most, so its memory stays where it was; once what waits to go
+// out passes the link's limit, the link ends and says why.
+TEST_F(ZupTest, AProxyThatFloodsPingsAndNeverReadsEndsTheLink) {
+    constexpr uint32_t kPings = 60000;
+    ScriptedProxy proxy("good", [](ScriptedProxy::Connection& c, const TMessage& m) {
+        if (m.m_type != typeData) return ScriptedProxy::Answer(c, m);
+        // The client's first data: pings, the data back to show that the
+        // client has read them all, and not a byte read from here on.
+        for (uint32_t i = 1; i <= kPings; ++i) c.Send(Make(typePing, kLinkChannel, i));
+        c.Send(m);
+        c.HoldUnread();
+    });
+    proxy.ShrinkReceiveBuffers();
+    StartUp(proxy);
+    CsReceiver receiver;
+    std::string error;
+    ASSERT_TRUE(Locked([&] { return zup->GetConnectionServerSession().Start(nullptr, &receiver, error); }));
+    const auto send = [&](const std::vector<uint8_t>& bytes) {
+        return Locked([&] {
+            return Zup::ConnectionServerSession::CConnectionServerSession::CPrivate::SendBytes(
+                zup->GetConnectionServerSession(), bytes.data(), bytes.size());
+        });
+    };
+    const long before = ResidentKb();
+    ASSERT_TRUE(send({'1'}));
+    ASSERT_TRUE(receiver.WaitCount(1));
+    EXPECT_EQ(receiver.Get()[0], "data 1");
+    EXPECT_LT(ResidentKb() - before, 64 * 1024) << "kB over " << before << " kB";
+    EXPECT_EQ(reports.Get(), std::vector<std::string>{"up"});
+
+    // The client goes on sending: the link ends once its queue is full.
+    const std::vector<uint8_t> chunk(16384, 'x');
+    size_t sent = 0;
+    while (sent < 8 * CTlsLink::kMaxSendQueue && send(chunk)) sent += chunk.size();
+    EXPECT_LT(sent, 2 * CTlsLink::kMaxSendQueue);
+    ASSERT_TRUE(reports.WaitCount(2));
+    EXPECT_EQ(reports.Get(), (std::vector<std::string>{"up", "down"}));
+    EXPECT_TRUE(Contains(reports.Logs(), "does not read what is sent")) << testing::PrintToString(reports.Logs());
+}
