@@ -431,31 +431,23 @@ TEST_F(ZupTest, WhatIsNotOfferedSaysSoInTheTrace) {
     zup->SetTrace(nullptr);
 }
 
-namespace {
-
-// Kilobytes of this process's resident memory.
-long ResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
-
-}  // namespace
-
-// A proxy that floods pings and never reads: the client keeps one pong
-// waiting at most, so its memory stays where it was; once what waits to go
-// out passes the link's limit, the link ends and says why.
+// A proxy that floods pings without reading: the client keeps one pong
+// waiting to go out at most, so it does not answer ping for ping; a proxy
+// that then reads nothing at all ends the link once what waits to go out
+// passes the link's limit, and the log says why.
 TEST_F(ZupTest, AProxyThatFloodsPingsAndNeverReadsEndsTheLink) {
-    constexpr uint32_t kPings = 60000;
-    ScriptedProxy proxy("good", [](ScriptedProxy::Connection& c, const TMessage& m) {
+    constexpr uint32_t kPings = 100000;
+    std::atomic<int> data{0};
+    ScriptedProxy proxy("good", [&](ScriptedProxy::Connection& c, const TMessage& m) {
         if (m.m_type != typeData) return ScriptedProxy::Answer(c, m);
-        // The client's first data: pings, the data back to show that the
-        // client has read them all, and not a byte read from here on.
-        for (uint32_t i = 1; i <= kPings; ++i) c.Send(Make(typePing, kLinkChannel, i));
         c.Send(m);
-        c.HoldUnread();
+        if (++data == 1) {
+            // Pings before the echo, nothing read meanwhile.
+            for (uint32_t i = 1; i <= kPings; ++i) c.Send(Make(typePing, kLinkChannel, i));
+            c.Send(m);
+        } else {
+            c.HoldUnread();
+        }
     });
     proxy.ShrinkReceiveBuffers();
     StartUp(proxy);
@@ -468,14 +460,19 @@ TEST_F(ZupTest, AProxyThatFloodsPingsAndNeverReadsEndsTheLink) {
                 zup->GetConnectionServerSession(), bytes.data(), bytes.size());
         });
     };
-    const long before = ResidentKb();
+    // The echo after the pings: the client has read them all; the proxy
+    // reads what the client sent meanwhile up to the next data.
     ASSERT_TRUE(send({'1'}));
-    ASSERT_TRUE(receiver.WaitCount(1));
-    EXPECT_EQ(receiver.Get()[0], "data 1");
-    EXPECT_LT(ResidentKb() - before, 64 * 1024) << "kB over " << before << " kB";
+    ASSERT_TRUE(receiver.WaitCount(2));
+    ASSERT_TRUE(send({'2'}));
+    ASSERT_TRUE(proxy.WaitFor(0, typeData, 2));
+    size_t pongs = 0;
+    for (const TMessage& m : proxy.Received(0)) pongs += m.m_type == typePong;
+    EXPECT_LT(pongs, kPings / 4);  // the rest of them were never answered
     EXPECT_EQ(reports.Get(), std::vector<std::string>{"up"});
 
-    // The client goes on sending: the link ends once its queue is full.
+    // The proxy reads no more and the client goes on sending: the link ends
+    // once its queue is full.
     const std::vector<uint8_t> chunk(16384, 'x');
     size_t sent = 0;
     while (sent < 8 * CTlsLink::kMaxSendQueue && send(chunk)) sent += chunk.size();
