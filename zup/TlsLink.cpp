@@ -145,6 +145,25 @@ bool CTlsLink::SendPing() {
     return WriteRecordLocked(kCtrlPing, nullptr, 0);
 }
 
+std::string CTlsLink::GetFailureText() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_failureText;
+}
+
+void CTlsLink::NoteHandshakeFailureLocked() {
+    const long verify = SSL_get_verify_result(m_ssl);
+    if (verify != X509_V_OK) {
+        m_failureText = std::string("certificate refused: ") + X509_verify_cert_error_string(verify);
+    } else if (const unsigned long error = ERR_peek_last_error(); error != 0) {
+        char text[256];
+        ERR_error_string_n(error, text, sizeof text);
+        m_failureText = text;
+    } else {
+        m_failureText = "the handshake failed";
+    }
+    ERR_clear_error();
+}
+
 bool CTlsLink::IsUp() {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_up && !m_ended;
@@ -210,6 +229,7 @@ void CTlsLink::OnEvent(uint32_t event, const void* data, uint32_t length) {
                     } else {
                         const int reason = SSL_get_error(m_ssl, result);
                         if (reason != SSL_ERROR_WANT_READ && reason != SSL_ERROR_WANT_WRITE) {
+                            NoteHandshakeFailureLocked();
                             FlushLocked();  // the alert, when there is one
                             reportDown = true;
                             failure = failHandshake;
@@ -248,6 +268,7 @@ void CTlsLink::OnEvent(uint32_t event, const void* data, uint32_t length) {
             case CTavAsyncSocket::eClosed:
                 reportDown = true;
                 failure = m_overrun ? failSendQueue : m_up ? failClosed : failHandshake;
+                if (!m_up && m_failureText.empty()) m_failureText = "the connection closed during the handshake";
                 break;
             default:
                 break;

@@ -64,6 +64,10 @@ public:
     // Ends the link at once; no report follows.
     void Close();
     bool IsUp();
+    // Why the handshake failed, as OpenSSL tells it ("self-signed
+    // certificate", "certificate has expired", "IP address mismatch", ...);
+    // empty while nothing failed.
+    std::string GetFailureText();
 
 private:
     static void OnEngineEvent(void* context, CTavAsyncSocket* engine, uint32_t event, uint16_t port,
@@ -75,6 +79,8 @@ private:
     // With m_lock held, once the link has ended: frees the TLS state (an
     // ended link may be kept a while, until the engine is done with it).
     void ReleaseTlsLocked();
+    // With m_lock held, after a failed handshake: keeps why it failed.
+    void NoteHandshakeFailureLocked();
     // With m_lock held: pushes what OpenSSL wrote to the wire; false when it
     // could not, or when the peer does not read (the link then ends).
     bool FlushLocked();
@@ -97,6 +103,7 @@ private:
     bool m_ended = false;
     bool m_closedByUs = false;
     bool m_overrun = false;    // ended for a peer that does not read
+    std::string m_failureText;
     uint64_t m_pongMark = 0;   // the last keep-alive pong: one may wait at a time
     Zup::CKeepAliveRecords m_records;  // plaintext not yet a whole frame
 };
