@@ -1,13 +1,17 @@
 // The test service driven over loopback by scripted clients.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "calls/Click2Call.h"
 #include "calls/Click2CallHost.h"
 #include "p2p/Stun.h"
 #include "tests/tools/testservice/ServiceClient.h"
 #include "tools/testservice/TestService.h"
+#include "zup/Zl1.h"
 
 namespace servicetest {
 namespace {
@@ -656,6 +660,119 @@ TEST_F(ServiceTest, ConnectionServerSessionsThatCannotRunFail) {
     EXPECT_EQ(std::count(client->seen.begin(), client->seen.end(), 1001) +
                   std::count(client->seen.begin(), client->seen.end(), 1002),
               1);
+}
+
+}  // namespace
+}  // namespace servicetest
+
+namespace servicetest {
+namespace {
+
+// A Zup client that reads nothing: it says HELLO, opens an RTP channel and
+// sends its echo data from a thread of its own, as fast as the service takes
+// it, never reading the echo.
+class NonReadingZupClient {
+public:
+    NonReadingZupClient(uint16_t port, const std::string& caFile) {
+        m_ctx = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_load_verify_locations(m_ctx, caFile.c_str(), nullptr);
+        SSL_CTX_set_verify(m_ctx, SSL_VERIFY_PEER, nullptr);
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int small = 4096;  // it takes little before it must read
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(port);
+        if (connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return;
+        m_ssl = SSL_new(m_ctx);
+        SSL_set_fd(m_ssl, m_fd);
+        if (SSL_connect(m_ssl) != 1) return;
+        using namespace Zup::Zl1;
+        TMessage hello = Make(typeHello, kLinkChannel);
+        hello.m_product = "reads nothing";
+        TMessage open = Make(typeOpen, 1);
+        open.m_kind = kindRtp;
+        open.m_address = htonl(INADDR_LOOPBACK);
+        open.m_port = 4000;
+        std::vector<uint8_t> bytes;
+        m_up = AppendRecord(hello, bytes) && AppendRecord(open, bytes) && Write(bytes);
+    }
+    ~NonReadingZupClient() {
+        shutdown(m_fd, SHUT_RDWR);  // ends a write that waits
+        if (m_writer.joinable()) m_writer.join();
+        if (m_ssl != nullptr) SSL_free(m_ssl);
+        if (m_fd >= 0) close(m_fd);
+        SSL_CTX_free(m_ctx);
+    }
+    bool IsUp() const { return m_up; }
+    // Sends RTP data of `total` bytes in all until the service ends the
+    // connection.
+    void StartSending(size_t total) {
+        m_writer = std::thread([this, total] {
+            std::vector<uint8_t> body;
+            const std::vector<uint8_t> payload(8000, 'r');
+            Zup::Zl1::EncodeRtp(0, 0, payload.data(), payload.size(), body);
+            std::vector<uint8_t> record;
+            Zup::Zl1::AppendRecord(Zup::Zl1::MakeData(1, body.data(), body.size()), record);
+            for (size_t sent = 0; sent < total && Write(record); sent += record.size()) {
+            }
+            m_done = true;
+        });
+    }
+    bool Done() const { return m_done; }
+    // Bytes the service sent that wait here unread.
+    int Unread() const {
+        int unread = 0;
+        ioctl(m_fd, FIONREAD, &unread);
+        return unread;
+    }
+
+private:
+    bool Write(const std::vector<uint8_t>& bytes) {
+        return SSL_write(m_ssl, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+    }
+
+    SSL_CTX* m_ctx = nullptr;
+    SSL* m_ssl = nullptr;
+    int m_fd = -1;
+    bool m_up = false;
+    std::atomic<bool> m_done{false};
+    std::thread m_writer;
+};
+
+// A Zup client that reads nothing holds up nobody: another client's STUN
+// requests are answered within a second each while it sends, and the
+// service ends its connection.
+TEST_F(ServiceTest, AZupClientThatDoesNotReadDelaysNobody) {
+    NonReadingZupClient stuck(m_service->Ports().m_zup, Certificates::Get().Ca());
+    ASSERT_TRUE(stuck.IsUp());
+    stuck.StartSending(64u << 20);
+    // The echo has filled what the client takes: from here on the service
+    // can write to it no more.
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (stuck.Unread() < 2048 && !stuck.Done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polls a socket's state, not time
+    ASSERT_GE(stuck.Unread(), 2048);
+
+    UdpPeer peer;
+    for (uint8_t round = 0; round < 40 && !stuck.Done(); ++round) {
+        const Stun::TTransactionId id = {round, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        const auto request = Stun::EncodeBindingRequest(id);
+        const auto sent = std::chrono::steady_clock::now();
+        peer.SendTo(m_service->Ports().m_stun, std::vector<uint8_t>(request.begin(), request.end()));
+        std::vector<uint8_t> answer;
+        ASSERT_TRUE(peer.Receive(answer, kWait)) << int(round);
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1)) << int(round);
+    }
+    // The service ended the connection of the client that does not read.
+    const auto end = std::chrono::steady_clock::now() + kWait;
+    while (!stuck.Done() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // waits for the writer's state
+    EXPECT_TRUE(stuck.Done());
+    bool dropped = false;
+    for (const std::string& line : LogLines()) dropped |= line.find("does not read") != std::string::npos;
+    EXPECT_TRUE(dropped);
 }
 
 }  // namespace
