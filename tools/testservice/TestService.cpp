@@ -131,8 +131,12 @@ bool SameText(const std::string& a, const std::string& b) {
 }
 
 // Finishes the handshake of a non-blocking server connection, then appends
-// what it can read to `plain`. False once the connection is closed or broken.
-bool PumpTls(SSL* ssl, bool& handshaken, std::vector<uint8_t>& plain) {
+// what it can read to `plain`, up to kReadPerPass bytes (`more`: there may
+// be more to read now, so that one busy peer does not hold up the loop).
+// False once the connection is closed or broken.
+constexpr size_t kReadPerPass = 64 * 1024;
+bool PumpTls(SSL* ssl, bool& handshaken, std::vector<uint8_t>& plain, bool& more) {
+    more = false;
     if (!handshaken) {
         const int result = SSL_accept(ssl);
         if (result != 1) {
@@ -144,6 +148,10 @@ bool PumpTls(SSL* ssl, bool& handshaken, std::vector<uint8_t>& plain) {
     }
     uint8_t chunk[4096];
     for (;;) {
+        if (plain.size() >= kReadPerPass) {
+            more = true;
+            return true;
+        }
         const int got = SSL_read(ssl, chunk, sizeof chunk);
         if (got > 0) {
             plain.insert(plain.end(), chunk, chunk + got);
@@ -167,6 +175,7 @@ struct CTestService::TStream {
     std::chrono::steady_clock::time_point m_since = std::chrono::steady_clock::now();
     std::vector<uint8_t> m_outbox;
     bool m_broken = false;  // to be closed once the loop's pass is over
+    bool m_readMore = false;  // the last read stopped at its bound
     virtual ~TStream() {
         if (m_ssl != nullptr) SSL_free(m_ssl);
         if (m_fd >= 0) close(m_fd);
@@ -328,11 +337,18 @@ void CTestService::Run() {
         const auto events = [](const TStream& stream) {
             return static_cast<short>(POLLIN | (stream.m_outbox.empty() ? 0 : POLLOUT));
         };
+        bool readMore = false;
         const size_t firstTls = fds.size();
-        for (const auto& [fd, connection] : m_tlsConnections) fds.push_back({fd, events(*connection), 0});
+        for (const auto& [fd, connection] : m_tlsConnections) {
+            fds.push_back({fd, events(*connection), 0});
+            readMore |= connection->m_readMore;
+        }
         const size_t firstZup = fds.size();
-        for (const auto& [fd, connection] : m_zupConnections) fds.push_back({fd, events(*connection), 0});
-        if (poll(fds.data(), fds.size(), NextTimeoutMs()) < 0) {
+        for (const auto& [fd, connection] : m_zupConnections) {
+            fds.push_back({fd, events(*connection), 0});
+            readMore |= connection->m_readMore;
+        }
+        if (poll(fds.data(), fds.size(), readMore ? 0 : NextTimeoutMs()) < 0) {
             if (errno == EINTR) continue;
             return;
         }
@@ -356,22 +372,20 @@ void CTestService::Run() {
         if (fds[5].revents != 0) ReadCommands();
         if (fds[6].revents != 0) AcceptZup();
         for (size_t i = firstTls; i < firstZup; ++i) {
-            if (fds[i].revents == 0) continue;
             const auto found = m_tlsConnections.find(fds[i].fd);
             if (found == m_tlsConnections.end()) continue;
             TTlsConnection& connection = *found->second;
             if ((fds[i].revents & POLLOUT) != 0 && !connection.Flush()) connection.m_broken = true;
-            if ((fds[i].revents & ~POLLOUT) != 0 && !connection.m_broken && !ServiceTls(connection))
-                connection.m_broken = true;
+            const bool readable = (fds[i].revents & ~POLLOUT) != 0 || connection.m_readMore;
+            if (readable && !connection.m_broken && !ServiceTls(connection)) connection.m_broken = true;
         }
         for (size_t i = firstZup; i < fds.size(); ++i) {
-            if (fds[i].revents == 0) continue;
             const auto found = m_zupConnections.find(fds[i].fd);
             if (found == m_zupConnections.end()) continue;
             TZupConnection& connection = *found->second;
             if ((fds[i].revents & POLLOUT) != 0 && !connection.Flush()) connection.m_broken = true;
-            if ((fds[i].revents & ~POLLOUT) != 0 && !connection.m_broken && !ServiceZup(connection))
-                connection.m_broken = true;
+            const bool readable = (fds[i].revents & ~POLLOUT) != 0 || connection.m_readMore;
+            if (readable && !connection.m_broken && !ServiceZup(connection)) connection.m_broken = true;
         }
         Sweep();
     }
@@ -514,7 +528,7 @@ void CTestService::AcceptTls() {
 
 bool CTestService::ServiceTls(TTlsConnection& connection) {
     std::vector<uint8_t> plain;
-    if (!PumpTls(connection.m_ssl, connection.m_handshaken, plain)) return false;
+    if (!PumpTls(connection.m_ssl, connection.m_handshaken, plain, connection.m_readMore)) return false;
     std::vector<std::vector<uint8_t>> frames;
     bool pinged = false;
     const bool whole = connection.m_records.Feed(plain.data(), plain.size(), frames, pinged);
@@ -593,11 +607,11 @@ void CTestService::AcceptZup() {
 
 bool CTestService::ServiceZup(TZupConnection& connection) {
     std::vector<uint8_t> plain;
-    if (!PumpTls(connection.m_ssl, connection.m_handshaken, plain)) return false;
+    if (!PumpTls(connection.m_ssl, connection.m_handshaken, plain, connection.m_readMore)) return false;
     std::vector<Zup::Zl1::TMessage> messages;
     const bool whole = connection.m_reader.Feed(plain.data(), plain.size(), messages);
     for (const Zup::Zl1::TMessage& message : messages)
-        if (!OnZupMessage(connection, message)) return false;
+        if (connection.m_broken || !OnZupMessage(connection, message)) return false;
     if (!whole) Log("drop", 0, 0, {}, "broken ZL1 stream");
     return whole;
 }

@@ -748,15 +748,16 @@ TEST_F(ServiceTest, AZupClientThatDoesNotReadDelaysNobody) {
     NonReadingZupClient stuck(m_service->Ports().m_zup, Certificates::Get().Ca());
     ASSERT_TRUE(stuck.IsUp());
     stuck.StartSending(64u << 20);
-    // The echo has filled what the client takes: from here on the service
-    // can write to it no more.
+    // The echo has filled what the client takes (from here on the service
+    // can write to it no more), or the service has already ended it.
     const auto deadline = std::chrono::steady_clock::now() + kWait;
     while (stuck.Unread() < 2048 && !stuck.Done() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polls a socket's state, not time
-    ASSERT_GE(stuck.Unread(), 2048);
+    ASSERT_TRUE(stuck.Unread() >= 2048 || stuck.Done());
 
+    // Ten requests at least, and more while the client is still sending.
     UdpPeer peer;
-    for (uint8_t round = 0; round < 40 && !stuck.Done(); ++round) {
+    for (uint8_t round = 0; round < 40 && (round < 10 || !stuck.Done()); ++round) {
         const Stun::TTransactionId id = {round, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
         const auto request = Stun::EncodeBindingRequest(id);
         const auto sent = std::chrono::steady_clock::now();
