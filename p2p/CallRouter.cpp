@@ -458,8 +458,8 @@ void CCallRouter::OnTlsDown(CTlsLink& link, bool wasUp, CTlsLink::EFailure failu
     }
     KillTimer(timerTlsPing);
     KillTimer(timerWatchdog);
-    TRouterLinkReport report = wasUp ? TRouterLinkReport{0, 8, 1, kServerCallId, ""}
-                                     : TRouterLinkReport{0, 1, 0, kServerCallId, ""};
+    TRouterLinkReport report =
+        wasUp ? TRouterLinkReport{0, 8, 1, kServerCallId, ""} : TRouterLinkReport{0, 1, 0, kServerCallId, ""};
     if (!wasUp) {
         report.m_text = failure == CTlsLink::failConnect
                             ? "Could not connect to the server " + server

@@ -102,8 +102,8 @@ private:
     bool m_up = false;
     bool m_ended = false;
     bool m_closedByUs = false;
-    bool m_overrun = false;    // ended for a peer that does not read
+    bool m_overrun = false;  // ended for a peer that does not read
     std::string m_failureText;
-    uint64_t m_pongMark = 0;   // the last keep-alive pong: one may wait at a time
+    uint64_t m_pongMark = 0;           // the last keep-alive pong: one may wait at a time
     Zup::CKeepAliveRecords m_records;  // plaintext not yet a whole frame
 };

@@ -421,9 +421,9 @@ void CZup::OnTlsDown(CTlsLink& link, bool wasUp, CTlsLink::EFailure failure) {
             case CTlsLink::failClosed: reason = "Proxy " + proxy + " closed the link"; break;
             case CTlsLink::failStream: reason = "Proxy " + proxy + " sent a broken or oversized record"; break;
             case CTlsLink::failSendQueue:
-                reason = platform::text::Format("Proxy %s does not read what is sent (more than %llu bytes waiting)",
-                                                proxy.c_str(),
-                                                static_cast<unsigned long long>(CTlsLink::kMaxSendQueue));
+                reason =
+                    platform::text::Format("Proxy %s does not read what is sent (more than %llu bytes waiting)",
+                                           proxy.c_str(), static_cast<unsigned long long>(CTlsLink::kMaxSendQueue));
                 break;
         }
         LinkEndedLocked(reason, out);

@@ -331,9 +331,10 @@ void CConfigurationServerConnection::OnAccepted(void*, uint32_t listenId, uint32
     const auto listener = m_listeners.find(listenId);
     if (m_stopping || listener == m_listeners.end()) return;  // not attached: the engine closes it
     if (GetPendingCount() >= kMaxPendingPeers) {
-        LogFormat("CConfigurationServerConnection - %zu management peers are still to prove themselves; the "
-                  "connection from %s is refused",
-                  kMaxPendingPeers, m_engine->GetRemoteAddressText(id).c_str());
+        LogFormat(
+            "CConfigurationServerConnection - %zu management peers are still to prove themselves; the "
+            "connection from %s is refused",
+            kMaxPendingPeers, m_engine->GetRemoteAddressText(id).c_str());
         return;
     }
     if (!m_engine->AttachClient(id, this, this, nullptr)) return;

@@ -250,8 +250,7 @@ public:
                       int32_t format);
     void RouteIncomingMessage(int32_t callId, const CVoipSignalingMessageV2& message);
     void DispatchServerMessage(const CVoipSignalingMessageV2& message);
-    void OnRouterLinkReport(int32_t kind, int32_t result, int32_t detail, int32_t callId,
-                            const std::string& text = "");
+    void OnRouterLinkReport(int32_t kind, int32_t result, int32_t detail, int32_t callId, const std::string& text = "");
     void OnNatResult(int32_t result);
     // The transport's heartbeat-interval reports: kind 6 raises, kind 7 sets.
     void OnHeartbeatIntervalReport(int32_t kind, uint32_t value);

@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "PeerSupport.h"
+#include "RouterFixture.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/storage/ApplicationIdentity.h"
 #include "framework/core/storage/FileWriter.h"
 #include "framework/core/storage/Storage.h"
-#include "RouterFixture.h"
 
 using namespace p2ptest;
 
@@ -50,7 +50,8 @@ protected:
         ASSERT_TRUE(Shell("openssl req -newkey rsa:2048 -nodes -subj /CN=expired -keyout " + d + "/expired.key -out " +
                           d + "/expired.csr"));
         ASSERT_TRUE(Shell("openssl ca -batch -notext -config " + d + "/ca.cnf -cert " + d + "/ca.pem -keyfile " + d +
-                          "/ca.key -in " + d + "/expired.csr -out " + d + "/expired.pem -extensions x "
+                          "/ca.key -in " + d + "/expired.csr -out " + d +
+                          "/expired.pem -extensions x "
                           "-startdate 20200101000000Z -enddate 20200102000000Z"));
         if (const char* old = std::getenv("SSL_CERT_FILE")) oldCertFile = old, hadCertFile = true;
         setenv("SSL_CERT_FILE", (dir / "ca.pem").c_str(), 1);
@@ -174,11 +175,12 @@ TEST_F(TlsRoute, RefusedCertificatesNameTheirReasonInTheReportAndTheLog) {
         const TRouterLinkReport report = recorder.Locked<TRouterLinkReport>([&] { return recorder.links.back(); });
         EXPECT_EQ(report.m_result, 1);
         EXPECT_EQ(report.m_text, "TLS handshake with the server 127.0.0.1:" + std::to_string(serverPort) +
-                                                " failed (certificate refused: " + c.reason + ")");
+                                     " failed (certificate refused: " + c.reason + ")");
         server.Stop();
     }
     Tav::Ng::Storage::CFileWriter::GetInstance().Stop();
     const std::string log = ReadAll(Tav::Ng::LogTrace::CLog::GetInstance().GetFilePath());
     storage.SetLocalEnabled(Tav::Ng::Storage::IStorageInterface::eLog, false);
-    for (const auto& c : cases) EXPECT_NE(log.find(std::string("failed (certificate refused: ") + c.reason), std::string::npos) << c.reason;
+    for (const auto& c : cases)
+        EXPECT_NE(log.find(std::string("failed (certificate refused: ") + c.reason), std::string::npos) << c.reason;
 }

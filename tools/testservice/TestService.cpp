@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -174,7 +174,7 @@ struct CTestService::TStream {
     bool m_handshaken = false;
     std::chrono::steady_clock::time_point m_since = std::chrono::steady_clock::now();
     std::vector<uint8_t> m_outbox;
-    bool m_broken = false;  // to be closed once the loop's pass is over
+    bool m_broken = false;    // to be closed once the loop's pass is over
     bool m_readMore = false;  // the last read stopped at its bound
     virtual ~TStream() {
         if (m_ssl != nullptr) SSL_free(m_ssl);
@@ -183,7 +183,8 @@ struct CTestService::TStream {
     // Writes what the peer takes now; false once the connection is broken.
     bool Flush() {
         while (!m_outbox.empty()) {
-            const int written = SSL_write(m_ssl, m_outbox.data(), static_cast<int>(std::min<size_t>(m_outbox.size(), 1 << 20)));
+            const int written =
+                SSL_write(m_ssl, m_outbox.data(), static_cast<int>(std::min<size_t>(m_outbox.size(), 1 << 20)));
             if (written > 0) {
                 m_outbox.erase(m_outbox.begin(), m_outbox.begin() + written);
                 continue;

@@ -30,8 +30,8 @@
 
 #include "framework/connections/tcp/AsyncTcp64.h"
 #include "framework/core/sync/Synchronization.h"
-#include "framework/management/ManagementServiceMessage.h"
 #include "framework/management/ConfigurationServerConnection.h"
+#include "framework/management/ManagementServiceMessage.h"
 #include "framework/management/PeerAuthentication.h"
 #include "tests/framework/core/ChildProcess.h"
 #include "tests/framework/core/HostilePeer.h"
@@ -366,9 +366,9 @@ namespace {
 // where it was, and a peer with the secret is served afterwards.
 TEST_F(TwoProcesses, PeersThatProveNothingHoldNoMemory) {
     using Server = cfg::CConfigurationServerConnection;
-    Peer service({"--kind", "1", "--computer", "PC1", "--app", "svc", "--instance", "0", "--fake-time", "1",
-                  "--param", "managementlink=on", "--param", std::string("managementsecret=") + kSecret,
-                  "--param", "managementlisten=16102@0", "--value", "\\machines\\pc1\\x|v|str:served"},
+    Peer service({"--kind", "1", "--computer", "PC1", "--app", "svc", "--instance", "0", "--fake-time", "1", "--param",
+                  "managementlink=on", "--param", std::string("managementsecret=") + kSecret, "--param",
+                  "managementlisten=16102@0", "--value", "\\machines\\pc1\\x|v|str:served"},
                  m_home + "/service");
     std::map<uint16_t, uint16_t> ports = service.WaitReady();
     ASSERT_EQ(ports.size(), 1u);
@@ -377,7 +377,9 @@ TEST_F(TwoProcesses, PeersThatProveNothingHoldNoMemory) {
         service.Command("pending");
         return service.Line();
     };
-    const auto pendingIs = [&](size_t n) { return Eventually([&] { return pending() == "pending " + std::to_string(n); }); };
+    const auto pendingIs = [&](size_t n) {
+        return Eventually([&] { return pending() == "pending " + std::to_string(n); });
+    };
     const long before = core_test::ProcessMemoryKb(service.Pid(), "VmRSS");
     ASSERT_GT(before, 0);
 

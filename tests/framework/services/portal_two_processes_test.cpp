@@ -68,17 +68,17 @@ protected:
         const uint16_t port = configured::FreePort();
         ports[name] = port;
         peers.push_back(std::make_unique<Peer>(
-            name, std::vector<std::string>{TALMO_PORTAL_PEER, "--port", std::to_string(port), "--priority",
-                                           std::to_string(priority), "--name", name, "--fake-time",
-                                           fakeTime ? "1" : "0"}));
+            name,
+            std::vector<std::string>{TALMO_PORTAL_PEER, "--port", std::to_string(port), "--priority",
+                                     std::to_string(priority), "--name", name, "--fake-time", fakeTime ? "1" : "0"}));
         EXPECT_EQ(peers.back()->Line(), "ready");
         if (link) Link(name);
         return *peers.back();
     }
     void Link(const std::string& name) {
         const uint16_t port = ports[name];
-        end->Set("Connections\\tcp\\links\\" + name, {{"Name", "portal"}, {"PortNr", std::to_string(port)},
-                                                      {"Address", "127.0.0.1"}});
+        end->Set("Connections\\tcp\\links\\" + name,
+                 {{"Name", "portal"}, {"PortNr", std::to_string(port)}, {"Address", "127.0.0.1"}});
     }
     priv::CPortal& Portal() REQUIRES(TAV_FRAMEWORK_MUTEX) {
         return *priv::CPortalList::GetInstance().Portals().front();

@@ -260,8 +260,9 @@ TEST_F(Routing, LinkReportsAndNatResults) {
 // A failed link's reason is kept for the user until a link comes up again.
 TEST_F(Routing, AFailedLinkKeepsItsReason) {
     EXPECT_EQ(kernel.GetLastLinkFailure(), "");
-    const std::string why = "TLS handshake with the server 127.0.0.1:443 failed (certificate refused: certificate has "
-                            "expired)";
+    const std::string why =
+        "TLS handshake with the server 127.0.0.1:443 failed (certificate refused: certificate has "
+        "expired)";
     kernel.OnRouterLinkReport(0, 1, 0, 64, why);
     EXPECT_EQ(Events(), std::vector<int32_t>{evHTTPS_FAIL});
     EXPECT_EQ(kernel.GetLastLinkFailure(), why);

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
     Tav::Ng::CThreadPool pool;
     pool.Start();
     Tav::Ng::CFakeTimerClock fakeClock;
-    Tav::Ng::ITimerClock& clock = fakeTime ? static_cast<Tav::Ng::ITimerClock&>(fakeClock) : Tav::Ng::FrameworkTimerClock();
+    Tav::Ng::ITimerClock& clock =
+        fakeTime ? static_cast<Tav::Ng::ITimerClock&>(fakeClock) : Tav::Ng::FrameworkTimerClock();
     Tav::Ng::TimersV2::_Private::TimersImplementation timers{clock, &pool};
     Tav::Ng::Timers::CTimers oldTimers{Tav::Ng::FrameworkTimerClock(), &pool};
     timers.Init();
