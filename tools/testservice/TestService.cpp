@@ -172,7 +172,7 @@ struct CTestService::TStream {
     int m_fd = -1;
     SSL* m_ssl = nullptr;
     bool m_handshaken = false;
-    std::chrono::steady_clock::time_point m_since = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_since{};  // when it was accepted
     std::vector<uint8_t> m_outbox;
     bool m_broken = false;    // to be closed once the loop's pass is over
     bool m_readMore = false;  // the last read stopped at its bound
@@ -212,7 +212,7 @@ struct CTestService::TClient {
     std::string m_partner;                           // the user of the last relayed peer message
     bool m_replyInEnvelope = false;                  // while a request that came in an envelope is handled
     int32_t m_echoCallId = -1;                       // the caller's call id of a session with the echo user
-    std::chrono::steady_clock::time_point m_lastHeard = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_lastHeard{};
     CVoipSignalingTypes::EUserStatus m_status = CVoipSignalingTypes::usOffline;
 };
 
@@ -294,6 +294,7 @@ bool CTestService::Start(const TServiceOptions& options, std::string& error) {
     m_ports.m_stun = BoundPort(m_stunSocket);
     m_ports.m_rtp = BoundPort(m_rtpSocket);
     m_commandInput = options.m_commandInput;
+    m_clock = options.m_clock;
     m_thread = std::thread([this] { Run(); });
     return true;
 }
@@ -327,7 +328,7 @@ std::string CTestService::PortsLine() const {
 void CTestService::Run() {
     std::vector<uint8_t> buffer(kMaxFrame + 1);
     for (;;) {
-        const bool accepting = std::chrono::steady_clock::now() >= m_acceptPausedUntil;
+        const bool accepting = Now() >= m_acceptPausedUntil;
         std::vector<pollfd> fds = {{m_wake[0], POLLIN, 0},
                                    {m_connectionSocket, POLLIN, 0},
                                    {m_stunSocket, POLLIN, 0},
@@ -396,7 +397,7 @@ int CTestService::NextTimeoutMs() const {
     // Pending handshakes and datagram clients are looked at again within a
     // second; an accept pause ends at its time.
     const bool waiting = !m_tlsConnections.empty() || !m_zupConnections.empty() || !m_clients.empty();
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = Now();
     if (now < m_acceptPausedUntil)
         return static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(m_acceptPausedUntil - now).count() + 1);
@@ -404,7 +405,7 @@ int CTestService::NextTimeoutMs() const {
 }
 
 void CTestService::Sweep() {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = Now();
     std::vector<int> closing;
     for (const auto& [fd, connection] : m_tlsConnections) {
         if (!connection->m_broken && !connection->m_handshaken && now - connection->m_since > kHandshakeTime) {
@@ -454,10 +455,14 @@ void CTestService::SendTls(TStream& stream, const std::vector<uint8_t>& bytes) {
     }
 }
 
+std::chrono::steady_clock::time_point CTestService::Now() const {
+    return m_clock ? m_clock() : std::chrono::steady_clock::now();
+}
+
 void CTestService::PauseAccepting() {
     if (errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM) return;
     Log("drop", 0, 0, {}, "no descriptor for a connection: accepting pauses");
-    m_acceptPausedUntil = std::chrono::steady_clock::now() + kAcceptPause;
+    m_acceptPausedUntil = Now() + kAcceptPause;
 }
 
 // ------------------------------------------------------------------ logging
@@ -520,6 +525,7 @@ void CTestService::AcceptTls() {
         if (fd < 0) return PauseAccepting();
         auto connection = std::make_unique<TTlsConnection>();
         connection->m_fd = fd;
+        connection->m_since = Now();
         connection->m_ssl = SSL_new(m_tlsContext);
         if (connection->m_ssl == nullptr || SSL_set_fd(connection->m_ssl, fd) != 1) continue;
         SSL_set_accept_state(connection->m_ssl);
@@ -599,6 +605,7 @@ void CTestService::AcceptZup() {
         if (fd < 0) return PauseAccepting();
         auto connection = std::make_unique<TZupConnection>();
         connection->m_fd = fd;
+        connection->m_since = Now();
         connection->m_ssl = SSL_new(m_tlsContext);
         if (connection->m_ssl == nullptr || SSL_set_fd(connection->m_ssl, fd) != 1) continue;
         SSL_set_accept_state(connection->m_ssl);
@@ -894,7 +901,7 @@ void CTestService::OnFrame(uint64_t key, std::vector<uint8_t>& frame, uint32_t a
         Log("drop", type, session, user, "not enciphered");
         return;
     }
-    client->m_lastHeard = std::chrono::steady_clock::now();
+    client->m_lastHeard = Now();
     Log("in", type, client->m_session, client->m_user, enveloped ? "in an envelope" : "");
     client->m_replyInEnvelope = enveloped;
     HandleMessage(*client, message);  // never erases a client

@@ -50,6 +50,7 @@ protected:
         options.m_certificateFile = Certificates::Get().Cert();
         options.m_keyFile = Certificates::Get().Key();
         options.m_commandInput = m_commands[0];
+        options.m_clock = [this] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(m_nowMs)); };
         ASSERT_TRUE(m_service->Start(options, error)) << error;
     }
     void TearDown() override {
@@ -84,7 +85,20 @@ protected:
         return client;
     }
 
+    // Whether a log line holding `text` has come, within a bound against a
+    // hang (the service looks at its deadlines at least once a second).
+    bool WaitForLog(const std::string& text) {
+        const auto end = std::chrono::steady_clock::now() + kWait;
+        while (std::chrono::steady_clock::now() < end) {
+            for (const std::string& line : LogLines())
+                if (line.find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));  // polls the log's state
+        }
+        return false;
+    }
+
     TempHome m_home;
+    std::atomic<int64_t> m_nowMs{1000000};  // the service's clock
     int m_commands[2] = {-1, -1};
     std::unique_ptr<CTestService> m_service;
     std::mutex m_logLock;
@@ -774,6 +788,58 @@ TEST_F(ServiceTest, AZupClientThatDoesNotReadDelaysNobody) {
     bool dropped = false;
     for (const std::string& line : LogLines()) dropped |= line.find("does not read") != std::string::npos;
     EXPECT_TRUE(dropped);
+}
+
+}  // namespace
+}  // namespace servicetest
+
+namespace servicetest {
+namespace {
+
+// Whether the service closed the connection (what it sent is read and dropped).
+bool ClosedByService(int fd) {
+    for (;;) {
+        pollfd one{fd, POLLIN, 0};
+        if (poll(&one, 1, static_cast<int>(std::chrono::milliseconds(kWait).count())) <= 0) return false;
+        char chunk[4096];
+        const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
+        if (got <= 0) return true;
+    }
+}
+
+int ConnectTcp(uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    return fd;
+}
+
+// Silent TLS and Zup handshakes end after 5 s of the service's clock; a
+// datagram client that did its key exchange and went quiet is forgotten
+// after 30 s.
+TEST_F(ServiceTest, SilentHandshakesEndAndQuietDatagramClientsAreForgotten) {
+    const int tls = ConnectTcp(Port());
+    const int zup = ConnectTcp(m_service->Ports().m_zup);
+    ServiceClient quiet(Port());
+    ASSERT_TRUE(quiet.Connect());
+
+    m_nowMs += 4000;
+    ServiceClient served(Port());
+    ASSERT_TRUE(served.Connect());  // a pass of the loop after the time moved: nothing ended yet
+    for (const std::string& line : LogLines()) EXPECT_EQ(line.find("in time"), std::string::npos) << line;
+    m_nowMs += 1001;
+    EXPECT_TRUE(ClosedByService(tls));
+    EXPECT_TRUE(ClosedByService(zup));
+    EXPECT_TRUE(WaitForLog("TLS handshake not done in time"));
+    EXPECT_TRUE(WaitForLog("no Zup HELLO in time"));
+    close(tls);
+    close(zup);
+
+    m_nowMs += 30000;
+    EXPECT_TRUE(WaitForLog("quiet datagram client forgotten"));
 }
 
 }  // namespace
