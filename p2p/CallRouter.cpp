@@ -76,7 +76,7 @@ void CCallRouter::OnTimer(void* timer) {
             m_awaitingServer = false;
             TPending report;
             report.m_what = TPending::link;
-            report.m_link = {1, 8, 0, kServerCallId};
+            report.m_link = {1, 8, 0, kServerCallId, ""};
             pending.push_back(report);
         }
     } else if (which == timerNatDetection) {
@@ -416,7 +416,9 @@ void CCallRouter::StartTlsLink() {
         m_oldLinks.push_back(std::move(old));
     }
     if (!link->Start(*engine, host, port, host)) {
-        TRouterLinkReport report{0, 1, 0, kServerCallId};
+        TRouterLinkReport report{0, 1, 0, kServerCallId,
+                                 "Could not connect to the server " + host + ":" + std::to_string(port)};
+        Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().Log("CCallRouter - " + report.m_text);
         if (m_pfnLink != nullptr) m_pfnLink(m_pContext, report);
     }
 }
@@ -427,7 +429,7 @@ void CCallRouter::OnTlsUp(CTlsLink& link) {
         if (m_tls.get() != &link) return;
     }
     StartTimer(timerTlsPing, kTlsPingMs, true);
-    if (m_pfnLink != nullptr) m_pfnLink(m_pContext, TRouterLinkReport{0, 0, 0, kServerCallId});
+    if (m_pfnLink != nullptr) m_pfnLink(m_pContext, TRouterLinkReport{0, 0, 0, kServerCallId, ""});
 }
 
 void CCallRouter::OnTlsFrame(CTlsLink& link, const uint8_t* data, size_t length) {
@@ -446,16 +448,24 @@ void CCallRouter::OnTlsFrame(CTlsLink& link, const uint8_t* data, size_t length)
     Deliver(pending);
 }
 
-void CCallRouter::OnTlsDown(CTlsLink& link, bool wasUp, CTlsLink::EFailure) {
+void CCallRouter::OnTlsDown(CTlsLink& link, bool wasUp, CTlsLink::EFailure failure) {
+    std::string server;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_tls.get() != &link) return;
         m_awaitingServer = false;
+        server = m_serverText + ":" + std::to_string(m_tlsPort != 0 ? m_tlsPort : ntohs(m_server.sin_port));
     }
     KillTimer(timerTlsPing);
     KillTimer(timerWatchdog);
-    const TRouterLinkReport report = wasUp ? TRouterLinkReport{0, 8, 1, kServerCallId}
-                                           : TRouterLinkReport{0, 1, 0, kServerCallId};
+    TRouterLinkReport report =
+        wasUp ? TRouterLinkReport{0, 8, 1, kServerCallId, ""} : TRouterLinkReport{0, 1, 0, kServerCallId, ""};
+    if (!wasUp) {
+        report.m_text = failure == CTlsLink::failConnect
+                            ? "Could not connect to the server " + server
+                            : "TLS handshake with the server " + server + " failed (" + link.GetFailureText() + ")";
+        Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().Log("CCallRouter - " + report.m_text);
+    }
     if (m_pfnLink != nullptr) m_pfnLink(m_pContext, report);
 }
 

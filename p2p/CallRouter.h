@@ -52,6 +52,8 @@ struct TRouterLinkReport {
     int32_t m_result = 0;
     int32_t m_detail = 0;
     int32_t m_callId = 64;
+    // Why a link failed, for the log and the user ("" when it did not).
+    std::string m_text;
 };
 
 // A public-address result for a call id: 0 found (address and port), 3

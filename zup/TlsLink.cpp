@@ -98,11 +98,37 @@ bool CTlsLink::FlushLocked() {
         if (m_connection == nullptr ||
             !m_engine->Send(m_connection, buffer, static_cast<uint32_t>(pending), nullptr, &error, &code))
             return false;
+        uint64_t queued = 0;
+        uint64_t written = 0;
+        if (SendProgressLocked(queued, written) && queued - written > kMaxSendQueue) {
+            // The peer does not read: the link ends (eClosed follows).
+            m_overrun = true;
+            m_engine->EndConnection(m_connection, &error, &code);
+            return false;
+        }
     }
 }
 
+bool CTlsLink::SendProgressLocked(uint64_t& queued, uint64_t& written) {
+    return m_connection != nullptr && m_engine != nullptr && m_engine->GetSendProgress(m_connection, queued, written);
+}
+
+uint64_t CTlsLink::SentMark() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    uint64_t queued = 0;
+    uint64_t written = 0;
+    return m_up && !m_ended && SendProgressLocked(queued, written) ? queued : 0;
+}
+
+bool CTlsLink::IsWritten(uint64_t mark) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    uint64_t queued = 0;
+    uint64_t written = 0;
+    return !SendProgressLocked(queued, written) || written >= mark;
+}
+
 bool CTlsLink::WriteRecordLocked(uint8_t control, const uint8_t* data, size_t length) {
-    if (!m_up || m_ended || length > m_records.MaxFrame()) return false;
+    if (!m_up || m_ended || m_overrun || length > m_records.MaxFrame()) return false;
     std::vector<uint8_t> record;
     Zup::CKeepAliveRecords::Append(record, control, data, length);
     if (SSL_write(m_ssl, record.data(), static_cast<int>(record.size())) <= 0) return false;
@@ -117,6 +143,25 @@ bool CTlsLink::SendFrame(const uint8_t* data, size_t length) {
 bool CTlsLink::SendPing() {
     std::lock_guard<std::mutex> guard(m_lock);
     return WriteRecordLocked(kCtrlPing, nullptr, 0);
+}
+
+std::string CTlsLink::GetFailureText() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_failureText;
+}
+
+void CTlsLink::NoteHandshakeFailureLocked() {
+    const long verify = SSL_get_verify_result(m_ssl);
+    if (verify != X509_V_OK) {
+        m_failureText = std::string("certificate refused: ") + X509_verify_cert_error_string(verify);
+    } else if (const unsigned long error = ERR_peek_last_error(); error != 0) {
+        char text[256];
+        ERR_error_string_n(error, text, sizeof text);
+        m_failureText = text;
+    } else {
+        m_failureText = "the handshake failed";
+    }
+    ERR_clear_error();
 }
 
 bool CTlsLink::IsUp() {
@@ -184,6 +229,7 @@ void CTlsLink::OnEvent(uint32_t event, const void* data, uint32_t length) {
                     } else {
                         const int reason = SSL_get_error(m_ssl, result);
                         if (reason != SSL_ERROR_WANT_READ && reason != SSL_ERROR_WANT_WRITE) {
+                            NoteHandshakeFailureLocked();
                             FlushLocked();  // the alert, when there is one
                             reportDown = true;
                             failure = failHandshake;
@@ -204,7 +250,14 @@ void CTlsLink::OnEvent(uint32_t event, const void* data, uint32_t length) {
                         failure = closed ? failClosed : failStream;
                         break;
                     }
-                    if (pinged) WriteRecordLocked(kCtrlPong, nullptr, 0);
+                    // One pong waits to go out at a time.
+                    uint64_t queued = 0;
+                    uint64_t written = 0;
+                    const bool pongWaits =
+                        m_pongMark != 0 && SendProgressLocked(queued, written) && written < m_pongMark;
+                    if (pinged && !pongWaits && WriteRecordLocked(kCtrlPong, nullptr, 0) &&
+                        SendProgressLocked(queued, written))
+                        m_pongMark = queued;
                 }
                 break;
             }
@@ -214,7 +267,8 @@ void CTlsLink::OnEvent(uint32_t event, const void* data, uint32_t length) {
                 break;
             case CTavAsyncSocket::eClosed:
                 reportDown = true;
-                failure = m_up ? failClosed : failHandshake;
+                failure = m_overrun ? failSendQueue : m_up ? failClosed : failHandshake;
+                if (!m_up && m_failureText.empty()) m_failureText = "the connection closed during the handshake";
                 break;
             default:
                 break;

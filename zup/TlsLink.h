@@ -24,7 +24,9 @@ typedef struct bio_st BIO;
 class CTlsLink {
 public:
     // Why a link ended or never came up.
-    enum EFailure : int32_t { failConnect = 1, failHandshake = 2, failClosed = 3, failStream = 4 };
+    // failSendQueue: the peer does not read; what waited to go out passed
+    // kMaxSendQueue.
+    enum EFailure : int32_t { failConnect = 1, failHandshake = 2, failClosed = 3, failStream = 4, failSendQueue = 5 };
 
     class ISink {
     public:
@@ -38,6 +40,7 @@ public:
     };
 
     static constexpr uint32_t kDefaultMaxFrame = 1u << 20;
+    static constexpr uint64_t kMaxSendQueue = 4u << 20;
 
     // A record announcing more than `maxFrame` bytes ends the link.
     explicit CTlsLink(ISink& sink, uint32_t maxFrame = kDefaultMaxFrame);
@@ -52,9 +55,19 @@ public:
     // One frame; false when the link is not up.
     bool SendFrame(const uint8_t* data, size_t length);
     bool SendPing();
+    // Where what was sent so far ends in the stream of wire bytes (0 when
+    // the link is not up), and whether the wire bytes up to such a mark
+    // have been written: a mark taken after a frame is written tells that
+    // the frame has left.
+    uint64_t SentMark();
+    bool IsWritten(uint64_t mark);
     // Ends the link at once; no report follows.
     void Close();
     bool IsUp();
+    // Why the handshake failed, as OpenSSL tells it ("self-signed
+    // certificate", "certificate has expired", "IP address mismatch", ...);
+    // empty while nothing failed.
+    std::string GetFailureText();
 
 private:
     static void OnEngineEvent(void* context, CTavAsyncSocket* engine, uint32_t event, uint16_t port,
@@ -66,8 +79,12 @@ private:
     // With m_lock held, once the link has ended: frees the TLS state (an
     // ended link may be kept a while, until the engine is done with it).
     void ReleaseTlsLocked();
-    // With m_lock held: pushes what OpenSSL wrote to the wire.
+    // With m_lock held, after a failed handshake: keeps why it failed.
+    void NoteHandshakeFailureLocked();
+    // With m_lock held: pushes what OpenSSL wrote to the wire; false when it
+    // could not, or when the peer does not read (the link then ends).
     bool FlushLocked();
+    bool SendProgressLocked(uint64_t& queued, uint64_t& written);
     bool WriteRecordLocked(uint8_t control, const uint8_t* data, size_t length);
     // With m_lock held: reads plaintext and splits it into frames. False
     // when the stream ended: `closed` tells whether the peer closed it (a
@@ -85,5 +102,8 @@ private:
     bool m_up = false;
     bool m_ended = false;
     bool m_closedByUs = false;
+    bool m_overrun = false;  // ended for a peer that does not read
+    std::string m_failureText;
+    uint64_t m_pongMark = 0;           // the last keep-alive pong: one may wait at a time
     Zup::CKeepAliveRecords m_records;  // plaintext not yet a whole frame
 };

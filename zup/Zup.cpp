@@ -180,6 +180,7 @@ bool CZup::ConnectNextLocked() {
         m_heard = false;
         m_silent = 0;
         m_link = std::make_unique<CTlsLink>(*this, Zl1::kMaxMessage);
+        m_pongMark = 0;
         Trace("Zup: connecting to proxy " + ProxyTextLocked());
         if (m_link->Start(*m_engine, m_current.m_host, m_current.m_port, m_current.m_host)) {
             m_timers.SetTimer(this, &m_timerPing, kPingMs, true);
@@ -371,6 +372,14 @@ void CZup::RunOutbox(TOutbox& out) {
 
 // ------------------------------------------------------------------ the link
 
+void CZup::AnswerPingLocked(uint32_t token) {
+    // One pong waits to go out at a time: a proxy that pings faster than it
+    // reads is not answered until it has taken the last one. A link whose
+    // sending fails ends with its own report.
+    if (m_pongMark != 0 && !m_link->IsWritten(m_pongMark)) return;
+    if (SendLocked(Zl1::Make(Zl1::typePong, Zl1::kLinkChannel, token))) m_pongMark = m_link->SentMark();
+}
+
 bool CZup::SendLocked(const Zl1::TMessage& message) {
     std::vector<uint8_t> body;
     return m_link && Zl1::Encode(message, body) && m_link->SendFrame(body.data(), body.size());
@@ -411,6 +420,11 @@ void CZup::OnTlsDown(CTlsLink& link, bool wasUp, CTlsLink::EFailure failure) {
                 break;
             case CTlsLink::failClosed: reason = "Proxy " + proxy + " closed the link"; break;
             case CTlsLink::failStream: reason = "Proxy " + proxy + " sent a broken or oversized record"; break;
+            case CTlsLink::failSendQueue:
+                reason =
+                    platform::text::Format("Proxy %s does not read what is sent (more than %llu bytes waiting)",
+                                           proxy.c_str(), static_cast<unsigned long long>(CTlsLink::kMaxSendQueue));
+                break;
         }
         LinkEndedLocked(reason, out);
     }
@@ -450,7 +464,8 @@ bool CZup::HandleLocked(Zl1::TMessage& message, TOutbox& out) {
             return true;
         }
         case Zl1::typePing:
-            return m_up && SendLocked(Zl1::Make(Zl1::typePong, Zl1::kLinkChannel, message.m_value));
+            if (m_up) AnswerPingLocked(message.m_value);
+            return m_up;
         case Zl1::typePong:
             return m_up;
         case Zl1::typeWan:

@@ -151,6 +151,7 @@ private:
         REQUIRES(m_lock);
     void QueueReportLocked(EReport what, int value = 0, const std::string& text = {}) REQUIRES(m_lock);
     bool SendLocked(const Zl1::TMessage& message) REQUIRES(m_lock);
+    void AnswerPingLocked(uint32_t token) REQUIRES(m_lock);
     // Gives `open` the next channel number and sends it; false with `error`
     // when the link is not up or has no number left.
     bool OpenChannelLocked(Zl1::TMessage& open, std::string& error) REQUIRES(m_lock);
@@ -188,6 +189,7 @@ private:
     uint32_t m_major GUARDED_BY(m_lock) = 0;
     uint32_t m_minor GUARDED_BY(m_lock) = 0;
     uint32_t m_build GUARDED_BY(m_lock) = 0;
+    uint64_t m_pongMark GUARDED_BY(m_lock) = 0;  // where the last pong ends on the wire
     std::string m_product GUARDED_BY(m_lock);
     std::string m_emergencyAddress GUARDED_BY(m_lock);
     std::string m_emergencyService GUARDED_BY(m_lock);

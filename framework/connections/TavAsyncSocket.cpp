@@ -46,6 +46,9 @@ struct CTavAsyncSocket::TConnection {
     uint32_t m_lastPongTick = 0;
     uint8_t m_tag = 0;
     uint32_t m_unreadRaw = 0;  // see KeepUnreadBytes
+    // Bytes handed to writes, and of those the ones whose write has ended.
+    uint64_t m_bytesQueued = 0;
+    uint64_t m_bytesWritten = 0;
 
     // The platform's socket of an accepted or outgoing connection, or the
     // acceptor of a listener.
@@ -1163,6 +1166,7 @@ bool CTavAsyncSocket::Send(HCONNECTION handle, const void* data, uint32_t length
         operation->m_sendReference = *sendReference;
         operation->m_sendReferencePresent = true;
     }
+    handle->m_bytesQueued += frame;
     handle->m_socket->AsyncWrite(operation->m_buffer, static_cast<size_t>(frame), &CTavAsyncSocket::OnCompletion,
                                  operation);
     return SetError(error, code, NoError, 0);
@@ -1174,12 +1178,14 @@ bool CTavAsyncSocket::SendControlMessage(TConnection* connection, uint8_t code) 
     if (operation == nullptr) return false;
     WriteBigEndian(operation->m_buffer, 0);
     operation->m_buffer[4] = static_cast<char>(code);
+    connection->m_bytesQueued += 5;
     connection->m_socket->AsyncWrite(operation->m_buffer, 5, &CTavAsyncSocket::OnCompletion, operation);
     return true;
 }
 
 void CTavAsyncSocket::WriteSignal(TConnection* connection, TOperation* operation, int error, size_t bytes) {
     if (error != 0 && connection->m_lastError == 0) connection->m_lastError = error;
+    connection->m_bytesWritten += operation->m_bufferLength;
     if (m_bSendNotifications && operation->m_sendReferencePresent)
         DeliverSendBufferNotification(connection, static_cast<uint32_t>(bytes), operation->m_sendReference);
     if (ReleaseOperation(operation) == 0) {
@@ -1284,6 +1290,15 @@ void CTavAsyncSocket::DisconnectSignal(TConnection* connection, TOperation* oper
                 connection->m_closedByWatchdog ? EndByWatchdog : ClosedByLocalParty, 0);
         FreeConnection(connection);
     }
+}
+
+bool CTavAsyncSocket::GetSendProgress(HCONNECTION handle, uint64_t& queued, uint64_t& written) {
+    if (handle == nullptr) return false;
+    platform::RecursiveLock engine(m_engineLock);
+    if (!IsValid(handle)) return false;
+    queued = handle->m_bytesQueued;
+    written = handle->m_bytesWritten;
+    return true;
 }
 
 bool CTavAsyncSocket::EndConnection(HCONNECTION handle, EError* error, int32_t* code) {

@@ -243,6 +243,9 @@ public:
     bool CloseConnection(HCONNECTION handle, EError* error, int32_t* code);
     // Immediate close.
     bool EndConnection(HCONNECTION handle, EError* error, int32_t* code);
+    // The bytes handed to the connection's writes so far, and of those the
+    // ones whose write has ended: their difference is what waits to go out.
+    bool GetSendProgress(HCONNECTION handle, uint64_t& queued, uint64_t& written);
     bool SetConnectionType(HCONNECTION handle, uint32_t type, EError* error, int32_t* code);
     bool SetConnectionData(HCONNECTION handle, void* data, uint32_t length, EError* error, int32_t* code);
     void SetConnectionTag(HCONNECTION handle, uint8_t tag);

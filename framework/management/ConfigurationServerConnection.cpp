@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "framework/connections/tcp/AsyncTcp64Frames.h"
 #include "framework/core/sync/Synchronization.h"
 #include "platform/text/Format.h"
 
@@ -188,6 +190,13 @@ bool CConfigurationServerConnection::IsUpwardConnected() const {
     return m_upward != 0 && found != m_peers.end() && found->second.authenticated;
 }
 
+size_t CConfigurationServerConnection::GetPendingCount() const {
+    CFrameworkLock lock;
+    return static_cast<size_t>(std::count_if(m_peers.begin(), m_peers.end(), [](const auto& entry) {
+        return entry.second.kind == EPeer::eInbound && !entry.second.authenticated;
+    }));
+}
+
 bool CConfigurationServerConnection::Start() {
     CFrameworkLock lock;
     if (m_running) return true;
@@ -237,6 +246,7 @@ bool CConfigurationServerConnection::Listen() {
                       static_cast<unsigned>(entry.port), error.GetText().c_str());
             return false;
         }
+        m_engine->SetMaxPayload(id, kHandshakeFrameLimit);
         m_listeners[id] = entry.tablePort;
         m_boundPorts[entry.tablePort] = bound;
     }
@@ -263,6 +273,7 @@ void CConfigurationServerConnection::Stop() {
     timers->Stop(this, kUpwardTimer);
     timers->Stop(this, kLinkTimer);
     for (const auto& [id, peer] : m_peers) {
+        if (!peer.authenticated) timers->Stop(this, kHandshakeTimer | id);
         if (peer.authenticated && peer.kind != EPeer::eLink) m_handler.OnClosed(id, "stopped");
         m_engine->CloseConnectionImmediate(id, nullptr);
     }
@@ -288,6 +299,10 @@ void CConfigurationServerConnection::ArmTimer(uintptr_t id) {
 void CConfigurationServerConnection::OnTimer(uintptr_t id) {
     CFrameworkLock lock;
     if (!m_running || m_stopping) return;
+    if ((id & kHandshakeTimer) != 0) {
+        HandshakeExpired(static_cast<uint32_t>(id & ~kHandshakeTimer));
+        return;
+    }
     if (id == kUpwardTimer && m_upward == 0) ConnectUpwards();
     if (id == kLinkTimer && m_link == 0 && !m_requests.empty()) ConnectLink();
 }
@@ -315,6 +330,13 @@ void CConfigurationServerConnection::ConnectUpwards() {
 void CConfigurationServerConnection::OnAccepted(void*, uint32_t listenId, uint32_t id) {
     const auto listener = m_listeners.find(listenId);
     if (m_stopping || listener == m_listeners.end()) return;  // not attached: the engine closes it
+    if (GetPendingCount() >= kMaxPendingPeers) {
+        LogFormat(
+            "CConfigurationServerConnection - %zu management peers are still to prove themselves; the "
+            "connection from %s is refused",
+            kMaxPendingPeers, m_engine->GetRemoteAddressText(id).c_str());
+        return;
+    }
     if (!m_engine->AttachClient(id, this, this, nullptr)) return;
     CPeer& peer = m_peers[id];
     peer.kind = EPeer::eInbound;
@@ -333,6 +355,8 @@ void CConfigurationServerConnection::OnConnected(void*, uint32_t id) {
 }
 
 void CConfigurationServerConnection::BeginAuthentication(uint32_t id, CPeer& peer) {
+    m_engine->SetMaxPayload(id, kHandshakeFrameLimit);
+    Timers()->StartOneShot(this, kHandshakeTimer | id, kHandshakeDeadlineMs);
     peer.session = m_authentication->NewSession(peer.kind != EPeer::eInbound);
     for (const auto& frame : peer.session->Begin()) SendRaw(id, frame);
 }
@@ -344,6 +368,8 @@ void CConfigurationServerConnection::SendRaw(uint32_t id, const std::vector<uint
 void CConfigurationServerConnection::Authenticated(uint32_t id, CPeer& peer) {
     peer.authenticated = true;
     peer.session.reset();
+    Timers()->Stop(this, kHandshakeTimer | id);
+    m_engine->SetMaxPayload(id, Connections::Frames::kMaxPayload);
     switch (peer.kind) {
         case EPeer::eInbound:
             m_handler.OnAccepted(id, peer.address, peer.address, peer.role);
@@ -379,9 +405,18 @@ void CConfigurationServerConnection::OnMessage(void*, uint32_t id, const uint8_t
     }
 }
 
+void CConfigurationServerConnection::HandshakeExpired(uint32_t id) {
+    const auto found = m_peers.find(id);
+    if (found == m_peers.end() || found->second.authenticated) return;
+    LogFormat("CConfigurationServerConnection - the management peer %s did not prove itself within %u ms; closed",
+              found->second.address.c_str(), kHandshakeDeadlineMs);
+    m_engine->CloseConnection(id, nullptr);
+}
+
 void CConfigurationServerConnection::OnConnectError(void*, uint32_t id, const char*, uint32_t,
                                                     const CConnectionError* error) {
     const std::string text = error ? error->GetText() : "";
+    Timers()->Stop(this, kHandshakeTimer | id);
     m_peers.erase(id);
     if (id == m_upward) {
         m_upward = 0;
@@ -399,6 +434,7 @@ void CConfigurationServerConnection::OnClosed(void*, uint32_t id, const char*, u
     if (found == m_peers.end()) return;
     const bool authenticated = found->second.authenticated;
     const EPeer kind = found->second.kind;
+    if (!authenticated) Timers()->Stop(this, kHandshakeTimer | id);
     m_peers.erase(found);
     const std::string text = error ? error->GetText() : "";
     if (authenticated && kind != EPeer::eLink) m_handler.OnClosed(id, text);

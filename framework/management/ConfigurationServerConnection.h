@@ -73,6 +73,13 @@ public:
     // A value written into the management service is given up after this
     // many failed connections.
     static constexpr uint32_t kLinkTries = 5;
+    // Until its peer has proved itself a connection takes frames of the
+    // handshake's size only, and only for this long; and only this many
+    // accepted connections may wait for their proof at a time (more are
+    // closed as they come).
+    static constexpr uint32_t kHandshakeFrameLimit = 1024;
+    static constexpr uint32_t kHandshakeDeadlineMs = 5000;
+    static constexpr size_t kMaxPendingPeers = 8;
 
     // Built on first use on the framework's store, push service and network
     // storage; destroyed at exit.
@@ -109,6 +116,8 @@ public:
     // Whether the connection to the management service above is up and its
     // peer proved.
     bool IsUpwardConnected() const;
+    // Accepted connections whose peer has not proved itself yet.
+    size_t GetPendingCount() const;
     CManagementMsgHandler& GetHandler() { return m_handler; }
 
     // The role of a peer accepted on a table port (kNoRole for others), and
@@ -137,6 +146,8 @@ private:
     };
     static constexpr uintptr_t kUpwardTimer = 1;
     static constexpr uintptr_t kLinkTimer = 2;
+    // A connection's handshake deadline: this bit with the connection's id.
+    static constexpr uintptr_t kHandshakeTimer = uintptr_t(1) << 32;
 
     // IAsyncTcp64Server, IAsyncTcp64ClientOutbound, ITimerClient
     void OnAccepted(void* context, uint32_t listenId, uint32_t id) override;
@@ -157,6 +168,7 @@ private:
     void LinkLost(const std::string& text);
     void BeginAuthentication(uint32_t id, CPeer& peer);
     void Authenticated(uint32_t id, CPeer& peer);
+    void HandshakeExpired(uint32_t id);
     void SendRaw(uint32_t id, const std::vector<uint8_t>& frame);
     void ArmTimer(uintptr_t id);
     void Convert(const CAnnouncement& announcement);

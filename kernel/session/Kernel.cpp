@@ -185,6 +185,11 @@ EConnectionState CKernel::GetConnectionState() {
     return m_eConnectionState;
 }
 
+std::string CKernel::GetLastLinkFailure() {
+    Lock lock;
+    return m_lastLinkFailure;
+}
+
 void CKernel::PostConnectionEvent(int32_t event, int32_t code, const std::string& text) {
     Lock lock;
     OnConnectionEvent(event, nullptr, code, text);

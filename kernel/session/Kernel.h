@@ -129,6 +129,10 @@ public:
     bool IsDisconnected();
     bool IsConnecting();
     EConnectionState GetConnectionState();
+    // Why the last link to the server failed ("TLS handshake with the
+    // server ... failed (certificate refused: certificate has expired)"); ""
+    // when none has failed since the last logon.
+    std::string GetLastLinkFailure();
     // Enters `state` with its entry actions, logs the change and tells every
     // registered state window. `message`: the answer passed with
     // msgLOGGED_ON; `reason`: the text code passed with msgLOGGED_OFF.
@@ -250,7 +254,7 @@ public:
                       int32_t format);
     void RouteIncomingMessage(int32_t callId, const CVoipSignalingMessageV2& message);
     void DispatchServerMessage(const CVoipSignalingMessageV2& message);
-    void OnRouterLinkReport(int32_t kind, int32_t result, int32_t detail, int32_t callId);
+    void OnRouterLinkReport(int32_t kind, int32_t result, int32_t detail, int32_t callId, const std::string& text = "");
     void OnNatResult(int32_t result);
     // The transport's heartbeat-interval reports: kind 6 raises, kind 7 sets.
     void OnHeartbeatIntervalReport(int32_t kind, uint32_t value);
@@ -511,6 +515,7 @@ private:
     uint32_t m_uiSessionNumber = 0;
     uint32_t m_uiSequenceNumber = 0;
     EConnectionState m_eConnectionState = csNULL;
+    std::string m_lastLinkFailure;
     bool m_bHeartbeatAnswered = true;
     uint32_t m_uiHeartbeatInterval = 10000;
     CMemDbsTimerQueue m_TimerQueue;

@@ -559,14 +559,18 @@ bool CKernel::DispatchLoggedOn(const Msg& m) {
     return true;
 }
 
-void CKernel::OnRouterLinkReport(int32_t kind, int32_t result, int32_t detail, int32_t callId) {
+void CKernel::OnRouterLinkReport(int32_t kind, int32_t result, int32_t detail, int32_t callId,
+                                 const std::string& text) {
     Lock lock;
     if (kind == 0) {
         if (result == 0) {
+            m_lastLinkFailure.clear();
             PostConnectionEvent(evHTTPS_OK);
         } else if (result == 8) {
             if (callId == 64) PostConnectionEvent(detail == 1 ? evHTTPS_CLOSED : evUDP_STOPPED);
         } else {
+            m_lastLinkFailure = text.empty() ? "the TLS link to the server failed" : text;
+            Log().LogFormat("CONNECTION: %s", m_lastLinkFailure.c_str());
             PostConnectionEvent(evHTTPS_FAIL);
         }
         return;

@@ -39,7 +39,8 @@ namespace {
 CKernel* KernelOf(void* context) { return static_cast<CKernel*>(context); }
 
 void OnLink(void* context, const TRouterLinkReport& report) {
-    KernelOf(context)->OnRouterLinkReport(report.m_kind, report.m_result, report.m_detail, report.m_callId);
+    KernelOf(context)->OnRouterLinkReport(report.m_kind, report.m_result, report.m_detail, report.m_callId,
+                                          report.m_text);
 }
 
 void OnData(void* context, int32_t kind, int32_t callId, const uint8_t* data, uint32_t length, bool peer,

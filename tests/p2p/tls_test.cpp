@@ -10,6 +10,10 @@
 
 #include "PeerSupport.h"
 #include "RouterFixture.h"
+#include "framework/core/logtrace/LogTrace.h"
+#include "framework/core/storage/ApplicationIdentity.h"
+#include "framework/core/storage/FileWriter.h"
+#include "framework/core/storage/Storage.h"
 
 using namespace p2ptest;
 
@@ -37,6 +41,18 @@ protected:
         ASSERT_TRUE(Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=untrusted "
                         "-addext subjectAltName=IP:127.0.0.1 -keyout " + d + "/untrusted.key -out " + d +
                         "/untrusted.pem"));
+        // One of the CA's for the right address that expired long ago.
+        std::ofstream(dir / "ca.cnf") << "[ca]\ndefault_ca=d\n[d]\ndatabase=" << d << "/index.txt\nnew_certs_dir=" << d
+                                      << "\nserial=" << d << "/serial\ndefault_md=sha256\npolicy=p\n"
+                                      << "[p]\ncommonName=supplied\n[x]\nsubjectAltName=IP:127.0.0.1\n";
+        std::ofstream(dir / "index.txt");
+        std::ofstream(dir / "serial") << "01\n";
+        ASSERT_TRUE(Shell("openssl req -newkey rsa:2048 -nodes -subj /CN=expired -keyout " + d + "/expired.key -out " +
+                          d + "/expired.csr"));
+        ASSERT_TRUE(Shell("openssl ca -batch -notext -config " + d + "/ca.cnf -cert " + d + "/ca.pem -keyfile " + d +
+                          "/ca.key -in " + d + "/expired.csr -out " + d +
+                          "/expired.pem -extensions x "
+                          "-startdate 20200101000000Z -enddate 20200102000000Z"));
         if (const char* old = std::getenv("SSL_CERT_FILE")) oldCertFile = old, hadCertFile = true;
         setenv("SSL_CERT_FILE", (dir / "ca.pem").c_str(), 1);
     }
@@ -130,4 +146,41 @@ TEST_F(TlsRoute, NoServerIsALinkFailure) {
     ASSERT_TRUE(router->SetConnectionServerAddress(address, "alice", "", ""));
     ASSERT_TRUE(recorder.Wait([&] { return recorder.links.size() == 1; }));
     EXPECT_EQ(recorder.links[0].m_result, 1);
+}
+
+// A refused certificate names its reason in the link's report and in the
+// log: not trusted, for another address, expired.
+TEST_F(TlsRoute, RefusedCertificatesNameTheirReasonInTheReportAndTheLog) {
+    const std::string folder = (dir / "logs").string();
+    fs::create_directories(folder);
+    Tav::Ng::Storage::CStorage& storage = Tav::Ng::Storage::CStorage::GetInstance();
+    storage.SetDirectory(Tav::Ng::Storage::IStorageInterface::eLog, folder);
+    storage.SetLocalEnabled(Tav::Ng::Storage::IStorageInterface::eLog, true);
+    Tav::Ng::Storage::SetApplicationIdentity({"Talmo", 1, "1.0"});
+    Tav::Ng::LogTrace::CLog::GetInstance().SetEnabled(true, false);
+    Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().Start();
+    const struct {
+        const char* certificate;
+        const char* reason;
+    } cases[] = {
+        {"untrusted", "self-signed certificate"},
+        {"wrongname", "IP address mismatch"},
+        {"expired", "certificate has expired"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.certificate);
+        const size_t before = recorder.Locked<size_t>([&] { return recorder.links.size(); });
+        Serve(c.certificate);
+        ASSERT_TRUE(recorder.Wait([&] { return recorder.links.size() == before + 1; }));
+        const TRouterLinkReport report = recorder.Locked<TRouterLinkReport>([&] { return recorder.links.back(); });
+        EXPECT_EQ(report.m_result, 1);
+        EXPECT_EQ(report.m_text, "TLS handshake with the server 127.0.0.1:" + std::to_string(serverPort) +
+                                     " failed (certificate refused: " + c.reason + ")");
+        server.Stop();
+    }
+    Tav::Ng::Storage::CFileWriter::GetInstance().Stop();
+    const std::string log = ReadAll(Tav::Ng::LogTrace::CLog::GetInstance().GetFilePath());
+    storage.SetLocalEnabled(Tav::Ng::Storage::IStorageInterface::eLog, false);
+    for (const auto& c : cases)
+        EXPECT_NE(log.find(std::string("failed (certificate refused: ") + c.reason), std::string::npos) << c.reason;
 }

@@ -122,9 +122,20 @@ public:
         }
         // Ends the connection after this message.
         void Close() { m_close = true; }
+        // Reads nothing more and waits until the client ends the connection
+        // (or the proxy stops); then the connection ends.
+        void HoldUnread() {
+            while (!m_stop->load()) {
+                pollfd one{m_fd, POLLRDHUP, 0};
+                if (poll(&one, 1, 100) > 0 && (one.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) break;
+            }
+            m_close = true;
+        }
 
     private:
         friend class ScriptedProxy;
+        int m_fd = -1;
+        const std::atomic<bool>* m_stop = nullptr;
         SSL* m_ssl = nullptr;
         int m_index = 0;
         bool m_close = false;
@@ -168,6 +179,12 @@ public:
         SSL_CTX_free(m_context);
     }
     uint16_t Port() const { return m_port; }
+    // Connections accepted from now on take little from the client before
+    // the proxy must read.
+    void ShrinkReceiveBuffers() {
+        const int size = 4096;
+        setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
     std::string Address() const { return "127.0.0.1:" + std::to_string(m_port); }
 
     // What the proxy received, by connection (0, 1, ...), and whether each
@@ -217,6 +234,8 @@ private:
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         Connection connection;
         connection.m_index = index;
+        connection.m_fd = fd;
+        connection.m_stop = &m_stop;
         connection.m_ssl = SSL_new(m_context);
         SSL_set_fd(connection.m_ssl, fd);
         bool handshaken = false;

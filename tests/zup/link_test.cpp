@@ -430,3 +430,54 @@ TEST_F(ZupTest, WhatIsNotOfferedSaysSoInTheTrace) {
     EXPECT_TRUE(Contains(trace.Lines(), "no local browser proxy"));
     zup->SetTrace(nullptr);
 }
+
+// A proxy that floods pings without reading: the client keeps one pong
+// waiting to go out at most, so it does not answer ping for ping; a proxy
+// that then reads nothing at all ends the link once what waits to go out
+// passes the link's limit, and the log says why.
+TEST_F(ZupTest, AProxyThatFloodsPingsAndNeverReadsEndsTheLink) {
+    constexpr uint32_t kPings = 100000;
+    std::atomic<int> data{0};
+    ScriptedProxy proxy("good", [&](ScriptedProxy::Connection& c, const TMessage& m) {
+        if (m.m_type != typeData) return ScriptedProxy::Answer(c, m);
+        c.Send(m);
+        if (++data == 1) {
+            // Pings before the echo, nothing read meanwhile.
+            for (uint32_t i = 1; i <= kPings; ++i) c.Send(Make(typePing, kLinkChannel, i));
+            c.Send(m);
+        } else {
+            c.HoldUnread();
+        }
+    });
+    proxy.ShrinkReceiveBuffers();
+    StartUp(proxy);
+    CsReceiver receiver;
+    std::string error;
+    ASSERT_TRUE(Locked([&] { return zup->GetConnectionServerSession().Start(nullptr, &receiver, error); }));
+    const auto send = [&](const std::vector<uint8_t>& bytes) {
+        return Locked([&] {
+            return Zup::ConnectionServerSession::CConnectionServerSession::CPrivate::SendBytes(
+                zup->GetConnectionServerSession(), bytes.data(), bytes.size());
+        });
+    };
+    // The echo after the pings: the client has read them all; the proxy
+    // reads what the client sent meanwhile up to the next data.
+    ASSERT_TRUE(send({'1'}));
+    ASSERT_TRUE(receiver.WaitCount(2));
+    ASSERT_TRUE(send({'2'}));
+    ASSERT_TRUE(proxy.WaitFor(0, typeData, 2));
+    size_t pongs = 0;
+    for (const TMessage& m : proxy.Received(0)) pongs += m.m_type == typePong;
+    EXPECT_LT(pongs, kPings / 4);  // the rest of them were never answered
+    EXPECT_EQ(reports.Get(), std::vector<std::string>{"up"});
+
+    // The proxy reads no more and the client goes on sending: the link ends
+    // once its queue is full.
+    const std::vector<uint8_t> chunk(16384, 'x');
+    size_t sent = 0;
+    while (sent < 8 * CTlsLink::kMaxSendQueue && send(chunk)) sent += chunk.size();
+    EXPECT_LT(sent, 2 * CTlsLink::kMaxSendQueue);
+    ASSERT_TRUE(reports.WaitCount(2));
+    EXPECT_EQ(reports.Get(), (std::vector<std::string>{"up", "down"}));
+    EXPECT_TRUE(Contains(reports.Logs(), "does not read what is sent")) << testing::PrintToString(reports.Logs());
+}

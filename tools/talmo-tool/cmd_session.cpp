@@ -830,7 +830,9 @@ int Run(const std::vector<std::string>& args) {
                 const auto logonMs =
                     std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
                 if (!loggedOn) {
-                    ok = Fail(std::string("no logon (") + GetConnectionStateName(kernel.GetConnectionState()) + ")");
+                    const std::string why = kernel.GetLastLinkFailure();
+                    ok = Fail(std::string("no logon (") + GetConnectionStateName(kernel.GetConnectionState()) +
+                              (why.empty() ? "" : ": " + why) + ")");
                 } else {
                     if (!connected) Step("connect ok (%s)", MethodName(kernel.GetConnectionMethod()));
                     Step("logon ok (%s)", MethodName(kernel.GetConnectionMethod()));

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -33,6 +34,18 @@ namespace {
 constexpr uint8_t kFlagEncrypted = 0x01;
 constexpr uint8_t kFlagEnvelope = 0x02;
 constexpr size_t kMaxFrame = 8192;
+// A peer with more than this waiting to be sent to it does not read: its
+// connection ends rather than holding up everyone else.
+constexpr size_t kMaxOutbox = 256 * 1024;
+// A TLS or Zup connection that has not shaken hands (Zup: said HELLO) by
+// then ends.
+constexpr auto kHandshakeTime = std::chrono::seconds(5);
+// Datagram clients heard from no more for this long are forgotten (those
+// not logged on sooner).
+constexpr auto kIdleDatagramClient = std::chrono::minutes(5);
+constexpr auto kIdleDatagramStranger = std::chrono::seconds(30);
+// With no descriptor left for a connection, accepting pauses this long.
+constexpr auto kAcceptPause = std::chrono::milliseconds(200);
 constexpr const char* kServiceKeyContainer = "talmo-testservice";
 constexpr uint64_t kTlsKey = uint64_t{1} << 63;
 constexpr uint64_t kZupKey = uint64_t{1} << 62;  // | socket << 16 | channel
@@ -118,8 +131,12 @@ bool SameText(const std::string& a, const std::string& b) {
 }
 
 // Finishes the handshake of a non-blocking server connection, then appends
-// what it can read to `plain`. False once the connection is closed or broken.
-bool PumpTls(SSL* ssl, bool& handshaken, std::vector<uint8_t>& plain) {
+// what it can read to `plain`, up to kReadPerPass bytes (`more`: there may
+// be more to read now, so that one busy peer does not hold up the loop).
+// False once the connection is closed or broken.
+constexpr size_t kReadPerPass = 64 * 1024;
+bool PumpTls(SSL* ssl, bool& handshaken, std::vector<uint8_t>& plain, bool& more) {
+    more = false;
     if (!handshaken) {
         const int result = SSL_accept(ssl);
         if (result != 1) {
@@ -131,6 +148,10 @@ bool PumpTls(SSL* ssl, bool& handshaken, std::vector<uint8_t>& plain) {
     }
     uint8_t chunk[4096];
     for (;;) {
+        if (plain.size() >= kReadPerPass) {
+            more = true;
+            return true;
+        }
         const int got = SSL_read(ssl, chunk, sizeof chunk);
         if (got > 0) {
             plain.insert(plain.end(), chunk, chunk + got);
@@ -143,21 +164,38 @@ bool PumpTls(SSL* ssl, bool& handshaken, std::vector<uint8_t>& plain) {
     }
 }
 
-// Writes on a non-blocking connection, waiting for room a bounded time
-// (loopback peers read their answers).
-void WriteTls(SSL* ssl, int fd, const std::vector<uint8_t>& bytes) {
-    for (int tries = 0; tries < 100; ++tries) {
-        const int written = SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size()));
-        if (written > 0) return;
-        const int reason = SSL_get_error(ssl, written);
-        ERR_clear_error();
-        if (reason != SSL_ERROR_WANT_WRITE && reason != SSL_ERROR_WANT_READ) return;
-        pollfd room{fd, POLLOUT, 0};
-        poll(&room, 1, 100);
-    }
-}
-
 }  // namespace
+
+// A TLS connection of either server: what waits to be sent to it goes out as
+// the peer takes it, never waited for.
+struct CTestService::TStream {
+    int m_fd = -1;
+    SSL* m_ssl = nullptr;
+    bool m_handshaken = false;
+    std::chrono::steady_clock::time_point m_since{};  // when it was accepted
+    std::vector<uint8_t> m_outbox;
+    bool m_broken = false;    // to be closed once the loop's pass is over
+    bool m_readMore = false;  // the last read stopped at its bound
+    virtual ~TStream() {
+        if (m_ssl != nullptr) SSL_free(m_ssl);
+        if (m_fd >= 0) close(m_fd);
+    }
+    // Writes what the peer takes now; false once the connection is broken.
+    bool Flush() {
+        while (!m_outbox.empty()) {
+            const int written =
+                SSL_write(m_ssl, m_outbox.data(), static_cast<int>(std::min<size_t>(m_outbox.size(), 1 << 20)));
+            if (written > 0) {
+                m_outbox.erase(m_outbox.begin(), m_outbox.begin() + written);
+                continue;
+            }
+            const int reason = SSL_get_error(m_ssl, written);
+            ERR_clear_error();
+            return reason == SSL_ERROR_WANT_WRITE || reason == SSL_ERROR_WANT_READ;
+        }
+        return true;
+    }
+};
 
 struct CTestService::TClient {
     uint64_t m_key = 0;
@@ -174,31 +212,18 @@ struct CTestService::TClient {
     std::string m_partner;                           // the user of the last relayed peer message
     bool m_replyInEnvelope = false;                  // while a request that came in an envelope is handled
     int32_t m_echoCallId = -1;                       // the caller's call id of a session with the echo user
+    std::chrono::steady_clock::time_point m_lastHeard{};
     CVoipSignalingTypes::EUserStatus m_status = CVoipSignalingTypes::usOffline;
 };
 
-struct CTestService::TZupConnection {
-    int m_fd = -1;
-    SSL* m_ssl = nullptr;
-    bool m_handshaken = false;
+struct CTestService::TZupConnection final : TStream {
     bool m_welcomed = false;
     Zup::Zl1::CFrameReader m_reader;
     std::map<uint16_t, uint8_t> m_channels;  // open channels and their kinds
-    ~TZupConnection() {
-        if (m_ssl != nullptr) SSL_free(m_ssl);
-        if (m_fd >= 0) close(m_fd);
-    }
 };
 
-struct CTestService::TTlsConnection {
-    int m_fd = -1;
-    SSL* m_ssl = nullptr;
-    bool m_handshaken = false;
+struct CTestService::TTlsConnection final : TStream {
     Zup::CKeepAliveRecords m_records{kMaxFrame};  // received, not yet a whole record
-    ~TTlsConnection() {
-        if (m_ssl != nullptr) SSL_free(m_ssl);
-        if (m_fd >= 0) close(m_fd);
-    }
 };
 
 CTestService::CTestService(TServiceConfig config, TLogSink log) : m_config(std::move(config)), m_log(std::move(log)) {}
@@ -221,6 +246,8 @@ bool CTestService::Start(const TServiceOptions& options, std::string& error) {
             error = "cannot load the TLS certificate or key";
             return false;
         }
+        // What a peer does not take at once waits in the connection's outbox.
+        SSL_CTX_set_mode(m_tlsContext, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     }
     // The connection server's UDP and TLS ports share one number: look for
     // a free UDP port whose TCP twin is free too.
@@ -267,6 +294,7 @@ bool CTestService::Start(const TServiceOptions& options, std::string& error) {
     m_ports.m_stun = BoundPort(m_stunSocket);
     m_ports.m_rtp = BoundPort(m_rtpSocket);
     m_commandInput = options.m_commandInput;
+    m_clock = options.m_clock;
     m_thread = std::thread([this] { Run(); });
     return true;
 }
@@ -300,18 +328,29 @@ std::string CTestService::PortsLine() const {
 void CTestService::Run() {
     std::vector<uint8_t> buffer(kMaxFrame + 1);
     for (;;) {
+        const bool accepting = Now() >= m_acceptPausedUntil;
         std::vector<pollfd> fds = {{m_wake[0], POLLIN, 0},
                                    {m_connectionSocket, POLLIN, 0},
                                    {m_stunSocket, POLLIN, 0},
                                    {m_rtpSocket, POLLIN, 0},
-                                   {m_listener, POLLIN, 0},
+                                   {accepting ? m_listener : -1, POLLIN, 0},
                                    {m_commandInput, POLLIN, 0},
-                                   {m_zupListener, POLLIN, 0}};
+                                   {accepting ? m_zupListener : -1, POLLIN, 0}};
+        const auto events = [](const TStream& stream) {
+            return static_cast<short>(POLLIN | (stream.m_outbox.empty() ? 0 : POLLOUT));
+        };
+        bool readMore = false;
         const size_t firstTls = fds.size();
-        for (const auto& [fd, connection] : m_tlsConnections) fds.push_back({fd, POLLIN, 0});
+        for (const auto& [fd, connection] : m_tlsConnections) {
+            fds.push_back({fd, events(*connection), 0});
+            readMore |= connection->m_readMore;
+        }
         const size_t firstZup = fds.size();
-        for (const auto& [fd, connection] : m_zupConnections) fds.push_back({fd, POLLIN, 0});
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        for (const auto& [fd, connection] : m_zupConnections) {
+            fds.push_back({fd, events(*connection), 0});
+            readMore |= connection->m_readMore;
+        }
+        if (poll(fds.data(), fds.size(), readMore ? 0 : NextTimeoutMs()) < 0) {
             if (errno == EINTR) continue;
             return;
         }
@@ -335,16 +374,95 @@ void CTestService::Run() {
         if (fds[5].revents != 0) ReadCommands();
         if (fds[6].revents != 0) AcceptZup();
         for (size_t i = firstTls; i < firstZup; ++i) {
-            if (fds[i].revents == 0) continue;
             const auto found = m_tlsConnections.find(fds[i].fd);
-            if (found != m_tlsConnections.end() && !ServiceTls(*found->second)) CloseTls(fds[i].fd);
+            if (found == m_tlsConnections.end()) continue;
+            TTlsConnection& connection = *found->second;
+            if ((fds[i].revents & POLLOUT) != 0 && !connection.Flush()) connection.m_broken = true;
+            const bool readable = (fds[i].revents & ~POLLOUT) != 0 || connection.m_readMore;
+            if (readable && !connection.m_broken && !ServiceTls(connection)) connection.m_broken = true;
         }
         for (size_t i = firstZup; i < fds.size(); ++i) {
-            if (fds[i].revents == 0) continue;
             const auto found = m_zupConnections.find(fds[i].fd);
-            if (found != m_zupConnections.end() && !ServiceZup(*found->second)) CloseZup(fds[i].fd);
+            if (found == m_zupConnections.end()) continue;
+            TZupConnection& connection = *found->second;
+            if ((fds[i].revents & POLLOUT) != 0 && !connection.Flush()) connection.m_broken = true;
+            const bool readable = (fds[i].revents & ~POLLOUT) != 0 || connection.m_readMore;
+            if (readable && !connection.m_broken && !ServiceZup(connection)) connection.m_broken = true;
+        }
+        Sweep();
+    }
+}
+
+int CTestService::NextTimeoutMs() const {
+    // Pending handshakes and datagram clients are looked at again within a
+    // second; an accept pause ends at its time.
+    const bool waiting = !m_tlsConnections.empty() || !m_zupConnections.empty() || !m_clients.empty();
+    const auto now = Now();
+    if (now < m_acceptPausedUntil)
+        return static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(m_acceptPausedUntil - now).count() + 1);
+    return waiting ? 1000 : -1;
+}
+
+void CTestService::Sweep() {
+    const auto now = Now();
+    std::vector<int> closing;
+    for (const auto& [fd, connection] : m_tlsConnections) {
+        if (!connection->m_broken && !connection->m_handshaken && now - connection->m_since > kHandshakeTime) {
+            Log("drop", 0, 0, {}, "TLS handshake not done in time");
+            connection->m_broken = true;
+        }
+        if (connection->m_broken) closing.push_back(fd);
+    }
+    for (int fd : closing) CloseTls(fd);
+    closing.clear();
+    for (const auto& [fd, connection] : m_zupConnections) {
+        if (!connection->m_broken && !connection->m_welcomed && now - connection->m_since > kHandshakeTime) {
+            Log("drop", 0, 0, {}, "no Zup HELLO in time");
+            connection->m_broken = true;
+        }
+        if (connection->m_broken) closing.push_back(fd);
+    }
+    for (int fd : closing) CloseZup(fd);
+    // Datagram clients that went quiet.
+    std::vector<uint64_t> idle;
+    for (const auto& [key, client] : m_clients) {
+        if (client->m_tlsFd >= 0 || client->m_zupFd >= 0) continue;
+        if (now - client->m_lastHeard > (client->m_user.empty() ? kIdleDatagramStranger : kIdleDatagramClient))
+            idle.push_back(key);
+    }
+    for (uint64_t key : idle) {
+        const auto client = m_clients.find(key);
+        TClient& gone = *client->second;
+        Log("closed", 0, gone.m_session, gone.m_user, "quiet datagram client forgotten");
+        std::unique_ptr<TClient> keep = std::move(client->second);
+        m_clients.erase(client);
+        if (!keep->m_user.empty()) {
+            keep->m_status = CVoipSignalingTypes::usOffline;
+            TellWatchers(*keep);
         }
     }
+}
+
+void CTestService::SendTls(TStream& stream, const std::vector<uint8_t>& bytes) {
+    if (stream.m_broken) return;
+    stream.m_outbox.insert(stream.m_outbox.end(), bytes.begin(), bytes.end());
+    if (!stream.Flush()) {
+        stream.m_broken = true;
+    } else if (stream.m_outbox.size() > kMaxOutbox) {
+        Log("drop", 0, 0, {}, "a peer that does not read: connection closed");
+        stream.m_broken = true;
+    }
+}
+
+std::chrono::steady_clock::time_point CTestService::Now() const {
+    return m_clock ? m_clock() : std::chrono::steady_clock::now();
+}
+
+void CTestService::PauseAccepting() {
+    if (errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM) return;
+    Log("drop", 0, 0, {}, "no descriptor for a connection: accepting pauses");
+    m_acceptPausedUntil = Now() + kAcceptPause;
 }
 
 // ------------------------------------------------------------------ logging
@@ -404,9 +522,10 @@ void CTestService::OnRtpDatagram(const uint8_t* data, size_t length, const socka
 void CTestService::AcceptTls() {
     for (;;) {
         const int fd = accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) return PauseAccepting();
         auto connection = std::make_unique<TTlsConnection>();
         connection->m_fd = fd;
+        connection->m_since = Now();
         connection->m_ssl = SSL_new(m_tlsContext);
         if (connection->m_ssl == nullptr || SSL_set_fd(connection->m_ssl, fd) != 1) continue;
         SSL_set_accept_state(connection->m_ssl);
@@ -416,7 +535,7 @@ void CTestService::AcceptTls() {
 
 bool CTestService::ServiceTls(TTlsConnection& connection) {
     std::vector<uint8_t> plain;
-    if (!PumpTls(connection.m_ssl, connection.m_handshaken, plain)) return false;
+    if (!PumpTls(connection.m_ssl, connection.m_handshaken, plain, connection.m_readMore)) return false;
     std::vector<std::vector<uint8_t>> frames;
     bool pinged = false;
     const bool whole = connection.m_records.Feed(plain.data(), plain.size(), frames, pinged);
@@ -425,7 +544,7 @@ bool CTestService::ServiceTls(TTlsConnection& connection) {
     if (pinged) {
         std::vector<uint8_t> pong;
         Zup::CKeepAliveRecords::Append(pong, Zup::CKeepAliveRecords::ctrlPong, nullptr, 0);
-        WriteTls(connection.m_ssl, connection.m_fd, pong);
+        SendTls(connection, pong);
     }
     if (!whole) Log("drop", 0, 0, {}, "oversized TLS record");
     return whole;
@@ -475,7 +594,7 @@ void CTestService::Deliver(TClient& client, const uint8_t* bytes, size_t length)
     if (found == m_tlsConnections.end()) return;
     std::vector<uint8_t> record;
     Zup::CKeepAliveRecords::Append(record, Zup::CKeepAliveRecords::ctrlData, bytes, length);
-    WriteTls(found->second->m_ssl, client.m_tlsFd, record);
+    SendTls(*found->second, record);
 }
 
 // ------------------------------------------------------------------ Zup proxy
@@ -483,9 +602,10 @@ void CTestService::Deliver(TClient& client, const uint8_t* bytes, size_t length)
 void CTestService::AcceptZup() {
     for (;;) {
         const int fd = accept4(m_zupListener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) return PauseAccepting();
         auto connection = std::make_unique<TZupConnection>();
         connection->m_fd = fd;
+        connection->m_since = Now();
         connection->m_ssl = SSL_new(m_tlsContext);
         if (connection->m_ssl == nullptr || SSL_set_fd(connection->m_ssl, fd) != 1) continue;
         SSL_set_accept_state(connection->m_ssl);
@@ -495,17 +615,17 @@ void CTestService::AcceptZup() {
 
 bool CTestService::ServiceZup(TZupConnection& connection) {
     std::vector<uint8_t> plain;
-    if (!PumpTls(connection.m_ssl, connection.m_handshaken, plain)) return false;
+    if (!PumpTls(connection.m_ssl, connection.m_handshaken, plain, connection.m_readMore)) return false;
     std::vector<Zup::Zl1::TMessage> messages;
     const bool whole = connection.m_reader.Feed(plain.data(), plain.size(), messages);
     for (const Zup::Zl1::TMessage& message : messages)
-        if (!OnZupMessage(connection, message)) return false;
+        if (connection.m_broken || !OnZupMessage(connection, message)) return false;
     if (!whole) Log("drop", 0, 0, {}, "broken ZL1 stream");
     return whole;
 }
 
 void CTestService::SendZup(TZupConnection& connection, const std::vector<uint8_t>& record) {
-    WriteTls(connection.m_ssl, connection.m_fd, record);
+    SendTls(connection, record);
 }
 
 bool CTestService::OnZupMessage(TZupConnection& connection, const Zup::Zl1::TMessage& message) {
@@ -781,6 +901,7 @@ void CTestService::OnFrame(uint64_t key, std::vector<uint8_t>& frame, uint32_t a
         Log("drop", type, session, user, "not enciphered");
         return;
     }
+    client->m_lastHeard = Now();
     Log("in", type, client->m_session, client->m_user, enveloped ? "in an envelope" : "");
     client->m_replyInEnvelope = enveloped;
     HandleMessage(*client, message);  // never erases a client

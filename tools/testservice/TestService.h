@@ -15,6 +15,7 @@
 // messages (see RunCommand).
 #include <netinet/in.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -51,6 +52,9 @@ struct TServiceOptions {
     std::string m_keyFile;
     // Scenario commands, one a line; -1 for none. Not closed by the service.
     int m_commandInput = -1;
+    // The clock of its deadlines (handshakes, quiet datagram clients, accept
+    // pauses): the steady clock unless tests give their own.
+    std::function<std::chrono::steady_clock::time_point()> m_clock;
 };
 
 class CTestService {
@@ -90,10 +94,23 @@ public:
 
 private:
     struct TClient;
+    struct TStream;
     struct TTlsConnection;
     struct TZupConnection;
 
     void Run();
+    // How long the loop may wait for its sockets: pending handshakes, quiet
+    // datagram clients and an accept pause are looked at in time.
+    int NextTimeoutMs() const;
+    // Closes the connections that broke or did not shake hands in time and
+    // forgets quiet datagram clients.
+    void Sweep();
+    // Queues bytes for a TLS peer and writes what it takes now; a peer that
+    // does not read is marked for closing.
+    void SendTls(TStream& stream, const std::vector<uint8_t>& bytes);
+    // After a failed accept: with no descriptor left, accepting pauses.
+    void PauseAccepting();
+    std::chrono::steady_clock::time_point Now() const;
     void OnStunDatagram(const uint8_t* data, size_t length, const sockaddr_in& from);
     void OnRtpDatagram(const uint8_t* data, size_t length, const sockaddr_in& from);
     void AcceptTls();
@@ -154,6 +171,8 @@ private:
     std::map<uint64_t, std::unique_ptr<TClient>> m_clients;          // by endpoint or connection
     std::map<int, std::unique_ptr<TTlsConnection>> m_tlsConnections;  // by socket
     std::map<int, std::unique_ptr<TZupConnection>> m_zupConnections;  // by socket
+    std::function<std::chrono::steady_clock::time_point()> m_clock;
+    std::chrono::steady_clock::time_point m_acceptPausedUntil{};
     bool m_silentAll = false;
     std::set<int32_t> m_silentTypes;
 };

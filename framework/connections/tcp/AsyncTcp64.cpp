@@ -94,6 +94,9 @@ public:
         std::unique_ptr<platform::net::TcpAcceptor> acceptor;
         uint32_t type = 0;
         bool flowControl = false;
+        // The longest frame payload taken; a listener's is where its
+        // accepted connections start.
+        uint32_t maxPayload = Frames::kMaxPayload;
         uint16_t port = 0;
         void* context = nullptr;
         IAsyncTcp64Server* server = nullptr;
@@ -719,6 +722,10 @@ public:
             m_engine.StopWatchdog(connection);
             CloseSockets(connection);
         }
+        uint32_t GetMaxPayload() override NO_THREAD_SAFETY_ANALYSIS {
+            const TConnection* connection = m_engine.Find(m_operation->id);
+            return connection == nullptr ? Frames::kMaxPayload : connection->maxPayload;
+        }
         bool IsBad() const { return m_bad; }
 
     private:
@@ -928,6 +935,7 @@ public:
         connection->socket = std::move(socket);
         connection->type = listener->type;
         connection->flowControl = listener->flowControl;
+        connection->maxPayload = listener->maxPayload;
         connection->port = listener->port;
         connection->context = listener->context;
         connection->hasBind = listener->hasBind;
@@ -1334,6 +1342,14 @@ bool CAsyncTcp64::CloseConnectionImmediate(uint32_t id, CConnectionError* error)
     connection->closed = true;
     p.StopWatchdog(connection);
     p.CloseAndSignal(connection, kImmediateCloseText, CConnectionError::NoError);
+    return true;
+}
+
+bool CAsyncTcp64::SetMaxPayload(uint32_t id, uint32_t bytes, CConnectionError* error) {
+    CPrivate::CGuard guard(*m_private);
+    CPrivate::TConnection* connection = m_private->Find(id);
+    if (connection == nullptr) return SetError(error, CConnectionError::InvalidHandle, 0);
+    connection->maxPayload = std::min(bytes, Frames::kMaxPayload);
     return true;
 }
 

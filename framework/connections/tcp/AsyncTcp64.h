@@ -156,6 +156,11 @@ public:
     bool CloseConnection(uint32_t id, CConnectionError* error);
     // No callback follows; the socket is closed at once.
     bool CloseConnectionImmediate(uint32_t id, CConnectionError* error);
+    // The longest frame payload the connection takes from now on (at most,
+    // and by default, Frames::kMaxPayload); a longer one closes it. Set on a
+    // listener, it is where the connections it accepts start: a server holds
+    // a peer that has not proved itself yet to frames of its handshake's size.
+    bool SetMaxPayload(uint32_t id, uint32_t bytes, CConnectionError* error = nullptr);
     void DisableWatchdogReports(uint32_t id, bool disable);
     bool GetMessageCounters(uint32_t id, uint64_t& received, uint64_t& sent, CConnectionError* error);
 

@@ -50,7 +50,7 @@ bool CAsyncTcp64FrameReader::Consume(const uint8_t* data, size_t length, ISink& 
     // complete at once.
     auto beginPayload = [&]() -> bool {
         m_collected = 0;
-        if (m_expected > Frames::kMaxPayload) {
+        if (m_expected > std::min(sink.GetMaxPayload(), Frames::kMaxPayload)) {
             const uint8_t code = m_code;
             const uint32_t expected = m_expected;
             Reset();

@@ -59,10 +59,13 @@ public:
         // A whole payload: of a data frame (type 1 code 3, or type 2), or of
         // an identification frame (code 6 or 7, given in `code`; 3 for data).
         virtual void OnPayload(uint8_t code, const uint8_t* data, uint32_t length) = 0;
-        // The stream cannot go on: a length beyond kMaxPayload, or a code
+        // The stream cannot go on: a length beyond GetMaxPayload, or a code
         // that is not known with a payload announced. The rest of the read
         // is dropped and the reader starts afresh.
         virtual void OnBadFrame(uint8_t code, uint32_t length) = 0;
+        // The longest payload taken now (at most kMaxPayload): a connection
+        // whose peer has not proved itself yet is held to less.
+        virtual uint32_t GetMaxPayload() { return Frames::kMaxPayload; }
 
     protected:
         ~ISink() = default;

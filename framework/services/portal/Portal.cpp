@@ -6,6 +6,7 @@
 #include "framework/configuration/ConfigurationStore.h"
 #include "framework/configuration/ConfigurationValue.h"
 #include "framework/connections/SystemReferences.h"
+#include "framework/connections/tcp/AsyncTcp64Frames.h"
 #include "framework/connections/tcp/ConnectionError.h"
 #include "framework/connections/tcp/Tcp.h"
 #include "framework/core/logtrace/LogTrace.h"
@@ -427,6 +428,8 @@ CNonConfiguredTcpServer::CNonConfiguredTcpServer(CPortal& portal, uint16_t port)
 CNonConfiguredTcpServer::~CNonConfiguredTcpServer() {
     Synchronization::CFrameworkLock lock;
     if (m_retryTimer != nullptr) m_portal.m_services.timers.StopTimer(m_retryTimer);
+    for (const auto& [link, timer] : m_unidentified) m_portal.m_services.timers.StopTimer(timer);
+    m_unidentified.clear();
     if (m_listenId != 0) m_portal.m_services.engine.StopListen(m_listenId, nullptr);
     for (uint32_t link : m_links) m_portal.m_services.engine.CloseConnectionImmediate(link, nullptr);
 }
@@ -438,28 +441,72 @@ void CNonConfiguredTcpServer::Listen() {
     if (m_portal.m_services.engine.Listen(this, nullptr, m_port, id, Connections::CAsyncTcp64::ctTavAsyncSocket,
                                           false, nullptr, nullptr, &error, 15, 10)) {
         m_listenId = id;
+        // Every link starts held to an identification's size.
+        m_portal.m_services.engine.SetMaxPayload(id, kIdentificationFrameLimit);
         return;
     }
     Log("CNonConfiguredTcpServer::Listen{%u} - listening failed, again in %u ms", m_port, kRetryMs);
     m_portal.m_services.timers.StartOneShotTimer(kRetryMs, this, 0, m_retryTimer);
 }
 
-void CNonConfiguredTcpServer::OnTimer(TimersV2::TimerHandle, uintptr_t) {
+void CNonConfiguredTcpServer::OnTimer(TimersV2::TimerHandle, uintptr_t userData) {
     Synchronization::CFrameworkLock lock;
-    Listen();
+    if (userData == 0) {
+        Listen();
+        return;
+    }
+    // A link's identification deadline.
+    const uint32_t link = static_cast<uint32_t>(userData);
+    const auto found = m_unidentified.find(link);
+    if (found == m_unidentified.end()) return;
+    m_unidentified.erase(found);
+    Log("CNonConfiguredTcpServer{%u} - the peer of link %u did not identify itself within %u ms; closed", m_port, link,
+        kIdentificationDeadlineMs);
+    m_portal.m_services.engine.CloseConnection(link, nullptr);
 }
 
 void CNonConfiguredTcpServer::OnAccepted(void*, uint32_t, uint32_t id) {
     Synchronization::CFrameworkLock lock;
+    Connections::CAsyncTcp64& engine = m_portal.m_services.engine;
+    std::string address;
+    engine.GetRemoteAddress(id, address, nullptr);
+    const bool listed = m_portal.IsSessionPeer(address);
+    if (!listed && m_unidentified.size() >= kMaxUnidentifiedLinks) {
+        // Not attached: the engine closes it.
+        Log("CNonConfiguredTcpServer{%u} - %zu peers are still to identify themselves; the link from %s is refused",
+            m_port, kMaxUnidentifiedLinks, address.c_str());
+        return;
+    }
+    if (listed) {
+        engine.SetMaxPayload(id, Connections::Frames::kMaxPayload);
+    } else {
+        TimersV2::TimerHandle timer = nullptr;
+        m_portal.m_services.timers.StartOneShotTimer(kIdentificationDeadlineMs, this, id, timer);
+        m_unidentified[id] = timer;
+    }
     CInstance* instance = m_portal.OnConnected(id, false);
     m_links.insert(id);
-    m_portal.m_services.engine.AttachClient(id, this, instance, nullptr);
+    engine.AttachClient(id, this, instance, nullptr);
+}
+
+void CNonConfiguredTcpServer::OnIdentified(uint32_t link) {
+    if (!m_unidentified.count(link)) return;
+    StopDeadline(link);
+    m_portal.m_services.engine.SetMaxPayload(link, Connections::Frames::kMaxPayload);
+}
+
+void CNonConfiguredTcpServer::StopDeadline(uint32_t link) {
+    const auto found = m_unidentified.find(link);
+    if (found == m_unidentified.end()) return;
+    m_portal.m_services.timers.StopTimer(found->second);
+    m_unidentified.erase(found);
 }
 
 void CNonConfiguredTcpServer::OnClosed(void* context, uint32_t id, const char*, uint32_t,
                                        const Connections::CConnectionError*) {
     Synchronization::CFrameworkLock lock;
     m_links.erase(id);
+    StopDeadline(id);
     if (context != nullptr) m_portal.OnClosed(static_cast<CInstance*>(context));
 }
 
@@ -597,6 +644,7 @@ void CPortal::OnMessage(CInstance* instance, const uint8_t* data, uint32_t lengt
     if (!in.m_messageType.IsPresent()) return;
     switch (in.m_messageType.m_value.GetRaw()) {
         case Msg::CIEMessageType::Identification:
+            for (const auto& server : m_servers) server->OnIdentified(instance->LinkId());
             OnIdentification(instance, in);
             instance->OnIdentification(in);
             break;
@@ -641,8 +689,10 @@ void CPortal::OnIdentification(CInstance* instance, const Msg& message) {
     RemovePending(instance);
 }
 
-bool CPortal::IsSessionPeerAllowed(const CInstance& instance) const {
-    const std::string address = AddressWithoutPort(instance.m_remoteAddress);
+bool CPortal::IsSessionPeerAllowed(const CInstance& instance) const { return IsSessionPeer(instance.m_remoteAddress); }
+
+bool CPortal::IsSessionPeer(const std::string& remoteAddress) const {
+    const std::string address = AddressWithoutPort(remoteAddress);
     return std::find(m_sessionPeers.begin(), m_sessionPeers.end(), address) != m_sessionPeers.end();
 }
 

@@ -185,11 +185,19 @@ private:
     bool m_up GUARDED_BY(TAV_FRAMEWORK_MUTEX) = false;
 };
 
+// A portal's own listening port. A link from an address that is not among
+// the portal's session peers proves nothing until its peer has identified
+// itself: until then it takes frames of an identification's size only, for
+// kIdentificationDeadlineMs, and only kMaxUnidentifiedLinks such links wait
+// at a time (more are closed as they come).
 class CNonConfiguredTcpServer final : public Connections::IAsyncTcp64Server,
                                       public Connections::IAsyncTcp64Client,
                                       public TimersV2::ITimers {
 public:
     static constexpr uint32_t kRetryMs = 10000;
+    static constexpr uint32_t kIdentificationFrameLimit = 16384;
+    static constexpr uint32_t kIdentificationDeadlineMs = 5000;
+    static constexpr size_t kMaxUnidentifiedLinks = 8;
 
     CNonConfiguredTcpServer(CPortal& portal, uint16_t port);
     // Stops listening and its retry timer, and closes the links it accepted
@@ -202,6 +210,10 @@ public:
     void Listen() REQUIRES(TAV_FRAMEWORK_MUTEX);
     bool IsListening() const REQUIRES(TAV_FRAMEWORK_MUTEX) { return m_listenId != 0; }
     uint16_t Port() const { return m_port; }
+    // Links from peers outside the session peers still to identify themselves.
+    size_t UnidentifiedCount() const REQUIRES(TAV_FRAMEWORK_MUTEX) { return m_unidentified.size(); }
+    // The peer of `link` identified itself: its link takes frames of any size.
+    void OnIdentified(uint32_t link) REQUIRES(TAV_FRAMEWORK_MUTEX);
 
     void OnTimer(TimersV2::TimerHandle handle, uintptr_t userData) override;
     void OnAccepted(void* context, uint32_t listenId, uint32_t id) override;
@@ -214,7 +226,12 @@ private:
     CPortal& m_portal;
     const uint16_t m_port;
     uint32_t m_listenId GUARDED_BY(TAV_FRAMEWORK_MUTEX) = 0;
+    // Forgets the link's deadline, if it has one.
+    void StopDeadline(uint32_t link) REQUIRES(TAV_FRAMEWORK_MUTEX);
+
     std::set<uint32_t> m_links GUARDED_BY(TAV_FRAMEWORK_MUTEX);
+    // Links still to identify themselves -> their deadline.
+    std::map<uint32_t, TimersV2::TimerHandle> m_unidentified GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     TimersV2::TimerHandle m_retryTimer GUARDED_BY(TAV_FRAMEWORK_MUTEX) = nullptr;
 };
 
@@ -281,6 +298,7 @@ public:
     void RemovePending(CInstance* instance) REQUIRES(TAV_FRAMEWORK_MUTEX);
     void AddPending(CInstance* instance) REQUIRES(TAV_FRAMEWORK_MUTEX);
     bool IsSessionPeerAllowed(const CInstance& instance) const;
+    bool IsSessionPeer(const std::string& remoteAddress) const;
     std::string GetConnectionName() const { return m_configuration ? m_configuration->Name() : std::string(); }
 
     const uint32_t handle;

@@ -105,6 +105,8 @@ public:
         return ReadLine(line) ? line : "(nothing from " + m_name + ")";
     }
 
+    pid_t Pid() const { return m_pid; }
+
     const std::string m_name;
 
 private:

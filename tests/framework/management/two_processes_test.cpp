@@ -30,9 +30,11 @@
 
 #include "framework/connections/tcp/AsyncTcp64.h"
 #include "framework/core/sync/Synchronization.h"
+#include "framework/management/ConfigurationServerConnection.h"
 #include "framework/management/ManagementServiceMessage.h"
 #include "framework/management/PeerAuthentication.h"
 #include "tests/framework/core/ChildProcess.h"
+#include "tests/framework/core/HostilePeer.h"
 
 namespace {
 
@@ -351,6 +353,91 @@ TEST_F(TwoProcesses, PeersWithoutTheSecretAreTurnedAway) {
     std::string line;
     ASSERT_TRUE(unchecked.ReadLine(line));
     EXPECT_EQ(line, "failed");
+}
+
+}  // namespace
+
+namespace {
+
+// A peer that has proved nothing is held to frames of the handshake's size,
+// for a few seconds, and only a few such peers may wait at a time: a 100 MB
+// frame is refused at its header, idle handshakes beyond the cap are closed
+// as they come and the others at their deadline, the process's memory stays
+// where it was, and a peer with the secret is served afterwards.
+TEST_F(TwoProcesses, PeersThatProveNothingHoldNoMemory) {
+    using Server = cfg::CConfigurationServerConnection;
+    Peer service({"--kind", "1", "--computer", "PC1", "--app", "svc", "--instance", "0", "--fake-time", "1", "--param",
+                  "managementlink=on", "--param", std::string("managementsecret=") + kSecret, "--param",
+                  "managementlisten=16102@0", "--value", "\\machines\\pc1\\x|v|str:served"},
+                 m_home + "/service");
+    std::map<uint16_t, uint16_t> ports = service.WaitReady();
+    ASSERT_EQ(ports.size(), 1u);
+    const uint16_t port = ports[16102];
+    const auto pending = [&] {
+        service.Command("pending");
+        return service.Line();
+    };
+    const auto pendingIs = [&](size_t n) {
+        return Eventually([&] { return pending() == "pending " + std::to_string(n); });
+    };
+    const long before = core_test::ProcessMemoryKb(service.Pid(), "VmRSS");
+    ASSERT_GT(before, 0);
+
+    // Six frames of 100 MB, each refused at its header.
+    constexpr size_t kHuge = 104857600;
+    const std::vector<uint8_t> header = {0x06, 0x40, 0x00, 0x00};
+    for (int i = 0; i < 6; ++i) {
+        const int fd = core_test::ConnectLoopback(port);
+        ASSERT_GE(fd, 0);
+        EXPECT_LT(core_test::PushFrame(fd, header, kHuge), kHuge / 2) << i;
+        EXPECT_TRUE(core_test::WaitClosedByPeer(fd));
+        ::close(fd);
+    }
+    ASSERT_TRUE(pendingIs(0));
+    const long peak = core_test::ProcessMemoryKb(service.Pid(), "VmHWM");
+    EXPECT_LT(peak - before, 64 * 1024) << "kB at the peak over " << before << " kB before";
+
+    // Silent handshakes: as many as may wait are kept, the rest closed at once.
+    std::vector<int> idle;
+    for (size_t i = 0; i < Server::kMaxPendingPeers; ++i) idle.push_back(core_test::ConnectLoopback(port));
+    ASSERT_TRUE(pendingIs(Server::kMaxPendingPeers));
+    for (int i = 0; i < 3; ++i) {
+        const int fd = core_test::ConnectLoopback(port);
+        EXPECT_TRUE(core_test::WaitClosedByPeer(fd)) << i;
+        ::close(fd);
+    }
+    EXPECT_EQ(pending(), "pending " + std::to_string(Server::kMaxPendingPeers));
+    // Their deadline passes: all are closed.
+    service.Command("advance " + std::to_string(Server::kHandshakeDeadlineMs - 1));
+    ASSERT_EQ(service.Line(), "advanced");
+    EXPECT_EQ(pending(), "pending " + std::to_string(Server::kMaxPendingPeers));
+    service.Command("advance 1");
+    ASSERT_EQ(service.Line(), "advanced");
+    for (int fd : idle) {
+        EXPECT_TRUE(core_test::WaitClosedByPeer(fd));
+        ::close(fd);
+    }
+    ASSERT_TRUE(pendingIs(0));
+
+    // A peer with the secret is served, and then takes frames of any size.
+    Tool tool(m_engine, port, kSecret);
+    ASSERT_TRUE(tool.WaitAuthenticated());
+    M registration;
+    {
+        CFrameworkLock lock;
+        registration.SetType(M::eMT_REGISTER_FOR_CONFIGURATION);
+        registration.AddRegister("\\machines\\pc1\\padding" + std::string(Server::kHandshakeFrameLimit, 'p'), "",
+                                 false);
+        registration.AddRegister("\\machines\\pc1\\x", "", false);
+    }
+    tool.Send(registration);
+    M answer;
+    ASSERT_TRUE(tool.Next(answer));
+    {
+        CFrameworkLock lock;
+        EXPECT_EQ(Items(answer).at("\\machines\\pc1\\x|v"), "served");
+    }
+    EXPECT_FALSE(tool.Closed());
 }
 
 }  // namespace

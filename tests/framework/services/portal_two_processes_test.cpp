@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -33,6 +34,7 @@
 #include "framework/services/portal/PortalV2.h"
 #include "tests/framework/connections/configured/configured_support.h"
 #include "tests/framework/core/ChildProcess.h"
+#include "tests/framework/core/HostilePeer.h"
 #include "tests/framework/services/service_support.h"
 #include "tests/framework/services/text_message.h"
 
@@ -61,15 +63,22 @@ protected:
         for (auto& peer : peers) peer->End();
         PortalsOnLoopback::TearDown();
     }
-    Peer& StartPeer(int priority, const std::string& name) {
+    // `link`: whether this process links to it at once.
+    Peer& StartPeer(int priority, const std::string& name, bool fakeTime = false, bool link = true) {
         const uint16_t port = configured::FreePort();
+        ports[name] = port;
         peers.push_back(std::make_unique<Peer>(
-            name, std::vector<std::string>{TALMO_PORTAL_PEER, "--port", std::to_string(port), "--priority",
-                                           std::to_string(priority), "--name", name}));
+            name,
+            std::vector<std::string>{TALMO_PORTAL_PEER, "--port", std::to_string(port), "--priority",
+                                     std::to_string(priority), "--name", name, "--fake-time", fakeTime ? "1" : "0"}));
         EXPECT_EQ(peers.back()->Line(), "ready");
-        end->Set("Connections\\tcp\\links\\" + name, {{"Name", "portal"}, {"PortNr", std::to_string(port)},
-                                                      {"Address", "127.0.0.1"}});
+        if (link) Link(name);
         return *peers.back();
+    }
+    void Link(const std::string& name) {
+        const uint16_t port = ports[name];
+        end->Set("Connections\\tcp\\links\\" + name,
+                 {{"Name", "portal"}, {"PortNr", std::to_string(port)}, {"Address", "127.0.0.1"}});
     }
     priv::CPortal& Portal() REQUIRES(TAV_FRAMEWORK_MUTEX) {
         return *priv::CPortalList::GetInstance().Portals().front();
@@ -82,6 +91,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<Peer>> peers;
+    std::map<std::string, uint16_t> ports;
 };
 
 TEST_F(PortalProcesses, SessionsGoRoundRobinMoveWhenRefusedAndTheStateIsSignalled) {
@@ -299,6 +309,89 @@ TEST(PortalListening, APortThatIsTakenIsTriedAgainEvery10Seconds) {
     engine.WaitForShutdown();
     time.timers.RequestStop();
     time.pool.Shutdown();
+}
+
+}  // namespace
+
+namespace {
+
+// Links from another host (127.0.0.2, not among the peer's session peers)
+// that never identify themselves: a 100 MB frame is refused at its header,
+// only a few may wait for their identification and only for a few seconds,
+// the peer's memory stays where it was, and a listed peer is still served.
+TEST_F(PortalProcesses, PeersThatDoNotIdentifyThemselvesHoldNoMemory) {
+    using Server = priv::CNonConfiguredTcpServer;
+    Peer& a = StartPeer(9, "A", true, false);
+    const uint16_t port = ports["A"];
+    const auto unidentified = [&] {
+        a.Command("unidentified");
+        return a.Line();
+    };
+    const auto unidentifiedAre = [&](size_t n) {
+        return WaitUntil([&] { return unidentified() == "unidentified " + std::to_string(n); });
+    };
+    const long before = core_test::ProcessMemoryKb(a.Pid(), "VmRSS");
+    ASSERT_GT(before, 0);
+
+    // Four frames of 100 MB, each refused at its header.
+    constexpr size_t kHuge = 104857600;
+    const std::vector<uint8_t> header = {0x06, 0x40, 0x00, 0x00, 0x03};
+    for (int i = 0; i < 4; ++i) {
+        const int fd = core_test::ConnectLoopback(port, "127.0.0.2");
+        ASSERT_GE(fd, 0);
+        EXPECT_LT(core_test::PushFrame(fd, header, kHuge), kHuge / 2) << i;
+        EXPECT_TRUE(core_test::WaitClosedByPeer(fd));
+        ::close(fd);
+    }
+    ASSERT_TRUE(unidentifiedAre(0));
+    const long peak = core_test::ProcessMemoryKb(a.Pid(), "VmHWM");
+    EXPECT_LT(peak - before, 64 * 1024) << "kB at the peak over " << before << " kB before";
+
+    // Silent links: as many as may wait are kept, the rest closed at once.
+    std::vector<int> idle;
+    for (size_t i = 0; i < Server::kMaxUnidentifiedLinks; ++i)
+        idle.push_back(core_test::ConnectLoopback(port, "127.0.0.2"));
+    ASSERT_TRUE(unidentifiedAre(Server::kMaxUnidentifiedLinks));
+    for (int i = 0; i < 3; ++i) {
+        const int fd = core_test::ConnectLoopback(port, "127.0.0.2");
+        EXPECT_TRUE(core_test::WaitClosedByPeer(fd)) << i;
+        ::close(fd);
+    }
+    EXPECT_EQ(unidentified(), "unidentified " + std::to_string(Server::kMaxUnidentifiedLinks));
+    // Their deadline passes: all are closed.
+    a.Command("advance " + std::to_string(Server::kIdentificationDeadlineMs - 1));
+    ASSERT_EQ(a.Line(), "advanced");
+    EXPECT_EQ(unidentified(), "unidentified " + std::to_string(Server::kMaxUnidentifiedLinks));
+    a.Command("advance 1");
+    ASSERT_EQ(a.Line(), "advanced");
+    for (int fd : idle) {
+        EXPECT_TRUE(core_test::WaitClosedByPeer(fd));
+        ::close(fd);
+    }
+    ASSERT_TRUE(unidentifiedAre(0));
+
+    // A listed peer (this process, on 127.0.0.1) is served.
+    uint32_t portal = 0;
+    {
+        CFrameworkLock lock;
+        pv2::TPortalSettings settings;
+        settings.name = "client";
+        settings.connectionName = "portal";
+        portal = pv2::CPortalV2::GetInstance().CreatePortal(settings);
+        ASSERT_NE(portal, 0u);
+    }
+    Link("A");
+    ASSERT_TRUE(WaitUntil([&]() REQUIRES(TAV_FRAMEWORK_MUTEX) { return Portal().m_up; }));
+    CUser user;
+    {
+        CFrameworkLock lock;
+        CTextMsg payload(std::string(Server::kIdentificationFrameLimit, 'x'));
+        uint32_t session = 0;
+        ASSERT_TRUE(pv2::CPortalV2::GetInstance().StartSession(portal, payload, &user, 1, session));
+    }
+    EXPECT_EQ(a.Line().rfind("start ", 0), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return !user.heard.empty(); }));
+    EXPECT_EQ(user.heard, (std::vector<std::string>{"stopped 1 answer from A"}));
 }
 
 }  // namespace

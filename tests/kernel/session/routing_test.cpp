@@ -257,6 +257,19 @@ TEST_F(Routing, LinkReportsAndNatResults) {
     EXPECT_EQ(Events(), (std::vector<int32_t>{evNAT_OK, evNAT_SWITCH, evNAT_FAIL}));
 }
 
+// A failed link's reason is kept for the user until a link comes up again.
+TEST_F(Routing, AFailedLinkKeepsItsReason) {
+    EXPECT_EQ(kernel.GetLastLinkFailure(), "");
+    const std::string why =
+        "TLS handshake with the server 127.0.0.1:443 failed (certificate refused: certificate has "
+        "expired)";
+    kernel.OnRouterLinkReport(0, 1, 0, 64, why);
+    EXPECT_EQ(Events(), std::vector<int32_t>{evHTTPS_FAIL});
+    EXPECT_EQ(kernel.GetLastLinkFailure(), why);
+    kernel.OnRouterLinkReport(0, 0, 0, 64);
+    EXPECT_EQ(kernel.GetLastLinkFailure(), "");
+}
+
 TEST_F(Routing, SlotKindsAndSessionEnd) {
     router.AddSlot(3, IKernelSlot::kindCall);
     router.AddSlot(5, IKernelSlot::kindClick2Call);

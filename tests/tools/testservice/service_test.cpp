@@ -1,13 +1,17 @@
 // The test service driven over loopback by scripted clients.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "calls/Click2Call.h"
 #include "calls/Click2CallHost.h"
 #include "p2p/Stun.h"
 #include "tests/tools/testservice/ServiceClient.h"
 #include "tools/testservice/TestService.h"
+#include "zup/Zl1.h"
 
 namespace servicetest {
 namespace {
@@ -46,6 +50,7 @@ protected:
         options.m_certificateFile = Certificates::Get().Cert();
         options.m_keyFile = Certificates::Get().Key();
         options.m_commandInput = m_commands[0];
+        options.m_clock = [this] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(m_nowMs)); };
         ASSERT_TRUE(m_service->Start(options, error)) << error;
     }
     void TearDown() override {
@@ -80,7 +85,20 @@ protected:
         return client;
     }
 
+    // Whether a log line holding `text` has come, within a bound against a
+    // hang (the service looks at its deadlines at least once a second).
+    bool WaitForLog(const std::string& text) {
+        const auto end = std::chrono::steady_clock::now() + kWait;
+        while (std::chrono::steady_clock::now() < end) {
+            for (const std::string& line : LogLines())
+                if (line.find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));  // polls the log's state
+        }
+        return false;
+    }
+
     TempHome m_home;
+    std::atomic<int64_t> m_nowMs{1000000};  // the service's clock
     int m_commands[2] = {-1, -1};
     std::unique_ptr<CTestService> m_service;
     std::mutex m_logLock;
@@ -656,6 +674,172 @@ TEST_F(ServiceTest, ConnectionServerSessionsThatCannotRunFail) {
     EXPECT_EQ(std::count(client->seen.begin(), client->seen.end(), 1001) +
                   std::count(client->seen.begin(), client->seen.end(), 1002),
               1);
+}
+
+}  // namespace
+}  // namespace servicetest
+
+namespace servicetest {
+namespace {
+
+// A Zup client that reads nothing: it says HELLO, opens an RTP channel and
+// sends its echo data from a thread of its own, as fast as the service takes
+// it, never reading the echo.
+class NonReadingZupClient {
+public:
+    NonReadingZupClient(uint16_t port, const std::string& caFile) {
+        m_ctx = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_load_verify_locations(m_ctx, caFile.c_str(), nullptr);
+        SSL_CTX_set_verify(m_ctx, SSL_VERIFY_PEER, nullptr);
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int small = 4096;  // it takes little before it must read
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(port);
+        if (connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return;
+        m_ssl = SSL_new(m_ctx);
+        SSL_set_fd(m_ssl, m_fd);
+        if (SSL_connect(m_ssl) != 1) return;
+        using namespace Zup::Zl1;
+        TMessage hello = Make(typeHello, kLinkChannel);
+        hello.m_product = "reads nothing";
+        TMessage open = Make(typeOpen, 1);
+        open.m_kind = kindRtp;
+        open.m_address = htonl(INADDR_LOOPBACK);
+        open.m_port = 4000;
+        std::vector<uint8_t> bytes;
+        m_up = AppendRecord(hello, bytes) && AppendRecord(open, bytes) && Write(bytes);
+    }
+    ~NonReadingZupClient() {
+        shutdown(m_fd, SHUT_RDWR);  // ends a write that waits
+        if (m_writer.joinable()) m_writer.join();
+        if (m_ssl != nullptr) SSL_free(m_ssl);
+        if (m_fd >= 0) close(m_fd);
+        SSL_CTX_free(m_ctx);
+    }
+    bool IsUp() const { return m_up; }
+    // Sends RTP data of `total` bytes in all until the service ends the
+    // connection.
+    void StartSending(size_t total) {
+        m_writer = std::thread([this, total] {
+            std::vector<uint8_t> body;
+            const std::vector<uint8_t> payload(8000, 'r');
+            Zup::Zl1::EncodeRtp(0, 0, payload.data(), payload.size(), body);
+            std::vector<uint8_t> record;
+            Zup::Zl1::AppendRecord(Zup::Zl1::MakeData(1, body.data(), body.size()), record);
+            for (size_t sent = 0; sent < total && Write(record); sent += record.size()) {
+            }
+            m_done = true;
+        });
+    }
+    bool Done() const { return m_done; }
+    // Bytes the service sent that wait here unread.
+    int Unread() const {
+        int unread = 0;
+        ioctl(m_fd, FIONREAD, &unread);
+        return unread;
+    }
+
+private:
+    bool Write(const std::vector<uint8_t>& bytes) {
+        return SSL_write(m_ssl, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+    }
+
+    SSL_CTX* m_ctx = nullptr;
+    SSL* m_ssl = nullptr;
+    int m_fd = -1;
+    bool m_up = false;
+    std::atomic<bool> m_done{false};
+    std::thread m_writer;
+};
+
+// A Zup client that reads nothing holds up nobody: another client's STUN
+// requests are answered within a second each while it sends, and the
+// service ends its connection.
+TEST_F(ServiceTest, AZupClientThatDoesNotReadDelaysNobody) {
+    NonReadingZupClient stuck(m_service->Ports().m_zup, Certificates::Get().Ca());
+    ASSERT_TRUE(stuck.IsUp());
+    stuck.StartSending(64u << 20);
+    // The echo has filled what the client takes (from here on the service
+    // can write to it no more), or the service has already ended it.
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (stuck.Unread() < 2048 && !stuck.Done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polls a socket's state, not time
+    ASSERT_TRUE(stuck.Unread() >= 2048 || stuck.Done());
+
+    // Ten requests at least, and more while the client is still sending.
+    UdpPeer peer;
+    for (uint8_t round = 0; round < 40 && (round < 10 || !stuck.Done()); ++round) {
+        const Stun::TTransactionId id = {round, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        const auto request = Stun::EncodeBindingRequest(id);
+        const auto sent = std::chrono::steady_clock::now();
+        peer.SendTo(m_service->Ports().m_stun, std::vector<uint8_t>(request.begin(), request.end()));
+        std::vector<uint8_t> answer;
+        ASSERT_TRUE(peer.Receive(answer, kWait)) << int(round);
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1)) << int(round);
+    }
+    // The service ended the connection of the client that does not read.
+    const auto end = std::chrono::steady_clock::now() + kWait;
+    while (!stuck.Done() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // waits for the writer's state
+    EXPECT_TRUE(stuck.Done());
+    bool dropped = false;
+    for (const std::string& line : LogLines()) dropped |= line.find("does not read") != std::string::npos;
+    EXPECT_TRUE(dropped);
+}
+
+}  // namespace
+}  // namespace servicetest
+
+namespace servicetest {
+namespace {
+
+// Whether the service closed the connection (what it sent is read and dropped).
+bool ClosedByService(int fd) {
+    for (;;) {
+        pollfd one{fd, POLLIN, 0};
+        if (poll(&one, 1, static_cast<int>(std::chrono::milliseconds(kWait).count())) <= 0) return false;
+        char chunk[4096];
+        const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
+        if (got <= 0) return true;
+    }
+}
+
+int ConnectTcp(uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    return fd;
+}
+
+// Silent TLS and Zup handshakes end after 5 s of the service's clock; a
+// datagram client that did its key exchange and went quiet is forgotten
+// after 30 s.
+TEST_F(ServiceTest, SilentHandshakesEndAndQuietDatagramClientsAreForgotten) {
+    const int tls = ConnectTcp(Port());
+    const int zup = ConnectTcp(m_service->Ports().m_zup);
+    ServiceClient quiet(Port());
+    ASSERT_TRUE(quiet.Connect());
+
+    m_nowMs += 4000;
+    ServiceClient served(Port());
+    ASSERT_TRUE(served.Connect());  // a pass of the loop after the time moved: nothing ended yet
+    for (const std::string& line : LogLines()) EXPECT_EQ(line.find("in time"), std::string::npos) << line;
+    m_nowMs += 1001;
+    EXPECT_TRUE(ClosedByService(tls));
+    EXPECT_TRUE(ClosedByService(zup));
+    EXPECT_TRUE(WaitForLog("TLS handshake not done in time"));
+    EXPECT_TRUE(WaitForLog("no Zup HELLO in time"));
+    close(tls);
+    close(zup);
+
+    m_nowMs += 30000;
+    EXPECT_TRUE(WaitForLog("quiet datagram client forgotten"));
 }
 
 }  // namespace

@@ -601,8 +601,13 @@ TEST_F(ConfiguredConnections, ATlsLinkWithoutAHandshakeIsAConnectError) {
     ASSERT_TRUE(link.Connections().Start());
     CUser& linkUser = NewUser();
     ASSERT_TRUE(link.Connections().RegisterUser("sec", &linkUser));
-    // The server saw the connection come and go: the link has failed.
+    // The server saw the connection come and go: the link has failed and
+    // its retry is armed (reported at the attempt's start and its failure).
     ASSERT_TRUE(serverUser.Wait("closed"));
+    const auto secClosed = [](const Report& r) {
+        return r.name == "sec" && r.number == 1390 && r.text.find("State[Closed]") == 0;
+    };
+    ASSERT_TRUE(reports.WaitFor(secClosed, 2));
 
     // Now the instance is made, but the plain server never answers the
     // handshake; when it closes the connection, that too is a connect error.
@@ -613,9 +618,7 @@ TEST_F(ConfiguredConnections, ATlsLinkWithoutAHandshakeIsAConnectError) {
     ASSERT_TRUE(accepted) << serverUser.Count("connected") << " " << serverUser.Count("closed");
     EXPECT_TRUE(server.Connections().UnregisterUser("plain", true, true, false));
     // At the retry's start and at its failure.
-    EXPECT_TRUE(reports.WaitFor(
-        [](const Report& r) { return r.name == "sec" && r.number == 1390 && r.text.find("State[Closed]") == 0; },
-        2));
+    EXPECT_TRUE(reports.WaitFor(secClosed, 2));
     EXPECT_EQ(linkUser.Count("connected"), 0u);
     EXPECT_EQ(linkUser.Count("closed"), 0u);
 }

@@ -108,6 +108,13 @@ protected:
         return sender->Store("mgmt", type, 0, start, reinterpret_cast<const uint8_t*>(text.data()),
                              static_cast<uint32_t>(text.size()), true, "\n");
     }
+    // The link's first attempt has failed and its retry is armed: reported
+    // when the attempt starts and again when it has failed.
+    bool WaitRetryArmed() {
+        return reports.WaitFor(
+            [](const Report& r) { return r.name == "mgmt" && r.number == 1390 && r.text.find("State[Closed]") == 0; },
+            2);
+    }
     bool WaitUp() {
         for (int i = 0; i < 2000 && !sender->GetCounters("mgmt").up; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -119,6 +126,7 @@ protected:
     Tav::Ng::CThreadPool pool;
     Tav::Ng::Timers::CTimers timers{clock, &pool};
     CAsyncTcp64 engine;
+    CReports reports;
     std::deque<CUser> users;
     std::vector<std::unique_ptr<CEnd>> ends;
     std::unique_ptr<CManagementServerConnection> sender;
@@ -211,8 +219,9 @@ TEST_F(ManagementLink, LinesWaitForTheLinkWithinTheirBound) {
     // Lines of no slot cannot wait.
     EXPECT_FALSE(Line(-1, "now"));
 
-    // The server comes; the link is retried after 10 s and the lines follow
-    // in batches of the slot's size.
+    // The server comes; the link is retried 10 s after its failed attempt
+    // and the lines follow in batches of the slot's size.
+    ASSERT_TRUE(WaitRetryArmed());
     CUser& receiver = NewReceiver(port);
     Advance(10000);
     ASSERT_TRUE(WaitUp());

@@ -4,13 +4,17 @@
 // the configuration with the configuration-server connection as its
 // management channel, prints "ready" with the ports it listens on and then
 // answers commands on stdin:
-//   dump   every value of its store, one "value key|name|data" line each, then "end"
-//   quit   stops and ends
+//   dump        every value of its store, one "value key|name|data" line each, then "end"
+//   pending     "pending N": accepted connections still to prove themselves
+//   advance MS  (with --fake-time) moves its timers' time on; "advanced" once
+//               the timers that came due have run
+//   quit        stops and ends
 //
-//   talmo_management_peer --kind N --computer C --app A --instance I
+//   talmo_management_peer --kind N --computer C --app A --instance I [--fake-time 1]
 //                         [--param name=value]... [--value key|name|int:N|str:T|enc:T]...
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -37,10 +41,11 @@ namespace cfg = Tav::Ng::Configuration;
 using Tav::Ng::Synchronization::CFrameworkLock;
 
 // One-shot timers on a thread of their own; they fire with the framework
-// lock held, as the framework's do.
+// lock held, as the framework's do. On fake time the clock moves only
+// through Advance.
 class ThreadTimers final : public cfg::ITimerService {
 public:
-    ThreadTimers() : m_thread([this] { Run(); }) {}
+    ThreadTimers() : m_start(std::chrono::steady_clock::now()), m_thread([this] { Run(); }) {}
     ~ThreadTimers() override {
         {
             std::lock_guard<std::mutex> guard(m_mutex);
@@ -52,7 +57,7 @@ public:
     bool StartOneShot(cfg::ITimerClient* client, uintptr_t id, uint32_t ms) override {
         {
             std::lock_guard<std::mutex> guard(m_mutex);
-            m_armed[{client, id}] = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            m_armed[{client, id}] = NowLocked() + std::chrono::milliseconds(ms);
         }
         m_changed.notify_all();
         return true;
@@ -61,24 +66,45 @@ public:
         std::lock_guard<std::mutex> guard(m_mutex);
         m_armed.erase({client, id});
     }
+    void UseFakeTime() {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_fake = true;
+    }
+    // Moves the fake time on and returns once nothing is due any more.
+    void Advance(uint32_t ms) {
+        std::unique_lock<std::mutex> guard(m_mutex);
+        m_offset += std::chrono::milliseconds(ms);
+        m_changed.notify_all();
+        m_changed.wait(guard, [&] {
+            if (m_firing) return false;
+            const auto now = NowLocked();
+            return std::none_of(m_armed.begin(), m_armed.end(), [&](const auto& armed) { return armed.second <= now; });
+        });
+    }
 
 private:
+    std::chrono::steady_clock::time_point NowLocked() const {
+        return m_fake ? m_start + m_offset : std::chrono::steady_clock::now();
+    }
     void Run() {
         std::unique_lock<std::mutex> guard(m_mutex);
         while (!m_stop) {
-            const auto now = std::chrono::steady_clock::now();
+            const auto now = NowLocked();
             auto due = m_armed.end();
             for (auto it = m_armed.begin(); it != m_armed.end(); ++it)
                 if (it->second <= now && (due == m_armed.end() || it->second < due->second)) due = it;
             if (due != m_armed.end()) {
                 const auto key = due->first;
                 m_armed.erase(due);
+                m_firing = true;
                 guard.unlock();
                 {
                     CFrameworkLock lock;
                     key.first->OnTimer(key.second);
                 }
                 guard.lock();
+                m_firing = false;
+                m_changed.notify_all();
                 continue;
             }
             m_changed.wait_for(guard, std::chrono::milliseconds(50));
@@ -88,6 +114,10 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::map<std::pair<cfg::ITimerClient*, uintptr_t>, std::chrono::steady_clock::time_point> m_armed;
+    const std::chrono::steady_clock::time_point m_start;
+    std::chrono::milliseconds m_offset{0};
+    bool m_fake = false;
+    bool m_firing = false;
     bool m_stop = false;
     std::thread m_thread;
 };
@@ -103,6 +133,7 @@ int main(int argc, char** argv) {
     std::map<std::string, std::string> parameters;
     std::vector<std::string> values;
     uint32_t kind = 1;
+    bool fakeTime = false;
     cfg::CFrameworkHooks& hooks = cfg::FrameworkHooks();
     cfg::CFrameworkTestOverrides& overrides = cfg::FrameworkTestOverrides();
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -119,6 +150,8 @@ int main(int argc, char** argv) {
         } else if (option == "--param") {
             const size_t equals = value.find('=');
             parameters[value.substr(0, equals)] = equals == std::string::npos ? "" : value.substr(equals + 1);
+        } else if (option == "--fake-time") {
+            fakeTime = value == "1";
         } else if (option == "--value") {
             values.push_back(value);
         } else {
@@ -128,6 +161,7 @@ int main(int argc, char** argv) {
     }
     // Outlives the framework's singletons, which stop their timers at exit.
     static ThreadTimers timers;
+    if (fakeTime) timers.UseFakeTime();
     overrides.storeKind = static_cast<cfg::EConfigurationStoreKind>(kind);
     overrides.timers = &timers;
     overrides.getParameter = [parameters](const std::string& name, const std::string& defaultText) {
@@ -184,6 +218,11 @@ int main(int argc, char** argv) {
                     lines += "value " + key + "|" + name + "|" + Describe(value) + "\n";
             }
             std::cout << lines << "end" << std::endl;
+        } else if (command == "pending") {
+            std::cout << "pending " << connection.GetPendingCount() << std::endl;
+        } else if (command.rfind("advance ", 0) == 0) {
+            timers.Advance(static_cast<uint32_t>(std::atol(command.c_str() + 8)));
+            std::cout << "advanced" << std::endl;
         } else if (command == "quit") {
             break;
         }

@@ -2,11 +2,14 @@
 // port given, identifies itself with the priority given and serves every
 // session at once: it prints "start <id> <payload hex>" and answers with a
 // final answer whose text is "answer from <name>". Commands on stdin:
-//   down   the portal goes down toward its peers; prints "down" once sent
-//   quit   deletes the portal and ends (so does the end of stdin)
+//   down        the portal goes down toward its peers; prints "down" once sent
+//   unidentified  "unidentified N": links on its port still to identify themselves
+//   advance MS  (with --fake-time 1) moves its portal timers' time on; prints
+//               "advanced" once the timers that came due have run
+//   quit        deletes the portal and ends (so does the end of stdin)
 // It prints "ready" once it listens.
 //
-//   talmo_portal_peer --port P --priority N --name NAME
+//   talmo_portal_peer --port P --priority N --name NAME [--fake-time 1]
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -58,16 +61,21 @@ int main(int argc, char** argv) {
     int port = 0;
     int priority = 0;
     std::string name = "peer";
+    bool fakeTime = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--port") port = std::atoi(argv[i + 1]);
         if (option == "--priority") priority = std::atoi(argv[i + 1]);
         if (option == "--name") name = argv[i + 1];
+        if (option == "--fake-time") fakeTime = std::string(argv[i + 1]) == "1";
     }
 
     Tav::Ng::CThreadPool pool;
     pool.Start();
-    Tav::Ng::TimersV2::_Private::TimersImplementation timers{Tav::Ng::FrameworkTimerClock(), &pool};
+    Tav::Ng::CFakeTimerClock fakeClock;
+    Tav::Ng::ITimerClock& clock =
+        fakeTime ? static_cast<Tav::Ng::ITimerClock&>(fakeClock) : Tav::Ng::FrameworkTimerClock();
+    Tav::Ng::TimersV2::_Private::TimersImplementation timers{clock, &pool};
     Tav::Ng::Timers::CTimers oldTimers{Tav::Ng::FrameworkTimerClock(), &pool};
     timers.Init();
     oldTimers.Init();
@@ -128,6 +136,21 @@ int main(int argc, char** argv) {
         if (line == "down") {
             pv2::_Private::CPortalLayer::GetInstance().BeginShutdown();
             std::printf("down\n");
+            std::fflush(stdout);
+        } else if (line == "unidentified") {
+            size_t count = 0;
+            {
+                CFrameworkLock lock;
+                for (auto& portal : pv2::_Private::CPortalList::GetInstance().Portals())
+                    for (auto& server : portal->m_servers) count += server->UnidentifiedCount();
+            }
+            std::printf("unidentified %zu\n", count);
+            std::fflush(stdout);
+        } else if (fakeTime && line.rfind("advance ", 0) == 0) {
+            fakeClock.WaitUntilIdle();
+            fakeClock.Advance(std::strtoull(line.c_str() + 8, nullptr, 10));
+            fakeClock.WaitUntilIdle();
+            std::printf("advanced\n");
             std::fflush(stdout);
         } else if (line == "quit") {
             break;
