@@ -570,7 +570,7 @@ void CKernel::OnRouterLinkReport(int32_t kind, int32_t result, int32_t detail, i
             if (callId == 64) PostConnectionEvent(detail == 1 ? evHTTPS_CLOSED : evUDP_STOPPED);
         } else {
             m_lastLinkFailure = text.empty() ? "the TLS link to the server failed" : text;
-            Log().LogFormat("CONNECTION: %s", m_lastLinkFailure.c_str());
+            Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("CONNECTION: %s", m_lastLinkFailure.c_str());
             PostConnectionEvent(evHTTPS_FAIL);
         }
         return;

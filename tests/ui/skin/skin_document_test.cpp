@@ -9,7 +9,7 @@
 #include "platform/win/WindowDisplay.h"
 #include "tests/platform/gdi/PictureBombs.h"
 #include "tests/ui/skin/SkinTestFiles.h"
-#include "ui/controls/GdiImage.h"
+#include "ui/skin/GdiImage.h"
 #include "ui/skin/MsXmlDocument.h"
 #include "ui/skin/SkinArchive.h"
 #include "ui/skin/SkinFiles.h"
