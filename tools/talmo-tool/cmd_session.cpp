@@ -391,6 +391,17 @@ bool Fail(const std::string& what) {
     return false;
 }
 
+// Over UDP the router learns the public address before the connect
+// message: either it has one or the detection timed out.
+void ShowNatResult(int32_t method) {
+    if (method != CCallRouter::methodUdp) return;
+    const CCallRouter::CNatInfo nat = CCallRouter::GetInstance().GetNatInfo();
+    if (nat.m_address.empty())
+        Step("nat detection failed (no STUN answer)");
+    else
+        Step("nat ok (%s:%u)", nat.m_address.c_str(), static_cast<unsigned>(nat.m_port));
+}
+
 const char* MethodName(int32_t method) {
     switch (method) {
         case 0: return "udp";
@@ -834,6 +845,7 @@ int Run(const std::vector<std::string>& args) {
                 } else {
                     if (!connected) Step("connect ok (%s)", MethodName(kernel.GetConnectionMethod()));
                     Step("logon ok (%s)", MethodName(kernel.GetConnectionMethod()));
+                    ShowNatResult(kernel.GetConnectionMethod());
                     if (options.measure) Step("measure: logon %lld ms", static_cast<long long>(logonMs));
                 }
                 if (ok && !options.callNumber.empty()) ok = PlaceCall(options, listener, playSeconds);
