@@ -43,7 +43,9 @@ public:
     }
     const int16_t* GetLastSpeakerFrameMix(uint32_t position) { return m_speaker.GetLastSpeakerFrameMix(position); }
     bool GetMeasuredRate(double& rate, double& nominal) { return GetMeasuredRenderRate(rate, nominal); }
-    uint32_t GetLatency() const { return std::max<uint32_t>(m_latencyMs, 60); }
+    // The least latency a speaker reports, whatever its stream says.
+    static constexpr uint32_t kMinLatencyMs = 60;
+    uint32_t GetLatency() const { return std::max<uint32_t>(m_latencyMs, kMinLatencyMs); }
     double GetDeviceRate() const { return m_deviceRate; }
     bool IsStarted() const { return m_started; }
 

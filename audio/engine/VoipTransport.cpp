@@ -108,7 +108,7 @@ bool CVoipTransport::Start(int32_t codec, void* sendContext) {
     uint32_t codecFrameBytes = 0;
     if (!m_conferenceMode) {
         m_sampleRate = codecRate;
-        m_frameBytes = uint32_t(m_sampleRate) * 2 * 20 / 1000;
+        m_frameBytes = uint32_t(m_sampleRate) * 2 * kCaptureFrameMs / 1000;
         codecFrameBytes = m_frameBytes;
     } else {
         m_sampleRate = 16000;
@@ -138,7 +138,7 @@ bool CVoipTransport::Start(int32_t codec, void* sendContext) {
         if (!m_play.Init(&m_lock, &m_conferencer, m_session, int(9 * m_frameBytes), int(m_frameBytes), m_sampleRate,
                          3000, 50, m_speakerName))
             return FailStart("CVoipTransport::Start - Speaker init failed");
-        m_jitterBuffer.SetMinimumDelay(int(m_play.GetLatency()) + 20);
+        m_jitterBuffer.SetMinimumDelay(int(m_play.GetLatency()) + kPlayoutMarginMs);
     } else if (!m_speakerWave.Init(&m_lock, &m_conferencer, int(9 * m_frameBytes), int(m_frameBytes), m_sampleRate,
                                    3000, 50, m_speaker, m_speakerName)) {
         return FailStart("CVoipTransport::Start - Speaker init failed");
@@ -317,7 +317,7 @@ void CVoipTransport::WriteFrame(const uint8_t* payload, uint32_t size, uint16_t 
         const uint32_t latency = m_speakerWave.GetLatency();
         if (latency != m_lastWaveOutLatency) {
             m_lastWaveOutLatency = latency;
-            m_jitterBuffer.SetMinimumDelay(int(latency) + 20);
+            m_jitterBuffer.SetMinimumDelay(int(latency) + kPlayoutMarginMs);
         }
     }
 }

@@ -38,6 +38,11 @@ namespace VoiceEngine {
 class CVoipTransport : private IAudioComputationHost {
 public:
     static constexpr uint32_t kBufferBytes = 1466;
+    // The capture delivers frames of this length; each is encoded and sent
+    // as it comes.
+    static constexpr uint32_t kCaptureFrameMs = 20;
+    // The jitter buffer keeps this much more than the speaker's latency.
+    static constexpr int kPlayoutMarginMs = 20;
     using CMicrophone = VoiceEngine::CMicrophone;
 
     // The devices come from `system` (endpoints) or from the wave-in and

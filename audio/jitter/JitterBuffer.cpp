@@ -384,8 +384,8 @@ uint32_t CJitterBuffer::HandlePacket(uint16_t s, bool isNew) {
     const bool canConceal = m_concealment.IsReady() && m_delayReady;
     if (isNew && m_firstPacket) {
         m_firstPacket = false;
-        const int prime = m_rate.BytesFromMs(m_minDelayMs + 40);
-        if (canConceal) m_concealment.PrimeWithSilence(prime, prime - m_rate.BytesFromMs(20));
+        const int prime = m_rate.BytesFromMs(m_minDelayMs + kPrimingExtraMs);
+        if (canConceal) m_concealment.PrimeWithSilence(prime, prime - m_rate.BytesFromMs(kPrimingHeldMs));
         return platform::kInfinite;
     }
     const int32_t B = m_playout ? m_playout->GetBufferedBytes() : 0;

@@ -114,6 +114,10 @@ public:
     // Called on the writer's thread. False when the frame was refused (no
     // samples, an odd or negative count, more than a record holds) or dropped.
     bool WriteFrame(const int16_t* samples, int byteCount, uint16_t sequenceNumber, int payloadBytes);
+    // The silence that starts the playout: the minimum delay and this much
+    // more, all but one frame of it played before the first packet.
+    static constexpr int kPrimingExtraMs = 40;
+    static constexpr int kPrimingHeldMs = 20;
     void SetMinimumDelay(int ms) { m_minDelayMs = std::max(ms, 25); }
     int GetMinimumDelay() const { return m_minDelayMs; }
     bool SetPlayoutRecording(bool on, const std::string& fileName) { return m_concealment.SetRecording(on, fileName); }

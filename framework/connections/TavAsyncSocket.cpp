@@ -472,7 +472,7 @@ bool CTavAsyncSocket::InitCommon(uint32_t keepAliveMs, uint32_t workerCount, int
     if (m_operationPool.GetElementSize() == 0) m_operationPool.Init(sizeof(TOperation), false, true);
 
     uint32_t workers = workerCount;
-    if (workers == 0) workers = 2 * std::max(1u, std::thread::hardware_concurrency());
+    if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
     if (workers > kMaxWorkers) workers = kMaxWorkers;
     int startError = 0;
     if (!m_port.Start(workers, &startError)) {

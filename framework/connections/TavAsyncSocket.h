@@ -176,8 +176,9 @@ public:
 
     // ------------------------------------------------------------ start, stop
 
-    // Starts the engine. A worker count of 0 takes twice the processors; at
-    // most 16. A send limit of -1 sets no limit.
+    // Starts the engine. The worker count is the most workers that run (at
+    // most 16; 0: one per processor); they start as the work needs them. A
+    // send limit of -1 sets no limit.
     bool Init(void* context, uint32_t keepAliveMs, uint32_t workerCount, int32_t sendLimit, bool sendNotifications,
               EError* error, int32_t* code);
     bool InitDefaults();

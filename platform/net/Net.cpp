@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <asio.hpp>
 #include <atomic>
 #include <cerrno>
@@ -17,6 +18,8 @@
 #include <deque>
 #include <optional>
 
+#include "platform/sync/Sync.h"
+#include "platform/sync/ThreadAnnotations.h"
 #include "platform/thread/Thread.h"
 
 namespace platform::net {
@@ -52,13 +55,65 @@ bool Fail(const std::error_code& ec, int* error) {
 
 // ------------------------------------------------------------ completion port
 
+// Workers start as they are needed: one with the port, another whenever
+// every running worker is inside a completion, up to the port's limit. An
+// idle port therefore keeps one worker, a busy one no more than the limit.
 struct CompletionPort::Impl {
     std::unique_ptr<asio::io_context> context = std::make_unique<asio::io_context>();
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
-    std::vector<std::unique_ptr<platform::Thread>> threads;
     std::atomic<bool> running{false};
     bool used = false;
+
+    platform::Mutex mutex;
+    std::vector<std::unique_ptr<platform::Thread>> threads GUARDED_BY(mutex);
+    unsigned limit GUARDED_BY(mutex) = 1;
+    unsigned busy GUARDED_BY(mutex) = 0;
+    bool growing GUARDED_BY(mutex) = false;  // workers may still be added
+
+    // Adds one worker; false when the thread could not be started.
+    bool AddWorker() REQUIRES(mutex) {
+        asio::io_context* io = context.get();
+        Impl* port = this;
+        auto thread = std::make_unique<platform::Thread>();
+        if (!thread->Start([io, port] {
+                platform::SetCurrentThreadName("Completion port");
+                t_port = port;
+                io->run();
+            }))
+            return false;
+        threads.push_back(std::move(thread));
+        return true;
+    }
+
+    void Enter() EXCLUDES(mutex) {
+        platform::MutexLock guard(mutex);
+        ++busy;
+        // A worker that cannot start leaves the port with the ones it has.
+        if (growing && busy >= threads.size() && threads.size() < limit) AddWorker();
+    }
+    void Leave() EXCLUDES(mutex) {
+        platform::MutexLock guard(mutex);
+        --busy;
+    }
+
+    // The port whose worker runs on this thread; null elsewhere.
+    static thread_local Impl* t_port;
 };
+
+thread_local CompletionPort::Impl* CompletionPort::Impl::t_port = nullptr;
+
+namespace {
+
+// Calls a completion on a worker, counted busy meanwhile so that the port
+// can start another worker when all of them are taken.
+void Deliver(Completion completion, void* context, int error, size_t bytes) {
+    CompletionPort::Impl* port = CompletionPort::Impl::t_port;
+    if (port != nullptr) port->Enter();
+    completion(context, error, bytes);
+    if (port != nullptr) port->Leave();
+}
+
+}  // namespace
 
 CompletionPort::CompletionPort() : m_impl(std::make_unique<Impl>()) {}
 
@@ -66,44 +121,53 @@ CompletionPort::~CompletionPort() { Stop(); }
 
 bool CompletionPort::Start(unsigned threads, int* error) {
     if (m_impl->running) return true;
-    if (threads == 0) threads = 1;
     // A port that ran before starts over with a new context, so that no
     // completion left from before is ever delivered.
     if (m_impl->used) m_impl->context = std::make_unique<asio::io_context>();
     m_impl->used = true;
     m_impl->work.emplace(m_impl->context->get_executor());
     m_impl->running = true;
-    asio::io_context* context = m_impl->context.get();
-    for (unsigned i = 0; i < threads; ++i) {
-        auto thread = std::make_unique<platform::Thread>();
-        if (!thread->Start([context] {
-                platform::SetCurrentThreadName("Completion port");
-                context->run();
-            })) {
-            if (error) *error = EAGAIN;
-            Stop();
-            return false;
-        }
-        m_impl->threads.push_back(std::move(thread));
+    bool started = false;
+    {
+        platform::MutexLock guard(m_impl->mutex);
+        m_impl->limit = std::max(threads, 1u);
+        m_impl->busy = 0;
+        started = m_impl->AddWorker();
+        m_impl->growing = started;
+    }
+    if (!started) {
+        if (error) *error = EAGAIN;
+        Stop();
+        return false;
     }
     return true;
 }
 
 void CompletionPort::Stop() {
     if (!m_impl->running) return;
-    m_impl->work.reset();
-    m_impl->context->stop();
-    for (auto& thread : m_impl->threads) thread->Join();
-    m_impl->threads.clear();
+    std::vector<std::unique_ptr<platform::Thread>> threads;
+    {
+        // No worker is added from here on; the ones there are end with the
+        // context.
+        platform::MutexLock guard(m_impl->mutex);
+        m_impl->growing = false;
+        m_impl->work.reset();
+        m_impl->context->stop();
+        threads.swap(m_impl->threads);
+    }
+    for (auto& thread : threads) thread->Join();
     m_impl->running = false;
 }
 
 bool CompletionPort::IsRunning() const { return m_impl->running; }
 
-unsigned CompletionPort::GetThreadCount() const { return static_cast<unsigned>(m_impl->threads.size()); }
+unsigned CompletionPort::GetThreadCount() const {
+    platform::MutexLock guard(m_impl->mutex);
+    return static_cast<unsigned>(m_impl->threads.size());
+}
 
 void CompletionPort::Post(Completion completion, void* context, int error, size_t bytes) {
-    asio::post(*m_impl->context, [=] { completion(context, error, bytes); });
+    asio::post(*m_impl->context, [=] { Deliver(completion, context, error, bytes); });
 }
 
 // ----------------------------------------------------------------- TCP socket
@@ -141,7 +205,7 @@ struct TcpSocket::Impl {
         }
         // The owner may free the socket in the completion: nothing of it is
         // touched afterwards.
-        done.completion(done.context, ErrnoOf(ec), bytes);
+        Deliver(done.completion, done.context, ErrnoOf(ec), bytes);
     }
 
     asio::ip::tcp::socket socket;
@@ -225,7 +289,7 @@ void TcpSocket::AsyncConnect(uint32_t address, uint16_t port, Completion complet
     Impl* impl = m_impl.get();
     m_impl->socket.async_connect(Endpoint(address, port), [impl, completion, context](const std::error_code& ec) {
         if (!ec) impl->connected = true;
-        completion(context, ec ? (ErrnoOf(ec) ? ErrnoOf(ec) : ECONNRESET) : 0, 0);
+        Deliver(completion, context, ec ? (ErrnoOf(ec) ? ErrnoOf(ec) : ECONNRESET) : 0, 0);
     });
 }
 
@@ -233,7 +297,7 @@ void TcpSocket::AsyncRead(void* buffer, size_t length, Completion completion, vo
     std::lock_guard<std::mutex> guard(m_impl->mutex);
     m_impl->socket.async_read_some(asio::buffer(buffer, length),
                                    [completion, context](const std::error_code& ec, size_t bytes) {
-                                       completion(context, ErrnoOf(ec), ec ? 0 : bytes);
+                                       Deliver(completion, context, ErrnoOf(ec), ec ? 0 : bytes);
                                    });
 }
 
@@ -331,7 +395,7 @@ void TcpAcceptor::AsyncAccept(TcpSocket& peer, Completion completion, void* cont
     TcpSocket::Impl* peerImpl = peer.m_impl.get();
     m_impl->acceptor.async_accept(peerImpl->socket, [peerImpl, completion, context](const std::error_code& ec) {
         if (!ec) peerImpl->connected = true;
-        completion(context, ec ? (ErrnoOf(ec) ? ErrnoOf(ec) : EIO) : 0, 0);
+        Deliver(completion, context, ec ? (ErrnoOf(ec) ? ErrnoOf(ec) : EIO) : 0, 0);
     });
 }
 

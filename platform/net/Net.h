@@ -1,7 +1,8 @@
 #pragma once
 // Sockets in the manner of completion ports, over Asio's proactor.
 //
-// A CompletionPort is an Asio io_context run by a pool of worker threads.
+// A CompletionPort is an Asio io_context run by a pool of worker threads,
+// started as the completions need them.
 // TCP sockets and acceptors bound to a port start operations (connect,
 // accept, read, write) that complete one by one: each operation names a
 // plain completion function and a context, which a worker calls with the
@@ -41,8 +42,10 @@ public:
     CompletionPort(const CompletionPort&) = delete;
     CompletionPort& operator=(const CompletionPort&) = delete;
 
-    // Starts `threads` workers (at least 1). False, with the errno value in
-    // `error`, when a worker could not be started; the port is then stopped.
+    // Starts one worker; further ones start, up to `threads` in all (at least
+    // 1), whenever every worker is inside a completion. False, with the errno
+    // value in `error`, when the first worker could not be started; the port
+    // is then stopped.
     // A port that is started again after Stop begins with a new context and
     // drops the completions that were never delivered: sockets of the port
     // are to be destroyed before it starts again.

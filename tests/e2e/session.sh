@@ -81,13 +81,15 @@ grep -q '"type":1,' "$root/service.out" || fail "the service heard no logon"
 echo "logon over zup, sms: ok"
 
 # ---- Echo calls over UDP, to the service's echo number and peer to peer to
-# its echo user: tone bursts of 700 Hz played in, recorded out.
+# its echo user: tone bursts of 700 Hz played in, recorded out. The logon
+# learns its public address from the service's STUN answer rather than
+# waiting out the NAT detection.
 sox -n -r 48000 -c 2 -b 16 "$root/in.wav" synth 0.3 sine 700 vol 0.3 pad 0 0.2 repeat 2 ||
   fail "sox made no input"
 for callee in 0031000 ECHO123; do
   session "call-$callee" --server "127.0.0.1:$udp_port" --method udp --call "$callee" --wav "$root/in.wav" \
     --record "$root/out-$callee.wav" || fail "echo call to $callee: $?"
-  expect_steps "call-$callee" "connect ok (udp)" "logon ok (udp)" "ringing" "connected" "audio ok" "hang-up" \
+  expect_steps "call-$callee" "connect ok (udp)" "logon ok (udp)" "nat ok (" "ringing" "connected" "audio ok" "hang-up" \
     "logs: $root/home-call-$callee/"
   # The first burst's echo, before the echo control takes it out.
   out=$root/out-$callee.wav

@@ -33,6 +33,9 @@
 #include "app/composition/Composition.h"
 #include "audio/codecs/WaveFile.h"
 #include "audio/devices/FileAudioSystem.h"
+#include "audio/devices/WmAudioPlay.h"
+#include "audio/engine/VoipTransport.h"
+#include "audio/jitter/JitterBuffer.h"
 #include "calls/Call.h"
 #include "framework/connections/dns/DnsSettings.h"
 #include "framework/connections/dns/WebRequest.h"
@@ -391,6 +394,33 @@ bool Fail(const std::string& what) {
     return false;
 }
 
+// What each stage of the voice engine adds between the microphone and the
+// speaker. The first frame waits in the jitter buffer for its successor
+// (one frame of look-ahead) and then plays after the start-up silence, which
+// ends at the jitter buffer's target: the speaker's latency and a margin. The
+// speaker's own buffer is part of that target, not added to it.
+void ShowMouthToEarBudget() {
+    const int capture = int(VoiceEngine::CVoipTransport::kCaptureFrameMs);
+    const int encoder = 0;  // each frame is encoded and sent as it comes
+    const int playout = int(VoiceEngine::CWmAudio_Play::kMinLatencyMs);
+    const int target = playout + VoiceEngine::CVoipTransport::kPlayoutMarginMs;
+    const int lookAhead = VoiceEngine::CJitterBuffer::kPrimingHeldMs;
+    Step("measure: mouth to ear budget %d ms: capture period %d ms, encoder %d ms, jitter buffer target %d ms "
+         "(+ %d ms look-ahead), playout buffer %d ms (within the target)",
+         capture + encoder + lookAhead + target, capture, encoder, target, lookAhead, playout);
+}
+
+// Over UDP the router learns the public address before the connect
+// message: either it has one or the detection timed out.
+void ShowNatResult(int32_t method) {
+    if (method != CCallRouter::methodUdp) return;
+    const CCallRouter::CNatInfo nat = CCallRouter::GetInstance().GetNatInfo();
+    if (nat.m_address.empty())
+        Step("nat detection failed (no STUN answer)");
+    else
+        Step("nat ok (%s:%u)", nat.m_address.c_str(), static_cast<unsigned>(nat.m_port));
+}
+
 const char* MethodName(int32_t method) {
     switch (method) {
         case 0: return "udp";
@@ -473,9 +503,11 @@ bool PlaceCall(const TOptions& options, CListener& listener, double playSeconds)
                        Clock::now() >= played;
             },
             kStepWait + std::chrono::seconds(static_cast<int64_t>(playSeconds)));
-        if (heard)
+        if (heard) {
             Step("audio ok: %u packets received, %u lost frames, jitter %u", statistics.m_uiPacketsReceived,
                  statistics.m_uiFramesLost, statistics.m_uiJitter);
+            if (options.measure) Step("measure: playout delay %u ms", statistics.m_uiPlayoutDelay);
+        }
         else
             ok = Fail("no audio came back (" + std::to_string(statistics.m_uiPacketsReceived) + " packets)");
     }
@@ -836,6 +868,7 @@ int Run(const std::vector<std::string>& args) {
                 } else {
                     if (!connected) Step("connect ok (%s)", MethodName(kernel.GetConnectionMethod()));
                     Step("logon ok (%s)", MethodName(kernel.GetConnectionMethod()));
+                    ShowNatResult(kernel.GetConnectionMethod());
                     if (options.measure) Step("measure: logon %lld ms", static_cast<long long>(logonMs));
                 }
                 if (ok && !options.callNumber.empty()) ok = PlaceCall(options, listener, playSeconds);
@@ -860,9 +893,14 @@ int Run(const std::vector<std::string>& args) {
     if (ok && options.measure && !options.callNumber.empty()) {
         // The microphone and the speaker start together with the call's
         // media: the first loud sound in against the first loud sound out.
+        // The echo turns at the service, so the sound passes one capture,
+        // the network and one playout: mouth to ear.
         const double in = FirstLoudMs(options.wavIn), out = FirstLoudMs(options.recordOut);
-        if (in >= 0 && out >= 0)
-            Step("measure: mouth to ear %.0f ms round trip (echo; ITU-T G.114 one-way figure 150 ms)", out - in);
+        if (in >= 0 && out >= 0) {
+            Step("measure: mouth to ear %.0f ms (capture, network, playout; ITU-T G.114 one-way figure 150 ms)",
+                 out - in);
+            ShowMouthToEarBudget();
+        }
     }
     if (!logPath.empty()) Step("logs: %s", talmo_tool::Shown(logPath).c_str());
     std::fflush(stdout);

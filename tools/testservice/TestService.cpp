@@ -107,6 +107,27 @@ int BindSocket(int type, const in_addr& address, uint16_t port, std::string& err
     return fd;
 }
 
+// STUN where a client looks for it: the standard port on the server's
+// host, shared with other services of this user that run beside this one
+// (the answer depends on the request alone, so any of them may give it). A
+// port chosen free when the standard one is taken by another program.
+int BindStunSocket(const in_addr& address, std::string& error) {
+    constexpr uint16_t kStandardPort = 3478;
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0) {
+        const int on = 1;
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr = address;
+        local.sin_port = htons(kStandardPort);
+        if (setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) == 0 &&
+            bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0)
+            return fd;
+        close(fd);
+    }
+    return BindSocket(SOCK_DGRAM, address, 0, error);
+}
+
 uint16_t BoundPort(int fd) {
     sockaddr_in local{};
     socklen_t size = sizeof local;
@@ -282,7 +303,7 @@ bool CTestService::Start(const TServiceOptions& options, std::string& error) {
         fcntl(m_zupListener, F_SETFL, O_NONBLOCK);
         m_ports.m_zup = BoundPort(m_zupListener);
     }
-    m_stunSocket = BindSocket(SOCK_DGRAM, address, 0, error);
+    m_stunSocket = BindStunSocket(address, error);
     m_rtpSocket = m_stunSocket < 0 ? -1 : BindSocket(SOCK_DGRAM, address, 0, error);
     if (m_rtpSocket < 0) return false;
     if (pipe2(m_wake, O_CLOEXEC) != 0) {

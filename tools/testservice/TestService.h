@@ -1,8 +1,10 @@
 #pragma once
 // The local test service: the connection server on UDP and, with a
 // certificate, on TLS at the same port number and as a Zup proxy (ZL1 over
-// TLS on a port of its own); STUN and the RTP echo. All on ports chosen free,
-// served by one thread.
+// TLS on a port of its own); STUN and the RTP echo. All on ports chosen free
+// but STUN, which answers on the standard port 3478 where a client asks for
+// it (shared with other services of the same user; a free port when another
+// program holds it); served by one thread.
 //
 // Connection-server frames start with the flags byte (bit 0: the bytes after
 // it are RC4 message-mode ciphertext under the session key). On TLS each

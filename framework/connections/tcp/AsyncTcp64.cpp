@@ -1055,7 +1055,7 @@ bool CAsyncTcp64::Init(platform::RecursiveMutex* lock, uint32_t watchdogMs, uint
     p.m_writeMonitor = writeMonitor;
     p.m_allRemoved.Reset();
     uint32_t workers = workerCount;
-    if (workers == 0) workers = 2 * std::max(1u, std::thread::hardware_concurrency());
+    if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
     workers = std::min(workers, kMaxWorkers);
     int startError = 0;
     if (!p.m_port.Start(workers, &startError)) return SetError(error, CConnectionError::WorkerThreadFailed, startError);

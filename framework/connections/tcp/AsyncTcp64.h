@@ -113,8 +113,9 @@ public:
     // -------------------------------------------------------- the engine
 
     // `lock` must be recursive and outlive the engine. A watchdog interval of
-    // 0 switches the watchdog off; a worker count of 0 takes twice the
-    // processors (at most 16 in any case).
+    // 0 switches the watchdog off. The worker count is the most workers that
+    // run, started as the work needs them (0: one per processor; at most 16
+    // in any case).
     bool Init(platform::RecursiveMutex* lock, uint32_t watchdogMs, uint32_t workerCount, bool sendNotifications,
               bool writeMonitor, CConnectionError* error = nullptr);
     bool IsInitialized() const;

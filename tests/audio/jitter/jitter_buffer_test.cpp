@@ -86,6 +86,24 @@ const EdgeCase kEdgeCases[] = {
          EXPECT_EQ(sim.jb.GetExpected(), 128);
          EXPECT_LE(MaxStep(sim.playout.out), 2800);
      }},
+    {"time-out: frames concealed when the wait runs out are not counted lost, nor late",
+     [](JitterSim& sim) {
+         // The sender pauses after 110 and goes on with the number the
+         // playout expects by then: no gap opens.
+         Arrive(sim, Numbers(100, 10));
+         sim.RunUntil(1000 + 20 * 9 + 400);
+         const uint16_t expected = sim.jb.GetExpected();
+         EXPECT_GT(expected, 110);
+         EXPECT_TRUE(sim.jb.IsSynchronised());
+         Arrive(sim, Numbers(expected, 10), 1000 + 20 * 9 + 400);
+         sim.RunUntil(1000 + 20 * 9 + 400 + 20 * 9);
+     },
+     [](JitterSim& sim, const JitterSim::Stats& s) {
+         EXPECT_EQ(s.lost, 0u);
+         EXPECT_EQ(s.late, 0u);
+         EXPECT_EQ(s.handled, 20u);
+         EXPECT_TRUE(sim.jb.IsSynchronised());
+     }},
     {"gap of 9: the packet is dropped and the next one synchronises afresh",
      [](JitterSim& sim) {
          auto seq = Numbers(100, 10);

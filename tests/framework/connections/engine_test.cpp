@@ -81,7 +81,7 @@ TEST(EngineLifecycle, InitTwiceShutdownAndRestart) {
 TEST(EngineLifecycle, DefaultsAndWorkerCount) {
     E engine;
     ASSERT_TRUE(engine.InitDefaults());
-    const uint32_t expected = std::min(2 * std::max(1u, std::thread::hardware_concurrency()), 16u);
+    const uint32_t expected = std::min(std::max(1u, std::thread::hardware_concurrency()), 16u);
     EXPECT_EQ(engine.GetWorkerCount(), expected);
     E::EError error = E::NoError;
     EXPECT_FALSE(engine.Init(static_cast<E::TCallback>(nullptr), nullptr, &error, nullptr));

@@ -217,6 +217,54 @@ TEST_F(NetTcp, PostedCompletionsArrive) {
     EXPECT_EQ(posted.bytes, 9u);
 }
 
+// A port starts with one worker and adds one whenever all of its workers are
+// inside completions, never more than its limit: a completion that blocks
+// does not hold up the others while the limit allows.
+TEST(NetCompletionPort, WorkersStartAsNeededUpToTheLimit) {
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        int inside = 0;
+        bool open = false;
+        static void Block(void* context, int, size_t) {
+            auto* gate = static_cast<Gate*>(context);
+            std::unique_lock<std::mutex> guard(gate->lock);
+            ++gate->inside;
+            gate->changed.notify_all();
+            gate->changed.wait(guard, [gate] { return gate->open; });
+        }
+        bool WaitInside(int count) {
+            std::unique_lock<std::mutex> guard(lock);
+            return changed.wait_for(guard, std::chrono::seconds(10), [&] { return inside >= count; });
+        }
+        void Open() {
+            std::lock_guard<std::mutex> guard(lock);
+            open = true;
+            changed.notify_all();
+        }
+    } gate;
+    CompletionPort port;
+    ASSERT_TRUE(port.Start(3));
+    EXPECT_EQ(port.GetThreadCount(), 1u);
+
+    port.Post(&Gate::Block, &gate, 0, 0);
+    ASSERT_TRUE(gate.WaitInside(1));
+    EXPECT_EQ(port.GetThreadCount(), 2u);
+    port.Post(&Gate::Block, &gate, 0, 0);
+    ASSERT_TRUE(gate.WaitInside(2));
+    EXPECT_EQ(port.GetThreadCount(), 3u);
+    // The third worker takes what comes while two are held; the limit stops
+    // the port from adding a fourth.
+    Completions done;
+    Completions::Context tag{&done, 8};
+    port.Post(&Completions::Complete, &tag, 0, 1);
+    EXPECT_EQ(done.WaitFor(8).bytes, 1u);
+    EXPECT_EQ(port.GetThreadCount(), 3u);
+    gate.Open();
+    port.Stop();
+    EXPECT_EQ(port.GetThreadCount(), 0u);
+}
+
 // ---------------------------------------------------------------------- UDP
 
 TEST(NetUdp, SendReceiveInterruptAndOversize) {

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The idle footprint of the program: the local test service and `talmo`
+# logged on to it over UDP, and after 10 s of idling what the kernel says of
+# the process: resident memory, anonymous memory and threads (the threads
+# also by name).
+#   usage: idle_footprint.sh BUILD_DIR [IDLE_SECONDS]
+# It runs in a network and mount namespace of its own (root or unprivileged
+# user namespaces needed): loopback only, and a resolv.conf naming a DNS
+# server there, since the program's internet test asks the system's servers.
+set -uo pipefail
+build=$(cd "$1" && pwd)
+idle=${2:-10}
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ -z "${TALMO_FOOTPRINT_INSIDE:-}" ]; then
+  inside=(unshare --net --mount)
+  [ "$(id -u)" = 0 ] || inside=(unshare --map-root-user --net --mount)
+  TALMO_FOOTPRINT_INSIDE=1 exec "${inside[@]}" bash "$0" "$build" "$idle"
+fi
+
+root=$(mktemp -d /tmp/talmo-footprint-XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  rm -rf "$root"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+ip link set lo up || fail "no loopback"
+printf 'nameserver 127.0.0.1\n' >"$root/resolv.conf"
+mount --bind "$root/resolv.conf" /etc/resolv.conf || fail "resolv.conf could not be replaced"
+
+source "$here/../tests/e2e/peers.sh"
+start_peers "$root" "$build/tools/testservice/talmo-testservice" || fail "the peers did not start"
+# The system's DNS server for the program's internet test.
+user=()
+[ "$(id -u)" = 0 ] && user=(--user=root)
+dnsmasq --port=53 --listen-address=127.0.0.1 --bind-interfaces --no-resolv --no-hosts --keep-in-foreground \
+  --conf-file=/dev/null --pid-file="$root/dnsmasq53.pid" --address=/pool.ntp.org/192.0.2.7 "${user[@]}" \
+  >"$root/dnsmasq53.out" 2>&1 &
+pids+=($!)
+export SSL_CERT_FILE=$root/ca.pem
+export TALMO_HOME=$root/home
+mkdir -p "$TALMO_HOME"
+
+# The account goes into the profile with a logon of the headless client.
+printf 'alice-test\n' >"$root/alice.pw"
+chmod 600 "$root/alice.pw"
+"$build/tools/talmo-tool" session --dns 127.0.0.1:53 --user alice --password-file "$root/alice.pw" \
+  --server "127.0.0.1:$udp_port" --method udp >"$root/account.out" 2>&1 || fail "the account was not stored"
+
+"$build/app/talmo" -server=127.0.0.1 -port="$udp_port" -udp -runfor:$(((idle + 60) * 1000)) \
+  >"$root/talmo.out" 2>&1 &
+talmo=$!
+pids+=("$talmo")
+log="$TALMO_HOME/.local/state/talmo/talmo[0].log"
+for attempt in $(seq 600); do
+  grep -q "new=LOGGED_ON" "$log" 2>/dev/null && break
+  kill -0 "$talmo" 2>/dev/null || break
+  sleep 0.05
+done
+grep -q "new=LOGGED_ON" "$log" 2>/dev/null || fail "talmo did not log on: $(tail -n 5 "$log" 2>/dev/null)"
+sleep "$idle"
+
+status=/proc/$talmo/status
+rollup=/proc/$talmo/smaps_rollup
+kb() { awk -v key="$1:" '$1 == key { print $2 }' "$2"; }
+printf 'talmo logged on and idle %s s (load: %s)\n' "$idle" "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf '  RSS        %6.1f MB\n' "$(echo "$(kb VmRSS "$status") / 1024" | bc -l)"
+printf '  anonymous  %6.1f MB\n' "$(echo "$(kb Anonymous "$rollup") / 1024" | bc -l)"
+printf '  threads    %6d\n' "$(kb Threads "$status")"
+cat /proc/$talmo/task/*/comm | sort | uniq -c | sort -rn | sed 's/^/    /'
