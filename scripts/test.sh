@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is needed and checks Talmo:
+#  0. a clang-format dry run over every C++ file (the tree keeps one format);
 #  1. one clang-14 build with AddressSanitizer, UndefinedBehaviorSanitizer and
 #     libFuzzer's coverage instrumentation, with the lock annotations checked
 #     (-Wthread-safety as errors); it serves the tests and the fuzzers;
@@ -34,6 +35,15 @@ clang_build=(-G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-1
   -DTALMO_HOT_COMPILE_OPTIONS=-O1)
 
 step() { echo "== $(date -u +%H:%M:%S) $*"; }
+
+step "format (clang-format, a dry run over every C++ file)"
+# The whole tree keeps one format: a file that clang-format would change
+# fails the run, naming the file and the line.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+else
+  find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run -Werror
+fi
 
 step "build (clang-14, ASan+UBSan, fuzzer coverage, thread-safety checks)"
 # The tests' own files compile at -O0: with sanitizers, optimising them costs
