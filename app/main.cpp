@@ -20,8 +20,8 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdarg>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -83,8 +83,8 @@ bool CheckInstanceArguments(int argc, char** argv) {
         if (argument[0] != '-' && argument[0] != '/' && argument[0] != '+') continue;
         unsigned long long number = 0;
         if (!ParseNumber(argument.substr(3), INT32_MAX, number)) {
-            std::fprintf(stderr, "talmo: the instance number of %c%c: must be a number from 0 to %d\n",
-                         argument[0], argument[1], INT32_MAX);
+            std::fprintf(stderr, "talmo: the instance number of %c%c: must be a number from 0 to %d\n", argument[0],
+                         argument[1], INT32_MAX);
             return false;
         }
     }
@@ -309,11 +309,11 @@ int main(int argc, char** argv) {
 
     if (waited) Say("%s: another instance was running; started after it ended\n", g_prefix.c_str());
     Say("%s: configuration: %s\n", g_prefix.c_str(), composition.DescribeStore().c_str());
-    Say("%s: framework started (%s environment)\n", g_prefix.c_str(),
-        tav->IsTestEnvironment() ? "test" : "production");
+    Say("%s: framework started (%s environment)\n", g_prefix.c_str(), tav->IsTestEnvironment() ? "test" : "production");
 
     if (hasRunFor) stop.WaitFor(static_cast<uint32_t>(runForMs));
-    if (const int signal = stop.GetSignal(); signal != 0) log.LogFormat("talmo - Stop requested (%s)", strsignal(signal));
+    if (const int signal = stop.GetSignal(); signal != 0)
+        log.LogFormat("talmo - Stop requested (%s)", strsignal(signal));
     int exitCode = 0;
     std::string reason;
     if (stop.GetRequest(exitCode, reason))

@@ -109,13 +109,16 @@ void DirectEncode(benchmark::State& state) {
             break;
         case kCodecG726_32: {
             g726_state_t* g = g726_init(nullptr, 32000, G726_ENCODING_LINEAR, G726_PACKING_LEFT);
-            for (auto _ : state) benchmark::DoNotOptimize(g726_encode(g, out, s.signal.data() + (f++ % frames) * frame, int(frame)));
+            for (auto _ : state)
+                benchmark::DoNotOptimize(g726_encode(g, out, s.signal.data() + (f++ % frames) * frame, int(frame)));
             g726_free(g);
             break;
         }
         case kCodecImaAdpcm: {
             ima_adpcm_state_t* a = ima_adpcm_init(nullptr, IMA_ADPCM_DVI4, 0);
-            for (auto _ : state) benchmark::DoNotOptimize(ima_adpcm_encode(a, out, s.signal.data() + (f++ % frames) * frame, int(frame)));
+            for (auto _ : state)
+                benchmark::DoNotOptimize(
+                    ima_adpcm_encode(a, out, s.signal.data() + (f++ % frames) * frame, int(frame)));
             ima_adpcm_free(a);
             break;
         }
@@ -157,11 +160,14 @@ void DirectEncode(benchmark::State& state) {
             opus_encoder_ctl(e, OPUS_SET_BITRATE(35000));
             opus_encoder_ctl(e, OPUS_SET_COMPLEXITY(2));
             for (auto _ : state)
-                benchmark::DoNotOptimize(opus_encode(e, s.signal.data() + (f++ % frames) * frame, int(frame), out, sizeof out));
+                benchmark::DoNotOptimize(
+                    opus_encode(e, s.signal.data() + (f++ % frames) * frame, int(frame), out, sizeof out));
             opus_encoder_destroy(e);
             break;
         }
-        default: state.SkipWithError("no direct form"); return;
+        default:
+            state.SkipWithError("no direct form");
+            return;
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
@@ -240,7 +246,9 @@ void DirectDecode(benchmark::State& state) {
             opus_decoder_destroy(d);
             break;
         }
-        default: state.SkipWithError("no direct form"); return;
+        default:
+            state.SkipWithError("no direct form");
+            return;
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
 }

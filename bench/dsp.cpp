@@ -58,7 +58,8 @@ void ToFrame(webrtc::AudioFrame& frame, const float* x) {
     frame.sample_rate_hz_ = kRate;
     frame.num_channels_ = 1;
     frame.samples_per_channel_ = kFrame;
-    for (int i = 0; i < kFrame; ++i) frame.data_[i] = int16_t(std::lround(std::clamp(x[i] * 32768.0f, -32768.0f, 32767.0f)));
+    for (int i = 0; i < kFrame; ++i)
+        frame.data_[i] = int16_t(std::lround(std::clamp(x[i] * 32768.0f, -32768.0f, 32767.0f)));
 }
 
 // Frames after the first pass count for the ERLE.

@@ -3,9 +3,9 @@
 // the general heap, and timer-queue operations with many timers running.
 #include <benchmark/benchmark.h>
 
+#include <strings.h>
 #include <cctype>
 #include <cstdlib>
-#include <strings.h>
 #include <map>
 #include <random>
 #include <string>
@@ -41,7 +41,8 @@ struct NoCaseLess {
 struct NoCaseHash {
     size_t operator()(const std::string& text) const {
         size_t h = 1469598103934665603ull;
-        for (const char c : text) h = (h ^ static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)))) * 1099511628211ull;
+        for (const char c : text)
+            h = (h ^ static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)))) * 1099511628211ull;
         return h;
     }
 };

@@ -56,8 +56,8 @@ struct RouterSetup {
         std::string pattern = (std::filesystem::temp_directory_path() / "talmo-bench-XXXXXX").string();
         home = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
         setenv("TALMO_HOME", home.c_str(), 1);
-        service = std::make_unique<Tav::CTimerService>(
-            Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), clock);
+        service = std::make_unique<Tav::CTimerService>(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(),
+                                                       clock);
         CCallRouter::TOptions options;
         options.m_timers = service.get();
         router = std::make_unique<CCallRouter>(options);
@@ -113,7 +113,8 @@ void SendMedia(benchmark::State& state, bool encrypted) {
         }
         timestamp += 160;
     }
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_SendMediaFrame(benchmark::State& state) { SendMedia(state, false); }
@@ -127,7 +128,8 @@ void BM_PlainSendto(benchmark::State& state) {
         benchmark::DoNotOptimize(sendto(fd, datagram.data(), datagram.size(), 0,
                                         reinterpret_cast<const sockaddr*>(&sink.address), sizeof sink.address));
     close(fd);
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 }  // namespace

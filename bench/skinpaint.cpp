@@ -22,7 +22,8 @@ HBITMAP Pattern(int w, int h, bool keyed) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             px[static_cast<size_t>(y) * w + x] =
-                keyed && ((x / 8 + y / 8) % 3 == 0) ? 0xFFFF00FF : 0xFF000000u | ((x * 255 / w) << 16) | ((y * 255 / h) << 8) | 0x40;
+                keyed && ((x / 8 + y / 8) % 3 == 0) ? 0xFFFF00FF
+                                                    : 0xFF000000u | ((x * 255 / w) << 16) | ((y * 255 / h) << 8) | 0x40;
     return CreateBitmapFromPixels(w, h, px.data());
 }
 
@@ -69,7 +70,8 @@ void BM_FullRepaint800x600(benchmark::State& state) {
         win::InvalidateRect(window.m_hWnd, nullptr, 1);
         win::UpdateWindow(window.m_hWnd);
     }
-    state.counters["repaints/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["repaints/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     window.DestroyWindow();
 }
 BENCHMARK(BM_FullRepaint800x600)->Unit(benchmark::kMillisecond);

@@ -159,7 +159,8 @@ void BM_Tcp64Echo(benchmark::State& state) {
         }
         state.ResumeTiming();
         run.sent = kInFlight;
-        for (int i = 0; i < kInFlight; ++i) client.Send(run.clientId, run.payload.data(), kMessageSize, nullptr, nullptr);
+        for (int i = 0; i < kInFlight; ++i)
+            client.Send(run.clientId, run.payload.data(), kMessageSize, nullptr, nullptr);
         {
             std::unique_lock<std::mutex> guard(run.lock);
             run.done.wait(guard, [&] { return run.echoed >= kMessages; });
@@ -188,26 +189,25 @@ public:
         : m_socket(socket), m_onMessage(std::move(onMessage)), m_buffer(1 << 16) {}
     void Start() {
         if (m_used == m_buffer.size()) m_buffer.resize(m_buffer.size() * 2);  // one frame larger than the buffer
-        m_socket.async_read_some(asio::buffer(m_buffer.data() + m_used, m_buffer.size() - m_used),
-                                 [this](std::error_code ec, size_t bytes) {
-                                     if (ec) return;
-                                     m_used += bytes;
-                                     size_t at = 0;
-                                     while (m_used - at >= 4) {
-                                         const auto* h = reinterpret_cast<const uint8_t*>(m_buffer.data() + at);
-                                         const uint32_t length = static_cast<uint32_t>(h[0]) << 24 |
-                                                                 static_cast<uint32_t>(h[1]) << 16 |
-                                                                 static_cast<uint32_t>(h[2]) << 8 | h[3];
-                                         if (m_used - at - 4 < length) break;
-                                         m_onMessage(m_buffer.data() + at + 4, length);
-                                         at += 4 + length;
-                                     }
-                                     if (at != 0) {
-                                         std::memmove(m_buffer.data(), m_buffer.data() + at, m_used - at);
-                                         m_used -= at;
-                                     }
-                                     Start();
-                                 });
+        m_socket.async_read_some(
+            asio::buffer(m_buffer.data() + m_used, m_buffer.size() - m_used), [this](std::error_code ec, size_t bytes) {
+                if (ec) return;
+                m_used += bytes;
+                size_t at = 0;
+                while (m_used - at >= 4) {
+                    const auto* h = reinterpret_cast<const uint8_t*>(m_buffer.data() + at);
+                    const uint32_t length = static_cast<uint32_t>(h[0]) << 24 | static_cast<uint32_t>(h[1]) << 16 |
+                                            static_cast<uint32_t>(h[2]) << 8 | h[3];
+                    if (m_used - at - 4 < length) break;
+                    m_onMessage(m_buffer.data() + at + 4, length);
+                    at += 4 + length;
+                }
+                if (at != 0) {
+                    std::memmove(m_buffer.data(), m_buffer.data() + at, m_used - at);
+                    m_used -= at;
+                }
+                Start();
+            });
     }
 
 private:
@@ -269,9 +269,8 @@ void BM_PlainAsioEcho(benchmark::State& state) {
         std::condition_variable done;
         std::atomic<int> echoed{0}, sent{kInFlight};
         const std::vector<char> payload(kMessageSize, 'p');
-        FramedReader serverReader(server, [&](const char* message, uint32_t length) {
-            serverWriter.Write(message, length);
-        });
+        FramedReader serverReader(server,
+                                  [&](const char* message, uint32_t length) { serverWriter.Write(message, length); });
         FramedReader clientReader(client, [&](const char*, uint32_t) {
             const int count = ++echoed;
             if (sent.fetch_add(1) < kMessages) clientWriter.Write(payload.data(), kMessageSize);

@@ -70,8 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CMail mail;
     mail.SetSessions(&sessions);
     int completions = 0;
-    const MailRequestPtr request = mail.SendMailAsync("a@example.org", "b@example.org", "", "", "subject", false,
-                                                      "body", [&](const MailRequestPtr&) { ++completions; }, true);
+    const MailRequestPtr request = mail.SendMailAsync(
+        "a@example.org", "b@example.org", "", "", "subject", false, "body",
+        [&](const MailRequestPtr&) { ++completions; }, true);
     static CCarrier carrier;
     carrier.m_payload.Data.SetData(data, static_cast<uint32_t>(size));
     sessions.m_callback->OnSessionStopped(1, sessions.m_userValue, &carrier.m_payload.Data);

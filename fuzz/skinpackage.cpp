@@ -19,7 +19,8 @@ namespace {
 
 void ReadSkinText(const std::string& text, CSkinArchive* package) {
     CSkinXml& skin = CSkinXml::GetInstance();
-    const bool loaded = package != nullptr ? skin.LoadFromArchive(text, *package) : skin.LoadFromFolder("/nonexistent", text);
+    const bool loaded =
+        package != nullptr ? skin.LoadFromArchive(text, *package) : skin.LoadFromFolder("/nonexistent", text);
     if (loaded) {
         std::vector<std::string> ids;
         skin.GetChildIds("skin/view", "mainview", "image", ids);

@@ -27,7 +27,8 @@ public:
     }
     void OnControl(uint8_t code) override { log.push_back("control " + std::to_string(code)); }
     void OnPayload(uint8_t code, const uint8_t* data, uint32_t length) override {
-        log.push_back("payload " + std::to_string(code) + " " + std::string(reinterpret_cast<const char*>(data), length));
+        log.push_back("payload " + std::to_string(code) + " " +
+                      std::string(reinterpret_cast<const char*>(data), length));
     }
     void OnBadFrame(uint8_t code, uint32_t length) override {
         log.push_back("bad " + std::to_string(code) + " " + std::to_string(length));

@@ -147,8 +147,8 @@ void CCallRouter::OnTimer(void* timer) {
 // ----------------------------------------------------------------- state
 
 bool CCallRouter::Init(const char* productDomain, TLinkCallback link, TDataCallback data,
-                       TPublicAddressCallback address, TNatCallback nat, TIntervalCallback interval, void* context,
-                       int, int) {
+                       TPublicAddressCallback address, TNatCallback nat, TIntervalCallback interval, void* context, int,
+                       int) {
     uint16_t port = 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -200,7 +200,10 @@ void CCallRouter::Shutdown() {
     Udp::Close(udpId);
     // The listener's thread may still be inside a callback of ours: it runs
     // under the framework lock, so taking that lock waits for it.
-    { std::lock_guard<platform::RecursiveMutex> framework(*Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex()); }
+    {
+        std::lock_guard<platform::RecursiveMutex> framework(
+            *Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex());
+    }
 }
 
 void CCallRouter::SetEncryption(CSignalingEncryption* cipher) {
@@ -398,8 +401,7 @@ void CCallRouter::StartTlsLink() {
             auto created = std::make_unique<CTavAsyncSocket>();
             CTavAsyncSocket::EError error = CTavAsyncSocket::NoError;
             int32_t code = 0;
-            if (!created->Init(&NoEngineEvent, this, CTavAsyncSocket::kDefaultKeepAliveMs, 2, -1, false, &error,
-                               &code))
+            if (!created->Init(&NoEngineEvent, this, CTavAsyncSocket::kDefaultKeepAliveMs, 2, -1, false, &error, &code))
                 return;
             m_tcp = std::move(created);
         }
@@ -534,7 +536,7 @@ bool CCallRouter::SendMessage(const uint8_t* data, uint32_t length, bool encrypt
             }
             if (seam != nullptr) return seam->SendRaw(data, length);
             return Zup::ConnectionServerSession::CConnectionServerSession::CPrivate::SendBytes(ZupSession(), data,
-                                                                                              length);
+                                                                                               length);
         }
         return SendToServer(data, length);
     }
@@ -585,7 +587,8 @@ CP2PReference* CCallRouter::GetSlotObject(int32_t callId) {
 
 int32_t CCallRouter::GetCallIdsInUse() {
     std::lock_guard<std::mutex> guard(m_lock);
-    return static_cast<int32_t>(std::count_if(m_slots.begin(), m_slots.end(), [](const TSlot& s) { return s.m_inUse; }));
+    return static_cast<int32_t>(
+        std::count_if(m_slots.begin(), m_slots.end(), [](const TSlot& s) { return s.m_inUse; }));
 }
 
 int32_t CCallRouter::FindCallIdByServerCallId(int32_t serverCallId) {
@@ -705,8 +708,7 @@ TPublicAddressResult CCallRouter::PublicAddressLocked(bool& have) {
     return result;
 }
 
-int32_t CCallRouter::StartOutboundP2P(CP2PReference* owner, int32_t& callId, TMediaRecord& record, uint32_t,
-                                      int32_t) {
+int32_t CCallRouter::StartOutboundP2P(CP2PReference* owner, int32_t& callId, TMediaRecord& record, uint32_t, int32_t) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!TakeCallIdLocked(owner, callId)) return p2pNoCallId;
     FillOfferLocked(callId, record);
@@ -756,9 +758,7 @@ int32_t CCallRouter::StartInboundP2P(const TMediaRecord& peerRecord,
     return p2pReady;
 }
 
-bool CCallRouter::NeedsPayloadType(int32_t mode, const TMediaRecord& record) {
-    return mode == 3 || record.Flags[0];
-}
+bool CCallRouter::NeedsPayloadType(int32_t mode, const TMediaRecord& record) { return mode == 3 || record.Flags[0]; }
 
 void CCallRouter::OpenRouteLocked(int32_t callId, const TRouterEndpoint& destination, bool direct) {
     TSlot& slot = m_slots[callId];
@@ -828,8 +828,8 @@ bool CCallRouter::ConvertToServerRoute(int32_t callId, TMediaRecord& record) {
     return true;
 }
 
-bool CCallRouter::SetCallMedia(int32_t callId, const TMediaRecord& record, const sockaddr_in* destination,
-                               int32_t mode, CSignalingEncryption* cipher, CMediaCipherContext*) {
+bool CCallRouter::SetCallMedia(int32_t callId, const TMediaRecord& record, const sockaddr_in* destination, int32_t mode,
+                               CSignalingEncryption* cipher, CMediaCipherContext*) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!IsSlotId(callId) || !m_slots[callId].m_inUse) return false;
     const int32_t codec = record.CodecCount > 0 ? record.Codecs[0] : m_slots[callId].m_codec;
@@ -935,8 +935,7 @@ void CCallRouter::SendTestMessage(int32_t callId) {
     SendDatagram(to, port, message, sizeof message);
 }
 
-bool CCallRouter::SendMediaFrame(int32_t callId, uint16_t sequence, uint32_t timestamp, uint8_t* frame,
-                                 uint32_t size) {
+bool CCallRouter::SendMediaFrame(int32_t callId, uint16_t sequence, uint32_t timestamp, uint8_t* frame, uint32_t size) {
     if (frame == nullptr || size < kMediaRoom) return false;
     std::string to;
     uint16_t port = 0;
@@ -949,8 +948,7 @@ bool CCallRouter::SendMediaFrame(int32_t callId, uint16_t sequence, uint32_t tim
         const int payloadType = GetRtpPayloadType(slot.m_codec);
         if (payloadType < 0) return false;
         const uint32_t step = GetRtpTimestampStep(slot.m_codec);
-        const uint32_t wireTimestamp =
-            static_cast<uint32_t>(static_cast<uint64_t>(timestamp) * step / kCallerStep);
+        const uint32_t wireTimestamp = static_cast<uint32_t>(static_cast<uint64_t>(timestamp) * step / kCallerStep);
         CRtpHeader header;
         header.m_payloadType = static_cast<uint8_t>(payloadType);
         header.m_sequence = sequence;
@@ -958,8 +956,7 @@ bool CCallRouter::SendMediaFrame(int32_t callId, uint16_t sequence, uint32_t tim
         header.m_ssrc = static_cast<uint32_t>(callId | 0x40);
         header.EncodeHeader(frame + 6);
         if (slot.m_mode == 3 && slot.m_cipher != nullptr && size > kMediaRoom &&
-            !slot.m_cipher->Encrypt(frame + kMediaRoom, size - static_cast<uint32_t>(kMediaRoom), false,
-                                    wireTimestamp))
+            !slot.m_cipher->Encrypt(frame + kMediaRoom, size - static_cast<uint32_t>(kMediaRoom), false, wireTimestamp))
             return false;
         if (slot.m_direct) {
             frame[5] = static_cast<uint8_t>(CDatagramDemux::kDirectFrame | (slot.m_peerSession & 0x3F));
@@ -1109,9 +1106,8 @@ void CCallRouter::OnDatagram(const uint8_t* data, size_t length, const TRouterEn
                 media.m_peer = verdict.m_kind == CDatagramDemux::EKind::PeerMedia;
                 media.m_extra = header.m_sequence;
                 if (slot.m_mode == 3 && slot.m_cipher != nullptr && !media.m_bytes.empty() &&
-                    !slot.m_cipher->DecryptRtpPayload(media.m_bytes.data(),
-                                                      static_cast<uint32_t>(media.m_bytes.size()), header.m_sequence,
-                                                      header.m_timestamp))
+                    !slot.m_cipher->DecryptRtpPayload(media.m_bytes.data(), static_cast<uint32_t>(media.m_bytes.size()),
+                                                      header.m_sequence, header.m_timestamp))
                     break;
                 if (!slot.m_mediaArrived) {
                     slot.m_mediaArrived = true;

@@ -24,9 +24,9 @@
 #include "p2p/Datagram.h"
 #include "p2p/P2PReference.h"
 #include "p2p/Stun.h"
-#include "zup/TlsLink.h"
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
 #include "protocol/signaling/SignalingTypes.h"
+#include "zup/TlsLink.h"
 
 class CSignalingEncryption;
 class CTavAsyncSocket;
@@ -137,7 +137,7 @@ public:
         // The TLS link's port; 0: the server address's port, which is 443
         // unless the program's "port" switch names another.
         uint16_t m_tlsPort = 0;
-        Zup::CZup* m_zup = nullptr;              // method 2's transport; null: the program's
+        Zup::CZup* m_zup = nullptr;  // method 2's transport; null: the program's
     };
 
     static CCallRouter& GetInstance();
@@ -204,8 +204,8 @@ public:
     int32_t StartInboundP2P(const TMediaRecord& peerRecord, const CVoipSignalingTypes::IEClientIdentifierV1& peer,
                             int32_t serverCallId, int32_t& callId, TMediaRecord& localRecord, int32_t otherPartyType,
                             int32_t proxyValue, uint32_t timeoutMs, int32_t reserved, CP2PReference* owner = nullptr);
-    bool SetP2PCallKey(int32_t callId, const TMediaRecord& peerRecord, CSignalingEncryption* cipher,
-                       int32_t partyType, const int32_t* proxyValue);
+    bool SetP2PCallKey(int32_t callId, const TMediaRecord& peerRecord, CSignalingEncryption* cipher, int32_t partyType,
+                       const int32_t* proxyValue);
     bool SetP2PCallCipher(int32_t callId, CSignalingEncryption* cipher);
     bool ConvertToServerRoute(int32_t callId, TMediaRecord& record);
 
@@ -298,8 +298,7 @@ private:
     // IUdp, on the listener's thread.
     void OnUdpOpened(uint32_t id, uintptr_t context, const char* address, uint16_t port) override;
     void OnUdpError(uint32_t id, uintptr_t context, const Tav::Ng::Connections::Udp::TUdpError& error) override;
-    void OnUdpData(uint32_t id, uintptr_t context, const sockaddr_in& from, const void* data,
-                   uint32_t length) override;
+    void OnUdpData(uint32_t id, uintptr_t context, const sockaddr_in& from, const void* data, uint32_t length) override;
     // TLS link.
     void OnTlsUp(CTlsLink& link) override;
     void OnTlsFrame(CTlsLink& link, const uint8_t* data, size_t length) override;

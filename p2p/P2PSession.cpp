@@ -19,8 +19,8 @@ constexpr int32_t kResultRefused = 2;
 constexpr uint16_t kCallIdMark = 0x40;
 
 bool IsLive(int32_t state) {
-    return state == CP2PSession::stateAsked || state == CP2PSession::stateAsking ||
-           state == CP2PSession::stateDirect || state == CP2PSession::stateRelayed;
+    return state == CP2PSession::stateAsked || state == CP2PSession::stateAsking || state == CP2PSession::stateDirect ||
+           state == CP2PSession::stateRelayed;
 }
 
 // The sender's own call id from a request or its answer; -1 without one.
@@ -194,8 +194,7 @@ void CP2PSession::OnMessage(const Msg& message) {
     {
         platform::MutexLock guard(m_lock);
         // Only the peer's own messages count: the server names the sender.
-        if (!message.UsernameV1Present || !platform::text::EqualsNoCase(message.UsernameV1.Username, m_csPeer))
-            return;
+        if (!message.UsernameV1Present || !platform::text::EqualsNoCase(message.UsernameV1.Username, m_csPeer)) return;
         state = m_state;
         purpose = m_purpose;
     }

@@ -24,9 +24,7 @@ namespace Zup::InternetExplorerProxy {
 
 CBrowserProxy& CBrowserProxy::GetInstance() { return CZup::GetInstance().GetBrowserProxy(); }
 
-void CBrowserProxy::Start() {
-    m_zup.Trace("Zup: no local browser proxy; the browser opens pages directly");
-}
+void CBrowserProxy::Start() { m_zup.Trace("Zup: no local browser proxy; the browser opens pages directly"); }
 
 void CBrowserProxy::Stop() { m_zup.Trace("Zup: local browser proxy stop (none is running)"); }
 

@@ -35,8 +35,8 @@ public:
     static CZupTcpServerSession& GetInstance();
 
     // Always false with "No free sessions available"; `session` is null.
-    bool Start(void* context, const std::string& server, IZupTcpServerSession* callback,
-               CZupTcpServerSession*& session, std::string& error);
+    bool Start(void* context, const std::string& server, IZupTcpServerSession* callback, CZupTcpServerSession*& session,
+               std::string& error);
     bool Send(CZupTcpServerSession* session, const uint8_t* data, uint32_t length, int reserved);
     void Cancel(CZupTcpServerSession* session);
 

@@ -40,8 +40,8 @@ public:
                      uint32_t length) override {
         OnRtpData(session, value, static_cast<uint16_t>(sequence), timestamp, payload, length);
     }
-    virtual void OnRtpData(void* session, uint32_t value, uint16_t sequence, uint32_t timestamp,
-                           const uint8_t* payload, uint32_t length) = 0;
+    virtual void OnRtpData(void* session, uint32_t value, uint16_t sequence, uint32_t timestamp, const uint8_t* payload,
+                           uint32_t length) = 0;
     virtual void OnRtpClosed(void* session, uint32_t code, uint32_t, uint32_t) = 0;
 };
 
@@ -57,9 +57,8 @@ public:
     // Opens an RTP session to `address` (dotted) and `port`. False with
     // `error` set when the transport is not up or the arguments are not
     // usable. `reserved` is 0.
-    bool SessionStart(int reserved, const std::string& address, uint16_t port, int payloadType,
-                      uint32_t timestampStep, uint32_t payloadSize, IRtp* receiver, Session::CRtpSession*& session,
-                      std::string& error);
+    bool SessionStart(int reserved, const std::string& address, uint16_t port, int payloadType, uint32_t timestampStep,
+                      uint32_t payloadSize, IRtp* receiver, Session::CRtpSession*& session, std::string& error);
 
 private:
     CZup& m_zup;

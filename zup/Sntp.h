@@ -27,7 +27,7 @@ struct TResult {
     double m_offsetMs = 0;  // server clock minus local clock
     double m_delayMs = 0;   // round trip, less the server's own time
     uint8_t m_stratum = 0;
-    std::string m_server;   // the address that answered
+    std::string m_server;  // the address that answered
 };
 
 // One request to `host` (a name or dotted address) and `port`; waits at most

@@ -61,8 +61,8 @@ bool CTlsLink::Start(CTavAsyncSocket& engine, const std::string& host, uint16_t 
     guard.unlock();
     // The connect outcome may arrive before Connect returns: the handle is
     // taken from the event in that case.
-    const bool started = engine.Connect(host.c_str(), port, nullptr, 0, CTavAsyncSocket::ctRaw, &handle, nullptr, &error,
-                                        &code, &CTlsLink::OnEngineEvent, this);
+    const bool started = engine.Connect(host.c_str(), port, nullptr, 0, CTavAsyncSocket::ctRaw, &handle, nullptr,
+                                        &error, &code, &CTlsLink::OnEngineEvent, this);
     guard.lock();
     if (!started) return false;
     if (m_connection == nullptr && !m_ended) m_connection = handle;

@@ -65,7 +65,7 @@ struct TMessage {
     std::string m_service;
     // OPEN
     uint8_t m_kind = 0;
-    std::string m_text;  // OPEN of kinds 1 and 3, OPEN_FAIL
+    std::string m_text;      // OPEN of kinds 1 and 3, OPEN_FAIL
     uint32_t m_address = 0;  // OPEN of RTP: network order
     uint16_t m_port = 0;
     uint8_t m_payloadType = 0;

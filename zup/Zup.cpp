@@ -14,8 +14,8 @@ namespace {
 
 constexpr size_t kMaxQueued = 1024;
 
-void NoEngineEvent(void*, CTavAsyncSocket*, uint32_t, uint16_t, CTavAsyncSocket::TConnection*, void*, uint32_t,
-                   void*, uint32_t, const void*, uint32_t, uintptr_t, uint32_t, int32_t) {}
+void NoEngineEvent(void*, CTavAsyncSocket*, uint32_t, uint16_t, CTavAsyncSocket::TConnection*, void*, uint32_t, void*,
+                   uint32_t, const void*, uint32_t, uintptr_t, uint32_t, int32_t) {}
 
 std::string Trim(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t\r\n");
@@ -139,7 +139,9 @@ bool CZup::EnsureEngineLocked() {
     return true;
 }
 
-std::string CZup::ProxyTextLocked() { return platform::text::Format("%s:%u", m_current.m_host.c_str(), m_current.m_port); }
+std::string CZup::ProxyTextLocked() {
+    return platform::text::Format("%s:%u", m_current.m_host.c_str(), m_current.m_port);
+}
 
 void CZup::Start() {
     if (m_pFramework == nullptr) return;
@@ -335,12 +337,24 @@ void CZup::OnTimer(void* timer) {
             }
             if (zup == nullptr) continue;
             switch (report.m_what) {
-                case reportUp: zup->OnZupUp(report.m_value); break;
-                case reportDown: zup->OnZupDown(); break;
-                case reportFailed: zup->OnZupFailed(report.m_text); break;
-                case reportStop: zup->OnZupProxyWantsToStop(); break;
-                case reportWan: zup->OnZupNewPreferredWan(report.m_value); break;
-                case reportLog: zup->OnZupLog(report.m_text); break;
+                case reportUp:
+                    zup->OnZupUp(report.m_value);
+                    break;
+                case reportDown:
+                    zup->OnZupDown();
+                    break;
+                case reportFailed:
+                    zup->OnZupFailed(report.m_text);
+                    break;
+                case reportStop:
+                    zup->OnZupProxyWantsToStop();
+                    break;
+                case reportWan:
+                    zup->OnZupNewPreferredWan(report.m_value);
+                    break;
+                case reportLog:
+                    zup->OnZupLog(report.m_text);
+                    break;
             }
         }
         return;
@@ -412,14 +426,20 @@ void CZup::OnTlsDown(CTlsLink& link, bool wasUp, CTlsLink::EFailure failure) {
         const std::string proxy = ProxyTextLocked();
         std::string reason;
         switch (failure) {
-            case CTlsLink::failConnect: reason = "Could not connect to proxy " + proxy; break;
+            case CTlsLink::failConnect:
+                reason = "Could not connect to proxy " + proxy;
+                break;
             case CTlsLink::failHandshake:
                 reason = wasUp ? "Proxy " + proxy + " closed the link"
                                : "TLS handshake with proxy " + proxy +
                                      " failed (certificate not trusted or not for this address)";
                 break;
-            case CTlsLink::failClosed: reason = "Proxy " + proxy + " closed the link"; break;
-            case CTlsLink::failStream: reason = "Proxy " + proxy + " sent a broken or oversized record"; break;
+            case CTlsLink::failClosed:
+                reason = "Proxy " + proxy + " closed the link";
+                break;
+            case CTlsLink::failStream:
+                reason = "Proxy " + proxy + " sent a broken or oversized record";
+                break;
             case CTlsLink::failSendQueue:
                 reason =
                     platform::text::Format("Proxy %s does not read what is sent (more than %llu bytes waiting)",
@@ -444,7 +464,7 @@ void CZup::OnTlsFrame(CTlsLink& link, const uint8_t* data, size_t length) {
             LinkEndedLocked("Proxy " + ProxyTextLocked() + " sent a malformed message", out);
         } else if (!HandleLocked(message, out)) {
             LinkEndedLocked(platform::text::Format("Proxy %s broke the protocol (message %u on channel %u)",
-                                             ProxyTextLocked().c_str(), message.m_type, message.m_channel),
+                                                   ProxyTextLocked().c_str(), message.m_type, message.m_channel),
                             out);
         }
     }
@@ -495,7 +515,8 @@ bool CZup::HandleLocked(Zl1::TMessage& message, TOutbox& out) {
     ConnectionServerSession::IConnectionServerSession* receiver = cs ? m_csReceiver : nullptr;
     // Reports to the session's receiver, if the session is still the same
     // when the call is made.
-    auto csCall = [this, number, receiver](std::function<void(ConnectionServerSession::IConnectionServerSession&)> call) {
+    auto csCall = [this, number,
+                   receiver](std::function<void(ConnectionServerSession::IConnectionServerSession&)> call) {
         return [this, number, receiver, call] {
             {
                 platform::MutexLock guard(m_lock);

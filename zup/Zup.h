@@ -177,7 +177,7 @@ private:
     IZupStorage* m_pStorage = nullptr;
     std::atomic<IZupTrace*> m_pTrace{nullptr};
     std::atomic<bool> m_exited{false};  // Exit has run and nothing was started since
-    uint8_t m_timerPing = 0;    // the addresses name the timers
+    uint8_t m_timerPing = 0;            // the addresses name the timers
     uint8_t m_timerReport = 0;
 
     ConnectionServerSession::CConnectionServerSession m_cs{*this};

@@ -92,20 +92,28 @@ public:
     }
     void SetEchoDebugRecording(int32_t which, bool on, const std::string& file) override {
         switch (which) {
-            case 1: m_engine.SetEchoDebugRecording1(on, file); break;
-            case 2: m_engine.SetEchoDebugRecording2(on, file); break;
-            case 3: m_engine.SetEchoDebugRecording3(on, file); break;
-            case 4: m_engine.SetEchoDebugRecording4(on, file); break;
-            default: break;
+            case 1:
+                m_engine.SetEchoDebugRecording1(on, file);
+                break;
+            case 2:
+                m_engine.SetEchoDebugRecording2(on, file);
+                break;
+            case 3:
+                m_engine.SetEchoDebugRecording3(on, file);
+                break;
+            case 4:
+                m_engine.SetEchoDebugRecording4(on, file);
+                break;
+            default:
+                break;
         }
     }
     std::string GetConfiguration() override { return m_engine.GetConfiguration(); }
 
     bool InitConference(const TInit& init, ConferenceFrameCallback frame) override {
         return m_engine.InitConference(Lock(init), init.m_csConfiguration.c_str(), init.m_uiHeaderRoom,
-                                       static_cast<int32_t>(init.m_uiJitterBase), init.m_iMicrophone,
-                                       init.m_iSpeaker, init.m_pContext, init.m_pfnEvent, frame,
-                                       init.m_bMixerControl);
+                                       static_cast<int32_t>(init.m_uiJitterBase), init.m_iMicrophone, init.m_iSpeaker,
+                                       init.m_pContext, init.m_pfnEvent, frame, init.m_bMixerControl);
     }
     bool AddConferenceParticipant(void* context, int32_t codec, int32_t& participant) override {
         return m_engine.AddConferenceParticipant(context, codec, participant);
@@ -133,9 +141,7 @@ private:
     VoiceEngine::CVoiceEngine m_engine;
 };
 
-VoiceEngine::EAudioDataFlow FlowOf(int32_t kind) {
-    return kind == 1 ? VoiceEngine::eCapture : VoiceEngine::eRender;
-}
+VoiceEngine::EAudioDataFlow FlowOf(int32_t kind) { return kind == 1 ? VoiceEngine::eCapture : VoiceEngine::eRender; }
 
 }  // namespace
 
@@ -263,9 +269,8 @@ public:
     }
     std::string GetDeviceName(int32_t id, int32_t kind) override {
         std::string name;
-        if (id < 0 ||
-            !VoiceEngine::GetWaveDeviceName(VoiceEngine::GetDefaultAudioSystem(), FlowOf(kind),
-                                            static_cast<uint32_t>(id), name))
+        if (id < 0 || !VoiceEngine::GetWaveDeviceName(VoiceEngine::GetDefaultAudioSystem(), FlowOf(kind),
+                                                      static_cast<uint32_t>(id), name))
             name.clear();
         return name;
     }

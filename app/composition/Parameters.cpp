@@ -90,7 +90,8 @@ bool ReadParameters(const std::string& path, std::map<std::string, std::string>&
         ++lineNumber;
         if (line.empty() || line[0] == '#') continue;
         const size_t equals = line.find('=');
-        const std::string name = equals == std::string::npos ? std::string() : ParameterName(Trim(line.substr(0, equals)));
+        const std::string name =
+            equals == std::string::npos ? std::string() : ParameterName(Trim(line.substr(0, equals)));
         if (name.empty()) {
             error = path + ": line " + std::to_string(lineNumber) + " is not name=value";
             return false;

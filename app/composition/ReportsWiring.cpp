@@ -24,10 +24,14 @@ std::string SecureCommonSite() {
 
 const char* ConnectionMethodName(int32_t method) {
     switch (method) {
-        case 0: return "UDP";
-        case 1: return "TCP";
-        case 2: return "ZUP";
-        default: return "UNKNOWN";
+        case 0:
+            return "UDP";
+        case 1:
+            return "TCP";
+        case 2:
+            return "ZUP";
+        default:
+            return "UNKNOWN";
     }
 }
 

@@ -56,7 +56,6 @@ int main(int argc, char** argv) {
     const ui::shell::EProblemReportResult result =
         ui::shell::RunProblemReport(path, ui::shell::ReadCrashUploadSettings(), &AskOnTerminal);
     ui::shell::WaitForErrorReports();
-    return result == ui::shell::EProblemReportResult::Sent || result == ui::shell::EProblemReportResult::Declined
-               ? 0
-               : 1;
+    return result == ui::shell::EProblemReportResult::Sent || result == ui::shell::EProblemReportResult::Declined ? 0
+                                                                                                                  : 1;
 }

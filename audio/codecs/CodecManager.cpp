@@ -21,11 +21,20 @@ namespace VoiceEngine {
 
 bool G726Packing::ForBitRate(int bitRate, G726Packing& p) {
     switch (bitRate) {
-        case 16000: p = {4, 1, 2, 3}; return true;
-        case 24000: p = {8, 3, 3, 7}; return true;
-        case 32000: p = {2, 1, 4, 15}; return true;
-        case 40000: p = {8, 5, 5, 31}; return true;
-        default: return false;
+        case 16000:
+            p = {4, 1, 2, 3};
+            return true;
+        case 24000:
+            p = {8, 3, 3, 7};
+            return true;
+        case 32000:
+            p = {2, 1, 4, 15};
+            return true;
+        case 40000:
+            p = {8, 5, 5, 31};
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -35,8 +44,7 @@ bool G726Packing::Pack(const uint8_t* codes, size_t count, uint8_t* out, size_t 
     const size_t groups = count / size_t(codesPerGroup);
     if (groups * size_t(bytesPerGroup) > room) return false;
     if (bitsPerCode == 4) {
-        for (size_t k = 0; k < groups; ++k)
-            out[k] = uint8_t((codes[2 * k] << 4) | (codes[2 * k + 1] & 15));
+        for (size_t k = 0; k < groups; ++k) out[k] = uint8_t((codes[2 * k] << 4) | (codes[2 * k + 1] & 15));
         outBytes = groups;
         return true;
     }
@@ -61,8 +69,7 @@ bool G726Packing::Pack(const uint8_t* codes, size_t count, uint8_t* out, size_t 
     return true;
 }
 
-bool G726Packing::Unpack(const uint8_t* payload, size_t bytes, uint8_t* codes, size_t room,
-                         size_t& outCodes) const {
+bool G726Packing::Unpack(const uint8_t* payload, size_t bytes, uint8_t* codes, size_t room, size_t& outCodes) const {
     outCodes = 0;
     if (bytesPerGroup <= 0 || bytes % size_t(bytesPerGroup) != 0) return false;
     const size_t groups = bytes / size_t(bytesPerGroup);
@@ -389,10 +396,17 @@ struct SilkControl {
 
 bool SilkControlFor(int32_t codec, SilkControl& c) {
     switch (codec) {
-        case kCodecSilk8000: c = {8000, 8000, 160, 15000}; return true;
-        case kCodecSilk16000Medium: c = {16000, 12000, 320, 20000}; return true;
-        case kCodecSilk16000: c = {16000, 16000, 320, 35000}; return true;
-        default: return false;
+        case kCodecSilk8000:
+            c = {8000, 8000, 160, 15000};
+            return true;
+        case kCodecSilk16000Medium:
+            c = {16000, 12000, 320, 20000};
+            return true;
+        case kCodecSilk16000:
+            c = {16000, 16000, 320, 35000};
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -476,7 +490,8 @@ std::unique_ptr<CCodec> CreateCodec(int32_t codec, uint32_t frameBytes, bool dec
         }
         case kCodecPcm8000:
         case kCodecPcm16000:
-        case kCodecPcm22050: return std::make_unique<CRawPcm>();
+        case kCodecPcm22050:
+            return std::make_unique<CRawPcm>();
         case kCodecImaAdpcm: {
             auto c = std::make_unique<CImaAdpcm>();
             if (!c->Init(frameBytes)) return nullptr;
@@ -494,7 +509,8 @@ std::unique_ptr<CCodec> CreateCodec(int32_t codec, uint32_t frameBytes, bool dec
             if (!c->Init(codec)) return nullptr;
             return c;
         }
-        default: return nullptr;  // iLBC is not built in; the rest are unsupported
+        default:
+            return nullptr;  // iLBC is not built in; the rest are unsupported
     }
 }
 
@@ -556,8 +572,7 @@ bool CCodecManager::Decode(const uint8_t* payload, uint32_t payloadBytes, int16_
     outBytes = 0;
     if (!m_state || !m_state->decoder.initialised || out == nullptr) return false;
     CState::Half& half = m_state->decoder;
-    if (payload != nullptr && half.codecState->Decode(payload, payloadBytes, out, outRoom, outBytes))
-        return true;
+    if (payload != nullptr && half.codecState->Decode(payload, payloadBytes, out, outRoom, outBytes)) return true;
     // A frame that cannot be decoded is played as silence, never as the
     // payload's bytes; codecs with their own concealment have filled it already.
     if (outBytes == 0) {
@@ -578,9 +593,22 @@ bool CCodecManager::Encode(const int16_t* samples, uint32_t byteCount, uint8_t* 
 
 uint32_t CCodecManager::GetSampleRate(int32_t codecId) {
     switch (codecId) {
-        case 1: case 2: case 3: case 4: case 5: case 6: case 9: case 10: case 16: case 18: case 22:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 9:
+        case 10:
+        case 16:
+        case 18:
+        case 22:
             return 8000;
-        case 7: case 11: case 23: case 24:
+        case 7:
+        case 11:
+        case 23:
+        case 24:
             return 16000;
         case 12:
             return 22050;

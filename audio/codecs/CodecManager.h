@@ -74,8 +74,7 @@ public:
     void Release();
 
     // Decodes one payload into at most outRoom bytes of 16-bit samples.
-    bool Decode(const uint8_t* payload, uint32_t payloadBytes, int16_t* out, uint32_t outRoom,
-                uint32_t& outBytes);
+    bool Decode(const uint8_t* payload, uint32_t payloadBytes, int16_t* out, uint32_t outRoom, uint32_t& outBytes);
     // Encodes byteCount bytes of samples; on entry payloadLength is the room of
     // `payload`, on return the payload's length (0 when nothing was produced,
     // with the result false).

@@ -53,7 +53,7 @@ public:
 private:
     int m_versionHigh = 0;
     int m_versionLow = 0;
-    std::map<std::string, CMicTiming> m_micTable;              // in key order
+    std::map<std::string, CMicTiming> m_micTable;                // in key order
     std::map<std::string, CSpeakerMicCorrection> m_deviceTable;  // in key order
 };
 

@@ -39,9 +39,20 @@ bool Grow(std::vector<T>& buffer, size_t size, const char* message) {
 
 bool IsCaptureRate(int rate) {
     switch (rate) {
-        case 8000: case 11025: case 16000: case 22050: case 32000: case 44100:
-        case 48000: case 88200: case 96000: case 176400: case 192000: return true;
-        default: return false;
+        case 8000:
+        case 11025:
+        case 16000:
+        case 22050:
+        case 32000:
+        case 44100:
+        case 48000:
+        case 88200:
+        case 96000:
+        case 176400:
+        case 192000:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -89,8 +100,10 @@ bool CMicResample::Init(const WAVEFORMATEX& format, int targetRate) {
     SampleLayout layout;
     if (!SampleLayout::FromFormat(format, layout)) return false;
     if (!IsCaptureRate(layout.rate)) {
-        AudioTrace("Could not start lowlevel microphone device due to the fact that a sample frequency of %d Hz is "
-                   "not supported", layout.rate);
+        AudioTrace(
+            "Could not start lowlevel microphone device due to the fact that a sample frequency of %d Hz is "
+            "not supported",
+            layout.rate);
         return false;
     }
     const int source = layout.rate;
@@ -126,9 +139,15 @@ bool CMicResample::ToMono(const uint8_t* bytes, size_t frames) {
         for (size_t i = 0; i < frames; ++i) {
             const uint8_t* p = bytes + i * stride;
             switch (m_layout.bits) {
-                case -32: out[i] = Saturate(std::trunc(double(ReadFloat(p)) * 32768.0)); break;
-                case 8: out[i] = int16_t((int(p[0]) - 128) * 256); break;
-                default: out[i] = Upper16(p, width); break;
+                case -32:
+                    out[i] = Saturate(std::trunc(double(ReadFloat(p)) * 32768.0));
+                    break;
+                case 8:
+                    out[i] = int16_t((int(p[0]) - 128) * 256);
+                    break;
+                default:
+                    out[i] = Upper16(p, width);
+                    break;
             }
         }
         return true;
@@ -138,10 +157,15 @@ bool CMicResample::ToMono(const uint8_t* bytes, size_t frames) {
         const uint8_t* r = l + width;
         switch (m_layout.bits) {
             case -32:
-                out[i] = Saturate(std::trunc(double(ReadFloat(l)) * 16384.0) + std::trunc(double(ReadFloat(r)) * 16384.0));
+                out[i] =
+                    Saturate(std::trunc(double(ReadFloat(l)) * 16384.0) + std::trunc(double(ReadFloat(r)) * 16384.0));
                 break;
-            case 8: out[i] = int16_t((int(l[0]) + int(r[0]) - 256) * 128); break;
-            default: out[i] = int16_t((Upper16(l, width) >> 1) + (Upper16(r, width) >> 1)); break;
+            case 8:
+                out[i] = int16_t((int(l[0]) + int(r[0]) - 256) * 128);
+                break;
+            default:
+                out[i] = int16_t((Upper16(l, width) >> 1) + (Upper16(r, width) >> 1));
+                break;
         }
     }
     return true;
@@ -221,7 +245,15 @@ bool CSpeakerResample::Init(const WAVEFORMATEX& deviceFormat, int sourceRate) {
     if (sourceRate != 8000 && sourceRate != 16000) return false;
     const int device = int(deviceFormat.nSamplesPerSec);
     switch (device) {
-        case 8000: case 16000: case 22050: case 32000: case 44100: case 48000: case 96000: case 176400: case 192000:
+        case 8000:
+        case 16000:
+        case 22050:
+        case 32000:
+        case 44100:
+        case 48000:
+        case 96000:
+        case 176400:
+        case 192000:
             break;
         default:
             AudioTrace("The samplefrequency of %d configured for this speaker device is not supported", device);

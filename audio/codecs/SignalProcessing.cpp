@@ -27,8 +27,8 @@ float ScaleFor(int flag, bool forward, int size) {
 }  // namespace
 
 struct CRealFft::Plans {
-    std::unique_ptr<float, FftwFree> time;              // size floats
-    std::unique_ptr<fftwf_complex, FftwFree> half;      // size / 2 + 1 values
+    std::unique_ptr<float, FftwFree> time;               // size floats
+    std::unique_ptr<fftwf_complex, FftwFree> half;       // size / 2 + 1 values
     std::unique_ptr<fftwf_complex, FftwFree> inverseIn;  // size values
     std::unique_ptr<fftwf_complex, FftwFree> inverseOut;
     fftwf_plan forward = nullptr;
@@ -63,8 +63,8 @@ bool CRealFft::Init(int order, int frameLength, int forwardFlag, int inverseFlag
     {
         std::lock_guard<std::mutex> lock(g_plannerMutex);
         plans->forward = fftwf_plan_dft_r2c_1d(size, plans->time.get(), plans->half.get(), FFTW_ESTIMATE);
-        plans->inverse = fftwf_plan_dft_1d(size, plans->inverseIn.get(), plans->inverseOut.get(), FFTW_BACKWARD,
-                                           FFTW_ESTIMATE);
+        plans->inverse =
+            fftwf_plan_dft_1d(size, plans->inverseIn.get(), plans->inverseOut.get(), FFTW_BACKWARD, FFTW_ESTIMATE);
     }
     if (!plans->forward || !plans->inverse) return false;
     m_plans = std::move(plans);

@@ -25,7 +25,9 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // The "fmt " chunk: 16 bytes for PCM, the whole format with its extra bytes
 // for every other tag.
@@ -53,15 +55,25 @@ std::FILE* OpenForWriting(const std::string& fileName, std::string& error) {
     if (fd < 0) {
         switch (errno) {
             case ENOENT:
-            case ENOTDIR: error = "The directory specification is incorrect"; break;
+            case ENOTDIR:
+                error = "The directory specification is incorrect";
+                break;
             case EACCES:
             case EPERM:
-            case EROFS: error = "The file is protected and cannot be opened"; break;
+            case EROFS:
+                error = "The file is protected and cannot be opened";
+                break;
             case EBUSY:
-            case ETXTBSY: error = "The file is being used by another application and is unavailable"; break;
+            case ETXTBSY:
+                error = "The file is being used by another application and is unavailable";
+                break;
             case EMFILE:
-            case ENFILE: error = "Too many open files"; break;
-            default: error = "Can not open the file for writing"; break;
+            case ENFILE:
+                error = "Too many open files";
+                break;
+            default:
+                error = "Can not open the file for writing";
+                break;
         }
         return nullptr;
     }
@@ -119,8 +131,7 @@ bool CWaveFileWriter::Create(const WAVEFORMATEX& format, const std::string& file
     PutTag(header, "data");
     m_dataSizeOffset = uint32_t(header.size());
     Put32(header, 0);  // patched at Close
-    if (std::fwrite(header.data(), 1, header.size(), m_file) != header.size())
-        return Fail(std::strerror(errno));
+    if (std::fwrite(header.data(), 1, header.size(), m_file) != header.size()) return Fail(std::strerror(errno));
     m_buffer.clear();
     m_buffer.reserve(kBufferBytes);
     m_dataBytes = 0;
@@ -131,7 +142,8 @@ bool CWaveFileWriter::Create(const WAVEFORMATEX& format, const std::string& file
 bool CWaveFileWriter::Append(const uint8_t* bytes, size_t count) {
     if (!m_open || m_file == nullptr) return false;
     // RIFF sizes are 32-bit: a recording stops before its sizes would wrap.
-    if (m_dataSizeOffset + 4 + m_dataBytes + count > 0xFFFFFFF0ull) return Fail("The file has reached its largest size");
+    if (m_dataSizeOffset + 4 + m_dataBytes + count > 0xFFFFFFF0ull)
+        return Fail("The file has reached its largest size");
     while (count > 0) {
         const size_t n = std::min(count, kBufferBytes - m_buffer.size());
         m_buffer.insert(m_buffer.end(), bytes, bytes + n);

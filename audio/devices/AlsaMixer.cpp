@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "audio/devices/WaveInMixer.h"
 #include "audio/devices/AlsaWave.h"
+#include "audio/devices/WaveInMixer.h"
 
 namespace VoiceEngine {
 
@@ -20,8 +20,8 @@ using LineType = IWaveMixerDevice::LineType;
 using ControlType = IWaveMixerDevice::ControlType;
 
 constexpr uint32_t kDestinationId = 0x10000;
-constexpr int kErrorNoLine = 8;      // no such line or control
-constexpr int kErrorDevice = 11;     // the card refused
+constexpr int kErrorNoLine = 8;   // no such line or control
+constexpr int kErrorDevice = 11;  // the card refused
 
 class CAlsaMixerDevice : public IWaveMixerDevice {
 public:
@@ -37,8 +37,8 @@ public:
             snd_mixer_elem_t* e = m_elements[i];
             const std::string name = snd_mixer_selem_get_name(e);
             if (snd_mixer_selem_is_enum_capture(e)) {
-                m_destinationControls.push_back(
-                    {i * 8 + kSelector, ControlType::Mux, name, uint32_t(std::max(0, snd_mixer_selem_get_enum_items(e)))});
+                m_destinationControls.push_back({i * 8 + kSelector, ControlType::Mux, name,
+                                                 uint32_t(std::max(0, snd_mixer_selem_get_enum_items(e)))});
             } else if (name == "Capture") {
                 if (snd_mixer_selem_has_capture_volume(e))
                     m_destinationControls.push_back({i * 8 + kVolume, ControlType::Volume, name, 0});
@@ -139,67 +139,73 @@ public:
         const auto channel = SND_MIXER_SCHN_FRONT_LEFT;
         values.clear();
         switch (controlId % 8) {
-        case kVolume: {
-            long min = 0, max = 0, value = 0;
-            if (snd_mixer_selem_get_capture_volume_range(e, &min, &max) < 0 ||
-                snd_mixer_selem_get_capture_volume(e, channel, &value) < 0)
-                return kErrorDevice;
-            values.push_back(max > min ? uint32_t((value - min) * 65535 / (max - min)) : 0);
-            return 0;
-        }
-        case kMute: {
-            int on = 0;
-            if (snd_mixer_selem_get_capture_switch(e, channel, &on) < 0) return kErrorDevice;
-            values.push_back(on ? 0 : 1);
-            return 0;
-        }
-        case kSwitch: {
-            int on = 0;
-            const int result = snd_mixer_selem_has_capture_switch(e) ? snd_mixer_selem_get_capture_switch(e, channel, &on)
-                                                                     : snd_mixer_selem_get_playback_switch(e, channel, &on);
-            if (result < 0) return kErrorDevice;
-            values.push_back(on ? 1 : 0);
-            return 0;
-        }
-        case kSelector: {
-            unsigned item = 0;
-            if (snd_mixer_selem_get_enum_item(e, SND_MIXER_SCHN_FRONT_LEFT, &item) < 0) return kErrorDevice;
-            values.assign(size_t(std::max(0, snd_mixer_selem_get_enum_items(e))), 0);
-            if (item < values.size()) values[item] = 1;
-            return 0;
-        }
-        default: return kErrorNoLine;
+            case kVolume: {
+                long min = 0, max = 0, value = 0;
+                if (snd_mixer_selem_get_capture_volume_range(e, &min, &max) < 0 ||
+                    snd_mixer_selem_get_capture_volume(e, channel, &value) < 0)
+                    return kErrorDevice;
+                values.push_back(max > min ? uint32_t((value - min) * 65535 / (max - min)) : 0);
+                return 0;
+            }
+            case kMute: {
+                int on = 0;
+                if (snd_mixer_selem_get_capture_switch(e, channel, &on) < 0) return kErrorDevice;
+                values.push_back(on ? 0 : 1);
+                return 0;
+            }
+            case kSwitch: {
+                int on = 0;
+                const int result = snd_mixer_selem_has_capture_switch(e)
+                                       ? snd_mixer_selem_get_capture_switch(e, channel, &on)
+                                       : snd_mixer_selem_get_playback_switch(e, channel, &on);
+                if (result < 0) return kErrorDevice;
+                values.push_back(on ? 1 : 0);
+                return 0;
+            }
+            case kSelector: {
+                unsigned item = 0;
+                if (snd_mixer_selem_get_enum_item(e, SND_MIXER_SCHN_FRONT_LEFT, &item) < 0) return kErrorDevice;
+                values.assign(size_t(std::max(0, snd_mixer_selem_get_enum_items(e))), 0);
+                if (item < values.size()) values[item] = 1;
+                return 0;
+            }
+            default:
+                return kErrorNoLine;
         }
     }
     int SetValues(uint32_t controlId, const std::vector<uint32_t>& values) override {
         snd_mixer_elem_t* e = Element(controlId, controlId % 8);
         if (e == nullptr || values.empty()) return kErrorNoLine;
         switch (controlId % 8) {
-        case kVolume: {
-            long min = 0, max = 0;
-            if (snd_mixer_selem_get_capture_volume_range(e, &min, &max) < 0) return kErrorDevice;
-            const long value = min + long((int64_t(std::min<uint32_t>(values[0], 65535)) * (max - min) + 32767) / 65535);
-            return snd_mixer_selem_set_capture_volume_all(e, value) < 0 ? kErrorDevice : 0;
-        }
-        case kMute: return snd_mixer_selem_set_capture_switch_all(e, values[0] == 1 ? 0 : 1) < 0 ? kErrorDevice : 0;
-        case kSwitch: {
-            const int on = values[0] != 0 ? 1 : 0;
-            const int result = snd_mixer_selem_has_capture_switch(e) ? snd_mixer_selem_set_capture_switch_all(e, on)
-                                                                     : snd_mixer_selem_set_playback_switch_all(e, on);
-            return result < 0 ? kErrorDevice : 0;
-        }
-        case kSelector: {
-            const int count = snd_mixer_selem_get_enum_items(e);
-            if (count <= 0 || values.size() != size_t(count)) return kErrorDevice;
-            const auto one = std::find(values.begin(), values.end(), 1u);
-            if (one == values.end()) return kErrorDevice;
-            const unsigned item = unsigned(one - values.begin());
-            for (int c = 0; c <= int(SND_MIXER_SCHN_LAST); ++c)
-                if (snd_mixer_selem_has_capture_channel(e, snd_mixer_selem_channel_id_t(c)))
-                    snd_mixer_selem_set_enum_item(e, snd_mixer_selem_channel_id_t(c), item);
-            return snd_mixer_selem_set_enum_item(e, SND_MIXER_SCHN_FRONT_LEFT, item) < 0 ? kErrorDevice : 0;
-        }
-        default: return kErrorNoLine;
+            case kVolume: {
+                long min = 0, max = 0;
+                if (snd_mixer_selem_get_capture_volume_range(e, &min, &max) < 0) return kErrorDevice;
+                const long value =
+                    min + long((int64_t(std::min<uint32_t>(values[0], 65535)) * (max - min) + 32767) / 65535);
+                return snd_mixer_selem_set_capture_volume_all(e, value) < 0 ? kErrorDevice : 0;
+            }
+            case kMute:
+                return snd_mixer_selem_set_capture_switch_all(e, values[0] == 1 ? 0 : 1) < 0 ? kErrorDevice : 0;
+            case kSwitch: {
+                const int on = values[0] != 0 ? 1 : 0;
+                const int result = snd_mixer_selem_has_capture_switch(e)
+                                       ? snd_mixer_selem_set_capture_switch_all(e, on)
+                                       : snd_mixer_selem_set_playback_switch_all(e, on);
+                return result < 0 ? kErrorDevice : 0;
+            }
+            case kSelector: {
+                const int count = snd_mixer_selem_get_enum_items(e);
+                if (count <= 0 || values.size() != size_t(count)) return kErrorDevice;
+                const auto one = std::find(values.begin(), values.end(), 1u);
+                if (one == values.end()) return kErrorDevice;
+                const unsigned item = unsigned(one - values.begin());
+                for (int c = 0; c <= int(SND_MIXER_SCHN_LAST); ++c)
+                    if (snd_mixer_selem_has_capture_channel(e, snd_mixer_selem_channel_id_t(c)))
+                        snd_mixer_selem_set_enum_item(e, snd_mixer_selem_channel_id_t(c), item);
+                return snd_mixer_selem_set_enum_item(e, SND_MIXER_SCHN_FRONT_LEFT, item) < 0 ? kErrorDevice : 0;
+            }
+            default:
+                return kErrorNoLine;
         }
     }
 
@@ -217,7 +223,7 @@ private:
     snd_mixer_t* m_mixer;
     std::vector<snd_mixer_elem_t*> m_elements;
     std::vector<Control> m_destinationControls;
-    std::vector<uint32_t> m_sources;  // element indexes
+    std::vector<uint32_t> m_sources;                       // element indexes
     std::vector<std::pair<uint32_t, Control>> m_switches;  // (line id, control)
 };
 

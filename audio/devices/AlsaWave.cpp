@@ -15,8 +15,7 @@ namespace {
 snd_pcm_t* Pcm(void* handle) { return static_cast<snd_pcm_t*>(handle); }
 
 // Opens `name` for 16-bit mono at `rate`, the ring holding `ringMs`.
-EWaveResult OpenPcm(const std::string& name, snd_pcm_stream_t stream, uint32_t rate, uint32_t ringMs,
-                    snd_pcm_t*& out) {
+EWaveResult OpenPcm(const std::string& name, snd_pcm_stream_t stream, uint32_t rate, uint32_t ringMs, snd_pcm_t*& out) {
     out = nullptr;
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, name.c_str(), stream, SND_PCM_NONBLOCK) < 0) return EWaveResult::BadDevice;
@@ -94,13 +93,20 @@ bool NameBeginsWithNoCase(std::string_view name, std::string_view prefix) {
 
 const char* GetWaveErrorText(EWaveResult result) {
     switch (result) {
-    case EWaveResult::Ok: return "The command completed successfully.";
-    case EWaveResult::Error: return "The device reported an error.";
-    case EWaveResult::BadDevice: return "The device could not be opened.";
-    case EWaveResult::InvalidHandle: return "The device is not open.";
-    case EWaveResult::NoMemory: return "Out of memory.";
-    case EWaveResult::StillPlaying: return "Buffers are still queued.";
-    case EWaveResult::BadFormat: return "The device does not support 16-bit mono at this rate.";
+        case EWaveResult::Ok:
+            return "The command completed successfully.";
+        case EWaveResult::Error:
+            return "The device reported an error.";
+        case EWaveResult::BadDevice:
+            return "The device could not be opened.";
+        case EWaveResult::InvalidHandle:
+            return "The device is not open.";
+        case EWaveResult::NoMemory:
+            return "Out of memory.";
+        case EWaveResult::StillPlaying:
+            return "Buffers are still queued.";
+        case EWaveResult::BadFormat:
+            return "The device does not support 16-bit mono at this rate.";
     }
     return "Unknown error.";
 }
@@ -280,8 +286,7 @@ CAlsaWaveOut::~CAlsaWaveOut() {
     Close();
 }
 
-EWaveResult CAlsaWaveOut::Open(int32_t device, uint32_t rate, uint32_t ringMs, WaveCallback callback,
-                               void* instance) {
+EWaveResult CAlsaWaveOut::Open(int32_t device, uint32_t rate, uint32_t ringMs, WaveCallback callback, void* instance) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_pcm != nullptr) return EWaveResult::Error;
     WaveDeviceInfo info;
@@ -336,8 +341,7 @@ EWaveResult CAlsaWaveOut::GetPosition(uint32_t& bytes) {
         // Not started: everything written is still waiting.
         snd_pcm_sframes_t avail = snd_pcm_avail(Pcm(m_pcm));
         snd_pcm_uframes_t ring = 0, period = 0;
-        if (avail >= 0 && snd_pcm_get_params(Pcm(m_pcm), &ring, &period) == 0)
-            delay = snd_pcm_sframes_t(ring) - avail;
+        if (avail >= 0 && snd_pcm_get_params(Pcm(m_pcm), &ring, &period) == 0) delay = snd_pcm_sframes_t(ring) - avail;
     }
     delay = std::clamp<snd_pcm_sframes_t>(delay, 0, snd_pcm_sframes_t(m_framesWritten));
     bytes = uint32_t((m_framesWritten - uint64_t(delay)) * 2);

@@ -18,12 +18,12 @@ namespace VoiceEngine {
 
 enum class EWaveResult : uint32_t {
     Ok = 0,
-    Error,           // the device refused the operation
-    BadDevice,       // no device with that number
-    InvalidHandle,   // the device is not open
+    Error,          // the device refused the operation
+    BadDevice,      // no device with that number
+    InvalidHandle,  // the device is not open
     NoMemory,
-    StillPlaying,    // buffers are still queued
-    BadFormat,       // the device cannot take the format
+    StillPlaying,  // buffers are still queued
+    BadFormat,     // the device cannot take the format
 };
 
 // The message of a device callback.

@@ -12,8 +12,8 @@ bool AudioSessionGuid::operator==(const AudioSessionGuid& other) const {
 }
 
 // Data1, Data2 and Data3 in little-endian order, as the GUID is laid out.
-const AudioSessionGuid kCallAudioSessionGuid = {{0xE5, 0xCD, 0x30, 0x96, 0x8E, 0x66, 0x88, 0x41, 0xA0, 0xEB, 0xC4,
-                                                 0x40, 0xB6, 0x6B, 0x3E, 0x0A}};
+const AudioSessionGuid kCallAudioSessionGuid = {
+    {0xE5, 0xCD, 0x30, 0x96, 0x8E, 0x66, 0x88, 0x41, 0xA0, 0xEB, 0xC4, 0x40, 0xB6, 0x6B, 0x3E, 0x0A}};
 
 std::string WaveNameOf(const std::string& friendlyName) {
     if (friendlyName.size() <= 31) return friendlyName;

@@ -101,8 +101,8 @@ public:
     // An audio client on the endpoint for the session; null on failure.
     // `events` must outlive the stream.
     virtual std::unique_ptr<IAudioEndpointStream> Activate(EAudioDataFlow flow, const std::string& id,
-                                                           const AudioSessionGuid& session,
-                                                           IAudioSessionEvents* events, std::string& error) = 0;
+                                                           const AudioSessionGuid& session, IAudioSessionEvents* events,
+                                                           std::string& error) = 0;
     // The service's clock in 100-ns units.
     virtual uint64_t Now100ns() = 0;
 };

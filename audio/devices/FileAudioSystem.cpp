@@ -11,8 +11,7 @@ class CFileAudioStream : public IAudioEndpointStream {
 public:
     CFileAudioStream(CFileAudioSystem& system, EAudioDataFlow flow, std::string id, const AudioSessionGuid& session,
                      IAudioSessionEvents* events, const WAVEFORMATEX& format)
-        : m_system(system), m_flow(flow), m_id(std::move(id)), m_session(session), m_events(events),
-          m_format(format) {}
+        : m_system(system), m_flow(flow), m_id(std::move(id)), m_session(session), m_events(events), m_format(format) {}
     ~CFileAudioStream() override { m_system.Detach(this); }
 
     bool GetMixFormat(WAVEFORMATEX& format) override {

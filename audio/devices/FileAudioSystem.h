@@ -56,7 +56,7 @@ private:
         EAudioDataFlow flow = eRender;
         std::string friendlyName;
         WAVEFORMATEX format;
-        std::vector<uint8_t> samples;  // capture: the signal
+        std::vector<uint8_t> samples;             // capture: the signal
         std::unique_ptr<CWaveFileWriter> writer;  // render: the played audio
     };
     struct SessionVolume {

@@ -9,8 +9,8 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/sync/Sync.h"
 #include "framework/core/queue/BlockingQueue.h"
+#include "platform/sync/Sync.h"
 #include "platform/sync/ThreadAnnotations.h"
 #include "platform/thread/Thread.h"
 
@@ -120,8 +120,9 @@ private:
 
 class CPulseStream : public IAudioEndpointStream {
 public:
-    CPulseStream(CPulseAudioSystem::CImpl& system, EAudioDataFlow flow, const CPulseAudioSystem::CImpl::DeviceInfo& device,
-                 const AudioSessionGuid& session, IAudioSessionEvents* events)
+    CPulseStream(CPulseAudioSystem::CImpl& system, EAudioDataFlow flow,
+                 const CPulseAudioSystem::CImpl::DeviceInfo& device, const AudioSessionGuid& session,
+                 IAudioSessionEvents* events)
         : m_system(system), m_flow(flow), m_device(device), m_session(session), m_events(events) {
         const int channels = std::min<int>(std::max<int>(device.spec.channels, 1), 2);
         MakePcmWaveFormat(channels == 2, device.spec.rate, 16, m_format);
@@ -304,9 +305,7 @@ private:
     static void OnSourceOutputInfo(pa_context*, const pa_source_output_info* info, int eol, void* user) {
         if (eol == 0 && info != nullptr) static_cast<CPulseStream*>(user)->Notice(info->volume, info->mute);
     }
-    static void OnSuccess(pa_stream*, int, void* user) {
-        static_cast<CPulseAudioSystem::CImpl*>(user)->Signal();
-    }
+    static void OnSuccess(pa_stream*, int, void* user) { static_cast<CPulseAudioSystem::CImpl*>(user)->Signal(); }
     static void OnContextSuccess(pa_context*, int, void* user) {
         static_cast<CPulseAudioSystem::CImpl*>(user)->Signal();
     }
@@ -512,9 +511,9 @@ bool CPulseAudioSystem::CImpl::Connect() {
         m_ready = pa_context_get_state(m_context) == PA_CONTEXT_READY;
         if (m_ready) {
             pa_context_set_subscribe_callback(m_context, OnSubscription, this);
-            const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
-                                                     PA_SUBSCRIPTION_MASK_SINK_INPUT |
-                                                     PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT);
+            const auto mask =
+                pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
+                                       PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT);
             pa_operation* operation = pa_context_subscribe(
                 m_context, mask, [](pa_context*, int, void* user) { static_cast<CImpl*>(user)->Signal(); }, this);
             Wait(operation);

@@ -78,15 +78,15 @@ bool CWaveInMixer::Open(std::unique_ptr<IWaveMixerDevice> mixer) {
 void CWaveInMixer::ScanBoostAndAgc(const std::vector<Control>& controls) {
     for (const Control& c : controls) {
         const std::string name = Upper(c.name);
-        if (name.find("MIC") != std::string::npos && name.find("BOOST") != std::string::npos)
-            m_boostControl = c.id;
+        if (name.find("MIC") != std::string::npos && name.find("BOOST") != std::string::npos) m_boostControl = c.id;
         if (name.find("AGC") != std::string::npos) {
             AudioTrace("Mic - Found AGC feature, try disabling it");
             const int result = m_mixer->SetValues(c.id, {0});
             if (result == 0)
                 AudioTrace("Mic - Found AGC feature, disable success!");
             else
-                AudioTrace("CVoipTransport::CSpeaker::CWaveInMixer::DisableAgc - Error %d disabling agc status", result);
+                AudioTrace("CVoipTransport::CSpeaker::CWaveInMixer::DisableAgc - Error %d disabling agc status",
+                           result);
         }
     }
 }
@@ -221,7 +221,8 @@ bool CWaveInMixer::FindRootMicrophoneControls(const Line& destination) {
     for (const Control& c : controls)
         if (c.type == ControlType::Mux) return false;
     Control volume, mute;
-    if (!FindControl(destination.id, ControlType::Volume, volume) || !FindControl(destination.id, ControlType::Mute, mute))
+    if (!FindControl(destination.id, ControlType::Volume, volume) ||
+        !FindControl(destination.id, ControlType::Mute, mute))
         return false;
     m_noSelector = true;
     m_micVolumeControl = m_levelControl = volume.id;

@@ -129,12 +129,14 @@ bool CMicrophone::Init(void* pipeline, MicrophoneFrameCallback callback, SoundEv
     if (m_runThread) {
         m_threadRunning = m_thread.Start([this] { CaptureThread(); });
         if (!m_threadRunning) {
-            AudioTrace("CVoipTransport::CMicrophone::Init - Could not set create thread [%s]", "ERROR_NOT_ENOUGH_MEMORY");
+            AudioTrace("CVoipTransport::CMicrophone::Init - Could not set create thread [%s]",
+                       "ERROR_NOT_ENOUGH_MEMORY");
             ReleaseBuffers();
             return false;
         }
     }
-    const EWaveResult opened = m_waveIn.Open(device, uint32_t(recordingRate), &CMicrophone::OnWaveIn, this, m_runThread);
+    const EWaveResult opened =
+        m_waveIn.Open(device, uint32_t(recordingRate), &CMicrophone::OnWaveIn, this, m_runThread);
     if (opened != EWaveResult::Ok) {
         AudioTrace("CVoipTransport::CMicrophone::Init - Could not open device [%s]", GetWaveErrorText(opened));
         m_queue.Abort();

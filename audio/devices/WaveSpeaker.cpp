@@ -215,8 +215,7 @@ bool CWaveOut::WriteToDevice(const uint8_t* data, uint32_t length) {
     const uint8_t* device = data;
     size_t deviceBytes = length;
     if (m_factor > 1) {
-        if (!m_resample.Process(m_deviceRate, reinterpret_cast<const int16_t*>(data), length / 2, device,
-                                deviceBytes))
+        if (!m_resample.Process(m_deviceRate, reinterpret_cast<const int16_t*>(data), length / 2, device, deviceBytes))
             return false;
     }
     if (deviceBytes > m_deviceBufferBytes) return false;
@@ -244,8 +243,8 @@ CSpeaker_waveout::CSpeaker_waveout(IMultimediaTimer& timer, bool runThread) : m_
 
 CSpeaker_waveout::~CSpeaker_waveout() { Stop(); }
 
-bool CSpeaker_waveout::Init(ILock* ownerLock, IConferencePlayoutMix* conferencer, int, int frameBytes,
-                            int engineRate, int totalMs, int, int32_t device, const std::string& deviceName) {
+bool CSpeaker_waveout::Init(ILock* ownerLock, IConferencePlayoutMix* conferencer, int, int frameBytes, int engineRate,
+                            int totalMs, int, int32_t device, const std::string& deviceName) {
     Stop();
     if (engineRate <= 0 || frameBytes <= 0) return false;
     m_ownerLock = ownerLock;
@@ -282,8 +281,7 @@ void CSpeaker_waveout::Stop() {
     m_initialised = false;
 }
 
-void CSpeaker_waveout::OnWrite(void* user, const int16_t* samples, int32_t bytes, int32_t& accepted,
-                               bool& underrun) {
+void CSpeaker_waveout::OnWrite(void* user, const int16_t* samples, int32_t bytes, int32_t& accepted, bool& underrun) {
     auto* self = static_cast<CSpeaker_waveout*>(user);
     uint32_t consumed = 0;
     self->m_waveOut.Write(reinterpret_cast<const uint8_t*>(samples), uint32_t(std::max(bytes, 0)), consumed, underrun);

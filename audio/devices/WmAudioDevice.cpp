@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstring>
+#include <thread>
 
 #include "audio/codecs/AudioTrace.h"
 #include "platform/text/Case.h"
@@ -181,7 +181,9 @@ bool CWmAudioDevice::SetSessionVolume(float level) {
     return m_sessionVolume && m_client && m_client->SetVolume(level, &m_session);
 }
 
-bool CWmAudioDevice::GetSessionVolume(float& level) { return m_sessionVolume && m_client && m_client->GetVolume(level); }
+bool CWmAudioDevice::GetSessionVolume(float& level) {
+    return m_sessionVolume && m_client && m_client->GetVolume(level);
+}
 
 bool CWmAudioDevice::SetSessionMute(bool muted) {
     return m_sessionVolume && m_client && m_client->SetMute(muted, nullptr);
@@ -203,7 +205,8 @@ const char* CWmAudioDevice::InitializeStream(WAVEFORMATEX& mixFormat, uint32_t& 
     uint64_t defaultPeriod = 0, minimumPeriod = 0;
     if (!m_client->GetDevicePeriod(defaultPeriod, minimumPeriod)) return "Failed retrieving device period [%d]";
     periodicity = std::max(periodicity, minimumPeriod);
-    if (!m_client->Initialize(uint64_t(bufferMs) * 10000, periodicity, mixFormat)) return "Failed Initializing device [%d]";
+    if (!m_client->Initialize(uint64_t(bufferMs) * 10000, periodicity, mixFormat))
+        return "Failed Initializing device [%d]";
     m_sessionVolume = true;
     return nullptr;
 }
@@ -425,7 +428,8 @@ bool CWmAudioDevice::ReadCapturePacket(const uint8_t*& buffer, uint32_t& bytes, 
     if (flags & AUDCLNT_BUFFERFLAGS_TIMESTAMP_ERROR) {
         c.timestamp += uint64_t(c.packetMs) * 10000;
     } else {
-        c.timestamp = uint64_t(double(qpc) + (double(int64_t(relative) - int64_t(c.framesDelivered))) * 10000000.0 / rate);
+        c.timestamp =
+            uint64_t(double(qpc) + (double(int64_t(relative) - int64_t(c.framesDelivered))) * 10000000.0 / rate);
         if (!c.haveReference && relative > uint64_t(2 * rate)) {
             c.haveReference = true;
             c.referenceFrames = c.framesDelivered;

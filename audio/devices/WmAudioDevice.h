@@ -42,8 +42,7 @@ public:
 
     bool OpenEndpoint(const AudioSessionGuid* session, const std::string& waveName, EAudioDataFlow flow,
                       std::string& error);
-    bool OpenEndpointByIndex(const AudioSessionGuid* session, uint32_t index, EAudioDataFlow flow,
-                             std::string& error);
+    bool OpenEndpointByIndex(const AudioSessionGuid* session, uint32_t index, EAudioDataFlow flow, std::string& error);
     // The selected endpoint's friendly name ("<Device not available>" when it
     // cannot be read); false when it does not fit `capacity` bytes.
     bool GetEndpointName(std::string& name, size_t capacity = 255);

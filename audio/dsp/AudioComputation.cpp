@@ -75,7 +75,8 @@ bool CAudioComputation::Init(int sampleRate, int frameBytes, const std::string& 
     m_targetPeak = IsSantaCruz(microphoneName) ? -6.0f : -4.0f;
     if (m_gainControl) {
         if (!m_micVad.Init(sampleRate, m_n)) {
-            AudioTrace("%s - Can not init VAD, probably not enough memory [%s]", kInit, m_micVad.GetErrorText().c_str());
+            AudioTrace("%s - Can not init VAD, probably not enough memory [%s]", kInit,
+                       m_micVad.GetErrorText().c_str());
             ReleaseAll();
             return false;
         }

@@ -11,10 +11,10 @@
 #include "audio/codecs/WaveFile.h"
 #include "audio/dsp/DeviceHistory.h"
 #include "audio/dsp/EchoCanceler.h"
+#include "audio/dsp/FrequencyDomainVad.h"
 #include "audio/dsp/MixerAgc.h"
 #include "audio/dsp/ResamplingControl.h"
 #include "audio/dsp/SpeakerBufferResampler.h"
-#include "audio/dsp/FrequencyDomainVad.h"
 
 namespace VoiceEngine {
 

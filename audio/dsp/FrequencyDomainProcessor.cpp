@@ -105,9 +105,10 @@ void CSpectralProcessor::Reset() {
 
 void CSpectralProcessor::Uninit() {
     m_fft.Release();
-    for (auto* v : {&m_window, &m_s, &m_history, &m_historyMin, &m_lambda, &m_y, &m_power, &m_gammaA, &m_xiA, &m_gammaB, &m_xiB,
-                    &m_gain, &m_input, &m_previousInput, &m_previousOutput, &m_accumulator, &m_analysis, &m_block,
-                    &m_full, &m_table, &m_pcm})
+    for (auto* v :
+         {&m_window,         &m_s,           &m_history,  &m_historyMin, &m_lambda, &m_y,     &m_power,
+          &m_gammaA,         &m_xiA,         &m_gammaB,   &m_xiB,        &m_gain,   &m_input, &m_previousInput,
+          &m_previousOutput, &m_accumulator, &m_analysis, &m_block,      &m_full,   &m_table, &m_pcm})
         v->clear();
     for (auto& p : m_powers) p.clear();
     m_n = 0;
@@ -144,7 +145,8 @@ void CSpectralProcessor::StartUpHop(const float* analysis) {
     for (int n = 0; n < m_n; ++n) m_block[size_t(n)] = analysis[n] * m_window[size_t(n)];
     m_fft.Forward(m_block.data(), m_y.data());
     std::vector<float>& p = m_powers[size_t(m_hopCounter)];
-    for (int k = 0; k < m_m; ++k) p[size_t(k)] = m_y[size_t(2 * k)] * m_y[size_t(2 * k)] + m_y[size_t(2 * k + 1)] * m_y[size_t(2 * k + 1)];
+    for (int k = 0; k < m_m; ++k)
+        p[size_t(k)] = m_y[size_t(2 * k)] * m_y[size_t(2 * k)] + m_y[size_t(2 * k + 1)] * m_y[size_t(2 * k + 1)];
     if (m_hopCounter + 1 == kAveraging)
         for (int k = 0; k < m_k; ++k) {
             float sum = 0;

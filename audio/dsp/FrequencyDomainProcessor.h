@@ -56,8 +56,8 @@ private:
 
     std::vector<float> m_window;
     CRealFft m_fft;
-    std::vector<float> m_s;        // K complex
-    std::vector<float> m_history;  // K rows of D
+    std::vector<float> m_s;           // K complex
+    std::vector<float> m_history;     // K rows of D
     std::vector<float> m_historyMin;  // the minimum of each row
     std::vector<float> m_lambda;
     std::array<std::vector<float>, kAveraging> m_powers;

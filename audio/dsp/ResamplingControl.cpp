@@ -9,14 +9,22 @@ namespace VoiceEngine {
 
 const char* RatioStateName(int state) {
     switch (state) {
-        case Start_NoHistory: return "Start_NoHistory";
-        case Start_Normal: return "Start_Normal";
-        case Start_Resampling: return "Start_Resampling";
-        case Probing_Normal: return "Probing_Normal";
-        case Probing_Resampling: return "Probing_Resampling";
-        case Running_Normal: return "Running_Normal";
-        case Running_Resampling: return "Running_Resampling";
-        default: return "unknown state";
+        case Start_NoHistory:
+            return "Start_NoHistory";
+        case Start_Normal:
+            return "Start_Normal";
+        case Start_Resampling:
+            return "Start_Resampling";
+        case Probing_Normal:
+            return "Probing_Normal";
+        case Probing_Resampling:
+            return "Probing_Resampling";
+        case Running_Normal:
+            return "Running_Normal";
+        case Running_Resampling:
+            return "Running_Resampling";
+        default:
+            return "unknown state";
     }
 }
 
@@ -193,7 +201,8 @@ void CResamplingControl::Evaluate(int position, int64_t captureTime, int& result
         case Probing_Resampling:
             if (out) {
                 const int frames = std::max(1, int(count) - m_probeStart);
-                const double v = std::clamp(double(diff >> 1) / (double(frames) * m_frameLength * 2), -0.00025, 0.00025);
+                const double v =
+                    std::clamp(double(diff >> 1) / (double(frames) * m_frameLength * 2), -0.00025, 0.00025);
                 m_ratio = ClampRatio(m_ratio + v);
                 m_frameCount = 3000;
                 m_probeStart = 3000;

@@ -32,8 +32,8 @@ bool CStatFdaf::Init(int sampleRate, int frameLength, int fftLength) {
 
 void CStatFdaf::Uninit() {
     m_fft.Release();
-    for (auto* v : {&m_errorPower, &m_mu, &m_previousMu, &m_speakerPower, &m_filterPower, &m_p, &m_x, &m_y, &m_e,
-                    &m_w, &m_taps})
+    for (auto* v :
+         {&m_errorPower, &m_mu, &m_previousMu, &m_speakerPower, &m_filterPower, &m_p, &m_x, &m_y, &m_e, &m_w, &m_taps})
         v->clear();
     for (auto* v : {&m_X, &m_W, &m_E, &m_scratch}) v->clear();
     m_initialised = false;

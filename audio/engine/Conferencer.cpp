@@ -224,8 +224,8 @@ void CConferenceOutputStream::Release() {
 
 // ---- CConferencer ----
 
-bool CConferencer::Init(CJitterBuffer::ILock* lock, void* pipeline, ConferenceSendCallback callback,
-                        int playoutReserve, int rate, int frameLength, int headerReserve) {
+bool CConferencer::Init(CJitterBuffer::ILock* lock, void* pipeline, ConferenceSendCallback callback, int playoutReserve,
+                        int rate, int frameLength, int headerReserve) {
     m_lock = lock;
     m_pipeline = pipeline;
     m_callback = callback;

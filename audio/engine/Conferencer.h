@@ -31,8 +31,7 @@ namespace VoiceEngine {
 
 // Hands one participant's encoded frame on: (pipeline, participant owner,
 // handle, frame buffer, byte count including the header reserve).
-using ConferenceSendCallback = void (*)(void* pipeline, void* owner, int32_t handle, uint8_t* buffer,
-                                        uint32_t length);
+using ConferenceSendCallback = void (*)(void* pipeline, void* owner, int32_t handle, uint8_t* buffer, uint32_t length);
 
 // A frame of 16-bit samples that frames are added into with saturation.
 class CFrameAdder {
@@ -59,8 +58,7 @@ public:
     CConferenceInputStream(const CConferenceInputStream&) = delete;
     CConferenceInputStream& operator=(const CConferenceInputStream&) = delete;
 
-    bool Init(CJitterBuffer::ILock* lock, int32_t codec, int conferenceRate, int playoutReserve,
-              int headerReserve);
+    bool Init(CJitterBuffer::ILock* lock, int32_t codec, int conferenceRate, int playoutReserve, int headerReserve);
     void WriteFrame(const uint8_t* payload, uint32_t bytes, uint16_t sequence);
     const int16_t* GetFrameAt(uint32_t playPosition) { return m_speaker.GetFrameAt(playPosition); }
     bool ChangeCodec(int32_t codec);
@@ -124,8 +122,8 @@ public:
     CConferencer(const CConferencer&) = delete;
     CConferencer& operator=(const CConferencer&) = delete;
 
-    bool Init(CJitterBuffer::ILock* lock, void* pipeline, ConferenceSendCallback callback, int playoutReserve,
-              int rate, int frameLength, int headerReserve) EXCLUDES(m_tableLock);
+    bool Init(CJitterBuffer::ILock* lock, void* pipeline, ConferenceSendCallback callback, int playoutReserve, int rate,
+              int frameLength, int headerReserve) EXCLUDES(m_tableLock);
     bool IsReady() EXCLUDES(m_tableLock) {
         platform::MutexLock lock(m_tableLock);
         return m_ready;

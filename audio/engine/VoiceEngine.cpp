@@ -148,7 +148,9 @@ bool CVoiceEngine::InsertSoundWithFormat(const uint8_t* pcm, uint32_t bytes, con
 void CVoiceEngine::StopSound() {
     if (m_transport) m_transport->StopSound();
 }
-bool CVoiceEngine::InsertDtmfTone(char digit, int32_t id) { return m_transport && m_transport->InsertDtmfTone(digit, id); }
+bool CVoiceEngine::InsertDtmfTone(char digit, int32_t id) {
+    return m_transport && m_transport->InsertDtmfTone(digit, id);
+}
 
 void CVoiceEngine::EnableReceiveProcessing(bool on) {
     if (m_transport) m_transport->EnableReceiveProcessing(on);

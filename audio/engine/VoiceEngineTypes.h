@@ -60,17 +60,26 @@ struct CConferenceParticipantStatistics {
 inline uint32_t ExpectedPayloadBytes(int32_t codecId) {
     switch (codecId) {
         case 1:
-        case 4: return 160;
-        case 2: return 80;
-        case 3: return 40;
+        case 4:
+            return 160;
+        case 2:
+            return 80;
+        case 3:
+            return 40;
         case 5:
         case 6:
-        case 18: return 38;
-        case 7: return 70;
-        case 9: return 320;
-        case 10: return 80;
-        case 11: return 640;
-        default: return 0;
+        case 18:
+            return 38;
+        case 7:
+            return 70;
+        case 9:
+            return 320;
+        case 10:
+            return 80;
+        case 11:
+            return 640;
+        default:
+            return 0;
     }
 }
 

@@ -25,11 +25,19 @@ bool CVoipTransport::LookUpDevice(bool capture, int32_t number, std::string& nam
 
 CVoipTransport::CVoipTransport(IAudioEndpointSystem& system, IMultimediaTimer& timer, bool runThreads,
                                EAudioDeviceFamily family)
-    : m_system(system), m_coreAudio(family == EAudioDeviceFamily::Endpoints), m_play(system),
-      m_record(system, runThreads), m_microphoneWave(timer, runThreads), m_speakerWave(timer, runThreads),
+    : m_system(system),
+      m_coreAudio(family == EAudioDeviceFamily::Endpoints),
+      m_play(system),
+      m_record(system, runThreads),
+      m_microphoneWave(timer, runThreads),
+      m_speakerWave(timer, runThreads),
       m_computation(*this),
-      m_jitterBuffer(timer, runThreads), m_conferencer(timer, runThreads),
-      m_conf8kDecoded(160), m_conf8kSend(160), m_decodeBuffer(kBufferBytes / 2), m_sendBuffer(kBufferBytes) {}
+      m_jitterBuffer(timer, runThreads),
+      m_conferencer(timer, runThreads),
+      m_conf8kDecoded(160),
+      m_conf8kSend(160),
+      m_decodeBuffer(kBufferBytes / 2),
+      m_sendBuffer(kBufferBytes) {}
 
 CVoipTransport::~CVoipTransport() {
     // The components' own destructors end their threads; the event thread first,
@@ -545,11 +553,20 @@ void CVoipTransport::SetPlayoutDebugRecording(bool on, const std::string& fileNa
 
 void CVoipTransport::SetEchoDebugRecording(int which, bool on, const std::string& fileName) {
     switch (which) {
-        case 1: m_computation.SetEcStatesRecording(on, fileName); break;
-        case 2: m_computation.SetEcDtdRecording(on, fileName); break;
-        case 3: m_computation.SetEcPerformRecording(on, fileName); break;
-        case 4: m_computation.SetMicSpeakerRecording(on, fileName); break;
-        default: break;
+        case 1:
+            m_computation.SetEcStatesRecording(on, fileName);
+            break;
+        case 2:
+            m_computation.SetEcDtdRecording(on, fileName);
+            break;
+        case 3:
+            m_computation.SetEcPerformRecording(on, fileName);
+            break;
+        case 4:
+            m_computation.SetMicSpeakerRecording(on, fileName);
+            break;
+        default:
+            break;
     }
 }
 

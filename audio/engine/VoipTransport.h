@@ -140,8 +140,8 @@ public:
     CConferencer& GetConferencer() { return m_conferencer; }
 
     // The entries of the components (capture, computation, conferencer).
-    static void OnMicrophoneFrame(void* context, int16_t* samples, uint32_t bytes, uint32_t timeLow,
-                                  uint32_t timeHigh, bool modified);
+    static void OnMicrophoneFrame(void* context, int16_t* samples, uint32_t bytes, uint32_t timeLow, uint32_t timeHigh,
+                                  bool modified);
     static void PostEvent(uintptr_t context, int32_t code, uintptr_t value);
     static void ConferenceRelay(void* pipeline, void* owner, int32_t handle, uint8_t* buffer, uint32_t length);
     void SendEncodedFrame(const int16_t* samples, uint32_t bytes);

@@ -65,8 +65,8 @@ void CJitterBuffer::CConcealment::SetMode(int ms) {
         AudioTrace("Illegal mode set, packetsize supplied of %d ms", ms);
 }
 
-bool CJitterBuffer::CConcealment::Stretch(const int16_t* frame, int n, const int16_t* previous, int m,
-                                          int16_t* output, int& outputLength, int lower, int upper) {
+bool CJitterBuffer::CConcealment::Stretch(const int16_t* frame, int n, const int16_t* previous, int m, int16_t* output,
+                                          int& outputLength, int lower, int upper) {
     return Wsola().Stretch(frame, n, previous, m, output, outputLength, lower, upper);
 }
 
@@ -150,7 +150,8 @@ bool CJitterBuffer::CConcealment::Expand1dot3(const int16_t* frame, int n, int16
     const int lower = int(float(n) * 1.3f);
     const int upper = int(float(n) * 1.6f);
     if (!Wsola().Merge(output, T, n, lower, upper, false)) {
-        AudioTrace("CJitterBuffer::CConcealment::Expand1dot3 - Packet merge failed [%s]", Wsola().GetErrorText().c_str());
+        AudioTrace("CJitterBuffer::CConcealment::Expand1dot3 - Packet merge failed [%s]",
+                   Wsola().GetErrorText().c_str());
         T = 2 * n;
     }
     outputLength = T;

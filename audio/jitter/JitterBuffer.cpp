@@ -424,7 +424,8 @@ uint32_t CJitterBuffer::HandlePacket(uint16_t s, bool isNew) {
                 DecideStretch(tSamples, lower, upper);
                 if (lower == upper ||
                     !m_concealment.Stretch(m1->samples, m_N, m2->samples, m_N, out, outLength, lower, upper)) {
-                    if (lower != upper) AudioTrace("CJitterBuffer::HandlePacket - Stretch operation failed on minus1 buffer");
+                    if (lower != upper)
+                        AudioTrace("CJitterBuffer::HandlePacket - Stretch operation failed on minus1 buffer");
                     std::memcpy(out, m1->samples, size_t(m_N) * sizeof(int16_t));
                     outLength = m_N;
                 }
@@ -455,7 +456,9 @@ uint32_t CJitterBuffer::HandlePacket(uint16_t s, bool isNew) {
             if (lower == upper ||
                 !m_concealment.Stretch(m1->samples, m_N, m2->samples, m_N, out, outLength, lower, upper)) {
                 if (lower != upper)
-                    AudioTrace("CJitterBuffer::HandlePacket -> CJitterBuffer::HandlePacket - Stretch operation failed on minus1 buffer");
+                    AudioTrace(
+                        "CJitterBuffer::HandlePacket -> CJitterBuffer::HandlePacket - Stretch operation failed on "
+                        "minus1 buffer");
                 std::memcpy(out, m1->samples, size_t(m_N) * sizeof(int16_t));
                 outLength = m_N;
             }

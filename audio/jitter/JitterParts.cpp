@@ -318,8 +318,7 @@ int CJitterQualityLevel::Get() {
             m_lost = 0;
         }
     }
-    const int delayClass =
-        m_delayMs < 100 ? 4 : m_delayMs < 200 ? 3 : m_delayMs < 350 ? 2 : m_delayMs < 500 ? 1 : 0;
+    const int delayClass = m_delayMs < 100 ? 4 : m_delayMs < 200 ? 3 : m_delayMs < 350 ? 2 : m_delayMs < 500 ? 1 : 0;
     m_last = m_level < 0 ? -1 : std::min(m_level, delayClass);
     return m_last;
 }

@@ -248,8 +248,7 @@ bool CPacketWsola::Stretch(const int16_t* frame, int n, const int16_t* previous,
     }
     if (pos + std::max(n, upper) > int(m_history.size())) {
         outputLength = 0;
-        return Fail("Input buffer too large, actual %d, maximal %d", pos + std::max(n, upper),
-                    int(m_history.size()));
+        return Fail("Input buffer too large, actual %d, maximal %d", pos + std::max(n, upper), int(m_history.size()));
     }
     m_historyPos = pos;
     std::memcpy(m_history.data() + pos, frame, size_t(n) * sizeof(int16_t));

@@ -84,8 +84,8 @@ CSpeakerIndex::Lookup CSpeakerIndex::FindFrame(uint32_t playPosition, uint64_t& 
 
 // ---- CSpeakerBufBase ----
 
-bool CSpeakerBufBase::Init(IConferencePlayoutMix* conferencer, void* user, WriteCallback callback, int rate,
-                           int ringMs, int frameMs, int slackMs) {
+bool CSpeakerBufBase::Init(IConferencePlayoutMix* conferencer, void* user, WriteCallback callback, int rate, int ringMs,
+                           int frameMs, int slackMs) {
     Release();
     m_conferencer = conferencer;
     m_user = user;
@@ -139,10 +139,11 @@ const int16_t* CSpeakerBufBase::Find(const std::vector<uint8_t>& memory, uint32_
     const CSpeakerIndex::Lookup found = m_index.FindFrame(playPosition, position, offset, key);
     if (found == CSpeakerIndex::Lookup::Outside) {
         if (mixed)
-            AudioTrace("CSpeaker_buffer::GetLastSpeakerFrameMix - requested a playposition outside of the buffer "
-                       "[%u,iPos=%d,dS=%llu dI=%llu]",
-                       playPosition, int(offset), static_cast<unsigned long long>(position),
-                       static_cast<unsigned long long>(key));
+            AudioTrace(
+                "CSpeaker_buffer::GetLastSpeakerFrameMix - requested a playposition outside of the buffer "
+                "[%u,iPos=%d,dS=%llu dI=%llu]",
+                playPosition, int(offset), static_cast<unsigned long long>(position),
+                static_cast<unsigned long long>(key));
         else
             AudioTrace("CSpeakerBufBase::GetLastSpeakerFrame - requested a playposition outside of the buffer [%u]",
                        playPosition);
@@ -486,8 +487,6 @@ size_t CByteFifo::Read(const uint8_t*& out, size_t max) {
     return run;
 }
 
-void CByteFifo::Clear() {
-    m_count = m_read = m_write = 0;
-}
+void CByteFifo::Clear() { m_count = m_read = m_write = 0; }
 
 }  // namespace VoiceEngine

@@ -59,8 +59,8 @@ public:
     using WriteCallback = void (*)(void* user, const int16_t* samples, int32_t bytes, int32_t& accepted,
                                    bool& underrun);
 
-    bool Init(IConferencePlayoutMix* conferencer, void* user, WriteCallback callback, int rate, int ringMs,
-              int frameMs, int slackMs);
+    bool Init(IConferencePlayoutMix* conferencer, void* user, WriteCallback callback, int rate, int ringMs, int frameMs,
+              int slackMs);
     void WriteFrame(const int16_t* samples, int32_t bytes);
     const int16_t* GetLastSpeakerFrame(uint32_t playPosition, bool& notYetWritten, bool& underrun);
     const int16_t* GetLastSpeakerFrameMix(uint32_t playPosition);

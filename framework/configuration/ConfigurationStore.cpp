@@ -149,7 +149,8 @@ int CConfigurationStore::EnumerationStep(CConfigurationBindings& bindings) {
         if (!KeyPathStartsWith(key, childBase) || key.size() == childBase.size()) return false;
         return key.find('\\', childBase.size()) == std::string::npos;
     };
-    while (m_cursor != m_tree.end() && KeyPathStartsWith(m_cursor->first.first, m_prefix) && !counts(m_cursor->first.first))
+    while (m_cursor != m_tree.end() && KeyPathStartsWith(m_cursor->first.first, m_prefix) &&
+           !counts(m_cursor->first.first))
         ++m_cursor;
     if (m_cursor == m_tree.end() || !KeyPathStartsWith(m_cursor->first.first, m_prefix)) return 2;
 

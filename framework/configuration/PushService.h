@@ -156,9 +156,7 @@ private:
         IPushServiceSet* listener;
         void* context;
         std::string elementKey;
-        void operator()(CConfigurationBindings* image) const {
-            listener->DestroyElement(context, elementKey, image);
-        }
+        void operator()(CConfigurationBindings* image) const { listener->DestroyElement(context, elementKey, image); }
     };
     using ElementImage = std::unique_ptr<CConfigurationBindings, CImageDeleter>;
     struct CElement {

@@ -59,8 +59,7 @@ std::string ReadText(const CStatusMessage::TFieldTypeStructV1& field) {
 }
 
 bool ValuesEqual(const CStatusMessage::TFieldTypeStructV1& x, const CStatusMessage::TFieldTypeStructV1& y) {
-    if (x.m_dwFieldKind == y.m_dwFieldKind && x.m_data.size() == y.m_data.size())
-        return x.m_data == y.m_data;
+    if (x.m_dwFieldKind == y.m_dwFieldKind && x.m_data.size() == y.m_data.size()) return x.m_data == y.m_data;
     uint32_t a = 0;
     uint32_t b = 0;
     return ReadNumber(x, a) && ReadNumber(y, b) && a == b;
@@ -128,8 +127,8 @@ bool CStatusMessage::Encode(uint8_t* buffer, uint32_t capacity, uint32_t& length
     for (const auto& field : m_fields) {
         const uint32_t size = static_cast<uint32_t>(field.m_data.size());
         if (static_cast<uint64_t>(position) + size + kFieldHeaderSize > capacity) {
-            m_lastError = platform::text::Format("::Encode - Max length to small : %u {%u}", capacity,
-                                                 position + size + 10);
+            m_lastError =
+                platform::text::Format("::Encode - Max length to small : %u {%u}", capacity, position + size + 10);
             return false;
         }
         uint8_t* at = buffer + position;
@@ -188,10 +187,9 @@ bool CStatusMessage::Decode(const uint8_t* buffer, uint32_t length) {
             field.m_flag = at[5] != 0 ? 1 : 0;
             const uint32_t size = bytes::GetBe32(at + 6);
             if (position + size + 10 > length) {
-                const std::string keep =
-                    platform::text::Format("::Decode - decoding beyond message limit : %d{%d,%d} , %d",
-                                           static_cast<int>(position + size + 10), static_cast<int>(size),
-                                           static_cast<int>(position), static_cast<int>(length));
+                const std::string keep = platform::text::Format(
+                    "::Decode - decoding beyond message limit : %d{%d,%d} , %d", static_cast<int>(position + size + 10),
+                    static_cast<int>(size), static_cast<int>(position), static_cast<int>(length));
                 Clear();
                 m_lastError = keep;
                 return false;
@@ -247,8 +245,8 @@ bool CStatusMessage::GetFirstField(size_t& position, uint32_t& id, uint32_t& kin
     return GetNextField(position, id, kind, value, size, key);
 }
 
-bool CStatusMessage::GetNextField(size_t& position, uint32_t& id, uint32_t& kind, const uint8_t*& value,
-                                  uint32_t& size, bool& key) const {
+bool CStatusMessage::GetNextField(size_t& position, uint32_t& id, uint32_t& kind, const uint8_t*& value, uint32_t& size,
+                                  bool& key) const {
     if (position >= m_fields.size()) return false;
     const TFieldTypeStructV1& field = m_fields[position++];
     id = field.m_dwFieldId;
@@ -369,9 +367,10 @@ std::string CStatusMessage::DumpNumeric(const std::string& separator, bool showT
         auto pick = [&](const char* padded, const char* plain) { return multi ? padded : plain; };
         switch (isNumber || NumberWidth(field.m_dwFieldKind) == 0 ? field.m_dwFieldKind : 1u) {
             case 0:
-                AppendFormat(text,
-                             showTypes ? pick("%-4d =%s %d(byte)%s", "%d =%s %d(byte)%s") : pick("%-4d =%s %d%s", "%d =%s %d%s"),
-                             id, marker, static_cast<int>(number), sep);
+                AppendFormat(
+                    text,
+                    showTypes ? pick("%-4d =%s %d(byte)%s", "%d =%s %d(byte)%s") : pick("%-4d =%s %d%s", "%d =%s %d%s"),
+                    id, marker, static_cast<int>(number), sep);
                 break;
             case 2:
                 AppendFormat(text,
@@ -380,19 +379,22 @@ std::string CStatusMessage::DumpNumeric(const std::string& separator, bool showT
                              id, marker, static_cast<int>(number), sep);
                 break;
             case 3:
-                AppendFormat(text,
-                             showTypes ? pick("%-4d =%s %d(int)%s", "%d =%s %d(int)%s") : pick("%-4d =%s %d%s", "%d =%s %d%s"),
-                             id, marker, static_cast<int32_t>(number), sep);
+                AppendFormat(
+                    text,
+                    showTypes ? pick("%-4d =%s %d(int)%s", "%d =%s %d(int)%s") : pick("%-4d =%s %d%s", "%d =%s %d%s"),
+                    id, marker, static_cast<int32_t>(number), sep);
                 break;
             case 4:
-                AppendFormat(text,
-                             showTypes ? pick("%-4d =%s %u(uint)%s", "%d =%s %u(uint)%s") : pick("%-4d =%s %u%s", "%d =%s %u%s"),
-                             id, marker, number, sep);
+                AppendFormat(
+                    text,
+                    showTypes ? pick("%-4d =%s %u(uint)%s", "%d =%s %u(uint)%s") : pick("%-4d =%s %u%s", "%d =%s %u%s"),
+                    id, marker, number, sep);
                 break;
             case 7:
-                AppendFormat(text,
-                             showTypes ? pick("%-4d =%s %u(enum)%s", "%d =%s %u(enum)%s") : pick("%-4d =%s %u%s", "%d =%s %u%s"),
-                             id, marker, number, sep);
+                AppendFormat(
+                    text,
+                    showTypes ? pick("%-4d =%s %u(enum)%s", "%d =%s %u(enum)%s") : pick("%-4d =%s %u%s", "%d =%s %u%s"),
+                    id, marker, number, sep);
                 break;
             case 5:
                 AppendFormat(text,

@@ -75,8 +75,10 @@ bool CStatusMessage::AddField(uint32_t kind, uint32_t id, const void* data, uint
     field.m_flag = flag;
     field.m_dwSize = kind == 2 ? 2 : (kind == 3 || kind == 4) ? 4 : size;
     const auto* bytes = static_cast<const uint8_t*>(data);
-    if (bytes != nullptr) field.m_data.assign(bytes, bytes + field.m_dwSize);
-    else field.m_data.assign(field.m_dwSize, 0);
+    if (bytes != nullptr)
+        field.m_data.assign(bytes, bytes + field.m_dwSize);
+    else
+        field.m_data.assign(field.m_dwSize, 0);
     return InsertField(field);
 }
 
@@ -154,7 +156,8 @@ int CStatusMessageInterface::PostStatusMessage(const CStatusMessage& message, co
         return 1;
     }
     if (!CTav::GetOptions().m_bStatusMessages) return 1;
-    if (sink != nullptr) return sink->PostStatusMessage(message, relatedName, relatedProcess, relatedInstance, noMerge, log);
+    if (sink != nullptr)
+        return sink->PostStatusMessage(message, relatedName, relatedProcess, relatedInstance, noMerge, log);
     // The framework's one status poster until the connection is in place.
     constexpr uint32_t kTextField = 1043;
     Tav::Ng::Startup::CModuleHooks::GetInstance().StatusPoster().PostStatusMessage(
@@ -163,9 +166,8 @@ int CStatusMessageInterface::PostStatusMessage(const CStatusMessage& message, co
     return 1;
 }
 
-int CStatusMessageInterface::PostStatusMessage(CStatusMessage& message, const char* relatedName,
-                                               int32_t relatedProcess, int32_t relatedInstance, int32_t noMerge,
-                                               int32_t log) {
+int CStatusMessageInterface::PostStatusMessage(CStatusMessage& message, const char* relatedName, int32_t relatedProcess,
+                                               int32_t relatedInstance, int32_t noMerge, int32_t log) {
     const CStatusMessage& posted = message;
     const int result = PostStatusMessage(posted, relatedName, relatedProcess, relatedInstance, noMerge, log);
     if (CTav::GetOptions().m_bStatusMessages) message.Clear();

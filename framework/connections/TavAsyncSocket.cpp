@@ -64,7 +64,7 @@ struct CTavAsyncSocket::TOperation {
     int m_acceptSlot;
     TConnection* m_connection;
     uint32_t m_bufferLength;
-    char* m_buffer;      // the inline buffer or the heap one
+    char* m_buffer;                        // the inline buffer or the heap one
     std::unique_ptr<char[]> m_heapBuffer;  // for writes above the inline size
     uint32_t m_sendReference;
     bool m_sendReferencePresent;

@@ -490,7 +490,9 @@ void CTavAsyncSocks::HandshakeDone(const TEvent& e, size_t unread) {
     if (unread != 0) KeepUnreadBytes(e.connection, static_cast<uint32_t>(unread));
 }
 
-void CTavAsyncSocks::OnTimerDue(uintptr_t context) { reinterpret_cast<CTavAsyncSocks*>(context)->RunDueHandshakeTimeouts(); }
+void CTavAsyncSocks::OnTimerDue(uintptr_t context) {
+    reinterpret_cast<CTavAsyncSocks*>(context)->RunDueHandshakeTimeouts();
+}
 
 void CTavAsyncSocks::RunDueHandshakeTimeouts() {
     for (;;) {

@@ -30,10 +30,10 @@ void PostOpenStatus(int32_t type, int32_t code, const std::string& dataSource, c
 }  // namespace
 
 const char* CConnection::GetEventName(uint32_t event) {
-    static const char* const kNames[] = {"eEventOpenDbs",      "eEventCloseDbs",     "eEventShutdown",
-                                         "eEventExecute",      "eEventExecuteDirect", "eEventFetchNext",
-                                         "eEventMoreResults",  "eEventNeedMoreData", "eEventCloseStatement",
-                                         "eEventCommit",       "eEventRollback"};
+    static const char* const kNames[] = {"eEventOpenDbs",     "eEventCloseDbs",      "eEventShutdown",
+                                         "eEventExecute",     "eEventExecuteDirect", "eEventFetchNext",
+                                         "eEventMoreResults", "eEventNeedMoreData",  "eEventCloseStatement",
+                                         "eEventCommit",      "eEventRollback"};
     return event < sizeof kNames / sizeof kNames[0] ? kNames[event] : "Unknown";
 }
 
@@ -106,8 +106,8 @@ int16_t CConnection::OpenSequence(const CEventRecord& record, std::string& error
         return result;
     }
     PassFrameworkLock();
-    result = SQLSetEnvAttr(m_environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
-                           SQL_IS_INTEGER);
+    result =
+        SQLSetEnvAttr(m_environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), SQL_IS_INTEGER);
     if (!Succeeded(result)) {
         errorText = "Unable to set environment attribute";
         return result;
@@ -347,9 +347,7 @@ size_t CDbs::GetConnectionCount() const {
     return m_registry.size();
 }
 
-bool CDbs::Usable(Connection connection) const {
-    return !m_shuttingDown && m_registry.count(connection) != 0;
-}
+bool CDbs::Usable(Connection connection) const { return !m_shuttingDown && m_registry.count(connection) != 0; }
 
 void CDbs::Post(Connection connection, CConnection::EEvent event, uintptr_t context, const std::string& sql) {
     CConnection::CEventRecord record;
@@ -419,8 +417,8 @@ int16_t CDbs::Prepare(Connection connection, const std::string& sql, std::string
     return connection->Prepare(sql, errorText, sqlState);
 }
 
-int16_t CDbs::BindColumn(Connection connection, uint16_t column, int16_t targetType, void* buffer,
-                         SQLLEN bufferLength, SQLLEN* indicator, std::string* errorText, std::string* sqlState) {
+int16_t CDbs::BindColumn(Connection connection, uint16_t column, int16_t targetType, void* buffer, SQLLEN bufferLength,
+                         SQLLEN* indicator, std::string* errorText, std::string* sqlState) {
     CFrameworkLock lock;
     if (!Usable(connection)) return SQL_ERROR;
     const SQLRETURN result = SQLBindCol(connection->Statement(), column, targetType, buffer, bufferLength, indicator);

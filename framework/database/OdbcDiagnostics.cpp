@@ -16,10 +16,9 @@ void ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle, COdbcError& error
     SQLINTEGER native = 0;
     SQLCHAR message[512] = {};
     SQLSMALLINT length = 0;
-    const SQLRETURN result =
-        handle == SQL_NULL_HANDLE
-            ? SQL_ERROR
-            : SQLGetDiagRec(handleType, handle, 1, state, &native, message, sizeof message, &length);
+    const SQLRETURN result = handle == SQL_NULL_HANDLE ? SQL_ERROR
+                                                       : SQLGetDiagRec(handleType, handle, 1, state, &native, message,
+                                                                       sizeof message, &length);
     if (Succeeded(result)) {
         std::string text(reinterpret_cast<const char*>(message));
         if (text.size() > 1 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);

@@ -132,8 +132,8 @@ int CPhysicalStoreDb2::Rollback(CConfigurationStore* store, StoreRequestPtr requ
 }
 
 int CPhysicalStoreDb2::WriteValue(const std::string& key, const std::string& valueName,
-                                  const CConfigurationValue& value, CConfigurationStore* store,
-                                  StoreRequestPtr request, bool last) {
+                                  const CConfigurationValue& value, CConfigurationStore* store, StoreRequestPtr request,
+                                  bool last) {
     CFrameworkLock lock;
     auto job = std::make_unique<CJob>();
     job->request = std::move(request);
@@ -345,8 +345,8 @@ void CPhysicalStoreDb2::StartLoad() {
                                 nullptr) == SQL_SUCCESS;
     ok = ok && m_dbs.BindColumn(m_connection, 4, SQL_C_SLONG, &rows->integer, 0, &rows->integerLength, nullptr,
                                 nullptr) == SQL_SUCCESS;
-    ok = ok && m_dbs.BindColumn(m_connection, 5, SQL_C_CHAR, rows->text, sizeof rows->text, &rows->textLength,
-                                nullptr, nullptr) == SQL_SUCCESS;
+    ok = ok && m_dbs.BindColumn(m_connection, 5, SQL_C_CHAR, rows->text, sizeof rows->text, &rows->textLength, nullptr,
+                                nullptr) == SQL_SUCCESS;
     ok = ok && m_dbs.BindColumn(m_connection, 6, SQL_C_SSHORT, &rows->encrypted, 0, &rows->encryptedLength, nullptr,
                                 nullptr) == SQL_SUCCESS;
     ok = ok && m_dbs.SetBlockFetch(m_connection, m_rowsPerFetch, sizeof(CRow), &m_rowsFetched, nullptr, nullptr,
@@ -510,9 +510,9 @@ void CPhysicalStoreDb2::StartQueue() {
         } else if (m_job->dataType == CConfigurationValue::vtInteger ||
                    m_job->dataType == CConfigurationValue::vtString) {
             m_state = eInserting;
-            if (RunStatement("INSERT INTO " + Table() +
-                                 "(KEY,VALUE,DATATYPE,INTEGER,STRING,ENCRYPTED) VALUES (?,?,?,?,?,?)",
-                             false, error))
+            if (RunStatement(
+                    "INSERT INTO " + Table() + "(KEY,VALUE,DATATYPE,INTEGER,STRING,ENCRYPTED) VALUES (?,?,?,?,?,?)",
+                    false, error))
                 return;
         } else {
             error = "A value without a type is not written";
@@ -532,7 +532,8 @@ void CPhysicalStoreDb2::Complete(bool success, const std::string& errorText) {
         while (!m_jobs.empty()) {
             std::unique_ptr<CJob> job = std::move(m_jobs.front());
             m_jobs.pop_front();
-            if (job->store && job->request) job->store->OnResult(std::move(job->request), false, kCancelling, job->last);
+            if (job->store && job->request)
+                job->store->OnResult(std::move(job->request), false, kCancelling, job->last);
         }
         m_state = eClosed;
         m_inTransaction = false;

@@ -72,8 +72,8 @@ public:
     int Reconnect(CConfigurationStore* store, StoreRequestPtr request) override;
 
     // IDbs
-    void OnDbsResult(uintptr_t context, uint32_t timedOut, int16_t result, std::string sqlState,
-                     std::string errorText, int32_t nativeError) override;
+    void OnDbsResult(uintptr_t context, uint32_t timedOut, int16_t result, std::string sqlState, std::string errorText,
+                     int32_t nativeError) override;
 
     EState GetState() const;
     // The rows of each block of the last load, in order.
@@ -154,7 +154,7 @@ private:
     // Autocommit is off from a batch's first write to its commit or
     // rollback.
     bool m_inTransaction = false;
-    StoreRequestPtr m_request;  // of the running operation
+    StoreRequestPtr m_request;    // of the running operation
     std::unique_ptr<CJob> m_job;  // the running write or delete
     std::deque<std::unique_ptr<CJob>> m_jobs;
 };

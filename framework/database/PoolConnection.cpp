@@ -23,8 +23,8 @@ int16_t TOdbcAccess::Connect(const std::string& dataSource, const std::string& u
         if (error) *error = {"Unable to allocate environment handle", {}, 0};
         return result;
     }
-    result = SQLSetEnvAttr(m_environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
-                           SQL_IS_INTEGER);
+    result =
+        SQLSetEnvAttr(m_environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), SQL_IS_INTEGER);
     if (!Succeeded(result)) {
         if (error) *error = {"Unable to set environment attribute", {}, 0};
         SQLFreeHandle(SQL_HANDLE_ENV, m_environment);
@@ -315,8 +315,8 @@ void CConnection::Run() {
                     break;
                 }
                 if (m_idleTimer == nullptr)
-                    m_pool->Implementation().GetTimers().StartOneShotTimer(
-                        m_pool->Implementation().GetIdleTimeoutMs(), this, 0, m_idleTimer);
+                    m_pool->Implementation().GetTimers().StartOneShotTimer(m_pool->Implementation().GetIdleTimeoutMs(),
+                                                                           this, 0, m_idleTimer);
             }
             if (!m_queue.empty() || m_held) m_wake.Set();
             UpdateAvailability();

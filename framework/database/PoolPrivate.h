@@ -61,7 +61,7 @@ struct CPoolParameters {
 };
 
 class ConnectionPool::Private::CConnectionPoolImplementation final : public ConnectionPool,
-                                                                      public Configuration::IPushServiceSet {
+                                                                     public Configuration::IPushServiceSet {
 public:
     static constexpr const char* kConfigurationKey = "database\\connectionpools\\";
     static constexpr uint32_t kMaximumConnections = 150;
@@ -138,7 +138,7 @@ private:
 };
 
 class ConnectionPool::Private::CConnectionPoolInstance final : public ConnectionPool::Private::IDbsV2Reference,
-                                                                public ConnectionPool::Query::IQueryReader {
+                                                               public ConnectionPool::Query::IQueryReader {
 public:
     CConnectionPoolInstance(CConnectionPoolImplementation& implementation, IConnectionPoolStatus* owner,
                             const std::string& name, uintptr_t context, uint32_t minimumAvailable)
@@ -225,8 +225,8 @@ struct TPrivParameterBinding {
 
 class ConnectionPool::Query::Private::CQueryInstance {
 public:
-    CQueryInstance(ConnectionPool::Private::CDatabaseConnection* connection, const std::string& sql,
-                   uintptr_t context, const std::vector<TParameterBinding>* parameters);
+    CQueryInstance(ConnectionPool::Private::CDatabaseConnection* connection, const std::string& sql, uintptr_t context,
+                   const std::vector<TParameterBinding>* parameters);
     virtual ~CQueryInstance();
     // Runs the query on the connection thread; `retry` asks for a second run.
     virtual void Execute(uint32_t attempt, bool& retry) = 0;

@@ -273,9 +273,9 @@ void CInstance::ApplyParameters(uint32_t poolSize, const std::string& dataSource
         m_dataSource = dataSource;
         m_userName = userName;
         m_password = password;
-        m_statistics.displayName =
-            EqualNoCase(m_name, dataSource) ? dataSource : platform::text::Format("%s (%s)", m_name.c_str(),
-                                                                                  dataSource.c_str());
+        m_statistics.displayName = EqualNoCase(m_name, dataSource)
+                                       ? dataSource
+                                       : platform::text::Format("%s (%s)", m_name.c_str(), dataSource.c_str());
     }
     while (m_connections.size() < m_poolSize) {
         const size_t before = m_connections.size();
@@ -314,8 +314,9 @@ bool CInstance::GetConnection(CConnection*& connection) {
     CStatusMessage message(1002, stUnattended);
     message.AddStringField(1012, m_name.c_str());
     if (!anyConnected)
-        message.AddTextField(1043, "Could not get a connection because there are no connected connections at this "
-                                   "moment.");
+        message.AddTextField(1043,
+                             "Could not get a connection because there are no connected connections at this "
+                             "moment.");
     else
         message.AddTextFieldFormat(1043, "Could not get a connection because we've reached the maximum pool size of %d",
                                    static_cast<int>(CImplementation::kMaximumConnections));
@@ -360,8 +361,8 @@ void CInstance::RemoveConnection(CConnection* connection) {
 void CInstance::HealthProbe() {
     for (CConnection* connection : m_connections) {
         if (!connection->IsAvailable()) continue;
-        auto* probe = new Query::Private::CReaderQuery(connection, "SELECT * FROM sysibm.sysdummy1 WITH UR", 0,
-                                                       nullptr, this, 100, nullptr);
+        auto* probe = new Query::Private::CReaderQuery(connection, "SELECT * FROM sysibm.sysdummy1 WITH UR", 0, nullptr,
+                                                       this, 100, nullptr);
         connection->Enqueue(CConnection::eQuery, probe, nullptr);
     }
 }

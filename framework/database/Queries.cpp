@@ -30,20 +30,45 @@ void Normalise(Query::TParameterBinding& p) {
         if (valueType != 0 && p.valueType == SQL_C_DEFAULT) p.valueType = static_cast<int16_t>(valueType);
     };
     switch (p.sqlType) {
-        case SQL_DECIMAL: set(12, 8, SQL_C_DOUBLE); break;
-        case SQL_INTEGER: set(4, 4, SQL_C_LONG); break;
-        case SQL_SMALLINT: set(2, 2, SQL_C_SHORT); break;
-        case SQL_FLOAT: set(-1, -1, SQL_C_FLOAT); break;
-        case SQL_DOUBLE: set(-1, -1, SQL_C_DOUBLE); break;
-        case SQL_VARCHAR: set(-1, -1, SQL_C_CHAR); break;
-        case SQL_TYPE_DATE: set(6, 6, 0); break;
-        case SQL_TYPE_TIME: set(6, 6, 0); break;
-        case SQL_TYPE_TIMESTAMP: set(16, 16, 0); break;
-        case SQL_BIGINT: set(8, 8, SQL_C_SBIGINT); break;
+        case SQL_DECIMAL:
+            set(12, 8, SQL_C_DOUBLE);
+            break;
+        case SQL_INTEGER:
+            set(4, 4, SQL_C_LONG);
+            break;
+        case SQL_SMALLINT:
+            set(2, 2, SQL_C_SHORT);
+            break;
+        case SQL_FLOAT:
+            set(-1, -1, SQL_C_FLOAT);
+            break;
+        case SQL_DOUBLE:
+            set(-1, -1, SQL_C_DOUBLE);
+            break;
+        case SQL_VARCHAR:
+            set(-1, -1, SQL_C_CHAR);
+            break;
+        case SQL_TYPE_DATE:
+            set(6, 6, 0);
+            break;
+        case SQL_TYPE_TIME:
+            set(6, 6, 0);
+            break;
+        case SQL_TYPE_TIMESTAMP:
+            set(16, 16, 0);
+            break;
+        case SQL_BIGINT:
+            set(8, 8, SQL_C_SBIGINT);
+            break;
         case SQL_WCHAR:
-        case SQL_WVARCHAR: set(-1, -1, SQL_C_WCHAR); break;
-        case SQL_BINARY: set(-1, -1, SQL_C_BINARY); break;
-        default: break;
+        case SQL_WVARCHAR:
+            set(-1, -1, SQL_C_WCHAR);
+            break;
+        case SQL_BINARY:
+            set(-1, -1, SQL_C_BINARY);
+            break;
+        default:
+            break;
     }
 }
 
@@ -194,7 +219,8 @@ int16_t CQueryInstance::SupplyData(COdbcError& error) {
     if (result != SQL_NEED_DATA) {
         error = {"The SQLParamData did not return the expected SQL_NEED_DATA but " +
                      std::to_string(static_cast<unsigned>(static_cast<uint16_t>(result))),
-                 {}, 0};
+                 {},
+                 0};
         return result;
     }
     const auto found = m_bindingsByData.find(value);
@@ -315,10 +341,9 @@ void CReaderQuery::Execute(uint32_t attempt, bool& retry) {
     if (Succeeded(result)) {
         for (const TColumnBinding& column : m_columns) {
             uint8_t* row = rows.data();
-            result = SQLBindCol(statement, column.column, column.valueType, row + column.valueOffset,
-                                column.bufferLength,
-                                column.hasIndicator ? reinterpret_cast<SQLLEN*>(row + 4 * column.indicatorPosition)
-                                                    : nullptr);
+            result = SQLBindCol(
+                statement, column.column, column.valueType, row + column.valueOffset, column.bufferLength,
+                column.hasIndicator ? reinterpret_cast<SQLLEN*>(row + 4 * column.indicatorPosition) : nullptr);
             if (!Succeeded(result)) break;
         }
         if (!Succeeded(result)) TOdbcAccess::StatementError(statement, &error);

@@ -210,8 +210,9 @@ bool CConfigurationServerConnection::Start() {
     if (!m_settings.enabled) return true;  // switched off: nothing listens, nothing connects
     if (!m_authentication) {
         if (m_settings.secret.empty()) {
-            LogFormat("CConfigurationServerConnection::Start - no way to check management peers: set "
-                      "\"managementsecret\"; the management connection stays off");
+            LogFormat(
+                "CConfigurationServerConnection::Start - no way to check management peers: set "
+                "\"managementsecret\"; the management connection stays off");
             return false;
         }
         m_authentication = std::make_unique<CSharedSecretAuthentication>(m_settings.secret);
@@ -450,8 +451,7 @@ void CConfigurationServerConnection::OnClosed(void*, uint32_t id, const char*, u
 
 // ------------------------------------------------------------ the link
 
-void CConfigurationServerConnection::QueueValueOnManagementService(const std::string& key,
-                                                                   const std::string& valueName,
+void CConfigurationServerConnection::QueueValueOnManagementService(const std::string& key, const std::string& valueName,
                                                                    const CConfigurationValue& value,
                                                                    IManagementValueResult* callback, void* context) {
     CFrameworkLock lock;
@@ -478,11 +478,10 @@ void CConfigurationServerConnection::ConnectLink() {
     }
     uint32_t id = 0;
     CConnectionError error;
-    if (!m_engine->Connect(this, this, m_settings.linkHost, m_settings.linkPort, id, kFramed, false, nullptr,
-                           &error)) {
+    if (!m_engine->Connect(this, this, m_settings.linkHost, m_settings.linkPort, id, kFramed, false, nullptr, &error)) {
         FailLinkRequests(platform::text::Format("Connection to ManagementService on %s:%u failed with error %s",
-                                          m_settings.linkHost.c_str(), static_cast<unsigned>(m_settings.linkPort),
-                                          error.GetText().c_str()));
+                                                m_settings.linkHost.c_str(), static_cast<unsigned>(m_settings.linkPort),
+                                                error.GetText().c_str()));
         return;
     }
     m_link = id;
@@ -496,8 +495,8 @@ void CConfigurationServerConnection::LinkLost(const std::string& text) {
     for (auto request = m_requests.begin(); request != m_requests.end();) {
         if (++request->failures >= kLinkTries) {
             const std::string message =
-                platform::text::Format("No connection possible to %s after %u tries.Error = %s", m_settings.linkHost.c_str(),
-                                 static_cast<unsigned>(kLinkTries), text.c_str());
+                platform::text::Format("No connection possible to %s after %u tries.Error = %s",
+                                       m_settings.linkHost.c_str(), static_cast<unsigned>(kLinkTries), text.c_str());
             IManagementValueResult* callback = request->callback;
             void* context = request->context;
             request = m_requests.erase(request);

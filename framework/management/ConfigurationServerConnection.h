@@ -185,7 +185,7 @@ private:
     bool m_running = false;
     bool m_stopping = false;
     std::map<uint32_t, CPeer> m_peers;
-    std::map<uint32_t, uint16_t> m_listeners;  // listen id -> table port
+    std::map<uint32_t, uint16_t> m_listeners;   // listen id -> table port
     std::map<uint16_t, uint16_t> m_boundPorts;  // table port -> bound port
     uint32_t m_upward = 0;
     uint32_t m_link = 0;

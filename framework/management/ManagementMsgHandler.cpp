@@ -11,7 +11,9 @@ namespace {
 
 constexpr const char* kFrameworkKey = "\\tav.ng.framework";
 
-bool BeginsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool BeginsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 // Replaces every occurrence; true when something was replaced.
 bool ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -287,8 +289,8 @@ void CManagementMsgHandler::OnMessage(const uint8_t* data, uint32_t length, uint
         m_ownerHook->OnPeerApplication(connection, m_receive.m_applicationInfo.m_applicationName.Get(),
                                        m_receive.m_applicationInfo.m_applicationVersion.Get());
     }
-    if (m_receive.m_messageType.IsPresent() &&
-        m_receive.m_messageType.m_messageType.GetRaw() == M::eMT_CONFIGURATION && m_initialPending) {
+    if (m_receive.m_messageType.IsPresent() && m_receive.m_messageType.m_messageType.GetRaw() == M::eMT_CONFIGURATION &&
+        m_initialPending) {
         // The initial configuration is still being written: later frames
         // wait for its outcome.
         m_deferred.emplace_back(connection, std::vector<uint8_t>(data, data + length));
@@ -360,9 +362,8 @@ void CManagementMsgHandler::StringRule(const CConfigurationValue& value, int32_t
     }
 }
 
-void CManagementMsgHandler::Append(CManagementServiceMessage& message, M::EOperation operation,
-                                   const std::string& key, const std::string& valueName,
-                                   const CConfigurationValue& value, int32_t role) {
+void CManagementMsgHandler::Append(CManagementServiceMessage& message, M::EOperation operation, const std::string& key,
+                                   const std::string& valueName, const CConfigurationValue& value, int32_t role) {
     if (value.GetType() == CConfigurationValue::vtInteger) {
         message.AddInt(operation, key, valueName, value.GetInteger());
     } else if (value.GetType() == CConfigurationValue::vtString) {
@@ -397,13 +398,15 @@ void CManagementMsgHandler::Registration(uint32_t connection, TConnectionRecord&
         m_pushService.RegisterInBase(subscribed, valueName, this, &record);
         if (!valueName.empty()) {
             CConfigurationValue value;
-            if (m_store.GetValue(key, valueName, value)) Append(m_send, M::eO_INSERT, key, valueName, value, record.role);
+            if (m_store.GetValue(key, valueName, value))
+                Append(m_send, M::eO_INSERT, key, valueName, value, record.role);
         } else {
             std::string subKey;
             std::string absoluteKey;
             std::string name;
             CConfigurationValue value;
-            for (bool more = m_store.FindFirst(key, subKey, absoluteKey, name, value, CConfigurationStore::kScopeSystem);
+            for (bool more =
+                     m_store.FindFirst(key, subKey, absoluteKey, name, value, CConfigurationStore::kScopeSystem);
                  more; more = m_store.FindNext(subKey, absoluteKey, name, value)) {
                 Append(m_send, M::eO_INSERT, absoluteKey, name, value, record.role);
             }
@@ -583,7 +586,8 @@ void CManagementMsgHandler::Write(uint32_t requestId, bool initial) {
     const uint32_t origin = entry.origin;
     std::vector<CNetworkStorage::CChange> batch;
     batch.reserve(entry.changes.size());
-    for (const auto& [pair, change] : entry.changes) batch.push_back({pair.first, pair.second, change.newValue, change.deleted});
+    for (const auto& [pair, change] : entry.changes)
+        batch.push_back({pair.first, pair.second, change.newValue, change.deleted});
     const int result = m_networkStorage.WriteChanges(batch, requestId);
     if (result == 0) {
         ApplyToStore(requestId);

@@ -194,8 +194,7 @@ private:
     void PublishPorts(const std::string& application, const std::string& instance, const std::string& ports);
 
     void Append(CManagementServiceMessage& message, CManagementServiceMessage::EOperation operation,
-                const std::string& key, const std::string& valueName, const CConfigurationValue& value,
-                int32_t role);
+                const std::string& key, const std::string& valueName, const CConfigurationValue& value, int32_t role);
     void StringRule(const CConfigurationValue& value, int32_t role, std::string& data, bool& encrypt);
 
     IManagementSender& m_sender;

@@ -141,8 +141,8 @@ public:
     int32_t GetVersion() const;
     // Appends a data element (inserts carry Data; deletes carry it too).
     void AddInt(EOperation operation, const std::string& key, const std::string& valueName, int32_t data);
-    void AddString(EOperation operation, const std::string& key, const std::string& valueName,
-                   const std::string& data, bool encrypt, bool hideFromTrace, bool isAlreadyEncrypted = false);
+    void AddString(EOperation operation, const std::string& key, const std::string& valueName, const std::string& data,
+                   bool encrypt, bool hideFromTrace, bool isAlreadyEncrypted = false);
     void AddRegister(const std::string& key, const std::string& valueName, bool unregister);
 
     CMessageType m_messageType;

@@ -104,8 +104,8 @@ private:
     friend union CConstructionStackStorage;
     struct Frame {
         CMessage* message = nullptr;
-        size_t ownerBase = 0;                 // its first owner slot
-        CIEList ies;  // the message's IEs
+        size_t ownerBase = 0;  // its first owner slot
+        CIEList ies;           // the message's IEs
     };
     constexpr CConstructionStack() = default;
     // The frame's message leaves it: a message whose table is not built

@@ -34,12 +34,12 @@ class CFieldIEMethods;
 class CMessage;
 
 // Implements the two operations of IUserIE for an IE or element class.
-#define TAV_NG_IE(ClassName, IEName)                                                 \
-    const char* GetName() const override { return IEName; }                          \
-    size_t GetSize() const override { return sizeof(ClassName); }                    \
-    uint64_t GetNameHash() const override {                                          \
+#define TAV_NG_IE(ClassName, IEName)                                                    \
+    const char* GetName() const override { return IEName; }                             \
+    size_t GetSize() const override { return sizeof(ClassName); }                       \
+    uint64_t GetNameHash() const override {                                             \
         static const uint64_t s_nameHash = ::Tav::Ng::Messaging::ComputeIEHash(IEName); \
-        return s_nameHash;                                                           \
+        return s_nameHash;                                                              \
     }
 
 // Interface of every IE class and every IE array element.

@@ -130,8 +130,7 @@ private:
     // blocks.
     void AddBlock(size_t count) {
         const size_t capacity = std::max(count, std::clamp<size_t>(size(), 4, 1024));
-        CBlock* block =
-            new (::operator new(CBlock::kHeaderSize + capacity * sizeof(T))) CBlock{nullptr, 0, capacity};
+        CBlock* block = new (::operator new(CBlock::kHeaderSize + capacity * sizeof(T))) CBlock{nullptr, 0, capacity};
         if (m_last == nullptr) {
             m_first = block;
         } else {

@@ -82,9 +82,7 @@ private:
         const CIETableLayout* layout;
     };
     static constexpr size_t kRecentSlots = 16;
-    static size_t Slot(const std::type_info* type) {
-        return (reinterpret_cast<uintptr_t>(type) >> 4) % kRecentSlots;
-    }
+    static size_t Slot(const std::type_info* type) { return (reinterpret_cast<uintptr_t>(type) >> 4) % kRecentSlots; }
 
     static thread_local Recent t_recent[kRecentSlots];
     platform::Mutex m_lock;
@@ -218,7 +216,8 @@ bool CMessage::EncodeIEs(uint8_t* destination, uint32_t room) {
             break;
         }
         Wire::Put64(destination + written, hashes[i]);
-        const uint32_t length = ie->Encode(destination + written + kRecordHeaderSize, room - written - kRecordHeaderSize);
+        const uint32_t length =
+            ie->Encode(destination + written + kRecordHeaderSize, room - written - kRecordHeaderSize);
         if (length == kCodingFailed) {
             context.m_ok = false;
             break;

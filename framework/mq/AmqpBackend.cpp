@@ -84,8 +84,8 @@ HRESULT_MQ Connect(const std::string& formatName, bool passive, std::unique_ptr<
     const std::string user = tav->GetStartupParameter("mquser", "guest");
     const std::string password = tav->GetStartupParameter("mqpassword", "guest");
     const std::string virtualHost = tav->GetStartupParameter("mqvirtualhost", "/");
-    if (!IsNormal(amqp_login(link->connection, virtualHost.c_str(), 0, 131072, 0, AMQP_SASL_METHOD_PLAIN,
-                             user.c_str(), password.c_str()))) {
+    if (!IsNormal(amqp_login(link->connection, virtualHost.c_str(), 0, 131072, 0, AMQP_SASL_METHOD_PLAIN, user.c_str(),
+                             password.c_str()))) {
         link->broken = true;
         return MQ_ERROR_ACCESS_DENIED;
     }

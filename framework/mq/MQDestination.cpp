@@ -20,8 +20,7 @@ std::string CMQDestination::MakeFormatName(const std::string& queue, const std::
 }
 
 HRESULT_MQ CMQDestination::Open() {
-    const HRESULT_MQ result =
-        CMQLibrary::GetInstance().OpenQueue(m_formatName, MQ_SEND_ACCESS, MQ_DENY_NONE, m_handle);
+    const HRESULT_MQ result = CMQLibrary::GetInstance().OpenQueue(m_formatName, MQ_SEND_ACCESS, MQ_DENY_NONE, m_handle);
     if (result != MQ_OK) m_handle = 0;
     CMQAlarms::GetInstance().QueueNotOpened(result != MQ_OK, m_outputName, m_queue, m_address);
     return result;
@@ -54,8 +53,8 @@ bool CMQDestination::Send(const CMQMessage& message, std::string& errorText) {
         errorText = platform::text::Format("MQ: Unable to send message to MQ:%s (error:0x%x)", m_formatName.c_str(),
                                            static_cast<uint32_t>(result));
     } else if ((result = transaction->Commit()) != MQ_OK) {
-        errorText = platform::text::Format("MQ: Unable to commit transaction MQ:%s (error:0x%x)",
-                                           m_formatName.c_str(), static_cast<uint32_t>(result));
+        errorText = platform::text::Format("MQ: Unable to commit transaction MQ:%s (error:0x%x)", m_formatName.c_str(),
+                                           static_cast<uint32_t>(result));
     } else {
         sent = true;
     }

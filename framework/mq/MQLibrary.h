@@ -93,8 +93,7 @@ public:
     HRESULT_MQ CloseQueue(QUEUEHANDLE handle);
     HRESULT_MQ BeginTransaction(std::unique_ptr<IMQTransaction>& transaction);
     HRESULT_MQ SendMessage(QUEUEHANDLE handle, const CMQMessage& message, IMQTransaction* transaction);
-    HRESULT_MQ MgmtGetInfo(const std::string& machine, const std::string& objectName,
-                           CMQManagementProperty& property);
+    HRESULT_MQ MgmtGetInfo(const std::string& machine, const std::string& objectName, CMQManagementProperty& property);
 
 private:
     CMQLibrary();

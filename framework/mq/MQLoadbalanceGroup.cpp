@@ -249,8 +249,7 @@ void CMQLoadbalanceGroup::Store(MQMessagePtr message) {
         CFrameworkLock lock;
         m_inUse = nullptr;
         if (!sent) {
-            CMQAlarms::GetInstance().SendFailed(true, m_outputName, destination->GetQueue(),
-                                                destination->GetAddress());
+            CMQAlarms::GetInstance().SendFailed(true, m_outputName, destination->GetQueue(), destination->GetAddress());
             if (destination->IsDeleted()) delete destination;
             PutBackAndRetry(std::move(message));
             return;
@@ -291,4 +290,3 @@ CMQDestination* CMQLoadbalanceGroup::PickDestination() {
 }  // namespace _Private
 
 }  // namespace Tav::Ng::Connections::MQ
-

@@ -260,8 +260,8 @@ void CMQSender::WaitUntilStopped() {
         size_t discarded = 0;
         for (auto& [name, output] : m_outputs) discarded += output->GiveUp();
         LogTrace::CLogTraceFacade::GetInstance().LogFormat(
-            "MQ: the outputs did not finish their queues in %u ms: %zu queued message(s) discarded",
-            m_shutdownGraceMs, discarded);
+            "MQ: the outputs did not finish their queues in %u ms: %zu queued message(s) discarded", m_shutdownGraceMs,
+            discarded);
     }
     m_allStopped.Wait(platform::kInfinite);
 }
@@ -304,7 +304,8 @@ void CMQSender::DestroyElement(void*, const std::string&, Configuration::CConfig
     delete element;
 }
 
-void CMQSender::IPushServiceSetChange(void*, const std::string&, const Configuration::CConfigurationBindings* oldElement,
+void CMQSender::IPushServiceSetChange(void*, const std::string&,
+                                      const Configuration::CConfigurationBindings* oldElement,
                                       const Configuration::CConfigurationBindings* newElement) {
     CFrameworkLock lock;
     const auto* before = dynamic_cast<const CMQDestinationElement*>(oldElement);

@@ -229,13 +229,18 @@ int32_t CKernel::GetReconnectBackoffClass(bool& due) {
 uint32_t CKernel::ChooseDelay(int32_t timer, bool& notify) {
     notify = false;
     switch (timer) {
-        case tmHeartbeat: return m_uiHeartbeatInterval;
-        case tmConnectionCheck: return kConnectionCheckMs;
-        case tmConnectionWait: return kConnectionWaitMs;
+        case tmHeartbeat:
+            return m_uiHeartbeatInterval;
+        case tmConnectionCheck:
+            return kConnectionCheckMs;
+        case tmConnectionWait:
+            return kConnectionWaitMs;
         case tmHeartbeatResponseTimeout:
         case tmZupProxyWantsToStop:
-        case tmPendingOperationTimeout: return 60000;
-        case tmTest: return 5000;
+        case tmPendingOperationTimeout:
+            return 60000;
+        case tmTest:
+            return 5000;
         case tmReConnect: {
             bool due = false;
             const int32_t k = GetReconnectBackoffClass(due);
@@ -261,7 +266,8 @@ uint32_t CKernel::ChooseDelay(int32_t timer, bool& notify) {
             }
             return 2500 + r % 7500;
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -310,19 +316,30 @@ void CKernel::OnTimer(int32_t timer) {
                 StartTimer(tmHeartbeatResponseTimeout);
             }
             break;
-        case tmConnectionCheck: OnConnectionCheckTimer(); break;
-        case tmConnectionWait: PostConnectionEvent(evSERVER_TIMEOUT); break;
+        case tmConnectionCheck:
+            OnConnectionCheckTimer();
+            break;
+        case tmConnectionWait:
+            PostConnectionEvent(evSERVER_TIMEOUT);
+            break;
         case tmReConnect:
-        case tmReCheckInternet: PostConnectionEvent(evCONNECT); break;
+        case tmReCheckInternet:
+            PostConnectionEvent(evCONNECT);
+            break;
         case tmHeartbeatResponseTimeout:
-        case tmTest: PostConnectionEvent(evSERVER_TIMEOUT); break;
-        case tmZupProxyWantsToStop: PostConnectionEvent(evZUP_PROXY_WANTS_TO_STOP); break;
+        case tmTest:
+            PostConnectionEvent(evSERVER_TIMEOUT);
+            break;
+        case tmZupProxyWantsToStop:
+            PostConnectionEvent(evZUP_PROXY_WANTS_TO_STOP);
+            break;
         case tmPendingOperationTimeout:
             m_PendingOperations.m_bPasswordChange = false;
             m_PendingOperations.m_bEmailChange = false;
             m_PendingOperations.m_bMailRequest = false;
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

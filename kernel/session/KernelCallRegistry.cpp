@@ -257,14 +257,14 @@ int32_t FirstCallId(CKernel& kernel, Match matches, int32_t none) {
 
 int32_t CKernel::GetActiveCallIds(std::vector<int32_t>* ids) {
     Lock lock;
-    return CountCalls(*this, [](IKernelCall& call) { return IsActiveState(call.GetState()); }, ids);
+    return CountCalls(
+        *this, [](IKernelCall& call) { return IsActiveState(call.GetState()); }, ids);
 }
 
 int32_t CKernel::GetActivePstnCallCount() {
     Lock lock;
-    return CountCalls(*this, [](IKernelCall& call) {
-        return IsActiveState(call.GetState()) && IsPstnType(call.GetCallType());
-    });
+    return CountCalls(
+        *this, [](IKernelCall& call) { return IsActiveState(call.GetState()) && IsPstnType(call.GetCallType()); });
 }
 
 int32_t CKernel::GetTalkingCallCount() {
@@ -284,17 +284,20 @@ int32_t CKernel::GetLocalHeldCallCount() {
 
 int32_t CKernel::GetFirstLocalHeldCallId() {
     Lock lock;
-    return FirstCallId(*this, [](IKernelCall& call) { return call.IsLocalHeld(); }, 0);
+    return FirstCallId(
+        *this, [](IKernelCall& call) { return call.IsLocalHeld(); }, 0);
 }
 
 int32_t CKernel::GetFirstConnectedCallId() {
     Lock lock;
-    return FirstCallId(*this, [](IKernelCall& call) { return call.GetState() == kConnected; }, -1);
+    return FirstCallId(
+        *this, [](IKernelCall& call) { return call.GetState() == kConnected; }, -1);
 }
 
 int32_t CKernel::FindCallIdByName(const std::string& name) {
     Lock lock;
-    return FirstCallId(*this, [&](IKernelCall& call) { return call.GetName() == name; }, -1);
+    return FirstCallId(
+        *this, [&](IKernelCall& call) { return call.GetName() == name; }, -1);
 }
 
 // ---- Forwarders to calls and call groups ----------------------------------------------------------

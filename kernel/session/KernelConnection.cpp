@@ -67,8 +67,10 @@ bool IsWaitingState(EConnectionState state) {
         case csCONNECTING_ZUP_STEP2:
         case csCONNECTING_ZUP_STEP3:
         case csLOGGING_ON:
-        case csREGISTERING: return true;
-        default: return false;
+        case csREGISTERING:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -170,16 +172,32 @@ void CKernel::OnConnectionEvent(int32_t event, const Msg* message, int32_t reaso
 
     bool handled = false;
     switch (m_eConnectionState) {
-        case csNULL: handled = HandleInNull(event); break;
-        case csCHECKING_INTERNET: handled = HandleInCheckingInternet(event); break;
-        case csCONNECTING: handled = HandleInConnecting(event, message); break;
+        case csNULL:
+            handled = HandleInNull(event);
+            break;
+        case csCHECKING_INTERNET:
+            handled = HandleInCheckingInternet(event);
+            break;
+        case csCONNECTING:
+            handled = HandleInConnecting(event, message);
+            break;
         case csCONNECTING_ZUP_STEP1:
         case csCONNECTING_ZUP_STEP2:
-        case csCONNECTING_ZUP_STEP3: handled = HandleInZupStep(event); break;
-        case csLOGGING_ON: handled = HandleInLoggingOn(event, message); break;
-        case csREGISTERING: handled = HandleInRegistering(event, message); break;
-        case csLOGGED_ON: handled = HandleInLoggedOn(event, reasonCode, reasonText); break;
-        case csLOGGING_OFF: handled = HandleInLoggingOff(event); break;
+        case csCONNECTING_ZUP_STEP3:
+            handled = HandleInZupStep(event);
+            break;
+        case csLOGGING_ON:
+            handled = HandleInLoggingOn(event, message);
+            break;
+        case csREGISTERING:
+            handled = HandleInRegistering(event, message);
+            break;
+        case csLOGGED_ON:
+            handled = HandleInLoggedOn(event, reasonCode, reasonText);
+            break;
+        case csLOGGING_OFF:
+            handled = HandleInLoggingOff(event);
+            break;
     }
     if (handled) return;
     if (event == evSERVER_ERROR || event == evHTTPS_FAIL) {
@@ -278,12 +296,14 @@ bool CKernel::HandleInNull(int32_t event) {
             StopTimer(tmReConnect);
             StopTimer(tmReCheckInternet);
             return true;
-        case evSERVER_ERROR: return true;
+        case evSERVER_ERROR:
+            return true;
         case evZUP_PROXY_WANTS_TO_STOP:
             ConnectionServices().ZupCancel();
             m_bConnectedViaZup = false;
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -318,7 +338,8 @@ bool CKernel::HandleInCheckingInternet(int32_t event) {
             StartTimer(tmReCheckInternet);
             ResetConnectAttempts();
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -329,7 +350,9 @@ bool CKernel::HandleInConnecting(int32_t event, const Msg* /*message*/) {
             SetConnectionState(csNULL);
             return true;
         case evCONFIG_LOADED:
-        case evCONFIG_FAILED: SelectServer(); return true;
+        case evCONFIG_FAILED:
+            SelectServer();
+            return true;
         case evADDRESS_OK: {
             m_bServerAddressKnown = true;
             std::string proxyUser, proxyPassword;
@@ -337,9 +360,9 @@ bool CKernel::HandleInConnecting(int32_t event, const Msg* /*message*/) {
                 proxyUser.clear();
                 proxyPassword.clear();
             }
-            const bool set = m_pRouter != nullptr &&
-                             m_pRouter->SetConnectionServerAddress(m_ServerAddress.data(), AccountUserName(),
-                                                                   proxyUser, proxyPassword);
+            const bool set =
+                m_pRouter != nullptr && m_pRouter->SetConnectionServerAddress(m_ServerAddress.data(), AccountUserName(),
+                                                                              proxyUser, proxyPassword);
             std::fill(proxyPassword.begin(), proxyPassword.end(), '\0');
             if (set) {
                 Log().Log("SetConnectionServerAddress ok");
@@ -367,7 +390,9 @@ bool CKernel::HandleInConnecting(int32_t event, const Msg* /*message*/) {
             if (m_pRouter != nullptr) m_pRouter->UseAlternativeNatSocket();
             SendConnect();
             return true;
-        case evHTTPS_OK: SendConnect(); return true;
+        case evHTTPS_OK:
+            SendConnect();
+            return true;
         case evHTTPS_FAIL:
         case evHTTPS_CLOSED:
             SetConnectionState(csNULL);
@@ -392,7 +417,8 @@ bool CKernel::HandleInConnecting(int32_t event, const Msg* /*message*/) {
             ConnectionServices().ZupCancel();
             m_bConnectedViaZup = false;
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -434,7 +460,8 @@ bool CKernel::HandleInZupStep(int32_t event) {
                 SetConnectionState(csNULL);
                 m_bUseEmergencyProxyAddress = true;
                 return true;
-            default: return false;
+            default:
+                return false;
         }
     }
     if (state == csCONNECTING_ZUP_STEP2) {
@@ -453,12 +480,17 @@ bool CKernel::HandleInZupStep(int32_t event) {
                 SetConnectionState(csNULL);
                 m_bUseEmergencyProxyAddress = true;
                 return true;
-            case evZUP_PROXY_WANTS_TO_STOP: RestartZup(); return true;
-            default: return false;
+            case evZUP_PROXY_WANTS_TO_STOP:
+                RestartZup();
+                return true;
+            default:
+                return false;
         }
     }
     switch (event) {  // CONNECTING_ZUP_STEP3
-        case evCONNECT_OK: LogonOrRegister(); return true;
+        case evCONNECT_OK:
+            LogonOrRegister();
+            return true;
         case evCONNECT_FAIL:
         case evZUP_DOWN:
             CancelSession();
@@ -469,8 +501,11 @@ bool CKernel::HandleInZupStep(int32_t event) {
             StartTimer(tmReConnect);
             SetConnectionState(csNULL);
             return true;
-        case evZUP_PROXY_WANTS_TO_STOP: RestartZup(); return true;
-        default: return false;
+        case evZUP_PROXY_WANTS_TO_STOP:
+            RestartZup();
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -507,7 +542,9 @@ bool CKernel::HandleInLoggingOn(int32_t event, const Msg* message) {
             StopConnectionCheckTimer();
             ResetConnectAttempts();
             return true;
-        case evNAT_OK: m_bP2PAvailable = true; return true;
+        case evNAT_OK:
+            m_bP2PAvailable = true;
+            return true;
         case evNAT_SWITCH:
             if (m_pRouter != nullptr) m_pRouter->SetP2PPort(-1);
             [[fallthrough]];
@@ -532,9 +569,14 @@ bool CKernel::HandleInLoggingOn(int32_t event, const Msg* message) {
             StartTimer(tmReConnect);
             SetConnectionState(csNULL);
             return true;
-        case evZUP_PROXY_WANTS_TO_STOP: RestartZup(); return true;
-        case evCONNECTION_IS_FINE: ResetConnectAttempts(); return true;
-        default: return false;
+        case evZUP_PROXY_WANTS_TO_STOP:
+            RestartZup();
+            return true;
+        case evCONNECTION_IS_FINE:
+            ResetConnectAttempts();
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -563,7 +605,9 @@ bool CKernel::HandleInRegistering(int32_t event, const Msg* message) {
             StopConnectionCheckTimer();
             ResetConnectAttempts();
             return true;
-        case evNAT_OK: m_bP2PAvailable = true; return true;
+        case evNAT_OK:
+            m_bP2PAvailable = true;
+            return true;
         case evNAT_SWITCH:
             if (m_pRouter != nullptr) m_pRouter->SetP2PPort(-1);
             [[fallthrough]];
@@ -584,9 +628,14 @@ bool CKernel::HandleInRegistering(int32_t event, const Msg* message) {
             StartTimer(tmReConnect);
             SetConnectionState(csNULL);
             return true;
-        case evZUP_PROXY_WANTS_TO_STOP: RestartZup(); return true;
-        case evCONNECTION_IS_FINE: ResetConnectAttempts(); return true;
-        default: return false;
+        case evZUP_PROXY_WANTS_TO_STOP:
+            RestartZup();
+            return true;
+        case evCONNECTION_IS_FINE:
+            ResetConnectAttempts();
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -681,8 +730,11 @@ bool CKernel::HandleInLoggedOn(int32_t event, int32_t reasonCode, const std::str
             SetConnectionState(csNULL);
             PostConnectionEvent(evCONNECT);
             return true;
-        case evCONNECTION_IS_FINE: ResetConnectAttempts(); return true;
-        default: return false;
+        case evCONNECTION_IS_FINE:
+            ResetConnectAttempts();
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -722,9 +774,14 @@ bool CKernel::HandleInLoggingOff(int32_t event) {
             CancelSession();
             SetConnectionState(csNULL);
             return true;
-        case evZUP_CS_STOPPED: SetConnectionState(csNULL); return true;
-        case evCONNECTION_IS_FINE: ResetConnectAttempts(); return true;
-        default: return false;
+        case evZUP_CS_STOPPED:
+            SetConnectionState(csNULL);
+            return true;
+        case evCONNECTION_IS_FINE:
+            ResetConnectAttempts();
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -777,9 +834,13 @@ void CKernel::EnterStateActions(EConnectionState state, EConnectionState old, co
             // A new key exchange comes with the next connection.
             m_bServerKeyAgreed = false;
             break;
-        case csCHECKING_INTERNET: NotifyMainWindow(msgCHECKING_INTERNET); break;
+        case csCHECKING_INTERNET:
+            NotifyMainWindow(msgCHECKING_INTERNET);
+            break;
         case csCONNECTING:
-        case csCONNECTING_ZUP_STEP1: NotifyMainWindow(msgCONNECTING); break;
+        case csCONNECTING_ZUP_STEP1:
+            NotifyMainWindow(msgCONNECTING);
+            break;
         case csLOGGING_ON:
             NotifyMainWindow(msgCloseReloginDlg);
             NotifyMainWindow(msgLOGGING_ON);
@@ -794,8 +855,11 @@ void CKernel::EnterStateActions(EConnectionState state, EConnectionState old, co
             m_bUseEmergencyProxyAddress = false;
             if (method != kMethodZup) ConnectionServices().ZupStop();
             break;
-        case csLOGGING_OFF: NotifyMainWindow(msgLOGGING_OFF); break;
-        default: break;
+        case csLOGGING_OFF:
+            NotifyMainWindow(msgLOGGING_OFF);
+            break;
+        default:
+            break;
     }
 }
 

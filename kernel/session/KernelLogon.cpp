@@ -32,11 +32,17 @@ void Wipe(std::string& text) {
 uint32_t IntervalMs(const Msg::IEInterval& interval, bool& known) {
     known = true;
     switch (interval.Unit) {
-        case 2: return interval.Interval;
-        case 3: return interval.Interval * 1000u;
-        case 4: return interval.Interval * 60000u;
-        case 5: return interval.Interval * 3600000u;
-        default: known = false; return 0;
+        case 2:
+            return interval.Interval;
+        case 3:
+            return interval.Interval * 1000u;
+        case 4:
+            return interval.Interval * 60000u;
+        case 5:
+            return interval.Interval * 3600000u;
+        default:
+            known = false;
+            return 0;
     }
 }
 
@@ -240,7 +246,8 @@ void CKernel::SetupHeartbeatAtLogon(const Msg& answer) {
     if (udp) {
         const uint32_t configured = ConnectionServices().GetWebHeartbeatInterval();
         if (configured < 901) {
-            if (m_pRouter != nullptr) m_pRouter->StartNatKeepAlive(m_uiHeartbeatInterval < 20000 ? 20000 : m_uiHeartbeatInterval);
+            if (m_pRouter != nullptr)
+                m_pRouter->StartNatKeepAlive(m_uiHeartbeatInterval < 20000 ? 20000 : m_uiHeartbeatInterval);
         } else {
             m_uiHeartbeatInterval = configured;
             SendHeartbeat(configured);

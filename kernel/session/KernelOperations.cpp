@@ -117,7 +117,8 @@ CKernel::TPendingOperations CKernel::GetPendingOperations() {
 bool CKernel::SendContactInfo(const std::string& name, int32_t type) {
     Lock lock;
     CContact contact;
-    if (m_eConnectionState != csLOGGED_ON || !m_ContactTable.Lookup(TContactKey::Data(name, type), contact)) return false;
+    if (m_eConnectionState != csLOGGED_ON || !m_ContactTable.Lookup(TContactKey::Data(name, type), contact))
+        return false;
     Msg m;
     m.HeaderV2.MessageType = 6;
     SetUsername(m, contact.m_csName);
@@ -292,7 +293,8 @@ bool CKernel::SendNewRequest(HWND replyWindow, uint32_t replyMessage, uint16_t& 
     return true;
 }
 
-bool CKernel::SearchUsers(HWND replyWindow, uint32_t replyMessage, uint16_t& queryId, const Msg::IESearchInfoV2& search) {
+bool CKernel::SearchUsers(HWND replyWindow, uint32_t replyMessage, uint16_t& queryId,
+                          const Msg::IESearchInfoV2& search) {
     Lock lock;
     Msg m;
     m.HeaderV2.MessageType = 8;
@@ -311,7 +313,8 @@ bool CKernel::SearchUsersV3(HWND replyWindow, uint32_t replyMessage, uint16_t& q
     return SendNewRequest(replyWindow, replyMessage, queryId, -1, m);
 }
 
-bool CKernel::SendContactRequest(HWND replyWindow, uint32_t replyMessage, uint16_t& requestId, const CContact& contact) {
+bool CKernel::SendContactRequest(HWND replyWindow, uint32_t replyMessage, uint16_t& requestId,
+                                 const CContact& contact) {
     Lock lock;
     Msg m;
     m.HeaderV2.MessageType = 5;
@@ -334,8 +337,8 @@ bool CKernel::SendAddGroupRequest(HWND replyWindow, uint32_t replyMessage, uint1
 }
 
 bool CKernel::RequestChargeInfo(HWND replyWindow, uint32_t replyMessage, uint16_t& requestId, uint32_t sessionType,
-                                uint16_t sourceValue, const std::string& sourceText,
-                                const std::string& destinationText, bool destinationIsContact, uint32_t timeoutMs) {
+                                uint16_t sourceValue, const std::string& sourceText, const std::string& destinationText,
+                                bool destinationIsContact, uint32_t timeoutMs) {
     Lock lock;
     Msg m;
     m.HeaderV2.MessageType = 34;

@@ -26,11 +26,16 @@ bool ResultIs(const Msg& m, int32_t code) { return m.ResultV1Present && m.Result
 
 uint32_t IntervalMilliseconds(const Msg::IEInterval& interval, uint32_t otherwise) {
     switch (interval.Unit) {
-        case 2: return interval.Interval;
-        case 3: return interval.Interval * 1000u;
-        case 4: return interval.Interval * 60000u;
-        case 5: return interval.Interval * 3600000u;
-        default: return otherwise;
+        case 2:
+            return interval.Interval;
+        case 3:
+            return interval.Interval * 1000u;
+        case 4:
+            return interval.Interval * 60000u;
+        case 5:
+            return interval.Interval * 3600000u;
+        default:
+            return otherwise;
     }
 }
 
@@ -70,7 +75,8 @@ void CKernel::OnRouterData(int32_t kind, int32_t callId, const uint8_t* data, ui
     if (m_pRouter == nullptr) return;
     if (peer && callId != -1) {
         IKernelSlot* slot = m_pRouter->GetSlot(callId);
-        if (slot != nullptr && slot->GetSlotKind() == IKernelSlot::kindCall && !slot->HasPeerData()) slot->SetPeerData();
+        if (slot != nullptr && slot->GetSlotKind() == IKernelSlot::kindCall && !slot->HasPeerData())
+            slot->SetPeerData();
     }
     if (kind == 0) {
         if (format == 1) {
@@ -93,7 +99,8 @@ void CKernel::OnRouterData(int32_t kind, int32_t callId, const uint8_t* data, ui
         if (callId == -1 && m_bServerKeyAgreed && length > 0 && !Msg::IsEncrypted(data[0]) &&
             message.HeaderV2.MessageType != 203) {
             Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat(
-                "Unencrypted message %d from the connection server refused", static_cast<int>(message.HeaderV2.MessageType));
+                "Unencrypted message %d from the connection server refused",
+                static_cast<int>(message.HeaderV2.MessageType));
             return;
         }
         RouteIncomingMessage(callId, message);
@@ -103,7 +110,8 @@ void CKernel::OnRouterData(int32_t kind, int32_t callId, const uint8_t* data, ui
     IKernelSlot* slot = m_pRouter->GetSlot(callId);
     if (slot == nullptr) return;
     if (kind == 64 && slot->GetSlotKind() == IKernelSlot::kindCall) slot->OnRemoteData(data, length, extra);
-    if (kind == 128 && (slot->GetSlotKind() == IKernelSlot::kindCall || slot->GetSlotKind() == IKernelSlot::kindSession))
+    if (kind == 128 &&
+        (slot->GetSlotKind() == IKernelSlot::kindCall || slot->GetSlotKind() == IKernelSlot::kindSession))
         slot->OnTestMessage();
 }
 
@@ -170,7 +178,8 @@ void CKernel::RouteIncomingMessage(int32_t callId, const Msg& m) {
     } else if (callId == -1 && m.CallIdV1Present && !m.CallIdV1.Remote) {
         target = static_cast<int32_t>(m.CallIdV1.CallId);
     } else if (callId == -1 && !peer && m.CallIdV1Present && m.CallIdV1.Remote) {
-        target = m_pRouter != nullptr ? m_pRouter->FindCallIdByServerCallId(static_cast<int32_t>(m.CallIdV1.CallId)) : -1;
+        target =
+            m_pRouter != nullptr ? m_pRouter->FindCallIdByServerCallId(static_cast<int32_t>(m.CallIdV1.CallId)) : -1;
     } else if (callId == -1 && peer && m.ClientIdentifierV1Present && m.CallIdV1Present && m.CallIdV1.Remote) {
         target = m_pRouter != nullptr
                      ? m_pRouter->FindCallIdByPeer(m.ClientIdentifierV1, static_cast<int32_t>(m.CallIdV1.CallId))
@@ -228,9 +237,8 @@ void CKernel::DispatchServerMessage(const Msg& m) {
     if (type == 203) {
         if (m_eConnectionState != csCONNECTING && m_eConnectionState != csCONNECTING_ZUP_STEP3) return;
         const auto& v = m.ProcessVersionV1;
-        m_bServerVersionAtLeast101 =
-            m.ProcessVersionV1Present &&
-            (v.Major > 1 || (v.Major == 1 && (v.Minor > 0 || (v.Minor == 0 && v.Build >= 1))));
+        m_bServerVersionAtLeast101 = m.ProcessVersionV1Present &&
+                                     (v.Major > 1 || (v.Major == 1 && (v.Minor > 0 || (v.Minor == 0 && v.Build >= 1))));
         if (ResultIs(m, kResultOk) && m.CryptoKeyV1Present && m.CryptoKeyV1.Length <= m_abServerSessionKey.size() &&
             m_pSignalingEncryption->ImportPeerKey(m.CryptoKeyV1.Key.data(), m.CryptoKeyV1.Length)) {
             std::memcpy(m_abServerSessionKey.data(), m.CryptoKeyV1.Key.data(), m.CryptoKeyV1.Length);
@@ -287,17 +295,23 @@ void CKernel::DispatchServerMessage(const Msg& m) {
                 PostConnectionEventWithMessage(type == 101 ? evLOGON_FAIL : evREGISTER_FAIL, m);
             }
             break;
-        case 104: PostConnectionEvent(evLOGOFF_OK); break;
+        case 104:
+            PostConnectionEvent(evLOGOFF_OK);
+            break;
         case 113:
             PostConnectionEvent(evLOGGED_ON_AT_ANOTHER_PLACE);
             if (m_bInitialised) m_TimerQueue.KillAllTimers();
             break;
         case 127:
-            if (m.GenericTextV1Present && !m.GenericTextV1.empty()) NotifyMainWindowWithText(msgPopupMessage, m.GenericTextV1);
+            if (m.GenericTextV1Present && !m.GenericTextV1.empty())
+                NotifyMainWindowWithText(msgPopupMessage, m.GenericTextV1);
             break;
         case 1001:
-        case 1002: Session::Outbound::ConnectionServer::OnServerMessage(m); break;
-        default: break;
+        case 1002:
+            Session::Outbound::ConnectionServer::OnServerMessage(m);
+            break;
+        default:
+            break;
     }
 
     // 8. Logged on only.
@@ -361,10 +375,15 @@ bool CKernel::DispatchLoggedOn(const Msg& m) {
     const TContactKey::Data typeOneKey(m.UsernameV1.Username, CVoipSignalingTypes::ctUser);
     CContact* stored = nullptr;
     switch (type) {
-        case 20: NotifyMainWindowWithMessage(msgUSStats, &m); break;
-        case 28: NotifyMainWindowWithMessage(msgSmsResponse, &m); break;
+        case 20:
+            NotifyMainWindowWithMessage(msgUSStats, &m);
+            break;
+        case 28:
+            NotifyMainWindowWithMessage(msgSmsResponse, &m);
+            break;
         case 35:
-            if (m.UsernameV1Present && m.DisplayPictureChecksumV1Present && m_ContactTable.LookupRef(typeOneKey, stored))
+            if (m.UsernameV1Present && m.DisplayPictureChecksumV1Present &&
+                m_ContactTable.LookupRef(typeOneKey, stored))
                 ApplyPicture(*stored, m);
             break;
         case 102:
@@ -383,7 +402,8 @@ bool CKernel::DispatchLoggedOn(const Msg& m) {
             break;
         case 106:
             if (ResultIs(m, kResultOk)) {
-                auto contact = std::make_unique<CContact>(ContactFromMessage(m, m.UserInfoV2Present ? &m.UserInfoV2 : nullptr));
+                auto contact =
+                    std::make_unique<CContact>(ContactFromMessage(m, m.UserInfoV2Present ? &m.UserInfoV2 : nullptr));
                 m_ContactTable.Remove(TContactKey::Data(contact->m_csName, contact->m_eType));
                 NotifyMainWindowWithContact(msgCONTACT_DELETED, std::move(contact));
             }
@@ -435,7 +455,8 @@ bool CKernel::DispatchLoggedOn(const Msg& m) {
                 if (m.PlatformIdV1Present) stored->m_iPlatform = static_cast<int32_t>(m.PlatformIdV1);
                 if (m.ConnectionMethodV1Present) {
                     record->m_bHasConnectionMethod = stored->m_bHasConnectionMethod = true;
-                    record->m_iConnectionMethod = stored->m_iConnectionMethod = static_cast<int32_t>(m.ConnectionMethodV1);
+                    record->m_iConnectionMethod = stored->m_iConnectionMethod =
+                        static_cast<int32_t>(m.ConnectionMethodV1);
                 }
                 NotifyMainWindowWithStatus(std::move(record));
             }
@@ -471,7 +492,9 @@ bool CKernel::DispatchLoggedOn(const Msg& m) {
                 Disconnect(10, "The password was changed from another location");
             }
             break;
-        case 115: NotifyMainWindowWithMessage(msgBALANCE, &m); break;
+        case 115:
+            NotifyMainWindowWithMessage(msgBALANCE, &m);
+            break;
         case 116:
             if (ResultIs(m, kResultOk))
                 NotifyMainWindowEx(msgSTATUS_CHANGE, static_cast<platform::win::LPARAM>(m.UserstatusV2.Status));
@@ -550,11 +573,20 @@ bool CKernel::DispatchLoggedOn(const Msg& m) {
                 NotifyMainWindowWithText(msgPopupMessage, ContactErrorText(type, m));
             }
             break;
-        case 301: NotifyMainWindowWithMessage(msgINBOUND_CALL, &m); break;
-        case 602: NotifyMainWindowWithMessage(msgQueuedMessage, &m); break;
-        case 804: NotifyMainWindowWithMessage(msgBonusQueryResponse, &m); break;
-        case 903: NotifyMainWindowWithMessage(msgSubscriptionMutation, &m); break;
-        default: return false;
+        case 301:
+            NotifyMainWindowWithMessage(msgINBOUND_CALL, &m);
+            break;
+        case 602:
+            NotifyMainWindowWithMessage(msgQueuedMessage, &m);
+            break;
+        case 804:
+            NotifyMainWindowWithMessage(msgBonusQueryResponse, &m);
+            break;
+        case 903:
+            NotifyMainWindowWithMessage(msgSubscriptionMutation, &m);
+            break;
+        default:
+            return false;
     }
     return true;
 }

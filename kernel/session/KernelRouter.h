@@ -54,8 +54,8 @@ public:
     // Creates a P2P session for an incoming setup, notifying `window` with
     // `message`; asks it to accept within 2000 ms and deletes it when it
     // refuses. `setVersion` gives it the version 4.1.462 first.
-    virtual bool AcceptInboundSession(const CVoipSignalingMessageV2& setup, platform::win::HWND window, uint32_t message,
-                                      bool setVersion) = 0;
+    virtual bool AcceptInboundSession(const CVoipSignalingMessageV2& setup, platform::win::HWND window,
+                                      uint32_t message, bool setVersion) = 0;
 
     // ---- The server route's connection -------------------------------------
     // A router that only carries messages (tests, fuzzers) keeps these

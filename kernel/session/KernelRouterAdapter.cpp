@@ -72,8 +72,7 @@ CKernelRouterAdapter::CKernelRouterAdapter(CCallRouter& router) : m_router(route
 CKernelRouterAdapter::~CKernelRouterAdapter() = default;
 
 bool CKernelRouterAdapter::Init(const char* productDomain, CKernel* kernel) {
-    return m_router.Init(productDomain, &OnLink, &OnData, &OnAddress, &OnNat, &OnInterval, kernel, 0,
-                                           1);
+    return m_router.Init(productDomain, &OnLink, &OnData, &OnAddress, &OnNat, &OnInterval, kernel, 0, 1);
 }
 
 void CKernelRouterAdapter::Shutdown() { m_router.Shutdown(); }

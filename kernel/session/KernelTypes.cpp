@@ -63,17 +63,28 @@ const char* GetConnectionEventName(int32_t event) {
 
 const char* GetKernelTimerName(int32_t timer) {
     switch (timer) {
-        case tmHeartbeat: return "Heartbeat";
-        case tmLogoffTimeout: return "LogoffTimeout";
-        case tmReConnect: return "ReConnect";
-        case tmHeartbeatResponseTimeout: return "HeartbeatResponseTimeout";
-        case tmTest: return "Test";
-        case tmReCheckInternet: return "ReCheckInternet";
-        case tmPendingOperationTimeout: return "PendingOperationTimeout";
-        case tmZupProxyWantsToStop: return "ZupProxyWantsToStop";
-        case tmConnectionCheck: return "ConnectionCheck";
-        case tmConnectionWait: return "ConnectionWait";
-        default: return "Unknown";
+        case tmHeartbeat:
+            return "Heartbeat";
+        case tmLogoffTimeout:
+            return "LogoffTimeout";
+        case tmReConnect:
+            return "ReConnect";
+        case tmHeartbeatResponseTimeout:
+            return "HeartbeatResponseTimeout";
+        case tmTest:
+            return "Test";
+        case tmReCheckInternet:
+            return "ReCheckInternet";
+        case tmPendingOperationTimeout:
+            return "PendingOperationTimeout";
+        case tmZupProxyWantsToStop:
+            return "ZupProxyWantsToStop";
+        case tmConnectionCheck:
+            return "ConnectionCheck";
+        case tmConnectionWait:
+            return "ConnectionWait";
+        default:
+            return "Unknown";
     }
 }
 
@@ -126,19 +137,29 @@ ENotifyPayload GetNotificationPayload(int32_t code) {
         case msgSmsResponse:
         case msgUSStats:
         case msgBonusQueryResponse:
-        case msgSubscriptionMutation: return ENotifyPayload::Message;
+        case msgSubscriptionMutation:
+            return ENotifyPayload::Message;
         case msgLOGGED_OFF:
         case msgSTATUS_CHANGE:
-        case msgShowReloginDlg: return ENotifyPayload::Value;
-        case msgCONTACT_RECEIVED: return ENotifyPayload::TextAndValue;
-        case msgCONTACTGROUP_RECEIVED: return ENotifyPayload::Cell;
-        case msgCONTACT_STATUS_CHANGE: return ENotifyPayload::Status;
-        case msgCONTACT_PROFILE_CHANGE: return ENotifyPayload::Profile;
+        case msgShowReloginDlg:
+            return ENotifyPayload::Value;
+        case msgCONTACT_RECEIVED:
+            return ENotifyPayload::TextAndValue;
+        case msgCONTACTGROUP_RECEIVED:
+            return ENotifyPayload::Cell;
+        case msgCONTACT_STATUS_CHANGE:
+            return ENotifyPayload::Status;
+        case msgCONTACT_PROFILE_CHANGE:
+            return ENotifyPayload::Profile;
         case msgCONTACTGROUP_CHANGE:
-        case msgCONTACTGROUP_DELETED: return ENotifyPayload::Group;
-        case msgCONTACT_DELETED: return ENotifyPayload::Contact;
+        case msgCONTACTGROUP_DELETED:
+            return ENotifyPayload::Group;
+        case msgCONTACT_DELETED:
+            return ENotifyPayload::Contact;
         case msgPopupMessage:
-        case msgCONTACT_DISPLAYPICTURE_CHANGE: return ENotifyPayload::Text;
-        default: return ENotifyPayload::None;
+        case msgCONTACT_DISPLAYPICTURE_CHANGE:
+            return ENotifyPayload::Text;
+        default:
+            return ENotifyPayload::None;
     }
 }

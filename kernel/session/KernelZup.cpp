@@ -57,7 +57,8 @@ void CKernel::OnConnectionServerMessage(uintptr_t, const uint8_t* data, uint32_t
         case EnvelopeRoute::EUnwrapResult::NoSignalingMessage:
             Log().Log("m_cVoipSignalingMessage is not present");
             return;
-        case EnvelopeRoute::EUnwrapResult::SignalingMessage: break;
+        case EnvelopeRoute::EUnwrapResult::SignalingMessage:
+            break;
     }
     if (bytes.empty()) {
         Log().Log("Decode of CVoipSignalingMessageV2 failed");

@@ -64,8 +64,7 @@ std::unique_ptr<CConnectionServer> TakeRecord(uint32_t id) {
 
 bool RemoveRecord(const CConnectionServer* record) {
     auto& records = Table().m_Records;
-    auto found =
-        std::find_if(records.begin(), records.end(), [record](const auto& r) { return r.get() == record; });
+    auto found = std::find_if(records.begin(), records.end(), [record](const auto& r) { return r.get() == record; });
     if (found == records.end()) return false;
     records.erase(found);
     return true;
@@ -74,8 +73,8 @@ bool RemoveRecord(const CConnectionServer* record) {
 void Trace(const std::string& text) { Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().Trace(text); }
 
 void Fail(CConnectionServer& record, const std::string& text) {
-    Trace("ConnectionServer session " + std::to_string(record.m_uiId) + " failed: " +
-          platform::text::EscapeForDisplay(text));
+    Trace("ConnectionServer session " + std::to_string(record.m_uiId) +
+          " failed: " + platform::text::EscapeForDisplay(text));
     if (record.m_pHandler != nullptr) record.m_pHandler->OnError(&record, record.m_uiContext, text);
 }
 
@@ -137,8 +136,7 @@ void OnServerMessage(const Msg& message) {
         return Fail(*record, "Unable to decode ConnectionServerMessage (" + answer.GetErrorText() + ")");
     if (!answer.m_ieResult.IsPresent()) return Fail(*record, "Missing IE Result in ConnectionServerMessage");
     if (!answer.m_ieResult.m_success)
-        return Fail(*record,
-                    "ConnectionServer result is not success (" + answer.m_ieResult.m_description.Get() + ")");
+        return Fail(*record, "ConnectionServer result is not success (" + answer.m_ieResult.m_description.Get() + ")");
     if (record->m_pHandler != nullptr) record->m_pHandler->OnResult(record.get(), record->m_uiContext, answer);
 }
 
@@ -320,9 +318,8 @@ public:
 
 }  // namespace DeletePhoneNumber::_Private
 
-bool DeletePhoneNumber::Start(IDeletePhoneNumber* listener, uint32_t context,
-                              _Private::CDeletePhoneNumber*& request, const std::string& userName,
-                              const std::string& phoneNumber) {
+bool DeletePhoneNumber::Start(IDeletePhoneNumber* listener, uint32_t context, _Private::CDeletePhoneNumber*& request,
+                              const std::string& userName, const std::string& phoneNumber) {
     CFrameworkLock lock;
     CUserServerMessageNG message;
     Fresh(message, CUserServerMessageNG::IEMessageType::DeletePhoneNumber, userName);

@@ -128,10 +128,14 @@ std::string SecureSite(const std::string& site) {
 
 const char* ConnectionTypeToString(int32_t kind) {
     switch (kind) {
-        case 0: return "UDP";
-        case 1: return "TCP";
-        case 2: return "ZUP";
-        default: return "UNKNOWN";
+        case 0:
+            return "UDP";
+        case 1:
+            return "TCP";
+        case 2:
+            return "ZUP";
+        default:
+            return "UNKNOWN";
     }
 }
 
@@ -150,24 +154,25 @@ bool CWebConfigSettings::operator==(const CWebConfigSettings& o) const {
         m_iWebConfigInterval == o.m_iWebConfigInterval && m_iMsnImportMode == o.m_iMsnImportMode &&
         m_iMsnImportDelay == o.m_iMsnImportDelay && m_iMsnImportTimeout == o.m_iMsnImportTimeout &&
         m_iMsnImportInterval == o.m_iMsnImportInterval && m_bAutoAddPstnContacts == o.m_bAutoAddPstnContacts &&
-        m_iAutoAddPstnContactsTimeout == o.m_iAutoAddPstnContactsTimeout && m_iSkypeImportMode == o.m_iSkypeImportMode &&
-        m_iSkypeImportDelay == o.m_iSkypeImportDelay && m_iSkypeImportTimeout == o.m_iSkypeImportTimeout &&
-        m_iOutlookImportMode == o.m_iOutlookImportMode && m_iOutlookImportDelay == o.m_iOutlookImportDelay &&
-        m_iOutlookImportTimeout == o.m_iOutlookImportTimeout && m_bChangeBannerOnCall == o.m_bChangeBannerOnCall &&
-        m_bAllowCustomCallerId == o.m_bAllowCustomCallerId && m_bAllowFreeTrialSms == o.m_bAllowFreeTrialSms &&
-        m_bShowOnlineContacts == o.m_bShowOnlineContacts &&
+        m_iAutoAddPstnContactsTimeout == o.m_iAutoAddPstnContactsTimeout &&
+        m_iSkypeImportMode == o.m_iSkypeImportMode && m_iSkypeImportDelay == o.m_iSkypeImportDelay &&
+        m_iSkypeImportTimeout == o.m_iSkypeImportTimeout && m_iOutlookImportMode == o.m_iOutlookImportMode &&
+        m_iOutlookImportDelay == o.m_iOutlookImportDelay && m_iOutlookImportTimeout == o.m_iOutlookImportTimeout &&
+        m_bChangeBannerOnCall == o.m_bChangeBannerOnCall && m_bAllowCustomCallerId == o.m_bAllowCustomCallerId &&
+        m_bAllowFreeTrialSms == o.m_bAllowFreeTrialSms && m_bShowOnlineContacts == o.m_bShowOnlineContacts &&
         m_iShowOnlineContactsInterval == o.m_iShowOnlineContactsInterval &&
         m_iLowBalanceMessageCents == o.m_iLowBalanceMessageCents && m_bWanTestingEnabled == o.m_bWanTestingEnabled &&
         m_bRequestChargeInfo == o.m_bRequestChargeInfo &&
         m_bAllowDisplayPictureThroughCs == o.m_bAllowDisplayPictureThroughCs && m_bShowCredits == o.m_bShowCredits &&
         m_bShowFreeDays == o.m_bShowFreeDays && m_bShowBuyButton == o.m_bShowBuyButton &&
         m_bDisplayPictures == o.m_bDisplayPictures && m_iVerificationTimeout == o.m_iVerificationTimeout &&
-        m_bVerificationAfterConnect == o.m_bVerificationAfterConnect && m_iHeartbeatInterval == o.m_iHeartbeatInterval &&
-        m_bMailHeartbeatFail == o.m_bMailHeartbeatFail && m_bBonusEnabled == o.m_bBonusEnabled &&
-        m_bTellAFriendTextPresent == o.m_bTellAFriendTextPresent && m_csTellAFriendText == o.m_csTellAFriendText &&
-        m_bIePluginEnabled == o.m_bIePluginEnabled && m_csNewsletterEmail == o.m_csNewsletterEmail &&
-        m_bSilentWizard == o.m_bSilentWizard && m_bVeltoTest == o.m_bVeltoTest &&
-        m_bPhoneVerifyOldStyle == o.m_bPhoneVerifyOldStyle && m_bWanTestResultEnabled == o.m_bWanTestResultEnabled &&
+        m_bVerificationAfterConnect == o.m_bVerificationAfterConnect &&
+        m_iHeartbeatInterval == o.m_iHeartbeatInterval && m_bMailHeartbeatFail == o.m_bMailHeartbeatFail &&
+        m_bBonusEnabled == o.m_bBonusEnabled && m_bTellAFriendTextPresent == o.m_bTellAFriendTextPresent &&
+        m_csTellAFriendText == o.m_csTellAFriendText && m_bIePluginEnabled == o.m_bIePluginEnabled &&
+        m_csNewsletterEmail == o.m_csNewsletterEmail && m_bSilentWizard == o.m_bSilentWizard &&
+        m_bVeltoTest == o.m_bVeltoTest && m_bPhoneVerifyOldStyle == o.m_bPhoneVerifyOldStyle &&
+        m_bWanTestResultEnabled == o.m_bWanTestResultEnabled &&
         m_bDefaultVerificationLanguagePresent == o.m_bDefaultVerificationLanguagePresent &&
         m_csDefaultVerificationLanguage == o.m_csDefaultVerificationLanguage && m_bForceZup == o.m_bForceZup &&
         m_bUseDtmfSignaling == o.m_bUseDtmfSignaling && m_ZupCountries == o.m_ZupCountries;
@@ -242,8 +247,8 @@ bool CWebConfig::Request(const std::string& userName) {
     m_bLoadPending = true;
     const std::string address = BuildAddress(userName);
     TPending pending;
-    pending.m_pRequester = m_Environment.m_pRequester != nullptr ? m_Environment.m_pRequester
-                                                                 : &Tav::Ng::Dns::GetWebTextRequester();
+    pending.m_pRequester =
+        m_Environment.m_pRequester != nullptr ? m_Environment.m_pRequester : &Tav::Ng::Dns::GetWebTextRequester();
     pending.m_pRecord = std::make_unique<CWebConfigSettings>();
     uintptr_t request = 0;
     if (!pending.m_pRequester->RequestText(address, this, pending.m_pRecord.get(), request)) {
@@ -271,9 +276,15 @@ void CWebConfig::ParseLine(CWebConfigSettings& record, const std::string& line) 
             continue;
         const std::string value = line.substr(length);
         switch (key.m_eKind) {
-            case EKind::Int: record.*key.m_pInt = LeadingNumber(value); break;
-            case EKind::Bool: record.*key.m_pBool = IsTrue(value); break;
-            case EKind::Text: record.*key.m_pText = value; break;
+            case EKind::Int:
+                record.*key.m_pInt = LeadingNumber(value);
+                break;
+            case EKind::Bool:
+                record.*key.m_pBool = IsTrue(value);
+                break;
+            case EKind::Text:
+                record.*key.m_pText = value;
+                break;
             case EKind::TellAFriend: {
                 std::string text = value;
                 for (const char* tag : {"<BR/>", "<br/>", "<Br/>", "<bR/>", "<BR>", "<br>", "<Br>", "<bR>"})
@@ -305,7 +316,8 @@ void CWebConfig::ParseLine(CWebConfigSettings& record, const std::string& line) 
             case EKind::ZupCountry:
                 if (AllDigits(value)) record.m_ZupCountries.push_back(LeadingNumber(value));
                 break;
-            case EKind::Dropped: break;
+            case EKind::Dropped:
+                break;
         }
         return;
     }
@@ -330,7 +342,8 @@ void CWebConfig::OnTextComplete(void*, uintptr_t request) {
     }
     if (report == kLoaded) m_bLoadPending = false;
     EndRequest(request);
-    if (report != kNone) Trace(report == kLoaded ? "CWebConfig - configuration loaded" : "CWebConfig - configuration changed");
+    if (report != kNone)
+        Trace(report == kLoaded ? "CWebConfig - configuration loaded" : "CWebConfig - configuration changed");
     if (m_pListener == nullptr) return;
     if (report == kLoaded) m_pListener->OnWebConfigLoaded();
     if (report == kChanged) m_pListener->OnWebConfigChanged();

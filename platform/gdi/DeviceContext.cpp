@@ -344,13 +344,27 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int sx, i
                 }
                 uint32_t& dpx = row[px];
                 switch (rop) {
-                case SRCCOPY: dpx = sp; break;
-                case SRCAND: dpx = 0xFF000000u | (dpx & sp & 0xFFFFFF); break;
-                case SRCINVERT: dpx = 0xFF000000u | ((dpx ^ sp) & 0xFFFFFF); break;
-                case SRCPAINT: dpx = 0xFF000000u | ((dpx | sp) & 0xFFFFFF); break;
-                case BLACKNESS: dpx = black; break;
-                case WHITENESS: dpx = white; break;
-                default: dpx = sp; break;
+                    case SRCCOPY:
+                        dpx = sp;
+                        break;
+                    case SRCAND:
+                        dpx = 0xFF000000u | (dpx & sp & 0xFFFFFF);
+                        break;
+                    case SRCINVERT:
+                        dpx = 0xFF000000u | ((dpx ^ sp) & 0xFFFFFF);
+                        break;
+                    case SRCPAINT:
+                        dpx = 0xFF000000u | ((dpx | sp) & 0xFFFFFF);
+                        break;
+                    case BLACKNESS:
+                        dpx = black;
+                        break;
+                    case WHITENESS:
+                        dpx = white;
+                        break;
+                    default:
+                        dpx = sp;
+                        break;
                 }
             }
         }
@@ -401,8 +415,8 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
     const COLORREF keep = m_bkColour;
     const bool pen = m_penObject == nullptr || m_penObject->GetSafeHandle() == nullptr ||
                      m_penObject->GetSafeHandle()->style != PS_NULL;
-    const int w = pen ? (m_penObject != nullptr && m_penObject->GetSafeHandle() ? m_penObject->GetSafeHandle()->width : 1)
-                      : 0;
+    const int w =
+        pen ? (m_penObject != nullptr && m_penObject->GetSafeHandle() ? m_penObject->GetSafeHandle()->width : 1) : 0;
     const COLORREF penColour =
         m_penObject != nullptr && m_penObject->GetSafeHandle() ? m_penObject->GetSafeHandle()->colour : 0;
     if (m_brush == nullptr) {
@@ -471,8 +485,8 @@ BOOL CDC::GradientFill(const RECT& rect, COLORREF from, COLORREF to, int mode) {
         auto mix = [&](unsigned a, unsigned b) {
             return static_cast<unsigned>(static_cast<int>(a) + (static_cast<int>(b) - static_cast<int>(a)) * i / steps);
         };
-        const COLORREF c =
-            RGB(mix(GetRValue(from), GetRValue(to)), mix(GetGValue(from), GetGValue(to)), mix(GetBValue(from), GetBValue(to)));
+        const COLORREF c = RGB(mix(GetRValue(from), GetRValue(to)), mix(GetGValue(from), GetGValue(to)),
+                               mix(GetBValue(from), GetBValue(to)));
         if (vertical)
             FillSolidRect(RECT{rect.left, rect.top + i, rect.right, rect.top + i + 1}, c);
         else

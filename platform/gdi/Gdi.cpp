@@ -32,7 +32,7 @@ int MulDiv(int a, int b, int c) {
     const int64_t product = static_cast<int64_t>(a) * b;
     const int64_t half = (c > 0 ? c : -c) / 2;
     const int64_t rounded = (product >= 0) == (c > 0) ? (product + (product >= 0 ? half : -half)) / c
-                                                        : (product + (product >= 0 ? half : -half)) / c;
+                                                      : (product + (product >= 0 ? half : -half)) / c;
     return static_cast<int>(rounded);
 }
 
@@ -115,7 +115,8 @@ HBITMAP CopyBitmap(HBITMAP source) {
     cairo_surface_flush(source->surface);
     for (int y = 0; y < source->height; ++y)
         std::memcpy(copy->Pixels() + static_cast<size_t>(y) * copy->Stride(),
-                    source->Pixels() + static_cast<size_t>(y) * source->Stride(), static_cast<size_t>(source->width) * 4);
+                    source->Pixels() + static_cast<size_t>(y) * source->Stride(),
+                    static_cast<size_t>(source->width) * 4);
     cairo_surface_mark_dirty(copy->surface);
     copy->dimension = source->dimension;
     return copy;
@@ -385,12 +386,23 @@ int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode) {
     if (dest == nullptr || a == nullptr || (mode != RGN_COPY && b == nullptr)) return ERROR;
     cairo_region_t* result = cairo_region_copy(a->region);
     switch (mode) {
-    case RGN_AND: cairo_region_intersect(result, b->region); break;
-    case RGN_OR: cairo_region_union(result, b->region); break;
-    case RGN_XOR: cairo_region_xor(result, b->region); break;
-    case RGN_DIFF: cairo_region_subtract(result, b->region); break;
-    case RGN_COPY: break;
-    default: cairo_region_destroy(result); return ERROR;
+        case RGN_AND:
+            cairo_region_intersect(result, b->region);
+            break;
+        case RGN_OR:
+            cairo_region_union(result, b->region);
+            break;
+        case RGN_XOR:
+            cairo_region_xor(result, b->region);
+            break;
+        case RGN_DIFF:
+            cairo_region_subtract(result, b->region);
+            break;
+        case RGN_COPY:
+            break;
+        default:
+            cairo_region_destroy(result);
+            return ERROR;
     }
     cairo_region_destroy(dest->region);
     dest->region = result;

@@ -496,67 +496,69 @@ bool EncodeImage(HBITMAP bitmap, ImageFormat format, std::string* out) {
     const int w = bitmap->width;
     const int h = bitmap->height;
     switch (format) {
-    case ImageFormat::Png:
-        return cairo_surface_write_to_png_stream(bitmap->surface, &WritePng, out) == CAIRO_STATUS_SUCCESS;
-    case ImageFormat::Bmp: {
-        const uint32_t pixelBytes = static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4;
-        bytes::AppendLe<uint16_t>(*out, 0x4D42);
-        bytes::AppendLe<uint32_t>(*out, 54 + pixelBytes);
-        bytes::AppendLe<uint32_t>(*out, 0);
-        bytes::AppendLe<uint32_t>(*out, 54);
-        bytes::AppendLe<uint32_t>(*out, 40);
-        bytes::AppendLe<int32_t>(*out, w);
-        bytes::AppendLe<int32_t>(*out, h);
-        bytes::AppendLe<uint16_t>(*out, 1);
-        bytes::AppendLe<uint16_t>(*out, 32);
-        for (int i = 0; i < 6; ++i) bytes::AppendLe<uint32_t>(*out, i == 1 ? pixelBytes : 0);
-        for (int y = h - 1; y >= 0; --y)
-            for (int x = 0; x < w; ++x)
-                bytes::AppendLe<uint32_t>(*out, Unpremultiply(bitmap->Pixels()[static_cast<size_t>(y) * bitmap->Stride() + x]));
-        return true;
-    }
-    case ImageFormat::Jpeg: {
-        jpeg_compress_struct info;
-        JpegError error;
-        info.err = jpeg_std_error(&error.base);
-        error.base.error_exit = &JpegFail;
-        unsigned char* buffer = nullptr;
-        unsigned long length = 0;
-        if (setjmp(error.jump)) {
-            jpeg_destroy_compress(&info);
-            std::free(buffer);
-            return false;
+        case ImageFormat::Png:
+            return cairo_surface_write_to_png_stream(bitmap->surface, &WritePng, out) == CAIRO_STATUS_SUCCESS;
+        case ImageFormat::Bmp: {
+            const uint32_t pixelBytes = static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4;
+            bytes::AppendLe<uint16_t>(*out, 0x4D42);
+            bytes::AppendLe<uint32_t>(*out, 54 + pixelBytes);
+            bytes::AppendLe<uint32_t>(*out, 0);
+            bytes::AppendLe<uint32_t>(*out, 54);
+            bytes::AppendLe<uint32_t>(*out, 40);
+            bytes::AppendLe<int32_t>(*out, w);
+            bytes::AppendLe<int32_t>(*out, h);
+            bytes::AppendLe<uint16_t>(*out, 1);
+            bytes::AppendLe<uint16_t>(*out, 32);
+            for (int i = 0; i < 6; ++i) bytes::AppendLe<uint32_t>(*out, i == 1 ? pixelBytes : 0);
+            for (int y = h - 1; y >= 0; --y)
+                for (int x = 0; x < w; ++x)
+                    bytes::AppendLe<uint32_t>(
+                        *out, Unpremultiply(bitmap->Pixels()[static_cast<size_t>(y) * bitmap->Stride() + x]));
+            return true;
         }
-        jpeg_create_compress(&info);
-        jpeg_mem_dest(&info, &buffer, &length);
-        info.image_width = static_cast<JDIMENSION>(w);
-        info.image_height = static_cast<JDIMENSION>(h);
-        info.input_components = 3;
-        info.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, 90, TRUE);
-        jpeg_start_compress(&info, TRUE);
-        JSAMPARRAY rows = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                                    static_cast<JDIMENSION>(w) * 3, 1);
-        const JSAMPROW row = rows[0];
-        while (info.next_scanline < info.image_height) {
-            const uint32_t* p = bitmap->Pixels() + static_cast<size_t>(info.next_scanline) * bitmap->Stride();
-            for (int x = 0; x < w; ++x) {
-                const uint32_t v = Unpremultiply(p[x]);
-                row[x * 3] = static_cast<uint8_t>(v >> 16);
-                row[x * 3 + 1] = static_cast<uint8_t>(v >> 8);
-                row[x * 3 + 2] = static_cast<uint8_t>(v);
+        case ImageFormat::Jpeg: {
+            jpeg_compress_struct info;
+            JpegError error;
+            info.err = jpeg_std_error(&error.base);
+            error.base.error_exit = &JpegFail;
+            unsigned char* buffer = nullptr;
+            unsigned long length = 0;
+            if (setjmp(error.jump)) {
+                jpeg_destroy_compress(&info);
+                std::free(buffer);
+                return false;
             }
-            jpeg_write_scanlines(&info, rows, 1);
+            jpeg_create_compress(&info);
+            jpeg_mem_dest(&info, &buffer, &length);
+            info.image_width = static_cast<JDIMENSION>(w);
+            info.image_height = static_cast<JDIMENSION>(h);
+            info.input_components = 3;
+            info.in_color_space = JCS_RGB;
+            jpeg_set_defaults(&info);
+            jpeg_set_quality(&info, 90, TRUE);
+            jpeg_start_compress(&info, TRUE);
+            JSAMPARRAY rows = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                        static_cast<JDIMENSION>(w) * 3, 1);
+            const JSAMPROW row = rows[0];
+            while (info.next_scanline < info.image_height) {
+                const uint32_t* p = bitmap->Pixels() + static_cast<size_t>(info.next_scanline) * bitmap->Stride();
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t v = Unpremultiply(p[x]);
+                    row[x * 3] = static_cast<uint8_t>(v >> 16);
+                    row[x * 3 + 1] = static_cast<uint8_t>(v >> 8);
+                    row[x * 3 + 2] = static_cast<uint8_t>(v);
+                }
+                jpeg_write_scanlines(&info, rows, 1);
+            }
+            jpeg_finish_compress(&info);
+            jpeg_destroy_compress(&info);
+            out->assign(reinterpret_cast<const char*>(buffer), length);
+            std::free(buffer);
+            return true;
         }
-        jpeg_finish_compress(&info);
-        jpeg_destroy_compress(&info);
-        out->assign(reinterpret_cast<const char*>(buffer), length);
-        std::free(buffer);
-        return true;
-    }
-    case ImageFormat::Gif:
-    case ImageFormat::Tiff: return false;
+        case ImageFormat::Gif:
+        case ImageFormat::Tiff:
+            return false;
     }
     return false;
 }

@@ -1,12 +1,12 @@
 #include "platform/thread/Thread.h"
 
-#include <atomic>
-#include <cerrno>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <atomic>
+#include <cerrno>
 
 #include "platform/sync/Sync.h"
 
@@ -103,9 +103,7 @@ ScopedThreadStartFailure::ScopedThreadStartFailure(int failures) { g_injectedFai
 
 ScopedThreadStartFailure::~ScopedThreadStartFailure() { g_injectedFailures.store(0); }
 
-void SetCurrentThreadName(const std::string& name) {
-    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-}
+void SetCurrentThreadName(const std::string& name) { pthread_setname_np(pthread_self(), name.substr(0, 15).c_str()); }
 
 std::string GetCurrentThreadName() {
     char buffer[16] = {};

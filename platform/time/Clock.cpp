@@ -1,7 +1,7 @@
 #include "platform/time/Clock.h"
 
-#include <mutex>
 #include <time.h>
+#include <mutex>
 
 namespace platform {
 

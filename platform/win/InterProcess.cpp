@@ -262,8 +262,7 @@ bool Exchange(const std::string& path, const wire::RequestFrame& frame, const vo
         bool expired = false;
         std::thread reader([&] {
             errno = 0;
-            delivered =
-                ReadAll(fd, &reply, sizeof reply) && reply.magic == wire::kReplyMagic && reply.delivered != 0;
+            delivered = ReadAll(fd, &reply, sizeof reply) && reply.magic == wire::kReplyMagic && reply.delivered != 0;
             expired = !delivered && (errno == EAGAIN || errno == EWOULDBLOCK);
             waiter.Complete(delivered ? static_cast<LRESULT>(reply.result) : 0);
         });

@@ -21,7 +21,7 @@ struct RequestFrame {
     uint32_t message = 0;
     uint32_t dataSize = 0;  // WM_COPYDATA: cbData
     uint64_t wParam = 0;
-    int64_t lParam = 0;    // not used for WM_COPYDATA
+    int64_t lParam = 0;       // not used for WM_COPYDATA
     uint64_t dataNumber = 0;  // WM_COPYDATA: dwData
 };
 static_assert(sizeof(RequestFrame) == 48);

@@ -425,8 +425,7 @@ bool QueueSent(const std::shared_ptr<ThreadQueue>& queue, std::unique_ptr<SentRe
 void HandleSent(std::unique_ptr<SentRecord> record) {
     CWindow* window = OwnWindow(record->hwnd);
     if (window == nullptr) return;  // dropped: answers 0
-    const LRESULT result =
-        CallWindowProc(window, record->message, record->wParam, record->lParam, &record->payload);
+    const LRESULT result = CallWindowProc(window, record->message, record->wParam, record->lParam, &record->payload);
     if (record->reply) CompleteReply(std::exchange(record->reply, nullptr), result);
 }
 
@@ -486,7 +485,7 @@ enum class Fetched { Nothing, Message, Quit };
 // The message retrieval of GetMessage, PeekMessage and WaitMessage.
 Fetched Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove, bool wait) {
     if (msg != nullptr) msg->payload.Reset();  // the last message's, freed outside the lock
-    ThreadQueue& queue = *CurrentQueue();  // lives as long as this thread
+    ThreadQueue& queue = *CurrentQueue();      // lives as long as this thread
     const bool plainTake = msg != nullptr && remove && filter == nullptr && filterMin == 0 && filterMax == 0;
     if (plainTake && queue.sentCount.load(std::memory_order_acquire) == 0) {
         // The common case: the oldest message taken over earlier, without
@@ -880,8 +879,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (msg == nullptr) return 0;
-    return Fetch(msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0, false) != Fetched::Nothing ? 1
-                                                                                                             : 0;
+    return Fetch(msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0, false) != Fetched::Nothing ? 1 : 0;
 }
 
 BOOL WaitMessage() {
@@ -940,8 +938,7 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
     const std::shared_ptr<ThreadQueue> queue = TimerQueue(hwnd);
     if (!queue) return 0;
     const std::lock_guard<std::mutex> lock(queue->mutex);
-    return std::erase_if(queue->timers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; }) > 0 ? 1
-                                                                                                          : 0;
+    return std::erase_if(queue->timers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; }) > 0 ? 1 : 0;
 }
 
 struct ModalLoop::State {

@@ -190,31 +190,32 @@ LRESULT DefDisplayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 return SendMessage(parent, kContextMenu, wParam, lParam);
             return 0;
         }
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        if (BeginPaint(hwnd, &ps) != nullptr) EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND: {
-        auto* dc = reinterpret_cast<CDC*>(wParam);
-        RECT client;
-        if (dc == nullptr || !GetClientRect(hwnd, &client)) return 0;
-        dc->FillSolidRect(client, kButtonFaceColour);
-        return 1;
-    }
-    case WM_SETFONT: {
-        Display& d = GetDisplay();
-        const std::lock_guard<std::mutex> lock(d.mutex);
-        if (DisplayState* s = Find(d, hwnd)) s->font = wParam;
-        return 0;
-    }
-    case WM_GETFONT: {
-        Display& d = GetDisplay();
-        const std::lock_guard<std::mutex> lock(d.mutex);
-        DisplayState* s = Find(d, hwnd);
-        return s != nullptr ? static_cast<LRESULT>(s->font) : 0;
-    }
-    default: return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            if (BeginPaint(hwnd, &ps) != nullptr) EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_ERASEBKGND: {
+            auto* dc = reinterpret_cast<CDC*>(wParam);
+            RECT client;
+            if (dc == nullptr || !GetClientRect(hwnd, &client)) return 0;
+            dc->FillSolidRect(client, kButtonFaceColour);
+            return 1;
+        }
+        case WM_SETFONT: {
+            Display& d = GetDisplay();
+            const std::lock_guard<std::mutex> lock(d.mutex);
+            if (DisplayState* s = Find(d, hwnd)) s->font = wParam;
+            return 0;
+        }
+        case WM_GETFONT: {
+            Display& d = GetDisplay();
+            const std::lock_guard<std::mutex> lock(d.mutex);
+            DisplayState* s = Find(d, hwnd);
+            return s != nullptr ? static_cast<LRESULT>(s->font) : 0;
+        }
+        default:
+            return 0;
     }
 }
 
@@ -251,8 +252,7 @@ HWND GetAncestorRoot(HWND hwnd) {
     Display& d = GetDisplay();
     const std::lock_guard<std::mutex> lock(d.mutex);
     HWND at = hwnd;
-    for (DisplayState* s = Find(d, at); s != nullptr && s->parent != nullptr && (s->style & WS_CHILD);
-         s = Find(d, at))
+    for (DisplayState* s = Find(d, at); s != nullptr && s->parent != nullptr && (s->style & WS_CHILD); s = Find(d, at))
         at = s->parent;
     return Find(d, at) != nullptr ? at : nullptr;
 }
@@ -662,35 +662,36 @@ void OnInputRetrieved(UINT message, WPARAM wParam) {
     Display& d = GetDisplay();
     const std::lock_guard<std::mutex> lock(d.mutex);
     switch (message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_KEYUP:
-    case WM_SYSKEYUP: {
-        const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
-        SetKey(d.keys, static_cast<int>(wParam & 0xFF), down);
-        // The left and right keys as they are now.
-        for (int vk : {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU, VK_RMENU})
-            d.keys[static_cast<size_t>(vk)] = d.asyncKeys[static_cast<size_t>(vk)];
-        break;
-    }
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_MOUSEWHEEL:
-        SetKey(d.keys, VK_LBUTTON, (wParam & MK_LBUTTON) != 0);
-        SetKey(d.keys, VK_RBUTTON, (wParam & MK_RBUTTON) != 0);
-        SetKey(d.keys, VK_MBUTTON, (wParam & MK_MBUTTON) != 0);
-        SetKey(d.keys, VK_SHIFT, (wParam & MK_SHIFT) != 0);
-        SetKey(d.keys, VK_CONTROL, (wParam & MK_CONTROL) != 0);
-        break;
-    default: break;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYUP: {
+            const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+            SetKey(d.keys, static_cast<int>(wParam & 0xFF), down);
+            // The left and right keys as they are now.
+            for (int vk : {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU, VK_RMENU})
+                d.keys[static_cast<size_t>(vk)] = d.asyncKeys[static_cast<size_t>(vk)];
+            break;
+        }
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDBLCLK:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
+        case WM_MOUSEWHEEL:
+            SetKey(d.keys, VK_LBUTTON, (wParam & MK_LBUTTON) != 0);
+            SetKey(d.keys, VK_RBUTTON, (wParam & MK_RBUTTON) != 0);
+            SetKey(d.keys, VK_MBUTTON, (wParam & MK_MBUTTON) != 0);
+            SetKey(d.keys, VK_SHIFT, (wParam & MK_SHIFT) != 0);
+            SetKey(d.keys, VK_CONTROL, (wParam & MK_CONTROL) != 0);
+            break;
+        default:
+            break;
     }
 }
 }  // namespace detail
@@ -812,12 +813,14 @@ HMONITOR MonitorFromRect(const RECT& rect, DWORD flags) {
         }
     }
     if (most > 0) return MonitorHandle(best);
-    return Fallback(monitors, flags, POINT{rect.left + (rect.right - rect.left) / 2, rect.top + (rect.bottom - rect.top) / 2});
+    return Fallback(monitors, flags,
+                    POINT{rect.left + (rect.right - rect.left) / 2, rect.top + (rect.bottom - rect.top) / 2});
 }
 
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
     RECT r;
-    if (!GetWindowRect(hwnd, &r)) return flags == MONITOR_DEFAULTTONULL ? nullptr : MonitorFromPoint(POINT{}, MONITOR_DEFAULTTOPRIMARY);
+    if (!GetWindowRect(hwnd, &r))
+        return flags == MONITOR_DEFAULTTONULL ? nullptr : MonitorFromPoint(POINT{}, MONITOR_DEFAULTTOPRIMARY);
     if (r.right <= r.left || r.bottom <= r.top) return MonitorFromPoint(POINT{r.left, r.top}, flags);
     return MonitorFromRect(r, flags);
 }
@@ -907,10 +910,17 @@ UINT GetDoubleClickTime() { return 500; }
 UINT TranslateButtonDown(HWND hwnd, UINT down, POINT screen, DWORD time) {
     UINT doubleClick = 0;
     switch (down) {
-    case WM_LBUTTONDOWN: doubleClick = WM_LBUTTONDBLCLK; break;
-    case WM_RBUTTONDOWN: doubleClick = WM_RBUTTONDBLCLK; break;
-    case WM_MBUTTONDOWN: doubleClick = WM_MBUTTONDBLCLK; break;
-    default: return down;
+        case WM_LBUTTONDOWN:
+            doubleClick = WM_LBUTTONDBLCLK;
+            break;
+        case WM_RBUTTONDOWN:
+            doubleClick = WM_RBUTTONDBLCLK;
+            break;
+        case WM_MBUTTONDOWN:
+            doubleClick = WM_MBUTTONDBLCLK;
+            break;
+        default:
+            return down;
     }
     Display& d = GetDisplay();
     const std::lock_guard<std::mutex> lock(d.mutex);

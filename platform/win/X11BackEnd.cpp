@@ -22,10 +22,10 @@
 
 // X11 last: its headers define macros (None, Bool, Status) that would
 // otherwise reach our own declarations.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/XKBlib.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
@@ -101,13 +101,17 @@ const KeyName kKeys[] = {
 // The generic key of a left or right one.
 int GenericKey(int vk) {
     switch (vk) {
-    case VK_LSHIFT:
-    case VK_RSHIFT: return VK_SHIFT;
-    case VK_LCONTROL:
-    case VK_RCONTROL: return VK_CONTROL;
-    case VK_LMENU:
-    case VK_RMENU: return VK_MENU;
-    default: return 0;
+        case VK_LSHIFT:
+        case VK_RSHIFT:
+            return VK_SHIFT;
+        case VK_LCONTROL:
+        case VK_RCONTROL:
+            return VK_CONTROL;
+        case VK_LMENU:
+        case VK_RMENU:
+            return VK_MENU;
+        default:
+            return 0;
     }
 }
 
@@ -419,8 +423,7 @@ void CX11BackEnd::OnWindowCreated(HWND hwnd) {
     XSetWindowAttributes attributes;
     std::memset(&attributes, 0, sizeof attributes);
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask | EnterWindowMask |
-                            LeaveWindowMask;
+                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask | EnterWindowMask | LeaveWindowMask;
     attributes.override_redirect = (style & WS_POPUP) && (exStyle & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST)) ? True : False;
     attributes.background_pixel = 0xF0F0F0;
     const ::Window w = XCreateWindow(s.display, xParent, r.left, r.top, std::max(r.right - r.left, 1),
@@ -561,12 +564,24 @@ void CX11BackEnd::OnCursor(Cursor cursor) {
     if (s.display == nullptr) return;
     unsigned shape = XC_left_ptr;
     switch (cursor) {
-    case Cursor::Arrow: shape = XC_left_ptr; break;
-    case Cursor::IBeam: shape = XC_xterm; break;
-    case Cursor::Wait: shape = XC_watch; break;
-    case Cursor::Cross: shape = XC_crosshair; break;
-    case Cursor::Hand: shape = XC_hand2; break;
-    case Cursor::SizeAll: shape = XC_fleur; break;
+        case Cursor::Arrow:
+            shape = XC_left_ptr;
+            break;
+        case Cursor::IBeam:
+            shape = XC_xterm;
+            break;
+        case Cursor::Wait:
+            shape = XC_watch;
+            break;
+        case Cursor::Cross:
+            shape = XC_crosshair;
+            break;
+        case Cursor::Hand:
+            shape = XC_hand2;
+            break;
+        case Cursor::SizeAll:
+            shape = XC_fleur;
+            break;
     }
     ::Window w = 0;
     ::Cursor x = 0;
@@ -922,9 +937,9 @@ void CX11BackEnd::State::ShowTip(::Window icon, int rootX, int rootY) {
         std::memset(&attributes, 0, sizeof attributes);
         attributes.override_redirect = True;
         attributes.event_mask = ExposureMask;
-        tipWindow = XCreateWindow(display, root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-                                  CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask,
-                                  &attributes);
+        tipWindow =
+            XCreateWindow(display, root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                          CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
         XClassHint hint;
         char name[] = "talmo-tooltip";
         char kind[] = "Talmo";
@@ -1187,188 +1202,204 @@ bool CX11BackEnd::State::LookUpCharacters(XKeyEvent& e, ::Window top, std::vecto
 
 void CX11BackEnd::State::Handle(XEvent& e) {
     switch (e.type) {
-    case Expose:
-        if (e.xexpose.count == 0) {
-            if (const HWND hwnd = HandleOf(e.xexpose.window))
-                InvalidateRect(hwnd, nullptr, 0);
-            else if (gdi::BITMAP tip; e.xexpose.window == tipWindow && gdi::GetBitmapInfo(tipPicture.get(), &tip))
-                PutBitmap(tipWindow, tipPicture.get(), tip.bmWidth, tip.bmHeight);
-            else
-                PaintTrayIcon(e.xexpose.window);
-        }
-        break;
-    case ButtonPress:
-    case ButtonRelease: {
-        {
-            // A click on a notification-area icon goes to its owner.
-            std::unique_lock<std::mutex> lock(mutex);
-            auto it = trayIcons.find(e.xbutton.window);
-            if (it != trayIcons.end()) {
-                const TrayIcon icon = it->second;
-                lock.unlock();
-                HideTip();
-                const bool down = e.type == ButtonPress;
-                const UINT mouse = e.xbutton.button == Button1   ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
-                                   : e.xbutton.button == Button3 ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
-                                   : e.xbutton.button == Button2 ? (down ? WM_MBUTTONDOWN : WM_MBUTTONUP)
-                                                                 : 0;
-                SetInputCursorPos(POINT{e.xbutton.x_root, e.xbutton.y_root});
-                if (mouse != 0) PostMessage(icon.owner, icon.callback, icon.id, static_cast<LPARAM>(mouse));
-                break;
+        case Expose:
+            if (e.xexpose.count == 0) {
+                if (const HWND hwnd = HandleOf(e.xexpose.window))
+                    InvalidateRect(hwnd, nullptr, 0);
+                else if (gdi::BITMAP tip; e.xexpose.window == tipWindow && gdi::GetBitmapInfo(tipPicture.get(), &tip))
+                    PutBitmap(tipWindow, tipPicture.get(), tip.bmWidth, tip.bmHeight);
+                else
+                    PaintTrayIcon(e.xexpose.window);
             }
-        }
-        const HWND hwnd = HandleOf(e.xbutton.window);
-        const bool down = e.type == ButtonPress;
-        const XButtonEvent& b = e.xbutton;
-        UINT message = 0;
-        WPARAM extra = 0;
-        switch (b.button) {
-        case Button1: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; SetInputKeyState(VK_LBUTTON, down); break;
-        case Button2: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; SetInputKeyState(VK_MBUTTON, down); break;
-        case Button3: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; SetInputKeyState(VK_RBUTTON, down); break;
-        case Button4:
-        case Button5:
-            if (!down) return;
-            message = WM_MOUSEWHEEL;
-            extra = static_cast<WPARAM>(static_cast<uint16_t>(b.button == Button4 ? 120 : -120)) << 16;
             break;
-        default: return;
-        }
-        // The state holds the buttons before this event; Windows reports them after it.
-        unsigned state = b.state;
-        const unsigned mask = b.button == Button1 ? Button1Mask : b.button == Button2 ? Button2Mask : b.button == Button3 ? Button3Mask : 0;
-        state = down ? (state | mask) : (state & ~mask);
-        Mouse(hwnd, message, extra, state, b.x, b.y, b.x_root, b.y_root, b.time);
-        break;
-    }
-    case MotionNotify:
-        Mouse(HandleOf(e.xmotion.window), WM_MOUSEMOVE, 0, e.xmotion.state, e.xmotion.x, e.xmotion.y,
-              e.xmotion.x_root, e.xmotion.y_root, e.xmotion.time);
-        break;
-    case EnterNotify: {
-        bool trayIcon = false;
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            pointerWindow = e.xcrossing.window;
-            trayIcon = trayIcons.count(e.xcrossing.window) != 0;
-        }
-        if (trayIcon) ShowTip(e.xcrossing.window, e.xcrossing.x_root, e.xcrossing.y_root);
-        // Crossings made by grabs (capture) are not the pointer moving.
-        if (e.xcrossing.mode == NotifyNormal) SetInputPointerWindow(HandleOf(e.xcrossing.window));
-        break;
-    }
-    case LeaveNotify:
-        if (e.xcrossing.window == tipIcon) HideTip();
-        // Into a child too: the parent is no longer under the pointer.
-        if (e.xcrossing.mode == NotifyNormal) ClearInputPointerWindow(HandleOf(e.xcrossing.window));
-        break;
-    case MappingNotify:
-        // Another program changed the keyboard map (xdotool, xmodmap).
-        XRefreshKeyboardMapping(&e.xmapping);
-        break;
-    case FocusIn:
-    case FocusOut:
-        // The input method composes for the X window that has the keyboard.
-        if (e.xfocus.detail != NotifyPointer && e.xfocus.detail != NotifyInferior)
-            FocusInputContext(e.xfocus.window, e.type == FocusIn);
-        Activate(e.xfocus, e.type == FocusIn);
-        break;
-    case SelectionClear:
-        if (e.xselectionclear.selection == clipboardAtom) {
-            const std::lock_guard<std::mutex> lock(mutex);
-            ownsClipboard = false;
-        }
-        break;
-    case SelectionRequest: {
-        // Another program asks for our text.
-        const XSelectionRequestEvent& r = e.xselectionrequest;
-        XEvent reply;
-        std::memset(&reply, 0, sizeof reply);
-        reply.xselection.type = SelectionNotify;
-        reply.xselection.requestor = r.requestor;
-        reply.xselection.selection = r.selection;
-        reply.xselection.target = r.target;
-        reply.xselection.time = r.time;
-        reply.xselection.property = None;
-        std::string text;
-        bool owns = false;
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            owns = ownsClipboard;
-            text = clipboardText;
-        }
-        const Atom property = r.property != None ? r.property : r.target;
-        if (owns && r.selection == clipboardAtom) {
-            if (r.target == targets) {
-                const Atom offered[3] = {targets, utf8, XA_STRING};
-                XChangeProperty(display, r.requestor, property, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(offered), 3);
-                reply.xselection.property = property;
-            } else if ((r.target == utf8 || r.target == XA_STRING) && text.size() > IncrChunk()) {
-                // In parts: the size first; each part once the requestor deleted the last.
-                XSelectInput(display, r.requestor, PropertyChangeMask | StructureNotifyMask);
-                const long size = static_cast<long>(text.size());
-                XChangeProperty(display, r.requestor, property, incr, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(&size), 1);
-                std::erase_if(outgoing, [&](const Outgoing& o) { return o.requestor == r.requestor && o.property == property; });
-                outgoing.push_back(Outgoing{r.requestor, property, r.target, std::move(text), 0});
-                reply.xselection.property = property;
-            } else if (r.target == utf8 || r.target == XA_STRING) {
-                XChangeProperty(display, r.requestor, property, r.target, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-                reply.xselection.property = property;
-            }
-        }
-        XSendEvent(display, r.requestor, False, NoEventMask, &reply);
-        XFlush(display);
-        break;
-    }
-    case SelectionNotify: {
-        const XSelectionEvent& n = e.xselection;
-        if (n.requestor != wakeWindow || n.selection != clipboardAtom) break;
-        bool ok = false;
-        std::string text;
-        incoming = false;
-        incomingText.clear();
-        if (n.property != None) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            // Reading deletes the property, which for INCR asks for the first part.
-            if (XGetWindowProperty(display, wakeWindow, n.property, 0, 0x1000000, True, AnyPropertyType, &type, &format,
-                                   &count, &after, &data) == Success) {
-                if (type == incr) {
-                    incoming = true;
-                } else if (data != nullptr && format == 8 && (type == utf8 || type == XA_STRING)) {
-                    text.assign(reinterpret_cast<const char*>(data), count);
-                    ok = true;
+        case ButtonPress:
+        case ButtonRelease: {
+            {
+                // A click on a notification-area icon goes to its owner.
+                std::unique_lock<std::mutex> lock(mutex);
+                auto it = trayIcons.find(e.xbutton.window);
+                if (it != trayIcons.end()) {
+                    const TrayIcon icon = it->second;
+                    lock.unlock();
+                    HideTip();
+                    const bool down = e.type == ButtonPress;
+                    const UINT mouse = e.xbutton.button == Button1   ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
+                                       : e.xbutton.button == Button3 ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
+                                       : e.xbutton.button == Button2 ? (down ? WM_MBUTTONDOWN : WM_MBUTTONUP)
+                                                                     : 0;
+                    SetInputCursorPos(POINT{e.xbutton.x_root, e.xbutton.y_root});
+                    if (mouse != 0) PostMessage(icon.owner, icon.callback, icon.id, static_cast<LPARAM>(mouse));
+                    break;
                 }
-                if (data != nullptr) XFree(data);
             }
+            const HWND hwnd = HandleOf(e.xbutton.window);
+            const bool down = e.type == ButtonPress;
+            const XButtonEvent& b = e.xbutton;
+            UINT message = 0;
+            WPARAM extra = 0;
+            switch (b.button) {
+                case Button1:
+                    message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+                    SetInputKeyState(VK_LBUTTON, down);
+                    break;
+                case Button2:
+                    message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+                    SetInputKeyState(VK_MBUTTON, down);
+                    break;
+                case Button3:
+                    message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+                    SetInputKeyState(VK_RBUTTON, down);
+                    break;
+                case Button4:
+                case Button5:
+                    if (!down) return;
+                    message = WM_MOUSEWHEEL;
+                    extra = static_cast<WPARAM>(static_cast<uint16_t>(b.button == Button4 ? 120 : -120)) << 16;
+                    break;
+                default:
+                    return;
+            }
+            // The state holds the buttons before this event; Windows reports them after it.
+            unsigned state = b.state;
+            const unsigned mask = b.button == Button1   ? Button1Mask
+                                  : b.button == Button2 ? Button2Mask
+                                  : b.button == Button3 ? Button3Mask
+                                                        : 0;
+            state = down ? (state | mask) : (state & ~mask);
+            Mouse(hwnd, message, extra, state, b.x, b.y, b.x_root, b.y_root, b.time);
+            break;
         }
-        if (!incoming) Answer(ok, std::move(text));
-        break;
-    }
-    case PropertyNotify: {
-        const XPropertyEvent& p = e.xproperty;
-        if (p.window == wakeWindow) {
-            if (incoming && p.atom == transfer && p.state == PropertyNewValue) ReceivePart();
-        } else if (p.state == PropertyDelete) {
-            SendNextPart(p.window, p.atom);
+        case MotionNotify:
+            Mouse(HandleOf(e.xmotion.window), WM_MOUSEMOVE, 0, e.xmotion.state, e.xmotion.x, e.xmotion.y,
+                  e.xmotion.x_root, e.xmotion.y_root, e.xmotion.time);
+            break;
+        case EnterNotify: {
+            bool trayIcon = false;
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                pointerWindow = e.xcrossing.window;
+                trayIcon = trayIcons.count(e.xcrossing.window) != 0;
+            }
+            if (trayIcon) ShowTip(e.xcrossing.window, e.xcrossing.x_root, e.xcrossing.y_root);
+            // Crossings made by grabs (capture) are not the pointer moving.
+            if (e.xcrossing.mode == NotifyNormal) SetInputPointerWindow(HandleOf(e.xcrossing.window));
+            break;
         }
-        break;
-    }
-    case DestroyNotify:
-        if (e.xdestroywindow.window == tipIcon) HideTip();
-        // A requestor gone in the middle of a transfer in parts.
-        std::erase_if(outgoing, [&](const Outgoing& o) { return o.requestor == e.xdestroywindow.window; });
-        break;
-    case ClientMessage:
-        if (e.xclient.message_type == wmProtocols && static_cast<Atom>(e.xclient.data.l[0]) == wmDelete)
-            if (const HWND hwnd = HandleOf(e.xclient.window)) PostMessage(hwnd, WM_CLOSE, 0, 0);
-        break;
-    default: break;
+        case LeaveNotify:
+            if (e.xcrossing.window == tipIcon) HideTip();
+            // Into a child too: the parent is no longer under the pointer.
+            if (e.xcrossing.mode == NotifyNormal) ClearInputPointerWindow(HandleOf(e.xcrossing.window));
+            break;
+        case MappingNotify:
+            // Another program changed the keyboard map (xdotool, xmodmap).
+            XRefreshKeyboardMapping(&e.xmapping);
+            break;
+        case FocusIn:
+        case FocusOut:
+            // The input method composes for the X window that has the keyboard.
+            if (e.xfocus.detail != NotifyPointer && e.xfocus.detail != NotifyInferior)
+                FocusInputContext(e.xfocus.window, e.type == FocusIn);
+            Activate(e.xfocus, e.type == FocusIn);
+            break;
+        case SelectionClear:
+            if (e.xselectionclear.selection == clipboardAtom) {
+                const std::lock_guard<std::mutex> lock(mutex);
+                ownsClipboard = false;
+            }
+            break;
+        case SelectionRequest: {
+            // Another program asks for our text.
+            const XSelectionRequestEvent& r = e.xselectionrequest;
+            XEvent reply;
+            std::memset(&reply, 0, sizeof reply);
+            reply.xselection.type = SelectionNotify;
+            reply.xselection.requestor = r.requestor;
+            reply.xselection.selection = r.selection;
+            reply.xselection.target = r.target;
+            reply.xselection.time = r.time;
+            reply.xselection.property = None;
+            std::string text;
+            bool owns = false;
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                owns = ownsClipboard;
+                text = clipboardText;
+            }
+            const Atom property = r.property != None ? r.property : r.target;
+            if (owns && r.selection == clipboardAtom) {
+                if (r.target == targets) {
+                    const Atom offered[3] = {targets, utf8, XA_STRING};
+                    XChangeProperty(display, r.requestor, property, XA_ATOM, 32, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(offered), 3);
+                    reply.xselection.property = property;
+                } else if ((r.target == utf8 || r.target == XA_STRING) && text.size() > IncrChunk()) {
+                    // In parts: the size first; each part once the requestor deleted the last.
+                    XSelectInput(display, r.requestor, PropertyChangeMask | StructureNotifyMask);
+                    const long size = static_cast<long>(text.size());
+                    XChangeProperty(display, r.requestor, property, incr, 32, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(&size), 1);
+                    std::erase_if(outgoing, [&](const Outgoing& o) {
+                        return o.requestor == r.requestor && o.property == property;
+                    });
+                    outgoing.push_back(Outgoing{r.requestor, property, r.target, std::move(text), 0});
+                    reply.xselection.property = property;
+                } else if (r.target == utf8 || r.target == XA_STRING) {
+                    XChangeProperty(display, r.requestor, property, r.target, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+                    reply.xselection.property = property;
+                }
+            }
+            XSendEvent(display, r.requestor, False, NoEventMask, &reply);
+            XFlush(display);
+            break;
+        }
+        case SelectionNotify: {
+            const XSelectionEvent& n = e.xselection;
+            if (n.requestor != wakeWindow || n.selection != clipboardAtom) break;
+            bool ok = false;
+            std::string text;
+            incoming = false;
+            incomingText.clear();
+            if (n.property != None) {
+                Atom type = 0;
+                int format = 0;
+                unsigned long count = 0, after = 0;
+                unsigned char* data = nullptr;
+                // Reading deletes the property, which for INCR asks for the first part.
+                if (XGetWindowProperty(display, wakeWindow, n.property, 0, 0x1000000, True, AnyPropertyType, &type,
+                                       &format, &count, &after, &data) == Success) {
+                    if (type == incr) {
+                        incoming = true;
+                    } else if (data != nullptr && format == 8 && (type == utf8 || type == XA_STRING)) {
+                        text.assign(reinterpret_cast<const char*>(data), count);
+                        ok = true;
+                    }
+                    if (data != nullptr) XFree(data);
+                }
+            }
+            if (!incoming) Answer(ok, std::move(text));
+            break;
+        }
+        case PropertyNotify: {
+            const XPropertyEvent& p = e.xproperty;
+            if (p.window == wakeWindow) {
+                if (incoming && p.atom == transfer && p.state == PropertyNewValue) ReceivePart();
+            } else if (p.state == PropertyDelete) {
+                SendNextPart(p.window, p.atom);
+            }
+            break;
+        }
+        case DestroyNotify:
+            if (e.xdestroywindow.window == tipIcon) HideTip();
+            // A requestor gone in the middle of a transfer in parts.
+            std::erase_if(outgoing, [&](const Outgoing& o) { return o.requestor == e.xdestroywindow.window; });
+            break;
+        case ClientMessage:
+            if (e.xclient.message_type == wmProtocols && static_cast<Atom>(e.xclient.data.l[0]) == wmDelete)
+                if (const HWND hwnd = HandleOf(e.xclient.window)) PostMessage(hwnd, WM_CLOSE, 0, 0);
+            break;
+        default:
+            break;
     }
 }
 

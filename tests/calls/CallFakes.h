@@ -20,8 +20,8 @@
 #include "platform/text/Case.h"
 #include "platform/time/Clock.h"
 #include "platform/win/Window.h"
-#include "tests/support/Home.h"
 #include "protocol/crypto/SignalingEncryption.h"
+#include "tests/support/Home.h"
 
 namespace calltest {
 

@@ -139,8 +139,8 @@ TEST_F(Signaling, SetupCarriesTheMacAddressAndThePublicKey) {
         bool mac;
         std::string key;
     };
-    const Case cases[] = {{"both", true, "MIGfMA0G"}, {"a key too long", true, std::string(600, 'K')},
-                          {"neither", false, ""}};
+    const Case cases[] = {
+        {"both", true, "MIGfMA0G"}, {"a key too long", true, std::string(600, 'K')}, {"neither", false, ""}};
     const auto contains = [](const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& part) {
         return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
     };
@@ -160,8 +160,12 @@ TEST_F(Signaling, SetupCarriesTheMacAddressAndThePublicKey) {
         if (!c.key.empty()) {
             const std::string text = "PK:" + c.key.substr(0, 507) + ";";
             const size_t n = text.size() + 1;
-            std::vector<uint8_t> element = {0x00, 0x2F, static_cast<uint8_t>((n + 2) >> 8), static_cast<uint8_t>(n + 2),
-                                            static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+            std::vector<uint8_t> element = {0x00,
+                                            0x2F,
+                                            static_cast<uint8_t>((n + 2) >> 8),
+                                            static_cast<uint8_t>(n + 2),
+                                            static_cast<uint8_t>(n >> 8),
+                                            static_cast<uint8_t>(n)};
             element.insert(element.end(), text.begin(), text.end());
             element.push_back(0);
             EXPECT_TRUE(contains(bytes, element)) << text.size() << " characters";

@@ -1,9 +1,9 @@
 #pragma once
 // Helpers for tests with real peers: a temporary TALMO_HOME, a free port,
 // a child process stopped at the end, and a keyed cipher pair.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>

@@ -162,8 +162,8 @@ protected:
     void SetUp() override { Build(CCallRouter::kStunPort, 0); }
     void Build(uint16_t stunPort, uint16_t tlsPort) {
         router.reset();
-        service = std::make_unique<Tav::CTimerService>(
-            Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), clock);
+        service = std::make_unique<Tav::CTimerService>(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(),
+                                                       clock);
         CCallRouter::TOptions options;
         options.m_timers = service.get();
         options.m_stunPort = stunPort;

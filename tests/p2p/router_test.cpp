@@ -8,10 +8,10 @@
 #include <fstream>
 #include <thread>
 
-#include "p2p/CallRouter.h"
-#include "p2p/RtpHeader.h"
 #include "PeerSupport.h"
 #include "RouterFixture.h"
+#include "p2p/CallRouter.h"
+#include "p2p/RtpHeader.h"
 
 using namespace p2ptest;
 
@@ -68,9 +68,11 @@ TEST_F(ServerRoute, FramesGoOutUnwrappedAndEncipheredOnlyWhenAsked) {
     std::vector<uint8_t> got = server.ReceiveSkippingTests();
     ASSERT_EQ(got.size(), 6u);
     EXPECT_EQ(got[0], 0x01);
-    EXPECT_NE(std::vector<uint8_t>(got.begin() + 1, got.end()), std::vector<uint8_t>(message.begin() + 1, message.end()));
+    EXPECT_NE(std::vector<uint8_t>(got.begin() + 1, got.end()),
+              std::vector<uint8_t>(message.begin() + 1, message.end()));
     ASSERT_TRUE(keys.b.Decrypt(got.data() + 1, 5, true, 0));
-    EXPECT_EQ(std::vector<uint8_t>(got.begin() + 1, got.end()), std::vector<uint8_t>(message.begin() + 1, message.end()));
+    EXPECT_EQ(std::vector<uint8_t>(got.begin() + 1, got.end()),
+              std::vector<uint8_t>(message.begin() + 1, message.end()));
     // -2: unchanged, on the server route, with route 4.
     const std::vector<uint8_t> receipt = {0x02, 9, 9};
     route.m_type = RT_CALLSETUP;
@@ -213,9 +215,8 @@ TEST_F(ServerRoute, NatDetectionAgainstARealStunServer) {
     const uint16_t stunPort = FreePort(SOCK_DGRAM);
     Child turn;
     ASSERT_TRUE(turn.Start({"turnserver", "--stun-only", "-n", "--no-cli", "--log-file", "stdout", "-L", "127.0.0.1",
-                            "-p", std::to_string(stunPort), "--no-tls", "--no-dtls",
-                            "--pidfile", (home.Path() / "turn.pid").string(),
-                            "--userdb", (home.Path() / "turn.db").string()},
+                            "-p", std::to_string(stunPort), "--no-tls", "--no-dtls", "--pidfile",
+                            (home.Path() / "turn.pid").string(), "--userdb", (home.Path() / "turn.db").string()},
                            home.Path() / "turn.log"));
     Build(stunPort, 0);
     Owner owner;
@@ -430,9 +431,9 @@ TEST_F(MediaRoute, BadDatagramsAreDroppedAndCountedAndNothingReachesTheKernel) {
     };
     for (const auto& b : bad) b.from->SendTo(port, b.bytes);
     ASSERT_TRUE(Eventually([&] { return router->GetDropTotal() == std::size(bad); }));
-    for (auto reason : {CDatagramDemux::dropNotFromServer, CDatagramDemux::dropNotFromPeer,
-                        CDatagramDemux::dropTruncated, CDatagramDemux::dropUnknownFirstByte,
-                        CDatagramDemux::dropOversized})
+    for (auto reason :
+         {CDatagramDemux::dropNotFromServer, CDatagramDemux::dropNotFromPeer, CDatagramDemux::dropTruncated,
+          CDatagramDemux::dropUnknownFirstByte, CDatagramDemux::dropOversized})
         EXPECT_EQ(router->GetDropCount(reason), 2u) << reason;
     EXPECT_TRUE(recorder.Locked<bool>([&] { return recorder.data.empty(); }));
 }

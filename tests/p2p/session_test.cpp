@@ -362,8 +362,8 @@ TEST_F(P2PSessionRelay, DataCodesFollowThePurpose) {
         bool picture;
         int32_t code;
     };
-    for (const TCase& c : {TCase{3, false, 101}, TCase{7, false, 101}, TCase{2, true, 102}, TCase{2, false, 100},
-                           TCase{5, true, 100}}) {
+    for (const TCase& c :
+         {TCase{3, false, 101}, TCase{7, false, 101}, TCase{2, true, 102}, TCase{2, false, 100}, TCase{5, true, 100}}) {
         SCOPED_TRACE(c.purpose);
         const int32_t id = Open(c.purpose);
         Msg data;

@@ -75,9 +75,9 @@ TEST(RtpHeader, PayloadTypesAndTimestampStepsPerCodec) {
         uint32_t step;
     };
     const Case cases[] = {
-        {1, 8, 160},    {4, 0, 160},    {16, 18, 160},  {5, 96, 160},  {18, 96, 160}, {2, 97, 160},
-        {3, 98, 160},   {6, 99, 160},   {7, 100, 320},  {9, 101, 160}, {11, 102, 320}, {10, 103, 160},
-        {12, -1, 0},    {22, -1, 0},    {0, -1, 0},     {-5, -1, 0},
+        {1, 8, 160},  {4, 0, 160},  {16, 18, 160}, {5, 96, 160},  {18, 96, 160},  {2, 97, 160},
+        {3, 98, 160}, {6, 99, 160}, {7, 100, 320}, {9, 101, 160}, {11, 102, 320}, {10, 103, 160},
+        {12, -1, 0},  {22, -1, 0},  {0, -1, 0},    {-5, -1, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GetRtpPayloadType(c.codec), c.payloadType) << c.codec;
@@ -185,7 +185,7 @@ TEST(Stun, BindingRequestAndAnswers) {
     std::vector<uint8_t> answer(request.begin(), request.end());
     answer[0] = 0x01;  // 0x0101: Binding success
     answer[3] = 12;
-    const uint8_t attribute[12] = {0x00, 0x20, 0x00, 0x08, 0x00, 0x01,
+    const uint8_t attribute[12] = {0x00,        0x20,        0x00,       0x08,     0x00,     0x01,
                                    0x80 ^ 0x21, 0x55 ^ 0x12, 192 ^ 0x21, 0 ^ 0x12, 2 ^ 0xA4, 1 ^ 0x42};
     answer.insert(answer.end(), attribute, attribute + 12);
     uint32_t address = 0;
@@ -321,8 +321,8 @@ TEST(CallRouterSlots, MediaModesOneFallsBackToZeroAndThreeNeedsACipher) {
     };
     CSignalingEncryption cipher;
     CSignalingEncryption* fakeCipher = &cipher;
-    for (const Case& c : {Case{0, false, 0}, Case{1, false, 0}, Case{1, true, 0}, Case{3, false, 0},
-                          Case{3, true, 3}}) {
+    for (const Case& c :
+         {Case{0, false, 0}, Case{1, false, 0}, Case{1, true, 0}, Case{3, false, 0}, Case{3, true, 3}}) {
         ASSERT_TRUE(router.SetCallMedia(id, record, nullptr, c.asked, c.cipher ? fakeCipher : nullptr, &context));
         EXPECT_EQ(router.GetMediaMode(id), c.mode) << c.asked << c.cipher;
     }
@@ -351,8 +351,8 @@ TEST(CallRouterKeepAlive, IntervalsAndState) {
         uint32_t asked;
         uint32_t period;
     };
-    for (const Case& c : {Case{0, 15000}, Case{1000, 15000}, Case{4999, 15000}, Case{5000, 15000},
-                          Case{20000, 30000}, Case{60000, 70000}}) {
+    for (const Case& c : {Case{0, 15000}, Case{1000, 15000}, Case{4999, 15000}, Case{5000, 15000}, Case{20000, 30000},
+                          Case{60000, 70000}}) {
         router.StartNatKeepAlive(c.asked);
         EXPECT_TRUE(router.IsNatKeepAliveRunning());
         EXPECT_FALSE(router.IsNatKeepAliveLowered());

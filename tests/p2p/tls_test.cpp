@@ -17,7 +17,6 @@
 
 using namespace p2ptest;
 
-
 class TlsRoute : public RouterTest {
 protected:
     void SetUp() override {
@@ -28,19 +27,20 @@ protected:
         // A test CA, a server certificate for IP 127.0.0.1, one for another
         // address, and a self-signed one.
         ASSERT_TRUE(Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=TalmoTestCA -keyout " + d +
-                        "/ca.key -out " + d + "/ca.pem"));
+                          "/ca.key -out " + d + "/ca.pem"));
         for (const auto& [name, san] : {std::pair<std::string, std::string>{"good", "IP:127.0.0.1"},
                                         {"wrongname", "IP:127.0.0.2,DNS:elsewhere.test"}}) {
             ASSERT_TRUE(Shell("openssl req -newkey rsa:2048 -nodes -subj /CN=" + name + " -keyout " + d + "/" + name +
-                            ".key -out " + d + "/" + name + ".csr"));
+                              ".key -out " + d + "/" + name + ".csr"));
             std::ofstream(dir / (name + ".ext")) << "subjectAltName=" << san << "\n";
             ASSERT_TRUE(Shell("openssl x509 -req -in " + d + "/" + name + ".csr -CA " + d + "/ca.pem -CAkey " + d +
-                            "/ca.key -CAcreateserial -days 2 -extfile " + d + "/" + name + ".ext -out " + d + "/" +
-                            name + ".pem"));
+                              "/ca.key -CAcreateserial -days 2 -extfile " + d + "/" + name + ".ext -out " + d + "/" +
+                              name + ".pem"));
         }
-        ASSERT_TRUE(Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=untrusted "
-                        "-addext subjectAltName=IP:127.0.0.1 -keyout " + d + "/untrusted.key -out " + d +
-                        "/untrusted.pem"));
+        ASSERT_TRUE(
+            Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=untrusted "
+                  "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+                  d + "/untrusted.key -out " + d + "/untrusted.pem"));
         // One of the CA's for the right address that expired long ago.
         std::ofstream(dir / "ca.cnf") << "[ca]\ndefault_ca=d\n[d]\ndatabase=" << d << "/index.txt\nnew_certs_dir=" << d
                                       << "\nserial=" << d << "/serial\ndefault_md=sha256\npolicy=p\n"

@@ -74,13 +74,15 @@ private:
         const std::string d = m_dir.Path().string();
         const std::string ec = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
         std::ofstream(m_dir.Path() / "good.ext") << "subjectAltName=IP:127.0.0.1\n";
-        m_ready = Shell("openssl req -x509 " + ec + "-days 2 -subj /CN=TalmoZupTestCA -keyout " + d +
-                        "/ca.key -out " + d + "/ca.pem") &&
+        m_ready = Shell("openssl req -x509 " + ec + "-days 2 -subj /CN=TalmoZupTestCA -keyout " + d + "/ca.key -out " +
+                        d + "/ca.pem") &&
                   Shell("openssl req " + ec + "-subj /CN=proxy -keyout " + d + "/good.key -out " + d + "/good.csr") &&
                   Shell("openssl x509 -req -in " + d + "/good.csr -CA " + d + "/ca.pem -CAkey " + d +
                         "/ca.key -CAcreateserial -days 2 -extfile " + d + "/good.ext -out " + d + "/good.pem") &&
-                  Shell("openssl req -x509 " + ec + "-days 2 -subj /CN=untrusted -addext subjectAltName=IP:127.0.0.1 "
-                        "-keyout " + d + "/untrusted.key -out " + d + "/untrusted.pem");
+                  Shell("openssl req -x509 " + ec +
+                        "-days 2 -subj /CN=untrusted -addext subjectAltName=IP:127.0.0.1 "
+                        "-keyout " +
+                        d + "/untrusted.key -out " + d + "/untrusted.pem");
     }
     TempDir m_dir;
     bool m_ready = false;
@@ -145,11 +147,20 @@ public:
     static void Answer(Connection& c, const TMessage& m) {
         using namespace Zup::Zl1;
         switch (m.m_type) {
-            case typeHello: c.Send(Make(typeWelcome, 0)); break;
-            case typePing: c.Send(Make(typePong, 0, m.m_value)); break;
-            case typeOpen: c.Send(Make(typeOpenOk, m.m_channel)); break;
-            case typeData: c.Send(m); break;
-            default: break;
+            case typeHello:
+                c.Send(Make(typeWelcome, 0));
+                break;
+            case typePing:
+                c.Send(Make(typePong, 0, m.m_value));
+                break;
+            case typeOpen:
+                c.Send(Make(typeOpenOk, m.m_channel));
+                break;
+            case typeData:
+                c.Send(m);
+                break;
+            default:
+                break;
         }
     }
 

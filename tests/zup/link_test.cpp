@@ -338,13 +338,15 @@ TEST_F(ZupTest, BadInputFromTheProxyEndsTheLink) {
                         static_cast<uint8_t>(oversize >> 8), static_cast<uint8_t>(oversize), 3});
          },
          "broken or oversized record"},
-        {"malformed message", [](ScriptedProxy::Connection& c) { c.SendRaw({0, 0, 0, 2, 3, 99, 0}); },
+        {"malformed message",
+         [](ScriptedProxy::Connection& c) {
+             c.SendRaw({0, 0, 0, 2, 3, 99, 0});
+         },
          "malformed message"},
         {"data on a channel never opened",
          [](ScriptedProxy::Connection& c) { c.Send(MakeData(77, reinterpret_cast<const uint8_t*>("x"), 1)); },
          "broke the protocol"},
-        {"a second welcome", [](ScriptedProxy::Connection& c) { c.Send(Make(typeWelcome, 0)); },
-         "broke the protocol"},
+        {"a second welcome", [](ScriptedProxy::Connection& c) { c.Send(Make(typeWelcome, 0)); }, "broke the protocol"},
         {"an open from the proxy",
          [](ScriptedProxy::Connection& c) {
              TMessage open = Make(typeOpen, 9);

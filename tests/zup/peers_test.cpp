@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "ProxySupport.h"
-#include "tests/zup/Peers.h"
 #include "platform/bytes/Bytes.h"
+#include "tests/zup/Peers.h"
 #include "zup/Sntp.h"
 
 using namespace zuptest;
@@ -26,10 +26,10 @@ protected:
     void Serve(const std::string& certificate) {
         port = FreePort(SOCK_STREAM);
         output = dir.Path() / "s_server.out";
-        ASSERT_TRUE(server.Start({"openssl", "s_server", "-quiet", "-accept", "127.0.0.1:" + std::to_string(port),
-                                  "-cert", Certificates::Get().Path(certificate + ".pem"), "-key",
-                                  Certificates::Get().Path(certificate + ".key")},
-                                 output));
+        ASSERT_TRUE(server.Start(
+            {"openssl", "s_server", "-quiet", "-accept", "127.0.0.1:" + std::to_string(port), "-cert",
+             Certificates::Get().Path(certificate + ".pem"), "-key", Certificates::Get().Path(certificate + ".key")},
+            output));
         ASSERT_TRUE(WaitForListener(port));
         storage.Store("EnforcedProxies", "127.0.0.1:" + std::to_string(port));
     }

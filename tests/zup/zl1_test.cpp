@@ -31,8 +31,8 @@ std::vector<Case> Cases() {
     hello.m_build = 462;
     hello.m_product = "Talmo";
     hello.m_service = "svc";
-    cases.push_back({"hello", hello, {1, 0, 0, 'Z', 'L', '1', 0, 4, 0, 1, 0x01, 0xCE, 5, 'T', 'a', 'l', 'm', 'o', 3,
-                                      's', 'v', 'c'}});
+    cases.push_back({"hello", hello, {1,    0, 0,   'Z', 'L', '1', 0,   4, 0,   1,   0x01,
+                                      0xCE, 5, 'T', 'a', 'l', 'm', 'o', 3, 's', 'v', 'c'}});
     cases.push_back({"welcome", With(typeWelcome, 0), {2, 0, 0, 'Z', 'L', '1'}});
     cases.push_back({"ping", With(typePing, 0, 0x01020304), {3, 0, 0, 1, 2, 3, 4}});
     cases.push_back({"pong", With(typePong, 0, 7), {4, 0, 0, 0, 0, 0, 7}});

@@ -44,7 +44,8 @@ int Run(const std::vector<std::string>& args) {
 
     CQuennixAndConnectionServerMessage envelope;
     if (!envelope.Decode(reinterpret_cast<const uint8_t*>(input.data()), static_cast<uint32_t>(input.size()))) {
-        std::fprintf(stderr, "envelope-decode: decode failed: %s\n", talmo_tool::Shown(envelope.GetErrorText()).c_str());
+        std::fprintf(stderr, "envelope-decode: decode failed: %s\n",
+                     talmo_tool::Shown(envelope.GetErrorText()).c_str());
         return 1;
     }
     const std::string dump = envelope.Dump();

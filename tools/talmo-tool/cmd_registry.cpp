@@ -24,7 +24,9 @@ reg::Hive SplitHive(std::string_view path, std::string& rest) {
         rest = after;
         return reg::Hive::LocalMachine;
     }
-    rest = platform::text::EqualsNoCase(first, "HKEY_CURRENT_USER") || platform::text::EqualsNoCase(first, "HKCU") ? after : path;
+    rest = platform::text::EqualsNoCase(first, "HKEY_CURRENT_USER") || platform::text::EqualsNoCase(first, "HKCU")
+               ? after
+               : path;
     return reg::Hive::CurrentUser;
 }
 

@@ -20,10 +20,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,20 +70,21 @@ constexpr auto kStepWait = std::chrono::seconds(20);
 constexpr auto kRingWait = std::chrono::seconds(90);
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: talmo-tool session --server HOST:PORT [--method udp|tls|zup] --user USER --password-file FILE\n"
-                 "                          [--proxy HOST:PORT] [--dns ADDRESS[:PORT]]\n"
-                 "                          [--call NUMBER|USER --wav IN.wav --record OUT.wav]\n"
-                 "                          [--answer --wav IN.wav --record OUT.wav] [--sms NUMBER TEXT] [--measure]\n"
-                 "                          [--chat USER TEXT | --wait-chat]\n"
-                 "  --method    the connection method (none: the client's own rotation, UDP, TLS, Zup)\n"
-                 "  --proxy     the Zup proxy (default for --method zup: the server)\n"
-                 "  --dns       the DNS server of the internet test (default: the system's)\n"
-                 "  --answer    wait for a call, answer it and stay until the other side hangs up\n"
-                 "  --chat      open a chat session to USER, send TEXT and close the session\n"
-                 "  --wait-chat wait for another user's chat text and print it\n"
-                 "  --password-file  a regular file of this user, mode 0600 or narrower\n"
-                 "  The account is stored in the profile of TALMO_HOME (a fresh folder when unset).\n");
+    std::fprintf(
+        stderr,
+        "usage: talmo-tool session --server HOST:PORT [--method udp|tls|zup] --user USER --password-file FILE\n"
+        "                          [--proxy HOST:PORT] [--dns ADDRESS[:PORT]]\n"
+        "                          [--call NUMBER|USER --wav IN.wav --record OUT.wav]\n"
+        "                          [--answer --wav IN.wav --record OUT.wav] [--sms NUMBER TEXT] [--measure]\n"
+        "                          [--chat USER TEXT | --wait-chat]\n"
+        "  --method    the connection method (none: the client's own rotation, UDP, TLS, Zup)\n"
+        "  --proxy     the Zup proxy (default for --method zup: the server)\n"
+        "  --dns       the DNS server of the internet test (default: the system's)\n"
+        "  --answer    wait for a call, answer it and stay until the other side hangs up\n"
+        "  --chat      open a chat session to USER, send TEXT and close the session\n"
+        "  --wait-chat wait for another user's chat text and print it\n"
+        "  --password-file  a regular file of this user, mode 0600 or narrower\n"
+        "  The account is stored in the profile of TALMO_HOME (a fresh folder when unset).\n");
     return 2;
 }
 
@@ -162,8 +163,7 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& options) {
         else
             ok = false;
         if (!ok) {
-            std::fprintf(stderr, "talmo-tool session: bad or incomplete argument %s\n",
-                         talmo_tool::Shown(arg).c_str());
+            std::fprintf(stderr, "talmo-tool session: bad or incomplete argument %s\n", talmo_tool::Shown(arg).c_str());
             return false;
         }
     }
@@ -222,8 +222,7 @@ bool ReadPasswordFile(const std::string& path, std::string& password) {
         refusal = "is too large for a password";
     if (refusal != nullptr) {
         ::close(fd);
-        std::fprintf(stderr, "talmo-tool session: the password file %s %s\n", talmo_tool::Shown(path).c_str(),
-                     refusal);
+        std::fprintf(stderr, "talmo-tool session: the password file %s %s\n", talmo_tool::Shown(path).c_str(), refusal);
         return false;
     }
     char buffer[4097];
@@ -282,8 +281,7 @@ bool StoreZupProxy(const std::string& proxy) {
 // the framework lock held, as the request layer answers.
 class CEmptyConfigPage final : public Tav::Ng::Dns::IWebTextRequester, public Tav::ITimerItf {
 public:
-    bool RequestText(const std::string&, Tav::IWebRequestText* callback, void* context,
-                     uintptr_t& request) override {
+    bool RequestText(const std::string&, Tav::IWebRequestText* callback, void* context, uintptr_t& request) override {
         m_callback = callback;
         m_context = context;
         request = m_pending = ++m_next;
@@ -405,9 +403,10 @@ void ShowMouthToEarBudget() {
     const int playout = int(VoiceEngine::CWmAudio_Play::kMinLatencyMs);
     const int target = playout + VoiceEngine::CVoipTransport::kPlayoutMarginMs;
     const int lookAhead = VoiceEngine::CJitterBuffer::kPrimingHeldMs;
-    Step("measure: mouth to ear budget %d ms: capture period %d ms, encoder %d ms, jitter buffer target %d ms "
-         "(+ %d ms look-ahead), playout buffer %d ms (within the target)",
-         capture + encoder + lookAhead + target, capture, encoder, target, lookAhead, playout);
+    Step(
+        "measure: mouth to ear budget %d ms: capture period %d ms, encoder %d ms, jitter buffer target %d ms "
+        "(+ %d ms look-ahead), playout buffer %d ms (within the target)",
+        capture + encoder + lookAhead + target, capture, encoder, target, lookAhead, playout);
 }
 
 // Over UDP the router learns the public address before the connect
@@ -423,10 +422,14 @@ void ShowNatResult(int32_t method) {
 
 const char* MethodName(int32_t method) {
     switch (method) {
-        case 0: return "udp";
-        case 1: return "tls";
-        case 2: return "zup";
-        default: return "?";
+        case 0:
+            return "udp";
+        case 1:
+            return "tls";
+        case 2:
+            return "zup";
+        default:
+            return "?";
     }
 }
 
@@ -454,9 +457,8 @@ bool PlaceCall(const TOptions& options, CListener& listener, double playSeconds)
         // A telephone number goes out through the service; a user name is
         // called peer to peer.
         const bool number = options.callNumber.find_first_not_of("+0123456789") == std::string::npos;
-        const bool started =
-            number ? call->StartOutboundPstn(options.callNumber, 0, false, "", id, nullptr, -1, false)
-                   : call->StartOutboundP2P(options.callNumber, 0, false, id, "", nullptr, 1, false);
+        const bool started = number ? call->StartOutboundPstn(options.callNumber, 0, false, "", id, nullptr, -1, false)
+                                    : call->StartOutboundP2P(options.callNumber, 0, false, id, "", nullptr, 1, false);
         if (!started) call.reset();
     }
     if (!call) return Fail("the call could not be started");
@@ -507,8 +509,7 @@ bool PlaceCall(const TOptions& options, CListener& listener, double playSeconds)
             Step("audio ok: %u packets received, %u lost frames, jitter %u", statistics.m_uiPacketsReceived,
                  statistics.m_uiFramesLost, statistics.m_uiJitter);
             if (options.measure) Step("measure: playout delay %u ms", statistics.m_uiPlayoutDelay);
-        }
-        else
+        } else
             ok = Fail("no audio came back (" + std::to_string(statistics.m_uiPacketsReceived) + " packets)");
     }
     if (StateOf(*call) != Null && StateOf(*call) != Final) call->LocalEnd("", 0, 0);
@@ -566,8 +567,7 @@ bool AnswerCall(double playSeconds) {
     CKernel& kernel = CKernel::GetInstance();
     Step("waiting for a call");
     int32_t id = -1;
-    if (!WaitFor([&] { return (id = FindRingingInboundCall()) != -1; }, kRingWait))
-        return Fail("no call rang");
+    if (!WaitFor([&] { return (id = FindRingingInboundCall()) != -1; }, kRingWait)) return Fail("no call rang");
     std::string number, name;
     kernel.GetCallNumberAndName(id, number, name, nullptr);
     Step("incoming call from %s", talmo_tool::Shown(name.empty() ? number : name).c_str());
@@ -645,8 +645,7 @@ bool SendChat(const TOptions& options, CListener& listener) {
     Step("chat session to %s requested", talmo_tool::Shown(options.chatUser).c_str());
     const bool answered = WaitFor(
         [&] {
-            return listener.SessionHeard(CP2PSession::notifyRelayed) ||
-                   listener.SessionHeard(CP2PSession::notifyEnded);
+            return listener.SessionHeard(CP2PSession::notifyRelayed) || listener.SessionHeard(CP2PSession::notifyEnded);
         },
         kStepWait);
     if (!answered) {

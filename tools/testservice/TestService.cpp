@@ -50,7 +50,6 @@ constexpr const char* kServiceKeyContainer = "talmo-testservice";
 constexpr uint64_t kTlsKey = uint64_t{1} << 63;
 constexpr uint64_t kZupKey = uint64_t{1} << 62;  // | socket << 16 | channel
 
-
 // Result codes of the answers.
 constexpr int32_t kResultOk = 1;
 constexpr int32_t kResultRefused = 2;
@@ -141,9 +140,9 @@ std::string NewGuid() {
     uint8_t bytes[16] = {};
     protocol_crypto::RandomBytes(bytes, sizeof bytes);
     char text[40];
-    std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9],
-                  bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", bytes[0],
+                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
+                  bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
     return text;
 }
 
@@ -220,10 +219,10 @@ struct CTestService::TStream {
 
 struct CTestService::TClient {
     uint64_t m_key = 0;
-    uint32_t m_address = 0;  // datagram clients: network order
-    uint16_t m_port = 0;     // datagram clients: host order
-    int m_tlsFd = -1;        // TLS clients: the connection's socket
-    int m_zupFd = -1;        // clients of the Zup proxy: the connection's socket
+    uint32_t m_address = 0;     // datagram clients: network order
+    uint16_t m_port = 0;        // datagram clients: host order
+    int m_tlsFd = -1;           // TLS clients: the connection's socket
+    int m_zupFd = -1;           // clients of the Zup proxy: the connection's socket
     uint16_t m_zupChannel = 0;  // and their connection-server session's channel
     uint32_t m_session = 0;
     uint32_t m_sequence = 0;
@@ -329,8 +328,8 @@ void CTestService::Stop() {
     m_tlsConnections.clear();
     m_zupConnections.clear();
     m_clients.clear();
-    for (int* fd : {&m_connectionSocket, &m_stunSocket, &m_rtpSocket, &m_listener, &m_zupListener, &m_wake[0],
-                    &m_wake[1]}) {
+    for (int* fd :
+         {&m_connectionSocket, &m_stunSocket, &m_rtpSocket, &m_listener, &m_zupListener, &m_wake[0], &m_wake[1]}) {
         if (*fd >= 0) close(*fd);
         *fd = -1;
     }
@@ -831,8 +830,7 @@ void CTestService::RunCommand(const std::string& line) {
 
 // ------------------------------------------------------------------ connection server
 
-void CTestService::OnConnectionDatagram(const uint8_t* data, size_t length, uint32_t fromAddress,
-                                        uint16_t fromPort) {
+void CTestService::OnConnectionDatagram(const uint8_t* data, size_t length, uint32_t fromAddress, uint16_t fromPort) {
     if (length == 0 || length > kMaxFrame) return;
     std::vector<uint8_t> frame(data, data + length);
     OnFrame(EndpointKey(fromAddress, fromPort), frame, fromAddress, fromPort, -1);
@@ -885,9 +883,9 @@ void CTestService::OnFrame(uint64_t key, std::vector<uint8_t>& frame, uint32_t a
             return;
         }
         if ((carried[0] & kFlagEncrypted) != 0 &&
-            (client == nullptr || !client->m_cipher || (carried.size() > 1 && !client->m_cipher->Decrypt(
-                                                              carried.data() + 1,
-                                                              static_cast<uint32_t>(carried.size() - 1), true, 0)))) {
+            (client == nullptr || !client->m_cipher ||
+             (carried.size() > 1 &&
+              !client->m_cipher->Decrypt(carried.data() + 1, static_cast<uint32_t>(carried.size() - 1), true, 0)))) {
             Log("drop", 0, session, user, "cannot decipher");
             return;
         }
@@ -962,109 +960,111 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
     answer.ResultV1Present = true;
     answer.ResultV1.ResultCode = kResultOk;
     switch (type) {
-    case 2:  // heartbeat
-        answer.ResultV1Present = false;
-        answer.HeartbeatIntervalV1Present = true;
-        answer.HeartbeatIntervalV1 = {timeUnitSeconds, 20};
-        SendToClient(client, answer, 102);
-        break;
-    case 4:  // logoff
-        SendToClient(client, answer, 104);
-        client.m_status = CVoipSignalingTypes::usOffline;
-        TellWatchers(client);
-        client.m_user.clear();
-        break;
-    case 16:  // own status
-        if (message.UserstatusV2Present) client.m_status = message.UserstatusV2.Status;
-        answer.UserstatusV2Present = true;
-        answer.UserstatusV2.Status = client.m_status;
-        SendToClient(client, answer, 116);
-        TellWatchers(client);
-        break;
-    case 5:  // contact request
-    case 10: {  // contact added or changed
-        const std::string name = message.UsernameV1Present ? message.UsernameV1.Username : message.UserInfoV2.Username;
-        if (!name.empty() && std::find(contacts.begin(), contacts.end(), name) == contacts.end())
-            contacts.push_back(name);
-        if (type == 5) {
-            answer.UsernameV1Present = true;
-            answer.UsernameV1.Username = name;
-            SendToClient(client, answer, 105);
-        } else {
+        case 2:  // heartbeat
+            answer.ResultV1Present = false;
+            answer.HeartbeatIntervalV1Present = true;
+            answer.HeartbeatIntervalV1 = {timeUnitSeconds, 20};
+            SendToClient(client, answer, 102);
+            break;
+        case 4:  // logoff
+            SendToClient(client, answer, 104);
+            client.m_status = CVoipSignalingTypes::usOffline;
+            TellWatchers(client);
+            client.m_user.clear();
+            break;
+        case 16:  // own status
+            if (message.UserstatusV2Present) client.m_status = message.UserstatusV2.Status;
+            answer.UserstatusV2Present = true;
+            answer.UserstatusV2.Status = client.m_status;
+            SendToClient(client, answer, 116);
+            TellWatchers(client);
+            break;
+        case 5:     // contact request
+        case 10: {  // contact added or changed
+            const std::string name =
+                message.UsernameV1Present ? message.UsernameV1.Username : message.UserInfoV2.Username;
+            if (!name.empty() && std::find(contacts.begin(), contacts.end(), name) == contacts.end())
+                contacts.push_back(name);
+            if (type == 5) {
+                answer.UsernameV1Present = true;
+                answer.UsernameV1.Username = name;
+                SendToClient(client, answer, 105);
+            } else {
+                answer.UserInfoV2Present = true;
+                answer.UserInfoV2 = message.UserInfoV2;
+                SendToClient(client, answer, 112);
+            }
+            break;
+        }
+        case 6: {  // contact deleted
+            const std::string& name = message.UserInfoV2.Username;
+            contacts.erase(std::remove(contacts.begin(), contacts.end(), name), contacts.end());
             answer.UserInfoV2Present = true;
             answer.UserInfoV2 = message.UserInfoV2;
-            SendToClient(client, answer, 112);
+            SendToClient(client, answer, 106);
+            break;
         }
-        break;
-    }
-    case 6: {  // contact deleted
-        const std::string& name = message.UserInfoV2.Username;
-        contacts.erase(std::remove(contacts.begin(), contacts.end(), name), contacts.end());
-        answer.UserInfoV2Present = true;
-        answer.UserInfoV2 = message.UserInfoV2;
-        SendToClient(client, answer, 106);
-        break;
-    }
-    case 7: {  // a user's record
-        answer.ResultV1Present = false;
-        answer.UserInfoV2Present = true;
-        answer.UserInfoV2.Username = message.UsernameV1.Username;
-        if (const TAccount* other = m_config.FindAccount(message.UsernameV1.Username))
-            answer.UserInfoV2.DisplayName = other->m_displayName;
-        SendToClient(client, answer, 111);
-        break;
-    }
-    case 24:  // contact groups: create, change, delete
-    case 25:
-    case 26:
-        answer.ContactGroupV1Present = true;
-        answer.ContactGroupV1 = message.ContactGroupV1;
-        if (type == 24) answer.ContactGroupV1.Group = m_nextGroup++;
-        answer.QueryIdV1Present = message.QueryIdV1Present;
-        answer.QueryIdV1 = message.QueryIdV1;
-        SendToClient(client, answer, type + 99);
-        break;
-    case 31:  // a contact's group
-        answer.UsernameV1Present = true;
-        answer.UsernameV1 = message.UsernameV1;
-        answer.ContactGroupNrV1Present = true;
-        answer.ContactGroupNrV1 = message.ContactGroupNrV1;
-        answer.QueryIdV1Present = message.QueryIdV1Present;
-        answer.QueryIdV1 = message.QueryIdV1;
-        SendToClient(client, answer, 130);
-        break;
-    case 27:
-        HandleSms(client, message);
-        break;
-    case 301:
-        if (message.SessionTypeV1Present && message.SessionTypeV1 == 4)
-            HandleClick2Call(client, message);
-        else
-            HandleCall(client, message);
-        break;
-    case 305:  // end of a call
-        answer.ResultV1Present = false;
-        answer.CallIdV1Present = true;
-        // The call id seen from the client's side: one the client named is
-        // its own (not remote) in the answer.
-        answer.CallIdV1 = {!message.CallIdV1.Remote, message.CallIdV1.CallId};
-        SendToClient(client, answer, 306);
-        break;
-    case 1000: {  // a session through the connection server
-        std::string note;
-        const int32_t answerType = AnswerConnectionServerRequest(message, client.m_user, account->second, answer, note);
-        Log(answerType == 0 ? "drop" : "note", type, client.m_session, client.m_user, note);
-        if (answerType != 0) SendToClient(client, answer, answerType);
-        break;
-    }
-    case 20:
-    case 133:
-    case 603:
-    case 803:
-        break;  // logged only
-    default:
-        Log("drop", type, client.m_session, client.m_user, "not served");
-        break;
+        case 7: {  // a user's record
+            answer.ResultV1Present = false;
+            answer.UserInfoV2Present = true;
+            answer.UserInfoV2.Username = message.UsernameV1.Username;
+            if (const TAccount* other = m_config.FindAccount(message.UsernameV1.Username))
+                answer.UserInfoV2.DisplayName = other->m_displayName;
+            SendToClient(client, answer, 111);
+            break;
+        }
+        case 24:  // contact groups: create, change, delete
+        case 25:
+        case 26:
+            answer.ContactGroupV1Present = true;
+            answer.ContactGroupV1 = message.ContactGroupV1;
+            if (type == 24) answer.ContactGroupV1.Group = m_nextGroup++;
+            answer.QueryIdV1Present = message.QueryIdV1Present;
+            answer.QueryIdV1 = message.QueryIdV1;
+            SendToClient(client, answer, type + 99);
+            break;
+        case 31:  // a contact's group
+            answer.UsernameV1Present = true;
+            answer.UsernameV1 = message.UsernameV1;
+            answer.ContactGroupNrV1Present = true;
+            answer.ContactGroupNrV1 = message.ContactGroupNrV1;
+            answer.QueryIdV1Present = message.QueryIdV1Present;
+            answer.QueryIdV1 = message.QueryIdV1;
+            SendToClient(client, answer, 130);
+            break;
+        case 27:
+            HandleSms(client, message);
+            break;
+        case 301:
+            if (message.SessionTypeV1Present && message.SessionTypeV1 == 4)
+                HandleClick2Call(client, message);
+            else
+                HandleCall(client, message);
+            break;
+        case 305:  // end of a call
+            answer.ResultV1Present = false;
+            answer.CallIdV1Present = true;
+            // The call id seen from the client's side: one the client named is
+            // its own (not remote) in the answer.
+            answer.CallIdV1 = {!message.CallIdV1.Remote, message.CallIdV1.CallId};
+            SendToClient(client, answer, 306);
+            break;
+        case 1000: {  // a session through the connection server
+            std::string note;
+            const int32_t answerType =
+                AnswerConnectionServerRequest(message, client.m_user, account->second, answer, note);
+            Log(answerType == 0 ? "drop" : "note", type, client.m_session, client.m_user, note);
+            if (answerType != 0) SendToClient(client, answer, answerType);
+            break;
+        }
+        case 20:
+        case 133:
+        case 603:
+        case 803:
+            break;  // logged only
+        default:
+            Log("drop", type, client.m_session, client.m_user, "not served");
+            break;
     }
 }
 
@@ -1192,9 +1192,8 @@ void CTestService::TellWatchers(const TClient& client) {
     for (auto& [key, watcher] : m_clients) {
         if (watcher.get() == &client || watcher->m_user.empty()) continue;
         const TAccount* account = m_config.FindAccount(watcher->m_user);
-        if (account == nullptr ||
-            std::find(account->m_contacts.begin(), account->m_contacts.end(), client.m_user) ==
-                account->m_contacts.end())
+        if (account == nullptr || std::find(account->m_contacts.begin(), account->m_contacts.end(), client.m_user) ==
+                                      account->m_contacts.end())
             continue;
         Msg status;
         status.UsernameV1Present = true;

@@ -170,7 +170,7 @@ private:
     uint32_t m_nextSession = 0x1000;
     uint32_t m_nextMessageId = 1;
     uint16_t m_nextGroup = 1;
-    std::map<uint64_t, std::unique_ptr<TClient>> m_clients;          // by endpoint or connection
+    std::map<uint64_t, std::unique_ptr<TClient>> m_clients;           // by endpoint or connection
     std::map<int, std::unique_ptr<TTlsConnection>> m_tlsConnections;  // by socket
     std::map<int, std::unique_ptr<TZupConnection>> m_zupConnections;  // by socket
     std::function<std::chrono::steady_clock::time_point()> m_clock;

@@ -75,7 +75,8 @@ int32_t AnswerConnectionServerRequest(const CVoipSignalingMessageV2& request, co
     answer.QueryIdV1Present = true;
     answer.QueryIdV1 = request.QueryIdV1;
     CConnectionServerMessage session;
-    if (!request.BinaryDataV1Present || !session.Decode(request.BinaryDataV1.Data.data(), request.BinaryDataV1.GetLength())) {
+    if (!request.BinaryDataV1Present ||
+        !session.Decode(request.BinaryDataV1.Data.data(), request.BinaryDataV1.GetLength())) {
         note = "session failed: no connection-server message";
         return 1002;
     }

@@ -21,9 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!home) return 0;
     testservice::TServiceConfig config;
     std::string error;
-    testservice::ParseServiceConfig("[echo]\nnumbers = 1\n[account a]\npassword = p\ncontacts = b\n"
-                                    "[account b]\npassword = q\ncontacts = a\n",
-                                    config, error);
+    testservice::ParseServiceConfig(
+        "[echo]\nnumbers = 1\n[account a]\npassword = p\ncontacts = b\n"
+        "[account b]\npassword = q\ncontacts = a\n",
+        config, error);
     testservice::CTestService service(std::move(config), nullptr);
     size_t at = 0;
     while (at + 2 <= size) {

@@ -26,27 +26,28 @@ public:
 
     win::LRESULT WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) override {
         switch (message) {
-        case win::WM_PAINT: {
-            win::PAINTSTRUCT ps;
-            gdi::CDC* dc = win::BeginPaint(m_hWnd, &ps);
-            gdi::RECT r;
-            win::GetClientRect(m_hWnd, &r);
-            dc->FillSolidRect(r, win::kButtonFaceColour);
-            gdi::CBrush frame(gdi::RGB(160, 160, 160));
-            dc->FrameRect(r, &frame);
-            gdi::CFont* old = dc->SelectObject(m_font);
-            dc->SetBkMode(gdi::TRANSPARENT);
-            dc->SetTextColor(win::IsWindowEnabled(m_hWnd) ? gdi::RGB(0, 0, 0) : gdi::RGB(109, 109, 109));
-            dc->DrawText(m_text, &r, gdi::DT_SINGLELINE | gdi::DT_CENTER | gdi::DT_VCENTER);
-            dc->SelectObject(old);
-            win::EndPaint(m_hWnd, &ps);
-            return 0;
-        }
-        case win::WM_LBUTTONUP:
-            if (win::IsWindowEnabled(m_hWnd))
-                win::PostMessage(win::GetParent(m_hWnd), win::WM_COMMAND, static_cast<win::WPARAM>(m_command), 0);
-            return 0;
-        default: return CWindow::WindowProc(message, wParam, lParam);
+            case win::WM_PAINT: {
+                win::PAINTSTRUCT ps;
+                gdi::CDC* dc = win::BeginPaint(m_hWnd, &ps);
+                gdi::RECT r;
+                win::GetClientRect(m_hWnd, &r);
+                dc->FillSolidRect(r, win::kButtonFaceColour);
+                gdi::CBrush frame(gdi::RGB(160, 160, 160));
+                dc->FrameRect(r, &frame);
+                gdi::CFont* old = dc->SelectObject(m_font);
+                dc->SetBkMode(gdi::TRANSPARENT);
+                dc->SetTextColor(win::IsWindowEnabled(m_hWnd) ? gdi::RGB(0, 0, 0) : gdi::RGB(109, 109, 109));
+                dc->DrawText(m_text, &r, gdi::DT_SINGLELINE | gdi::DT_CENTER | gdi::DT_VCENTER);
+                dc->SelectObject(old);
+                win::EndPaint(m_hWnd, &ps);
+                return 0;
+            }
+            case win::WM_LBUTTONUP:
+                if (win::IsWindowEnabled(m_hWnd))
+                    win::PostMessage(win::GetParent(m_hWnd), win::WM_COMMAND, static_cast<win::WPARAM>(m_command), 0);
+                return 0;
+            default:
+                return CWindow::WindowProc(message, wParam, lParam);
         }
     }
 
@@ -222,63 +223,68 @@ void CSplashWnd::OnCommand(int command) {
 
 win::LRESULT CSplashWnd::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     switch (message) {
-    case kSplashHeaderMessage:
-    case kSplashNewLineMessage:
-    case kSplashContinueLineMessage: {
-        std::unique_ptr<std::string> text = win::TakeMessagePayload<std::string>(lParam);
-        if (!text) return 0;
-        if (message == kSplashHeaderMessage) {
-            {
-                const platform::MutexLock lock(m_lock);
-                m_header += *text;
+        case kSplashHeaderMessage:
+        case kSplashNewLineMessage:
+        case kSplashContinueLineMessage: {
+            std::unique_ptr<std::string> text = win::TakeMessagePayload<std::string>(lParam);
+            if (!text) return 0;
+            if (message == kSplashHeaderMessage) {
+                {
+                    const platform::MutexLock lock(m_lock);
+                    m_header += *text;
+                }
+                win::InvalidateRect(m_hWnd, nullptr, 1);
+            } else {
+                AppendLine(*text, message == kSplashContinueLineMessage);
             }
-            win::InvalidateRect(m_hWnd, nullptr, 1);
-        } else {
-            AppendLine(*text, message == kSplashContinueLineMessage);
+            return 0;
         }
-        return 0;
-    }
-    case win::WM_PAINT: OnPaint(); return 0;
-    case win::WM_COMMAND: OnCommand(static_cast<int>(wParam & 0xFFFF)); return 0;
-    case win::WM_LBUTTONDOWN: {
-        // A click anywhere drags the window.
-        m_dragging = true;
-        win::GetCursorPos(&m_dragFrom);
-        win::SetCapture(m_hWnd);
-        return 0;
-    }
-    case win::WM_MOUSEMOVE:
-        if (m_dragging) {
-            gdi::POINT now;
-            win::GetCursorPos(&now);
-            gdi::RECT r;
-            win::GetWindowRect(m_hWnd, &r);
-            win::MoveWindow(m_hWnd, r.left + now.x - m_dragFrom.x, r.top + now.y - m_dragFrom.y, r.right - r.left,
-                            r.bottom - r.top, 0);
-            m_dragFrom = now;
+        case win::WM_PAINT:
+            OnPaint();
+            return 0;
+        case win::WM_COMMAND:
+            OnCommand(static_cast<int>(wParam & 0xFFFF));
+            return 0;
+        case win::WM_LBUTTONDOWN: {
+            // A click anywhere drags the window.
+            m_dragging = true;
+            win::GetCursorPos(&m_dragFrom);
+            win::SetCapture(m_hWnd);
+            return 0;
         }
-        return 0;
-    case win::WM_LBUTTONUP:
-        if (m_dragging) {
-            m_dragging = false;
-            win::ReleaseCapture();
-        }
-        return 0;
-    case win::WM_TIMER:
-        if (wParam == kCloseTimer) {
-            KillTimer(kCloseTimer);
-            {
-                const platform::MutexLock lock(m_lock);
-                m_keepOpen = false;
+        case win::WM_MOUSEMOVE:
+            if (m_dragging) {
+                gdi::POINT now;
+                win::GetCursorPos(&now);
+                gdi::RECT r;
+                win::GetWindowRect(m_hWnd, &r);
+                win::MoveWindow(m_hWnd, r.left + now.x - m_dragFrom.x, r.top + now.y - m_dragFrom.y, r.right - r.left,
+                                r.bottom - r.top, 0);
+                m_dragFrom = now;
             }
-            win::PostMessage(m_hWnd, win::WM_CLOSE, 0, 0);
-        }
-        return 0;
-    case win::WM_CLOSE:
-        if (IsKeptOpen()) return 0;
-        DestroyWindow();
-        return 0;
-    default: return CWindow::WindowProc(message, wParam, lParam);
+            return 0;
+        case win::WM_LBUTTONUP:
+            if (m_dragging) {
+                m_dragging = false;
+                win::ReleaseCapture();
+            }
+            return 0;
+        case win::WM_TIMER:
+            if (wParam == kCloseTimer) {
+                KillTimer(kCloseTimer);
+                {
+                    const platform::MutexLock lock(m_lock);
+                    m_keepOpen = false;
+                }
+                win::PostMessage(m_hWnd, win::WM_CLOSE, 0, 0);
+            }
+            return 0;
+        case win::WM_CLOSE:
+            if (IsKeptOpen()) return 0;
+            DestroyWindow();
+            return 0;
+        default:
+            return CWindow::WindowProc(message, wParam, lParam);
     }
 }
 

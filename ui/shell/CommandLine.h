@@ -83,7 +83,6 @@ std::string GetModuleFilePath();
 // Starts this program again with the arguments above. Elevation is not
 // offered here and fails. `shellResult`, when given, receives 0 on success,
 // else the errno of the failure.
-bool RestartApplication(bool startVisible, bool elevated, std::string_view extraSwitch, int* shellResult,
-                        bool noLogon);
+bool RestartApplication(bool startVisible, bool elevated, std::string_view extraSwitch, int* shellResult, bool noLogon);
 
 }  // namespace ui::shell

@@ -170,8 +170,10 @@ void SetAutostart(bool enable) {
               "[Desktop Entry]\n"
               "Type=Application\n"
               "Name=Talmo\n"
-              "Exec=" + program + " -nosplash -minimized\n"
-              "X-GNOME-Autostart-enabled=true\n");
+              "Exec=" +
+                  program +
+                  " -nosplash -minimized\n"
+                  "X-GNOME-Autostart-enabled=true\n");
 }
 
 bool RegisterCalltoProtocol(bool enable) {
@@ -187,15 +189,18 @@ bool RegisterCalltoProtocol(bool enable) {
                      "Type=Application\n"
                      "Name=Talmo\n"
                      "NoDisplay=true\n"
-                     "Exec=" + CalltoExecLine() + "\n"
-                     "MimeType=" + kCalltoMimeType + ";\n") &&
+                     "Exec=" +
+                         CalltoExecLine() +
+                         "\n"
+                         "MimeType=" +
+                         kCalltoMimeType + ";\n") &&
            SetDefaultHandler(kCalltoMimeType, kCalltoDesktopFileName);
 }
 
 bool IsCalltoProtocolRegistered() {
     std::string text;
-    return DefaultHandler(kCalltoMimeType) == kCalltoDesktopFileName &&
-           ReadText(CalltoDesktopFilePath(), text) && DesktopEntryValue(text, "Exec") == CalltoExecLine();
+    return DefaultHandler(kCalltoMimeType) == kCalltoDesktopFileName && ReadText(CalltoDesktopFilePath(), text) &&
+           DesktopEntryValue(text, "Exec") == CalltoExecLine();
 }
 
 bool ReadDesktopFile(const std::string& path, std::string& text) { return ReadText(path, text); }

@@ -157,16 +157,16 @@ std::string BuildErrorReportQuery(const CErrorReportFacts& facts, const std::str
     AppendFormat(query, "&HB=%d", facts.heartbeatIntervalMs);
     if (!address.empty()) AppendFormat(query, "&ADR=%s", e(address).c_str());
     if (facts.versionKnown) {
-        AppendFormat(query, "&PV=%s&MAJORV=%d&MINORV=%d&BUILDV=%d", e(facts.productVersion).c_str(),
-                     facts.majorVersion, facts.minorVersion, facts.buildVersion);
+        AppendFormat(query, "&PV=%s&MAJORV=%d&MINORV=%d&BUILDV=%d", e(facts.productVersion).c_str(), facts.majorVersion,
+                     facts.minorVersion, facts.buildVersion);
     }
     uint32_t major = 0, minor = 0, build = 0;
     // The platform id of a Linux kernel is 3 (no Windows family has it).
     if (GetOsVersion(major, minor, build)) AppendFormat(query, "&OS=3_%u.%u.%u", major, minor, build);
     uint64_t upSeconds = 0;
     if (GetSystemUpTime(upSeconds)) {
-        const std::string upTime = Format("%u days %s", static_cast<unsigned>(upSeconds / 86400),
-                                          SpanText(upSeconds % 86400).c_str());
+        const std::string upTime =
+            Format("%u days %s", static_cast<unsigned>(upSeconds / 86400), SpanText(upSeconds % 86400).c_str());
         AppendFormat(query, "&UT=%s", e(upTime).c_str());
     }
     if (!facts.storedUserName.empty()) {
@@ -198,9 +198,9 @@ bool PostErrorReportMail(CErrorReport report) {
     // without it, so a slow site holds up nobody else.
     const CErrorReportFacts facts = GatherFacts();
     if (facts.siteUrl.empty()) return false;
-    const std::string url = facts.siteUrl + BuildErrorReportQuery(facts, report.address, report.subject,
-                                                                  static_cast<int64_t>(::time(nullptr)),
-                                                                  g_processStart);
+    const std::string url =
+        facts.siteUrl + BuildErrorReportQuery(facts, report.address, report.subject,
+                                              static_cast<int64_t>(::time(nullptr)), g_processStart);
     InitCurlOnce();
     CURL* curl = curl_easy_init();
     if (curl == nullptr) return false;
@@ -231,8 +231,8 @@ bool PostErrorReportMail(CErrorReport report) {
     return sent;
 }
 
-void SendErrorReportText(bool inThread, bool withTraceAndLog, const std::string& address,
-                         const std::string& subject, std::string text) {
+void SendErrorReportText(bool inThread, bool withTraceAndLog, const std::string& address, const std::string& subject,
+                         std::string text) {
     if (withTraceAndLog) {
         platform::MutexLock lock(g_linesMutex);
         AppendFormat(text, "\r\n\r\nTrace:\r\n%s", Join(g_traceLines, "\r\n").c_str());

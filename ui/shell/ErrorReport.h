@@ -62,8 +62,8 @@ struct CErrorReport {
 void SendErrorReport(bool inThread, bool withTraceAndLog, const std::string& address, const std::string& subject,
                      const char* format, ...) __attribute__((format(printf, 5, 6)));
 // The same with a finished text (a '%' in it is sent as it is).
-void SendErrorReportText(bool inThread, bool withTraceAndLog, const std::string& address,
-                         const std::string& subject, std::string text);
+void SendErrorReportText(bool inThread, bool withTraceAndLog, const std::string& address, const std::string& subject,
+                         std::string text);
 
 // Sends one report on the calling thread. True when the site answered 2xx.
 bool PostErrorReportMail(CErrorReport report);

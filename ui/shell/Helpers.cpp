@@ -266,8 +266,7 @@ std::string GetDecimalSeparator() {
     return separator;
 }
 
-std::string FormatCurrencyAmount(int64_t millionths, std::string_view currencyCode,
-                                 std::string_view decimalSeparator) {
+std::string FormatCurrencyAmount(int64_t millionths, std::string_view currencyCode, std::string_view decimalSeparator) {
     std::string symbol(currencyCode);
     if (currencyCode == "EUR") symbol = "\xE2\x82\xAC";
     if (currencyCode == "GBP") symbol = "\xC2\xA3";
@@ -296,7 +295,8 @@ std::string FormatCurrencyAmount(int64_t millionths, std::string_view currencyCo
 }
 
 std::string FormatRelativeDateTime(time_t when, time_t now) {
-    struct tm t {}, n {};
+    struct tm t {
+    }, n{};
     ::localtime_r(&when, &t);
     ::localtime_r(&now, &n);
     char stamp[64];

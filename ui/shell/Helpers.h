@@ -63,8 +63,7 @@ std::string GetDecimalSeparator();
 // An amount in millionths of the currency unit, with the currency's symbol
 // ("EUR" the euro sign, "GBP" the pound sign, "USD" "$", any other code as
 // it is), 2 to 6 decimals as the amount needs and `decimalSeparator`.
-std::string FormatCurrencyAmount(int64_t millionths, std::string_view currencyCode,
-                                 std::string_view decimalSeparator);
+std::string FormatCurrencyAmount(int64_t millionths, std::string_view currencyCode, std::string_view decimalSeparator);
 // "Today", "Yesterday" or the weekday name, or the weekday name and the
 // date when `when` is in another month than `now`; then the date and time
 // (", %d-%m-%Y %H:%M:%S"), all in local time.

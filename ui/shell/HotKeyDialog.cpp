@@ -28,39 +28,72 @@ std::string KeyName(uint8_t key) {
     if (key >= win::VK_NUMPAD0 && key <= win::VK_NUMPAD0 + 9)
         return platform::text::Format("Num %d", key - win::VK_NUMPAD0);
     switch (key) {
-        case win::VK_SPACE: return "Space";
-        case win::VK_BACK: return "Backspace";
-        case win::VK_TAB: return "Tab";
-        case win::VK_RETURN: return "Enter";
-        case win::VK_ESCAPE: return "Esc";
-        case win::VK_PRIOR: return "Page Up";
-        case win::VK_NEXT: return "Page Down";
-        case win::VK_END: return "End";
-        case win::VK_HOME: return "Home";
-        case win::VK_LEFT: return "Left";
-        case win::VK_UP: return "Up";
-        case win::VK_RIGHT: return "Right";
-        case win::VK_DOWN: return "Down";
-        case win::VK_INSERT: return "Insert";
-        case win::VK_DELETE: return "Delete";
-        case win::VK_PAUSE: return "Pause";
-        case win::VK_MULTIPLY: return "Num *";
-        case win::VK_ADD: return "Num +";
-        case win::VK_SUBTRACT: return "Num -";
-        case win::VK_DECIMAL: return "Num Del";
-        case win::VK_DIVIDE: return "Num /";
-        case win::VK_OEM_PLUS: return "=";
-        case win::VK_OEM_COMMA: return ",";
-        case win::VK_OEM_MINUS: return "-";
-        case win::VK_OEM_PERIOD: return ".";
-        case win::VK_OEM_1: return ";";
-        case win::VK_OEM_2: return "/";
-        case win::VK_OEM_3: return "`";
-        case win::VK_OEM_4: return "[";
-        case win::VK_OEM_5: return "\\";
-        case win::VK_OEM_6: return "]";
-        case win::VK_OEM_7: return "'";
-        default: return platform::text::Format("Key 0x%02X", key);
+        case win::VK_SPACE:
+            return "Space";
+        case win::VK_BACK:
+            return "Backspace";
+        case win::VK_TAB:
+            return "Tab";
+        case win::VK_RETURN:
+            return "Enter";
+        case win::VK_ESCAPE:
+            return "Esc";
+        case win::VK_PRIOR:
+            return "Page Up";
+        case win::VK_NEXT:
+            return "Page Down";
+        case win::VK_END:
+            return "End";
+        case win::VK_HOME:
+            return "Home";
+        case win::VK_LEFT:
+            return "Left";
+        case win::VK_UP:
+            return "Up";
+        case win::VK_RIGHT:
+            return "Right";
+        case win::VK_DOWN:
+            return "Down";
+        case win::VK_INSERT:
+            return "Insert";
+        case win::VK_DELETE:
+            return "Delete";
+        case win::VK_PAUSE:
+            return "Pause";
+        case win::VK_MULTIPLY:
+            return "Num *";
+        case win::VK_ADD:
+            return "Num +";
+        case win::VK_SUBTRACT:
+            return "Num -";
+        case win::VK_DECIMAL:
+            return "Num Del";
+        case win::VK_DIVIDE:
+            return "Num /";
+        case win::VK_OEM_PLUS:
+            return "=";
+        case win::VK_OEM_COMMA:
+            return ",";
+        case win::VK_OEM_MINUS:
+            return "-";
+        case win::VK_OEM_PERIOD:
+            return ".";
+        case win::VK_OEM_1:
+            return ";";
+        case win::VK_OEM_2:
+            return "/";
+        case win::VK_OEM_3:
+            return "`";
+        case win::VK_OEM_4:
+            return "[";
+        case win::VK_OEM_5:
+            return "\\";
+        case win::VK_OEM_6:
+            return "]";
+        case win::VK_OEM_7:
+            return "'";
+        default:
+            return platform::text::Format("Key 0x%02X", key);
     }
 }
 
@@ -100,9 +133,9 @@ void CHotKeyCtrl::Paint() {
     RECT text = client;
     text.left += 3;
     const std::string name = GetHotKeyName(m_virtualKey, m_flags);
-    dc->DrawText(name.empty() ? std::string("None") : name, &text,
-                 platform::gdi::DT_LEFT | platform::gdi::DT_VCENTER | platform::gdi::DT_SINGLELINE |
-                     platform::gdi::DT_NOPREFIX);
+    dc->DrawText(
+        name.empty() ? std::string("None") : name, &text,
+        platform::gdi::DT_LEFT | platform::gdi::DT_VCENTER | platform::gdi::DT_SINGLELINE | platform::gdi::DT_NOPREFIX);
     win::EndPaint(m_hWnd, &paint);
 }
 
@@ -113,9 +146,13 @@ LRESULT CHotKeyCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             m_flags = static_cast<uint8_t>((wParam >> 8) & 0xFF);
             win::InvalidateRect(m_hWnd, nullptr, 0);
             return 0;
-        case HKM_GETHOTKEY: return static_cast<LRESULT>(m_virtualKey | (m_flags << 8));
-        case win::WM_GETDLGCODE: return win::DLGC_WANTCHARS | win::DLGC_WANTARROWS;
-        case win::WM_LBUTTONDOWN: win::SetFocus(m_hWnd); return 0;
+        case HKM_GETHOTKEY:
+            return static_cast<LRESULT>(m_virtualKey | (m_flags << 8));
+        case win::WM_GETDLGCODE:
+            return win::DLGC_WANTCHARS | win::DLGC_WANTARROWS;
+        case win::WM_LBUTTONDOWN:
+            win::SetFocus(m_hWnd);
+            return 0;
         case win::WM_KEYDOWN:
         case win::WM_SYSKEYDOWN: {
             const int key = static_cast<int>(wParam);
@@ -137,9 +174,13 @@ LRESULT CHotKeyCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case win::WM_CHAR:
         case win::WM_KEYUP:
-        case win::WM_SYSKEYUP: return 0;
-        case win::WM_PAINT: Paint(); return 0;
-        default: return CWindow::WindowProc(message, wParam, lParam);
+        case win::WM_SYSKEYUP:
+            return 0;
+        case win::WM_PAINT:
+            Paint();
+            return 0;
+        default:
+            return CWindow::WindowProc(message, wParam, lParam);
     }
 }
 
@@ -179,7 +220,8 @@ public:
                 win::EndPaint(m_hWnd, &paint);
                 return 0;
             }
-            default: return CWindow::WindowProc(message, wParam, lParam);
+            default:
+                return CWindow::WindowProc(message, wParam, lParam);
         }
     }
 
@@ -257,7 +299,9 @@ LRESULT CSetHotkey::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case win::WM_APP:
             // Takes the data from the controls: the members change only on OK.
             return 0;
-        case win::WM_CLOSE: EndDialog(IDCANCEL); return 0;
+        case win::WM_CLOSE:
+            EndDialog(IDCANCEL);
+            return 0;
         case win::WM_PAINT: {
             win::PAINTSTRUCT paint;
             win::CDC* dc = win::BeginPaint(m_hWnd, &paint);
@@ -271,7 +315,8 @@ LRESULT CSetHotkey::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             win::EndPaint(m_hWnd, &paint);
             return 0;
         }
-        default: return CWindow::WindowProc(message, wParam, lParam);
+        default:
+            return CWindow::WindowProc(message, wParam, lParam);
     }
 }
 

@@ -70,8 +70,8 @@ private:
     int m_peerFd GUARDED_BY(m_mutex) = -1;
     std::deque<std::vector<char>> m_queue GUARDED_BY(m_mutex);  // whole frames: length, then bytes
     size_t m_sent GUARDED_BY(m_mutex) = 0;                      // bytes of the first frame sent
-    std::vector<char> m_partial GUARDED_BY(m_mutex);  // bytes of the peer's message being read
-    uint64_t m_generation GUARDED_BY(m_mutex) = 0;    // counts Opens and Closes
+    std::vector<char> m_partial GUARDED_BY(m_mutex);            // bytes of the peer's message being read
+    uint64_t m_generation GUARDED_BY(m_mutex) = 0;              // counts Opens and Closes
     bool m_stop GUARDED_BY(m_mutex) = false;
     CInstanceLock m_role GUARDED_BY(m_mutex);
     int m_wake[2] = {-1, -1};

@@ -49,13 +49,17 @@ win::LRESULT CMainDlg::WindowProc(win::UINT message, win::WPARAM wParam, win::LP
                 win::PostMessage(m_hWnd, kHideNow, 0, 0);
             }
             return 0;
-        case kHideNow: win::ShowWindow(m_hWnd, win::SW_HIDE); return 0;
+        case kHideNow:
+            win::ShowWindow(m_hWnd, win::SW_HIDE);
+            return 0;
         case win::WM_TIMER:
             if (wParam == kHideTimer) win::ShowWindow(m_hWnd, win::SW_HIDE);
             return 0;
         case win::WM_COMMAND:  // OK and Cancel (Return, Escape) do nothing
-        case win::WM_CLOSE: return 0;
-        default: return CWindow::WindowProc(message, wParam, lParam);
+        case win::WM_CLOSE:
+            return 0;
+        default:
+            return CWindow::WindowProc(message, wParam, lParam);
     }
 }
 

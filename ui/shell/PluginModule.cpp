@@ -30,23 +30,40 @@ F As(void* symbol) {
 
 const char* GetPluginModuleResultName(uint32_t code) {
     switch (code) {
-        case NoError: return "NoError";
-        case ModuleNotLoadable: return "ModuleNotLoadable";
-        case GetVersionFunctionNotFound: return "GetVersionFunctionNotFound";
-        case GetVersionFailed: return "GetVersionFailed";
-        case MajorVersionWrong: return "MajorVersionWrong";
-        case MinorVersionWrong: return "MinorVersionWrong";
-        case BuildVersionWrong: return "BuildVersionWrong";
-        case StartFunctionNotFound: return "StartFunctionNotFound";
-        case StopFunctionNotFound: return "StopFunctionNotFound";
-        case StartFunctionFailed: return "StartFunctionFailed";
-        case UnableToGetContacts: return "UnableToGetContacts";
-        case UnableToNotifyEventSink: return "UnableToNotifyEventSink";
-        case UnableToGetContactsFolder: return "UnableToGetContactsFolder";
-        case UnableToOpenMessageStore: return "UnableToOpenMessageStore";
-        case UnableToLogonToMapi: return "UnableToLogonToMapi";
-        case UnableToInitializeMapi: return "UnableToInitializeMapi";
-        default: return "Unknown";  // ModuleNotLoaded, IsRunningFunctionNotFound, ModuleStillRunning too
+        case NoError:
+            return "NoError";
+        case ModuleNotLoadable:
+            return "ModuleNotLoadable";
+        case GetVersionFunctionNotFound:
+            return "GetVersionFunctionNotFound";
+        case GetVersionFailed:
+            return "GetVersionFailed";
+        case MajorVersionWrong:
+            return "MajorVersionWrong";
+        case MinorVersionWrong:
+            return "MinorVersionWrong";
+        case BuildVersionWrong:
+            return "BuildVersionWrong";
+        case StartFunctionNotFound:
+            return "StartFunctionNotFound";
+        case StopFunctionNotFound:
+            return "StopFunctionNotFound";
+        case StartFunctionFailed:
+            return "StartFunctionFailed";
+        case UnableToGetContacts:
+            return "UnableToGetContacts";
+        case UnableToNotifyEventSink:
+            return "UnableToNotifyEventSink";
+        case UnableToGetContactsFolder:
+            return "UnableToGetContactsFolder";
+        case UnableToOpenMessageStore:
+            return "UnableToOpenMessageStore";
+        case UnableToLogonToMapi:
+            return "UnableToLogonToMapi";
+        case UnableToInitializeMapi:
+            return "UnableToInitializeMapi";
+        default:
+            return "Unknown";  // ModuleNotLoaded, IsRunningFunctionNotFound, ModuleStillRunning too
     }
 }
 

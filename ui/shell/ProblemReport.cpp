@@ -57,7 +57,8 @@ int ConnectWithTimeout(const std::string& host, uint16_t port, uint32_t timeoutM
                 socklen_t length = sizeof socketError;
                 ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &socketError, &length);
                 result = socketError == 0 ? 0 : -1;
-                if (socketError != 0) error = Format("Unable to connect to %s: %s", host.c_str(), std::strerror(socketError));
+                if (socketError != 0)
+                    error = Format("Unable to connect to %s: %s", host.c_str(), std::strerror(socketError));
             } else {
                 error = Format("Connecting to %s timed out", host.c_str());
             }
@@ -109,8 +110,8 @@ bool CheckHostKey(LIBSSH2_SESSION* session, const CCrashUploadSettings& settings
         return false;
     }
     std::unique_ptr<LIBSSH2_KNOWNHOSTS, KnownHostsCloser> known(libssh2_knownhost_init(session));
-    if (!known || libssh2_knownhost_readfile(known.get(), settings.knownHostsFile.c_str(),
-                                             LIBSSH2_KNOWNHOST_FILE_OPENSSH) < 0) {
+    if (!known ||
+        libssh2_knownhost_readfile(known.get(), settings.knownHostsFile.c_str(), LIBSSH2_KNOWNHOST_FILE_OPENSSH) < 0) {
         error = "Unable to read the known hosts file " + settings.knownHostsFile;
         return false;
     }
@@ -125,9 +126,14 @@ bool CheckHostKey(LIBSSH2_SESSION* session, const CCrashUploadSettings& settings
     const int check = libssh2_knownhost_checkp(known.get(), settings.server.c_str(), settings.port, key, keyLength,
                                                LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW, &entry);
     switch (check) {
-        case LIBSSH2_KNOWNHOST_CHECK_MATCH: return true;
-        case LIBSSH2_KNOWNHOST_CHECK_MISMATCH: error = "The server's host key has changed"; return false;
-        default: error = "The server's host key is not known"; return false;
+        case LIBSSH2_KNOWNHOST_CHECK_MATCH:
+            return true;
+        case LIBSSH2_KNOWNHOST_CHECK_MISMATCH:
+            error = "The server's host key has changed";
+            return false;
+        default:
+            error = "The server's host key is not known";
+            return false;
     }
 }
 
@@ -156,8 +162,8 @@ CCrashUploadSettings ReadCrashUploadSettings() {
     return settings;
 }
 
-bool UploadCrashDump(const CCrashUploadSettings& settings, const std::string& localPath,
-                     const std::string& remoteName, std::string& error) {
+bool UploadCrashDump(const CCrashUploadSettings& settings, const std::string& localPath, const std::string& remoteName,
+                     std::string& error) {
     static std::once_flag once;
     std::call_once(once, [] { libssh2_init(0); });
     if (settings.server.empty() || settings.user.empty() || settings.keyFile.empty()) {
@@ -200,9 +206,9 @@ bool UploadCrashDump(const CCrashUploadSettings& settings, const std::string& lo
         return false;
     }
     const std::string remotePath = settings.folder.empty() ? remoteName : settings.folder + "/" + remoteName;
-    std::unique_ptr<LIBSSH2_SFTP_HANDLE, HandleCloser> remote(libssh2_sftp_open(
-        sftp.get(), remotePath.c_str(), LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_TRUNC,
-        LIBSSH2_SFTP_S_IRUSR | LIBSSH2_SFTP_S_IWUSR));
+    std::unique_ptr<LIBSSH2_SFTP_HANDLE, HandleCloser> remote(
+        libssh2_sftp_open(sftp.get(), remotePath.c_str(), LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_TRUNC,
+                          LIBSSH2_SFTP_S_IRUSR | LIBSSH2_SFTP_S_IWUSR));
     if (!remote) {
         error = SessionError(session.get(), "Open remote file");
         return false;
@@ -253,10 +259,10 @@ std::string CrashReportShortName(const CCrashReportFile& report, const std::stri
     const time_t when = static_cast<time_t>(report.time != 0 ? report.time : ::time(nullptr));
     struct tm local {};
     ::localtime_r(&when, &local);
-    std::string name = Format("%s(%s) %s@%s(%s) (%d-%.2d-%.2d %.2d.%.2d).dmp", report.product.c_str(),
-                              report.version.c_str(), user.c_str(),
-                              report.computer.empty() ? "Unknown" : report.computer.c_str(), ip.c_str(),
-                              local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
+    std::string name =
+        Format("%s(%s) %s@%s(%s) (%d-%.2d-%.2d %.2d.%.2d).dmp", report.product.c_str(), report.version.c_str(),
+               user.c_str(), report.computer.empty() ? "Unknown" : report.computer.c_str(), ip.c_str(),
+               local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
     for (char& c : name) {
         if (c == '/' || c == '\0') c = '_';
     }

@@ -39,8 +39,8 @@ CCrashUploadSettings ReadCrashUploadSettings();
 // ("<folder>/<name>", the name alone when the folder is empty). False with
 // the reason in `error` on any failure, an unknown or changed host key among
 // them.
-bool UploadCrashDump(const CCrashUploadSettings& settings, const std::string& localPath,
-                     const std::string& remoteName, std::string& error);
+bool UploadCrashDump(const CCrashUploadSettings& settings, const std::string& localPath, const std::string& remoteName,
+                     std::string& error);
 
 // What a crash report file holds.
 struct CCrashReportFile {

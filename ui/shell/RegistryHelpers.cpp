@@ -72,23 +72,23 @@ bool TakeSnapshot(const reg::Key& key, Snapshot& out, size_t depth) {
         if (e == Error::NotFound) break;
         if (e != Error::Ok) return false;
         switch (value.type) {
-        case ValueType::String:
-        case ValueType::ExpandString:
-        case ValueType::MultiString:
-            value = reg::Value{ValueType::String, TextOf(value.data)};
-            break;
-        case ValueType::Dword:
-        case ValueType::DwordBigEndian:
-            if (value.data.size() != 4) return false;
-            value.type = ValueType::Dword;
-            break;
-        case ValueType::Qword:
-            if (value.data.size() != 8) return false;
-            break;
-        case ValueType::Binary:
-            break;
-        default:
-            return false;
+            case ValueType::String:
+            case ValueType::ExpandString:
+            case ValueType::MultiString:
+                value = reg::Value{ValueType::String, TextOf(value.data)};
+                break;
+            case ValueType::Dword:
+            case ValueType::DwordBigEndian:
+                if (value.data.size() != 4) return false;
+                value.type = ValueType::Dword;
+                break;
+            case ValueType::Qword:
+                if (value.data.size() != 8) return false;
+                break;
+            case ValueType::Binary:
+                break;
+            default:
+                return false;
         }
         out.values.emplace_back(std::move(name), std::move(value));
     }
@@ -238,9 +238,7 @@ bool CRegistryKey::SetBinaryValue(std::string_view name, std::string_view bytes)
     return IsOpen() && m_key.SetBinary(name, bytes) == Error::Ok;
 }
 
-bool CRegistryKey::DeleteValue(std::string_view name) const {
-    return IsOpen() && m_key.DeleteValue(name) == Error::Ok;
-}
+bool CRegistryKey::DeleteValue(std::string_view name) const { return IsOpen() && m_key.DeleteValue(name) == Error::Ok; }
 
 bool CRegistryKey::DeleteAllValues() const {
     if (!IsOpen()) return false;
@@ -321,20 +319,17 @@ bool RegistryQueryDword(const RegistryRoot& root, std::string_view path, std::st
     return OpenKey(root, path, false, key) && key.QueryDword(name, value) == Error::Ok;
 }
 
-bool RegistryQueryString(const RegistryRoot& root, std::string_view path, std::string_view name,
-                         std::string& text) {
+bool RegistryQueryString(const RegistryRoot& root, std::string_view path, std::string_view name, std::string& text) {
     reg::Key key;
     return OpenKey(root, path, false, key) && key.QueryString(name, text) == Error::Ok;
 }
 
-uint32_t RegistryReadDword(const RegistryRoot& root, std::string_view path, std::string_view name,
-                           uint32_t fallback) {
+uint32_t RegistryReadDword(const RegistryRoot& root, std::string_view path, std::string_view name, uint32_t fallback) {
     uint32_t value = fallback;
     return RegistryQueryDword(root, path, name, value) ? value : fallback;
 }
 
-uint64_t RegistryReadQword(const RegistryRoot& root, std::string_view path, std::string_view name,
-                           uint64_t fallback) {
+uint64_t RegistryReadQword(const RegistryRoot& root, std::string_view path, std::string_view name, uint64_t fallback) {
     reg::Key key;
     uint64_t value = fallback;
     return OpenKey(root, path, false, key) && key.QueryQword(name, value) == Error::Ok ? value : fallback;

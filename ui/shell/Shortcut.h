@@ -25,7 +25,7 @@ inline constexpr int kCsidlDesktopDirectory = 0x0010;
 
 // Results of ResolveShortcut.
 inline constexpr int32_t kShortcutOk = 0;
-inline constexpr int32_t kShortcutUnknownFolder = 1;            // S_FALSE
+inline constexpr int32_t kShortcutUnknownFolder = 1;             // S_FALSE
 inline constexpr int32_t kShortcutFailed = int32_t(0x80004005);  // E_FAIL: no such file, or no program in it
 
 class CShortcut {

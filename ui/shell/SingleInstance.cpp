@@ -210,7 +210,8 @@ EStartDecision CSingleInstance::Start(const CStartSettings& settings) {
         if (m_instance.GetErrorText().rfind("the runtime folder ", 0) == 0) break;
         if (++attempt >= settings.probeAttempts) {
             if (settings.reportError)
-                settings.reportError("Unable to create testmutex", platform::text::Format("Error:%d", m_instance.GetErrorNumber()));
+                settings.reportError("Unable to create testmutex",
+                                     platform::text::Format("Error:%d", m_instance.GetErrorNumber()));
             break;
         }
         if (!Pause(settings.cancel, settings.probePauseMs)) return EStartDecision::Cancelled;

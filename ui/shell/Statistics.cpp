@@ -8,7 +8,7 @@ namespace ui::shell {
 
 namespace {
 const char* const kNames[kStatCounterCount] = {
-    "Starts", "ManStops",  "Crashes",  "AutoStops", "LogonOk", "LogonFail",      "StartPSTN",
+    "Starts",   "ManStops", "Crashes", "AutoStops", "LogonOk",         "LogonFail",      "StartPSTN",
     "StartP2P", "ConnPSTN", "ConnP2P", nullptr,     "StartClick2Call", "ConnClick2Call",
 };
 

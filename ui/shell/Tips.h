@@ -47,8 +47,8 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::string m_user;              // guarded by m_mutex
-    std::vector<CTip> m_tips;        // guarded by m_mutex
+    std::string m_user;        // guarded by m_mutex
+    std::vector<CTip> m_tips;  // guarded by m_mutex
 };
 
 }  // namespace ui::shell

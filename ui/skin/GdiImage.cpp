@@ -29,7 +29,8 @@ gdi::BitmapPtr TransparentBitmap(int width, int height) {
     if (!bitmap) return bitmap;
     int stride = 0;
     uint32_t* p = gdi::BeginPixelAccess(bitmap.get(), &stride);
-    for (int y = 0; y < height; ++y) std::fill(p + static_cast<size_t>(y) * stride, p + static_cast<size_t>(y) * stride + width, 0u);
+    for (int y = 0; y < height; ++y)
+        std::fill(p + static_cast<size_t>(y) * stride, p + static_cast<size_t>(y) * stride + width, 0u);
     gdi::EndPixelAccess(bitmap.get());
     return bitmap;
 }
@@ -386,7 +387,9 @@ void CGdiImage::DrawAligned(CDC* dc, CRect& rect, int flags) {
     int x = rect.left, y = rect.top, cx = rect.Width(), cy = rect.Height();
     DrawEx(nullptr, dc, &x, &y, &cx, &cy, (flags & kPlaceOnly) ? &rect : nullptr, &flags);
 }
-void CGdiImage::DrawToBitmap(HBITMAP& target) { DrawEx(&target, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); }
+void CGdiImage::DrawToBitmap(HBITMAP& target) {
+    DrawEx(&target, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
 void CGdiImage::DrawToBitmap(HBITMAP& target, int x, int y) {
     DrawEx(&target, nullptr, &x, &y, nullptr, nullptr, nullptr, nullptr);
 }
@@ -456,7 +459,8 @@ bool CGdiImageStrip::SetStrip(const CGdiImage& sheet, CPoint origin, CSize cell)
 bool CGdiImageStrip::SetStrip(const CGdiImage& sheet, CSize cell) { return SetStrip(sheet, CPoint(0, 0), cell); }
 
 bool CGdiImageStrip::GetCell(int column, int row, CGdiImage* out) {
-    if (out == nullptr || !m_sheet.IsLoaded() || column < 0 || row < 0 || m_cell.cx <= 0 || m_cell.cy <= 0) return false;
+    if (out == nullptr || !m_sheet.IsLoaded() || column < 0 || row < 0 || m_cell.cx <= 0 || m_cell.cy <= 0)
+        return false;
     const int64_t left = int64_t{column} * m_cell.cx + m_origin.x;
     const int64_t top = int64_t{row} * m_cell.cy + m_origin.y;
     // Only cells that lie wholly on the sheet.

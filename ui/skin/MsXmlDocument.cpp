@@ -117,11 +117,20 @@ void CMsXmlDocument::WalkNode(const void* nodePointer, const std::string& path, 
     const pugi::xml_node node = *static_cast<const pugi::xml_node*>(nodePointer);
     std::string name;
     switch (node.type()) {
-    case pugi::node_pcdata: name = "#text"; break;
-    case pugi::node_cdata: name = "#cdata-section"; break;
-    case pugi::node_comment: name = "#comment"; break;
-    case pugi::node_element: name = node.name(); break;
-    default: return;  // processing instructions and declarations are not skin nodes
+        case pugi::node_pcdata:
+            name = "#text";
+            break;
+        case pugi::node_cdata:
+            name = "#cdata-section";
+            break;
+        case pugi::node_comment:
+            name = "#comment";
+            break;
+        case pugi::node_element:
+            name = node.name();
+            break;
+        default:
+            return;  // processing instructions and declarations are not skin nodes
     }
     m_callback(m_userData, kNodeStart, path, name, parentId, {}, {}, passThrough);
     if (node.type() != pugi::node_element) return;

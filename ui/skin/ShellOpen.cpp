@@ -19,7 +19,8 @@ bool OpenWithDesktopHandler(const std::string& target) {
     std::thread([pid] {  // reaps the handler when it ends
         int status = 0;
         waitpid(pid, &status, 0);
-    }).detach();
+    })
+        .detach();
     return true;
 }
 

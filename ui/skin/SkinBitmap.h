@@ -53,8 +53,7 @@ void DrawBitmapEx(CDC* dc, HBITMAP bitmap, std::optional<COLORREF> transparent, 
 void DrawBitmap(CDC* dc, HBITMAP bitmap, int x, int y);
 void DrawBitmapStretched(CDC* dc, HBITMAP bitmap, int x, int y, int width, int height);
 void DrawTransparentBitmap(CDC* dc, HBITMAP bitmap, COLORREF transparent, int x, int y);
-void DrawTransparentBitmapStretched(CDC* dc, HBITMAP bitmap, COLORREF transparent, int x, int y, int width,
-                                    int height);
+void DrawTransparentBitmapStretched(CDC* dc, HBITMAP bitmap, COLORREF transparent, int x, int y, int width, int height);
 
 // Paints the parent's client area that lies behind the child into the
 // child's context (the parent answers WM_PRINTCLIENT).

@@ -48,7 +48,7 @@ bool ResolveSkinFile(const std::string& folder, const std::string& name, std::st
 }
 
 bool ReadSkinFile(const std::string& path, size_t maxBytes, std::string& bytes) {
-    struct stat st{};
+    struct stat st {};
     if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<uint64_t>(st.st_size) > maxBytes)
         return false;

@@ -101,7 +101,7 @@ bool CSkinImageV2::LoadFromSkin(CSkinXml& skin, win::HWND owner, const std::stri
     const struct {
         const char* name;
         int* field;
-    } coordinates[] = {{"left", &m_left},   {"top", &m_top},     {"right", &m_right},
+    } coordinates[] = {{"left", &m_left},     {"top", &m_top},     {"right", &m_right},
                        {"bottom", &m_bottom}, {"width", &m_width}, {"height", &m_height}};
     for (const auto& c : coordinates) {
         std::string value;
@@ -150,7 +150,8 @@ void CSkinImageV2::Draw(CDC* dc, win::HWND window) {
     CRect current(client);
     current.bottom -= m_reservedBottom;
     const CRect r = ComputeRect(current);
-    if (m_bitmap != nullptr) DrawTransparentBitmapStretched(dc, m_bitmap, kMagenta, r.left, r.top, r.Width(), r.Height());
+    if (m_bitmap != nullptr)
+        DrawTransparentBitmapStretched(dc, m_bitmap, kMagenta, r.left, r.top, r.Width(), r.Height());
 }
 
 bool CSkinImageV2List::LoadFromSkin(CSkinXml& skin, win::HWND owner, const std::string& viewPath,
@@ -161,7 +162,8 @@ bool CSkinImageV2List::LoadFromSkin(CSkinXml& skin, win::HWND owner, const std::
     for (const std::string& id : ids) {
         if (!id.empty() && id[0] == '#') continue;
         auto image = std::make_unique<CSkinImageV2>();
-        if (image->LoadFromSkin(skin, owner, viewPath + "/image", id, reservedBottom)) m_images.push_back(std::move(image));
+        if (image->LoadFromSkin(skin, owner, viewPath + "/image", id, reservedBottom))
+            m_images.push_back(std::move(image));
     }
     return !m_images.empty();
 }

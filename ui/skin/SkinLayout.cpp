@@ -128,9 +128,9 @@ int ParseAnchorWords(std::string_view value) {
     static constexpr struct {
         std::string_view word;
         int flag;
-    } kWords[] = {{"left", kAnchorLeft},           {"right", kAnchorRight},         {"top", kAnchorTop},
-                  {"bottom", kAnchorBottom},       {"relativex", kAnchorRelativeX}, {"relativey", kAnchorRelativeY},
-                  {"centerx", kAnchorCenterX},     {"centery", kAnchorCenterY}};
+    } kWords[] = {{"left", kAnchorLeft},       {"right", kAnchorRight},         {"top", kAnchorTop},
+                  {"bottom", kAnchorBottom},   {"relativex", kAnchorRelativeX}, {"relativey", kAnchorRelativeY},
+                  {"centerx", kAnchorCenterX}, {"centery", kAnchorCenterY}};
     int flags = 0;
     for (const auto& w : kWords)
         if (lower.find(w.word) != std::string::npos) flags |= w.flag;
@@ -181,16 +181,30 @@ bool ParseDialogBool(std::string_view value) {
 TPlacement ResolvePlacement(const TCoordinates& c, const CRect& client, int statusHeight) {
     TPlacement p{c.left, c.top, c.width, c.height};
     switch (c.leftRef) {
-    case kRefLeft: p.x = client.left + c.left; break;
-    case kRefRight: p.x = client.right + c.left; break;
-    case kRefCenter: p.x = client.Width() / 2 + c.left; break;
-    default: break;
+        case kRefLeft:
+            p.x = client.left + c.left;
+            break;
+        case kRefRight:
+            p.x = client.right + c.left;
+            break;
+        case kRefCenter:
+            p.x = client.Width() / 2 + c.left;
+            break;
+        default:
+            break;
     }
     switch (c.topRef) {
-    case kRefTop: p.y = client.top + c.top; break;
-    case kRefBottom: p.y = client.bottom + c.top - statusHeight; break;
-    case kRefCenter: p.y = (client.Height() - statusHeight) / 2 + c.top; break;
-    default: break;
+        case kRefTop:
+            p.y = client.top + c.top;
+            break;
+        case kRefBottom:
+            p.y = client.bottom + c.top - statusHeight;
+            break;
+        case kRefCenter:
+            p.y = (client.Height() - statusHeight) / 2 + c.top;
+            break;
+        default:
+            break;
     }
     if (c.widthRef == kRefWidth) p.w = client.Width() + c.width;
     if (c.heightRef == kRefHeight) p.h = client.Height() + c.height - statusHeight;

@@ -70,22 +70,23 @@ bool CSkinXml::LoadActiveSkin(const TActiveSkinChoice& choice) {
     const std::string path = choice.skinEdit ? choice.path : std::string();
     CSkinArchive package;
     switch (source) {
-    case 1:
-        if (package.OpenFile(path)) LoadPackage(package);
-        break;
-    case 2: {
-        std::string text;
-        if (!path.empty() && ReadWholeFile(path + "/" + kSkinFileName, text)) LoadFromFolder(path, text);
-        break;
-    }
-    case 0: {
-        std::string_view bytes;
-        if (FindSkinResource(kBuiltinSkinResourceId, &bytes) &&
-            package.OpenMemory(bytes.data(), static_cast<uint32_t>(bytes.size())))
-            LoadPackage(package);
-        break;
-    }
-    default: break;
+        case 1:
+            if (package.OpenFile(path)) LoadPackage(package);
+            break;
+        case 2: {
+            std::string text;
+            if (!path.empty() && ReadWholeFile(path + "/" + kSkinFileName, text)) LoadFromFolder(path, text);
+            break;
+        }
+        case 0: {
+            std::string_view bytes;
+            if (FindSkinResource(kBuiltinSkinResourceId, &bytes) &&
+                package.OpenMemory(bytes.data(), static_cast<uint32_t>(bytes.size())))
+                LoadPackage(package);
+            break;
+        }
+        default:
+            break;
     }
     return true;
 }
@@ -214,7 +215,8 @@ bool CSkinXml::LoadImage(const std::string& name, ui::controls::CGdiImage* image
         return DecodeSkinPicture(name, bytes, image, bitmap, m_lastError);
     }
     std::string path;
-    if (!m_skinFolder.empty()) return ResolveSkinFile(m_skinFolder, name, path) && LoadImageFromFile(path, image, bitmap);
+    if (!m_skinFolder.empty())
+        return ResolveSkinFile(m_skinFolder, name, path) && LoadImageFromFile(path, image, bitmap);
     return false;
 }
 

@@ -30,10 +30,16 @@ public:
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override {
         switch (message) {
-        case platform::win::WM_CREATE: return T::WindowProc(message, wParam, lParam) == -1 ? -1 : 0;
-        case platform::win::WM_ERASEBKGND: T::WindowProc(message, wParam, lParam); return 1;
-        case platform::win::WM_PAINT: OnPaint(); return 0;
-        default: return T::WindowProc(message, wParam, lParam);
+            case platform::win::WM_CREATE:
+                return T::WindowProc(message, wParam, lParam) == -1 ? -1 : 0;
+            case platform::win::WM_ERASEBKGND:
+                T::WindowProc(message, wParam, lParam);
+                return 1;
+            case platform::win::WM_PAINT:
+                OnPaint();
+                return 0;
+            default:
+                return T::WindowProc(message, wParam, lParam);
         }
     }
 

@@ -70,7 +70,8 @@ void CPhysicalStoreReg::Load() {
     std::string text = loaded ? "Successfully loaded from the registry" : "Error loading from the registry";
     if (!loaded && m_loadError != reg::Error::Ok) {
         // What the hive's file said, and which file it was.
-        text += std::string(": ") + reg::ErrorName(m_loadError) + " (" + reg::HiveFilePath(reg::Hive::CurrentUser) + ")";
+        text +=
+            std::string(": ") + reg::ErrorName(m_loadError) + " (" + reg::HiveFilePath(reg::Hive::CurrentUser) + ")";
     }
     {
         CFrameworkLock lock;

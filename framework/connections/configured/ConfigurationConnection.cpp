@@ -207,8 +207,7 @@ bool CConfigurationConnection::UnregisterUser(const std::string& name, bool clos
                                               bool notify) {
     return m_private->UnregisterUser(name, closeAll, closeConnections, notify);
 }
-bool CConfigurationConnection::Send(uint32_t connectionId, const void* data, uint32_t length,
-                                    CConnectionError* error) {
+bool CConfigurationConnection::Send(uint32_t connectionId, const void* data, uint32_t length, CConnectionError* error) {
     return m_private->Send(connectionId, data, length, error);
 }
 void CConfigurationConnection::IdentifyPeer(const std::string& address, uint32_t port, bool& machineKnown,
@@ -481,10 +480,11 @@ void CPrivate::CountSendResult(TTcpConnection* connection, bool sent, const CCon
     LogTrace::CLogTraceFacade& log = LogTrace::CLogTraceFacade::GetInstance();
     if (sent) {
         if (counters.refusedInARow != 0) {
-            log.LogFormat("Configured connection %s (%s:%u, id %u) - sending again after %llu messages refused by "
-                          "flow control",
-                          connection->name.c_str(), connection->address.c_str(), connection->port,
-                          connection->connectionId, static_cast<unsigned long long>(counters.refusedInARow));
+            log.LogFormat(
+                "Configured connection %s (%s:%u, id %u) - sending again after %llu messages refused by "
+                "flow control",
+                connection->name.c_str(), connection->address.c_str(), connection->port, connection->connectionId,
+                static_cast<unsigned long long>(counters.refusedInARow));
             counters.refusedInARow = 0;
         }
         return;
@@ -492,10 +492,10 @@ void CPrivate::CountSendResult(TTcpConnection* connection, bool sent, const CCon
     if (error.GetCode() != CConnectionError::FlowControlMaxQueuedMessagesReached) return;
     ++counters.refusedByFlowControl;
     if (counters.refusedInARow++ == 0)
-        log.LogFormat("Configured connection %s (%s:%u, id %u) - flow control refuses messages: the peer does not "
-                      "acknowledge",
-                      connection->name.c_str(), connection->address.c_str(), connection->port,
-                      connection->connectionId);
+        log.LogFormat(
+            "Configured connection %s (%s:%u, id %u) - flow control refuses messages: the peer does not "
+            "acknowledge",
+            connection->name.c_str(), connection->address.c_str(), connection->port, connection->connectionId);
 }
 
 bool CPrivate::IsSecure(uint32_t connectionId) {
@@ -646,7 +646,7 @@ void CPrivate::StatisticsClosed(uint32_t connectionId, const TTcpConnection& con
 
 void CPrivate::SampleStatistics(CConfigurationConnectionSignalingStatistics& statistics) {
     const std::pair<std::vector<TTcpConnection>, uint32_t> sides[] = {{m_inbound->Active(), 0},
-                                                                       {m_outbound->Active(), 1}};
+                                                                      {m_outbound->Active(), 1}};
     for (const auto& [connections, side] : sides) {
         for (const TTcpConnection& connection : connections) {
             uint64_t received = 0;
@@ -688,8 +688,8 @@ void CStatistics::Sample(uint32_t connectionId, const TTcpConnection& connection
     CCounterData& data = found->second;
     data.AddSample(received, sent, m_windowSize, now);
     m_listener->OnStatisticsSample(connection.context, connectionId, connection.name, connection.address,
-                                   connection.port, connection.flowControl, side, received, data.rate1,
-                                   data.average1, sent, data.rate2, data.average2);
+                                   connection.port, connection.flowControl, side, received, data.rate1, data.average1,
+                                   sent, data.rate2, data.average2);
 }
 
 void CStatistics::OnTimer(void*) {
@@ -778,8 +778,7 @@ void CPrivate::IPushServiceSetDelete(void* context, const std::string&, const CC
     if ((record = FindBySerial(serial)) != nullptr) Remove(record);
 }
 
-void CPrivate::OnValueChanged(void*, std::string key, std::string valueName, CConfigurationValue value,
-                              bool deleted) {
+void CPrivate::OnValueChanged(void*, std::string key, std::string valueName, CConfigurationValue value, bool deleted) {
     platform::MutexLock lock(m_machineLock);
     const std::string text = value.GetText();
     if (platform::text::EqualsNoCase(valueName, "ipaddresses")) {

@@ -55,8 +55,8 @@ class IConfigurationConnection {
 public:
     // A connection of the user's name is up; the user may keep a value in
     // `context`, handed back with every later call for that connection.
-    virtual void OnConnected(uint32_t connectionId, const std::string& name, const std::string& address,
-                             uint32_t port, bool flowControl, void*& context) = 0;
+    virtual void OnConnected(uint32_t connectionId, const std::string& name, const std::string& address, uint32_t port,
+                             bool flowControl, void*& context) = 0;
     virtual void OnClosed(void* context, uint32_t connectionId, const std::string& name, const std::string& address,
                           uint32_t port, bool flowControl) = 0;
     virtual void OnMessage(void* context, uint32_t connectionId, const std::string& name, const std::string& address,

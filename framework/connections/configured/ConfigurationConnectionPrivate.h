@@ -146,9 +146,9 @@ struct TTcpConnection {
     TClientTls clientTls;
     TServerTls serverTls;
     IConfigurationConnection* user = nullptr;
-    uint32_t listenId = 0;           // accepted connections
-    uint64_t configuredSerial = 0;   // the server's record (accepted connections, listeners)
-    void* context = nullptr;         // the user's
+    uint32_t listenId = 0;          // accepted connections
+    uint64_t configuredSerial = 0;  // the server's record (accepted connections, listeners)
+    void* context = nullptr;        // the user's
     uint32_t tlsReference = 0;
     bool tlsActive = false;
     bool tlsEstablished = false;
@@ -194,8 +194,7 @@ public:
 
     // --- from the TCP connections (engine callbacks, framework lock held)
     bool OnInboundConnected(const TTcpConnection& listener, uint64_t configuredSerial, uint32_t connectionId,
-                            const std::string& peerAddress, TTcpConnection& connection)
-        REQUIRES(TAV_FRAMEWORK_MUTEX);
+                            const std::string& peerAddress, TTcpConnection& connection) REQUIRES(TAV_FRAMEWORK_MUTEX);
     void OnLinkConnected(TTcpConnection& connection, uint32_t connectionId) REQUIRES(TAV_FRAMEWORK_MUTEX);
     void OnLinkConnectError(const TTcpConnection& connection) REQUIRES(TAV_FRAMEWORK_MUTEX);
     void OnConnectionClosed(const TTcpConnection& connection, uint32_t connectionId) REQUIRES(TAV_FRAMEWORK_MUTEX);
@@ -259,14 +258,14 @@ private:
     uint64_t m_lastSerial GUARDED_BY(TAV_FRAMEWORK_MUTEX) = 0;
     Table m_table GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     std::map<std::string, IConfigurationConnection*> m_users GUARDED_BY(TAV_FRAMEWORK_MUTEX);
-    std::map<IConfiguredStatisticsListener*, std::unique_ptr<CConfigurationConnectionSignalingStatistics>>
-        m_statistics GUARDED_BY(TAV_FRAMEWORK_MUTEX);
+    std::map<IConfiguredStatisticsListener*, std::unique_ptr<CConfigurationConnectionSignalingStatistics>> m_statistics
+        GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     std::unique_ptr<CInboundTcpConnections> m_inbound;
     std::unique_ptr<COutboundTcpConnections> m_outbound;
 
     // The machine tables; read by IdentifyPeer from any engine's lock.
     mutable platform::Mutex m_machineLock;
-    std::map<std::string, std::string> m_addresses GUARDED_BY(m_machineLock);  // address -> machine
+    std::map<std::string, std::string> m_addresses GUARDED_BY(m_machineLock);      // address -> machine
     std::multimap<std::string, std::string> m_machines GUARDED_BY(m_machineLock);  // machine -> address
     std::map<std::pair<std::string, uint32_t>, std::pair<std::string, int32_t>> m_ports GUARDED_BY(m_machineLock);
 };
@@ -274,8 +273,8 @@ private:
 // Servers and the connections they accept, keyed by the engine's id (a
 // listener's id for a listener).
 class CConfigurationConnection::CPrivate::CInboundTcpConnections final : public IAsyncTcp64Client,
-                                                                        public IAsyncTcp64Server,
-                                                                        public IConfiguredTlsUser {
+                                                                         public IAsyncTcp64Server,
+                                                                         public IConfiguredTlsUser {
 public:
     explicit CInboundTcpConnections(CPrivate& owner) : m_owner(owner) {}
 
@@ -317,7 +316,7 @@ private:
 
 // Links, keyed by the engine's id.
 class CConfigurationConnection::CPrivate::COutboundTcpConnections final : public IAsyncTcp64ClientOutbound,
-                                                                         public IConfiguredTlsUser {
+                                                                          public IConfiguredTlsUser {
 public:
     explicit COutboundTcpConnections(CPrivate& owner) : m_owner(owner) {}
 

@@ -48,9 +48,7 @@ struct TLimits {
     uint32_t bytes;
     uint32_t records;
 };
-TLimits LimitsOf(int32_t storageType) {
-    return storageType < 2 ? TLimits{1000, 1024, 10} : TLimits{2000, 4096, 20};
-}
+TLimits LimitsOf(int32_t storageType) { return storageType < 2 ? TLimits{1000, 1024, 10} : TLimits{2000, 4096, 20}; }
 
 // Marks a send in progress while it lives.
 class CSendingMark {
@@ -362,8 +360,8 @@ void CManagementServerConnection::OnConnected(uint32_t connectionId, const std::
     info.address = address;
     info.blocked = false;
     info.dropped = 0;
-    info.secure = (m_services.isTls && m_services.isTls(connectionId)) ||
-                  (m_services.allowPlainLoopback && IsLoopback(address));
+    info.secure =
+        (m_services.isTls && m_services.isTls(connectionId)) || (m_services.allowPlainLoopback && IsLoopback(address));
     for (TLingerSlot& slot : info.slots) {
         if (!info.secure) {
             info.counters.linesRefusedNotSecure += slot.records.size();
@@ -376,8 +374,8 @@ void CManagementServerConnection::OnConnected(uint32_t connectionId, const std::
     }
 }
 
-void CManagementServerConnection::OnClosed(void*, uint32_t connectionId, const std::string& name,
-                                           const std::string&, uint32_t, bool) {
+void CManagementServerConnection::OnClosed(void*, uint32_t connectionId, const std::string& name, const std::string&,
+                                           uint32_t, bool) {
     Synchronization::CFrameworkLock lock;
     const auto found = m_connections.find(name);
     if (found == m_connections.end() || found->second->connectionId != connectionId) return;
@@ -395,8 +393,7 @@ void CManagementServerConnection::AddConnection(const std::string& connectionNam
 
 bool CManagementServerConnection::Write(const std::string& connectionName, int32_t kind, const std::string& prefix,
                                         const Storage::CLineBuffer& line, uint32_t length, bool enabled) {
-    return Store(connectionName, kind, 0, prefix, reinterpret_cast<const uint8_t*>(line.Data()), length, enabled,
-                 "");
+    return Store(connectionName, kind, 0, prefix, reinterpret_cast<const uint8_t*>(line.Data()), length, enabled, "");
 }
 
 }  // namespace Tav::Ng::Connections

@@ -312,8 +312,8 @@ void COutbound::Connect(const Configured::TConfiguredConnection& record) {
     CConnectionError error;
     m_connecting = true;
     m_failedWhileConnecting = false;
-    const bool started = m_owner.Engine().Connect(this, nullptr, record.address, static_cast<uint16_t>(record.port),
-                                                  id, record.connectionType, record.flowControl, nullptr, &error);
+    const bool started = m_owner.Engine().Connect(this, nullptr, record.address, static_cast<uint16_t>(record.port), id,
+                                                  record.connectionType, record.flowControl, nullptr, &error);
     m_connecting = false;
     if (!started) {
         m_owner.StartRetryTimer(serial, Configured::kRetryMs);
@@ -420,8 +420,7 @@ void COutbound::OnTlsData(uint32_t, uint32_t id, const uint8_t* data, uint32_t l
     Deliver(id, data, length);
 }
 
-bool COutbound::OnTlsTransmit(uint32_t, uint32_t id, CConnectionError* error, const uint8_t* data,
-                              uint32_t length) {
+bool COutbound::OnTlsTransmit(uint32_t, uint32_t id, CConnectionError* error, const uint8_t* data, uint32_t length) {
     CFrameworkLock lock;
     const TTcpConnection* link = Find(id);
     if (link == nullptr || link->user == nullptr) return false;

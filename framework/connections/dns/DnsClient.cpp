@@ -7,13 +7,13 @@
 #include <random>
 #include <set>
 
+#include "framework/connections/Entries.h"
 #include "framework/connections/dns/Dns.h"
 #include "framework/connections/dns/DnsIo.h"
 #include "framework/connections/dns/DnsMessage.h"
 #include "framework/connections/dns/DnsSettings.h"
 #include "framework/connections/dns/DnsTimers.h"
 #include "framework/connections/dns/DnsTransports.h"
-#include "framework/connections/Entries.h"
 #include "framework/core/startup/SystemReferences.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/threads/ThreadPool.h"

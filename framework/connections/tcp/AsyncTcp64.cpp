@@ -216,7 +216,8 @@ public:
     CWatchdogTimer m_watchdogTimer{*this};
 
     TimersV2::Timers& Timers() {
-        return m_timers ? *m_timers : static_cast<TimersV2::Timers&>(TimersV2::_Private::TimersImplementation::GetInstance());
+        return m_timers ? *m_timers
+                        : static_cast<TimersV2::Timers&>(TimersV2::_Private::TimersImplementation::GetInstance());
     }
     uint64_t Now() { return m_clock ? m_clock->NowMs() : FrameworkTimerClock().NowMs(); }
 
@@ -327,8 +328,7 @@ public:
                 case opDisconnect:
                     // The peer has our end of stream; the socket goes now.
                     if (connection->socket) connection->socket->Close();
-                    Release(operation, true, evClosed, kDisconnectText,
-                            CConnectionError::ClosedByLocalHost, 0);
+                    Release(operation, true, evClosed, kDisconnectText, CConnectionError::ClosedByLocalHost, 0);
                     return;
                 case opConnect:
                     Connected(connection, operation);
@@ -348,8 +348,8 @@ public:
                 }
                 operation->acceptSocket.reset();
                 const std::string text = Format("::WorkerThread - Server socket stopped with error : %d", error);
-                Release(operation, connection->posted == 0, evAccept, text.c_str(),
-                        CConnectionError::ClosedByLocalHost, error);
+                Release(operation, connection->posted == 0, evAccept, text.c_str(), CConnectionError::ClosedByLocalHost,
+                        error);
                 return;
             }
             case opRead:
@@ -384,8 +384,8 @@ public:
     // The end of an operation: counts it out, and when it was the
     // connection's last one, reports the end (once) and removes the
     // connection.
-    void Release(TOperation* operation, bool closing, EEvent event, const char* text, uint32_t code,
-                 int32_t systemCode) REQUIRES(m_engineLock) {
+    void Release(TOperation* operation, bool closing, EEvent event, const char* text, uint32_t code, int32_t systemCode)
+        REQUIRES(m_engineLock) {
         TConnection* connection = Find(operation->id);
         if (connection == nullptr) {
             FreeOperation(operation);
@@ -414,7 +414,8 @@ public:
             Remove(id);
             return;
         }
-        if (kind == opAccept && connection->listener && !connection->closed && connection->posted < connection->minAccepts)
+        if (kind == opAccept && connection->listener && !connection->closed &&
+            connection->posted < connection->minAccepts)
             FillAcceptPool(connection);
     }
 
@@ -444,8 +445,9 @@ public:
             const uint32_t unsent = m_flowControl.Unregister(id);
             if (unsent != 0) {
                 m_unwrittenQueued += unsent;
-                Log::Write(Format("CAsyncTcp64::RemoveConnection - connection %u ended with %u queued messages unwritten",
-                                  id, unsent));
+                Log::Write(
+                    Format("CAsyncTcp64::RemoveConnection - connection %u ended with %u queued messages unwritten", id,
+                           unsent));
             }
         }
         if (connection->latePong && !connection->reportsOff) PostLinkReport(connection, stOk);
@@ -487,9 +489,10 @@ public:
 
     void LostQueuedMessage(TConnection* connection, uint32_t length, int error) REQUIRES(m_engineLock) {
         ++m_unwrittenQueued;
-        Log::Write(Format("CAsyncTcp64::WriteCompletion - a queued message of %u bytes on connection %u was not "
-                          "written (error %d)",
-                          length, connection->id, error));
+        Log::Write(
+            Format("CAsyncTcp64::WriteCompletion - a queued message of %u bytes on connection %u was not "
+                   "written (error %d)",
+                   length, connection->id, error));
     }
 
     // ----------------------------------------------------------- sending
@@ -505,8 +508,7 @@ public:
         uint64_t payload = 0;
         for (uint32_t i = 0; i < count; ++i) payload += lengths[i];
         const uint32_t header = Frames::HeaderSize(type);
-        TOperation* operation =
-            TakeOperation(opWrite, connection, static_cast<uint32_t>(header + payload), error);
+        TOperation* operation = TakeOperation(opWrite, connection, static_cast<uint32_t>(header + payload), error);
         if (operation == nullptr) return false;
         Frames::WriteHeader(type, code, static_cast<uint32_t>(payload), operation->buffer);
         uint32_t at = header;
@@ -957,7 +959,8 @@ public:
         Release(operation, false, evAccept, nullptr, CConnectionError::NoError, 0);
         if (connection->flowControl) m_flowControl.Register(id);
         TConnection* stillListening = Find(listenId);
-        if (stillListening != nullptr && !stillListening->closed) m_owner.DispatchAccepted(server, context, listenId, id, port);
+        if (stillListening != nullptr && !stillListening->closed)
+            m_owner.DispatchAccepted(server, context, listenId, id, port);
         connection = Find(id);
         if (connection == nullptr) return;
         if (connection->client == nullptr) {
@@ -1426,9 +1429,9 @@ uint16_t CAsyncTcp64::GetPort(uint32_t id, CConnectionError* error) {
     return GetPort(id, port, error) ? port : 0;
 }
 
-bool CAsyncTcp64::GetIdentification(uint32_t id, std::string& hostName, int32_t* processType,
-                                    std::string& application, std::string& instanceText, int32_t& instanceNumber,
-                                    uint32_t& flags, std::string& version) {
+bool CAsyncTcp64::GetIdentification(uint32_t id, std::string& hostName, int32_t* processType, std::string& application,
+                                    std::string& instanceText, int32_t& instanceNumber, uint32_t& flags,
+                                    std::string& version) {
     CPrivate::CGuard guard(*m_private);
     CPrivate::TConnection* connection = m_private->Find(id);
     if (connection == nullptr || !connection->identified) return false;
@@ -1444,8 +1447,7 @@ bool CAsyncTcp64::GetIdentification(uint32_t id, std::string& hostName, int32_t*
 
 // ---------------------------------------------------------------- dispatch
 
-void CAsyncTcp64::DispatchAccepted(IAsyncTcp64Server* server, void* context, uint32_t listenId, uint32_t id,
-                                   uint16_t) {
+void CAsyncTcp64::DispatchAccepted(IAsyncTcp64Server* server, void* context, uint32_t listenId, uint32_t id, uint16_t) {
     if (server) server->OnAccepted(context, listenId, id);
 }
 
@@ -1472,8 +1474,8 @@ void CAsyncTcp64::DispatchSendBufferNotification(IAsyncTcp64Client* client, void
     if (client) client->OnSendBufferNotification(context, id, bytes, reference);
 }
 
-void CAsyncTcp64::DispatchMessage(IAsyncTcp64Client* client, void* context, uint32_t id, uint16_t,
-                                  const uint8_t* data, uint32_t length) {
+void CAsyncTcp64::DispatchMessage(IAsyncTcp64Client* client, void* context, uint32_t id, uint16_t, const uint8_t* data,
+                                  uint32_t length) {
     if (client) client->OnMessage(context, id, data, length);
 }
 

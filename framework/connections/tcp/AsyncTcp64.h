@@ -82,10 +82,10 @@ protected:
 class CAsyncTcp64 {
 public:
     enum EConnectionType : uint32_t {
-        ctUnknown = 0,          // listeners only: each accepted connection's first header decides
-        ctTavAsyncSocket = 1,   // framed with control codes
-        ctSyncSocket = 2,       // length-prefixed
-        ctRawSocket = 3,        // unframed: each read is one message
+        ctUnknown = 0,         // listeners only: each accepted connection's first header decides
+        ctTavAsyncSocket = 1,  // framed with control codes
+        ctSyncSocket = 2,      // length-prefixed
+        ctRawSocket = 3,       // unframed: each read is one message
     };
 
     static constexpr uint32_t kDefaultWatchdogMs = 10000;
@@ -137,9 +137,9 @@ public:
     // and the bind address (network order; null: any). The accept pool keeps
     // between `minAccepts` and `maxAccepts` accepts posted (15 and 10 unless
     // 5 <= min < max <= 1000).
-    bool Listen(IAsyncTcp64Server* server, void* context, uint16_t port, uint32_t& id, uint32_t type,
-                bool flowControl, const uint32_t* bindAddress, uint16_t* boundPort, CConnectionError* error,
-                uint32_t maxAccepts = 0, uint32_t minAccepts = 0);
+    bool Listen(IAsyncTcp64Server* server, void* context, uint16_t port, uint32_t& id, uint32_t type, bool flowControl,
+                const uint32_t* bindAddress, uint16_t* boundPort, CConnectionError* error, uint32_t maxAccepts = 0,
+                uint32_t minAccepts = 0);
     bool StopListen(uint32_t id, CConnectionError* error);
 
     // -------------------------------------------------------- connections
@@ -147,8 +147,8 @@ public:
     // Starts a connection to a dotted address or a host name (resolved by the
     // framework's DNS client); true when the attempt has started: then
     // OnConnected or OnConnectError follows.
-    bool Connect(IAsyncTcp64ClientOutbound* client, void* context, const std::string& host, uint16_t port,
-                 uint32_t& id, uint32_t type, bool flowControl, const uint32_t* bindAddress, CConnectionError* error);
+    bool Connect(IAsyncTcp64ClientOutbound* client, void* context, const std::string& host, uint16_t port, uint32_t& id,
+                 uint32_t type, bool flowControl, const uint32_t* bindAddress, CConnectionError* error);
     bool SetConnectionType(uint32_t id, uint32_t type, CConnectionError* error);
     // Copies the data before it returns.
     bool Send(uint32_t id, const void* data, uint32_t length, const uint32_t* sendReference, CConnectionError* error);
@@ -178,8 +178,7 @@ public:
     uint16_t GetPort(uint32_t id, CConnectionError* error);
     // The peer's identification; false while the connection has none.
     bool GetIdentification(uint32_t id, std::string& hostName, int32_t* processType, std::string& application,
-                           std::string& instanceText, int32_t& instanceNumber, uint32_t& flags,
-                           std::string& version);
+                           std::string& instanceText, int32_t& instanceNumber, uint32_t& flags, std::string& version);
 
     // Queued flow-control messages that were never written: their write
     // failed, or their connection ended first. Each is also logged.
@@ -194,10 +193,10 @@ protected:
     virtual void DispatchConnectError(IAsyncTcp64ClientOutbound* client, void* context, uint32_t id, uint16_t port,
                                       const char* text, uint32_t textLength, const CConnectionError* error);
     // Stops the connection's watchdog first.
-    virtual void DispatchClosed(IAsyncTcp64Client* client, void* context, uint32_t id, uint16_t port,
-                                const char* text, uint32_t textLength, const CConnectionError* error);
-    virtual void DispatchSendBufferNotification(IAsyncTcp64Client* client, void* context, uint32_t id,
-                                                uint16_t port, uint32_t bytes, uint32_t reference);
+    virtual void DispatchClosed(IAsyncTcp64Client* client, void* context, uint32_t id, uint16_t port, const char* text,
+                                uint32_t textLength, const CConnectionError* error);
+    virtual void DispatchSendBufferNotification(IAsyncTcp64Client* client, void* context, uint32_t id, uint16_t port,
+                                                uint32_t bytes, uint32_t reference);
     virtual void DispatchMessage(IAsyncTcp64Client* client, void* context, uint32_t id, uint16_t port,
                                  const uint8_t* data, uint32_t length);
 

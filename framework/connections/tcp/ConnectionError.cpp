@@ -68,12 +68,13 @@ void CConnectionError::SetErrorText(const std::string& text) {
 }
 
 std::string CConnectionError::GetText() const {
-    if (m_code >= kCount) return platform::text::Format("Unknown Error %d with code %d", static_cast<int>(m_code), m_systemCode);
+    if (m_code >= kCount)
+        return platform::text::Format("Unknown Error %d with code %d", static_cast<int>(m_code), m_systemCode);
     if (m_code == TcpWriteQueueOverrun) return kTable[m_code].name;
     if (m_code == SslError) return platform::text::Format("Ssl layer error [%s]", m_text);
     const char* text = kTable[m_code].text;
     if (std::strstr(text, "%d") == nullptr) return text;
-    // The patterns are the table's own, each with one %d.
+        // The patterns are the table's own, each with one %d.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     return platform::text::Format(text, m_systemCode);

@@ -41,20 +41,19 @@ uint32_t CFlowControl::OnSend(uint32_t id, const uint8_t* data, uint32_t length,
         partCount = 0;
         return sendQueued;
     }
-    if (error) error->Set(CConnectionError::FlowControlMaxQueuedMessagesReached, static_cast<int32_t>(kMaxQueuedMessages));
+    if (error)
+        error->Set(CConnectionError::FlowControlMaxQueuedMessagesReached, static_cast<int32_t>(kMaxQueuedMessages));
     partCount = 0;
     return sendRefused;
 }
 
-uint32_t CFlowControl::OnReceive(uint32_t id, const uint8_t* data, uint32_t length, uint32_t& skip,
-                                 uint32_t& partCount, const uint8_t** parts, uint32_t* partLengths,
-                                 TQueueMessage& queued) {
+uint32_t CFlowControl::OnReceive(uint32_t id, const uint8_t* data, uint32_t length, uint32_t& skip, uint32_t& partCount,
+                                 const uint8_t** parts, uint32_t* partLengths, TQueueMessage& queued) {
     skip = 0;
     if (partCount == 0) return receiveNoRoom;
     partCount = 0;
     const auto found = m_entries.find(id);
-    if (found == m_entries.end() || length < 2 || data[0] != 1 || (data[1] != 1 && data[1] != 2))
-        return receiveDropped;
+    if (found == m_entries.end() || length < 2 || data[0] != 1 || (data[1] != 1 && data[1] != 2)) return receiveDropped;
     TEntry& entry = found->second;
     if (data[1] == 2) {
         if (entry.queue.empty()) {

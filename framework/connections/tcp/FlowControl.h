@@ -36,10 +36,10 @@ public:
     };
     // Results of OnReceive.
     enum EReceive : uint32_t {
-        receiveNoRoom = 4,     // not delivered
-        receiveDropped = 5,    // not a flow-control message, or an acknowledgement with nothing queued
-        receiveSendQueued = 6, // send the one part (a queued message) as one frame
-        receiveDeliver = 7,    // send the part (the acknowledgement) and deliver without the header
+        receiveNoRoom = 4,      // not delivered
+        receiveDropped = 5,     // not a flow-control message, or an acknowledgement with nothing queued
+        receiveSendQueued = 6,  // send the one part (a queued message) as one frame
+        receiveDeliver = 7,     // send the part (the acknowledgement) and deliver without the header
     };
 
     // A queued message: header and data.

@@ -26,8 +26,7 @@ CConnectionsModule& CConnectionsModule::GetInstance() {
     return instance;
 }
 
-CConnectionsModule::CConnectionsModule()
-    : m_pSource(nullptr), m_noSource(std::make_unique<CNoAddressSource>()) {
+CConnectionsModule::CConnectionsModule() : m_pSource(nullptr), m_noSource(std::make_unique<CNoAddressSource>()) {
     m_pSource = m_noSource.get();
 }
 

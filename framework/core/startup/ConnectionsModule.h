@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-
 namespace Tav::Ng::Connections {
 
 // One address of the computer; numbers in host byte order.

@@ -76,7 +76,9 @@ class CDuplicateInstanceProtectorModule final : public IModule {
 public:
     bool Init() override { return CTav::CDuplicateInstanceProtector::GetInstance().Init(); }
     bool Start() override { return CTav::CDuplicateInstanceProtector::GetInstance().WaitForOtherInstances(); }
-    std::string GetErrorText() const override { return CTav::CDuplicateInstanceProtector::GetInstance().GetErrorText(); }
+    std::string GetErrorText() const override {
+        return CTav::CDuplicateInstanceProtector::GetInstance().GetErrorText();
+    }
 };
 
 class CStorageModule final : public IModule {

@@ -65,8 +65,8 @@ void CItemOperations::Stop() {
 
 // ------------------------------------------------------------ configuration
 
-void CItemOperations::OnValueChanged(void* context, std::string, std::string,
-                                     Configuration::CConfigurationValue value, bool deleted) {
+void CItemOperations::OnValueChanged(void* context, std::string, std::string, Configuration::CConfigurationValue value,
+                                     bool deleted) {
     Synchronization::CFrameworkLock lock;
     if (context == &m_maxDistributionNr) {
         m_maxDistributionNr = deleted ? 0 : value.GetInteger();
@@ -118,8 +118,7 @@ bool CItemOperations::SendEncoded(uint32_t connection) {
 
 // ------------------------------------------------------------ links
 
-void CItemOperations::OnConnected(uint32_t connection, const std::string&, const std::string&, uint32_t, bool,
-                                  void*&) {
+void CItemOperations::OnConnected(uint32_t connection, const std::string&, const std::string&, uint32_t, bool, void*&) {
     Synchronization::CFrameworkLock lock;
     m_message.Clear();
     m_message.m_operation.SetPresent(true);
@@ -219,8 +218,8 @@ bool CItemOperations::Get(const std::string& itemId, IItemQuery* callback, uintp
     return Request(CItemOperatorMessage::oGet, itemId, nullptr, 0, callback, userValue, queryId);
 }
 
-bool CItemOperations::Accumulate(const std::string& itemId, uint32_t amount, IItemQuery* callback,
-                                 uintptr_t userValue, uint32_t* queryId) {
+bool CItemOperations::Accumulate(const std::string& itemId, uint32_t amount, IItemQuery* callback, uintptr_t userValue,
+                                 uint32_t* queryId) {
     return Request(CItemOperatorMessage::oAccumulate, itemId, &amount, 0, callback, userValue, queryId);
 }
 
@@ -229,13 +228,13 @@ bool CItemOperations::AccumulateAndGet(const std::string& itemId, uint32_t amoun
     return Request(CItemOperatorMessage::oAccumulateAndGet, itemId, &amount, 0, callback, userValue, queryId);
 }
 
-bool CItemOperations::Subscribe(const std::string& itemId, uint32_t period, IItemQuery* callback,
-                                uintptr_t userValue, uint32_t* queryId) {
+bool CItemOperations::Subscribe(const std::string& itemId, uint32_t period, IItemQuery* callback, uintptr_t userValue,
+                                uint32_t* queryId) {
     return Request(CItemOperatorMessage::oSubscribe, itemId, nullptr, period, callback, userValue, queryId);
 }
 
-bool CItemOperations::Request(EOperation operation, const std::string& itemId, const uint32_t* amount,
-                              uint32_t period, IItemQuery* callback, uintptr_t userValue, uint32_t* queryId) {
+bool CItemOperations::Request(EOperation operation, const std::string& itemId, const uint32_t* amount, uint32_t period,
+                              IItemQuery* callback, uintptr_t userValue, uint32_t* queryId) {
     if (!m_bStarted || !m_bActive) return false;
     const uint32_t id = NextQueryId();
     m_message.Clear();

@@ -167,8 +167,7 @@ private:
     void ClearTables(bool deleteSubscriptions) REQUIRES(TAV_FRAMEWORK_MUTEX);
     bool FindDistributionSlot(const std::string& itemId, uint32_t& slot) const REQUIRES(TAV_FRAMEWORK_MUTEX);
     TConnectionData& ChooseEntry(TConnectionReferenceData& slot) REQUIRES(TAV_FRAMEWORK_MUTEX);
-    bool BuildSubscribe(const std::string& itemId, const TSubscriptionData& subscription)
-        REQUIRES(TAV_FRAMEWORK_MUTEX);
+    bool BuildSubscribe(const std::string& itemId, const TSubscriptionData& subscription) REQUIRES(TAV_FRAMEWORK_MUTEX);
     bool SendEncoded(uint32_t connection) REQUIRES(TAV_FRAMEWORK_MUTEX);
     void MoveSubscriptions(size_t slot, uint32_t connection) REQUIRES(TAV_FRAMEWORK_MUTEX);
     void ResubscribeDistribution(size_t slot) REQUIRES(TAV_FRAMEWORK_MUTEX);

@@ -29,15 +29,15 @@ namespace Tav::Ng::ItemOperations {
 class CItemOperatorMessage : public Tav::Ng::Messaging::CMessage {
 public:
     enum EOperation : int32_t {
-        oLogon = 1,             // to the operator, once per new connection: ProcessName
-        oLogonResponse = 2,     // from the operator: DistributionNr
-        oAccumulate = 3,        // requests, answered with oGetResponse
+        oLogon = 1,          // to the operator, once per new connection: ProcessName
+        oLogonResponse = 2,  // from the operator: DistributionNr
+        oAccumulate = 3,     // requests, answered with oGetResponse
         oGet = 4,
         oAccumulateAndGet = 5,
-        oGetResponse = 6,       // QueryId, ItemData when the item has a value
-        oSubscribe = 7,         // ItemId, Subscribe, QueryId
-        oUnSubscribe = 8,       // ItemId
-        oSubscribeResponse = 9, // QueryId, ItemId, ItemData; many per subscription
+        oGetResponse = 6,        // QueryId, ItemData when the item has a value
+        oSubscribe = 7,          // ItemId, Subscribe, QueryId
+        oUnSubscribe = 8,        // ItemId
+        oSubscribeResponse = 9,  // QueryId, ItemId, ItemData; many per subscription
     };
     enum ESubscribeType : int32_t {
         stNoPeriod = 1,  // uiPeriod is 0

@@ -63,9 +63,9 @@ public:
     // session started; `request` is then valid while the request is pending
     // and during the listener's call. False (and `request` null) when it did
     // not start: the listener hears nothing and the request no longer exists.
-    virtual bool SendMail(const std::string& from, const std::string& to, const std::string& cc,
-                          const std::string& bcc, const std::string& subject, bool html, const std::string& body,
-                          IMailListener* listener, uintptr_t userValue, IAsyncMailRequest*& request) = 0;
+    virtual bool SendMail(const std::string& from, const std::string& to, const std::string& cc, const std::string& bcc,
+                          const std::string& subject, bool html, const std::string& body, IMailListener* listener,
+                          uintptr_t userValue, IAsyncMailRequest*& request) = 0;
     virtual void Cancel(IAsyncMailRequest* request) = 0;
     // Sends the mail; the completion hears its end. A request that does not
     // start is done at once; the completion hears of it only when
@@ -131,9 +131,8 @@ public:
                   uintptr_t userValue, IAsyncMailRequest*& request) override;
     void Cancel(IAsyncMailRequest* request) override;
     MailRequestPtr SendMailAsync(const std::string& from, const std::string& to, const std::string& cc,
-                                 const std::string& bcc, const std::string& subject, bool html,
-                                 const std::string& body, MailCompletion completion,
-                                 bool reportStartFailure) override;
+                                 const std::string& bcc, const std::string& subject, bool html, const std::string& body,
+                                 MailCompletion completion, bool reportStartFailure) override;
 
     // Waits until no request is pending, at most `boundMs` (then the
     // requests still pending are logged and the wait ends anyway). True

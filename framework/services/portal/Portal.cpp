@@ -104,8 +104,8 @@ CSession::~CSession() {
 
 // ------------------------------------------------------------------ CInstance
 
-CInstance::CInstance(CPortal& portal, std::unique_ptr<Connection::CBase> link, std::string remoteAddress,
-                     uint16_t port, bool localUp)
+CInstance::CInstance(CPortal& portal, std::unique_ptr<Connection::CBase> link, std::string remoteAddress, uint16_t port,
+                     bool localUp)
     : m_remoteAddress(std::move(remoteAddress)),
       m_port(port),
       m_createdText(TimeText(std::time(nullptr))),
@@ -219,8 +219,8 @@ void CInstance::OnIdentification(const Msg& message) {
     m_peer.computerName = info.m_computerName.Get();
     m_peer.name = info.m_name.Get();
     m_peer.version = info.m_version.Get();
-    m_peer.instance = info.m_instanceString.Get().empty() ? std::to_string(info.m_instanceNumber.Get())
-                                                           : info.m_instanceString.Get();
+    m_peer.instance =
+        info.m_instanceString.Get().empty() ? std::to_string(info.m_instanceNumber.Get()) : info.m_instanceString.Get();
     m_peer.instanceNumber = info.m_instanceNumber;
     m_peer.priority = info.m_priority;
     m_peerDistribution = info.m_distribution;
@@ -371,11 +371,11 @@ bool CDistribution::Contains(const CInstance* instance) const {
 void CDistribution::Recompute() {
     m_iUpInstanceCountWithHighestPriority = 0;
     if (m_instances.empty()) return;
-    std::stable_sort(m_instances.begin(), m_instances.end(), [](CInstance* a, CInstance* b)
-                                                                 REQUIRES(TAV_FRAMEWORK_MUTEX) {
-                                                                     if (a->m_up != b->m_up) return a->m_up;
-                                                                     return a->m_peer.priority > b->m_peer.priority;
-                                                                 });
+    std::stable_sort(m_instances.begin(), m_instances.end(),
+                     [](CInstance* a, CInstance* b) REQUIRES(TAV_FRAMEWORK_MUTEX) {
+                         if (a->m_up != b->m_up) return a->m_up;
+                         return a->m_peer.priority > b->m_peer.priority;
+                     });
     const CInstance* first = m_instances.front();
     if (!first->m_up) return;
     for (const CInstance* instance : m_instances) {
@@ -438,8 +438,8 @@ void CNonConfiguredTcpServer::Listen() {
     m_retryTimer = nullptr;
     Connections::CConnectionError error;
     uint32_t id = 0;
-    if (m_portal.m_services.engine.Listen(this, nullptr, m_port, id, Connections::CAsyncTcp64::ctTavAsyncSocket,
-                                          false, nullptr, nullptr, &error, 15, 10)) {
+    if (m_portal.m_services.engine.Listen(this, nullptr, m_port, id, Connections::CAsyncTcp64::ctTavAsyncSocket, false,
+                                          nullptr, nullptr, &error, 15, 10)) {
         m_listenId = id;
         // Every link starts held to an identification's size.
         m_portal.m_services.engine.SetMaxPayload(id, kIdentificationFrameLimit);
@@ -596,7 +596,8 @@ CInstance* CPortal::OnConnected(uint32_t link, bool configured) {
 }
 
 CInstance* CPortal::AddInstance(std::unique_ptr<Connection::CBase> link, std::string remoteAddress, uint16_t port) {
-    m_instances.push_back(std::make_unique<CInstance>(*this, std::move(link), std::move(remoteAddress), port, m_localUp));
+    m_instances.push_back(
+        std::make_unique<CInstance>(*this, std::move(link), std::move(remoteAddress), port, m_localUp));
     CInstance* instance = m_instances.back().get();
     instance->SendIdentification(m_name);
     m_pending.push_back(instance);
@@ -752,12 +753,13 @@ void CPortal::OnSessionEnd(CInstance* instance, const Msg& message, bool failed)
         if (failed) {
             session->callback->OnSessionFailed(session->handle, session->userValue, message.m_reason.m_text.Get());
         } else {
-            session->callback->OnSessionStopped(session->handle, session->userValue,
-                                                message.m_endPointMsg.IsPresent() ? &message.m_endPointMsg.m_data
-                                                                                  : nullptr);
+            session->callback->OnSessionStopped(
+                session->handle, session->userValue,
+                message.m_endPointMsg.IsPresent() ? &message.m_endPointMsg.m_data : nullptr);
         }
     } else if (session->createdHere) {
-        Log("CPortal::OnSessionEnd - session %llu without a callback ended", static_cast<unsigned long long>(session->id));
+        Log("CPortal::OnSessionEnd - session %llu without a callback ended",
+            static_cast<unsigned long long>(session->id));
     }
     // The callback may have closed it.
     if (CTav::GetSystemReference(sessionHandle) != session) return;
@@ -773,7 +775,8 @@ void CPortal::OnSessionMessage(CInstance* instance, const Msg& message) {
     if (session->callback != nullptr) {
         session->callback->OnSessionMessage(session->handle, session->userValue, message.m_endPointMsg.m_data);
     } else if (session->createdHere) {
-        Log("CPortal::OnSessionMessage - session %llu without a callback", static_cast<unsigned long long>(session->id));
+        Log("CPortal::OnSessionMessage - session %llu without a callback",
+            static_cast<unsigned long long>(session->id));
     }
 }
 
@@ -787,15 +790,13 @@ void CPortal::OnFromClient(CInstance* instance, const Msg& message) {
     const uint32_t sessionHandle = session->handle;
     if (message.m_notTheLastResponse.IsPresent()) {
         if (session->callback != nullptr)
-            session->callback->OnSessionMessage(
-                session->handle, session->userValue,
-                message.m_endPointMsg.m_data);
+            session->callback->OnSessionMessage(session->handle, session->userValue, message.m_endPointMsg.m_data);
         return;
     }
     if (session->callback != nullptr)
-        session->callback->OnSessionStopped(session->handle, session->userValue,
-                                            message.m_endPointMsg.IsPresent() ? &message.m_endPointMsg.m_data
-                                                                              : nullptr);
+        session->callback->OnSessionStopped(
+            session->handle, session->userValue,
+            message.m_endPointMsg.IsPresent() ? &message.m_endPointMsg.m_data : nullptr);
     if (CTav::GetSystemReference(sessionHandle) != session) return;
     instance->Sessions(false).erase(session->id);
     session->instance = nullptr;
@@ -809,20 +810,20 @@ void CPortal::OnFromServer(CInstance* instance, const Msg& message) {
     const uint32_t sessionHandle = session->handle;
     if (message.m_notTheLastResponse.IsPresent()) {
         if (session->callback != nullptr) {
-            session->callback->OnSessionMessage(
-                session->handle, session->userValue,
-                message.m_endPointMsg.m_data);
+            session->callback->OnSessionMessage(session->handle, session->userValue, message.m_endPointMsg.m_data);
         } else {
-            Log("CPortal::OnFromServer - session %llu without a callback", static_cast<unsigned long long>(session->id));
+            Log("CPortal::OnFromServer - session %llu without a callback",
+                static_cast<unsigned long long>(session->id));
         }
         return;
     }
     if (session->callback != nullptr) {
-        session->callback->OnSessionStopped(session->handle, session->userValue,
-                                            message.m_endPointMsg.IsPresent() ? &message.m_endPointMsg.m_data
-                                                                              : nullptr);
+        session->callback->OnSessionStopped(
+            session->handle, session->userValue,
+            message.m_endPointMsg.IsPresent() ? &message.m_endPointMsg.m_data : nullptr);
     } else {
-        Log("CPortal::OnFromServer - session %llu without a callback ended", static_cast<unsigned long long>(session->id));
+        Log("CPortal::OnFromServer - session %llu without a callback ended",
+            static_cast<unsigned long long>(session->id));
     }
     if (CTav::GetSystemReference(sessionHandle) != session) return;
     instance->Sessions(true).erase(session->id);
@@ -836,8 +837,7 @@ void CPortal::OnFailedAtPeer(CInstance* instance, const Msg& message, bool atSer
     if (session == nullptr) return;
     instance->Sessions(session->createdHere).erase(session->id);
     session->instance = nullptr;
-    const bool stateDown =
-        message.m_state.IsPresent() && message.m_state.m_value.GetRaw() == Msg::CIEState::Down;
+    const bool stateDown = message.m_state.IsPresent() && message.m_state.m_value.GetRaw() == Msg::CIEState::Down;
     OnSessionFailed(session, stateDown, message.m_reason.m_text.Get());
 }
 

@@ -281,8 +281,7 @@ public:
     void OnClosed(CInstance* instance) REQUIRES(TAV_FRAMEWORK_MUTEX);
     void OnMessage(CInstance* instance, const uint8_t* data, uint32_t length) REQUIRES(TAV_FRAMEWORK_MUTEX);
     void OnIdentification(CInstance* instance, const CPortalMsg& message) REQUIRES(TAV_FRAMEWORK_MUTEX);
-    void OnSessionFailed(CSession* session, bool stateDown, const std::string& reason)
-        REQUIRES(TAV_FRAMEWORK_MUTEX);
+    void OnSessionFailed(CSession* session, bool stateDown, const std::string& reason) REQUIRES(TAV_FRAMEWORK_MUTEX);
     // Every pending instance, then every instance of every distribution.
     void SendIdentifications() REQUIRES(TAV_FRAMEWORK_MUTEX);
     void GoDown() REQUIRES(TAV_FRAMEWORK_MUTEX);

@@ -86,8 +86,7 @@ public:
     void NotifyDistributionDown(uint32_t portal, uint32_t distribution) REQUIRES(TAV_FRAMEWORK_MUTEX);
 
 private:
-    TSignalingSubscription* Append(std::unique_ptr<TSignalingSubscription> subscription)
-        REQUIRES(TAV_FRAMEWORK_MUTEX);
+    TSignalingSubscription* Append(std::unique_ptr<TSignalingSubscription> subscription) REQUIRES(TAV_FRAMEWORK_MUTEX);
 
     std::list<std::unique_ptr<TSignalingSubscription>> m_subscriptions GUARDED_BY(TAV_FRAMEWORK_MUTEX);
 };

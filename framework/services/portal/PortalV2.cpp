@@ -63,16 +63,13 @@ using namespace _Private;
 
 namespace {
 
-CSession* FindSession(uint32_t handle) {
-    return dynamic_cast<CSession*>(CTav::GetSystemReference(handle));
-}
+CSession* FindSession(uint32_t handle) { return dynamic_cast<CSession*>(CTav::GetSystemReference(handle)); }
 
 // Builds and sends one answer of the serving side on `session`.
 bool SendAnswer(uint32_t handle, CPortalMsg::CIEMessageTypeV2::EMessageType kind, Messaging::CMessage* payload,
                 const std::string* reason, bool ends) REQUIRES(TAV_FRAMEWORK_MUTEX) {
     CSession* session = FindSession(handle);
-    if (session == nullptr || session->createdHere || session->instance == nullptr ||
-        !session->instance->HasLink())
+    if (session == nullptr || session->createdHere || session->instance == nullptr || !session->instance->HasLink())
         return false;
     CPortalMsg& out = OutgoingMessage();
     out.Clear();

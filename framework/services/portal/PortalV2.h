@@ -48,8 +48,7 @@ class IAcceptor {
 public:
     virtual ~IAcceptor() = default;
     virtual void OnSessionStart(uint32_t portal, uintptr_t acceptorContext, uint32_t session,
-                                const Messaging::CBinaryField& payload, ISession*& callback,
-                                uint32_t& userValue) = 0;
+                                const Messaging::CBinaryField& payload, ISession*& callback, uint32_t& userValue) = 0;
 };
 
 // The six session counters, summed over the portals.

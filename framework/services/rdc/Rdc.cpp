@@ -109,13 +109,14 @@ void CRdc::OnClosed(void* context, uint32_t connection, const std::string& name,
                                  [&](const CConnection& link) { return link.connection == connection; });
     if (it != m_links.end()) m_links.erase(it);
     const std::vector<IRdcListener*> listeners = m_listeners;
-    for (IRdcListener* listener : listeners) listener->OnLinkDown(context, connection, name, address, port, flowControl);
+    for (IRdcListener* listener : listeners)
+        listener->OnLinkDown(context, connection, name, address, port, flowControl);
 }
 
 // ------------------------------------------------------------------ queries
 
-bool CRdc::Query(const uint8_t* payload, uint32_t length, IRdcQuery* callback, uintptr_t userValue,
-                 uint32_t timeoutMs, uint32_t& messageId) {
+bool CRdc::Query(const uint8_t* payload, uint32_t length, IRdcQuery* callback, uintptr_t userValue, uint32_t timeoutMs,
+                 uint32_t& messageId) {
     if (!m_bStarted || m_links.empty() || callback == nullptr) return false;
     uint32_t id = m_nextMessageId++;
     while (id == 0 || m_pending.count(id) != 0) id = m_nextMessageId++;

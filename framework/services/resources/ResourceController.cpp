@@ -458,8 +458,7 @@ void CResourceController::OnConnected(uint32_t connection, const std::string& na
     SendHello(connection, false);
 }
 
-void CResourceController::OnClosed(void*, uint32_t connection, const std::string&, const std::string&, uint32_t,
-                                   bool) {
+void CResourceController::OnClosed(void*, uint32_t connection, const std::string&, const std::string&, uint32_t, bool) {
     Synchronization::CFrameworkLock lock;
     EndRequests(connection, nullptr, nullptr);
     RemovePeer(connection);
@@ -486,8 +485,8 @@ void CResourceController::RemovePeer(uint32_t connection) {
     CStatusMessageInterface::PostStatusMessage(status, peer->linkAddress.c_str(), 30, -1, 0, 1);
 }
 
-void CResourceController::OnMessage(void*, uint32_t connection, const std::string&, const std::string&, uint32_t,
-                                    bool, const uint8_t* data, uint32_t length) {
+void CResourceController::OnMessage(void*, uint32_t connection, const std::string&, const std::string&, uint32_t, bool,
+                                    const uint8_t* data, uint32_t length) {
     Synchronization::CFrameworkLock lock;
     m_lastResult = m_in.Decode(length, data);
     if (m_lastResult != Msg::rcOk || !m_in.m_type.present) return;

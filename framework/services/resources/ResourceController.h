@@ -69,8 +69,8 @@ public:
     // A peer sent data for a running request.
     virtual void OnRequestData(TRequest* request, uint32_t context, TResource* resource, const TData& data) = 0;
     // The answer to a request this process originated; result 0 grants.
-    virtual void OnResponse(TRequest* request, uint32_t connection, uint32_t context, TResource* resource,
-                            uint8_t kind, uint8_t result, const std::string& resourceName, const TData& data) = 0;
+    virtual void OnResponse(TRequest* request, uint32_t connection, uint32_t context, TResource* resource, uint8_t kind,
+                            uint8_t result, const std::string& resourceName, const TData& data) = 0;
 
 protected:
     ~IResourceHandler() = default;
@@ -225,9 +225,7 @@ public:
     bool IsLive(const TRequest* request) const REQUIRES(TAV_FRAMEWORK_MUTEX);
     const std::string& GetConnectionName() const REQUIRES(TAV_FRAMEWORK_MUTEX) { return m_connectionName; }
     TRequestStatistics GetServedStatistics() const REQUIRES(TAV_FRAMEWORK_MUTEX) { return m_servedStatistics; }
-    TRequestStatistics GetOriginatedStatistics() const REQUIRES(TAV_FRAMEWORK_MUTEX) {
-        return m_originatedStatistics;
-    }
+    TRequestStatistics GetOriginatedStatistics() const REQUIRES(TAV_FRAMEWORK_MUTEX) { return m_originatedStatistics; }
     CResourceControllerMessage::EResult GetLastCodecResult() const REQUIRES(TAV_FRAMEWORK_MUTEX) {
         return m_lastResult;
     }
@@ -263,8 +261,8 @@ private:
     void OfferFreedUnit(TResource& resource) REQUIRES(TAV_FRAMEWORK_MUTEX);
     void ReturnUnit(TRequest& request, bool allocationOnly) REQUIRES(TAV_FRAMEWORK_MUTEX);
     void CountItem(TResource& resource, const std::string& item, bool up) REQUIRES(TAV_FRAMEWORK_MUTEX);
-    void SendResponse(uint32_t connection, const TRequest& request, uint8_t result, uint64_t handle,
-                      const TData& data) REQUIRES(TAV_FRAMEWORK_MUTEX);
+    void SendResponse(uint32_t connection, const TRequest& request, uint8_t result, uint64_t handle, const TData& data)
+        REQUIRES(TAV_FRAMEWORK_MUTEX);
     void OnRequestMessage(uint32_t connection) REQUIRES(TAV_FRAMEWORK_MUTEX);
     void OnResponseMessage(uint32_t connection) REQUIRES(TAV_FRAMEWORK_MUTEX);
     void OnReleaseMessage(uint32_t connection) REQUIRES(TAV_FRAMEWORK_MUTEX);

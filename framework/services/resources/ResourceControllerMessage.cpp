@@ -32,8 +32,22 @@ bool ReadCountedText(Reader& reader, std::string& text, size_t keep) {
 // Whether a type can be encoded, and what follows its type element.
 bool IsEncodable(uint8_t type) {
     switch (type) {
-        case 0: case 1: case 4: case 5: case 6: case 7: case 8: case 9: case 10:
-        case 11: case 12: case 14: case 15: case 16: case 17: case 19:
+        case 0:
+        case 1:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 14:
+        case 15:
+        case 16:
+        case 17:
+        case 19:
             return true;
         default:
             return false;
@@ -278,7 +292,12 @@ CResourceControllerMessage::EResult CResourceControllerMessage::Encode() {
             putReference();
             PutByte(tagResult, m_result.value);
             break;
-        case 7: case 9: case 10: case 12: case 14: case 15:
+        case 7:
+        case 9:
+        case 10:
+        case 12:
+        case 14:
+        case 15:
             putReference();
             break;
         case 16:
@@ -434,8 +453,8 @@ CResourceControllerMessage::EResult CResourceControllerMessage::Decode(uint32_t 
         const bool defined = tag <= 32 && tag != 7 && (tag < 26 || tag == 32);
         // Skipped: an undefined tag, a short data block after a long one,
         // a short item after a long one.
-        const bool skipped = !defined || (tag == tagDataShort && m_data.present) ||
-                             (tag == tagItemShort && m_bLongItemSeen);
+        const bool skipped =
+            !defined || (tag == tagDataShort && m_data.present) || (tag == tagItemShort && m_bLongItemSeen);
         if (!skipped) {
             if (valueLength > m_inputLength - m_cursor) return rcBadLength;
             if (const EResult result = DecodeElement(tag, data + m_cursor, valueLength); result != rcOk) return result;

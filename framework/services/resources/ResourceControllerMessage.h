@@ -60,9 +60,9 @@ public:
         rcTypeNotEncodable = 2,  // types 2, 3, 13, 18 and above 19
         rcBadLength = 3,         // a length wrong for its tag, a value past the input, a value over 65535 bytes
         rcValidationFailed = 4,
-        rcNotTerminated = 5,     // a text without its terminating zero byte
-        rcWrongIdentity = 6,     // element 1 names another protocol
-        rcBadIdentityFlag = 7,   // the byte after the identity text is not 1
+        rcNotTerminated = 5,    // a text without its terminating zero byte
+        rcWrongIdentity = 6,    // element 1 names another protocol
+        rcBadIdentityFlag = 7,  // the byte after the identity text is not 1
     };
 
     enum ETag : uint8_t {

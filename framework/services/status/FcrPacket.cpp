@@ -50,8 +50,7 @@ bool GetRecord(Reader& in, CFcrPacket::TRecord& record) {
 // The fixed part of a status element (offsets 0 to 99).
 bool PutStatusFixed(Writer& out, const CFcrPacket::TStatus& status) {
     return out.Be32(static_cast<uint32_t>(status.process)) && out.Be32(static_cast<uint32_t>(status.instance)) &&
-           out.Be32(static_cast<uint32_t>(status.repeatCount)) &&
-           PutText(out, status.origin, CFcrPacket::kNameWidth) &&
+           out.Be32(static_cast<uint32_t>(status.repeatCount)) && PutText(out, status.origin, CFcrPacket::kNameWidth) &&
            PutText(out, status.relatedName, CFcrPacket::kNameWidth) &&
            out.Be32(static_cast<uint32_t>(status.relatedProcess)) &&
            out.Be32(static_cast<uint32_t>(status.relatedInstance));
@@ -110,8 +109,8 @@ bool CFcrPacket::Encode(uint8_t* buffer, uint32_t capacity, uint32_t& length) {
         if (!PutHeader(out, eLogon, kLogonSize) || !PutText(out, m_logon.computerName, kNameWidth)) return false;
         for (uint32_t constant : m_logon.constants)
             if (!out.Be32(constant)) return false;
-        if (!out.Be32(static_cast<uint32_t>(m_logon.process)) || !out.U8(m_logon.option1) ||
-            !out.U8(m_logon.option2) || !out.Be32(static_cast<uint32_t>(m_logon.instance)))
+        if (!out.Be32(static_cast<uint32_t>(m_logon.process)) || !out.U8(m_logon.option1) || !out.U8(m_logon.option2) ||
+            !out.Be32(static_cast<uint32_t>(m_logon.instance)))
             return false;
     }
     if (m_type == ptStatusMessage || m_type == ptClear || m_type == ptStatusMessageAgain) {

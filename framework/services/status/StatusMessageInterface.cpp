@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <cstdarg>
+#include <thread>
 #include <vector>
 
 #include "framework/connections/tcp/Tcp.h"
@@ -35,9 +35,9 @@ std::string ReadComputerName() {
     return Cut(name, CFcrPacket::kNameWidth + 1);
 }
 
-void FillStatus(CFcrPacket::TStatus& status, const CStatusMessage& message, const std::string& origin,
-                int32_t process, int32_t instance, const std::string& relatedName, int32_t relatedProcess,
-                int32_t relatedInstance, int32_t repeatCount, int64_t time) {
+void FillStatus(CFcrPacket::TStatus& status, const CStatusMessage& message, const std::string& origin, int32_t process,
+                int32_t instance, const std::string& relatedName, int32_t relatedProcess, int32_t relatedInstance,
+                int32_t repeatCount, int64_t time) {
     status.message.CopyFrom(message);
     status.origin = origin;
     status.process = process;
@@ -139,8 +139,7 @@ void CFcrMessageInterfaceBase::OnConnectError(void*, uint32_t, const char*, uint
     m_connected = false;
 }
 
-void CFcrMessageInterfaceBase::OnClosed(void*, uint32_t, const char*, uint32_t,
-                                        const Connections::CConnectionError*) {
+void CFcrMessageInterfaceBase::OnClosed(void*, uint32_t, const char*, uint32_t, const Connections::CConnectionError*) {
     {
         platform::RecursiveLock guard(m_lock);
         m_connection = 0;
@@ -205,8 +204,8 @@ void CStatusMessageInterface::Stop() {
     m_queue.Abort();
     m_wakeup->Set();
     if (!m_thread.Join(kStopTimeoutMs))
-        Log("CStatusMessageInterface::Stop{%s} - The update thread did not end within %u ms",
-            m_settings.host.c_str(), kStopTimeoutMs);
+        Log("CStatusMessageInterface::Stop{%s} - The update thread did not end within %u ms", m_settings.host.c_str(),
+            kStopTimeoutMs);
     CFcrMessageInterfaceBase::Stop();
     {
         platform::RecursiveLock guard(m_lock);
@@ -270,8 +269,8 @@ int CStatusMessageInterface::PostStatusMessage(const CStatusMessage& message, co
         job->message.CopyFrom(message);
     }
     job->instance = m_settings.instance;
-    job->relatedName = Cut(relatedName != nullptr ? std::string(relatedName) : message.GetRelatedName(),
-                           CFcrPacket::kNameWidth);
+    job->relatedName =
+        Cut(relatedName != nullptr ? std::string(relatedName) : message.GetRelatedName(), CFcrPacket::kNameWidth);
     job->relatedProcess = relatedProcess != 0 ? relatedProcess : message.GetRelatedProcess();
     job->relatedInstance = relatedInstance != -1 ? relatedInstance : message.GetRelatedInstance();
     job->noMerge = noMerge != 0;
@@ -566,8 +565,9 @@ void CStatusMessageInterface::HandleDataPacket(const uint8_t* data, uint32_t len
     }
     switch (packet.m_type) {
         case CFcrPacket::ptClear: {
-            const CFcrPacket::TStatus* status =
-                packet.m_hasStatusV5 ? &packet.m_statusV5 : packet.m_hasStatusV4 ? &packet.m_statusV4 : nullptr;
+            const CFcrPacket::TStatus* status = packet.m_hasStatusV5   ? &packet.m_statusV5
+                                                : packet.m_hasStatusV4 ? &packet.m_statusV4
+                                                                       : nullptr;
             if (status == nullptr) {
                 Log("::HandleDataPacket{%s} - No V3/V4/V5 packet", m_host.c_str());
                 return;
@@ -618,8 +618,7 @@ void CStatusMessageInterface::HandleDataPacket(const uint8_t* data, uint32_t len
             return;
         }
         default:
-            Log("::HandleDataPacket{%s} - Unexpected packet type %d", m_host.c_str(),
-                static_cast<int>(packet.m_type));
+            Log("::HandleDataPacket{%s} - Unexpected packet type %d", m_host.c_str(), static_cast<int>(packet.m_type));
             return;
     }
 }
@@ -665,8 +664,8 @@ size_t CStatusMessageInterface::GetCacheSize() {
 
 bool CStatusMessageInterface::GetCachedRepeatCount(const CStatusMessage& message, int32_t& repeatCount) {
     platform::RecursiveLock guard(m_lock);
-    const auto found = m_cache.find(
-        CacheKey(m_computerName, m_settings.process, m_settings.instance, "", 0, -1, message));
+    const auto found =
+        m_cache.find(CacheKey(m_computerName, m_settings.process, m_settings.instance, "", 0, -1, message));
     if (found == m_cache.end()) return false;
     repeatCount = found->second.repeatCount;
     return true;

@@ -11,8 +11,7 @@ using Synchronization::CFrameworkLock;
 CTlsVersionServerLink::CTlsVersionServerLink() : m_tls(Connections::CAsyncTLS::GetInstance()) {}
 
 bool CTlsVersionServerLink::Connect(Connections::IAsyncTcp64ClientOutbound* client, const std::string& address,
-                                    uint16_t port, const CServerSettings& settings, uint32_t& id,
-                                    std::string& reason) {
+                                    uint16_t port, const CServerSettings& settings, uint32_t& id, std::string& reason) {
     CFrameworkLock lock;
     Connections::CAsyncTLS::TOptions options;
     options.m_serverName = settings.name;

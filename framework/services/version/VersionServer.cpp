@@ -202,9 +202,9 @@ void CVersionServer::SendRequest() {
     info.m_osSpecificInfo = "";
     info.m_appSpecificInfo = CTav::GetOptions().m_versionRequestText;
 
-    const bool sent = message.Encode() &&
-                      m_link->Send(m_connection, CMessage::GetEncodeBuffer() + message.GetHeaderSize(),
-                                   message.GetEncodedSize());
+    const bool sent =
+        message.Encode() &&
+        m_link->Send(m_connection, CMessage::GetEncodeBuffer() + message.GetHeaderSize(), message.GetEncodedSize());
     if (!sent) {
         DropConnection();
         ReportError("Unable to send message to versionserver");
@@ -223,8 +223,7 @@ void CVersionServer::OnConnectError(void*, uint32_t id, const char* text, uint32
     ReportError("Could not connect to versionserver [%s]", reason.c_str());
 }
 
-void CVersionServer::OnClosed(void*, uint32_t id, const char*, uint32_t,
-                              const Connections::CConnectionError*) {
+void CVersionServer::OnClosed(void*, uint32_t id, const char*, uint32_t, const Connections::CConnectionError*) {
     AssumeFrameworkLockHeld();
     if (id == 0 || id != m_connection) return;
     m_connection = 0;
@@ -279,8 +278,8 @@ void CVersionServer::ReportResponse(int32_t response) {
 }
 
 void CVersionServer::PostStatus(uint32_t statusType) {
-    Startup::CModuleHooks::GetInstance().StatusPoster().PostStatusMessage(
-        statusType, kStatusCode, kComputerNameField, CTav::GetSystem()->GetComputerName());
+    Startup::CModuleHooks::GetInstance().StatusPoster().PostStatusMessage(statusType, kStatusCode, kComputerNameField,
+                                                                          CTav::GetSystem()->GetComputerName());
 }
 
 void CVersionServer::WaitForResponse(int32_t& response) {

@@ -109,9 +109,7 @@ public:
 
 namespace Tav::Ng::VersionServer::_Private {
 
-class CVersionServer final : public Dns::IDns,
-                             public TimersV2::ITimers,
-                             public Connections::IAsyncTcp64ClientOutbound {
+class CVersionServer final : public Dns::IDns, public TimersV2::ITimers, public Connections::IAsyncTcp64ClientOutbound {
 public:
     static constexpr uint32_t kRetryIntervalMs = 10000;
     static constexpr int32_t kFrameworkVersion = 233;

@@ -37,7 +37,6 @@ size_t Count(const std::string& text, const std::string& part) {
     return count;
 }
 
-
 // The cases, each run in its own child process.
 
 void RefusedNumber(TLoggedOn& on) {

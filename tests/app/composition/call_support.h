@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <string>
-#include <cstdint>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -134,8 +134,8 @@ struct TLoggedOn {
 
     std::unique_ptr<CCall> NewCall() {
         Tav::Ng::Synchronization::CFrameworkLock lock;
-        return std::make_unique<CCall>(owner.GetSafeHwnd(), WM_CALL_NOTIFY, 0, "Test speaker", "Test microphone",
-                                       false, -1, -1);
+        return std::make_unique<CCall>(owner.GetSafeHwnd(), WM_CALL_NOTIFY, 0, "Test speaker", "Test microphone", false,
+                                       -1, -1);
     }
     // A new call to the telephone number, started (false when it did not
     // start; the call is made either way).

@@ -6,19 +6,19 @@
 // loads its tree once per process: each case runs in a process of its own
 // (gtest's re-executing death-test machinery), with a TALMO_HOME of its own.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "app/composition/Composition.h"
-#include "tests/app/composition/program_home.h"
 #include "app/composition/Parameters.h"
 #include "app/composition/ReportsWiring.h"
 #include "audio/codecs/AudioTrace.h"
@@ -43,12 +42,13 @@
 #include "framework/core/logtrace/MemTrace.h"
 #include "framework/core/logtrace/TraceIndent.h"
 #include "framework/core/startup/ModuleHooks.h"
-#include "framework/core/storage/Storage.h"
 #include "framework/core/startup/Tav.h"
+#include "framework/core/storage/Storage.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/management/ConfigurationServerConnection.h"
 #include "platform/registry/Registry.h"
 #include "platform/sync/Sync.h"
+#include "tests/app/composition/program_home.h"
 #include "tests/framework/connections/configured/configured_support.h"
 #include "tests/framework/connections/tls_support.h"
 #include "tests/platform/win/XServer.h"
@@ -129,7 +129,8 @@ public:
         m_accepted.Set();
     }
     void OnConnected(void*, uint32_t) override {}
-    void OnConnectError(void*, uint32_t, const char*, uint32_t, const Tav::Ng::Connections::CConnectionError*) override {}
+    void OnConnectError(void*, uint32_t, const char*, uint32_t,
+                        const Tav::Ng::Connections::CConnectionError*) override {}
     // Only the partner's end is reported: the shut-down detaches the engine's.
     void OnClosed(void*, uint32_t, const char*, uint32_t, const Tav::Ng::Connections::CConnectionError*) override {
         m_closed.Set();
@@ -192,7 +193,6 @@ protected:
         m_composition = std::make_unique<Talmo::App::CComposition>();
         return m_composition->Install();
     }
-
 };
 
 TEST_F(CompositionTest, TheRealModulesStartInTheFrameworksOrderAndStopAgain) {
@@ -202,9 +202,8 @@ TEST_F(CompositionTest, TheRealModulesStartInTheFrameworksOrderAndStopAgain) {
         std::vector<std::string> calls;
         std::vector<std::unique_ptr<CRecordingModule>> recorders;
         for (EModule slot : {Tav::Ng::Startup::eOldDns, Tav::Ng::Startup::eConfiguration, Tav::Ng::Startup::eTcp,
-                             Tav::Ng::Startup::eUdp, Tav::Ng::Startup::eTls,
-                             Tav::Ng::Startup::eNetworkStorage, Tav::Ng::Startup::eStorage,
-                             Tav::Ng::Startup::eSynchronizationConfig}) {
+                             Tav::Ng::Startup::eUdp, Tav::Ng::Startup::eTls, Tav::Ng::Startup::eNetworkStorage,
+                             Tav::Ng::Startup::eStorage, Tav::Ng::Startup::eSynchronizationConfig}) {
             IModule& installed = hooks.Module(slot);
             recorders.push_back(std::make_unique<CRecordingModule>(slot, installed, calls));
             // The composition's modules are in their slots (not the built-in ones).
@@ -216,9 +215,9 @@ TEST_F(CompositionTest, TheRealModulesStartInTheFrameworksOrderAndStopAgain) {
         }
 
         ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
-        EXPECT_EQ(calls, (std::vector<std::string>{"OldDns.Init", "Configuration.Init", "Tcp.Init", "Udp.Init",
-                                                   "Tls.Init", "NetworkStorage.Init",
-                                                   "Storage.Start", "SynchronizationConfig.Start"}));
+        EXPECT_EQ(calls,
+                  (std::vector<std::string>{"OldDns.Init", "Configuration.Init", "Tcp.Init", "Udp.Init", "Tls.Init",
+                                            "NetworkStorage.Init", "Storage.Start", "SynchronizationConfig.Start"}));
         // The registry store is loaded and its worker runs; the older DNS worker
         // takes queries.
         EXPECT_TRUE(cfg::CConfiguration::GetInstance().IsLoaded());
@@ -288,12 +287,14 @@ TEST_F(CompositionTest, TheStorageTargetsFollowTheRegistry) {
         const fs::path logs = fs::path(m_home) / "configured-logs";
         {
             reg::Key handle;
-            ASSERT_EQ(reg::Key::Create(reg::Hive::CurrentUser, SystemKey("Storage\\Log\\local"), handle), reg::Error::Ok);
+            ASSERT_EQ(reg::Key::Create(reg::Hive::CurrentUser, SystemKey("Storage\\Log\\local"), handle),
+                      reg::Error::Ok);
             ASSERT_EQ(handle.SetString("directory", logs.string()), reg::Error::Ok);
         }
         ASSERT_TRUE(Compose());
         ASSERT_TRUE(CTav::GetInstance()->InitTavFramework());
-        EXPECT_EQ(Tav::Ng::Storage::CStorage::GetInstance().GetLocalTarget(Tav::Ng::Storage::IStorageInterface::eLog)
+        EXPECT_EQ(Tav::Ng::Storage::CStorage::GetInstance()
+                      .GetLocalTarget(Tav::Ng::Storage::IStorageInterface::eLog)
                       .directory,
                   logs.string());
     });
@@ -351,8 +352,9 @@ TEST_F(CompositionTest, TheTlsProviderFindsCertificatesInTheUsersFolder) {
         const std::string folder = reg::StoreFolder() + "/certificates";
         std::filesystem::create_directories(folder);
         ASSERT_EQ(std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
-                               "-subj /CN=talmo.test -keyout " + folder + "/talmo.key -out " + folder +
-                               "/talmo.pem >/dev/null 2>&1").c_str()),
+                               "-subj /CN=talmo.test -keyout " +
+                               folder + "/talmo.key -out " + folder + "/talmo.pem >/dev/null 2>&1")
+                                  .c_str()),
                   0);
         ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
         EXPECT_TRUE(CTlsProvider::GetInstance().IsLoaded());
@@ -437,9 +439,8 @@ TEST_F(CompositionTest, TheManagementLinkIsComposedButStaysOff) {
         for (uint16_t port : cfg::CConfigurationServerConnection::kPortTable) EXPECT_EQ(link.GetListenPort(port), 0);
         {
             Tav::Ng::Synchronization::CFrameworkLock lock;
-            cfg::CPushService::GetInstance().SetValueOnManagementService("\\tooling\\x", "ports",
-                                                                         cfg::CConfigurationValue("1"), &result,
-                                                                         nullptr);
+            cfg::CPushService::GetInstance().SetValueOnManagementService(
+                "\\tooling\\x", "ports", cfg::CConfigurationValue("1"), &result, nullptr);
         }
         EXPECT_TRUE(result.answered);
         EXPECT_FALSE(result.success);

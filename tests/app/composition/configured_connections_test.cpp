@@ -16,7 +16,6 @@
 #include <thread>
 
 #include "app/composition/Composition.h"
-#include "tests/app/composition/program_home.h"
 #include "framework/connections/configured/ConfigurationConnection.h"
 #include "framework/core/startup/ModuleHooks.h"
 #include "framework/core/startup/Tav.h"
@@ -25,6 +24,7 @@
 #include "framework/services/rdc/Rdc.h"
 #include "framework/services/resources/ResourceController.h"
 #include "platform/registry/Registry.h"
+#include "tests/app/composition/program_home.h"
 #include "tests/framework/connections/configured/configured_support.h"
 
 namespace {

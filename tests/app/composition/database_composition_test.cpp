@@ -142,11 +142,11 @@ protected:
 TEST_F(DatabaseCompositionTest, APoolConfiguredInTheRegistryStartsWithTheFrameworkAndEndsWithIt) {
     RunAlone([&] {
         reg::Key key;
-        ASSERT_EQ(reg::Key::Create(reg::Hive::CurrentUser,
-                                   kBaseKey + CTav::GetSystem()->GetComputerName() +
-                                       "\\system\\database\\connectionpools\\main",
-                                   key),
-                  reg::Error::Ok);
+        ASSERT_EQ(
+            reg::Key::Create(
+                reg::Hive::CurrentUser,
+                kBaseKey + CTav::GetSystem()->GetComputerName() + "\\system\\database\\connectionpools\\main", key),
+            reg::Error::Ok);
         ASSERT_EQ(key.SetString("Name", "Main"), reg::Error::Ok);
         ASSERT_EQ(key.SetString("DataSource", "talmo_app"), reg::Error::Ok);
         ASSERT_EQ(key.SetString("Username", ""), reg::Error::Ok);
@@ -184,10 +184,12 @@ TEST_F(DatabaseCompositionTest, APoolConfiguredInTheRegistryStartsWithTheFramewo
 
 TEST_F(DatabaseCompositionTest, TheConfigurationIsReadFromTheConfigTable) {
     RunAlone([&] {
-        ASSERT_TRUE(Exec("CREATE TABLE CONFIG (KEY VARCHAR(500), VALUE VARCHAR(100), DATATYPE SMALLINT, "
-                         "INTEGER INTEGER, STRING VARCHAR(1024), ENCRYPTED SMALLINT, PRIMARY KEY (KEY, VALUE))"));
-        ASSERT_TRUE(Exec("INSERT INTO CONFIG VALUES ('\\system\\ngframeworklockusage', 'highlockusagethreshold', 1, "
-                         "66, '', 0)"));
+        ASSERT_TRUE(
+            Exec("CREATE TABLE CONFIG (KEY VARCHAR(500), VALUE VARCHAR(100), DATATYPE SMALLINT, "
+                 "INTEGER INTEGER, STRING VARCHAR(1024), ENCRYPTED SMALLINT, PRIMARY KEY (KEY, VALUE))"));
+        ASSERT_TRUE(
+            Exec("INSERT INTO CONFIG VALUES ('\\system\\ngframeworklockusage', 'highlockusagethreshold', 1, "
+                 "66, '', 0)"));
         ASSERT_TRUE(Exec("INSERT INTO CONFIG VALUES ('\\system\\greeting', 'text', 2, 0, 'it''s here', 0)"));
         ASSERT_TRUE(Compose(cfg::cskDatabase,
                             {{"datasource", "talmo_app"}, {"username", ""}, {"password", ""}, {"scheme", "main"}}));

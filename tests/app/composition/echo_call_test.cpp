@@ -115,8 +115,9 @@ void StatisticsAndHistoryFieldsById(TLoggedOn& on) {
 
     on.step = "statistics by id";
     CKernelCallStatistics statistics;
-    ASSERT_TRUE(WaitFor([&] { return kernel.GetCallStatistics(id, statistics) && statistics.m_uiPacketsReceived >= 50; }))
-        << statistics.m_uiPacketsReceived;
+    ASSERT_TRUE(WaitFor([&] {
+        return kernel.GetCallStatistics(id, statistics) && statistics.m_uiPacketsReceived >= 50;
+    })) << statistics.m_uiPacketsReceived;
     EXPECT_GT(statistics.m_ullBytesReceived, 0u);
     EXPECT_GE(statistics.m_iQuality, -1);
     EXPECT_LE(statistics.m_iQuality, 4);
@@ -133,7 +134,8 @@ void StatisticsAndHistoryFieldsById(TLoggedOn& on) {
     ASSERT_TRUE(kernel.GetCallInfoText(id, text, true));
     EXPECT_TRUE(std::regex_match(text, std::regex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"))) << text;
     ASSERT_TRUE(kernel.GetCallInfoText(id, text, false));
-    EXPECT_TRUE(std::regex_match(text, std::regex("[A-Za-z]+, [0-3][0-9]-[01][0-9]-20[0-9]{2} [0-2][0-9]:[0-5][0-9]:[0-6][0-9]")))
+    EXPECT_TRUE(std::regex_match(
+        text, std::regex("[A-Za-z]+, [0-3][0-9]-[01][0-9]-20[0-9]{2} [0-2][0-9]:[0-5][0-9]:[0-6][0-9]")))
         << text;
     EXPECT_FALSE(kernel.GetCallDurationText(id == 63 ? 0 : id + 1, text));
 

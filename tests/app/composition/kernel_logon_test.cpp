@@ -52,103 +52,103 @@ const MethodCase kMethods[] = {{"UDP", "-udp", 0}, {"Zup", "-zup", 2}};
 TEST_F(KernelComposition, LogsOnToTheTestServiceFromTheCommandLine) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const MethodCase& m : kMethods) {
-    SCOPED_TRACE(m.name);
-    EXPECT_EXIT(
-        {
-            std::string step = "certificates";
-            [&] {
-                ASSERT_TRUE(servicetest::Certificates::Get().Ready());
-                step = "dnsmasq";
-                // The internet test asks a DNS server on loopback.
-                dns_test::Dnsmasq dnsmasq({"--address=/pool.ntp.org/192.0.2.7"});
-                ASSERT_TRUE(dnsmasq.IsRunning());
-                auto settings = dns_test::SafeSettings();
-                settings.systemServers = std::vector<std::string>{dnsmasq.GetServer()};
-                dns_test::ScopedSettings scoped(settings);
+        SCOPED_TRACE(m.name);
+        EXPECT_EXIT(
+            {
+                std::string step = "certificates";
+                [&] {
+                    ASSERT_TRUE(servicetest::Certificates::Get().Ready());
+                    step = "dnsmasq";
+                    // The internet test asks a DNS server on loopback.
+                    dns_test::Dnsmasq dnsmasq({"--address=/pool.ntp.org/192.0.2.7"});
+                    ASSERT_TRUE(dnsmasq.IsRunning());
+                    auto settings = dns_test::SafeSettings();
+                    settings.systemServers = std::vector<std::string>{dnsmasq.GetServer()};
+                    dns_test::ScopedSettings scoped(settings);
 
-                step = "test service";
-                servicetest::ServiceProgram service;
-                ASSERT_TRUE(service.Start(fs::path(m_home) / "service.out"));
-                step = "composition";
-                StoreAccount("alice", "alice-test");
-                ASSERT_NE(service.m_zup, 0);
-                StoreZupProxy(service.m_zup);
-                // The proxy's certificate is checked against the test CA.
-                ::setenv("SSL_CERT_FILE", servicetest::Certificates::Get().Ca().c_str(), 1);
-                ui::shell::SetCommandLine(ui::shell::CCommandLine(
-                    {"-server=127.0.0.1", "-port=" + std::to_string(service.m_udp), m.switchName}));
+                    step = "test service";
+                    servicetest::ServiceProgram service;
+                    ASSERT_TRUE(service.Start(fs::path(m_home) / "service.out"));
+                    step = "composition";
+                    StoreAccount("alice", "alice-test");
+                    ASSERT_NE(service.m_zup, 0);
+                    StoreZupProxy(service.m_zup);
+                    // The proxy's certificate is checked against the test CA.
+                    ::setenv("SSL_CERT_FILE", servicetest::Certificates::Get().Ca().c_str(), 1);
+                    ui::shell::SetCommandLine(ui::shell::CCommandLine(
+                        {"-server=127.0.0.1", "-port=" + std::to_string(service.m_udp), m.switchName}));
 
-                CConfigPage page;
-                Tav::Ng::Dns::IWebTextRequester* previous = Tav::Ng::Dns::SetWebTextRequester(&page);
-                Talmo::App::CComposition composition;
-                ASSERT_TRUE(composition.Install()) << composition.GetErrorText();
-                step = "framework";
-                ASSERT_TRUE(CTav::GetInstance()->InitTavFramework());
-                step = "kernel";
-                ASSERT_TRUE(composition.StartKernel()) << composition.GetErrorText();
-                step = "logon";
-                const auto deadline = std::chrono::steady_clock::now() + servicetest::kRealWait;
-                while (!CKernel::GetInstance().IsLoggedOn() && std::chrono::steady_clock::now() < deadline)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                const EConnectionState reached = CKernel::GetInstance().GetConnectionState();
-                EXPECT_EQ(reached, csLOGGED_ON) << service.Log();
-                EXPECT_EQ(CKernel::GetInstance().GetConnectionMethod(), m.method);
-                EXPECT_EQ(CKernel::GetInstance().IsConnectedViaZup(), m.method == 2);
-                // The web configuration was asked for the stored user and answered.
-                EXPECT_GE(page.m_answered.load(), 1);
-                EXPECT_NE(page.m_url.find("/config.aspx?PUN=alice"), std::string::npos) << page.m_url;
-                // A crash from now on names the account (a copy of the process crashes).
-                const pid_t crashing = ::fork();
-                if (crashing == 0) {
-                    ::raise(SIGSEGV);
-                    ::_exit(0);
-                }
-                int crashStatus = 0;
-                ::waitpid(crashing, &crashStatus, 0);
-                EXPECT_NE(servicetest::ReadText(ui::shell::GetCrashReportPath()).find("User: _alice\n"),
-                          std::string::npos);
+                    CConfigPage page;
+                    Tav::Ng::Dns::IWebTextRequester* previous = Tav::Ng::Dns::SetWebTextRequester(&page);
+                    Talmo::App::CComposition composition;
+                    ASSERT_TRUE(composition.Install()) << composition.GetErrorText();
+                    step = "framework";
+                    ASSERT_TRUE(CTav::GetInstance()->InitTavFramework());
+                    step = "kernel";
+                    ASSERT_TRUE(composition.StartKernel()) << composition.GetErrorText();
+                    step = "logon";
+                    const auto deadline = std::chrono::steady_clock::now() + servicetest::kRealWait;
+                    while (!CKernel::GetInstance().IsLoggedOn() && std::chrono::steady_clock::now() < deadline)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    const EConnectionState reached = CKernel::GetInstance().GetConnectionState();
+                    EXPECT_EQ(reached, csLOGGED_ON) << service.Log();
+                    EXPECT_EQ(CKernel::GetInstance().GetConnectionMethod(), m.method);
+                    EXPECT_EQ(CKernel::GetInstance().IsConnectedViaZup(), m.method == 2);
+                    // The web configuration was asked for the stored user and answered.
+                    EXPECT_GE(page.m_answered.load(), 1);
+                    EXPECT_NE(page.m_url.find("/config.aspx?PUN=alice"), std::string::npos) << page.m_url;
+                    // A crash from now on names the account (a copy of the process crashes).
+                    const pid_t crashing = ::fork();
+                    if (crashing == 0) {
+                        ::raise(SIGSEGV);
+                        ::_exit(0);
+                    }
+                    int crashStatus = 0;
+                    ::waitpid(crashing, &crashStatus, 0);
+                    EXPECT_NE(servicetest::ReadText(ui::shell::GetCrashReportPath()).find("User: _alice\n"),
+                              std::string::npos);
 
-                composition.StopKernel();
-                EXPECT_TRUE(CKernel::GetInstance().IsDisconnected());
-                const std::string logPath = Tav::Ng::LogTrace::CLog::GetInstance().GetFilePath();
-                CTav::GetInstance()->ShutdownTavFramework();
-                composition.Uninstall();
-                Tav::Ng::Startup::CModuleHooks::GetInstance().RestoreDefaults();
-                Tav::Ng::Dns::SetWebTextRequester(previous);
+                    composition.StopKernel();
+                    EXPECT_TRUE(CKernel::GetInstance().IsDisconnected());
+                    const std::string logPath = Tav::Ng::LogTrace::CLog::GetInstance().GetFilePath();
+                    CTav::GetInstance()->ShutdownTavFramework();
+                    composition.Uninstall();
+                    Tav::Ng::Startup::CModuleHooks::GetInstance().RestoreDefaults();
+                    Tav::Ng::Dns::SetWebTextRequester(previous);
 
-                Tav::Ng::Storage::CFileWriter::GetInstance().Stop();
-                const std::string log = servicetest::ReadText(logPath);
-                EXPECT_NE(log.find("CONNECTION: Statechange: old=LOGGING_ON new=LOGGED_ON"), std::string::npos)
-                    << log;
-                EXPECT_NE(log.find("Kernel - notification msgLOGGED_ON"), std::string::npos);
-                EXPECT_EQ(log.find("alice-test"), std::string::npos);
-                // The service heard the logon and the end: the logoff, which travels
-                // while the kernel goes down, or over Zup the session's close (the
-                // transport is cancelled at once when the kernel goes down).
-                const char* end = m.method == 2 ? "\"dir\":\"closed\"" : "\"type\":4,";
-                const auto heard = std::chrono::steady_clock::now() + servicetest::kRealWait;
-                while (service.Log().find(end) == std::string::npos && std::chrono::steady_clock::now() < heard)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                EXPECT_NE(service.Log().find("\"type\":1,"), std::string::npos);
-                EXPECT_NE(service.Log().find(end), std::string::npos);
-                if (m.method == 2) {
-                    EXPECT_NE(service.Log().find("HELLO from " TALMO_PRODUCT_NAME), std::string::npos);
-                }
-                // A death test shows only what the child wrote to stderr.
-                if (::testing::Test::HasFailure())
-                    std::fprintf(stderr, "state %s, page answered %d\n--- service\n%s--- log\n%s\n",
-                                 GetConnectionStateName(reached), page.m_answered.load(), service.Log().c_str(),
-                                 log.c_str());
-            }();
-            const bool failed = ::testing::Test::HasFailure();
-            if (failed) std::fprintf(stderr, "failed at: %s\n", step.c_str());
-            std::fflush(stdout);
-            // The child made a home of its own in its set-up; no tear-down runs here.
-            std::error_code ignored;
-            fs::remove_all(m_home, ignored);
-            std::_Exit(failed ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
+                    Tav::Ng::Storage::CFileWriter::GetInstance().Stop();
+                    const std::string log = servicetest::ReadText(logPath);
+                    EXPECT_NE(log.find("CONNECTION: Statechange: old=LOGGING_ON new=LOGGED_ON"), std::string::npos)
+                        << log;
+                    EXPECT_NE(log.find("Kernel - notification msgLOGGED_ON"), std::string::npos);
+                    EXPECT_EQ(log.find("alice-test"), std::string::npos);
+                    // The service heard the logon and the end: the logoff, which travels
+                    // while the kernel goes down, or over Zup the session's close (the
+                    // transport is cancelled at once when the kernel goes down).
+                    const char* end = m.method == 2 ? "\"dir\":\"closed\"" : "\"type\":4,";
+                    const auto heard = std::chrono::steady_clock::now() + servicetest::kRealWait;
+                    while (service.Log().find(end) == std::string::npos && std::chrono::steady_clock::now() < heard)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    EXPECT_NE(service.Log().find("\"type\":1,"), std::string::npos);
+                    EXPECT_NE(service.Log().find(end), std::string::npos);
+                    if (m.method == 2) {
+                        EXPECT_NE(service.Log().find("HELLO from " TALMO_PRODUCT_NAME), std::string::npos);
+                    }
+                    // A death test shows only what the child wrote to stderr.
+                    if (::testing::Test::HasFailure())
+                        std::fprintf(stderr, "state %s, page answered %d\n--- service\n%s--- log\n%s\n",
+                                     GetConnectionStateName(reached), page.m_answered.load(), service.Log().c_str(),
+                                     log.c_str());
+                }();
+                const bool failed = ::testing::Test::HasFailure();
+                if (failed) std::fprintf(stderr, "failed at: %s\n", step.c_str());
+                std::fflush(stdout);
+                // The child made a home of its own in its set-up; no tear-down runs here.
+                std::error_code ignored;
+                fs::remove_all(m_home, ignored);
+                std::_Exit(failed ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "");
     }
 }
 

@@ -15,8 +15,8 @@
 #include "framework/core/startup/Tav.h"
 #include "framework/core/timers/TimerService.h"
 #include "platform/registry/Registry.h"
-#include "tests/support/Home.h"
 #include "protocol/crypto/StoredSecrets.h"
+#include "tests/support/Home.h"
 
 namespace composition_test {
 
@@ -61,10 +61,9 @@ private:
 // The stored account as the account dialog keeps it.
 inline void StoreAccount(const std::string& user, const std::string& password) {
     platform::registry::Key key;
-    ASSERT_EQ(platform::registry::Key::Create(platform::registry::Hive::CurrentUser,
-                                              std::string("Software\\") + TALMO_COMPANY_NAME + "\\" +
-                                                  TALMO_PRODUCT_NAME + "\\Accounts",
-                                              key),
+    ASSERT_EQ(platform::registry::Key::Create(
+                  platform::registry::Hive::CurrentUser,
+                  std::string("Software\\") + TALMO_COMPANY_NAME + "\\" + TALMO_PRODUCT_NAME + "\\Accounts", key),
               platform::registry::Error::Ok);
     ASSERT_EQ(key.SetString("Username", user), platform::registry::Error::Ok);
     CStoredSecrets secrets;
@@ -76,10 +75,9 @@ inline void StoreAccount(const std::string& user, const std::string& password) {
 // The Zup transport's proxy, as its texts keep it.
 inline void StoreZupProxy(uint16_t port) {
     platform::registry::Key key;
-    ASSERT_EQ(platform::registry::Key::Create(platform::registry::Hive::CurrentUser,
-                                              std::string("Software\\") + TALMO_COMPANY_NAME + "\\" +
-                                                  TALMO_PRODUCT_NAME + "\\Zup",
-                                              key),
+    ASSERT_EQ(platform::registry::Key::Create(
+                  platform::registry::Hive::CurrentUser,
+                  std::string("Software\\") + TALMO_COMPANY_NAME + "\\" + TALMO_PRODUCT_NAME + "\\Zup", key),
               platform::registry::Error::Ok);
     ASSERT_EQ(key.SetString("EnforcedProxies", "127.0.0.1:" + std::to_string(port)), platform::registry::Error::Ok);
 }

@@ -78,8 +78,8 @@ TEST_F(MailCompositionTest, TheShutdownReturnsWithNoMailPending) {
             // No portal serves mail in the program.
             CFrameworkLock lock;
             mail::IAsyncMailRequest* request = nullptr;
-            EXPECT_FALSE(service.SendMail("a@example.org", "b@example.org", "", "", "s", false, "b", nullptr, 0,
-                                          request));
+            EXPECT_FALSE(
+                service.SendMail("a@example.org", "b@example.org", "", "", "s", false, "b", nullptr, 0, request));
         }
 
         // A mail whose session is still open when the shut-down begins; it

@@ -5,8 +5,8 @@
 // The framework starts once per process: each case runs in a process of its
 // own (gtest's re-executing death-test machinery), with a TALMO_HOME of its
 // own.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -21,12 +21,12 @@
 #include <thread>
 
 #include "app/composition/Composition.h"
-#include "tests/app/composition/program_home.h"
 #include "framework/connections/configured/ManagementServerConnection.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/startup/ModuleHooks.h"
 #include "framework/core/startup/Tav.h"
 #include "platform/registry/Registry.h"
+#include "tests/app/composition/program_home.h"
 
 namespace {
 
@@ -51,7 +51,6 @@ protected:
         }
         return predicate();
     }
-
 };
 
 TEST_F(ManagementLinkCompositionTest, IdleWithoutRemoteTargets) {

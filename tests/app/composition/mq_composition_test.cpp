@@ -79,7 +79,8 @@ TEST_F(MQCompositionTest, TheSenderStartsWithTheConfiguredDestinationsAndStopsAt
         SetString("connections\\msmq\\d2", "remoteaddress", "127.0.0.1:1");
         {
             reg::Key handle;
-            const std::string path = kBaseKey + CTav::GetSystem()->GetComputerName() + "\\system\\connections\\msmq\\d2";
+            const std::string path =
+                kBaseKey + CTav::GetSystem()->GetComputerName() + "\\system\\connections\\msmq\\d2";
             ASSERT_EQ(reg::Key::Create(reg::Hive::CurrentUser, path, handle), reg::Error::Ok);
             ASSERT_EQ(handle.SetDword("disable", 1), reg::Error::Ok);
         }

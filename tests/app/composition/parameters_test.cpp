@@ -44,9 +44,9 @@ TEST_F(ParametersTest, APrivateFileGivesItsParametersWithLowerCaseNames) {
     std::string error;
     ASSERT_TRUE(ReadParameters(m_path, parameters, error)) << error;
     EXPECT_EQ(parameters, (std::map<std::string, std::string>{{"aeskey", "0123456789abcdef0123456789abcdef"},
-                                                               {"aesiv", "0123456789abcdef"},
-                                                               {"x", "a=b"},
-                                                               {"kept", "1"}}));
+                                                              {"aesiv", "0123456789abcdef"},
+                                                              {"x", "a=b"},
+                                                              {"kept", "1"}}));
     EXPECT_TRUE(CheckParameters(parameters, error)) << error;
 }
 

@@ -33,10 +33,10 @@ namespace {
 
 namespace reg = platform::registry;
 namespace portal = Tav::Ng::PortalV2;
-using Tav::Ng::Startup::CModuleHooks;
-using Tav::Ng::Synchronization::CFrameworkLock;
 using services_test::CTextMsg;
 using services_test::TextOf;
+using Tav::Ng::Startup::CModuleHooks;
+using Tav::Ng::Synchronization::CFrameworkLock;
 
 // Answers every session at once with a final answer that echoes its text,
 // except "hold", which it keeps open (and its handle).

@@ -61,8 +61,7 @@ inline bool WriteBytes(const std::string& path, const void* data, size_t size) {
 inline std::vector<int16_t> ReadRaw16(const std::string& path) {
     const std::vector<uint8_t> bytes = ReadBytes(path);
     std::vector<int16_t> samples(bytes.size() / 2);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = int16_t(uint16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(uint16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
     return samples;
 }
 

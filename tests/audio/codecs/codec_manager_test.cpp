@@ -69,8 +69,10 @@ FrameCoder ReferenceCoder(int32_t codec) {
         case kCodecG726_32:
         case kCodecG726_16: {
             const int rate = codec == kCodecG726_32 ? 32000 : 16000;
-            auto enc = std::shared_ptr<g726_state_t>(g726_init(nullptr, rate, G726_ENCODING_LINEAR, G726_PACKING_NONE), g726_free);
-            auto dec = std::shared_ptr<g726_state_t>(g726_init(nullptr, rate, G726_ENCODING_LINEAR, G726_PACKING_NONE), g726_free);
+            auto enc = std::shared_ptr<g726_state_t>(g726_init(nullptr, rate, G726_ENCODING_LINEAR, G726_PACKING_NONE),
+                                                     g726_free);
+            auto dec = std::shared_ptr<g726_state_t>(g726_init(nullptr, rate, G726_ENCODING_LINEAR, G726_PACKING_NONE),
+                                                     g726_free);
             return [enc, dec](const int16_t* in, int16_t* out) {
                 uint8_t codes[160];
                 g726_encode(enc.get(), codes, in, 160);
@@ -109,13 +111,16 @@ FrameCoder ReferenceCoder(int32_t codec) {
                 const int len = speex_bits_write(&bits, bytes, sizeof bytes);
                 speex_bits_read_from(&bits, bytes, len);
                 speex_decode(dec.get(), &bits, f.data());
-                for (int i = 0; i < n; ++i) out[i] = int16_t(std::clamp(std::nearbyint(f[size_t(i)]), -32768.0f, 32767.0f));
+                for (int i = 0; i < n; ++i)
+                    out[i] = int16_t(std::clamp(std::nearbyint(f[size_t(i)]), -32768.0f, 32767.0f));
                 speex_bits_destroy(&bits);
             };
         }
         case kCodecG729A: {
-            auto enc = std::shared_ptr<bcg729EncoderChannelContextStruct>(initBcg729EncoderChannel(0), closeBcg729EncoderChannel);
-            auto dec = std::shared_ptr<bcg729DecoderChannelContextStruct>(initBcg729DecoderChannel(), closeBcg729DecoderChannel);
+            auto enc = std::shared_ptr<bcg729EncoderChannelContextStruct>(initBcg729EncoderChannel(0),
+                                                                          closeBcg729EncoderChannel);
+            auto dec = std::shared_ptr<bcg729DecoderChannelContextStruct>(initBcg729DecoderChannel(),
+                                                                          closeBcg729DecoderChannel);
             return [enc, dec](const int16_t* in, int16_t* out) {
                 for (int h = 0; h < 2; ++h) {
                     uint8_t bits[10];
@@ -129,11 +134,13 @@ FrameCoder ReferenceCoder(int32_t codec) {
         case kCodecSilk16000Medium:
         case kCodecSilk16000: {
             const int rate = codec == kCodecSilk8000 ? 8000 : 16000;
-            const int bw = codec == kCodecSilk8000 ? OPUS_BANDWIDTH_NARROWBAND
-                           : codec == kCodecSilk16000Medium ? OPUS_BANDWIDTH_MEDIUMBAND : OPUS_BANDWIDTH_WIDEBAND;
+            const int bw = codec == kCodecSilk8000          ? OPUS_BANDWIDTH_NARROWBAND
+                           : codec == kCodecSilk16000Medium ? OPUS_BANDWIDTH_MEDIUMBAND
+                                                            : OPUS_BANDWIDTH_WIDEBAND;
             const int bitRate = codec == kCodecSilk8000 ? 15000 : codec == kCodecSilk16000Medium ? 20000 : 35000;
             int err = 0;
-            auto enc = std::shared_ptr<OpusEncoder>(opus_encoder_create(rate, 1, OPUS_APPLICATION_VOIP, &err), opus_encoder_destroy);
+            auto enc = std::shared_ptr<OpusEncoder>(opus_encoder_create(rate, 1, OPUS_APPLICATION_VOIP, &err),
+                                                    opus_encoder_destroy);
             auto dec = std::shared_ptr<OpusDecoder>(opus_decoder_create(rate, 1, &err), opus_decoder_destroy);
             opus_encoder_ctl(enc.get(), 11002, 1000);  // SILK only
             opus_encoder_ctl(enc.get(), OPUS_SET_MAX_BANDWIDTH(bw));
@@ -160,8 +167,8 @@ FrameCoder ReferenceCoder(int32_t codec) {
 struct SpeechCase {
     int32_t codec;
     const char* name;
-    size_t maxDelay;   // look-ahead of the codec, in samples
-    double floorDb;    // the least SNR we accept against the original
+    size_t maxDelay;  // look-ahead of the codec, in samples
+    double floorDb;   // the least SNR we accept against the original
 };
 
 }  // namespace
@@ -169,7 +176,8 @@ struct SpeechCase {
 // Every codec round-trips espeak-ng speech: the manager's output is the
 // library's own round trip sample for sample, and its SNR is in the codec's range.
 TEST(CodecManagerSpeech, EveryCodecMatchesItsLibraryRoundTrip) {
-    if (!audiotest::HasCommand("espeak-ng") || !audiotest::HasCommand("sox")) GTEST_SKIP() << "espeak-ng or sox missing";
+    if (!audiotest::HasCommand("espeak-ng") || !audiotest::HasCommand("sox"))
+        GTEST_SKIP() << "espeak-ng or sox missing";
     TempFolder folder;
     ASSERT_TRUE(folder.Ok());
     const std::vector<int16_t> speech8 = audiotest::Speech(folder, 8000);
@@ -178,20 +186,13 @@ TEST(CodecManagerSpeech, EveryCodecMatchesItsLibraryRoundTrip) {
     ASSERT_GT(speech8.size(), 8000u);
 
     const SpeechCase cases[] = {
-        {kCodecG711ALaw, "G.711 A-law", 0, 30},
-        {kCodecG711ULaw, "G.711 u-law", 0, 30},
-        {kCodecG726_32, "G.726 32k", 0, 18},
-        {kCodecG726_16, "G.726 16k", 0, 8},
-        {kCodecImaAdpcm, "IMA ADPCM", 0, 15},
-        {kCodecSpeexNarrow, "Speex NB", 400, 3},
-        {kCodecSpeexWide, "Speex WB", 800, 6},
-        {kCodecG729A, "G.729A", 400, 3},
-        {kCodecSilk8000, "SILK 8k", 400, 6},
-        {kCodecSilk16000Medium, "SILK 16k/12k", 800, 5},
-        {kCodecSilk16000, "SILK 16k", 800, 6},
-        {kCodecPcm8000, "PCM 8k", 0, 100},
-        {kCodecPcm16000, "PCM 16k", 0, 100},
-        {kCodecPcm22050, "PCM 22k", 0, 100},
+        {kCodecG711ALaw, "G.711 A-law", 0, 30}, {kCodecG711ULaw, "G.711 u-law", 0, 30},
+        {kCodecG726_32, "G.726 32k", 0, 18},    {kCodecG726_16, "G.726 16k", 0, 8},
+        {kCodecImaAdpcm, "IMA ADPCM", 0, 15},   {kCodecSpeexNarrow, "Speex NB", 400, 3},
+        {kCodecSpeexWide, "Speex WB", 800, 6},  {kCodecG729A, "G.729A", 400, 3},
+        {kCodecSilk8000, "SILK 8k", 400, 6},    {kCodecSilk16000Medium, "SILK 16k/12k", 800, 5},
+        {kCodecSilk16000, "SILK 16k", 800, 6},  {kCodecPcm8000, "PCM 8k", 0, 100},
+        {kCodecPcm16000, "PCM 16k", 0, 100},    {kCodecPcm22050, "PCM 22k", 0, 100},
     };
     for (const SpeechCase& c : cases) {
         const uint32_t rate = CCodecManager::GetSampleRate(c.codec);
@@ -213,7 +214,8 @@ TEST(CodecManagerSpeech, EveryCodecMatchesItsLibraryRoundTrip) {
 // 13-bit (A-law) and 14-bit (u-law) samples and truncates wider ones, where
 // sox rounds: the speech is taken at 13 bits, so both see the same input.
 TEST(CodecManagerSpeech, G711MatchesSox) {
-    if (!audiotest::HasCommand("espeak-ng") || !audiotest::HasCommand("sox")) GTEST_SKIP() << "espeak-ng or sox missing";
+    if (!audiotest::HasCommand("espeak-ng") || !audiotest::HasCommand("sox"))
+        GTEST_SKIP() << "espeak-ng or sox missing";
     TempFolder folder;
     std::vector<int16_t> speech = audiotest::Speech(folder, 8000);
     ASSERT_GT(speech.size(), 8000u);
@@ -225,7 +227,8 @@ TEST(CodecManagerSpeech, G711MatchesSox) {
     const std::string codesFile = folder.Path("codes.raw");
     ASSERT_TRUE(audiotest::WriteBytes(codesFile, allCodes.data(), allCodes.size()));
 
-    for (const auto& [codec, encoding] : std::map<int32_t, std::string>{{kCodecG711ALaw, "a-law"}, {kCodecG711ULaw, "u-law"}}) {
+    for (const auto& [codec, encoding] :
+         std::map<int32_t, std::string>{{kCodecG711ALaw, "a-law"}, {kCodecG711ULaw, "u-law"}}) {
         CCodecManager m;
         ASSERT_TRUE(m.Init(codec, 320));
         std::vector<uint8_t> ours;
@@ -236,7 +239,8 @@ TEST(CodecManagerSpeech, G711MatchesSox) {
             ours.insert(ours.end(), payload, payload + length);
         }
         const std::string law = folder.Path(encoding + ".raw");
-        ASSERT_TRUE(audiotest::Run("sox -D -t raw -r 8000 -e signed -b 16 -c 1 '" + raw + "' -t raw -e " + encoding + " '" + law + "'"));
+        ASSERT_TRUE(audiotest::Run("sox -D -t raw -r 8000 -e signed -b 16 -c 1 '" + raw + "' -t raw -e " + encoding +
+                                   " '" + law + "'"));
         std::vector<uint8_t> sox = audiotest::ReadBytes(law);
         ASSERT_GE(sox.size(), ours.size());
         sox.resize(ours.size());
@@ -244,7 +248,8 @@ TEST(CodecManagerSpeech, G711MatchesSox) {
 
         // Every one of the 256 codes expands to sox's value.
         const std::string back = folder.Path(encoding + "-codes.raw");
-        ASSERT_TRUE(audiotest::Run("sox -t raw -r 8000 -e " + encoding + " -b 8 -c 1 '" + codesFile + "' -t raw -e signed -b 16 '" + back + "'"));
+        ASSERT_TRUE(audiotest::Run("sox -t raw -r 8000 -e " + encoding + " -b 8 -c 1 '" + codesFile +
+                                   "' -t raw -e signed -b 16 '" + back + "'"));
         const std::vector<int16_t> soxPcm = audiotest::ReadRaw16(back);
         std::vector<int16_t> ourPcm;
         for (size_t at = 0; at < 256; at += 128) {
@@ -258,10 +263,11 @@ TEST(CodecManagerSpeech, G711MatchesSox) {
 }
 
 TEST(CodecManager, SampleRatesAndUnsupportedIds) {
-    const std::map<int32_t, uint32_t> rates = {{0, 0}, {1, 8000}, {2, 8000}, {3, 8000}, {4, 8000}, {5, 8000},
-        {6, 8000}, {7, 16000}, {8, 0}, {9, 8000}, {10, 8000}, {11, 16000}, {12, 22050}, {13, 0}, {14, 0},
-        {15, 0}, {16, 8000}, {17, 0}, {18, 8000}, {19, 0}, {20, 0}, {21, 0}, {22, 8000}, {23, 16000},
-        {24, 16000}, {25, 0}, {-1, 0}, {1000, 0}};
+    const std::map<int32_t, uint32_t> rates = {{0, 0},      {1, 8000},  {2, 8000}, {3, 8000}, {4, 8000},  {5, 8000},
+                                               {6, 8000},   {7, 16000}, {8, 0},    {9, 8000}, {10, 8000}, {11, 16000},
+                                               {12, 22050}, {13, 0},    {14, 0},   {15, 0},   {16, 8000}, {17, 0},
+                                               {18, 8000},  {19, 0},    {20, 0},   {21, 0},   {22, 8000}, {23, 16000},
+                                               {24, 16000}, {25, 0},    {-1, 0},   {1000, 0}};
     for (const auto& [id, rate] : rates) {
         EXPECT_EQ(CCodecManager::GetSampleRate(id), rate) << id;
         CCodecManager m;
@@ -280,9 +286,12 @@ TEST(CodecManager, SampleRatesAndUnsupportedIds) {
 
 // The payload sizes of one 20 ms frame per codec.
 TEST(CodecManager, PayloadSizePerFrame) {
-    struct Row { int32_t codec; uint32_t payload; };
-    const Row rows[] = {{1, 160}, {2, 80}, {3, 40}, {4, 160}, {6, 38}, {7, 70}, {9, 320}, {10, 80},
-                        {11, 640}, {12, 882}, {16, 20}};
+    struct Row {
+        int32_t codec;
+        uint32_t payload;
+    };
+    const Row rows[] = {{1, 160}, {2, 80},  {3, 40},   {4, 160},  {6, 38}, {7, 70},
+                        {9, 320}, {10, 80}, {11, 640}, {12, 882}, {16, 20}};
     for (const Row& r : rows) {
         const uint32_t frameBytes = CCodecManager::GetSampleRate(r.codec) * 40 / 1000;
         std::vector<int16_t> tone(frameBytes / 2);
@@ -297,7 +306,11 @@ TEST(CodecManager, PayloadSizePerFrame) {
 }
 
 TEST(CodecManager, G726PackingTable) {
-    struct Row { int bitRate; std::vector<uint8_t> codes; std::vector<uint8_t> bytes; };
+    struct Row {
+        int bitRate;
+        std::vector<uint8_t> codes;
+        std::vector<uint8_t> bytes;
+    };
     const Row rows[] = {
         {32000, {1, 2}, {0x12}},
         {32000, {15, 0, 0, 15}, {0xF0, 0x0F}},
@@ -400,11 +413,14 @@ TEST(CodecManager, FailuresGiveSilenceOrNothing) {
         EXPECT_FALSE(m.Encode(out, 320, payload, length));
         EXPECT_EQ(length, 0u);
     }
-    struct Row { int32_t codec; uint32_t payloadBytes; };
+    struct Row {
+        int32_t codec;
+        uint32_t payloadBytes;
+    };
     // Each payload is too long for one frame (G.711, G.726, IMA ADPCM) or
     // one the decoder refuses (SILK: an invalid packet).
-    const Row rows[] = {{kCodecG711ALaw, 161}, {kCodecG711ULaw, 200}, {kCodecG726_32, 81}, {kCodecG726_16, 41},
-                        {kCodecImaAdpcm, 81}, {kCodecG729A, 1}};
+    const Row rows[] = {{kCodecG711ALaw, 161}, {kCodecG711ULaw, 200}, {kCodecG726_32, 81},
+                        {kCodecG726_16, 41},   {kCodecImaAdpcm, 81},  {kCodecG729A, 1}};
     for (const Row& r : rows) {
         CCodecManager m;
         ASSERT_TRUE(m.Init(r.codec, 320));

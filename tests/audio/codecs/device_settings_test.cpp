@@ -65,7 +65,12 @@ TEST(DeviceSettings, EmptyDeviceTableWritesNothing) {
 }
 
 TEST(DeviceSettings, ReadTolerance) {
-    struct Row { const char* what; const char* xml; size_t mics; size_t devices; };
+    struct Row {
+        const char* what;
+        const char* xml;
+        size_t mics;
+        size_t devices;
+    };
     const Row rows[] = {
         {"old engine: device records dropped",
          "<Version><VersionHigh>5</VersionHigh><VersionLow>13</VersionLow></Version>"
@@ -76,10 +81,10 @@ TEST(DeviceSettings, ReadTolerance) {
          "<Version><versionhigh>5</versionhigh><VERSIONLOW>14</VERSIONLOW></Version>"
          "<DeviceSpecific><k><SpeakerMicCorrection><MicGain>x</MicGain></SpeakerMicCorrection></k></DeviceSpecific>",
          0, 1},
-        {"no version: device records dropped",
-         "<DeviceSpecific><k><SpeakerMicCorrection/></k></DeviceSpecific>", 0, 0},
+        {"no version: device records dropped", "<DeviceSpecific><k><SpeakerMicCorrection/></k></DeviceSpecific>", 0, 0},
         {"record without its correction element is skipped",
-         "<Version><VersionHigh>7</VersionHigh></Version><DeviceSpecific><k/><j><SpeakerMicCorrection/></j></DeviceSpecific>",
+         "<Version><VersionHigh>7</VersionHigh></Version><DeviceSpecific><k/><j><SpeakerMicCorrection/></j></"
+         "DeviceSpecific>",
          0, 1},
         {"not XML at all", "garbage <<<", 0, 0},
     };

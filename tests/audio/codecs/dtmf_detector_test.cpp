@@ -40,11 +40,11 @@ std::vector<int16_t> Samples(const std::vector<uint8_t>& bytes) {
 struct SoxCase {
     const char* what;
     const char* digits;
-    double tone;      // seconds
-    double gap;       // seconds
-    double low;       // amplitudes, of full scale
+    double tone;  // seconds
+    double gap;   // seconds
+    double low;   // amplitudes, of full scale
     double high;
-    double noise;     // white noise amplitude, 0 for none
+    double noise;  // white noise amplitude, 0 for none
     const char* expected;
 };
 
@@ -61,7 +61,8 @@ std::vector<int16_t> SoxDigits(const audiotest::TempFolder& folder, const SoxCas
         std::snprintf(name, sizeof name, "d%d.wav", n);
         const std::string file = folder.Path(name);
         char cmd[512];
-        std::snprintf(cmd, sizeof cmd, "sox -r %d -c 2 -n -b 16 -c 1 '%s' synth %.3f sine %d sine %d remix 1v%.3f,2v%.3f pad 0 %.3f",
+        std::snprintf(cmd, sizeof cmd,
+                      "sox -r %d -c 2 -n -b 16 -c 1 '%s' synth %.3f sine %d sine %d remix 1v%.3f,2v%.3f pad 0 %.3f",
                       rate, file.c_str(), c.tone, lo, hi, c.low, c.high, c.gap);
         if (!audiotest::Run(cmd)) return {};
         list.append(" '").append(file).append("'");
@@ -74,7 +75,8 @@ std::vector<int16_t> SoxDigits(const audiotest::TempFolder& folder, const SoxCas
         const std::string noise = folder.Path("noise.wav"), mixed = folder.Path("mixed.wav");
         const double seconds = (c.tone + c.gap) * double(n);
         char cmd[512];
-        std::snprintf(cmd, sizeof cmd, "sox -R -n%s'%s' synth %.3f whitenoise vol %.3f", fmt, noise.c_str(), seconds, c.noise);
+        std::snprintf(cmd, sizeof cmd, "sox -R -n%s'%s' synth %.3f whitenoise vol %.3f", fmt, noise.c_str(), seconds,
+                      c.noise);
         if (!audiotest::Run(cmd)) return {};
         std::snprintf(cmd, sizeof cmd, "sox -m -v 1 '%s' -v 1 '%s' '%s'", seq.c_str(), noise.c_str(), mixed.c_str());
         if (!audiotest::Run(cmd)) return {};
@@ -119,7 +121,8 @@ TEST(DtmfDetector, DetectsSoxDigitsWithTwistAndNoise) {
 
 TEST(DtmfDetector, SilenceNoiseAndSpeechGiveNoDigit) {
     EXPECT_EQ(Detect(std::vector<int16_t>(16000, 0), 8000, 160), "");
-    if (!audiotest::HasCommand("espeak-ng") || !audiotest::HasCommand("sox")) GTEST_SKIP() << "espeak-ng or sox missing";
+    if (!audiotest::HasCommand("espeak-ng") || !audiotest::HasCommand("sox"))
+        GTEST_SKIP() << "espeak-ng or sox missing";
     audiotest::TempFolder folder;
     for (int rate : {8000, 16000}) {
         const std::vector<int16_t> speech = audiotest::Speech(folder, rate);
@@ -160,7 +163,11 @@ std::vector<int16_t> Frames(const std::string& pattern) {
 }  // namespace
 
 TEST(DtmfDetector, FrameByFrameRules) {
-    struct Row { const char* what; const char* frames; const char* expected; };
+    struct Row {
+        const char* what;
+        const char* frames;
+        const char* expected;
+    };
     const Row rows[] = {
         {"one frame is never a digit", "  5   ", ""},
         {"two frames are", "  55  ", "5"},

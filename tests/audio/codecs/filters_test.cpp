@@ -16,7 +16,8 @@ namespace {
 
 std::vector<int16_t> Tone(double freq, int rate, size_t n, double amplitude = 20000) {
     std::vector<int16_t> s(n);
-    for (size_t i = 0; i < n; ++i) s[i] = int16_t(std::lround(amplitude * std::sin(2 * M_PI * freq * double(i) / rate)));
+    for (size_t i = 0; i < n; ++i)
+        s[i] = int16_t(std::lround(amplitude * std::sin(2 * M_PI * freq * double(i) / rate)));
     return s;
 }
 
@@ -51,7 +52,11 @@ TEST(AudioPassFilter, EveryFilterMeetsItsMask) {
         int source = 0, rate = 0;
         ASSERT_TRUE(CAudioPassFilter::GetPair(index, source, rate));
         const double half = rate / 2.0;
-        struct Point { double at; double minDb; double maxDb; };
+        struct Point {
+            double at;
+            double minDb;
+            double maxDb;
+        };
         const Point points[] = {
             {0.25, -1.2, 0.6}, {0.8, -1.2, 0.6}, {0.95, -3.0, 0.6}, {1.0, -200, -3.0},
             {1.02, -200, -40}, {1.1, -200, -40}, {1.5, -200, -40},
@@ -188,7 +193,10 @@ TEST(MicResample, RatesFormatsAndRefusals) {
     ASSERT_TRUE(mic.Convert(reinterpret_cast<const uint8_t*>(three), 6, out, n));
     EXPECT_EQ(n, 3u);
 
-    struct Bad { WAVEFORMATEX format; int target; };
+    struct Bad {
+        WAVEFORMATEX format;
+        int target;
+    };
     const Bad bad[] = {
         {Format(WAVE_FORMAT_PCM, 1, 12000, 16), 8000},
         {Format(WAVE_FORMAT_PCM, 1, 8000, 12), 8000},
@@ -257,7 +265,11 @@ INSTANTIATE_TEST_SUITE_P(CaptureFormats, MicResampleFormats,
                                          "-e floating-point -b 32 -c 2"));
 
 TEST(SpeakerResample, DeviceFormatsRatesAndDrift) {
-    struct Row { WAVEFORMATEX format; int source; int intermediate; };
+    struct Row {
+        WAVEFORMATEX format;
+        int source;
+        int intermediate;
+    };
     const Row rows[] = {
         {Format(WAVE_FORMAT_PCM, 1, 8000, 16), 8000, 16000},
         {Format(WAVE_FORMAT_PCM, 2, 44100, 16), 16000, 48000},
@@ -296,8 +308,7 @@ TEST(SpeakerResample, DeviceFormatsRatesAndDrift) {
                 } else {
                     first[i] = int16_t(uint16_t(p[width - 2] | (p[width - 1] << 8)));
                 }
-                for (size_t c = 1; c < r.format.nChannels; ++c)
-                    ASSERT_EQ(0, std::memcmp(p, p + c * width, width));
+                for (size_t c = 1; c < r.format.nChannels; ++c) ASSERT_EQ(0, std::memcmp(p, p + c * width, width));
             }
             const size_t from = frames / 4, len = frames / 2;
             EXPECT_NEAR(ToneLevel(first.data() + from, len, 500, int(outRate)), 20000, 2000)
@@ -321,8 +332,14 @@ TEST(RealFft, MatchesDirectDftWithItsScalings) {
     const int order = 6, size = 64, frame = 50;
     std::vector<float> x(frame);
     for (float& v : x) v = d(rng);
-    struct Row { int forwardFlag; int inverseFlag; double forwardScale; double inverseScale; };
-    const Row rows[] = {{kFftNoDivision, kFftDivInverseByN, 1, 1.0 / size}, {kFftDivForwardByN, kFftNoDivision, 1.0 / size, 1},
+    struct Row {
+        int forwardFlag;
+        int inverseFlag;
+        double forwardScale;
+        double inverseScale;
+    };
+    const Row rows[] = {{kFftNoDivision, kFftDivInverseByN, 1, 1.0 / size},
+                        {kFftDivForwardByN, kFftNoDivision, 1.0 / size, 1},
                         {kFftDivBySqrtN, kFftDivBySqrtN, 1 / 8.0, 1 / 8.0}};
     for (const Row& r : rows) {
         CRealFft fft;

@@ -34,7 +34,8 @@ std::vector<int16_t> Ramp(size_t n) {
 
 // Runs `frames` captured frames of 160 samples (full of 7s) through the
 // inserter; gives how many were replaced and the replaced samples.
-size_t RunFrames(CSoundInserter& inserter, size_t frames, std::vector<int16_t>* played = nullptr, size_t frameSamples = 160) {
+size_t RunFrames(CSoundInserter& inserter, size_t frames, std::vector<int16_t>* played = nullptr,
+                 size_t frameSamples = 160) {
     size_t replaced = 0;
     std::vector<int16_t> frame(frameSamples);
     for (size_t f = 0; f < frames; ++f) {
@@ -187,7 +188,8 @@ TEST(SoundInserter, ControlAndCaptureThreadsTogether) {
         while (!done) RunFrames(inserter, 1);
     });
     for (int i = 0; i < 200; ++i) {
-        inserter.Add(reinterpret_cast<const uint8_t*>(sound.data()), sound.size() * 2, format, i % 3 == 0, uintptr_t(i));
+        inserter.Add(reinterpret_cast<const uint8_t*>(sound.data()), sound.size() * 2, format, i % 3 == 0,
+                     uintptr_t(i));
         if (i % 2) inserter.Stop();
     }
     done = true;

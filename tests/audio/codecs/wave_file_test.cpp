@@ -41,9 +41,9 @@ TEST(WaveFileWriter, MonoRecordingLayoutAndSoxi) {
     ASSERT_TRUE(writer.Close());
     const std::vector<uint8_t> bytes = audiotest::ReadBytes(file);
     ASSERT_EQ(bytes.size(), 16056u);
-    EXPECT_EQ(Le32(bytes, 4), 16048u);                         // RIFF
+    EXPECT_EQ(Le32(bytes, 4), 16048u);  // RIFF
     EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "fact");
-    EXPECT_EQ(Le32(bytes, 44), 0xFFFFFFFFu);                   // fact value
+    EXPECT_EQ(Le32(bytes, 44), 0xFFFFFFFFu);  // fact value
     EXPECT_EQ(std::string(bytes.begin() + 48, bytes.begin() + 52), "data");
     EXPECT_EQ(Le32(bytes, 52), 16000u);
 
@@ -132,7 +132,13 @@ TEST(WaveFile, OneShotWriterSplitsNothingSmallAndSoxReadsIt) {
 TEST(WaveFileReader, ReadsWhatSoxWrote) {
     if (!audiotest::HasCommand("sox")) GTEST_SKIP() << "sox missing";
     TempFolder folder;
-    struct Row { const char* args; uint16_t tag; uint16_t channels; uint32_t rate; uint16_t bits; };
+    struct Row {
+        const char* args;
+        uint16_t tag;
+        uint16_t channels;
+        uint32_t rate;
+        uint16_t bits;
+    };
     const Row rows[] = {
         {"-r 8000 -b 16 -c 1", WAVE_FORMAT_PCM, 1, 8000, 16},
         {"-r 44100 -b 16 -c 2", WAVE_FORMAT_PCM, 2, 44100, 16},
@@ -165,17 +171,28 @@ TEST(WaveFileReader, ReadsWhatSoxWrote) {
 TEST(WaveFileReader, RefusesDamagedImages) {
     auto image = [](uint32_t riffSize, uint32_t fmtSize, uint32_t dataSize, size_t dataPresent) {
         std::vector<uint8_t> b;
-        auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); };
+        auto put32 = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+        };
         auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
-        tag("RIFF"); put32(riffSize); tag("WAVE");
-        tag("fmt "); put32(fmtSize);
+        tag("RIFF");
+        put32(riffSize);
+        tag("WAVE");
+        tag("fmt ");
+        put32(fmtSize);
         const uint8_t pcm[16] = {1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0};
         b.insert(b.end(), pcm, pcm + std::min<size_t>(16, fmtSize));
-        tag("data"); put32(dataSize);
+        tag("data");
+        put32(dataSize);
         b.insert(b.end(), dataPresent, 0x11);
         return b;
     };
-    struct Row { const char* what; std::vector<uint8_t> bytes; bool ok; size_t samples; };
+    struct Row {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool ok;
+        size_t samples;
+    };
     const Row rows[] = {
         {"well formed", image(44, 16, 8, 8), true, 8},
         {"RIFF size larger than the image", image(0xFFFFFFF0, 16, 8, 8), true, 8},

@@ -1,11 +1,11 @@
 #pragma once
 // A PulseAudio server of the test's own, in a temporary folder, with a null
 // sink; its clients (ours, pactl, parecord) reach it through its socket.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,10 +67,12 @@ public:
         if (!audiotest::HasCommand("pulseaudio") || !audiotest::HasCommand("pactl")) return;
         for (const char* dir : {"run", "home", "state", "config"}) ::mkdir(m_folder.Path(dir).c_str(), 0700);
         m_socket = m_folder.Path("run/native");
-        std::vector<std::string> env = {"HOME=" + m_folder.Path("home"), "XDG_RUNTIME_DIR=" + m_folder.Path("run"),
+        std::vector<std::string> env = {"HOME=" + m_folder.Path("home"),
+                                        "XDG_RUNTIME_DIR=" + m_folder.Path("run"),
                                         "PULSE_RUNTIME_PATH=" + m_folder.Path("run"),
                                         "PULSE_STATE_PATH=" + m_folder.Path("state"),
-                                        "PULSE_CONFIG_PATH=" + m_folder.Path("config"), "PATH=/usr/bin:/bin"};
+                                        "PULSE_CONFIG_PATH=" + m_folder.Path("config"),
+                                        "PATH=/usr/bin:/bin"};
         // The socket lies in the test's own 0700 folder, so anonymous
         // access reaches only this user.
         std::vector<std::string> args = {"pulseaudio",
@@ -102,17 +104,13 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
-    ~PulseServer() {
-        Stop(m_pid, SIGTERM);
-    }
+    ~PulseServer() { Stop(m_pid, SIGTERM); }
     PulseServer(const PulseServer&) = delete;
     PulseServer& operator=(const PulseServer&) = delete;
 
     bool Ready() const { return m_ready; }
     std::string Server() const { return "unix:" + m_socket; }
-    std::string Pactl(const std::string& arguments) const {
-        return "PULSE_SERVER=" + Server() + " pactl " + arguments;
-    }
+    std::string Pactl(const std::string& arguments) const { return "PULSE_SERVER=" + Server() + " pactl " + arguments; }
     std::string Log() const {
         const auto bytes = audiotest::ReadBytes(m_folder.Path("server.log"));
         return std::string(bytes.begin(), bytes.end());

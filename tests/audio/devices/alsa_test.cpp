@@ -8,9 +8,9 @@
 #include <chrono>
 #include <cmath>
 #include <map>
-#include <thread>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -80,8 +80,8 @@ public:
         Line destination{100, LineType::RecordingDestination, 0, 0, "Recording"};
         std::vector<Line> sources;
         std::map<uint32_t, std::vector<Control>> controls;  // by line id
-        std::map<uint32_t, std::vector<Item>> items;         // by selector id
-        std::map<uint32_t, std::vector<uint32_t>> values;    // by control id
+        std::map<uint32_t, std::vector<Item>> items;        // by selector id
+        std::map<uint32_t, std::vector<uint32_t>> values;   // by control id
     };
     explicit FakeMixer(State& state) : m_state(state) {}
 
@@ -259,8 +259,8 @@ TEST(WaveInMixer, AFailedEnforcementKeepsTheSelectionAndAMissingMixerLeavesItClo
 // ---------------------------------------------------------------- the devices
 
 bool MakeTone(const std::string& raw, int rate, double seconds) {
-    return audiotest::Run("sox -n -r " + std::to_string(rate) + " -c 1 -b 16 -e signed -t raw " + raw +
-                          " synth " + std::to_string(seconds) + " sine 1000 vol 0.25");
+    return audiotest::Run("sox -n -r " + std::to_string(rate) + " -c 1 -b 16 -e signed -t raw " + raw + " synth " +
+                          std::to_string(seconds) + " sine 1000 vol 0.25");
 }
 
 struct Captured {

@@ -157,8 +157,8 @@ TEST(Capture, MicrophoneDeliversMonoFramesMutedOrReplacedBySound) {
         static void OnSound(uintptr_t, int32_t, uintptr_t) {}
     } sink;
     CWmAudio_Record record(system, false);
-    ASSERT_TRUE(record.Init(nullptr, kCallAudioSessionGuid, 320, 8000, "Mic", false, &sink, &Sink::OnFrame,
-                            &Sink::OnSound));
+    ASSERT_TRUE(
+        record.Init(nullptr, kCallAudioSessionGuid, 320, 8000, "Mic", false, &sink, &Sink::OnFrame, &Sink::OnSound));
     ASSERT_TRUE(record.Start());
     EXPECT_TRUE(record.IsRunning());
     auto run = [&](int ms) {
@@ -185,8 +185,8 @@ TEST(Capture, MicrophoneDeliversMonoFramesMutedOrReplacedBySound) {
     // A sound queued while muted is still sent.
     std::vector<int16_t> sound(8000, 5000);
     WAVEFORMATEX soundFormat = Pcm(false, 8000);
-    ASSERT_TRUE(record.InsertSound(reinterpret_cast<const uint8_t*>(sound.data()), sound.size() * 2, soundFormat,
-                                   false, 1));
+    ASSERT_TRUE(
+        record.InsertSound(reinterpret_cast<const uint8_t*>(sound.data()), sound.size() * 2, soundFormat, false, 1));
     run(100);
     EXPECT_TRUE(sink.modified.back());
     EXPECT_EQ(sink.frames.back()[80], 5000);

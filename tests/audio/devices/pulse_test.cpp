@@ -70,8 +70,8 @@ TEST(PulseAudio, DevicesAppearAndGoAwayAndTheWatcherFollowsTheSession) {
     EXPECT_FALSE(Lists(system, eRender, "ExtraSink"));
 
     // A sink appears.
-    const std::string module = audiotest::Capture(server.Pactl(
-        "load-module module-null-sink sink_name=extra sink_properties=device.description=ExtraSink"));
+    const std::string module = audiotest::Capture(
+        server.Pactl("load-module module-null-sink sink_name=extra sink_properties=device.description=ExtraSink"));
     ASSERT_FALSE(module.empty()) << server.Log();
     EXPECT_TRUE(Lists(system, eRender, "ExtraSink"));
     EXPECT_TRUE(Lists(system, eCapture, "Monitor of ExtraSink"));

@@ -23,9 +23,9 @@ constexpr int kB = 2 * kN;
 class FakeTransport : public IAudioComputationHost {
 public:
     std::vector<int16_t> played;
-    int frame = 0;              // the microphone frame being processed
-    int playoutJump = 0;        // added to the playout position
-    int underrunEndsAt = -1;    // frame whose mix read reports an underrun end
+    int frame = 0;            // the microphone frame being processed
+    int playoutJump = 0;      // added to the playout position
+    int underrunEndsAt = -1;  // frame whose mix read reports an underrun end
     std::vector<std::vector<int16_t>> sent;
     std::vector<std::pair<uint16_t, std::vector<int16_t>>> looped;
     std::vector<int> volumes;
@@ -93,8 +93,11 @@ TEST(SoftLimiter, KneeAndCeiling) {
     l.Init(27700, 28400);
     const struct {
         float in, out;
-    } cases[] = {{0.5f, 0.5f}, {27699 / 32768.0f, 27699 / 32768.0f}, {1.0f, 28400 / 32768.0f},
-                 {-1.5f, -28400 / 32768.0f}, {30234 / 32768.0f, (27700 + 2534 * 700.0f / 5068) / 32768.0f}};
+    } cases[] = {{0.5f, 0.5f},
+                 {27699 / 32768.0f, 27699 / 32768.0f},
+                 {1.0f, 28400 / 32768.0f},
+                 {-1.5f, -28400 / 32768.0f},
+                 {30234 / 32768.0f, (27700 + 2534 * 700.0f / 5068) / 32768.0f}};
     for (const auto& c : cases) EXPECT_NEAR(l.Limit(c.in), c.out, 1e-6f) << c.in;
 }
 

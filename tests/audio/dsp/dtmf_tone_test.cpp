@@ -16,7 +16,8 @@ TEST(DtmfTone, KeyFiveAt8kHzIsTwoTonesThenSilence) {
     ASSERT_TRUE(GenerateDtmfTone('5', 8000, s));
     ASSERT_EQ(s.size(), 1600u);
     for (int n = 0; n < 800; n += 37) {
-        const double want = (0.32 * std::sin(2 * M_PI * 770 * n / 8000.0) + 0.4 * std::sin(2 * M_PI * 1336 * n / 8000.0)) * 32768;
+        const double want =
+            (0.32 * std::sin(2 * M_PI * 770 * n / 8000.0) + 0.4 * std::sin(2 * M_PI * 1336 * n / 8000.0)) * 32768;
         EXPECT_NEAR(s[size_t(n)], want, 1.0) << n;
     }
     for (size_t n = 800; n < 1600; ++n) ASSERT_EQ(s[n], 0) << n;
@@ -66,8 +67,7 @@ TEST(DtmfTone, MultimonReadsEveryKeyBack) {
                                    "' -t raw -r 22050 -e signed -b 16 -c 1 '" + in + "'"));
         const std::string out = audiotest::Capture("multimon-ng -q -a DTMF -t raw '" + in + "'");
         std::string got;
-        for (size_t p = out.find("DTMF: "); p != std::string::npos; p = out.find("DTMF: ", p + 1))
-            got += out[p + 6];
+        for (size_t p = out.find("DTMF: "); p != std::string::npos; p = out.find("DTMF: ", p + 1)) got += out[p + 6];
         EXPECT_EQ(got, keys) << "rate " << rate << "\n" << out;
     }
 }

@@ -206,9 +206,10 @@ TEST(EchoCanceler, DoubleTalkKeepsNearSpeech) {
     }
     const double keptDb = 10 * std::log10(pOut / pNear);
     const double micSnr = 10 * std::log10(pNear / errMic), outSnr = 10 * std::log10(pNear / errOut);
-    std::printf("  near frames %d, detected as near or double talk %d; near speech kept %.1f dB; "
-                "SNR of near speech mic %.1f dB, output %.1f dB\n",
-                nearFrames, doubleTalk, keptDb, micSnr, outSnr);
+    std::printf(
+        "  near frames %d, detected as near or double talk %d; near speech kept %.1f dB; "
+        "SNR of near speech mic %.1f dB, output %.1f dB\n",
+        nearFrames, doubleTalk, keptDb, micSnr, outSnr);
     EXPECT_GT(keptDb, -3.0);
     EXPECT_GT(outSnr, micSnr + 3.0);
     EXPECT_GT(doubleTalk, nearFrames / 2);

@@ -19,10 +19,11 @@ TEST(SpectralProcessor, GainTableAnchorsAndRounding) {
     struct Case {
         float gammaDb, xiDb, gain;
     };
-    const Case cases[] = {{50, 50, 0.999991f}, {-40, -40, 0.612169f}, {-60, -90, 0.612169f}, {0, 0, 0.390656f},
-                          {10, 0, 0.776812f},  {-40, 50, 38.873f},    {30, -40, 0.00029959f}, {5, 10, 0.652462f},
-                          {-INFINITY, 60, 38.873f}};
-    for (const Case& c : cases) EXPECT_NEAR(ns.TableGain(c.gammaDb, c.xiDb), c.gain, c.gain * 1e-5f) << c.gammaDb << " " << c.xiDb;
+    const Case cases[] = {{50, 50, 0.999991f},    {-40, -40, 0.612169f}, {-60, -90, 0.612169f},
+                          {0, 0, 0.390656f},      {10, 0, 0.776812f},    {-40, 50, 38.873f},
+                          {30, -40, 0.00029959f}, {5, 10, 0.652462f},    {-INFINITY, 60, 38.873f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(ns.TableGain(c.gammaDb, c.xiDb), c.gain, c.gain * 1e-5f) << c.gammaDb << " " << c.xiDb;
     // Small ratios follow sqrt(3/8) sqrt(xi / gamma).
     EXPECT_NEAR(ns.TableGain(-35, -30), 0.612372f * std::pow(10.0f, 5.0f / 20.0f), 0.05f);
     EXPECT_EQ(CSpectralProcessor::TableIndexDb(-0.4f), 0);
@@ -123,12 +124,14 @@ TEST(SpectralProcessor, PcmMatchesFloatProcessing) {
     std::vector<float> x(320);
     for (int f = 0; f < 40; ++f) {
         for (size_t i = 0; i < pcm.size(); ++i) {
-            pcm[i] = int16_t(std::clamp(dist(gen) + (f % 8 < 4 ? 8000.0f * std::sin(0.05f * float(i + 320 * size_t(f))) : 0.0f),
-                                        -32768.0f, 32767.0f));
+            pcm[i] = int16_t(
+                std::clamp(dist(gen) + (f % 8 < 4 ? 8000.0f * std::sin(0.05f * float(i + 320 * size_t(f))) : 0.0f),
+                           -32768.0f, 32767.0f));
             x[i] = pcm[i] / 32768.0f;
         }
         a.Process(x.data());
         b.ProcessPcm(pcm.data());
-        for (size_t i = 0; i < pcm.size(); ++i) ASSERT_NEAR(pcm[i], std::nearbyint(x[i] * 32768.0f), 1.0f) << f << " " << i;
+        for (size_t i = 0; i < pcm.size(); ++i)
+            ASSERT_NEAR(pcm[i], std::nearbyint(x[i] * 32768.0f), 1.0f) << f << " " << i;
     }
 }

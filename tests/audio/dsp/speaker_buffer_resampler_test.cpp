@@ -15,7 +15,8 @@ TEST(SpeakerBufferResampler, ConsumesByRatioAndStaysBounded) {
         CSpeakerBufferResampler r;
         ASSERT_TRUE(r.Init(8000, n));
         std::vector<int16_t> source(8000 * 12);
-        for (size_t i = 0; i < source.size(); ++i) source[i] = int16_t(8000 * std::sin(2 * M_PI * 440 * double(i) / 8000));
+        for (size_t i = 0; i < source.size(); ++i)
+            source[i] = int16_t(8000 * std::sin(2 * M_PI * 440 * double(i) / 8000));
         size_t read = 0;
         const int16_t* frame = nullptr;
         int consumed = 0;

@@ -58,8 +58,8 @@ public:
     }
 
     bool Init(int32_t microphone = 0, int32_t speaker = 0, bool mixerControl = false) {
-        return engine.Init(&appLock, &VoiceEngine::kCallAudioSessionGuid, nullptr, kHeaderRoom, 0, microphone,
-                           speaker, this, &PipelineDriver::OnEvent, &PipelineDriver::OnFrame, mixerControl);
+        return engine.Init(&appLock, &VoiceEngine::kCallAudioSessionGuid, nullptr, kHeaderRoom, 0, microphone, speaker,
+                           this, &PipelineDriver::OnEvent, &PipelineDriver::OnFrame, mixerControl);
     }
 
     // Moves the clock on in steps of 5 ms, running the capture passes, the

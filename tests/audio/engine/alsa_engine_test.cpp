@@ -28,8 +28,7 @@ struct Loopback {
     static void OnFrame(void* context, uint8_t* buffer, uint32_t length) {
         auto* self = static_cast<Loopback*>(context);
         if (length <= enginetest::kHeaderRoom) return;
-        self->engine->WriteFrame(buffer + enginetest::kHeaderRoom, length - enginetest::kHeaderRoom,
-                                 self->sequence++);
+        self->engine->WriteFrame(buffer + enginetest::kHeaderRoom, length - enginetest::kHeaderRoom, self->sequence++);
         if (++self->sent == self->target) self->done.Set();
     }
     static void OnEvent(void*, int32_t, int32_t) {}

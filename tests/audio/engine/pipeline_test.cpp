@@ -150,7 +150,8 @@ TEST(Pipeline, StartFailsCleanlyWhenTheSpeakerHasGoneAndCanStartLater) {
     ASSERT_TRUE(driver.Init());
     driver.system.RemoveEndpoint("spk0");
     EXPECT_FALSE(driver.engine.Start(kCodecG711ALaw, &driver));
-    EXPECT_TRUE(trace.Contains("CWmAudio_Play::Init - Could not initialize device [Speakers (Test Output)-No devices present]"));
+    EXPECT_TRUE(trace.Contains(
+        "CWmAudio_Play::Init - Could not initialize device [Speakers (Test Output)-No devices present]"));
     EXPECT_TRUE(trace.Contains("CVoipTransport::Start - Speaker init failed"));
     EXPECT_TRUE(driver.engine.IsInitialized());
     EXPECT_FALSE(driver.engine.IsRunning());
@@ -166,7 +167,8 @@ TEST(Pipeline, ReceivedPayloadsAreCheckedAndIgnoredWhenNotRunningOrHeld) {
         const char* text;  // null: accepted
     };
     const Case cases[] = {
-        {kCodecG711ALaw, 159, "CVoipTransport::WriteFrame - Invalid datasize [159] received ignored, 160 bytes expected"},
+        {kCodecG711ALaw, 159,
+         "CVoipTransport::WriteFrame - Invalid datasize [159] received ignored, 160 bytes expected"},
         {kCodecG711ALaw, 160, nullptr},
         {kCodecPcm8000, 320, nullptr},
         {kCodecPcm8000, 321, "Invalid datasize [321] received ignored, 320 bytes expected"},
@@ -234,8 +236,8 @@ TEST(Pipeline, CodecChangesKeepTheRate) {
 TEST(Pipeline, SpeakerMuteSurvivesStartAndChangeDeviceKeepsTheMicrophoneRunning) {
     enginetest::PipelineDriver driver;
     FileDevices devices(driver);
-    ASSERT_TRUE(driver.system.AddRenderFile("spk1", "Headset Earphone", devices.folder.Path("headset.wav"),
-                                            DeviceFormat()));
+    ASSERT_TRUE(
+        driver.system.AddRenderFile("spk1", "Headset Earphone", devices.folder.Path("headset.wav"), DeviceFormat()));
     ASSERT_TRUE(driver.Init());
     driver.engine.SetSpeakerMute(true);
     ASSERT_TRUE(driver.engine.Start(kCodecG711ALaw, &driver));

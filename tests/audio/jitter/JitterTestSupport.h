@@ -89,7 +89,9 @@ inline std::vector<int16_t> SineFrame(int sampleRate, int frameSamples, uint32_t
 class JitterSim {
 public:
     explicit JitterSim(int sampleRate = 8000, double drift = 0.0, int frameMs = 20)
-        : rate(sampleRate), frameSamples(sampleRate * frameMs / 1000), playout(timer, sampleRate, drift),
+        : rate(sampleRate),
+          frameSamples(sampleRate * frameMs / 1000),
+          playout(timer, sampleRate, drift),
           jb(timer, false) {
         EXPECT_TRUE(jb.Init(nullptr, &playout, 0, rate, 16, frameSamples * 2, 65, 0));
     }
@@ -102,7 +104,9 @@ public:
     template <class Keep>
     void AddStream(uint32_t count, uint16_t firstSequence, Keep keep, uint64_t startMs = 1000) {
         for (uint32_t i = 0; i < count; ++i)
-            if (keep(i)) Add(startMs + uint64_t(i) * uint64_t(frameSamples) * 1000 / uint64_t(rate), uint16_t(firstSequence + i), i);
+            if (keep(i))
+                Add(startMs + uint64_t(i) * uint64_t(frameSamples) * 1000 / uint64_t(rate), uint16_t(firstSequence + i),
+                    i);
     }
     void SortArrivals() {
         std::stable_sort(arrivals.begin(), arrivals.end(),
@@ -149,8 +153,7 @@ public:
     }
 
     struct Stats {
-        uint32_t jitter = 0, jitterPositive = 0, late = 0, expansions = 0, compressions = 0, decisions = 0,
-                 handled = 0;
+        uint32_t jitter = 0, jitterPositive = 0, late = 0, expansions = 0, compressions = 0, decisions = 0, handled = 0;
         uint64_t bytes = 0;
         uint32_t lost = 0, bitRate = 0, silences = 0;
         int32_t quality = 0;

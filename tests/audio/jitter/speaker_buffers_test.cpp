@@ -235,12 +235,12 @@ TEST(SpeakerIndex, PlacesA32BitPositionNearTheTotal) {
         uint64_t expected;
     } rows[] = {
         {100000, 64000, 64000 - 640},
-        {3 * G + 1000, 500, 3 * G + 500 - 640},                // just past a wrap
-        {3 * G + 1000, 0xFFFFFF00u, 3 * G - 0x100 - 640},      // just before it
+        {3 * G + 1000, 500, 3 * G + 500 - 640},            // just past a wrap
+        {3 * G + 1000, 0xFFFFFF00u, 3 * G - 0x100 - 640},  // just before it
         {3 * G - 1000, 0xFFFFF000u, 3 * G - 0x1000 - 640},
-        {3 * G - 1000, 200, 3 * G + 200 - 640},                // the device ran a little ahead
-        {500, 1001, 1000 - 640},                               // the lowest bit is cleared
-        {500, 300, 300},                                       // not more than a frame: kept
+        {3 * G - 1000, 200, 3 * G + 200 - 640},  // the device ran a little ahead
+        {500, 1001, 1000 - 640},                 // the lowest bit is cleared
+        {500, 300, 300},                         // not more than a frame: kept
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.total);

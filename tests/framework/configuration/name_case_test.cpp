@@ -22,10 +22,14 @@ const std::vector<Pair> kPairs = {
     {"Software\\Talmo", "software\\TALMO", true},
     {"\xC3\x84nderung", "\xC3\xA4NDERUNG", true},  // Änderung
     {"\xC3\x84", "A", false},
-    {"\xCF\x82", "\xCE\xA3", true},                // ς / Σ
-    {"\xE2\x84\xAA" "ey", "KEY", true},            // Kelvin sign
-    {"\xC4\xB1" "d", "ID", true},                  // dotless ı
-    {"\xC3\x9F", "\xE1\xBA\x9E", true},            // ß / ẞ
+    {"\xCF\x82", "\xCE\xA3", true},  // ς / Σ
+    {"\xE2\x84\xAA"
+     "ey",
+     "KEY", true},  // Kelvin sign
+    {"\xC4\xB1"
+     "d",
+     "ID", true},                        // dotless ı
+    {"\xC3\x9F", "\xE1\xBA\x9E", true},  // ß / ẞ
     {"\xC3\x9F", "SS", false},
     {"a_b", "A_B", true},
     {"a\xFF", "A\xFF", true},
@@ -33,8 +37,8 @@ const std::vector<Pair> kPairs = {
 };
 
 TEST(NameCase, EveryLayerAgrees) {
-    using Tav::Ng::Configuration::LowerCase;
     using platform::registry::detail::FoldName;
+    using Tav::Ng::Configuration::LowerCase;
     for (const Pair& p : kPairs) {
         EXPECT_EQ(LowerCase(p.a) == LowerCase(p.b), p.equal) << p.a << " / " << p.b;
         EXPECT_EQ(FoldName(p.a) == FoldName(p.b), p.equal) << p.a << " / " << p.b;

@@ -3,11 +3,11 @@
 // the configuration store and through talmo-tool.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstring>
 
 #include <chrono>
 #include <filesystem>

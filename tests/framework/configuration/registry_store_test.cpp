@@ -169,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Hives, SpoiledHive,
                                                        std::fclose(out);
                                                    },
                                                    "damaged file"},
-                                           Spoiled{"Fifo", [](const std::string& file) { ::mkfifo(file.c_str(), 0600); },
+                                           Spoiled{"Fifo",
+                                                   [](const std::string& file) { ::mkfifo(file.c_str(), 0600); },
                                                    "input/output error"}),
                          [](const ::testing::TestParamInfo<Spoiled>& info) { return std::string(info.param.what); });
 

@@ -74,7 +74,9 @@ public:
         cfg::StoreRequestPtr request;
         bool last;
     };
-    int LoadConfiguration(CConfigurationStore*, cfg::StoreRequestPtr r) override { return Keep("load", std::move(r), true); }
+    int LoadConfiguration(CConfigurationStore*, cfg::StoreRequestPtr r) override {
+        return Keep("load", std::move(r), true);
+    }
     int WriteValue(const std::string& key, const std::string& name, const CConfigurationValue&, CConfigurationStore*,
                    cfg::StoreRequestPtr r, bool last) override {
         return Keep("write " + key + " " + name, std::move(r), last);
@@ -84,7 +86,9 @@ public:
         return Keep("delete " + key + " " + name, std::move(r), last);
     }
     int Commit(CConfigurationStore*, cfg::StoreRequestPtr r) override { return Keep("commit", std::move(r), false); }
-    int Rollback(CConfigurationStore*, cfg::StoreRequestPtr r) override { return Keep("rollback", std::move(r), false); }
+    int Rollback(CConfigurationStore*, cfg::StoreRequestPtr r) override {
+        return Keep("rollback", std::move(r), false);
+    }
     int Reconnect(CConfigurationStore*, cfg::StoreRequestPtr r) override {
         if (reconnectAnswersAtOnce) return reconnectResult;
         return Keep("reconnect", std::move(r), true);

@@ -97,10 +97,10 @@ TEST(ConfigurationBindings, AnAssignmentRoundFillsDefaultsAndListsWhatIsMissing)
         bool accepted;
     };
     const Assignment assignments[] = {
-        {"REQUIRED", true, nullptr, true},           // names compare without case
-        {"port", false, "not an integer", false},    // wrong type
-        {"Host", true, nullptr, false},              // wrong type
-        {"unknown", false, "x", false},              // no such binding
+        {"REQUIRED", true, nullptr, true},         // names compare without case
+        {"port", false, "not an integer", false},  // wrong type
+        {"Host", true, nullptr, false},            // wrong type
+        {"unknown", false, "x", false},            // no such binding
         {"NAME", false, "n", true},
     };
     for (const Assignment& a : assignments) {
@@ -213,8 +213,8 @@ TEST(ConfigurationBindings, ListsCompareByNamesFlagsDefaultsAndAssignedValues) {
     OtherDefault otherDefault;
     OtherName otherName;
     Shorter shorter;
-    for (CConfigurationBindings* other : std::initializer_list<CConfigurationBindings*>{&otherDefault, &otherName,
-                                                                                         &shorter}) {
+    for (CConfigurationBindings* other :
+         std::initializer_list<CConfigurationBindings*>{&otherDefault, &otherName, &shorter}) {
         EXPECT_FALSE(element == *other);
         EXPECT_TRUE(element != *other);
     }
@@ -463,8 +463,8 @@ TEST(KeyPath, WalkFromAValueUpToTheRoot) {
         cfg::CKeyPair pair = c.start;
         int level = 0;
         std::vector<std::string> walk;
-        while (cfg::StepToParentKey(pair, level)) walk.push_back(pair.first + "|" + pair.second + "|" +
-                                                                 std::to_string(level));
+        while (cfg::StepToParentKey(pair, level))
+            walk.push_back(pair.first + "|" + pair.second + "|" + std::to_string(level));
         EXPECT_EQ(walk, c.walk) << c.start.first << " / " << c.start.second;
     }
 }

@@ -26,8 +26,13 @@ using namespace Tav::Ng::Dns::_Private;
 using Strings = std::vector<std::string>;
 
 const std::vector<std::string> kRecords = {
-    "--address=/host.test/10.1.2.3",  "--address=/hosted.test/10.1.2.4", "--address=/ns.test/127.0.0.1",    "--host-record=target.test,10.9.8.7",
-    "--cname=alias.test,target.test", "--mx-host=mail.test,mx1.test,10", "--txt-record=txt.test,v=spf1 -all,second",
+    "--address=/host.test/10.1.2.3",
+    "--address=/hosted.test/10.1.2.4",
+    "--address=/ns.test/127.0.0.1",
+    "--host-record=target.test,10.9.8.7",
+    "--cname=alias.test,target.test",
+    "--mx-host=mail.test,mx1.test,10",
+    "--txt-record=txt.test,v=spf1 -all,second",
 };
 
 Strings Sorted(Strings list) {

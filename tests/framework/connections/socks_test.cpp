@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <string>
-#include <vector>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "TestPeers.h"
 #include "framework/connections/TavAsyncSocks.h"

@@ -51,17 +51,31 @@ TEST(StatusMessageCodec, ByteTablesOfTheFields) {
     const uint32_t enumValue = 12 * 10000 + 3;
     const std::vector<Row> rows = {
         {"no fields", [](CStatusMessage&) {}, {}},
-        {"key unsigned 32-bit id 7 value 5", [](CStatusMessage& m) { m.AddInt32Field(7, 5); },
+        {"key unsigned 32-bit id 7 value 5",
+         [](CStatusMessage& m) { m.AddInt32Field(7, 5); },
          {0x02, 0x00, 0x00, 0x00, 0x0E, 0x04, 0x00, 0x00, 0x00, 0x07, 0x01, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00,
           0x05}},
         {"key 16-bit", [](CStatusMessage& m) { m.AddUInt16Field(9, 0x1234); }, Element(2, 9, 1, {0x12, 0x34})},
-        {"signed 32-bit", [](CStatusMessage& m) { int32_t v = -2; m.AddField(3, 8, &v, 4, 0); },
+        {"signed 32-bit",
+         [](CStatusMessage& m) {
+             int32_t v = -2;
+             m.AddField(3, 8, &v, 4, 0);
+         },
          Element(3, 8, 0, {0xFF, 0xFF, 0xFF, 0xFE})},
-        {"byte", [](CStatusMessage& m) { uint8_t v = 0xAB; m.AddField(0, 1, &v, 1, 0); }, Element(0, 1, 0, {0xAB})},
+        {"byte",
+         [](CStatusMessage& m) {
+             uint8_t v = 0xAB;
+             m.AddField(0, 1, &v, 1, 0);
+         },
+         Element(0, 1, 0, {0xAB})},
         {"key string with its NUL", [](CStatusMessage& m) { m.AddStringField(3, "ab"); },
          Element(5, 3, 1, {'a', 'b', 0})},
         {"text", [](CStatusMessage& m) { m.AddTextField(4, "x"); }, Element(5, 4, 0, {'x', 0})},
-        {"binary", [](CStatusMessage& m) { const uint8_t v[3] = {1, 2, 3}; m.AddField(6, 5, v, 3, 0); },
+        {"binary",
+         [](CStatusMessage& m) {
+             const uint8_t v[3] = {1, 2, 3};
+             m.AddField(6, 5, v, 3, 0);
+         },
          Element(6, 5, 0, {1, 2, 3})},
         {"enumeration goes as kind 4 with the value less id x 10000",
          [&](CStatusMessage& m) { m.AddField(7, 12, &enumValue, 4, 1); }, Element(4, 12, 1, {0, 0, 0, 3})},
@@ -78,7 +92,8 @@ TEST(StatusMessageCodec, FieldsGoInAscendingIdAndOneIdOnce) {
     EXPECT_TRUE(message.AddInt32Field(20, 2));
     EXPECT_TRUE(message.AddInt32Field(10, 1));
     EXPECT_FALSE(message.AddInt32Field(10, 9));  // the first value stays
-    EXPECT_EQ(Encoded(message), Cat({{0, 0, 0, 1, 1}, Element(4, 10, 1, {0, 0, 0, 1}), Element(4, 20, 1, {0, 0, 0, 2})}));
+    EXPECT_EQ(Encoded(message),
+              Cat({{0, 0, 0, 1, 1}, Element(4, 10, 1, {0, 0, 0, 1}), Element(4, 20, 1, {0, 0, 0, 2})}));
 }
 
 TEST(StatusMessageCodec, DecodeRebuildsTheMessageAndSkipsWhatItDoesNotTake) {
@@ -151,16 +166,44 @@ TEST(StatusMessageCompare, ValuesCompareAsNumbersAcrossKindsButTextsDoNot) {
         std::function<void(CStatusMessage&)> other;
         bool keyMatch;
     };
-    auto signed7 = [](CStatusMessage& m) { int32_t v = 7; m.AddField(3, 1, &v, 4, 1); };
+    auto signed7 = [](CStatusMessage& m) {
+        int32_t v = 7;
+        m.AddField(3, 1, &v, 4, 1);
+    };
     const std::vector<Row> rows = {
-        {"byte 7", [](CStatusMessage& m) { uint8_t v = 7; m.AddField(0, 1, &v, 1, 1); }, true},
+        {"byte 7",
+         [](CStatusMessage& m) {
+             uint8_t v = 7;
+             m.AddField(0, 1, &v, 1, 1);
+         },
+         true},
         {"unsigned 16-bit 7", [](CStatusMessage& m) { m.AddUInt16Field(1, 7); }, true},
         {"unsigned 32-bit 7", [](CStatusMessage& m) { m.AddInt32Field(1, 7); }, true},
         {"text 7", [](CStatusMessage& m) { m.AddStringField(1, "7"); }, false},
-        {"signed 8", [](CStatusMessage& m) { int32_t v = 8; m.AddField(3, 1, &v, 4, 1); }, false},
-        {"same value, not a key", [](CStatusMessage& m) { int32_t v = 7; m.AddField(3, 1, &v, 4, 0); }, false},
-        {"an extra key field", [&](CStatusMessage& m) { signed7(m); m.AddStringField(2, "x"); }, false},
-        {"an extra field that is no key", [&](CStatusMessage& m) { signed7(m); m.AddTextField(2, "x"); }, true},
+        {"signed 8",
+         [](CStatusMessage& m) {
+             int32_t v = 8;
+             m.AddField(3, 1, &v, 4, 1);
+         },
+         false},
+        {"same value, not a key",
+         [](CStatusMessage& m) {
+             int32_t v = 7;
+             m.AddField(3, 1, &v, 4, 0);
+         },
+         false},
+        {"an extra key field",
+         [&](CStatusMessage& m) {
+             signed7(m);
+             m.AddStringField(2, "x");
+         },
+         false},
+        {"an extra field that is no key",
+         [&](CStatusMessage& m) {
+             signed7(m);
+             m.AddTextField(2, "x");
+         },
+         true},
     };
     for (const Row& row : rows) {
         CStatusMessage a(500, stError);
@@ -225,26 +268,32 @@ TEST(StatusMessageText, Dumps) {
               "Unknown (12) =[K] Unknown (120003),");
     const std::string rule = "=========================================================\n";
     EXPECT_EQ(message.Dump("\n", true), rule +
-                                           "STATUSMESSAGE = Unknown (1234)\n"
-                                           "TYPE          = Error\n"
-                                           "- Unknown (3) =[K] ab(string)\n"
-                                           "- Unknown (4) = 9(uint)\n"
-                                           "- Unknown (12) =[K] Unknown (120003)(enum)\n" +
-                                           rule);
+                                            "STATUSMESSAGE = Unknown (1234)\n"
+                                            "TYPE          = Error\n"
+                                            "- Unknown (3) =[K] ab(string)\n"
+                                            "- Unknown (4) = 9(uint)\n"
+                                            "- Unknown (12) =[K] Unknown (120003)(enum)\n" +
+                                            rule);
     EXPECT_EQ(message.DumpNumeric("\n", true), rule +
-                                                  "STATUSMESSAGE = 1234\n"
-                                                  "TYPE          = Error\n"
-                                                  "---------------------------------------------------------\n"
-                                                  "3    =[K] ab(string)\n"
-                                                  "4    = 9(uint)\n"
-                                                  "12   =[K] 120003(enum)\n" +
-                                                  rule);
+                                                   "STATUSMESSAGE = 1234\n"
+                                                   "TYPE          = Error\n"
+                                                   "---------------------------------------------------------\n"
+                                                   "3    =[K] ab(string)\n"
+                                                   "4    = 9(uint)\n"
+                                                   "12   =[K] 120003(enum)\n" +
+                                                   rule);
     EXPECT_EQ(message.DumpNumeric(";", false), "STATUSMESSAGE = 1234;TYPE = Error;3 =[K] ab;4 = 9;12 =[K] 120003;");
     CStatusMessage watchdog(5, stWatchDog);
     EXPECT_EQ(watchdog.Dump(",", false), "STATUSMESSAGE = Watchdog {5},TYPE = WatchDog,");
-    for (const auto& [type, name] : std::vector<std::pair<int32_t, const char*>>{
-             {1, "Ok"}, {2, "Error"}, {3, "Unattended"}, {4, "Info"}, {5, "WatchDog"}, {6, "ClearAll"},
-             {7, "Maintenance"}, {0, "Unknown"}, {8, "Unknown"}})
+    for (const auto& [type, name] : std::vector<std::pair<int32_t, const char*>>{{1, "Ok"},
+                                                                                 {2, "Error"},
+                                                                                 {3, "Unattended"},
+                                                                                 {4, "Info"},
+                                                                                 {5, "WatchDog"},
+                                                                                 {6, "ClearAll"},
+                                                                                 {7, "Maintenance"},
+                                                                                 {0, "Unknown"},
+                                                                                 {8, "Unknown"}})
         EXPECT_STREQ(CStatusMessage::GetStatusTypeName(type), name);
 }
 

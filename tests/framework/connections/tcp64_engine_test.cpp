@@ -68,10 +68,12 @@ struct Engine {
     // The id of the next accepted connection.
     uint32_t Accepted() {
         Event e;
-        EXPECT_TRUE(recorder.Wait([&](const Event& x) { return x.kind == "accepted" && taken.insert(x.id).second; }, &e));
+        EXPECT_TRUE(
+            recorder.Wait([&](const Event& x) { return x.kind == "accepted" && taken.insert(x.id).second; }, &e));
         return e.id;
     }
-    bool Send(uint32_t id, const std::string& data, const uint32_t* reference = nullptr, CConnectionError* error = nullptr) {
+    bool Send(uint32_t id, const std::string& data, const uint32_t* reference = nullptr,
+              CConnectionError* error = nullptr) {
         return engine.Send(id, data.data(), static_cast<uint32_t>(data.size()), reference, error);
     }
 
@@ -173,7 +175,8 @@ TEST(Tcp64Engine, RawConnectionsPassTheBytesUnchanged) {
     RawListener peer;
     Engine client;
     uint32_t id = 0;
-    ASSERT_TRUE(client.engine.Connect(&client.recorder, nullptr, "127.0.0.1", peer.Port(), id, 3, false, nullptr, nullptr));
+    ASSERT_TRUE(
+        client.engine.Connect(&client.recorder, nullptr, "127.0.0.1", peer.Port(), id, 3, false, nullptr, nullptr));
     RawSocket socket = peer.Accept();
     ASSERT_TRUE(client.recorder.Wait("connected", id));
     ASSERT_TRUE(client.Send(id, "raw bytes"));
@@ -397,10 +400,12 @@ TEST(Tcp64Engine, WatchdogClosesASilentPeerOnAFakeClock) {
 
         RawListener silent;  // accepts and never reads nor answers
         uint32_t silentId = 0, liveId = 0;
-        ASSERT_TRUE(engine.Connect(&recorder, nullptr, "127.0.0.1", silent.Port(), silentId, 1, false, nullptr, nullptr));
+        ASSERT_TRUE(
+            engine.Connect(&recorder, nullptr, "127.0.0.1", silent.Port(), silentId, 1, false, nullptr, nullptr));
         RawSocket silentSocket = silent.Accept();
         ASSERT_TRUE(recorder.Wait("connected", silentId));
-        ASSERT_TRUE(engine.Connect(&recorder, nullptr, "127.0.0.1", partner.Listen(1), liveId, 1, false, nullptr, nullptr));
+        ASSERT_TRUE(
+            engine.Connect(&recorder, nullptr, "127.0.0.1", partner.Listen(1), liveId, 1, false, nullptr, nullptr));
         ASSERT_TRUE(recorder.Wait("connected", liveId));
         const uint32_t partnerId = partner.Accepted();
         ASSERT_TRUE(Eventually([&] { return timers.GetTimerCount() == 2; }));  // both watchdogs run
@@ -456,7 +461,8 @@ TEST(Tcp64Engine, LatePongIsReportedAndSoIsItsRecovery) {
     Tav::Ng::TimersV2::_Private::TimersImplementation timers(clock, &pool);
     ASSERT_TRUE(timers.Init());
     StatusReports reports;
-    CStatusMessageInterface::Observer previous = CStatusMessageInterface::SetObserver(&StatusReports::Observe, &reports);
+    CStatusMessageInterface::Observer previous =
+        CStatusMessageInterface::SetObserver(&StatusReports::Observe, &reports);
     {
         CAsyncTcp64 engine;
         Recorder recorder(engine);
@@ -487,11 +493,11 @@ TEST(Tcp64Engine, LatePongIsReportedAndSoIsItsRecovery) {
         tick(1000);  // t=1000: ping
         EXPECT_EQ(socket.Receive(5), ping);
         deliver(pong, "a");  // answered in time
-        tick(1000);  // t=2000: ping, left unanswered
+        tick(1000);          // t=2000: ping, left unanswered
         EXPECT_EQ(socket.Receive(5), ping);
         tick(500);
         deliver("", "b");  // t=2500: data keeps the connection alive
-        tick(500);   // t=3000: the ping is not late yet
+        tick(500);         // t=3000: the ping is not late yet
         EXPECT_TRUE(reports.Seen().empty());
         tick(1000);  // t=4000: late
         const std::string link = "1082 2 " + platform::text::Format("%08X", id) + " 127.0.0.1";

@@ -47,7 +47,8 @@ TEST(FlowControl, TwoHundredInFlightFiveHundredQueuedThenRefused) {
     CFlowControl flow;
     flow.Register(7);
     for (int i = 0; i < 200; ++i) ASSERT_EQ(SendOne(flow, 7, "m").result, CFlowControl::sendParts) << i;
-    for (int i = 0; i < 500; ++i) ASSERT_EQ(SendOne(flow, 7, "q" + std::to_string(i)).result, CFlowControl::sendQueued) << i;
+    for (int i = 0; i < 500; ++i)
+        ASSERT_EQ(SendOne(flow, 7, "q" + std::to_string(i)).result, CFlowControl::sendQueued) << i;
     const Sent refused = SendOne(flow, 7, "x");
     EXPECT_EQ(refused.result, CFlowControl::sendRefused);
     EXPECT_EQ(refused.error.GetCode(), CConnectionError::FlowControlMaxQueuedMessagesReached);

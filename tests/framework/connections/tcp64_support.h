@@ -79,7 +79,8 @@ public:
     }
     bool WaitCount(const std::string& kind, size_t count, int timeoutMs = 20000) {
         std::unique_lock<std::mutex> guard(m_lock);
-        return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return CountLocked(kind) >= count; });
+        return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return CountLocked(kind) >= count; });
     }
     size_t Count(const std::string& kind) {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -123,7 +124,9 @@ private:
     Hook m_hook;
 };
 
-inline platform::RecursiveMutex* FrameworkLock() { return Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(); }
+inline platform::RecursiveMutex* FrameworkLock() {
+    return Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex();
+}
 
 inline uint32_t Loopback() { return htonl(INADDR_LOOPBACK); }
 

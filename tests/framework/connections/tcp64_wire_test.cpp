@@ -25,8 +25,8 @@ uint16_t FreePort() {
 // and closes. Returns xxd's text without line ends.
 std::string WireBytes(uint32_t type) {
     const uint16_t port = FreePort();
-    const std::string command = "socat -u TCP-LISTEN:" + std::to_string(port) +
-                                ",bind=127.0.0.1,reuseaddr STDOUT | xxd -p";
+    const std::string command =
+        "socat -u TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr STDOUT | xxd -p";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return "popen failed";
     CAsyncTcp64 engine;
@@ -37,8 +37,11 @@ std::string WireBytes(uint32_t type) {
     for (int attempt = 0; attempt < 400; ++attempt) {
         EXPECT_TRUE(engine.Connect(&recorder, nullptr, "127.0.0.1", port, id, type, false, nullptr, nullptr));
         tcp64::Event e;
-        if (!recorder.Wait([&](const tcp64::Event& x) { return x.id == id && (x.kind == "connected" || x.kind == "connect error"); },
-                           &e, 20000, &from))
+        if (!recorder.Wait(
+                [&](const tcp64::Event& x) {
+                    return x.id == id && (x.kind == "connected" || x.kind == "connect error");
+                },
+                &e, 20000, &from))
             break;
         if (e.kind == "connected") break;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -59,10 +62,14 @@ std::string WireBytes(uint32_t type) {
 }
 
 TEST(Tcp64Wire, OneFrameOfEachTypeAsSocatReceivesIt) {
-    if (std::system("command -v socat >/dev/null && command -v xxd >/dev/null") != 0) GTEST_SKIP() << "socat or xxd missing";
+    if (std::system("command -v socat >/dev/null && command -v xxd >/dev/null") != 0)
+        GTEST_SKIP() << "socat or xxd missing";
     // Type 1: the ping and the identification request of the connect, then
     // the data frame (length, code 3, payload).
-    EXPECT_EQ(WireBytes(CAsyncTcp64::ctTavAsyncSocket), "0000000001" "0000000005" "0000000303616263");
+    EXPECT_EQ(WireBytes(CAsyncTcp64::ctTavAsyncSocket),
+              "0000000001"
+              "0000000005"
+              "0000000303616263");
     EXPECT_EQ(WireBytes(CAsyncTcp64::ctSyncSocket), "00000003616263");
     EXPECT_EQ(WireBytes(CAsyncTcp64::ctRawSocket), "616263");
 }

@@ -60,12 +60,8 @@ TEST(StatusMessage, FieldsInOrderFirstValueKeptTextsCut) {
 
 // Watches posted status messages.
 struct Watcher {
-    Watcher() {
-        CStatusMessageInterface::SetObserver(&Watcher::OnStatus, this);
-    }
-    ~Watcher() {
-        CStatusMessageInterface::SetObserver(nullptr, nullptr);
-    }
+    Watcher() { CStatusMessageInterface::SetObserver(&Watcher::OnStatus, this); }
+    ~Watcher() { CStatusMessageInterface::SetObserver(nullptr, nullptr); }
     static void OnStatus(const CStatusMessage& message, void* context) {
         auto* w = static_cast<Watcher*>(context);
         std::lock_guard<std::mutex> guard(w->lock);

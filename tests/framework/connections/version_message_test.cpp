@@ -34,9 +34,9 @@ TEST(VersionServerMessage, RequestAndVerdictSurviveTheWire) {
     request.m_versionResponse.m_response = CResponse::VersionIsCurrent;
     request.m_versionResponse.SetPresent(true);
     ASSERT_TRUE(request.Encode());
-    const std::vector<uint8_t> bytes(CVersionServerMessage::GetEncodeBuffer() + request.GetHeaderSize(),
-                                     CVersionServerMessage::GetEncodeBuffer() + request.GetHeaderSize() +
-                                         request.GetEncodedSize());
+    const std::vector<uint8_t> bytes(
+        CVersionServerMessage::GetEncodeBuffer() + request.GetHeaderSize(),
+        CVersionServerMessage::GetEncodeBuffer() + request.GetHeaderSize() + request.GetEncodedSize());
 
     CVersionServerMessage& shared = CVersionServerMessage::GetInstance();
     ASSERT_TRUE(shared.Decode(bytes.data(), static_cast<uint32_t>(bytes.size()))) << shared.GetErrorText();

@@ -9,9 +9,9 @@
 #include <mutex>
 
 #include "framework/core/threads/ThreadPool.h"
-#include "framework/database/OdbcDiagnostics.h"
 #include "framework/core/timers/Timers.h"
 #include "framework/core/timers/TimersImplementation.h"
+#include "framework/database/OdbcDiagnostics.h"
 
 // The PostgreSQL driver keeps a few blocks of every connection that its
 // server closed; they are the driver's, not ours.
@@ -50,10 +50,8 @@ public:
             << "[TalmoPostgreSQL]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\nDontDLClose=1\n\n";
         setenv("ODBCSYSINI", folder.c_str(), 1);
         setenv("ODBCINI", (folder + "/odbc.ini").c_str(), 1);
-        AddDataSource(kSqliteDsn, {"Driver=TalmoSQLite",
-                                   "Database=" + folder + "/config.db", "Timeout=20000"});
-        AddDataSource(kDownDsn, {"Driver=TalmoSQLite",
-                                 "Database=" + folder + "/no/such/folder/x.db", "NoCreat=1"});
+        AddDataSource(kSqliteDsn, {"Driver=TalmoSQLite", "Database=" + folder + "/config.db", "Timeout=20000"});
+        AddDataSource(kDownDsn, {"Driver=TalmoSQLite", "Database=" + folder + "/no/such/folder/x.db", "NoCreat=1"});
         Tav::Ng::CThreadPool::GetInstance().Start();
         Tav::Ng::Timers::CTimers::GetInstance().Init();
         Tav::Ng::TimersV2::_Private::TimersImplementation::GetInstance().Init();
@@ -169,9 +167,9 @@ StatusWatch::~StatusWatch() { CStatusMessageInterface::SetObserver(nullptr, null
 
 void StatusWatch::Observe(const CStatusMessage& message, void* context) {
     std::lock_guard<std::mutex> guard(g_statusLock);
-    static_cast<StatusWatch*>(context)->m_messages.push_back(
-        {message.GetStatusNumber(), message.GetStatusType(), message.GetText(1012), message.GetText(1043),
-         message.GetText(1460), message.GetText(1014)});
+    static_cast<StatusWatch*>(context)->m_messages.push_back({message.GetStatusNumber(), message.GetStatusType(),
+                                                              message.GetText(1012), message.GetText(1043),
+                                                              message.GetText(1460), message.GetText(1014)});
 }
 
 std::vector<StatusWatch::Entry> StatusWatch::Messages() const {

@@ -84,10 +84,10 @@ const std::vector<Query::TColumnBinding> kIdColumn = {{1, SQL_C_SLONG, 4, sizeof
 class Pools : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dbtest::Exec(dbtest::kSqliteDsn,
-                                 {"DROP TABLE IF EXISTS T", "CREATE TABLE T (id INTEGER PRIMARY KEY, name VARCHAR(40))",
-                                  "INSERT INTO T WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i "
-                                  "< 250) SELECT i, 'n' || i FROM n"}));
+        ASSERT_TRUE(dbtest::Exec(
+            dbtest::kSqliteDsn, {"DROP TABLE IF EXISTS T", "CREATE TABLE T (id INTEGER PRIMARY KEY, name VARCHAR(40))",
+                                 "INSERT INTO T WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i "
+                                 "< 250) SELECT i, 'n' || i FROM n"}));
         pools.SetTimings(50, 300);
         pools.AddSignaling(&listener);
     }
@@ -119,8 +119,8 @@ protected:
         Query::Handle query = nullptr;
         {
             CFrameworkLock lock;
-            ASSERT_TRUE(Query::GetInstance().ExecuteReader(target, &reader, 1, query, sql, rowsPerFetch, parameters,
-                                                           columns));
+            ASSERT_TRUE(
+                Query::GetInstance().ExecuteReader(target, &reader, 1, query, sql, rowsPerFetch, parameters, columns));
         }
         ASSERT_TRUE(dbtest::WaitFor([&] { return reader.done; }));
     }
@@ -356,7 +356,8 @@ TEST_F(Pools, ConfigurationOfALoadedTreeWithAnEncryptedPassword) {
     using namespace Tav::Ng::Configuration;
     CConfigurationStore tree;
     std::string cipher;
-    ASSERT_TRUE(Tav::Ng::Encryption::AesV2::_Private::AesImplementation::GetInstance().Encrypt("s3cret", cipher, false));
+    ASSERT_TRUE(
+        Tav::Ng::Encryption::AesV2::_Private::AesImplementation::GetInstance().Encrypt("s3cret", cipher, false));
     auto put = [&](const std::string& key, const std::string& name, const std::string& text, bool encrypted = false) {
         CConfigurationValue value;
         value.SetString(text);
@@ -398,11 +399,11 @@ TEST(PoolClassify, ByResultAndState) {
         bool ok, reconnect, retry;
     };
     const Case cases[] = {
-        {SQL_SUCCESS, "08S01", true, false, false},   {SQL_SUCCESS_WITH_INFO, "", true, false, false},
-        {SQL_NO_DATA, "", true, false, false},        {SQL_NEED_DATA, "", true, false, false},
-        {SQL_ERROR, "08S01", false, true, true},      {SQL_ERROR, "58004", false, true, true},
-        {SQL_ERROR, "40003", false, true, true},      {SQL_ERROR, "HY010", false, true, true},
-        {SQL_ERROR, "08506", true, false, true},      {SQL_ERROR, "42S02", true, false, false},
+        {SQL_SUCCESS, "08S01", true, false, false}, {SQL_SUCCESS_WITH_INFO, "", true, false, false},
+        {SQL_NO_DATA, "", true, false, false},      {SQL_NEED_DATA, "", true, false, false},
+        {SQL_ERROR, "08S01", false, true, true},    {SQL_ERROR, "58004", false, true, true},
+        {SQL_ERROR, "40003", false, true, true},    {SQL_ERROR, "HY010", false, true, true},
+        {SQL_ERROR, "08506", true, false, true},    {SQL_ERROR, "42S02", true, false, false},
         {SQL_ERROR, "08s01", true, false, false},
     };
     for (const Case& c : cases) {

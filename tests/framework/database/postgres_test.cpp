@@ -72,9 +72,9 @@ public:
 
 private:
     Server() : m_port(FreePort()) {
-        dbtest::AddDataSource(kPostgresDsn, {"Driver=TalmoPostgreSQL", "Servername=127.0.0.1",
-                                             "Port=" + std::to_string(m_port), "Database=postgres",
-                                             "Username=talmo", "SSLMode=disable"});
+        dbtest::AddDataSource(kPostgresDsn,
+                              {"Driver=TalmoPostgreSQL", "Servername=127.0.0.1", "Port=" + std::to_string(m_port),
+                               "Database=postgres", "Username=talmo", "SSLMode=disable"});
     }
     std::string Control(const std::string& what) const {
         return std::string(kBin) + "pg_ctl -D " + m_folder + "/data -l " + m_folder + "/log -w -t 60 -o \"-p " +
@@ -100,8 +100,7 @@ public:
     int available = 0, unavailable = 0, created = 0, destroyed = 0;
 };
 
-class Handler : public Query::INonQueryHandler, public Query::IQueryReader,
-                public Transaction::ITransactionHandler {
+class Handler : public Query::INonQueryHandler, public Query::IQueryReader, public Transaction::ITransactionHandler {
 public:
     void OnQueryError(Query::Handle, uintptr_t, const std::string& text, const std::string& state) override {
         errors.push_back(text);
@@ -256,9 +255,12 @@ TEST_F(Postgres, CancelInterruptsARunningStatement) {
         CFrameworkLock lock;
         ASSERT_TRUE(Query::GetInstance().ExecuteNonQuery(pool, &handler, 0, query, "SELECT pg_sleep(60)", nullptr));
     }
-    ASSERT_TRUE(dbtest::WaitFor([&] { return !Column("SELECT 1 FROM pg_stat_activity WHERE query LIKE "
-                                                     "'SELECT pg_sleep%' AND state = 'active'")
-                                                  .empty(); }));
+    ASSERT_TRUE(dbtest::WaitFor([&] {
+        return !Column(
+                    "SELECT 1 FROM pg_stat_activity WHERE query LIKE "
+                    "'SELECT pg_sleep%' AND state = 'active'")
+                    .empty();
+    }));
     {
         CFrameworkLock lock;
         Query::GetInstance().Cancel(query);

@@ -130,11 +130,9 @@ TEST_F(ConnectionTest, SettingsComeFromTheParametersAndBadOnesAreRefused) {
     EXPECT_EQ(settings.upwardPort, 7);
 
     const std::map<std::string, std::string> bad[] = {
-        {{"managementlink", "yes"}},
-        {{"managementbind", "localhost"}},
+        {{"managementlink", "yes"}},           {{"managementbind", "localhost"}},
         {{"managementlisten", "8080"}},  // not a management port
-        {{"managementlisten", "16100@70000"}},
-        {{"managementport", "-1"}},
+        {{"managementlisten", "16100@70000"}}, {{"managementport", "-1"}},
         {{"managementlinkport", "0"}},
     };
     for (const auto& parameters : bad) {
@@ -146,7 +144,7 @@ TEST_F(ConnectionTest, SettingsComeFromTheParametersAndBadOnesAreRefused) {
 }
 
 TEST(ConnectionRoles, ByPortAndByStoreKind) {
-    const std::pair<uint16_t, int32_t> ports[] = {{16103, 0}, {20693, 0}, {16100, 1}, {4503, 1}, {20690, 1},
+    const std::pair<uint16_t, int32_t> ports[] = {{16103, 0}, {20693, 0}, {16100, 1}, {4503, 1},  {20690, 1},
                                                   {16102, 2}, {20692, 2}, {16101, 3}, {20691, 3}, {80, 6}};
     for (const auto& [port, role] : ports) EXPECT_EQ(CConfigurationServerConnection::RoleOfPort(port), role) << port;
     EXPECT_EQ(CConfigurationServerConnection::UpwardPort(cfg::cskMemoryInstance), 16103);

@@ -113,8 +113,7 @@ public:
     bool SendDownwards(const cfg::CAnnouncement&) override { return false; }
     bool SendTo(uintptr_t, const cfg::CAnnouncement&) override { return true; }
     void QueueValueOnManagementService(const std::string& key, const std::string& valueName,
-                                       const CConfigurationValue& value, cfg::IManagementValueResult*,
-                                       void*) override {
+                                       const CConfigurationValue& value, cfg::IManagementValueResult*, void*) override {
         written.emplace_back(key + "|" + valueName, value.GetText());
     }
     std::vector<std::pair<std::string, std::string>> written;
@@ -261,7 +260,7 @@ TEST_F(HandlerTest, SecretsAreMaskedForRoleOneAndItGetsNoLaterChanges) {
     const auto tool = m_sender.To(1);
     ASSERT_EQ(tool.size(), 1u);
     EXPECT_EQ(tool[0].items, (std::vector<std::pair<std::string, std::string>>{{"\\svc|name", "plain"},
-                                                                              {"\\svc|password", "******"}}));
+                                                                               {"\\svc|password", "******"}}));
     const auto process = m_sender.To(2);
     ASSERT_EQ(process.size(), 1u);
     EXPECT_EQ(process[0].items[1].second, "c1pher");  // still cipher text, flagged encrypted
@@ -329,9 +328,8 @@ TEST_F(HandlerTest, InitialConfigurationComesOnlyFromAboveAndReplacesTheTree) {
     const auto announced = m_sender.To(9);
     ASSERT_EQ(announced.size(), 1u);
     EXPECT_EQ(announced[0].type, M::eMT_REGISTER_FOR_CONFIGURATION);
-    EXPECT_EQ(announced[0].registered,
-              (std::vector<std::string>{"\\machines\\pc1\\app\\1\\", "\\tav.ng.framework", "\\applications",
-                                        "\\tooling"}));
+    EXPECT_EQ(announced[0].registered, (std::vector<std::string>{"\\machines\\pc1\\app\\1\\", "\\tav.ng.framework",
+                                                                 "\\applications", "\\tooling"}));
     Receive(9, initial);
     EXPECT_EQ(m_handler->GetState(), 1);
     EXPECT_FALSE(Has("\\old", "gone"));
@@ -428,7 +426,7 @@ TEST_F(HandlerTest, ServerPortsArePublishedPerInstance) {
     std::map<std::string, std::string> last;
     for (const auto& [key, value] : m_channel.written) last[key] = value;
     EXPECT_EQ(last, (std::map<std::string, std::string>{{"\\tooling\\machines\\pc1\\app\\1|ports", "20001"},
-                                                         {"\\tooling\\machines\\pc1\\app\\2|ports", "20002;20003"}}));
+                                                        {"\\tooling\\machines\\pc1\\app\\2|ports", "20002;20003"}}));
 }
 
 TEST_F(HandlerTest, SendingUpAndDownByStoreKind) {

@@ -83,8 +83,8 @@ std::vector<Golden> Goldens() {
              m.SetVersion(2);
          },
          Type(0) +
-             IE(kRegisterElement, Array({Str("\\machines\\pc1\\") + Str("") + Bool(false),
-                                         Str("\\x") + Str("v") + Bool(true)})) +
+             IE(kRegisterElement,
+                Array({Str("\\machines\\pc1\\") + Str("") + Bool(false), Str("\\x") + Str("v") + Bool(true)})) +
              Plain(kApplicationInfo, Str("app[1]") + Str("1.0")) + Version2(),
          [](const M& m) {
              ASSERT_EQ(m.m_registerElement.GetCount(), 2);
@@ -140,8 +140,8 @@ std::vector<Golden> Goldens() {
              m.SetVersion(2);
          },
          Type(4) +
-             IE(kStringDataElement, Array({U32(0) + Str("app\\x") + Str("name") + Str("text") + Bool(false) +
-                                          Bool(false) + Bool(false)})) +
+             IE(kStringDataElement,
+                Array({U32(0) + Str("app\\x") + Str("name") + Str("text") + Bool(false) + Bool(false) + Bool(false)})) +
              Plain(kApplicationInfo, Str("svc") + Str("")) + Version2(),
          [](const M& m) {
              ASSERT_EQ(m.m_stringDataElement.GetCount(), 1);
@@ -215,9 +215,12 @@ TEST(ManagementServiceMessage, EachTypeEncodesToItsGoldenBytesAndDecodesBack) {
 TEST(ManagementServiceMessage, IETableIsInMemberOrder) {
     Tav::Ng::Synchronization::CFrameworkLock lock;
     M message;
-    const char* const names[] = {"MessageType", "RegisterElement", "IntDataElement", "StringDataElement",
-                                 "KeyDataElement", "Initial", "ApplicationInfo", "MessageInfo",
-                                 "Result", "Key", "LevelCount"};
+    const char* const names[] = {"MessageType",     "RegisterElement",
+                                 "IntDataElement",  "StringDataElement",
+                                 "KeyDataElement",  "Initial",
+                                 "ApplicationInfo", "MessageInfo",
+                                 "Result",          "Key",
+                                 "LevelCount"};
     ASSERT_EQ(message.GetIECount(), std::size(names));
     for (size_t i = 0; i < std::size(names); ++i) EXPECT_STREQ(message.GetIE(i).GetName(), names[i]);
 }

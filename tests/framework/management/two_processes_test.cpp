@@ -122,8 +122,8 @@ public:
     Tool(CAsyncTcp64& engine, uint16_t port, const std::string& secret)
         : m_engine(engine), m_session(cfg::CSharedSecretAuthentication(secret).NewSession(true)) {
         CConnectionError error;
-        EXPECT_TRUE(m_engine.Connect(this, nullptr, "127.0.0.1", port, m_id, CAsyncTcp64::ctSyncSocket, false,
-                                     nullptr, &error))
+        EXPECT_TRUE(
+            m_engine.Connect(this, nullptr, "127.0.0.1", port, m_id, CAsyncTcp64::ctSyncSocket, false, nullptr, &error))
             << error.GetText();
     }
     ~Tool() {
@@ -132,8 +132,9 @@ public:
     }
     bool WaitAuthenticated() {
         std::unique_lock<std::mutex> guard(m_mutex);
-        return m_changed.wait_for(guard, std::chrono::milliseconds(kBoundMs), [&] { return m_authenticated || m_closed; }) &&
-               m_authenticated;
+        return m_changed.wait_for(guard, std::chrono::milliseconds(kBoundMs), [&] {
+            return m_authenticated || m_closed;
+        }) && m_authenticated;
     }
     bool WaitClosed() {
         std::unique_lock<std::mutex> guard(m_mutex);
@@ -146,8 +147,7 @@ public:
     void Send(M& message) {
         CFrameworkLock lock;
         ASSERT_TRUE(message.Encode());
-        m_engine.Send(m_id, M::GetEncodeBuffer() + message.GetHeaderSize(), message.GetEncodedSize(), nullptr,
-                      nullptr);
+        m_engine.Send(m_id, M::GetEncodeBuffer() + message.GetHeaderSize(), message.GetEncodedSize(), nullptr, nullptr);
     }
     // The next message from the service, decoded into `message`.
     bool Next(M& message) {
@@ -164,7 +164,8 @@ public:
     }
 
     void OnConnected(void*, uint32_t id) override {
-        for (const auto& frame : m_session->Begin()) m_engine.Send(id, frame.data(), uint32_t(frame.size()), nullptr, nullptr);
+        for (const auto& frame : m_session->Begin())
+            m_engine.Send(id, frame.data(), uint32_t(frame.size()), nullptr, nullptr);
     }
     void OnConnectError(void*, uint32_t, const char*, uint32_t, const CConnectionError*) override { SetClosed(); }
     void OnClosed(void*, uint32_t, const char*, uint32_t, const CConnectionError*) override { SetClosed(); }
@@ -219,8 +220,8 @@ protected:
         m_home = pattern;
         std::filesystem::create_directories(m_home + "/service");
         std::filesystem::create_directories(m_home + "/managed");
-        ASSERT_TRUE(m_engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false,
-                                  false, nullptr));
+        ASSERT_TRUE(m_engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false, false,
+                                  nullptr));
     }
     void TearDown() override {
         m_engine.Shutdown();
@@ -234,26 +235,34 @@ protected:
 
 TEST_F(TwoProcesses, ConfigurationFlowsBetweenServiceAndManagedProcess) {
     const std::string app1 = "\\machines\\pc1\\app\\1";
-    Peer service({"--kind", "1", "--computer", "PC1", "--app", "svc", "--instance", "0",
-                  "--param", "managementlink=on", "--param", std::string("managementsecret=") + kSecret,
-                  "--param", "managementlisten=16100@0,16102@0,16103@0",
-                  "--value", app1 + "\\system\\connections\\tcp\\server\\main|portnr|int:20001",
-                  "--value", "\\machines\\pc1\\app\\2\\system\\connections\\tcp\\server\\main|portnr|int:20002",
-                  "--value", app1 + "\\application\\x|greeting|str:hello",
-                  "--value", app1 + "\\application\\x|password|enc:c1pher",
-                  "--value", "\\tav.ng.framework|level|int:3"},
+    Peer service({"--kind",     "1",
+                  "--computer", "PC1",
+                  "--app",      "svc",
+                  "--instance", "0",
+                  "--param",    "managementlink=on",
+                  "--param",    std::string("managementsecret=") + kSecret,
+                  "--param",    "managementlisten=16100@0,16102@0,16103@0",
+                  "--value",    app1 + "\\system\\connections\\tcp\\server\\main|portnr|int:20001",
+                  "--value",    "\\machines\\pc1\\app\\2\\system\\connections\\tcp\\server\\main|portnr|int:20002",
+                  "--value",    app1 + "\\application\\x|greeting|str:hello",
+                  "--value",    app1 + "\\application\\x|password|enc:c1pher",
+                  "--value",    "\\tav.ng.framework|level|int:3"},
                  m_home + "/service");
     std::map<uint16_t, uint16_t> ports = service.WaitReady();
     ASSERT_EQ(ports.size(), 3u);
 
     // The managed process connects up on the registry kind's port and
     // writes its values into the service over the link port.
-    Peer managed({"--kind", "2", "--computer", "PC1", "--app", "mgr", "--instance", "1",
-                  "--param", "managementlink=on", "--param", std::string("managementsecret=") + kSecret,
-                  "--param", "managementhost=127.0.0.1",
-                  "--param", "managementport=" + std::to_string(ports[16102]),
-                  "--param", "managementlinkhost=127.0.0.1",
-                  "--param", "managementlinkport=" + std::to_string(ports[16100])},
+    Peer managed({"--kind",     "2",
+                  "--computer", "PC1",
+                  "--app",      "mgr",
+                  "--instance", "1",
+                  "--param",    "managementlink=on",
+                  "--param",    std::string("managementsecret=") + kSecret,
+                  "--param",    "managementhost=127.0.0.1",
+                  "--param",    "managementport=" + std::to_string(ports[16102]),
+                  "--param",    "managementlinkhost=127.0.0.1",
+                  "--param",    "managementlinkport=" + std::to_string(ports[16100])},
                  m_home + "/managed");
     EXPECT_TRUE(managed.WaitReady().empty());
 
@@ -335,9 +344,9 @@ TEST_F(TwoProcesses, ConfigurationFlowsBetweenServiceAndManagedProcess) {
 }
 
 TEST_F(TwoProcesses, PeersWithoutTheSecretAreTurnedAway) {
-    Peer service({"--kind", "1", "--computer", "PC1", "--app", "svc", "--instance", "0",
-                  "--param", "managementlink=on", "--param", std::string("managementsecret=") + kSecret,
-                  "--param", "managementlisten=16102@0", "--value", "\\machines\\pc1\\x|v|str:secret value"},
+    Peer service({"--kind", "1", "--computer", "PC1", "--app", "svc", "--instance", "0", "--param", "managementlink=on",
+                  "--param", std::string("managementsecret=") + kSecret, "--param", "managementlisten=16102@0",
+                  "--value", "\\machines\\pc1\\x|v|str:secret value"},
                  m_home + "/service");
     std::map<uint16_t, uint16_t> ports = service.WaitReady();
     ASSERT_EQ(ports.size(), 1u);
@@ -346,10 +355,10 @@ TEST_F(TwoProcesses, PeersWithoutTheSecretAreTurnedAway) {
     EXPECT_TRUE(stranger.WaitClosed());
 
     // A management process without a secret does not start its connection.
-    Peer unchecked({"--kind", "2", "--computer", "PC1", "--app", "mgr", "--instance", "1",
-                    "--param", "managementlink=on", "--param", "managementhost=127.0.0.1",
-                    "--param", "managementport=" + std::to_string(ports[16102])},
-                   m_home + "/managed", 1);
+    Peer unchecked(
+        {"--kind", "2", "--computer", "PC1", "--app", "mgr", "--instance", "1", "--param", "managementlink=on",
+         "--param", "managementhost=127.0.0.1", "--param", "managementport=" + std::to_string(ports[16102])},
+        m_home + "/managed", 1);
     std::string line;
     ASSERT_TRUE(unchecked.ReadLine(line));
     EXPECT_EQ(line, "failed");

@@ -383,7 +383,7 @@ private:
     Table m_table;
     List m_list;
     std::map<Model, std::vector<It>, Less> m_index;
-    It m_prev, m_next;  // the cursor: end() stands for none
+    It m_prev, m_next;               // the cursor: end() stands for none
     std::optional<Model> m_walkKey;  // the key handed out last in key order
     uint64_t m_lastId = 0;
 };

@@ -50,7 +50,8 @@ void ExpectPlainDigitsMatch(const std::vector<typename K::KeyType>& values) {
         for (int32_t level = 0; level < key.GetLevelCount(); ++level) plain.push_back(K::PlainDigit(value, level));
         EXPECT_EQ(plain, tables);
         std::vector<uint32_t> stored;
-        for (int32_t level = 0; level < key.GetLevelCount(); ++level) stored.push_back(K::PlainStoredDigit(value, level));
+        for (int32_t level = 0; level < key.GetLevelCount(); ++level)
+            stored.push_back(K::PlainStoredDigit(value, level));
         EXPECT_EQ(stored, tables);
         EXPECT_TRUE(K::PlainEqual(value, value));
     }

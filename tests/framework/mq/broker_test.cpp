@@ -74,9 +74,7 @@ protected:
         sender = std::make_unique<CMQSender>(store, push, services);
         sender->Start();
     }
-    CMQLoadbalanceGroup* Group(const std::string& output) {
-        return sender->FindOutput(output)->GetGroups().at(0);
-    }
+    CMQLoadbalanceGroup* Group(const std::string& output) { return sender->FindOutput(output)->GetGroups().at(0); }
     static mq::CMQMessage Message(const std::string& body) {
         mq::CMQMessage message = mq_test::MakeMessage(body);
         message.SetText(mq::PROPID_M_LABEL, "label of " + body);

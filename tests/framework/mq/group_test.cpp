@@ -58,7 +58,8 @@ protected:
     }
     void PutAll(const std::vector<std::string>& bodies) {
         CFrameworkLock lock;  // all queued before the worker hands out the first
-        for (const std::string& body : bodies) ASSERT_TRUE(group->Put(std::make_unique<mq::CMQMessage>(MakeMessage(body))));
+        for (const std::string& body : bodies)
+            ASSERT_TRUE(group->Put(std::make_unique<mq::CMQMessage>(MakeMessage(body))));
     }
     std::vector<std::string> Bodies() {
         std::vector<std::string> bodies;
@@ -92,8 +93,8 @@ TEST(MQDestinationFormat, DottedAddressesGoByTcpAndNamesByTheSystem) {
     }
     std::string address;
     std::string queue;
-    for (const char* bad : {"", "DIRECT=TCP:", "DIRECT=TCP:host\\orders", "DIRECT=OS:host\\Private$\\",
-                            "PUBLIC=1234", "DIRECT=HTTP:host\\Private$\\q"})
+    for (const char* bad : {"", "DIRECT=TCP:", "DIRECT=TCP:host\\orders", "DIRECT=OS:host\\Private$\\", "PUBLIC=1234",
+                            "DIRECT=HTTP:host\\Private$\\q"})
         EXPECT_FALSE(mq::ParseFormatName(bad, address, queue)) << bad;
 }
 
@@ -308,7 +309,8 @@ TEST(MQAlarms, EachKeyPostsOnlyWhenItsStateChanges) {
     EXPECT_EQ(raised.GetText(1441), "10.0.0.1");
     EXPECT_EQ(raised.GetText(1490), "Unable to send message");
     EXPECT_EQ(observer.messages[1].GetStatusType(), stOk);
-    EXPECT_EQ(observer.messages[2].GetText(1490), "Duplicate configuration for MQ q1@10.0.0.1 destination for this process");
+    EXPECT_EQ(observer.messages[2].GetText(1490),
+              "Duplicate configuration for MQ q1@10.0.0.1 destination for this process");
     EXPECT_EQ(observer.messages[3].GetText(1490), "Duplicate configuration resolved");
     EXPECT_EQ(observer.messages[3].GetStatusType(), stOk);
     EXPECT_EQ(observer.messages[4].GetText(1490), "Missing configuration for MQ destination for this process");

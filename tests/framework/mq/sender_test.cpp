@@ -3,13 +3,13 @@
 // shut-down, and messages handed to an output.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/configuration/ConfigurationStore.h"
@@ -85,7 +85,8 @@ protected:
         } else {
             store.RemoveValue(absolute, name);
         }
-        if (m_started) push.ApplyChange(absolute, name, hasOld, old, value ? *value : old, value == nullptr, first, last);
+        if (m_started)
+            push.ApplyChange(absolute, name, hasOld, old, value ? *value : old, value == nullptr, first, last);
     }
     void SetText(const std::string& key, const std::string& name, const std::string& text, bool first = true,
                  bool last = true) {

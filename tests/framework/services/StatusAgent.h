@@ -53,7 +53,8 @@ public:
     // Waits (bounded in real time, only against a hang) for `count` packets.
     bool WaitForPackets(size_t count, int timeoutMs = 20000) {
         std::unique_lock<std::mutex> guard(m_lock);
-        return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return m_packets.size() >= count; });
+        return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return m_packets.size() >= count; });
     }
     bool WaitForConnections(int count, int timeoutMs = 20000) {
         std::unique_lock<std::mutex> guard(m_lock);

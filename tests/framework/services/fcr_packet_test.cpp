@@ -13,9 +13,7 @@ namespace {
 
 using Tav::Ng::Fcr::CFcrPacket;
 
-std::string Be32(uint32_t v) {
-    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
+std::string Be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 std::string Be16(uint32_t v) { return {char(v >> 8), char(v)}; }
 // A text in a fixed field of `width` bytes.
 std::string Fixed(const std::string& text, size_t width) {
@@ -69,8 +67,8 @@ TEST(FcrPacket, LogonBytes) {
     packet.m_hasLogon = true;
     packet.m_applicationName = "talmo";
     packet.m_hasApplicationName = true;
-    const std::string logon = Fixed("host1", 40) + Be32(1) + Be32(1) + Be32(2) + Be32(0) + Be32(174) + "\xFF\x02" +
-                              Be32(3);
+    const std::string logon =
+        Fixed("host1", 40) + Be32(1) + Be32(1) + Be32(2) + Be32(0) + Be32(174) + "\xFF\x02" + Be32(3);
     ASSERT_EQ(logon.size(), 66u);
     EXPECT_EQ(Encode(packet), Packet(1, {Element(5, logon), Element(29, Fixed("talmo", 80))}));
 
@@ -144,8 +142,8 @@ TEST(FcrPacket, WhatTheDecoderTakesSkipsAndRejects) {
     const std::string record = std::string(1, '\x02') + Be32(1) + Fixed("t", 40) + Be32(2) + Be32(3);
     const std::string text1000 = Be32(1) + Fixed("t", 40) + Be32(2) + Be32(3) + Be32(1000) + std::string(1000, 'x');
     const std::string text1001 = Be32(1) + Fixed("t", 40) + Be32(2) + Be32(3) + Be32(1001) + std::string(1001, 'x');
-    const std::string detail = std::string(1, '\x01') + Fixed("a", 15) + Be32(3) + "abc" + Fixed("b", 19) +
-                               Fixed("c", 19) + Fixed("d", 40);
+    const std::string detail =
+        std::string(1, '\x01') + Fixed("a", 15) + Be32(3) + "abc" + Fixed("b", 19) + Fixed("c", 19) + Fixed("d", 40);
     struct Row {
         const char* what;
         std::string bytes;
@@ -171,8 +169,7 @@ TEST(FcrPacket, WhatTheDecoderTakesSkipsAndRejects) {
         {"version 4 in a clear request", Packet(3, {Element(7, status)}), true,
          [](const CFcrPacket& p) { return p.m_hasStatusV4 && p.m_statusV4.origin == "o"; }},
         {"version 5 shorter than its fixed part", Packet(2, {Element(21, status5.substr(0, 107))}), true, none},
-        {"a status element whose message does not decode", Packet(2, {Element(7, status.substr(0, 103))}), false,
-         none},
+        {"a status element whose message does not decode", Packet(2, {Element(7, status.substr(0, 103))}), false, none},
         {"length 10 with 5 bytes behind it", Packet(2, {std::string("\x1D\x00\x0A", 3) + "abcde"}), false, none},
         {"an unknown element", Packet(2, {Element(6, "abc")}), true, none},
         {"two bytes left over", Packet(2, {"\x1D\x00"}), true, none},
@@ -186,21 +183,20 @@ TEST(FcrPacket, WhatTheDecoderTakesSkipsAndRejects) {
         {"message type in type 6", Packet(6, {Element(19, record)}), true,
          [](const CFcrPacket& p) { return p.m_hasMessageType && p.m_messageType.byte == 2; }},
         {"message type in type 4", Packet(4, {Element(19, record)}), true, none},
-        {"type-5 records", Packet(5, {Element(16, record), Element(17, Be32(1) + Be32(2)), Element(18, Be32(3))}),
-         true, [](const CFcrPacket& p) { return p.m_hasRecord1 && p.m_hasRecord2 && p.m_hasRecord3; }},
+        {"type-5 records", Packet(5, {Element(16, record), Element(17, Be32(1) + Be32(2)), Element(18, Be32(3))}), true,
+         [](const CFcrPacket& p) { return p.m_hasRecord1 && p.m_hasRecord2 && p.m_hasRecord3; }},
         {"general text of 1000", Packet(4, {Element(22, text1000)}), true,
          [](const CFcrPacket& p) { return p.m_hasGeneralText && p.m_generalText.longText.size() == 1000; }},
         {"general text of 1001", Packet(4, {Element(22, text1001)}), false, none},
         {"detail", Packet(6, {Element(9, detail)}), true,
          [](const CFcrPacket& p) { return p.m_hasDetail && p.m_detail.longText == "abc" && p.m_detail.text4 == "d"; }},
-        {"detail whose text runs past it", Packet(6, {Element(9, detail.substr(0, 20) + Be32(600) + detail.substr(27))}),
-         false, none},
+        {"detail whose text runs past it",
+         Packet(6, {Element(9, detail.substr(0, 20) + Be32(600) + detail.substr(27))}), false, none},
         {"note in type 4", Packet(4, {Element(23, Be32(2) + "hi")}), true,
          [](const CFcrPacket& p) { return p.m_hasNote && p.m_note == "hi"; }},
         {"note in type 6", Packet(6, {Element(23, Be32(2) + "hi")}), true, none},
-        {"named values", Packet(6, {Element(20, Be32(2) + Be32(5) + Be32(1) + "a" + Be32(6) + Be32(45) +
-                                                    std::string(45, 'n'))}),
-         true,
+        {"named values",
+         Packet(6, {Element(20, Be32(2) + Be32(5) + Be32(1) + "a" + Be32(6) + Be32(45) + std::string(45, 'n'))}), true,
          [](const CFcrPacket& p) {
              return p.m_hasNamedValues && p.m_namedValues.size() == 2 && p.m_namedValues[1].value == 6 &&
                     p.m_namedValues[1].name == std::string(40, 'n');

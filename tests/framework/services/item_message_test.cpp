@@ -13,12 +13,12 @@
 
 namespace {
 
-using Tav::Ng::ItemOperations::CItemOperatorMessage;
-using Tav::Ng::Synchronization::CFrameworkLock;
 using messaging_test::Hex;
 using services_test::Encode;
 using services_test::Record;
 using services_test::StringField;
+using Tav::Ng::ItemOperations::CItemOperatorMessage;
+using Tav::Ng::Synchronization::CFrameworkLock;
 using Bytes = std::vector<uint8_t>;
 
 // The first 8 bytes of the MD5 digest of each IE name (md5sum).
@@ -74,8 +74,7 @@ TEST_F(ItemOperatorMessage, RequestsAndAnswersOnTheWire) {
          },
          // Declaration order, not the order they were set in.
          Record(kOperation, "01 00000007") + Record(kQueryId, "01 01020304") +
-             Record(kItemId, "01 " + StringField("calls%")) +
-             Record(kSubscribe, "01 00000002 0000001E")},
+             Record(kItemId, "01 " + StringField("calls%")) + Record(kSubscribe, "01 00000002 0000001E")},
         {"subscribe response",
          [](CItemOperatorMessage& m) {
              m.m_operation.eOperation = CItemOperatorMessage::oSubscribeResponse;
@@ -87,9 +86,10 @@ TEST_F(ItemOperatorMessage, RequestsAndAnswersOnTheWire) {
              m.m_itemData.uiItemData = 0xFFFFFFFF;
              m.m_itemData.SetPresent(true);
          },
-         Record(kOperation, "01 00000009") + Record(kQueryId, "01 00000009") +
-             Record(kItemId, "01 00000002 7800") + Record(kItemData, "01 FFFFFFFF")},
-        {"get response without a value", [](CItemOperatorMessage& m) {
+         Record(kOperation, "01 00000009") + Record(kQueryId, "01 00000009") + Record(kItemId, "01 00000002 7800") +
+             Record(kItemData, "01 FFFFFFFF")},
+        {"get response without a value",
+         [](CItemOperatorMessage& m) {
              m.m_operation.eOperation = CItemOperatorMessage::oGetResponse;
              m.m_operation.SetPresent(true);
              m.m_queryId.uiQueryId = 77;
@@ -135,8 +135,8 @@ TEST_F(ItemOperatorMessage, AReceiverSkipsUnknownIEsAndRefusesBrokenOnes) {
         EXPECT_EQ(m.Decode(bytes.data(), static_cast<uint32_t>(bytes.size())), row.accepted) << row.name;
     }
     // The skipped IE did not disturb the ones around it.
-    const Bytes mixed =
-        Hex(Record(kOperation, "01 00000006") + Record("0123456789abcdef", "01 02 03") + Record(kQueryId, "01 00000001"));
+    const Bytes mixed = Hex(Record(kOperation, "01 00000006") + Record("0123456789abcdef", "01 02 03") +
+                            Record(kQueryId, "01 00000001"));
     ASSERT_TRUE(m_message.Decode(mixed.data(), static_cast<uint32_t>(mixed.size())));
     EXPECT_EQ(m_message.m_operation.eOperation.Get(), CItemOperatorMessage::oGetResponse);
     EXPECT_TRUE(m_message.m_queryId.IsPresent());

@@ -32,8 +32,7 @@ public:
         events.push_back("none " + std::to_string(response) + " " + item + " " + std::to_string(user));
     }
     void OnQueryFailed(Op operation, const std::string& item, uintptr_t user, const std::string& error) override {
-        events.push_back("failed " + std::to_string(operation) + " " + item + " " + std::to_string(user) + " " +
-                         error);
+        events.push_back("failed " + std::to_string(operation) + " " + item + " " + std::to_string(user) + " " + error);
     }
     std::vector<std::string> events;
 };
@@ -389,8 +388,8 @@ public:
                 answer = Packet({CItemOperatorMessage::oGetResponse, {}, id, {}, 41u});
                 break;
             case CItemOperatorMessage::oSubscribe:
-                answer = Packet({CItemOperatorMessage::oSubscribeResponse, {}, id,
-                                 std::string(message.m_itemId.sItemId), 77u});
+                answer = Packet(
+                    {CItemOperatorMessage::oSubscribeResponse, {}, id, std::string(message.m_itemId.sItemId), 77u});
                 break;
             default:
                 return;

@@ -94,8 +94,12 @@ protected:
         ASSERT_NE(m_clientPortal, 0u);
         service.SetProxyPortal(m_clientPortal);
     }
-    priv::CPortal* Client() REQUIRES(TAV_FRAMEWORK_MUTEX) { return priv::CPortalList::GetInstance().Find(m_clientPortal); }
-    priv::CPortal* Proxy() REQUIRES(TAV_FRAMEWORK_MUTEX) { return priv::CPortalList::GetInstance().Find(m_proxyPortal); }
+    priv::CPortal* Client() REQUIRES(TAV_FRAMEWORK_MUTEX) {
+        return priv::CPortalList::GetInstance().Find(m_clientPortal);
+    }
+    priv::CPortal* Proxy() REQUIRES(TAV_FRAMEWORK_MUTEX) {
+        return priv::CPortalList::GetInstance().Find(m_proxyPortal);
+    }
     bool Send(uintptr_t userValue, const std::string& subject) {
         CFrameworkLock lock;
         mail::IAsyncMailRequest* request = nullptr;

@@ -80,7 +80,8 @@ TEST_F(MailProxyMessage, RequestAndAnswersOnTheWire) {
          },
          // Declaration order; empty Cc and Bcc still travel.
          Record(kMessageType, "01 00000001") + Record(kZelProductNumber, "01 000000C1") +
-             Record(kMailHeader, "01" + StringField("a@x") + StringField("b@y") + StringField("") + StringField("") + StringField("S")) +
+             Record(kMailHeader, "01" + StringField("a@x") + StringField("b@y") + StringField("") + StringField("") +
+                                     StringField("S")) +
              Record(kMailBody, "01 01" + StringField("<b>hi</b>"))},
         {"success",
          [](CMailProxyMessage& m) {
@@ -179,8 +180,8 @@ protected:
     // Sends a mail through SendMail; the request, or null when it did not start.
     mail::IAsyncMailRequest* Send(uintptr_t userValue, const std::string& to = "b@y") {
         mail::IAsyncMailRequest* request = reinterpret_cast<mail::IAsyncMailRequest*>(1);
-        const bool started = m_mail.SendMail("a@x", to, "c@z", "", "Hello", true, "<p>body</p>", &m_listener,
-                                             userValue, request);
+        const bool started =
+            m_mail.SendMail("a@x", to, "c@z", "", "Hello", true, "<p>body</p>", &m_listener, userValue, request);
         EXPECT_EQ(started, request != nullptr);
         return request;
     }
@@ -306,9 +307,8 @@ TEST_F(MailService, ARequestWithoutSessionFailsAtOnce) {
 
     for (bool report : {false, true}) {
         int calls = 0;
-        const mail::MailRequestPtr request =
-            m_mail.SendMailAsync("a@x", "b@y", "", "", "s", false, "b", [&](const mail::MailRequestPtr&) { ++calls; },
-                                 report);
+        const mail::MailRequestPtr request = m_mail.SendMailAsync(
+            "a@x", "b@y", "", "", "s", false, "b", [&](const mail::MailRequestPtr&) { ++calls; }, report);
         EXPECT_EQ(calls, report ? 1 : 0);
         EXPECT_TRUE(request->IsDone());
         EXPECT_TRUE(request->HasFailedToStart());
@@ -321,8 +321,8 @@ TEST_F(MailService, ARequestWithoutSessionFailsAtOnce) {
     // Without a session layer of its own the service has no portal to use.
     CMail program;
     int calls = 0;
-    const mail::MailRequestPtr request =
-        program.SendMailAsync("a@x", "b@y", "", "", "s", false, "b", [&](const mail::MailRequestPtr&) { ++calls; }, true);
+    const mail::MailRequestPtr request = program.SendMailAsync(
+        "a@x", "b@y", "", "", "s", false, "b", [&](const mail::MailRequestPtr&) { ++calls; }, true);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(request->GetDescription(), "Unable to start session to MailProxy");
 }

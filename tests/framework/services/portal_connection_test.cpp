@@ -28,8 +28,8 @@ protected:
     void SetUp() override {
         pool.Start();
         ASSERT_TRUE(timers.Init());
-        ASSERT_TRUE(engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false, false,
-                                nullptr));
+        ASSERT_TRUE(
+            engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false, false, nullptr));
     }
     void TearDown() override {
         for (auto& end : ends) end.reset();

@@ -26,7 +26,6 @@ namespace {
 namespace pv2 = Tav::Ng::PortalV2;
 namespace priv = Tav::Ng::PortalV2::_Private;
 using Msg = priv::CPortalMsg;
-using Tav::Ng::Synchronization::CFrameworkLock;
 using messaging_test::Hex;
 using services_test::CTextMsg;
 using services_test::Encode;
@@ -34,6 +33,7 @@ using services_test::HexOf;
 using services_test::Record;
 using services_test::StringField;
 using services_test::TextOf;
+using Tav::Ng::Synchronization::CFrameworkLock;
 using Bytes = std::vector<uint8_t>;
 
 // The first 8 bytes of the MD5 digest of each IE name (md5sum).
@@ -114,8 +114,10 @@ TEST_F(PortalMessage, KindsOnTheWire) {
              m.m_reason.SetPresent(true);
          },
          Record(kMessageType, "01 00000005") + Record(kState, "01 00000002") +
-             Record(kQuery, "01 00000001 0000000000000005 00") + Record(kReason, "01" + StringField("instance is down"))},
-        {"an answer with more to follow", [](Msg& m) {
+             Record(kQuery, "01 00000001 0000000000000005 00") +
+             Record(kReason, "01" + StringField("instance is down"))},
+        {"an answer with more to follow",
+         [](Msg& m) {
              m.m_messageType.m_value = Msg::CIEMessageType::MessageFromServer;
              m.m_messageType.SetPresent(true);
              m.m_notTheLastResponse.SetPresent(true);
@@ -227,8 +229,7 @@ protected:
         CFrameworkLock lock;
         peers.push_back(std::make_unique<Peer>());
         Peer& peer = *peers.back();
-        peer.instance =
-            portal->AddInstance(std::make_unique<CRecordingLink>(nextLink++, peer.sent), address, 4000);
+        peer.instance = portal->AddInstance(std::make_unique<CRecordingLink>(nextLink++, peer.sent), address, 4000);
         return peer;
     }
     void Receive(Peer& peer, Msg& message) {
@@ -237,8 +238,8 @@ protected:
         portal->OnMessage(peer.instance, bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
     // The peer identifies itself: distribution, size, priority, up or not.
-    void Identify(Peer& peer, int32_t distribution, int32_t size, int32_t priority, bool up,
-                  int32_t generation = 4, const char* name = "peer") {
+    void Identify(Peer& peer, int32_t distribution, int32_t size, int32_t priority, bool up, int32_t generation = 4,
+                  const char* name = "peer") {
         CFrameworkLock lock;
         Msg m;
         m.m_messageType.m_value = Msg::CIEMessageType::Identification;
@@ -370,7 +371,7 @@ TEST_F(PortalTest, SelectionTakesTheHighestPriorityRoundRobin) {
         std::vector<int32_t> priorities;  // all up
         std::vector<int> downAfter;       // peers that then go down
         uint32_t upWithHighest;
-        std::vector<int> candidates;      // peers selection alternates between
+        std::vector<int> candidates;  // peers selection alternates between
     };
     const Row rows[] = {
         {"5, 5, 3: the two of priority 5", {5, 5, 3}, {}, 2, {0, 1}},
@@ -397,7 +398,8 @@ TEST_F(PortalTest, SelectionTakesTheHighestPriorityRoundRobin) {
         }
         if (row.candidates.empty()) continue;
         ASSERT_EQ(chosen.size(), row.candidates.size()) << row.name;
-        for (int index : row.candidates) EXPECT_EQ(chosen[peers[index]->instance], 6 / static_cast<int>(row.candidates.size())) << row.name;
+        for (int index : row.candidates)
+            EXPECT_EQ(chosen[peers[index]->instance], 6 / static_cast<int>(row.candidates.size())) << row.name;
     }
 }
 
@@ -592,7 +594,8 @@ TEST_F(SessionTest, AClientSessionHearsItsAnswersUntilTheLastOne) {
     Answer(a, id, 0, Msg::CIEMessageType::MessageFromServer, "second half", true);
     Answer(a, id + 1000, Msg::CIEMessageTypeV2::SessionMessage, 0, "someone else's");
     Answer(a, id, 0, Msg::CIEMessageType::MessageFromServer, "the end");
-    EXPECT_EQ(user.heard, (std::vector<std::string>{"message 5 first half", "message 5 second half", "stopped 5 the end"}));
+    EXPECT_EQ(user.heard,
+              (std::vector<std::string>{"message 5 first half", "message 5 second half", "stopped 5 the end"}));
     EXPECT_EQ(Stats().clientNow, 0u);
     EXPECT_EQ(Stats().clientEnded, 1u);
     EXPECT_EQ(CTav::GetSystemReference(handle), nullptr);

@@ -8,11 +8,11 @@
 // following a peer that ends.
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,12 +110,13 @@ TEST_F(PortalProcesses, SessionsGoRoundRobinMoveWhenRefusedAndTheStateIsSignalle
     // Every peer identified itself and is up; the client is known to them.
     ASSERT_TRUE(WaitUntil([&]() REQUIRES(TAV_FRAMEWORK_MUTEX) {
         return Portal().m_upInstances.size() == 3 && Portal().m_up;
-    })) << [&] {
-        CFrameworkLock lock;
-        return "instances " + std::to_string(Portal().m_instances.size()) + ", pending " +
-               std::to_string(Portal().m_pending.size()) + ", up " + std::to_string(Portal().m_upInstances.size()) +
-               ", distributions " + std::to_string(Portal().m_distributions.size());
-    }();
+    })) <<
+        [&] {
+            CFrameworkLock lock;
+            return "instances " + std::to_string(Portal().m_instances.size()) + ", pending " +
+                   std::to_string(Portal().m_pending.size()) + ", up " + std::to_string(Portal().m_upInstances.size()) +
+                   ", distributions " + std::to_string(Portal().m_distributions.size());
+        }();
     {
         CFrameworkLock lock;
         priv::CInstance* instance = InstanceOf("B");
@@ -162,10 +163,8 @@ TEST_F(PortalProcesses, SessionsGoRoundRobinMoveWhenRefusedAndTheStateIsSignalle
     EXPECT_EQ(atC.rfind("start ", 0), 0u) << atC;
     ASSERT_TRUE(WaitUntil([&] { return user.heard.size() == 2; }));
     std::sort(user.heard.begin(), user.heard.end());
-    const bool aThenC =
-        user.heard == std::vector<std::string>{"stopped 1 answer from A", "stopped 2 answer from C"};
-    const bool cThenA =
-        user.heard == std::vector<std::string>{"stopped 1 answer from C", "stopped 2 answer from A"};
+    const bool aThenC = user.heard == std::vector<std::string>{"stopped 1 answer from A", "stopped 2 answer from C"};
+    const bool cThenA = user.heard == std::vector<std::string>{"stopped 1 answer from C", "stopped 2 answer from A"};
     EXPECT_TRUE(aThenC || cThenA) << user.heard[0] << " / " << user.heard[1];
     user.heard.clear();
 

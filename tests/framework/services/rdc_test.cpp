@@ -100,8 +100,8 @@ protected:
     uint32_t Ask(const std::string& payload, uintptr_t user = 0, uint32_t timeoutMs = 5000)
         REQUIRES(TAV_FRAMEWORK_MUTEX) {
         uint32_t id = 0;
-        EXPECT_TRUE(rdc->Query(reinterpret_cast<const uint8_t*>(payload.data()),
-                               static_cast<uint32_t>(payload.size()), &caller, user, timeoutMs, id));
+        EXPECT_TRUE(rdc->Query(reinterpret_cast<const uint8_t*>(payload.data()), static_cast<uint32_t>(payload.size()),
+                               &caller, user, timeoutMs, id));
         return id;
     }
     CConfiguration config;

@@ -447,8 +447,8 @@ protected:
         pool.Start();
         ASSERT_TRUE(timers.Init());
         ASSERT_TRUE(oldTimers.Init());
-        ASSERT_TRUE(engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false, false,
-                                nullptr));
+        ASSERT_TRUE(
+            engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false, false, nullptr));
     }
     void TearDown() override {
         for (auto& end : ends) {
@@ -544,14 +544,15 @@ TEST_F(ResourceControllersOnLoopback, PeersShareAResourceByQuotaAndTradeUnits) {
     // The owner's offer reaches both.
     const bool shared = settle([&]() REQUIRES(TAV_FRAMEWORK_MUTEX) {
         return owner.controller->GetActivePeerCount() == 2 && first.controller->GetOffers().size() == 1 &&
-               second.controller->GetOffers().size() == 1 && first.controller->GetOffers()[0].quota +
-               second.controller->GetOffers()[0].quota == 5;
+               second.controller->GetOffers().size() == 1 &&
+               first.controller->GetOffers()[0].quota + second.controller->GetOffers()[0].quota == 5;
     });
     {
         CFrameworkLock lock;
-        ASSERT_TRUE(shared) << owner.controller->GetConnectionName() << " " << owner.controller->GetPeers().size() << " " << owner.controller->GetActivePeerCount()
-                            << " " << first.controller->GetPeers().size() << " "
-                            << first.controller->GetOffers().size() << " " << second.controller->GetOffers().size();
+        ASSERT_TRUE(shared) << owner.controller->GetConnectionName() << " " << owner.controller->GetPeers().size()
+                            << " " << owner.controller->GetActivePeerCount() << " "
+                            << first.controller->GetPeers().size() << " " << first.controller->GetOffers().size() << " "
+                            << second.controller->GetOffers().size();
     }
     TRequest* request = nullptr;
     {
@@ -563,9 +564,8 @@ TEST_F(ResourceControllersOnLoopback, PeersShareAResourceByQuotaAndTradeUnits) {
         request = first.controller->Request(first.controller->GetOffers()[0], &firstHandler, 3, false);
         ASSERT_NE(request, nullptr);
     }
-    ASSERT_TRUE(settle([&]() REQUIRES(TAV_FRAMEWORK_MUTEX) {
-        return firstHandler.responses.size() == 1 && lines->inUse == 1;
-    }));
+    ASSERT_TRUE(settle(
+        [&]() REQUIRES(TAV_FRAMEWORK_MUTEX) { return firstHandler.responses.size() == 1 && lines->inUse == 1; }));
     {
         CFrameworkLock lock;
         EXPECT_EQ(firstHandler.responses[0], 0);

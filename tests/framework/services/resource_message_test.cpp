@@ -223,8 +223,8 @@ struct DecodeCase {
 
 TEST(ResourceControllerMessage, DecodesAcceptsSkipsAndRefuses) {
     const DecodeCase cases[] = {
-        {"an undefined tag is skipped and decoding goes on", "07 0002 FFFF  00 0001 05  1A 0000  21 0001 09  03 0001 02",
-         Msg::rcOk,
+        {"an undefined tag is skipped and decoding goes on",
+         "07 0002 FFFF  00 0001 05  1A 0000  21 0001 09  03 0001 02", Msg::rcOk,
          [](const Msg& m) {
              EXPECT_EQ(m.m_type.value, 5);
              EXPECT_EQ(m.m_kind.value, 2);
@@ -282,8 +282,7 @@ TEST(ResourceControllerMessage, DecodesAcceptsSkipsAndRefuses) {
              EXPECT_EQ(m.m_items[1].b, 5u);
              EXPECT_EQ(m.m_items[1].c, 0u);
          }},
-        {"element 18 whose second text passes the element", "12 0008 01 0001 'a' 0003 'bc'", Msg::rcBadLength,
-         nullptr},
+        {"element 18 whose second text passes the element", "12 0008 01 0001 'a' 0003 'bc'", Msg::rcBadLength, nullptr},
         {"element 21 whose first length passes the element", "15 0006 0009 'ab' 0000", Msg::rcBadLength, nullptr},
         {"element 21 without its third length", "15 0005 0001 'a' 0000", Msg::rcBadLength, nullptr},
     };
@@ -321,17 +320,17 @@ TEST(ResourceControllerMessage, ValidationOnDecode) {
         Msg::EResult result;
     };
     const Row rows[] = {
-        {"03 0001 01", 1, Msg::rcValidationFailed},                                    // no type
-        {"00 0001 00  0E 0002 '0' 00", 1, Msg::rcValidationFailed},                    // hello without identity
+        {"03 0001 01", 1, Msg::rcValidationFailed},                                      // no type
+        {"00 0001 00  0E 0002 '0' 00", 1, Msg::rcValidationFailed},                      // hello without identity
         {"00 0001 00  01 0014 'ResourceController' 00 01", 1, Msg::rcValidationFailed},  // nor 14 or 21
         {"00 0001 00  01 0014 'ResourceController' 00 01  0E 0002 '0' 00", 1, Msg::rcOk},
         {"00 0001 04  04 0001 01  03 0001 02", 1, Msg::rcOk},
         {"00 0001 04  03 0001 02", 1, Msg::rcValidationFailed},
-        {"00 0001 12  17 0004 00000001", 3, Msg::rcOk},                                // 18 is known here
-        {"00 0001 13", 1, Msg::rcValidationFailed},                                    // a report without 12
-        {"00 0001 02", 3, Msg::rcOk},                                                  // nothing to check
-        {"00 0001 0B  09 0005 00000001 00", 1, Msg::rcValidationFailed},               // a response without 10
-        {"03 0001 01", 2, Msg::rcValidationFailed},                                    // any mode wants the type
+        {"00 0001 12  17 0004 00000001", 3, Msg::rcOk},                   // 18 is known here
+        {"00 0001 13", 1, Msg::rcValidationFailed},                       // a report without 12
+        {"00 0001 02", 3, Msg::rcOk},                                     // nothing to check
+        {"00 0001 0B  09 0005 00000001 00", 1, Msg::rcValidationFailed},  // a response without 10
+        {"03 0001 01", 2, Msg::rcValidationFailed},                       // any mode wants the type
     };
     for (const Row& r : rows) {
         Msg m;
@@ -343,7 +342,8 @@ TEST(ResourceControllerMessage, ValidationOnDecode) {
 
 TEST(ResourceControllerMessage, ResetKeepsTheValuesButNotTheirFlags) {
     Msg m;
-    const Bytes bytes = Wire("00 0001 0B  09 0005 00000009 01  0A 0001 00  05 0002 'r' 00  19 000E 00000001 00000002 00000003 'i' 00");
+    const Bytes bytes =
+        Wire("00 0001 0B  09 0005 00000009 01  0A 0001 00  05 0002 'r' 00  19 000E 00000001 00000002 00000003 'i' 00");
     m.SetValidation(1);
     ASSERT_EQ(m.Decode(static_cast<uint32_t>(bytes.size()), bytes.data()), Msg::rcOk);
     EXPECT_EQ(m.m_requestReference.value.number, 9u);
@@ -352,7 +352,7 @@ TEST(ResourceControllerMessage, ResetKeepsTheValuesButNotTheirFlags) {
     EXPECT_FALSE(m.m_requestReference.present);
     EXPECT_FALSE(m.m_type.present);
     EXPECT_EQ(m.m_requestReference.value.number, 9u);  // the value stays
-    EXPECT_TRUE(m.m_resourceName.value.empty());        // the name, items and data do not
+    EXPECT_TRUE(m.m_resourceName.value.empty());       // the name, items and data do not
     EXPECT_TRUE(m.m_items.empty());
 }
 

@@ -53,8 +53,7 @@ std::string Describe(const statustest::AgentPacket& received) {
     if (packet.m_type == CFcrPacket::ptLogon) return "logon";
     const CFcrPacket::TStatus& status = packet.m_hasStatusV5 ? packet.m_statusV5 : packet.m_statusV4;
     return std::to_string(packet.m_type) + "/" + std::to_string(status.message.GetStatusNumber()) + "/" +
-           CStatusMessage::GetStatusTypeName(status.message.GetStatusType()) + "/" +
-           std::to_string(status.repeatCount);
+           CStatusMessage::GetStatusTypeName(status.message.GetStatusType()) + "/" + std::to_string(status.repeatCount);
 }
 
 class StatusInterface : public ::testing::Test {
@@ -64,8 +63,8 @@ protected:
         CTav::GetOptions().m_bStatusMessages = true;
         m_pool.Start();
         ASSERT_TRUE(m_timers.Init());
-        ASSERT_TRUE(m_engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, true, false,
-                                  nullptr));
+        ASSERT_TRUE(
+            m_engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, true, false, nullptr));
         Tav::Ng::Fcr::CStatusEnvironment environment;
         environment.engine = &m_engine;
         environment.timers = &m_timers;
@@ -92,7 +91,9 @@ protected:
         ASSERT_TRUE(m_agent.WaitForPackets(1));
         ASSERT_TRUE(Eventually([&] { return m_status->IsConnected(); }));
     }
-    void Post(const CStatusMessage& message) { EXPECT_EQ(m_status->PostStatusMessage(message, nullptr, 0, -1, 0, 1), 1); }
+    void Post(const CStatusMessage& message) {
+        EXPECT_EQ(m_status->PostStatusMessage(message, nullptr, 0, -1, 0, 1), 1);
+    }
     // The update thread and the timer thread have done what is due.
     void Settle() { ASSERT_TRUE(m_clock.WaitUntilIdle(2)); }
     void AdvanceSeconds(uint64_t seconds) {
@@ -186,8 +187,7 @@ TEST_F(StatusInterface, RepeatedOkAndErrorReportsAreSentOnceAndOkReplacesTheErro
     Post(Report(100, stError, "other disk"));  // another subject
     Post(Report(100, stOk, "disk"));
     Post(Report(100, stOk, "disk"));
-    EXPECT_EQ(SentSoFar(),
-              (std::vector<std::string>{"logon", "2/100/Error/0", "2/100/Error/0", "2/100/Ok/0"}));
+    EXPECT_EQ(SentSoFar(), (std::vector<std::string>{"logon", "2/100/Error/0", "2/100/Error/0", "2/100/Ok/0"}));
     EXPECT_EQ(m_status->GetCacheSize(), 2u);
     // With no-merge, the same report goes out again.
     EXPECT_EQ(m_status->PostStatusMessage(Report(100, stOk, "disk"), nullptr, 0, -1, 1, 1), 1);

@@ -188,9 +188,9 @@ protected:
         m_clock.Advance(1);
         ASSERT_TRUE(m_clock.WaitUntilIdle());
         ASSERT_TRUE(WaitUntil([&] {
-        CFrameworkLock lock;
-        return m_client->IsResolving();
-    }));
+            CFrameworkLock lock;
+            return m_client->IsResolving();
+        }));
         EXPECT_EQ(m_resolver.names.size(), lookupsBefore + 1);
         EXPECT_EQ(m_resolver.names.back(), "versions.example");
     }
@@ -317,12 +317,12 @@ TEST_F(VersionServerClient, EveryFailureIsToldAndRetriedTenSecondsLater) {
             m_resolver.Answer({"127.0.0.1"});
         }
         ASSERT_TRUE(WaitUntil([&] {
-        CFrameworkLock lock;
-        return m_client->IsWaitingToRetry();
-    }));
+            CFrameworkLock lock;
+            return m_client->IsWaitingToRetry();
+        }));
         ASSERT_EQ(m_queries.failures.size(), 1u);
-        const std::string expected = std::to_string(user) + ": " +
-                                     (row.text ? row.text : "Could not connect to versionserver [");
+        const std::string expected =
+            std::to_string(user) + ": " + (row.text ? row.text : "Could not connect to versionserver [");
         EXPECT_EQ(m_queries.failures[0].rfind(expected, 0), 0u) << m_queries.failures[0];
         {
             CFrameworkLock lock;

@@ -298,16 +298,16 @@ TEST_F(CallRegistry, LookupsFindOnlyInsideTheirRanges) {
 }
 
 TEST_F(CallRegistry, CountsAndSearchesOverTheSlots) {
-    calls.AddCall(3, 10, 2);        // Connected
-    calls.AddCall(7, 4, 2);         // LocalEnding
-    calls.AddCall(9, 9, 4);         // RemoteRinging, peer-to-peer
+    calls.AddCall(3, 10, 2);  // Connected
+    calls.AddCall(7, 4, 2);   // LocalEnding
+    calls.AddCall(9, 9, 4);   // RemoteRinging, peer-to-peer
     std::vector<int32_t> ids;
     EXPECT_EQ(kernel.GetActiveCallIds(&ids), 2);
     EXPECT_EQ(ids, (std::vector<int32_t>{3, 9}));
     EXPECT_EQ(kernel.GetActiveCallIds(nullptr), 2);
     EXPECT_EQ(kernel.GetActivePstnCallCount(), 1);  // type 4 is not counted
-    calls.AddCall(11, 6, 31);                        // LocalAccepted, plug-in
-    calls.AddCall(12, 1, 1);                         // Final: not active
+    calls.AddCall(11, 6, 31);                       // LocalAccepted, plug-in
+    calls.AddCall(12, 1, 1);                        // Final: not active
     EXPECT_EQ(kernel.GetActivePstnCallCount(), 2);
     EXPECT_EQ(kernel.GetFirstConnectedCallId(), 3);
     EXPECT_EQ(kernel.GetTalkingCallCount(), 1);
@@ -491,8 +491,8 @@ TEST_F(CallRegistry, CopiesGoOnlyBetweenObjectsOfOneKind) {
     };
     for (const Case& c : cases) {
         const size_t before = call.copiedInto.size() + c2c.copiedInto.size();
-        const bool copied = c.click2Call ? kernel.CopyClick2Call(c.id, c.target)
-                                         : kernel.CopyCallHistoryFields(c.id, c.target);
+        const bool copied =
+            c.click2Call ? kernel.CopyClick2Call(c.id, c.target) : kernel.CopyCallHistoryFields(c.id, c.target);
         EXPECT_EQ(copied, c.copied) << c.what;
         EXPECT_EQ(call.copiedInto.size() + c2c.copiedInto.size(), before + (c.copied ? 1 : 0)) << c.what;
     }
@@ -517,12 +517,9 @@ TEST_F(CallRegistry, StatisticsComeOnlyFromACallWithAnEngine) {
         int32_t quality;
     };
     const Case cases[] = {
-        {"a running call", 1, true, 250, 3},
-        {"a call without engine", 2, false, 7, -1},
-        {"a click-to-call", 3, false, 7, -1},
-        {"a call group", 70, false, 7, -1},
-        {"an empty slot", 4, false, 7, -1},
-        {"the server route", -1, false, 7, -1},
+        {"a running call", 1, true, 250, 3},  {"a call without engine", 2, false, 7, -1},
+        {"a click-to-call", 3, false, 7, -1}, {"a call group", 70, false, 7, -1},
+        {"an empty slot", 4, false, 7, -1},   {"the server route", -1, false, 7, -1},
     };
     for (const Case& c : cases) {
         CKernelCallStatistics statistics;
@@ -706,8 +703,7 @@ TEST_F(KernelSounds, LoadFromTheProgramsSource) {
     } source;
     EXPECT_EQ(kernel.GetSound(185), nullptr);
     kernel.LoadSounds(source);
-    EXPECT_EQ(source.asked,
-              (std::vector<int32_t>{185, 836, 180, 718, 183, 181, 184, 182, 832, 835, 834, 874, 875}));
+    EXPECT_EQ(source.asked, (std::vector<int32_t>{185, 836, 180, 718, 183, 181, 184, 182, 832, 835, 834, 874, 875}));
     ASSERT_NE(kernel.GetSound(874), nullptr);
     EXPECT_EQ(kernel.GetSound(874)->GetSamplesPerSec(), 16000u);
     EXPECT_EQ(kernel.GetSound(874)->m_abData, std::vector<uint8_t>(874 % 7 + 2, static_cast<uint8_t>(874)));
@@ -717,7 +713,6 @@ TEST_F(KernelSounds, LoadFromTheProgramsSource) {
     kernel.LoadSounds(source);
     EXPECT_EQ(kernel.GetSound(874), nullptr);
 }
-
 
 // A peer message on the server route (call id -1, as an incoming peer call
 // that is refused before it holds a slot sends it) keeps its peer flag and
@@ -760,8 +755,7 @@ TEST_F(CallRegistry, PeerMessageWithoutCallIdKeepsItsPeerHeader) {
     EXPECT_EQ(peer.EndCauseV1.Cause, 26);
     EXPECT_FALSE(router.m_sent[0].message.HeaderV2.PeerFlag);
     EXPECT_FALSE(router.m_sent[2].message.HeaderV2.PeerFlag);
-    EXPECT_EQ(router.m_sent[2].message.HeaderV2.SequenceNumber,
-              router.m_sent[0].message.HeaderV2.SequenceNumber + 1);
+    EXPECT_EQ(router.m_sent[2].message.HeaderV2.SequenceNumber, router.m_sent[0].message.HeaderV2.SequenceNumber + 1);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ constexpr int32_t kUdp = 0;
 constexpr int32_t kTls = 1;
 constexpr int32_t kZup = 2;
 
-const int32_t kWatchedTimers[] = {tmHeartbeat,     tmReConnect,       tmHeartbeatResponseTimeout,
+const int32_t kWatchedTimers[] = {tmHeartbeat,       tmReConnect,           tmHeartbeatResponseTimeout,
                                   tmReCheckInternet, tmZupProxyWantsToStop, tmConnectionCheck};
 
 // One handled pair and what it must do.
@@ -23,7 +23,7 @@ struct Row {
     EConnectionState state;
     int32_t event;
     EConnectionState next;
-    std::vector<std::string> actions;  // each must have happened
+    std::vector<std::string> actions;      // each must have happened
     std::vector<std::string> absent = {};  // none of these may happen
     int32_t method = kUdp;
     bool registering = false;
@@ -90,12 +90,24 @@ protected:
     }
     void Raise(int32_t event) {
         switch (event) {
-            case evLOGON_OK: kernel.PostConnectionEventWithMessage(event, Answer(101, 1)); break;
-            case evLOGON_FAIL: kernel.PostConnectionEventWithMessage(event, Answer(101, 2)); break;
-            case evREGISTER_OK: kernel.PostConnectionEventWithMessage(event, Answer(103, 1)); break;
-            case evREGISTER_FAIL: kernel.PostConnectionEventWithMessage(event, Answer(103, 2)); break;
-            case evLOGOFF: kernel.PostConnectionEventEx(event, 5, "bye"); break;
-            default: kernel.PostConnectionEvent(event); break;
+            case evLOGON_OK:
+                kernel.PostConnectionEventWithMessage(event, Answer(101, 1));
+                break;
+            case evLOGON_FAIL:
+                kernel.PostConnectionEventWithMessage(event, Answer(101, 2));
+                break;
+            case evREGISTER_OK:
+                kernel.PostConnectionEventWithMessage(event, Answer(103, 1));
+                break;
+            case evREGISTER_FAIL:
+                kernel.PostConnectionEventWithMessage(event, Answer(103, 2));
+                break;
+            case evLOGOFF:
+                kernel.PostConnectionEventEx(event, 5, "bye");
+                break;
+            default:
+                kernel.PostConnectionEvent(event);
+                break;
         }
     }
 
@@ -111,11 +123,20 @@ std::string Describe(const std::set<std::string>& happened) {
 const std::vector<Row>& HandledPairs() {
     static const std::vector<Row> rows = {
         // NULL
-        {csNULL, evCONNECT, csCHECKING_INTERNET,
+        {csNULL,
+         evCONNECT,
+         csCHECKING_INTERNET,
          {"LoadUserSettings alice", "ResetMacAddress", "StartInternetTest", "notify msgCHECKING_INTERNET"}},
         {csNULL, evLOGON, csCHECKING_INTERNET, {"StartInternetTest"}},
         {csNULL, evREGISTER, csCHECKING_INTERNET, {"StartInternetTest"}},
-        {csNULL, evCONNECT, csNULL, {"notify msgLOGGED_OFF 323", "arm ReCheckInternet"}, {}, kUdp, false, {},
+        {csNULL,
+         evCONNECT,
+         csNULL,
+         {"notify msgLOGGED_OFF 323", "arm ReCheckInternet"},
+         {},
+         kUdp,
+         false,
+         {},
          [](FakeServices& s, FakeRouter&) { s.m_internetStarts = false; }},
         {csNULL, evLOGOFF, csNULL, {}},
         {csNULL, evSERVER_ERROR, csNULL, {}},
@@ -123,33 +144,82 @@ const std::vector<Row>& HandledPairs() {
         // CHECKING_INTERNET
         {csCHECKING_INTERNET, evLOGON, csCHECKING_INTERNET, {"CancelInternetTest", "StartInternetTest"}},
         {csCHECKING_INTERNET, evLOGOFF, csNULL, {"CancelInternetTest", "notify msgLOGGED_OFF 0"}},
-        {csCHECKING_INTERNET, evINTERNET_OK, csCONNECTING,
+        {csCHECKING_INTERNET,
+         evINTERNET_OK,
+         csCONNECTING,
          {"SetConnectionMethod 0", "LoadWebConfig alice", "notify msgCONNECTING"}},
-        {csCHECKING_INTERNET, evINTERNET_OK, csCONNECTING_ZUP_STEP1,
-         {"SetConnectionMethod 2", "BeginNewAttempt", "ZupStart", "notify msgCONNECTING"}, {"LoadWebConfig alice"},
-         kUdp, false, {{"zup", ""}}},
-        {csCHECKING_INTERNET, evINTERNET_OK, csNULL, {"arm ReConnect"}, {}, kUdp, false, {},
+        {csCHECKING_INTERNET,
+         evINTERNET_OK,
+         csCONNECTING_ZUP_STEP1,
+         {"SetConnectionMethod 2", "BeginNewAttempt", "ZupStart", "notify msgCONNECTING"},
+         {"LoadWebConfig alice"},
+         kUdp,
+         false,
+         {{"zup", ""}}},
+        {csCHECKING_INTERNET,
+         evINTERNET_OK,
+         csNULL,
+         {"arm ReConnect"},
+         {},
+         kUdp,
+         false,
+         {},
          [](FakeServices& s, FakeRouter&) { s.m_webConfigStarts = false; }},
         {csCHECKING_INTERNET, evINTERNET_NOT_OK, csNULL, {"notify msgLOGGED_OFF 323", "arm ReCheckInternet"}},
-        {csCHECKING_INTERNET, evSERVER_TIMEOUT, csNULL,
+        {csCHECKING_INTERNET,
+         evSERVER_TIMEOUT,
+         csNULL,
          {"CancelInternetTest", "notify msgLOGGED_OFF 323", "arm ReCheckInternet"}},
         // CONNECTING
         {csCONNECTING, evLOGOFF, csNULL, {"notify msgLOGGED_OFF 0"}},
-        {csCONNECTING, evCONFIG_LOADED, csCONNECTING,
-         {"ResolveAddress 127.0.0.1 5000", "SetConnectionServerAddress alice "}, {}, kUdp, false,
+        {csCONNECTING,
+         evCONFIG_LOADED,
+         csCONNECTING,
+         {"ResolveAddress 127.0.0.1 5000", "SetConnectionServerAddress alice "},
+         {},
+         kUdp,
+         false,
          {{"server", "127.0.0.1"}, {"port", "5000"}}},
-        {csCONNECTING, evCONFIG_FAILED, csCONNECTING, {"ResolveConnectionServer udp.connectionserver 268435457 11113 0"}},
-        {csCONNECTING, evCONFIG_FAILED, csCONNECTING, {"ResolveConnectionServer tcp.connectionserver 268435456 443 1"},
-         {}, kUdp, false, {{"tcp", ""}}},
-        {csCONNECTING, evCONFIG_LOADED, csCONNECTING, {"ResolveAddress 10.0.0.5 443"}, {}, kUdp, false,
+        {csCONNECTING,
+         evCONFIG_FAILED,
+         csCONNECTING,
+         {"ResolveConnectionServer udp.connectionserver 268435457 11113 0"}},
+        {csCONNECTING,
+         evCONFIG_FAILED,
+         csCONNECTING,
+         {"ResolveConnectionServer tcp.connectionserver 268435456 443 1"},
+         {},
+         kUdp,
+         false,
+         {{"tcp", ""}}},
+        {csCONNECTING,
+         evCONFIG_LOADED,
+         csCONNECTING,
+         {"ResolveAddress 10.0.0.5 443"},
+         {},
+         kUdp,
+         false,
          {{"https", ""}, {"server", "10.0.0.5"}}},
         {csCONNECTING, evCONFIG_LOADED, csCONNECTING_ZUP_STEP1, {"ZupStart"}, {}, kUdp, false, {{"zup", ""}}},
         // An unresolvable server name is the failure it is.
-        {csCONNECTING, evCONFIG_LOADED, csNULL, {"notify msgLOGGED_OFF 466", "arm ReConnect"},
-         {"SetConnectionServerAddress alice "}, kUdp, false, {{"server", "nowhere.invalid"}},
+        {csCONNECTING,
+         evCONFIG_LOADED,
+         csNULL,
+         {"notify msgLOGGED_OFF 466", "arm ReConnect"},
+         {"SetConnectionServerAddress alice "},
+         kUdp,
+         false,
+         {{"server", "nowhere.invalid"}},
          [](FakeServices& s, FakeRouter&) { s.m_resolves = false; }},
         {csCONNECTING, evADDRESS_OK, csCONNECTING, {"SetConnectionServerAddress alice "}},
-        {csCONNECTING, evADDRESS_OK, csNULL, {"arm ReConnect"}, {}, kUdp, false, {},
+        {csCONNECTING,
+         evADDRESS_OK,
+         csNULL,
+         {"arm ReConnect"},
+         {},
+         kUdp,
+         false,
+         {},
          [](FakeServices&, FakeRouter& r) { r.m_addressResult = false; }},
         {csCONNECTING, evADDRESS_FAIL, csNULL, {"notify msgLOGGED_OFF 466", "arm ReConnect"}},
         {csCONNECTING, evNAT_OK, csCONNECTING, {"send 203"}},
@@ -162,28 +232,61 @@ const std::vector<Row>& HandledPairs() {
         {csCONNECTING, evSERVER_ERROR, csNULL, {"arm ReConnect"}},
         {csCONNECTING, evMESSAGE_ERROR, csNULL, {"arm ReConnect"}},
         {csCONNECTING, evSERVER_TIMEOUT, csNULL, {"notify msgLOGGED_OFF 393", "arm ReConnect"}},
-        {csCONNECTING, evCONNECT_OK, csLOGGING_ON,
+        {csCONNECTING,
+         evCONNECT_OK,
+         csLOGGING_ON,
          {"send 1", "arm ConnectionCheck", "notify msgCloseReloginDlg", "notify msgLOGGING_ON"}},
         {csCONNECTING, evCONNECT_OK, csREGISTERING, {"send 3", "arm ConnectionCheck"}, {"send 1"}, kUdp, true},
         {csCONNECTING, evZUP_PROXY_WANTS_TO_STOP, csCONNECTING, {"ZupCancel"}},
         // CONNECTING_ZUP_STEP1
         {csCONNECTING_ZUP_STEP1, evLOGOFF, csNULL, {"ZupCancel"}, {}, kZup},
         {csCONNECTING_ZUP_STEP1, evZUP_UP, csCONNECTING_ZUP_STEP2, {"LoadWebConfig alice"}, {}, kZup},
-        {csCONNECTING_ZUP_STEP1, evZUP_UP, csNULL, {"arm ReConnect"}, {}, kZup, false, {},
+        {csCONNECTING_ZUP_STEP1,
+         evZUP_UP,
+         csNULL,
+         {"arm ReConnect"},
+         {},
+         kZup,
+         false,
+         {},
          [](FakeServices& s, FakeRouter&) { s.m_webConfigStarts = false; }},
         {csCONNECTING_ZUP_STEP1, evZUP_DOWN, csNULL, {"arm ReConnect"}, {}, kZup},
-        {csCONNECTING_ZUP_STEP1, evSERVER_TIMEOUT, csNULL, {"ZupCancel", "notify msgLOGGED_OFF 393", "arm ReConnect"},
-         {}, kZup},
+        {csCONNECTING_ZUP_STEP1,
+         evSERVER_TIMEOUT,
+         csNULL,
+         {"ZupCancel", "notify msgLOGGED_OFF 393", "arm ReConnect"},
+         {},
+         kZup},
         // CONNECTING_ZUP_STEP2
         {csCONNECTING_ZUP_STEP2, evLOGOFF, csNULL, {}, {}, kZup},
-        {csCONNECTING_ZUP_STEP2, evCONFIG_LOADED, csCONNECTING_ZUP_STEP3, {"StartConnectionServerSession", "send 203"},
-         {}, kZup},
-        {csCONNECTING_ZUP_STEP2, evCONFIG_FAILED, csCONNECTING_ZUP_STEP3, {"StartConnectionServerSession", "send 203"},
-         {}, kZup},
-        {csCONNECTING_ZUP_STEP2, evCONFIG_LOADED, csNULL, {"CancelConnectionServerSession", "arm ReConnect"},
-         {"send 203"}, kZup, false, {}, [](FakeServices& s, FakeRouter&) { s.m_sessionStarts = false; }},
+        {csCONNECTING_ZUP_STEP2,
+         evCONFIG_LOADED,
+         csCONNECTING_ZUP_STEP3,
+         {"StartConnectionServerSession", "send 203"},
+         {},
+         kZup},
+        {csCONNECTING_ZUP_STEP2,
+         evCONFIG_FAILED,
+         csCONNECTING_ZUP_STEP3,
+         {"StartConnectionServerSession", "send 203"},
+         {},
+         kZup},
+        {csCONNECTING_ZUP_STEP2,
+         evCONFIG_LOADED,
+         csNULL,
+         {"CancelConnectionServerSession", "arm ReConnect"},
+         {"send 203"},
+         kZup,
+         false,
+         {},
+         [](FakeServices& s, FakeRouter&) { s.m_sessionStarts = false; }},
         {csCONNECTING_ZUP_STEP2, evZUP_DOWN, csNULL, {"arm ReConnect"}, {}, kZup},
-        {csCONNECTING_ZUP_STEP2, evZUP_PROXY_WANTS_TO_STOP, csCONNECTING_ZUP_STEP1, {"ZupCancel", "ZupStart"}, {}, kZup},
+        {csCONNECTING_ZUP_STEP2,
+         evZUP_PROXY_WANTS_TO_STOP,
+         csCONNECTING_ZUP_STEP1,
+         {"ZupCancel", "ZupStart"},
+         {},
+         kZup},
         {csCONNECTING_ZUP_STEP2, evSERVER_TIMEOUT, csNULL, {"notify msgLOGGED_OFF 393", "arm ReConnect"}, {}, kZup},
         // CONNECTING_ZUP_STEP3
         {csCONNECTING_ZUP_STEP3, evLOGOFF, csNULL, {"CancelConnectionServerSession"}, {}, kZup},
@@ -192,14 +295,30 @@ const std::vector<Row>& HandledPairs() {
         {csCONNECTING_ZUP_STEP3, evCONNECT_FAIL, csNULL, {"CancelConnectionServerSession", "arm ReConnect"}, {}, kZup},
         {csCONNECTING_ZUP_STEP3, evZUP_DOWN, csNULL, {"CancelConnectionServerSession", "arm ReConnect"}, {}, kZup},
         {csCONNECTING_ZUP_STEP3, evZUP_CS_STOPPED, csNULL, {"arm ReConnect"}, {}, kZup},
-        {csCONNECTING_ZUP_STEP3, evZUP_PROXY_WANTS_TO_STOP, csCONNECTING_ZUP_STEP1, {"ZupCancel", "ZupStart"}, {}, kZup},
-        {csCONNECTING_ZUP_STEP3, evSERVER_TIMEOUT, csNULL,
-         {"CancelConnectionServerSession", "notify msgLOGGED_OFF 393", "arm ReConnect"}, {}, kZup},
+        {csCONNECTING_ZUP_STEP3,
+         evZUP_PROXY_WANTS_TO_STOP,
+         csCONNECTING_ZUP_STEP1,
+         {"ZupCancel", "ZupStart"},
+         {},
+         kZup},
+        {csCONNECTING_ZUP_STEP3,
+         evSERVER_TIMEOUT,
+         csNULL,
+         {"CancelConnectionServerSession", "notify msgLOGGED_OFF 393", "arm ReConnect"},
+         {},
+         kZup},
         // LOGGING_ON
-        {csLOGGING_ON, evLOGON_OK, csLOGGED_ON,
-         {"notify msgLOGGED_ON", "ZupStop", "StartNatKeepAlive 20000", "arm Heartbeat"}, {"send 2"}},
-        {csLOGGING_ON, evLOGON_OK, csLOGGED_ON, {"notify msgLOGGED_ON", "arm Heartbeat", "ZupStop"},
-         {"StartNatKeepAlive 20000"}, kTls},
+        {csLOGGING_ON,
+         evLOGON_OK,
+         csLOGGED_ON,
+         {"notify msgLOGGED_ON", "ZupStop", "StartNatKeepAlive 20000", "arm Heartbeat"},
+         {"send 2"}},
+        {csLOGGING_ON,
+         evLOGON_OK,
+         csLOGGED_ON,
+         {"notify msgLOGGED_ON", "arm Heartbeat", "ZupStop"},
+         {"StartNatKeepAlive 20000"},
+         kTls},
         {csLOGGING_ON, evLOGON_OK, csLOGGED_ON, {"notify msgLOGGED_ON"}, {"arm Heartbeat", "ZupStop"}, kZup},
         {csLOGGING_ON, evLOGON_FAIL, csNULL, {"notify msgLOGON_FAIL", "notify msgLOGGED_OFF 0"}, {"arm ReConnect"}},
         {csLOGGING_ON, evLOGON_FAIL, csNULL, {"CancelConnectionServerSession", "notify msgLOGON_FAIL"}, {}, kZup},
@@ -232,7 +351,14 @@ const std::vector<Row>& HandledPairs() {
         // LOGGED_ON
         {csLOGGED_ON, evLOGOFF, csNULL, {"send 4", "notify msgLOGGED_OFF 0", "SaveSettings"}, {"arm ReConnect"}},
         {csLOGGED_ON, evLOGOFF, csLOGGING_OFF, {"send 4", "notify msgLOGGING_OFF"}, {}, kUdp, true},
-        {csLOGGED_ON, evLOGOFF, csLOGGING_OFF, {"notify msgLOGGING_OFF"}, {"send 4"}, kUdp, true, {},
+        {csLOGGED_ON,
+         evLOGOFF,
+         csLOGGING_OFF,
+         {"notify msgLOGGING_OFF"},
+         {"send 4"},
+         kUdp,
+         true,
+         {},
          [](FakeServices&, FakeRouter& r) { r.AddSlot(3, IKernelSlot::kindCall); }},
         {csLOGGED_ON, evLOGOFF, csNULL, {"send 4", "CancelConnectionServerSession"}, {}, kZup},
         {csLOGGED_ON, evSERVER_TIMEOUT, csNULL, {"arm ReConnect"}},
@@ -248,14 +374,30 @@ const std::vector<Row>& HandledPairs() {
         {csLOGGED_ON, evZUP_DOWN, csNULL, {"CancelConnectionServerSession", "arm ReConnect"}, {}, kZup},
         {csLOGGED_ON, evZUP_CS_STOPPED, csNULL, {"arm ReConnect"}},
         // No call: the session is dropped and connected again at once.
-        {csLOGGED_ON, evZUP_PROXY_WANTS_TO_STOP, csCHECKING_INTERNET,
-         {"CancelConnectionServerSession", "ZupCancel", "StartInternetTest"}, {}, kZup},
-        {csLOGGED_ON, evZUP_PROXY_WANTS_TO_STOP, csLOGGED_ON, {"arm ZupProxyWantsToStop"}, {"ZupCancel"}, kZup, false,
-         {}, [](FakeServices&, FakeRouter& r) { r.AddSlot(5, IKernelSlot::kindCall); }},
+        {csLOGGED_ON,
+         evZUP_PROXY_WANTS_TO_STOP,
+         csCHECKING_INTERNET,
+         {"CancelConnectionServerSession", "ZupCancel", "StartInternetTest"},
+         {},
+         kZup},
+        {csLOGGED_ON,
+         evZUP_PROXY_WANTS_TO_STOP,
+         csLOGGED_ON,
+         {"arm ZupProxyWantsToStop"},
+         {"ZupCancel"},
+         kZup,
+         false,
+         {},
+         [](FakeServices&, FakeRouter& r) { r.AddSlot(5, IKernelSlot::kindCall); }},
         {csLOGGED_ON, evCONNECTION_IS_FINE, csLOGGED_ON, {}},
         // LOGGING_OFF
         {csLOGGING_OFF, evSESSION_ENDED, csLOGGING_OFF, {"send 4"}, {}, kUdp, true},
-        {csLOGGING_OFF, evLOGOFF_OK, csCHECKING_INTERNET, {"notify msgLOGGED_OFF 0", "StartInternetTest"}, {}, kUdp,
+        {csLOGGING_OFF,
+         evLOGOFF_OK,
+         csCHECKING_INTERNET,
+         {"notify msgLOGGED_OFF 0", "StartInternetTest"},
+         {},
+         kUdp,
          true},
         {csLOGGING_OFF, evLOGOFF_OK, csNULL, {"notify msgLOGGED_OFF 0"}, {"StartInternetTest"}},
         {csLOGGING_OFF, evSERVER_TIMEOUT, csCHECKING_INTERNET, {"StartInternetTest"}, {}, kUdp, true},
@@ -284,8 +426,10 @@ TEST_F(Connection, EveryStateAndEventPair) {
         Raise(row.event);
         EXPECT_EQ(kernel.GetConnectionState(), row.next) << GetConnectionStateName(kernel.GetConnectionState());
         const std::set<std::string> happened = Happened();
-        for (const auto& action : row.actions) EXPECT_TRUE(happened.count(action)) << action << ": " << Describe(happened);
-        for (const auto& action : row.absent) EXPECT_FALSE(happened.count(action)) << action << ": " << Describe(happened);
+        for (const auto& action : row.actions)
+            EXPECT_TRUE(happened.count(action)) << action << ": " << Describe(happened);
+        for (const auto& action : row.absent)
+            EXPECT_FALSE(happened.count(action)) << action << ": " << Describe(happened);
     }
     router.m_slots.clear();
     // Every other pair is logged and changes nothing, except that an
@@ -555,7 +699,8 @@ TEST_F(Connection, TheServerTimeoutIsReportedOnTheNextConnection) {
         const bool reported = std::find(actions.begin(), actions.end(), "ErrorReport Server Timeout") != actions.end();
         EXPECT_EQ(reported, enabled);
         if (enabled) {
-            EXPECT_EQ(services.m_reportText.rfind("Heartbeat interval at failtime:15000 ms\r\nOnline time:0 days ", 0), 0u)
+            EXPECT_EQ(services.m_reportText.rfind("Heartbeat interval at failtime:15000 ms\r\nOnline time:0 days ", 0),
+                      0u)
                 << services.m_reportText;
         }
         uint32_t tick = 1, interval = 0;

@@ -34,9 +34,12 @@ protected:
 };
 
 TEST_F(Dispatch, CopiesOfMessagesForTheMainWindow) {
-    const std::pair<int32_t, int32_t> cases[] = {{20, msgUSStats},          {28, msgSmsResponse},
-                                                 {115, msgBALANCE},         {301, msgINBOUND_CALL},
-                                                 {602, msgQueuedMessage},   {804, msgBonusQueryResponse},
+    const std::pair<int32_t, int32_t> cases[] = {{20, msgUSStats},
+                                                 {28, msgSmsResponse},
+                                                 {115, msgBALANCE},
+                                                 {301, msgINBOUND_CALL},
+                                                 {602, msgQueuedMessage},
+                                                 {804, msgBonusQueryResponse},
                                                  {903, msgSubscriptionMutation}};
     for (const auto& [type, code] : cases) {
         window.m_received.clear();

@@ -5,17 +5,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <filesystem>
 
 #include <array>
 #include <cstring>
-#include <mutex>
 #include <map>
-#include <thread>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kernel/session/Kernel.h"
@@ -94,7 +94,7 @@ public:
     }
     int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1& peer, int32_t remote) override {
         return peer.Value1 == m_peer.Value1 && peer.Value2 == m_peer.Value2 && remote == m_peerRemoteId ? m_peerCallId
-                                                                                                         : -1;
+                                                                                                        : -1;
     }
     void ReleaseCallId(int32_t callId) override { m_released.push_back(callId); }
     bool AcceptInboundSession(const Msg&, HWND window, uint32_t message, bool setVersion) override {

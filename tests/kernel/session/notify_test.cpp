@@ -13,12 +13,18 @@ bool SendWithPayload(CKernel& kernel, int32_t code) {
     m.HeaderV2Present = true;
     m.HeaderV2.MessageType = 900 + code;
     switch (GetNotificationPayload(code)) {
-        case ENotifyPayload::None: return kernel.NotifyMainWindow(code);
-        case ENotifyPayload::Value: return kernel.NotifyMainWindowEx(code, 1000 + code);
-        case ENotifyPayload::Message: return kernel.NotifyMainWindowWithMessage(code, &m);
-        case ENotifyPayload::Text: return kernel.NotifyMainWindowWithText(code, "text " + std::to_string(code));
-        case ENotifyPayload::TextAndValue: return kernel.NotifyMainWindowWithTextAndValue(code, "bob", 2);
-        case ENotifyPayload::Cell: return kernel.NotifyMainWindowWithValue(code, 77);
+        case ENotifyPayload::None:
+            return kernel.NotifyMainWindow(code);
+        case ENotifyPayload::Value:
+            return kernel.NotifyMainWindowEx(code, 1000 + code);
+        case ENotifyPayload::Message:
+            return kernel.NotifyMainWindowWithMessage(code, &m);
+        case ENotifyPayload::Text:
+            return kernel.NotifyMainWindowWithText(code, "text " + std::to_string(code));
+        case ENotifyPayload::TextAndValue:
+            return kernel.NotifyMainWindowWithTextAndValue(code, "bob", 2);
+        case ENotifyPayload::Cell:
+            return kernel.NotifyMainWindowWithValue(code, 77);
         case ENotifyPayload::Contact: {
             auto c = std::make_unique<CContact>();
             c->m_csName = "carol";
@@ -54,8 +60,12 @@ TEST_F(Notify, EveryCodeArrivesWithItsPayload) {
         EXPECT_EQ(r.message, WM_KERNEL_NOTIFY);
         EXPECT_EQ(static_cast<int32_t>(r.wParam), code);
         switch (GetNotificationPayload(code)) {
-            case ENotifyPayload::None: EXPECT_EQ(r.lParam, 0); break;
-            case ENotifyPayload::Value: EXPECT_EQ(r.lParam, 1000 + code); break;
+            case ENotifyPayload::None:
+                EXPECT_EQ(r.lParam, 0);
+                break;
+            case ENotifyPayload::Value:
+                EXPECT_EQ(r.lParam, 1000 + code);
+                break;
             case ENotifyPayload::Message:
                 ASSERT_TRUE(r.signaling);
                 EXPECT_EQ(r.signaling->HeaderV2.MessageType, 900 + code);

@@ -235,9 +235,15 @@ TEST_F(Routing, LinkReportsAndNatResults) {
         int32_t event;  // -1 none
     };
     const Case cases[] = {
-        {0, 0, 0, 64, evHTTPS_OK},        {0, 8, 1, 64, evHTTPS_CLOSED}, {0, 8, 0, 64, evUDP_STOPPED},
-        {0, 8, 1, 3, -1},                 {0, 1, 0, 64, evHTTPS_FAIL},   {1, 8, 0, 64, evSERVER_TIMEOUT},
-        {1, 8, 1, 64, evSERVER_TIMEOUT},  {1, 8, 2, 64, -1},             {1, 3, 0, 64, -1},
+        {0, 0, 0, 64, evHTTPS_OK},
+        {0, 8, 1, 64, evHTTPS_CLOSED},
+        {0, 8, 0, 64, evUDP_STOPPED},
+        {0, 8, 1, 3, -1},
+        {0, 1, 0, 64, evHTTPS_FAIL},
+        {1, 8, 0, 64, evSERVER_TIMEOUT},
+        {1, 8, 1, 64, evSERVER_TIMEOUT},
+        {1, 8, 2, 64, -1},
+        {1, 3, 0, 64, -1},
     };
     for (const auto& c : cases) {
         kernel.OnRouterLinkReport(c.kind, c.result, c.detail, c.callId);

@@ -61,5 +61,4 @@ private:
     fs::path m_output;
 };
 
-
 }  // namespace servicetest

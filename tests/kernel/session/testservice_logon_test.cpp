@@ -391,9 +391,8 @@ TEST_F(ServiceLogon, EachZupStepEndsInItsTimeoutOrItsCancel) {
         const char* name;
         End end;
     };
-    const Case cases[] = {{"kernel's wait", End::KernelWait},
-                          {"transport's silence", End::TransportSilence},
-                          {"log-off", End::LogOff}};
+    const Case cases[] = {
+        {"kernel's wait", End::KernelWait}, {"transport's silence", End::TransportSilence}, {"log-off", End::LogOff}};
     SilentTcpPort silent;
     ASSERT_NE(silent.Port(), 0);
     UseProxy(silent.Port());

@@ -25,10 +25,9 @@ struct BackoffCase {
 
 TEST_F(Timers, ReconnectBackoffByAttemptCounter) {
     const BackoffCase cases[] = {
-        {-1, 500, 500, false},         {0, 500, 500, false},          {1, 500, 500, false},
-        {2, 2500, 9999, false},        {3, 500, 500, false},          {4, 500, 500, false},
-        {5, 10000, 29999, true},       {8, 30000, 59999, true},       {11, 120000, 299000, true},
-        {14, 600000, 1799000, true},   {20, 600000, 1799000, true},
+        {-1, 500, 500, false},      {0, 500, 500, false},        {1, 500, 500, false},        {2, 2500, 9999, false},
+        {3, 500, 500, false},       {4, 500, 500, false},        {5, 10000, 29999, true},     {8, 30000, 59999, true},
+        {11, 120000, 299000, true}, {14, 600000, 1799000, true}, {20, 600000, 1799000, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.attempts);
@@ -223,11 +222,11 @@ TEST_F(Reports, TransportHeartbeatIntervalReports) {
         std::vector<int32_t> sent;  // message types
     };
     const std::vector<Case> cases = {
-        {6, 5000, 10000, {}},            // kind 6 only raises
-        {6, 20000, 20000, {2}},          // raised: a heartbeat carries it
-        {7, 20000, 20000, {20}},         // unchanged: only the interval report
-        {7, 15000, 15000, {2, 20}},      // set, then reported
-        {5, 90000, 15000, {}},           // other kinds are ignored
+        {6, 5000, 10000, {}},        // kind 6 only raises
+        {6, 20000, 20000, {2}},      // raised: a heartbeat carries it
+        {7, 20000, 20000, {20}},     // unchanged: only the interval report
+        {7, 15000, 15000, {2, 20}},  // set, then reported
+        {5, 90000, 15000, {}},       // other kinds are ignored
     };
     for (const auto& c : cases) {
         router.m_sent.clear();

@@ -152,8 +152,8 @@ TEST_F(UserServerWithService, PhoneNumbersAreAddedAndDeleted) {
         listener.m_heard.clear();
         if (step.add) {
             Add::_Private::CAddPhoneNumber* request = nullptr;
-            ASSERT_TRUE(Add::Start(&listener, 0, request, step.user, CVoipSignalingMessageV2::EPhoneNrType(2),
-                                   step.number));
+            ASSERT_TRUE(
+                Add::Start(&listener, 0, request, step.user, CVoipSignalingMessageV2::EPhoneNrType(2), step.number));
         } else {
             Del::_Private::CDeletePhoneNumber* request = nullptr;
             ASSERT_TRUE(Del::Start(&listener, 0, request, step.user, step.number));

@@ -123,8 +123,8 @@ protected:
     }
     Add::_Private::CAddPhoneNumber* StartAdd(uint32_t context) {
         Add::_Private::CAddPhoneNumber* request = nullptr;
-        EXPECT_TRUE(Add::Start(&listener, context, request, kUser, CVoipSignalingMessageV2::EPhoneNrType(2),
-                               "+31612345678"));
+        EXPECT_TRUE(
+            Add::Start(&listener, context, request, kUser, CVoipSignalingMessageV2::EPhoneNrType(2), "+31612345678"));
         return request;
     }
 

@@ -138,11 +138,11 @@ TEST(WebConfigParse, ListsKeepTheirOwnRules) {
 
 TEST(WebConfigParse, RecordsCompareTablesWithoutRegardToOrder) {
     S a, b;
-    for (const char* line : {"GEOACCESSNUMBER=31,1", "GEOACCESSNUMBER=32,2", "VERIFICATIONLANGUAGE=nl",
-                             "VERIFICATIONLANGUAGE=de"})
+    for (const char* line :
+         {"GEOACCESSNUMBER=31,1", "GEOACCESSNUMBER=32,2", "VERIFICATIONLANGUAGE=nl", "VERIFICATIONLANGUAGE=de"})
         CWebConfig::ParseLine(a, line);
-    for (const char* line : {"GEOACCESSNUMBER=32,2", "GEOACCESSNUMBER=31,1", "VERIFICATIONLANGUAGE=de",
-                             "VERIFICATIONLANGUAGE=nl"})
+    for (const char* line :
+         {"GEOACCESSNUMBER=32,2", "GEOACCESSNUMBER=31,1", "VERIFICATIONLANGUAGE=de", "VERIFICATIONLANGUAGE=nl"})
         CWebConfig::ParseLine(b, line);
     EXPECT_TRUE(a == b);
     S c = b;

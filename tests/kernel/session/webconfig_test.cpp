@@ -131,8 +131,10 @@ TEST_F(WebConfigScripted, AddressIsHttpsWithTheUserNameEncoded) {
     const std::pair<int32_t, const char*> methods[] = {{0, "UDP"}, {1, "TCP"}, {2, "ZUP"}, {7, "UNKNOWN"}};
     for (const auto& [method, name] : methods) {
         g_method = method;
-        EXPECT_EQ(config.BuildAddress("bob"), "https://client.talmo.example/config.aspx?PUN=bob&PV=4.01%20build%20462"
-                                              "&CM=" + std::string(name));
+        EXPECT_EQ(config.BuildAddress("bob"),
+                  "https://client.talmo.example/config.aspx?PUN=bob&PV=4.01%20build%20462"
+                  "&CM=" +
+                      std::string(name));
     }
     const uintptr_t request = Request();
     EXPECT_EQ(requester.Url(request), config.BuildAddress("alice"));
@@ -195,9 +197,9 @@ TEST_F(WebConfigScripted, ShutdownCancelsEveryRequestAndForgetsTheListener) {
 }
 
 TEST_F(WebConfigScripted, AccessorsReadTheCurrentRecord) {
-    requester.Reply(Request(), {"GEOACCESSNUMBER=31,1", "GEOACCESSNUMBER=31,2", "GEOACCESSNUMBER=31,3",
-                                "ZUPCOUNTRY=76", "TELLAFRIENDTEXT=Hi<br>there", "MSNIMPORTMODEV3=2",
-                                "SHOWONLINECONTACTS=YES", "FORCEZUP=YES", "USEDTMFSIGNALING=NO"});
+    requester.Reply(Request(), {"GEOACCESSNUMBER=31,1", "GEOACCESSNUMBER=31,2", "GEOACCESSNUMBER=31,3", "ZUPCOUNTRY=76",
+                                "TELLAFRIENDTEXT=Hi<br>there", "MSNIMPORTMODEV3=2", "SHOWONLINECONTACTS=YES",
+                                "FORCEZUP=YES", "USEDTMFSIGNALING=NO"});
     platform::FakeTickSource ticks(4);
     platform::ScopedTickSource scoped(ticks);
     std::string number;
@@ -231,8 +233,8 @@ TEST(WebConfigProgram, TheKernelListensFromItsStartUntilItGoes) {
     RecordingWindow window;
     auto start = [&](CKernel& kernel) {
         int32_t reason = 0, code = 0;
-        ASSERT_TRUE(kernel.Init(nullptr, window.GetSafeHwnd(), WM_KERNEL_NOTIFY, WM_CALL_NOTIFY,
-                                WM_P2PSESSION_NOTIFY, WM_CLICK2CALL_NOTIFY, reason, code));
+        ASSERT_TRUE(kernel.Init(nullptr, window.GetSafeHwnd(), WM_KERNEL_NOTIFY, WM_CALL_NOTIFY, WM_P2PSESSION_NOTIFY,
+                                WM_CLICK2CALL_NOTIFY, reason, code));
     };
     {
         // A kernel that goes without its shut-down is not called afterwards.
@@ -358,8 +360,7 @@ protected:
     // Starts a server as `child`; its port, or empty when it did not start.
     std::string StartServer(p2ptest::Child& child, const std::string& certificate, const std::string& key,
                             const std::string& outputName) {
-        std::vector<std::string> argv = {"python3", (m_folder.Path() / "server.py").string(),
-                                         m_folder.Path().string()};
+        std::vector<std::string> argv = {"python3", (m_folder.Path() / "server.py").string(), m_folder.Path().string()};
         if (!certificate.empty()) argv.insert(argv.end(), {certificate, key});
         const fs::path output = m_folder.Path() / outputName;
         EXPECT_TRUE(child.Start(argv, output));
@@ -402,8 +403,9 @@ protected:
 
 TEST_F(WebConfigServer, LoadsOverHttpsAndTellsTheKernelOfAChange) {
     Serve(servicetest::Certificates::Get().Cert(), servicetest::Certificates::Get().Key());
-    Publish("SHOWCREDITS=NO\r\nGEOACCESSNUMBER=31,20 123 45\r\nftpuploadusername=uploader\r\n"
-            "ftpuploadpassword=Upl0ad-S3cret\r\nHEARTBEATINTERVAL=25000");
+    Publish(
+        "SHOWCREDITS=NO\r\nGEOACCESSNUMBER=31,20 123 45\r\nftpuploadusername=uploader\r\n"
+        "ftpuploadpassword=Upl0ad-S3cret\r\nHEARTBEATINTERVAL=25000");
     ASSERT_TRUE(m_config->Request("al ice&PV=x"));
     ASSERT_EQ(listener.Take(1), std::vector<R>{R::Loaded});
     EXPECT_FALSE(m_config->GetFlag(&CWebConfigSettings::m_bShowCredits));
@@ -437,11 +439,11 @@ TEST_F(WebConfigServer, LoadsOverHttpsAndTellsTheKernelOfAChange) {
 TEST_F(WebConfigServer, PlainHttpAndUntrustedCertificatesAreRefused) {
     // A certificate for the right address that no trusted CA signed.
     const std::string folder = m_folder.Path().string();
-    ASSERT_TRUE(servicetest::Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=rogue "
-                                   "-addext subjectAltName=IP:127.0.0.1 -keyout " + folder + "/rogue.key -out " +
-                                   folder + "/rogue.pem"));
-    const std::pair<std::string, std::string> servers[] = {{"", ""},
-                                                           {folder + "/rogue.pem", folder + "/rogue.key"}};
+    ASSERT_TRUE(
+        servicetest::Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=rogue "
+                           "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+                           folder + "/rogue.key -out " + folder + "/rogue.pem"));
+    const std::pair<std::string, std::string> servers[] = {{"", ""}, {folder + "/rogue.pem", folder + "/rogue.key"}};
     for (const auto& [certificate, key] : servers) {
         SCOPED_TRACE(certificate.empty() ? "plain http" : "untrusted certificate");
         Serve(certificate, key);

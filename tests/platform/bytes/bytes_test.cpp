@@ -57,14 +57,46 @@ TEST(Bytes, ReaderStopsAtTheEnd) {
         bool (*read)(Reader&);
     };
     const Row rows[] = {
-        {"u8", 1, [](Reader& r) { uint8_t v; return r.U8(v); }},
-        {"be16", 2, [](Reader& r) { uint16_t v; return r.Be16(v); }},
-        {"le16", 2, [](Reader& r) { uint16_t v; return r.Le16(v); }},
-        {"be32", 4, [](Reader& r) { uint32_t v; return r.Be32(v); }},
-        {"le32", 4, [](Reader& r) { uint32_t v; return r.Le32(v); }},
-        {"be64", 8, [](Reader& r) { uint64_t v; return r.Be64(v); }},
-        {"le64", 8, [](Reader& r) { uint64_t v; return r.Le64(v); }},
-        {"bytes 3", 3, [](Reader& r) { std::string v; return r.Bytes(3, v); }},
+        {"u8", 1,
+         [](Reader& r) {
+             uint8_t v;
+             return r.U8(v);
+         }},
+        {"be16", 2,
+         [](Reader& r) {
+             uint16_t v;
+             return r.Be16(v);
+         }},
+        {"le16", 2,
+         [](Reader& r) {
+             uint16_t v;
+             return r.Le16(v);
+         }},
+        {"be32", 4,
+         [](Reader& r) {
+             uint32_t v;
+             return r.Be32(v);
+         }},
+        {"le32", 4,
+         [](Reader& r) {
+             uint32_t v;
+             return r.Le32(v);
+         }},
+        {"be64", 8,
+         [](Reader& r) {
+             uint64_t v;
+             return r.Be64(v);
+         }},
+        {"le64", 8,
+         [](Reader& r) {
+             uint64_t v;
+             return r.Le64(v);
+         }},
+        {"bytes 3", 3,
+         [](Reader& r) {
+             std::string v;
+             return r.Bytes(3, v);
+         }},
         {"skip 5", 5, [](Reader& r) { return r.Skip(5); }},
     };
     for (const Row& row : rows) {

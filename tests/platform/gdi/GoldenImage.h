@@ -63,7 +63,8 @@ inline ::testing::AssertionResult MatchesGolden(HBITMAP bitmap, const std::strin
     if (different > allowed) {
         const std::string actual = std::string(TALMO_BINARY_DIR) + "/" + name + ".actual.png";
         SaveBitmapPng(bitmap, actual);
-        return ::testing::AssertionFailure() << different << " pixels differ from " << path << " (drawn: " << actual << ")";
+        return ::testing::AssertionFailure()
+               << different << " pixels differ from " << path << " (drawn: " << actual << ")";
     }
     return ::testing::AssertionSuccess();
 }

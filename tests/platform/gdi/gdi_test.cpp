@@ -289,8 +289,8 @@ TEST(ImageCodec, ReadsTheFormatsImageMagickWrites) {
     {
         std::ofstream ppm(source, std::ios::binary);
         ppm << "P6\n4 2\n255\n";
-        const unsigned char px[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255,
-                                    0,   0, 0, 128, 128, 128, 255, 255, 0, 0, 255, 255};
+        const unsigned char px[] = {255, 0, 0, 0,   255, 0,   0,   0,   255, 255, 255, 255,
+                                    0,   0, 0, 128, 128, 128, 255, 255, 0,   0,   255, 255};
         ppm.write(reinterpret_cast<const char*>(px), sizeof px);
     }
     const uint32_t want[8] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF,

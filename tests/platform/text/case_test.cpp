@@ -29,21 +29,21 @@ TEST(Case, EqualWithoutRegardToCase) {
         {"abc", "ab", false},
         {"", "", true},
         {"_", "_", true},
-        {"[", "{", false},           // not letters: no case
-        {"\xC3\x84pfel", "\xC3\xA4PFEL", true},  // Äpfel / äPFEL
-        {"\xC3\x84", "A", false},    // no accents dropped
+        {"[", "{", false},                               // not letters: no case
+        {"\xC3\x84pfel", "\xC3\xA4PFEL", true},          // Äpfel / äPFEL
+        {"\xC3\x84", "A", false},                        // no accents dropped
         {"\xC3\x96\xC3\x9C", "\xC3\xB6\xC3\xBC", true},  // ÖÜ / öü
-        {"\xCE\xA3", "\xCF\x83", true},                    // Σ / σ
-        {"\xCF\x82", "\xCF\x83", true},                    // final ς / σ
-        {"\xE2\x84\xAA", "k", true},                       // Kelvin sign / k
-        {"\xC4\xB1", "I", true},                           // dotless ı / I
-        {"\xC3\x9F", "\xE1\xBA\x9E", true},                // ß / ẞ
-        {"\xC3\x9F", "ss", false},                         // no mapping to two characters
-        {"\xD0\x96", "\xD0\xB6", true},                    // Ж / ж
-        {"\xC3", "\xC3", true},                            // a stray byte matches itself
-        {"\xC3", "\xE3", false},                           // ... and nothing else
+        {"\xCE\xA3", "\xCF\x83", true},                  // Σ / σ
+        {"\xCF\x82", "\xCF\x83", true},                  // final ς / σ
+        {"\xE2\x84\xAA", "k", true},                     // Kelvin sign / k
+        {"\xC4\xB1", "I", true},                         // dotless ı / I
+        {"\xC3\x9F", "\xE1\xBA\x9E", true},              // ß / ẞ
+        {"\xC3\x9F", "ss", false},                       // no mapping to two characters
+        {"\xD0\x96", "\xD0\xB6", true},                  // Ж / ж
+        {"\xC3", "\xC3", true},                          // a stray byte matches itself
+        {"\xC3", "\xE3", false},                         // ... and nothing else
         {"\xC3\x84", "\xC3\x84\xFF", false},
-        {"\xFF", "\xC3\xBF", false},                       // stray 0xFF is not ÿ
+        {"\xFF", "\xC3\xBF", false},  // stray 0xFF is not ÿ
     };
     for (const CaseRow& r : rows) {
         EXPECT_EQ(EqualsNoCase(r.a, r.b), r.equal) << r.a << " / " << r.b;
@@ -56,13 +56,19 @@ TEST(Case, EqualWithoutRegardToCase) {
 TEST(Case, FoldIsLowerCaseAndKeepsStrayBytes) {
     EXPECT_EQ(FoldCase("Talmo\\SETTINGS"), "talmo\\settings");
     EXPECT_EQ(FoldCase("\xC3\x84RGER"), "\xC3\xA4rger");
-    EXPECT_EQ(FoldCase("A\xFF" "B\xC3"), "a\xFF" "b\xC3");
+    EXPECT_EQ(FoldCase("A\xFF"
+                       "B\xC3"),
+              "a\xFF"
+              "b\xC3");
 }
 
 TEST(Case, UpperCaseKeepsStrayBytes) {
     EXPECT_EQ(platform::text::UpperCase("talmo-pc7"), "TALMO-PC7");
     EXPECT_EQ(platform::text::UpperCase("\xC3\xA4rger"), "\xC3\x84RGER");
-    EXPECT_EQ(platform::text::UpperCase("a\xFF" "b\xC3"), "A\xFF" "B\xC3");
+    EXPECT_EQ(platform::text::UpperCase("a\xFF"
+                                        "b\xC3"),
+              "A\xFF"
+              "B\xC3");
     EXPECT_EQ(platform::text::UpperCase(""), "");
 }
 

@@ -1,6 +1,5 @@
 // Window messages between programs of the same user, over the socket in the
 // runtime folder; peers of another user id are refused.
-#include <algorithm>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -9,6 +8,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <chrono>
 #include <cstdlib>
@@ -285,8 +285,8 @@ TEST(InterProcessPeer, SendsCopyDataAndBroadcasts) {
     ASSERT_TRUE(window.Create());
     char text[] = "PING";
     COPYDATASTRUCT copy{9, sizeof text, text};
-    EXPECT_EQ(SendMessage(target, WM_COPYDATA, reinterpret_cast<WPARAM>(window.m_hWnd), reinterpret_cast<LPARAM>(&copy)),
-              77);
+    EXPECT_EQ(
+        SendMessage(target, WM_COPYDATA, reinterpret_cast<WPARAM>(window.m_hWnd), reinterpret_cast<LPARAM>(&copy)), 77);
     EXPECT_EQ(answered, 1);
     EXPECT_EQ(PostMessage(HWND_BROADCAST, RegisterWindowMessage(kBroadcastName), 5, 6), 1);
     // System messages, a program's own messages and heap payloads stay in

@@ -77,8 +77,8 @@ TEST(MessageDelivery, ThreadAndTimeOfHandling) {
         LRESULT returned;
     };
     const Case cases[] = {
-        {Kind::Post, false, false, 1},   {Kind::Send, false, true, 1007},  {Kind::Notify, false, true, 1},
-        {Kind::Post, true, false, 1},    {Kind::Send, true, true, 1007},   {Kind::Notify, true, false, 1},
+        {Kind::Post, false, false, 1}, {Kind::Send, false, true, 1007}, {Kind::Notify, false, true, 1},
+        {Kind::Post, true, false, 1},  {Kind::Send, true, true, 1007},  {Kind::Notify, true, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(Name(c.kind)) + (c.fromOtherThread ? " from another thread" : " from its thread"));
@@ -125,7 +125,10 @@ TEST(MessageDelivery, OrderOfHandling) {
         std::vector<UINT> order;
     };
     const Case cases[] = {
-        {"posted messages keep their order", true, {{Kind::Post, kA}, {Kind::Post, kB}, {Kind::Post, kC}}, {kA, kB, kC}},
+        {"posted messages keep their order",
+         true,
+         {{Kind::Post, kA}, {Kind::Post, kB}, {Kind::Post, kC}},
+         {kA, kB, kC}},
         {"notifications from another thread come before posted messages",
          true,
          {{Kind::Post, kA}, {Kind::Notify, kB}, {Kind::Post, kC}, {Kind::Notify, kD}},
@@ -248,7 +251,8 @@ TEST(MessageDelivery, DeadAndUnknownHandlesAreRefused) {
     for (int i = 0; i < 0x10000 && reused == nullptr; ++i) {
         windows.push_back(std::make_unique<CTestWindow>(&log));
         ASSERT_TRUE(windows.back()->Create());
-        if ((HwndValue(windows.back()->m_hWnd) & 0xFFFF) == (HwndValue(stale) & 0xFFFF)) reused = windows.back()->m_hWnd;
+        if ((HwndValue(windows.back()->m_hWnd) & 0xFFFF) == (HwndValue(stale) & 0xFFFF))
+            reused = windows.back()->m_hWnd;
     }
     ASSERT_NE(reused, nullptr);
     EXPECT_NE(reused, stale);

@@ -29,7 +29,9 @@ public:
         }
         return CWindow::WindowProc(message, wParam, lParam);
     }
-    int Count(UINT message) const { return static_cast<int>(std::count(m_messages.begin(), m_messages.end(), message)); }
+    int Count(UINT message) const {
+        return static_cast<int>(std::count(m_messages.begin(), m_messages.end(), message));
+    }
 
     COLORREF m_colour;
     std::vector<UINT> m_messages;
@@ -50,10 +52,8 @@ TEST(WindowDisplay, ChildCoordinatesMapThroughTheirParents) {
         POINT in, out;
     };
     const Case cases[] = {
-        {child.m_hWnd, nullptr, {0, 0}, {130, 90}},
-        {grandchild.m_hWnd, nullptr, {1, 1}, {136, 97}},
-        {grandchild.m_hWnd, top.m_hWnd, {0, 0}, {35, 46}},
-        {top.m_hWnd, child.m_hWnd, {30, 40}, {0, 0}},
+        {child.m_hWnd, nullptr, {0, 0}, {130, 90}},        {grandchild.m_hWnd, nullptr, {1, 1}, {136, 97}},
+        {grandchild.m_hWnd, top.m_hWnd, {0, 0}, {35, 46}}, {top.m_hWnd, child.m_hWnd, {30, 40}, {0, 0}},
         {nullptr, grandchild.m_hWnd, {135, 96}, {0, 0}},
     };
     for (const Case& k : cases) {
@@ -253,13 +253,12 @@ TEST(WindowDisplay, TabMovesThroughTheVisibleEnabledTabStopsInCreationOrder) {
         HWND expected;
     };
     const Case cases[] = {
-        {a.m_hWnd, 0, inner.m_hWnd},      // hidden, plain and disabled are passed over; into the group
-        {inner.m_hWnd, 0, b.m_hWnd},      // out of the group again
-        {b.m_hWnd, 0, a.m_hWnd},          // round from the last to the first
-        {a.m_hWnd, 1, b.m_hWnd},           // and back
-        {b.m_hWnd, 1, inner.m_hWnd},
-        {nullptr, 0, a.m_hWnd},           // no focus yet: the first
-        {plain.m_hWnd, 0, inner.m_hWnd},  // from a control that is no tab stop
+        {a.m_hWnd, 0, inner.m_hWnd},  // hidden, plain and disabled are passed over; into the group
+        {inner.m_hWnd, 0, b.m_hWnd},  // out of the group again
+        {b.m_hWnd, 0, a.m_hWnd},      // round from the last to the first
+        {a.m_hWnd, 1, b.m_hWnd},      // and back
+        {b.m_hWnd, 1, inner.m_hWnd},     {nullptr, 0, a.m_hWnd},  // no focus yet: the first
+        {plain.m_hWnd, 0, inner.m_hWnd},                          // from a control that is no tab stop
     };
     for (const Case& k : cases) EXPECT_EQ(GetNextDlgTabItem(d, k.from, k.previous), k.expected);
     EnableWindow(disabled.m_hWnd, 1);
@@ -325,14 +324,14 @@ TEST(WindowDisplay, DoubleClicksNeedTheClassStyleAndComeWithinTimeAndDistance) {
         {plain.m_hWnd, WM_LBUTTONDOWN, {10, 10}, 1000, WM_LBUTTONDOWN},
         {plain.m_hWnd, WM_LBUTTONDOWN, {10, 10}, 1100, WM_LBUTTONDOWN},  // no CS_DBLCLKS
         {w, WM_LBUTTONDOWN, {10, 10}, 2000, WM_LBUTTONDOWN},
-        {w, WM_LBUTTONDOWN, {12, 8}, 2000 + limit, WM_LBUTTONDBLCLK},    // at the edge of time and place
-        {w, WM_LBUTTONDOWN, {12, 8}, 2000 + limit + 50, WM_LBUTTONDOWN}, // a third press starts over
+        {w, WM_LBUTTONDOWN, {12, 8}, 2000 + limit, WM_LBUTTONDBLCLK},     // at the edge of time and place
+        {w, WM_LBUTTONDOWN, {12, 8}, 2000 + limit + 50, WM_LBUTTONDOWN},  // a third press starts over
         {w, WM_LBUTTONDOWN, {12, 8}, 2000 + limit + 100, WM_LBUTTONDBLCLK},
         {w, WM_LBUTTONDOWN, {20, 20}, 3000, WM_LBUTTONDOWN},
-        {w, WM_LBUTTONDOWN, {23, 20}, 3010, WM_LBUTTONDOWN},             // too far
-        {w, WM_LBUTTONDOWN, {23, 20}, 3011 + limit, WM_LBUTTONDOWN},     // too late
+        {w, WM_LBUTTONDOWN, {23, 20}, 3010, WM_LBUTTONDOWN},          // too far
+        {w, WM_LBUTTONDOWN, {23, 20}, 3011 + limit, WM_LBUTTONDOWN},  // too late
         {w, WM_RBUTTONDOWN, {23, 20}, 5000, WM_RBUTTONDOWN},
-        {w, WM_LBUTTONDOWN, {23, 20}, 5010, WM_LBUTTONDOWN},             // another button between
+        {w, WM_LBUTTONDOWN, {23, 20}, 5010, WM_LBUTTONDOWN},  // another button between
         {w, WM_RBUTTONDOWN, {23, 20}, 5020, WM_RBUTTONDOWN},
         {w, WM_RBUTTONDOWN, {23, 20}, 5030, WM_RBUTTONDBLCLK},
         {w, WM_MBUTTONDOWN, {23, 20}, 6000, WM_MBUTTONDOWN},
@@ -340,8 +339,8 @@ TEST(WindowDisplay, DoubleClicksNeedTheClassStyleAndComeWithinTimeAndDistance) {
         {w, WM_MBUTTONDOWN, {23, 20}, 6020, WM_MBUTTONDOWN},
         {w, WM_MBUTTONDOWN, {23, 20}, 6030, WM_MBUTTONDBLCLK},
         {w, WM_LBUTTONDOWN, {0, 0}, 0xFFFFFF00u, WM_LBUTTONDOWN},
-        {w, WM_LBUTTONDOWN, {0, 0}, 0x00000010u, WM_LBUTTONDBLCLK},      // across the wrap of the clock
-        {w, WM_LBUTTONUP, {0, 0}, 0x00000020u, WM_LBUTTONUP},            // only presses change
+        {w, WM_LBUTTONDOWN, {0, 0}, 0x00000010u, WM_LBUTTONDBLCLK},  // across the wrap of the clock
+        {w, WM_LBUTTONUP, {0, 0}, 0x00000020u, WM_LBUTTONUP},        // only presses change
     };
     int i = 0;
     for (const Press& p : presses) EXPECT_EQ(TranslateButtonDown(p.hwnd, p.down, p.at, p.time), p.expected) << i++;

@@ -250,7 +250,8 @@ TEST_F(X11, ScreenshotMatchesTheHeadlessPicture) {
     int different = 0;
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 160; ++x)
-            if ((gdi::GetBitmapPixel(headless, x, y) & 0xFFFFFF) != (gdi::GetBitmapPixel(shot.frames[0].get(), x, y) & 0xFFFFFF))
+            if ((gdi::GetBitmapPixel(headless, x, y) & 0xFFFFFF) !=
+                (gdi::GetBitmapPixel(shot.frames[0].get(), x, y) & 0xFFFFFF))
                 ++different;
     EXPECT_EQ(different, 0);
     gdi::DeleteObject(headless);
@@ -280,8 +281,9 @@ TEST_F(X11, HotKeyFiresItsHandler) {
 }
 
 TEST(VirtualKeys, KeysymsMapBothWays) {
-    const int keys[] = {'A', 'Z', '0', '9', VK_F1, VK_F1 + 11, VK_RETURN, VK_ESCAPE, VK_SPACE, VK_LEFT,
-                        VK_DELETE, VK_NUMPAD0 + 5, VK_OEM_PLUS, VK_OEM_2, VK_LSHIFT, VK_RMENU};
+    const int keys[] = {'A',         'Z',       '0',       '9',     VK_F1,     VK_F1 + 11,
+                        VK_RETURN,   VK_ESCAPE, VK_SPACE,  VK_LEFT, VK_DELETE, VK_NUMPAD0 + 5,
+                        VK_OEM_PLUS, VK_OEM_2,  VK_LSHIFT, VK_RMENU};
     for (int vk : keys) EXPECT_EQ(VirtualKeyFromKeysym(KeysymFromVirtualKey(vk)), vk) << vk;
     EXPECT_EQ(KeysymFromVirtualKey(0xFF), 0u);
 }
@@ -334,7 +336,7 @@ TEST_F(X11, TrayIconDocksInTheNotificationAreaAndReportsClicks) {
     XSync(d, False);
     ASSERT_TRUE(AddTrayIcon(owner.m_hWnd, 5, callback, icon, "Talmo"));
     EXPECT_FALSE(AddTrayIcon(owner.m_hWnd, 5, callback, icon, "Talmo"));  // one icon per id
-    gdi::DeleteObject(icon);                                               // the icon keeps its own copy
+    gdi::DeleteObject(icon);                                              // the icon keeps its own copy
     // The dock request names the icon's window.
     ::Window iconWindow = 0;
     const Atom opcode = XInternAtom(d, "_NET_SYSTEM_TRAY_OPCODE", False);
@@ -407,7 +409,8 @@ public:
         return CRecorder::WindowProc(message, wParam, lParam);
     }
     int Count(UINT message) const {
-        return static_cast<int>(std::count_if(m_input.begin(), m_input.end(), [&](const Message& m) { return m.message == message; }));
+        return static_cast<int>(
+            std::count_if(m_input.begin(), m_input.end(), [&](const Message& m) { return m.message == message; }));
     }
     bool m_tracking = false;
 };
@@ -458,9 +461,9 @@ TEST_F(X11, TabDoubleClickAndMouseLeaveFromTheKeyboardAndPointer) {
         EXPECT_EQ(step.window->Count(step.message), step.count) << step.command;
     }
     EXPECT_EQ(plain.Count(WM_SETFOCUS), 0);
-    EXPECT_EQ(doubles.Count(WM_LBUTTONDOWN), 1);  // the second press was the double click
+    EXPECT_EQ(doubles.Count(WM_LBUTTONDOWN), 1);    // the second press was the double click
     EXPECT_EQ(singles.Count(WM_LBUTTONDBLCLK), 0);  // no CS_DBLCLKS: two plain presses
-    EXPECT_FALSE(first.Has(WM_KEYDOWN, VK_TAB));      // Tab moved the focus and went no further
+    EXPECT_FALSE(first.Has(WM_KEYDOWN, VK_TAB));    // Tab moved the focus and went no further
     g_dialog = nullptr;
     SetFocus(nullptr);
     dialog.DestroyWindow();
@@ -510,12 +513,21 @@ TEST_F(X11, MonitorsHaveTheirOwnWorkAreas) {
         DWORD flags;
     };
     const Case cases[] = {
-        {MonitorFromPoint(POINT{10, 10}, MONITOR_DEFAULTTONULL), {0, 0, 320, 480}, {0, 0, 320, 450}, MONITORINFOF_PRIMARY},
+        {MonitorFromPoint(POINT{10, 10}, MONITOR_DEFAULTTONULL),
+         {0, 0, 320, 480},
+         {0, 0, 320, 450},
+         MONITORINFOF_PRIMARY},
         {MonitorFromPoint(POINT{320, 470}, MONITOR_DEFAULTTONULL), {320, 0, 640, 480}, {320, 0, 640, 450}, 0},
         {MonitorFromPoint(POINT{5000, 10}, MONITOR_DEFAULTTONEAREST), {320, 0, 640, 480}, {320, 0, 640, 450}, 0},
-        {MonitorFromPoint(POINT{5000, 10}, MONITOR_DEFAULTTOPRIMARY), {0, 0, 320, 480}, {0, 0, 320, 450}, MONITORINFOF_PRIMARY},
+        {MonitorFromPoint(POINT{5000, 10}, MONITOR_DEFAULTTOPRIMARY),
+         {0, 0, 320, 480},
+         {0, 0, 320, 450},
+         MONITORINFOF_PRIMARY},
         {MonitorFromWindow(w.m_hWnd, MONITOR_DEFAULTTONULL), {320, 0, 640, 480}, {320, 0, 640, 450}, 0},  // most of it
-        {MonitorFromRect(RECT{-50, 0, -10, 10}, MONITOR_DEFAULTTONEAREST), {0, 0, 320, 480}, {0, 0, 320, 450}, MONITORINFOF_PRIMARY},
+        {MonitorFromRect(RECT{-50, 0, -10, 10}, MONITOR_DEFAULTTONEAREST),
+         {0, 0, 320, 480},
+         {0, 0, 320, 450},
+         MONITORINFOF_PRIMARY},
     };
     for (const Case& k : cases) {
         MONITORINFO info;

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -195,7 +195,8 @@ void ExpectDamagedInputHandled(const Bytes& vector) {
         EXPECT_EQ(again.Dump(), message.Dump()) << what;
     };
     for (size_t cut = 0; cut < vector.size(); ++cut)
-        check(Bytes(vector.begin(), vector.begin() + static_cast<std::ptrdiff_t>(cut)), "cut at " + std::to_string(cut));
+        check(Bytes(vector.begin(), vector.begin() + static_cast<std::ptrdiff_t>(cut)),
+              "cut at " + std::to_string(cut));
     for (size_t at = 0; at < vector.size(); ++at) {
         Bytes flipped = vector;
         flipped[at] ^= 0x80;

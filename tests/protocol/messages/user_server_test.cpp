@@ -315,12 +315,12 @@ TEST(UserServerMessage, MalformedContentsFailTheDecode) {
 
 TEST(UserServerMessage, MalformedNestedContentsFailTheDecode) {
     const std::vector<Bytes> inputs = {
-        Ie("MessageType", {U32(19)}) ,                               // fine, then:
-        RecordOf("Balance", Cat({Bytes{1}, Str("GREEN"), U32(0)})),  // ends inside the amount
+        Ie("MessageType", {U32(19)}),                                        // fine, then:
+        RecordOf("Balance", Cat({Bytes{1}, Str("GREEN"), U32(0)})),          // ends inside the amount
         RecordOf("PersonalInfo", Cat({Bytes{1}, Str("Ali"), Bytes{0x07}})),  // date cut short
-        RecordOf("PhoneNrs", Cat({Bytes{1}, U32(0xFFFFFFFF)})),     // a count beyond every length
-        Cat({Md5Id("UserName"), U32(0xFFFFFFF0)}),                   // an IE length beyond the input
-        Bytes{0x01, 0x02, 0x03},                                     // less than one IE header
+        RecordOf("PhoneNrs", Cat({Bytes{1}, U32(0xFFFFFFFF)})),              // a count beyond every length
+        Cat({Md5Id("UserName"), U32(0xFFFFFFF0)}),                           // an IE length beyond the input
+        Bytes{0x01, 0x02, 0x03},                                             // less than one IE header
     };
     for (size_t i = 1; i < inputs.size(); ++i) {
         const Bytes input = Cat({inputs[0], inputs[i]});

@@ -198,7 +198,7 @@ TEST(VerificationServerMessage, MalformedContentsFailTheDecode) {
     const std::vector<Bytes> inputs = {
         Ie("PhoneNumber", {U32(3), Bytes{'+', '3', '1'}}),                        // no final 0
         RecordOf("Result", Cat({Bytes{1}, Bool(true), Str("ok"), Bytes{0, 0}})),  // ends inside a number
-        RecordOf("VerificationTime", Cat({Bytes{1}, Bytes{0x07, 0xE7, 12}})),      // date-time cut short
+        RecordOf("VerificationTime", Cat({Bytes{1}, Bytes{0x07, 0xE7, 12}})),     // date-time cut short
         RecordOf("VerificationInfo", U32(3)),                                     // three elements in no bytes
         Cat({Md5Id("Language"), U32(100), Str("nl")}),                            // contents past the end
         Bytes{0xFF},                                                              // less than one IE header

@@ -224,15 +224,14 @@ INSTANTIATE_TEST_SUITE_P(
                          }},
         // The copy of tag 35 made from ChargeInfoV2 leaves the message's own
         // ChargeInfoV1 alone, so a second encode writes the same bytes.
-        OlderVersionCase{"ChargeInfoV2",
-                         [](Msg& m) {
-                             m.ChargeInfoV2 = {10, 20, 30, 40};
-                             m.ChargeInfoV2Present = true;
-                         },
-                         {256, 35},
-                         [](const Msg& m) {
-                             return !m.ChargeInfoV1Present && m.ChargeInfoV1 == Msg::IEChargeInfoV1{};
-                         }},
+        OlderVersionCase{
+            "ChargeInfoV2",
+            [](Msg& m) {
+                m.ChargeInfoV2 = {10, 20, 30, 40};
+                m.ChargeInfoV2Present = true;
+            },
+            {256, 35},
+            [](const Msg& m) { return !m.ChargeInfoV1Present && m.ChargeInfoV1 == Msg::IEChargeInfoV1{}; }},
         // A sender that set both sends its own ChargeInfoV1 at its place and
         // the one made from ChargeInfoV2 after it.
         OlderVersionCase{"ChargeInfoBoth",
@@ -322,12 +321,9 @@ TEST_P(ChargeBytesTest, WritesTheseRecords) {
     EXPECT_EQ(ToHex(EncodedBytes(m)), ToHex(all)) << "a second encode";
 }
 
-const Bytes kOwnChargeV1 =
-    Record(35, Hex("00 00 00 00 00 00 00 01  00 00 00 00 00 00 00 02  00 00 00 03"));
-const Bytes kChargeV2 =
-    Record(256, Hex("00 00 00 00 00 00 00 0A  00 00 00 00 00 00 00 14  00 00 00 1E  00 00 00 28"));
-const Bytes kChargeV1FromV2 =
-    Record(35, Hex("00 00 00 00 00 00 00 0A  00 00 00 00 00 00 00 14  00 00 00 1E"));
+const Bytes kOwnChargeV1 = Record(35, Hex("00 00 00 00 00 00 00 01  00 00 00 00 00 00 00 02  00 00 00 03"));
+const Bytes kChargeV2 = Record(256, Hex("00 00 00 00 00 00 00 0A  00 00 00 00 00 00 00 14  00 00 00 1E  00 00 00 28"));
+const Bytes kChargeV1FromV2 = Record(35, Hex("00 00 00 00 00 00 00 0A  00 00 00 00 00 00 00 14  00 00 00 1E"));
 
 void SetOwnChargeV1(Msg& m) {
     m.ChargeInfoV1 = {1, 2, 3};
@@ -338,28 +334,29 @@ void SetChargeV2(Msg& m) {
     m.ChargeInfoV2Present = true;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ChargeBytesTest,
-    testing::Values(ChargeBytesCase{"V1Only", SetOwnChargeV1, kOwnChargeV1},
-                    ChargeBytesCase{"V2Only", SetChargeV2, Concat({kChargeV2, kChargeV1FromV2})},
-                    ChargeBytesCase{"Both",
-                                    [](Msg& m) {
-                                        SetOwnChargeV1(m);
-                                        SetChargeV2(m);
-                                    },
-                                    Concat({kOwnChargeV1, kChargeV2, kChargeV1FromV2})},
-                    // The elements between them on the wire stay between the
-                    // two copies of tag 35.
-                    ChargeBytesCase{"BothAroundTickCount",
-                                    [](Msg& m) {
-                                        SetOwnChargeV1(m);
-                                        SetChargeV2(m);
-                                        m.TickCountV1 = 0x01020304;
-                                        m.TickCountV1Present = true;
-                                    },
-                                    Concat({Record(34, Hex("01 02 03 04")), kOwnChargeV1, kChargeV2,
-                                            kChargeV1FromV2})}),
-    [](const testing::TestParamInfo<ChargeBytesCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ChargeBytesTest,
+                         testing::Values(ChargeBytesCase{"V1Only", SetOwnChargeV1, kOwnChargeV1},
+                                         ChargeBytesCase{"V2Only", SetChargeV2, Concat({kChargeV2, kChargeV1FromV2})},
+                                         ChargeBytesCase{"Both",
+                                                         [](Msg& m) {
+                                                             SetOwnChargeV1(m);
+                                                             SetChargeV2(m);
+                                                         },
+                                                         Concat({kOwnChargeV1, kChargeV2, kChargeV1FromV2})},
+                                         // The elements between them on the wire stay between the
+                                         // two copies of tag 35.
+                                         ChargeBytesCase{"BothAroundTickCount",
+                                                         [](Msg& m) {
+                                                             SetOwnChargeV1(m);
+                                                             SetChargeV2(m);
+                                                             m.TickCountV1 = 0x01020304;
+                                                             m.TickCountV1Present = true;
+                                                         },
+                                                         Concat({Record(34, Hex("01 02 03 04")), kOwnChargeV1,
+                                                                 kChargeV2, kChargeV1FromV2})}),
+                         [](const testing::TestParamInfo<ChargeBytesCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(Encode, UnknownElementsGoOutInOrderBeforeTheEnd) {
     Msg m = HeaderOnly();

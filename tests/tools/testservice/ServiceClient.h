@@ -3,17 +3,17 @@
 // a loopback UDP socket, built and read with the protocol library.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -136,8 +136,8 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + wait;
         while (m_up) {
             while (m_plain.size() >= 5) {
-                const size_t n = (size_t{m_plain[0]} << 24) | (size_t{m_plain[1]} << 16) | (size_t{m_plain[2]} << 8) |
-                                 m_plain[3];
+                const size_t n =
+                    (size_t{m_plain[0]} << 24) | (size_t{m_plain[1]} << 16) | (size_t{m_plain[2]} << 8) | m_plain[3];
                 if (m_plain.size() < 5 + n) break;
                 const uint8_t got = m_plain[4];
                 frame.assign(m_plain.begin() + 5, m_plain.begin() + 5 + n);
@@ -145,8 +145,8 @@ public:
                 if (got == control) return true;
             }
             if (SSL_pending(m_ssl) == 0) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now());
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
                 pollfd fd{m_fd, POLLIN, 0};
                 if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) return false;
             }
@@ -307,8 +307,8 @@ private:
         std::ofstream(m_dir / "server.ext") << "subjectAltName=IP:127.0.0.1\n";
         m_ready = Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=TalmoTestCA -keyout " + d +
                         "/ca.key -out " + d + "/ca.pem") &&
-                  Shell("openssl req -newkey rsa:2048 -nodes -subj /CN=testservice -keyout " + d +
-                        "/server.key -out " + d + "/server.csr") &&
+                  Shell("openssl req -newkey rsa:2048 -nodes -subj /CN=testservice -keyout " + d + "/server.key -out " +
+                        d + "/server.csr") &&
                   Shell("openssl x509 -req -in " + d + "/server.csr -CA " + d + "/ca.pem -CAkey " + d +
                         "/ca.key -CAcreateserial -days 2 -extfile " + d + "/server.ext -out " + d + "/server.pem");
     }

@@ -37,9 +37,8 @@ TEST(TestServiceProgram, PrintsItsPortsAndServesTheDefaultAccounts) {
     TempHome home;
     const fs::path output = home.Path() / "service.out";
     Program program;
-    ASSERT_TRUE(program.Start({TALMO_TESTSERVICE, "--cert", Certificates::Get().Cert(), "--key",
-                               Certificates::Get().Key()},
-                              output));
+    ASSERT_TRUE(program.Start(
+        {TALMO_TESTSERVICE, "--cert", Certificates::Get().Cert(), "--key", Certificates::Get().Key()}, output));
     const std::string line = FirstLine(output);
     std::smatch ports;
     ASSERT_TRUE(std::regex_match(
@@ -76,8 +75,8 @@ TEST(TestServiceProgram, RefusesAMalformedConfiguration) {
     TempHome home;
     std::ofstream(home.Path() / "bad.ini") << "[account x]\nthis is not a key\n";
     Program program;
-    ASSERT_TRUE(program.Start({TALMO_TESTSERVICE, "--config", (home.Path() / "bad.ini").string()},
-                              home.Path() / "out"));
+    ASSERT_TRUE(
+        program.Start({TALMO_TESTSERVICE, "--config", (home.Path() / "bad.ini").string()}, home.Path() / "out"));
     EXPECT_EQ(program.Wait(), 1);
 }
 
@@ -131,9 +130,8 @@ public:
 
     bool WaitEvent(const std::string& what) {
         std::unique_lock<std::mutex> guard(m_lock);
-        return m_changed.wait_for(guard, kWait, [&] {
-            return std::find(m_events.begin(), m_events.end(), what) != m_events.end();
-        });
+        return m_changed.wait_for(guard, kWait,
+                                  [&] { return std::find(m_events.begin(), m_events.end(), what) != m_events.end(); });
     }
     bool TakeFrame(std::vector<uint8_t>& frame, std::chrono::milliseconds wait) {
         std::unique_lock<std::mutex> guard(m_lock);
@@ -213,9 +211,8 @@ protected:
         ASSERT_TRUE(Certificates::Get().Ready()) << "openssl could not make the test certificates";
         setenv("SSL_CERT_FILE", Certificates::Get().Ca().c_str(), 1);
         output = m_home.Path() / "service.out";
-        ASSERT_TRUE(m_program.Start({TALMO_TESTSERVICE, "--cert", Certificates::Get().Cert(), "--key",
-                                     Certificates::Get().Key()},
-                                    output));
+        ASSERT_TRUE(m_program.Start(
+            {TALMO_TESTSERVICE, "--cert", Certificates::Get().Cert(), "--key", Certificates::Get().Key()}, output));
         const std::string line = FirstLine(output);
         std::smatch ports;
         ASSERT_TRUE(std::regex_search(line, ports, std::regex(R"("zup":(\d+))"))) << line;
@@ -351,8 +348,8 @@ TEST_F(ZupProxyTest, LogonAndAnEchoCallRunThroughTheProxy) {
     EchoReceiver echo;
     Zup::Rtp::Session::CRtpSession* session = nullptr;
     std::string error;
-    ASSERT_TRUE(m_zup->GetRtp().SessionStart(0, address, static_cast<uint16_t>(media.Port), 8, 160, 160, &echo,
-                                             session, error))
+    ASSERT_TRUE(
+        m_zup->GetRtp().SessionStart(0, address, static_cast<uint16_t>(media.Port), 8, 160, 160, &echo, session, error))
         << error;
     for (uint8_t i = 0; i < 50; ++i) {
         const std::vector<uint8_t> payload(160, static_cast<uint8_t>(i * 5));
@@ -392,6 +389,5 @@ TEST_F(ZupProxyTest, LogonAndAnEchoCallRunThroughTheProxy) {
     EXPECT_NE(log.find("HELLO from Talmo"), std::string::npos);
     EXPECT_NE(log.find("\"type\":301,\"session\""), std::string::npos) << log;
 }
-
 
 }  // namespace servicetest

@@ -39,8 +39,8 @@ protected:
         ASSERT_EQ(pipe(m_commands), 0);
         testservice::TServiceConfig config;
         std::string error;
-        ASSERT_TRUE(testservice::LoadServiceConfig(TALMO_SOURCE_DIR "/tools/testservice/testservice.ini", config,
-                                                   error))
+        ASSERT_TRUE(
+            testservice::LoadServiceConfig(TALMO_SOURCE_DIR "/tools/testservice/testservice.ini", config, error))
             << error;
         m_service = std::make_unique<CTestService>(std::move(config), [this](const std::string& line) {
             std::lock_guard<std::mutex> guard(m_logLock);
@@ -68,16 +68,17 @@ protected:
     // A client that has done the key exchange and logged on as `user`.
     std::unique_ptr<ServiceClient> LoggedOn(const std::string& user, const std::string& password,
                                             std::unique_ptr<Transport> transport = nullptr) {
-        auto client = transport ? std::make_unique<ServiceClient>(std::move(transport))
-                                : std::make_unique<ServiceClient>(Port());
+        auto client =
+            transport ? std::make_unique<ServiceClient>(std::move(transport)) : std::make_unique<ServiceClient>(Port());
         EXPECT_TRUE(client->Connect());
         Msg answer;
         EXPECT_EQ(client->Logon(user, password, answer), 1);
         // The contact data: groups, records, then one status per contact.
         Msg records;
         EXPECT_TRUE(client->ReceiveType(records, 107));
-        const size_t contacts = records.UserInfoV2ListPresent ? records.UserInfoV2List.size()
-                                : records.UserInfoV2.Username == user ? 0 : 1;
+        const size_t contacts = records.UserInfoV2ListPresent         ? records.UserInfoV2List.size()
+                                : records.UserInfoV2.Username == user ? 0
+                                                                      : 1;
         for (size_t i = 0; i < contacts; ++i) {
             Msg status;
             EXPECT_TRUE(client->ReceiveType(status, 110));
@@ -120,11 +121,8 @@ TEST_F(ServiceTest, LogonAnswersByPassword) {
         int result;
     };
     const Case cases[] = {
-        {"alice", "alice-test", 1},
-        {"alice", "wrong-pass", 2},
-        {"alice", "", 2},
-        {"nobody", "alice-test", 2},
-        {"bob", "alice-test", 2},
+        {"alice", "alice-test", 1},  {"alice", "wrong-pass", 2}, {"alice", "", 2},
+        {"nobody", "alice-test", 2}, {"bob", "alice-test", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.user) + "/" + c.password);
@@ -355,8 +353,13 @@ TEST_F(ServiceTest, ContactAndGroupRequestsGetTheirAnswers) {
         m.QueryIdV1 = 77;
     };
     const Case cases[] = {
-        {5, 105, user("alice")}, {10, 112, user("bob")}, {6, 106, user("bob")}, {7, 111, user("carol")},
-        {24, 123, group},        {25, 124, group},       {26, 125, group},
+        {5, 105, user("alice")},
+        {10, 112, user("bob")},
+        {6, 106, user("bob")},
+        {7, 111, user("carol")},
+        {24, 123, group},
+        {25, 124, group},
+        {26, 125, group},
         {31, 130,
          [](Msg& m) {
              m.UsernameV1Present = true;
@@ -614,9 +617,9 @@ TEST_F(ServiceTest, ClickToCallGoesThroughAllItsStates) {
     ASSERT_TRUE(c.Start("+31201234567", "0031000", 31, false, nullptr, false));
     EXPECT_EQ(c.GetState(), CClick2Call::Connecting);
     const std::vector<int32_t> passed = RunUntil(*client, c, CClick2Call::Connected);
-    EXPECT_EQ(passed, (std::vector<int32_t>{CClick2Call::ASideDialing, CClick2Call::ASideRinging,
-                                            CClick2Call::ASideConnected, CClick2Call::BSideDialing,
-                                            CClick2Call::BSideRinging, CClick2Call::Connected}));
+    EXPECT_EQ(passed,
+              (std::vector<int32_t>{CClick2Call::ASideDialing, CClick2Call::ASideRinging, CClick2Call::ASideConnected,
+                                    CClick2Call::BSideDialing, CClick2Call::BSideRinging, CClick2Call::Connected}));
     std::string charges;
     EXPECT_TRUE(c.GetChargeInfoText(charges));
     EXPECT_EQ(charges, "A-side: This call is FREE!, B-side: 0.15 / Minute");

@@ -70,7 +70,7 @@ TEST_F(FrameworkSplash, OldestLinesAreNotDrawnWhenTheyDoNotFit) {
     for (int i = 0; i < 30; ++i) splash.AddSplashLine("Line " + std::to_string(i));
     Sync(splash);
     const std::vector<bool> rows = InkedRows(splash);
-    EXPECT_TRUE(rows[90]);   // the fourteenth line from the bottom, at y = 88
+    EXPECT_TRUE(rows[90]);  // the fourteenth line from the bottom, at y = 88
     for (int y = 76; y < 88; ++y) EXPECT_FALSE(rows[static_cast<size_t>(y)]) << y;
 }
 

@@ -127,7 +127,9 @@ public:
         const std::string make =
             "set -e; cd '" + f + "'; openssl req -x509 " + ec +
             " -keyout ca.key -out ca.pem -days 2 -subj /CN=TalmoTestCA >/dev/null 2>&1;"
-            " openssl req " + ec + " -keyout server.key -out server.csr -subj /CN=127.0.0.1 >/dev/null 2>&1;"
+            " openssl req " +
+            ec +
+            " -keyout server.key -out server.csr -subj /CN=127.0.0.1 >/dev/null 2>&1;"
             " printf 'subjectAltName=IP:127.0.0.1\\n' > san.ext;"
             " openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2"
             " -extfile san.ext >/dev/null 2>&1";

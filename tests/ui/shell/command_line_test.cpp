@@ -118,9 +118,9 @@ TEST(CommandLineTest, RestartArguments) {
     const CCommandLine current({"-minimized", "-tcp", "-nosplash", "-server:x.example", "-port:5060", "-wan:a b",
                                 "-Password:secret", "-callto:123", "-rv:7"});
     using Args = std::vector<std::string>;
-    EXPECT_EQ(BuildRestartArguments(current, false, "", 77, false),
-              (Args{"-tcp", "-nosplash", "-minimized", "-Server:x.example", "-port:5060", "-wan:a b", "-rv:7",
-                    "-pid:77"}));
+    EXPECT_EQ(
+        BuildRestartArguments(current, false, "", 77, false),
+        (Args{"-tcp", "-nosplash", "-minimized", "-Server:x.example", "-port:5060", "-wan:a b", "-rv:7", "-pid:77"}));
     EXPECT_EQ(BuildRestartArguments(current, true, "elevated", 8, true),
               (Args{"-elevated", "-tcp", "-nosplash", "-Server:x.example", "-port:5060", "-wan:a b", "-rv:7", "-pid:8",
                     "-donotlogon"}));
@@ -130,8 +130,8 @@ class DetachedProcessTest : public shell_test::TempHome {};
 
 TEST_F(DetachedProcessTest, StartsTheProgramWithItsArguments) {
     const std::string out = m_home + "/out";
-    ASSERT_TRUE(StartDetachedProcess("/bin/sh", {"-c", "printf '%s|' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"", out,
-                                                 "a b", "-pid:1"}));
+    ASSERT_TRUE(StartDetachedProcess(
+        "/bin/sh", {"-c", "printf '%s|' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"", out, "a b", "-pid:1"}));
     // The process is not our child: wait for its file.
     for (int i = 0; i < 3000 && !std::filesystem::exists(out); ++i) ::usleep(10000);
     std::ifstream in(out);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <pwd.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -84,10 +84,10 @@ TEST_F(CrashReportTest, ASignalledProcessLeavesAReportThatNamesTheCrashingFuncti
 
 TEST_F(CrashReportTest, TheHandlerStartsTheReporterWithTheReportAndAnOrderlyEndLeavesNoFile) {
     const std::string copy = m_home + "/reporter-got-it";
-    const std::string path =
-        CrashVictim(m_home + "/r", "fault", {"/bin/sh", "-c", "cp \"$0\" '" + copy + "'"});
+    const std::string path = CrashVictim(m_home + "/r", "fault", {"/bin/sh", "-c", "cp \"$0\" '" + copy + "'"});
     ASSERT_FALSE(path.empty());
-    ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(copy).find("CrashVictimWritesThroughNull") != std::string::npos; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadWholeFile(copy).find("CrashVictimWritesThroughNull") != std::string::npos; }));
 
     // A reporter named by a relative path is refused; an orderly end removes
     // the empty file.

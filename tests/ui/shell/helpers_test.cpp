@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -44,7 +44,7 @@ TEST_F(HelpersTest, TranslatedTextsAndTheirFormats) {
         {"%s: %d Anrufe", "3 calls from Ann"},  // types out of order: the original is used
         {"%i Anrufe von %s", "3 Anrufe von Ann"},
         {"%d Anrufe von %s %s", "3 calls from Ann"},  // an extra %s is refused
-        {"%d Anrufe", "3 calls from Ann"},             // one too few
+        {"%d Anrufe", "3 calls from Ann"},            // one too few
         {"%d Anrufe von %s%n", "3 calls from Ann"},
         {"%5d Anrufe von %-8s|", "    3 Anrufe von Ann     |"},
         {"%d Anrufe von %", "3 calls from Ann"},
@@ -112,8 +112,14 @@ TEST(HelpersTextTest, CurrencyAmounts) {
         const char* text;
     };
     const Case cases[] = {
-        {1234500, "EUR", ",", "\xE2\x82\xAC" "1,2345"}, {2000000, "USD", ".", "$2.00"},
-        {1, "GBP", ".", "\xC2\xA3" "0.000001"},          {10, "CHF", ".", "CHF0.00001"},
+        {1234500, "EUR", ",",
+         "\xE2\x82\xAC"
+         "1,2345"},
+        {2000000, "USD", ".", "$2.00"},
+        {1, "GBP", ".",
+         "\xC2\xA3"
+         "0.000001"},
+        {10, "CHF", ".", "CHF0.00001"},
         {123456789000, "USD", ".", "$123456.789"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatCurrencyAmount(c.amount, c.code, c.separator), c.text);
@@ -133,10 +139,10 @@ TEST(HelpersTextTest, RelativeDates) {
 
 TEST(HelpersTextTest, EmailAddresses) {
     const std::pair<const char*, bool> cases[] = {
-        {"ann@example.de", true},   {"Ann.Lee@Example.COM", true}, {"a_b-c@x-y.org", true},
-        {"ann@example.d", false},   {"@example.de", false},        {"ann@.de", false},
-        {"ann@example.de.", false}, {"ann..lee@example.de", false}, {"ann@example.d3", false},
-        {"ann@b@example.de", false}, {"ann+x@example.de", false},   {"ann@", false},
+        {"ann@example.de", true},    {"Ann.Lee@Example.COM", true},  {"a_b-c@x-y.org", true},
+        {"ann@example.d", false},    {"@example.de", false},         {"ann@.de", false},
+        {"ann@example.de.", false},  {"ann..lee@example.de", false}, {"ann@example.d3", false},
+        {"ann@b@example.de", false}, {"ann+x@example.de", false},    {"ann@", false},
     };
     for (const auto& [text, valid] : cases) EXPECT_EQ(IsValidEmailAddress(text), valid) << text;
 }
@@ -179,7 +185,8 @@ TEST(HelpersHostTest, FactsAboutTheComputer) {
     std::string expected = "Unresolved";
     if (FILE* pipe = ::popen(("getent ahostsv4 '" + std::string(host) + "' 2>/dev/null").c_str(), "r")) {
         char line[256] = {};
-        if (std::fgets(line, sizeof line, pipe) != nullptr) expected = std::string(line).substr(0, std::string(line).find(' '));
+        if (std::fgets(line, sizeof line, pipe) != nullptr)
+            expected = std::string(line).substr(0, std::string(line).find(' '));
         ::pclose(pipe);
     }
     EXPECT_EQ(GetComputerNameAndIp(), expected);

@@ -35,7 +35,7 @@ struct DialogRun {
     uint16_t shownAtStart;  // what the control held before the input
 };
 DialogRun RunDialog(uint16_t virtualKey, uint16_t modifiers, const std::vector<std::pair<win::UINT, int>>& keys,
-              int button) {
+                    int button) {
     CSetHotkey dialog;
     dialog.m_virtualKey = virtualKey;
     dialog.m_modifiers = modifiers;
@@ -70,10 +70,13 @@ TEST(HotKeyDialogTest, TheDialogShowsTheStoredKeyAndReturnsWhatWasPressed) {
 
     // Ctrl + Shift + H pressed.
     DialogRun pressed = RunDialog(win::VK_F1 + 11, 0,
-                            K{{win::WM_KEYDOWN, win::VK_CONTROL}, {win::WM_KEYDOWN, win::VK_SHIFT},
-                              {win::WM_KEYDOWN, 'H'}, {win::WM_KEYUP, 'H'}, {win::WM_KEYUP, win::VK_SHIFT},
-                              {win::WM_KEYUP, win::VK_CONTROL}},
-                            IDOK);
+                                  K{{win::WM_KEYDOWN, win::VK_CONTROL},
+                                    {win::WM_KEYDOWN, win::VK_SHIFT},
+                                    {win::WM_KEYDOWN, 'H'},
+                                    {win::WM_KEYUP, 'H'},
+                                    {win::WM_KEYUP, win::VK_SHIFT},
+                                    {win::WM_KEYUP, win::VK_CONTROL}},
+                                  IDOK);
     EXPECT_EQ(pressed.virtualKey, 'H');
     EXPECT_EQ(pressed.modifiers, win::MOD_CONTROL | win::MOD_SHIFT);
     EXPECT_EQ(pressed.text, "Ctrl + Shift + H");
@@ -84,8 +87,8 @@ TEST(HotKeyDialogTest, TheDialogShowsTheStoredKeyAndReturnsWhatWasPressed) {
     EXPECT_EQ(windows.modifiers, win::MOD_WIN);
 
     // Cleared with Backspace: key 0, modifiers 0.
-    DialogRun cleared = RunDialog('D', win::MOD_CONTROL, K{{win::WM_KEYDOWN, win::VK_BACK}, {win::WM_KEYUP, win::VK_BACK}},
-                            IDOK);
+    DialogRun cleared =
+        RunDialog('D', win::MOD_CONTROL, K{{win::WM_KEYDOWN, win::VK_BACK}, {win::WM_KEYUP, win::VK_BACK}}, IDOK);
     EXPECT_EQ(cleared.virtualKey, 0);
     EXPECT_EQ(cleared.modifiers, 0);
     EXPECT_EQ(cleared.text, "");

@@ -120,8 +120,9 @@ TEST_F(PluginRefusedTest, BadModulesAndModulesFromElsewhereAreRefusedAndLeaveNot
 
 TEST(PluginModuleTest, ResultNames) {
     const std::pair<uint32_t, const char*> names[] = {
-        {0, "NoError"}, {1, "ModuleNotLoadable"}, {2, "Unknown"}, {3, "GetVersionFunctionNotFound"},
-        {4, "Unknown"}, {8, "BuildVersionWrong"}, {12, "Unknown"}, {105, "UnableToInitializeMapi"}, {13, "Unknown"},
+        {0, "NoError"},  {1, "ModuleNotLoadable"}, {2, "Unknown"},  {3, "GetVersionFunctionNotFound"},
+        {4, "Unknown"},  {8, "BuildVersionWrong"}, {12, "Unknown"}, {105, "UnableToInitializeMapi"},
+        {13, "Unknown"},
     };
     for (const auto& [code, name] : names) EXPECT_STREQ(GetPluginModuleResultName(code), name) << code;
 }

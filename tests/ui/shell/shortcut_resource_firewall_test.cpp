@@ -163,7 +163,7 @@ TEST_F(ResourceModuleTest, FindLoadLockAndList) {
     EXPECT_FALSE(res.FindResource(1, ".."));
     EXPECT_FALSE(res.FindResource(1, "../lang.res/6"));
     EXPECT_FALSE(res.FindResource(5, 6u));
-    EXPECT_FALSE(res.LoadResource());  // nothing found: nothing to load
+    EXPECT_FALSE(res.LoadResource());                       // nothing found: nothing to load
     EXPECT_EQ(res.GetResourceHandle(), m_module + "/6/7");  // the last loaded one is still held
 
     ASSERT_TRUE(res.EnumResources());

@@ -19,7 +19,8 @@ TEST_F(StartupChecksTest, TraceFileAboveTheLimitIsDeleted) {
     struct Case {
         off_t size;
         bool deleted;
-    } cases[] = {{0, false}, {static_cast<off_t>(kMaxTraceFileSize), false}, {static_cast<off_t>(kMaxTraceFileSize) + 1, true}};
+    } cases[] = {
+        {0, false}, {static_cast<off_t>(kMaxTraceFileSize), false}, {static_cast<off_t>(kMaxTraceFileSize) + 1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         std::ofstream(path).close();

@@ -94,8 +94,9 @@ TEST_F(UserDataRemoverTest, AccountFolderThatIsALinkLosesOnlyTheLink) {
 
 TEST_F(UserDataRemoverTest, DeleteFolderStaysInsideTheDataFolder) {
     CUserDataRemover& remover = CUserDataRemover::GetInstance();
-    const std::string paths[] = {m_home + "/outside", m_data,        m_data + "/..", m_data + "/bob/../../outside",
-                                 std::string(),       m_data + "/alice/link/", m_data + "/bob/sub/file"};
+    const std::string paths[] = {m_home + "/outside",           m_data,        m_data + "/..",
+                                 m_data + "/bob/../../outside", std::string(), m_data + "/alice/link/",
+                                 m_data + "/bob/sub/file"};
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         if (path == m_data + "/alice/link/") {

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "ShellFixture.h"
@@ -50,9 +50,8 @@ TEST(VersionNumberTest, TextsParseAndPrint) {
 
 TEST(VersionNumberTest, OrderingIsPartByPartWithAbsentBelowZero) {
     const CVersionNumber ascending[] = {
-        CVersionNumber("1.0.0.0"), CVersionNumber("5.1 build 7"), CVersionNumber("5.1.7.0"),
-        CVersionNumber("5.1.7.1"), CVersionNumber("5.2.0.0"),     CVersionNumber("5.10 build 0"),
-        CVersionNumber("6.0.0.0"),
+        CVersionNumber("1.0.0.0"), CVersionNumber("5.1 build 7"),  CVersionNumber("5.1.7.0"), CVersionNumber("5.1.7.1"),
+        CVersionNumber("5.2.0.0"), CVersionNumber("5.10 build 0"), CVersionNumber("6.0.0.0"),
     };
     for (size_t i = 0; i < std::size(ascending); ++i) {
         for (size_t j = 0; j < std::size(ascending); ++j) {
@@ -100,7 +99,8 @@ TEST_F(MD5Test, RfcSuiteMatchesMd5sum) {
         // starts afresh after each finish.
         CMD5Checksum md5;
         for (int round = 0; round < 2; ++round) {
-            for (size_t i = 0; i < input.size(); i += 3) md5.Update(input.data() + i, std::min<size_t>(3, input.size() - i));
+            for (size_t i = 0; i < input.size(); i += 3)
+                md5.Update(input.data() + i, std::min<size_t>(3, input.size() - i));
             EXPECT_EQ(md5.FinalHex(), expected);
         }
     }

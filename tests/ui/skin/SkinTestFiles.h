@@ -53,8 +53,9 @@ inline std::string Run(const std::string& command) {
 // Packs everything under `folder` with the zip program into `zipPath`
 // (`store`: without compression, so that the bytes stand as they are).
 inline bool ZipFolder(const std::string& folder, const std::string& zipPath, bool store = false) {
-    return std::system(("cd '" + folder + "' && zip -q -X -r " + (store ? "-0 " : "") + "'" + zipPath + "' . >/dev/null")
-                           .c_str()) == 0;
+    return std::system(
+               ("cd '" + folder + "' && zip -q -X -r " + (store ? "-0 " : "") + "'" + zipPath + "' . >/dev/null")
+                   .c_str()) == 0;
 }
 
 inline void RemoveTree(const std::string& folder) {

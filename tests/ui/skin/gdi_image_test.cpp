@@ -43,17 +43,17 @@ std::string ReadAll(const std::string& path) {
 
 TEST(GdiImage, PlacementsFollowTheFlags) {
     struct Case {
-        int w, h;           // image
-        CRect rect;         // requested
+        int w, h;    // image
+        CRect rect;  // requested
         int flags;
         CRect placed;
     };
     const Case cases[] = {
-        {3, 1, {0, 0, 9, 9}, 0x103, {0, 3, 9, 6}},       // fit, centred vertically
-        {3, 1, {0, 0, 9, 9}, 0x100, {0, 0, 9, 3}},       // fit, top-left
-        {1, 3, {0, 0, 9, 9}, 0x101, {3, 0, 6, 9}},       // fit, tall image centred horizontally
-        {3, 1, {0, 0, 9, 9}, 0x1C0, {0, 6, 9, 9}},       // fit, right and bottom
-        {100, 10, {0, 0, 60, 10}, 0x001, {0, 0, 60, 10}},  // centred, narrower: the middle at 1:1
+        {3, 1, {0, 0, 9, 9}, 0x103, {0, 3, 9, 6}},            // fit, centred vertically
+        {3, 1, {0, 0, 9, 9}, 0x100, {0, 0, 9, 3}},            // fit, top-left
+        {1, 3, {0, 0, 9, 9}, 0x101, {3, 0, 6, 9}},            // fit, tall image centred horizontally
+        {3, 1, {0, 0, 9, 9}, 0x1C0, {0, 6, 9, 9}},            // fit, right and bottom
+        {100, 10, {0, 0, 60, 10}, 0x001, {0, 0, 60, 10}},     // centred, narrower: the middle at 1:1
         {100, 10, {5, 0, 145, 10}, 0x001, {25, 0, 125, 10}},  // centred, wider: at x + 20
         {100, 10, {0, 0, 140, 10}, 0x040, {40, 0, 140, 10}},  // right-aligned, wider
         {100, 10, {0, 0, 140, 10}, 0x000, {0, 0, 100, 10}},   // neither: natural size at the left
@@ -252,7 +252,8 @@ struct FakeFrameTime {
 
 std::string MakeGif(const std::string& dir) {
     const std::string gif = dir + "/anim.gif";
-    EXPECT_EQ(std::system(("convert -size 4x4 -delay 10 xc:red -delay 30 xc:lime -delay 20 xc:blue " + gif).c_str()), 0);
+    EXPECT_EQ(std::system(("convert -size 4x4 -delay 10 xc:red -delay 30 xc:lime -delay 20 xc:blue " + gif).c_str()),
+              0);
     return gif;
 }
 

@@ -154,14 +154,10 @@ TEST(HtmlDraw, WrapsAtSpacesThenBetweenCharacters) {
         const char* lines;
     };
     const Case cases[] = {
-        {"aaa bbb ccc", 40, "\n0:[aaa bbb ccc]"},
-        {"aaa bbb ccc", 8, "\n0:[aaa bbb]\n1:[ccc]"},
-        {"aaa bbb ccc", 4, "\n0:[aaa]\n1:[bbb]\n2:[ccc]"},
-        {"abcdefghij", 4, "\n0:[abcd]\n1:[efgh]\n2:[ij]"},
-        {"<B>xx</B>yyy zzz", 6, "\n0:[xx][yyy]\n1:[zzz]"},
-        {"<B>xx</B>yyy zzz", 4, "\n0:[xx]\n1:[yyy]\n2:[ zzz]"},
-        {"<B>x</B> aaa", 4, "\n0:[x]\n1:[ aaa]"},
-        {"<B>x</B> aaaaaa", 5, "\n0:[x][ aaa]\n1:[aaa]"},
+        {"aaa bbb ccc", 40, "\n0:[aaa bbb ccc]"},          {"aaa bbb ccc", 8, "\n0:[aaa bbb]\n1:[ccc]"},
+        {"aaa bbb ccc", 4, "\n0:[aaa]\n1:[bbb]\n2:[ccc]"}, {"abcdefghij", 4, "\n0:[abcd]\n1:[efgh]\n2:[ij]"},
+        {"<B>xx</B>yyy zzz", 6, "\n0:[xx][yyy]\n1:[zzz]"}, {"<B>xx</B>yyy zzz", 4, "\n0:[xx]\n1:[yyy]\n2:[ zzz]"},
+        {"<B>x</B> aaa", 4, "\n0:[x]\n1:[ aaa]"},          {"<B>x</B> aaaaaa", 5, "\n0:[x][ aaa]\n1:[aaa]"},
         {"one<BR>two", 40, "\n0:[one]\n1:[two]"},
     };
     Mono m;
@@ -208,7 +204,7 @@ TEST(HtmlDraw, RepaintsFromTheRememberedLayout) {
     CRect again(0, 0, 200, 100);
     m.html.Draw(&m.canvas.dc, "some <B>text</B>", &again, CHtmlDraw::kVCentre);
     EXPECT_EQ(m.html.GetParts()[0].get(), first);  // not parsed again
-    EXPECT_EQ(first->rect, placed);                 // and still where centring put it
+    EXPECT_EQ(first->rect, placed);                // and still where centring put it
 }
 
 TEST(HtmlDraw, HitTestsFindLinksOnly) {
@@ -227,7 +223,7 @@ TEST(HtmlDraw, HitTestsFindLinksOnly) {
         {CPoint(site.right - 1, site.bottom - 1), true, "x"},
         {CPoint(site.right + m.cw * 2, site.top), false, ""},  // on "more"
         {CPoint(site.left + m.cw * 11, site.top + 1), true, "http://y"},
-        {CPoint(5, 5), false, ""},                              // outside the layout
+        {CPoint(5, 5), false, ""},  // outside the layout
     };
     for (const Case& k : cases) {
         std::string href;
@@ -249,8 +245,9 @@ TEST(HtmlDraw, DrawsLikeItsReferenceImage) {
     lf.lfHeight = -11;
     html.SetLogFont(&lf);
     CRect rect(4, 4, 156, 56);
-    html.Draw(&c.dc, "Call <B>now</B> or <I>later</I>: <FONT COLOR=\"#C00000\">red</FONT> <A HREF=x>link</A> "
-                     "and a line that wraps",
+    html.Draw(&c.dc,
+              "Call <B>now</B> or <I>later</I>: <FONT COLOR=\"#C00000\">red</FONT> <A HREF=x>link</A> "
+              "and a line that wraps",
               &rect, 0);
     EXPECT_TRUE(goldentest::MatchesGolden(c.bitmap, "tests/ui/skin/golden", "html", 64, 60));
 }
@@ -289,8 +286,15 @@ TEST_F(FakeOpener, OpensOnlyWebAndMailLinksAsOneArgument) {
         ASSERT_TRUE(CHtmlDraw::OpenLink(url)) << url;
         EXPECT_EQ(ReadArguments(), std::string(url) + "\n");
     }
-    const char* refused[] = {"file:///etc/passwd", "javascript:alert(1)", "-http://x", "\"http://x\"",
-                             "http://a\nb", "", "http://", "ftp://x", "/usr/bin/xterm"};
+    const char* refused[] = {"file:///etc/passwd",
+                             "javascript:alert(1)",
+                             "-http://x",
+                             "\"http://x\"",
+                             "http://a\nb",
+                             "",
+                             "http://",
+                             "ftp://x",
+                             "/usr/bin/xterm"};
     for (const char* url : refused) EXPECT_FALSE(CHtmlDraw::OpenLink(url)) << url;
 }
 

@@ -39,8 +39,10 @@ TEST(SkinBitmap, RegionLeavesOutTheTransparentColourOnly) {
     for (const Case& k : cases) {
         HRGN region = BitmapToRegion(bitmap, k.transparent, k.tolerance);
         ASSERT_NE(region, nullptr);
-        for (auto [x, y] : k.inside) EXPECT_TRUE(PtInRegion(region, x, y)) << std::hex << k.transparent << " " << x << "," << y;
-        for (auto [x, y] : k.outside) EXPECT_FALSE(PtInRegion(region, x, y)) << std::hex << k.transparent << " " << x << "," << y;
+        for (auto [x, y] : k.inside)
+            EXPECT_TRUE(PtInRegion(region, x, y)) << std::hex << k.transparent << " " << x << "," << y;
+        for (auto [x, y] : k.outside)
+            EXPECT_FALSE(PtInRegion(region, x, y)) << std::hex << k.transparent << " " << x << "," << y;
         DeleteObject(region);
     }
     DeleteObject(bitmap);
@@ -87,15 +89,25 @@ TEST(SkinBitmap, DrawsPlainStretchedAndColourKeyed) {
         std::vector<std::pair<std::pair<int, int>, COLORREF>> expect;
     };
     const Case cases[] = {
-        {std::nullopt, std::nullopt, std::nullopt, {{{2, 2}, RGB(255, 0, 255)}, {{3, 2}, RGB(255, 0, 0)}, {{4, 4}, RGB(9, 9, 9)}}},
-        {RGB(255, 0, 255), std::nullopt, std::nullopt, {{{2, 2}, RGB(9, 9, 9)}, {{3, 2}, RGB(255, 0, 0)}, {{2, 3}, RGB(0, 0, 255)}}},
-        {RGB(255, 0, 255), 4, 4, {{{2, 2}, RGB(9, 9, 9)}, {{4, 2}, RGB(255, 0, 0)}, {{5, 3}, RGB(255, 0, 0)}, {{5, 5}, RGB(9, 9, 9)}}},
+        {std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         {{{2, 2}, RGB(255, 0, 255)}, {{3, 2}, RGB(255, 0, 0)}, {{4, 4}, RGB(9, 9, 9)}}},
+        {RGB(255, 0, 255),
+         std::nullopt,
+         std::nullopt,
+         {{{2, 2}, RGB(9, 9, 9)}, {{3, 2}, RGB(255, 0, 0)}, {{2, 3}, RGB(0, 0, 255)}}},
+        {RGB(255, 0, 255),
+         4,
+         4,
+         {{{2, 2}, RGB(9, 9, 9)}, {{4, 2}, RGB(255, 0, 0)}, {{5, 3}, RGB(255, 0, 0)}, {{5, 5}, RGB(9, 9, 9)}}},
         {std::nullopt, 4, std::nullopt, {{{2, 2}, RGB(9, 9, 9)}, {{3, 2}, RGB(9, 9, 9)}}},  // width alone: nothing
     };
     for (const Case& k : cases) {
         Target t;
         DrawBitmapEx(&t.dc, sprite, k.key, 2, 2, k.w, k.h);
-        for (auto [at, colour] : k.expect) EXPECT_EQ(t.dc.GetPixel(at.first, at.second), colour) << at.first << "," << at.second;
+        for (auto [at, colour] : k.expect)
+            EXPECT_EQ(t.dc.GetPixel(at.first, at.second), colour) << at.first << "," << at.second;
         EXPECT_EQ(t.dc.GetBkColor(), RGB(1, 2, 3));  // the target's colours come back
         EXPECT_EQ(t.dc.GetTextColor(), RGB(4, 5, 6));
     }
@@ -172,7 +184,8 @@ TEST(SkinBitmap, ApplySkinFontRebuildsTheFontAndHandsItToTheWindow) {
     ASSERT_TRUE(ApplySkinFont(window.m_hWnd, font, nullptr, 0, "A face name longer than thirty-one characters", 20));
     font.GetLogFont(&after);
     EXPECT_EQ(after.lfHeight, 20);
-    EXPECT_EQ(std::string(after.lfFaceName), std::string("A face name longer than thirty-one characters").substr(0, 31));
+    EXPECT_EQ(std::string(after.lfFaceName),
+              std::string("A face name longer than thirty-one characters").substr(0, 31));
     CFont none;
     EXPECT_FALSE(ApplySkinFont(window.m_hWnd, none, nullptr, 0, "x", 1));
     window.DestroyWindow();

@@ -36,11 +36,21 @@ TEST(SkinGrammar, CoordinatesTakeTheirReferenceAndOffset) {
         int reference;
         int offset;
     } cases[] = {
-        {"R-110", 0, kRefRight, -110}, {"B-114", 0, kRefBottom, -114}, {"c-84", 0, kRefCenter, -84},
-        {"C+80", 0, kRefCenter, 80},   {"W-15", 0, kRefWidth, -15},    {"h-198", 0, kRefHeight, -198},
-        {"W", 0, kRefWidth, 0},        {"116", 0, kRefAbsolute, 116},  {"116", kRefCenter, kRefCenter, 116},
-        {"h", 0, kRefHeight, 0},       {"bottom-5", 0, kRefBottom, -5}, {"Left+3", 0, kRefLeft, 3},
-        {"center", 0, kRefCenter, 0},  {"x12", 0, kRefAbsolute, 0},   {"", kRefTop, kRefTop, 0},
+        {"R-110", 0, kRefRight, -110},
+        {"B-114", 0, kRefBottom, -114},
+        {"c-84", 0, kRefCenter, -84},
+        {"C+80", 0, kRefCenter, 80},
+        {"W-15", 0, kRefWidth, -15},
+        {"h-198", 0, kRefHeight, -198},
+        {"W", 0, kRefWidth, 0},
+        {"116", 0, kRefAbsolute, 116},
+        {"116", kRefCenter, kRefCenter, 116},
+        {"h", 0, kRefHeight, 0},
+        {"bottom-5", 0, kRefBottom, -5},
+        {"Left+3", 0, kRefLeft, 3},
+        {"center", 0, kRefCenter, 0},
+        {"x12", 0, kRefAbsolute, 0},
+        {"", kRefTop, kRefTop, 0},
         {"R-99999999999", 0, kRefRight, -kMaxCoordinate},
     };
     for (const auto& c : cases) {
@@ -75,9 +85,15 @@ TEST(SkinGrammar, WordsColoursAndNumbers) {
         bool ok;
         COLORREF colour;
     } colours[] = {
-        {"#FF0000", true, RGB(255, 0, 0)},  {"#fff", false, 0},         {"255 ,0,0", false, 0},
-        {"255, 0, 0", true, RGB(255, 0, 0)}, {"300,0,0", true, RGB(44, 0, 0)}, {"#12345", true, RGB(0x12, 0x34, 0x05)},
-        {"", false, 0},                      {"1,2", false, 0},           {"1,2,3 trailing", true, RGB(1, 2, 3)},
+        {"#FF0000", true, RGB(255, 0, 0)},
+        {"#fff", false, 0},
+        {"255 ,0,0", false, 0},
+        {"255, 0, 0", true, RGB(255, 0, 0)},
+        {"300,0,0", true, RGB(44, 0, 0)},
+        {"#12345", true, RGB(0x12, 0x34, 0x05)},
+        {"", false, 0},
+        {"1,2", false, 0},
+        {"1,2,3 trailing", true, RGB(1, 2, 3)},
     };
     for (const auto& c : colours) {
         COLORREF colour = 0xABCDEF;
@@ -140,15 +156,15 @@ TEST(SkinLayoutArithmetic, ControlsFollowTheirAnchorsFromTheRecordedLayout) {
     };
     for (const auto& c : cases) {
         // Repeated steps start from the layout, not from the last place.
-        const CRect step = RepositionRect(ParseAnchorWords(c.anchor), c.layout, c.layout, c.layoutClient,
-                                          CRect(0, 0, 1000, 1000));
+        const CRect step =
+            RepositionRect(ParseAnchorWords(c.anchor), c.layout, c.layout, c.layoutClient, CRect(0, 0, 1000, 1000));
         EXPECT_EQ(RepositionRect(ParseAnchorWords(c.anchor), c.layout, step, c.layoutClient, c.client), c.want)
             << c.anchor;
     }
     // Images: centre-y and the relative flags play no part.
-    EXPECT_EQ(AnchoredImageRect(kAnchorCenterY | kAnchorRelativeX, {10, 10, 20, 20}, {0, 0, 100, 100},
-                                {0, 0, 200, 200}),
-              CRect(10, 10, 20, 20));
+    EXPECT_EQ(
+        AnchoredImageRect(kAnchorCenterY | kAnchorRelativeX, {10, 10, 20, 20}, {0, 0, 100, 100}, {0, 0, 200, 200}),
+        CRect(10, 10, 20, 20));
     EXPECT_EQ(AnchoredImageRect(kAnchorLeft | kAnchorCenterX, {10, 10, 20, 20}, {0, 0, 100, 100}, {0, 0, 200, 200}),
               CRect(10, 10, 70, 20));
     EXPECT_EQ(AnchoredImageRect(kAnchorRight | kAnchorBottom, {10, 10, 20, 20}, {0, 0, 100, 100}, {0, 0, 140, 150}),
@@ -160,8 +176,18 @@ TEST(SkinLayoutArithmetic, ViewImageCoordinates) {
     const struct {
         const char* value;
         int want;
-    } cases[] = {{"B-116", 84}, {"W", 300}, {"4", 4},        {"R-10", 290}, {"cx+5", 155}, {"CenterVertical", 100},
-                 {"h-1", 199},  {"L+7", 7}, {"top", 0},      {"-3", -3},    {"bottom", 200}, {"x", 0},
+    } cases[] = {{"B-116", 84},
+                 {"W", 300},
+                 {"4", 4},
+                 {"R-10", 290},
+                 {"cx+5", 155},
+                 {"CenterVertical", 100},
+                 {"h-1", 199},
+                 {"L+7", 7},
+                 {"top", 0},
+                 {"-3", -3},
+                 {"bottom", 200},
+                 {"x", 0},
                  {"R+99999999999", 300 + kMaxCoordinate}};
     for (const auto& c : cases) EXPECT_EQ(ResolveImageCoordinate(c.value, reference), c.want) << c.value;
 }
@@ -268,10 +294,11 @@ protected:
 };
 
 TEST_F(SkinDocument, QueriesAreWithoutRegardToCase) {
-    ASSERT_TRUE(LoadText("<Skin Version='3'><View id='MainView'><View id='x'>"
-                         "<List id='CallList1' BkColor='#FF0000' Count='12px' Bad='abc' Flag='Yes' F2='TRUE' F3='1'/>"
-                         "<List id='ContactList' bkcolor='0,0,255'/>"
-                         "</View><image id='a'/><image id='#b'/><image/><image id='C'/></View></Skin>"));
+    ASSERT_TRUE(
+        LoadText("<Skin Version='3'><View id='MainView'><View id='x'>"
+                 "<List id='CallList1' BkColor='#FF0000' Count='12px' Bad='abc' Flag='Yes' F2='TRUE' F3='1'/>"
+                 "<List id='ContactList' bkcolor='0,0,255'/>"
+                 "</View><image id='a'/><image id='#b'/><image/><image id='C'/></View></Skin>"));
     EXPECT_EQ(skin_.GetVersion(), 3);
     COLORREF colour = 0;
     EXPECT_TRUE(skin_.GetColor("//skin/View/View/list", "CallList1", "bkcolor", colour));
@@ -313,8 +340,7 @@ TEST_F(SkinDocument, AnIdCannotChangeWhatAQuerySelects) {
 }
 
 TEST_F(SkinDocument, ImagesComeFromTheSkinFolderOnly) {
-    WriteFile(folder_ + "/skin/images/logo.png",
-              skintest::Run("convert -size 7x5 xc:red png:- 2>/dev/null"));
+    WriteFile(folder_ + "/skin/images/logo.png", skintest::Run("convert -size 7x5 xc:red png:- 2>/dev/null"));
     WriteFile(folder_ + "/outside.png", skintest::Run("convert -size 3x3 xc:blue png:- 2>/dev/null"));
     ASSERT_EQ(symlink((folder_ + "/outside.png").c_str(), (folder_ + "/skin/link.png").c_str()), 0);
     ASSERT_TRUE(skin_.LoadFromFolder(folder_ + "/skin", "<skin/>"));
@@ -326,7 +352,8 @@ TEST_F(SkinDocument, ImagesComeFromTheSkinFolderOnly) {
     platform::gdi::GetBitmapInfo(bitmap, &info);
     EXPECT_EQ(info.bmWidth, 7);
     platform::gdi::DeleteObject(bitmap);
-    for (const char* name : {"../outside.png", "images/../../outside.png", "link.png", "/etc/passwd", "", "missing.png"}) {
+    for (const char* name :
+         {"../outside.png", "images/../../outside.png", "link.png", "/etc/passwd", "", "missing.png"}) {
         std::string path;
         EXPECT_FALSE(ResolveSkinFile(folder_ + "/skin", name, path)) << name;
         bitmap = nullptr;
@@ -373,8 +400,9 @@ protected:
 
 TEST_F(SkinPackage, AZipOfAFolderReadsAsTheFolderDoes) {
     const std::string source = folder_ + "/src";
-    const std::string xml = "<Skin version='2'><View id='MainView' width='321'><image id='logo' bitmap='logo.png'/>"
-                            "</View></Skin>";
+    const std::string xml =
+        "<Skin version='2'><View id='MainView' width='321'><image id='logo' bitmap='logo.png'/>"
+        "</View></Skin>";
     WriteFile(source + "/Blue/Skin.XML", xml);
     WriteFile(source + "/Blue/logo.png", skintest::Run("convert -size 9x4 xc:red png:- 2>/dev/null"));
     WriteFile(source + "/readme.txt", std::string(5000, 'x'));
@@ -484,7 +512,10 @@ TEST_F(SkinPackage, DeclaredSizesMustMatchTheData) {
         uint32_t declared;
         bool sizeOk;
         bool extractOk;
-    } cases[] = {{100, true, true}, {99, true, false}, {101, true, false}, {0x7FFFFFFF, false, false},
+    } cases[] = {{100, true, true},
+                 {99, true, false},
+                 {101, true, false},
+                 {0x7FFFFFFF, false, false},
                  {CSkinArchive::kMaxItemSize + 1, false, false}};
     for (const auto& c : cases) {
         const std::string bytes = withSize(c.declared);
@@ -521,13 +552,14 @@ protected:
 };
 
 TEST_F(ViewImages, ImagesLayThemselvesOutByTheirAnchors) {
-    ASSERT_TRUE(LoadText("<skin version='2'><view id='main'>"
-                         "<image id='footer' left='0' top='B-116' height='116' width='W' bitmap='pic.png'"
-                         " anchor='left,right,bottom,height'/>"
-                         "<image id='plain' bitmap='pic.png'/>"
-                         "<image id='#hidden' bitmap='pic.png'/>"
-                         "<image id='nofile' left='3'/>"
-                         "</view></skin>"));
+    ASSERT_TRUE(
+        LoadText("<skin version='2'><view id='main'>"
+                 "<image id='footer' left='0' top='B-116' height='116' width='W' bitmap='pic.png'"
+                 " anchor='left,right,bottom,height'/>"
+                 "<image id='plain' bitmap='pic.png'/>"
+                 "<image id='#hidden' bitmap='pic.png'/>"
+                 "<image id='nofile' left='3'/>"
+                 "</view></skin>"));
     CSkinImageV2List list;
     ASSERT_TRUE(list.LoadFromSkin(skin_, owner_.m_hWnd, "skin/view", "main", 20));
     ASSERT_EQ(list.GetSize(), 2u);

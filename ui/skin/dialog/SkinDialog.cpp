@@ -187,14 +187,16 @@ CSkinDialog::TSkinElement* CSkinDialog::AddElement(const std::string& id, TSkinE
 
 CSkinDialog::TSkinElement* CSkinDialog::AddSkinElement(int32_t type, const std::string& id, win::CWindow* window) {
     switch (type) {
-    case kSkinCtrl:
-    case kSkinContactList:
-    case kSkinActiveCallList:
-    case kSkinCallHistoryList:
-    case kSkinText:
-    case kSkinHtml:
-    case kSkinWindow: break;
-    default: return nullptr;
+        case kSkinCtrl:
+        case kSkinContactList:
+        case kSkinActiveCallList:
+        case kSkinCallHistoryList:
+        case kSkinText:
+        case kSkinHtml:
+        case kSkinWindow:
+            break;
+        default:
+            return nullptr;
     }
     auto record = std::make_unique<TSkinElement>();
     record->type = type;
@@ -281,8 +283,7 @@ bool CSkinDialog::LoadSkinFromResource(uint32_t resourceId, uint8_t passThrough)
     ResetSkin();
     std::string_view bytes;
     CSkinArchive package;
-    if (!FindSkinResource(resourceId, &bytes) ||
-        !package.OpenMemory(bytes.data(), static_cast<uint32_t>(bytes.size())))
+    if (!FindSkinResource(resourceId, &bytes) || !package.OpenMemory(bytes.data(), static_cast<uint32_t>(bytes.size())))
         return false;
     const int32_t source = m_skinSource;
     const int32_t oldId = m_skinResourceId;
@@ -566,8 +567,8 @@ void CSkinDialog::CreateSkinControls(int /*unused*/) {
     if (parentWindow != nullptr) win::MapWindowPoints(nullptr, parentWindow, &current);
     if (m_bkMode == kBkMask) {
         if (m_view.left != -1 && m_view.top != -1)
-            win::MoveWindow(m_hWnd, m_view.left, m_view.top, current.right - current.left,
-                            current.bottom - current.top, 1);
+            win::MoveWindow(m_hWnd, m_view.left, m_view.top, current.right - current.left, current.bottom - current.top,
+                            1);
     } else {
         gdi::RECT parent{};
         if (parentWindow != nullptr) win::GetClientRect(parentWindow, &parent);
@@ -616,28 +617,30 @@ void CSkinDialog::CreateSkinControls(int /*unused*/) {
             p.w = r.Width();
         }
         switch (record.type) {
-        case kSkinCtrl:
-            if (record.gdiObjects[0] != nullptr) gdi::DeleteObject(record.gdiObjects[0]);
-            record.gdiObjects[0] = LoadSkinBitmap(record.bitmap);
-            break;
-        case kSkinView: break;
-        case kSkinImageElement:
-            if (CSkinImage* image = record.Image()) {
-                HBITMAP loaded = LoadSkinBitmap(record.bitmap);
-                image->Reset(loaded, kMagenta);
-                image->SetImageFile(record.bitmap);
-                if (loaded != nullptr) gdi::DeleteObject(loaded);
+            case kSkinCtrl:
+                if (record.gdiObjects[0] != nullptr) gdi::DeleteObject(record.gdiObjects[0]);
+                record.gdiObjects[0] = LoadSkinBitmap(record.bitmap);
+                break;
+            case kSkinView:
+                break;
+            case kSkinImageElement:
+                if (CSkinImage* image = record.Image()) {
+                    HBITMAP loaded = LoadSkinBitmap(record.bitmap);
+                    image->Reset(loaded, kMagenta);
+                    image->SetImageFile(record.bitmap);
+                    if (loaded != nullptr) gdi::DeleteObject(loaded);
+                }
+                break;
+            case kSkinOfflineImage: {
+                std::string bytes;
+                record.imageData.clear();
+                if (ReadSkinFileBytes(record.bitmap, bytes)) record.imageData.assign(bytes.begin(), bytes.end());
+                break;
             }
-            break;
-        case kSkinOfflineImage: {
-            std::string bytes;
-            record.imageData.clear();
-            if (ReadSkinFileBytes(record.bitmap, bytes)) record.imageData.assign(bytes.begin(), bytes.end());
-            break;
-        }
-        default:
-            if (window != nullptr && window->m_hWnd != nullptr) win::MoveWindow(window->m_hWnd, p.x, p.y, p.w, p.h, 1);
-            break;
+            default:
+                if (window != nullptr && window->m_hWnd != nullptr)
+                    win::MoveWindow(window->m_hWnd, p.x, p.y, p.w, p.h, 1);
+                break;
         }
         if (record.type == kSkinImageElement) {
             const CSkinImage* image = record.Image();
@@ -760,23 +763,25 @@ void CSkinDialog::OnDraw(CDC* dc) {
 
 win::LRESULT CSkinDialog::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     switch (message) {
-    case win::WM_CREATE: {
-        const win::LRESULT result = CTavWnd::WindowProc(message, wParam, lParam);
-        if (result != -1 && m_hasStatusBar) {
-            m_statusBar = std::make_unique<win::CWindow>();
-            gdi::RECT client{};
-            win::GetClientRect(m_hWnd, &client);
-            win::CreateWindowEx(m_statusBar.get(), 0, win::WS_CHILD | win::WS_VISIBLE,
-                                gdi::RECT{0, client.bottom - kStatusBarHeight, client.right, client.bottom}, m_hWnd);
+        case win::WM_CREATE: {
+            const win::LRESULT result = CTavWnd::WindowProc(message, wParam, lParam);
+            if (result != -1 && m_hasStatusBar) {
+                m_statusBar = std::make_unique<win::CWindow>();
+                gdi::RECT client{};
+                win::GetClientRect(m_hWnd, &client);
+                win::CreateWindowEx(m_statusBar.get(), 0, win::WS_CHILD | win::WS_VISIBLE,
+                                    gdi::RECT{0, client.bottom - kStatusBarHeight, client.right, client.bottom},
+                                    m_hWnd);
+            }
+            return result;
         }
-        return result;
-    }
-    case win::WM_SIZE: {
-        const win::LRESULT result = CTavWnd::WindowProc(message, wParam, lParam);
-        RepositionControls();
-        return result;
-    }
-    default: return CTavWnd::WindowProc(message, wParam, lParam);
+        case win::WM_SIZE: {
+            const win::LRESULT result = CTavWnd::WindowProc(message, wParam, lParam);
+            RepositionControls();
+            return result;
+        }
+        default:
+            return CTavWnd::WindowProc(message, wParam, lParam);
     }
 }
 

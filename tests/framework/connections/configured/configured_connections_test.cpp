@@ -61,8 +61,8 @@ public:
         return true;
     }
     bool CreateClientInstance(uint32_t context, Tav::Ng::Connections::IConfiguredTlsUser* user,
-                              const Tav::Ng::Connections::CConfiguredTlsClientSettings& settings,
-                              uint32_t& reference, bool framing) override {
+                              const Tav::Ng::Connections::CConfiguredTlsClientSettings& settings, uint32_t& reference,
+                              bool framing) override {
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_clientSettings = settings;
@@ -162,8 +162,8 @@ protected:
     void SetUp() override {
         pool.Start();
         ASSERT_TRUE(timers.Init());
-        ASSERT_TRUE(engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false, false,
-                                nullptr));
+        ASSERT_TRUE(
+            engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false, false, nullptr));
     }
     void TearDown() override {
         for (auto& end : ends) end.reset();
@@ -223,8 +223,8 @@ TEST_F(ConfiguredConnections, TwoEndsExchangeFramedMessagesInEveryPlainFraming) 
         EXPECT_EQ(up->address, "127.0.0.1");
         EXPECT_EQ(up->port, port);
         EXPECT_EQ(accepted->name, "svc");
-        EXPECT_EQ(accepted->address, "127.0.0.1");  // the peer's
-        EXPECT_EQ(accepted->port, port);            // the server's
+        EXPECT_EQ(accepted->address, "127.0.0.1");          // the peer's
+        EXPECT_EQ(accepted->port, port);                    // the server's
         EXPECT_FALSE(link.Connections().IsSecure(up->id));  // plain TCP
         EXPECT_FALSE(server.Connections().IsSecure(accepted->id));
 
@@ -477,10 +477,8 @@ TEST_F(ConfiguredConnections, MachineTablesIdentifyPeers) {
         int32_t instance;
     };
     const Case cases[] = {
-        {"10.0.0.2", 5001, true, "m1", true, 3},
-        {"10.0.0.1", 5000, true, "m1", true, 3},
-        {"10.0.0.1", 6000, true, "m1", false, -1},
-        {"10.0.0.3", 5000, false, "", false, -1},
+        {"10.0.0.2", 5001, true, "m1", true, 3},   {"10.0.0.1", 5000, true, "m1", true, 3},
+        {"10.0.0.1", 6000, true, "m1", false, -1}, {"10.0.0.3", 5000, false, "", false, -1},
         {";10.0.0.9;x", 1, true, "m2", false, -1},  // a leading ";" makes one entry
         {"10.0.0.9", 1, false, "", false, -1},
     };
@@ -539,9 +537,7 @@ TEST_F(ConfiguredConnections, TlsConnectionsWaitForTheTlsLayer) {
     EXPECT_TRUE(link.Connections().RegisterUser("tlslink", &linkUser));
     // At the attempt's start and at its failure.
     EXPECT_TRUE(reports.WaitFor(
-        [](const Report& r) {
-            return r.name == "tlslink" && r.number == 1390 && r.text.find("State[Closed]") == 0;
-        },
+        [](const Report& r) { return r.name == "tlslink" && r.number == 1390 && r.text.find("State[Closed]") == 0; },
         2));
     EXPECT_EQ(linkUser.Count("connected"), 0u);
     EXPECT_EQ(linkUser.Count("closed"), 0u);
@@ -676,9 +672,8 @@ public:
                             uint32_t side) override {
         Add("closed " + std::to_string(side), id);
     }
-    void OnStatisticsSample(void*, uint32_t id, const std::string&, const std::string&, uint32_t, bool,
-                            uint32_t side, uint64_t received, uint32_t, uint32_t, uint64_t sent, uint32_t,
-                            uint32_t) override {
+    void OnStatisticsSample(void*, uint32_t id, const std::string&, const std::string&, uint32_t, bool, uint32_t side,
+                            uint64_t received, uint32_t, uint32_t, uint64_t sent, uint32_t, uint32_t) override {
         Add("sample " + std::to_string(side) + " " + std::to_string(received) + "/" + std::to_string(sent), id);
     }
     bool Wait(const std::string& what) {

@@ -62,8 +62,8 @@ struct Heard {
 // context of its own (the number of the connection, counted from 1).
 class CUser final : public IConfigurationConnection {
 public:
-    void OnConnected(uint32_t id, const std::string& name, const std::string& address, uint32_t port,
-                     bool flowControl, void*& context) override {
+    void OnConnected(uint32_t id, const std::string& name, const std::string& address, uint32_t port, bool flowControl,
+                     void*& context) override {
         std::lock_guard<std::mutex> guard(m_lock);
         context = reinterpret_cast<void*>(++m_connections);
         m_heard.push_back({"connected", id, name, address, port, flowControl, "", context});
@@ -75,22 +75,25 @@ public:
     }
     void OnMessage(void* context, uint32_t id, const std::string& name, const std::string& address, uint32_t port,
                    bool flowControl, const uint8_t* data, uint32_t length) override {
-        Add({"message", id, name, address, port, flowControl,
-             std::string(reinterpret_cast<const char*>(data), length), context});
+        Add({"message", id, name, address, port, flowControl, std::string(reinterpret_cast<const char*>(data), length),
+             context});
     }
 
     // Waits for the `n`th (from 1) call of that kind.
     std::optional<Heard> Wait(const std::string& kind, size_t n = 1, int timeoutMs = kWaitMs) {
         std::optional<Heard> found;
-        WaitFor(m_lock, m_changed, [&] {
-            size_t seen = 0;
-            for (const Heard& h : m_heard)
-                if (h.kind == kind && ++seen == n) {
-                    found = h;
-                    return true;
-                }
-            return false;
-        }, timeoutMs);
+        WaitFor(
+            m_lock, m_changed,
+            [&] {
+                size_t seen = 0;
+                for (const Heard& h : m_heard)
+                    if (h.kind == kind && ++seen == n) {
+                        found = h;
+                        return true;
+                    }
+                return false;
+            },
+            timeoutMs);
         return found;
     }
     size_t Count(const std::string& kind) {
@@ -142,11 +145,14 @@ public:
     }
     // Waits until `count` reports match.
     bool WaitFor(const std::function<bool(const Report&)>& match, size_t count = 1, int timeoutMs = kWaitMs) {
-        return configured::WaitFor(m_lock, m_changed, [&] {
-            size_t n = 0;
-            for (const Report& r : m_reports) n += match(r);
-            return n >= count;
-        }, timeoutMs);
+        return configured::WaitFor(
+            m_lock, m_changed,
+            [&] {
+                size_t n = 0;
+                for (const Report& r : m_reports) n += match(r);
+                return n >= count;
+            },
+            timeoutMs);
     }
 
 private:

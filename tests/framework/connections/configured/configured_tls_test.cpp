@@ -38,8 +38,7 @@ public:
         return m_tls.ServerInit(name, enforceTrusted);
     }
     void ServerCleanup() override { m_tls.ServerCleanup(); }
-    bool CreateServerInstance(uint32_t context, IConfiguredTlsUser* user, uint32_t& reference,
-                              bool framing) override {
+    bool CreateServerInstance(uint32_t context, IConfiguredTlsUser* user, uint32_t& reference, bool framing) override {
         Bind(context, user);
         return m_tls.CreateServerInstance(context, this, reference, framing);
     }
@@ -108,8 +107,8 @@ protected:
     void SetUp() override {
         pool.Start();
         ASSERT_TRUE(timers.Init());
-        ASSERT_TRUE(engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false, false,
-                                nullptr));
+        ASSERT_TRUE(
+            engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false, false, nullptr));
     }
     void TearDown() override {
         for (auto& end : ends) end.reset();
@@ -129,8 +128,15 @@ protected:
         const Certificates& c = Certificates::Get();
         port = tlstest::FreePort();
         output = c.Path("configured-s_server-" + std::to_string(port) + ".out");
-        std::vector<std::string> argv = {"openssl", "s_server", "-quiet", "-accept", "127.0.0.1:" + std::to_string(port),
-                                         "-cert",   c.Path(name + ".pem"), "-key", c.Path(name + ".key")};
+        std::vector<std::string> argv = {"openssl",
+                                         "s_server",
+                                         "-quiet",
+                                         "-accept",
+                                         "127.0.0.1:" + std::to_string(port),
+                                         "-cert",
+                                         c.Path(name + ".pem"),
+                                         "-key",
+                                         c.Path(name + ".key")};
         argv.insert(argv.end(), extra.begin(), extra.end());
         ASSERT_TRUE(peer.Start(argv, output));
         ASSERT_TRUE(tlstest::Listening(port));

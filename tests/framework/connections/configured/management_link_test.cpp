@@ -58,8 +58,8 @@ protected:
     void SetUp() override {
         pool.Start();
         ASSERT_TRUE(timers.Init());
-        ASSERT_TRUE(engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false, false,
-                                nullptr));
+        ASSERT_TRUE(
+            engine.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 0, 2, false, false, nullptr));
     }
     void TearDown() override {
         if (sender) sender->Exit();

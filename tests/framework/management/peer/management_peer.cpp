@@ -199,8 +199,7 @@ int main(int argc, char** argv) {
     if (started) std::cout << "ready";
     for (uint16_t tablePort : cfg::CConfigurationServerConnection::kPortTable) {
         if (!started) break;
-        if (const uint16_t bound = connection.GetListenPort(tablePort))
-            std::cout << " " << tablePort << "=" << bound;
+        if (const uint16_t bound = connection.GetListenPort(tablePort)) std::cout << " " << tablePort << "=" << bound;
     }
     std::cout << std::endl;
 

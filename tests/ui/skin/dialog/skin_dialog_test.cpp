@@ -70,7 +70,7 @@ TEST_F(SkinDialogTest, TheViewConfiguresRegisteredElements) {
     ASSERT_NE(dialog.AddSkinElement(kSkinText, "inner", &same), nullptr);
     ASSERT_NE(dialog.AddElement("TaskBarWnd", &record), nullptr);
     ASSERT_NE(dialog.AddChildView("Start", &child), nullptr);
-    EXPECT_EQ(dialog.AddSkinElement(kSkinText, "CENTRED", &b), nullptr);  // taken
+    EXPECT_EQ(dialog.AddSkinElement(kSkinText, "CENTRED", &b), nullptr);   // taken
     EXPECT_EQ(dialog.AddSkinElement(kSkinButton, "button", &b), nullptr);  // not a window the dialog is given
     EXPECT_EQ(child.GetViewId(), "start");
     EXPECT_EQ(child.GetViewDepth(), 1);
@@ -231,14 +231,15 @@ TEST_F(SkinDialogTest, CreditControlsSitSideBySideInTheMiddle) {
     dialog.SetViewId("main");
     ASSERT_TRUE(win::CreateWindowEx(&dialog, 0, win::WS_POPUP | win::WS_VISIBLE, RECT{0, 0, 400, 300}, nullptr));
     CMeasured credits(60), freedays(40), buy(80);
-    for (auto [id, w] : {std::pair<const char*, CMeasured*>{"credits", &credits}, {"FreeDays", &freedays},
-                         {"buycredit", &buy}}) {
+    for (auto [id, w] :
+         {std::pair<const char*, CMeasured*>{"credits", &credits}, {"FreeDays", &freedays}, {"buycredit", &buy}}) {
         ASSERT_TRUE(win::CreateWindowEx(w, 0, win::WS_CHILD | win::WS_VISIBLE, RECT{0, 0, 5, 5}, dialog.m_hWnd));
         ASSERT_NE(dialog.AddSkinElement(kSkinText, id, w), nullptr);
     }
-    ASSERT_TRUE(Load(dialog, "<skin><view id='main'><text id='credits' left='3' top='B-30' width='9' height='14'/>"
-                             "<text id='freedays' top='B-30' height='14'/><text id='buycredit' top='B-30' height='14'/>"
-                             "</view></skin>"));
+    ASSERT_TRUE(Load(dialog,
+                     "<skin><view id='main'><text id='credits' left='3' top='B-30' width='9' height='14'/>"
+                     "<text id='freedays' top='B-30' height='14'/><text id='buycredit' top='B-30' height='14'/>"
+                     "</view></skin>"));
     dialog.CreateSkinControls();
     Pump();
     EXPECT_EQ(RectIn(credits, dialog), CRect(90, 270, 150, 284));
@@ -262,8 +263,9 @@ TEST_F(SkinDialogTest, AMaskedViewTakesTheShapeAndSizeOfItsBitmap) {
     CSkinDialog dialog(false);
     dialog.SetViewId("main");
     ASSERT_TRUE(win::CreateWindowEx(&dialog, 0, win::WS_POPUP | win::WS_VISIBLE, RECT{0, 0, 300, 200}, nullptr));
-    ASSERT_TRUE(Load(dialog, "<skin><view id='main' left='30' top='20' bitmap='shape.bmp' bkmode='mask'"
-                             " maskcolor='#ff00ff' caption='yes'/></skin>"));
+    ASSERT_TRUE(Load(dialog,
+                     "<skin><view id='main' left='30' top='20' bitmap='shape.bmp' bkmode='mask'"
+                     " maskcolor='#ff00ff' caption='yes'/></skin>"));
     dialog.CreateSkinControls();
     Pump();
     RECT r{};
@@ -295,9 +297,10 @@ TEST_F(SkinDialogTest, SkinFontsBecomeUsableByName) {
     ASSERT_NE(dialog.AddSkinElement(kSkinText, "a", &a), nullptr);
     ASSERT_NE(dialog.AddSkinElement(kSkinText, "b", &b), nullptr);
     ASSERT_NE(dialog.AddSkinElement(kSkinText, "c", &c), nullptr);
-    ASSERT_TRUE(Load(dialog, "<skin><view id='main'><text id='a' ff='fonts/face.ttf' fn='DejaVu Sans'/>"
-                             "<text id='b' fontfile='fonts/broken.ttf'/><text id='c' fontfile='../skin.xml'/>"
-                             "</view></skin>"));
+    ASSERT_TRUE(Load(dialog,
+                     "<skin><view id='main'><text id='a' ff='fonts/face.ttf' fn='DejaVu Sans'/>"
+                     "<text id='b' fontfile='fonts/broken.ttf'/><text id='c' fontfile='../skin.xml'/>"
+                     "</view></skin>"));
     Element* e = nullptr;
     ASSERT_TRUE(dialog.FindSkinElement("a", &e));
     EXPECT_TRUE(dialog.RegisterFontFile(*e));
