@@ -16,9 +16,12 @@
 #include "platform/win/controls/ComboBox.h"
 #include "platform/win/controls/Control.h"
 #include "tests/platform/win/ControlTestSupport.h"
-#include "tests/platform/win/XServer.h"
+#include "tests/platform/win/X11TestSupport.h"
 
 namespace {
+
+using xtest::OfferClipboard;
+using xtest::PumpUntil;
 
 using namespace controltest;
 using xtest::XServer;
@@ -32,61 +35,17 @@ public:
     int paints = 0;
 };
 
-bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    const UINT_PTR timer = SetTimer(nullptr, 0, 20);  // wakes the loop now and then
-    MSG msg;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        if (GetMessage(&msg, nullptr, 0, 0) <= 0) break;
-        DispatchMessage(&msg);
-    }
-    KillTimer(nullptr, timer);
-    return done();
-}
-
-// Another program (xclip) takes the clipboard with `text`; returns once it
-// has it.
-void OfferClipboard(const std::string& text) {
-    char pattern[] = "/tmp/talmo-clip-XXXXXX";
-    const int fd = mkstemp(pattern);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(fd);
-    xtest::Command("xclip -selection clipboard -i " + std::string(pattern) + " >/dev/null 2>&1 </dev/null &");
-    std::string now;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (now != text && std::chrono::steady_clock::now() < deadline) {
-        now.clear();
-        GetClipboardText(&now);
-    }
-    EXPECT_EQ(now, text);
-    std::remove(pattern);
-}
-
 bool Heard(const CHost& host, const Note& note) {
     for (const Note& n : host.notes)
         if (n == note) return true;
     return false;
 }
 
-class ControlsX11 : public ::testing::Test {
+class ControlsX11 : public xtest::BackEndSuite {
 protected:
-    static void SetUpTestSuite() {
-        if (!XServer::Get().Running()) return;
-        s_backEnd = new CX11BackEnd;
-        if (!s_backEnd->Open(XServer::Get().Display().c_str())) return;
-        s_open = true;
-        SetWindowBackEnd(s_backEnd);
-    }
-    static void TearDownTestSuite() {
-        SetWindowBackEnd(nullptr);
-        delete s_backEnd;
-        s_backEnd = nullptr;
-        s_open = false;
-    }
     void SetUp() override {
-        if (!XServer::Get().Running()) GTEST_SKIP() << "Xvfb could not be started";
-        ASSERT_TRUE(s_open) << "no connection to " << XServer::Get().Display();
+        BackEndSuite::SetUp();
+        if (!Ready()) return;
         ASSERT_TRUE(
             CreateWindowEx(&m_host, 0, WS_POPUP | WS_VISIBLE, RECT{100, 100, 420, 300}, nullptr, "Talmo controls"));
         ASSERT_TRUE(PumpUntil([&] { return m_host.paints > 0; }));
@@ -104,8 +63,6 @@ protected:
     }
 
     CPaintedHost m_host;
-    static inline CX11BackEnd* s_backEnd = nullptr;
-    static inline bool s_open = false;
 };
 
 TEST_F(ControlsX11, ButtonClicksOnReleaseInsideOnly) {

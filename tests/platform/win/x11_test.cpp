@@ -19,7 +19,8 @@
 #include "platform/gdi/ImageCodec.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/X11BackEnd.h"
-#include "tests/platform/win/XServer.h"
+#include "tests/platform/win/SpareKeys.h"
+#include "tests/platform/win/X11TestSupport.h"
 
 // Only for the test's own stand-ins of a notification area and monitors, and
 // for keys of other scripts on the test keyboard.
@@ -33,6 +34,7 @@ using namespace platform::win;
 namespace gdi = platform::gdi;
 
 using xtest::Command;
+using xtest::SpareKeys;
 using xtest::XServer;
 
 struct Message {
@@ -92,37 +94,10 @@ std::string CRectOf(const RECT& r) {
 HWND g_dialog = nullptr;
 
 // Handles messages until `done` holds (false after a generous time).
-bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    const UINT_PTR timer = SetTimer(nullptr, 0, 20);  // wakes the loop now and then
-    MSG msg;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        if (GetMessage(&msg, nullptr, 0, 0) <= 0) break;
-        if (g_dialog == nullptr || !IsDialogMessage(g_dialog, &msg)) DispatchMessage(&msg);
-    }
-    KillTimer(nullptr, timer);
-    return done();
-}
+bool PumpUntil(const std::function<bool()>& done) { return xtest::PumpUntil(done, g_dialog); }
 
-class X11 : public ::testing::Test {
+class X11 : public xtest::BackEndSuite {
 protected:
-    static void SetUpTestSuite() {
-        if (!XServer::Get().Running()) return;
-        s_backEnd = new CX11BackEnd;
-        if (!s_backEnd->Open(XServer::Get().Display().c_str())) return;
-        s_open = true;
-        SetWindowBackEnd(s_backEnd);
-    }
-    static void TearDownTestSuite() {
-        SetWindowBackEnd(nullptr);
-        delete s_backEnd;
-        s_backEnd = nullptr;
-        s_open = false;
-    }
-    void SetUp() override {
-        if (!XServer::Get().Running()) GTEST_SKIP() << "Xvfb could not be started";
-        ASSERT_TRUE(s_open) << "no connection to " << XServer::Get().Display();
-    }
     // A visible top-level window, painted after the server shows it.
     void Show(CRecorder& w, const RECT& rect, const std::string& title) {
         ASSERT_TRUE(CreateWindowEx(&w, 0, WS_POPUP | WS_VISIBLE, rect, nullptr, title));
@@ -131,8 +106,6 @@ protected:
         ASSERT_NE(Command("xwininfo -id " + id).find("IsViewable"), std::string::npos);
         UpdateWindow(w.m_hWnd);  // once more, now that it is on the screen
     }
-    static inline CX11BackEnd* s_backEnd = nullptr;
-    static inline bool s_open = false;
 };
 
 TEST_F(X11, WindowAppearsWhereItWasPlaced) {
@@ -610,43 +583,6 @@ std::string TypedText(const CRecorder& w) {
     }
     return text;
 }
-
-// Gives the key symbols free key codes for the test's length, so that
-// xdotool finds them on the keyboard instead of remapping a key for each
-// character it types (which races with the reader of the key).
-class SpareKeys {
-public:
-    explicit SpareKeys(const std::vector<KeySym>& keysyms) : m_display(XOpenDisplay(XServer::Get().Display().c_str())) {
-        if (m_display == nullptr) return;
-        int low = 0, high = 0, per = 0;
-        XDisplayKeycodes(m_display, &low, &high);
-        KeySym* map = XGetKeyboardMapping(m_display, static_cast<KeyCode>(low), high - low + 1, &per);
-        size_t next = 0;
-        for (int code = high; code >= low && next < keysyms.size(); --code) {
-            bool empty = true;
-            for (int k = 0; k < per; ++k) empty = empty && map[(code - low) * per + k] == NoSymbol;
-            if (!empty) continue;
-            KeySym one = keysyms[next++];
-            XChangeKeyboardMapping(m_display, code, 1, &one, 1);
-            m_codes.push_back(code);
-        }
-        XFree(map);
-        XSync(m_display, False);
-    }
-    ~SpareKeys() {
-        if (m_display == nullptr) return;
-        for (int code : m_codes) {
-            KeySym none = NoSymbol;
-            XChangeKeyboardMapping(m_display, code, 1, &none, 1);
-        }
-        XCloseDisplay(m_display);
-    }
-    bool Ready(size_t count) const { return m_codes.size() == count; }
-
-private:
-    Display* m_display;
-    std::vector<int> m_codes;
-};
 
 TEST_F(X11, TextOfAnyScriptArrivesThroughTheInputMethod) {
     const std::vector<KeySym> keys = {

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "platform/win/X11BackEnd.h"
-#include "tests/platform/win/XServer.h"
+#include "tests/platform/win/SpareKeys.h"
+#include "tests/platform/win/X11TestSupport.h"
 #include "tests/ui/controls/LinkOpenerStub.h"
 #include "tests/ui/controls/SkinnedTestSupport.h"
 #include "ui/controls/CustomCtrl.h"
@@ -24,79 +25,17 @@
 
 namespace {
 
+using xtest::OfferClipboard;
+using xtest::PumpUntil;
+using xtest::SpareKeys;
+
 using namespace skinnedtest;
 using xtest::XServer;
-
-bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    const UINT_PTR timer = SetTimer(nullptr, 0, 20);  // wakes the loop now and then
-    MSG msg;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        if (GetMessage(&msg, nullptr, 0, 0) <= 0) break;
-        DispatchMessage(&msg);
-    }
-    KillTimer(nullptr, timer);
-    return done();
-}
 
 int Count(const controltest::CHost& host, const controltest::Note& note) {
     int n = 0;
     for (const controltest::Note& heard : host.notes) n += heard == note ? 1 : 0;
     return n;
-}
-
-// Free key codes for the symbols the test types, so that xdotool finds them
-// on the keyboard instead of remapping a key for each character.
-class SpareKeys {
-public:
-    explicit SpareKeys(const std::vector<KeySym>& keysyms) : m_display(XOpenDisplay(XServer::Get().Display().c_str())) {
-        if (m_display == nullptr) return;
-        int low = 0, high = 0, per = 0;
-        XDisplayKeycodes(m_display, &low, &high);
-        KeySym* map = XGetKeyboardMapping(m_display, static_cast<KeyCode>(low), high - low + 1, &per);
-        size_t next = 0;
-        for (int code = high; code >= low && next < keysyms.size(); --code) {
-            bool empty = true;
-            for (int k = 0; k < per; ++k) empty = empty && map[(code - low) * per + k] == NoSymbol;
-            if (!empty) continue;
-            KeySym one = keysyms[next++];
-            XChangeKeyboardMapping(m_display, code, 1, &one, 1);
-            m_codes.push_back(code);
-        }
-        XFree(map);
-        XSync(m_display, False);
-    }
-    ~SpareKeys() {
-        if (m_display == nullptr) return;
-        for (int code : m_codes) {
-            KeySym none = NoSymbol;
-            XChangeKeyboardMapping(m_display, code, 1, &none, 1);
-        }
-        XCloseDisplay(m_display);
-    }
-    bool Ready(size_t count) const { return m_codes.size() == count; }
-
-private:
-    Display* m_display;
-    std::vector<int> m_codes;
-};
-
-// Another program (xclip) takes the clipboard with `text`.
-void OfferClipboard(const std::string& text) {
-    char pattern[] = "/tmp/talmo-clip-XXXXXX";
-    const int fd = mkstemp(pattern);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(fd);
-    xtest::Command("xclip -selection clipboard -i " + std::string(pattern) + " >/dev/null 2>&1 </dev/null &");
-    std::string now;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (now != text && std::chrono::steady_clock::now() < deadline) {
-        now.clear();
-        GetClipboardText(&now);
-    }
-    EXPECT_EQ(now, text);
-    std::remove(pattern);
 }
 
 class CPaintedHost : public controltest::CHost {
@@ -112,24 +51,11 @@ public:
 };
 
 // The host lies at (100, 100) on the screen, 320 x 200.
-class SkinnedX11 : public ::testing::Test {
+class SkinnedX11 : public xtest::BackEndSuite {
 protected:
-    static void SetUpTestSuite() {
-        if (!XServer::Get().Running()) return;
-        s_backEnd = new CX11BackEnd;
-        if (!s_backEnd->Open(XServer::Get().Display().c_str())) return;
-        s_open = true;
-        SetWindowBackEnd(s_backEnd);
-    }
-    static void TearDownTestSuite() {
-        SetWindowBackEnd(nullptr);
-        delete s_backEnd;
-        s_backEnd = nullptr;
-        s_open = false;
-    }
     void SetUp() override {
-        if (!XServer::Get().Running()) GTEST_SKIP() << "Xvfb could not be started";
-        ASSERT_TRUE(s_open) << "no connection to " << XServer::Get().Display();
+        BackEndSuite::SetUp();
+        if (!Ready()) return;
         ASSERT_TRUE(
             CreateWindowEx(&m_host, 0, WS_POPUP | WS_VISIBLE, RECT{100, 100, 420, 300}, nullptr, "Talmo skinned"));
         ASSERT_TRUE(PumpUntil([&] { return m_host.paints > 0; }));
@@ -166,8 +92,6 @@ protected:
     }
 
     CPaintedHost m_host;
-    static inline CX11BackEnd* s_backEnd = nullptr;
-    static inline bool s_open = false;
 };
 
 TEST_F(SkinnedX11, TwoQuickClicksOnAnImageButtonAreTwoClicks) {

@@ -17,7 +17,7 @@
 #include "platform/win/X11BackEnd.h"
 #include "platform/win/dialogs/Dialog.h"
 #include "platform/win/dialogs/Menu.h"
-#include "tests/platform/win/XServer.h"
+#include "tests/platform/win/X11TestSupport.h"
 
 namespace {
 
@@ -77,27 +77,8 @@ public:
     std::chrono::steady_clock::time_point m_deadline;
 };
 
-class DialogsOnX11 : public ::testing::Test {
+class DialogsOnX11 : public xtest::BackEndSuite {
 protected:
-    static void SetUpTestSuite() {
-        if (!XServer::Get().Running()) return;
-        s_backEnd = new CX11BackEnd;
-        if (!s_backEnd->Open(XServer::Get().Display().c_str())) return;
-        s_open = true;
-        SetWindowBackEnd(s_backEnd);
-    }
-    static void TearDownTestSuite() {
-        SetWindowBackEnd(nullptr);
-        delete s_backEnd;
-        s_backEnd = nullptr;
-        s_open = false;
-    }
-    void SetUp() override {
-        if (!XServer::Get().Running()) GTEST_SKIP() << "Xvfb could not be started";
-        ASSERT_TRUE(s_open) << "no connection to " << XServer::Get().Display();
-    }
-    static inline CX11BackEnd* s_backEnd = nullptr;
-    static inline bool s_open = false;
 };
 
 CDriven::Step Keys(const std::string& keys, std::function<bool(CDriven&)> until) {
