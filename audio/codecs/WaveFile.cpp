@@ -56,7 +56,7 @@ std::FILE* OpenForWriting(const std::string& fileName, std::string& error) {
         switch (errno) {
             case ENOENT:
             case ENOTDIR:
-                error = "The directory specification is incorrect";
+                error = "The folder name is not valid";
                 break;
             case EACCES:
             case EPERM:

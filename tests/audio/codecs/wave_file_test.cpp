@@ -102,7 +102,7 @@ TEST(WaveFileWriter, FailuresAndClose) {
     EXPECT_TRUE(writer.Close());  // not open: nothing to do
     EXPECT_TRUE(writer.GetErrorText().empty());
     EXPECT_FALSE(writer.Create(format, folder.Path("missing/dir/x.wav")));
-    EXPECT_EQ(writer.GetErrorText(), "The directory specification is incorrect");
+    EXPECT_EQ(writer.GetErrorText(), "The folder name is not valid");
     EXPECT_FALSE(writer.IsOpen());
     int16_t s[4] = {};
     EXPECT_FALSE(writer.WriteBytes(s, sizeof s));
