@@ -126,7 +126,7 @@ include(${PROJECT_SOURCE_DIR}/cmake/FlagSheet.cmake)
 # Settings and translation: the translation engine and its language files,
 # the language-file catalogue, the texts of the compiled-in resources (no
 # window; the controls and dialogs use it).
-talmo_module(settings DEPS talmo::platform_win talmo::platform_text)
+talmo_module(settings DEPS talmo::platform_files talmo::platform_win talmo::platform_text)
 # VoipAPI: other programs of the user drive the softphone with text commands
 # over window messages (windowless; the main window is its host).
 talmo_module(voipapi DEPS talmo::kernel_session talmo::protocol_signaling talmo::framework_core

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/files/AtomicFile.h"
 #include "platform/text/Utf8.h"
 #include "platform/text/Windows1252.h"
 
@@ -107,21 +108,7 @@ bool ReadLanguageFileLines(const std::string& path, std::vector<std::string>& li
 bool WriteLanguageFileLines(const std::string& path, const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
-    const std::string temporary = path + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    ::unlink(temporary.c_str());
-    return false;
+    return platform::files::ReplaceFile(path, text) == 0;
 }
 
 }  // namespace settings
