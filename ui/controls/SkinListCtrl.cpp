@@ -474,7 +474,10 @@ void CSkinListCtrl::DrawCell(CDC& dc, int item, const RECT& itemRect, RECT cell,
         line.right = std::min(line.right, line.left + (measured[i].right - measured[i].left));
         dc.SelectObject(fontOf(i));
         const bool link = links && i == 2;
-        dc.SetTextColor(i == 0 ? textColour : link ? kLinkColour : kGreyLine);
+        // On a selected row every line takes the selected text colour, so
+        // that it keeps its contrast.
+        const bool selected = IsItemSelected(item);
+        dc.SetTextColor(i == 0 || selected ? textColour : link ? kLinkColour : kGreyLine);
         dc.DrawText(lines[i], &line, kLineFormat);
         if (link) {
             if (m_linkRects.size() <= static_cast<size_t>(item)) m_linkRects.resize(static_cast<size_t>(item) + 1);
@@ -493,7 +496,7 @@ void CSkinListCtrl::DrawDisclaimer(CDC& dc, int item, const RECT& lastLine) {
     if (record == nullptr || !record->hasDisclaimer) return;
     const std::string text = ui::shell::LoadTranslatedString(kDisclaimerTextId);
     dc.SelectObject(&m_linkFont);
-    dc.SetTextColor(kLinkColour);
+    dc.SetTextColor(IsItemSelected(item) ? m_selectedText : kLinkColour);
     RECT r{lastLine.right + kDisclaimerGap, lastLine.top, lastLine.right + kDisclaimerGap, lastLine.top};
     dc.DrawText(text, &r, gdi::DT_CALCRECT | gdi::DT_SINGLELINE);
     // As tall as the line it follows, so that it stands on the same middle.
