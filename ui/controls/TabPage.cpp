@@ -12,7 +12,7 @@ namespace look = platform::win::look;
 
 namespace {
 
-constexpr DWORD kPageStyleOff = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE;
+constexpr DWORD kPageStyleOff = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 
 DialogTemplate AsChildPage(DialogTemplate page) {
     page.style = (page.style & ~kPageStyleOff) | WS_CHILD | DS_CONTROL;
@@ -78,7 +78,7 @@ DialogTemplate CPropertySheet::MakeTemplate(const std::string& caption) {
     // The size in dialog units that gives kWidth x kHeight pixels.
     sheet.cx = (kWidth * 4 + 3) / 6;
     sheet.cy = (kHeight * 56 + 95) / 96;
-    sheet.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_CENTER;
+    sheet.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_CENTER | WS_VISIBLE;
     return sheet;
 }
 
@@ -161,13 +161,15 @@ BOOL CPropertySheet::OnInitDialog() {
                                                    : std::vector<Standard>{{IDCANCEL, "Cancel", 0}, {IDOK, "OK", 1}};
     for (const Standard& b : buttons) {
         const int x = right - (b.slot + 1) * kButton - b.slot * look::kRelatedGap;
-        CreateControl("Button", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, RECT{x, top, x + kButton, kButtonBottom}, m_hWnd,
-                      b.id, b.text);
+        const HWND button = CreateControl("Button", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0,
+                                          RECT{x, top, x + kButton, kButtonBottom}, m_hWnd, b.id, b.text);
+        SetDlgCtrlID(button, b.id);
     }
     if (!m_wizard) {
         m_tab = CreateControl("SysTabControl32", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0,
                               RECT{look::kMargin, look::kMargin, kWidth - look::kMargin, kButtonTop - look::kMargin},
-                              m_hWnd, 0);
+                              m_hWnd, ID_TAB_CONTROL);
+        SetDlgCtrlID(m_tab, ID_TAB_CONTROL);
     }
     std::vector<CTabPage*> pages;
     pages.swap(m_pages);
@@ -227,6 +229,7 @@ void CMyPropertySheet::ShowExtra(std::unique_ptr<CButton>& button, const Extra& 
     if (!made->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, extra.rect, m_hWnd, extra.id,
                       ui::shell::LoadTranslatedString(extra.textId)))
         return;
+    SetDlgCtrlID(made->m_hWnd, extra.id);
     SendMessage(made->m_hWnd, WM_SETFONT, SendMessage(m_hWnd, WM_GETFONT, 0, 0), 1);
     ShowWindow(made->m_hWnd, SW_SHOW);
     SendMessage(made->m_hWnd, BM_SETSTATE, 0, 0);

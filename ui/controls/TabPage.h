@@ -48,6 +48,7 @@ private:
 };
 
 // The ids of a sheet's standard buttons.
+inline constexpr int ID_TAB_CONTROL = 12320;
 inline constexpr int ID_APPLY_NOW = 12321;
 inline constexpr int ID_WIZBACK = 12323;
 inline constexpr int ID_WIZNEXT = 12324;
@@ -61,7 +62,7 @@ class CPropertySheet : public platform::win::CDialog {
 public:
     // The sheet's client area: pages of up to kPageWidth x kPageHeight
     // pixels over a row of buttons.
-    static constexpr int kWidth = 420;
+    static constexpr int kWidth = 520;
     static constexpr int kHeight = 300;
     static constexpr int kButtonTop = 265;
     static constexpr int kButtonBottom = 289;
@@ -81,7 +82,7 @@ public:
     void SetWizardButtons(platform::win::DWORD flags);
     platform::gdi::HFONT GetFont() const;
 
-    BOOL OnInitDialog() override;
+    platform::win::BOOL OnInitDialog() override;
     bool OnCommand(platform::win::WPARAM wParam, platform::win::LPARAM lParam) override;
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
