@@ -105,7 +105,10 @@ void CPropertySheet::AddPage(CTabPage* page) {
 
 RECT CPropertySheet::PageArea() const {
     RECT area{look::kMargin, look::kMargin, kWidth - look::kMargin, kButtonTop - look::kMargin};
-    if (m_tab != nullptr) SendMessage(m_tab, TCM_ADJUSTRECT, 0, reinterpret_cast<LPARAM>(&area));
+    if (m_tab != nullptr) {
+        SendMessage(m_tab, TCM_ADJUSTRECT, 0, reinterpret_cast<LPARAM>(&area));
+        area.top += look::kRelatedGap;  // the page's text apart from the tabs
+    }
     return area;
 }
 

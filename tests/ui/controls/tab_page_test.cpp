@@ -66,6 +66,11 @@ TEST(LockableHeaderTest, ALockedHeaderIgnoresDragsAndDoubleClicksOnItsDividers) 
     }
 }
 
+TEST(LockableHeaderTest, ShowsItsColumnsWithTheirDividers) {
+    HeaderFixture f;
+    EXPECT_TRUE(Matches(f.sheet, "header_columns"));
+}
+
 TEST(LockableHeaderTest, UnlockingLetsTheColumnsBeSizedAgainAndTheParentMayRefuse) {
     HeaderFixture f;
     f.header.m_locked = true;
@@ -219,6 +224,10 @@ TEST(PropertySheetTest, ATabbedSheetShowsThePageOfTheChosenTab) {
     EXPECT_EQ(sheet.GetActiveIndex(), 1);
     EXPECT_TRUE(IsWindowVisible(second.m_hWnd));
     EXPECT_FALSE(IsWindowVisible(first.m_hWnd));
+    controltest::Sheet::Pump();
+    HBITMAP picture = RenderWindow(sheet.m_hWnd);
+    EXPECT_TRUE(goldentest::MatchesGolden(picture, kGolden, "sheet_with_tabs", 48, 60));
+    DeleteObject(picture);
     sheet.DestroyWindow();
 }
 
