@@ -28,12 +28,13 @@ DialogTemplate PageTemplate(UINT templateId) {
 
 // --------------------------------------------------------------- tab page
 
-CTabPage::CTabPage(UINT templateId, HWND parent) : CDialog(PageTemplate(templateId)), m_parent(parent) {}
+CTabPage::CTabPage(UINT templateId, HWND parent)
+    : CDialog(PageTemplate(templateId)), m_parent(parent), m_haveTemplate(FindDialogTemplate(templateId) != nullptr) {}
 
 CTabPage::CTabPage(DialogTemplate dialogTemplate, HWND parent)
     : CDialog(AsChildPage(std::move(dialogTemplate))), m_parent(parent) {}
 
-bool CTabPage::Create() { return CreateModeless(m_parent); }
+bool CTabPage::Create() { return m_haveTemplate && CreateModeless(m_parent); }
 
 // A page stays open: Enter and Escape belong to the sheet around it.
 void CTabPage::OnOK() {}

@@ -26,7 +26,7 @@ public:
     CTabPage(platform::win::DialogTemplate dialogTemplate, platform::win::HWND parent);
 
     // Makes the page in its parent (hidden unless the template says
-    // WS_VISIBLE).
+    // WS_VISIBLE); false when there is no template.
     bool Create();
     platform::win::HWND GetParentWindow() const { return m_parent; }
     void SetParentWindow(platform::win::HWND parent) { m_parent = parent; }
@@ -44,6 +44,7 @@ private:
     platform::gdi::COLORREF PageAreaColour() const;
 
     platform::win::HWND m_parent = nullptr;
+    bool m_haveTemplate = true;  // false: no template of that id (the page cannot be made)
     platform::gdi::CBrush m_pageArea;
 };
 

@@ -151,6 +151,19 @@ TEST(TabPageTest, EnterAndEscapeLeaveTheTabPageOpenWhereAPlainDialogPageCloses) 
     page.DestroyWindow();
 }
 
+TEST(TabPageTest, APageOfATemplateIdThatIsRegisteredIsMadeAndOfAnUnknownOneIsNot) {
+    controltest::Sheet sheet(360, 200);
+    platform::win::RegisterDialogTemplate(64501, PageTemplate());
+    CTabPage known(64501, sheet.host.m_hWnd);
+    ASSERT_TRUE(known.Create());
+    EXPECT_NE(known.GetDlgItem(100), nullptr);
+    EXPECT_EQ(GetParent(known.m_hWnd), sheet.host.m_hWnd);
+    known.DestroyWindow();
+    CTabPage unknown(64502, sheet.host.m_hWnd);
+    EXPECT_FALSE(unknown.Create());
+    EXPECT_EQ(unknown.m_hWnd, nullptr);
+}
+
 TEST(TabPageTest, ThePageAndItsStaticsShowWhatThePageLiesOn) {
     controltest::Sheet sheet(360, 200);
     CTabPage page(PageTemplate(), sheet.host.m_hWnd);
