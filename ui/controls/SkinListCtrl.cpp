@@ -412,6 +412,9 @@ void CSkinListCtrl::DrawItem(CDC& dc, int item, const RECT& bounds, bool selecte
     gdi::CFont* oldFont = dc.SelectObject(&m_font);
     const int oldMode = dc.SetBkMode(gdi::TRANSPARENT);
     dc.SetBkColor(background);
+    // The row's link line is learnt again: an item that took the place of
+    // one with a link line has none until it draws one.
+    if (static_cast<size_t>(item) < m_linkRects.size()) m_linkRects[static_cast<size_t>(item)] = RECT{};
     const int columns = std::max(1, m_header.GetItemCount());
     for (int column = 0; column < columns; ++column) {
         RECT cell;

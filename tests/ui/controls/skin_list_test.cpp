@@ -148,6 +148,22 @@ TEST(SkinListTest, AClickOnALinkLineIsReportedUnlessCtrlOrShiftIsHeld) {
     EXPECT_TRUE(f.notify.links.empty());
 }
 
+TEST(SkinListTest, AnItemThatTakesTheRowOfALinkHasNoLinkUntilItDrawsOne) {
+    ListFixture f;
+    f.list.InsertItem(0, "Anna Berg\r\n+31 20 555 0100\r\nCall back");
+    f.list.InsertItem(1, "Bob Carter\r\nOffice");
+    f.Draw();
+    const POINT link = f.LinkPoint(0);
+    f.list.DeleteItem(0);
+    f.Draw();
+    f.ClickAt(link.x, link.y);
+    EXPECT_TRUE(f.notify.links.empty());
+    f.list.SetItemText(0, 0, "Bob Carter\r\nOffice\r\nCall back");
+    f.Draw();
+    f.ClickAt(link.x, link.y);
+    EXPECT_EQ(f.notify.links, std::vector<int>{0});
+}
+
 TEST(SkinListTest, TheHandShowsOverALinkLineOnly) {
     ListFixture f;
     f.list.InsertItem(0, "Anna Berg\r\n+31 20 555 0100\r\nCall back");
