@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/win/controls/ControlMessages.h"
 #include "platform/win/controls/PlainLook.h"
 #include "ui/controls/ParentBackground.h"
 #include "ui/controls/WindowClass.h"

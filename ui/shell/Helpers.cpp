@@ -63,6 +63,10 @@ std::map<uint32_t, std::string> g_strings = {
     {784, "October"},
     {785, "November"},
     {786, "December"},
+    {862, "(disclaimer)"},
+    {926, "Resend"},
+    {927, "I've already received a code"},
+    {947, "Help"},
 };
 TranslateFunction g_translator;
 

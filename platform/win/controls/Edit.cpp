@@ -621,8 +621,12 @@ void CEdit::ScrollToCaret() {
     }
 }
 
+bool CEdit::OwnColours(gdi::COLORREF*, gdi::COLORREF*) const { return false; }
+
 void CEdit::PaintLine(CDC& dc, const Line& line, int x, int y, int height, bool showSelection) {
-    const gdi::COLORREF colour = IsEnabled() ? look::kText : look::kDisabledText;
+    gdi::COLORREF colour = IsEnabled() ? look::kText : look::kDisabledText;
+    gdi::COLORREF field = 0;
+    if (IsEnabled()) OwnColours(&colour, &field);
     dc.SetTextColor(colour);
     dc.TextOut(x, y, Shown(line.start, line.end));
     const size_t from = std::max(SelStart(), line.start);
@@ -639,10 +643,19 @@ void CEdit::PaintLine(CDC& dc, const Line& line, int x, int y, int height, bool 
 void CEdit::Paint(CDC& dc, const RECT& client) {
     const bool disabled = !IsEnabled();
     dc.FillSolidRect(client, Background(disabled || m_readOnly ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT));
+    RECT inside = client;
     if (m_frameless)
         dc.FillSolidRect(client, disabled ? look::kDisabledFace : look::kField);
     else
-        look::FieldFrame(dc, client, LookState() | (m_readOnly ? static_cast<unsigned>(look::kReadOnly) : 0u));
+        inside = look::FieldFrame(dc, client, LookState() | (m_readOnly ? static_cast<unsigned>(look::kReadOnly) : 0u));
+    gdi::COLORREF ownText = 0;
+    gdi::COLORREF ownField = 0;
+    if (!disabled && OwnColours(&ownText, &ownField)) {
+        if (m_frameless)
+            dc.FillSolidRect(inside, ownField);
+        else
+            look::RoundRect(dc, inside, look::kCornerRadius - 2, ownField, look::kNoColour);
+    }
     const RECT area = TextArea();
     const int height = LineHeight();
     dc.IntersectClipRect(area.left - 1, area.top, area.right + 1, area.bottom);

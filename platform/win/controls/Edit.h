@@ -36,6 +36,9 @@ public:
 
 protected:
     void Paint(CDC& dc, const RECT& client) override;
+    // Colours of an edit's own while it is enabled: its text and the field
+    // inside its frame. False keeps the look's.
+    virtual bool OwnColours(gdi::COLORREF* text, gdi::COLORREF* field) const;
     void SetText(const std::string& text) override;
     std::string GetText() const override;
 

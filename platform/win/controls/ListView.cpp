@@ -17,20 +17,20 @@ constexpr int LVSCW_AUTOSIZE_USEHEADER = -2;
 }  // namespace
 
 int CListView::RowTop(size_t index) const {
-    return HeaderHeight() + (static_cast<int>(index) - static_cast<int>(m_top)) * look::kListRowHeight;
+    return HeaderHeight() + (static_cast<int>(index) - static_cast<int>(m_top)) * RowHeight();
 }
 
 int CListView::VisibleRows() const {
     RECT client{};
     GetClientRect(m_hWnd, &client);
-    return std::max(1, (client.bottom - HeaderHeight()) / look::kListRowHeight);
+    return std::max(1, (client.bottom - HeaderHeight()) / RowHeight());
 }
 
 intptr_t CListView::RowAt(POINT point) const {
     RECT client{};
     GetClientRect(m_hWnd, &client);
     if (point.y < HeaderHeight() || point.x < 0 || point.x >= client.right || point.y >= client.bottom) return -1;
-    const size_t index = m_top + static_cast<size_t>((point.y - HeaderHeight()) / look::kListRowHeight);
+    const size_t index = m_top + static_cast<size_t>((point.y - HeaderHeight()) / RowHeight());
     return index < m_items.size() ? static_cast<intptr_t>(index) : -1;
 }
 
@@ -414,7 +414,7 @@ LRESULT CListView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (r == nullptr || !Valid(wParam)) return 0;
             RECT client;
             GetClientRect(m_hWnd, &client);
-            *r = RECT{0, RowTop(wParam), client.right, RowTop(wParam) + look::kListRowHeight};
+            *r = RECT{0, RowTop(wParam), client.right, RowTop(wParam) + RowHeight()};
             return 1;
         }
         case LVM_ENSUREVISIBLE:
@@ -476,7 +476,7 @@ void CListView::PaintRow(CDC& dc, size_t index, int top, int width) {
     const bool enabled = IsEnabled();
     const bool focused = IsFocused() && enabled;
     const bool selected = (item.state & LVIS_SELECTED) && enabled && (focused || (GetStyle() & LVS_SHOWSELALWAYS));
-    const RECT row{0, top, width, top + look::kListRowHeight};
+    const RECT row{0, top, width, top + RowHeight()};
     gdi::COLORREF fill = index % 2 == 1 ? look::kStripe : m_background;
     gdi::COLORREF text = enabled ? look::kText : look::kDisabledText;
     if (selected) {
@@ -499,8 +499,7 @@ void CListView::PaintRow(CDC& dc, size_t index, int top, int width) {
         int imageWidth = 0;
         int imageHeight = 0;
         if (c == 0 && item.image >= 0 && ImageList_GetIconSize(m_small, &imageWidth, &imageHeight)) {
-            ImageList_Draw(m_small, item.image, &dc, left, top + (look::kListRowHeight - imageHeight) / 2,
-                           ILD_TRANSPARENT);
+            ImageList_Draw(m_small, item.image, &dc, left, top + (RowHeight() - imageHeight) / 2, ILD_TRANSPARENT);
             left += imageWidth + 6;
         }
         const int format = c < m_columns.size() ? m_columns[c].format : LVCFMT_LEFT;
@@ -508,11 +507,11 @@ void CListView::PaintRow(CDC& dc, size_t index, int top, int width) {
                                 : format == LVCFMT_CENTER ? gdi::DT_CENTER
                                                           : gdi::DT_LEFT;
         if (c < item.texts.size())
-            look::Text(dc, item.texts[c], RECT{left, top, x + columnWidth - kCellPadding, top + look::kListRowHeight},
-                       text, nullptr, align);
+            look::Text(dc, item.texts[c], RECT{left, top, x + columnWidth - kCellPadding, top + RowHeight()}, text,
+                       nullptr, align);
         x += columnWidth;
         if ((m_extended & LVS_EX_GRIDLINES) && c < m_columns.size())
-            dc.FillSolidRect(RECT{x - 1, top, x, top + look::kListRowHeight}, look::kBorder);
+            dc.FillSolidRect(RECT{x - 1, top, x, top + RowHeight()}, look::kBorder);
     }
     if ((m_extended & LVS_EX_GRIDLINES)) dc.FillSolidRect(RECT{0, row.bottom - 1, width, row.bottom}, look::kBorder);
     if (focused && (item.state & LVIS_FOCUSED) && !selected) {

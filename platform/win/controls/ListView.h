@@ -27,6 +27,8 @@ public:
 
 protected:
     void Paint(CDC& dc, const RECT& client) override;
+    // The height of every row; an owner-drawn list chooses its own.
+    virtual int RowHeight() const { return look::kListRowHeight; }
 
 private:
     struct Column {
