@@ -158,8 +158,12 @@ void CCountryBtn::OpenPopup() {
     r.bottom += height + 200;
     r.right += 200;
     MoveWindow(m_list->GetSafeHwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, 1);
-    SetFocus(m_list->GetSafeHwnd());
+    // Shown before it takes the focus: the display gives the keyboard only
+    // to a window that shows (and a list that kept the focus while hidden
+    // takes it anew).
+    if (GetFocus() == m_list->GetSafeHwnd()) SetFocus(m_hWnd);
     ShowWindow(m_list->GetSafeHwnd(), SW_SHOW);
+    SetFocus(m_list->GetSafeHwnd());
     m_list->SelectCountry(m_country);
 }
 
@@ -189,6 +193,7 @@ LRESULT CCountryBtn::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:  // a quick second click opens the list again
             if (!m_pressed) {
                 m_pressed = true;
                 SetCapture(m_hWnd);
