@@ -7,7 +7,9 @@
 #include "countries/CountryTables.h"
 #include "countries/FlagSheet.h"
 #include "countries/PhoneNumbers.h"
+#include "platform/text/Case.h"
 #include "platform/win/WindowDisplay.h"
+#include "ui/history/HistoryCombo.h"
 #include "platform/win/controls/PlainLook.h"
 #include "ui/controls/WindowClass.h"
 
@@ -249,23 +251,27 @@ void CCountryCombo::CreateChildren() {
     Layout();
 }
 
-void CCountryCombo::Layout() {
-    if (!m_button || !m_edit) return;
-    RECT client;
-    GetClientRect(m_hWnd, &client);
+int CCountryCombo::TextHeight() const {
     gdi::CDC dc;
     dc.CreateCompatibleDC(nullptr);
     gdi::CFont* old = dc.SelectObject(look::BodyFont());
     RECT measure{0, 0, 0, 0};
     dc.DrawText("yL", &measure, gdi::DT_CALCRECT);
     dc.SelectObject(old);
-    const int h = measure.bottom - measure.top;
+    return measure.bottom - measure.top;
+}
+
+void CCountryCombo::Layout() {
+    if (!m_button || !m_edit) return;
+    RECT client;
+    GetClientRect(m_hWnd, &client);
+    const int h = TextHeight();
     m_flagArea = RECT{client.left, client.top, client.left + kFlagAreaWidth, client.bottom};
     const int flagCentreX = (m_flagArea.left + m_flagArea.right) / 2;
     const int centreY = (client.top + client.bottom) / 2;
     MoveWindow(m_button->GetSafeHwnd(), flagCentreX - kFlagAreaWidth / 2 + 2, centreY - 16 / 2, 31, 16, 1);
     MoveWindow(m_edit->GetSafeHwnd(), m_flagArea.right + 8, centreY - h / 2,
-               client.right - client.left - m_flagArea.right - 8, h, 1);
+               client.right - client.left - m_flagArea.right - EditWidthLeftOut(), h, 1);
 }
 
 void CCountryCombo::SetCountry(int32_t country) {
@@ -309,8 +315,12 @@ void CCountryCombo::OnCountryChosen() {
     m_country = m_button->GetCountry();
     const std::string text = "+" + CallingCodeOf(m_country);
     SetControlText(m_edit->GetSafeHwnd(), text);
+    PutCaretAtEnd();
+}
+
+void CCountryCombo::PutCaretAtEnd() {
     SetFocus(m_edit->GetSafeHwnd());
-    const auto length = static_cast<WPARAM>(platform::win::DecodeText(text).size());
+    const auto length = static_cast<WPARAM>(platform::win::DecodeText(GetControlText(m_edit->GetSafeHwnd())).size());
     SendMessage(m_edit->GetSafeHwnd(), EM_SETSEL, length, static_cast<LPARAM>(length));
 }
 
@@ -375,6 +385,81 @@ LRESULT CCountryCombo::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
     }
     return CWindow::WindowProc(message, wParam, lParam);
+}
+
+// ------------------------------------------------- entry with history
+
+void CCountryHistoryCombo::CreateChildren() {
+    if (m_button && m_history) return;
+    CCountryCombo::CreateChildren();
+    m_history = std::make_unique<ui::history::CHistoryBtn>();
+    m_history->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, m_hWnd, kHistoryId);
+    m_history->SetNext(this);
+    Layout();
+}
+
+void CCountryHistoryCombo::Layout() {
+    CCountryCombo::Layout();
+    if (!m_history) return;
+    RECT client;
+    GetClientRect(m_hWnd, &client);
+    m_historyArea = RECT{client.right - kHistoryAreaWidth, client.top, client.right, client.bottom};
+    const int centreX = (m_historyArea.left + m_historyArea.right) / 2;
+    const int centreY = (m_historyArea.top + m_historyArea.bottom) / 2;
+    MoveWindow(m_history->GetSafeHwnd(), centreX - kHistoryAreaWidth / 2 - 2, centreY - 16 / 2, 13, 16, 1);
+}
+
+void CCountryHistoryCombo::Paint(gdi::CDC* dc) {
+    CCountryCombo::Paint(dc);
+    gdi::CPen pen(gdi::PS_SOLID, 1, look::kBorder);
+    gdi::CPen* old = dc->SelectObject(&pen);
+    dc->MoveTo(m_historyArea.left - 4, m_historyArea.top);
+    dc->LineTo(m_historyArea.left - 4, m_historyArea.bottom);
+    dc->SelectObject(old);
+}
+
+void CCountryHistoryCombo::LoadHistory(const std::string& section, const std::string& prefix) {
+    m_section = section;
+    m_prefix = prefix;
+    m_entries.clear();
+    for (const std::string& entry : ui::history::ReadHistory(section, prefix)) {
+        const bool listed = std::any_of(m_entries.begin(), m_entries.end(), [&](const std::string& e) {
+            return platform::text::CompareNoCase(e, entry) == 0;
+        });
+        if (!entry.empty() && !listed && m_entries.size() < static_cast<size_t>(ui::history::CHistoryCombo::kMaxEntries))
+            m_entries.push_back(entry);
+    }
+    if (m_history) m_history->SetLines(m_entries);
+}
+
+void CCountryHistoryCombo::SaveHistory() { ui::history::WriteHistory(m_section, m_prefix, m_entries); }
+
+void CCountryHistoryCombo::AddToHistory(const std::string& number) {
+    ui::history::AddToHistory(m_entries, number);
+    if (m_history) m_history->SetLines(m_entries);
+    SaveHistory();
+}
+
+void CCountryHistoryCombo::ClearHistory() {
+    m_entries.clear();
+    if (m_history) m_history->SetLines(m_entries);
+    SaveHistory();
+}
+
+void CCountryHistoryCombo::OnHistoryChosen() {
+    if (!m_history || !m_edit) return;
+    SetControlText(m_edit->GetSafeHwnd(), m_history->GetChosenText());
+    PutCaretAtEnd();
+}
+
+LRESULT CCountryHistoryCombo::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && LoWord(wParam) == kHistoryId &&
+        HiWord(wParam) == ui::history::CHistoryBtn::kChosenNotification) {
+        OnHistoryChosen();
+        return 0;
+    }
+    if (message == WM_DESTROY && m_history && m_history->GetSafeHwnd() != nullptr) m_history->DestroyWindow();
+    return CCountryCombo::WindowProc(message, wParam, lParam);
 }
 
 }  // namespace ui::countries

@@ -10,10 +10,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/win/controls/Edit.h"
 #include "ui/countries/CountryCtrl.h"
+#include "ui/history/HistoryBtn.h"
 #include "ui/skin/GdiImage.h"
 #include "ui/skin/PaintBackground.h"
 
@@ -93,8 +95,10 @@ public:
     // Shift is held or when it does not normalise.
     std::string GetNumber() const;
     platform::win::CEdit* GetEdit() { return m_edit.get(); }
+    platform::win::CEdit* GetNumberEdit() { return m_edit.get(); }
     CCountryBtn* GetButton() { return m_button.get(); }
     CCountryListBox* GetCountryList() { return m_button ? m_button->GetListBox() : nullptr; }
+    CCountryListBox* GetCountryListBox() { return GetCountryList(); }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // The entry's own look: white inside a one-pixel frame, a divider right
@@ -104,8 +108,14 @@ public:
 protected:
     virtual void CreateChildren();
     virtual void Layout();
+    // The height of one line of the control's font.
+    int TextHeight() const;
+    // The edit's width to the right of the flag area.
+    virtual int EditWidthLeftOut() const { return 8; }
     void OnNumberChange();
     void OnCountryChosen();
+    // The edit takes the focus with the caret after its text.
+    void PutCaretAtEnd();
 
     int32_t m_country = 0;
     std::unique_ptr<CCountryBtn> m_button;
@@ -117,6 +127,39 @@ protected:
 
 private:
     void OnPaint();
+};
+
+// The number entry with a history button at its right that offers the
+// numbers entered before (kept in the user's profile, newest first, ten).
+class CCountryHistoryCombo : public CCountryCombo {
+public:
+    static constexpr int kHistoryId = 1003;
+    static constexpr int kHistoryAreaWidth = 13;
+
+    ui::history::CHistoryBtn* GetHistoryButton() { return m_history.get(); }
+    // Reads the stored numbers of `section` into the history button's list.
+    void LoadHistory(const std::string& section, const std::string& prefix);
+    void SaveHistory();
+    // Puts `number` at the top of the history and stores it.
+    void AddToHistory(const std::string& number);
+    void ClearHistory();
+    const std::vector<std::string>& GetHistory() const { return m_entries; }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void Paint(platform::gdi::CDC* dc) override;
+
+protected:
+    void CreateChildren() override;
+    void Layout() override;
+    int EditWidthLeftOut() const override { return 28; }
+    void OnHistoryChosen();
+
+private:
+    std::unique_ptr<ui::history::CHistoryBtn> m_history;
+    platform::gdi::RECT m_historyArea{};
+    std::string m_section;
+    std::string m_prefix;
+    std::vector<std::string> m_entries;
 };
 
 }  // namespace ui::countries

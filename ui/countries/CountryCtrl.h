@@ -11,6 +11,7 @@
 
 #include "platform/win/controls/ComboBox.h"
 #include "platform/win/controls/ListBox.h"
+#include "ui/history/DropDownList.h"
 
 namespace ui::controls {
 class CGdiImage;
@@ -117,27 +118,8 @@ protected:
     void Paint(platform::gdi::CDC& dc, const platform::gdi::RECT& client) override;
 };
 
-// The list that a control drops below itself: the selection follows the
-// pointer; a click or Enter hides it and tells the owner (WM_APP, sent
-// once); Escape or the loss of the focus hides it silently.
-class CDropDownList : public platform::win::CListBox {
-public:
-    void SetOwner(HWND owner) { m_owner = owner; }
-    HWND GetOwner() const { return m_owner; }
-    platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
-                                      platform::win::LPARAM lParam) override;
-
-protected:
-    virtual void OnItemClicked();
-
-private:
-    void Choose();
-    HWND m_owner = nullptr;
-    int m_hot = -1;
-};
-
 // The flag button's popup of countries, sorted by name.
-class CCountryListBox : public CDropDownList {
+class CCountryListBox : public ui::history::CDropDownList {
 public:
     // The popup: bordered, scrolling, owner-drawn fixed rows with strings,
     // sorted, owned by `owner` (which hears the choice).

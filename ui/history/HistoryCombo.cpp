@@ -101,3 +101,29 @@ LRESULT CHistoryCombo::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace ui::history
+
+namespace ui::history {
+
+std::vector<std::string> ReadHistory(const std::string& section, const std::string& prefix) {
+    std::vector<std::string> entries;
+    const uint32_t count = ui::shell::AppProfileReadDword(section, "Count", 0);
+    for (uint32_t i = 0; i < count; ++i)
+        entries.push_back(ui::shell::AppProfileReadString(section, HistoryValueName(prefix, static_cast<int>(i)), ""));
+    return entries;
+}
+
+void WriteHistory(const std::string& section, const std::string& prefix, const std::vector<std::string>& entries) {
+    if (section.empty()) return;
+    ui::shell::AppProfileWriteDword(section, "Count", static_cast<uint32_t>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i)
+        ui::shell::AppProfileWriteString(section, HistoryValueName(prefix, static_cast<int>(i)), entries[i]);
+}
+
+void AddToHistory(std::vector<std::string>& entries, const std::string& text) {
+    if (text.empty()) return;
+    std::erase_if(entries, [&](const std::string& entry) { return platform::text::CompareNoCase(entry, text) == 0; });
+    entries.insert(entries.begin(), text);
+    if (entries.size() > static_cast<size_t>(CHistoryCombo::kMaxEntries)) entries.resize(CHistoryCombo::kMaxEntries);
+}
+
+}  // namespace ui::history

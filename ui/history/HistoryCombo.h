@@ -5,6 +5,7 @@
 // "<prefix>00", "<prefix>01" ...). Entries added before LoadEntries gave it
 // a section live only in the list.
 #include <string>
+#include <vector>
 
 #include "platform/win/controls/ComboBox.h"
 
@@ -49,5 +50,18 @@ private:
 
 // The profile value name of entry `index` ("%s%02d").
 std::string HistoryValueName(const std::string& prefix, int index);
+
+}  // namespace ui::history
+
+namespace ui::history {
+
+// The stored history of a section: "Count" values named "<prefix>00" ...
+// (a missing value reads as an empty text).
+std::vector<std::string> ReadHistory(const std::string& section, const std::string& prefix);
+// Writes "Count" and every entry; nothing without a section.
+void WriteHistory(const std::string& section, const std::string& prefix, const std::vector<std::string>& entries);
+// Puts `text` at the top of `entries` (removing the one equal to it, letter
+// case aside) and keeps at most ten; an empty text changes nothing.
+void AddToHistory(std::vector<std::string>& entries, const std::string& text);
 
 }  // namespace ui::history

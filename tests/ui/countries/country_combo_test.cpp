@@ -1,10 +1,13 @@
 // The country choosers and the number entry, headless.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "countries/PhoneNumbers.h"
 #include "tests/platform/win/ControlTestSupport.h"
+#include "tests/support/Home.h"
 #include "ui/countries/CountryCombo.h"
 #include "ui/countries/CountryCtrl.h"
 
@@ -254,6 +257,64 @@ TEST(NumberEntryLookTest, EntriesShowTheirFlagsAndAReadOnlyButtonOnlyItsFlag) {
     german.DestroyWindow();
     american.DestroyWindow();
     unknown.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+class NumberHistoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_home.emplace("talmo-number-history").Made());
+        m_home->Set("XDG_CONFIG_HOME", m_home->Path().string() + "/config");
+        ASSERT_TRUE(m_entry.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 230, 34}, m_sheet.host.m_hWnd, 7));
+    }
+    void TearDown() override {
+        m_entry.DestroyWindow();
+        m_home.reset();
+    }
+
+    std::optional<testsupport::ScopedTalmoHome> m_home;
+    controltest::Sheet m_sheet{240, 44};
+    CCountryHistoryCombo m_entry;
+};
+
+TEST_F(NumberHistoryTest, AChosenEarlierNumberFillsTheEditWithTheCaretAtItsEnd) {
+    m_entry.LoadHistory("CallHistory\\alice", "Call_");
+    m_entry.AddToHistory("+31 20 555 0100");
+    m_entry.AddToHistory("+49 30 1234567");
+    m_entry.AddToHistory("+31 20 555 0100");
+    EXPECT_EQ(m_entry.GetHistory(), (std::vector<std::string>{"+31 20 555 0100", "+49 30 1234567"}));
+
+    CCountryHistoryCombo again;
+    ASSERT_TRUE(again.Create(WS_CHILD, RECT{0, 0, 200, 24}, m_sheet.host.m_hWnd, 8));
+    again.LoadHistory("CallHistory\\alice", "Call_");
+    EXPECT_EQ(again.GetHistory(), m_entry.GetHistory());
+    again.DestroyWindow();
+
+    m_entry.SetCountry(276);
+    HWND list = m_entry.GetHistoryButton()->GetList()->m_hWnd;
+    SendMessage(list, LB_SETCURSEL, 1, 0);
+    SendMessage(m_entry.GetHistoryButton()->m_hWnd, WM_APP, 0, 0);
+    EXPECT_EQ(controltest::TextOf(m_entry.GetNumberEdit()->m_hWnd), "+49 30 1234567");
+    EXPECT_EQ(m_entry.GetButton()->GetCountry(), 276);
+    DWORD start = 0, end = 0;
+    SendMessage(m_entry.GetNumberEdit()->m_hWnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 14u);
+    EXPECT_EQ(end, 14u);
+    EXPECT_EQ(GetFocus(), m_entry.GetNumberEdit()->m_hWnd);
+
+    // Choosing 840 on the flag writes +1; a country without a plan a lone +.
+    m_entry.GetCountryListBox()->SelectCountry(840);
+    SendMessage(m_entry.GetButton()->m_hWnd, WM_APP, 0, 0);
+    EXPECT_EQ(controltest::TextOf(m_entry.GetNumberEdit()->m_hWnd), "+1");
+    SetFocus(nullptr);  // no caret in the picture
+    EXPECT_TRUE(Matches(m_sheet.host.m_hWnd, "number_entry_with_history"));
+
+    m_entry.ClearHistory();
+    EXPECT_TRUE(m_entry.GetHistory().empty());
 }
 
 }  // namespace
