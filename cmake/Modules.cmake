@@ -169,7 +169,7 @@ talmo_module(ui/history DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell t
 talmo_module(ui/countries DEPS talmo::ui_history talmo::ui_controls talmo::ui_skin talmo::countries talmo::protocol_signaling
                                talmo::platform_gdi talmo::platform_win talmo::platform_text)
 # The skinned combo boxes, the date picker and the Unicode edit.
-talmo_module(ui/combos DEPS talmo::ui_countries talmo::ui_history talmo::ui_controls talmo::ui_skin
+talmo_module(ui/combos DEPS talmo::ui_countries talmo::ui_history talmo::ui_controls talmo::ui_skin talmo::countries
                             talmo::platform_gdi talmo::platform_win talmo::platform_text)
 
 # The program's composition root (used by talmo and talmo-tool).

@@ -49,8 +49,8 @@ bool Dropped(HWND combo) { return SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0) !
 void PaintSelectionText(gdi::CDC& dc, HWND combo, const RECT& field, COLORREF colour, gdi::CFont* font) {
     const LRESULT selected = SendMessage(combo, CB_GETCURSEL, 0, 0);
     if (selected < 0) return;
-    const std::string text = GetListBoxText(reinterpret_cast<CComboBox*>(GetWindowObject(combo))->GetListHwnd(),
-                                            static_cast<int>(selected));
+    const std::string text =
+        GetListBoxText(reinterpret_cast<CComboBox*>(GetWindowObject(combo))->GetListHwnd(), static_cast<int>(selected));
     const RECT area{field.left + look::kTextPadding, field.top, ArrowSquare(field).left - 2, field.bottom};
     look::Text(dc, text, area, colour, font);
 }
@@ -184,9 +184,7 @@ void CSkinCountryPrefixCombo::Paint(gdi::CDC& dc, const RECT& client) {
 
 // ----------------------------------------------------------- flat looks
 
-CFlatLook::CFlatLook() : m_bkColor(look::kField), m_textColor(look::kText) {
-    ui::controls::MakeDefaultFont(m_font);
-}
+CFlatLook::CFlatLook() : m_bkColor(look::kField), m_textColor(look::kText) { ui::controls::MakeDefaultFont(m_font); }
 
 bool CFlatLook::SetSkinFont(HWND hwnd, const void* fontData, uint32_t fontDataSize, const std::string& faceName,
                             int height) {

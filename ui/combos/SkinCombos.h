@@ -90,8 +90,7 @@ protected:
 class CFlatLook {
 public:
     CFlatLook();
-    bool SetSkinFont(HWND hwnd, const void* fontData, uint32_t fontDataSize, const std::string& faceName,
-                     int height);
+    bool SetSkinFont(HWND hwnd, const void* fontData, uint32_t fontDataSize, const std::string& faceName, int height);
     bool IsEnabledLook() const { return m_enabled; }
     COLORREF FlatBackground() const;
     COLORREF FlatForeground() const;

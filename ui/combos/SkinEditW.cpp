@@ -71,8 +71,8 @@ int CountEscapes(const std::u16string& text, int limit) {
 }
 
 CSkinEditW::CSkinEditW(HWND dialog) {
-    Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_WANTRETURN | ES_AUTOVSCROLL | ES_MULTILINE,
-           RECT{100, 50, 350, 130}, dialog, 0);
+    Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_WANTRETURN | ES_AUTOVSCROLL | ES_MULTILINE, RECT{100, 50, 350, 130},
+           dialog, 0);
     m_limit = static_cast<int>(CEdit::kDefaultLimit);
 }
 

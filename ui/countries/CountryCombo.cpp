@@ -9,9 +9,9 @@
 #include "countries/PhoneNumbers.h"
 #include "platform/text/Case.h"
 #include "platform/win/WindowDisplay.h"
-#include "ui/history/HistoryCombo.h"
 #include "platform/win/controls/PlainLook.h"
 #include "ui/controls/WindowClass.h"
+#include "ui/history/HistoryCombo.h"
 
 namespace ui::countries {
 
@@ -426,7 +426,8 @@ void CCountryHistoryCombo::LoadHistory(const std::string& section, const std::st
         const bool listed = std::any_of(m_entries.begin(), m_entries.end(), [&](const std::string& e) {
             return platform::text::CompareNoCase(e, entry) == 0;
         });
-        if (!entry.empty() && !listed && m_entries.size() < static_cast<size_t>(ui::history::CHistoryCombo::kMaxEntries))
+        if (!entry.empty() && !listed &&
+            m_entries.size() < static_cast<size_t>(ui::history::CHistoryCombo::kMaxEntries))
             m_entries.push_back(entry);
     }
     if (m_history) m_history->SetLines(m_entries);

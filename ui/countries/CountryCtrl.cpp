@@ -197,8 +197,7 @@ int CCountryComboBox::SelectCountry(int32_t country) {
 }
 
 int32_t CCountryComboBox::GetSelectedCountry() const {
-    const CCountryItem* item =
-        CountryItemAt(m_hWnd, true, static_cast<int>(SendMessage(m_hWnd, CB_GETCURSEL, 0, 0)));
+    const CCountryItem* item = CountryItemAt(m_hWnd, true, static_cast<int>(SendMessage(m_hWnd, CB_GETCURSEL, 0, 0)));
     return item != nullptr ? item->country : 0;
 }
 
@@ -242,8 +241,8 @@ void CCountryComboBox::Paint(gdi::CDC& dc, const RECT& client) {
     draw.hwndItem = m_hWnd;
     draw.hDC = &dc;
     draw.rcItem = RECT{field.left + 2, field.top + 2, arrow.left, field.bottom - 2};
-    draw.itemData = selected >= 0 ? reinterpret_cast<ULONG_PTR>(CountryItemAt(m_hWnd, true, static_cast<int>(selected)))
-                                  : 0;
+    draw.itemData =
+        selected >= 0 ? reinterpret_cast<ULONG_PTR>(CountryItemAt(m_hWnd, true, static_cast<int>(selected))) : 0;
     const gdi::COLORREF oldBack = dc.SetBkColor(look::kField);
     DrawComboItem(this, &draw);
     dc.SetBkColor(oldBack);

@@ -26,7 +26,9 @@ LRESULT CDropDownList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 track.hwndTrack = m_hWnd;
                 TrackMouseEvent(&track);
                 const LRESULT hit = SendMessage(m_hWnd, LB_ITEMFROMPOINT, 0, lParam);
-                const int item = HiWord(static_cast<uintptr_t>(hit)) == 0 ? static_cast<int>(LoWord(static_cast<uintptr_t>(hit))) : -1;
+                const int item = HiWord(static_cast<uintptr_t>(hit)) == 0
+                                     ? static_cast<int>(LoWord(static_cast<uintptr_t>(hit)))
+                                     : -1;
                 if (item >= 0 && item != m_hot) {
                     m_hot = item;
                     SendMessage(m_hWnd, LB_SETCURSEL, static_cast<WPARAM>(item), 0);

@@ -56,8 +56,8 @@ void CHistoryBtn::OnPaint() {
 void CHistoryBtn::OnMouseMove(POINT point) {
     RECT client;
     GetClientRect(m_hWnd, &client);
-    const bool inside = point.x >= client.left && point.x < client.right && point.y >= client.top &&
-                        point.y < client.bottom;
+    const bool inside =
+        point.x >= client.left && point.x < client.right && point.y >= client.top && point.y < client.bottom;
     if (!m_hot && inside) {
         m_hot = true;
         TRACKMOUSEEVENT track{};

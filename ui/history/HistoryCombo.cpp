@@ -35,7 +35,8 @@ void CHistoryCombo::LoadEntries(const std::string& section, const std::string& p
     m_prefix = prefix;
     const uint32_t count = ui::shell::AppProfileReadDword(section, "Count", 0);
     for (uint32_t i = 0; i < count; ++i) {
-        const std::string text = ui::shell::AppProfileReadString(section, HistoryValueName(prefix, static_cast<int>(i)), "");
+        const std::string text =
+            ui::shell::AppProfileReadString(section, HistoryValueName(prefix, static_cast<int>(i)), "");
         if (FindExact(text) < 0) SendMessage(m_hWnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
 }

@@ -40,8 +40,10 @@ TEST(SkinComboTest, FramedCombosEnabledAndReadOnly) {
     CSkinCombo numbers, disabled;
     CSkinCountryPrefixCombo prefixes;
     ASSERT_TRUE(numbers.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, RECT{10, 10, 250, 200}, sheet.host.m_hWnd, 1));
-    ASSERT_TRUE(disabled.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, RECT{10, 46, 250, 200}, sheet.host.m_hWnd, 2));
-    ASSERT_TRUE(prefixes.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, RECT{10, 82, 250, 300}, sheet.host.m_hWnd, 3));
+    ASSERT_TRUE(
+        disabled.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, RECT{10, 46, 250, 200}, sheet.host.m_hWnd, 2));
+    ASSERT_TRUE(
+        prefixes.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, RECT{10, 82, 250, 300}, sheet.host.m_hWnd, 3));
     numbers.SetBorderColor(gdi::RGB(0x23, 0x52, 0x7A));
     numbers.AddEntry("+31 20 555 0100");
     numbers.AddEntry("+49 30 1234567");
@@ -85,7 +87,8 @@ TEST(SkinComboTest, FlatControlsEnabledAndReadOnly) {
     ASSERT_TRUE(readOnly.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, WS_EX_CLIENTEDGE, RECT{10, 46, 250, 200},
                                 sheet.host.m_hWnd, 2));
     ASSERT_TRUE(date.Create(WS_CHILD | WS_VISIBLE, WS_EX_CLIENTEDGE, RECT{10, 82, 250, 106}, sheet.host.m_hWnd, 3));
-    ASSERT_TRUE(fixedDate.Create(WS_CHILD | WS_VISIBLE, WS_EX_CLIENTEDGE, RECT{10, 118, 250, 142}, sheet.host.m_hWnd, 4));
+    ASSERT_TRUE(
+        fixedDate.Create(WS_CHILD | WS_VISIBLE, WS_EX_CLIENTEDGE, RECT{10, 118, 250, 142}, sheet.host.m_hWnd, 4));
     for (CSkinComboV2* combo : {&enabled, &readOnly}) {
         Add(combo->m_hWnd, "English");
         Add(combo->m_hWnd, "Nederlands");

@@ -26,13 +26,13 @@ TEST(GsmEscapesTest, EachEscapeCountsWhenItStillEndsWithinTheLimit) {
     };
     const Case cases[] = {
         {u"hello", 160, 0},
-        {u"^{", 160, 2},           // a caret followed by a brace: two
-        {u"{^", 160, 2},           // and the reverse order
+        {u"^{", 160, 2},  // a caret followed by a brace: two
+        {u"{^", 160, 2},  // and the reverse order
         {u"a\\b[c]d~e|f\u20AC", 160, 6},
         {u"ab{c}efghijkl", 10, 2},
-        {u"abcdefgh{", 10, 1},     // index 8: ends at 10
-        {u"abcdefghi{", 10, 0},    // index 9: would end at 11
-        {u"{{{{{{", 6, 3},         // each takes two: only three fit
+        {u"abcdefgh{", 10, 1},   // index 8: ends at 10
+        {u"abcdefghi{", 10, 0},  // index 9: would end at 11
+        {u"{{{{{{", 6, 3},       // each takes two: only three fit
     };
     for (const Case& c : cases) EXPECT_EQ(CountEscapes(c.text, c.limit), c.count) << c.limit;
 }

@@ -146,9 +146,7 @@ protected:
         m_entry.DestroyWindow();
         SetSignedOnCountryQuery({});
     }
-    void Type(const std::string& text) {
-        controltest::SendText(m_entry.GetEdit()->m_hWnd, WM_SETTEXT, 0, text);
-    }
+    void Type(const std::string& text) { controltest::SendText(m_entry.GetEdit()->m_hWnd, WM_SETTEXT, 0, text); }
     int32_t Shown() const { return const_cast<CCountryCombo&>(m_entry).GetButton()->GetCountry(); }
     // Picks `country` in the flag button's popup as a click would.
     void Pick(int32_t country) {
@@ -170,15 +168,13 @@ TEST_F(NumberEntryTest, TheFlagFollowsTheLeadingDigitsOfAnInternationalNumber) {
         int32_t shown;
     };
     const Case cases[] = {
-        {"+1", 276},          // the digits 1 match nothing: the control's own country
-        {"+1416", 124},       // Toronto
-        {"+1416555", 124},
-        {"+1", 276},          // and back
-        {"  +3120", 528},     // spaces before "+" do not matter
-        {"0049 30", 276},     // no one signed on: "00" is the access prefix
-        {"0031 20", 528},
-        {"030 1234", 276},    // national: the control's country
-        {"+93 20", -1},       // a calling code of no country here: the unknown flag
+        {"+1", 276},                           // the digits 1 match nothing: the control's own country
+        {"+1416", 124},                        // Toronto
+        {"+1416555", 124}, {"+1", 276},        // and back
+        {"  +3120", 528},                      // spaces before "+" do not matter
+        {"0049 30", 276},                      // no one signed on: "00" is the access prefix
+        {"0031 20", 528},  {"030 1234", 276},  // national: the control's country
+        {"+93 20", -1},                        // a calling code of no country here: the unknown flag
         {"+355", -1},
     };
     for (const Case& c : cases) {

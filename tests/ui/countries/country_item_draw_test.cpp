@@ -71,7 +71,7 @@ TEST_F(CountryItemDrawTest, AFlagAtTheRightHasTheCodeEndFiveFromIt) {
     // The flag: the 16 columns that end 3 pixels inside the right edge.
     EXPECT_EQ(CountColour(kCallingCodeColour, 220 - 3 - 16 - 5, 220), 0);
     EXPECT_GT(CountColour(kCallingCodeColour, 120, 220 - 3 - 16 - 5), 0);  // "+31" in light grey
-    EXPECT_NE(m_dc.GetPixel(220 - 3 - 8, 5), gdi::RGB(255, 255, 255));  // red over white over blue
+    EXPECT_NE(m_dc.GetPixel(220 - 3 - 8, 5), gdi::RGB(255, 255, 255));     // red over white over blue
 }
 
 TEST_F(CountryItemDrawTest, WithoutTheCodeTheNameTakesTheWholeWidth) {

@@ -28,7 +28,8 @@ protected:
     void SetUp() override {
         BackEndSuite::SetUp();
         if (!Ready()) return;
-        ASSERT_TRUE(CreateWindowEx(&m_host, 0, WS_POPUP | WS_VISIBLE, RECT{100, 100, 420, 360}, nullptr, "Talmo countries"));
+        ASSERT_TRUE(
+            CreateWindowEx(&m_host, 0, WS_POPUP | WS_VISIBLE, RECT{100, 100, 420, 360}, nullptr, "Talmo countries"));
         ASSERT_TRUE(PumpUntil([&] { return Viewable(m_host.m_hWnd); }));
     }
     void TearDown() override {
@@ -56,7 +57,8 @@ protected:
     // Opens the flag button's popup with a click.
     static void OpenPopup(CCountryBtn& button) {
         ClickOn(button.m_hWnd);
-        ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(button.GetListBox()->m_hWnd) && Viewable(button.GetListBox()->m_hWnd); }));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return IsWindowVisible(button.GetListBox()->m_hWnd) && Viewable(button.GetListBox()->m_hWnd); }));
         ASSERT_TRUE(PumpUntil([&] { return GetFocus() == button.GetListBox()->m_hWnd; }));
     }
 
@@ -98,7 +100,8 @@ TEST_F(CountryX11, PickingGuernseyWritesPlus44AndShowsTheUnitedKingdom) {
     const int index = list->SelectCountry(831);
     ASSERT_GE(index, 0);
     RECT item;
-    ASSERT_NE(SendMessage(list->m_hWnd, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)), -1);
+    ASSERT_NE(SendMessage(list->m_hWnd, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)),
+              -1);
     POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
     ClientToScreen(list->m_hWnd, &at);
     Move(at.x, at.y);

@@ -26,7 +26,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_home.emplace("talmo-history").Made());
         m_home->Set("XDG_CONFIG_HOME", m_home->Path().string() + "/config");
-        ASSERT_TRUE(m_combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, RECT{10, 10, 210, 200}, m_sheet.host.m_hWnd, 5));
+        ASSERT_TRUE(
+            m_combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, RECT{10, 10, 210, 200}, m_sheet.host.m_hWnd, 5));
     }
     void TearDown() override {
         m_combo.DestroyWindow();
@@ -51,7 +52,8 @@ protected:
         std::vector<std::string> out;
         const uint32_t count = AppProfileReadDword(kSection, "Count", 0);
         for (uint32_t i = 0; i < count; ++i)
-            out.push_back(AppProfileReadString(kSection, ui::history::HistoryValueName("Call_", static_cast<int>(i)), "?"));
+            out.push_back(
+                AppProfileReadString(kSection, ui::history::HistoryValueName("Call_", static_cast<int>(i)), "?"));
         return out;
     }
     static std::vector<std::string> Numbers(int from, int to) {
