@@ -132,4 +132,25 @@ TEST(SkinComboTest, FlatControlsEnabledAndReadOnly) {
     fixedDate.DestroyWindow();
 }
 
+TEST(SkinComboTest, AReadOnlyFlatHistoryComboRefusesTypingIntoItsEdit) {
+    controltest::Sheet sheet(260, 40);
+    CSkinComboV2 combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 0, RECT{10, 10, 250, 200}, sheet.host.m_hWnd, 1));
+    HWND edit = combo.GetEditHwnd();
+    ASSERT_NE(edit, nullptr);
+    SendMessage(edit, WM_CHAR, '0', 0);
+    combo.SetEnabled(false);
+    SendMessage(edit, WM_CHAR, '1', 0);
+    SetClipboardText("49");
+    SendMessage(edit, WM_PASTE, 0, 0);
+    EXPECT_EQ(controltest::TextOf(edit), "0");
+    // The edit's colour request answers the button face while read-only.
+    const LRESULT brush = SendMessage(combo.m_hWnd, WM_CTLCOLOREDIT, 0, reinterpret_cast<LPARAM>(edit));
+    EXPECT_EQ(BrushColour(brush), platform::win::look::kButtonFace);
+    combo.SetEnabled(true);
+    SendMessage(edit, WM_CHAR, '1', 0);
+    EXPECT_EQ(controltest::TextOf(edit), "01");
+    combo.DestroyWindow();
+}
+
 }  // namespace
