@@ -95,6 +95,12 @@ bool CHistoryCombo::OnDeleteKey() {
     return true;
 }
 
+bool CHistoryCombo::PreTranslateMessage(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_DELETE) return false;
+    if (msg.hwnd != m_hWnd && (msg.hwnd == nullptr || msg.hwnd != GetEditHwnd())) return false;
+    return OnDeleteKey();
+}
+
 LRESULT CHistoryCombo::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_MOUSEMOVE) FollowPointer();
     if (message == WM_KEYDOWN && wParam == VK_DELETE && OnDeleteKey()) return 0;

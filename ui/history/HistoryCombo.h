@@ -35,6 +35,10 @@ public:
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
+    // For the message loop, before it dispatches `msg`: Delete for the combo
+    // or its edit while the list is dropped removes the highlighted entry.
+    // True when the message was taken.
+    bool PreTranslateMessage(const platform::win::MSG& msg);
 
 private:
     int Count() const;

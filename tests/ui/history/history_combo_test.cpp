@@ -138,7 +138,18 @@ TEST_F(HistoryComboTest, DeleteInTheDroppedListRemovesTheHighlightedEntryAndStor
     EXPECT_EQ(Listed(), (std::vector<std::string>{"0031", "0044"}));
     EXPECT_EQ(Stored(), Listed());
     EXPECT_EQ(AppProfileReadString(kSection, "Call_02", ""), "0044");  // the stale last value stays
+
+    // Typed into the edit, the key is taken before it reaches the edit.
+    MSG key;
+    key.hwnd = m_combo.GetEditHwnd();
+    key.message = WM_KEYDOWN;
+    key.wParam = VK_DELETE;
+    SendMessage(m_combo.m_hWnd, CB_SETCURSEL, 0, 0);
+    EXPECT_TRUE(m_combo.PreTranslateMessage(key));
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"0044"}));
     SendMessage(m_combo.m_hWnd, CB_SHOWDROPDOWN, 0, 0);
+    EXPECT_FALSE(m_combo.PreTranslateMessage(key));  // closed: the edit's own Delete
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"0044"}));
 }
 
 }  // namespace
