@@ -251,7 +251,7 @@ void CCountryComboBox::Paint(gdi::CDC& dc, const RECT& client) {
 // ------------------------------------------------------ country popup
 
 bool CCountryListBox::CreatePopup(HWND owner) {
-    SetOwner(owner);
+    m_owner = owner;
     return CreateControlWindow(
         WS_POPUP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 0,
         RECT{0, 0, 0, 0}, owner, 0, {});
@@ -274,7 +274,7 @@ int CCountryListBox::SelectCountry(int32_t country) {
 
 LRESULT CCountryListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY) m_ctrl.FreeItems(m_hWnd, false);
-    return CDropDownList::WindowProc(message, wParam, lParam);
+    return CComboList::WindowProc(message, wParam, lParam);
 }
 
 }  // namespace ui::countries

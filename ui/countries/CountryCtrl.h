@@ -11,7 +11,7 @@
 
 #include "platform/win/controls/ComboBox.h"
 #include "platform/win/controls/ListBox.h"
-#include "ui/history/DropDownList.h"
+#include "ui/controls/ComboList.h"
 
 namespace ui::controls {
 class CGdiImage;
@@ -119,7 +119,7 @@ protected:
 };
 
 // The flag button's popup of countries, sorted by name.
-class CCountryListBox : public ui::history::CDropDownList {
+class CCountryListBox : public ui::controls::CComboList {
 public:
     // The popup: bordered, scrolling, owner-drawn fixed rows with strings,
     // sorted, owned by `owner` (which hears the choice).

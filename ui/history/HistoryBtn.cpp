@@ -26,8 +26,8 @@ bool CHistoryBtn::Create(DWORD style, const RECT& rect, HWND parent, int id) {
 
 void CHistoryBtn::InitList() {
     if (m_list) return;
-    m_list = std::make_unique<CDropDownList>();
-    m_list->SetOwner(m_hWnd);
+    m_list = std::make_unique<ui::controls::CComboList>();
+    m_list->m_owner = m_hWnd;
     m_list->CreateControlWindow(WS_POPUP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS, 0, RECT{0, 0, 0, 0},
                                 m_hWnd, 0, {});
 }

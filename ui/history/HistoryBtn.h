@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/win/Window.h"
-#include "ui/history/DropDownList.h"
+#include "ui/controls/ComboList.h"
 #include "ui/skin/PaintBackground.h"
 
 namespace ui::history {
@@ -24,7 +24,7 @@ public:
     bool Create(platform::win::DWORD style, const platform::gdi::RECT& rect, platform::win::HWND parent, int id);
     // Makes the popup list, once.
     void InitList();
-    CDropDownList* GetList() { return m_list.get(); }
+    ui::controls::CComboList* GetList() { return m_list.get(); }
     // The text of the line chosen last.
     const std::string& GetText() const { return m_chosen; }
     const std::string& GetChosenText() const { return m_chosen; }
@@ -42,7 +42,7 @@ private:
     void OpenList();
     platform::win::LRESULT OnLineChosen();
 
-    std::unique_ptr<CDropDownList> m_list;
+    std::unique_ptr<ui::controls::CComboList> m_list;
     std::string m_chosen;
     bool m_created = false;
     bool m_hot = false;
