@@ -268,6 +268,12 @@ inline constexpr UINT MOD_SHIFT = 0x0004;
 inline constexpr UINT MOD_WIN = 0x0008;
 BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey);
 BOOL UnregisterHotKey(HWND hwnd, int id);
+// The keyboard hook of the calling thread: called with each key message
+// (WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP) that GetMessage or
+// PeekMessage (PM_REMOVE) takes on this thread, before it is handled, with
+// no lock held. Null removes it; returns the hook set before.
+using KeyboardHookProc = void (*)(UINT message, WPARAM key, LPARAM lParam);
+KeyboardHookProc SetThreadKeyboardHook(KeyboardHookProc hook);
 // Synthesises a key going down or up, as if typed (to the focused window).
 BOOL SendKeyInput(int virtualKey, bool down);
 // Milliseconds since the user last used the keyboard or the mouse; 0
