@@ -172,7 +172,15 @@ int16_t GetKeyState(int virtualKey);
 int16_t GetAsyncKeyState(int virtualKey);
 BOOL GetCursorPos(POINT* point);
 
-enum class Cursor { Arrow = 32512, IBeam = 32513, Wait = 32514, Cross = 32515, Hand = 32649, SizeAll = 32646 };
+enum class Cursor {
+    Arrow = 32512,
+    IBeam = 32513,
+    Wait = 32514,
+    Cross = 32515,
+    Hand = 32649,
+    SizeAll = 32646,
+    SizeNWSE = 32642,  // a lower-right corner being sized
+};
 using HCURSOR = const Cursor*;
 HCURSOR LoadCursor(Cursor cursor);
 HCURSOR SetCursor(HCURSOR cursor);
