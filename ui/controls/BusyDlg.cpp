@@ -142,6 +142,15 @@ void CBusyDlg::SetAbortNotify(HWND window, UINT message) {
     m_abortMessage = message;
 }
 
+void CBusyDlg::OnPaint(gdi::CDC& dc) {
+    CDialog::OnPaint(dc);
+    // A thin frame: the window has no caption to set it off.
+    gdi::RECT client;
+    GetClientRect(m_hWnd, &client);
+    gdi::CBrush frame(look::kBorder);
+    dc.FrameRect(client, &frame);
+}
+
 void CBusyDlg::DoDataExchange(CDataExchange* dx) { DDX_Text(dx, kTextId, m_text); }
 
 BOOL CBusyDlg::OnInitDialog() {

@@ -62,6 +62,7 @@ public:
     void OnOK() override {}
     void OnCancel() override {}
     bool OnCommand(platform::win::WPARAM wParam, platform::win::LPARAM lParam) override;
+    void OnPaint(platform::gdi::CDC& dc) override;
     void DoDataExchange(platform::win::CDataExchange* dx) override;
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;

@@ -66,7 +66,10 @@ bool CResizeLayout::SetItemFlags(HWND child, int flagsX, int flagsY, bool repain
 }
 
 bool CResizeLayout::SetItemFlagsById(int id, int flagsX, int flagsY, bool repaint) {
-    return SetItemFlags(GetDlgItem(m_hWnd, id), flagsX, flagsY, repaint);
+    HWND child = GetDlgItem(m_hWnd, id);
+    for (const TItem& item : m_items)
+        if (child == nullptr && GetControlId(item.hWnd) == id) child = item.hWnd;
+    return child != nullptr && SetItemFlags(child, flagsX, flagsY, repaint);
 }
 
 bool CResizeLayout::SetAllFlags(int flagsX, int flagsY, bool repaint) {
