@@ -169,7 +169,7 @@ void CCaptionDialog::OnLButtonDown(gdi::POINT point) {
         PostMessage(m_hWnd, m_imageClickMessage, 0, 0);
         return;
     }
-    if (!m_closePressed && m_captionRect.PtInRect(point)) m_drag.Start(m_hWnd, CWindowDrag::Mode::Move);
+    if (!m_closePressed && m_captionRect.PtInRect(point)) m_drag.Start(m_hWnd, CWindowDrag::Mode::Move, point);
 }
 
 void CCaptionDialog::OnLButtonUp(gdi::POINT point) {
@@ -203,7 +203,7 @@ void CCaptionDialog::OnDestroy() {
 }
 
 LRESULT CCaptionDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (m_drag.OnMouseMessage(message)) return 0;
+    if (m_drag.OnMouseMessage(message, lParam)) return 0;
     const gdi::POINT point{GetXLParam(lParam), GetYLParam(lParam)};
     switch (message) {
         case WM_LBUTTONDOWN:

@@ -196,7 +196,7 @@ LRESULT CHyperEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             const bool selected = LoWord(static_cast<uintptr_t>(selection)) != HiWord(static_cast<uintptr_t>(selection));
             if (selected || BelowText(point)) return result;
             const std::string link = LinkAt(point);
-            if (!link.empty() && link == m_pressedLink) OpenLink(link);
+            if (!link.empty() && link == m_pressedLink) OnLinkClicked(link);
             m_pressedLink.clear();
             return result;
         }

@@ -44,6 +44,8 @@ public:
 
 protected:
     void Paint(platform::gdi::CDC& dc, const platform::gdi::RECT& client) override;
+    // A click on a link: opens it.
+    virtual void OnLinkClicked(const std::string& link) { OpenLink(link); }
 
 private:
     void PaintLinks(platform::gdi::CDC& dc);

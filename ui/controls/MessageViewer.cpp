@@ -140,7 +140,7 @@ void CMessageViewer::Paint() {
 }
 
 LRESULT CMessageViewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (m_drag.OnMouseMessage(message)) return 0;
+    if (m_drag.OnMouseMessage(message, lParam)) return 0;
     switch (message) {
         case WM_PAINT:
             Paint();
@@ -154,7 +154,7 @@ LRESULT CMessageViewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 DestroyWindow();
                 return 0;
             }
-            m_drag.Start(m_hWnd, CWindowDrag::Mode::Move);
+            m_drag.Start(m_hWnd, CWindowDrag::Mode::Move, p);
             return 0;
         }
         default:

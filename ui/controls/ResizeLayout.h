@@ -49,7 +49,9 @@ public:
     // sizing from the lower-right corner.
     void OnLButtonDown(int x, int y);
     // From every mouse message while sizing: true when it was the grip's.
-    bool OnMouseMessage(platform::win::UINT message) { return m_drag.OnMouseMessage(message); }
+    bool OnMouseMessage(platform::win::UINT message, platform::win::LPARAM lParam) {
+        return m_drag.OnMouseMessage(message, lParam);
+    }
 
     const std::vector<TItem>& GetItems() const { return m_items; }
     platform::gdi::CRect GetGripRect() const { return m_gripRect; }

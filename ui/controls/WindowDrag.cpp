@@ -7,16 +7,17 @@ namespace ui::controls {
 using namespace platform::win;
 namespace gdi = platform::gdi;
 
-void CWindowDrag::Start(HWND hwnd, Mode mode) {
+void CWindowDrag::Start(HWND hwnd, Mode mode, gdi::POINT client) {
     if (hwnd == nullptr) return;
     m_hwnd = hwnd;
     m_mode = mode;
-    GetCursorPos(&m_start);
+    m_start = client;
+    ClientToScreen(hwnd, &m_start);
     GetWindowRect(hwnd, &m_startRect);
     SetCapture(hwnd);
 }
 
-bool CWindowDrag::OnMouseMessage(UINT message) {
+bool CWindowDrag::OnMouseMessage(UINT message, LPARAM lParam) {
     if (m_hwnd == nullptr) return false;
     if (message == WM_LBUTTONUP || message == WM_CAPTURECHANGED) {
         const HWND hwnd = m_hwnd;
@@ -25,8 +26,9 @@ bool CWindowDrag::OnMouseMessage(UINT message) {
         return true;
     }
     if (message != WM_MOUSEMOVE) return false;
-    gdi::POINT now;
-    GetCursorPos(&now);
+    // Where the message says the pointer was, on the screen.
+    gdi::POINT now{GetXLParam(lParam), GetYLParam(lParam)};
+    ClientToScreen(m_hwnd, &now);
     const int dx = now.x - m_start.x, dy = now.y - m_start.y;
     gdi::RECT r = m_startRect;
     const HWND parent = GetParent(m_hwnd);

@@ -10,10 +10,11 @@ class CWindowDrag {
 public:
     enum class Mode { Move, SizeBottomRight };
 
-    // Starts at the cursor's place on the screen.
-    void Start(platform::win::HWND hwnd, Mode mode);
-    // Handles a mouse message of the window; true when it belonged to a drag.
-    bool OnMouseMessage(platform::win::UINT message);
+    // Starts at a point of the window's client area (the press).
+    void Start(platform::win::HWND hwnd, Mode mode, platform::gdi::POINT client);
+    // Handles a mouse message of the window (its point in lParam); true
+    // when it belonged to a drag.
+    bool OnMouseMessage(platform::win::UINT message, platform::win::LPARAM lParam);
     bool IsDragging() const { return m_hwnd != nullptr; }
 
     // The smallest size a drag leaves a window.

@@ -160,7 +160,6 @@ TEST(MessageViewer, APressOutsideTheCloseBoxDragsThePopup) {
     controltest::Sheet::Pump();
     SendMessage(viewer.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(50, 60));
     EXPECT_EQ(GetCapture(), viewer.m_hWnd);
-    SetInputCursorPos(POINT{130, 90});
     SendMessage(viewer.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(80, 50));
     SendMessage(viewer.m_hWnd, WM_LBUTTONUP, 0, MakeLParam(80, 50));
     RECT r;

@@ -115,9 +115,8 @@ TEST(ResizeLayout, TheGripIsTheLowerRightSquareAndOnlyAPressOnItStartsSizing) {
     EXPECT_TRUE(layout.OnSetCursor());
     layout.OnLButtonDown(195, 95);
     EXPECT_EQ(GetCapture(), sheet.host.m_hWnd);
-    SetInputCursorPos(POINT{225, 115});
-    EXPECT_TRUE(layout.OnMouseMessage(WM_MOUSEMOVE));
-    EXPECT_TRUE(layout.OnMouseMessage(WM_LBUTTONUP));
+    EXPECT_TRUE(layout.OnMouseMessage(WM_MOUSEMOVE, MakeLParam(225, 115)));
+    EXPECT_TRUE(layout.OnMouseMessage(WM_LBUTTONUP, MakeLParam(225, 115)));
     EXPECT_EQ(GetCapture(), nullptr);
     RECT r;
     GetWindowRect(sheet.host.m_hWnd, &r);
