@@ -55,6 +55,11 @@ protected:
         MoveTo(x, y);
         xtest::Command("xdotool click 1");
     }
+    // Before a test ends its controls: the last click's release has come
+    // (to a window that still exists).
+    static void ButtonsUp() {
+        EXPECT_TRUE(PumpUntil([] { return GetKeyState(VK_LBUTTON) >= 0; }));
+    }
     static POINT OnScreen(HWND hwnd, POINT p) {
         ClientToScreen(hwnd, &p);
         return p;
@@ -108,6 +113,7 @@ TEST_F(PopupsX11, ABalloonClosesOnAKeyAClickAMouseMovementAndItsTimeOut) {
         ASSERT_TRUE(PumpUntil([&] { return Viewable(balloon.m_hWnd); }));
         EXPECT_TRUE(PumpUntil([&] { return balloon.m_hWnd == nullptr; }));
     }
+    ButtonsUp();
     edit.DestroyWindow();
 }
 
@@ -153,6 +159,7 @@ TEST_F(PopupsX11, TheLinkEditOpensAClickedLinkOnly) {
     ClickAt(second.x, second.y);
     ASSERT_TRUE(PumpUntil([&] { return edit.opened.size() >= 2; }));
     EXPECT_EQ(edit.opened, (std::vector<std::string>{"http://a.example/x", "https://b.example/y"}));
+    ButtonsUp();
     edit.DestroyWindow();
 }
 
@@ -182,6 +189,7 @@ TEST_F(PopupsX11, TheHyperlinkButtonIsUnderlinedExactlyWhileTheMouseIsOnItsText)
     ASSERT_TRUE(PumpUntil([&] { return !m_host.notes.empty(); }));
     EXPECT_EQ(m_host.notes, std::vector<controltest::Note>{controltest::Command(3, STN_CLICKED)});
     EXPECT_EQ(GetNextDlgTabItem(m_host.m_hWnd, nullptr, 0), nullptr);  // never a tab stop
+    ButtonsUp();
     link.DestroyWindow();
 }
 
@@ -202,6 +210,7 @@ TEST_F(PopupsX11, AThemedCheckBoxPressedLeftAndReleasedOutsideDoesNotToggle) {
     ClickAt(130, 129);
     ASSERT_TRUE(PumpUntil([&] { return check.GetCheck(); }));
     EXPECT_EQ(m_host.notes, std::vector<controltest::Note>{controltest::Command(4, BN_CLICKED)});
+    ButtonsUp();
     check.DestroyWindow();
 }
 
@@ -257,6 +266,7 @@ TEST_F(PopupsX11, TheSizeGripResizesTheWindowAndItsChildrenFollow) {
     GetWindowRect(list, &r);
     EXPECT_EQ(r.right - r.left, 220);
     EXPECT_EQ(r.bottom - r.top, 80);
+    ButtonsUp();
     window.DestroyWindow();
 }
 
@@ -298,6 +308,7 @@ TEST_F(PopupsX11, TheCaptionCloseButtonClosesOnceOnlyWhenReleasedOnIt) {
     ClickAt(close.x, close.y);
     ASSERT_TRUE(PumpUntil([&] { return dialog.closes > 0 && GetKeyState(VK_LBUTTON) >= 0; }));
     EXPECT_EQ(dialog.closes, 1);
+    ButtonsUp();
     dialog.DestroyWindow();
 }
 
