@@ -14,6 +14,7 @@
 #include "ui/controls/CaptionDialog.h"
 #include "ui/controls/HyperEdit.h"
 #include "ui/controls/HyperlinkButton.h"
+#include "ui/controls/InfoWnd.h"
 #include "ui/controls/ResizeLayout.h"
 #include "ui/controls/ThemedControls.h"
 
@@ -36,6 +37,7 @@ protected:
     }
     void TearDown() override {
         PumpUntil([] { return GetKeyState(VK_LBUTTON) >= 0; });
+        EXPECT_TRUE(PumpUntil([] { return CFaderWnd::LiveCount() == 0; }));  // closed balloons fade out
         SetFocus(nullptr);
         m_host.DestroyWindow();
     }
