@@ -399,7 +399,9 @@ void CBalloonHelp::PaintOutline(gdi::CDC& dc) {
         for (int y = std::max(0, r.top); y < std::min(h, r.bottom); ++y)
             for (int x = std::max(0, r.left); x < std::min(w, r.right); ++x) inside[size_t(y) * w + x] = 1;
     auto in = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && inside[size_t(y) * w + x] != 0; };
-    auto edge = [&](int x, int y) { return in(x, y) && (!in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1)); };
+    auto edge = [&](int x, int y) {
+        return in(x, y) && (!in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1));
+    };
     if ((m_options & kShowInnerShadow) != 0) {
         auto channel = [](gdi::COLORREF c, int shift) { return static_cast<int>((c >> shift) & 0xFF); };
         gdi::COLORREF light = 0, dark = 0;
@@ -492,8 +494,8 @@ void CBalloonHelp::OnMouseMove(gdi::POINT point) {
         }
     }
     if ((m_options & kCloseOnMouseMove) != 0 && m_hWnd != nullptr) {
-        if (m_alpha == 255 && (std::abs(point.x - m_mouseStart.x) > m_tolerance ||
-                       std::abs(point.y - m_mouseStart.y) > m_tolerance)) {
+        if (m_alpha == 255 &&
+            (std::abs(point.x - m_mouseStart.x) > m_tolerance || std::abs(point.y - m_mouseStart.y) > m_tolerance)) {
             HideBalloon();
             return;
         }

@@ -55,8 +55,8 @@ public:
     // be made. `iconName` names one of the program's icons ("info",
     // "warning", "error", "question"); empty for none.
     static platform::win::HWND LaunchBalloon(const std::string& title, const std::string& content,
-                                             platform::gdi::POINT anchor, const std::string& iconName,
-                                             unsigned options, platform::win::HWND parent, const std::string& url,
+                                             platform::gdi::POINT anchor, const std::string& iconName, unsigned options,
+                                             platform::win::HWND parent, const std::string& url,
                                              platform::win::DWORD timeout, platform::win::UINT notifyMessage);
 
     // False without a parent, or when the window cannot be made. `icon`

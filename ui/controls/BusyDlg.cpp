@@ -85,9 +85,9 @@ DialogTemplate CBusyDlg::Template() {
     t.cx = 186;
     t.cy = 93;
     t.style = WS_POPUP | WS_BORDER | DS_MODALFRAME;
+    t.items.push_back(DialogItem{"Static", "Static", kTextId, 7, 7, 172, 25, WS_CHILD | WS_VISIBLE | SS_CENTER, 0});
     t.items.push_back(
-        DialogItem{"Static", "Static", kTextId, 7, 7, 172, 25, WS_CHILD | WS_VISIBLE | SS_CENTER, 0});
-    t.items.push_back(DialogItem{CBusyAnimation::kClassName, "", kAnimationId, 7, 39, 172, 20, WS_CHILD | WS_VISIBLE, 0});
+        DialogItem{CBusyAnimation::kClassName, "", kAnimationId, 7, 39, 172, 20, WS_CHILD | WS_VISIBLE, 0});
     t.items.push_back(DialogItem{"Button", "Abort", kAbortId, 129, 72, 50, 14, WS_CHILD | WS_TABSTOP, 0});
     return t;
 }

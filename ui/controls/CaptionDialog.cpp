@@ -143,7 +143,8 @@ void CCaptionDialog::OnPaint(gdi::CDC& dc) {
         const int top = m_captionRect.Height() / 2 - kCloseSize / 2;
         m_closeRect = gdi::CRect(right - kCloseSize, top, right, top + kCloseSize);
         if (m_closeHot) {
-            const gdi::COLORREF fill = m_closePressed ? look::Darker(m_captionBkColor, 10) : look::Lighter(m_captionBkColor, 8);
+            const gdi::COLORREF fill =
+                m_closePressed ? look::Darker(m_captionBkColor, 10) : look::Lighter(m_captionBkColor, 8);
             look::RoundRect(dc, m_closeRect, 3, fill, look::kNoColour);
         }
         const double l = m_closeRect.left + 4.5, t = m_closeRect.top + 4.5;

@@ -110,7 +110,8 @@ bool CHyperEdit::BelowText(gdi::POINT point) {
 }
 
 std::string CHyperEdit::LinkAt(gdi::POINT point) {
-    const size_t position = LoWord(static_cast<uintptr_t>(SendMessage(m_hWnd, EM_CHARFROMPOS, 0, MakeLParam(point.x, point.y))));
+    const size_t position =
+        LoWord(static_cast<uintptr_t>(SendMessage(m_hWnd, EM_CHARFROMPOS, 0, MakeLParam(point.x, point.y))));
     const std::u32string text = DecodeText(GetWindowText(m_hWnd));
     for (const auto& [start, length] : FindLinks())
         if (start <= position && position < start + length) return EncodeText(text.substr(start, length));
@@ -193,7 +194,8 @@ LRESULT CHyperEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_LBUTTONUP: {
             const LRESULT result = CEdit::WindowProc(message, wParam, lParam);
             const LRESULT selection = SendMessage(m_hWnd, EM_GETSEL, 0, 0);
-            const bool selected = LoWord(static_cast<uintptr_t>(selection)) != HiWord(static_cast<uintptr_t>(selection));
+            const bool selected =
+                LoWord(static_cast<uintptr_t>(selection)) != HiWord(static_cast<uintptr_t>(selection));
             if (selected || BelowText(point)) return result;
             const std::string link = LinkAt(point);
             if (!link.empty() && link == m_pressedLink) OnLinkClicked(link);

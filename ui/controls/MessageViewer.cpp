@@ -21,8 +21,8 @@ CMessageViewer::~CMessageViewer() {
 
 bool CMessageViewer::Create(HWND owner) {
     if (m_hWnd != nullptr) return true;
-    if (!CreateWindowEx(this, WS_EX_TOPMOST | WS_EX_TOOLWINDOW, WS_POPUP,
-                        gdi::RECT{0, 0, kWidth, kInitialHeight}, owner))
+    if (!CreateWindowEx(this, WS_EX_TOPMOST | WS_EX_TOOLWINDOW, WS_POPUP, gdi::RECT{0, 0, kWidth, kInitialHeight},
+                        owner))
         return false;
     gdi::RECT over;
     if (owner != nullptr && GetWindowRect(owner, &over)) {

@@ -153,7 +153,8 @@ bool CResizeLayout::OnSetCursor() {
 }
 
 void CResizeLayout::OnLButtonDown(int x, int y) {
-    if (m_gripRect.PtInRect(gdi::POINT{x, y})) m_drag.Start(m_hWnd, CWindowDrag::Mode::SizeBottomRight, gdi::POINT{x, y});
+    if (m_gripRect.PtInRect(gdi::POINT{x, y}))
+        m_drag.Start(m_hWnd, CWindowDrag::Mode::SizeBottomRight, gdi::POINT{x, y});
 }
 
 }  // namespace ui::controls

@@ -218,7 +218,8 @@ void CStaticAdvanced::GradientFill(gdi::CDC& dc, const gdi::RECT& rect, gdi::COL
     const int width = rect.right - rect.left;
     const int n = std::max(1, std::min(bandLimit, width));
     const int bandWidth = width / n;
-    int channel[3] = {int(gdi::GetRValue(from)) * 256, int(gdi::GetGValue(from)) * 256, int(gdi::GetBValue(from)) * 256};
+    int channel[3] = {int(gdi::GetRValue(from)) * 256, int(gdi::GetGValue(from)) * 256,
+                      int(gdi::GetBValue(from)) * 256};
     const int step[3] = {(int(gdi::GetRValue(to)) - int(gdi::GetRValue(from))) * 256 / n,
                          (int(gdi::GetGValue(to)) - int(gdi::GetGValue(from))) * 256 / n,
                          (int(gdi::GetBValue(to)) - int(gdi::GetBValue(from))) * 256 / n};

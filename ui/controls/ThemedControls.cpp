@@ -162,7 +162,9 @@ bool CMyRadioButton::Clicked() {
     return true;
 }
 
-void CMyRadioButton::DrawGlyph(gdi::CDC& dc, const gdi::RECT& cell, unsigned state) { look::RadioMark(dc, cell, state); }
+void CMyRadioButton::DrawGlyph(gdi::CDC& dc, const gdi::RECT& cell, unsigned state) {
+    look::RadioMark(dc, cell, state);
+}
 
 // ------------------------------------------------------------------- slider
 
@@ -315,7 +317,8 @@ void CMyProgressCtrl::Paint(gdi::CDC& dc, const gdi::RECT& client) {
     const int t = static_cast<int>(scale * m_threshold) + s.left;
     dc.FillSolidRect(gdi::RECT{s.left, s.top, t, s.bottom}, kGreen);
     const int width = s.right - t;
-    for (int x = t; x + 1 <= posX; ++x) dc.FillSolidRect(gdi::RECT{x, s.top, x + 1, s.bottom}, RampColour(x - t, width));
+    for (int x = t; x + 1 <= posX; ++x)
+        dc.FillSolidRect(gdi::RECT{x, s.top, x + 1, s.bottom}, RampColour(x - t, width));
 }
 
 LRESULT CMyProgressCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -15,8 +15,7 @@ namespace reg = platform::registry;
 namespace {
 
 bool IsOwnKeyName(const std::string& userName) {
-    return !userName.empty() && userName.find('\\') == std::string::npos &&
-           userName.find('\0') == std::string::npos;
+    return !userName.empty() && userName.find('\\') == std::string::npos && userName.find('\0') == std::string::npos;
 }
 
 }  // namespace
@@ -29,12 +28,12 @@ DialogTemplate CDirectCallNumberDlg::Template() {
     t.cy = 85;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     t.items.push_back(DialogItem{"Button", "", IDC_STATIC, 7, 7, 195, 52, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0});
-    t.items.push_back(DialogItem{"Static", "Enter your own phone number:", IDC_STATIC, 12, 14, 185, 8,
-                                 WS_CHILD | WS_VISIBLE, 0});
-    t.items.push_back(DialogItem{"Edit", "", kNumberId, 12, 28, 185, 14,
-                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0});
-    t.items.push_back(DialogItem{"Button", "OK", IDOK, 98, 64, 50, 14,
-                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0});
+    t.items.push_back(
+        DialogItem{"Static", "Enter your own phone number:", IDC_STATIC, 12, 14, 185, 8, WS_CHILD | WS_VISIBLE, 0});
+    t.items.push_back(
+        DialogItem{"Edit", "", kNumberId, 12, 28, 185, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0});
+    t.items.push_back(
+        DialogItem{"Button", "OK", IDOK, 98, 64, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0});
     t.items.push_back(DialogItem{"Button", "Cancel", IDCANCEL, 152, 64, 50, 14,
                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0});
     return t;
@@ -86,8 +85,8 @@ DialogTemplate CDlgSimpleMessageBox::Template() {
     t.cx = 304;
     t.cy = 98;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-    t.items.push_back(DialogItem{"Button", "Close", IDOK, 126, 76, 50, 15,
-                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0});
+    t.items.push_back(
+        DialogItem{"Button", "Close", IDOK, 126, 76, 50, 15, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0});
     t.items.push_back(DialogItem{"Static", "Static", kMessageId, 7, 7, 290, 61, WS_CHILD | WS_VISIBLE | SS_LEFT, 0});
     return t;
 }

@@ -66,8 +66,8 @@ TEST_F(Balloons, TheTipPointsAtTheAnchorInEveryQuarterAndAtTheScreenEdge) {
         bool tailAtTop;
         bool tailLeft;  // in the left quarter of the balloon
     } cases[] = {
-        {{100, 100}, true, true},   {{900, 120}, true, false},  {{130, 600}, false, true},
-        {{880, 650}, false, false}, {{1020, 90}, true, false},  {{3, 760}, false, true},
+        {{100, 100}, true, true},   {{900, 120}, true, false}, {{130, 600}, false, true},
+        {{880, 650}, false, false}, {{1020, 90}, true, false}, {{3, 760}, false, true},
     };
     for (const auto& c : cases) {
         CBalloonHelp balloon;
@@ -83,8 +83,7 @@ TEST_F(Balloons, TheTipPointsAtTheAnchorInEveryQuarterAndAtTheScreenEdge) {
         EXPECT_LE(r.bottom, 768);
         const POINT local = balloon.GetTailTip();
         EXPECT_EQ(local.y < (r.bottom - r.top) / 2, c.tailAtTop);
-        if (c.anchor.x > 8 && c.anchor.x < 1016)
-            EXPECT_EQ(local.x < (r.right - r.left) / 2, c.tailLeft) << c.anchor.x;
+        if (c.anchor.x > 8 && c.anchor.x < 1016) EXPECT_EQ(local.x < (r.right - r.left) / 2, c.tailLeft) << c.anchor.x;
         balloon.DestroyWindow();
     }
 }

@@ -80,8 +80,8 @@ TEST(BusyDialog, TheAbortButtonShowsOnlyWithBothWindowAndMessageAndNotifiesOnce)
         UINT message;
         bool shown;
     };
-    for (const Case& c : {Case{false, 0, false}, Case{true, 0, false}, Case{false, WM_APP + 7, false},
-                          Case{true, WM_APP + 7, true}}) {
+    for (const Case& c :
+         {Case{false, 0, false}, Case{true, 0, false}, Case{false, WM_APP + 7, false}, Case{true, WM_APP + 7, true}}) {
         controltest::CHost owner;
         ASSERT_TRUE(CreateWindowEx(&owner, 0, WS_POPUP, RECT{0, 0, 10, 10}, nullptr));
         int aborts = 0;

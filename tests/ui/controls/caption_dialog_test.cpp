@@ -16,8 +16,8 @@ DialogTemplate SmallTemplate(const std::string& caption) {
     t.cx = 200;
     t.cy = 70;  // 120 pixels
     t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-    t.items.push_back(DialogItem{"Static", "Your new contacts are listed below.", -1, 7, 7, 186, 10,
-                                 WS_CHILD | WS_VISIBLE, 0});
+    t.items.push_back(
+        DialogItem{"Static", "Your new contacts are listed below.", -1, 7, 7, 186, 10, WS_CHILD | WS_VISIBLE, 0});
     t.items.push_back(DialogItem{"Button", "OK", IDOK, 143, 49, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0});
     return t;
 }

@@ -279,7 +279,7 @@ TEST(ThemedControls, ThemeStatesTable) {
         bool checked, pressed, hover;
         int state;
     };
-    const Case cases[] = {{false, true, false, 2}, {false, true, true, 3}, {false, false, true, 2},
+    const Case cases[] = {{false, true, false, 2},  {false, true, true, 3}, {false, false, true, 2},
                           {false, false, false, 1}, {true, true, false, 6}, {true, true, true, 7},
                           {true, false, true, 6},   {true, false, false, 5}};
     controltest::Sheet sheet(200, 60);

@@ -23,11 +23,21 @@ TEST(LinkEdit, IsLinkTable) {
         const char* word;
         bool link;
     } cases[] = {
-        {"http://example.net", true},   {"HTTPS://EXAMPLE.NET/A", true}, {"ftp://files.example.net", true},
-        {"callto:alice", true},         {"MailTo:bob@example.net", true}, {"WWW.EXAMPLE", true},
-        {"www.abc", true},              {"www.a", false},                {"www.", false},
-        {"", false},                    {" http://x", false},            {"\thttp://x", false},
-        {"example.net", false},         {"file:///etc/passwd", false},   {"javascript:alert(1)", false},
+        {"http://example.net", true},
+        {"HTTPS://EXAMPLE.NET/A", true},
+        {"ftp://files.example.net", true},
+        {"callto:alice", true},
+        {"MailTo:bob@example.net", true},
+        {"WWW.EXAMPLE", true},
+        {"www.abc", true},
+        {"www.a", false},
+        {"www.", false},
+        {"", false},
+        {" http://x", false},
+        {"\thttp://x", false},
+        {"example.net", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
         {"htp://typo", false},
     };
     for (const auto& c : cases) EXPECT_EQ(edit.IsLink(c.word), c.link) << c.word;

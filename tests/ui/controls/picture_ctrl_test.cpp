@@ -177,7 +177,8 @@ TEST(PictureControl, AnAnimatedPictureKeepsPlayingWhileTheControlIsRepainted) {
             StepFrames::Allow(i + 1);
         }
         ASSERT_GE(seen.size(), 3u);
-        EXPECT_EQ(std::vector<uint32_t>(seen.begin(), seen.begin() + 3), (std::vector<uint32_t>{0xFF0000, 0x00FF00, 0x0000FF}));
+        EXPECT_EQ(std::vector<uint32_t>(seen.begin(), seen.begin() + 3),
+                  (std::vector<uint32_t>{0xFF0000, 0x00FF00, 0x0000FF}));
         control.DestroyWindow();
     }
     CGdiImage::SetFrameWait(nullptr);

@@ -81,8 +81,8 @@ TEST_F(PopupsX11, ABalloonClosesOnAKeyAClickAMouseMovementAndItsTimeOut) {
     MoveTo(150, 260);
     {
         CBalloonHelp balloon;
-        ASSERT_TRUE(balloon.Create("", "Press a key", POINT{200, 250}, CBalloonHelp::kCloseOnKeyPress, m_host.m_hWnd,
-                                   "", 0));
+        ASSERT_TRUE(
+            balloon.Create("", "Press a key", POINT{200, 250}, CBalloonHelp::kCloseOnKeyPress, m_host.m_hWnd, "", 0));
         ASSERT_TRUE(PumpUntil([&] { return Viewable(balloon.m_hWnd); }));
         xtest::Command("xdotool key a");
         EXPECT_TRUE(PumpUntil([&] { return balloon.m_hWnd == nullptr; }));
@@ -131,8 +131,8 @@ protected:
 
 TEST_F(PopupsX11, TheLinkEditOpensAClickedLinkOnly) {
     CRecordingEdit edit;
-    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY, RECT{10, 10, 310, 110},
-                            m_host.m_hWnd, 1, "see http://a.example/x or https://b.example/y"));
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY, RECT{10, 10, 310, 110}, m_host.m_hWnd,
+                            1, "see http://a.example/x or https://b.example/y"));
     UpdateWindow(edit.m_hWnd);
     auto charAt = [&](size_t position) {
         const LRESULT p = SendMessage(edit.m_hWnd, EM_POSFROMCHAR, position, 0);
@@ -148,7 +148,8 @@ TEST_F(PopupsX11, TheLinkEditOpensAClickedLinkOnly) {
     xtest::Command("xdotool mousedown 1 mousemove " + At(firstEnd.x, firstEnd.y) + " mouseup 1");
     ASSERT_TRUE(PumpUntil([&] {
         const LRESULT sel = SendMessage(edit.m_hWnd, EM_GETSEL, 0, 0);
-        return GetKeyState(VK_LBUTTON) >= 0 && LoWord(static_cast<uintptr_t>(sel)) != HiWord(static_cast<uintptr_t>(sel));
+        return GetKeyState(VK_LBUTTON) >= 0 &&
+               LoWord(static_cast<uintptr_t>(sel)) != HiWord(static_cast<uintptr_t>(sel));
     }));
     // Pressed on one link, released on the other: nothing.
     MoveTo(first.x, first.y);

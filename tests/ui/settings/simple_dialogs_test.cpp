@@ -29,8 +29,8 @@ TEST(DirectCallNumber, TheNumberIsKeptAsCliUnderClick2CallOfTheUser) {
 
 TEST(DirectCallNumber, AUserNameThatWouldReachAnotherKeyIsRefused) {
     testsupport::ScopedTalmoHome home;
-    for (const std::string& name : {std::string(), std::string("..\\Accounts"), std::string("alice\\x"),
-                                    std::string("a\0b", 3)}) {
+    for (const std::string& name :
+         {std::string(), std::string("..\\Accounts"), std::string("alice\\x"), std::string("a\0b", 3)}) {
         EXPECT_FALSE(CDirectCallNumberDlg::StoreNumber(name, "+3120")) << name;
     }
     reg::Key key;
@@ -84,8 +84,8 @@ TEST(SimpleMessageBox, ShowsItsCaptionAndMessageKeepsItsSizeAndCloseEndsWithOk) 
     CEnder ender;
     ASSERT_TRUE(ender.Create());
     const std::string longText(3000, 'x');
-    for (const auto& [caption, message] : {std::pair<std::string, std::string>{"Invalid phone number", "Call ended."},
-                                           {"", longText}}) {
+    for (const auto& [caption, message] :
+         {std::pair<std::string, std::string>{"Invalid phone number", "Call ended."}, {"", longText}}) {
         CDlgSimpleMessageBox box(caption, message);
         std::string shownCaption, shownMessage;
         RECT size{};
