@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "tests/ui/controls/SkinnedTestSupport.h"
@@ -119,6 +122,41 @@ TEST(CaptionDialog, TheCloseButtonClosesOnlyWhenReleasedOnIt) {
     controltest::Click(dialog.m_hWnd, on.x, on.y);
     EXPECT_EQ(dialog.closes, 1);
     dialog.DestroyWindow();
+}
+
+TEST(CaptionDialog, ACaptionPictureIsA48PixelSquareAndAClickOnItPostsTheMessage) {
+    const std::string path = std::filesystem::temp_directory_path() / ("talmo-caption-" + std::to_string(getpid()) + ".png");
+    HBITMAP wide = platform::gdi::CreateBitmap(120, 60);
+    {
+        platform::gdi::CDC dc;
+        dc.AttachToBitmap(wide);
+        dc.FillSolidRect(RECT{0, 0, 120, 60}, look::kOnline);
+    }
+    ASSERT_TRUE(platform::gdi::SaveBitmapPng(wide, path));
+    platform::gdi::DeleteObject(wide);
+    CCountingDialog dialog;
+    ASSERT_TRUE(dialog.CreateModeless(nullptr));
+    dialog.SetCaptionImage(path);
+    dialog.SetImageClickMessage(WM_APP);
+    EXPECT_FALSE(dialog.IsCaptionShown());  // a picture alone shows no bar
+    dialog.SetCaptionText("alice");
+    controltest::Sheet::Pump();
+    // The picture sits 10 from the left, centred in the 54-pixel bar.
+    controltest::Click(dialog.m_hWnd, 10 + 24, 27);
+    controltest::Sheet::Pump();
+    EXPECT_EQ(dialog.imageClicks, 1);
+    controltest::Click(dialog.m_hWnd, 8, 27);  // beside it: a drag, no message
+    controltest::Sheet::Pump();
+    EXPECT_EQ(dialog.imageClicks, 1);
+    HBITMAP picture = RenderWindow(dialog.m_hWnd);
+    EXPECT_EQ(platform::gdi::GetBitmapPixel(picture, 10 + 47, 27) & 0xFFFFFF,
+              (platform::gdi::GetRValue(look::kOnline) << 16) | (platform::gdi::GetGValue(look::kOnline) << 8) |
+                  platform::gdi::GetBValue(look::kOnline));
+    EXPECT_NE(platform::gdi::GetBitmapPixel(picture, 10 + 49, 27) & 0xFFFFFF,
+              platform::gdi::GetBitmapPixel(picture, 10 + 47, 27) & 0xFFFFFF);
+    platform::gdi::DeleteObject(picture);
+    dialog.DestroyWindow();
+    std::filesystem::remove(path);
 }
 
 }  // namespace
