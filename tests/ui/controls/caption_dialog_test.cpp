@@ -125,7 +125,8 @@ TEST(CaptionDialog, TheCloseButtonClosesOnlyWhenReleasedOnIt) {
 }
 
 TEST(CaptionDialog, ACaptionPictureIsA48PixelSquareAndAClickOnItPostsTheMessage) {
-    const std::string path = std::filesystem::temp_directory_path() / ("talmo-caption-" + std::to_string(getpid()) + ".png");
+    const std::string path =
+        std::filesystem::temp_directory_path() / ("talmo-caption-" + std::to_string(getpid()) + ".png");
     HBITMAP wide = platform::gdi::CreateBitmap(120, 60);
     {
         platform::gdi::CDC dc;
