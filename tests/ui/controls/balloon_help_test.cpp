@@ -83,7 +83,9 @@ TEST_F(Balloons, TheTipPointsAtTheAnchorInEveryQuarterAndAtTheScreenEdge) {
         EXPECT_LE(r.bottom, 768);
         const POINT local = balloon.GetTailTip();
         EXPECT_EQ(local.y < (r.bottom - r.top) / 2, c.tailAtTop);
-        if (c.anchor.x > 8 && c.anchor.x < 1016) EXPECT_EQ(local.x < (r.right - r.left) / 2, c.tailLeft) << c.anchor.x;
+        if (c.anchor.x > 8 && c.anchor.x < 1016) {
+            EXPECT_EQ(local.x < (r.right - r.left) / 2, c.tailLeft) << c.anchor.x;
+        }
         balloon.DestroyWindow();
     }
 }
