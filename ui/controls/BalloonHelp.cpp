@@ -85,6 +85,10 @@ gdi::HBITMAP MakeBalloonIcon(const std::string& name) {
         return nullptr;
     }
     gdi::HBITMAP icon = gdi::CreateBitmap(16, 16);
+    int stride = 0;
+    uint32_t* pixels = gdi::BeginPixelAccess(icon, &stride);
+    for (int i = 0; pixels != nullptr && i < stride * 16; ++i) pixels[i] = 0;  // see-through around the mark
+    gdi::EndPixelAccess(icon);
     gdi::CDC dc;
     dc.CreateCompatibleDC(nullptr);
     gdi::HBITMAP old = dc.SelectObject(icon);

@@ -101,19 +101,19 @@ TEST_F(Balloons, WithoutTitleIconAndCloseTheHeaderIsEmptyAndTheTextStartsEightBe
 }
 
 TEST_F(Balloons, FourQuartersOfTheScreen) {
-    std::vector<std::unique_ptr<CBalloonHelp>> balloons;
+    std::vector<HWND> balloons;
     const POINT anchors[] = {{150, 120}, {870, 140}, {160, 640}, {1016, 620}};
     const char* titles[] = {"Top left", "", "Bottom left", "At the right edge"};
+    const char* icons[] = {"info", "", "warning", ""};
     const unsigned options[] = {CBalloonHelp::kShowCloseButton, 0, CBalloonHelp::kShowInnerShadow,
                                 CBalloonHelp::kShowCloseButton};
     for (int i = 0; i < 4; ++i) {
-        balloons.push_back(std::make_unique<CBalloonHelp>());
-        HBITMAP icon = nullptr;
-        ASSERT_TRUE(balloons.back()->Create(titles[i],
-                                            i == 1 ? "No title, icon or close button: the text alone."
-                                                   : "A new version is ready.<br>Click <a "
-                                                     "href=\"https://www.example.net/new\">here</a> to read more.",
-                                            anchors[i], options[i], m_parent.m_hWnd, "", 0, icon));
+        balloons.push_back(CBalloonHelp::LaunchBalloon(
+            titles[i],
+            i == 1 ? "No title, icon or close button: the text alone."
+                   : "A new version is ready.<br>Click <a href=\"https://www.example.net/new\">here</a> to read more.",
+            anchors[i], icons[i], options[i], m_parent.m_hWnd, "", 0, 0));
+        ASSERT_NE(balloons.back(), nullptr);
     }
     controltest::Sheet::Pump();
     // The screen with each balloon in its shape, and the anchors marked.
@@ -121,13 +121,13 @@ TEST_F(Balloons, FourQuartersOfTheScreen) {
     gdi::CDC dc;
     dc.AttachToBitmap(screen);
     dc.FillSolidRect(RECT{0, 0, 1024, 768}, look::kPanel);
-    for (const auto& balloon : balloons) {
-        HBITMAP picture = RenderWindow(balloon->m_hWnd);
+    for (const HWND balloon : balloons) {
+        HBITMAP picture = RenderWindow(balloon);
         gdi::CRgn shape;
         shape.CreateRectRgn(0, 0, 0, 0);
-        ASSERT_NE(GetWindowRgn(balloon->m_hWnd, shape.GetSafeHandle()), gdi::ERROR);
+        ASSERT_NE(GetWindowRgn(balloon, shape.GetSafeHandle()), gdi::ERROR);
         RECT r;
-        GetWindowRect(balloon->m_hWnd, &r);
+        GetWindowRect(balloon, &r);
         for (int y = 0; y < r.bottom - r.top; ++y)
             for (int x = 0; x < r.right - r.left; ++x)
                 if (gdi::PtInRegion(shape.GetSafeHandle(), x, y))
@@ -140,7 +140,7 @@ TEST_F(Balloons, FourQuartersOfTheScreen) {
     }
     EXPECT_TRUE(goldentest::MatchesGolden(screen, kGolden, "balloons_four_quarters", 48, 200));
     gdi::DeleteObject(screen);
-    for (auto& balloon : balloons) balloon->DestroyWindow();
+    for (const HWND balloon : balloons) DestroyWindow(balloon);  // each deletes itself
 }
 
 TEST_F(Balloons, ATimeOutClosesItOnceFadedIn) {
