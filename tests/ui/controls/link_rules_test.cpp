@@ -53,6 +53,18 @@ TEST(LinkEdit, LinksEndAtSeparatorsAndAtTheEndOfTheText) {
     edit.DestroyWindow();
 }
 
+TEST(LinkEdit, LinksAreUnderlinedInTheLinkColourAndASelectionKeepsItsLook) {
+    controltest::Sheet sheet(344, 96);
+    CHyperEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_NOHIDESEL, RECT{12, 12, 332, 84},
+                            sheet.host.m_hWnd, 1,
+                            "alice: see http://www.example.net/rates\nbob: or mail support@example.net via "
+                            "mailto:support@example.net"));
+    SendMessage(edit.m_hWnd, EM_SETSEL, 16, 27);  // across the first link's start
+    EXPECT_TRUE(Matches(sheet, "link_edit_links_and_selection"));
+    edit.DestroyWindow();
+}
+
 TEST(LinkEdit, OnlyWebAndMailLinksReachTheDesktopAndAWwwWordOpensAsHttp) {
     {
         LinkOpenerStub stub;
