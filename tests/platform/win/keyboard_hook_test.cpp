@@ -20,7 +20,7 @@ TEST(KeyboardHook, SeesTheKeysTheThreadTakesAndNothingElse) {
     Heard::messages.clear();
     EXPECT_EQ(SetThreadKeyboardHook(&Heard::Hook), nullptr);
     for (UINT message : {WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_SYSKEYDOWN, WM_MOUSEMOVE, WM_SYSKEYUP})
-        PostInputMessage(window.m_hWnd, message, 'A', 0);
+        PostInputMessage(window.m_hWnd, message, message == WM_MOUSEMOVE ? 0 : 'A', 0);
     PostMessage(window.m_hWnd, WM_KEYDOWN, 'B', 0);
     MSG msg;
     // Looked at without taking it: not yet.
@@ -31,6 +31,7 @@ TEST(KeyboardHook, SeesTheKeysTheThreadTakesAndNothingElse) {
     EXPECT_EQ(SetThreadKeyboardHook(&Heard::Other), &Heard::Hook);
     EXPECT_EQ(SetThreadKeyboardHook(nullptr), &Heard::Other);
     PostInputMessage(window.m_hWnd, WM_KEYDOWN, 'C', 0);
+    PostInputMessage(window.m_hWnd, WM_KEYUP, 'C', 0);  // no key left down for the next test
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     EXPECT_EQ(Heard::messages.size(), 5u);
     window.DestroyWindow();

@@ -188,6 +188,8 @@ TEST_F(Balloons, OneKeyPressClosesEveryBalloonThatAsksAndTheHookGoesWithTheLast)
     EXPECT_EQ(second.m_hWnd, nullptr);
     EXPECT_TRUE(IsWindow(other.m_hWnd));
     EXPECT_FALSE(CBalloonHelp::IsKeyboardHookInstalled());
+    PostInputMessage(m_parent.m_hWnd, WM_KEYUP, 'A', 1);  // no key left down for later tests
+    Advance(1);
     other.DestroyWindow();
 }
 
