@@ -14,7 +14,7 @@ namespace {
 
 bool IsLinkSeparator(char32_t c) { return c == U' ' || c == U'\r' || c == U'\n' || c == U'\t'; }
 
-std::string LowerAscii(std::string text) {
+std::string LowerCaseLinkText(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
@@ -45,7 +45,7 @@ bool CHyperEdit::Create(DWORD style, const gdi::RECT& rect, HWND parent, int id,
 
 bool CHyperEdit::IsLink(const std::string& word) const {
     if (word.empty() || IsLinkSeparator(static_cast<unsigned char>(word[0]))) return false;
-    const std::string lower = LowerAscii(word);
+    const std::string lower = LowerCaseLinkText(word);
     for (const char* prefix : {"ftp://", "http://", "https://", "callto:", "mailto:"})
         if (lower.rfind(prefix, 0) == 0) return true;
     return lower.rfind("www.", 0) == 0 && DecodeText(word).size() >= 7;
@@ -71,7 +71,7 @@ void CHyperEdit::SetLinkColors(gdi::COLORREF link, gdi::COLORREF hover) {
 }
 
 bool CHyperEdit::OpenLink(const std::string& link) {
-    const std::string lower = LowerAscii(link);
+    const std::string lower = LowerCaseLinkText(link);
     if (lower.rfind("www.", 0) == 0) return CHtmlDraw::OpenLink("http://" + link);
     // ftp, callto and file links are drawn but never handed to the desktop.
     return CHtmlDraw::OpenLink(link);
