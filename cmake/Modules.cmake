@@ -161,6 +161,9 @@ include(${PROJECT_SOURCE_DIR}/cmake/BuiltinSkin.cmake)
 talmo_module(ui/controls DEPS talmo::ui_skin talmo::ui_shell talmo::settings talmo::framework_core talmo::platform_gdi talmo::platform_win
                               talmo::platform_sync talmo::platform_text
                               talmo::platform_win_dialogs)
+# The settings dialogs: the direct-call number and the simple message.
+talmo_module(ui/settings DEPS talmo::ui_controls talmo::account talmo::settings talmo::protocol_crypto
+                              talmo::platform_registry talmo::platform_win talmo::platform_win_dialogs)
 # The skinned dialog, which makes the skinned controls.
 talmo_module(ui/skin/dialog DEPS talmo::ui_controls talmo::ui_skin talmo::platform_gdi talmo::platform_win
                                  talmo::platform_text)

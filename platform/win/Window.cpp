@@ -16,6 +16,7 @@
 
 #include "platform/time/Clock.h"
 #include "platform/win/MessageRouting.h"
+#include "platform/win/WindowDisplay.h"
 
 namespace platform::win {
 
@@ -866,6 +867,19 @@ BOOL SendNotifyMessage(HWND hwnd, UINT message, WPARAM wParam, MessagePayload pa
     return Deliver(Delivery::Notify, hwnd, message, wParam, lParam, std::move(payload), &ignored) ? 1 : 0;
 }
 
+namespace {
+thread_local KeyboardHookProc t_keyboardHook = nullptr;
+
+void CallKeyboardHook(const MSG& msg) {
+    if (t_keyboardHook == nullptr) return;
+    if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_SYSKEYDOWN ||
+        msg.message == WM_SYSKEYUP)
+        t_keyboardHook(msg.message, msg.wParam, msg.lParam);
+}
+}  // namespace
+
+KeyboardHookProc SetThreadKeyboardHook(KeyboardHookProc hook) { return std::exchange(t_keyboardHook, hook); }
+
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (msg == nullptr) return -1;
     if (hwnd != nullptr) {
@@ -874,12 +888,16 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     }
     // WM_QUIT ends the loop whether PostQuitMessage made it or it was posted.
     const Fetched fetched = Fetch(msg, hwnd, filterMin, filterMax, true, true);
+    if (fetched == Fetched::Message) CallKeyboardHook(*msg);
     return fetched == Fetched::Quit || msg->message == WM_QUIT ? 0 : 1;
 }
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (msg == nullptr) return 0;
-    return Fetch(msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0, false) != Fetched::Nothing ? 1 : 0;
+    const bool remove = (removeFlags & PM_REMOVE) != 0;
+    const Fetched fetched = Fetch(msg, hwnd, filterMin, filterMax, remove, false);
+    if (remove && fetched == Fetched::Message) CallKeyboardHook(*msg);
+    return fetched != Fetched::Nothing ? 1 : 0;
 }
 
 BOOL WaitMessage() {

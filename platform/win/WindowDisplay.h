@@ -172,7 +172,15 @@ int16_t GetKeyState(int virtualKey);
 int16_t GetAsyncKeyState(int virtualKey);
 BOOL GetCursorPos(POINT* point);
 
-enum class Cursor { Arrow = 32512, IBeam = 32513, Wait = 32514, Cross = 32515, Hand = 32649, SizeAll = 32646 };
+enum class Cursor {
+    Arrow = 32512,
+    IBeam = 32513,
+    Wait = 32514,
+    Cross = 32515,
+    Hand = 32649,
+    SizeAll = 32646,
+    SizeNWSE = 32642,  // a lower-right corner being sized
+};
 using HCURSOR = const Cursor*;
 HCURSOR LoadCursor(Cursor cursor);
 HCURSOR SetCursor(HCURSOR cursor);
@@ -268,6 +276,12 @@ inline constexpr UINT MOD_SHIFT = 0x0004;
 inline constexpr UINT MOD_WIN = 0x0008;
 BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey);
 BOOL UnregisterHotKey(HWND hwnd, int id);
+// The keyboard hook of the calling thread: called with each key message
+// (WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP) that GetMessage or
+// PeekMessage (PM_REMOVE) takes on this thread, before it is handled, with
+// no lock held. Null removes it; returns the hook set before.
+using KeyboardHookProc = void (*)(UINT message, WPARAM key, LPARAM lParam);
+KeyboardHookProc SetThreadKeyboardHook(KeyboardHookProc hook);
 // Synthesises a key going down or up, as if typed (to the focused window).
 BOOL SendKeyInput(int virtualKey, bool down);
 // Milliseconds since the user last used the keyboard or the mouse; 0

@@ -579,6 +579,9 @@ void CX11BackEnd::OnCursor(Cursor cursor) {
         case Cursor::Hand:
             shape = XC_hand2;
             break;
+        case Cursor::SizeNWSE:
+            shape = XC_bottom_right_corner;
+            break;
         case Cursor::SizeAll:
             shape = XC_fleur;
             break;

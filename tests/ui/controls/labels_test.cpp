@@ -1,0 +1,315 @@
+// The rich static, the message viewer, the label controls and the
+// themed owner-drawn controls, headless.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/ui/controls/LinkOpenerStub.h"
+#include "tests/ui/controls/SkinnedTestSupport.h"
+#include "ui/controls/HyperlinkButton.h"
+#include "ui/controls/LabelControls.h"
+#include "ui/controls/MessageViewer.h"
+#include "ui/controls/StaticAdvanced.h"
+#include "ui/controls/ThemedControls.h"
+
+namespace {
+
+using namespace skinnedtest;
+using namespace ui::controls;
+namespace gdi = platform::gdi;
+
+bool NoPaintPending(HWND hwnd) {
+    MSG msg;
+    return !PeekMessage(&msg, hwnd, WM_PAINT, WM_PAINT, PM_NOREMOVE);
+}
+
+// ------------------------------------------------------------- rich static
+
+TEST(RichStatic, CentredRaisedAndRotated) {
+    controltest::Sheet sheet(332, 112);
+    CStaticAdvanced centred, raised, rotated, gradient;
+    ASSERT_TRUE(centred.Create(WS_CHILD | WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE, RECT{12, 12, 152, 44},
+                               sheet.host.m_hWnd, 1, "Centred on one line"));
+    ASSERT_TRUE(raised.Create(WS_CHILD | WS_VISIBLE, RECT{12, 56, 152, 100}, sheet.host.m_hWnd, 2,
+                              "Raised text over a panel, wrapped at words"));
+    raised.SetBackground(look::kPanel).SetRaisedText(true, 1).SetRaisedTextColor(look::kField).SetBold(true);
+    ASSERT_TRUE(rotated.Create(WS_CHILD | WS_VISIBLE, RECT{164, 12, 228, 100}, sheet.host.m_hWnd, 3, "Rotated"));
+    rotated.SetTextAngle(90, true).SetBackground(look::kField);
+    ASSERT_TRUE(gradient.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{240, 12, 320, 100}, sheet.host.m_hWnd, 4,
+                                "On a gradient"));
+    gradient.SetBackground(look::kSelection, look::kPanel, true).SetTextColor(look::kField);
+    EXPECT_TRUE(Matches(sheet, "rich_static_centred_raised_rotated"));
+    for (CStaticAdvanced* c : {&centred, &raised, &rotated, &gradient}) c->DestroyWindow();
+}
+
+TEST(RichStatic, TheGradientRunsInBandsFromTheStartToTheEndColour) {
+    HBITMAP bitmap = gdi::CreateBitmap(600, 2);
+    gdi::CDC dc;
+    dc.AttachToBitmap(bitmap);
+    CStaticAdvanced::GradientFill(dc, RECT{0, 0, 600, 2}, gdi::RGB(0, 0, 0), gdi::RGB(255, 100, 0), 300);
+    // 300 bands of 2 pixels; band i has i * 256 * 255 / 300 / 256 of red.
+    EXPECT_EQ(dc.GetPixel(0, 0), gdi::RGB(0, 0, 0));
+    EXPECT_EQ(dc.GetPixel(1, 0), gdi::RGB(0, 0, 0));
+    EXPECT_EQ(dc.GetPixel(2, 0), gdi::RGB(0, 0, 0));  // 0.85 of a step
+    EXPECT_EQ(dc.GetPixel(598, 0), gdi::RGB(299 * (255 * 256 / 300) / 256, 299 * (100 * 256 / 300) / 256, 0));
+    gdi::DeleteObject(bitmap);
+    // Narrower than the band limit: one band per pixel; the last reaches the edge.
+    HBITMAP narrow = gdi::CreateBitmap(7, 1);
+    gdi::CDC small;
+    small.AttachToBitmap(narrow);
+    CStaticAdvanced::GradientFill(small, RECT{0, 0, 7, 1}, gdi::RGB(0, 0, 0), gdi::RGB(70, 0, 0), 300);
+    for (int x = 0; x < 7; ++x) EXPECT_EQ(small.GetPixel(x, 0), gdi::RGB(x * 10, 0, 0)) << x;
+    gdi::DeleteObject(narrow);
+}
+
+TEST(RichStatic, TransparencySwitchedOffTakesItsStyleAway) {
+    controltest::Sheet sheet(100, 40);
+    CStaticAdvanced label;
+    ASSERT_TRUE(label.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 40}, sheet.host.m_hWnd, 1, "x"));
+    label.SetTransparentMode(true);
+    EXPECT_TRUE(label.GetExStyle() & CStaticAdvanced::WS_EX_TRANSPARENT);
+    label.SetTransparentMode(false);
+    EXPECT_FALSE(label.GetExStyle() & CStaticAdvanced::WS_EX_TRANSPARENT);
+    EXPECT_FALSE(label.IsTransparent());
+    label.DestroyWindow();
+}
+
+TEST(RichStatic, LinksOpenOnlyWebAndMailAddressesOrTellTheParent) {
+    controltest::Sheet sheet(300, 40);
+    struct Case {
+        const char* text;
+        const char* target;
+        bool mail;
+        const char* opened;  // null: nothing reaches the desktop
+    };
+    const Case cases[] = {
+        {"https://www.example.net/rates", "", false, "https://www.example.net/rates\n"},  // the text itself
+        {"Rates", "www.example.net/rates", false, "http://www.example.net/rates\n"},
+        {"Rates", "file:///etc/passwd", false, nullptr},
+        {"Call", "callto:alice", false, nullptr},
+        {"ftp://files.example.net/x", "", false, nullptr},
+        {"support@example.net", "", true, "mailto:support@example.net\n"},
+    };
+    for (const Case& c : cases) {
+        LinkOpenerStub stub;
+        CStaticAdvanced link;
+        ASSERT_TRUE(link.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 40}, sheet.host.m_hWnd, 7, c.text));
+        if (c.mail)
+            link.SetMailLink(true);
+        else
+            link.SetWebLink(true).SetLinkTarget(c.target);
+        controltest::Click(link.m_hWnd, 3, 3);
+        if (c.opened != nullptr)
+            EXPECT_EQ(stub.WaitForOpened(), c.opened) << c.text;
+        else
+            EXPECT_FALSE(stub.Opened()) << c.target;
+        link.DestroyWindow();
+    }
+    LinkOpenerStub stub;
+    CStaticAdvanced notifying;
+    ASSERT_TRUE(notifying.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 40}, sheet.host.m_hWnd, 8, "Rates"));
+    notifying.SetWebLink(true, true).SetLinkTarget("https://www.example.net/rates");
+    sheet.host.notes.clear();
+    controltest::Click(notifying.m_hWnd, 3, 3);
+    std::vector<controltest::Note> notices;
+    for (const controltest::Note& n : sheet.host.notes)
+        if (n.message == WM_NOTIFY) notices.push_back(n);
+    EXPECT_EQ(notices, std::vector<controltest::Note>{controltest::Notify(8, CStaticAdvanced::kLinkClickedCode)});
+    EXPECT_FALSE(stub.Opened());
+    notifying.DestroyWindow();
+}
+
+// ----------------------------------------------------------- message viewer
+
+TEST(MessageViewer, ALongMessageIsShownWholeAndNeverWider) {
+    SetInputCursorPos(POINT{40, 30});
+    CMessageViewer viewer;
+    std::string text;
+    for (int i = 1; i <= 14; ++i)
+        text += "Line " + std::to_string(i) + " of a long message that the history keeps, wrapped at words. ";
+    viewer.ShowMessage("Message to +31 20 555 0100, 18 December 2026", text);
+    controltest::Sheet::Pump();
+    RECT r;
+    GetWindowRect(viewer.m_hWnd, &r);
+    EXPECT_EQ(r.left, 40);
+    EXPECT_EQ(r.top, 30);
+    EXPECT_EQ(r.right - r.left, CMessageViewer::kWidth);
+    EXPECT_GT(r.bottom - r.top, CMessageViewer::kInitialHeight);
+    EXPECT_EQ(r.bottom - r.top, viewer.NeededHeight());
+    HBITMAP picture = RenderWindow(viewer.m_hWnd);
+    EXPECT_TRUE(goldentest::MatchesGolden(picture, kGolden, "message_viewer_long", 48, 150));
+    gdi::DeleteObject(picture);
+    // The same colour again repaints nothing.
+    viewer.SetBkColor(viewer.GetBkColor());
+    EXPECT_TRUE(NoPaintPending(viewer.m_hWnd));
+    // The close box hides and ends the window; the next message makes it anew.
+    const POINT close = viewer.GetCloseBox().CenterPoint();
+    SendMessage(viewer.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(close.x, close.y));
+    EXPECT_EQ(viewer.m_hWnd, nullptr);
+    viewer.ShowMessageW("Chat", u"\u041F\u0440\u0438\u0432\u0435\u0442");
+    EXPECT_TRUE(IsWindowVisible(viewer.m_hWnd));
+    EXPECT_EQ(viewer.GetShownText(), "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
+    viewer.DestroyWindow();
+}
+
+TEST(MessageViewer, APressOutsideTheCloseBoxDragsThePopup) {
+    SetInputCursorPos(POINT{100, 100});
+    CMessageViewer viewer;
+    viewer.ShowMessage("Title", "Text");
+    controltest::Sheet::Pump();
+    SendMessage(viewer.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(50, 60));
+    EXPECT_EQ(GetCapture(), viewer.m_hWnd);
+    SendMessage(viewer.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(80, 50));
+    SendMessage(viewer.m_hWnd, WM_LBUTTONUP, 0, MakeLParam(80, 50));
+    RECT r;
+    GetWindowRect(viewer.m_hWnd, &r);
+    EXPECT_EQ(r.left, 130);
+    EXPECT_EQ(r.top, 90);
+    EXPECT_EQ(GetCapture(), nullptr);
+    viewer.DestroyWindow();
+}
+
+// ------------------------------------------------------------ label controls
+
+TEST(LabelControls, ALinkLabelAColouredLabelAndAGradientTitle) {
+    controltest::Sheet sheet(300, 120);
+    CGradientTitle title, empty;
+    ASSERT_TRUE(title.Create(WS_CHILD | WS_VISIBLE | SS_CENTERIMAGE, RECT{0, 0, 300, 32}, sheet.host.m_hWnd, 1,
+                             "Sound devices"));
+    ASSERT_TRUE(empty.Create(WS_CHILD | WS_VISIBLE, RECT{0, 100, 300, 120}, sheet.host.m_hWnd, 2, ""));
+    CMyHyperLink link;
+    ASSERT_TRUE(link.Create(WS_CHILD | WS_VISIBLE, RECT{12, 44, 200, 62}, sheet.host.m_hWnd, 3, "Edit your profile"));
+    CMyStatic label;
+    ASSERT_TRUE(label.Create(WS_CHILD | WS_VISIBLE, RECT{12, 70, 288, 88}, sheet.host.m_hWnd, 4, "Balance too low"));
+    EXPECT_TRUE(label.SetTextColor(look::kError));
+    label.SetBold(true);
+    EXPECT_TRUE(Matches(sheet, "labels_link_coloured_gradient_title"));
+    EXPECT_FALSE(label.SetTextColor(look::kError));
+    EXPECT_TRUE(NoPaintPending(label.m_hWnd));
+    for (CStatic* c : std::vector<CStatic*>{&title, &empty, &link, &label}) c->DestroyWindow();
+}
+
+// ------------------------------------------------------------ themed controls
+
+TEST(ThemedControls, CheckRadioSliderProgressAndField) {
+    controltest::Sheet sheet(320, 170);
+    CMyCheckBox check, checked;
+    CMyRadioButton radio;
+    CMySliderCtrl slider;
+    CMyProgressCtrl below, above, disabled;
+    CMyEditCtrl field;
+    ASSERT_TRUE(check.Create(RECT{12, 12, 200, 30}, sheet.host.m_hWnd, 1, WS_CHILD | WS_VISIBLE));
+    SetWindowText(check.m_hWnd, "Start with the computer");
+    ASSERT_TRUE(checked.Create(RECT{12, 34, 200, 52}, sheet.host.m_hWnd, 2, WS_CHILD | WS_VISIBLE));
+    SetWindowText(checked.m_hWnd, "Sign in automatically");
+    checked.SetCheck(true);
+    ASSERT_TRUE(radio.Create(RECT{212, 12, 308, 30}, sheet.host.m_hWnd, 3, WS_CHILD | WS_VISIBLE));
+    SetWindowText(radio.m_hWnd, "Headset");
+    radio.SetCheck(true);
+    ASSERT_TRUE(slider.Create(RECT{12, 60, 308, 84}, sheet.host.m_hWnd, 4, WS_CHILD | WS_VISIBLE));
+    SendMessage(slider.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(90, 12));
+    SendMessage(slider.m_hWnd, WM_LBUTTONUP, 0, MakeLParam(90, 12));
+    ASSERT_TRUE(below.Create(WS_CHILD | WS_VISIBLE, RECT{12, 92, 308, 104}, sheet.host.m_hWnd, 5));
+    below.SetRange(0, 100, 70);
+    below.SetPos(40);
+    ASSERT_TRUE(above.Create(WS_CHILD | WS_VISIBLE, RECT{12, 110, 308, 122}, sheet.host.m_hWnd, 6));
+    above.SetRange(0, 100, 50);
+    above.SetPos(100);
+    ASSERT_TRUE(disabled.Create(WS_CHILD | WS_VISIBLE | WS_DISABLED, RECT{12, 128, 150, 140}, sheet.host.m_hWnd, 7));
+    disabled.SetPos(60);
+    ASSERT_TRUE(field.Create(RECT{160, 126, 308, 150}, sheet.host.m_hWnd, 8, WS_CHILD | WS_VISIBLE));
+    field.SetText("Speakers (built-in)");
+    EXPECT_TRUE(Matches(sheet, "themed_check_radio_slider_progress"));
+    EXPECT_FALSE(field.SetText("Speakers (built-in)"));
+    EXPECT_TRUE(NoPaintPending(field.m_hWnd));
+    for (CWindow* c : std::vector<CWindow*>{&check, &checked, &radio, &slider, &below, &above, &disabled, &field})
+        c->DestroyWindow();
+}
+
+TEST(ThemedControls, TheRampRunsFromGreenThroughYellowAndEndsRed) {
+    EXPECT_EQ(CMyProgressCtrl::RampColour(0, 100), gdi::RGB(0, 210, 0));
+    EXPECT_EQ(CMyProgressCtrl::RampColour(49, 100), gdi::RGB(gdi::MulDiv(49, 255, 50), 210, 0));
+    EXPECT_EQ(CMyProgressCtrl::RampColour(50, 100), gdi::RGB(255, 210, 0));
+    EXPECT_EQ(CMyProgressCtrl::RampColour(99, 100), gdi::RGB(255, 0, 0));  // 210 - 250, not below 0
+}
+
+TEST(ThemedControls, ACheckBoxPressedLeftAndReleasedOutsideDoesNotToggle) {
+    controltest::Sheet sheet(200, 60);
+    CMyCheckBox check;
+    ASSERT_TRUE(check.Create(RECT{12, 12, 160, 30}, sheet.host.m_hWnd, 1, WS_CHILD | WS_VISIBLE));
+    SetInputPointerWindow(check.m_hWnd);
+    SendMessage(check.m_hWnd, WM_MOUSEMOVE, 0, MakeLParam(5, 5));
+    EXPECT_TRUE(check.IsHover());
+    SendMessage(check.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));
+    SendMessage(check.m_hWnd, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(GetCapture(), check.m_hWnd);
+    SendMessage(check.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(300, 5));
+    SendMessage(check.m_hWnd, WM_LBUTTONUP, 0, MakeLParam(300, 5));
+    EXPECT_FALSE(check.GetCheck());
+    EXPECT_TRUE(sheet.host.notes.empty());
+    EXPECT_EQ(GetCapture(), nullptr);
+    // A click on it toggles and tells the parent.
+    SendMessage(check.m_hWnd, WM_MOUSEMOVE, 0, MakeLParam(5, 5));
+    controltest::Click(check.m_hWnd, 5, 5);
+    EXPECT_TRUE(check.GetCheck());
+    ASSERT_EQ(sheet.host.notes.size(), 1u);
+    EXPECT_EQ(sheet.host.notes[0], controltest::Command(1, BN_CLICKED));
+    ClearInputPointerWindow(check.m_hWnd);
+    check.DestroyWindow();
+}
+
+TEST(ThemedControls, AClickOnACheckedRadioChangesNothing) {
+    controltest::Sheet sheet(200, 60);
+    CMyRadioButton radio;
+    ASSERT_TRUE(radio.Create(RECT{12, 12, 160, 30}, sheet.host.m_hWnd, 1, WS_CHILD | WS_VISIBLE));
+    SetInputPointerWindow(radio.m_hWnd);
+    SendMessage(radio.m_hWnd, WM_MOUSEMOVE, 0, MakeLParam(5, 5));
+    controltest::Click(radio.m_hWnd, 5, 5);
+    EXPECT_TRUE(radio.GetCheck());
+    controltest::Click(radio.m_hWnd, 5, 5);
+    EXPECT_TRUE(radio.GetCheck());
+    EXPECT_EQ(sheet.host.notes.size(), 1u);
+    ClearInputPointerWindow(radio.m_hWnd);
+    radio.DestroyWindow();
+}
+
+TEST(ThemedControls, ThemeStatesTable) {
+    struct Case {
+        bool checked, pressed, hover;
+        int state;
+    };
+    const Case cases[] = {{false, true, false, 2},  {false, true, true, 3}, {false, false, true, 2},
+                          {false, false, false, 1}, {true, true, false, 6}, {true, true, true, 7},
+                          {true, false, true, 6},   {true, false, false, 5}};
+    controltest::Sheet sheet(200, 60);
+    for (const Case& c : cases) {
+        CMyCheckBox check;
+        ASSERT_TRUE(check.Create(RECT{12, 12, 160, 30}, sheet.host.m_hWnd, 1, WS_CHILD | WS_VISIBLE));
+        check.SetCheck(c.checked);
+        SetInputPointerWindow(check.m_hWnd);
+        if (c.hover) SendMessage(check.m_hWnd, WM_MOUSEMOVE, 0, MakeLParam(5, 5));
+        if (c.pressed) SendMessage(check.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));
+        EXPECT_EQ(check.ThemeState(), c.state) << c.checked << c.pressed << c.hover;
+        ClearInputPointerWindow(check.m_hWnd);
+        check.DestroyWindow();
+    }
+}
+
+TEST(ThemedControls, ASliderPressNearTheLeftEdgeDragsWithoutMovingTheThumb) {
+    controltest::Sheet sheet(320, 40);
+    CMySliderCtrl slider;
+    ASSERT_TRUE(slider.Create(RECT{0, 0, 300, 24}, sheet.host.m_hWnd, 1, WS_CHILD | WS_VISIBLE));
+    SendMessage(slider.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 12));
+    EXPECT_TRUE(slider.IsDragging());
+    EXPECT_EQ(slider.GetThumbX(), 5);
+    SendMessage(slider.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(60, 12));
+    EXPECT_EQ(slider.GetThumbX(), 60);
+    SendMessage(slider.m_hWnd, WM_LBUTTONUP, 0, MakeLParam(60, 12));
+    EXPECT_FALSE(slider.IsDragging());
+    SendMessage(slider.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(80, 12));
+    EXPECT_EQ(slider.GetThumbX(), 80);
+    slider.DestroyWindow();
+}
+
+}  // namespace
