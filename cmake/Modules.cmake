@@ -140,9 +140,10 @@ if(TALMO_TESTS AND TARGET talmo_voipapi_tests)
   target_compile_definitions(talmo_voipapi_tests PRIVATE TALMO_VOIPAPI_TOOL="$<TARGET_FILE:talmo-voipapi>")
   add_dependencies(talmo_voipapi_tests talmo-voipapi)
 endif()
-# The account: the stored account and its password in the user's profile
-# (no window needed).
-talmo_module(account DEPS talmo::protocol_crypto talmo::platform_registry talmo::platform_sync talmo::platform_text)
+# The account: the stored account and its password in the user's profile,
+# the computer's hardware address (no window needed).
+talmo_module(account DEPS talmo::protocol_crypto talmo::platform_registry talmo::platform_net talmo::platform_sync
+                          talmo::platform_text)
 
 # User interface: the application shell's toolbox (no window needed).
 # (libssh2 alone: its pkg-config flags would change the shared test header)

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "TalmoVersion.h"
+#include "account/MacAddress.h"
 #include "account/StoredAccount.h"
 #include "app/composition/CallsWiring.h"
 #include "calls/Call.h"
@@ -54,12 +55,9 @@ public:
 
 class CMachineFacts final : public IKernelMachineFacts {
 public:
-    void ResetMacAddress() override {}
+    void ResetMacAddress() override { account::CMacAddress::GetInstance().Reset(); }
     bool GetMacAddress(uint8_t (&address)[6]) override {
-        std::array<uint8_t, 6> found{};
-        if (!platform::net::ReadMacAddress(found)) return false;
-        std::copy(found.begin(), found.end(), address);
-        return true;
+        return account::CMacAddress::GetInstance().Get(address, sizeof address);
     }
     // The address of the interface that routes to the connection server.
     bool GetLocalIpAddress(uint32_t& address) override {
