@@ -141,10 +141,11 @@ if(TALMO_TESTS AND TARGET talmo_voipapi_tests)
   add_dependencies(talmo_voipapi_tests talmo-voipapi)
 endif()
 # The account: the stored account and its password in the user's profile,
-# the computer's hardware address, the web gateway's message (no window
-# needed).
+# the computer's hardware address, the web gateway's message and the web
+# requests directly or through the gateway (no window needed).
 talmo_module(account DEPS talmo::protocol_crypto talmo::platform_registry talmo::platform_net talmo::platform_sync
-                          talmo::platform_text talmo::framework_messaging)
+                          talmo::platform_text talmo::framework_messaging talmo::framework_connections
+                          talmo::framework_core talmo::kernel_session talmo::zup)
 
 # User interface: the application shell's toolbox (no window needed).
 # (libssh2 alone: its pkg-config flags would change the shared test header)
