@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 namespace settings {
 
@@ -27,9 +28,10 @@ std::string OsReleaseValue(const std::string& path, const std::string& name) {
 }
 
 std::string SystemName(const std::string& osRelease) {
-    for (const std::string& path : osRelease.empty()
-                                       ? std::initializer_list<std::string>{"/etc/os-release", "/usr/lib/os-release"}
-                                       : std::initializer_list<std::string>{osRelease}) {
+    const std::vector<std::string> paths = osRelease.empty()
+                                               ? std::vector<std::string>{"/etc/os-release", "/usr/lib/os-release"}
+                                               : std::vector<std::string>{osRelease};
+    for (const std::string& path : paths) {
         std::string name = OsReleaseValue(path, "PRETTY_NAME");
         if (name.empty()) name = OsReleaseValue(path, "NAME");
         if (!name.empty()) return name;
