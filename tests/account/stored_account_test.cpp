@@ -87,7 +87,9 @@ TEST_F(StoredAccountTest, CredentialsAreStoredWithTheirPasswordOnlyWithAutomatic
         EXPECT_EQ(Marker(), "1");
         EXPECT_EQ(AutoLogon(), c.autoLogon ? 1u : 0u);
         EXPECT_EQ(Stored().find("secret"), std::string::npos);
-        if (!c.autoLogon) EXPECT_EQ(Stored(), "");
+        if (!c.autoLogon) {
+            EXPECT_EQ(Stored(), "");
+        }
         CStoredAccount again;
         EXPECT_EQ(again.GetUsername(), c.storedUser);
         EXPECT_EQ(CStoredAccount::GetLastUsername(), c.storedUser);

@@ -288,7 +288,9 @@ TEST_F(WebRequestWrapper, ThroughTheGatewayDownloads) {
         Feed(c.reply);
         const Calls calls = file.Get();
         ASSERT_EQ(calls.size(), 1u);
-        if (!c.failure.empty()) EXPECT_EQ(calls[0], c.failure);
+        if (!c.failure.empty()) {
+            EXPECT_EQ(calls[0], c.failure);
+        }
         EXPECT_EQ(calls[0].rfind("failed ", 0), 0u);
         EXPECT_EQ(m_road.m_cancelled, cancelled + 1);  // the session is ended with it
     }

@@ -269,7 +269,9 @@ TEST_F(WebRequestSession, DownloadsCompleteOnlyAtTheirLength) {
         m_session.Exit(kRealWait.count() * 1000);
         m_session.Init(&m_lock, nullptr);
         EXPECT_EQ(fs::exists(target), c.kept != std::string::npos);
-        if (c.kept != std::string::npos) EXPECT_EQ(fs::file_size(target), c.kept);
+        if (c.kept != std::string::npos) {
+            EXPECT_EQ(fs::file_size(target), c.kept);
+        }
     }
 }
 
