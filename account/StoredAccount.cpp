@@ -4,18 +4,32 @@
 
 #include "TalmoVersion.h"
 #include "platform/registry/Registry.h"
-#include "protocol/crypto/StoredSecrets.h"
+#include "platform/text/Utf8.h"
+#include "platform/text/Wipe.h"
 
 namespace account {
 
 namespace reg = platform::registry;
+using platform::text::WipeText;
 
 namespace {
 
-void Wipe(std::string& text) {
-    volatile char* p = text.data();
-    for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
-    text.clear();
+// The section's default value says that "Password" holds the key-pair form.
+constexpr const char* kMarker = "";
+
+bool OpenAccounts(reg::Key& key) {
+    return reg::Key::Open(reg::Hive::CurrentUser, ProfileKey("Accounts"), key) == reg::Error::Ok;
+}
+
+bool CreateAccounts(reg::Key& key) {
+    return reg::Key::Create(reg::Hive::CurrentUser, ProfileKey("Accounts"), key) == reg::Error::Ok;
+}
+
+// The first `count` characters of a UTF-8 text.
+std::string FirstCharacters(const std::string& text, size_t count) {
+    size_t at = 0;
+    for (size_t n = 0; n < count && at < text.size(); ++n) at += platform::text::Utf8Length(text, at);
+    return text.substr(0, at);
 }
 
 }  // namespace
@@ -24,69 +38,111 @@ std::string ProfileKey(const char* section) {
     return std::string("Software\\") + TALMO_COMPANY_NAME + "\\" + TALMO_PRODUCT_NAME + "\\" + section;
 }
 
-std::string CStoredAccount::GetUsername() {
+CStoredAccount& CStoredAccount::GetInstance() {
+    static CStoredAccount instance;
+    return instance;
+}
+
+CStoredAccount::CStoredAccount() { SetUsername(GetLastUsername()); }
+
+CStoredAccount::~CStoredAccount() { ReleasePasswordData(); }
+
+std::string CStoredAccount::GetUsername() const {
+    platform::MutexLock lock(m_mutex);
+    return m_username;
+}
+
+bool CStoredAccount::GetAutoLogon() const {
+    platform::MutexLock lock(m_mutex);
+    return m_autoLogon;
+}
+
+std::string CStoredAccount::GetLastUsername() {
     reg::Key key;
     std::string name;
-    if (reg::Key::Open(reg::Hive::CurrentUser, ProfileKey("Accounts"), key) == reg::Error::Ok)
-        key.QueryString("Username", name);
+    if (OpenAccounts(key)) key.QueryString("Username", name);
     return name;
 }
 
-std::string CStoredAccount::GetPassword() {
+void CStoredAccount::SetUsername(const std::string& user) {
+    platform::MutexLock lock(m_mutex);
+    m_username = FirstCharacters(user, kMaxUsernameCharacters);
+    LoadLocked();
+}
+
+void CStoredAccount::Load() {
+    platform::MutexLock lock(m_mutex);
+    LoadLocked();
+}
+
+void CStoredAccount::LoadLocked() {
+    WipeText(m_passwordData);
+    m_autoLogon = false;
     reg::Key key;
-    std::string stored;
-    if (reg::Key::Open(reg::Hive::CurrentUser, ProfileKey("Accounts"), key) != reg::Error::Ok ||
-        key.QueryBinary("Password", stored) != reg::Error::Ok || stored.empty())
+    if (!OpenAccounts(key)) return;
+    key.QueryBinary("Password", m_passwordData);
+    uint32_t autoLogon = 0;
+    key.QueryDword("AutoLogon", autoLogon);
+    m_autoLogon = autoLogon == 1;
+}
+
+void CStoredAccount::Save() {
+    platform::MutexLock lock(m_mutex);
+    SaveLocked();
+}
+
+bool CStoredAccount::SaveLocked() {
+    reg::Key key;
+    return CreateAccounts(key) && key.SetString("Username", m_username) == reg::Error::Ok &&
+           key.SetBinary("Password", m_autoLogon ? m_passwordData : std::string()) == reg::Error::Ok &&
+           key.SetDword("AutoLogon", m_autoLogon ? 1 : 0) == reg::Error::Ok;
+}
+
+void CStoredAccount::ReleasePasswordData() {
+    platform::MutexLock lock(m_mutex);
+    WipeText(m_passwordData);
+}
+
+void CStoredAccount::SetCredentials(const std::string& user, std::string& password, bool autoLogon) {
+    platform::MutexLock lock(m_mutex);
+    m_username = FirstCharacters(user, kMaxUsernameCharacters);
+    WipeText(m_passwordData);
+    if (!m_secrets.Protect(password, m_passwordData)) WipeText(m_passwordData);
+    WipeText(password);
+    m_autoLogon = autoLogon;
+    // The marker follows what "Password" now holds: the key-pair form, or
+    // nothing at all.
+    reg::Key key;
+    if (SaveLocked() && CreateAccounts(key)) key.SetString(kMarker, "1");
+}
+
+std::string CStoredAccount::GetPassword() {
+    platform::MutexLock lock(m_mutex);
+    if (m_passwordData.empty()) {
+        ClearPassword();
         return {};
-    CStoredSecrets secrets;
-    std::string password;
-    switch (secrets.Read(stored, EOldPassPhrase::Account, password)) {
-        case EStoredSecretRead::Read:
-            break;
-        case EStoredSecretRead::ReadOldForm: {
-            // Kept again in key-pair form.
-            std::string again;
-            if (secrets.Protect(password, again)) key.SetBinary("Password", again);
-            break;
-        }
-        case EStoredSecretRead::Unreadable:
-            key.DeleteValue("Password");
-            password.clear();
-            break;
     }
-    Wipe(stored);
+    // Without the key pair nothing can be told about the value: it stays.
+    if (!m_secrets.IsReady()) return {};
+    std::string password;
+    if (m_passwordData.size() < CStoredSecrets::kMinKeyPairFormLength ||
+        m_secrets.Read(m_passwordData, EOldPassPhrase::Account, password) != EStoredSecretRead::Read) {
+        WipeText(password);
+        ClearPassword();
+        return {};
+    }
+    reg::Key key;
+    std::string marker;
+    if (OpenAccounts(key) && (key.QueryString(kMarker, marker) != reg::Error::Ok || marker.empty()))
+        key.SetString(kMarker, "1");
     return password;
 }
 
-bool CStoredAccount::GetNextTimeConnectViaZup() {
+// What cannot be read is cleared for good: the user types it again.
+void CStoredAccount::ClearPassword() {
+    WipeText(m_passwordData);
     reg::Key key;
-    uint32_t value = 0;
-    if (reg::Key::Open(reg::Hive::CurrentUser, ProfileKey("Connection"), key) == reg::Error::Ok)
-        key.QueryDword("NextTimeConnectViaZup", value);
-    return value != 0;
-}
-
-void CStoredAccount::SetNextTimeConnectViaZup(bool value) {
-    reg::Key key;
-    if (reg::Key::Create(reg::Hive::CurrentUser, ProfileKey("Connection"), key) == reg::Error::Ok)
-        key.SetDword("NextTimeConnectViaZup", value ? 1 : 0);
-}
-
-bool CStoredAccount::GetProxyCredentials(std::string& user, std::string& password) {
-    user.clear();
-    password.clear();
-    reg::Key key;
-    uint32_t on = 0;
-    if (reg::Key::Open(reg::Hive::CurrentUser, ProfileKey("Connection"), key) != reg::Error::Ok ||
-        key.QueryDword("ProxyAuthentication", on) != reg::Error::Ok || on == 0)
-        return false;
-    key.QueryString("ProxyUsername", user);
-    std::string stored;
-    if (key.QueryBinary("ProxyPassword", stored) == reg::Error::Ok && !stored.empty())
-        DecryptWithPassPhrase(GetOldPassPhrase(EOldPassPhrase::Proxy), reinterpret_cast<const uint8_t*>(stored.data()),
-                              stored.size(), password);
-    Wipe(stored);
-    return true;
+    if (CreateAccounts(key)) key.SetBinary("Password", std::string());
 }
 
 }  // namespace account

@@ -1,36 +1,64 @@
 #pragma once
-// The account the program signs on with and its connection settings, as the
-// user's profile keeps them (HKCU "Software\<company>\<product>\<section>"):
-//   Accounts    "Username"; "Password" in key-pair form. A password in the
-//               older scrambled form is read and kept again in key-pair
-//               form; one that cannot be read is deleted.
-//   Connection  "NextTimeConnectViaZup" (a DWORD); the proxy's credentials:
-//               "ProxyAuthentication" (a DWORD, on when not 0),
-//               "ProxyUsername" and "ProxyPassword" (scrambled with the
-//               proxy pass phrase).
-// Nothing here logs a password.
+// The account that last logged on, per user of the computer, as the section
+// "Accounts" of the user's profile ("Software\<company>\<product>\Accounts")
+// keeps it:
+//   "Username"   the user name (at most 39 characters)
+//   "Password"   the password in the stored secrets' key-pair form (binary);
+//                empty while automatic logon is off
+//   "AutoLogon"  1 when the account logs on at start-up
+//   default      "1" once "Password" holds the key-pair form
+// A password in any other form (the scrambled form of older versions) is
+// not read: it is cleared, and the user types it again. While the key pair
+// cannot be opened nothing is cleared. Nothing here logs a password.
+#include <cstddef>
 #include <string>
 
-#include "kernel/session/KernelServices.h"
+#include "platform/sync/Sync.h"
+#include "protocol/crypto/StoredSecrets.h"
 
 namespace account {
 
-// The session kernel's account store in the program.
-class CStoredAccount final : public IKernelAccountStore {
+class CStoredAccount final {
 public:
-    // The stored user name; empty when none is stored.
-    std::string GetUsername() override;
-    // The stored password, for the caller only (who wipes it); empty when
-    // none is stored or it could not be read.
-    std::string GetPassword() override;
+    static constexpr size_t kMaxUsernameCharacters = 39;
 
-    // Whether the next connection goes over the Zup transport.
-    bool GetNextTimeConnectViaZup() override;
-    void SetNextTimeConnectViaZup(bool value) override;
+    static CStoredAccount& GetInstance();
 
-    // The proxy's user name and password when proxy authentication is on
-    // (false, both empty, when it is off).
-    bool GetProxyCredentials(std::string& user, std::string& password) override;
+    // Reads the stored account from the profile.
+    CStoredAccount();
+    ~CStoredAccount();
+    CStoredAccount(const CStoredAccount&) = delete;
+    CStoredAccount& operator=(const CStoredAccount&) = delete;
+
+    std::string GetUsername() const;
+    // The stored password in plain text, for the caller only (who wipes it);
+    // empty when none is stored or it cannot be read (it is then cleared).
+    std::string GetPassword();
+    bool GetAutoLogon() const;
+
+    // Makes `user` (its first 39 characters) the stored one and reads its
+    // password and automatic-logon flag again.
+    void SetUsername(const std::string& user);
+    // Stores a whole account; the password is kept only with automatic
+    // logon. The caller's password is wiped.
+    void SetCredentials(const std::string& user, std::string& password, bool autoLogon);
+
+    void Load();
+    void Save();
+    // "Username" as the profile holds it (empty when missing).
+    static std::string GetLastUsername();
+    void ReleasePasswordData();
+
+private:
+    void LoadLocked() REQUIRES(m_mutex);
+    bool SaveLocked() REQUIRES(m_mutex);
+    void ClearPassword() REQUIRES(m_mutex);
+
+    mutable platform::Mutex m_mutex;
+    std::string m_username GUARDED_BY(m_mutex);
+    std::string m_passwordData GUARDED_BY(m_mutex);  // as "Password" holds it
+    bool m_autoLogon GUARDED_BY(m_mutex) = true;
+    CStoredSecrets m_secrets;
 };
 
 // "Software\<company>\<product>\<section>" of the profile.

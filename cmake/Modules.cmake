@@ -125,8 +125,11 @@ talmo_module(countries DEPS talmo::platform_text TEST_DEPS z)
 include(${PROJECT_SOURCE_DIR}/cmake/FlagSheet.cmake)
 # Settings and translation: the translation engine and its language files,
 # the language-file catalogue, the texts of the compiled-in resources (no
-# window; the controls and dialogs use it).
-talmo_module(settings DEPS talmo::platform_files talmo::platform_win talmo::platform_text)
+# window; the controls and dialogs use it); the settings of the account that
+# is logged on and the Zup transport's texts in the user's profile.
+talmo_module(settings DEPS talmo::platform_files talmo::platform_win talmo::platform_text
+                           talmo::kernel_session talmo::zup talmo::protocol_crypto talmo::framework_core
+                           talmo::platform_registry)
 # VoipAPI: other programs of the user drive the softphone with text commands
 # over window messages (windowless; the main window is its host).
 talmo_module(voipapi DEPS talmo::kernel_session talmo::protocol_signaling talmo::framework_core
@@ -137,9 +140,12 @@ if(TALMO_TESTS AND TARGET talmo_voipapi_tests)
   target_compile_definitions(talmo_voipapi_tests PRIVATE TALMO_VOIPAPI_TOOL="$<TARGET_FILE:talmo-voipapi>")
   add_dependencies(talmo_voipapi_tests talmo-voipapi)
 endif()
-# The account: the stored account, its password, the connection settings
-# and the Zup transport's texts in the user's profile (no window needed).
-talmo_module(account DEPS talmo::kernel_session talmo::zup talmo::protocol_crypto talmo::platform_registry)
+# The account: the stored account and its password in the user's profile,
+# the computer's hardware address, the web gateway's message and the web
+# requests directly or through the gateway (no window needed).
+talmo_module(account DEPS talmo::protocol_crypto talmo::platform_registry talmo::platform_net talmo::platform_sync
+                          talmo::platform_text talmo::framework_messaging talmo::framework_connections
+                          talmo::framework_core talmo::kernel_session talmo::zup)
 
 # User interface: the application shell's toolbox (no window needed).
 # (libssh2 alone: its pkg-config flags would change the shared test header)
@@ -183,4 +189,5 @@ talmo_module(app/composition DEPS talmo::framework_configuration talmo::framewor
                                   talmo::calls talmo::audio_engine talmo::account
                                   talmo::platform_registry talmo::ui_shell talmo::audio_codecs talmo::kernel_session
                                   talmo::platform_win talmo::ui_controls
+                                  talmo::settings
                TEST_PCH tests/app/composition/call_support.h)

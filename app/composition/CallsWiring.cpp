@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TalmoVersion.h"
+#include "account/MacAddress.h"
 #include "audio/devices/AudioEndpoints.h"
 #include "audio/engine/VoiceEngine.h"
 #include "calls/Call.h"
@@ -26,6 +27,7 @@
 #include "platform/net/Interfaces.h"
 #include "platform/sync/Sync.h"
 #include "platform/text/Format.h"
+#include "settings/SystemInfo.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 #include "zup/Rtp.h"
@@ -230,21 +232,7 @@ private:
 // the settings folder, reports to the log.
 class CCallsWiring::CEnvironment final : public ICallEnvironment {
 public:
-    int32_t GetProcessorSpeedMhz() override {
-        std::ifstream info("/proc/cpuinfo");
-        std::string line;
-        while (std::getline(info, line)) {
-            if (line.rfind("cpu MHz", 0) != 0) continue;
-            const size_t colon = line.find(':');
-            if (colon == std::string::npos) break;
-            try {
-                return static_cast<int32_t>(std::stod(line.substr(colon + 1)));
-            } catch (...) {
-                break;
-            }
-        }
-        return -1;
-    }
+    int32_t GetProcessorSpeedMhz() override { return settings::CSystemInfo::GetCpuMhz(); }
     bool IsAutoPhonebookEnabled() override { return false; }
     void IncrementStatistic(const char*) override {}
     bool GetAppDataFolder(std::string& folder) override {
@@ -282,6 +270,10 @@ public:
 
 namespace {
 
+bool ReadMacAddress(std::array<uint8_t, 6>& address) {
+    return account::CMacAddress::GetInstance().Get(address.data(), address.size());
+}
+
 CKernelCallPort::TSettings KernelPortSettings() {
     CKernelCallPort::TSettings settings;
     settings.m_productVersion = [](uint32_t& major, uint32_t& minor, uint32_t& build) {
@@ -300,12 +292,8 @@ CKernelCallPort::TSettings KernelPortSettings() {
         value = static_cast<uint32_t>(parsed);
         return true;
     };
-    settings.m_macAddress = platform::net::ReadMacAddress;
-    settings.m_macAddressText = [] {
-        std::array<uint8_t, 6> a{};
-        if (!platform::net::ReadMacAddress(a)) return std::string();
-        return platform::text::Format("%02X-%02X-%02X-%02X-%02X-%02X", a[0], a[1], a[2], a[3], a[4], a[5]);
-    };
+    settings.m_macAddress = ReadMacAddress;
+    settings.m_macAddressText = [] { return account::CMacAddress::GetInstance().GetString('-'); };
     // The address a peer sends a call's media to when the service told no
     // public one: the computer's own; loopback, where a peer on this
     // computer still reaches it, when it has no other.
@@ -326,7 +314,7 @@ calls::CClick2CallProgramHost::TShellFacts Click2CallFacts() {
         build = TALMO_VERSION_PATCH;
         return true;
     };
-    facts.m_macAddress = platform::net::ReadMacAddress;
+    facts.m_macAddress = ReadMacAddress;
     facts.m_autoPhonebook = [] { return ui::shell::IsAutoPhonebookEnabled(); };
     return facts;
 }

@@ -10,6 +10,7 @@
 #include "app/composition/Parameters.h"
 #include "app/composition/ReportsWiring.h"
 #include "audio/codecs/AudioTrace.h"
+#include "calls/CallTexts.h"
 #include "framework/configuration/Configuration.h"
 #include "framework/configuration/CoreConfiguration.h"
 #include "framework/configuration/NetworkStorage.h"
@@ -39,7 +40,9 @@
 #include "framework/services/version/VersionServerModule.h"
 #include "platform/registry/Registry.h"
 #include "platform/win/X11BackEnd.h"
+#include "settings/Translator.h"
 #include "ui/controls/FrameworkSplash.h"
+#include "ui/shell/Helpers.h"
 #include "ui/shell/TraceSink.h"
 
 namespace Talmo::App {
@@ -287,6 +290,23 @@ struct CComposition::CInstalled {
 
     std::unique_ptr<CProgramCrashHandler> crashHandler;
     CSeamGuard<ui::shell::ErrorReportFactsSource> errorReportFacts;
+    // The shell's and the calls' texts in the user's language.
+    CSeamGuard<ui::shell::TranslateFunction> shellTexts{[](ui::shell::TranslateFunction f) {
+                                                            ui::shell::SetTranslator(std::move(f));
+                                                            return ui::shell::TranslateFunction();
+                                                        },
+                                                        [](const std::string& original, std::string& translated) {
+                                                            return theTranslator().GetTranslation(original, translated);
+                                                        }};
+    CSeamGuard<CallTexts::TTranslator> callTexts{[](CallTexts::TTranslator t) {
+                                                     CallTexts::SetTranslator(t);
+                                                     return CallTexts::TTranslator(nullptr);
+                                                 },
+                                                 [](int32_t, const std::string& english) {
+                                                     std::string text = english;
+                                                     theTranslator().TranslateText(text);
+                                                     return text;
+                                                 }};
 
     CConfigurationModule configuration;
     CNetworkStorageModule networkStorage;

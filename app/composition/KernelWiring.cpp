@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "TalmoVersion.h"
+#include "account/MacAddress.h"
 #include "account/StoredAccount.h"
-#include "account/ZupTexts.h"
 #include "app/composition/CallsWiring.h"
 #include "calls/Call.h"
 #include "calls/CallGroup.h"
@@ -34,6 +34,7 @@
 #include "platform/text/Format.h"
 #include "platform/win/ThreadWindow.h"
 #include "platform/win/Window.h"
+#include "settings/SettingsStore.h"
 #include "ui/shell/CommandLine.h"
 
 namespace Talmo::App {
@@ -54,12 +55,9 @@ public:
 
 class CMachineFacts final : public IKernelMachineFacts {
 public:
-    void ResetMacAddress() override {}
+    void ResetMacAddress() override { account::CMacAddress::GetInstance().Reset(); }
     bool GetMacAddress(uint8_t (&address)[6]) override {
-        std::array<uint8_t, 6> found{};
-        if (!platform::net::ReadMacAddress(found)) return false;
-        std::copy(found.begin(), found.end(), address);
-        return true;
+        return account::CMacAddress::GetInstance().Get(address, sizeof address);
     }
     // The address of the interface that routes to the connection server.
     bool GetLocalIpAddress(uint32_t& address) override {
@@ -75,6 +73,22 @@ public:
         build = TALMO_VERSION_PATCH;
         return true;
     }
+};
+
+// The kernel's account store: the stored account's name and password, and
+// the account's settings for the Zup flag and the proxy's credentials.
+class CAccountStore final : public IKernelAccountStore {
+public:
+    std::string GetUsername() override { return account::CStoredAccount::GetInstance().GetUsername(); }
+    std::string GetPassword() override { return account::CStoredAccount::GetInstance().GetPassword(); }
+    bool GetNextTimeConnectViaZup() override { return Settings().GetNextTimeConnectViaZup(); }
+    void SetNextTimeConnectViaZup(bool value) override { Settings().SetNextTimeConnectViaZup(value); }
+    bool GetProxyCredentials(std::string& user, std::string& password) override {
+        return Settings().GetProxyCredentials(user, password);
+    }
+
+private:
+    static settings::CSettingsQuennix& Settings() { return settings::CSettingsQuennix::GetInstance(); }
 };
 
 // Until the error reports reach the service from here, the log names them.
@@ -219,9 +233,8 @@ CKernelRouterAdapter& ProgramRouter() {
 struct CKernelWiring::CRunning {
     explicit CRunning(const TChatReceiver& chatReceiver) : window(chatReceiver) {}
 
-    account::CZupTexts zupTexts;
-    CKernelConnectionServices connection{&zupTexts};
-    account::CStoredAccount account;
+    CKernelConnectionServices connection{&settings::CSettingsQuennix::GetInstance()};
+    CAccountStore account;
     CProgramSwitches switches;
     CMachineFacts machine;
     CLoggedErrorReports reports;
@@ -255,7 +268,7 @@ bool CKernelWiring::Start(std::string& error) {
     services.reports = &running->reports;
     services.machine = &running->machine;
     services.connection = &running->connection;
-    // (the user's settings are not kept yet: the kernel's stand-in)
+    services.settings = &settings::CSettingsQuennix::GetInstance();
     running->servicesSeam.Install([&kernel](CKernelServices s) { return kernel.SetServices(s); }, services);
     running->callsSeam.Install([&kernel](IKernelCalls* c) { return kernel.SetCalls(c); }, running->callRegistry.get());
     int32_t reason = -1, code = -1;

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include "TalmoVersion.h"
+#include "account/MacAddress.h"
+#include "account/StoredAccount.h"
 #include "kernel/session/Kernel.h"
 #include "protocol/crypto/ProductInfo.h"
 #include "ui/shell/CrashHandler.h"
@@ -37,15 +39,16 @@ const char* ConnectionMethodName(int32_t method) {
 
 }  // namespace
 
-ui::shell::ErrorReportFactsSource ErrorReportFacts(bool withSession) {
-    return [withSession](ui::shell::CErrorReportFacts& facts) {
+ui::shell::ErrorReportFactsSource ErrorReportFacts(bool withSession, account::CMacAddress* mac) {
+    if (mac == nullptr) mac = &account::CMacAddress::GetInstance();
+    return [withSession, mac](ui::shell::CErrorReportFacts& facts) {
         if (withSession) {
             CKernel& kernel = CKernel::GetInstance();
             facts.heartbeatIntervalMs = static_cast<int32_t>(kernel.GetHeartbeatInterval());
             facts.loggedOn = kernel.IsLoggedOn();
             if (facts.loggedOn) facts.connectionMethod = ConnectionMethodName(kernel.GetConnectionMethod());
             // The account the session signs on with.
-            facts.storedUserName = ui::shell::AppProfileReadString("Accounts", "Username", "");
+            facts.storedUserName = account::CStoredAccount::GetInstance().GetUsername();
         }
         facts.siteUrl = SecureCommonSite();
         facts.productName = GetProductName();
@@ -55,6 +58,7 @@ ui::shell::ErrorReportFactsSource ErrorReportFacts(bool withSession) {
         facts.majorVersion = TALMO_VERSION_MAJOR;
         facts.minorVersion = TALMO_VERSION_MINOR;
         facts.buildVersion = TALMO_VERSION_PATCH;
+        facts.macAddress = mac->GetString('-');
     };
 }
 
@@ -80,9 +84,7 @@ bool CProgramCrashHandler::Install(std::string& errorText) {
     return false;
 }
 
-void SetCrashReportAccount() {
-    ui::shell::SetCrashUserName(ui::shell::AppProfileReadString("Accounts", "Username", ""));
-}
+void SetCrashReportAccount() { ui::shell::SetCrashUserName(account::CStoredAccount::GetInstance().GetUsername()); }
 
 CProgramCrashHandler::~CProgramCrashHandler() {
     if (m_installed) ui::shell::UninstallCrashHandler();

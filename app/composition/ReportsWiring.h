@@ -9,12 +9,17 @@
 
 #include "ui/shell/ErrorReport.h"
 
+namespace account {
+class CMacAddress;
+}
+
 namespace Talmo::App {
 
-// The facts every error report carries that the shell cannot know itself;
-// with `withSession`, the session kernel's too (heartbeat interval, logged
-// on, connection method): only once the kernel runs.
-ui::shell::ErrorReportFactsSource ErrorReportFacts(bool withSession = false);
+// The facts every error report carries that the shell cannot know itself,
+// the computer's hardware address among them (from `mac`; null: the
+// program's); with `withSession`, the session kernel's too (heartbeat
+// interval, logged on, connection method): only once the kernel runs.
+ui::shell::ErrorReportFactsSource ErrorReportFacts(bool withSession = false, account::CMacAddress* mac = nullptr);
 // Puts those facts in place for good (a program without a composition).
 void InstallErrorReportFacts(bool withSession = false);
 

@@ -9,9 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace platform::net {
 
@@ -58,22 +63,70 @@ std::string DefaultRouteInterface() {
 
 }  // namespace
 
-bool ReadMacAddress(std::array<uint8_t, 6>& address) {
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return false;
-    bool found = false;
-    for (const ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
-        // Down or up: the address names the computer either way.
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET ||
-            (entry->ifa_flags & IFF_LOOPBACK) != 0)
-            continue;
-        const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
-        if (link->sll_halen != 6) continue;
-        std::copy(link->sll_addr, link->sll_addr + 6, address.begin());
-        found = true;
+namespace {
+
+// The first line of a file of an interface's folder; empty when unreadable.
+std::string ReadLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// "00:1a:2b:3c:4d:5e" as 6 bytes.
+bool ParseHardwareAddress(const std::string& text, std::array<uint8_t, 6>& address) {
+    unsigned bytes[6] = {};
+    char end = 0;
+    if (text.size() != 17 || std::sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &bytes[0], &bytes[1], &bytes[2],
+                                         &bytes[3], &bytes[4], &bytes[5], &end) != 6)
+        return false;
+    std::copy(std::begin(bytes), std::end(bytes), address.begin());
+    return true;
+}
+
+bool IsAdapterFirstByte(uint8_t first) {
+    static constexpr uint8_t kFirst[] = {0x00, 0x02, 0x04, 0x08, 0x10, 0x11, 0xA0, 0xAA, 0xAC};
+    return std::find(std::begin(kFirst), std::end(kFirst), first) != std::end(kFirst);
+}
+
+struct Interface {
+    long index = 0;
+    std::string folder;
+};
+
+// The interfaces' folders in the order of their index.
+std::vector<Interface> InterfaceFolders(const std::string& sysfs) {
+    std::vector<Interface> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(sysfs, error)) {
+        Interface item;
+        item.folder = entry.path().string();
+        const std::string index = ReadLine(item.folder + "/ifindex");
+        item.index = std::strtol(index.c_str(), nullptr, 10);
+        found.push_back(std::move(item));
     }
-    ::freeifaddrs(list);
+    std::stable_sort(found.begin(), found.end(), [](const Interface& a, const Interface& b) {
+        return a.index != b.index ? a.index < b.index : a.folder < b.folder;
+    });
     return found;
+}
+
+}  // namespace
+
+bool ReadMacAddress(std::array<uint8_t, 6>& address, const std::string& sysfs) {
+    bool taken = false;
+    for (const Interface& item : InterfaceFolders(sysfs)) {
+        std::array<uint8_t, 6> candidate{};
+        if (ReadLine(item.folder + "/type") != "1" || ReadLine(item.folder + "/addr_len") != "6" ||
+            !ParseHardwareAddress(ReadLine(item.folder + "/address"), candidate) || !IsAdapterFirstByte(candidate[0]))
+            continue;
+        const bool up = ReadLine(item.folder + "/operstate") == "up";
+        if (!up && taken) continue;
+        address = candidate;
+        taken = true;
+        if (up) break;
+    }
+    return taken;
 }
 
 bool ReadLocalIpAddress(uint32_t& address, uint32_t server) {

@@ -1,7 +1,9 @@
-// The stored account in the user's profile: its password in each stored
-// form, the connection flag and the proxy's credentials.
+// The stored account in the user's profile: the first start, the user
+// name's length, automatic logon, the password's forms, another user's value
+// and a key pair that cannot be opened.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "platform/registry/Registry.h"
 #include "protocol/crypto/StoredSecrets.h"
 #include "tests/protocol/crypto/crypto_test_support.h"
+#include "tests/support/Home.h"
 
 namespace {
 
@@ -18,84 +21,158 @@ using account::ProfileKey;
 
 class StoredAccountTest : public crypto_test::CryptoTest {
 protected:
-    static reg::Key Section(const char* name) {
+    static reg::Key Accounts() {
         reg::Key key;
-        EXPECT_EQ(reg::Key::Create(reg::Hive::CurrentUser, ProfileKey(name), key), reg::Error::Ok);
+        EXPECT_EQ(reg::Key::Create(reg::Hive::CurrentUser, ProfileKey("Accounts"), key), reg::Error::Ok);
         return key;
     }
-    static std::string OldForm(const std::string& text, EOldPassPhrase which) {
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(EncryptBytesWithPassPhrase(GetOldPassPhrase(which), reinterpret_cast<const uint8_t*>(text.data()),
-                                               text.size(), bytes));
-        return std::string(bytes.begin(), bytes.end());
+    // "Password" as it stands; "<none>" when missing.
+    static std::string Stored() {
+        std::string stored;
+        return Accounts().QueryBinary("Password", stored) == reg::Error::Ok ? stored : "<none>";
     }
-    static bool HasPassword(std::string& stored) {
-        return Section("Accounts").QueryBinary("Password", stored) == reg::Error::Ok;
+    static std::string Marker() {
+        std::string marker;
+        Accounts().QueryString("", marker);
+        return marker;
     }
-
-    CStoredAccount m_account;
+    static uint32_t AutoLogon() {
+        uint32_t value = 99;
+        Accounts().QueryDword("AutoLogon", value);
+        return value;
+    }
+    static std::string KeyPairForm(const std::string& text) {
+        CStoredSecrets secrets;
+        std::string stored;
+        EXPECT_TRUE(secrets.Protect(text, stored));
+        return stored;
+    }
 };
 
-TEST_F(StoredAccountTest, NothingStoredReadsAsNothing) {
-    EXPECT_EQ(m_account.GetUsername(), "");
-    EXPECT_EQ(m_account.GetPassword(), "");
-    EXPECT_FALSE(m_account.GetNextTimeConnectViaZup());
-    std::string user = "x", password = "y";
-    EXPECT_FALSE(m_account.GetProxyCredentials(user, password));
-    EXPECT_EQ(user, "");
-    EXPECT_EQ(password, "");
+TEST_F(StoredAccountTest, AFirstStartHasNoAccountAndLeavesAnEmptyPasswordBehind) {
+    CStoredAccount account;
+    EXPECT_EQ(account.GetUsername(), "");
+    EXPECT_FALSE(account.GetAutoLogon());
+    EXPECT_EQ(account.GetPassword(), "");
+    EXPECT_EQ(Stored(), "");
+    EXPECT_EQ(Marker(), "");
 }
 
-TEST_F(StoredAccountTest, ThePasswordIsReadInEachFormAndKeptInKeyPairForm) {
-    reg::Key accounts = Section("Accounts");
-    ASSERT_EQ(accounts.SetString("Username", "alice"), reg::Error::Ok);
-    EXPECT_EQ(m_account.GetUsername(), "alice");
-
-    // Key-pair form: read as it stands.
-    CStoredSecrets secrets;
-    std::string keyPair;
-    ASSERT_TRUE(secrets.Protect("secret one", keyPair));
-    ASSERT_EQ(accounts.SetBinary("Password", keyPair), reg::Error::Ok);
-    EXPECT_EQ(m_account.GetPassword(), "secret one");
-    std::string stored;
-    ASSERT_TRUE(HasPassword(stored));
-    EXPECT_EQ(stored, keyPair);
-
-    // The older form: read, then kept in key-pair form.
-    const std::string old = OldForm("secret two", EOldPassPhrase::Account);
-    ASSERT_EQ(accounts.SetBinary("Password", old), reg::Error::Ok);
-    EXPECT_EQ(m_account.GetPassword(), "secret two");
-    ASSERT_TRUE(HasPassword(stored));
-    EXPECT_NE(stored, old);
-    std::string again;
-    EXPECT_EQ(secrets.Read(stored, EOldPassPhrase::Account, again), EStoredSecretRead::Read);
-    EXPECT_EQ(again, "secret two");
-    EXPECT_EQ(m_account.GetPassword(), "secret two");
-
-    // Unreadable: deleted, nothing returned.
-    ASSERT_EQ(accounts.SetBinary("Password", std::string(256, 'x')), reg::Error::Ok);
-    EXPECT_EQ(m_account.GetPassword(), "");
-    EXPECT_FALSE(HasPassword(stored));
+TEST_F(StoredAccountTest, CredentialsAreStoredWithTheirPasswordOnlyWithAutomaticLogon) {
+    const std::string name45 = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHI";
+    ASSERT_EQ(name45.size(), 45u);
+    struct Case {
+        const char* name;
+        std::string user;
+        bool autoLogon;
+        std::string storedUser;
+        std::string password;  // what GetPassword returns afterwards
+    } cases[] = {
+        {"automatic logon", "alice", true, "alice", "alice's secret"},
+        {"45 characters keep their first 39", name45, true, name45.substr(0, 39), "alice's secret"},
+        {"characters, not bytes", std::string(38, 'a') + "\xC3\xA9\xC3\xA9", true, std::string(38, 'a') + "\xC3\xA9",
+         "alice's secret"},
+        {"automatic logon off: no password kept", "bob", false, "bob", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string password = "alice's secret";
+        {
+            CStoredAccount account;
+            account.SetCredentials(c.user, password, c.autoLogon);
+            EXPECT_EQ(password, "");  // the caller's copy is wiped
+            EXPECT_EQ(account.GetUsername(), c.storedUser);
+            EXPECT_EQ(account.GetAutoLogon(), c.autoLogon);
+        }
+        EXPECT_EQ(Marker(), "1");
+        EXPECT_EQ(AutoLogon(), c.autoLogon ? 1u : 0u);
+        EXPECT_EQ(Stored().find("secret"), std::string::npos);
+        if (!c.autoLogon) {
+            EXPECT_EQ(Stored(), "");
+        }
+        CStoredAccount again;
+        EXPECT_EQ(again.GetUsername(), c.storedUser);
+        EXPECT_EQ(CStoredAccount::GetLastUsername(), c.storedUser);
+        EXPECT_EQ(again.GetAutoLogon(), c.autoLogon);
+        EXPECT_EQ(again.GetPassword(), c.password);
+    }
 }
 
-TEST_F(StoredAccountTest, TheZupFlagIsKeptAndTheProxyCredentialsCountOnlyWhenSwitchedOn) {
-    m_account.SetNextTimeConnectViaZup(true);
-    EXPECT_TRUE(m_account.GetNextTimeConnectViaZup());
-    m_account.SetNextTimeConnectViaZup(false);
-    EXPECT_FALSE(m_account.GetNextTimeConnectViaZup());
+TEST_F(StoredAccountTest, AutomaticLogonCountsOnlyWhenItIsOne) {
+    reg::Key accounts = Accounts();
+    for (uint32_t value : {0u, 1u, 2u}) {
+        accounts.SetDword("AutoLogon", value);
+        CStoredAccount account;
+        EXPECT_EQ(account.GetAutoLogon(), value == 1) << value;
+    }
+}
 
-    reg::Key connection = Section("Connection");
-    ASSERT_EQ(connection.SetString("ProxyUsername", "proxyuser"), reg::Error::Ok);
-    ASSERT_EQ(connection.SetBinary("ProxyPassword", OldForm("proxypass", EOldPassPhrase::Proxy)), reg::Error::Ok);
-    std::string user, password;
-    EXPECT_FALSE(m_account.GetProxyCredentials(user, password));  // authentication not switched on
-    ASSERT_EQ(connection.SetDword("ProxyAuthentication", 1), reg::Error::Ok);
-    EXPECT_TRUE(m_account.GetProxyCredentials(user, password));
-    EXPECT_EQ(user, "proxyuser");
-    EXPECT_EQ(password, "proxypass");
-    ASSERT_EQ(connection.SetDword("ProxyAuthentication", 0), reg::Error::Ok);
-    EXPECT_FALSE(m_account.GetProxyCredentials(user, password));
-    EXPECT_EQ(password, "");
+TEST_F(StoredAccountTest, ThePasswordIsReadOnlyInKeyPairForm) {
+    std::vector<uint8_t> scrambled;
+    const std::string plain = "older secret";
+    ASSERT_TRUE(EncryptBytesWithPassPhrase(GetOldPassPhrase(EOldPassPhrase::Account),
+                                           reinterpret_cast<const uint8_t*>(plain.data()), plain.size(), scrambled));
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string marker;
+        std::string password;
+        std::string markerAfter;
+    } cases[] = {
+        {"key-pair form without the marker: read, the marker set", KeyPairForm("kept"), "", "kept", "1"},
+        {"key-pair form with the marker", KeyPairForm("kept"), "1", "kept", "1"},
+        {"the older scrambled form is not read: cleared", std::string(scrambled.begin(), scrambled.end()), "", "", ""},
+        {"a short value under the marker: cleared", std::string(20, 'x'), "1", "", "1"},
+        {"an empty value is no password and sets no marker", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reg::Key accounts = Accounts();
+        accounts.SetString("Username", "alice");
+        accounts.SetBinary("Password", c.stored);
+        accounts.SetString("", c.marker);
+        CStoredAccount account;
+        EXPECT_EQ(account.GetPassword(), c.password);
+        EXPECT_EQ(Stored(), c.password.empty() ? "" : c.stored);
+        EXPECT_EQ(Marker(), c.markerAfter);
+    }
+}
+
+TEST_F(StoredAccountTest, AnotherUsersValueIsClearedOnTheFirstRead) {
+    // A value made with another user's key pair (another home).
+    std::string foreign;
+    {
+        testsupport::ScopedTalmoHome other("talmo-other-user");
+        ASSERT_TRUE(other.Made());
+        foreign = KeyPairForm("not yours");
+    }
+    reg::Key accounts = Accounts();
+    accounts.SetString("Username", "alice");
+    accounts.SetBinary("Password", foreign);
+    CStoredAccount account;
+    EXPECT_EQ(account.GetPassword(), "");
+    EXPECT_EQ(Stored(), "");
+    EXPECT_EQ(account.GetPassword(), "");
+}
+
+TEST_F(StoredAccountTest, AKeyPairThatCannotBeOpenedNeverClearsThePassword) {
+    const std::string stored = KeyPairForm("still there");
+    reg::Key accounts = Accounts();
+    accounts.SetBinary("Password", stored);
+    // The key folder is a file for a while: no key pair can be opened.
+    const auto keys = KeysFolder();
+    const auto aside = Scratch("keys-aside");
+    std::filesystem::rename(keys, aside);
+    { std::ofstream(keys.string()) << "in the way"; }
+    {
+        CStoredAccount account;
+        EXPECT_EQ(account.GetPassword(), "");
+        EXPECT_EQ(Stored(), stored);
+    }
+    std::filesystem::remove(keys);
+    std::filesystem::rename(aside, keys);
+    CStoredAccount account;
+    EXPECT_EQ(account.GetPassword(), "still there");
 }
 
 }  // namespace

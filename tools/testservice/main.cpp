@@ -1,7 +1,8 @@
 // talmo-testservice: the local test service on loopback.
 //   talmo-testservice [--config FILE] [--address A] [--cert PEM --key PEM]
 // Prints the ports as one JSON line, then one JSON line per message. TLS is
-// served with the given certificate chain and key. Scenario commands come on
+// served with the given certificate chain and key, and so are the web pages
+// (WebPages.h; their port is "web"). Scenario commands come on
 // standard input. Ends on SIGTERM or SIGINT.
 #include <signal.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "tools/testservice/TestService.h"
+#include "tools/testservice/WebPages.h"
 
 #ifndef TALMO_TESTSERVICE_DEFAULT_CONFIG
 #define TALMO_TESTSERVICE_DEFAULT_CONFIG "testservice.ini"
@@ -63,10 +65,21 @@ int main(int argc, char** argv) {
         std::cerr << "talmo-testservice: " << error << "\n";
         return 1;
     }
-    std::fputs((service.PortsLine() + "\n").c_str(), stdout);
+    // The web pages over HTTPS, with the service's certificate.
+    testservice::CWebPages web;
+    std::string ports = service.PortsLine();
+    if (!options.m_certificateFile.empty()) {
+        if (!web.Start(options.m_address, options.m_certificateFile, options.m_keyFile, error)) {
+            std::cerr << "talmo-testservice: " << error << "\n";
+            return 1;
+        }
+        ports.insert(ports.size() - 1, ",\"web\":" + std::to_string(web.GetPort()));
+    }
+    std::fputs((ports + "\n").c_str(), stdout);
     std::fflush(stdout);
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    web.Stop();
     service.Stop();
     return 0;
 }

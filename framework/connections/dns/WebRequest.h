@@ -9,20 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace Tav {
-
-// Receives the reply of a text request: its lines, then its end; or an error.
-class IWebRequestText {
-public:
-    virtual void OnTextLine(void* context, uintptr_t request, const std::string& line) = 0;
-    virtual void OnTextComplete(void* context, uintptr_t request) = 0;
-    virtual void OnError(void* context, uintptr_t request, const std::string& text) = 0;
-
-protected:
-    ~IWebRequestText() = default;
-};
-
-}  // namespace Tav
+#include "framework/connections/web/WebRequestCallbacks.h"
 
 namespace Tav::Ng::Dns {
 

@@ -44,10 +44,12 @@ protected:
 
 struct MethodCase {
     const char* name;
-    const char* switchName;
+    const char* switchName;  // none: the method the account's settings ask for
     int32_t method;
+    bool storedZupFlag;
 };
-const MethodCase kMethods[] = {{"UDP", "-udp", 0}, {"Zup", "-zup", 2}};
+const MethodCase kMethods[] = {
+    {"UDP", "-udp", 0, false}, {"Zup", "-zup", 2, false}, {"Zup as the account's settings ask", nullptr, 2, true}};
 
 TEST_F(KernelComposition, LogsOnToTheTestServiceFromTheCommandLine) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -75,8 +77,19 @@ TEST_F(KernelComposition, LogsOnToTheTestServiceFromTheCommandLine) {
                     StoreZupProxy(service.m_zup);
                     // The proxy's certificate is checked against the test CA.
                     ::setenv("SSL_CERT_FILE", servicetest::Certificates::Get().Ca().c_str(), 1);
-                    ui::shell::SetCommandLine(ui::shell::CCommandLine(
-                        {"-server=127.0.0.1", "-port=" + std::to_string(service.m_udp), m.switchName}));
+                    std::vector<std::string> arguments(1, "-server=127.0.0.1");
+                    arguments.push_back("-port=" + std::to_string(service.m_udp));
+                    if (m.switchName != nullptr) arguments.push_back(m.switchName);
+                    ui::shell::SetCommandLine(ui::shell::CCommandLine(arguments));
+                    if (m.storedZupFlag) {
+                        reg::Key connection;
+                        ASSERT_EQ(reg::Key::Create(reg::Hive::CurrentUser,
+                                                   std::string("Software\\") + TALMO_COMPANY_NAME + "\\" +
+                                                       TALMO_PRODUCT_NAME + "\\alice\\Connection",
+                                                   connection),
+                                  reg::Error::Ok);
+                        ASSERT_EQ(connection.SetDword("NextTimeConnectViaZup", 1), reg::Error::Ok);
+                    }
 
                     CConfigPage page;
                     Tav::Ng::Dns::IWebTextRequester* previous = Tav::Ng::Dns::SetWebTextRequester(&page);

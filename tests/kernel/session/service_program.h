@@ -45,6 +45,9 @@ public:
         std::smatch zup;
         if (std::regex_search(line, zup, std::regex(R"("zup":(\d+))")))
             m_zup = static_cast<uint16_t>(std::stoi(zup[1]));
+        std::smatch web;
+        if (std::regex_search(line, web, std::regex(R"("web":(\d+))")))
+            m_web = static_cast<uint16_t>(std::stoi(web[1]));
         return true;
     }
     std::string Log() const { return ReadText(m_output); }
@@ -55,6 +58,7 @@ public:
     uint16_t m_tls = 0;
     uint16_t m_stun = 0;
     uint16_t m_zup = 0;  // the Zup proxy's TLS port
+    uint16_t m_web = 0;  // the web pages' HTTPS port
 
 private:
     testsupport::SpawnedProgram m_program;

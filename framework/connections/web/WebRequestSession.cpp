@@ -1,0 +1,542 @@
+#include "framework/connections/web/WebRequestSession.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "framework/core/sync/Synchronization.h"
+#include "platform/text/Format.h"
+
+namespace Tav {
+
+namespace {
+
+void InitCurlOnce() {
+    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    (void)done;
+}
+
+std::string Trimmed(std::string text) {
+    const char* space = " \t\r\n";
+    const size_t first = text.find_first_not_of(space);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+bool StartsWithNoCase(const char* data, size_t size, const char* prefix) {
+    const size_t n = std::strlen(prefix);
+    if (size < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(data[i])) != prefix[i]) return false;
+    return true;
+}
+
+constexpr uint32_t kBlock = 102400;
+
+}  // namespace
+
+// What the session and its requests share; the requests' threads hold it
+// too, so that a thread still running after the session is gone finds it.
+struct CWebRequestSession::CState {
+    platform::Mutex mutex;
+    std::condition_variable_any idle;
+    int32_t running GUARDED_BY(mutex) = 0;
+    platform::RecursiveMutex* lock GUARDED_BY(mutex) = nullptr;
+    IWebRequestLogTrace* trace GUARDED_BY(mutex) = nullptr;
+    bool exited GUARDED_BY(mutex) = false;
+
+    // The lock the calls are made under; null once the session has ended.
+    platform::RecursiveMutex* Lock() {
+        platform::MutexLock hold(mutex);
+        if (exited) return nullptr;
+        return lock != nullptr ? lock : Ng::Synchronization::CSynchronization::GetFrameworkMutex();
+    }
+};
+
+struct CWebRequestSession::CRequest {
+    std::shared_ptr<CState> state;
+    std::string url;
+    IWebRequest* errorReceiver = nullptr;
+    IWebRequestText* text = nullptr;
+    IWebRequestData* data = nullptr;
+    IWebRequestSize* size = nullptr;
+    IWebRequestFile* file = nullptr;
+    void* context = nullptr;
+    bool chunked = false;
+    uint32_t chunkSize = 0;
+    std::string localPath;
+    std::string postData;
+    std::atomic<uint32_t> httpStatus{0};
+    // Guarded by the state's mutex.
+    bool cancelled = false;
+    uint32_t lineDelay = 0;
+};
+
+// One request's transfer on its own thread.
+class CWebRequestSession::CWorker {
+public:
+    explicit CWorker(std::unique_ptr<CRequest> request) : m_r(std::move(request)) {}
+
+    void Run() {
+        Transfer();
+        CState& state = *m_r->state;
+        platform::MutexLock hold(state.mutex);
+        if (--state.running == 0) state.idle.notify_all();
+    }
+
+private:
+    uintptr_t Handle() const { return reinterpret_cast<uintptr_t>(m_r.get()); }
+    bool IsCancelled() {
+        platform::MutexLock hold(m_r->state->mutex);
+        return m_r->cancelled || m_r->state->exited;
+    }
+
+    // Makes one call under the session's lock, unless the request was
+    // cancelled or the session has ended; false then.
+    template <class F>
+    bool Deliver(F&& call) {
+        platform::RecursiveMutex* lock = m_r->state->Lock();
+        if (lock == nullptr) return false;  // the session has ended: the lock is left alone
+        platform::RecursiveLock held(*lock);
+        if (IsCancelled()) return false;
+        call();
+        return true;
+    }
+
+    void Fail(const std::string& text) {
+        const std::string message = Trimmed(text);
+        Deliver([&] { m_r->errorReceiver->OnError(m_r->context, Handle(), message); });
+    }
+
+    // ---- the transfer -------------------------------------------------------------------------
+
+    void Transfer() {
+        InitCurlOnce();
+        CURL* curl = curl_easy_init();
+        if (curl == nullptr) {
+            Fail("Unable to get a Http Connection");
+            return;
+        }
+        char errorBuffer[CURL_ERROR_SIZE] = {};
+        curl_slist* headers = nullptr;
+        if (!Configure(curl, errorBuffer, headers)) {
+            curl_easy_cleanup(curl);
+            Fail("Url could not be parsed");
+            return;
+        }
+        m_curl = curl;
+        const CURLcode result = curl_easy_perform(curl);
+        m_curl = nullptr;
+        if (!m_failed) Finish(curl, result, errorBuffer);
+        CloseFile();
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(curl);
+    }
+
+    bool Configure(CURL* curl, char* errorBuffer, curl_slist*& headers) {
+        CURLU* parsed = curl_url();
+        const bool ok = parsed != nullptr && curl_url_set(parsed, CURLUPART_URL, m_r->url.c_str(), 0) == CURLUE_OK;
+        char* scheme = nullptr;
+        const bool web = ok && curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+                         (std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0);
+        const bool secure = web && std::strcmp(scheme, "https") == 0;
+        curl_free(scheme);
+        curl_url_cleanup(parsed);
+        if (!web) return false;
+        curl_easy_setopt(curl, CURLOPT_URL, m_r->url.c_str());
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, "WebRequestSession");
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+        // A page asked over https never moves to plain http.
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (const char* file = std::getenv("SSL_CERT_FILE")) curl_easy_setopt(curl, CURLOPT_CAINFO, file);
+        if (const char* folder = std::getenv("SSL_CERT_DIR")) curl_easy_setopt(curl, CURLOPT_CAPATH, folder);
+        // Nothing reused between requests, nothing from a cache.
+        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+        headers = curl_slist_append(headers, "Cache-Control: no-cache");
+        headers = curl_slist_append(headers, "Pragma: no-cache");
+        if (!m_r->postData.empty()) {
+            headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(m_r->postData.size()));
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, m_r->postData.data());
+        }
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CWorker::OnHeader);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CWorker::OnBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        return true;
+    }
+
+    static size_t OnHeader(char* data, size_t, size_t size, void* self) {
+        auto& w = *static_cast<CWorker*>(self);
+        const std::string line(data, size);
+        if (StartsWithNoCase(data, size, "http/")) {
+            // A new reply (after a redirect or an interim one): its own headers.
+            w.m_lengthText.reset();
+            w.m_chunkedReply = false;
+        } else if (StartsWithNoCase(data, size, "content-length:")) {
+            w.m_lengthText = Trimmed(line.substr(15));
+        } else if (StartsWithNoCase(data, size, "transfer-encoding:")) {
+            std::string value = Trimmed(line.substr(18));
+            std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
+            w.m_chunkedReply = value.find("chunked") != std::string::npos;
+        }
+        return size;
+    }
+
+    static size_t OnBody(char* data, size_t, size_t size, void* self) {
+        auto& w = *static_cast<CWorker*>(self);
+        if (!w.m_checked && !w.CheckHead()) return 0;
+        if (w.m_stop) return 0;
+        if (!w.Body(reinterpret_cast<const uint8_t*>(data), size)) {
+            w.m_stop = true;
+            return 0;
+        }
+        return size;
+    }
+
+    // The status and the length, once the reply's head is in; false (with
+    // the error delivered) when the request ends here.
+    bool CheckHead() {
+        m_checked = true;
+        long status = 0;
+        curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
+        m_r->httpStatus = static_cast<uint32_t>(status);
+        if (status < 200 || status > 299)
+            return Stop(platform::text::Format("Http result is not ok (result: %u)", static_cast<unsigned>(status)));
+        m_lengthKnown = m_lengthText.has_value() && !m_lengthText->empty();
+        m_length = m_lengthKnown ? static_cast<uint32_t>(std::strtoul(m_lengthText->c_str(), nullptr, 10)) : 0;
+        const bool servedWithout = m_chunkedReply && (m_r->text != nullptr || m_r->file != nullptr);
+        if (!m_lengthKnown && m_r->data == nullptr && !servedWithout)
+            return Stop("Unable to get the length of the requested data (error: 0)");
+        if (m_r->size != nullptr) {
+            Deliver([&] { m_r->size->OnSize(m_r->context, Handle(), m_length); });
+            m_stop = true;
+            m_done = true;
+            return false;
+        }
+        if (m_r->file != nullptr) return OpenFile();
+        return true;
+    }
+
+    bool Stop(const std::string& error) {
+        Fail(error);
+        m_failed = true;
+        m_stop = true;
+        return false;
+    }
+
+    bool Body(const uint8_t* bytes, size_t size) {
+        if (m_r->text != nullptr) return TextBody(bytes, size);
+        if (m_r->data != nullptr) return DataBody(bytes, size);
+        return FileBody(bytes, size);
+    }
+
+    // ---- text -------------------------------------------------------------------------------
+
+    bool TextBody(const uint8_t* bytes, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            const char c = static_cast<char>(bytes[i]);
+            if (c == '\r') continue;
+            if (c != '\n') {
+                m_line += c;
+                continue;
+            }
+            if (!DeliverLine()) return false;
+        }
+        return true;
+    }
+
+    bool DeliverLine() {
+        uint32_t delay = 0;
+        {
+            platform::MutexLock hold(m_r->state->mutex);
+            delay = m_r->lineDelay;
+        }
+        if (delay != 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        const std::string line = std::exchange(m_line, std::string());
+        return Deliver([&] { m_r->text->OnTextLine(m_r->context, Handle(), line); });
+    }
+
+    // ---- data -------------------------------------------------------------------------------
+
+    bool DataBody(const uint8_t* bytes, size_t size) {
+        if (!m_r->chunked) {
+            if (m_buffer.capacity() < m_buffer.size() + size)
+                m_buffer.reserve(std::max<size_t>(kBlock, 2 * (m_buffer.size() + size)));
+            m_buffer.insert(m_buffer.end(), bytes, bytes + size);
+            m_received += static_cast<uint32_t>(size);
+            return Deliver([&] { m_r->data->OnDataProgress(m_r->context, Handle(), m_received, m_length); });
+        }
+        const size_t piece = std::max<uint32_t>(1, m_r->chunkSize);
+        for (size_t at = 0; at < size; at += piece) {
+            const auto n = static_cast<uint32_t>(std::min(piece, size - at));
+            m_received += n;
+            if (!Deliver([&] {
+                    m_r->data->OnData(m_r->context, Handle(), bytes + at, n);
+                    m_r->data->OnDataProgress(m_r->context, Handle(), m_received, m_length);
+                }))
+                return false;
+        }
+        return true;
+    }
+
+    // ---- file -------------------------------------------------------------------------------
+
+    bool OpenFile() {
+        errno = 0;
+        m_file = std::fopen(m_r->localPath.c_str(), "wb");
+        if (m_file != nullptr) return true;
+        const int error = errno;
+        return Stop(error != 0 ? std::string(std::strerror(error))
+                               : platform::text::Format("File could not be created (OsError: %d)", error));
+    }
+
+    bool FileBody(const uint8_t* bytes, size_t size) {
+        if (std::fwrite(bytes, 1, size, m_file) != size) {
+            Stop("An unspecified exception occurred");
+            return false;
+        }
+        m_received += static_cast<uint32_t>(size);
+        return Deliver([&] { m_r->file->OnFileProgress(m_r->context, Handle(), m_received, m_length); });
+    }
+
+    void CloseFile() {
+        if (m_file != nullptr) std::fclose(m_file);
+        m_file = nullptr;
+    }
+
+    // ---- the end ----------------------------------------------------------------------------
+
+    void Finish(CURL* curl, CURLcode result, const char* errorBuffer) {
+        if (m_done) return;
+        // A reply cut short is judged by its length below.
+        const bool ended = result == CURLE_OK || result == CURLE_PARTIAL_FILE;
+        if (!ended && !m_stop) {
+            if (m_file != nullptr) RemoveFile();
+            Fail(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result));
+            return;
+        }
+        if (IsCancelled()) {
+            if (m_file != nullptr) RemoveFile();
+            return;
+        }
+        if (!m_checked) {
+            m_curl = curl;
+            const bool go = CheckHead();
+            m_curl = nullptr;
+            if (!go) return;
+        }
+        if (m_r->text != nullptr) return FinishText();
+        if (m_r->data != nullptr) return FinishData();
+        if (m_r->file != nullptr) FinishFile();
+    }
+
+    void FinishText() {
+        if (!m_line.empty() && !DeliverLine()) return;
+        Deliver([&] { m_r->text->OnTextComplete(m_r->context, Handle()); });
+    }
+
+    void FinishData() {
+        if (m_lengthKnown && m_received != m_length) {
+            Fail(platform::text::Format("Not all data could be read (%u read of %u)", m_received, m_length));
+            return;
+        }
+        if (m_r->chunked || m_received == 0) {
+            Deliver([&] { m_r->data->OnDataComplete(m_r->context, Handle(), m_received); });
+            return;
+        }
+        Deliver([&] { m_r->data->OnData(m_r->context, Handle(), m_buffer.data(), m_received); });
+    }
+
+    void FinishFile() {
+        const bool written = m_file != nullptr && std::fflush(m_file) == 0;
+        CloseFile();
+        std::error_code error;
+        const std::string path = std::filesystem::absolute(m_r->localPath, error).string();
+        if (written && (!m_lengthKnown || m_received == m_length)) {
+            Deliver([&] { m_r->file->OnFileComplete(m_r->context, Handle(), path, m_received); });
+            return;
+        }
+        Fail(platform::text::Format("Only %u of %u bytes where read", m_received, m_length));
+        RemoveFile();
+    }
+
+    void RemoveFile() {
+        CloseFile();
+        std::error_code ignored;
+        std::filesystem::remove(m_r->localPath, ignored);
+    }
+
+    std::unique_ptr<CRequest> m_r;
+    CURL* m_curl = nullptr;
+    std::optional<std::string> m_lengthText;
+    bool m_chunkedReply = false;
+    bool m_checked = false;
+    bool m_lengthKnown = false;
+    uint32_t m_length = 0;
+    uint32_t m_received = 0;
+    bool m_stop = false;    // no more of the reply is wanted
+    bool m_failed = false;  // the error was delivered
+    bool m_done = false;    // the final call was made
+    std::string m_line;
+    std::vector<uint8_t> m_buffer;
+    std::FILE* m_file = nullptr;
+};
+
+// ---- the session ------------------------------------------------------------------------------
+
+CWebRequestSession& CWebRequestSession::GetInstance() {
+    static CWebRequestSession* const session = new CWebRequestSession;  // lives as long as its threads may
+    return *session;
+}
+
+CWebRequestSession::CWebRequestSession() : m_state(std::make_shared<CState>()) {}
+
+CWebRequestSession::~CWebRequestSession() { Exit(0); }
+
+void CWebRequestSession::Init(platform::RecursiveMutex* lock, IWebRequestLogTrace* trace) {
+    platform::MutexLock hold(m_state->mutex);
+    m_state->lock = lock;
+    m_state->trace = trace;
+    m_state->exited = false;
+}
+
+void CWebRequestSession::Exit(uint32_t timeoutMs) {
+    {
+        platform::MutexLock hold(m_state->mutex);
+        m_state->idle.wait_for(m_state->mutex, std::chrono::milliseconds(timeoutMs),
+                               [this]() NO_THREAD_SAFETY_ANALYSIS { return m_state->running == 0; });
+    }
+    platform::RecursiveMutex* lock = m_state->Lock();
+    if (lock == nullptr) return;
+    // Under the lock, so that no call is being made while the session ends.
+    platform::RecursiveLock held(*lock);
+    platform::MutexLock hold(m_state->mutex);
+    m_state->exited = true;
+    m_state->lock = nullptr;
+    m_state->trace = nullptr;
+}
+
+bool CWebRequestSession::Start(std::unique_ptr<CRequest> request, uintptr_t& handle) {
+    request->state = m_state;
+    CRequest* record = request.get();
+    {
+        platform::MutexLock hold(m_state->mutex);
+        if (m_state->exited) return false;
+        ++m_state->running;
+    }
+    auto worker = std::make_shared<CWorker>(std::move(request));
+    // The handle is the caller's before the first call can come: every call
+    // takes the lock the caller may hold.
+    handle = reinterpret_cast<uintptr_t>(record);
+    try {
+        std::thread([worker] { worker->Run(); }).detach();
+    } catch (const std::system_error&) {
+        handle = 0;
+        platform::MutexLock hold(m_state->mutex);
+        if (--m_state->running == 0) m_state->idle.notify_all();
+        return false;
+    }
+    return true;
+}
+
+bool CWebRequestSession::RequestText(const std::string& url, IWebRequestText* receiver, void* context,
+                                     uintptr_t& request) {
+    auto r = std::make_unique<CRequest>();
+    r->url = url;
+    r->errorReceiver = r->text = receiver;
+    r->context = context;
+    return Start(std::move(r), request);
+}
+
+bool CWebRequestSession::RequestData(const std::string& url, IWebRequestData* receiver, void* context,
+                                     uintptr_t& request, const std::string& postData) {
+    auto r = std::make_unique<CRequest>();
+    r->url = url;
+    r->errorReceiver = r->data = receiver;
+    r->context = context;
+    r->postData = postData;
+    return Start(std::move(r), request);
+}
+
+bool CWebRequestSession::RequestData(const std::string& url, IWebRequestData* receiver, void* context,
+                                     uintptr_t& request, uint32_t chunkSize, const std::string& postData) {
+    auto r = std::make_unique<CRequest>();
+    r->url = url;
+    r->errorReceiver = r->data = receiver;
+    r->context = context;
+    r->postData = postData;
+    r->chunked = true;
+    r->chunkSize = chunkSize;
+    return Start(std::move(r), request);
+}
+
+bool CWebRequestSession::RequestSize(const std::string& url, IWebRequestSize* receiver, void* context,
+                                     uintptr_t& request) {
+    auto r = std::make_unique<CRequest>();
+    r->url = url;
+    r->errorReceiver = r->size = receiver;
+    r->context = context;
+    return Start(std::move(r), request);
+}
+
+bool CWebRequestSession::RequestFile(const std::string& url, IWebRequestFile* receiver, void* context,
+                                     uintptr_t& request, const std::string& path) {
+    auto r = std::make_unique<CRequest>();
+    r->url = url;
+    r->errorReceiver = r->file = receiver;
+    r->context = context;
+    r->localPath = path;
+    return Start(std::move(r), request);
+}
+
+void CWebRequestSession::Cancel(uintptr_t request) {
+    if (request == 0) return;
+    platform::RecursiveMutex* lock = m_state->Lock();
+    if (lock == nullptr) return;  // ended: no request makes calls any more
+    platform::RecursiveLock held(*lock);
+    platform::MutexLock hold(m_state->mutex);
+    reinterpret_cast<CRequest*>(request)->cancelled = true;
+}
+
+void CWebRequestSession::SetLineDelay(uintptr_t request, uint32_t milliseconds) {
+    platform::MutexLock hold(m_state->mutex);
+    reinterpret_cast<CRequest*>(request)->lineDelay = milliseconds;
+}
+
+std::string CWebRequestSession::GetUrl(uintptr_t request) {
+    platform::MutexLock hold(m_state->mutex);
+    return reinterpret_cast<CRequest*>(request)->url;
+}
+
+uint32_t CWebRequestSession::GetHttpResultCode(uintptr_t request) {
+    return reinterpret_cast<CRequest*>(request)->httpStatus.load();
+}
+
+int32_t CWebRequestSession::GetRunningCount() {
+    platform::MutexLock hold(m_state->mutex);
+    return m_state->running;
+}
+
+}  // namespace Tav

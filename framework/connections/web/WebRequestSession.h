@@ -1,0 +1,73 @@
+#pragma once
+// The client's direct web requests over HTTP and HTTPS (libcurl): a reply
+// as text lines, as data (whole or in pieces), as its size, or written into
+// a file. Every request runs on a thread of its own and reports through its
+// receiver (WebRequestCallbacks.h), with the session's lock held; a request
+// is known by its handle until its final call or its cancel.
+//
+// HTTPS verifies the server's certificate and name against the system's
+// trusted certificates (or those SSL_CERT_FILE and SSL_CERT_DIR name); the
+// proxy comes from the environment. Nothing is reused or cached between
+// requests. A status outside 200 to 299 is an error; a text, size or file
+// request needs the reply's length (a chunked reply serves text and files
+// without one); a download is read to its end and is complete only at its
+// length; an incomplete one is deleted.
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "framework/connections/dns/WebRequest.h"
+#include "framework/connections/web/WebRequestCallbacks.h"
+#include "platform/sync/Sync.h"
+
+namespace Tav {
+
+class CWebRequestSession final : public Ng::Dns::IWebTextRequester {
+public:
+    static CWebRequestSession& GetInstance();
+
+    CWebRequestSession();
+    ~CWebRequestSession() override;
+    CWebRequestSession(const CWebRequestSession&) = delete;
+    CWebRequestSession& operator=(const CWebRequestSession&) = delete;
+
+    // The lock every call is made under (null: the framework's) and a trace
+    // sink; before the first request.
+    void Init(platform::RecursiveMutex* lock, IWebRequestLogTrace* trace);
+    // Waits at most `timeoutMs` for the running requests to end; those still
+    // running afterwards make no further calls and leave the lock alone.
+    void Exit(uint32_t timeoutMs);
+
+    // True when the request's thread started; `request` is then its handle.
+    bool RequestText(const std::string& url, IWebRequestText* receiver, void* context, uintptr_t& request) override;
+    bool RequestData(const std::string& url, IWebRequestData* receiver, void* context, uintptr_t& request,
+                     const std::string& postData = {});
+    bool RequestData(const std::string& url, IWebRequestData* receiver, void* context, uintptr_t& request,
+                     uint32_t chunkSize, const std::string& postData = {});
+    bool RequestSize(const std::string& url, IWebRequestSize* receiver, void* context, uintptr_t& request);
+    bool RequestFile(const std::string& url, IWebRequestFile* receiver, void* context, uintptr_t& request,
+                     const std::string& path);
+
+    // After a cancel the request makes no further call; none is running once
+    // this returns.
+    void Cancel(uintptr_t request) override;
+    void SetLineDelay(uintptr_t request, uint32_t milliseconds);
+    std::string GetUrl(uintptr_t request);
+    uint32_t GetHttpResultCode(uintptr_t request);
+
+    // Requests whose thread has not ended yet.
+    int32_t GetRunningCount();
+
+private:
+    struct CState;
+    struct CRequest;
+    class CWorker;
+
+    bool Start(std::unique_ptr<CRequest> request, uintptr_t& handle);
+
+    std::shared_ptr<CState> m_state;
+};
+
+}  // namespace Tav

@@ -1,0 +1,329 @@
+// Web requests against the test service's web pages over HTTPS (a test CA):
+// lines, statuses, replies without a length and chunked ones, data whole and
+// in pieces, sizes, downloads whole and cut short, a POST, an early cancel,
+// the end of the session while a request runs, and a server of another CA.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/connections/web/WebRequestSession.h"
+#include "platform/sync/Sync.h"
+#include "tests/support/Home.h"
+#include "tests/support/Process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Tav::CWebRequestSession;
+
+constexpr auto kRealWait = std::chrono::seconds(20);
+
+bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// A CA and a certificate for 127.0.0.1 that it signed, in `folder`.
+bool MakeCertificates(const fs::path& folder) {
+    const std::string d = folder.string();
+    std::ofstream(folder / "server.ext") << "subjectAltName=IP:127.0.0.1\n";
+    const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+    return Shell("openssl req -x509" + ec + " -days 2 -subj /CN=TalmoTestCA -keyout " + d + "/ca.key -out " + d +
+                 "/ca.pem") &&
+           Shell("openssl req" + ec + " -subj /CN=testservice -keyout " + d + "/server.key -out " + d +
+                 "/server.csr") &&
+           Shell("openssl x509 -req -in " + d + "/server.csr -CA " + d + "/ca.pem -CAkey " + d +
+                 "/ca.key -CAcreateserial -days 2 -extfile " + d + "/server.ext -out " + d + "/server.pem");
+}
+
+// Every call a request makes, as text, in order.
+class CRecorder final : public Tav::IWebRequestText,
+                        public Tav::IWebRequestData,
+                        public Tav::IWebRequestSize,
+                        public Tav::IWebRequestFile {
+public:
+    void OnError(void*, uintptr_t, const std::string& text) override { Add("error " + text, true); }
+    void OnTextLine(void*, uintptr_t, const std::string& line) override { Add("line " + line); }
+    void OnTextComplete(void*, uintptr_t) override { Add("complete", true); }
+    void OnSize(void*, uintptr_t, uint32_t size) override { Add("size " + std::to_string(size), true); }
+    void OnFileComplete(void*, uintptr_t, const std::string& path, uint32_t size) override {
+        Add("file " + path + " " + std::to_string(size), true);
+    }
+    void OnFileProgress(void*, uintptr_t, uint32_t written, uint32_t length) override {
+        m_lastProgress = std::to_string(written) + "/" + std::to_string(length);
+    }
+    void OnData(void*, uintptr_t, const uint8_t* data, uint32_t length) override {
+        m_data.append(reinterpret_cast<const char*>(data), length);
+        ++m_pieces;
+        m_largestPiece = std::max(m_largestPiece, length);
+    }
+    void OnDataComplete(void*, uintptr_t, uint32_t total) override {
+        Add("data complete " + std::to_string(total), true);
+    }
+    void OnDataProgress(void*, uintptr_t, uint32_t received, uint32_t length) override {
+        m_lastProgress = std::to_string(received) + "/" + std::to_string(length);
+        ++m_progressCalls;
+    }
+
+    // Waits for the final call (or for `count` calls); false when none came.
+    bool WaitFinal() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, kRealWait, [this] { return m_final; });
+    }
+    bool WaitCalls(size_t count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, kRealWait, [&] { return m_calls.size() >= count; });
+    }
+    std::vector<std::string> Calls() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_calls;
+    }
+
+    std::string m_data;
+    int m_pieces = 0;
+    uint32_t m_largestPiece = 0;
+    int m_progressCalls = 0;
+    std::string m_lastProgress;
+
+private:
+    void Add(const std::string& call, bool final = false) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // A whole reply as data is recorded as one call with its size.
+        m_calls.push_back(call);
+        m_final = m_final || final;
+        m_changed.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_calls;
+    bool m_final = false;
+};
+
+class WebRequestSession : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_folder = new testsupport::TemporaryFolder("talmo-web");
+        ASSERT_TRUE(s_folder->Made());
+        fs::create_directories(s_folder->Path() / "foreign");
+        ASSERT_TRUE(MakeCertificates(s_folder->Path()));
+        ASSERT_TRUE(MakeCertificates(s_folder->Path() / "foreign"));
+    }
+    static void TearDownTestSuite() {
+        delete s_folder;
+        s_folder = nullptr;
+    }
+    void SetUp() override {
+        const fs::path& d = s_folder->Path();
+        m_environment.Set("SSL_CERT_FILE", (d / "ca.pem").string());
+        ASSERT_TRUE(m_service.Start(
+            {TALMO_TESTSERVICE, "--cert", (d / "server.pem").string(), "--key", (d / "server.key").string()},
+            d / ("service-" + std::to_string(++s_runs) + ".out")));
+        const std::string line =
+            testsupport::FirstLineOf(d / ("service-" + std::to_string(s_runs) + ".out"), kRealWait);
+        std::smatch port;
+        ASSERT_TRUE(std::regex_search(line, port, std::regex(R"("web":(\d+))"))) << line;
+        m_site = "https://127.0.0.1:" + port[1].str();
+        m_session.Init(&m_lock, nullptr);
+    }
+    void TearDown() override {
+        m_service.Stop();
+        m_session.Exit(kRealWait.count() * 1000);
+    }
+    std::string Url(const std::string& path) const { return m_site + path; }
+
+    static inline testsupport::TemporaryFolder* s_folder = nullptr;
+    static inline int s_runs = 0;
+    testsupport::ScopedEnvironment m_environment;
+    testsupport::SpawnedProgram m_service;
+    std::string m_site;
+    platform::RecursiveMutex m_lock;
+    CWebRequestSession m_session;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(WebRequestSession, TextRepliesAndTheirEndings) {
+    struct Case {
+        const char* path;
+        Calls calls;
+    } cases[] = {
+        {"/text", {"line a", "line b", "line ", "line c", "complete"}},
+        {"/status/299", {"line status 299", "complete"}},
+        {"/status/404", {"error Http result is not ok (result: 404)"}},
+        {"/nolength", {"error Unable to get the length of the requested data (error: 0)"}},
+        {"/chunked", {"line one", "line two", "complete"}},
+        {"/empty", {"complete"}},
+        {"/missing", {"error Http result is not ok (result: 404)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        CRecorder recorder;
+        uintptr_t request = 0;
+        ASSERT_TRUE(m_session.RequestText(Url(c.path), &recorder, nullptr, request));
+        ASSERT_TRUE(recorder.WaitFinal());
+        EXPECT_EQ(recorder.Calls(), c.calls);
+    }
+}
+
+TEST_F(WebRequestSession, DataWholeAndInPiecesSizesAndAPost) {
+    std::string pattern(250000, '\0');
+    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>(i % 251);
+    {
+        CRecorder whole;
+        uintptr_t request = 0;
+        ASSERT_TRUE(
+            m_session.RequestData(Url("/bytes/250000"), static_cast<Tav::IWebRequestData*>(&whole), nullptr, request));
+        // The whole reply comes in one final call: wait for the session to be idle.
+        m_session.Exit(kRealWait.count() * 1000);
+        EXPECT_EQ(whole.m_pieces, 1);
+        EXPECT_TRUE(whole.m_data == pattern);
+        EXPECT_EQ(whole.m_lastProgress, "250000/250000");
+        EXPECT_GE(whole.m_progressCalls, 2);
+        m_session.Init(&m_lock, nullptr);
+    }
+    {
+        CRecorder pieces;
+        uintptr_t request = 0;
+        ASSERT_TRUE(m_session.RequestData(Url("/bytes/250000"), static_cast<Tav::IWebRequestData*>(&pieces), nullptr,
+                                          request, 1000u));
+        ASSERT_TRUE(pieces.WaitFinal());
+        EXPECT_EQ(pieces.Calls(), Calls{"data complete 250000"});
+        EXPECT_TRUE(pieces.m_data == pattern);
+        EXPECT_LE(pieces.m_largestPiece, 1000u);
+    }
+    struct Case {
+        const char* path;
+        Calls calls;
+        std::string data;
+        std::string progress;
+    } cases[] = {
+        {"/empty", {"data complete 0"}, "", ""},
+        {"/nolength", {}, "one\ntwo\n", "8/0"},
+        {"/short/300/100", {"error Not all data could be read (100 read of 300)"}, "", "100/300"},
+        {"/status/500", {"error Http result is not ok (result: 500)"}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        CRecorder recorder;
+        uintptr_t request = 0;
+        ASSERT_TRUE(
+            m_session.RequestData(Url(c.path), static_cast<Tav::IWebRequestData*>(&recorder), nullptr, request));
+        m_session.Exit(kRealWait.count() * 1000);
+        EXPECT_EQ(recorder.Calls(), c.calls);
+        EXPECT_EQ(recorder.m_data, c.data);
+        EXPECT_EQ(recorder.m_lastProgress, c.progress);
+        m_session.Init(&m_lock, nullptr);
+    }
+    CRecorder echo;
+    uintptr_t request = 0;
+    ASSERT_TRUE(m_session.RequestData(Url("/echo"), static_cast<Tav::IWebRequestData*>(&echo), nullptr, request,
+                                      std::string("name=a%20b&x=1")));
+    m_session.Exit(kRealWait.count() * 1000);
+    EXPECT_EQ(echo.m_data, "name=a%20b&x=1");
+
+    m_session.Init(&m_lock, nullptr);
+    const std::pair<const char*, const char*> sizes[] = {
+        {"/bytes/1234", "size 1234"},
+        {"/chunked", "error Unable to get the length of the requested data (error: 0)"},
+        {"/status/404", "error Http result is not ok (result: 404)"},
+    };
+    for (const auto& [path, call] : sizes) {
+        SCOPED_TRACE(path);
+        CRecorder recorder;
+        ASSERT_TRUE(m_session.RequestSize(Url(path), static_cast<Tav::IWebRequestSize*>(&recorder), nullptr, request));
+        ASSERT_TRUE(recorder.WaitFinal());
+        EXPECT_EQ(recorder.Calls(), Calls{call});
+    }
+}
+
+TEST_F(WebRequestSession, DownloadsCompleteOnlyAtTheirLength) {
+    const fs::path target = s_folder->Path() / "download.bin";
+    struct Case {
+        const char* path;
+        std::string call;  // "%": the target's path
+        size_t kept;       // bytes in the file afterwards; npos: no file
+    } cases[] = {
+        {"/bytes/250000", "file % 250000", 250000},
+        {"/chunked", "file % 8", 8},
+        {"/short/300000/1000", "error Only 1000 of 300000 bytes where read", std::string::npos},
+        {"/nolength", "error Unable to get the length of the requested data (error: 0)", std::string::npos},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        fs::remove(target);
+        CRecorder recorder;
+        uintptr_t request = 0;
+        ASSERT_TRUE(m_session.RequestFile(Url(c.path), static_cast<Tav::IWebRequestFile*>(&recorder), nullptr, request,
+                                          target.string()));
+        ASSERT_TRUE(recorder.WaitFinal());
+        std::string call = c.call;
+        if (call.find('%') != std::string::npos) call.replace(call.find('%'), 1, target.string());
+        EXPECT_EQ(recorder.Calls(), Calls{call});
+        m_session.Exit(kRealWait.count() * 1000);
+        m_session.Init(&m_lock, nullptr);
+        EXPECT_EQ(fs::exists(target), c.kept != std::string::npos);
+        if (c.kept != std::string::npos) {
+            EXPECT_EQ(fs::file_size(target), c.kept);
+        }
+    }
+}
+
+TEST_F(WebRequestSession, ACancelBeforeTheFirstCallSuppressesEveryCall) {
+    CRecorder recorder;
+    uintptr_t request = 0;
+    {
+        platform::RecursiveLock held(m_lock);
+        ASSERT_TRUE(m_session.RequestText(Url("/text"), &recorder, nullptr, request));
+        m_session.Cancel(request);
+    }
+    m_session.Exit(kRealWait.count() * 1000);
+    EXPECT_EQ(m_session.GetRunningCount(), 0);
+    EXPECT_TRUE(recorder.Calls().empty());
+}
+
+TEST_F(WebRequestSession, AfterTheEndARunningRequestNeitherCallsNorTakesTheLock) {
+    CRecorder recorder;
+    uintptr_t request = 0;
+    ASSERT_TRUE(m_session.RequestText(Url("/hold"), &recorder, nullptr, request));
+    ASSERT_TRUE(recorder.WaitCalls(1));
+    EXPECT_EQ(recorder.Calls(), Calls{"line first"});
+    m_session.Exit(0);
+    EXPECT_EQ(m_session.GetRunningCount(), 1);
+    // The lock stays taken here while the request is ended by its server.
+    platform::RecursiveLock held(m_lock);
+    m_service.Stop();
+    const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+    while (m_session.GetRunningCount() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(m_session.GetRunningCount(), 0);
+    EXPECT_EQ(recorder.Calls(), Calls{"line first"});
+    uintptr_t refused = 0;
+    EXPECT_FALSE(m_session.RequestText(Url("/text"), &recorder, nullptr, refused));
+}
+
+TEST_F(WebRequestSession, AServerOfAnotherAuthorityIsRefused) {
+    m_environment.Set("SSL_CERT_FILE", (s_folder->Path() / "foreign" / "ca.pem").string());
+    CRecorder recorder;
+    uintptr_t request = 0;
+    ASSERT_TRUE(m_session.RequestText(Url("/text"), &recorder, nullptr, request));
+    ASSERT_TRUE(recorder.WaitFinal());
+    const Calls calls = recorder.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].rfind("error ", 0), 0u) << calls[0];
+    EXPECT_NE(calls[0].find("certificate"), std::string::npos) << calls[0];
+
+    // Not a web address at all.
+    CRecorder other;
+    ASSERT_TRUE(m_session.RequestText("ftp://127.0.0.1/x", &other, nullptr, request));
+    ASSERT_TRUE(other.WaitFinal());
+    EXPECT_EQ(other.Calls(), Calls{"error Url could not be parsed"});
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#pragma once
+// The test service's web pages over HTTPS (the service's certificate), one
+// thread per connection, one request per connection:
+//   GET  /text            "a\r\nb\n\nc" with its length
+//   GET  /status/N        status N, "status N\n" with its length
+//   GET  /nolength        "one\ntwo\n", no length, ended by the close
+//   GET  /chunked         "one\ntwo\n" in two chunks
+//   GET  /empty           no body, length 0
+//   GET  /bytes/N         N bytes (byte i is i % 251) with their length
+//   GET  /short/N/M       length N, M bytes, then the close
+//   GET  /hold            length 100, "first\n", then nothing until the
+//                         client goes (or the service ends)
+//   POST /echo            the body back, with its length
+// Anything else is 404.
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testservice {
+
+class CWebPages {
+public:
+    ~CWebPages();
+    // False with `error` when the listener or the certificate failed.
+    bool Start(const std::string& address, const std::string& certificate, const std::string& key, std::string& error);
+    void Stop();
+    uint16_t GetPort() const { return m_port; }
+
+private:
+    void Accept();
+    void Serve(int fd);
+    void Answer(SSL* ssl, int fd, const std::string& method, const std::string& path, const std::string& body);
+
+    SSL_CTX* m_context = nullptr;
+    int m_listener = -1;
+    int m_wake[2] = {-1, -1};
+    uint16_t m_port = 0;
+    std::thread m_acceptor;
+    std::mutex m_mutex;
+    std::vector<std::thread> m_connections;  // guarded by m_mutex
+};
+
+}  // namespace testservice
