@@ -5,6 +5,7 @@
 #include "platform/text/Case.h"
 #include "platform/win/Resources.h"
 #include "platform/win/WindowDisplay.h"
+#include "platform/win/controls/Control.h"
 #include "ui/skin/GdiImage.h"
 #include "ui/skin/MsXmlDocument.h"
 #include "ui/skin/SkinArchive.h"
@@ -12,6 +13,7 @@
 #include "ui/skin/SkinFiles.h"
 #include "ui/skin/SkinImage.h"
 #include "ui/skin/SkinXml.h"
+#include "ui/skin/dialog/SkinControls.h"
 
 namespace ui::skin {
 
@@ -163,6 +165,9 @@ CSkinDialog::CSkinDialog(bool hasStatusBar)
     : CTavWnd(true), m_imageList(std::make_unique<CSkinImageV2List>()), m_hasStatusBar(hasStatusBar) {}
 
 CSkinDialog::~CSkinDialog() {
+    for (auto& control : m_controls)
+        if (control->m_hWnd != nullptr && win::IsWindow(control->m_hWnd)) control->DestroyWindow();
+    m_controls.clear();
     if (m_bkBitmap != nullptr) gdi::DeleteObject(m_bkBitmap);
     m_images.clear();
     m_elements.clear();
@@ -216,6 +221,50 @@ CSkinDialog::TSkinElement* CSkinDialog::AddChildView(const std::string& id, CSki
     if (Enter(record.get()) == nullptr) return nullptr;
     child->SetViewId(SkinLower(id));
     child->m_viewDepth = m_viewDepth + 1;
+    m_owned.push_back(std::move(record));
+    return m_owned.back().get();
+}
+
+namespace {
+
+// The dialog's child with the control id (made as a standard control or
+// given the id as a dialog item).
+win::HWND FindTemplateControl(win::HWND dialog, int controlId) {
+    if (win::HWND item = win::GetDlgItem(dialog, controlId)) return item;
+    for (win::HWND child : win::GetChildWindows(dialog))
+        if (win::GetControlId(child) == controlId) return child;
+    return nullptr;
+}
+
+}  // namespace
+
+CSkinDialog::TSkinElement* CSkinDialog::AttachSkinControl(int32_t type, const std::string& id, int controlId) {
+    const std::string key = SkinLower(id);
+    if (key.empty() || m_elements.count(key) != 0 || m_hWnd == nullptr) return nullptr;
+    if (type == kSkinList && key == "activecalllist") type = kSkinActiveCallList;
+    if (type == kSkinList && key == "calllist1") type = kSkinCallHistoryList;
+    const TSkinControlType* row = FindSkinControlType(type);
+    const win::HWND templateControl = FindTemplateControl(m_hWnd, controlId);
+    if (row == nullptr || templateControl == nullptr) return nullptr;
+    TTemplateControl t;
+    t.style = win::GetWindowStyle(templateControl);
+    t.rect = WindowRectIn(templateControl, m_hWnd);
+    t.parent = m_hWnd;
+    t.id = controlId;
+    t.text = win::GetWindowText(templateControl);
+    std::unique_ptr<win::CWindow> control = row->make(t);
+    if (!control) return nullptr;
+    win::DestroyWindow(templateControl);
+    win::SetDlgCtrlID(control->m_hWnd, controlId);
+    auto record = std::make_unique<TSkinElement>();
+    record->type = type;
+    record->id = key;
+    record->window = control.get();
+    if (Enter(record.get()) == nullptr) {
+        control->DestroyWindow();
+        return nullptr;
+    }
+    m_controls.push_back(std::move(control));
     m_owned.push_back(std::move(record));
     return m_owned.back().get();
 }
@@ -638,8 +687,11 @@ void CSkinDialog::CreateSkinControls(int /*unused*/) {
                 break;
             }
             default:
-                if (window != nullptr && window->m_hWnd != nullptr)
+                if (const TSkinControlType* row = FindSkinControlType(record.type)) {
+                    row->style(*this, record, p);
+                } else if (window != nullptr && window->m_hWnd != nullptr) {
                     win::MoveWindow(window->m_hWnd, p.x, p.y, p.w, p.h, 1);
+                }
                 break;
         }
         if (record.type == kSkinImageElement) {
@@ -683,6 +735,8 @@ void CSkinDialog::RepositionControls() {
             win::MoveWindow(window->m_hWnd, next.left, next.top, next.Width(), next.Height(), 1);
             record.currentRect = next;
         }
+        if (record.type == kSkinList && m_layoutClientRect.Width() > 0)
+            ScaleListColumns(window, static_cast<double>(client.Width()) / m_layoutClientRect.Width());
     }
     for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) win::InvalidateRect(m_hWnd, &*it, 0);
     CenterCreditButtons();

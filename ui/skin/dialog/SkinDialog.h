@@ -142,6 +142,12 @@ public:
     TSkinElement* AddElement(const std::string& id, TSkinElement* record);
     TSkinElement* AddSkinElement(int32_t type, const std::string& id, platform::win::CWindow* window);
     TSkinElement* AddChildView(const std::string& id, CSkinDialog* child);
+    // Makes the skinned control of `type` in the place of the template
+    // control `controlId` (its style, place, id and text kept) and enters
+    // it; a list with the id "activecalllist" or "calllist1" becomes the
+    // active-call or call-history list. Null when the id is taken, the
+    // type has no control or there is no template control to replace.
+    TSkinElement* AttachSkinControl(int32_t type, const std::string& id, int controlId);
 
     platform::win::CWindow* GetSkinControl(const std::string& id) const;
     bool FindSkinElement(const std::string& id, TSkinElement** record) const;
@@ -165,6 +171,8 @@ public:
     // usable by name in this process; false when there is none or it is no
     // font (or larger than a skin font may be).
     bool RegisterFontFile(const TSkinElement& record);
+    // A file of the loaded skin, whole; false when it is not there.
+    bool ReadSkinItem(const std::string& name, std::string& bytes) { return ReadSkinFileBytes(name, bytes); }
 
     void OnDraw(CDC* dc) override;
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
@@ -214,6 +222,7 @@ private:
     std::map<std::string, TSkinElement*> m_elements;     // lower-case id: the element table
     std::map<std::string, TSkinElement*> m_images;       // the image records again, not owned
     std::vector<std::unique_ptr<TSkinElement>> m_owned;  // the records this dialog made
+    std::vector<std::unique_ptr<platform::win::CWindow>> m_controls;  // the controls AttachSkinControl made
     uint8_t m_passThrough = 0;
     CRect m_layoutClientRect;
     int32_t m_viewDepth = 0;
