@@ -1,12 +1,15 @@
 #include "ui/skin/dialog/SkinDialog.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/text/Case.h"
 #include "platform/win/Resources.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/Control.h"
+#include "platform/win/controls/PlainLook.h"
 #include "ui/skin/GdiImage.h"
+#include "ui/skin/HtmlDraw.h"
 #include "ui/skin/MsXmlDocument.h"
 #include "ui/skin/SkinArchive.h"
 #include "ui/skin/SkinBitmap.h"
@@ -162,7 +165,9 @@ CSkinDialog* CSkinDialog::TSkinElement::ChildView() const {
 // ------------------------------------------------------------- dialog
 
 CSkinDialog::CSkinDialog(bool hasStatusBar)
-    : CTavWnd(true), m_imageList(std::make_unique<CSkinImageV2List>()), m_hasStatusBar(hasStatusBar) {}
+    : CTavWnd(true), m_imageList(std::make_unique<CSkinImageV2List>()), m_hasStatusBar(hasStatusBar) {
+    m_hollowBrush.CreateHollowBrush();
+}
 
 CSkinDialog::~CSkinDialog() {
     for (auto& control : m_controls)
@@ -790,29 +795,136 @@ void CSkinDialog::OnDraw(CDC* dc) {
     win::GetClientRect(m_hWnd, &clientRect);
     const CRect client(clientRect);
     dc->FillSolidRect(client, m_bkColor);
-    if (m_bkBitmap != nullptr) {
-        gdi::BITMAP info;
-        gdi::GetBitmapInfo(m_bkBitmap, &info);
-        const int bw = info.bmWidth, bh = info.bmHeight;
-        if ((m_bkMode & kBkTile) != 0 && bw > 0 && bh > 0) {
-            for (int x = 0; x < client.Width(); x += bw)
-                for (int y = 0; y < client.Height(); y += bh) DrawBitmap(dc, m_bkBitmap, x, y);
-        } else if ((m_bkMode & kBkStretch) != 0) {
-            DrawBitmapStretched(dc, m_bkBitmap, 0, 0, client.Width(), client.Height());
-        } else if ((m_bkMode & kBkMask) != 0) {
-            DrawBitmap(dc, m_bkBitmap, 0, 0);
-        }
+    if (!m_online) {
+        DrawOfflineView(dc, client);
+        return;
     }
+    DrawBackgroundBitmap(dc, client);
+    DrawImages(dc);
+}
+
+void CSkinDialog::DrawOfflineView(CDC* dc, const CRect& client) {
+    const CRect area(client.left + 20, client.top + 20, client.right - 20, client.bottom - 20);
+    const gdi::CPoint middle = area.CenterPoint();
+    gdi::CFont* oldFont = dc->SelectObject(win::look::BodyFont());
+    const COLORREF oldColour = dc->SetTextColor(win::look::kText);
+    dc->SetBkMode(gdi::TRANSPARENT);
+    gdi::RECT measured{0, 0, area.Width(), 0};
+    dc->DrawText(m_offlineText, &measured, gdi::DT_CALCRECT | gdi::DT_CENTER);
+    const int width = measured.right - measured.left, height = measured.bottom - measured.top;
+    gdi::RECT text{middle.x - width / 2, middle.y + 10, middle.x - width / 2 + width, middle.y + 10 + height};
+    dc->DrawText(m_offlineText, &text, gdi::DT_CENTER);
+    dc->SetTextColor(oldColour);
+    dc->SelectObject(oldFont);
+    for (auto& [id, record] : m_elements) {
+        (void)id;
+        if (record->type != kSkinOfflineImage || record->imageData.empty()) continue;
+        ui::controls::CGdiImage image;
+        if (!image.LoadFromMemory(record->imageData.data(), static_cast<int>(record->imageData.size()))) continue;
+        const int w = record->width, h = record->height;
+        CRect place(middle.x - w / 2, middle.y - 25 - h, middle.x - w / 2 + w, middle.y - 25);
+        image.DrawAligned(dc, place,
+                          ui::controls::CGdiImage::kKeepAspect | ui::controls::CGdiImage::kCentreX |
+                              ui::controls::CGdiImage::kAlignBottom);
+    }
+}
+
+void CSkinDialog::DrawBackgroundBitmap(CDC* dc, const CRect& client) {
+    if (m_bkBitmap == nullptr) return;
+    gdi::BITMAP info;
+    gdi::GetBitmapInfo(m_bkBitmap, &info);
+    const int bw = info.bmWidth, bh = info.bmHeight;
+    if ((m_bkMode & kBkTile) != 0 && bw > 0 && bh > 0) {
+        for (int x = 0; x < client.Width(); x += bw)
+            for (int y = 0; y < client.Height(); y += bh) DrawBitmap(dc, m_bkBitmap, x, y);
+    } else if ((m_bkMode & kBkStretch) != 0) {
+        DrawBitmapStretched(dc, m_bkBitmap, 0, 0, client.Width(), client.Height());
+    } else if ((m_bkMode & kBkMask) != 0) {
+        DrawBitmap(dc, m_bkBitmap, 0, 0);
+    }
+}
+
+void CSkinDialog::DrawImages(CDC* dc) {
     for (auto& [id, record] : m_images) {
         (void)id;
         CSkinImage* image = record->Image();
         if (image == nullptr || !record->found || image->GetImage() == nullptr) continue;
         CRect r;
         CalcAnchoredRect(*record, &r);
-        image->m_rect = r;
+        if (r != image->m_rect) {
+            // The old place is cleaned on the next paint.
+            CRect both = r;
+            const CRect& was = image->m_rect;
+            if (was.right > was.left && was.bottom > was.top)
+                both = CRect(std::min(was.left, r.left), std::min(was.top, r.top), std::max(was.right, r.right),
+                             std::max(was.bottom, r.bottom));
+            image->m_rect = r;
+            gdi::RECT invalid = both;
+            win::InvalidateRect(m_hWnd, &invalid, 1);
+        }
         record->currentRect = r;
         image->GetImage()->Draw(dc, r.left, r.top, r.Width(), r.Height());
     }
+}
+
+// ------------------------------------------------- online and offline
+
+void CSkinDialog::ShowOfflineView() {
+    if (!m_online) return;
+    m_online = false;
+    for (auto& [id, record] : m_elements) {
+        (void)id;
+        win::CWindow* window = record->Window();
+        if (window == nullptr || window->m_hWnd == nullptr || !win::IsWindow(window->m_hWnd)) continue;
+        if (!record->found && !win::IsWindowVisible(window->m_hWnd)) continue;
+        if (record->onlineOnly) win::ShowWindow(window->m_hWnd, win::SW_HIDE);
+    }
+    if (m_hWnd != nullptr) win::InvalidateRect(m_hWnd, nullptr, 1);
+}
+
+void CSkinDialog::OnShowOnlineView() {
+    if (m_online) return;
+    m_online = true;
+    for (auto& [id, record] : m_elements) {
+        (void)id;
+        win::CWindow* window = record->Window();
+        if (window == nullptr || window->m_hWnd == nullptr || !win::IsWindow(window->m_hWnd)) continue;
+        if (IsFixedWidthElement(*record)) continue;
+        if (record->found && !record->keptHidden && record->onlineOnly) win::ShowWindow(window->m_hWnd, win::SW_SHOW);
+    }
+    if (m_hWnd != nullptr) win::InvalidateRect(m_hWnd, nullptr, 1);
+}
+
+void CSkinDialog::SetOfflineText(const std::string& text) {
+    if (text == m_offlineText) return;
+    m_offlineText = text;
+    if (m_hWnd != nullptr) win::InvalidateRect(m_hWnd, nullptr, 1);
+}
+
+// ---------------------------------------------------------- image links
+
+std::vector<CSkinDialog::TSkinElement*> CSkinDialog::LinkedImagesAt(gdi::POINT point) const {
+    std::vector<TSkinElement*> hits;
+    for (const auto& [id, record] : m_elements) {
+        (void)id;
+        if (record->type != kSkinImageElement || record->hyperlink.empty()) continue;
+        if (record->currentRect.PtInRect(point)) hits.push_back(record);
+    }
+    return hits;
+}
+
+bool CSkinDialog::OnSetCursor() {
+    gdi::POINT cursor{};
+    if (!win::GetCursorPos(&cursor) || !win::ScreenToClient(m_hWnd, &cursor)) return false;
+    if (LinkedImagesAt(cursor).empty()) return false;
+    win::SetCursor(win::LoadCursor(win::Cursor::Hand));
+    return true;
+}
+
+void CSkinDialog::OnLButtonDown(gdi::POINT point) {
+    // Every image under the click opens its link; only web and mail links
+    // are handed to the desktop.
+    for (TSkinElement* record : LinkedImagesAt(point)) ui::controls::CHtmlDraw::OpenLink(record->hyperlink);
 }
 
 win::LRESULT CSkinDialog::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
@@ -820,12 +932,12 @@ win::LRESULT CSkinDialog::WindowProc(win::UINT message, win::WPARAM wParam, win:
         case win::WM_CREATE: {
             const win::LRESULT result = CTavWnd::WindowProc(message, wParam, lParam);
             if (result != -1 && m_hasStatusBar) {
-                m_statusBar = std::make_unique<win::CWindow>();
+                m_statusBar = std::make_unique<ui::controls::CCustomStatusBarCtrl>();
                 gdi::RECT client{};
                 win::GetClientRect(m_hWnd, &client);
-                win::CreateWindowEx(m_statusBar.get(), 0, win::WS_CHILD | win::WS_VISIBLE,
-                                    gdi::RECT{0, client.bottom - kStatusBarHeight, client.right, client.bottom},
-                                    m_hWnd);
+                m_statusBar->Create(win::WS_CHILD | win::WS_VISIBLE,
+                                    gdi::RECT{0, client.bottom - kStatusBarHeight, client.right, client.bottom}, m_hWnd,
+                                    0);
             }
             return result;
         }
@@ -834,9 +946,19 @@ win::LRESULT CSkinDialog::WindowProc(win::UINT message, win::WPARAM wParam, win:
             RepositionControls();
             return result;
         }
+        case win::WM_SETCURSOR:
+            if (OnSetCursor()) return 1;
+            break;
+        case win::WM_LBUTTONDOWN:
+            OnLButtonDown(gdi::POINT{win::GetXLParam(lParam), win::GetYLParam(lParam)});
+            break;
+        case win::WM_CTLCOLORSTATIC:
+            // Static texts show the skin behind them.
+            return reinterpret_cast<win::LRESULT>(m_hollowBrush.GetSafeHandle());
         default:
-            return CTavWnd::WindowProc(message, wParam, lParam);
+            break;
     }
+    return CTavWnd::WindowProc(message, wParam, lParam);
 }
 
 }  // namespace ui::skin

@@ -14,6 +14,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/win/Window.h"
+#include "ui/controls/CustomCtrl.h"
 #include "ui/skin/SkinLayout.h"
 #include "ui/skin/TavWnd.h"
 
@@ -71,8 +72,8 @@ inline constexpr COLORREF kColorWindowText = platform::gdi::RGB(0, 0, 0);
 inline constexpr COLORREF kColorHighlight = platform::gdi::RGB(0, 120, 215);
 inline constexpr COLORREF kColorHighlightText = platform::gdi::RGB(255, 255, 255);
 
-// Height of the status bar of a dialog that has one.
-inline constexpr int kStatusBarHeight = 20;
+// Height of the status bar of a dialog that has one (the look's).
+inline constexpr int kStatusBarHeight = 22;
 
 // A control that measures its content when it draws (the credit texts and
 // the buy-credit button): the width of the text rectangle it last drew.
@@ -174,6 +175,16 @@ public:
     // A file of the loaded skin, whole; false when it is not there.
     bool ReadSkinItem(const std::string& name, std::string& bytes) { return ReadSkinFileBytes(name, bytes); }
 
+    // The offline view: a plain background with the offline text and the
+    // skin's offline images; the online-only controls hidden. Each does
+    // nothing in the view it would enter.
+    void ShowOfflineView();
+    void OnShowOnlineView();
+    void SetOfflineText(const std::string& text);
+    const std::string& GetOfflineText() const { return m_offlineText; }
+    // The status bar with the call-quality indicator (null without one).
+    ui::controls::CCustomStatusBarCtrl* GetStatusBar() const { return m_statusBar.get(); }
+
     void OnDraw(CDC* dc) override;
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
@@ -206,9 +217,16 @@ private:
     bool BuildFromPackage(CSkinArchive& package, uint8_t passThrough);
     HBITMAP LoadSkinBitmap(const std::string& name);
     bool ReadSkinFileBytes(const std::string& name, std::string& bytes);
+    void DrawOfflineView(CDC* dc, const CRect& client);
+    void DrawBackgroundBitmap(CDC* dc, const CRect& client);
+    void DrawImages(CDC* dc);
+    // The linked images under a point of the client area, in table order.
+    std::vector<TSkinElement*> LinkedImagesAt(platform::gdi::POINT point) const;
+    bool OnSetCursor();
+    void OnLButtonDown(platform::gdi::POINT point);
 
     std::unique_ptr<CSkinImageV2List> m_imageList;
-    std::unique_ptr<platform::win::CWindow> m_statusBar;
+    std::unique_ptr<ui::controls::CCustomStatusBarCtrl> m_statusBar;
     std::string m_viewId;
     int32_t m_skinSource = 0;
     std::string m_skinPath;
@@ -231,6 +249,7 @@ private:
     bool m_hasStatusBar;
     bool m_online = true;
     std::string m_offlineText;
+    platform::gdi::CBrush m_hollowBrush;
 };
 
 }  // namespace ui::skin
