@@ -16,6 +16,7 @@
 #include "ui/skin/SkinFiles.h"
 #include "ui/skin/SkinImage.h"
 #include "ui/skin/SkinXml.h"
+#include "ui/skin/dialog/SkinBrowser.h"
 #include "ui/skin/dialog/SkinControls.h"
 
 namespace ui::skin {
@@ -28,6 +29,8 @@ namespace {
 
 constexpr COLORREF kMagenta = gdi::RGB(255, 0, 255);
 constexpr const char* kSkinFileName = "skin.xml";
+// The banner page on the service's client web server.
+constexpr const char* kBannerPath = "/banner/banner.aspx?username=&language=&curcy=&balance=&condition=";
 
 size_t CountViews(const std::string& lowerPath) {
     size_t n = 0;
@@ -297,6 +300,24 @@ int CSkinDialog::GetStatusBarHeight() const {
 
 // ------------------------------------------------------------- loading
 
+void CSkinDialog::SetBannerSource(IBannerFetcher* fetcher, const std::string& clientUrl) {
+    m_bannerFetcher = fetcher;
+    m_clientUrl = clientUrl;
+}
+
+void CSkinDialog::MakeBrowser(const std::string& id) {
+    if (m_bannerFetcher == nullptr || m_hWnd == nullptr) return;
+    auto browser = std::make_unique<CSkinBrowser>(*m_bannerFetcher);
+    if (!browser->Create(gdi::RECT{0, 0, 0, 0}, m_hWnd)) return;
+    auto record = std::make_unique<TSkinElement>();
+    record->type = kSkinBrowser;
+    record->id = id;
+    record->window = browser.get();
+    m_elements.emplace(id, record.get());
+    m_owned.push_back(std::move(record));
+    m_controls.push_back(std::move(browser));
+}
+
 void CSkinDialog::ResetSkin() {
     m_view = TCoordinates{};
     if (m_bkBitmap != nullptr) gdi::DeleteObject(m_bkBitmap);
@@ -441,6 +462,8 @@ void CSkinDialog::OnSkinNode(TSkinElement& work, int32_t event, const std::strin
         m_elements.emplace(value, record.get());
         m_images.emplace(value, record.get());
         m_owned.push_back(std::move(record));
+    } else if (work.type == kSkinBrowser) {
+        MakeBrowser(value);
     } else if (work.type == kSkinOfflineImage) {
         auto record = std::make_unique<TSkinElement>();
         record->type = kSkinOfflineImage;
@@ -676,6 +699,14 @@ void CSkinDialog::CreateSkinControls(int /*unused*/) {
                 record.gdiObjects[0] = LoadSkinBitmap(record.bitmap);
                 break;
             case kSkinView:
+                break;
+            case kSkinBrowser:
+                // Shown once its page has come.
+                if (auto* browser = dynamic_cast<CSkinBrowser*>(window); browser != nullptr && browser->m_hWnd) {
+                    win::MoveWindow(browser->m_hWnd, p.x, p.y, p.w, p.h, 1);
+                    win::ShowWindow(browser->m_hWnd, win::SW_HIDE);
+                    browser->Navigate(m_clientUrl + kBannerPath);
+                }
                 break;
             case kSkinImageElement:
                 if (CSkinImage* image = record.Image()) {

@@ -24,6 +24,7 @@ class CMsXmlDocument;
 class CSkinArchive;
 class CSkinImage;
 class CSkinImageV2List;
+class IBannerFetcher;
 
 using platform::gdi::CDC;
 using platform::gdi::COLORREF;
@@ -182,6 +183,10 @@ public:
     void OnShowOnlineView();
     void SetOfflineText(const std::string& text);
     const std::string& GetOfflineText() const { return m_offlineText; }
+    // Where a skin's browser element fetches its banner from: the fetcher
+    // (the web session) and the client web address of the service. Without
+    // a fetcher the skin makes no browser.
+    void SetBannerSource(IBannerFetcher* fetcher, const std::string& clientUrl);
     // The status bar with the call-quality indicator (null without one).
     ui::controls::CCustomStatusBarCtrl* GetStatusBar() const { return m_statusBar.get(); }
 
@@ -224,6 +229,7 @@ private:
     std::vector<TSkinElement*> LinkedImagesAt(platform::gdi::POINT point) const;
     bool OnSetCursor();
     void OnLButtonDown(platform::gdi::POINT point);
+    void MakeBrowser(const std::string& id);
 
     std::unique_ptr<CSkinImageV2List> m_imageList;
     std::unique_ptr<ui::controls::CCustomStatusBarCtrl> m_statusBar;
@@ -250,6 +256,8 @@ private:
     bool m_online = true;
     std::string m_offlineText;
     platform::gdi::CBrush m_hollowBrush;
+    IBannerFetcher* m_bannerFetcher = nullptr;
+    std::string m_clientUrl;
 };
 
 }  // namespace ui::skin

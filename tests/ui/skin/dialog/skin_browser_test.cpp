@@ -12,7 +12,9 @@
 #include "platform/time/Clock.h"
 #include "platform/win/WindowDisplay.h"
 #include "tests/ui/skin/SkinTestFiles.h"
+#include "ui/skin/SkinXml.h"
 #include "ui/skin/dialog/SkinBrowser.h"
+#include "ui/skin/dialog/SkinDialog.h"
 
 namespace {
 
@@ -142,6 +144,44 @@ TEST_F(Banner, AnAnswerAfterTheBannerIsGoneIsDropped) {
     m_browser->DestroyWindow();
     m_browser.reset();
     m_fetcher.Answer(0, true, "image/png", PngBytes());  // nothing to deliver to
+}
+
+}  // namespace
+
+namespace {
+
+// The browser element of a skin: made by the skin, placed hidden and
+// pointed at the service's banner page.
+TEST_F(Banner, TheSkinsBrowserElementAsksForTheServicesBannerPage) {
+    const std::string folder = skintest::TempDir();
+    ASSERT_TRUE(CSkinXml::GetInstance().LoadActiveSkin({}));
+    CSkinDialog dialog(false);
+    dialog.SetViewId("page");
+    dialog.SetBannerSource(&m_fetcher, "https://service.test:8443");
+    ASSERT_TRUE(win::CreateWindowEx(&dialog, 0, win::WS_POPUP | win::WS_VISIBLE, RECT{0, 0, 340, 600}, nullptr));
+    skintest::WriteFile(folder + "/skin.xml", R"(<skin><view id="page">
+        <browser id="banner" left="12" top="B-90" width="W-24" height="60"/>
+        <browser id="#hidden" left="0" top="0" width="10" height="10"/>
+      </view></skin>)");
+    ASSERT_TRUE(dialog.LoadSkinFromFolder(folder, 0));
+    dialog.CreateSkinControls();
+    Pump();
+    EXPECT_FALSE(dialog.FindSkinElement("#hidden", nullptr));
+    auto* banner = dynamic_cast<CSkinBrowser*>(dialog.GetSkinControl("banner"));
+    ASSERT_NE(banner, nullptr);
+    ASSERT_EQ(m_fetcher.urls.size(), 1u);
+    EXPECT_EQ(m_fetcher.urls[0],
+              "https://service.test:8443/banner/banner.aspx?username=&language=&curcy=&balance=&condition=");
+    EXPECT_FALSE(win::IsWindowVisible(banner->m_hWnd));
+    m_fetcher.Answer(0, true, "image/png", PngBytes());
+    EXPECT_TRUE(win::IsWindowVisible(banner->m_hWnd));
+    RECT place{};
+    win::GetWindowRect(banner->m_hWnd, &place);
+    win::MapWindowPoints(nullptr, dialog.m_hWnd, &place);
+    EXPECT_EQ(platform::gdi::CRect(place), platform::gdi::CRect(12, 510, 328, 570));
+    dialog.DestroyWindow();
+    CSkinXml::GetInstance().Unload();
+    skintest::RemoveTree(folder);
 }
 
 }  // namespace
