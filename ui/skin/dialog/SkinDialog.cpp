@@ -8,6 +8,7 @@
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/PlainLook.h"
+#include "platform/win/controls/Static.h"
 #include "ui/skin/GdiImage.h"
 #include "ui/skin/HtmlDraw.h"
 #include "ui/skin/MsXmlDocument.h"
@@ -838,13 +839,20 @@ void CSkinDialog::DrawOfflineView(CDC* dc, const CRect& client) {
     const CRect area(client.left + 20, client.top + 20, client.right - 20, client.bottom - 20);
     const gdi::CPoint middle = area.CenterPoint();
     gdi::CFont* oldFont = dc->SelectObject(win::look::BodyFont());
-    const COLORREF oldColour = dc->SetTextColor(win::look::kText);
+    // Dark text on a light background, white on a dark one.
+    const COLORREF ink =
+        win::look::ContrastRatio(win::look::kText, m_bkColor) >= 4.5 ? win::look::kText : gdi::RGB(255, 255, 255);
+    const COLORREF oldColour = dc->SetTextColor(ink);
     dc->SetBkMode(gdi::TRANSPARENT);
+    // Broken into lines that fit between the margins.
+    std::string lines;
+    for (const std::string& line : win::WrapText(*dc, m_offlineText, area.Width()))
+        lines += (lines.empty() ? "" : "\n") + line;
     gdi::RECT measured{0, 0, area.Width(), 0};
-    dc->DrawText(m_offlineText, &measured, gdi::DT_CALCRECT | gdi::DT_CENTER);
+    dc->DrawText(lines, &measured, gdi::DT_CALCRECT | gdi::DT_CENTER);
     const int width = measured.right - measured.left, height = measured.bottom - measured.top;
     gdi::RECT text{middle.x - width / 2, middle.y + 10, middle.x - width / 2 + width, middle.y + 10 + height};
-    dc->DrawText(m_offlineText, &text, gdi::DT_CENTER);
+    dc->DrawText(lines, &text, gdi::DT_CENTER);
     dc->SetTextColor(oldColour);
     dc->SelectObject(oldFont);
     for (auto& [id, record] : m_elements) {
@@ -852,6 +860,7 @@ void CSkinDialog::DrawOfflineView(CDC* dc, const CRect& client) {
         if (record->type != kSkinOfflineImage || record->imageData.empty()) continue;
         ui::controls::CGdiImage image;
         if (!image.LoadFromMemory(record->imageData.data(), static_cast<int>(record->imageData.size()))) continue;
+        image.MakeColorTransparent(kMagenta);
         const int w = record->width, h = record->height;
         CRect place(middle.x - w / 2, middle.y - 25 - h, middle.x - w / 2 + w, middle.y - 25);
         image.DrawAligned(dc, place,

@@ -415,4 +415,24 @@ TEST_F(BuiltinSkin, MainViewAtTwoSizes) {
     main.DestroyWindow();
 }
 
+TEST_F(BuiltinSkin, MainViewOfflineAtTwoSizes) {
+    CSkinDialog main(false);
+    main.SetViewId("MainView");
+    ASSERT_TRUE(win::CreateWindowEx(&main, 0, win::WS_POPUP | win::WS_VISIBLE, RECT{0, 0, 200, 200}, nullptr));
+    ASSERT_TRUE(main.LoadSkinFromResource(kBuiltinSkinResourceId, 0));
+    main.CreateSkinControls();
+    main.SetOfflineText("You are offline. Talmo connects again in 20 seconds.");
+    main.ShowOfflineView();
+    Pump();
+    HBITMAP small = win::RenderWindow(main.m_hWnd);
+    ExpectGolden(small, "mainview_offline_320x480.png");
+    gdi::DeleteObject(small);
+    win::MoveWindow(main.m_hWnd, 100, 80, 420, 600, 1);
+    Pump();
+    HBITMAP large = win::RenderWindow(main.m_hWnd);
+    ExpectGolden(large, "mainview_offline_420x600.png");
+    gdi::DeleteObject(large);
+    main.DestroyWindow();
+}
+
 }  // namespace
