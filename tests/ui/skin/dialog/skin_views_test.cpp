@@ -3,13 +3,20 @@
 // views, image links, transparent static texts and the status bar.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "tests/platform/gdi/GoldenImage.h"
-#include "tests/ui/controls/LinkOpenerStub.h"
+#include "tests/support/Home.h"
 #include "tests/ui/skin/SkinTestFiles.h"
 #include "ui/controls/QualityCtrl.h"
 #include "ui/skin/SkinXml.h"
@@ -195,9 +202,42 @@ TEST_F(SkinViews, GoingOfflineTwiceRepaintsOnceAndGoingOnlineKeepsHiddenWhatMust
     dialog.DestroyWindow();
 }
 
+// A desktop link handler that appends each link it is given to a file, a
+// line per run.
+class AppendingOpener {
+public:
+    explicit AppendingOpener(const std::string& folder)
+        : m_record(folder + "/opened.txt"), m_path("PATH", (folder + ":" + Path()).c_str()) {
+        skintest::WriteFile(folder + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + m_record + "'\n");
+        ::chmod((folder + "/xdg-open").c_str(), 0700);
+    }
+    // The links once `count` have come (waits up to 10 s).
+    std::vector<std::string> WaitFor(size_t count) const {
+        std::vector<std::string> links;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
+            links.clear();
+            std::istringstream in(skintest::ReadFile(m_record));
+            for (std::string line; std::getline(in, line);) links.push_back(line);
+            if (links.size() >= count) break;
+            std::this_thread::yield();
+        } while (std::chrono::steady_clock::now() < deadline);
+        std::sort(links.begin(), links.end());
+        return links;
+    }
+
+private:
+    static std::string Path() {
+        const char* path = std::getenv("PATH");
+        return path != nullptr ? path : "/usr/bin:/bin";
+    }
+    std::string m_record;
+    testsupport::ScopedVariable m_path;
+};
+
 TEST_F(SkinViews, LinkedImagesOpenWebAndMailLinksOnAClick) {
     Picture("a.png", 60, 40, kPicture);
-    skinnedtest::LinkOpenerStub opener;
+    AppendingOpener opener(folder_);
     CSkinDialog dialog(false);
     ASSERT_TRUE(Open(dialog, 300, 200, R"(<skin><view id="page">
         <image id="first" left="10" top="10" bitmap="a.png" hyperlink="HTTPS://Example.org/Offer"/>
@@ -214,21 +254,22 @@ TEST_F(SkinViews, LinkedImagesOpenWebAndMailLinksOnAClick) {
 
     // A click where the two overlap opens both, in lower case.
     win::SendMessage(dialog.m_hWnd, win::WM_LBUTTONDOWN, 0, win::MakeLParam(45, 25));
-    const std::string opened = opener.WaitForOpened();
-    EXPECT_NE(opened.find("https://example.org/offer"), std::string::npos) << opened;
+    EXPECT_EQ(opener.WaitFor(2), (std::vector<std::string>{"https://example.org/offer", "mailto:help@example.org"}));
     dialog.DestroyWindow();
 }
 
 TEST_F(SkinViews, AFileLinkIsNotOpenedAndStaticTextsStandOnTheSkin) {
     Picture("a.png", 60, 40, kPicture);
-    skinnedtest::LinkOpenerStub opener;
+    AppendingOpener opener(folder_);
     CSkinDialog dialog(true);
     ASSERT_TRUE(Open(dialog, 300, 200, R"(<skin><view id="page">
-        <image id="third" left="200" top="100" bitmap="a.png" hyperlink="file:///etc/passwd"/>
+        <image id="file" left="200" top="100" bitmap="a.png" hyperlink="file:///etc/passwd"/>
+        <image id="web" left="10" top="10" bitmap="a.png" hyperlink="http://example.org/"/>
       </view></skin>)"));
     platform::gdi::DeleteObject(win::RenderWindow(dialog.m_hWnd));
     win::SendMessage(dialog.m_hWnd, win::WM_LBUTTONDOWN, 0, win::MakeLParam(210, 110));
-    EXPECT_FALSE(opener.Opened());
+    win::SendMessage(dialog.m_hWnd, win::WM_LBUTTONDOWN, 0, win::MakeLParam(20, 20));
+    EXPECT_EQ(opener.WaitFor(1), std::vector<std::string>{"http://example.org/"});  // the web link only
 
     const auto brush = reinterpret_cast<gdi::HBRUSH>(win::SendMessage(dialog.m_hWnd, win::WM_CTLCOLORSTATIC, 0, 0));
     ASSERT_NE(brush, nullptr);
