@@ -434,6 +434,78 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
     return 1;
 }
 
+namespace {
+
+enum class EllipsePart { kWhole, kChord, kArc };
+
+// The ellipse's path (or the counter-clockwise stretch between the two
+// radials) in device pixels; angles on the screen, y downwards.
+void EllipsePath(cairo_t* cr, const RECT& box, double inset, EllipsePart part, POINT from, POINT to) {
+    const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+    const double rx = std::max(0.5, (box.right - box.left) / 2.0 - inset);
+    const double ry = std::max(0.5, (box.bottom - box.top) / 2.0 - inset);
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, rx, ry);
+    if (part == EllipsePart::kWhole) {
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_close_path(cr);
+    } else {
+        // Counter-clockwise on the screen is clockwise in cairo's y-down angles.
+        const double a1 = std::atan2((from.y - cy) / ry, (from.x - cx) / rx);
+        const double a2 = std::atan2((to.y - cy) / ry, (to.x - cx) / rx);
+        cairo_arc_negative(cr, 0, 0, 1, a1, a2);
+        if (part == EllipsePart::kChord) cairo_close_path(cr);
+    }
+    cairo_restore(cr);
+}
+
+}  // namespace
+
+BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
+    return DrawEllipsePart(RECT{left, top, right, bottom}, 0, POINT{}, POINT{});
+}
+
+BOOL CDC::Chord(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
+    return DrawEllipsePart(RECT{left, top, right, bottom}, 1, POINT{x1, y1}, POINT{x2, y2});
+}
+
+BOOL CDC::Arc(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
+    return DrawEllipsePart(RECT{left, top, right, bottom}, 2, POINT{x1, y1}, POINT{x2, y2});
+}
+
+BOOL CDC::DrawEllipsePart(RECT box, int part, POINT from, POINT to) {
+    if (!m_valid || m_bitmap == nullptr) return 0;
+    if (box.right <= box.left || box.bottom <= box.top) return 1;
+    LPtoDP(&box);
+    LPtoDP(&from);
+    LPtoDP(&to);
+    const std::vector<RECT> clips = ClipList(m_bitmap, m_hasClip, m_clip);
+    if (clips.empty()) return 1;
+    const PenObject* pen = m_penObject != nullptr ? m_penObject->GetSafeHandle() : nullptr;
+    const BrushObject* brush = m_brush != nullptr ? m_brush->GetSafeHandle() : nullptr;
+    const bool outline = pen == nullptr || pen->style != PS_NULL;
+    const int width = pen != nullptr ? std::max(1, pen->width) : 1;
+    cairo_surface_flush(m_bitmap->surface);
+    cairo_t* cr = BeginCairo(m_bitmap, clips);
+    // The outline lies inside the box, as GDI draws it.
+    const double inset = outline ? width / 2.0 : 0.0;
+    const auto shape = static_cast<EllipsePart>(part);
+    EllipsePath(cr, box, inset, shape, from, to);
+    if (shape != EllipsePart::kArc && (brush == nullptr || !brush->hollow)) {
+        SetColour(cr, brush != nullptr ? brush->colour : 0xFFFFFF);
+        cairo_fill_preserve(cr);
+    }
+    if (outline) {
+        SetColour(cr, pen != nullptr ? pen->colour : 0);
+        cairo_set_line_width(cr, width);
+        cairo_stroke(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_mark_dirty(m_bitmap->surface);
+    return 1;
+}
+
 CPoint CDC::MoveTo(int x, int y) {
     CPoint old = m_pen;
     m_pen = CPoint(x, y);

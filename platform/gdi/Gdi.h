@@ -380,6 +380,13 @@ public:
     BOOL Rectangle(int left, int top, int right, int bottom);
     CPoint MoveTo(int x, int y);
     BOOL LineTo(int x, int y);
+    // The ellipse inside the rectangle, outlined with the pen and filled
+    // with the brush. A chord is the part of it cut off by the line between
+    // the radials through (x1, y1) and (x2, y2), taken counter-clockwise
+    // from the first; an arc is that stretch of the outline alone.
+    BOOL Ellipse(int left, int top, int right, int bottom);
+    BOOL Chord(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2);
+    BOOL Arc(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2);
     // A two-colour gradient across the rectangle.
     BOOL GradientFill(const RECT& rect, COLORREF from, COLORREF to, int mode);
     COLORREF GetPixel(int x, int y) const;
@@ -405,6 +412,8 @@ protected:
 private:
     struct Clip;
     CPoint ToDevice(int x, int y) const;
+    // part: 0 the whole ellipse, 1 a chord, 2 an arc.
+    BOOL DrawEllipsePart(RECT box, int part, POINT from, POINT to);
     bool DeviceClip(RECT* clip) const;
 
     HBITMAP m_bitmap = nullptr;

@@ -31,6 +31,9 @@ inline constexpr DWORD WS_CHILD = 0x40000000;
 inline constexpr DWORD WS_VISIBLE = 0x10000000;
 inline constexpr DWORD WS_DISABLED = 0x08000000;
 inline constexpr DWORD WS_TABSTOP = 0x00010000;
+// A top-level window shown minimised or maximised.
+inline constexpr DWORD WS_MINIMIZE = 0x20000000;
+inline constexpr DWORD WS_MAXIMIZE = 0x01000000;
 // A child that holds controls of its own: dialog navigation goes into it.
 inline constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
 inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;

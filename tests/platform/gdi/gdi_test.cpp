@@ -53,6 +53,47 @@ TEST(Gdi, FillsLinesAndRectanglesInLogicalCoordinates) {
     EXPECT_EQ(CRect(box), CRect(1, 1, 9, 7));
 }
 
+TEST(Gdi, EllipsesChordsAndArcsStayInsideTheirBox) {
+    const COLORREF white = RGB(255, 255, 255), red = RGB(200, 0, 0), blue = RGB(0, 0, 200);
+    // Smooth edges: the outline's pixels are the pen's colour within a few steps.
+    auto outline = [](COLORREF c) { return GetBValue(c) > 180 && GetRValue(c) < 30 && GetGValue(c) < 30; };
+    Canvas c(60, 40);
+    CPen pen(PS_SOLID, 2, blue);
+    CBrush brush(red);
+    c.dc.SelectObject(&pen);
+    c.dc.SelectObject(&brush);
+    c.dc.SetViewportOrg(5, 0);
+    c.dc.Ellipse(0, 0, 40, 40);                               // device 5..45
+    EXPECT_EQ(c.dc.GetPixel(20, 20), red);                    // filled with the brush
+    EXPECT_TRUE(outline(c.dc.GetPixel(0, 20)));               // the outline just inside the box
+    EXPECT_EQ(c.dc.GetPixel(0, 0), white);                    // the box's corner stays
+    EXPECT_EQ(GetBitmapPixel(c.bitmap, 4, 20), 0xFFFFFFFFu);  // nothing left of the box
+
+    // A chord from the top-right radial counter-clockwise to the bottom-left
+    // one: the upper-left half.
+    Canvas chord(40, 40);
+    chord.dc.SelectObject(&pen);
+    chord.dc.SelectObject(&brush);
+    chord.dc.Chord(0, 0, 40, 40, 40, 0, 0, 40);
+    EXPECT_EQ(chord.dc.GetPixel(12, 12), red);
+    EXPECT_EQ(chord.dc.GetPixel(28, 28), white);
+
+    // An arc has no fill; the lower-right half of the outline only.
+    Canvas arc(40, 40);
+    arc.dc.SelectObject(&pen);
+    arc.dc.SelectObject(&brush);
+    arc.dc.Arc(0, 0, 40, 40, 0, 40, 40, 0);
+    EXPECT_EQ(arc.dc.GetPixel(20, 20), white);
+    EXPECT_TRUE(outline(arc.dc.GetPixel(39, 20)));
+    EXPECT_EQ(arc.dc.GetPixel(0, 20), white);
+
+    // An empty box draws nothing.
+    Canvas empty(10, 10);
+    empty.dc.SelectObject(&brush);
+    EXPECT_TRUE(empty.dc.Ellipse(5, 5, 5, 9));
+    EXPECT_EQ(empty.dc.GetPixel(5, 6), white);
+}
+
 TEST(Gdi, ClipRegionLimitsDrawing) {
     Canvas c(6, 6, RGB(0, 0, 0));
     CRgn rgn;

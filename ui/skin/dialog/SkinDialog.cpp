@@ -1,17 +1,24 @@
 #include "ui/skin/dialog/SkinDialog.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/text/Case.h"
 #include "platform/win/Resources.h"
 #include "platform/win/WindowDisplay.h"
+#include "platform/win/controls/Control.h"
+#include "platform/win/controls/PlainLook.h"
+#include "platform/win/controls/Static.h"
 #include "ui/skin/GdiImage.h"
+#include "ui/skin/HtmlDraw.h"
 #include "ui/skin/MsXmlDocument.h"
 #include "ui/skin/SkinArchive.h"
 #include "ui/skin/SkinBitmap.h"
 #include "ui/skin/SkinFiles.h"
 #include "ui/skin/SkinImage.h"
 #include "ui/skin/SkinXml.h"
+#include "ui/skin/dialog/SkinBrowser.h"
+#include "ui/skin/dialog/SkinControls.h"
 
 namespace ui::skin {
 
@@ -23,6 +30,8 @@ namespace {
 
 constexpr COLORREF kMagenta = gdi::RGB(255, 0, 255);
 constexpr const char* kSkinFileName = "skin.xml";
+// The banner page on the service's client web server.
+constexpr const char* kBannerPath = "/banner/banner.aspx?username=&language=&curcy=&balance=&condition=";
 
 size_t CountViews(const std::string& lowerPath) {
     size_t n = 0;
@@ -160,9 +169,14 @@ CSkinDialog* CSkinDialog::TSkinElement::ChildView() const {
 // ------------------------------------------------------------- dialog
 
 CSkinDialog::CSkinDialog(bool hasStatusBar)
-    : CTavWnd(true), m_imageList(std::make_unique<CSkinImageV2List>()), m_hasStatusBar(hasStatusBar) {}
+    : CTavWnd(true), m_imageList(std::make_unique<CSkinImageV2List>()), m_hasStatusBar(hasStatusBar) {
+    m_hollowBrush.CreateHollowBrush();
+}
 
 CSkinDialog::~CSkinDialog() {
+    for (auto& control : m_controls)
+        if (control->m_hWnd != nullptr && win::IsWindow(control->m_hWnd)) control->DestroyWindow();
+    m_controls.clear();
     if (m_bkBitmap != nullptr) gdi::DeleteObject(m_bkBitmap);
     m_images.clear();
     m_elements.clear();
@@ -220,6 +234,50 @@ CSkinDialog::TSkinElement* CSkinDialog::AddChildView(const std::string& id, CSki
     return m_owned.back().get();
 }
 
+namespace {
+
+// The dialog's child with the control id (made as a standard control or
+// given the id as a dialog item).
+win::HWND FindTemplateControl(win::HWND dialog, int controlId) {
+    if (win::HWND item = win::GetDlgItem(dialog, controlId)) return item;
+    for (win::HWND child : win::GetChildWindows(dialog))
+        if (win::GetControlId(child) == controlId) return child;
+    return nullptr;
+}
+
+}  // namespace
+
+CSkinDialog::TSkinElement* CSkinDialog::AttachSkinControl(int32_t type, const std::string& id, int controlId) {
+    const std::string key = SkinLower(id);
+    if (key.empty() || m_elements.count(key) != 0 || m_hWnd == nullptr) return nullptr;
+    if (type == kSkinList && key == "activecalllist") type = kSkinActiveCallList;
+    if (type == kSkinList && key == "calllist1") type = kSkinCallHistoryList;
+    const TSkinControlType* row = FindSkinControlType(type);
+    const win::HWND templateControl = FindTemplateControl(m_hWnd, controlId);
+    if (row == nullptr || templateControl == nullptr) return nullptr;
+    TTemplateControl t;
+    t.style = win::GetWindowStyle(templateControl);
+    t.rect = WindowRectIn(templateControl, m_hWnd);
+    t.parent = m_hWnd;
+    t.id = controlId;
+    t.text = win::GetWindowText(templateControl);
+    std::unique_ptr<win::CWindow> control = row->make(t);
+    if (!control) return nullptr;
+    win::DestroyWindow(templateControl);
+    win::SetDlgCtrlID(control->m_hWnd, controlId);
+    auto record = std::make_unique<TSkinElement>();
+    record->type = type;
+    record->id = key;
+    record->window = control.get();
+    if (Enter(record.get()) == nullptr) {
+        control->DestroyWindow();
+        return nullptr;
+    }
+    m_controls.push_back(std::move(control));
+    m_owned.push_back(std::move(record));
+    return m_owned.back().get();
+}
+
 win::CWindow* CSkinDialog::GetSkinControl(const std::string& id) const {
     const auto it = m_elements.find(SkinLower(id));
     return it == m_elements.end() ? nullptr : it->second->Window();
@@ -242,6 +300,24 @@ int CSkinDialog::GetStatusBarHeight() const {
 }
 
 // ------------------------------------------------------------- loading
+
+void CSkinDialog::SetBannerSource(IBannerFetcher* fetcher, const std::string& clientUrl) {
+    m_bannerFetcher = fetcher;
+    m_clientUrl = clientUrl;
+}
+
+void CSkinDialog::MakeBrowser(const std::string& id) {
+    if (m_bannerFetcher == nullptr || m_hWnd == nullptr) return;
+    auto browser = std::make_unique<CSkinBrowser>(*m_bannerFetcher);
+    if (!browser->Create(gdi::RECT{0, 0, 0, 0}, m_hWnd)) return;
+    auto record = std::make_unique<TSkinElement>();
+    record->type = kSkinBrowser;
+    record->id = id;
+    record->window = browser.get();
+    m_elements.emplace(id, record.get());
+    m_owned.push_back(std::move(record));
+    m_controls.push_back(std::move(browser));
+}
 
 void CSkinDialog::ResetSkin() {
     m_view = TCoordinates{};
@@ -387,6 +463,8 @@ void CSkinDialog::OnSkinNode(TSkinElement& work, int32_t event, const std::strin
         m_elements.emplace(value, record.get());
         m_images.emplace(value, record.get());
         m_owned.push_back(std::move(record));
+    } else if (work.type == kSkinBrowser) {
+        MakeBrowser(value);
     } else if (work.type == kSkinOfflineImage) {
         auto record = std::make_unique<TSkinElement>();
         record->type = kSkinOfflineImage;
@@ -623,6 +701,14 @@ void CSkinDialog::CreateSkinControls(int /*unused*/) {
                 break;
             case kSkinView:
                 break;
+            case kSkinBrowser:
+                // Shown once its page has come.
+                if (auto* browser = dynamic_cast<CSkinBrowser*>(window); browser != nullptr && browser->m_hWnd) {
+                    win::MoveWindow(browser->m_hWnd, p.x, p.y, p.w, p.h, 1);
+                    win::ShowWindow(browser->m_hWnd, win::SW_HIDE);
+                    browser->Navigate(m_clientUrl + kBannerPath);
+                }
+                break;
             case kSkinImageElement:
                 if (CSkinImage* image = record.Image()) {
                     HBITMAP loaded = LoadSkinBitmap(record.bitmap);
@@ -638,8 +724,11 @@ void CSkinDialog::CreateSkinControls(int /*unused*/) {
                 break;
             }
             default:
-                if (window != nullptr && window->m_hWnd != nullptr)
+                if (const TSkinControlType* row = FindSkinControlType(record.type)) {
+                    row->style(*this, record, p);
+                } else if (window != nullptr && window->m_hWnd != nullptr) {
                     win::MoveWindow(window->m_hWnd, p.x, p.y, p.w, p.h, 1);
+                }
                 break;
         }
         if (record.type == kSkinImageElement) {
@@ -683,6 +772,8 @@ void CSkinDialog::RepositionControls() {
             win::MoveWindow(window->m_hWnd, next.left, next.top, next.Width(), next.Height(), 1);
             record.currentRect = next;
         }
+        if (record.type == kSkinList && m_layoutClientRect.Width() > 0)
+            ScaleListColumns(window, static_cast<double>(client.Width()) / m_layoutClientRect.Width());
     }
     for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) win::InvalidateRect(m_hWnd, &*it, 0);
     CenterCreditButtons();
@@ -736,29 +827,144 @@ void CSkinDialog::OnDraw(CDC* dc) {
     win::GetClientRect(m_hWnd, &clientRect);
     const CRect client(clientRect);
     dc->FillSolidRect(client, m_bkColor);
-    if (m_bkBitmap != nullptr) {
-        gdi::BITMAP info;
-        gdi::GetBitmapInfo(m_bkBitmap, &info);
-        const int bw = info.bmWidth, bh = info.bmHeight;
-        if ((m_bkMode & kBkTile) != 0 && bw > 0 && bh > 0) {
-            for (int x = 0; x < client.Width(); x += bw)
-                for (int y = 0; y < client.Height(); y += bh) DrawBitmap(dc, m_bkBitmap, x, y);
-        } else if ((m_bkMode & kBkStretch) != 0) {
-            DrawBitmapStretched(dc, m_bkBitmap, 0, 0, client.Width(), client.Height());
-        } else if ((m_bkMode & kBkMask) != 0) {
-            DrawBitmap(dc, m_bkBitmap, 0, 0);
-        }
+    if (!m_online) {
+        DrawOfflineView(dc, client);
+        return;
     }
+    DrawBackgroundBitmap(dc, client);
+    DrawImages(dc);
+}
+
+void CSkinDialog::DrawOfflineView(CDC* dc, const CRect& client) {
+    const CRect area(client.left + 20, client.top + 20, client.right - 20, client.bottom - 20);
+    const gdi::CPoint middle = area.CenterPoint();
+    gdi::CFont* oldFont = dc->SelectObject(win::look::BodyFont());
+    // Dark text on a light background, white on a dark one.
+    const COLORREF ink =
+        win::look::ContrastRatio(win::look::kText, m_bkColor) >= 4.5 ? win::look::kText : gdi::RGB(255, 255, 255);
+    const COLORREF oldColour = dc->SetTextColor(ink);
+    dc->SetBkMode(gdi::TRANSPARENT);
+    // Broken into lines that fit between the margins.
+    std::string lines;
+    for (const std::string& line : win::WrapText(*dc, m_offlineText, area.Width()))
+        lines += (lines.empty() ? "" : "\n") + line;
+    gdi::RECT measured{0, 0, area.Width(), 0};
+    dc->DrawText(lines, &measured, gdi::DT_CALCRECT | gdi::DT_CENTER);
+    const int width = measured.right - measured.left, height = measured.bottom - measured.top;
+    gdi::RECT text{middle.x - width / 2, middle.y + 10, middle.x - width / 2 + width, middle.y + 10 + height};
+    dc->DrawText(lines, &text, gdi::DT_CENTER);
+    dc->SetTextColor(oldColour);
+    dc->SelectObject(oldFont);
+    for (auto& [id, record] : m_elements) {
+        (void)id;
+        if (record->type != kSkinOfflineImage || record->imageData.empty()) continue;
+        ui::controls::CGdiImage image;
+        if (!image.LoadFromMemory(record->imageData.data(), static_cast<int>(record->imageData.size()))) continue;
+        image.MakeColorTransparent(kMagenta);
+        const int w = record->width, h = record->height;
+        CRect place(middle.x - w / 2, middle.y - 25 - h, middle.x - w / 2 + w, middle.y - 25);
+        image.DrawAligned(dc, place,
+                          ui::controls::CGdiImage::kKeepAspect | ui::controls::CGdiImage::kCentreX |
+                              ui::controls::CGdiImage::kAlignBottom);
+    }
+}
+
+void CSkinDialog::DrawBackgroundBitmap(CDC* dc, const CRect& client) {
+    if (m_bkBitmap == nullptr) return;
+    gdi::BITMAP info;
+    gdi::GetBitmapInfo(m_bkBitmap, &info);
+    const int bw = info.bmWidth, bh = info.bmHeight;
+    if ((m_bkMode & kBkTile) != 0 && bw > 0 && bh > 0) {
+        for (int x = 0; x < client.Width(); x += bw)
+            for (int y = 0; y < client.Height(); y += bh) DrawBitmap(dc, m_bkBitmap, x, y);
+    } else if ((m_bkMode & kBkStretch) != 0) {
+        DrawBitmapStretched(dc, m_bkBitmap, 0, 0, client.Width(), client.Height());
+    } else if ((m_bkMode & kBkMask) != 0) {
+        DrawBitmap(dc, m_bkBitmap, 0, 0);
+    }
+}
+
+void CSkinDialog::DrawImages(CDC* dc) {
     for (auto& [id, record] : m_images) {
         (void)id;
         CSkinImage* image = record->Image();
         if (image == nullptr || !record->found || image->GetImage() == nullptr) continue;
         CRect r;
         CalcAnchoredRect(*record, &r);
-        image->m_rect = r;
+        if (r != image->m_rect) {
+            // The old place is cleaned on the next paint.
+            CRect both = r;
+            const CRect& was = image->m_rect;
+            if (was.right > was.left && was.bottom > was.top)
+                both = CRect(std::min(was.left, r.left), std::min(was.top, r.top), std::max(was.right, r.right),
+                             std::max(was.bottom, r.bottom));
+            image->m_rect = r;
+            gdi::RECT invalid = both;
+            win::InvalidateRect(m_hWnd, &invalid, 1);
+        }
         record->currentRect = r;
         image->GetImage()->Draw(dc, r.left, r.top, r.Width(), r.Height());
     }
+}
+
+// ------------------------------------------------- online and offline
+
+void CSkinDialog::ShowOfflineView() {
+    if (!m_online) return;
+    m_online = false;
+    for (auto& [id, record] : m_elements) {
+        (void)id;
+        win::CWindow* window = record->Window();
+        if (window == nullptr || window->m_hWnd == nullptr || !win::IsWindow(window->m_hWnd)) continue;
+        if (!record->found && !win::IsWindowVisible(window->m_hWnd)) continue;
+        if (record->onlineOnly) win::ShowWindow(window->m_hWnd, win::SW_HIDE);
+    }
+    if (m_hWnd != nullptr) win::InvalidateRect(m_hWnd, nullptr, 1);
+}
+
+void CSkinDialog::OnShowOnlineView() {
+    if (m_online) return;
+    m_online = true;
+    for (auto& [id, record] : m_elements) {
+        (void)id;
+        win::CWindow* window = record->Window();
+        if (window == nullptr || window->m_hWnd == nullptr || !win::IsWindow(window->m_hWnd)) continue;
+        if (IsFixedWidthElement(*record)) continue;
+        if (record->found && !record->keptHidden && record->onlineOnly) win::ShowWindow(window->m_hWnd, win::SW_SHOW);
+    }
+    if (m_hWnd != nullptr) win::InvalidateRect(m_hWnd, nullptr, 1);
+}
+
+void CSkinDialog::SetOfflineText(const std::string& text) {
+    if (text == m_offlineText) return;
+    m_offlineText = text;
+    if (m_hWnd != nullptr) win::InvalidateRect(m_hWnd, nullptr, 1);
+}
+
+// ---------------------------------------------------------- image links
+
+std::vector<CSkinDialog::TSkinElement*> CSkinDialog::LinkedImagesAt(gdi::POINT point) const {
+    std::vector<TSkinElement*> hits;
+    for (const auto& [id, record] : m_elements) {
+        (void)id;
+        if (record->type != kSkinImageElement || record->hyperlink.empty()) continue;
+        if (record->currentRect.PtInRect(point)) hits.push_back(record);
+    }
+    return hits;
+}
+
+bool CSkinDialog::OnSetCursor() {
+    gdi::POINT cursor{};
+    if (!win::GetCursorPos(&cursor) || !win::ScreenToClient(m_hWnd, &cursor)) return false;
+    if (LinkedImagesAt(cursor).empty()) return false;
+    win::SetCursor(win::LoadCursor(win::Cursor::Hand));
+    return true;
+}
+
+void CSkinDialog::OnLButtonDown(gdi::POINT point) {
+    // Every image under the click opens its link; only web and mail links
+    // are handed to the desktop.
+    for (TSkinElement* record : LinkedImagesAt(point)) ui::controls::CHtmlDraw::OpenLink(record->hyperlink);
 }
 
 win::LRESULT CSkinDialog::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
@@ -766,12 +972,12 @@ win::LRESULT CSkinDialog::WindowProc(win::UINT message, win::WPARAM wParam, win:
         case win::WM_CREATE: {
             const win::LRESULT result = CTavWnd::WindowProc(message, wParam, lParam);
             if (result != -1 && m_hasStatusBar) {
-                m_statusBar = std::make_unique<win::CWindow>();
+                m_statusBar = std::make_unique<ui::controls::CCustomStatusBarCtrl>();
                 gdi::RECT client{};
                 win::GetClientRect(m_hWnd, &client);
-                win::CreateWindowEx(m_statusBar.get(), 0, win::WS_CHILD | win::WS_VISIBLE,
-                                    gdi::RECT{0, client.bottom - kStatusBarHeight, client.right, client.bottom},
-                                    m_hWnd);
+                m_statusBar->Create(win::WS_CHILD | win::WS_VISIBLE,
+                                    gdi::RECT{0, client.bottom - kStatusBarHeight, client.right, client.bottom}, m_hWnd,
+                                    0);
             }
             return result;
         }
@@ -780,9 +986,19 @@ win::LRESULT CSkinDialog::WindowProc(win::UINT message, win::WPARAM wParam, win:
             RepositionControls();
             return result;
         }
+        case win::WM_SETCURSOR:
+            if (OnSetCursor()) return 1;
+            break;
+        case win::WM_LBUTTONDOWN:
+            OnLButtonDown(gdi::POINT{win::GetXLParam(lParam), win::GetYLParam(lParam)});
+            break;
+        case win::WM_CTLCOLORSTATIC:
+            // Static texts show the skin behind them.
+            return reinterpret_cast<win::LRESULT>(m_hollowBrush.GetSafeHandle());
         default:
-            return CTavWnd::WindowProc(message, wParam, lParam);
+            break;
     }
+    return CTavWnd::WindowProc(message, wParam, lParam);
 }
 
 }  // namespace ui::skin

@@ -14,6 +14,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/win/Window.h"
+#include "ui/controls/CustomCtrl.h"
 #include "ui/skin/SkinLayout.h"
 #include "ui/skin/TavWnd.h"
 
@@ -23,6 +24,7 @@ class CMsXmlDocument;
 class CSkinArchive;
 class CSkinImage;
 class CSkinImageV2List;
+class IBannerFetcher;
 
 using platform::gdi::CDC;
 using platform::gdi::COLORREF;
@@ -71,8 +73,8 @@ inline constexpr COLORREF kColorWindowText = platform::gdi::RGB(0, 0, 0);
 inline constexpr COLORREF kColorHighlight = platform::gdi::RGB(0, 120, 215);
 inline constexpr COLORREF kColorHighlightText = platform::gdi::RGB(255, 255, 255);
 
-// Height of the status bar of a dialog that has one.
-inline constexpr int kStatusBarHeight = 20;
+// Height of the status bar of a dialog that has one (the look's).
+inline constexpr int kStatusBarHeight = 22;
 
 // A control that measures its content when it draws (the credit texts and
 // the buy-credit button): the width of the text rectangle it last drew.
@@ -142,6 +144,12 @@ public:
     TSkinElement* AddElement(const std::string& id, TSkinElement* record);
     TSkinElement* AddSkinElement(int32_t type, const std::string& id, platform::win::CWindow* window);
     TSkinElement* AddChildView(const std::string& id, CSkinDialog* child);
+    // Makes the skinned control of `type` in the place of the template
+    // control `controlId` (its style, place, id and text kept) and enters
+    // it; a list with the id "activecalllist" or "calllist1" becomes the
+    // active-call or call-history list. Null when the id is taken, the
+    // type has no control or there is no template control to replace.
+    TSkinElement* AttachSkinControl(int32_t type, const std::string& id, int controlId);
 
     platform::win::CWindow* GetSkinControl(const std::string& id) const;
     bool FindSkinElement(const std::string& id, TSkinElement** record) const;
@@ -165,6 +173,22 @@ public:
     // usable by name in this process; false when there is none or it is no
     // font (or larger than a skin font may be).
     bool RegisterFontFile(const TSkinElement& record);
+    // A file of the loaded skin, whole; false when it is not there.
+    bool ReadSkinItem(const std::string& name, std::string& bytes) { return ReadSkinFileBytes(name, bytes); }
+
+    // The offline view: a plain background with the offline text and the
+    // skin's offline images; the online-only controls hidden. Each does
+    // nothing in the view it would enter.
+    void ShowOfflineView();
+    void OnShowOnlineView();
+    void SetOfflineText(const std::string& text);
+    const std::string& GetOfflineText() const { return m_offlineText; }
+    // Where a skin's browser element fetches its banner from: the fetcher
+    // (the web session) and the client web address of the service. Without
+    // a fetcher the skin makes no browser.
+    void SetBannerSource(IBannerFetcher* fetcher, const std::string& clientUrl);
+    // The status bar with the call-quality indicator (null without one).
+    ui::controls::CCustomStatusBarCtrl* GetStatusBar() const { return m_statusBar.get(); }
 
     void OnDraw(CDC* dc) override;
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
@@ -198,9 +222,17 @@ private:
     bool BuildFromPackage(CSkinArchive& package, uint8_t passThrough);
     HBITMAP LoadSkinBitmap(const std::string& name);
     bool ReadSkinFileBytes(const std::string& name, std::string& bytes);
+    void DrawOfflineView(CDC* dc, const CRect& client);
+    void DrawBackgroundBitmap(CDC* dc, const CRect& client);
+    void DrawImages(CDC* dc);
+    // The linked images under a point of the client area, in table order.
+    std::vector<TSkinElement*> LinkedImagesAt(platform::gdi::POINT point) const;
+    bool OnSetCursor();
+    void OnLButtonDown(platform::gdi::POINT point);
+    void MakeBrowser(const std::string& id);
 
     std::unique_ptr<CSkinImageV2List> m_imageList;
-    std::unique_ptr<platform::win::CWindow> m_statusBar;
+    std::unique_ptr<ui::controls::CCustomStatusBarCtrl> m_statusBar;
     std::string m_viewId;
     int32_t m_skinSource = 0;
     std::string m_skinPath;
@@ -214,6 +246,7 @@ private:
     std::map<std::string, TSkinElement*> m_elements;     // lower-case id: the element table
     std::map<std::string, TSkinElement*> m_images;       // the image records again, not owned
     std::vector<std::unique_ptr<TSkinElement>> m_owned;  // the records this dialog made
+    std::vector<std::unique_ptr<platform::win::CWindow>> m_controls;  // the controls AttachSkinControl made
     uint8_t m_passThrough = 0;
     CRect m_layoutClientRect;
     int32_t m_viewDepth = 0;
@@ -222,6 +255,9 @@ private:
     bool m_hasStatusBar;
     bool m_online = true;
     std::string m_offlineText;
+    platform::gdi::CBrush m_hollowBrush;
+    IBannerFetcher* m_bannerFetcher = nullptr;
+    std::string m_clientUrl;
 };
 
 }  // namespace ui::skin

@@ -192,28 +192,28 @@ TEST_F(SkinDialogTest, ElementsArePlacedAndFollowTheirAnchors) {
     EXPECT_EQ(dialog.GetStatusBarHeight(), kStatusBarHeight);
     EXPECT_EQ(dialog.GetLayoutClientRect(), CRect(0, 0, 383, 500));
     EXPECT_EQ(RectIn(*windows[0], dialog), CRect(273, 6, 300, 30));
-    EXPECT_EQ(RectIn(*windows[1], dialog), CRect(0, 366, 10, 376));  // above the status bar
-    EXPECT_EQ(RectIn(*windows[2], dialog), CRect(127, 156, 167, 196));
+    EXPECT_EQ(RectIn(*windows[1], dialog), CRect(0, 364, 10, 374));  // above the status bar
+    EXPECT_EQ(RectIn(*windows[2], dialog), CRect(127, 155, 167, 195));
     EXPECT_EQ(RectIn(*windows[3], dialog), CRect(0, 0, 383, 50));
     EXPECT_FALSE(win::IsWindowVisible(windows[4]->m_hWnd));  // registered, not in the skin
     Element* logo = nullptr;
     ASSERT_TRUE(dialog.FindSkinElement("logo", &logo));
-    EXPECT_EQ(logo->layoutRect, CRect(333, 450, 373, 470));  // its own size: 40 x 20
+    EXPECT_EQ(logo->layoutRect, CRect(333, 448, 373, 468));  // its own size: 40 x 20
 
     win::MoveWindow(dialog.m_hWnd, 0, 0, 483, 550, 1);
     Pump();
     EXPECT_EQ(RectIn(*windows[0], dialog), CRect(373, 6, 400, 30));
-    EXPECT_EQ(RectIn(*windows[1], dialog), CRect(0, 416, 10, 426));
-    EXPECT_EQ(RectIn(*windows[2], dialog), CRect(177, 181, 217, 221));
+    EXPECT_EQ(RectIn(*windows[1], dialog), CRect(0, 414, 10, 424));
+    EXPECT_EQ(RectIn(*windows[2], dialog), CRect(177, 180, 217, 220));
     EXPECT_EQ(RectIn(*windows[3], dialog), CRect(0, 0, 483, 50));
     CRect anchored;
     ASSERT_TRUE(dialog.CalcAnchoredRect(*logo, &anchored));
-    EXPECT_EQ(anchored, CRect(433, 500, 473, 520));
+    EXPECT_EQ(anchored, CRect(433, 498, 473, 518));
     // Back to the layout size: every control is where it was laid out.
     win::MoveWindow(dialog.m_hWnd, 0, 0, 383, 500, 1);
     Pump();
     EXPECT_EQ(RectIn(*windows[0], dialog), CRect(273, 6, 300, 30));
-    EXPECT_EQ(RectIn(*windows[2], dialog), CRect(127, 156, 167, 196));
+    EXPECT_EQ(RectIn(*windows[2], dialog), CRect(127, 155, 167, 195));
     dialog.DestroyWindow();
 }
 
@@ -411,6 +411,26 @@ TEST_F(BuiltinSkin, MainViewAtTwoSizes) {
     EXPECT_EQ(RectIn(dialled, main), CRect(8, 566, 412, 594));
     HBITMAP large = win::RenderWindow(main.m_hWnd);
     ExpectGolden(large, "mainview_420x600.png");
+    gdi::DeleteObject(large);
+    main.DestroyWindow();
+}
+
+TEST_F(BuiltinSkin, MainViewOfflineAtTwoSizes) {
+    CSkinDialog main(false);
+    main.SetViewId("MainView");
+    ASSERT_TRUE(win::CreateWindowEx(&main, 0, win::WS_POPUP | win::WS_VISIBLE, RECT{0, 0, 200, 200}, nullptr));
+    ASSERT_TRUE(main.LoadSkinFromResource(kBuiltinSkinResourceId, 0));
+    main.CreateSkinControls();
+    main.SetOfflineText("You are offline. Talmo connects again in 20 seconds.");
+    main.ShowOfflineView();
+    Pump();
+    HBITMAP small = win::RenderWindow(main.m_hWnd);
+    ExpectGolden(small, "mainview_offline_320x480.png");
+    gdi::DeleteObject(small);
+    win::MoveWindow(main.m_hWnd, 100, 80, 420, 600, 1);
+    Pump();
+    HBITMAP large = win::RenderWindow(main.m_hWnd);
+    ExpectGolden(large, "mainview_offline_420x600.png");
     gdi::DeleteObject(large);
     main.DestroyWindow();
 }

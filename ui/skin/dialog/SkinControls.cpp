@@ -1,0 +1,263 @@
+#include "ui/skin/dialog/SkinControls.h"
+
+#include <optional>
+#include <vector>
+
+#include "platform/win/controls/ControlMessages.h"
+#include "ui/controls/SkinButton2.h"
+#include "ui/controls/SkinCheck.h"
+#include "ui/controls/SkinEdit.h"
+#include "ui/controls/SkinHyperlink.h"
+#include "ui/controls/SkinListCtrl.h"
+#include "ui/controls/SkinProgressCtrl.h"
+
+namespace ui::skin {
+
+namespace win = platform::win;
+namespace gdi = platform::gdi;
+using Element = CSkinDialog::TSkinElement;
+
+namespace {
+
+// ------------------------------------------------------------- making
+
+template <typename T>
+std::unique_ptr<win::CWindow> MakeWithText(const TTemplateControl& t) {
+    auto control = std::make_unique<T>();
+    if (!control->Create(t.style, t.rect, t.parent, t.id, t.text)) return nullptr;
+    return control;
+}
+
+template <typename T>
+std::unique_ptr<win::CWindow> MakeWithoutText(const TTemplateControl& t) {
+    auto control = std::make_unique<T>();
+    if (!control->Create(t.style, t.rect, t.parent, t.id)) return nullptr;
+    return control;
+}
+
+// ---------------------------------------------------------- styling
+
+void Move(win::CWindow* window, const TPlacement& p) {
+    if (window != nullptr && window->m_hWnd != nullptr) win::MoveWindow(window->m_hWnd, p.x, p.y, p.w, p.h, 1);
+}
+
+template <typename T>
+T* As(const Element& record) {
+    return dynamic_cast<T*>(record.Window());
+}
+
+// The font file's bytes ("" when the element names none or it is missing).
+std::string FontBytes(CSkinDialog& dialog, const Element& record) {
+    std::string bytes;
+    if (!record.fontFile.empty()) dialog.ReadSkinItem(record.fontFile, bytes);
+    return bytes;
+}
+
+bool LoadImage(CSkinDialog& dialog, const std::string& name, controls::CGdiImage* image) {
+    std::string bytes;
+    if (name.empty() || !dialog.ReadSkinItem(name, bytes)) return false;
+    return image->LoadFromMemory(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void StyleButton(CSkinDialog& dialog, Element& record, const TPlacement& p) {
+    auto* button = As<controls::CSkinButton2>(record);
+    if (button == nullptr) return;
+    controls::CGdiImage normal, pressed, disabled;
+    const bool hasNormal = LoadImage(dialog, record.bitmap, &normal);
+    const bool hasPressed = LoadImage(dialog, record.pressedBitmap, &pressed);
+    const bool hasDisabled = LoadImage(dialog, record.disabledBitmap, &disabled);
+    dialog.RegisterFontFile(record);
+    // Without its picture the button is drawn as a plain push button.
+    win::SendMessage(button->m_hWnd, win::BM_SETSTYLE, hasNormal ? win::BS_OWNERDRAW : win::BS_PUSHBUTTON, 1);
+    button->SetImages(hasNormal ? &normal : nullptr, hasPressed ? &pressed : nullptr, hasDisabled ? &disabled : nullptr,
+                      controls::CSkinButton2::kSkinTransparent);
+    button->SetTextLocation(record.textLocation);
+    button->SetTextMargins(record.horizontalTextMargin, record.verticalTextMargin);
+    button->SetCaption(record.text);
+    auto colour = [](bool has, COLORREF c) { return has ? std::optional<COLORREF>(c) : std::nullopt; };
+    button->SetTextColors(colour(record.hasTextColor1, record.textColor1),
+                          colour(record.hasTextColor2, record.textColor2),
+                          colour(record.hasHoverColor, record.hoverTextColor));
+    button->SetFontName(record.fontName);
+    button->SetFontSizes(record.fontSize,
+                         record.fontSizePressed != -1 ? std::optional<int>(record.fontSizePressed) : std::nullopt);
+    button->SetFixText(record.fixText);
+    button->SetHandCursor(record.handCursor);
+    if (hasNormal) {
+        // The picture gives the size.
+        win::MoveWindow(button->m_hWnd, p.x, p.y, normal.GetWidth(), normal.GetHeight(), 1);
+    } else {
+        Move(button, p);
+    }
+}
+
+void StyleEdit(CSkinDialog& dialog, Element& record, const TPlacement& p) {
+    auto* edit = As<controls::CSkinEdit>(record);
+    if (edit == nullptr) return;
+    dialog.RegisterFontFile(record);
+    const std::string font = FontBytes(dialog, record);
+    edit->SetSkinFont(font.empty() ? nullptr : font.data(), static_cast<uint32_t>(font.size()), record.fontName,
+                      record.fontSize);
+    edit->SetBkColor(record.bkColor1);
+    edit->SetTextColor(record.textColor1);
+    Move(edit, p);
+}
+
+void StyleList(CSkinDialog& dialog, Element& record, const TPlacement& p) {
+    (void)dialog;
+    auto* list = As<controls::CSkinListCtrl>(record);
+    if (list == nullptr) return;
+    list->ResetColors();
+    if (record.bkColor1 == record.bkColor2 && record.textColor1 == record.textColor2)
+        list->SetColors(record.textColor1, record.bkColor1);
+    else
+        list->SetAlternatingColors(record.textColor1, record.bkColor1, record.textColor2, record.bkColor2);
+    list->SetSelectionColors(record.selectedTextColor, record.selectedBkColor);
+    list->SetSkinFont(nullptr, 0, record.fontName, record.fontSize);
+    list->SetItemHeight(record.itemHeight);
+    Move(list, p);
+    ShareListColumns(list);
+}
+
+// The lists that come with the main window's pages: shown in the system
+// colours and placed.
+void StyleCallList(CSkinDialog& dialog, Element& record, const TPlacement& p) {
+    (void)dialog;
+    win::CWindow* window = record.Window();
+    if (window == nullptr || window->m_hWnd == nullptr) return;
+    win::ShowWindow(window->m_hWnd, win::SW_SHOW);
+    if (auto* list = As<controls::CSkinListCtrl>(record)) list->ResetColors();
+    Move(window, p);
+}
+
+void StyleContactList(CSkinDialog& dialog, Element& record, const TPlacement& p) {
+    (void)dialog;
+    Move(record.Window(), p);
+}
+
+void StyleMoveOnly(CSkinDialog& dialog, Element& record, const TPlacement& p) {
+    (void)dialog;
+    Move(record.Window(), p);
+}
+
+void StyleProgress(CSkinDialog& dialog, Element& record, const TPlacement& p) {
+    (void)dialog;
+    auto* bar = As<controls::CSkinProgressCtrl>(record);
+    if (bar == nullptr) return;
+    bar->SetBkColor(record.bkColor1);
+    bar->SetOrientation(record.orientation);
+    Move(bar, p);
+    if (record.hasTextColor1 && record.hasTextColor2 && record.hasTextColor3)
+        bar->SetColors(record.textColor1, record.textColor2, record.textColor3);
+    else if (record.hasTextColor1 && record.hasTextColor2)
+        bar->SetColors(record.textColor1, record.textColor2);
+    else if (record.hasTextColor1)
+        bar->SetColors(record.textColor1);
+    else
+        bar->SetColors();
+}
+
+void StyleSlider(CSkinDialog& dialog, Element& record, const TPlacement& p) {
+    (void)dialog;
+    auto* slider = As<controls::CSkinSliderCtrl>(record);
+    if (slider == nullptr) return;
+    slider->SetBkColor(record.bkColor1);
+    slider->SetOrientation(record.orientation);
+    Move(slider, p);
+}
+
+void StyleStatic(CSkinDialog& dialog, Element& record, const TPlacement& p) {
+    auto* label = As<controls::CSkinStatic>(record);
+    if (label == nullptr) return;
+    dialog.RegisterFontFile(record);
+    const std::string font = FontBytes(dialog, record);
+    label->SetSkinFont(font.empty() ? nullptr : font.data(), static_cast<uint32_t>(font.size()), record.fontName,
+                       record.fontSize);
+    label->SetBkColor(record.bkColor1);
+    label->SetTextColor(record.textColor1);
+    Move(label, p);
+}
+
+void StyleStaticV2(CSkinDialog& dialog, Element& record, const TPlacement& p) {
+    dialog.RegisterFontFile(record);
+    Move(record.Window(), p);
+}
+
+void StyleRadio(CSkinDialog& dialog, Element& record, const TPlacement& p) {
+    auto* radio = As<controls::CSkinRadio>(record);
+    if (radio == nullptr) return;
+    dialog.RegisterFontFile(record);
+    radio->SetFontName(record.fontName);
+    radio->SetBkColor(record.bkColor1);
+    radio->SetTextColor(record.textColor1);
+    Move(radio, p);
+}
+
+void StyleCheck(CSkinDialog& dialog, Element& record, const TPlacement& p) {
+    auto* check = As<controls::CSkinCheck>(record);
+    if (check == nullptr) return;
+    dialog.RegisterFontFile(record);
+    if (!record.text.empty()) check->SetText(record.text);
+    check->SetFontName(record.fontName);
+    check->SetBkColor(record.bkColor1);
+    check->SetTextColor(record.textColor1);
+    Move(check, p);
+}
+
+// One row per element type whose control the dialog makes. The skinned
+// combo boxes, the date picker and the Unicode edits add their rows here.
+const TSkinControlType kSkinControlTypes[] = {
+    {kSkinButton, MakeWithText<controls::CSkinButton2>, StyleButton},
+    {kSkinEditBox, MakeWithText<controls::CSkinEdit>, StyleEdit},
+    {kSkinTextBox, MakeWithText<controls::CSkinEdit>, StyleEdit},
+    {kSkinList, MakeWithoutText<controls::CSkinListCtrl>, StyleList},
+    // Stand-ins until the contact, active-call and call-history lists exist.
+    {kSkinContactList, MakeWithoutText<controls::CSkinListCtrl>, StyleContactList},
+    {kSkinActiveCallList, MakeWithoutText<controls::CSkinListCtrl>, StyleCallList},
+    {kSkinCallHistoryList, MakeWithoutText<controls::CSkinListCtrl>, StyleCallList},
+    {kSkinHyperlink, MakeWithText<controls::CSkinHyperlink>, StyleMoveOnly},
+    {kSkinProgress, MakeWithoutText<controls::CSkinProgressCtrl>, StyleProgress},
+    {kSkinSlider, MakeWithoutText<controls::CSkinSliderCtrl>, StyleSlider},
+    {kSkinStatic, MakeWithText<controls::CSkinStatic>, StyleStatic},
+    {kSkinStaticV2, MakeWithText<controls::CSkinStaticV2>, StyleStaticV2},
+    {kSkinRadio, MakeWithText<controls::CSkinRadio>, StyleRadio},
+    {kSkinCheck, MakeWithText<controls::CSkinCheck>, StyleCheck},
+};
+
+}  // namespace
+
+const TSkinControlType* FindSkinControlType(int32_t type) {
+    for (const TSkinControlType& row : kSkinControlTypes)
+        if (row.type == type) return &row;
+    return nullptr;
+}
+
+void ShareListColumns(win::CWindow* window) {
+    auto* list = dynamic_cast<controls::CSkinListCtrl*>(window);
+    if (list == nullptr || list->m_hWnd == nullptr) return;
+    int count = 0;
+    while (win::SendMessage(list->m_hWnd, win::LVM_GETCOLUMNWIDTH, static_cast<win::WPARAM>(count), 0) > 0) ++count;
+    // A new placement starts the widths afresh (a second placement must not
+    // leave the first one's widths for the resize to scale).
+    list->ColumnWidths().clear();
+    if (count == 0) return;
+    gdi::RECT client{};
+    win::GetClientRect(list->m_hWnd, &client);
+    const int share = (client.right - client.left) / count;
+    for (int i = 0; i < count; ++i) {
+        win::SendMessage(list->m_hWnd, win::LVM_SETCOLUMNWIDTH, static_cast<win::WPARAM>(i), share);
+        list->ColumnWidths().push_back(static_cast<unsigned>(
+            win::SendMessage(list->m_hWnd, win::LVM_GETCOLUMNWIDTH, static_cast<win::WPARAM>(i), 0)));
+    }
+}
+
+void ScaleListColumns(win::CWindow* window, double factor) {
+    auto* list = dynamic_cast<controls::CSkinListCtrl*>(window);
+    if (list == nullptr || list->m_hWnd == nullptr) return;
+    const std::vector<unsigned>& widths = list->ColumnWidths();
+    for (size_t i = 0; i < widths.size(); ++i)
+        win::SendMessage(list->m_hWnd, win::LVM_SETCOLUMNWIDTH, static_cast<win::WPARAM>(i),
+                         static_cast<int>(widths[i] * factor));
+}
+
+}  // namespace ui::skin
