@@ -74,8 +74,8 @@ void CKernel::OnRouterData(int32_t kind, int32_t callId, const uint8_t* data, ui
     Lock lock;
     if (m_pRouter == nullptr) return;
     if (peer && callId != -1) {
-        IKernelSlot* slot = m_pRouter->GetSlot(callId);
-        if (slot != nullptr && slot->GetSlotKind() == IKernelSlot::kindCall && !slot->HasPeerData())
+        CP2PReference* slot = m_pRouter->GetSlot(callId);
+        if (slot != nullptr && slot->GetSlotKind() == CP2PReference::kindCall && !slot->HasPeerData())
             slot->SetPeerData();
     }
     if (kind == 0) {
@@ -107,11 +107,11 @@ void CKernel::OnRouterData(int32_t kind, int32_t callId, const uint8_t* data, ui
         return;
     }
     if (callId == -1) return;
-    IKernelSlot* slot = m_pRouter->GetSlot(callId);
+    CP2PReference* slot = m_pRouter->GetSlot(callId);
     if (slot == nullptr) return;
-    if (kind == 64 && slot->GetSlotKind() == IKernelSlot::kindCall) slot->OnRemoteData(data, length, extra);
+    if (kind == 64 && slot->GetSlotKind() == CP2PReference::kindCall) slot->OnRemoteData(data, length, extra);
     if (kind == 128 &&
-        (slot->GetSlotKind() == IKernelSlot::kindCall || slot->GetSlotKind() == IKernelSlot::kindSession))
+        (slot->GetSlotKind() == CP2PReference::kindCall || slot->GetSlotKind() == CP2PReference::kindSession))
         slot->OnTestMessage();
 }
 
@@ -187,11 +187,11 @@ void CKernel::RouteIncomingMessage(int32_t callId, const Msg& m) {
     }
     if (target != -1) {
         if (target < 0 || target > 63 || m_pRouter == nullptr || (!peer && stale)) return;
-        IKernelSlot* slot = m_pRouter->GetSlot(target);
+        CP2PReference* slot = m_pRouter->GetSlot(target);
         if (slot == nullptr) return;
         const int32_t kind = slot->GetSlotKind();
-        if (peer ? (kind == IKernelSlot::kindCall || kind == IKernelSlot::kindSession)
-                 : (kind == IKernelSlot::kindCall || kind == IKernelSlot::kindClick2Call))
+        if (peer ? (kind == CP2PReference::kindCall || kind == CP2PReference::kindSession)
+                 : (kind == CP2PReference::kindCall || kind == CP2PReference::kindClick2Call))
             slot->OnSignalingMessage(m);
         return;
     }
@@ -613,7 +613,7 @@ void CKernel::OnRouterLinkReport(int32_t kind, int32_t result, int32_t detail, i
         return;
     }
     if (m_pRouter == nullptr) return;
-    if (IKernelSlot* slot = m_pRouter->GetSlot(callId)) slot->OnDeliveryFailure(detail);
+    if (CP2PReference* slot = m_pRouter->GetSlot(callId)) slot->OnDeliveryFailure(detail);
 }
 
 void CKernel::OnNatResult(int32_t result) {

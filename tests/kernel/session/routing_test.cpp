@@ -28,9 +28,9 @@ protected:
 };
 
 TEST_F(Routing, ByCallIdAndPeerFlag) {
-    FakeSlot& call = router.AddSlot(3, IKernelSlot::kindCall);
-    FakeSlot& session = router.AddSlot(4, IKernelSlot::kindSession);
-    FakeSlot& click = router.AddSlot(5, IKernelSlot::kindClick2Call);
+    FakeSlot& call = router.AddSlot(3, CP2PReference::kindCall);
+    FakeSlot& session = router.AddSlot(4, CP2PReference::kindSession);
+    FakeSlot& click = router.AddSlot(5, CP2PReference::kindClick2Call);
     router.m_serverCallIds[900] = 3;
     router.m_peer = {1, 2};
     router.m_peerRemoteId = 17;
@@ -63,13 +63,13 @@ TEST_F(Routing, ByCallIdAndPeerFlag) {
         window.m_received.clear();
         kernel.RouteIncomingMessage(c.callId, c.message);
         for (FakeSlot* s : {&call, &session, &click})
-            EXPECT_EQ(s->m_messages.size(), s == c.target ? 1u : 0u) << s->m_kind;
+            EXPECT_EQ(s->m_messages.size(), s == c.target ? 1u : 0u) << s->GetSlotKind();
         EXPECT_TRUE(window.m_received.empty());
     }
 }
 
 TEST_F(Routing, CallSetupFromTheServerGoesToTheDispatcherWhateverItsCallId) {
-    FakeSlot& call = router.AddSlot(3, IKernelSlot::kindCall);
+    FakeSlot& call = router.AddSlot(3, CP2PReference::kindCall);
     kernel.RouteIncomingMessage(3, WithCallId(ServerMessage(301), 3, false));
     EXPECT_TRUE(call.m_messages.empty());
     EXPECT_EQ(window.Notifications(msgINBOUND_CALL).size(), 1u);
@@ -133,7 +133,7 @@ TEST_F(Routing, WindowNamedInAMessageMustHaveRegistered) {
 }
 
 TEST_F(Routing, StaleSessionServerMessagesDoNotReachSlots) {
-    FakeSlot& call = router.AddSlot(3, IKernelSlot::kindCall);
+    FakeSlot& call = router.AddSlot(3, CP2PReference::kindCall);
     Msg stale = WithCallId(ServerMessage(303), 3, false);
     stale.HeaderV2.SessionId = kSession - 1;
     kernel.RouteIncomingMessage(-1, stale);
@@ -141,8 +141,8 @@ TEST_F(Routing, StaleSessionServerMessagesDoNotReachSlots) {
 }
 
 TEST_F(Routing, RawRouterData) {
-    FakeSlot& call = router.AddSlot(3, IKernelSlot::kindCall);
-    FakeSlot& session = router.AddSlot(4, IKernelSlot::kindSession);
+    FakeSlot& call = router.AddSlot(3, CP2PReference::kindCall);
+    FakeSlot& session = router.AddSlot(4, CP2PReference::kindSession);
     const uint8_t media[] = {1, 2, 3, 4};
     kernel.OnRouterData(64, 3, media, sizeof media, true, 42, 0);
     kernel.OnRouterData(64, 4, media, sizeof media, true, 42, 0);
@@ -229,7 +229,7 @@ TEST_F(Routing, MissingMandatoryElementFromTheServerEndsTheSession) {
 }
 
 TEST_F(Routing, LinkReportsAndNatResults) {
-    FakeSlot& call = router.AddSlot(3, IKernelSlot::kindCall);
+    FakeSlot& call = router.AddSlot(3, CP2PReference::kindCall);
     struct Case {
         int32_t kind, result, detail, callId;
         int32_t event;  // -1 none
@@ -277,8 +277,8 @@ TEST_F(Routing, AFailedLinkKeepsItsReason) {
 }
 
 TEST_F(Routing, SlotKindsAndSessionEnd) {
-    router.AddSlot(3, IKernelSlot::kindCall);
-    router.AddSlot(5, IKernelSlot::kindClick2Call);
+    router.AddSlot(3, CP2PReference::kindCall);
+    router.AddSlot(5, CP2PReference::kindClick2Call);
     EXPECT_EQ(kernel.GetSlotKind(3), 1);
     EXPECT_EQ(kernel.GetSlotKind(5), 3);
     EXPECT_EQ(kernel.GetSlotKind(4), 0);

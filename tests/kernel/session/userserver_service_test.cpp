@@ -36,7 +36,7 @@ public:
         m_client.SendEncoded(data, length, encrypt);
         return true;
     }
-    IKernelSlot* GetSlot(int32_t) override { return nullptr; }
+    CP2PReference* GetSlot(int32_t) override { return nullptr; }
     int32_t GetCallIdsInUse() override { return 0; }
     int32_t FindCallIdByServerCallId(int32_t) override { return -1; }
     int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1&, int32_t) override { return -1; }
