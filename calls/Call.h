@@ -19,12 +19,10 @@
 #include "calls/CallServices.h"
 #include "calls/CallTypes.h"
 #include "framework/core/sync/Synchronization.h"
-#include "p2p/P2PReference.h"
-#include "platform/win/Window.h"
-#include "protocol/signaling/VoipSignalingMessageV2.h"
 #include "p2p/CallRouter.h"
 #include "p2p/P2PReference.h"
 #include "platform/win/Window.h"
+#include "protocol/signaling/VoipSignalingMessageV2.h"
 
 class CSignalingEncryption;
 

@@ -14,9 +14,6 @@
 #include <string>
 
 #include "framework/core/sync/Synchronization.h"
-#include "p2p/P2PReference.h"
-#include "platform/win/Window.h"
-#include "protocol/signaling/VoipSignalingMessageV2.h"
 #include "kernel/session/KernelTypes.h"
 #include "p2p/P2PReference.h"
 #include "platform/win/Window.h"
