@@ -332,13 +332,15 @@ TEST(StatusMessageCopy, CopyTakesCodeTypeAndFieldsButNotTheRelatedApplication) {
 
 namespace {
 
-class RecordingSink final : public IStatusMessageSink {
+// The framework's status poster as the status-message connection installs
+// it: takes the whole message.
+class RecordingSink final : public Tav::Ng::Startup::IStatusPoster {
 public:
-    int PostStatusMessage(const CStatusMessage& message, const char* relatedName, int32_t relatedProcess,
-                          int32_t relatedInstance, int32_t noMerge, int32_t log) override {
-        codes.push_back(message.GetStatusNumber());
-        related = relatedName ? relatedName : "(null)";
-        arguments = {relatedProcess, relatedInstance, noMerge, log};
+    void PostStatusMessage(uint32_t, uint32_t, uint32_t, const std::string&) override { ADD_FAILURE(); }
+    int PostStatusRecord(const Tav::Ng::Startup::TStatusRecord& record) override {
+        codes.push_back(record.m_statusNumber);
+        related = record.m_relatedName ? record.m_relatedName : "(null)";
+        arguments = {record.m_relatedProcess, record.m_relatedInstance, record.m_noMerge, record.m_log};
         return result;
     }
     int result = 1;
@@ -351,7 +353,7 @@ class StatusPosting : public ::testing::Test {
 protected:
     void SetUp() override { m_saved = CTav::GetOptions().m_bStatusMessages; }
     void TearDown() override {
-        CStatusMessageInterface::SetSink(nullptr);
+        Tav::Ng::Startup::CModuleHooks::GetInstance().SetStatusPoster(nullptr);
         CTav::GetOptions().m_bStatusMessages = m_saved;
     }
     bool m_saved = true;
@@ -361,7 +363,7 @@ protected:
 
 TEST_F(StatusPosting, SwitchedOffAPostDoesNothingAndLeavesTheMessage) {
     RecordingSink sink;
-    CStatusMessageInterface::SetSink(&sink);
+    Tav::Ng::Startup::CModuleHooks::GetInstance().SetStatusPoster(&sink);
     CTav::GetOptions().m_bStatusMessages = false;
     CStatusMessage message(12, stError);
     message.AddStringField(1, "x");
@@ -373,7 +375,7 @@ TEST_F(StatusPosting, SwitchedOffAPostDoesNothingAndLeavesTheMessage) {
 TEST_F(StatusPosting, SwitchedOnAPostReachesTheSinkAndClearsTheCallersMessage) {
     RecordingSink sink;
     sink.result = 0;  // as a connection that is not initialised answers
-    EXPECT_EQ(CStatusMessageInterface::SetSink(&sink), nullptr);
+    EXPECT_EQ(Tav::Ng::Startup::CModuleHooks::GetInstance().SetStatusPoster(&sink), nullptr);
     CTav::GetOptions().m_bStatusMessages = true;
     CStatusMessage message(12, stError);
     message.AddStringField(1, "x");
@@ -387,5 +389,5 @@ TEST_F(StatusPosting, SwitchedOnAPostReachesTheSinkAndClearsTheCallersMessage) {
     const CStatusMessage constant(13, stInfo);
     EXPECT_EQ(CStatusMessageInterface::PostStatusMessage(constant, nullptr, 0, -1, 0, 1), 0);
     EXPECT_EQ(sink.codes, (std::vector<int32_t>{12, 13}));
-    EXPECT_EQ(CStatusMessageInterface::SetSink(nullptr), &sink);
+    EXPECT_EQ(Tav::Ng::Startup::CModuleHooks::GetInstance().SetStatusPoster(nullptr), &sink);
 }
