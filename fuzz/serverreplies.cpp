@@ -33,9 +33,6 @@ public:
     int32_t FindCallIdByServerCallId(int32_t) override { return -1; }
     int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1&, int32_t) override { return -1; }
     void ReleaseCallId(int32_t) override {}
-    bool AcceptInboundSession(const CVoipSignalingMessageV2&, platform::win::HWND, uint32_t, bool) override {
-        return false;
-    }
 };
 
 class Listener final : public Add::IAddPhoneNumber {

@@ -9,6 +9,7 @@
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/UserServerSession.h"
+#include "p2p/P2PSession.h"
 #include "platform/text/Case.h"
 #include "protocol/crypto/SignalingEncryption.h"
 #include "protocol/messages/EnvelopeRoute.h"
@@ -141,6 +142,18 @@ void CKernel::RouteEnvelopeFrame(const uint8_t* data, uint32_t length) {
     EnvelopeRoute::HandleEnvelopeFrame(data, length, *m_pEnvelope, handler);
 }
 
+// A session the peer sets up asks the user, through the session window, to
+// accept it within 2000 ms; one that cannot start is deleted. `setVersion`
+// gives it the version 4.1.462 first.
+void CKernel::AcceptInboundSession(const Msg& setup, bool setVersion) {
+    auto session =
+        std::make_unique<CP2PSession>(static_cast<uintptr_t>(platform::win::HwndValue(m_hNotifyWnd)), m_uiP2PSessionMsg);
+    if (setVersion) session->SetVersion(4, 1, 462);
+    if (!session->AcceptInbound(setup, 2000)) return;
+    // An accepted session lives in its slot and ends itself.
+    session.release();
+}
+
 void CKernel::HandleDecodeError(const uint8_t* data, size_t length, uint32_t errorCode) {
     PostConnectionEvent(evMESSAGE_ERROR);
     if (errorCode != Msg::ErrMandatoryMissing) return;
@@ -201,8 +214,7 @@ void CKernel::RouteIncomingMessage(int32_t callId, const Msg& m) {
             DispatchServerMessage(m);
             return;
         }
-        if (m_pRouter != nullptr)
-            m_pRouter->AcceptInboundSession(m, m_hNotifyWnd, m_uiP2PSessionMsg, m.SessionTypeV1 == 5);
+        AcceptInboundSession(m, m.SessionTypeV1 == 5);
         return;
     }
     if (type == 102) {

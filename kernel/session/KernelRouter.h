@@ -31,11 +31,6 @@ public:
     virtual int32_t FindCallIdByServerCallId(int32_t serverCallId) = 0;
     virtual int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1& peer, int32_t remoteCallId) = 0;
     virtual void ReleaseCallId(int32_t callId) = 0;
-    // Creates a P2P session for an incoming setup, notifying `window` with
-    // `message`; asks it to accept within 2000 ms and deletes it when it
-    // refuses. `setVersion` gives it the version 4.1.462 first.
-    virtual bool AcceptInboundSession(const CVoipSignalingMessageV2& setup, platform::win::HWND window,
-                                      uint32_t message, bool setVersion) = 0;
 
     // ---- The server route's connection -------------------------------------
     // A router that only carries messages (tests, fuzzers) keeps these

@@ -111,16 +111,6 @@ int32_t CKernelRouterAdapter::FindCallIdByPeer(const CVoipSignalingTypes::IEClie
 
 void CKernelRouterAdapter::ReleaseCallId(int32_t callId) { m_router.ReleaseCallId(callId, 0, 0); }
 
-bool CKernelRouterAdapter::AcceptInboundSession(const CVoipSignalingMessageV2& setup, platform::win::HWND window,
-                                                uint32_t message, bool setVersion) {
-    auto session = std::make_unique<CP2PSession>(static_cast<uintptr_t>(platform::win::HwndValue(window)), message);
-    if (setVersion) session->SetVersion(4, 1, 462);
-    if (!session->AcceptInbound(setup, 2000)) return false;
-    // An accepted session lives in its slot and ends itself.
-    session.release();
-    return true;
-}
-
 CSignalingEncryption* CKernelRouterAdapter::GetEncryption() { return m_router.GetEncryption(); }
 
 void CKernelRouterAdapter::SetConnectionMethod(int32_t method) { m_router.SetConnectionMethod(method); }

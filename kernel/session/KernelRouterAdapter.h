@@ -30,8 +30,6 @@ public:
     int32_t FindCallIdByServerCallId(int32_t serverCallId) override;
     int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1& peer, int32_t remoteCallId) override;
     void ReleaseCallId(int32_t callId) override;
-    bool AcceptInboundSession(const CVoipSignalingMessageV2& setup, platform::win::HWND window, uint32_t message,
-                              bool setVersion) override;
     CSignalingEncryption* GetEncryption() override;
     void SetConnectionMethod(int32_t method) override;
     bool SetConnectionServerAddress(const uint8_t* address, const std::string& user, const std::string& proxyUser,

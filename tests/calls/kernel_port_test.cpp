@@ -33,7 +33,6 @@ public:
     }
     int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1&, int32_t) override { return -1; }
     void ReleaseCallId(int32_t) override {}
-    bool AcceptInboundSession(const Msg&, platform::win::HWND, uint32_t, bool) override { return false; }
 
     CP2PReference* m_slot = nullptr;
     int32_t m_callId = -1;

@@ -98,10 +98,6 @@ public:
                                                                                                         : -1;
     }
     void ReleaseCallId(int32_t callId) override { m_released.push_back(callId); }
-    bool AcceptInboundSession(const Msg&, HWND window, uint32_t message, bool setVersion) override {
-        m_sessions.push_back({window, message, setVersion});
-        return true;
-    }
 
     CSignalingEncryption* GetEncryption() override { return m_cipher; }
     void SetConnectionMethod(int32_t method) override {
@@ -135,11 +131,6 @@ public:
         return *m_slots[callId];
     }
 
-    struct Session {
-        HWND window;
-        uint32_t message;
-        bool setVersion;
-    };
     int32_t m_method = 0;
     bool m_addressResult = true;
     bool m_keepAlive = false;
@@ -162,7 +153,6 @@ public:
     int32_t m_peerRemoteId = -1;
     int32_t m_peerCallId = -1;
     std::vector<int32_t> m_released;
-    std::vector<Session> m_sessions;
 };
 
 // The services around the kernel: every call is recorded by name; answers
