@@ -146,8 +146,8 @@ void CKernel::RouteEnvelopeFrame(const uint8_t* data, uint32_t length) {
 // accept it within 2000 ms; one that cannot start is deleted. `setVersion`
 // gives it the version 4.1.462 first.
 void CKernel::AcceptInboundSession(const Msg& setup, bool setVersion) {
-    auto session =
-        std::make_unique<CP2PSession>(static_cast<uintptr_t>(platform::win::HwndValue(m_hNotifyWnd)), m_uiP2PSessionMsg);
+    auto session = std::make_unique<CP2PSession>(static_cast<uintptr_t>(platform::win::HwndValue(m_hNotifyWnd)),
+                                                 m_uiP2PSessionMsg);
     if (setVersion) session->SetVersion(4, 1, 462);
     if (!session->AcceptInbound(setup, 2000)) return;
     // An accepted session lives in its slot and ends itself.

@@ -135,8 +135,7 @@ TEST_F(Routing, PeerCallSetupBySessionType) {
         if (r.message == WM_P2PSESSION_NOTIFY) asked.push_back(r.wParam);
     EXPECT_EQ(asked, (std::vector<WPARAM>{CP2PSession::notifyRequest, CP2PSession::notifyRequest}));
     // Only the session of type 5 tells the peer its version.
-    for (CP2PReference* session : host.m_sessions)
-        EXPECT_TRUE(static_cast<CP2PSession*>(session)->AcceptSession(0));
+    for (CP2PReference* session : host.m_sessions) EXPECT_TRUE(static_cast<CP2PSession*>(session)->AcceptSession(0));
     ASSERT_EQ(host.m_sent.size(), 2u);
     EXPECT_TRUE(host.m_sent[0].ProcessVersionV1Present);
     EXPECT_EQ(host.m_sent[0].ProcessVersionV1.Build, 462u);
