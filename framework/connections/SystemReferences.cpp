@@ -184,4 +184,3 @@ CStatusMessageInterface::Observer CStatusMessageInterface::SetObserver(Observer 
     state.context = context;
     return previous;
 }
-
