@@ -120,7 +120,8 @@ struct TStatusField {
 // A whole status message as the connections' status-report interface posts
 // it: its number, type and fields, the application it names itself, and the
 // post's own arguments (related name, null: the message's; process, 0: the
-// message's; instance, -1: the message's; no-merge; log).
+// message's; instance, -1: the message's; no-merge; log). The related name
+// is the caller's and lives only for the post.
 struct TStatusRecord {
     int32_t m_statusType = 0;
     int32_t m_statusNumber = -1;

@@ -339,12 +339,14 @@ public:
     void PostStatusMessage(uint32_t, uint32_t, uint32_t, const std::string&) override { ADD_FAILURE(); }
     int PostStatusRecord(const Tav::Ng::Startup::TStatusRecord& record) override {
         codes.push_back(record.m_statusNumber);
+        last = record;
         related = record.m_relatedName ? record.m_relatedName : "(null)";
         arguments = {record.m_relatedProcess, record.m_relatedInstance, record.m_noMerge, record.m_log};
         return result;
     }
     int result = 1;
     std::vector<int32_t> codes;
+    Tav::Ng::Startup::TStatusRecord last;
     std::string related;
     std::vector<int32_t> arguments;
 };
@@ -379,8 +381,27 @@ TEST_F(StatusPosting, SwitchedOnAPostReachesTheSinkAndClearsTheCallersMessage) {
     CTav::GetOptions().m_bStatusMessages = true;
     CStatusMessage message(12, stError);
     message.AddStringField(1, "x");
+    message.AddCodeField(7, 3);
+    message.SetRelated("monitor", 9, 1);
+    const CStatusMessage sent = [&] {
+        CStatusMessage copy;
+        copy.CopyFrom(message);
+        return copy;
+    }();
     EXPECT_EQ(CStatusMessageInterface::PostStatusMessage(message, "peer", 4, 2, 1, 0), 0);
     EXPECT_EQ(sink.codes, std::vector<int32_t>{12});
+    // The whole message: type, every field as it was, the application it names.
+    EXPECT_EQ(sink.last.m_statusType, stError);
+    ASSERT_EQ(sink.last.m_fields.size(), sent.GetFields().size());
+    for (size_t i = 0; i < sent.GetFields().size(); ++i) {
+        EXPECT_EQ(sink.last.m_fields[i].m_dwFieldId, sent.GetFields()[i].m_dwFieldId);
+        EXPECT_EQ(sink.last.m_fields[i].m_dwFieldKind, sent.GetFields()[i].m_dwFieldKind);
+        EXPECT_EQ(sink.last.m_fields[i].m_data, sent.GetFields()[i].m_data);
+        EXPECT_EQ(sink.last.m_fields[i].m_flag, sent.GetFields()[i].m_flag);
+    }
+    EXPECT_EQ(sink.last.m_ownRelatedName, "monitor");
+    EXPECT_EQ(sink.last.m_ownRelatedProcess, 9);
+    EXPECT_EQ(sink.last.m_ownRelatedInstance, 1);
     EXPECT_EQ(sink.related, "peer");
     EXPECT_EQ(sink.arguments, (std::vector<int32_t>{4, 2, 1, 0}));
     EXPECT_TRUE(message.GetFields().empty());
