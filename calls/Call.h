@@ -19,16 +19,16 @@
 #include "calls/CallServices.h"
 #include "calls/CallTypes.h"
 #include "framework/core/sync/Synchronization.h"
-#include "kernel/session/KernelRouter.h"
 #include "p2p/CallRouter.h"
 #include "p2p/P2PReference.h"
 #include "platform/win/Window.h"
+#include "protocol/signaling/VoipSignalingMessageV2.h"
 
 class CSignalingEncryption;
 
 #define CALL_LOCKED REQUIRES(TAV_FRAMEWORK_MUTEX)
 
-class CCall : public CP2PReference, public IKernelSlot {
+class CCall : public CP2PReference {
 public:
     using HWND = platform::win::HWND;
     using Msg = CVoipSignalingMessageV2;
@@ -156,8 +156,7 @@ public:
     static void OnEncodedFrame(void* context, uint8_t* frame, uint32_t length);
     static void OnVoiceEngineEvent(void* context, int32_t event, int32_t value);
 
-    // The kernel's slot view.
-    int32_t GetSlotKind() const override { return CP2PReference::GetSlotKind(); }
+    // What the kernel routes to the slot.
     void OnRemoteData(const uint8_t* data, uint32_t length, uint16_t extra) override;
     bool HasPeerData() const override;
     void SetPeerData() override;

@@ -14,7 +14,6 @@
 #include <string>
 
 #include "framework/core/sync/Synchronization.h"
-#include "kernel/session/KernelRouter.h"
 #include "kernel/session/KernelTypes.h"
 #include "p2p/P2PReference.h"
 #include "platform/win/Window.h"
@@ -25,7 +24,7 @@ class CHistoryTextFile;
 class IClick2CallHost;
 }  // namespace calls
 
-class CClick2Call final : public CP2PReference, public IKernelSlot {
+class CClick2Call final : public CP2PReference {
 public:
     using HWND = platform::win::HWND;
 
@@ -117,8 +116,7 @@ public:
     // Numbers, outcome, times, ticks and duration of `other`.
     void CopyFrom(CClick2Call& other);
 
-    // ---- The kernel's view of the slot --------------------------------------
-    int32_t GetSlotKind() const override { return CP2PReference::GetSlotKind(); }
+    // ---- What the kernel routes to the slot --------------------------------
     void OnRemoteData(const uint8_t*, uint32_t, uint16_t) override {}
     void OnTestMessage() override {}
     bool HasPeerData() const override { return false; }

@@ -28,14 +28,11 @@ public:
     void SetEncryption(CSignalingEncryption*) override {}
     int32_t GetConnectionMethod() override { return 0; }
     bool SendMessage(const uint8_t*, uint32_t, bool, int32_t&, int32_t) override { return true; }
-    IKernelSlot* GetSlot(int32_t) override { return nullptr; }
+    CP2PReference* GetSlot(int32_t) override { return nullptr; }
     int32_t GetCallIdsInUse() override { return 0; }
     int32_t FindCallIdByServerCallId(int32_t) override { return -1; }
     int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1&, int32_t) override { return -1; }
     void ReleaseCallId(int32_t) override {}
-    bool AcceptInboundSession(const CVoipSignalingMessageV2&, platform::win::HWND, uint32_t, bool) override {
-        return false;
-    }
 };
 
 class Listener final : public Add::IAddPhoneNumber {

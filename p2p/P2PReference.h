@@ -1,8 +1,12 @@
 #pragma once
-// The base of every object that occupies a call-id slot of the call router.
+// The base of every object that occupies a call-id slot of the call router:
+// a call, a P2P session or a click-to-call. The kernel routes what arrives
+// for a slot to its object through the operations below.
 #include <cstdint>
 
 #include "framework/core/timers/TimerBase.h"
+
+class CVoipSignalingMessageV2;
 
 class CP2PReference : public CTimerBase {
 public:
@@ -18,6 +22,18 @@ public:
     void SetCallId(int32_t callId) { m_iCallId = callId; }
     int32_t GetSecondId() const { return m_iSecondId; }
     void SetSecondId(int32_t id) { m_iSecondId = id; }
+
+    // A signalling message for the object.
+    virtual void OnSignalingMessage(const CVoipSignalingMessageV2&) {}
+    // Calls: a media frame of the slot's route (`extra`: its sequence number).
+    virtual void OnRemoteData(const uint8_t*, uint32_t, uint16_t) {}
+    // A test message of the slot's route arrived.
+    virtual void OnTestMessage() {}
+    // Calls: whether anything came from the peer itself yet.
+    virtual bool HasPeerData() const { return true; }
+    virtual void SetPeerData() {}
+    // The route of the slot stopped delivering (`detail` of the report).
+    virtual void OnDeliveryFailure(int32_t) {}
 
 private:
     int32_t m_iKind;

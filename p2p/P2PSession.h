@@ -107,9 +107,10 @@ public:
     void AddMessageReceiver(TMessageReceiver receiver, void* context);
 
     // Inputs of the router and the kernel.
-    void OnDeliveryFailure(int32_t detail);
+    void OnSignalingMessage(const CVoipSignalingMessageV2& message) override { OnMessage(message); }
+    void OnDeliveryFailure(int32_t detail) override;
     void OnPublicAddressResult(int32_t result);
-    void OnTestMessage();
+    void OnTestMessage() override;
 
     int32_t GetPurpose();
     // The peer: its user name and a second name text (its display name,

@@ -15,7 +15,6 @@ struct StatusObserver {
     std::mutex lock;
     CStatusMessageInterface::Observer observer = nullptr;
     void* context = nullptr;
-    IStatusMessageSink* sink = nullptr;
 };
 
 StatusObserver& GetStatusObserver() {
@@ -144,26 +143,29 @@ int CStatusMessageInterface::PostStatusMessage(const CStatusMessage& message, co
     StatusObserver& state = GetStatusObserver();
     Observer observer;
     void* context;
-    IStatusMessageSink* sink;
     {
         std::lock_guard<std::mutex> guard(state.lock);
         observer = state.observer;
         context = state.context;
-        sink = state.sink;
     }
     if (observer) {
         observer(message, context);
         return 1;
     }
     if (!CTav::GetOptions().m_bStatusMessages) return 1;
-    if (sink != nullptr)
-        return sink->PostStatusMessage(message, relatedName, relatedProcess, relatedInstance, noMerge, log);
-    // The framework's one status poster until the connection is in place.
-    constexpr uint32_t kTextField = 1043;
-    Tav::Ng::Startup::CModuleHooks::GetInstance().StatusPoster().PostStatusMessage(
-        static_cast<uint32_t>(message.GetStatusType()), static_cast<uint32_t>(message.GetStatusNumber()), kTextField,
-        message.GetText(kTextField));
-    return 1;
+    Tav::Ng::Startup::TStatusRecord record;
+    record.m_statusType = message.GetStatusType();
+    record.m_statusNumber = message.GetStatusNumber();
+    record.m_fields = message.GetFields();
+    record.m_ownRelatedName = message.GetRelatedName();
+    record.m_ownRelatedProcess = message.GetRelatedProcess();
+    record.m_ownRelatedInstance = message.GetRelatedInstance();
+    record.m_relatedName = relatedName;
+    record.m_relatedProcess = relatedProcess;
+    record.m_relatedInstance = relatedInstance;
+    record.m_noMerge = noMerge;
+    record.m_log = log;
+    return Tav::Ng::Startup::CModuleHooks::GetInstance().StatusPoster().PostStatusRecord(record);
 }
 
 int CStatusMessageInterface::PostStatusMessage(CStatusMessage& message, const char* relatedName, int32_t relatedProcess,
@@ -180,13 +182,5 @@ CStatusMessageInterface::Observer CStatusMessageInterface::SetObserver(Observer 
     const Observer previous = state.observer;
     state.observer = observer;
     state.context = context;
-    return previous;
-}
-
-IStatusMessageSink* CStatusMessageInterface::SetSink(IStatusMessageSink* sink) {
-    StatusObserver& state = GetStatusObserver();
-    std::lock_guard<std::mutex> guard(state.lock);
-    IStatusMessageSink* previous = state.sink;
-    state.sink = sink;
     return previous;
 }

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/startup/ModuleHooks.h"
+
 // The status types the monitoring side knows.
 enum EStatusType : int32_t {
     stOk = 1,
@@ -36,13 +38,7 @@ enum EStatusType : int32_t {
 
 class CStatusMessage {
 public:
-    struct TFieldTypeStructV1 {
-        uint32_t m_dwFieldKind = 0;
-        uint32_t m_dwFieldId = 0;
-        std::vector<uint8_t> m_data;
-        uint32_t m_dwSize = 0;
-        uint8_t m_flag = 0;
-    };
+    using TFieldTypeStructV1 = Tav::Ng::Startup::TStatusField;
 
     static constexpr size_t kMaxTextLength = 1749;
     // Bytes of the code and the type in front of the fields.
@@ -141,21 +137,13 @@ private:
     std::vector<TFieldTypeStructV1> m_fields;
 };
 
-// Where posted status messages go: the framework's status-message
-// connection puts itself here while it runs (framework/services). Its Post
-// returns 0 when it is not initialised, else 1.
-class IStatusMessageSink {
-public:
-    virtual ~IStatusMessageSink() = default;
-    virtual int PostStatusMessage(const CStatusMessage& message, const char* relatedName, int32_t relatedProcess,
-                                  int32_t relatedInstance, int32_t noMerge, int32_t log) = 0;
-};
-
 // The status-report interface of the framework's modules. While status
 // reports are switched off (CTav::COptions::m_bStatusMessages) a post does
-// nothing and returns 1. Otherwise it goes to the installed sink (its
-// result), or to the core's status poster while none is installed (1). A
-// test may watch what is posted instead (1).
+// nothing and returns 1. Otherwise it goes whole to the core's status poster
+// (Startup::CModuleHooks::StatusPoster, its result), which the framework's
+// status-message connection puts in place while it runs; the core's own
+// poster takes only its text field 1043. A test may watch what is posted
+// instead (1).
 //
 // The related name (null: the message's own), process (0: the message's)
 // and instance (-1: the message's) name the application the report concerns;
@@ -173,6 +161,4 @@ public:
                                  int32_t relatedInstance, int32_t noMerge, int32_t log);
     // Sees every message posted (null: none); returns the previous observer.
     static Observer SetObserver(Observer observer, void* context);
-    // Installs the sink (null: none); returns the previous one.
-    static IStatusMessageSink* SetSink(IStatusMessageSink* sink);
 };

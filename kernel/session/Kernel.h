@@ -473,6 +473,7 @@ private:
     HWND FindRegisteredWindow(uint32_t value, uint32_t message);
     void RouteEnvelopeFrame(const uint8_t* data, uint32_t length);
     void HandleDecodeError(const uint8_t* data, size_t length, uint32_t errorCode);
+    void AcceptInboundSession(const CVoipSignalingMessageV2& setup, bool setVersion);
     bool DispatchLoggedOn(const CVoipSignalingMessageV2& m);
     void TakeUserInfo(const CVoipSignalingMessageV2& m);
     void SetHeartbeatFromAnswer(const CVoipSignalingMessageV2::IEInterval& interval);

@@ -381,7 +381,7 @@ void CKernel::Register(const TRegistration& registration) {
 
 int32_t CKernel::GetSlotKind(int32_t callId) {
     if (callId < 0 || callId > 63 || m_pRouter == nullptr) return 0;
-    IKernelSlot* slot = m_pRouter->GetSlot(callId);
+    CP2PReference* slot = m_pRouter->GetSlot(callId);
     return slot != nullptr ? slot->GetSlotKind() : 0;
 }
 
@@ -389,8 +389,8 @@ int32_t CKernel::GetActiveCallCount() {
     if (m_pRouter == nullptr) return 0;
     int32_t count = 0;
     for (int32_t id = 0; id < 64; ++id) {
-        IKernelSlot* slot = m_pRouter->GetSlot(id);
-        if (slot != nullptr && slot->GetSlotKind() == IKernelSlot::kindCall) ++count;
+        CP2PReference* slot = m_pRouter->GetSlot(id);
+        if (slot != nullptr && slot->GetSlotKind() == CP2PReference::kindCall) ++count;
     }
     return count;
 }

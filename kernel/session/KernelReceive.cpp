@@ -9,6 +9,7 @@
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/UserServerSession.h"
+#include "p2p/P2PSession.h"
 #include "platform/text/Case.h"
 #include "protocol/crypto/SignalingEncryption.h"
 #include "protocol/messages/EnvelopeRoute.h"
@@ -74,8 +75,8 @@ void CKernel::OnRouterData(int32_t kind, int32_t callId, const uint8_t* data, ui
     Lock lock;
     if (m_pRouter == nullptr) return;
     if (peer && callId != -1) {
-        IKernelSlot* slot = m_pRouter->GetSlot(callId);
-        if (slot != nullptr && slot->GetSlotKind() == IKernelSlot::kindCall && !slot->HasPeerData())
+        CP2PReference* slot = m_pRouter->GetSlot(callId);
+        if (slot != nullptr && slot->GetSlotKind() == CP2PReference::kindCall && !slot->HasPeerData())
             slot->SetPeerData();
     }
     if (kind == 0) {
@@ -107,11 +108,11 @@ void CKernel::OnRouterData(int32_t kind, int32_t callId, const uint8_t* data, ui
         return;
     }
     if (callId == -1) return;
-    IKernelSlot* slot = m_pRouter->GetSlot(callId);
+    CP2PReference* slot = m_pRouter->GetSlot(callId);
     if (slot == nullptr) return;
-    if (kind == 64 && slot->GetSlotKind() == IKernelSlot::kindCall) slot->OnRemoteData(data, length, extra);
+    if (kind == 64 && slot->GetSlotKind() == CP2PReference::kindCall) slot->OnRemoteData(data, length, extra);
     if (kind == 128 &&
-        (slot->GetSlotKind() == IKernelSlot::kindCall || slot->GetSlotKind() == IKernelSlot::kindSession))
+        (slot->GetSlotKind() == CP2PReference::kindCall || slot->GetSlotKind() == CP2PReference::kindSession))
         slot->OnTestMessage();
 }
 
@@ -139,6 +140,18 @@ void CKernel::RouteEnvelopeFrame(const uint8_t* data, uint32_t length) {
     if (m_pEnvelope == nullptr) m_pEnvelope = std::make_unique<CQuennixAndConnectionServerMessage>();
     Handler handler(*this);
     EnvelopeRoute::HandleEnvelopeFrame(data, length, *m_pEnvelope, handler);
+}
+
+// A session the peer sets up asks the user, through the session window, to
+// accept it within 2000 ms; one that cannot start is deleted. `setVersion`
+// gives it the version 4.1.462 first.
+void CKernel::AcceptInboundSession(const Msg& setup, bool setVersion) {
+    auto session = std::make_unique<CP2PSession>(static_cast<uintptr_t>(platform::win::HwndValue(m_hNotifyWnd)),
+                                                 m_uiP2PSessionMsg);
+    if (setVersion) session->SetVersion(4, 1, 462);
+    if (!session->AcceptInbound(setup, 2000)) return;
+    // An accepted session lives in its slot and ends itself.
+    session.release();
 }
 
 void CKernel::HandleDecodeError(const uint8_t* data, size_t length, uint32_t errorCode) {
@@ -187,11 +200,11 @@ void CKernel::RouteIncomingMessage(int32_t callId, const Msg& m) {
     }
     if (target != -1) {
         if (target < 0 || target > 63 || m_pRouter == nullptr || (!peer && stale)) return;
-        IKernelSlot* slot = m_pRouter->GetSlot(target);
+        CP2PReference* slot = m_pRouter->GetSlot(target);
         if (slot == nullptr) return;
         const int32_t kind = slot->GetSlotKind();
-        if (peer ? (kind == IKernelSlot::kindCall || kind == IKernelSlot::kindSession)
-                 : (kind == IKernelSlot::kindCall || kind == IKernelSlot::kindClick2Call))
+        if (peer ? (kind == CP2PReference::kindCall || kind == CP2PReference::kindSession)
+                 : (kind == CP2PReference::kindCall || kind == CP2PReference::kindClick2Call))
             slot->OnSignalingMessage(m);
         return;
     }
@@ -201,8 +214,7 @@ void CKernel::RouteIncomingMessage(int32_t callId, const Msg& m) {
             DispatchServerMessage(m);
             return;
         }
-        if (m_pRouter != nullptr)
-            m_pRouter->AcceptInboundSession(m, m_hNotifyWnd, m_uiP2PSessionMsg, m.SessionTypeV1 == 5);
+        AcceptInboundSession(m, m.SessionTypeV1 == 5);
         return;
     }
     if (type == 102) {
@@ -613,7 +625,7 @@ void CKernel::OnRouterLinkReport(int32_t kind, int32_t result, int32_t detail, i
         return;
     }
     if (m_pRouter == nullptr) return;
-    if (IKernelSlot* slot = m_pRouter->GetSlot(callId)) slot->OnDeliveryFailure(detail);
+    if (CP2PReference* slot = m_pRouter->GetSlot(callId)) slot->OnDeliveryFailure(detail);
 }
 
 void CKernel::OnNatResult(int32_t result) {

@@ -1,37 +1,17 @@
 #pragma once
-// What the kernel uses of the call router and of the objects in its call-id
-// slots. The program's implementation forwards to CCallRouter; tests give
-// their own.
+// What the kernel uses of the call router. The program's implementation
+// forwards to CCallRouter; tests give their own. The objects in the call-id
+// slots are the router's own (CP2PReference).
 #include <cstdint>
 #include <string>
 
+#include "p2p/P2PReference.h"
 #include "platform/win/Window.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 
 class CKernel;
 class CSignalingEncryption;
 class IKernelP2PSession;
-
-// An object in a call-id slot as the kernel routes to it.
-class IKernelSlot {
-public:
-    enum ESlotKind : int32_t { kindCall = 1, kindSession = 2, kindClick2Call = 3 };
-
-    virtual int32_t GetSlotKind() const = 0;
-    // A signalling message for the object (a call, a P2P session, a click-to-call).
-    virtual void OnSignalingMessage(const CVoipSignalingMessageV2& message) = 0;
-    // Calls: media data, a test message, the peer-data flag, a server time-out.
-    virtual void OnRemoteData(const uint8_t* data, uint32_t length, uint16_t extra) = 0;
-    // A call's event 20, a P2P session's event 6.
-    virtual void OnTestMessage() = 0;
-    virtual bool HasPeerData() const = 0;
-    virtual void SetPeerData() = 0;
-    // The route of the slot stopped delivering (`detail` of the report).
-    virtual void OnDeliveryFailure(int32_t detail) = 0;
-
-protected:
-    ~IKernelSlot() = default;
-};
 
 class IKernelRouter {
 public:
@@ -44,18 +24,13 @@ public:
     // Call id -1: the server route, -2: the server route with the given route value.
     virtual bool SendMessage(const uint8_t* data, uint32_t length, bool encrypt, int32_t& route, int32_t callId) = 0;
     // The object of slot `callId` (0 to 63), or null.
-    virtual IKernelSlot* GetSlot(int32_t callId) = 0;
+    virtual CP2PReference* GetSlot(int32_t callId) = 0;
     // The P2P session of slot `callId`, or null (a router without sessions).
     virtual IKernelP2PSession* GetSession(int32_t) { return nullptr; }
     virtual int32_t GetCallIdsInUse() = 0;
     virtual int32_t FindCallIdByServerCallId(int32_t serverCallId) = 0;
     virtual int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1& peer, int32_t remoteCallId) = 0;
     virtual void ReleaseCallId(int32_t callId) = 0;
-    // Creates a P2P session for an incoming setup, notifying `window` with
-    // `message`; asks it to accept within 2000 ms and deletes it when it
-    // refuses. `setVersion` gives it the version 4.1.462 first.
-    virtual bool AcceptInboundSession(const CVoipSignalingMessageV2& setup, platform::win::HWND window,
-                                      uint32_t message, bool setVersion) = 0;
 
     // ---- The server route's connection -------------------------------------
     // A router that only carries messages (tests, fuzzers) keeps these

@@ -9,8 +9,8 @@
 
 #include <cstring>
 
-// A P2P session as the kernel routes to it and forwards to it by id.
-class CKernelRouterAdapter::CSessionSlot final : public IKernelSlot, public IKernelP2PSession {
+// A P2P session as the kernel forwards to it by id.
+class CKernelRouterAdapter::CSessionSlot final : public IKernelP2PSession {
 public:
     CP2PSession* m_pSession = nullptr;
 
@@ -24,14 +24,6 @@ public:
         m_pSession->GetPeerNames(userName, secondName);
     }
     void GetSetupValues(int32_t& first, int32_t& second) override { m_pSession->GetSetupValues(first, second); }
-
-    int32_t GetSlotKind() const override { return kindSession; }
-    void OnSignalingMessage(const CVoipSignalingMessageV2& message) override { m_pSession->OnMessage(message); }
-    void OnRemoteData(const uint8_t*, uint32_t, uint16_t) override {}
-    void OnTestMessage() override { m_pSession->OnTestMessage(); }
-    bool HasPeerData() const override { return true; }
-    void SetPeerData() override {}
-    void OnDeliveryFailure(int32_t detail) override { m_pSession->OnDeliveryFailure(detail); }
 };
 
 namespace {
@@ -97,13 +89,7 @@ CKernelRouterAdapter::CSessionSlot* CKernelRouterAdapter::SessionShim(int32_t ca
     return shim.get();
 }
 
-IKernelSlot* CKernelRouterAdapter::GetSlot(int32_t callId) {
-    if (callId < 0 || callId >= CCallRouter::kSlots) return nullptr;
-    CP2PReference* object = m_router.GetSlotObject(callId);
-    if (object == nullptr) return nullptr;
-    if (object->GetSlotKind() == CP2PReference::kindSession) return SessionShim(callId, object);
-    return dynamic_cast<IKernelSlot*>(object);
-}
+CP2PReference* CKernelRouterAdapter::GetSlot(int32_t callId) { return m_router.GetSlotObject(callId); }
 
 IKernelP2PSession* CKernelRouterAdapter::GetSession(int32_t callId) {
     if (callId < 0 || callId >= CCallRouter::kSlots) return nullptr;
@@ -124,16 +110,6 @@ int32_t CKernelRouterAdapter::FindCallIdByPeer(const CVoipSignalingTypes::IEClie
 }
 
 void CKernelRouterAdapter::ReleaseCallId(int32_t callId) { m_router.ReleaseCallId(callId, 0, 0); }
-
-bool CKernelRouterAdapter::AcceptInboundSession(const CVoipSignalingMessageV2& setup, platform::win::HWND window,
-                                                uint32_t message, bool setVersion) {
-    auto session = std::make_unique<CP2PSession>(static_cast<uintptr_t>(platform::win::HwndValue(window)), message);
-    if (setVersion) session->SetVersion(4, 1, 462);
-    if (!session->AcceptInbound(setup, 2000)) return false;
-    // An accepted session lives in its slot and ends itself.
-    session.release();
-    return true;
-}
 
 CSignalingEncryption* CKernelRouterAdapter::GetEncryption() { return m_router.GetEncryption(); }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The kernel's view of the program's call router: forwards every operation
 // to CCallRouter::GetInstance and hands the router's callbacks to the
-// kernel. Objects in the slots are reached as IKernelSlot: calls and
-// click-to-calls implement it themselves, P2P sessions through a shim.
+// kernel. Objects in the slots are the router's own; P2P sessions are
+// forwarded to by id through a shim.
 #include <array>
 #include <memory>
 
@@ -24,14 +24,12 @@ public:
     void SetEncryption(CSignalingEncryption* cipher) override;
     int32_t GetConnectionMethod() override;
     bool SendMessage(const uint8_t* data, uint32_t length, bool encrypt, int32_t& route, int32_t callId) override;
-    IKernelSlot* GetSlot(int32_t callId) override;
+    CP2PReference* GetSlot(int32_t callId) override;
     IKernelP2PSession* GetSession(int32_t callId) override;
     int32_t GetCallIdsInUse() override;
     int32_t FindCallIdByServerCallId(int32_t serverCallId) override;
     int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1& peer, int32_t remoteCallId) override;
     void ReleaseCallId(int32_t callId) override;
-    bool AcceptInboundSession(const CVoipSignalingMessageV2& setup, platform::win::HWND window, uint32_t message,
-                              bool setVersion) override;
     CSignalingEncryption* GetEncryption() override;
     void SetConnectionMethod(int32_t method) override;
     bool SetConnectionServerAddress(const uint8_t* address, const std::string& user, const std::string& proxyUser,

@@ -499,14 +499,13 @@ public:
     void SetEncryption(CSignalingEncryption*) override {}
     int32_t GetConnectionMethod() override { return 0; }
     bool SendMessage(const uint8_t*, uint32_t, bool, int32_t&, int32_t) override { return true; }
-    IKernelSlot* GetSlot(int32_t callId) override { return callId == 5 ? m_slot : nullptr; }
+    CP2PReference* GetSlot(int32_t callId) override { return callId == 5 ? m_slot : nullptr; }
     int32_t GetCallIdsInUse() override { return 1; }
     int32_t FindCallIdByServerCallId(int32_t) override { return -1; }
     int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1&, int32_t) override { return -1; }
     void ReleaseCallId(int32_t) override {}
-    bool AcceptInboundSession(const Msg&, platform::win::HWND, uint32_t, bool) override { return false; }
 
-    IKernelSlot* m_slot = nullptr;
+    CP2PReference* m_slot = nullptr;
 };
 
 }  // namespace
@@ -555,8 +554,8 @@ TEST(Click2CallProgramHost, RouterSlotAndKernelSender) {
         ASSERT_GE(id, 0);
         EXPECT_EQ(CCallRouter::GetInstance().GetSlotObject(id), &c);
         CKernelRouterAdapter adapter;
-        EXPECT_EQ(adapter.GetSlot(id), static_cast<IKernelSlot*>(&c));
-        EXPECT_EQ(adapter.GetSlot(id)->GetSlotKind(), IKernelSlot::kindClick2Call);
+        EXPECT_EQ(adapter.GetSlot(id), static_cast<CP2PReference*>(&c));
+        EXPECT_EQ(adapter.GetSlot(id)->GetSlotKind(), CP2PReference::kindClick2Call);
         c.LocalEnd("", 1);
         CCallRouter::GetInstance().ReleaseCallId(id);
     }

@@ -26,16 +26,15 @@ public:
         m_callIds.push_back(callId);
         return true;
     }
-    IKernelSlot* GetSlot(int32_t callId) override { return callId == m_callId ? m_slot : nullptr; }
+    CP2PReference* GetSlot(int32_t callId) override { return callId == m_callId ? m_slot : nullptr; }
     int32_t GetCallIdsInUse() override { return m_slot != nullptr ? 1 : 0; }
     int32_t FindCallIdByServerCallId(int32_t serverCallId) override {
         return serverCallId == m_serverCallId ? m_callId : -1;
     }
     int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1&, int32_t) override { return -1; }
     void ReleaseCallId(int32_t) override {}
-    bool AcceptInboundSession(const Msg&, platform::win::HWND, uint32_t, bool) override { return false; }
 
-    IKernelSlot* m_slot = nullptr;
+    CP2PReference* m_slot = nullptr;
     int32_t m_callId = -1;
     int32_t m_serverCallId = -1;
     std::vector<std::unique_ptr<Msg>> m_sent;

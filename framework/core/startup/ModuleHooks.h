@@ -15,6 +15,7 @@
 // An installed module must outlive its use here.
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,11 +107,42 @@ public:
     virtual void DestroyAll() = 0;
 };
 
+// A field of a status message: its kind, id, value bytes, value size and
+// key flag (the connections' CStatusMessage describes the kinds).
+struct TStatusField {
+    uint32_t m_dwFieldKind = 0;
+    uint32_t m_dwFieldId = 0;
+    std::vector<uint8_t> m_data;
+    uint32_t m_dwSize = 0;
+    uint8_t m_flag = 0;
+};
+
+// A whole status message as the connections' status-report interface posts
+// it: its number, type and fields, the application it names itself, and the
+// post's own arguments (related name, null: the message's; process, 0: the
+// message's; instance, -1: the message's; no-merge; log). The related name
+// is the caller's and lives only for the post.
+struct TStatusRecord {
+    int32_t m_statusType = 0;
+    int32_t m_statusNumber = -1;
+    std::vector<TStatusField> m_fields;
+    std::string m_ownRelatedName;
+    int32_t m_ownRelatedProcess = 0;
+    int32_t m_ownRelatedInstance = -1;
+    const char* m_relatedName = nullptr;
+    int32_t m_relatedProcess = 0;
+    int32_t m_relatedInstance = -1;
+    int32_t m_noMerge = 0;
+    int32_t m_log = 1;
+};
+
 // The one way the framework's lower layers post a status message to the
 // status-message connection (framework/services puts it in place while
 // status reports are on; until then nothing is posted).
 class IStatusPoster {
 public:
+    static constexpr uint32_t kTextField = 1043;
+
     virtual ~IStatusPoster() = default;
     // A status message with one text field.
     virtual void PostStatusMessage(uint32_t statusType, uint32_t code, uint32_t fieldId, const std::string& text) = 0;
@@ -118,6 +150,22 @@ public:
     virtual void PostStatusFields(uint32_t statusType, uint32_t code,
                                   const std::vector<std::pair<uint32_t, std::string>>& textFields) {
         (void)statusType, (void)code, (void)textFields;
+    }
+    // A whole status message; the result of the post (1 when it was handed
+    // on, 0 when the connection is not initialised). A poster without a
+    // route of its own for these posts the message's text field 1043 and
+    // answers 1.
+    virtual int PostStatusRecord(const TStatusRecord& record) {
+        std::string text;
+        for (const TStatusField& field : record.m_fields)
+            if (field.m_dwFieldId == kTextField && field.m_dwFieldKind == 5 && !field.m_data.empty()) {
+                const char* value = reinterpret_cast<const char*>(field.m_data.data());
+                text.assign(value, strnlen(value, field.m_data.size()));
+                break;
+            }
+        PostStatusMessage(static_cast<uint32_t>(record.m_statusType), static_cast<uint32_t>(record.m_statusNumber),
+                          kTextField, text);
+        return 1;
     }
 };
 

@@ -9,7 +9,7 @@ namespace Tav::Ng::Fcr {
 namespace {
 
 // Every lower layer's way of posting, onto the framework's connection.
-class CStatusRoutes final : public Startup::IStatusPoster, public IStatusMessageSink {
+class CStatusRoutes final : public Startup::IStatusPoster {
 public:
     // The core's: one text field.
     void PostStatusMessage(uint32_t statusType, uint32_t code, uint32_t fieldId, const std::string& text) override {
@@ -24,11 +24,14 @@ public:
         for (const auto& [id, text] : textFields) message.AddTextField(id, text.c_str());
         CFcrMessageConnection::GetInstance().PostStatusMessage(message, nullptr, 0, -1, 0, 1);
     }
-    // The connections' status-message interface.
-    int PostStatusMessage(const CStatusMessage& message, const char* relatedName, int32_t relatedProcess,
-                          int32_t relatedInstance, int32_t noMerge, int32_t log) override {
-        return CFcrMessageConnection::GetInstance().PostStatusMessage(message, relatedName, relatedProcess,
-                                                                      relatedInstance, noMerge, log);
+    // The connections' status-message interface: the whole message.
+    int PostStatusRecord(const Startup::TStatusRecord& record) override {
+        CStatusMessage message(record.m_statusNumber, record.m_statusType);
+        for (const auto& field : record.m_fields) message.InsertField(field);
+        message.SetRelated(record.m_ownRelatedName, record.m_ownRelatedProcess, record.m_ownRelatedInstance);
+        return CFcrMessageConnection::GetInstance().PostStatusMessage(message, record.m_relatedName,
+                                                                      record.m_relatedProcess, record.m_relatedInstance,
+                                                                      record.m_noMerge, record.m_log);
     }
 };
 
@@ -50,7 +53,6 @@ bool CStatusModule::Init() {
     CStatusRoutes& routes = Routes();
     m_corePoster.Install(
         [](Startup::IStatusPoster* p) { return Startup::CModuleHooks::GetInstance().SetStatusPoster(p); }, &routes);
-    m_connectionsSink.Install(&::CStatusMessageInterface::SetSink, &routes);
     return true;
 }
 

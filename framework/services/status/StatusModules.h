@@ -4,10 +4,10 @@
 //     CFcrMessageConnection with the application's name and stops it; both
 //     do nothing while status reports are switched off.
 //   CStatusModule (slot eStatusModule): routes every status message of the
-//     framework's lower layers (the core's status poster, which the message
-//     codec posts its decode failures to too, and the connections'
-//     CStatusMessageInterface) to that connection; the routes go again with
-//     the module.
+//     framework's lower layers to that connection through the core's one
+//     status poster (the message codec posts its decode failures there, and
+//     the connections' CStatusMessageInterface its whole messages); the
+//     route goes again with the module.
 #include "framework/connections/SystemReferences.h"
 #include "framework/core/startup/ModuleHooks.h"
 #include "framework/core/startup/SeamGuard.h"
@@ -26,7 +26,6 @@ public:
 
 private:
     Startup::CSeamGuard<Startup::IStatusPoster*> m_corePoster;
-    Startup::CSeamGuard<IStatusMessageSink*> m_connectionsSink;
 };
 
 }  // namespace Tav::Ng::Fcr

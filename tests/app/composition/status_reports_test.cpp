@@ -89,7 +89,7 @@ TEST_F(StatusReportsComposition, SwitchedOffAsInTheClientAPostReturnsOneAndNothi
         EXPECT_EQ(::CStatusMessageInterface::PostStatusMessage(message, nullptr, 0, -1, 0, 1), 1);
         EXPECT_EQ(message.GetFields().size(), 1u);  // left as it was
         EXPECT_FALSE(CFcrMessageConnection::GetInstance().IsInitialised());
-        EXPECT_EQ(::CStatusMessageInterface::SetSink(nullptr), nullptr);
+        EXPECT_EQ(Tav::Ng::Startup::CModuleHooks::GetInstance().SetStatusPoster(nullptr), nullptr);
         EXPECT_FALSE(agent.WaitForConnections(1, 300));
     });
 }

@@ -332,17 +332,21 @@ TEST(StatusMessageCopy, CopyTakesCodeTypeAndFieldsButNotTheRelatedApplication) {
 
 namespace {
 
-class RecordingSink final : public IStatusMessageSink {
+// The framework's status poster as the status-message connection installs
+// it: takes the whole message.
+class RecordingSink final : public Tav::Ng::Startup::IStatusPoster {
 public:
-    int PostStatusMessage(const CStatusMessage& message, const char* relatedName, int32_t relatedProcess,
-                          int32_t relatedInstance, int32_t noMerge, int32_t log) override {
-        codes.push_back(message.GetStatusNumber());
-        related = relatedName ? relatedName : "(null)";
-        arguments = {relatedProcess, relatedInstance, noMerge, log};
+    void PostStatusMessage(uint32_t, uint32_t, uint32_t, const std::string&) override { ADD_FAILURE(); }
+    int PostStatusRecord(const Tav::Ng::Startup::TStatusRecord& record) override {
+        codes.push_back(record.m_statusNumber);
+        last = record;
+        related = record.m_relatedName ? record.m_relatedName : "(null)";
+        arguments = {record.m_relatedProcess, record.m_relatedInstance, record.m_noMerge, record.m_log};
         return result;
     }
     int result = 1;
     std::vector<int32_t> codes;
+    Tav::Ng::Startup::TStatusRecord last;
     std::string related;
     std::vector<int32_t> arguments;
 };
@@ -351,7 +355,7 @@ class StatusPosting : public ::testing::Test {
 protected:
     void SetUp() override { m_saved = CTav::GetOptions().m_bStatusMessages; }
     void TearDown() override {
-        CStatusMessageInterface::SetSink(nullptr);
+        Tav::Ng::Startup::CModuleHooks::GetInstance().SetStatusPoster(nullptr);
         CTav::GetOptions().m_bStatusMessages = m_saved;
     }
     bool m_saved = true;
@@ -361,7 +365,7 @@ protected:
 
 TEST_F(StatusPosting, SwitchedOffAPostDoesNothingAndLeavesTheMessage) {
     RecordingSink sink;
-    CStatusMessageInterface::SetSink(&sink);
+    Tav::Ng::Startup::CModuleHooks::GetInstance().SetStatusPoster(&sink);
     CTav::GetOptions().m_bStatusMessages = false;
     CStatusMessage message(12, stError);
     message.AddStringField(1, "x");
@@ -373,12 +377,31 @@ TEST_F(StatusPosting, SwitchedOffAPostDoesNothingAndLeavesTheMessage) {
 TEST_F(StatusPosting, SwitchedOnAPostReachesTheSinkAndClearsTheCallersMessage) {
     RecordingSink sink;
     sink.result = 0;  // as a connection that is not initialised answers
-    EXPECT_EQ(CStatusMessageInterface::SetSink(&sink), nullptr);
+    EXPECT_EQ(Tav::Ng::Startup::CModuleHooks::GetInstance().SetStatusPoster(&sink), nullptr);
     CTav::GetOptions().m_bStatusMessages = true;
     CStatusMessage message(12, stError);
     message.AddStringField(1, "x");
+    message.AddCodeField(7, 3);
+    message.SetRelated("monitor", 9, 1);
+    const CStatusMessage sent = [&] {
+        CStatusMessage copy;
+        copy.CopyFrom(message);
+        return copy;
+    }();
     EXPECT_EQ(CStatusMessageInterface::PostStatusMessage(message, "peer", 4, 2, 1, 0), 0);
     EXPECT_EQ(sink.codes, std::vector<int32_t>{12});
+    // The whole message: type, every field as it was, the application it names.
+    EXPECT_EQ(sink.last.m_statusType, stError);
+    ASSERT_EQ(sink.last.m_fields.size(), sent.GetFields().size());
+    for (size_t i = 0; i < sent.GetFields().size(); ++i) {
+        EXPECT_EQ(sink.last.m_fields[i].m_dwFieldId, sent.GetFields()[i].m_dwFieldId);
+        EXPECT_EQ(sink.last.m_fields[i].m_dwFieldKind, sent.GetFields()[i].m_dwFieldKind);
+        EXPECT_EQ(sink.last.m_fields[i].m_data, sent.GetFields()[i].m_data);
+        EXPECT_EQ(sink.last.m_fields[i].m_flag, sent.GetFields()[i].m_flag);
+    }
+    EXPECT_EQ(sink.last.m_ownRelatedName, "monitor");
+    EXPECT_EQ(sink.last.m_ownRelatedProcess, 9);
+    EXPECT_EQ(sink.last.m_ownRelatedInstance, 1);
     EXPECT_EQ(sink.related, "peer");
     EXPECT_EQ(sink.arguments, (std::vector<int32_t>{4, 2, 1, 0}));
     EXPECT_TRUE(message.GetFields().empty());
@@ -387,5 +410,5 @@ TEST_F(StatusPosting, SwitchedOnAPostReachesTheSinkAndClearsTheCallersMessage) {
     const CStatusMessage constant(13, stInfo);
     EXPECT_EQ(CStatusMessageInterface::PostStatusMessage(constant, nullptr, 0, -1, 0, 1), 0);
     EXPECT_EQ(sink.codes, (std::vector<int32_t>{12, 13}));
-    EXPECT_EQ(CStatusMessageInterface::SetSink(nullptr), &sink);
+    EXPECT_EQ(Tav::Ng::Startup::CModuleHooks::GetInstance().SetStatusPoster(nullptr), &sink);
 }

@@ -359,7 +359,7 @@ const std::vector<Row>& HandledPairs() {
          kUdp,
          true,
          {},
-         [](FakeServices&, FakeRouter& r) { r.AddSlot(3, IKernelSlot::kindCall); }},
+         [](FakeServices&, FakeRouter& r) { r.AddSlot(3, CP2PReference::kindCall); }},
         {csLOGGED_ON, evLOGOFF, csNULL, {"send 4", "CancelConnectionServerSession"}, {}, kZup},
         {csLOGGED_ON, evSERVER_TIMEOUT, csNULL, {"arm ReConnect"}},
         {csLOGGED_ON, evSERVER_ERROR, csNULL, {"arm ReConnect"}},
@@ -388,7 +388,7 @@ const std::vector<Row>& HandledPairs() {
          kZup,
          false,
          {},
-         [](FakeServices&, FakeRouter& r) { r.AddSlot(5, IKernelSlot::kindCall); }},
+         [](FakeServices&, FakeRouter& r) { r.AddSlot(5, CP2PReference::kindCall); }},
         {csLOGGED_ON, evCONNECTION_IS_FINE, csLOGGED_ON, {}},
         // LOGGING_OFF
         {csLOGGING_OFF, evSESSION_ENDED, csLOGGING_OFF, {"send 4"}, {}, kUdp, true},
@@ -746,7 +746,7 @@ TEST_F(Connection, ZupReportsAndTheEmergencyProxy) {
 // A proxy that wants to stop while a call runs waits for the call; a state
 // change first cancels the pending request.
 TEST_F(Connection, ProxyWantsToStopWaitsForTheCall) {
-    router.AddSlot(2, IKernelSlot::kindCall);
+    router.AddSlot(2, CP2PReference::kindCall);
     Enter(csLOGGED_ON, false, kZup);
     kernel.OnZupProxyWantsToStop();
     EXPECT_TRUE(kernel.IsTimerRunning(tmZupProxyWantsToStop));
@@ -754,7 +754,7 @@ TEST_F(Connection, ProxyWantsToStopWaitsForTheCall) {
     kernel.OnTimer(tmZupProxyWantsToStop);
     EXPECT_EQ(kernel.GetConnectionState(), csCHECKING_INTERNET);
 
-    router.AddSlot(2, IKernelSlot::kindCall);
+    router.AddSlot(2, CP2PReference::kindCall);
     Enter(csLOGGED_ON, false, kZup);
     kernel.OnZupProxyWantsToStop();
     kernel.PostConnectionEvent(evSERVER_ERROR);

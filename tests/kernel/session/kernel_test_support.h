@@ -31,10 +31,12 @@ using platform::win::LPARAM;
 using platform::win::UINT;
 using platform::win::WPARAM;
 
-class FakeSlot final : public IKernelSlot {
+// An object in a slot of the router that records what the kernel routes to it.
+class FakeSlot final : public CP2PReference {
 public:
-    explicit FakeSlot(int32_t kind) : m_kind(kind) {}
-    int32_t GetSlotKind() const override { return m_kind; }
+    explicit FakeSlot(int32_t kind) : CP2PReference(kind) {}
+    const char* GetTimerName(void*) override { return "FakeSlot"; }
+    void OnTimer(void*) override {}
     void OnSignalingMessage(const Msg& message) override { m_messages.push_back(message.HeaderV2.MessageType); }
     void OnRemoteData(const uint8_t*, uint32_t length, uint16_t extra) override {
         m_remoteData.push_back(length);
@@ -45,7 +47,6 @@ public:
     void SetPeerData() override { m_peerData = true; }
     void OnDeliveryFailure(int32_t detail) override { m_failures.push_back(detail); }
 
-    int32_t m_kind;
     std::vector<int32_t> m_messages;
     std::vector<uint32_t> m_remoteData;
     uint16_t m_extra = 0;
@@ -79,7 +80,7 @@ public:
         m_sent.push_back(std::move(sent));
         return m_sendResult;
     }
-    IKernelSlot* GetSlot(int32_t callId) override {
+    CP2PReference* GetSlot(int32_t callId) override {
         auto it = m_slots.find(callId);
         return it == m_slots.end() ? nullptr : it->second.get();
     }
@@ -97,10 +98,6 @@ public:
                                                                                                         : -1;
     }
     void ReleaseCallId(int32_t callId) override { m_released.push_back(callId); }
-    bool AcceptInboundSession(const Msg&, HWND window, uint32_t message, bool setVersion) override {
-        m_sessions.push_back({window, message, setVersion});
-        return true;
-    }
 
     CSignalingEncryption* GetEncryption() override { return m_cipher; }
     void SetConnectionMethod(int32_t method) override {
@@ -134,11 +131,6 @@ public:
         return *m_slots[callId];
     }
 
-    struct Session {
-        HWND window;
-        uint32_t message;
-        bool setVersion;
-    };
     int32_t m_method = 0;
     bool m_addressResult = true;
     bool m_keepAlive = false;
@@ -161,7 +153,6 @@ public:
     int32_t m_peerRemoteId = -1;
     int32_t m_peerCallId = -1;
     std::vector<int32_t> m_released;
-    std::vector<Session> m_sessions;
 };
 
 // The services around the kernel: every call is recorded by name; answers

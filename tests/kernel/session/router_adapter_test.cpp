@@ -14,8 +14,6 @@ TEST(KernelRouterAdapter, IdleRouterHasNothing) {
     int32_t route = 1;
     const uint8_t bytes[] = {1, 2, 3};
     EXPECT_FALSE(adapter.SendMessage(bytes, sizeof bytes, true, route, -1));
-    Msg setup;
-    EXPECT_FALSE(adapter.AcceptInboundSession(setup, nullptr, WM_P2PSESSION_NOTIFY, true));
 }
 
 }  // namespace

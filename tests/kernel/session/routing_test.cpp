@@ -1,10 +1,41 @@
 // Routing of incoming messages: by reply window, by call id and by the peer
 // flag, from decoded messages and from raw router data.
 #include "kernel_test_support.h"
+#include "p2p/P2PSession.h"
 #include "protocol/messages/EnvelopeRoute.h"
 
 namespace kernel_test {
 namespace {
+
+// The P2P sessions' host while it lives: call ids from 10 up, what a
+// session sends to its peer kept; the sessions it gave ids to go with it.
+class SessionHost final : public IP2PSessionHost {
+public:
+    SessionHost() : m_previous(CP2PSession::SetHost(this)) {}
+    ~SessionHost() {
+        CP2PSession::SetHost(m_previous);
+        for (CP2PReference* session : m_sessions) delete static_cast<CP2PSession*>(session);
+    }
+    bool AllocateCallId(CP2PReference* owner, int32_t& callId) override {
+        callId = 10 + static_cast<int32_t>(m_sessions.size());
+        owner->SetCallId(callId);
+        m_sessions.push_back(owner);
+        return true;
+    }
+    void ReleaseCallId(int32_t) override {}
+    bool SendToPeer(Msg& message, int32_t) override {
+        m_sent.push_back(message);
+        return true;
+    }
+    std::string GetUserName() override { return kUser; }
+    void OnSessionEnded(std::unique_ptr<CP2PSession> session) override { session.release(); }
+
+    std::vector<CP2PReference*> m_sessions;
+    std::vector<Msg> m_sent;
+
+private:
+    IP2PSessionHost* m_previous;
+};
 
 class Routing : public KernelFixture {
 protected:
@@ -28,9 +59,9 @@ protected:
 };
 
 TEST_F(Routing, ByCallIdAndPeerFlag) {
-    FakeSlot& call = router.AddSlot(3, IKernelSlot::kindCall);
-    FakeSlot& session = router.AddSlot(4, IKernelSlot::kindSession);
-    FakeSlot& click = router.AddSlot(5, IKernelSlot::kindClick2Call);
+    FakeSlot& call = router.AddSlot(3, CP2PReference::kindCall);
+    FakeSlot& session = router.AddSlot(4, CP2PReference::kindSession);
+    FakeSlot& click = router.AddSlot(5, CP2PReference::kindClick2Call);
     router.m_serverCallIds[900] = 3;
     router.m_peer = {1, 2};
     router.m_peerRemoteId = 17;
@@ -63,13 +94,13 @@ TEST_F(Routing, ByCallIdAndPeerFlag) {
         window.m_received.clear();
         kernel.RouteIncomingMessage(c.callId, c.message);
         for (FakeSlot* s : {&call, &session, &click})
-            EXPECT_EQ(s->m_messages.size(), s == c.target ? 1u : 0u) << s->m_kind;
+            EXPECT_EQ(s->m_messages.size(), s == c.target ? 1u : 0u) << s->GetSlotKind();
         EXPECT_TRUE(window.m_received.empty());
     }
 }
 
 TEST_F(Routing, CallSetupFromTheServerGoesToTheDispatcherWhateverItsCallId) {
-    FakeSlot& call = router.AddSlot(3, IKernelSlot::kindCall);
+    FakeSlot& call = router.AddSlot(3, CP2PReference::kindCall);
     kernel.RouteIncomingMessage(3, WithCallId(ServerMessage(301), 3, false));
     EXPECT_TRUE(call.m_messages.empty());
     EXPECT_EQ(window.Notifications(msgINBOUND_CALL).size(), 1u);
@@ -81,24 +112,49 @@ TEST_F(Routing, UnknownRemoteServerCallIdGoesToTheDispatcher) {
 }
 
 TEST_F(Routing, PeerCallSetupBySessionType) {
+    SessionHost host;
     Msg plain = PeerMessage(301);
     kernel.RouteIncomingMessage(-1, plain);
     EXPECT_EQ(window.Notifications(msgINBOUND_CALL).size(), 0u) << "a peer's setup carries no session of ours";
+    // A session setup of the peer "bob" from its call id 7.
     Msg typeFive = PeerMessage(301);
+    typeFive.UsernameV1Present = true;
+    typeFive.UsernameV1.Username = "bob";
+    typeFive.MediaInfoV2Present = true;
+    typeFive.MediaInfoV2.Value2 = 0x40 | 7;
     typeFive.SessionTypeV1Present = true;
     typeFive.SessionTypeV1 = 5;
     kernel.RouteIncomingMessage(-1, typeFive);
     Msg typeSeven = typeFive;
     typeSeven.SessionTypeV1 = 7;
     kernel.RouteIncomingMessage(-1, typeSeven);
-    ASSERT_EQ(router.m_sessions.size(), 2u);
-    EXPECT_TRUE(router.m_sessions[0].setVersion);
-    EXPECT_FALSE(router.m_sessions[1].setVersion);
-    EXPECT_EQ(router.m_sessions[0].window, window.GetSafeHwnd());
-    EXPECT_EQ(router.m_sessions[0].message, WM_P2PSESSION_NOTIFY);
+    ASSERT_EQ(host.m_sessions.size(), 2u);
+    // Each asks the user through the kernel's window with the session message.
+    std::vector<WPARAM> asked;
+    for (const auto& r : window.m_received)
+        if (r.message == WM_P2PSESSION_NOTIFY) asked.push_back(r.wParam);
+    EXPECT_EQ(asked, (std::vector<WPARAM>{CP2PSession::notifyRequest, CP2PSession::notifyRequest}));
+    // Only the session of type 5 tells the peer its version.
+    for (CP2PReference* session : host.m_sessions) EXPECT_TRUE(static_cast<CP2PSession*>(session)->AcceptSession(0));
+    ASSERT_EQ(host.m_sent.size(), 2u);
+    EXPECT_TRUE(host.m_sent[0].ProcessVersionV1Present);
+    EXPECT_EQ(host.m_sent[0].ProcessVersionV1.Build, 462u);
+    EXPECT_FALSE(host.m_sent[1].ProcessVersionV1Present);
     // Other peer messages without a slot are dropped.
     kernel.RouteIncomingMessage(-1, PeerMessage(305));
-    EXPECT_EQ(router.m_sessions.size(), 2u);
+    EXPECT_EQ(host.m_sessions.size(), 2u);
+}
+
+TEST_F(Routing, PeerSessionSetupWithoutASessionHostMakesNoSession) {
+    Msg setup = PeerMessage(301);
+    setup.UsernameV1Present = true;
+    setup.UsernameV1.Username = "bob";
+    setup.MediaInfoV2Present = true;
+    setup.MediaInfoV2.Value2 = 0x40 | 7;
+    setup.SessionTypeV1Present = true;
+    setup.SessionTypeV1 = 5;
+    kernel.RouteIncomingMessage(-1, setup);
+    EXPECT_TRUE(window.m_received.empty());
 }
 
 // A window named inside a message is told only when it registered with the
@@ -133,7 +189,7 @@ TEST_F(Routing, WindowNamedInAMessageMustHaveRegistered) {
 }
 
 TEST_F(Routing, StaleSessionServerMessagesDoNotReachSlots) {
-    FakeSlot& call = router.AddSlot(3, IKernelSlot::kindCall);
+    FakeSlot& call = router.AddSlot(3, CP2PReference::kindCall);
     Msg stale = WithCallId(ServerMessage(303), 3, false);
     stale.HeaderV2.SessionId = kSession - 1;
     kernel.RouteIncomingMessage(-1, stale);
@@ -141,8 +197,8 @@ TEST_F(Routing, StaleSessionServerMessagesDoNotReachSlots) {
 }
 
 TEST_F(Routing, RawRouterData) {
-    FakeSlot& call = router.AddSlot(3, IKernelSlot::kindCall);
-    FakeSlot& session = router.AddSlot(4, IKernelSlot::kindSession);
+    FakeSlot& call = router.AddSlot(3, CP2PReference::kindCall);
+    FakeSlot& session = router.AddSlot(4, CP2PReference::kindSession);
     const uint8_t media[] = {1, 2, 3, 4};
     kernel.OnRouterData(64, 3, media, sizeof media, true, 42, 0);
     kernel.OnRouterData(64, 4, media, sizeof media, true, 42, 0);
@@ -229,7 +285,7 @@ TEST_F(Routing, MissingMandatoryElementFromTheServerEndsTheSession) {
 }
 
 TEST_F(Routing, LinkReportsAndNatResults) {
-    FakeSlot& call = router.AddSlot(3, IKernelSlot::kindCall);
+    FakeSlot& call = router.AddSlot(3, CP2PReference::kindCall);
     struct Case {
         int32_t kind, result, detail, callId;
         int32_t event;  // -1 none
@@ -277,8 +333,8 @@ TEST_F(Routing, AFailedLinkKeepsItsReason) {
 }
 
 TEST_F(Routing, SlotKindsAndSessionEnd) {
-    router.AddSlot(3, IKernelSlot::kindCall);
-    router.AddSlot(5, IKernelSlot::kindClick2Call);
+    router.AddSlot(3, CP2PReference::kindCall);
+    router.AddSlot(5, CP2PReference::kindClick2Call);
     EXPECT_EQ(kernel.GetSlotKind(3), 1);
     EXPECT_EQ(kernel.GetSlotKind(5), 3);
     EXPECT_EQ(kernel.GetSlotKind(4), 0);
