@@ -33,11 +33,13 @@ struct CRealFft::Plans {
     std::unique_ptr<fftwf_complex, FftwFree> inverseOut;
     fftwf_plan forward = nullptr;
     fftwf_plan inverse = nullptr;
+    fftwf_plan inverseReal = nullptr;  // half -> time
 
     ~Plans() {
         std::lock_guard<std::mutex> lock(g_plannerMutex);
         if (forward) fftwf_destroy_plan(forward);
         if (inverse) fftwf_destroy_plan(inverse);
+        if (inverseReal) fftwf_destroy_plan(inverseReal);
     }
 };
 
@@ -65,8 +67,9 @@ bool CRealFft::Init(int order, int frameLength, int forwardFlag, int inverseFlag
         plans->forward = fftwf_plan_dft_r2c_1d(size, plans->time.get(), plans->half.get(), FFTW_ESTIMATE);
         plans->inverse =
             fftwf_plan_dft_1d(size, plans->inverseIn.get(), plans->inverseOut.get(), FFTW_BACKWARD, FFTW_ESTIMATE);
+        plans->inverseReal = fftwf_plan_dft_c2r_1d(size, plans->half.get(), plans->time.get(), FFTW_ESTIMATE);
     }
-    if (!plans->forward || !plans->inverse) return false;
+    if (!plans->forward || !plans->inverse || !plans->inverseReal) return false;
     m_plans = std::move(plans);
     m_order = order;
     m_size = size;
@@ -112,6 +115,38 @@ bool CRealFft::Inverse(const float* spectrum, float* out) {
     fftwf_execute(m_plans->inverse);
     const fftwf_complex* result = m_plans->inverseOut.get();
     for (int i = 0; i < m_frameLength; ++i) out[i] = result[i][0] * m_inverseScale;
+    return true;
+}
+
+bool CRealFft::ForwardSplit(const float* frame, float* re, float* im) {
+    if (!m_plans) return false;
+    float* time = m_plans->time.get();
+    std::memcpy(time, frame, size_t(m_frameLength) * sizeof(float));
+    std::fill(time + m_frameLength, time + m_size, 0.0f);
+    fftwf_execute(m_plans->forward);
+    const fftwf_complex* half = m_plans->half.get();
+    const int count = m_size / 2 + 1;
+    const float scale = m_forwardScale;
+    for (int k = 0; k < count; ++k) {
+        re[k] = half[k][0] * scale;
+        im[k] = half[k][1] * scale;
+    }
+    return true;
+}
+
+bool CRealFft::InverseSplit(const float* re, const float* im, float* out) {
+    if (!m_plans) return false;
+    // The real inverse overwrites its input: it works on the block's own copy.
+    fftwf_complex* half = m_plans->half.get();
+    const int count = m_size / 2 + 1;
+    for (int k = 0; k < count; ++k) {
+        half[k][0] = re[k];
+        half[k][1] = im[k];
+    }
+    fftwf_execute(m_plans->inverseReal);
+    const float* result = m_plans->time.get();
+    const float scale = m_inverseScale;
+    for (int i = 0; i < m_frameLength; ++i) out[i] = result[i] * scale;
     return true;
 }
 
