@@ -147,12 +147,9 @@ void CSpectralProcessor::Reset() {
 
 void CSpectralProcessor::Uninit() {
     m_fft.Release();
-    for (auto* v : {&m_window, &m_sRe, &m_sIm, &m_history, &m_historyMin, &m_lambda, &m_yRe, &m_yIm})
-        v->clear();
-    for (auto* v : {&m_power, &m_gammaA, &m_xiA, &m_gammaB, &m_xiB, &m_gain, &m_input, &m_previousInput})
-        v->clear();
-    for (auto* v : {&m_previousOutput, &m_accumulator, &m_analysis, &m_block, &m_table, &m_pcm})
-        v->clear();
+    for (auto* v : {&m_window, &m_sRe, &m_sIm, &m_history, &m_historyMin, &m_lambda, &m_yRe, &m_yIm}) v->clear();
+    for (auto* v : {&m_power, &m_gammaA, &m_xiA, &m_gammaB, &m_xiB, &m_gain, &m_input, &m_previousInput}) v->clear();
+    for (auto* v : {&m_previousOutput, &m_accumulator, &m_analysis, &m_block, &m_table, &m_pcm}) v->clear();
     for (auto& p : m_powers) p.clear();
     m_n = 0;
 }
@@ -183,8 +180,8 @@ void CSpectralProcessor::Estimate(bool& firstFlag, std::vector<float>& gamma, st
         for (size_t i = 0; i < k; ++i) x[i] = std::max(g[i] - 1, kEps);
     } else {
         for (size_t i = 0; i < k; ++i) {
-            const float v = kDecisionWeight * (sRe[i] * sRe[i] + sIm[i] * sIm[i]) / lambda[i] +
-                            (1 - kDecisionWeight) * (g[i] - 1);
+            const float v =
+                kDecisionWeight * (sRe[i] * sRe[i] + sIm[i] * sIm[i]) / lambda[i] + (1 - kDecisionWeight) * (g[i] - 1);
             x[i] = v > kEps ? v : kEps;
         }
     }

@@ -112,7 +112,8 @@ bool CSpectralVad::Process(const float* x, float& power, float& peak, float& noi
     m_previousBands = m_currentBands;
 
     m_fft.ForwardSplit(x, m_re.data(), m_im.data());
-    for (size_t k = 0; k < size_t(m_analysedBins); ++k) m_magnitudes[k] = std::sqrt(m_re[k] * m_re[k] + m_im[k] * m_im[k]);
+    for (size_t k = 0; k < size_t(m_analysedBins); ++k)
+        m_magnitudes[k] = std::sqrt(m_re[k] * m_re[k] + m_im[k] * m_im[k]);
     m_flux = 0;
     for (int b = 0; b < kBands; ++b) {
         float sum = 0;

@@ -73,8 +73,8 @@ void Power(size_t k, const float* __restrict re, const float* __restrict im, flo
 // The misalignment decays with the previous frame's step size; the step
 // size follows the misalignment over the error power.
 void FollowMisalignment(size_t k, float c, float regularisation, float maxStep, const float* __restrict errorPower,
-               const float* __restrict speakerPower, const float* __restrict filterPower, float* __restrict p,
-               float* __restrict mu) {
+                        const float* __restrict speakerPower, const float* __restrict filterPower, float* __restrict p,
+                        float* __restrict mu) {
     for (size_t i = 0; i < k; ++i) {
         const float pi = (1 - mu[i]) * p[i] + c * filterPower[i];
         const float step = pi * speakerPower[i] / (errorPower[i] + regularisation);
@@ -124,8 +124,7 @@ void CStatFdaf::Inverse(const Spectrum& spectrum, std::vector<float>& time) {
 // frame minus that estimate.
 void CStatFdaf::Estimate(const float* d, float* echoEstimate) {
     const size_t l = size_t(m_l), n = size_t(m_n), k = size_t(m_k);
-    Multiply(k, m_X.re.data(), m_X.im.data(), m_W.re.data(), m_W.im.data(), m_scratch.re.data(),
-             m_scratch.im.data());
+    Multiply(k, m_X.re.data(), m_X.im.data(), m_W.re.data(), m_W.im.data(), m_scratch.re.data(), m_scratch.im.data());
     Inverse(m_scratch, m_y);
     Subtract(n, d, m_y.data() + (l - n), echoEstimate, m_e.data() + (l - n));
     Forward(m_e, m_E);
@@ -137,8 +136,8 @@ void CStatFdaf::Filter(float* output) {
     const float c = m_excitationCount < kWeightSwitchCount ? kInitialSmoothing : kLaterSmoothing;
     Power(k, m_E.re.data(), m_E.im.data(), m_errorPower.data());
     Power(k, m_X.re.data(), m_X.im.data(), m_speakerPower.data());
-    FollowMisalignment(k, c, kRegularisation, kMaxStep, m_errorPower.data(), m_speakerPower.data(), m_filterPower.data(),
-                       m_p.data(), m_mu.data());
+    FollowMisalignment(k, c, kRegularisation, kMaxStep, m_errorPower.data(), m_speakerPower.data(),
+                       m_filterPower.data(), m_p.data(), m_mu.data());
     Weight(k, m_mu.data(), m_E.re.data(), m_E.im.data(), m_scratch.re.data(), m_scratch.im.data());
     Inverse(m_scratch, m_e);
     std::copy(m_e.end() - std::ptrdiff_t(n), m_e.end(), output);
