@@ -51,14 +51,24 @@ void FillGainTable(std::vector<float>& table) {
     }
 }
 
-// Regularised lower incomplete gamma function of order 2: 1 - (1 + u) e^-u,
-// given e^-u. For 0 < u <= 1 (the noise update's range) its series
-// u^2 e^-u (1/2! + u/3! + u^2/4! + ...) to twelve terms is exact in single
-// precision; elsewhere the closed form in double precision serves.
-float IncompleteGamma2(float u, float expMinusU) {
-    if (!(u > 0)) return u < 0 ? 1.0f : 0.0f;
-    if (u > 1) return float(1.0 - (1.0 + double(u)) * std::exp(-double(u)));
-    // 1/(n + 2)! for n = 11 down to 0.
+// e^-u for 0 <= u <= 1: e^-1/2 times the Taylor series of e^-(u - 1/2) to
+// the ninth power, exact in single precision and free of library calls, so
+// that the noise update runs in vector registers.
+inline float ExpMinusUnit(float u) {
+    const float t = 0.5f - u;
+    constexpr float kInverseFactorials[] = {1.0f / 362880.0f, 1.0f / 40320.0f, 1.0f / 5040.0f, 1.0f / 720.0f,
+                                            1.0f / 120.0f,    1.0f / 24.0f,    1.0f / 6.0f,    1.0f / 2.0f,
+                                            1.0f,             1.0f};
+    float sum = 0;
+    for (float c : kInverseFactorials) sum = sum * t + c;
+    return 0.60653066f * sum;
+}
+
+// Regularised lower incomplete gamma function of order 2, 1 - (1 + u) e^-u,
+// for 0 <= u <= 1 given e^-u: its series u^2 e^-u (1/2! + u/3! + u^2/4! + ...)
+// to twelve terms is exact in single precision where the closed form would
+// cancel.
+inline float IncompleteGamma2Unit(float u, float expMinusU) {
     constexpr float kInverseFactorials[] = {1.0f / 6227020800.0f, 1.0f / 479001600.0f, 1.0f / 39916800.0f,
                                             1.0f / 3628800.0f,    1.0f / 362880.0f,    1.0f / 40320.0f,
                                             1.0f / 5040.0f,       1.0f / 720.0f,       1.0f / 120.0f,
@@ -66,6 +76,29 @@ float IncompleteGamma2(float u, float expMinusU) {
     float sum = 0;
     for (float c : kInverseFactorials) sum = sum * u + c;
     return u * u * expMinusU * sum;
+}
+
+// The noise update of one hop (see UpdateNoise).
+void UpdateNoiseBins(size_t k, float eps, float floor, const float* __restrict power, const float* __restrict xi,
+                     float* __restrict lambdas) {
+    for (size_t i = 0; i < k; ++i) {
+        const float p = power[i];
+        const float lambda = lambdas[i];
+        const float g = p / lambda;
+        const float x1 = g - 1 > eps ? g - 1 : eps;
+        // Cn P = x1 / ((1 + x1) g) P + P / (1 + x1)^2, with P / g = lambda:
+        // finite also where the bin holds no power at all.
+        const float cnP = x1 * lambda / (1 + x1) + p / ((1 + x1) * (1 + x1));
+        // With s = lambda (1 + xi): u = lambda / s lies in (0, 1] as xi is
+        // positive, and Wt = lambda / (q s + lambda e^-u) needs no lambda.
+        const float onePlusXi = 1 + xi[i];
+        const float u = 1 / onePlusXi;
+        const float e = ExpMinusUnit(u);
+        const float q = IncompleteGamma2Unit(u, e);
+        const float wt = 1 / (q * onePlusXi + e);
+        const float updated = 0.8f * lambda + 0.2f * wt * cnP;
+        lambdas[i] = updated > floor ? updated : floor;
+    }
 }
 
 // Rounding of 10 log10(ratio) to whole decibels from the ratio's bits: the
@@ -204,21 +237,7 @@ void CSpectralProcessor::StartUpHop(const float* analysis) {
 
 // Noise update weighted by the probability that the bin holds noise only.
 void CSpectralProcessor::UpdateNoise() {
-    for (size_t k = 0; k < size_t(m_k); ++k) {
-        const float p = m_power[k];
-        float& lambda = m_lambda[k];
-        const float g = p / lambda;
-        const float x1 = std::max(g - 1, kEps);
-        // Cn P = x1 / ((1 + x1) g) P + P / (1 + x1)^2, with P / g = lambda:
-        // finite also where the bin holds no power at all.
-        const float cnP = x1 * lambda / (1 + x1) + p / ((1 + x1) * (1 + x1));
-        const float s = lambda * (1 + m_xiA[k]);
-        const float u = lambda / s;
-        const float e = std::exp(-u);
-        const float q = IncompleteGamma2(u, e);
-        const float wt = lambda / (q * s + lambda * e);
-        lambda = std::max(0.8f * lambda + 0.2f * wt * cnP, kLambdaFloor);
-    }
+    UpdateNoiseBins(size_t(m_k), kEps, kLambdaFloor, m_power.data(), m_xiA.data(), m_lambda.data());
 }
 
 // Periodogram minimum over the last 0.8 s, kept per bin: a row is searched
