@@ -56,9 +56,9 @@ void FillGainTable(std::vector<float>& table) {
 // that the noise update runs in vector registers.
 inline float ExpMinusUnit(float u) {
     const float t = 0.5f - u;
-    constexpr float kInverseFactorials[] = {1.0f / 362880.0f, 1.0f / 40320.0f, 1.0f / 5040.0f, 1.0f / 720.0f,
-                                            1.0f / 120.0f,    1.0f / 24.0f,    1.0f / 6.0f,    1.0f / 2.0f,
-                                            1.0f,             1.0f};
+    constexpr float kInverseFactorials[] = {
+        1.0f / 362880.0f, 1.0f / 40320.0f, 1.0f / 5040.0f, 1.0f / 720.0f, 1.0f / 120.0f,
+        1.0f / 24.0f,     1.0f / 6.0f,     1.0f / 2.0f,    1.0f,          1.0f};
     float sum = 0;
     for (float c : kInverseFactorials) sum = sum * t + c;
     return 0.60653066f * sum;
