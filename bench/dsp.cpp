@@ -1,7 +1,9 @@
 // Cost per 10 ms frame (16000 Hz) of the echo canceller, the noise
 // suppressor and the voice activity detector, each beside the WebRTC audio
 // processing module doing the same job on the same signals. The echo
-// benchmarks also report the echo return loss enhancement they reach.
+// benchmarks run one room each (argument 0 to 3, the short car to the hall
+// whose echo outlasts our filter), with microphone noise and a second of
+// double talk, and report the echo removed (ERLE) and the near talker kept.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,36 +24,88 @@ constexpr int kRate = 16000;
 constexpr int kFrame = 160;  // 10 ms
 constexpr int kSeconds = 4;
 
-// Speech-like far-end signal (noise shaped by a syllable envelope), its echo
-// through a small room, and a noisy near-end microphone signal.
+// Speech-like signal: noise shaped by a syllable envelope, pauses every
+// `period` seconds.
+std::vector<float> SpeechLike(unsigned seed, double syllables, double period, double level) {
+    std::mt19937 gen(seed);
+    std::normal_distribution<float> dist(0.0f, 1.0f);
+    std::vector<float> x(size_t(kSeconds * kRate));
+    float lp = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double t = double(i) / kRate;
+        const double env =
+            std::max(0.0, std::sin(2 * M_PI * syllables * t)) * (std::fmod(t, period) < 0.8 * period ? 1.0 : 0.0);
+        lp = 0.7f * lp + 0.3f * dist(gen);
+        x[i] = float(level * env * lp);
+    }
+    return x;
+}
+
+// Rooms: a direct path after `delay` samples, then diffuse reflections
+// decaying by 60 dB in rt60 seconds, cut at `length` seconds.
+struct Room {
+    const char* name;
+    int delay;
+    double rt60, length, gainDb;
+};
+constexpr Room kRooms[] = {
+    {"car", 8, 0.05, 0.03, -6},
+    {"small room", 32, 0.15, 0.06, -3},
+    {"office", 48, 0.3, 0.15, -10},
+    {"hall", 64, 0.6, 0.3, -12},
+};
+
+std::vector<float> Response(const Room& room) {
+    std::mt19937 gen(23);
+    std::normal_distribution<float> dist(0.0f, 1.0f);
+    std::vector<float> h(size_t(room.length * kRate) + size_t(room.delay), 0.0f);
+    h[size_t(room.delay)] = 1.0f;
+    for (size_t i = size_t(room.delay) + 1; i < h.size(); ++i)
+        h[i] = float(0.3 * dist(gen) * std::exp(-6.9 * double(i - size_t(room.delay)) / kRate / room.rt60));
+    double e = 0;
+    for (float v : h) e += double(v) * v;
+    const double scale = std::pow(10.0, room.gainDb / 20.0) / std::sqrt(e);
+    for (float& v : h) v = float(v * scale);
+    return h;
+}
+
+// The far end through a room, microphone noise about 55 dB below full scale
+// and a near talker over the far end from 2.5 to 3.5 s (double talk).
 struct Signals {
-    std::vector<float> far, echo, noisy;
-    Signals() {
-        std::mt19937 gen(1);
-        std::normal_distribution<float> dist(0.0f, 1.0f);
-        const size_t n = size_t(kSeconds * kRate);
-        far.resize(n);
-        float lp = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const double t = double(i) / kRate;
-            const double env = std::max(0.0, std::sin(2 * M_PI * 3.0 * t)) * (std::fmod(t, 1.0) < 0.8 ? 1.0 : 0.0);
-            lp = 0.7f * lp + 0.3f * dist(gen);
-            far[i] = float(0.08 * env * lp);
-        }
-        std::vector<float> h(512, 0.0f);
-        h[24] = 0.4f;
-        for (size_t j = 25; j < h.size(); ++j) h[j] = float(0.05 * dist(gen) * std::exp(-double(j) / 800.0));
-        echo.assign(n, 0.0f);
+    std::vector<float> far, near, mic, noisy;
+    std::vector<bool> nearActive;  // per frame
+    explicit Signals(const Room& room) {
+        far = SpeechLike(1, 3.0, 1.0, 0.08);
+        near = SpeechLike(2, 4.0, 0.7, 0.05);
+        const size_t n = far.size();
         for (size_t i = 0; i < n; ++i)
-            for (size_t j = 0; j < h.size() && j <= i; ++j) echo[i] += h[j] * far[i - j];
+            if (i < size_t(2.5 * kRate) || i >= size_t(3.5 * kRate)) near[i] = 0;
+        const std::vector<float> h = Response(room);
+        std::mt19937 gen(3);
+        std::normal_distribution<float> dist(0.0f, 1.0f);
+        mic.assign(n, 0.0f);
+        for (size_t i = 0; i < n; ++i) {
+            double echo = 0;
+            for (size_t j = 0; j < h.size() && j <= i; ++j) echo += h[j] * far[i - j];
+            mic[i] = float(echo) + near[i] + 0.0018f * dist(gen);
+        }
         noisy.resize(n);
         for (size_t i = 0; i < n; ++i) noisy[i] = far[i] + 0.005f * dist(gen);
+        for (size_t f = 0; f + kFrame <= n; f += kFrame) {
+            double p = 0;
+            for (size_t i = f; i < f + kFrame; ++i) p += double(near[i]) * near[i];
+            nearActive.push_back(p > 1e-6 * kFrame);
+        }
     }
 };
 
-const Signals& TheSignals() {
-    static const Signals s;
-    return s;
+const Signals& TheSignals(size_t room = 0) {
+    static const std::vector<Signals> all = [] {
+        std::vector<Signals> v;
+        for (const Room& r : kRooms) v.emplace_back(r);
+        return v;
+    }();
+    return all[room];
 }
 
 void ToFrame(webrtc::AudioFrame& frame, const float* x) {
@@ -62,63 +116,89 @@ void ToFrame(webrtc::AudioFrame& frame, const float* x) {
         frame.data_[i] = int16_t(std::lround(std::clamp(x[i] * 32768.0f, -32768.0f, 32767.0f)));
 }
 
-// Frames after the first pass count for the ERLE.
-struct Erle {
-    double in = 0, out = 0;
-    void Add(const float* mic, const float* out16Scaled, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            in += double(mic[i]) * mic[i];
-            out += double(out16Scaled[i]) * out16Scaled[i];
+// Echo removed (ERLE: microphone over output power in the frames without the
+// near talker) and the near talker kept (output over near power where it
+// talks), from the second pass over the signals on.
+struct Quality {
+    double in = 0, out = 0, near = 0, kept = 0;
+    void Add(const Signals& s, size_t frame, const float* output) {
+        const size_t at = frame * kFrame;
+        const bool talking = s.nearActive[frame] || (frame > 0 && s.nearActive[frame - 1]) ||
+                             (frame + 1 < s.nearActive.size() && s.nearActive[frame + 1]);
+        for (size_t i = 0; i < kFrame; ++i) {
+            const double o = output[i];
+            if (s.nearActive[frame]) {
+                near += double(s.near[at + i]) * s.near[at + i];
+                kept += o * o;
+            } else if (!talking) {
+                in += double(s.mic[at + i]) * s.mic[at + i];
+                out += o * o;
+            }
         }
     }
-    double Db() const { return out > 0 ? 10 * std::log10(in / out) : 0.0; }
+    void Report(benchmark::State& state) const {
+        state.counters["ERLE_dB"] = out > 0 ? 10 * std::log10(in / out) : 0.0;
+        state.counters["NearKept_dB"] = near > 0 && kept > 0 ? 10 * std::log10(kept / near) : 0.0;
+    }
 };
 
+// Our output lags the microphone by the post-filter's half frame: the
+// frames are compared with that delay, through a history of the last two.
 void BM_EchoCanceller_Ours(benchmark::State& state) {
-    const Signals& s = TheSignals();
+    const Signals& s = TheSignals(size_t(state.range(0)));
+    state.SetLabel(kRooms[state.range(0)].name);
     VoiceEngine::CEchoCanceler ec;
     ec.Init(kRate, kFrame);
-    std::vector<float> out(kFrame);
-    size_t pos = 0, frames = 0;
-    const size_t total = s.far.size() / kFrame;
-    Erle erle;
+    std::vector<float> out(2 * kFrame), aligned(kFrame);
+    const size_t total = s.far.size() / kFrame, delay = kFrame / 2;
+    size_t frame = 0, passes = 0;
+    Quality quality;
     double ratio = 1.0;
     for (auto _ : state) {
-        ec.Process(&s.far[pos], &s.echo[pos], out.data(), ratio);
-        if (frames >= total) erle.Add(&s.echo[pos], out.data(), kFrame);
-        pos = (pos + kFrame) % (total * kFrame);
-        ++frames;
+        std::copy(out.begin() + kFrame, out.end(), out.begin());
+        ec.Process(&s.far[frame * kFrame], &s.mic[frame * kFrame], &out[kFrame], ratio);
+        if (passes > 0 && frame > 0) {
+            std::copy(out.begin() + delay, out.begin() + delay + kFrame, aligned.begin());
+            quality.Add(s, frame - 1, aligned.data());
+        }
+        if (++frame == total) {
+            frame = 0;
+            ++passes;
+        }
     }
-    state.counters["ERLE_dB"] = erle.Db();
+    quality.Report(state);
 }
-BENCHMARK(BM_EchoCanceller_Ours)->MinTime(2.0);
+BENCHMARK(BM_EchoCanceller_Ours)->DenseRange(0, 3)->MinTime(2.0);
 
 void BM_EchoCanceller_WebRtc(benchmark::State& state) {
-    const Signals& s = TheSignals();
+    const Signals& s = TheSignals(size_t(state.range(0)));
+    state.SetLabel(kRooms[state.range(0)].name);
     std::unique_ptr<webrtc::AudioProcessing> apm(webrtc::AudioProcessing::Create());
     apm->echo_cancellation()->enable_drift_compensation(false);
     apm->echo_cancellation()->Enable(true);
     webrtc::AudioFrame far, mic;
     std::vector<float> out(kFrame);
-    size_t pos = 0, frames = 0;
     const size_t total = s.far.size() / kFrame;
-    Erle erle;
+    size_t frame = 0, passes = 0;
+    Quality quality;
     for (auto _ : state) {
-        ToFrame(far, &s.far[pos]);
-        ToFrame(mic, &s.echo[pos]);
+        ToFrame(far, &s.far[frame * kFrame]);
+        ToFrame(mic, &s.mic[frame * kFrame]);
         apm->ProcessReverseStream(&far);
         apm->set_stream_delay_ms(0);
         apm->ProcessStream(&mic);
-        if (frames >= total) {
+        if (passes > 0) {
             for (int i = 0; i < kFrame; ++i) out[size_t(i)] = mic.data_[i] / 32768.0f;
-            erle.Add(&s.echo[pos], out.data(), kFrame);
+            quality.Add(s, frame, out.data());
         }
-        pos = (pos + kFrame) % (total * kFrame);
-        ++frames;
+        if (++frame == total) {
+            frame = 0;
+            ++passes;
+        }
     }
-    state.counters["ERLE_dB"] = erle.Db();
+    quality.Report(state);
 }
-BENCHMARK(BM_EchoCanceller_WebRtc)->MinTime(2.0);
+BENCHMARK(BM_EchoCanceller_WebRtc)->DenseRange(0, 3)->MinTime(2.0);
 
 void BM_NoiseSuppressor_Ours(benchmark::State& state) {
     const Signals& s = TheSignals();

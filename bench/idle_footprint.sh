@@ -4,6 +4,8 @@
 # the process: resident memory, anonymous memory and threads (the threads
 # also by name).
 #   usage: idle_footprint.sh BUILD_DIR [IDLE_SECONDS]
+# With TALMO_FOOTPRINT_SMAPS=FILE the process's memory map (/proc/PID/smaps)
+# is copied there, to see where the memory goes.
 # It runs in a network and mount namespace of its own (root or unprivileged
 # user namespaces needed): loopback only, and a resolv.conf naming a DNS
 # server there, since the program's internet test asks the system's servers.
@@ -75,3 +77,4 @@ printf '  RSS        %6.1f MB\n' "$(echo "$(kb VmRSS "$status") / 1024" | bc -l)
 printf '  anonymous  %6.1f MB\n' "$(echo "$(kb Anonymous "$rollup") / 1024" | bc -l)"
 printf '  threads    %6d\n' "$(kb Threads "$status")"
 cat /proc/$talmo/task/*/comm | sort | uniq -c | sort -rn | sed 's/^/    /'
+if [ -n "${TALMO_FOOTPRINT_SMAPS:-}" ]; then cp "/proc/$talmo/smaps" "$TALMO_FOOTPRINT_SMAPS"; fi

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace VoiceEngine {
 namespace {
@@ -33,11 +34,17 @@ struct CRealFft::Plans {
     std::unique_ptr<fftwf_complex, FftwFree> inverseOut;
     fftwf_plan forward = nullptr;
     fftwf_plan inverse = nullptr;
+    // The real inverse as a complex inverse of half the size (inverseIn ->
+    // inverseOut) after a twiddle step: quicker than FFTW's estimated plan
+    // of the real inverse.
+    fftwf_plan inverseHalf = nullptr;
+    std::vector<float> twiddleRe, twiddleIm;  // e^(2 pi i k / size), k < size / 2
 
     ~Plans() {
         std::lock_guard<std::mutex> lock(g_plannerMutex);
         if (forward) fftwf_destroy_plan(forward);
         if (inverse) fftwf_destroy_plan(inverse);
+        if (inverseHalf) fftwf_destroy_plan(inverseHalf);
     }
 };
 
@@ -65,8 +72,17 @@ bool CRealFft::Init(int order, int frameLength, int forwardFlag, int inverseFlag
         plans->forward = fftwf_plan_dft_r2c_1d(size, plans->time.get(), plans->half.get(), FFTW_ESTIMATE);
         plans->inverse =
             fftwf_plan_dft_1d(size, plans->inverseIn.get(), plans->inverseOut.get(), FFTW_BACKWARD, FFTW_ESTIMATE);
+        plans->inverseHalf =
+            fftwf_plan_dft_1d(size / 2, plans->inverseIn.get(), plans->inverseOut.get(), FFTW_BACKWARD, FFTW_ESTIMATE);
     }
-    if (!plans->forward || !plans->inverse) return false;
+    if (!plans->forward || !plans->inverse || !plans->inverseHalf) return false;
+    plans->twiddleRe.resize(size_t(size / 2));
+    plans->twiddleIm.resize(size_t(size / 2));
+    for (int k = 0; k < size / 2; ++k) {
+        const double angle = 2 * M_PI * k / size;
+        plans->twiddleRe[size_t(k)] = float(std::cos(angle));
+        plans->twiddleIm[size_t(k)] = float(std::sin(angle));
+    }
     m_plans = std::move(plans);
     m_order = order;
     m_size = size;
@@ -112,6 +128,48 @@ bool CRealFft::Inverse(const float* spectrum, float* out) {
     fftwf_execute(m_plans->inverse);
     const fftwf_complex* result = m_plans->inverseOut.get();
     for (int i = 0; i < m_frameLength; ++i) out[i] = result[i][0] * m_inverseScale;
+    return true;
+}
+
+bool CRealFft::ForwardSplit(const float* frame, float* re, float* im) {
+    if (!m_plans) return false;
+    float* time = m_plans->time.get();
+    std::memcpy(time, frame, size_t(m_frameLength) * sizeof(float));
+    std::fill(time + m_frameLength, time + m_size, 0.0f);
+    fftwf_execute(m_plans->forward);
+    const fftwf_complex* half = m_plans->half.get();
+    const int count = m_size / 2 + 1;
+    const float scale = m_forwardScale;
+    for (int k = 0; k < count; ++k) {
+        re[k] = half[k][0] * scale;
+        im[k] = half[k][1] * scale;
+    }
+    return true;
+}
+
+// With M = size / 2, the even and the odd samples of the signal are the real
+// and the imaginary parts of the M-point inverse of
+// Z[k] = (X[k] + conj X[M - k]) + i (X[k] - conj X[M - k]) e^(2 pi i k / size).
+bool CRealFft::InverseSplit(const float* re, const float* im, float* out) {
+    if (!m_plans) return false;
+    const int m = m_size / 2;
+    float* z = reinterpret_cast<float*>(m_plans->inverseIn.get());
+    const float* cosines = m_plans->twiddleRe.data();
+    const float* sines = m_plans->twiddleIm.data();
+    for (int k = 0; k < m; ++k) {
+        // The imaginary parts of bins 0 and M do not count.
+        const float ar = re[k], ai = k == 0 ? 0.0f : im[k];
+        const float br = re[m - k], bi = k == 0 ? 0.0f : -im[m - k];
+        const float dr = ar - br, di = ai - bi;
+        const float tr = dr * cosines[k] - di * sines[k], ti = dr * sines[k] + di * cosines[k];
+        z[2 * k] = ar + br - ti;
+        z[2 * k + 1] = ai + bi + tr;
+    }
+    fftwf_execute(m_plans->inverseHalf);
+    // The complex result read as floats is the signal in order.
+    const float* result = reinterpret_cast<const float*>(m_plans->inverseOut.get());
+    const float scale = m_inverseScale;
+    for (int i = 0; i < m_frameLength; ++i) out[i] = result[i] * scale;
     return true;
 }
 

@@ -33,6 +33,14 @@ public:
     // The complex inverse of size complex values; `out` gets the real parts of
     // the first frameLength values.
     bool Inverse(const float* spectrum, float* out);
+    // The same, bins 0 to size / 2 only, real and imaginary parts in two
+    // arrays of size / 2 + 1: the forward transform writes no mirror, the
+    // inverse takes the upper bins as the conjugates of the lower ones (the
+    // imaginary parts of bins 0 and size / 2 do not count). The real
+    // transforms cost about half the complex ones, and the split layout lets
+    // loops over the bins run in vector registers.
+    bool ForwardSplit(const float* frame, float* re, float* im);
+    bool InverseSplit(const float* re, const float* im, float* out);
     void Release();
 
     int GetSize() const { return m_size; }

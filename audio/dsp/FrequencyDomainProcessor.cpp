@@ -1,6 +1,7 @@
 #include "audio/dsp/FrequencyDomainProcessor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -50,18 +51,91 @@ void FillGainTable(std::vector<float>& table) {
     }
 }
 
-// Regularised lower incomplete gamma function of order 2: 1 - (1 + u) e^-u.
-float IncompleteGamma2(float u) {
-    if (!(u > 0)) return u < 0 ? 1.0f : 0.0f;
-    // In double precision the closed form loses nothing that single
-    // precision keeps, except for very small u, where the series serves.
-    if (u > 1e-3f) return float(1.0 - (1.0 + double(u)) * std::exp(-double(u)));
-    double term = 0.5, sum = 0.5;
-    for (int n = 1; n < 60 && term >= 1e-15 * sum; ++n) {
-        term *= double(u) / (n + 2);
-        sum += term;
+// e^-u for 0 <= u <= 1: e^-1/2 times the Taylor series of e^-(u - 1/2) to
+// the ninth power, exact in single precision and free of library calls, so
+// that the noise update runs in vector registers.
+inline float ExpMinusUnit(float u) {
+    const float t = 0.5f - u;
+    constexpr float kInverseFactorials[] = {
+        1.0f / 362880.0f, 1.0f / 40320.0f, 1.0f / 5040.0f, 1.0f / 720.0f, 1.0f / 120.0f,
+        1.0f / 24.0f,     1.0f / 6.0f,     1.0f / 2.0f,    1.0f,          1.0f};
+    float sum = 0;
+    for (float c : kInverseFactorials) sum = sum * t + c;
+    return 0.60653066f * sum;
+}
+
+// Regularised lower incomplete gamma function of order 2, 1 - (1 + u) e^-u,
+// for 0 <= u <= 1 given e^-u: its series u^2 e^-u (1/2! + u/3! + u^2/4! + ...)
+// to twelve terms is exact in single precision where the closed form would
+// cancel.
+inline float IncompleteGamma2Unit(float u, float expMinusU) {
+    constexpr float kInverseFactorials[] = {1.0f / 6227020800.0f, 1.0f / 479001600.0f, 1.0f / 39916800.0f,
+                                            1.0f / 3628800.0f,    1.0f / 362880.0f,    1.0f / 40320.0f,
+                                            1.0f / 5040.0f,       1.0f / 720.0f,       1.0f / 120.0f,
+                                            1.0f / 24.0f,         1.0f / 6.0f,         1.0f / 2.0f};
+    float sum = 0;
+    for (float c : kInverseFactorials) sum = sum * u + c;
+    return u * u * expMinusU * sum;
+}
+
+// The noise update of one hop (see UpdateNoise).
+void UpdateNoiseBins(size_t k, float eps, float floor, const float* __restrict power, const float* __restrict xi,
+                     float* __restrict lambdas) {
+    for (size_t i = 0; i < k; ++i) {
+        const float p = power[i];
+        const float lambda = lambdas[i];
+        const float g = p / lambda;
+        const float x1 = g - 1 > eps ? g - 1 : eps;
+        // Cn P = x1 / ((1 + x1) g) P + P / (1 + x1)^2, with P / g = lambda:
+        // finite also where the bin holds no power at all.
+        const float cnP = x1 * lambda / (1 + x1) + p / ((1 + x1) * (1 + x1));
+        // With s = lambda (1 + xi): u = lambda / s lies in (0, 1] as xi is
+        // positive, and Wt = lambda / (q s + lambda e^-u) needs no lambda.
+        const float onePlusXi = 1 + xi[i];
+        const float u = 1 / onePlusXi;
+        const float e = ExpMinusUnit(u);
+        const float q = IncompleteGamma2Unit(u, e);
+        const float wt = 1 / (q * onePlusXi + e);
+        const float updated = 0.8f * lambda + 0.2f * wt * cnP;
+        lambdas[i] = updated > floor ? updated : floor;
     }
-    return float(double(u) * u * std::exp(-double(u)) * sum);
+}
+
+// Rounding of 10 log10(ratio) to whole decibels from the ratio's bits: the
+// exponent and the top four mantissa bits of a positive float cut the ratios
+// into buckets narrower than a decibel, so that at most one half-decibel
+// boundary falls inside a bucket.
+struct DecibelRounding {
+    static constexpr int kBuckets = 1 << 12;
+    static constexpr int kShift = 19;
+    std::array<float, CSpectralProcessor::kTableSide> lower{};  // the least ratio of each index
+    std::array<uint8_t, kBuckets> start{};                      // the index of each bucket's least ratio
+
+    DecibelRounding() {
+        lower[0] = 0;
+        for (int i = 1; i < CSpectralProcessor::kTableSide; ++i)
+            lower[size_t(i)] = float(std::pow(10.0, (i - 40 - 0.5) / 10.0));
+        // Positive floats grow with their bits.
+        int index = 0;
+        for (int key = 0; key < kBuckets; ++key) {
+            const float least = std::bit_cast<float>(uint32_t(key) << kShift);
+            while (index + 1 < CSpectralProcessor::kTableSide && !(least < lower[size_t(index + 1)])) ++index;
+            start[size_t(key)] = uint8_t(index);
+        }
+    }
+
+    // The table index (0..90) of a ratio.
+    int Index(float ratio) const {
+        if (!(ratio > 0)) return 0;
+        int index = start[size_t(std::bit_cast<uint32_t>(ratio) >> kShift)];
+        if (index + 1 < CSpectralProcessor::kTableSide && ratio >= lower[size_t(index + 1)]) ++index;
+        return index;
+    }
+};
+
+const DecibelRounding& Rounding() {
+    static const DecibelRounding rounding;
+    return rounding;
 }
 
 }  // namespace
@@ -81,18 +155,19 @@ bool CSpectralProcessor::Init(int frameLength, int sampleRate) {
     for (int n = 0; n < m_n; ++n)
         m_window[size_t(n)] = float(std::sqrt(0.5 - 0.5 * std::cos(2 * std::numbers::pi * n / (m_n - 1))));
     m_lambda.assign(size_t(m_k), kLambdaFloor);
-    for (auto& p : m_powers) p.assign(size_t(m_m), 0.0f);
-    m_y.assign(size_t(2 * m_m), 0.0f);
-    m_full.assign(size_t(2 * m_m), 0.0f);
-    for (auto* v : {&m_power, &m_gammaA, &m_xiA, &m_gammaB, &m_xiB, &m_gain}) v->assign(size_t(m_k), 0.0f);
+    for (auto& p : m_powers) p.assign(size_t(m_k), 0.0f);
+    for (auto* v : {&m_yRe, &m_yIm, &m_power, &m_gammaA, &m_xiA, &m_gammaB, &m_xiB, &m_gain})
+        v->assign(size_t(m_k), 0.0f);
     for (auto* v : {&m_input, &m_analysis, &m_block, &m_pcm}) v->assign(size_t(m_n), 0.0f);
     FillGainTable(m_table);
+    Rounding();
     Reset();
     return true;
 }
 
 void CSpectralProcessor::Reset() {
-    m_s.assign(size_t(2 * m_k), 0.0f);
+    m_sRe.assign(size_t(m_k), 0.0f);
+    m_sIm.assign(size_t(m_k), 0.0f);
     m_history.assign(size_t(m_k * m_d), 0.0f);
     m_historyMin.assign(size_t(m_k), 0.0f);
     m_previousInput.assign(size_t(m_n), 0.0f);
@@ -105,11 +180,9 @@ void CSpectralProcessor::Reset() {
 
 void CSpectralProcessor::Uninit() {
     m_fft.Release();
-    for (auto* v :
-         {&m_window,         &m_s,           &m_history,  &m_historyMin, &m_lambda, &m_y,     &m_power,
-          &m_gammaA,         &m_xiA,         &m_gammaB,   &m_xiB,        &m_gain,   &m_input, &m_previousInput,
-          &m_previousOutput, &m_accumulator, &m_analysis, &m_block,      &m_full,   &m_table, &m_pcm})
-        v->clear();
+    for (auto* v : {&m_window, &m_sRe, &m_sIm, &m_history, &m_historyMin, &m_lambda, &m_yRe, &m_yIm}) v->clear();
+    for (auto* v : {&m_power, &m_gammaA, &m_xiA, &m_gammaB, &m_xiB, &m_gain, &m_input, &m_previousInput}) v->clear();
+    for (auto* v : {&m_previousOutput, &m_accumulator, &m_analysis, &m_block, &m_table, &m_pcm}) v->clear();
     for (auto& p : m_powers) p.clear();
     m_n = 0;
 }
@@ -120,33 +193,39 @@ int CSpectralProcessor::TableIndexDb(float db) {
     return int(std::lround(db));
 }
 
+int CSpectralProcessor::RatioIndexDb(float ratio) { return Rounding().Index(ratio) - 40; }
+
 float CSpectralProcessor::TableGain(float gammaDb, float xiDb) const {
     const int r = TableIndexDb(gammaDb) + 40, c = TableIndexDb(xiDb) + 40;
     return std::max(m_table[size_t(r * kTableSide + c)], kEps);
 }
 
 void CSpectralProcessor::Estimate(bool& firstFlag, std::vector<float>& gamma, std::vector<float>& xi) const {
-    for (int k = 0; k < m_k; ++k) {
-        const float lambda = m_lambda[size_t(k)];
-        gamma[size_t(k)] = m_power[size_t(k)] / (lambda + 1e-6f);
-        float x;
-        if (firstFlag) {
-            x = gamma[size_t(k)] - 1;
-        } else {
-            const float re = m_s[size_t(2 * k)], im = m_s[size_t(2 * k + 1)];
-            x = kDecisionWeight * (re * re + im * im) / lambda + (1 - kDecisionWeight) * (gamma[size_t(k)] - 1);
+    const size_t k = size_t(m_k);
+    const float* __restrict lambda = m_lambda.data();
+    const float* __restrict power = m_power.data();
+    const float* __restrict sRe = m_sRe.data();
+    const float* __restrict sIm = m_sIm.data();
+    float* __restrict g = gamma.data();
+    float* __restrict x = xi.data();
+    for (size_t i = 0; i < k; ++i) g[i] = power[i] / (lambda[i] + 1e-6f);
+    if (firstFlag) {
+        for (size_t i = 0; i < k; ++i) x[i] = std::max(g[i] - 1, kEps);
+    } else {
+        for (size_t i = 0; i < k; ++i) {
+            const float v =
+                kDecisionWeight * (sRe[i] * sRe[i] + sIm[i] * sIm[i]) / lambda[i] + (1 - kDecisionWeight) * (g[i] - 1);
+            x[i] = v > kEps ? v : kEps;
         }
-        xi[size_t(k)] = std::max(x, kEps);
     }
     firstFlag = false;
 }
 
 void CSpectralProcessor::StartUpHop(const float* analysis) {
     for (int n = 0; n < m_n; ++n) m_block[size_t(n)] = analysis[n] * m_window[size_t(n)];
-    m_fft.Forward(m_block.data(), m_y.data());
+    m_fft.ForwardSplit(m_block.data(), m_yRe.data(), m_yIm.data());
     std::vector<float>& p = m_powers[size_t(m_hopCounter)];
-    for (int k = 0; k < m_m; ++k)
-        p[size_t(k)] = m_y[size_t(2 * k)] * m_y[size_t(2 * k)] + m_y[size_t(2 * k + 1)] * m_y[size_t(2 * k + 1)];
+    for (size_t k = 0; k < size_t(m_k); ++k) p[k] = m_yRe[k] * m_yRe[k] + m_yIm[k] * m_yIm[k];
     if (m_hopCounter + 1 == kAveraging)
         for (int k = 0; k < m_k; ++k) {
             float sum = 0;
@@ -156,32 +235,14 @@ void CSpectralProcessor::StartUpHop(const float* analysis) {
     ++m_hopCounter;
 }
 
-void CSpectralProcessor::Hop(const float* analysis, int hop, float* frame) {
-    for (int n = 0; n < m_n; ++n) m_block[size_t(n)] = analysis[n] * m_window[size_t(n)];
-    m_fft.Forward(m_block.data(), m_y.data());
-    for (int k = 0; k < m_k; ++k)
-        m_power[size_t(k)] = m_y[size_t(2 * k)] * m_y[size_t(2 * k)] + m_y[size_t(2 * k + 1)] * m_y[size_t(2 * k + 1)];
+// Noise update weighted by the probability that the bin holds noise only.
+void CSpectralProcessor::UpdateNoise() {
+    UpdateNoiseBins(size_t(m_k), kEps, kLambdaFloor, m_power.data(), m_xiA.data(), m_lambda.data());
+}
 
-    Estimate(m_firstA, m_gammaA, m_xiA);
-
-    // Noise update weighted by the probability that the bin holds noise only.
-    for (int k = 0; k < m_k; ++k) {
-        const float p = m_power[size_t(k)];
-        float& lambda = m_lambda[size_t(k)];
-        const float g = p / lambda;
-        const float x1 = std::max(g - 1, kEps);
-        // Cn P = x1 / ((1 + x1) g) P + P / (1 + x1)^2, with P / g = lambda:
-        // finite also where the bin holds no power at all.
-        const float cnP = x1 * lambda / (1 + x1) + p / ((1 + x1) * (1 + x1));
-        const float s = lambda * (1 + m_xiA[size_t(k)]);
-        const float u = lambda / s;
-        const float q = IncompleteGamma2(u);
-        const float wt = lambda / (q * s + lambda * std::exp(-u));
-        lambda = std::max(0.8f * lambda + 0.2f * wt * cnP, kLambdaFloor);
-    }
-
-    // Periodogram minimum over the last 0.8 s, kept per bin: a row is
-    // searched again only when the value leaving it was its minimum.
+// Periodogram minimum over the last 0.8 s, kept per bin: a row is searched
+// again only when the value leaving it was its minimum.
+void CSpectralProcessor::UpdateMinimum() {
     for (int k = 0; k < m_k; ++k) {
         float* row = &m_history[size_t(k * m_d)];
         float& pmin = m_historyMin[size_t(k)];
@@ -196,21 +257,19 @@ void CSpectralProcessor::Hop(const float* analysis, int hop, float* frame) {
         m_lambda[size_t(k)] = std::max(m_lambda[size_t(k)], pmin);
     }
     m_historyIndex = (m_historyIndex + 1) % m_d;
+}
 
-    Estimate(m_firstB, m_gammaB, m_xiB);
-    for (int k = 0; k < m_k; ++k)
-        m_gain[size_t(k)] = TableGain(10 * std::log10(m_gammaB[size_t(k)]), 10 * std::log10(m_xiB[size_t(k)]));
-
-    for (int k = 0; k < m_k; ++k) {
-        m_s[size_t(2 * k)] = m_gain[size_t(k)] * m_y[size_t(2 * k)];
-        m_s[size_t(2 * k + 1)] = m_gain[size_t(k)] * m_y[size_t(2 * k + 1)];
+// Gain per bin from the table, the output spectrum and its overlap-add.
+void CSpectralProcessor::Synthesise(int hop, float* frame) {
+    const DecibelRounding& rounding = Rounding();
+    for (size_t k = 0; k < size_t(m_k); ++k) {
+        const int r = rounding.Index(m_gammaB[k]), c = rounding.Index(m_xiB[k]);
+        const float gain = std::max(m_table[size_t(r * kTableSide + c)], kEps);
+        m_gain[k] = gain;
+        m_sRe[k] = gain * m_yRe[k];
+        m_sIm[k] = gain * m_yIm[k];
     }
-    std::copy(m_s.begin(), m_s.end(), m_full.begin());
-    for (int k = m_k; k < m_m; ++k) {
-        m_full[size_t(2 * k)] = m_s[size_t(2 * (m_m - k))];
-        m_full[size_t(2 * k + 1)] = -m_s[size_t(2 * (m_m - k) + 1)];
-    }
-    m_fft.Inverse(m_full.data(), m_block.data());
+    m_fft.InverseSplit(m_sRe.data(), m_sIm.data(), m_block.data());
     for (int n = 0; n < m_n; ++n) m_block[size_t(n)] *= m_window[size_t(n)];
 
     std::copy(m_accumulator.begin(), m_accumulator.begin() + m_h, m_previousOutput.begin() + (m_n - m_h));
@@ -222,6 +281,17 @@ void CSpectralProcessor::Hop(const float* analysis, int hop, float* frame) {
         std::copy(m_previousOutput.begin() + m_h, m_previousOutput.end(), frame);
         std::copy(m_accumulator.begin(), m_accumulator.begin() + m_h, frame + (m_n - m_h));
     }
+}
+
+void CSpectralProcessor::Hop(const float* analysis, int hop, float* frame) {
+    for (int n = 0; n < m_n; ++n) m_block[size_t(n)] = analysis[n] * m_window[size_t(n)];
+    m_fft.ForwardSplit(m_block.data(), m_yRe.data(), m_yIm.data());
+    for (size_t k = 0; k < size_t(m_k); ++k) m_power[k] = m_yRe[k] * m_yRe[k] + m_yIm[k] * m_yIm[k];
+    Estimate(m_firstA, m_gammaA, m_xiA);
+    UpdateNoise();
+    UpdateMinimum();
+    Estimate(m_firstB, m_gammaB, m_xiB);
+    Synthesise(hop, frame);
     ++m_hopCounter;
 }
 

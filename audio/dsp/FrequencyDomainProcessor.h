@@ -33,6 +33,10 @@ public:
     float TableGain(float gammaDb, float xiDb) const;
     // Round to the nearest integer, halves away from zero; -40..50.
     static int TableIndexDb(float db);
+    // The same for 10 log10(ratio), found from the ratio's bits and the
+    // half-decibel boundaries instead of a logarithm; zero, negative and NaN
+    // ratios give -40.
+    static int RatioIndexDb(float ratio);
     bool IsStartedUp() const { return m_hopCounter >= kAveraging; }
     const std::vector<float>& NoiseEstimate() const { return m_lambda; }
 
@@ -40,6 +44,9 @@ private:
     void Hop(const float* analysis, int hop, float* frame);
     void StartUpHop(const float* analysis);
     void Estimate(bool& firstFlag, std::vector<float>& gamma, std::vector<float>& xi) const;
+    void UpdateNoise();
+    void UpdateMinimum();
+    void Synthesise(int hop, float* frame);
 
     static constexpr int kAveraging = 6;
     static constexpr float kEps = 2.220446e-16f;
@@ -56,16 +63,16 @@ private:
 
     std::vector<float> m_window;
     CRealFft m_fft;
-    std::vector<float> m_s;           // K complex
+    std::vector<float> m_sRe, m_sIm;  // K bins
     std::vector<float> m_history;     // K rows of D
     std::vector<float> m_historyMin;  // the minimum of each row
     std::vector<float> m_lambda;
     std::array<std::vector<float>, kAveraging> m_powers;
-    std::vector<float> m_y;  // M complex
+    std::vector<float> m_yRe, m_yIm;  // K bins
     std::vector<float> m_power;
     std::vector<float> m_gammaA, m_xiA, m_gammaB, m_xiB, m_gain;
     std::vector<float> m_input, m_previousInput, m_previousOutput, m_accumulator;
-    std::vector<float> m_analysis, m_block, m_full;
+    std::vector<float> m_analysis, m_block;
     std::vector<float> m_table;
     std::vector<float> m_pcm;
 };

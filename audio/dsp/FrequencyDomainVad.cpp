@@ -29,7 +29,8 @@ bool CSpectralVad::Init(int sampleRate, int frameLength) {
     m_activeFrames = 0;
     m_active = false;
     m_noiseValid = false;
-    m_spectrum.assign(size_t(2 * m_fftSize), 0.0f);
+    m_re.assign(size_t(m_fftSize / 2 + 1), 0.0f);
+    m_im.assign(size_t(m_fftSize / 2 + 1), 0.0f);
     m_magnitudes.assign(size_t(std::max(m_analysedBins, 0)), 0.0f);
     m_currentBands.assign(kBands, 0.0f);
     m_previousBands.assign(kBands, 0.0f);
@@ -49,7 +50,8 @@ bool CSpectralVad::Init(int sampleRate, int frameLength) {
 }
 
 void CSpectralVad::Uninit() {
-    m_spectrum.clear();
+    m_re.clear();
+    m_im.clear();
     m_magnitudes.clear();
     m_currentBands.clear();
     m_previousBands.clear();
@@ -109,9 +111,9 @@ bool CSpectralVad::Process(const float* x, float& power, float& peak, float& noi
     if (!m_initialised) return true;
     m_previousBands = m_currentBands;
 
-    m_fft.Forward(x, m_spectrum.data());
-    for (int k = 0; k < m_analysedBins; ++k)
-        m_magnitudes[size_t(k)] = std::hypot(m_spectrum[size_t(2 * k)], m_spectrum[size_t(2 * k + 1)]);
+    m_fft.ForwardSplit(x, m_re.data(), m_im.data());
+    for (size_t k = 0; k < size_t(m_analysedBins); ++k)
+        m_magnitudes[k] = std::sqrt(m_re[k] * m_re[k] + m_im[k] * m_im[k]);
     m_flux = 0;
     for (int b = 0; b < kBands; ++b) {
         float sum = 0;

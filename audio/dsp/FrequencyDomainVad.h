@@ -53,7 +53,7 @@ private:
     int m_binsPerBand = 0;
 
     std::vector<float> m_magnitudes;
-    std::vector<float> m_spectrum;  // re, im pairs
+    std::vector<float> m_re, m_im;  // bins 0..M/2
     std::vector<float> m_previousBands;
     std::vector<float> m_currentBands;
     float m_flux = 0;

@@ -3,7 +3,6 @@
 // size per bin follows a statistical estimate of the filter's misalignment
 // over the error power: large while the residual is echo, small when the
 // error carries near-end speech.
-#include <complex>
 #include <vector>
 
 #include "audio/codecs/SignalProcessing.h"
@@ -12,8 +11,6 @@ namespace VoiceEngine {
 
 class CStatFdaf {
 public:
-    using Complex = std::complex<float>;
-
     CStatFdaf() = default;
     CStatFdaf(const CStatFdaf&) = delete;
     CStatFdaf& operator=(const CStatFdaf&) = delete;
@@ -37,8 +34,25 @@ public:
     const std::vector<float>& Misalignment() const { return m_p; }
 
 private:
-    void Mirror(std::vector<Complex>& spectrum) const;
-    float* F(std::vector<Complex>& v) { return reinterpret_cast<float*>(v.data()); }
+    // A spectrum of bins 0..L/2 (the upper half is their mirror and never
+    // stored), real and imaginary parts apart.
+    struct Spectrum {
+        std::vector<float> re, im;
+        void Assign(size_t bins) {
+            re.assign(bins, 0.0f);
+            im.assign(bins, 0.0f);
+        }
+        void Clear() {
+            re.clear();
+            im.clear();
+        }
+    };
+    void Forward(const std::vector<float>& time, Spectrum& spectrum);
+    void Inverse(const Spectrum& spectrum, std::vector<float>& time);
+    void Estimate(const float* d, float* echoEstimate);
+    void Filter(float* output);
+    int AdaptBins();
+    void Constrain();
 
     static constexpr float kInitialSmoothing = 0.22f;
     static constexpr float kLaterSmoothing = 0.01f;
@@ -52,9 +66,9 @@ private:
     bool m_initialised = false;
     int m_sampleRate = 0, m_n = 0, m_l = 0, m_k = 0;
     int m_excitationCount = 0;
-    std::vector<float> m_errorPower, m_mu, m_previousMu, m_speakerPower, m_filterPower, m_p;
+    std::vector<float> m_errorPower, m_mu, m_speakerPower, m_filterPower, m_p;
     std::vector<float> m_x, m_y, m_e, m_w, m_taps;
-    std::vector<Complex> m_X, m_W, m_E, m_scratch;
+    Spectrum m_X, m_W, m_E, m_scratch;
     CRealFft m_fft;
 };
 

@@ -372,6 +372,41 @@ TEST(RealFft, MatchesDirectDftWithItsScalings) {
     EXPECT_FALSE(fft.Forward(x.data(), spectrum));
 }
 
+// The split transforms give the lower bins of the full ones and invert
+// them; the imaginary parts of bins 0 and size / 2 do not count.
+TEST(RealFft, SplitSpectrumMatchesFullSpectrum) {
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<float> d(-1, 1);
+    for (const int frame : {64, 40}) {
+        const int order = 6, size = 64, bins = size / 2 + 1;
+        const size_t length = static_cast<size_t>(frame);
+        std::vector<float> x(length);
+        for (float& v : x) v = d(rng);
+        CRealFft fft;
+        ASSERT_TRUE(fft.Init(order, frame, kFftDivBySqrtN, kFftDivInverseByN));
+        std::vector<float> full(2 * size), re(bins), im(bins), back(length), backFull(length);
+        ASSERT_TRUE(fft.Forward(x.data(), full.data()));
+        ASSERT_TRUE(fft.ForwardSplit(x.data(), re.data(), im.data()));
+        for (size_t k = 0; k < size_t(bins); ++k) {
+            ASSERT_FLOAT_EQ(re[k], full[2 * k]) << k;
+            ASSERT_FLOAT_EQ(im[k], full[2 * k + 1]) << k;
+        }
+        // Arbitrary imaginary parts at the ends do not change the signal.
+        im[0] = 5.0f;
+        im[size_t(bins - 1)] = -3.0f;
+        ASSERT_TRUE(fft.InverseSplit(re.data(), im.data(), back.data()));
+        ASSERT_TRUE(fft.Inverse(full.data(), backFull.data()));
+        for (size_t n = 0; n < back.size(); ++n) {
+            ASSERT_NEAR(back[n], backFull[n], 1e-5) << n;
+            ASSERT_NEAR(back[n], x[n] / 8.0f, 1e-5) << n;
+        }
+    }
+    CRealFft released;
+    float v[4] = {};
+    EXPECT_FALSE(released.ForwardSplit(v, v, v));
+    EXPECT_FALSE(released.InverseSplit(v, v, v));
+}
+
 TEST(IirFilter, BiquadCascadeFloatAnd16Bit) {
     // y[n] = 0.5 x[n] + 0.5 y[n-1]: the impulse response halves each step.
     const float taps[6] = {0.5f, 0, 0, 1, -0.5f, 0};

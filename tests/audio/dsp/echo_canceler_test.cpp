@@ -214,3 +214,83 @@ TEST(EchoCanceler, DoubleTalkKeepsNearSpeech) {
     EXPECT_GT(outSnr, micSnr + 3.0);
     EXPECT_GT(doubleTalk, nearFrames / 2);
 }
+
+// The quality table: speech through rooms with short to long echo paths,
+// microphone noise and a near-end talker over the far end, at 16000 Hz in
+// 10 and 20 ms frames, with the post-filter on as in a call. Each row has a
+// floor for the echo removed (ERLE over far-end frames without near speech,
+// after two seconds) and for the near talker kept in the double talk (level
+// and the gain in its SNR from microphone to output); a change that removes
+// less echo or eats more of the near talker fails here.
+TEST(EchoCanceler, QualityInRoomsWithNoiseAndDoubleTalk) {
+    if (!audiotest::HasCommand("espeak-ng") || !audiotest::HasCommand("sox")) GTEST_SKIP() << "espeak-ng/sox missing";
+    audiotest::TempFolder dir;
+    ASSERT_TRUE(dir.Ok());
+    const int rate = 16000;
+    std::vector<float> far = dsptest::SpeechFloat(dir, rate, 0.0, -26.0);
+    ASSERT_GT(far.size(), size_t(2 * rate));
+    const size_t once = far.size();
+    far.insert(far.end(), far.begin(), far.begin() + std::ptrdiff_t(once));  // twice: time to converge
+    const std::string wav = dir.Path("near.wav"), raw = dir.Path("near16.raw");
+    ASSERT_TRUE(audiotest::Run("espeak-ng -v en+f3 -s 190 -w '" + wav + "' 'Hello there, can you hear me now?'"));
+    ASSERT_TRUE(audiotest::Run("sox '" + wav + "' -t raw -r 16000 -e signed -b 16 -c 1 '" + raw + "'"));
+    const std::vector<int16_t> near16 = audiotest::ReadRaw16(raw);
+    std::vector<float> near(far.size(), 0.0f);
+    const size_t nearStart = once + size_t(0.3 * rate);
+    for (size_t i = 0; i < near16.size() && nearStart + i < near.size(); ++i)
+        near[nearStart + i] = near16[i] / 32768.0f * 0.3f;
+    std::mt19937 gen(31);
+    std::normal_distribution<float> dist(0.0f, 1.0f);
+    std::vector<float> noise(far.size());
+    for (float& v : noise) v = 0.0018f * dist(gen);  // about -55 dB
+
+    struct Row {
+        Room room;
+        size_t frame;
+        double minKeptDb, minSnrGainDb;
+    };
+    const Row rows[] = {
+        {{"car", 8, 0.05, 0.03, -6, 28}, 160, -1.5, 14},
+        {{"small room", 32, 0.15, 0.06, -3, 25}, 160, -1.5, 15},
+        {{"small room", 32, 0.15, 0.06, -3, 28}, 320, -1.5, 18},
+        {{"office", 48, 0.3, 0.15, -10, 14}, 160, -1.5, 9.5},
+        // The tail reaches beyond the filter's 64 ms.
+        {{"hall", 64, 0.6, 0.3, -12, 7}, 160, -1.5, 4},
+    };
+    std::printf("  room        | frame | ERLE dB | near kept dB | near SNR mic dB | near SNR out dB\n");
+    for (const Row& row : rows) {
+        const std::vector<float> echo = dsptest::Convolve(far, RoomResponse(row.room, rate, 23));
+        std::vector<float> mic(far.size());
+        for (size_t i = 0; i < mic.size(); ++i) mic[i] = echo[i] + noise[i] + near[i];
+        CEchoCanceler ec;
+        ASSERT_TRUE(ec.Init(rate, int(row.frame)));
+        const std::vector<float> out = Cancel(ec, far, mic, row.frame);
+        for (float v : out) ASSERT_TRUE(std::isfinite(v));
+
+        const size_t frame = row.frame, delay = frame / 2;  // the post-filter's delay
+        const std::vector<bool> farActive = dsptest::SpeechFrames(far, frame);
+        const std::vector<bool> nearActive = dsptest::SpeechFrames(near, frame);
+        double pin = 0, pout = 0, pNear = 0, pKept = 0, errMic = 0, errOut = 0;
+        for (size_t f = size_t(2 * rate) / frame; f + 1 < farActive.size(); ++f) {
+            const size_t at = f * frame;
+            if (nearActive[f]) {
+                for (size_t i = at; i < at + frame; ++i) {
+                    pNear += double(near[i]) * near[i];
+                    pKept += double(out[i + delay]) * out[i + delay];
+                    errMic += double(mic[i] - near[i]) * (mic[i] - near[i]);
+                    errOut += double(out[i + delay] - near[i]) * (out[i + delay] - near[i]);
+                }
+            } else if (farActive[f] && (f == 0 || !nearActive[f - 1]) && !nearActive[f + 1]) {
+                pin += dsptest::Power(&mic[at], frame);
+                pout += dsptest::Power(&out[at + delay], frame);
+            }
+        }
+        const double erle = 10 * std::log10(pin / pout), kept = 10 * std::log10(pKept / pNear);
+        const double snrMic = 10 * std::log10(pNear / errMic), snrOut = 10 * std::log10(pNear / errOut);
+        std::printf("  %-11s | %5zu | %7.1f | %12.1f | %15.1f | %15.1f\n", row.room.name, frame, erle, kept, snrMic,
+                    snrOut);
+        EXPECT_GE(erle, row.room.minErle) << row.room.name << " " << frame;
+        EXPECT_GE(kept, row.minKeptDb) << row.room.name << " " << frame;
+        EXPECT_GE(snrOut - snrMic, row.minSnrGainDb) << row.room.name << " " << frame;
+    }
+}

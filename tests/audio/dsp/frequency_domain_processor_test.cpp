@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,26 @@ TEST(SpectralProcessor, GainTableAnchorsAndRounding) {
     EXPECT_EQ(CSpectralProcessor::TableIndexDb(-0.5f), -1);
     EXPECT_EQ(CSpectralProcessor::TableIndexDb(0.5f), 1);
     EXPECT_EQ(CSpectralProcessor::TableIndexDb(NAN), -40);
+}
+
+// The gain lookup rounds power ratios to whole decibels without a
+// logarithm; it must agree with rounding 10 log10 of the ratio everywhere
+// but within a hair of a half-decibel boundary.
+TEST(SpectralProcessor, RatioRoundingAgreesWithTheLogarithm) {
+    int compared = 0;
+    for (double db = -60.0; db <= 70.0; db += 0.0137) {
+        const float ratio = float(std::pow(10.0, db / 10.0));
+        const double exact = 10.0 * std::log10(double(ratio));
+        if (std::fabs(exact - std::floor(exact) - 0.5) < 1e-4) continue;
+        ASSERT_EQ(CSpectralProcessor::RatioIndexDb(ratio), CSpectralProcessor::TableIndexDb(float(exact))) << db;
+        ++compared;
+    }
+    EXPECT_GT(compared, 9000);
+    for (float edge : {0.0f, -1.0f, NAN, 1e-30f, std::numeric_limits<float>::denorm_min()})
+        EXPECT_EQ(CSpectralProcessor::RatioIndexDb(edge), -40) << edge;
+    EXPECT_EQ(CSpectralProcessor::RatioIndexDb(INFINITY), 50);
+    EXPECT_EQ(CSpectralProcessor::RatioIndexDb(1.0f), 0);
+    EXPECT_EQ(CSpectralProcessor::RatioIndexDb(1.2f), 1);  // 0.79 dB
 }
 
 TEST(SpectralProcessor, StartUpPassesThroughAndSkipsSilentFrames) {
