@@ -145,7 +145,8 @@ talmo_module(account DEPS talmo::kernel_session talmo::zup talmo::protocol_crypt
 # (libssh2 alone: its pkg-config flags would change the shared test header)
 find_library(TALMO_SSH2_LIBRARY ssh2 REQUIRED)
 talmo_module(ui/shell DEPS talmo::countries talmo::audio_codecs talmo::platform_files talmo::platform_registry talmo::platform_net talmo::platform_sync talmo::platform_win talmo::framework_core
-                           OpenSSL::Crypto CURL::libcurl ${TALMO_SSH2_LIBRARY} ${CMAKE_DL_LIBS})
+                           OpenSSL::Crypto CURL::libcurl ${TALMO_SSH2_LIBRARY} ${CMAKE_DL_LIBS}
+                           talmo::zup)
 
 # The skin engine's ground: skin XML through pugixml, skin packages through
 # minizip, the skin document, pictures, the mini-HTML renderer and the link
@@ -171,4 +172,5 @@ talmo_module(app/composition DEPS talmo::framework_configuration talmo::framewor
                                   talmo::calls talmo::audio_engine talmo::account
                                   talmo::platform_registry talmo::ui_shell talmo::audio_codecs talmo::kernel_session
                                   talmo::platform_win talmo::ui_controls
+                                  talmo::zup
                TEST_PCH tests/app/composition/call_support.h)
