@@ -265,20 +265,21 @@ int16_t FromUlaw(uint8_t code) {
     return static_cast<int16_t>((code & 0x80) != 0 ? 0x84 - value : value - 0x84);
 }
 
-// The frequency of the loud part of 8 kHz samples from its zero crossings;
-// 0 when less than 50 ms were loud.
+// The frequency of the loud 20 ms frames of 8 kHz samples, from their zero
+// crossings; 0 when fewer than 5 frames were loud.
 int LoudFrequency(const std::vector<int16_t>& samples) {
-    size_t first = samples.size(), last = 0;
-    for (size_t i = 0; i < samples.size(); ++i)
-        if (std::abs(samples[i]) > 1000) {
-            first = std::min(first, i);
-            last = i;
-        }
-    if (first >= last || last - first < 400) return 0;
+    constexpr size_t kFrame = 160;
     int crossings = 0;
-    for (size_t i = first + 1; i <= last; ++i)
-        if ((samples[i - 1] < 0) != (samples[i] < 0)) ++crossings;
-    return static_cast<int>(crossings / 2.0 * 8000 / static_cast<double>(last - first) + 0.5);
+    size_t frames = 0;
+    for (size_t at = 0; at + kFrame <= samples.size(); at += kFrame) {
+        const auto begin = samples.begin() + static_cast<std::ptrdiff_t>(at);
+        if (std::none_of(begin, begin + kFrame, [](int16_t s) { return std::abs(s) > 1000; })) continue;
+        ++frames;
+        for (size_t i = at + 1; i < at + kFrame; ++i)
+            if ((samples[i - 1] < 0) != (samples[i] < 0)) ++crossings;
+    }
+    if (frames < 5) return 0;
+    return static_cast<int>(crossings / 2.0 * 8000 / static_cast<double>(frames * kFrame) + 0.5);
 }
 
 // A minute of 8 kHz samples at most per channel.

@@ -213,7 +213,7 @@ TEST_F(CallLoopback, ThreePartyConference) {
 // that is the call's RTP channel, not the router.
 TEST_F(CallLoopback, ThreePartyConferenceOverZup) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunLoggedOn("-zup", ThreePartyConference, true), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunLoggedOn("-zup", ThreePartyConference), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CallLoopback, EchoCallMediaOverZup) {
