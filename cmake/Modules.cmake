@@ -106,7 +106,8 @@ talmo_module(zup DEPS talmo::protocol_messages talmo::framework_connections talm
 # Call routing, direct routes and NAT detection.
 talmo_module(p2p DEPS talmo::zup talmo::protocol_crypto talmo::protocol_messages talmo::protocol_signaling
                      talmo::framework_connections talmo::framework_core talmo::platform_win talmo::platform_text
-                     talmo::platform_sync OpenSSL::SSL)
+                     talmo::platform_sync OpenSSL::SSL
+                     talmo::platform_files)
 talmo_module(kernel/session DEPS talmo::p2p talmo::protocol_crypto talmo::protocol_messages talmo::protocol_signaling
                                  talmo::framework_connections talmo::framework_memdbs talmo::framework_core
                                  talmo::platform_win CURL::libcurl

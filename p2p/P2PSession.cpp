@@ -1,6 +1,7 @@
 #include "p2p/P2PSession.h"
 
 #include <atomic>
+#include <map>
 
 #include "framework/core/timers/TimerService.h"
 #include "platform/text/Case.h"
@@ -12,6 +13,18 @@ namespace {
 using Msg = CVoipSignalingMessageV2;
 
 std::atomic<IP2PSessionHost*> g_host{nullptr};
+
+// The live sessions by call id. A session leaves it when it ends, before the
+// host deletes it, so a session found under the lock is alive.
+struct TRegistry {
+    platform::RecursiveMutex lock;
+    std::map<int32_t, CP2PSession*> sessions GUARDED_BY(lock);
+};
+
+TRegistry& Registry() {
+    static TRegistry registry;
+    return registry;
+}
 
 constexpr int32_t kResultOk = 1;
 constexpr int32_t kResultRefused = 2;
@@ -36,7 +49,69 @@ IP2PSessionHost* CP2PSession::SetHost(IP2PSessionHost* host) { return g_host.exc
 CP2PSession::CP2PSession(uintptr_t window, uint32_t message)
     : CP2PReference(kindSession), m_window(window), m_message(message) {}
 
-CP2PSession::~CP2PSession() { Tav::CTimerService::GetInstance().KillOwnerTimers(this); }
+CP2PSession::~CP2PSession() {
+    Unregister();
+    Tav::CTimerService::GetInstance().KillOwnerTimers(this);
+}
+
+void CP2PSession::Register() {
+    TRegistry& r = Registry();
+    platform::RecursiveLock guard(r.lock);
+    r.sessions[GetCallId()] = this;
+}
+
+void CP2PSession::Unregister() {
+    TRegistry& r = Registry();
+    platform::RecursiveLock guard(r.lock);
+    const auto found = r.sessions.find(GetCallId());
+    if (found != r.sessions.end() && found->second == this) r.sessions.erase(found);
+}
+
+bool CP2PSession::WithSession(int32_t callId, const std::function<void(CP2PSession&)>& use) {
+    TRegistry& r = Registry();
+    platform::RecursiveLock guard(r.lock);
+    const auto found = r.sessions.find(callId);
+    if (found == r.sessions.end()) return false;
+    use(*found->second);
+    return true;
+}
+
+void CP2PSession::AddReceiver(TStateReceiver receiver, void* context) {
+    if (receiver == nullptr) return;
+    platform::MutexLock guard(m_lock);
+    m_stateReceivers.emplace_back(receiver, context);
+}
+
+void CP2PSession::AddMessageReceiver(TMessageReceiver receiver, void* context) {
+    if (receiver == nullptr) return;
+    platform::MutexLock guard(m_lock);
+    m_messageReceivers.emplace_back(receiver, context);
+}
+
+void CP2PSession::RemoveReceivers(void* context) {
+    platform::MutexLock guard(m_lock);
+    std::erase_if(m_stateReceivers, [&](const auto& r) { return r.second == context; });
+    std::erase_if(m_messageReceivers, [&](const auto& r) { return r.second == context; });
+}
+
+// Receivers run without the session's lock; a receiver may remove itself.
+void CP2PSession::TellState(int32_t state) {
+    std::vector<std::pair<TStateReceiver, void*>> receivers;
+    {
+        platform::MutexLock guard(m_lock);
+        receivers = m_stateReceivers;
+    }
+    for (const auto& [receiver, context] : receivers) receiver(context, this, state);
+}
+
+void CP2PSession::TellMessage(const Msg& message) {
+    std::vector<std::pair<TMessageReceiver, void*>> receivers;
+    {
+        platform::MutexLock guard(m_lock);
+        receivers = m_messageReceivers;
+    }
+    for (const auto& [receiver, context] : receivers) receiver(context, GetCallId(), message);
+}
 
 void CP2PSession::SetVersion(uint32_t major, uint32_t minor, uint32_t build) {
     platform::MutexLock guard(m_lock);
@@ -76,6 +151,7 @@ bool CP2PSession::StartOutbound(int32_t purpose, const std::string& peer, const 
     }
     int32_t callId = -1;
     if (!host->AllocateCallId(this, callId)) return false;
+    Register();
     Msg request;
     {
         platform::MutexLock guard(m_lock);
@@ -101,6 +177,7 @@ bool CP2PSession::StartOutbound(int32_t purpose, const std::string& peer, const 
     request.CallIdV1Present = true;
     request.CallIdV1 = {true, static_cast<uint32_t>(callId)};
     if (!Send(request, 301, callId)) {
+        Unregister();
         host->ReleaseCallId(callId);
         platform::MutexLock guard(m_lock);
         m_bStarted = false;
@@ -125,6 +202,7 @@ bool CP2PSession::AcceptInbound(const Msg& setup, uint32_t timeoutMs) {
     }
     int32_t callId = -1;
     if (!host->AllocateCallId(this, callId)) return false;
+    Register();
     {
         platform::MutexLock guard(m_lock);
         m_bStarted = true;
@@ -154,6 +232,7 @@ bool CP2PSession::AcceptSession(int32_t) {
         return false;
     }
     Notify(notifyRelayed, nullptr);
+    TellState(stateRelayed);
     return true;
 }
 
@@ -221,6 +300,7 @@ void CP2PSession::OnMessage(const Msg& message) {
             m_state = stateRelayed;
         }
         Notify(notifyRelayed, nullptr);
+        TellState(stateRelayed);
         return;
     }
     if (type == 310 && (state == stateRelayed || state == stateDirect)) {
@@ -230,6 +310,11 @@ void CP2PSession::OnMessage(const Msg& message) {
         else if (purpose == 2 && message.DisplayPictureChecksumV1Present)
             code = notifyPicture;
         Notify(code, &message);
+        TellMessage(message);
+        return;
+    }
+    if (type == 319 && (state == stateRelayed || state == stateDirect)) {
+        TellMessage(message);
         return;
     }
     if (type == 305 && IsLive(state)) {
@@ -302,6 +387,8 @@ void CP2PSession::End(int32_t kind, int32_t cause, int32_t code, const Msg* mess
     StopTimer(&m_tmAcceptWindow);
     if (code == notifyFailed) Notify(notifyFailed, message);
     Notify(notifyEnded, nullptr);
+    Unregister();
+    TellState(stateGone);
     const int32_t callId = GetCallId();
     if (host == nullptr) return;
     if (callId >= 0) host->ReleaseCallId(callId);
@@ -329,9 +416,6 @@ bool CP2PSession::IsReady(int32_t* state) {
     return m_state == 3 || m_state == stateDirect || m_state == stateRelayed;
 }
 
-void CP2PSession::AddReceiver(TStateReceiver, void*) {}
-void CP2PSession::AddMessageReceiver(TMessageReceiver, void*) {}
-
 void CP2PSession::OnDeliveryFailure(int32_t detail) { End(endFailed, detail, notifyFailed, nullptr); }
 void CP2PSession::OnPublicAddressResult(int32_t) {}
 void CP2PSession::OnTestMessage() {}
@@ -357,23 +441,4 @@ void CP2PSession::GetEndInfo(int32_t& kind, int32_t& cause) {
     platform::MutexLock guard(m_lock);
     kind = m_iEndKind;
     cause = m_iEndCause;
-}
-
-CP2PFileTransfer::CP2PFileTransfer(TCallback callback, void* context) : m_callback(callback), m_context(context) {}
-
-void CP2PFileTransfer::Fail() {
-    if (m_callback != nullptr) m_callback(m_context, evtFailed, nullptr);
-}
-
-bool CP2PFileTransfer::Accept(const std::string&) {
-    Fail();
-    return false;
-}
-
-void CP2PFileTransfer::OnOffer(int32_t, const CVoipSignalingMessageV2&) { Fail(); }
-void CP2PFileTransfer::Reject() { Fail(); }
-
-bool CP2PFileTransfer::SendFile(int32_t, const std::string&, int32_t) {
-    Fail();
-    return false;
 }
