@@ -1,11 +1,14 @@
 #include "p2p/P2PSession.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <map>
 
 #include "framework/core/timers/TimerService.h"
 #include "platform/text/Case.h"
 #include "platform/win/Window.h"
+#include "protocol/crypto/SignalingEncryption.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 
 namespace {
@@ -141,6 +144,53 @@ bool CP2PSession::PeerTooOld(const Msg& message) {
     return false;
 }
 
+// ------------------------------------------------------------ direct route
+
+bool CP2PSession::NewCipher() {
+    auto cipher = std::make_unique<CSignalingEncryption>();
+    if (!cipher->Init(kSignalingKeyContainer, PROV_RSA_FULL) || !cipher->LoadExchangeKey()) return false;
+    platform::MutexLock guard(m_lock);
+    m_pCipher = std::move(cipher);
+    return true;
+}
+
+void CP2PSession::TakePeerAddress(const Msg& message) {
+    platform::MutexLock guard(m_lock);
+    if (!message.MediaInfoV2Present) return;
+    std::memcpy(&m_peerAddress, message.MediaInfoV2.Address1.Address.data(), 4);
+    m_peerPort = static_cast<uint16_t>(message.MediaInfoV2.Address1.Port);
+}
+
+void CP2PSession::PutOwnAddress(Msg& message) {
+    IP2PSessionHost* host = g_host.load();
+    uint32_t address = 0;
+    uint16_t port = 0;
+    if (host == nullptr || !host->GetSessionAddress(address, port)) return;
+    message.MediaInfoV2Present = true;
+    std::memcpy(message.MediaInfoV2.Address1.Address.data(), &address, 4);
+    message.MediaInfoV2.Address1.Port = port;
+}
+
+// Both sides know the other's address and share the key: the route opens.
+void CP2PSession::TryDirect() {
+    IP2PSessionHost* host = g_host.load();
+    uint32_t address = 0;
+    uint16_t port = 0;
+    int32_t peerCallId = -1;
+    CSignalingEncryption* cipher = nullptr;
+    {
+        platform::MutexLock guard(m_lock);
+        address = m_peerAddress;
+        port = m_peerPort;
+        peerCallId = m_iPeerCallId;
+        cipher = m_pCipher.get();
+    }
+    if (host == nullptr || cipher == nullptr || address == 0 || port == 0 || peerCallId < 0) return;
+    if (!host->OpenDirectRoute(GetCallId(), address, port, peerCallId, cipher)) return;
+    m_tmDirect = kDirectAttemptMs;
+    StartTimer(&m_tmDirect, false);
+}
+
 bool CP2PSession::StartOutbound(int32_t purpose, const std::string& peer, const std::string& text, void* data,
                                 int32_t number, int32_t further) {
     IP2PSessionHost* host = g_host.load();
@@ -174,6 +224,13 @@ bool CP2PSession::StartOutbound(int32_t purpose, const std::string& peer, const 
     request.SourceV3Present = true;
     request.SourceV3 = {1, false, host->GetUserName(), false, 1};
     request.CryptoKeyV1Present = true;
+    // The key of a direct route: this side's public key; without one the
+    // session stays relayed.
+    if (NewCipher()) {
+        platform::MutexLock guard(m_lock);
+        if (!m_pCipher->GetPublicKeyBlob(request.CryptoKeyV1)) m_pCipher.reset();
+    }
+    PutOwnAddress(request);
     request.CallIdV1Present = true;
     request.CallIdV1 = {true, static_cast<uint32_t>(callId)};
     if (!Send(request, 301, callId)) {
@@ -210,7 +267,10 @@ bool CP2PSession::AcceptInbound(const Msg& setup, uint32_t timeoutMs) {
         m_csPeer = setup.UsernameV1.Username;
         m_iPeerCallId = peerCallId;
         m_state = stateAsked;
+        if (setup.CryptoKeyV1Present && setup.CryptoKeyV1.Length > 0 && setup.CryptoKeyV1.Length <= 100)
+            m_peerKey.assign(setup.CryptoKeyV1.Key.begin(), setup.CryptoKeyV1.Key.begin() + setup.CryptoKeyV1.Length);
     }
+    TakePeerAddress(setup);
     m_tmAcceptWindow = timeoutMs;
     StartTimer(&m_tmAcceptWindow, false);
     Notify(notifyRequest, &setup);
@@ -227,12 +287,29 @@ bool CP2PSession::AcceptSession(int32_t) {
     Msg answer;
     answer.ResultV1Present = true;
     answer.ResultV1.ResultCode = kResultOk;
+    std::vector<uint8_t> peerKey;
+    {
+        platform::MutexLock guard(m_lock);
+        peerKey = m_peerKey;
+    }
+    if (!peerKey.empty() && NewCipher()) {
+        CVoipSignalingTypes::IECryptoKeyV1 key;
+        key.Length = static_cast<uint32_t>(peerKey.size());
+        std::copy(peerKey.begin(), peerKey.end(), key.Key.begin());
+        platform::MutexLock guard(m_lock);
+        if (m_pCipher->CreateSessionKey(key, answer.CryptoKeyV1))
+            answer.CryptoKeyV1Present = true;
+        else
+            m_pCipher.reset();
+    }
+    PutOwnAddress(answer);
     if (!Send(answer, 302, GetCallId())) {
         End(endFailed, 0, notifyFailed, nullptr);
         return false;
     }
     Notify(notifyRelayed, nullptr);
     TellState(stateRelayed);
+    TryDirect();
     return true;
 }
 
@@ -290,7 +367,11 @@ void CP2PSession::OnMessage(const Msg& message) {
         {
             platform::MutexLock guard(m_lock);
             m_iPeerCallId = peerCallId;
+            // The key the peer made under this side's public key.
+            if (m_pCipher && (!message.CryptoKeyV1Present || !m_pCipher->ImportPeerKey(message.CryptoKeyV1)))
+                m_pCipher.reset();
         }
+        TakePeerAddress(message);
         if (PeerTooOld(message)) {
             Close(kCauseOldVersion);
             return;
@@ -301,6 +382,7 @@ void CP2PSession::OnMessage(const Msg& message) {
         }
         Notify(notifyRelayed, nullptr);
         TellState(stateRelayed);
+        TryDirect();
         return;
     }
     if (type == 310 && (state == stateRelayed || state == stateDirect)) {
@@ -339,6 +421,24 @@ bool CP2PSession::SendMessage(Msg& message) {
 bool CP2PSession::Send(Msg& message, int32_t type, int32_t callId) {
     IP2PSessionHost* host = g_host.load();
     if (host == nullptr) return false;
+    bool direct = false;
+    {
+        platform::MutexLock guard(m_lock);
+        direct = m_state == stateDirect && (type == 310 || type == 319);
+    }
+    if (direct) {
+        Msg copy = message;
+        {
+            platform::MutexLock guard(m_lock);
+            copy.HeaderV2Present = true;
+            copy.HeaderV2.MessageType = type;
+            copy.HeaderV2.PeerFlag = true;
+            copy.HeaderV2.SequenceNumber = m_uiSequence++;
+            copy.CallIdV1Present = true;
+            copy.CallIdV1 = {false, static_cast<uint32_t>(m_iPeerCallId)};
+        }
+        if (host->SendDirect(copy, callId)) return true;
+    }
     {
         platform::MutexLock guard(m_lock);
         message.HeaderV2Present = true;
@@ -385,6 +485,7 @@ void CP2PSession::End(int32_t kind, int32_t cause, int32_t code, const Msg* mess
     }
     StopTimer(&m_tmAnswer);
     StopTimer(&m_tmAcceptWindow);
+    StopTimer(&m_tmDirect);
     if (code == notifyFailed) Notify(notifyFailed, message);
     Notify(notifyEnded, nullptr);
     Unregister();
@@ -397,6 +498,16 @@ void CP2PSession::End(int32_t kind, int32_t cause, int32_t code, const Msg* mess
 }
 
 void CP2PSession::OnTimer(void* timer) {
+    if (timer == &m_tmDirect) {
+        IP2PSessionHost* host = g_host.load();
+        bool direct = false;
+        {
+            platform::MutexLock guard(m_lock);
+            direct = m_state == stateDirect;
+        }
+        if (host != nullptr) host->EndDirectAttempt(GetCallId(), direct);
+        return;
+    }
     if (timer == &m_tmAcceptWindow) {
         // Nobody answered the peer's request in time.
         RefuseSession(kCauseNoAnswer);
@@ -418,7 +529,15 @@ bool CP2PSession::IsReady(int32_t* state) {
 
 void CP2PSession::OnDeliveryFailure(int32_t detail) { End(endFailed, detail, notifyFailed, nullptr); }
 void CP2PSession::OnPublicAddressResult(int32_t) {}
-void CP2PSession::OnTestMessage() {}
+// The peer's test message came on the route: it carries messages now.
+void CP2PSession::OnTestMessage() {
+    {
+        platform::MutexLock guard(m_lock);
+        if (m_state != stateRelayed || !m_pCipher) return;
+        m_state = stateDirect;
+    }
+    TellState(stateDirect);
+}
 
 int32_t CP2PSession::GetPurpose() {
     platform::MutexLock guard(m_lock);

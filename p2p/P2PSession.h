@@ -8,6 +8,17 @@
 // the request and its answer carry the sender's own one in the media record
 // (MediaInfoV2 Value2 = call id | 0x40), as the calls do.
 //
+// When both sides can reach each other the session goes direct: the
+// request and its answer carry each side's address (MediaInfoV2 Address1)
+// and a session key (CryptoKeyV1: the starter's public key, then the new
+// key under it), both sides open a route to the other through the call
+// router, which sends test messages; the first test message of the peer
+// makes the session direct (state 4) and its data and transfer messages
+// then go on the route, enciphered with the session key, instead of through
+// the server. Without a test message within kDirectAttemptMs the route
+// closes and the session stays relayed. The end (305) always goes through
+// the server.
+//
 // A started session belongs to its call-id slot: when it ends it gives its
 // slot back and hands itself to the host, which deletes it. Each step is
 // reported to the session's window with its notification message: 1 a peer
@@ -33,6 +44,7 @@
 
 class CVoipSignalingMessageV2;
 class CP2PSession;
+class CSignalingEncryption;
 
 // The record in lParam of a session's notification; the receiver owns it.
 struct CP2PSessionNotification {
@@ -54,6 +66,22 @@ public:
     virtual std::string GetUserName() = 0;
     // A session that ended: the host deletes it once the caller returned.
     virtual void OnSessionEnded(std::unique_ptr<CP2PSession> session) = 0;
+
+    // The direct route (a host without one keeps every session relayed).
+    // Where the peer can reach this side (network-order address).
+    virtual bool GetSessionAddress(uint32_t& /*address*/, uint16_t& /*port*/) { return false; }
+    // Opens the route of slot `callId` to the peer's address and slot, its
+    // frames enciphered with `cipher`, and starts the test messages.
+    virtual bool OpenDirectRoute(int32_t /*callId*/, uint32_t /*address*/, uint16_t /*port*/, int32_t /*peerCallId*/,
+                                 CSignalingEncryption* /*cipher*/) {
+        return false;
+    }
+    // One peer message on the slot's route; the host names this side as its
+    // sender (UsernameV1), as the server does on the relayed way.
+    virtual bool SendDirect(CVoipSignalingMessageV2& /*message*/, int32_t /*callId*/) { return false; }
+    // The attempt is over: the test messages stop, and the route closes
+    // unless `keep`.
+    virtual void EndDirectAttempt(int32_t /*callId*/, bool /*keep*/) {}
 
 protected:
     ~IP2PSessionHost() = default;
@@ -78,6 +106,8 @@ public:
     static constexpr int32_t kCauseOldVersion = 45;
     // How long a session request waits for the peer's answer.
     static constexpr uint32_t kAnswerTimeoutMs = 30000;
+    // How long the direct route may take to carry the peer's test message.
+    static constexpr uint32_t kDirectAttemptMs = 5000;
 
     using TStateReceiver = void (*)(void* context, CP2PSession* session, int32_t state);
     using TMessageReceiver = void (*)(void* context, int32_t callId, const CVoipSignalingMessageV2& message);
@@ -149,6 +179,10 @@ private:
     void Unregister();
     void TellState(int32_t state);
     void TellMessage(const CVoipSignalingMessageV2& message);
+    bool NewCipher();
+    void TakePeerAddress(const CVoipSignalingMessageV2& message);
+    void PutOwnAddress(CVoipSignalingMessageV2& message);
+    void TryDirect();
 
     const uintptr_t m_window;
     const uint32_t m_message;
@@ -170,6 +204,12 @@ private:
     // Timer periods (the timer service's references).
     uint32_t m_tmAcceptWindow = 0;
     uint32_t m_tmAnswer = 0;
+    uint32_t m_tmDirect = 0;
+    // The direct route: the session key, the peer's key (until answered) and address.
+    std::unique_ptr<CSignalingEncryption> m_pCipher GUARDED_BY(m_lock);
+    std::vector<uint8_t> m_peerKey GUARDED_BY(m_lock);
+    uint32_t m_peerAddress GUARDED_BY(m_lock) = 0;
+    uint16_t m_peerPort GUARDED_BY(m_lock) = 0;
 };
 
 // One file over a session that carries messages, in messages of type 319

@@ -208,6 +208,8 @@ protected:
         return id;
     }
 
+    // The sessions' keys stay in a home of the test's own.
+    testsupport::ScopedTalmoHome home{"talmo-p2p-session"};
     CRecorder window;
     CFakeServer server;
 };
