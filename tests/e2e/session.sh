@@ -155,9 +155,15 @@ session chat --server "127.0.0.1:$udp_port" --method udp --chat bob "Hello Bob, 
 wait "$waitchat" || fail "bob's wait for the chat: $?"
 expect_steps chat "chat session to bob requested" "chat session open" "chat sent" "chat session closed"
 expect_steps waitchat "logon ok (udp)" "chat from alice: Hello Bob, how are you?"
-for type in 301 302 310 305; do
+for type in 301 302 305; do
   grep -q "\"dir\":\"in\",\"type\":$type," "$root/service.out" || fail "the service relayed no $type of the chat"
 done
+# The text went through the service unless the session had gone direct.
+if grep -qF "chat sent directly" "$root/chat.out"; then
+  ! grep -q '"dir":"in","type":310,' "$root/service.out" || fail "the service relayed the direct chat text"
+else
+  grep -q '"dir":"in","type":310,' "$root/service.out" || fail "the service relayed no 310 of the chat"
+fi
 echo "chat between alice and bob: ok"
 
 # ---- A file from alice to bob over a direct session: the session request

@@ -643,6 +643,8 @@ bool AnswerCall(double playSeconds) {
 }
 
 // A fresh GUID in its braced text form.
+int32_t SessionState(int32_t id);
+
 // Opens a chat session (purpose 3) to the user, as the chat window does,
 // sends the text once the peer accepted and ends the session.
 bool SendChat(const TOptions& options, CListener& listener) {
@@ -672,8 +674,15 @@ bool SendChat(const TOptions& options, CListener& listener) {
     CVoipSignalingMessageV2 message;
     message.ChatTextV1Present = true;
     message.ChatTextV1 = options.chatText;
-    const bool sent = kernel.SendP2PSessionMessage(id, message);
-    if (sent) Step("chat sent");
+    // The text goes directly once the session's route carried the peer's
+    // test message, through the service before.
+    bool direct = false, sent = false;
+    {
+        CFrameworkLock lock;  // the route's test message cannot come in between
+        direct = SessionState(id) == CP2PSession::stateDirect;
+        sent = kernel.SendP2PSessionMessage(id, message);
+    }
+    if (sent) Step(direct ? "chat sent directly" : "chat sent through the service");
     kernel.PostP2PSessionEvent(id, 1);
     if (!WaitFor([&] { return listener.SessionHeard(CP2PSession::notifyEnded); }, kStepWait))
         return Fail("the chat session did not end");
