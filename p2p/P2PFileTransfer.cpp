@@ -64,6 +64,16 @@ uint32_t NextTransferId() {
 
 }  // namespace
 
+// What one message of the transfer leads to: worked out under the lock, the
+// messages it calls for sent and the callback told after it.
+struct CP2PFileTransfer::TStep {
+    enum EOutcome { nothing, progress, failed, completed };
+    EOutcome outcome = nothing;
+    TProgress shown;
+    std::vector<Msg> replies;
+    std::string target, temp;  // an incoming file that arrived whole
+};
+
 struct CP2PFileTransfer::TState final : public Tav::ITimerItf {
     enum EPhase { idle, offered, receiving, sending, done };
 
@@ -85,6 +95,13 @@ struct CP2PFileTransfer::TState final : public Tav::ITimerItf {
     uint32_t m_timer = 0;
 
     void OnTimer(void*) override { CP2PFileTransfer::OnTimeout(m_owner); }
+
+    // One message's part.
+    void Fail(TStep& step, bool tell) REQUIRES(m_lock);
+    void OnChunk(const Msg& message, TStep& step) REQUIRES(m_lock);
+    void OnEnd(const Msg& message, TStep& step) REQUIRES(m_lock);
+    void OnReceipt(const Msg& message, TStep& step) REQUIRES(m_lock);
+    void FillWindow(TStep& step) REQUIRES(m_lock);
 
     // Closes the file and removes an incoming partial file.
     void ReleaseFiles() REQUIRES(m_lock) {
@@ -334,152 +351,166 @@ void CP2PFileTransfer::OnTimeout(void* context) {
     if (self->m_callback != nullptr) self->m_callback(self->m_context, evtFailed, nullptr);
 }
 
-// One message of this transfer: what follows from it is worked out under the
-// lock, the messages it calls for are sent and the callback told after it.
+void CP2PFileTransfer::TState::Fail(TStep& step, bool tell) {
+    ReleaseFiles();
+    m_phase = done;
+    step.outcome = TStep::failed;
+    if (!tell) return;
+    Msg cancel = TransferMessage(m_id);
+    cancel.EndCauseV1Present = true;
+    cancel.EndCauseV1.Cause = kCauseCancelled;
+    step.replies.push_back(std::move(cancel));
+}
+
+// A chunk at its offset in the temporary file, and the receipt.
+void CP2PFileTransfer::TState::OnChunk(const Msg& message, TStep& step) {
+    const auto& bytes = message.BinaryDataV1.Data;
+    const uint64_t offset = message.FileSizeV1.Value;
+    if (offset + bytes.size() > m_size ||
+        ::pwrite(m_fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) != static_cast<ssize_t>(bytes.size())) {
+        Fail(step, true);
+        return;
+    }
+    m_acked = std::max<uint64_t>(m_acked, offset + bytes.size());
+    Msg receipt = TransferMessage(m_id);
+    receipt.ResultV1Present = true;
+    receipt.ResultV1.ResultCode = kTransferAccepted;
+    receipt.FileSizeV1Present = true;
+    receipt.FileSizeV1.Value = static_cast<uint32_t>(m_acked);
+    step.replies.push_back(std::move(receipt));
+    step.shown = {m_acked, m_size};
+    step.outcome = TStep::progress;
+}
+
+// The end: the file is whole when its size and the sender's checksum match.
+void CP2PFileTransfer::TState::OnEnd(const Msg& message, TStep& step) {
+    ::close(m_fd);
+    m_fd = -1;
+    std::error_code error;
+    const bool whole = std::filesystem::file_size(m_tempPath, error) == m_size && !error &&
+                       FileDigest(m_tempPath) == message.GenericTextV1;
+    if (!whole) {
+        Fail(step, true);
+        return;
+    }
+    step.target = m_target;
+    step.temp = m_tempPath;
+    m_tempPath.clear();  // placed (or removed) after the lock
+    m_phase = done;
+    step.outcome = TStep::completed;
+    Msg answer = TransferMessage(m_id);
+    answer.ResultV1Present = true;
+    answer.ResultV1.ResultCode = kTransferAccepted;
+    answer.FileSizeV1Present = true;
+    answer.FileSizeV1.Value = static_cast<uint32_t>(m_size);
+    answer.GenericTextV1Present = true;
+    answer.GenericTextV1 = message.GenericTextV1;
+    step.replies.push_back(std::move(answer));
+}
+
+// The receiver's answer or receipt: a refusal, the confirmed end, or room in
+// the window for further chunks.
+void CP2PFileTransfer::TState::OnReceipt(const Msg& message, TStep& step) {
+    if (message.ResultV1.ResultCode != kTransferAccepted || !message.FileSizeV1Present) {
+        Fail(step, false);  // refused
+        return;
+    }
+    if (message.GenericTextV1Present) {
+        const bool confirmed = message.GenericTextV1 == m_digest && message.FileSizeV1.Value == m_size;
+        ReleaseFiles();
+        m_phase = done;
+        step.outcome = confirmed ? TStep::completed : TStep::failed;
+        return;
+    }
+    m_acked = std::max<uint64_t>(m_acked, message.FileSizeV1.Value);
+    FillWindow(step);
+}
+
+// Chunks up to the window, then the end once everything was taken.
+void CP2PFileTransfer::TState::FillWindow(TStep& step) {
+    while (m_sent < m_size && m_sent < m_acked + uint64_t(kWindow) * kChunkBytes) {
+        const uint64_t length = std::min<uint64_t>(kChunkBytes, m_size - m_sent);
+        std::vector<uint8_t> bytes(length);
+        m_in.seekg(static_cast<std::streamoff>(m_sent));
+        if (!m_in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length))) {
+            step.replies.clear();
+            Fail(step, true);
+            return;
+        }
+        Msg chunk = TransferMessage(m_id);
+        chunk.FileSizeV1Present = true;
+        chunk.FileSizeV1.Value = static_cast<uint32_t>(m_sent);
+        chunk.BinaryDataV1Present = true;
+        chunk.BinaryDataV1.Set(bytes.data(), static_cast<uint16_t>(length));
+        step.replies.push_back(std::move(chunk));
+        m_sent += length;
+    }
+    if (m_acked >= m_size && !m_endSent) {
+        m_endSent = true;
+        Msg end = TransferMessage(m_id);
+        end.GenericTextV1Present = true;
+        end.GenericTextV1 = m_digest;
+        step.replies.push_back(std::move(end));
+    }
+    step.shown = {m_acked, m_size};
+    step.outcome = TStep::progress;
+}
+
+// Copies a whole incoming file to its place through the one per-user file
+// writer; false when that fails.
+bool CP2PFileTransfer::PlaceFile(const std::string& temp, const std::string& target) {
+    std::ifstream in(temp, std::ios::binary);
+    platform::files::CAtomicFileWriter writer;
+    bool placed = in.is_open() && writer.Begin(target) == 0;
+    char buffer[8192];
+    while (placed && (in.read(buffer, sizeof buffer) || in.gcount() > 0)) {
+        placed = writer.Write(std::string_view(buffer, static_cast<size_t>(in.gcount())));
+        if (in.eof()) break;
+    }
+    placed = placed && !in.bad() && writer.Commit() == 0;
+    if (!placed) writer.Abandon();
+    return placed;
+}
+
 void CP2PFileTransfer::Handle(const Msg& message) {
-    enum EOutcome { nothing, progress, failed, completed };
-    EOutcome outcome = nothing;
-    TProgress shown;
-    std::vector<Msg> replies;
+    TStep step;
     int32_t callId = -1;
-    std::string target, temp;
     {
         TState& s = *m_state;
         platform::MutexLock guard(s.m_lock);
         if (message.FileIdV2.FileId != s.m_id) return;
         callId = s.m_callId;
-        if (message.EndCauseV1Present &&
-            (s.m_phase == TState::receiving || s.m_phase == TState::sending || s.m_phase == TState::offered)) {
-            // The other side cancelled.
-            s.ReleaseFiles();
-            s.m_phase = TState::done;
-            outcome = failed;
-        } else if (s.m_phase == TState::receiving && message.BinaryDataV1Present && message.FileSizeV1Present) {
-            const auto& bytes = message.BinaryDataV1.Data;
-            const uint64_t offset = message.FileSizeV1.Value;
-            const bool fits = offset + bytes.size() <= s.m_size;
-            if (!fits || ::pwrite(s.m_fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) !=
-                             static_cast<ssize_t>(bytes.size())) {
-                s.ReleaseFiles();
-                s.m_phase = TState::done;
-                outcome = failed;
-                Msg cancel = TransferMessage(s.m_id);
-                cancel.EndCauseV1Present = true;
-                cancel.EndCauseV1.Cause = kCauseCancelled;
-                replies.push_back(cancel);
-            } else {
-                s.m_acked = std::max<uint64_t>(s.m_acked, offset + bytes.size());
-                Msg receipt = TransferMessage(s.m_id);
-                receipt.ResultV1Present = true;
-                receipt.ResultV1.ResultCode = kTransferAccepted;
-                receipt.FileSizeV1Present = true;
-                receipt.FileSizeV1.Value = static_cast<uint32_t>(s.m_acked);
-                replies.push_back(receipt);
-                shown = {s.m_acked, s.m_size};
-                outcome = progress;
-            }
-        } else if (s.m_phase == TState::receiving && message.GenericTextV1Present) {
-            // The end: the whole file with the sender's checksum.
-            ::close(s.m_fd);
-            s.m_fd = -1;
-            std::error_code error;
-            const bool whole = std::filesystem::file_size(s.m_tempPath, error) == s.m_size && !error &&
-                               FileDigest(s.m_tempPath) == message.GenericTextV1;
-            target = s.m_target;
-            temp = s.m_tempPath;
-            s.m_tempPath.clear();
-            s.m_phase = TState::done;
-            outcome = whole ? completed : failed;
-            Msg answer = TransferMessage(s.m_id);
-            if (whole) {
-                answer.ResultV1Present = true;
-                answer.ResultV1.ResultCode = kTransferAccepted;
-                answer.FileSizeV1Present = true;
-                answer.FileSizeV1.Value = static_cast<uint32_t>(s.m_size);
-                answer.GenericTextV1Present = true;
-                answer.GenericTextV1 = message.GenericTextV1;
-            } else {
-                answer.EndCauseV1Present = true;
-                answer.EndCauseV1.Cause = kCauseCancelled;
-            }
-            replies.push_back(answer);
-        } else if (s.m_phase == TState::sending && message.ResultV1Present) {
-            if (message.ResultV1.ResultCode != kTransferAccepted || !message.FileSizeV1Present) {
-                s.ReleaseFiles();
-                s.m_phase = TState::done;
-                outcome = failed;  // refused
-            } else if (message.GenericTextV1Present) {
-                // The receiver has the whole file with our checksum.
-                s.ReleaseFiles();
-                s.m_phase = TState::done;
-                outcome =
-                    message.GenericTextV1 == s.m_digest && message.FileSizeV1.Value == s.m_size ? completed : failed;
-            } else {
-                s.m_acked = std::max<uint64_t>(s.m_acked, message.FileSizeV1.Value);
-                // Fill the window, then the end once everything was taken.
-                while (s.m_sent < s.m_size && s.m_sent < s.m_acked + uint64_t(kWindow) * kChunkBytes) {
-                    const uint64_t length = std::min<uint64_t>(kChunkBytes, s.m_size - s.m_sent);
-                    std::vector<uint8_t> bytes(length);
-                    s.m_in.seekg(static_cast<std::streamoff>(s.m_sent));
-                    if (!s.m_in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length))) {
-                        s.ReleaseFiles();
-                        s.m_phase = TState::done;
-                        outcome = failed;
-                        Msg cancel = TransferMessage(s.m_id);
-                        cancel.EndCauseV1Present = true;
-                        cancel.EndCauseV1.Cause = kCauseCancelled;
-                        replies.assign(1, cancel);
-                        break;
-                    }
-                    Msg chunk = TransferMessage(s.m_id);
-                    chunk.FileSizeV1Present = true;
-                    chunk.FileSizeV1.Value = static_cast<uint32_t>(s.m_sent);
-                    chunk.BinaryDataV1Present = true;
-                    chunk.BinaryDataV1.Set(bytes.data(), static_cast<uint16_t>(length));
-                    replies.push_back(std::move(chunk));
-                    s.m_sent += length;
-                }
-                if (outcome != failed) {
-                    if (s.m_acked >= s.m_size && !s.m_endSent) {
-                        s.m_endSent = true;
-                        Msg end = TransferMessage(s.m_id);
-                        end.GenericTextV1Present = true;
-                        end.GenericTextV1 = s.m_digest;
-                        replies.push_back(std::move(end));
-                    }
-                    shown = {s.m_acked, s.m_size};
-                    outcome = progress;
-                }
-            }
-        } else {
+        const bool live =
+            s.m_phase == TState::receiving || s.m_phase == TState::sending || s.m_phase == TState::offered;
+        if (message.EndCauseV1Present && live)
+            s.Fail(step, false);  // the other side cancelled
+        else if (s.m_phase == TState::receiving && message.BinaryDataV1Present && message.FileSizeV1Present)
+            s.OnChunk(message, step);
+        else if (s.m_phase == TState::receiving && message.GenericTextV1Present)
+            s.OnEnd(message, step);
+        else if (s.m_phase == TState::sending && message.ResultV1Present)
+            s.OnReceipt(message, step);
+        else
             return;
-        }
     }
-    for (Msg& reply : replies) SendOn(callId, reply);
-    if (outcome == completed && !target.empty()) {
-        // The file goes to its place whole, through the one per-user file writer.
-        std::ifstream in(temp, std::ios::binary);
-        platform::files::CAtomicFileWriter writer;
-        bool placed = in.is_open() && writer.Begin(target) == 0;
-        char buffer[8192];
-        while (placed && (in.read(buffer, sizeof buffer) || in.gcount() > 0)) {
-            placed = writer.Write(std::string_view(buffer, static_cast<size_t>(in.gcount())));
-            if (in.eof()) break;
-        }
-        placed = placed && !in.bad() && writer.Commit() == 0;
-        if (!placed) writer.Abandon();
-        if (!placed) outcome = failed;
-    }
-    if (!temp.empty()) ::unlink(temp.c_str());
+    for (Msg& reply : step.replies) SendOn(callId, reply);
+    if (step.outcome == TStep::completed && !step.target.empty() && !PlaceFile(step.temp, step.target))
+        step.outcome = TStep::failed;
+    if (!step.temp.empty()) ::unlink(step.temp.c_str());
+    Finish(step.outcome, callId, step.shown);
+}
+
+// The timer and the receivers follow the outcome; then the callback.
+void CP2PFileTransfer::Finish(int32_t outcome, int32_t callId, const TProgress& shown) {
     auto& timers = Tav::CTimerService::GetInstance();
-    if (outcome == progress)
+    if (outcome == TStep::progress)
         timers.SetTimer(m_state.get(), &m_state->m_timer, kReplyTimeoutMs, false);
-    else if (outcome != nothing)
+    else if (outcome != TStep::nothing)
         timers.KillTimer(&m_state->m_timer);
-    if (outcome == completed || outcome == failed)
+    if (outcome == TStep::completed || outcome == TStep::failed)
         CP2PSession::WithSession(callId, [&](CP2PSession& session) { session.RemoveReceivers(this); });
     if (m_callback == nullptr) return;
-    if (outcome == progress) m_callback(m_context, evtProgress, &shown);
-    if (outcome == failed) m_callback(m_context, evtFailed, nullptr);
-    if (outcome == completed) m_callback(m_context, evtCompleted, nullptr);
+    if (outcome == TStep::progress) m_callback(m_context, evtProgress, &shown);
+    if (outcome == TStep::failed) m_callback(m_context, evtFailed, nullptr);
+    if (outcome == TStep::completed) m_callback(m_context, evtCompleted, nullptr);
 }

@@ -271,10 +271,13 @@ public:
 
 private:
     struct TState;
+    struct TStep;
     static void OnSessionMessage(void* context, int32_t callId, const CVoipSignalingMessageV2& message);
     static void OnSessionState(void* context, CP2PSession* session, int32_t state);
     static void OnTimeout(void* context);
     void Handle(const CVoipSignalingMessageV2& message);
+    static bool PlaceFile(const std::string& temp, const std::string& target);
+    void Finish(int32_t outcome, int32_t callId, const TProgress& shown);
 
     TCallback m_callback;
     void* m_context;
