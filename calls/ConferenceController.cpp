@@ -199,16 +199,11 @@ void CConferenceController::OnEvent(int32_t event) {
             }
             return;
         }
-        case LOCALDATA: {
-            CCall* call = m_pCurrentCall;
-            ICallRouter* router = CCallServices::Get().m_pRouter;
-            if (router != nullptr)
-                router->SendMediaFrame(call->GetCallId(), call->m_usRtpSequence, call->m_uiRtpTimestamp, m_pFrame,
-                                       m_uiFrameSize);
-            ++call->m_usRtpSequence;
-            call->m_uiRtpTimestamp += 160;
+        case LOCALDATA:
+            // The call's own media route: the router, or over Zup the call's
+            // RTP session.
+            m_pCurrentCall->SendLocalFrame(m_pFrame, m_uiFrameSize);
             return;
-        }
         case REMOTEDATA:
             m_pEngine->WriteConferenceFrame(m_iParticipant, m_pFrame, m_uiFrameSize, m_usSequence);
             return;

@@ -106,7 +106,8 @@ talmo_module(zup DEPS talmo::protocol_messages talmo::framework_connections talm
 # Call routing, direct routes and NAT detection.
 talmo_module(p2p DEPS talmo::zup talmo::protocol_crypto talmo::protocol_messages talmo::protocol_signaling
                      talmo::framework_connections talmo::framework_core talmo::platform_win talmo::platform_text
-                     talmo::platform_sync OpenSSL::SSL)
+                     talmo::platform_sync OpenSSL::SSL
+                     talmo::platform_files)
 talmo_module(kernel/session DEPS talmo::p2p talmo::protocol_crypto talmo::protocol_messages talmo::protocol_signaling
                                  talmo::framework_connections talmo::framework_memdbs talmo::framework_core
                                  talmo::platform_win CURL::libcurl
@@ -151,7 +152,8 @@ talmo_module(account DEPS talmo::protocol_crypto talmo::platform_registry talmo:
 # (libssh2 alone: its pkg-config flags would change the shared test header)
 find_library(TALMO_SSH2_LIBRARY ssh2 REQUIRED)
 talmo_module(ui/shell DEPS talmo::countries talmo::audio_codecs talmo::platform_files talmo::platform_registry talmo::platform_net talmo::platform_sync talmo::platform_win talmo::framework_core
-                           OpenSSL::Crypto CURL::libcurl ${TALMO_SSH2_LIBRARY} ${CMAKE_DL_LIBS})
+                           OpenSSL::Crypto CURL::libcurl ${TALMO_SSH2_LIBRARY} ${CMAKE_DL_LIBS}
+                           talmo::zup)
 
 # The skin engine's ground: skin XML through pugixml, skin packages through
 # minizip, the skin document, pictures, the mini-HTML renderer and the link
@@ -190,4 +192,5 @@ talmo_module(app/composition DEPS talmo::framework_configuration talmo::framewor
                                   talmo::platform_registry talmo::ui_shell talmo::audio_codecs talmo::kernel_session
                                   talmo::platform_win talmo::ui_controls
                                   talmo::settings
+                                  talmo::zup
                TEST_PCH tests/app/composition/call_support.h)

@@ -812,6 +812,45 @@ bool CCallRouter::SetP2PCallCipher(int32_t callId, CSignalingEncryption* cipher)
     return true;
 }
 
+bool CCallRouter::OpenSessionRoute(int32_t callId, uint32_t address, uint16_t port, int32_t peerCallId,
+                                   CSignalingEncryption* cipher) {
+    if (cipher == nullptr || address == 0 || port == 0 || peerCallId < 0 || peerCallId >= kSlots) return false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!IsSlotId(callId) || !m_slots[callId].m_inUse) return false;
+        TSlot& slot = m_slots[callId];
+        slot.m_cipher = cipher;
+        slot.m_session = true;
+        slot.m_peerCallId = peerCallId;
+        slot.m_peerSession = static_cast<uint8_t>(peerCallId | 0x40);
+        OpenRouteLocked(callId, TRouterEndpoint{address, port}, true);
+    }
+    StartTimer(timerSlotTest + static_cast<uint32_t>(callId), kTestMessageMs, true);
+    SendTestMessage(callId);
+    return true;
+}
+
+bool CCallRouter::SendPeerFrame(int32_t callId, const uint8_t* data, uint32_t length) {
+    if (data == nullptr || length < 2) return false;
+    std::vector<uint8_t> frame;
+    std::string to;
+    uint16_t port = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!IsSlotId(callId) || !m_slots[callId].m_inUse) return false;
+        const TSlot& slot = m_slots[callId];
+        if (!slot.m_routed || !slot.m_direct || !slot.m_session || slot.m_cipher == nullptr) return false;
+        frame.reserve(length + 1);
+        frame.push_back(static_cast<uint8_t>(CDatagramDemux::kDirectFrame | (slot.m_peerSession & 0x3F)));
+        frame.insert(frame.end(), data, data + length);
+        if (!slot.m_cipher->Encrypt(frame.data() + 2, length - 1, true, 0)) return false;
+        frame[1] |= EnvelopeRoute::kFlagEncrypted;
+        to = slot.m_destinationText;
+        port = slot.m_destination.m_port;
+    }
+    return SendDatagram(to, port, frame.data(), frame.size());
+}
+
 bool CCallRouter::ConvertToServerRoute(int32_t callId, TMediaRecord& record) {
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -1075,6 +1114,7 @@ void CCallRouter::OnDatagram(const uint8_t* data, size_t length, const TRouterEn
                 message.m_bytes.assign(data + verdict.m_offset, data + length);
                 message.m_peer = true;
                 TSlot& slot = m_slots[verdict.m_callId];
+                if (slot.m_session && (message.m_bytes[0] & EnvelopeRoute::kFlagEncrypted) == 0) break;
                 if ((message.m_bytes[0] & EnvelopeRoute::kFlagEncrypted) != 0 && slot.m_cipher != nullptr &&
                     message.m_bytes.size() > 1)
                     slot.m_cipher->Decrypt(message.m_bytes.data() + 1,

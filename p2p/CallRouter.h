@@ -207,6 +207,15 @@ public:
     bool SetP2PCallKey(int32_t callId, const TMediaRecord& peerRecord, CSignalingEncryption* cipher, int32_t partyType,
                        const int32_t* proxyValue);
     bool SetP2PCallCipher(int32_t callId, CSignalingEncryption* cipher);
+    // A peer-to-peer session's direct route to the peer's address (network
+    // order; port in host order) and slot: test messages every second until
+    // StopSlotTimers, signalling frames enciphered with `cipher` (message
+    // mode) both ways; a frame that comes unenciphered is dropped.
+    bool OpenSessionRoute(int32_t callId, uint32_t address, uint16_t port, int32_t peerCallId,
+                          CSignalingEncryption* cipher);
+    // One encoded signalling message (its flags byte first) on the slot's
+    // direct route.
+    bool SendPeerFrame(int32_t callId, const uint8_t* data, uint32_t length);
     bool ConvertToServerRoute(int32_t callId, TMediaRecord& record);
 
     bool SetCallMedia(int32_t callId, const TMediaRecord& record, const sockaddr_in* destination, int32_t mode,
@@ -274,6 +283,7 @@ private:
         CSignalingEncryption* m_cipher = nullptr;  // not owned
         bool m_held = false;
         bool m_mediaArrived = false;
+        bool m_session = false;  // a session's route: enciphered frames only
     };
 
     // Delivered after the router's lock is let go.

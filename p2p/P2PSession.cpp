@@ -1,10 +1,14 @@
 #include "p2p/P2PSession.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <map>
 
 #include "framework/core/timers/TimerService.h"
 #include "platform/text/Case.h"
 #include "platform/win/Window.h"
+#include "protocol/crypto/SignalingEncryption.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 
 namespace {
@@ -12,6 +16,18 @@ namespace {
 using Msg = CVoipSignalingMessageV2;
 
 std::atomic<IP2PSessionHost*> g_host{nullptr};
+
+// The live sessions by call id. A session leaves it when it ends, before the
+// host deletes it, so a session found under the lock is alive.
+struct TRegistry {
+    platform::RecursiveMutex lock;
+    std::map<int32_t, CP2PSession*> sessions GUARDED_BY(lock);
+};
+
+TRegistry& Registry() {
+    static TRegistry registry;
+    return registry;
+}
 
 constexpr int32_t kResultOk = 1;
 constexpr int32_t kResultRefused = 2;
@@ -36,7 +52,69 @@ IP2PSessionHost* CP2PSession::SetHost(IP2PSessionHost* host) { return g_host.exc
 CP2PSession::CP2PSession(uintptr_t window, uint32_t message)
     : CP2PReference(kindSession), m_window(window), m_message(message) {}
 
-CP2PSession::~CP2PSession() { Tav::CTimerService::GetInstance().KillOwnerTimers(this); }
+CP2PSession::~CP2PSession() {
+    Unregister();
+    Tav::CTimerService::GetInstance().KillOwnerTimers(this);
+}
+
+void CP2PSession::Register() {
+    TRegistry& r = Registry();
+    platform::RecursiveLock guard(r.lock);
+    r.sessions[GetCallId()] = this;
+}
+
+void CP2PSession::Unregister() {
+    TRegistry& r = Registry();
+    platform::RecursiveLock guard(r.lock);
+    const auto found = r.sessions.find(GetCallId());
+    if (found != r.sessions.end() && found->second == this) r.sessions.erase(found);
+}
+
+bool CP2PSession::WithSession(int32_t callId, const std::function<void(CP2PSession&)>& use) {
+    TRegistry& r = Registry();
+    platform::RecursiveLock guard(r.lock);
+    const auto found = r.sessions.find(callId);
+    if (found == r.sessions.end()) return false;
+    use(*found->second);
+    return true;
+}
+
+void CP2PSession::AddReceiver(TStateReceiver receiver, void* context) {
+    if (receiver == nullptr) return;
+    platform::MutexLock guard(m_lock);
+    m_stateReceivers.emplace_back(receiver, context);
+}
+
+void CP2PSession::AddMessageReceiver(TMessageReceiver receiver, void* context) {
+    if (receiver == nullptr) return;
+    platform::MutexLock guard(m_lock);
+    m_messageReceivers.emplace_back(receiver, context);
+}
+
+void CP2PSession::RemoveReceivers(void* context) {
+    platform::MutexLock guard(m_lock);
+    std::erase_if(m_stateReceivers, [&](const auto& r) { return r.second == context; });
+    std::erase_if(m_messageReceivers, [&](const auto& r) { return r.second == context; });
+}
+
+// Receivers run without the session's lock; a receiver may remove itself.
+void CP2PSession::TellState(int32_t state) {
+    std::vector<std::pair<TStateReceiver, void*>> receivers;
+    {
+        platform::MutexLock guard(m_lock);
+        receivers = m_stateReceivers;
+    }
+    for (const auto& [receiver, context] : receivers) receiver(context, this, state);
+}
+
+void CP2PSession::TellMessage(const Msg& message) {
+    std::vector<std::pair<TMessageReceiver, void*>> receivers;
+    {
+        platform::MutexLock guard(m_lock);
+        receivers = m_messageReceivers;
+    }
+    for (const auto& [receiver, context] : receivers) receiver(context, GetCallId(), message);
+}
 
 void CP2PSession::SetVersion(uint32_t major, uint32_t minor, uint32_t build) {
     platform::MutexLock guard(m_lock);
@@ -66,6 +144,53 @@ bool CP2PSession::PeerTooOld(const Msg& message) {
     return false;
 }
 
+// ------------------------------------------------------------ direct route
+
+bool CP2PSession::NewCipher() {
+    auto cipher = std::make_unique<CSignalingEncryption>();
+    if (!cipher->Init(kSignalingKeyContainer, PROV_RSA_FULL) || !cipher->LoadExchangeKey()) return false;
+    platform::MutexLock guard(m_lock);
+    m_pCipher = std::move(cipher);
+    return true;
+}
+
+void CP2PSession::TakePeerAddress(const Msg& message) {
+    platform::MutexLock guard(m_lock);
+    if (!message.MediaInfoV2Present) return;
+    std::memcpy(&m_peerAddress, message.MediaInfoV2.Address1.Address.data(), 4);
+    m_peerPort = static_cast<uint16_t>(message.MediaInfoV2.Address1.Port);
+}
+
+void CP2PSession::PutOwnAddress(Msg& message) {
+    IP2PSessionHost* host = g_host.load();
+    uint32_t address = 0;
+    uint16_t port = 0;
+    if (host == nullptr || !host->GetSessionAddress(address, port)) return;
+    message.MediaInfoV2Present = true;
+    std::memcpy(message.MediaInfoV2.Address1.Address.data(), &address, 4);
+    message.MediaInfoV2.Address1.Port = port;
+}
+
+// Both sides know the other's address and share the key: the route opens.
+void CP2PSession::TryDirect() {
+    IP2PSessionHost* host = g_host.load();
+    uint32_t address = 0;
+    uint16_t port = 0;
+    int32_t peerCallId = -1;
+    CSignalingEncryption* cipher = nullptr;
+    {
+        platform::MutexLock guard(m_lock);
+        address = m_peerAddress;
+        port = m_peerPort;
+        peerCallId = m_iPeerCallId;
+        cipher = m_pCipher.get();
+    }
+    if (host == nullptr || cipher == nullptr || address == 0 || port == 0 || peerCallId < 0) return;
+    if (!host->OpenDirectRoute(GetCallId(), address, port, peerCallId, cipher)) return;
+    m_tmDirect = kDirectAttemptMs;
+    StartTimer(&m_tmDirect, false);
+}
+
 bool CP2PSession::StartOutbound(int32_t purpose, const std::string& peer, const std::string& text, void* data,
                                 int32_t number, int32_t further) {
     IP2PSessionHost* host = g_host.load();
@@ -76,6 +201,7 @@ bool CP2PSession::StartOutbound(int32_t purpose, const std::string& peer, const 
     }
     int32_t callId = -1;
     if (!host->AllocateCallId(this, callId)) return false;
+    Register();
     Msg request;
     {
         platform::MutexLock guard(m_lock);
@@ -98,9 +224,17 @@ bool CP2PSession::StartOutbound(int32_t purpose, const std::string& peer, const 
     request.SourceV3Present = true;
     request.SourceV3 = {1, false, host->GetUserName(), false, 1};
     request.CryptoKeyV1Present = true;
+    // The key of a direct route: this side's public key; without one the
+    // session stays relayed.
+    if (NewCipher()) {
+        platform::MutexLock guard(m_lock);
+        if (!m_pCipher->GetPublicKeyBlob(request.CryptoKeyV1)) m_pCipher.reset();
+    }
+    PutOwnAddress(request);
     request.CallIdV1Present = true;
     request.CallIdV1 = {true, static_cast<uint32_t>(callId)};
     if (!Send(request, 301, callId)) {
+        Unregister();
         host->ReleaseCallId(callId);
         platform::MutexLock guard(m_lock);
         m_bStarted = false;
@@ -125,6 +259,7 @@ bool CP2PSession::AcceptInbound(const Msg& setup, uint32_t timeoutMs) {
     }
     int32_t callId = -1;
     if (!host->AllocateCallId(this, callId)) return false;
+    Register();
     {
         platform::MutexLock guard(m_lock);
         m_bStarted = true;
@@ -132,7 +267,10 @@ bool CP2PSession::AcceptInbound(const Msg& setup, uint32_t timeoutMs) {
         m_csPeer = setup.UsernameV1.Username;
         m_iPeerCallId = peerCallId;
         m_state = stateAsked;
+        if (setup.CryptoKeyV1Present && setup.CryptoKeyV1.Length > 0 && setup.CryptoKeyV1.Length <= 100)
+            m_peerKey.assign(setup.CryptoKeyV1.Key.begin(), setup.CryptoKeyV1.Key.begin() + setup.CryptoKeyV1.Length);
     }
+    TakePeerAddress(setup);
     m_tmAcceptWindow = timeoutMs;
     StartTimer(&m_tmAcceptWindow, false);
     Notify(notifyRequest, &setup);
@@ -149,11 +287,29 @@ bool CP2PSession::AcceptSession(int32_t) {
     Msg answer;
     answer.ResultV1Present = true;
     answer.ResultV1.ResultCode = kResultOk;
+    std::vector<uint8_t> peerKey;
+    {
+        platform::MutexLock guard(m_lock);
+        peerKey = m_peerKey;
+    }
+    if (!peerKey.empty() && NewCipher()) {
+        CVoipSignalingTypes::IECryptoKeyV1 key;
+        key.Length = static_cast<uint32_t>(peerKey.size());
+        std::copy(peerKey.begin(), peerKey.end(), key.Key.begin());
+        platform::MutexLock guard(m_lock);
+        if (m_pCipher->CreateSessionKey(key, answer.CryptoKeyV1))
+            answer.CryptoKeyV1Present = true;
+        else
+            m_pCipher.reset();
+    }
+    PutOwnAddress(answer);
     if (!Send(answer, 302, GetCallId())) {
         End(endFailed, 0, notifyFailed, nullptr);
         return false;
     }
     Notify(notifyRelayed, nullptr);
+    TellState(stateRelayed);
+    TryDirect();
     return true;
 }
 
@@ -211,7 +367,11 @@ void CP2PSession::OnMessage(const Msg& message) {
         {
             platform::MutexLock guard(m_lock);
             m_iPeerCallId = peerCallId;
+            // The key the peer made under this side's public key.
+            if (m_pCipher && (!message.CryptoKeyV1Present || !m_pCipher->ImportPeerKey(message.CryptoKeyV1)))
+                m_pCipher.reset();
         }
+        TakePeerAddress(message);
         if (PeerTooOld(message)) {
             Close(kCauseOldVersion);
             return;
@@ -221,6 +381,8 @@ void CP2PSession::OnMessage(const Msg& message) {
             m_state = stateRelayed;
         }
         Notify(notifyRelayed, nullptr);
+        TellState(stateRelayed);
+        TryDirect();
         return;
     }
     if (type == 310 && (state == stateRelayed || state == stateDirect)) {
@@ -230,6 +392,11 @@ void CP2PSession::OnMessage(const Msg& message) {
         else if (purpose == 2 && message.DisplayPictureChecksumV1Present)
             code = notifyPicture;
         Notify(code, &message);
+        TellMessage(message);
+        return;
+    }
+    if (type == 319 && (state == stateRelayed || state == stateDirect)) {
+        TellMessage(message);
         return;
     }
     if (type == 305 && IsLive(state)) {
@@ -254,6 +421,24 @@ bool CP2PSession::SendMessage(Msg& message) {
 bool CP2PSession::Send(Msg& message, int32_t type, int32_t callId) {
     IP2PSessionHost* host = g_host.load();
     if (host == nullptr) return false;
+    bool direct = false;
+    {
+        platform::MutexLock guard(m_lock);
+        direct = m_state == stateDirect && (type == 310 || type == 319);
+    }
+    if (direct) {
+        Msg copy = message;
+        {
+            platform::MutexLock guard(m_lock);
+            copy.HeaderV2Present = true;
+            copy.HeaderV2.MessageType = type;
+            copy.HeaderV2.PeerFlag = true;
+            copy.HeaderV2.SequenceNumber = m_uiSequence++;
+            copy.CallIdV1Present = true;
+            copy.CallIdV1 = {false, static_cast<uint32_t>(m_iPeerCallId)};
+        }
+        if (host->SendDirect(copy, callId)) return true;
+    }
     {
         platform::MutexLock guard(m_lock);
         message.HeaderV2Present = true;
@@ -300,8 +485,11 @@ void CP2PSession::End(int32_t kind, int32_t cause, int32_t code, const Msg* mess
     }
     StopTimer(&m_tmAnswer);
     StopTimer(&m_tmAcceptWindow);
+    StopTimer(&m_tmDirect);
     if (code == notifyFailed) Notify(notifyFailed, message);
     Notify(notifyEnded, nullptr);
+    Unregister();
+    TellState(stateGone);
     const int32_t callId = GetCallId();
     if (host == nullptr) return;
     if (callId >= 0) host->ReleaseCallId(callId);
@@ -310,6 +498,16 @@ void CP2PSession::End(int32_t kind, int32_t cause, int32_t code, const Msg* mess
 }
 
 void CP2PSession::OnTimer(void* timer) {
+    if (timer == &m_tmDirect) {
+        IP2PSessionHost* host = g_host.load();
+        bool direct = false;
+        {
+            platform::MutexLock guard(m_lock);
+            direct = m_state == stateDirect;
+        }
+        if (host != nullptr) host->EndDirectAttempt(GetCallId(), direct);
+        return;
+    }
     if (timer == &m_tmAcceptWindow) {
         // Nobody answered the peer's request in time.
         RefuseSession(kCauseNoAnswer);
@@ -329,12 +527,17 @@ bool CP2PSession::IsReady(int32_t* state) {
     return m_state == 3 || m_state == stateDirect || m_state == stateRelayed;
 }
 
-void CP2PSession::AddReceiver(TStateReceiver, void*) {}
-void CP2PSession::AddMessageReceiver(TMessageReceiver, void*) {}
-
 void CP2PSession::OnDeliveryFailure(int32_t detail) { End(endFailed, detail, notifyFailed, nullptr); }
 void CP2PSession::OnPublicAddressResult(int32_t) {}
-void CP2PSession::OnTestMessage() {}
+// The peer's test message came on the route: it carries messages now.
+void CP2PSession::OnTestMessage() {
+    {
+        platform::MutexLock guard(m_lock);
+        if (m_state != stateRelayed || !m_pCipher) return;
+        m_state = stateDirect;
+    }
+    TellState(stateDirect);
+}
 
 int32_t CP2PSession::GetPurpose() {
     platform::MutexLock guard(m_lock);
@@ -357,23 +560,4 @@ void CP2PSession::GetEndInfo(int32_t& kind, int32_t& cause) {
     platform::MutexLock guard(m_lock);
     kind = m_iEndKind;
     cause = m_iEndCause;
-}
-
-CP2PFileTransfer::CP2PFileTransfer(TCallback callback, void* context) : m_callback(callback), m_context(context) {}
-
-void CP2PFileTransfer::Fail() {
-    if (m_callback != nullptr) m_callback(m_context, evtFailed, nullptr);
-}
-
-bool CP2PFileTransfer::Accept(const std::string&) {
-    Fail();
-    return false;
-}
-
-void CP2PFileTransfer::OnOffer(int32_t, const CVoipSignalingMessageV2&) { Fail(); }
-void CP2PFileTransfer::Reject() { Fail(); }
-
-bool CP2PFileTransfer::SendFile(int32_t, const std::string&, int32_t) {
-    Fail();
-    return false;
 }

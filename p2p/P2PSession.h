@@ -8,6 +8,17 @@
 // the request and its answer carry the sender's own one in the media record
 // (MediaInfoV2 Value2 = call id | 0x40), as the calls do.
 //
+// When both sides can reach each other the session goes direct: the
+// request and its answer carry each side's address (MediaInfoV2 Address1)
+// and a session key (CryptoKeyV1: the starter's public key, then the new
+// key under it), both sides open a route to the other through the call
+// router, which sends test messages; the first test message of the peer
+// makes the session direct (state 4) and its data and transfer messages
+// then go on the route, enciphered with the session key, instead of through
+// the server. Without a test message within kDirectAttemptMs the route
+// closes and the session stays relayed. The end (305) always goes through
+// the server.
+//
 // A started session belongs to its call-id slot: when it ends it gives its
 // slot back and hands itself to the host, which deletes it. Each step is
 // reported to the session's window with its notification message: 1 a peer
@@ -15,18 +26,25 @@
 // carries messages through the server, 6 it failed or was refused (the
 // refusing message attached when there is one), 100-102 a data message
 // arrived (101 on chats, purposes 3 and 7; 102 on purpose 2 with a display
-// picture; 100 otherwise).
+// picture; 100 otherwise). Receivers added to a session hear every state
+// change (5 once it carries messages, 0 when it is gone) and every data
+// message (310) and file-transfer message (319) of the peer.
 //
-// Transfers are not carried yet: each one reports failure (event 2).
+// A file transfer (CP2PFileTransfer) carries one file over a session that
+// carries messages; see its own comment.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "p2p/P2PReference.h"
 #include "platform/sync/Sync.h"
 
 class CVoipSignalingMessageV2;
 class CP2PSession;
+class CSignalingEncryption;
 
 // The record in lParam of a session's notification; the receiver owns it.
 struct CP2PSessionNotification {
@@ -48,6 +66,22 @@ public:
     virtual std::string GetUserName() = 0;
     // A session that ended: the host deletes it once the caller returned.
     virtual void OnSessionEnded(std::unique_ptr<CP2PSession> session) = 0;
+
+    // The direct route (a host without one keeps every session relayed).
+    // Where the peer can reach this side (network-order address).
+    virtual bool GetSessionAddress(uint32_t& /*address*/, uint16_t& /*port*/) { return false; }
+    // Opens the route of slot `callId` to the peer's address and slot, its
+    // frames enciphered with `cipher`, and starts the test messages.
+    virtual bool OpenDirectRoute(int32_t /*callId*/, uint32_t /*address*/, uint16_t /*port*/, int32_t /*peerCallId*/,
+                                 CSignalingEncryption* /*cipher*/) {
+        return false;
+    }
+    // One peer message on the slot's route; the host names this side as its
+    // sender (UsernameV1), as the server does on the relayed way.
+    virtual bool SendDirect(CVoipSignalingMessageV2& /*message*/, int32_t /*callId*/) { return false; }
+    // The attempt is over: the test messages stop, and the route closes
+    // unless `keep`.
+    virtual void EndDirectAttempt(int32_t /*callId*/, bool /*keep*/) {}
 
 protected:
     ~IP2PSessionHost() = default;
@@ -72,6 +106,8 @@ public:
     static constexpr int32_t kCauseOldVersion = 45;
     // How long a session request waits for the peer's answer.
     static constexpr uint32_t kAnswerTimeoutMs = 30000;
+    // How long the direct route may take to carry the peer's test message.
+    static constexpr uint32_t kDirectAttemptMs = 5000;
 
     using TStateReceiver = void (*)(void* context, CP2PSession* session, int32_t state);
     using TMessageReceiver = void (*)(void* context, int32_t callId, const CVoipSignalingMessageV2& message);
@@ -105,6 +141,12 @@ public:
     bool IsReady(int32_t* state = nullptr);
     void AddReceiver(TStateReceiver receiver, void* context);
     void AddMessageReceiver(TMessageReceiver receiver, void* context);
+    // Forgets every receiver added with `context`.
+    void RemoveReceivers(void* context);
+    // Runs `use` with the live session of a call id, which stays alive
+    // meanwhile (false, without running it, when there is none). Sessions
+    // are used under the program's framework lock; this lock comes after it.
+    static bool WithSession(int32_t callId, const std::function<void(CP2PSession&)>& use);
 
     // Inputs of the router and the kernel.
     void OnSignalingMessage(const CVoipSignalingMessageV2& message) override { OnMessage(message); }
@@ -134,6 +176,14 @@ private:
     // nothing of the session afterwards.
     void End(int32_t kind, int32_t cause, int32_t code, const CVoipSignalingMessageV2* message);
     bool PeerTooOld(const CVoipSignalingMessageV2& message);
+    void Register();
+    void Unregister();
+    void TellState(int32_t state);
+    void TellMessage(const CVoipSignalingMessageV2& message);
+    bool NewCipher();
+    void TakePeerAddress(const CVoipSignalingMessageV2& message);
+    void PutOwnAddress(CVoipSignalingMessageV2& message);
+    void TryDirect();
 
     const uintptr_t m_window;
     const uint32_t m_message;
@@ -150,26 +200,87 @@ private:
     int32_t m_iEndCause GUARDED_BY(m_lock) = 0;
     uint32_t m_version[3] GUARDED_BY(m_lock) = {};
     uint32_t m_minimumPeer[4] GUARDED_BY(m_lock) = {};
+    std::vector<std::pair<TStateReceiver, void*>> m_stateReceivers GUARDED_BY(m_lock);
+    std::vector<std::pair<TMessageReceiver, void*>> m_messageReceivers GUARDED_BY(m_lock);
     // Timer periods (the timer service's references).
     uint32_t m_tmAcceptWindow = 0;
     uint32_t m_tmAnswer = 0;
+    uint32_t m_tmDirect = 0;
+    // The direct route: the session key, the peer's key (until answered) and address.
+    std::unique_ptr<CSignalingEncryption> m_pCipher GUARDED_BY(m_lock);
+    std::vector<uint8_t> m_peerKey GUARDED_BY(m_lock);
+    uint32_t m_peerAddress GUARDED_BY(m_lock) = 0;
+    uint16_t m_peerPort GUARDED_BY(m_lock) = 0;
 };
 
+// One file over a session that carries messages, in messages of type 319
+// that name the transfer (FileIdV2):
+//   offer    sender -> receiver: FilenameV1 (the base name), FileSizeV1;
+//   answer   receiver -> sender: ResultV1 1 (accepted) or 2 (refused);
+//   chunk    sender -> receiver: FileSizeV1 its offset, BinaryDataV1 its bytes;
+//   receipt  receiver -> sender: ResultV1 1, FileSizeV1 the bytes taken so far;
+//   end      sender -> receiver: GenericTextV1 the file's SHA-256 (hex);
+//   cancel   either way: EndCauseV1.
+// The sender keeps at most kWindow chunks unacknowledged. The receiver
+// writes into a private temporary file and puts the file at its target
+// path only when the size and the checksum match; a transfer that fails
+// (refused, cancelled, the session gone, nothing heard for kReplyTimeoutMs,
+// a bad checksum) removes the temporary file and reports event 2 on both
+// sides. The offered name is only shown: the receiver chooses the path.
+//
+// The callback gets (context, event, data): 0 progress (TProgress), 1 an
+// offer (TOffer), 2 failed or refused, 3 completed. It runs on the thread
+// that drives the session, never under the transfer's lock.
 class CP2PFileTransfer {
 public:
     enum EEvent : int32_t { evtProgress = 0, evtOffer = 1, evtFailed = 2, evtCompleted = 3 };
     using TCallback = void (*)(void* context, int32_t event, const void* data);
+    struct TOffer {
+        std::string m_name;
+        uint64_t m_size = 0;
+    };
+    struct TProgress {
+        uint64_t m_done = 0;
+        uint64_t m_total = 0;
+    };
+    static constexpr uint32_t kReplyTimeoutMs = 30000;
+    static constexpr uint32_t kChunkBytes = 1024;
+    static constexpr uint32_t kWindow = 16;
+    // Larger offers are refused (sizes travel in 32 bits).
+    static constexpr uint64_t kMaxFileBytes = 0xFFFFFFFFull;
 
     CP2PFileTransfer(TCallback callback, void* context);
-    ~CP2PFileTransfer() = default;
+    // Detaches from the session; a transfer under way is cancelled and its
+    // temporary file removed.
+    ~CP2PFileTransfer();
+    CP2PFileTransfer(const CP2PFileTransfer&) = delete;
+    CP2PFileTransfer& operator=(const CP2PFileTransfer&) = delete;
 
+    // Takes the pending offer into `path` (event 2 when there is none).
     bool Accept(const std::string& path);
+    // An offer (319) that arrived on the session of `callId`: event 1, or 2
+    // when it is not a valid offer.
     void OnOffer(int32_t callId, const CVoipSignalingMessageV2& offer);
+    // Refuses the pending offer (event 2).
     void Reject();
+    // Offers the file on the session of `callId` (event 2 and false when
+    // the session or the file is not there).
     bool SendFile(int32_t callId, const std::string& path, int32_t unused);
 
+    // For tests: the temporary file of an incoming transfer ("" when none).
+    std::string GetTemporaryPath();
+
 private:
-    void Fail();
+    struct TState;
+    struct TStep;
+    static void OnSessionMessage(void* context, int32_t callId, const CVoipSignalingMessageV2& message);
+    static void OnSessionState(void* context, CP2PSession* session, int32_t state);
+    static void OnTimeout(void* context);
+    void Handle(const CVoipSignalingMessageV2& message);
+    static bool PlaceFile(const std::string& temp, const std::string& target);
+    void Finish(int32_t outcome, int32_t callId, const TProgress& shown);
+
     TCallback m_callback;
     void* m_context;
+    std::unique_ptr<TState> m_state;
 };

@@ -42,7 +42,8 @@ public:
     virtual void Indent() = 0;
     virtual void Outdent() = 0;
     virtual void Resume() = 0;
-    virtual void Suspend() = 0;
+    // `wasEnabled` tells whether tracing was on; when it was, it is now off.
+    virtual void Suspend(bool& wasEnabled) = 0;
     virtual ~IZupTrace() = default;
 };
 

@@ -77,7 +77,7 @@ bool CZup::Init(platform::RecursiveMutex* frameworkMutex, uint32_t major, uint32
     return true;
 }
 
-void CZup::SetTrace(IZupTrace* trace) { m_pTrace = trace; }
+IZupTrace* CZup::SetTrace(IZupTrace* trace) { return m_pTrace.exchange(trace); }
 
 void CZup::Trace(const std::string& text) {
     if (IZupTrace* trace = m_pTrace.load()) trace->Trace(text);

@@ -66,7 +66,8 @@ public:
 
     bool Init(platform::RecursiveMutex* frameworkMutex, uint32_t major, uint32_t minor, uint32_t build,
               const std::string& product, IZup* zup, IZupStorage* storage);
-    void SetTrace(IZupTrace* trace);
+    // Returns the trace installed before.
+    IZupTrace* SetTrace(IZupTrace* trace);
 
     // Starts an attempt and returns at once; Up, Down or Failed follows.
     // Nothing when an attempt is already running.

@@ -44,6 +44,7 @@
 #include "ui/controls/FrameworkSplash.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/TraceSink.h"
+#include "zup/Zup.h"
 
 namespace Talmo::App {
 
@@ -375,6 +376,9 @@ struct CComposition::CInstalled {
     // The audio engine traces through the application's one trace sink.
     CSeamGuard<VoiceEngine::Trace::ITrace*> audioTrace{&VoiceEngine::SetTraceSink,
                                                        &ui::shell::CTraceInterfaceImplementer::GetInstance()};
+    // So does the Zup transport, into the program's trace file.
+    CSeamGuard<Zup::IZupTrace*> zupTrace{[](Zup::IZupTrace* t) { return Zup::CZup::GetInstance().SetTrace(t); },
+                                         &ui::shell::CTraceInterfaceImplementer::GetInstance().Transport()};
     // The window system, when there is a display (set by the constructor,
     // after every member above).
     std::unique_ptr<CDisplay> display;

@@ -30,6 +30,7 @@
 #include "p2p/CallRouter.h"
 #include "p2p/P2PSession.h"
 #include "platform/net/Interfaces.h"
+#include "platform/net/Net.h"
 #include "platform/sync/Sync.h"
 #include "platform/text/Format.h"
 #include "platform/win/ThreadWindow.h"
@@ -213,6 +214,33 @@ public:
         // when the window is gone the message layer deletes it.
         platform::win::PostMessage(m_window, CNotifyWindow::kDeleteSession, 0,
                                    platform::win::MakePayload(std::move(session)));
+    }
+    // Sessions go direct on the router socket's public address, which NAT
+    // detection learnt (over UDP only).
+    bool GetSessionAddress(uint32_t& address, uint16_t& port) override {
+        const CCallRouter::CNatInfo nat = CCallRouter::GetInstance().GetNatInfo();
+        if (nat.m_address.empty() || nat.m_port == 0 || nat.m_port > 0xFFFF ||
+            !platform::net::ParseDottedAddress(nat.m_address, address))
+            return false;
+        port = static_cast<uint16_t>(nat.m_port);
+        return true;
+    }
+    bool OpenDirectRoute(int32_t callId, uint32_t address, uint16_t port, int32_t peerCallId,
+                         CSignalingEncryption* cipher) override {
+        return CCallRouter::GetInstance().OpenSessionRoute(callId, address, port, peerCallId, cipher);
+    }
+    bool SendDirect(CVoipSignalingMessageV2& message, int32_t callId) override {
+        const std::string user = CKernel::GetInstance().GetAccountUserName();
+        message.UsernameV1Present = true;
+        message.UsernameV1.Username = user;
+        if (!message.Encode(static_cast<CVoipSignalingMessageV2::EProcess>(12), user, 0, true)) return false;
+        return CCallRouter::GetInstance().SendPeerFrame(callId, message.Buffer.get(), message.EncodedLength);
+    }
+    void EndDirectAttempt(int32_t callId, bool keep) override {
+        if (keep)
+            CCallRouter::GetInstance().StopSlotTimers(callId);
+        else
+            CCallRouter::GetInstance().ReleaseSlotRoute(callId);
     }
 
 private:

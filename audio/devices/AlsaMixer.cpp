@@ -4,6 +4,12 @@
 // other element with a capture volume or switch is a source line, a
 // microphone when its name begins with "Mic"; switch-only elements become
 // switch controls of the line they name (or of the destination).
+//
+// The playback side: the "Master" element is the speakers' destination line,
+// every other element with a playback volume and switch a source line of
+// it: "PCM" the wave line (which ALSA names so), a "Mic..." element the
+// microphone's monitoring line. Values are read afresh from the card, so a
+// change another program made is seen.
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
@@ -227,6 +233,112 @@ private:
     std::vector<std::pair<uint32_t, Control>> m_switches;  // (line id, control)
 };
 
+class CAlsaPlaybackMixerDevice : public IWaveMixerDevice {
+public:
+    // Line ids: element index + 1; control ids: element index × 8 + kind.
+    enum Kind : uint32_t { kVolume = 1, kMute = 2 };
+
+    explicit CAlsaPlaybackMixerDevice(snd_mixer_t* mixer) : m_mixer(mixer) {
+        for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer); e != nullptr; e = snd_mixer_elem_next(e)) {
+            if (!snd_mixer_selem_is_active(e) || !snd_mixer_selem_has_playback_volume(e) ||
+                !snd_mixer_selem_has_playback_switch(e))
+                continue;
+            const std::string name = snd_mixer_selem_get_name(e);
+            if (name == "Master" && m_destination < 0)
+                m_destination = int64_t(m_elements.size());
+            else
+                m_sources.push_back(uint32_t(m_elements.size()));
+            m_elements.push_back(e);
+        }
+    }
+    ~CAlsaPlaybackMixerDevice() override { snd_mixer_close(m_mixer); }
+
+    bool HasDestination() const { return m_destination >= 0; }
+
+    int GetDestination(Line& line) override {
+        return HasDestination() ? GetLineById(uint32_t(m_destination) + 1, line) : kErrorNoLine;
+    }
+    int GetSource(uint32_t index, Line& line) override {
+        if (index >= m_sources.size()) return kErrorNoLine;
+        return GetLineById(m_sources[index] + 1, line);
+    }
+    int GetLineById(uint32_t id, Line& line) override {
+        if (id == 0 || id > m_elements.size()) return kErrorNoLine;
+        const std::string name = snd_mixer_selem_get_name(m_elements[id - 1]);
+        line.id = id;
+        line.controls = 2;
+        line.connections = 0;
+        line.name = name;
+        if (int64_t(id - 1) == m_destination) {
+            line.type = LineType::SpeakersDestination;
+            line.connections = uint32_t(m_sources.size());
+        } else if (name == "PCM" || NameBeginsWithNoCase(name, "Wave")) {
+            line.type = LineType::WaveOut;
+            line.name = name == "PCM" ? "Wave" : name;
+        } else {
+            line.type = NameBeginsWithNoCase(name, "Mic") ? LineType::Microphone : LineType::Other;
+        }
+        return 0;
+    }
+    int GetLineByType(LineType type, Line& line) override {
+        for (uint32_t id = 1; id <= m_elements.size(); ++id)
+            if (GetLineById(id, line) == 0 && line.type == type) return 0;
+        return kErrorNoLine;
+    }
+    int GetControls(uint32_t lineId, std::vector<Control>& controls) override {
+        controls.clear();
+        if (lineId == 0 || lineId > m_elements.size()) return kErrorNoLine;
+        const std::string name = snd_mixer_selem_get_name(m_elements[lineId - 1]);
+        controls.push_back({(lineId - 1) * 8 + kVolume, ControlType::Volume, name, 0});
+        controls.push_back({(lineId - 1) * 8 + kMute, ControlType::Mute, name, 0});
+        return 0;
+    }
+    int GetItems(uint32_t, std::vector<Item>&) override { return kErrorNoLine; }
+    int GetValues(uint32_t controlId, std::vector<uint32_t>& values) override {
+        snd_mixer_elem_t* e = Element(controlId);
+        if (e == nullptr) return kErrorNoLine;
+        snd_mixer_handle_events(m_mixer);  // what others changed meanwhile
+        const auto channel = SND_MIXER_SCHN_FRONT_LEFT;
+        values.clear();
+        if (controlId % 8 == kVolume) {
+            long min = 0, max = 0, value = 0;
+            if (snd_mixer_selem_get_playback_volume_range(e, &min, &max) < 0 ||
+                snd_mixer_selem_get_playback_volume(e, channel, &value) < 0)
+                return kErrorDevice;
+            values.push_back(max > min ? uint32_t((value - min) * 65535 / (max - min)) : 0);
+            return 0;
+        }
+        int on = 0;
+        if (snd_mixer_selem_get_playback_switch(e, channel, &on) < 0) return kErrorDevice;
+        values.push_back(on ? 0 : 1);
+        return 0;
+    }
+    int SetValues(uint32_t controlId, const std::vector<uint32_t>& values) override {
+        snd_mixer_elem_t* e = Element(controlId);
+        if (e == nullptr || values.empty()) return kErrorNoLine;
+        if (controlId % 8 == kVolume) {
+            long min = 0, max = 0;
+            if (snd_mixer_selem_get_playback_volume_range(e, &min, &max) < 0) return kErrorDevice;
+            const long value =
+                min + long((int64_t(std::min<uint32_t>(values[0], 65535)) * (max - min) + 32767) / 65535);
+            return snd_mixer_selem_set_playback_volume_all(e, value) < 0 ? kErrorDevice : 0;
+        }
+        return snd_mixer_selem_set_playback_switch_all(e, values[0] == 1 ? 0 : 1) < 0 ? kErrorDevice : 0;
+    }
+
+private:
+    snd_mixer_elem_t* Element(uint32_t controlId) const {
+        const uint32_t index = controlId / 8, kind = controlId % 8;
+        if ((kind != kVolume && kind != kMute) || index >= m_elements.size()) return nullptr;
+        return m_elements[index];
+    }
+
+    snd_mixer_t* m_mixer;
+    std::vector<snd_mixer_elem_t*> m_elements;
+    int64_t m_destination = -1;
+    std::vector<uint32_t> m_sources;  // element indexes
+};
+
 // The control device of an ALSA device name: a control of the same name
 // (as "default" and configured devices have), else the card it names.
 std::vector<std::string> ControlNames(const std::string& pcmName) {
@@ -247,18 +359,33 @@ std::vector<std::string> ControlNames(const std::string& pcmName) {
     return names;
 }
 
-}  // namespace
-
-std::unique_ptr<IWaveMixerDevice> OpenAlsaWaveInMixer(const std::string& pcmName) {
+// The loaded simple mixer of the first control device of `pcmName` that
+// opens (null when none does).
+snd_mixer_t* OpenCardMixer(const std::string& pcmName) {
     for (const std::string& name : ControlNames(pcmName)) {
         snd_mixer_t* mixer = nullptr;
         if (snd_mixer_open(&mixer, 0) < 0) return nullptr;
         if (snd_mixer_attach(mixer, name.c_str()) == 0 && snd_mixer_selem_register(mixer, nullptr, nullptr) == 0 &&
             snd_mixer_load(mixer) == 0)
-            return std::make_unique<CAlsaMixerDevice>(mixer);
+            return mixer;
         snd_mixer_close(mixer);
     }
     return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<IWaveMixerDevice> OpenAlsaWaveInMixer(const std::string& pcmName) {
+    snd_mixer_t* mixer = OpenCardMixer(pcmName);
+    return mixer != nullptr ? std::make_unique<CAlsaMixerDevice>(mixer) : nullptr;
+}
+
+std::unique_ptr<IWaveMixerDevice> OpenAlsaWaveOutMixer(const std::string& pcmName) {
+    snd_mixer_t* mixer = OpenCardMixer(pcmName);
+    if (mixer == nullptr) return nullptr;
+    auto device = std::make_unique<CAlsaPlaybackMixerDevice>(mixer);
+    if (!device->HasDestination()) return nullptr;  // a card without speakers' volume
+    return device;
 }
 
 }  // namespace VoiceEngine

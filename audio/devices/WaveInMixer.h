@@ -18,7 +18,9 @@ namespace VoiceEngine {
 // success, else an error number.
 class IWaveMixerDevice {
 public:
-    enum class LineType { Other, RecordingDestination, Microphone };
+    // A playback mixer's destination is the speakers; its wave line plays
+    // what programs play.
+    enum class LineType { Other, RecordingDestination, Microphone, SpeakersDestination, WaveOut };
     enum class ControlType { Other, Volume, Mute, Mixer, Mux, Switch };
     struct Line {
         uint32_t id = 0;
@@ -52,6 +54,9 @@ public:
 // The mixer of the sound card behind an ALSA device name (null when the
 // device has no card mixer).
 std::unique_ptr<IWaveMixerDevice> OpenAlsaWaveInMixer(const std::string& pcmName);
+// The playback side of the same card mixer: the speakers ("Master"), the
+// wave line ("PCM") and the microphone's monitoring line.
+std::unique_ptr<IWaveMixerDevice> OpenAlsaWaveOutMixer(const std::string& pcmName);
 
 class CWaveInMixer {
 public:

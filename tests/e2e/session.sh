@@ -6,8 +6,8 @@
 # peer to peer to the echo user, tone bursts played in and the recording's
 # frequency checked with sox; a peer-to-peer call between two logged-on
 # clients (bob answers alice), each side's tone heard at the other; a chat
-# text from alice to bob; an SMS and its delivery report; bad password files
-# refused.
+# text from alice to bob; a file from alice to bob over a direct session;
+# an SMS and its delivery report; bad password files refused.
 #   usage: session.sh <path of talmo-tool> <path of talmo-testservice>
 #   (KEEP_E2E=1 keeps its temporary folder for a look afterwards)
 set -uo pipefail
@@ -155,10 +155,42 @@ session chat --server "127.0.0.1:$udp_port" --method udp --chat bob "Hello Bob, 
 wait "$waitchat" || fail "bob's wait for the chat: $?"
 expect_steps chat "chat session to bob requested" "chat session open" "chat sent" "chat session closed"
 expect_steps waitchat "logon ok (udp)" "chat from alice: Hello Bob, how are you?"
-for type in 301 302 310 305; do
+for type in 301 302 305; do
   grep -q "\"dir\":\"in\",\"type\":$type," "$root/service.out" || fail "the service relayed no $type of the chat"
 done
+# The text went through the service unless the session had gone direct.
+if grep -qF "chat sent directly" "$root/chat.out"; then
+  ! grep -q '"dir":"in","type":310,' "$root/service.out" || fail "the service relayed the direct chat text"
+else
+  grep -q '"dir":"in","type":310,' "$root/service.out" || fail "the service relayed no 310 of the chat"
+fi
 echo "chat between alice and bob: ok"
+
+# ---- A file from alice to bob over a direct session: the session request
+# and its answer go through the service, the file (300 KB) from client to
+# client; the service sees none of the transfer's messages.
+head -c 307200 /dev/urandom >"$root/sent.bin"
+user=bob session waitfile --server "127.0.0.1:$udp_port" --method udp --wait-file "$root/received.bin" &
+waitfile=$!
+pids+=("$waitfile")
+for attempt in $(seq 1200); do
+  grep -qF "waiting for a file" "$root/waitfile.out" 2>/dev/null && break
+  kill -0 "$waitfile" 2>/dev/null || break
+  sleep 0.1
+done
+grep -qF "waiting for a file" "$root/waitfile.out" || fail "bob did not log on to wait for the file"
+session sendfile --server "127.0.0.1:$udp_port" --method udp --send-file bob "$root/sent.bin" ||
+  fail "alice's file to bob: $?"
+wait "$waitfile" || fail "bob's wait for the file: $?"
+expect_steps sendfile "file session to bob requested" "file session direct" "file sent (307200 bytes)" \
+  "file session closed"
+expect_steps waitfile "file received (307200 bytes)"
+cmp -s "$root/sent.bin" "$root/received.bin" || fail "the file bob received is not the one alice sent"
+[ "$(sha256sum <"$root/sent.bin")" = "$(sha256sum <"$root/received.bin")" ] || fail "the checksums differ"
+if grep -q '"type":319,' "$root/service.out"; then
+  fail "the service relayed the file transfer"
+fi
+echo "file from alice to bob, directly: ok"
 
 # ---- Password files that are not the user's own private file are refused
 # before anything else happens, and the password is never shown or logged.

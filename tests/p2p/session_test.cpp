@@ -5,11 +5,16 @@
 // it carries).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,6 +24,7 @@
 #include "platform/win/ThreadWindow.h"
 #include "platform/win/Window.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
+#include "tests/support/Home.h"
 
 namespace {
 
@@ -202,6 +208,8 @@ protected:
         return id;
     }
 
+    // The sessions' keys stay in a home of the test's own.
+    testsupport::ScopedTalmoHome home{"talmo-p2p-session"};
     CRecorder window;
     CFakeServer server;
 };
@@ -456,6 +464,138 @@ TEST_F(P2PSessionRelay, AnUnansweredRequestIsRefusedAfterItsWindow) {
     const TSent answer = server.Take();
     EXPECT_EQ(answer.message.HeaderV2.MessageType, 302);
     EXPECT_EQ(answer.message.ResultV1.ReasonCode, CP2PSession::kCauseNoAnswer);
+}
+
+// ------------------------------------------------------------ file transfers
+
+// What one side's transfer reported, and its offers taken to OnOffer as the
+// display-picture receiver does.
+struct TTransferSide {
+    std::vector<int32_t> events;
+    CP2PFileTransfer::TOffer offer;
+    uint64_t progress = 0;
+    std::unique_ptr<CP2PFileTransfer> transfer;
+
+    TTransferSide() : transfer(std::make_unique<CP2PFileTransfer>(&TTransferSide::OnEvent, this)) {}
+    static void OnEvent(void* context, int32_t event, const void* data) {
+        auto* self = static_cast<TTransferSide*>(context);
+        self->events.push_back(event);
+        if (event == CP2PFileTransfer::evtOffer) self->offer = *static_cast<const CP2PFileTransfer::TOffer*>(data);
+        if (event == CP2PFileTransfer::evtProgress)
+            self->progress = static_cast<const CP2PFileTransfer::TProgress*>(data)->m_done;
+    }
+    static void OnMessage(void* context, int32_t callId, const Msg& message) {
+        if (message.HeaderV2.MessageType == 319 && message.FilenameV1Present)
+            static_cast<TTransferSide*>(context)->transfer->OnOffer(callId, message);
+    }
+    int32_t Count(int32_t event) const { return static_cast<int32_t>(std::count(events.begin(), events.end(), event)); }
+};
+
+class P2PFileTransferRelay : public P2PSessionRelay {
+protected:
+    void SetUp() override {
+        P2PSessionRelay::SetUp();
+        id = Open(5);
+        server.Slot(10)->AddMessageReceiver(&TTransferSide::OnMessage, &bob);
+        // 300 KB of varied bytes.
+        std::vector<char> bytes(300 * 1024);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+        std::ofstream(source, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    // Relays what the sides send until they are quiet (or `limit` messages);
+    // `change` may alter a message on its way.
+    size_t Pump(size_t limit = 100000, const std::function<void(Msg&)>& change = nullptr) {
+        size_t relayed = 0;
+        while (server.SentCount() > 0 && relayed < limit) {
+            TSent sent = server.Take();
+            if (change) change(sent.message);
+            CP2PSession* target = server.Slot(static_cast<int32_t>(sent.message.CallIdV1.CallId));
+            if (target != nullptr) target->OnMessage(CFakeServer::Relayed(sent));
+            ++relayed;
+        }
+        return relayed;
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    testsupport::TemporaryFolder folder;
+    std::string source = (folder.Path() / "photo.png").string();
+    std::string target = (folder.Path() / "received.png").string();
+    int32_t id = -1;
+    TTransferSide alice, bob;
+};
+
+TEST_F(P2PFileTransferRelay, AFileArrivesWholeWithItsChecksumAndBothSidesComplete) {
+    ASSERT_TRUE(alice.transfer->SendFile(id, source, 2000));
+    Pump();
+    ASSERT_EQ(bob.events, (std::vector<int32_t>{CP2PFileTransfer::evtOffer}));
+    EXPECT_EQ(bob.offer.m_name, "photo.png");
+    EXPECT_EQ(bob.offer.m_size, 300u * 1024);
+    ASSERT_TRUE(bob.transfer->Accept(target));
+    const std::string temporary = bob.transfer->GetTemporaryPath();
+    EXPECT_FALSE(temporary.empty());
+    EXPECT_EQ(std::filesystem::status(temporary).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    Pump();
+    EXPECT_EQ(bob.Count(CP2PFileTransfer::evtCompleted), 1);
+    EXPECT_EQ(alice.Count(CP2PFileTransfer::evtCompleted), 1);
+    EXPECT_EQ(bob.Count(CP2PFileTransfer::evtFailed) + alice.Count(CP2PFileTransfer::evtFailed), 0);
+    EXPECT_EQ(bob.progress, 300u * 1024);
+    EXPECT_EQ(Read(target), Read(source));
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+}
+
+TEST_F(P2PFileTransferRelay, ATransferCutMidWayFailsOnBothSidesAndLeavesNoPartialFile) {
+    ASSERT_TRUE(alice.transfer->SendFile(id, source, 2000));
+    Pump();
+    ASSERT_TRUE(bob.transfer->Accept(target));
+    const std::string temporary = bob.transfer->GetTemporaryPath();
+    Pump(100);
+    ASSERT_GT(bob.progress, 0u);
+    ASSERT_LT(bob.progress, 300u * 1024);
+    EXPECT_TRUE(std::filesystem::exists(temporary));
+    // alice's side goes away: the session ends on both sides.
+    server.Slot(id)->Close(1);
+    Pump();
+    EXPECT_EQ(alice.events.back(), CP2PFileTransfer::evtFailed);
+    EXPECT_EQ(bob.events.back(), CP2PFileTransfer::evtFailed);
+    EXPECT_EQ(alice.Count(CP2PFileTransfer::evtCompleted) + bob.Count(CP2PFileTransfer::evtCompleted), 0);
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(P2PFileTransferRelay, ADamagedChunkOrARefusalFailsBothSides) {
+    // One byte changed on the way: the checksum does not match.
+    ASSERT_TRUE(alice.transfer->SendFile(id, source, 2000));
+    Pump();
+    ASSERT_TRUE(bob.transfer->Accept(target));
+    bool damaged = false;
+    Pump(100000, [&](Msg& message) {
+        if (!damaged && message.BinaryDataV1Present && message.FileSizeV1.Value == 4096) {
+            message.BinaryDataV1.Data[10] ^= 0x55;
+            damaged = true;
+        }
+    });
+    EXPECT_TRUE(damaged);
+    EXPECT_EQ(alice.events.back(), CP2PFileTransfer::evtFailed);
+    EXPECT_EQ(bob.events.back(), CP2PFileTransfer::evtFailed);
+    EXPECT_FALSE(std::filesystem::exists(target));
+
+    // A refused offer: the sender hears it; a second offer of a missing file fails at once.
+    TTransferSide carol, dave;
+    server.Slot(10)->RemoveReceivers(&bob);
+    server.Slot(10)->AddMessageReceiver(&TTransferSide::OnMessage, &dave);
+    ASSERT_TRUE(carol.transfer->SendFile(id, source, 2000));
+    Pump();
+    ASSERT_EQ(dave.events, (std::vector<int32_t>{CP2PFileTransfer::evtOffer}));
+    dave.transfer->Reject();
+    Pump();
+    EXPECT_EQ(carol.events, (std::vector<int32_t>{CP2PFileTransfer::evtFailed}));
+    TTransferSide erin;
+    EXPECT_FALSE(erin.transfer->SendFile(id, (folder.Path() / "missing.png").string(), 2000));
+    EXPECT_EQ(erin.events, (std::vector<int32_t>{CP2PFileTransfer::evtFailed}));
 }
 
 }  // namespace

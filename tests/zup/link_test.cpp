@@ -398,7 +398,7 @@ public:
     void Indent() override {}
     void Outdent() override {}
     void Resume() override {}
-    void Suspend() override {}
+    void Suspend(bool& wasEnabled) override { wasEnabled = false; }
     std::vector<std::string> Lines() {
         std::lock_guard<std::mutex> guard(m_lock);
         return lines;

@@ -76,13 +76,16 @@ int Usage() {
         "                          [--proxy HOST:PORT] [--dns ADDRESS[:PORT]]\n"
         "                          [--call NUMBER|USER --wav IN.wav --record OUT.wav]\n"
         "                          [--answer --wav IN.wav --record OUT.wav] [--sms NUMBER TEXT] [--measure]\n"
-        "                          [--chat USER TEXT | --wait-chat]\n"
+        "                          [--chat USER TEXT | --wait-chat] [--send-file USER FILE | --wait-file PATH]\n"
         "  --method    the connection method (none: the client's own rotation, UDP, TLS, Zup)\n"
         "  --proxy     the Zup proxy (default for --method zup: the server)\n"
         "  --dns       the DNS server of the internet test (default: the system's)\n"
         "  --answer    wait for a call, answer it and stay until the other side hangs up\n"
         "  --chat      open a chat session to USER, send TEXT and close the session\n"
         "  --wait-chat wait for another user's chat text and print it\n"
+        "  --send-file open a session to USER, send FILE over it (directly when the two\n"
+        "              sides reach each other) and close the session\n"
+        "  --wait-file wait for another user's file and store it at PATH\n"
         "  --password-file  a regular file of this user, mode 0600 or narrower\n"
         "  The account is stored in the profile of TALMO_HOME (a fresh folder when unset).\n");
     return 2;
@@ -106,6 +109,9 @@ struct TOptions {
     std::string chatUser;
     std::string chatText;
     bool waitChat = false;
+    std::string fileUser;
+    std::string filePath;
+    std::string waitFilePath;
 };
 
 // HOST:PORT with a port from 1 to 65535.
@@ -160,6 +166,11 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& options) {
                  !options.chatText.empty();
         else if (arg == "--wait-chat")
             options.waitChat = true;
+        else if (arg == "--send-file")
+            ok = value(options.fileUser) && value(options.filePath) && !options.fileUser.empty() &&
+                 !options.filePath.empty();
+        else if (arg == "--wait-file")
+            ok = value(options.waitFilePath) && !options.waitFilePath.empty();
         else
             ok = false;
         if (!ok) {
@@ -189,6 +200,10 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& options) {
     }
     if (!options.chatUser.empty() && options.waitChat) {
         std::fprintf(stderr, "talmo-tool session: --chat and --wait-chat exclude each other\n");
+        return false;
+    }
+    if (!options.fileUser.empty() && !options.waitFilePath.empty()) {
+        std::fprintf(stderr, "talmo-tool session: --send-file and --wait-file exclude each other\n");
         return false;
     }
     const bool call = !options.callNumber.empty() || options.answer;
@@ -628,6 +643,8 @@ bool AnswerCall(double playSeconds) {
 }
 
 // A fresh GUID in its braced text form.
+int32_t SessionState(int32_t id);
+
 // Opens a chat session (purpose 3) to the user, as the chat window does,
 // sends the text once the peer accepted and ends the session.
 bool SendChat(const TOptions& options, CListener& listener) {
@@ -657,8 +674,15 @@ bool SendChat(const TOptions& options, CListener& listener) {
     CVoipSignalingMessageV2 message;
     message.ChatTextV1Present = true;
     message.ChatTextV1 = options.chatText;
-    const bool sent = kernel.SendP2PSessionMessage(id, message);
-    if (sent) Step("chat sent");
+    // The text goes directly once the session's route carried the peer's
+    // test message, through the service before.
+    bool direct = false, sent = false;
+    {
+        CFrameworkLock lock;  // the route's test message cannot come in between
+        direct = SessionState(id) == CP2PSession::stateDirect;
+        sent = kernel.SendP2PSessionMessage(id, message);
+    }
+    if (sent) Step(direct ? "chat sent directly" : "chat sent through the service");
     kernel.PostP2PSessionEvent(id, 1);
     if (!WaitFor([&] { return listener.SessionHeard(CP2PSession::notifyEnded); }, kStepWait))
         return Fail("the chat session did not end");
@@ -673,6 +697,116 @@ bool WaitForChat(CListener& listener) {
     std::string peer, text;
     if (!WaitFor([&] { return listener.TakeChat(peer, text); }, kRingWait)) return Fail("no chat text arrived");
     Step("chat from %s: %s", talmo_tool::Shown(peer).c_str(), talmo_tool::Shown(text).c_str());
+    return true;
+}
+
+// What a file transfer reported, with the size it last showed.
+struct TTransferLog {
+    std::mutex mutex;
+    std::vector<int32_t> events;
+    uint64_t size = 0;
+    static void OnEvent(void* context, int32_t event, const void* data) {
+        auto* self = static_cast<TTransferLog*>(context);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->events.push_back(event);
+        if (event == CP2PFileTransfer::evtOffer)
+            self->size = static_cast<const CP2PFileTransfer::TOffer*>(data)->m_size;
+        if (event == CP2PFileTransfer::evtProgress)
+            self->size = static_cast<const CP2PFileTransfer::TProgress*>(data)->m_total;
+    }
+    bool Has(int32_t event) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+    bool Over() { return Has(CP2PFileTransfer::evtCompleted) || Has(CP2PFileTransfer::evtFailed); }
+};
+
+// The session state of a call id (0 when there is none).
+int32_t SessionState(int32_t id) {
+    CFrameworkLock lock;
+    int32_t state = 0;
+    CP2PSession::WithSession(id, [&](CP2PSession& session) { session.IsReady(&state); });
+    return state;
+}
+
+// Opens a session (purpose 2, contacts and files) to the user, waits a
+// moment for it to go direct, sends the file over it and ends the session.
+bool SendFile(const TOptions& options, CListener& listener) {
+    CKernel& kernel = CKernel::GetInstance();
+    auto session = std::make_unique<CP2PSession>(
+        static_cast<uintptr_t>(platform::win::HwndValue(listener.GetSafeHwnd())), WM_P2PSESSION_NOTIFY);
+    int32_t id = -1;
+    {
+        CFrameworkLock lock;
+        if (!session->StartOutbound(2, options.fileUser, std::string(), &id, 0, -1))
+            return Fail("the file session could not be started");
+        static_cast<void>(session.release());
+    }
+    Step("file session to %s requested", talmo_tool::Shown(options.fileUser).c_str());
+    if (!WaitFor([&] { return SessionState(id) != CP2PSession::stateAsking; }, kStepWait) ||
+        SessionState(id) == CP2PSession::stateGone) {
+        kernel.PostP2PSessionEvent(id, 1);
+        return Fail("the file session was not answered");
+    }
+    // The direct route needs the test messages of both sides.
+    const bool direct = WaitFor([&] { return SessionState(id) == CP2PSession::stateDirect; },
+                                std::chrono::milliseconds(CP2PSession::kDirectAttemptMs));
+    Step(direct ? "file session direct" : "file session relayed");
+    TTransferLog log;
+    CP2PFileTransfer transfer(&TTransferLog::OnEvent, &log);
+    {
+        CFrameworkLock lock;
+        if (!transfer.SendFile(id, options.filePath, 0)) return Fail("the file could not be offered");
+    }
+    if (!WaitFor([&] { return log.Over(); }, kRingWait)) return Fail("the file transfer did not end");
+    const bool sent = log.Has(CP2PFileTransfer::evtCompleted);
+    if (sent) Step("file sent (%llu bytes)", static_cast<unsigned long long>(log.size));
+    kernel.PostP2PSessionEvent(id, 1);
+    if (!WaitFor([&] { return SessionState(id) == CP2PSession::stateGone; }, kStepWait))
+        return Fail("the file session did not end");
+    Step("file session closed");
+    return sent || Fail("the file transfer failed");
+}
+
+// Waits for another user's session (the program's notification window
+// accepts it), takes the file it offers into `path` and waits for the
+// session to end.
+bool WaitForFile(const TOptions& options) {
+    Step("waiting for a file");
+    struct TReceiver {
+        TTransferLog log;
+        CP2PFileTransfer transfer{&TTransferLog::OnEvent, &log};
+        std::string path;
+        static void OnMessage(void* context, int32_t callId, const CVoipSignalingMessageV2& message) {
+            auto* self = static_cast<TReceiver*>(context);
+            if (message.HeaderV2.MessageType != 319 || !message.FilenameV1Present) return;
+            self->transfer.OnOffer(callId, message);
+            if (self->log.Has(CP2PFileTransfer::evtOffer)) self->transfer.Accept(self->path);
+        }
+    } receiver;
+    receiver.path = options.waitFilePath;
+    int32_t id = -1;
+    const bool found = WaitFor(
+        [&] {
+            CFrameworkLock lock;
+            for (int32_t candidate = 0; candidate < CCallRouter::kSlots && id < 0; ++candidate)
+                CP2PSession::WithSession(candidate, [&](CP2PSession& session) {
+                    session.AddMessageReceiver(&TReceiver::OnMessage, &receiver);
+                    id = candidate;
+                });
+            return id >= 0;
+        },
+        kRingWait);
+    if (!found) return Fail("no session arrived");
+    if (!WaitFor([&] { return receiver.log.Over(); }, kRingWait)) return Fail("no file arrived");
+    if (!receiver.log.Has(CP2PFileTransfer::evtCompleted)) return Fail("the file transfer failed");
+    Step("file received (%llu bytes)", static_cast<unsigned long long>(receiver.log.size));
+    if (!WaitFor([&] { return SessionState(id) == CP2PSession::stateGone; }, kStepWait))
+        return Fail("the file session did not end");
+    {
+        CFrameworkLock lock;
+        CP2PSession::WithSession(id, [&](CP2PSession& session) { session.RemoveReceivers(&receiver); });
+    }
     return true;
 }
 
@@ -875,6 +1009,8 @@ int Run(const std::vector<std::string>& args) {
                 if (ok && !options.smsNumber.empty()) ok = SendSms(options, logPath);
                 if (ok && !options.chatUser.empty()) ok = SendChat(options, listener);
                 if (ok && options.waitChat) ok = WaitForChat(listener);
+                if (ok && !options.fileUser.empty()) ok = SendFile(options, listener);
+                if (ok && !options.waitFilePath.empty()) ok = WaitForFile(options);
                 kernel.RegisterStateWindow(false, listener.GetSafeHwnd(), kStateMessage);
                 composition.StopKernel();
             }

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -240,7 +241,62 @@ struct CTestService::TZupConnection final : TStream {
     bool m_welcomed = false;
     Zup::Zl1::CFrameReader m_reader;
     std::map<uint16_t, uint8_t> m_channels;  // open channels and their kinds
+    // What the echo party of each RTP channel heard, as linear samples (G.711
+    // payload types only), and the channel's payload type.
+    std::map<uint16_t, std::vector<int16_t>> m_heard;
+    std::map<uint16_t, uint8_t> m_payloadTypes;
 };
+
+namespace {
+
+// G.711 A-law (payload type 8) and mu-law (0) to linear samples.
+int16_t FromAlaw(uint8_t code) {
+    code ^= 0x55;
+    int value = (code & 0x0F) << 4;
+    const int segment = (code & 0x70) >> 4;
+    value += segment == 0 ? 8 : 0x108;
+    if (segment > 1) value <<= segment - 1;
+    return static_cast<int16_t>((code & 0x80) != 0 ? value : -value);
+}
+
+int16_t FromUlaw(uint8_t code) {
+    code = static_cast<uint8_t>(~code);
+    int value = (((code & 0x0F) << 3) + 0x84) << ((code & 0x70) >> 4);
+    return static_cast<int16_t>((code & 0x80) != 0 ? 0x84 - value : value - 0x84);
+}
+
+// The frequency of the loud 20 ms frames of 8 kHz samples, from their zero
+// crossings; 0 when fewer than 5 frames were loud.
+int LoudFrequency(const std::vector<int16_t>& samples) {
+    constexpr size_t kFrame = 160;
+    int crossings = 0;
+    size_t frames = 0;
+    for (size_t at = 0; at + kFrame <= samples.size(); at += kFrame) {
+        const auto begin = samples.begin() + static_cast<std::ptrdiff_t>(at);
+        if (std::none_of(begin, begin + kFrame, [](int16_t s) { return std::abs(s) > 1000; })) continue;
+        ++frames;
+        for (size_t i = at + 1; i < at + kFrame; ++i)
+            if ((samples[i - 1] < 0) != (samples[i] < 0)) ++crossings;
+    }
+    if (frames < 5) return 0;
+    return static_cast<int>(crossings / 2.0 * 8000 / static_cast<double>(frames * kFrame) + 0.5);
+}
+
+// A minute of 8 kHz samples at most per channel.
+constexpr size_t kMaxHeard = 8000 * 60;
+
+void Hear(std::vector<int16_t>& heard, uint8_t payloadType, const std::vector<uint8_t>& body) {
+    uint16_t sequence = 0;
+    uint32_t timestamp = 0;
+    const uint8_t* payload = nullptr;
+    size_t length = 0;
+    if ((payloadType != 0 && payloadType != 8) || !Zup::Zl1::DecodeRtp(body, sequence, timestamp, payload, length))
+        return;
+    for (size_t i = 0; i < length && heard.size() < kMaxHeard; ++i)
+        heard.push_back(payloadType == 8 ? FromAlaw(payload[i]) : FromUlaw(payload[i]));
+}
+
+}  // namespace
 
 struct CTestService::TTlsConnection final : TStream {
     Zup::CKeepAliveRecords m_records{kMaxFrame};  // received, not yet a whole record
@@ -681,6 +737,10 @@ bool CTestService::OnZupMessage(TZupConnection& connection, const Zup::Zl1::TMes
                 return true;
             }
             connection.m_channels[message.m_channel] = message.m_kind;
+            if (message.m_kind == kindRtp) {
+                connection.m_payloadTypes[message.m_channel] = message.m_payloadType;
+                connection.m_heard[message.m_channel].clear();
+            }
             Log("zup", 0, 0, {}, message.m_kind == kindRtp ? "RTP channel open" : "connection-server session open");
             answer(Make(typeOpenOk, message.m_channel));
             return true;
@@ -689,6 +749,8 @@ bool CTestService::OnZupMessage(TZupConnection& connection, const Zup::Zl1::TMes
             const auto channel = connection.m_channels.find(message.m_channel);
             if (channel == connection.m_channels.end()) return true;  // closed meanwhile
             if (channel->second == kindRtp) {
+                Hear(connection.m_heard[message.m_channel], connection.m_payloadTypes[message.m_channel],
+                     message.m_body);
                 answer(message);  // the echo
                 return true;
             }
@@ -790,6 +852,14 @@ void CTestService::RunCommand(const std::string& line) {
             }
         }
         Log("command", 0, 0, {}, "close rtp: " + std::to_string(closed) + " closed");
+        return;
+    }
+    if (verb == "heard" && user == "rtp") {  // the tone each RTP channel's echo party heard
+        for (const auto& [fd, connection] : m_zupConnections)
+            for (const auto& [channel, samples] : connection->m_heard)
+                Log("command", 0, 0, {},
+                    "heard rtp channel " + std::to_string(channel) + ": " + std::to_string(samples.size()) +
+                        " samples, tone " + std::to_string(LoudFrequency(samples)) + " Hz");
         return;
     }
     std::string text;

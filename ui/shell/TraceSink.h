@@ -5,9 +5,11 @@
 // resume tracing; the texts of the web requests and the audio engine are
 // dropped. The start-up hands the audio part to the audio engine and the
 // session kernel the other two parts to their layers.
+#include <string>
 #include <string_view>
 
 #include "audio/codecs/AudioTrace.h"
+#include "zup/Interfaces.h"
 
 namespace ui::shell {
 
@@ -43,8 +45,25 @@ public:
     void Write(const char*) override {}
     int Trace(const char*) override { return 0; }
 
+    // The transport's sink (Zup::CZup::SetTrace).
+    Zup::IZupTrace& Transport() { return m_transport; }
+
 private:
+    class CTransport final : public Zup::IZupTrace {
+    public:
+        explicit CTransport(CTraceInterfaceImplementer& sink) : m_sink(sink) {}
+        void Trace(const std::string& text) override { m_sink.ZupTrace(text); }
+        void Indent() override { m_sink.ZupIndent(); }
+        void Outdent() override { m_sink.ZupOutdent(); }
+        void Resume() override { m_sink.ZupResumeTrace(); }
+        void Suspend(bool& wasEnabled) override { m_sink.ZupSuspendTrace(wasEnabled); }
+
+    private:
+        CTraceInterfaceImplementer& m_sink;
+    };
+
     CTraceInterfaceImplementer() = default;
+    CTransport m_transport{*this};
 };
 
 }  // namespace ui::shell

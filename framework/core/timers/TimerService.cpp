@@ -31,8 +31,8 @@ bool CTimerService::Start(platform::RecursiveMutex* lock) {
     {
         platform::RecursiveLock guard(*lock);
         AssumeStartLockHeld();  // `lock` is the lock being given
-        m_dueTable.clear();
-        m_idTable.clear();
+        m_dueTable.RemoveAll();
+        m_idTable.RemoveAll();
         m_referenceTick = static_cast<uint32_t>(m_clock.NowMs());
         m_now = 0;
         m_sequence = 0;
@@ -67,8 +67,8 @@ void CTimerService::Stop() {
     {
         platform::RecursiveLock guard(*lock);
         AssumeStartLockHeld();  // `lock` is the lock Start was given
-        m_dueTable.clear();
-        m_idTable.clear();
+        m_dueTable.RemoveAll();
+        m_idTable.RemoveAll();
         m_armed = false;
         // Stopped is not started: later timer operations do nothing and never
         // touch the lock, which its owner may destroy once the service stopped.
@@ -97,36 +97,42 @@ void CTimerService::Disarm() {
     m_wakeup->Set();
 }
 
+uint64_t CTimerService::FirstDue() {
+    DueKey key{};
+    void* timer = nullptr;
+    return m_dueTable.GetFirst(key, timer) ? DueTimeOf(key) : 0;
+}
+
 void CTimerService::RearmAfterRemoval(uint64_t removedDueTime) {
-    if (m_dueTable.empty()) {
+    if ((m_dueTable.GetCount() == 0)) {
         Disarm();
         return;
     }
-    const uint64_t firstDue = std::get<0>(m_dueTable.begin()->first);
+    const uint64_t firstDue = FirstDue();
     if (removedDueTime < firstDue) Arm(firstDue);
 }
 
 void CTimerService::Reschedule(TimerEntry& entry) {
-    const bool wasEmpty = m_dueTable.empty();
-    const uint64_t firstDueBefore = wasEmpty ? 0 : std::get<0>(m_dueTable.begin()->first);
-    if (!entry.paused) m_dueTable.erase(DueKey(entry.dueTime, entry.sequence));
+    const bool wasEmpty = (m_dueTable.GetCount() == 0);
+    const uint64_t firstDueBefore = wasEmpty ? 0 : FirstDue();
+    if (!entry.paused) m_dueTable.Remove(MakeDueKey(entry.dueTime, entry.sequence));
     entry.paused = false;
     entry.dueTime = Now() + entry.interval;
     entry.sequence = m_sequence++;
-    m_dueTable.emplace(DueKey(entry.dueTime, entry.sequence), entry.timer);
-    const uint64_t firstDue = std::get<0>(m_dueTable.begin()->first);
+    m_dueTable.Add(MakeDueKey(entry.dueTime, entry.sequence), entry.timer);
+    const uint64_t firstDue = FirstDue();
     if (wasEmpty || firstDue != firstDueBefore) Arm(firstDue);
 }
 
 void CTimerService::SetTimer(ITimerItf* owner, void* timer, uint32_t interval, bool repeating) {
     CServiceLock guard(*this);
     if (!guard.IsStarted()) return;
-    auto known = m_idTable.find(timer);
-    if (known != m_idTable.end()) {
-        known->second.interval = interval;
-        known->second.repeating = repeating;
-        known->second.owner = owner;
-        Reschedule(known->second);
+    TimerEntry* known = nullptr;
+    if (m_idTable.LookupRef(timer, known)) {
+        known->interval = interval;
+        known->repeating = repeating;
+        known->owner = owner;
+        Reschedule(*known);
         return;
     }
     TimerEntry entry;
@@ -135,19 +141,18 @@ void CTimerService::SetTimer(ITimerItf* owner, void* timer, uint32_t interval, b
     entry.dueTime = Now() + interval;
     entry.timer = timer;
     entry.owner = owner;
-    if (m_dueTable.empty() || entry.dueTime < std::get<0>(m_dueTable.begin()->first)) Arm(entry.dueTime);
+    if ((m_dueTable.GetCount() == 0) || entry.dueTime < FirstDue()) Arm(entry.dueTime);
     entry.sequence = m_sequence++;
-    m_dueTable.emplace(DueKey(entry.dueTime, entry.sequence), timer);
-    m_idTable.emplace(timer, entry);
+    m_dueTable.Add(MakeDueKey(entry.dueTime, entry.sequence), timer);
+    m_idTable.Add(timer, entry);
 }
 
 void CTimerService::KillTimerLocked(void* timer) {
-    auto known = m_idTable.find(timer);
-    if (known == m_idTable.end()) return;
-    const TimerEntry entry = known->second;
-    m_idTable.erase(known);
+    TimerEntry entry;
+    if (!m_idTable.Lookup(timer, entry)) return;
+    m_idTable.Remove(timer);
     if (entry.paused) return;  // not in the schedule
-    m_dueTable.erase(DueKey(entry.dueTime, entry.sequence));
+    m_dueTable.Remove(MakeDueKey(entry.dueTime, entry.sequence));
     RearmAfterRemoval(entry.dueTime);
 }
 
@@ -160,18 +165,18 @@ void CTimerService::KillTimer(void* timer) {
 void CTimerService::RestartTimer(void* timer) {
     CServiceLock guard(*this);
     if (!guard.IsStarted()) return;
-    auto known = m_idTable.find(timer);
-    if (known != m_idTable.end()) Reschedule(known->second);
+    TimerEntry* known = nullptr;
+    if (m_idTable.LookupRef(timer, known)) Reschedule(*known);
 }
 
 void CTimerService::PauseTimer(void* timer) {
     CServiceLock guard(*this);
     if (!guard.IsStarted()) return;
-    auto known = m_idTable.find(timer);
+    TimerEntry* known = nullptr;
     // Pausing again would take the time left for a due time.
-    if (known == m_idTable.end() || known->second.paused) return;
-    TimerEntry& entry = known->second;
-    m_dueTable.erase(DueKey(entry.dueTime, entry.sequence));
+    if (!m_idTable.LookupRef(timer, known) || known->paused) return;
+    TimerEntry& entry = *known;
+    m_dueTable.Remove(MakeDueKey(entry.dueTime, entry.sequence));
     RearmAfterRemoval(entry.dueTime);
     const uint64_t now = Now();
     entry.dueTime = now < entry.dueTime ? entry.dueTime - now : 0;
@@ -181,40 +186,43 @@ void CTimerService::PauseTimer(void* timer) {
 void CTimerService::ResumeTimer(void* timer) {
     CServiceLock guard(*this);
     if (!guard.IsStarted()) return;
-    auto known = m_idTable.find(timer);
+    TimerEntry* known = nullptr;
     // Resuming a scheduled timer would take its due time for the time left
     // and schedule it a second time.
-    if (known == m_idTable.end() || !known->second.paused) return;
-    TimerEntry& entry = known->second;
+    if (!m_idTable.LookupRef(timer, known) || !known->paused) return;
+    TimerEntry& entry = *known;
     entry.dueTime = Now() + entry.dueTime;
-    if (m_dueTable.empty() || entry.dueTime < std::get<0>(m_dueTable.begin()->first)) Arm(entry.dueTime);
+    if ((m_dueTable.GetCount() == 0) || entry.dueTime < FirstDue()) Arm(entry.dueTime);
     entry.sequence = m_sequence++;
     entry.paused = false;
-    m_dueTable.emplace(DueKey(entry.dueTime, entry.sequence), timer);
+    m_dueTable.Add(MakeDueKey(entry.dueTime, entry.sequence), timer);
 }
 
 bool CTimerService::IsTimerSet(void* timer) {
     CServiceLock guard(*this);
     if (!guard.IsStarted()) return false;
-    return m_idTable.count(timer) != 0;
+    TimerEntry* entry = nullptr;
+    return m_idTable.LookupRef(timer, entry);
 }
 
 void CTimerService::KillOwnerTimers(ITimerItf* owner) {
     CServiceLock guard(*this);
     if (!guard.IsStarted()) return;
     std::vector<void*> timers;
-    for (const auto& [timer, entry] : m_idTable)
-        if (entry.owner == owner) timers.push_back(timer);
+    void* timer = nullptr;
+    TimerEntry* entry = nullptr;
+    for (bool more = m_idTable.GetFirstRef(timer, entry); more; more = m_idTable.GetNextRef(timer, entry))
+        if (entry->owner == owner) timers.push_back(timer);
     for (void* timer : timers) KillTimerLocked(timer);
 }
 
 void CTimerService::KillAllTimers() {
     CServiceLock guard(*this);
     if (!guard.IsStarted()) return;
-    if (m_idTable.empty()) return;
+    if ((m_idTable.GetCount() == 0)) return;
     Disarm();
-    m_dueTable.clear();
-    m_idTable.clear();
+    m_dueTable.RemoveAll();
+    m_idTable.RemoveAll();
 }
 
 uint64_t CTimerService::GetMilliseconds64() {
@@ -224,30 +232,34 @@ uint64_t CTimerService::GetMilliseconds64() {
 }
 
 void CTimerService::FireFirst() {
-    if (m_dueTable.empty()) return;
-    const DueKey key = m_dueTable.begin()->first;
-    void* const timer = m_dueTable.begin()->second;
-    const TimerEntry fired = m_idTable.at(timer);
-    if (!fired.repeating) m_idTable.erase(timer);
+    DueKey key{};
+    void* timer = nullptr;
+    if (!m_dueTable.GetFirst(key, timer)) return;
+    TimerEntry fired;
+    if (!m_idTable.Lookup(timer, fired)) {
+        m_dueTable.Remove(key);  // cannot be: every scheduled timer is known
+        return;
+    }
+    if (!fired.repeating) m_idTable.Remove(timer);
 
     fired.owner->OnTimer(timer);
 
     // The callback may have killed, paused, restarted or set the timer anew;
     // each of those took it out under this key and gave it a new sequence
     // number, so only a timer it left alone is rescheduled here.
-    m_dueTable.erase(key);
-    auto known = m_idTable.find(timer);
-    if (known != m_idTable.end() && !known->second.paused && known->second.sequence == fired.sequence &&
-        known->second.dueTime == fired.dueTime) {
+    m_dueTable.Remove(key);
+    TimerEntry* known = nullptr;
+    if (m_idTable.LookupRef(timer, known) && !known->paused && known->sequence == fired.sequence &&
+        known->dueTime == fired.dueTime) {
         // From the previous due time, so that the timer keeps its phase.
-        known->second.dueTime += known->second.interval;
-        m_dueTable.emplace(DueKey(known->second.dueTime, known->second.sequence), timer);
+        known->dueTime += known->interval;
+        m_dueTable.Add(MakeDueKey(known->dueTime, known->sequence), timer);
     }
-    if (m_dueTable.empty()) {
+    if ((m_dueTable.GetCount() == 0)) {
         m_armed = false;
     } else {
         m_armed = true;
-        m_armedDueTime = std::get<0>(m_dueTable.begin()->first);
+        m_armedDueTime = FirstDue();
     }
 }
 

@@ -9,12 +9,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <tuple>
 #include <unordered_map>
 
 #include "framework/core/timers/TimerClock.h"
+#include "framework/memdbs/MemDbs.h"
 #include "platform/sync/Sync.h"
 #include "platform/thread/Thread.h"
 
@@ -99,8 +98,15 @@ private:
         ITimerItf* owner = nullptr;  // not owned
         bool paused = false;
     };
-    // (due time, sequence number): equal due times in scheduling order.
-    using DueKey = std::tuple<uint64_t, uint32_t>;
+    // (due time high word, due time low word, sequence number): equal due
+    // times in scheduling order.
+    using DueKey = CMemDbsMWData<3>;
+    static DueKey MakeDueKey(uint64_t dueTime, uint32_t sequence) {
+        return DueKey{{static_cast<uint32_t>(dueTime >> 32), static_cast<uint32_t>(dueTime), sequence}};
+    }
+    static uint64_t DueTimeOf(const DueKey& key) { return (uint64_t(key.m_dw[0]) << 32) | key.m_dw[1]; }
+    // The due time of the first scheduled timer (the table is not empty).
+    uint64_t FirstDue() REQUIRES(m_startLock);
 
     uint64_t Now() REQUIRES(m_startLock);
     void Arm(uint64_t dueTime) REQUIRES(m_startLock);
@@ -145,8 +151,9 @@ private:
     uint64_t m_lastReading GUARDED_BY(m_startLock) = 0;
     uint64_t m_now GUARDED_BY(m_startLock) = 0;
     uint32_t m_sequence GUARDED_BY(m_startLock) = 0;
-    std::map<DueKey, void*> m_dueTable GUARDED_BY(m_startLock);
-    std::unordered_map<void*, TimerEntry> m_idTable GUARDED_BY(m_startLock);
+    // The schedule and the timers by reference, in the framework's own tables.
+    CMemDbs<CMemDbsMW<3>, void*> m_dueTable GUARDED_BY(m_startLock){CMemDbs<CMemDbsMW<3>, void*>::kReplace};
+    CMemDbs<CMemDbsPtr, TimerEntry> m_idTable GUARDED_BY(m_startLock){CMemDbs<CMemDbsPtr, TimerEntry>::kReplace};
     bool m_armed GUARDED_BY(m_startLock) = false;
     uint64_t m_armedDueTime GUARDED_BY(m_startLock) = 0;
     std::unique_ptr<Ng::ITimerWakeup> m_wakeup;

@@ -209,7 +209,7 @@ void CStatusMessageInterface::Stop() {
     CFcrMessageInterfaceBase::Stop();
     {
         platform::RecursiveLock guard(m_lock);
-        m_sent.clear();
+        m_sent.RemoveAll();
     }
     std::unique_ptr<TStatusJob> job;
     while (m_queue.Get(job, 0) == Tav::CBlockingQueue<std::unique_ptr<TStatusJob>>::kDone) job.reset();
@@ -397,10 +397,15 @@ void CStatusMessageInterface::SendStatusMessage(TStatusJob& job) {
         return;
     }
     const uint32_t id = ++m_sendId;
-    m_sent[id] = TSentRecord{key, now, job.repeatCount};
-    if (!Send(buffer.data(), length, &id)) m_sent.erase(id);
-    for (auto it = m_sent.begin(); it != m_sent.end();)
-        it = now - it->second.time > kSentRecordSeconds ? m_sent.erase(it) : std::next(it);
+    m_sent.Add(id, TSentRecord{key, now, job.repeatCount});
+    if (!Send(buffer.data(), length, &id)) m_sent.Remove(id);
+    // Records never acknowledged go after a while.
+    std::vector<unsigned long> old;
+    unsigned long sentId = 0;
+    TSentRecord* record = nullptr;
+    for (bool more = m_sent.GetFirstRef(sentId, record); more; more = m_sent.GetNextRef(sentId, record))
+        if (now - record->time > kSentRecordSeconds) old.push_back(sentId);
+    for (const unsigned long stale : old) m_sent.Remove(stale);
 }
 
 void CStatusMessageInterface::ClearAllOfOrigin(const std::string& origin, int32_t process, int32_t instance) {
@@ -625,14 +630,13 @@ void CStatusMessageInterface::HandleDataPacket(const uint8_t* data, uint32_t len
 
 void CStatusMessageInterface::AsyncSocketCallback(uint32_t sendId, uint32_t bytes) {
     platform::RecursiveLock guard(m_lock);
-    const auto record = m_sent.find(sendId);
-    if (record == m_sent.end()) {
+    TSentRecord sent;
+    if (!m_sent.Lookup(sendId, sent)) {
         Log("::AsyncSocketCallback{%s} - eSendBufferNotification: Received Id %d, but not found in Id CDatabase",
             m_host.c_str(), static_cast<int>(sendId));
         return;
     }
-    const TSentRecord sent = record->second;
-    m_sent.erase(record);
+    m_sent.Remove(sendId);
     if (bytes == 0) {
         Log("::AsyncSocketCallback{%s} - eSendBufferNotification: Received Id %d for a packet that is not "
             "transmitted(Connection down)",

@@ -41,6 +41,7 @@
 #include "framework/core/queue/BlockingQueue.h"
 #include "framework/core/timers/TimerClock.h"
 #include "framework/core/timers/Timers.h"
+#include "framework/memdbs/MemDbs.h"
 #include "framework/services/status/FcrPacket.h"
 #include "platform/sync/Sync.h"
 #include "platform/thread/Thread.h"
@@ -244,7 +245,8 @@ private:
     platform::Thread m_thread;
 
     std::map<std::string, TCacheEntry> m_cache GUARDED_BY(m_lock);
-    std::map<uint32_t, TSentRecord> m_sent GUARDED_BY(m_lock);
+    // The packets sent and not yet acknowledged, by send id.
+    CMemDbs<CMemDbsDWORD, TSentRecord> m_sent GUARDED_BY(m_lock){CMemDbs<CMemDbsDWORD, TSentRecord>::kReplace};
     uint32_t m_sendId GUARDED_BY(m_lock) = 0;
 };
 

@@ -1,14 +1,16 @@
 // Calls of the program's composition against the local test service on
 // loopback: a refused number, hold and resume of a telephone-number call and
 // of a call to the service's echo user (307 and 308 as the service hears
-// them), a three-party conference of two echo calls, and an echo call whose
-// media runs through the service's Zup proxy until the proxy ends it.
+// them), a three-party conference of two echo calls over UDP and over Zup
+// (where each echo party must hear the microphone's tone), and an echo call
+// whose media runs through the service's Zup proxy until the proxy ends it.
 //
 // Each case runs in a process of its own (the framework starts once per
 // process).
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "calls/Call.h"
@@ -135,6 +137,23 @@ void ThreePartyConference(TLoggedOn& on) {
         EXPECT_TRUE(WaitFor([&] { return PacketsOf(*call) >= before + 25; })) << before;
         EXPECT_EQ(StateOf(*call), Connected);
     }
+    if (CKernel::GetInstance().GetConnectionMethod() == 2) {
+        // Over Zup each call's media has an RTP channel of the proxy, whose
+        // echo party must have heard the microphone's tone in the mix.
+        on.step = "what the echo parties heard";
+        ASSERT_TRUE(on.service.Command("heard rtp"));
+        const std::regex heard(R"(heard rtp channel \d+: (\d+) samples, tone (\d+) Hz)");
+        std::vector<int> tones;
+        ASSERT_TRUE(WaitFor([&] {
+            const std::string log = on.service.Log();
+            tones.clear();
+            for (std::sregex_iterator it(log.begin(), log.end(), heard), end; it != end; ++it)
+                tones.push_back(std::stoi((*it)[2]));
+            return tones.size() >= 2;
+        })) << on.service.Log();
+        ASSERT_EQ(tones.size(), 2u);
+        for (const int tone : tones) EXPECT_NEAR(tone, 440, 440 * 0.05);
+    }
     on.step = "hang-up";
     on.Finish(calls[0]);
     EXPECT_EQ(conference->GetCallCount(), 1);
@@ -188,6 +207,13 @@ TEST_F(CallLoopback, RefusedNumberThenHoldAndResume) {
 TEST_F(CallLoopback, ThreePartyConference) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunLoggedOn("-udp", ThreePartyConference), ::testing::ExitedWithCode(0), "");
+}
+
+// The conference's frames go out on each call's own media route: over Zup
+// that is the call's RTP channel, not the router.
+TEST_F(CallLoopback, ThreePartyConferenceOverZup) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunLoggedOn("-zup", ThreePartyConference), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CallLoopback, EchoCallMediaOverZup) {

@@ -91,6 +91,17 @@ TEST_F(KernelComposition, LogsOnToTheTestServiceFromTheCommandLine) {
                         ASSERT_EQ(connection.SetDword("NextTimeConnectViaZup", 1), reg::Error::Ok);
                     }
 
+                    if (m.method == 2) {
+                        // The trace file is written (its local target switched on).
+                        platform::registry::Key traceTarget;
+                        ASSERT_EQ(platform::registry::Key::Create(
+                                      platform::registry::Hive::CurrentUser,
+                                      "Software\\Korvex\\ZurozereveRezurodAV\\NGConfiguration\\machines\\" +
+                                          CTav::GetSystem()->GetComputerName() + "\\system\\Storage\\Trace\\local",
+                                      traceTarget),
+                                  platform::registry::Error::Ok);
+                        ASSERT_EQ(traceTarget.SetDword("enable", 1), platform::registry::Error::Ok);
+                    }
                     CConfigPage page;
                     Tav::Ng::Dns::IWebTextRequester* previous = Tav::Ng::Dns::SetWebTextRequester(&page);
                     Talmo::App::CComposition composition;
@@ -124,6 +135,7 @@ TEST_F(KernelComposition, LogsOnToTheTestServiceFromTheCommandLine) {
                     composition.StopKernel();
                     EXPECT_TRUE(CKernel::GetInstance().IsDisconnected());
                     const std::string logPath = Tav::Ng::LogTrace::CLog::GetInstance().GetFilePath();
+                    const std::string tracePath = Tav::Ng::LogTrace::CTrace::GetInstance().GetFilePath();
                     CTav::GetInstance()->ShutdownTavFramework();
                     composition.Uninstall();
                     Tav::Ng::Startup::CModuleHooks::GetInstance().RestoreDefaults();
@@ -146,6 +158,13 @@ TEST_F(KernelComposition, LogsOnToTheTestServiceFromTheCommandLine) {
                     EXPECT_NE(service.Log().find(end), std::string::npos);
                     if (m.method == 2) {
                         EXPECT_NE(service.Log().find("HELLO from " TALMO_PRODUCT_NAME), std::string::npos);
+                        // The transport's own lines are in the program's trace file.
+                        const std::string trace = servicetest::ReadText(tracePath);
+                        EXPECT_NE(trace.find("Zup: connecting to proxy 127.0.0.1:"), std::string::npos);
+                        EXPECT_NE(trace.find("Zup: up with proxy 127.0.0.1:"), std::string::npos);
+                        EXPECT_EQ(trace.find("alice-test"), std::string::npos);
+                        if (::testing::Test::HasFailure())
+                            std::fprintf(stderr, "--- trace %s\n%s\n", tracePath.c_str(), trace.c_str());
                     }
                     // A death test shows only what the child wrote to stderr.
                     if (::testing::Test::HasFailure())

@@ -5,7 +5,7 @@
 // file. Under both lies the null device, which takes and gives audio at
 // once, or, given a PulseAudio server, that server's default sink and
 // source, which keep the pace of its clock; the server's mixer is then the
-// microphone's card mixer.
+// microphone's and the speaker's card mixer.
 #include <alsa/asoundlib.h>
 
 #include <cstdlib>
@@ -48,6 +48,7 @@ public:
         rc += Pcm("\"ESS 1969 Test\"", "ESS test card", speakerFile + ".ess", micFile);
         // The server's mixer is the microphone's mixer.
         if (!pulseServer.empty()) rc += "ctl.talmo_mic { type pulse server \"" + pulseServer + "\" }\n";
+        if (!pulseServer.empty()) rc += "ctl.talmo_spk { type pulse server \"" + pulseServer + "\" }\n";
         audiotest::WriteBytes(folder.Path(".asoundrc"), rc.data(), rc.size());
         setenv("HOME", folder.Path("").c_str(), 1);
         snd_config_update_free_global();

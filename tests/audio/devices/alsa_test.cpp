@@ -20,6 +20,7 @@
 #include "audio/devices/NamedEvent.h"
 #include "audio/devices/WaveInMixer.h"
 #include "audio/devices/WaveMicrophone.h"
+#include "audio/devices/WaveOutMixer.h"
 #include "audio/devices/WaveSpeaker.h"
 #include "audio/devices/WmAudioRecord.h"
 #include "tests/audio/devices/AlsaTestConfig.h"
@@ -105,6 +106,7 @@ public:
         return 8;
     }
     int GetLineByType(LineType type, Line& line) override {
+        if (m_state.destination.type == type) return GetDestination(line);
         for (const Line& l : m_state.sources)
             if (l.type == type) {
                 line = l;
@@ -254,6 +256,121 @@ TEST(WaveInMixer, AFailedEnforcementKeepsTheSelectionAndAMissingMixerLeavesItClo
     EXPECT_FALSE(none.Open(nullptr));
     EXPECT_EQ(none.GetLevel(), 0u);
     EXPECT_FALSE(none.HasBoost());
+}
+
+// ------------------------------------------------------- the wave-out mixer
+
+// A playback card: the speakers (line 1: volume 11, mute 12), a wave line
+// (2: 21, 22) and the microphone's monitoring line (3: 31, 32).
+struct PlaybackCard {
+    uint32_t master = 30000, wave = 30000, mic = 30000;
+    uint32_t masterMuted = 0, waveMuted = 0, micMuted = 0;
+    std::string waveName = "Wave";
+    LineType waveType = LineType::WaveOut;
+};
+
+FakeMixer::State MakePlaybackCard(const PlaybackCard& c) {
+    FakeMixer::State card;
+    card.destination = {1, LineType::SpeakersDestination, 0, 2, "Speakers"};
+    card.sources = {{2, c.waveType, 0, 2, c.waveName}, {3, LineType::Microphone, 0, 2, "Mic"}};
+    for (uint32_t line = 1; line <= 3; ++line)
+        card.controls[line] = {{line * 10 + 1, ControlType::Volume, "Volume", 0},
+                               {line * 10 + 2, ControlType::Mute, "Mute", 0}};
+    card.values = {{11, {c.master}},    {12, {c.masterMuted}}, {21, {c.wave}},
+                   {22, {c.waveMuted}}, {31, {c.mic}},         {32, {c.micMuted}}};
+    return card;
+}
+
+struct WaveOutCase {
+    const char* name;
+    PlaybackCard card;
+    // While open, then after the close: master, wave, mic volume; master, wave, mic mute.
+    std::vector<uint32_t> open, closed;
+};
+
+class WaveOutMixerCards : public ::testing::TestWithParam<WaveOutCase> {};
+
+TEST_P(WaveOutMixerCards, LetTheSoundThroughWhileOpenAndPutTheMutesBack) {
+    const WaveOutCase& c = GetParam();
+    FakeMixer::State card = MakePlaybackCard(c.card);
+    const auto now = [&] {
+        return std::vector<uint32_t>{card.values[11][0], card.values[21][0], card.values[31][0],
+                                     card.values[12][0], card.values[22][0], card.values[32][0]};
+    };
+    CWaveOutMixer mixer;
+    ASSERT_TRUE(mixer.Open(std::make_unique<FakeMixer>(card)));
+    EXPECT_FALSE(mixer.IsInactive());
+    EXPECT_EQ(now(), c.open);
+    mixer.Close();
+    EXPECT_EQ(now(), c.closed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mixer, WaveOutMixerCards,
+    ::testing::Values(
+        // Everything muted and the wave line at 5: unmuted and at full wave
+        // volume while open; the mutes and the microphone come back, the
+        // wave volume stays up.
+        WaveOutCase{
+            "MutedAndDown", {30000, 5, 20000, 1, 1, 0}, {30000, 65535, 0, 0, 0, 1}, {30000, 65535, 20000, 1, 1, 0}},
+        // The master turned down to nothing is raised and stays raised.
+        WaveOutCase{"MasterAtZero", {0, 40000, 0, 0, 0, 1}, {40000, 40000, 0, 0, 0, 1}, {40000, 40000, 0, 0, 0, 1}},
+        // A wave-out line not named "wave..." is no wave line: only the master and microphone change.
+        WaveOutCase{
+            "NoWaveLine", {30000, 5, 20000, 1, 1, 0, "PCM Out"}, {30000, 5, 0, 0, 1, 1}, {30000, 5, 20000, 1, 1, 0}},
+        WaveOutCase{"OtherLineNamedWave",
+                    {30000, 5, 20000, 1, 1, 0, "Wave", LineType::Other},
+                    {30000, 5, 0, 0, 1, 1},
+                    {30000, 5, 20000, 1, 1, 0}}),
+    [](const ::testing::TestParamInfo<WaveOutCase>& info) { return std::string(info.param.name); });
+
+TEST(WaveOutMixer, ControlsReadAndSetAndMonitoringOnlyOnAChange) {
+    FakeMixer::State card = MakePlaybackCard({});
+    CWaveOutMixer mixer;
+    ASSERT_TRUE(mixer.Open(std::make_unique<FakeMixer>(card)));
+    mixer.SetMainVolume(1234);
+    EXPECT_EQ(mixer.GetMainVolume(), 1234u);
+    mixer.SetMasterLevel(0x10000 + 77);  // the low 16 bits
+    EXPECT_EQ(card.values[11][0], 77u);
+    mixer.SetWaveMute(true);
+    EXPECT_TRUE(mixer.IsWaveMuted());
+    card.values[22] = {2};  // muted only on exactly 1
+    EXPECT_FALSE(mixer.IsWaveMuted());
+    EXPECT_TRUE(mixer.SetMicMonitoring(true));
+    EXPECT_EQ(card.values[31][0], 65000u);
+    EXPECT_EQ(card.values[32][0], 0u);
+    card.values[31] = {10};
+    EXPECT_TRUE(mixer.SetMicMonitoring(true));  // no change: nothing set
+    EXPECT_EQ(card.values[31][0], 10u);
+    EXPECT_TRUE(mixer.SetMicMonitoring(false));
+    EXPECT_EQ(card.values[32][0], 1u);
+    EXPECT_FALSE(mixer.IsMicMonitoring());
+    // A control that fails is logged and reads as 0.
+    TraceSink trace;
+    card.values.erase(11);
+    EXPECT_EQ(mixer.GetMainVolume(), 0u);
+    EXPECT_TRUE(trace.Contains("CVoiceEngine::CWaveOutMixer::GetMainVolume - Error 8 getting volume"));
+    mixer.SetMainVolume(5);
+    EXPECT_TRUE(trace.Contains("CVoiceEngine::CWaveOutMixer::SetMainVolume - Error 11 setting volume"));
+    mixer.Close();
+    EXPECT_FALSE(mixer.IsOpen());
+    EXPECT_EQ(mixer.GetWaveVolume(), 0u);  // closed: nothing read
+}
+
+TEST(WaveOutMixer, ACardWithoutSpeakersOrTheirControlsDoesNotOpen) {
+    FakeMixer::State card = MakePlaybackCard({});
+    card.destination.type = LineType::Other;
+    CWaveOutMixer mixer;
+    EXPECT_FALSE(mixer.Open(std::make_unique<FakeMixer>(card)));
+    card = MakePlaybackCard({});
+    card.controls[1].pop_back();  // no mute on the speakers
+    EXPECT_FALSE(mixer.Open(std::make_unique<FakeMixer>(card)));
+    EXPECT_FALSE(mixer.IsOpen());
+    // No mixer at all: an inactive one, open at once, changing nothing.
+    EXPECT_TRUE(mixer.Open(nullptr));
+    EXPECT_TRUE(mixer.IsInactive());
+    mixer.SetMainVolume(5);
+    EXPECT_EQ(mixer.GetMainVolume(), 0u);
 }
 
 // ---------------------------------------------------------------- the devices
@@ -491,6 +608,64 @@ TEST(AlsaMicrophoneMixer, TheCardMixerUnmutesTheMicrophoneAndPutsMuteAndLevelBac
     mic.Stop();
     EXPECT_NE(mute().find("yes"), std::string::npos) << mute();
     EXPECT_NE(volume().find("50%"), std::string::npos) << volume();
+}
+
+TEST(AlsaSpeakerMixer, TheCardMixerIsSetReadBackMutedAndPutBackByTheLastUser) {
+    // PulseAudio's ALSA mixer: the "Master" volume and switch are the speakers.
+    pulsetest::PulseServer server;
+    if (!server.Ready()) GTEST_SKIP() << "no PulseAudio server could be started here";
+    alsatest::AlsaDevices devices(server.Server());
+    if (!devices.SpeakerOpens()) GTEST_SKIP() << "ALSA's PulseAudio plugin is not installed";
+    const auto pactl = [&](const std::string& command) { return audiotest::Capture(server.Pactl(command)); };
+    ASSERT_TRUE(audiotest::Run(server.Pactl("set-sink-mute @DEFAULT_SINK@ 1")));
+    ASSERT_TRUE(audiotest::Run(server.Pactl("set-sink-volume @DEFAULT_SINK@ 0%")));
+
+    RefreshAlsaWaveOutDeviceTable();
+    const int32_t device = alsatest::AlsaDevices::Find(false, "talmo_spk");
+    ASSERT_GE(device, 0);
+    AcquireWaveOutMixer(device);
+    ASSERT_EQ(GetWaveOutMixerUsers(device), 1);
+    // Opened: unmuted, and the master raised from nothing.
+    EXPECT_NE(pactl("get-sink-mute @DEFAULT_SINK@").find("no"), std::string::npos);
+    EXPECT_NE(pactl("get-sink-volume @DEFAULT_SINK@").find("61%"), std::string::npos)
+        << pactl("get-sink-volume @DEFAULT_SINK@");
+    ASSERT_TRUE(UseWaveOutMixer(device, [&](CWaveOutMixer& mixer) {
+        EXPECT_FALSE(mixer.IsInactive());
+        EXPECT_FALSE(mixer.HasWaveLine());
+        mixer.SetMainVolume(52428);  // 80 %
+        EXPECT_NEAR(double(mixer.GetMainVolume()), 52428.0, 700.0);
+        EXPECT_NE(pactl("get-sink-volume @DEFAULT_SINK@").find("80%"), std::string::npos);
+        // Another program's change is seen.
+        EXPECT_TRUE(audiotest::Run(server.Pactl("set-sink-volume @DEFAULT_SINK@ 30%")));
+        EXPECT_NEAR(double(mixer.GetMainVolume()), 19660.0, 700.0);
+        mixer.SetMainMute(true);
+        EXPECT_TRUE(mixer.IsMainMuted());
+        EXPECT_NE(pactl("get-sink-mute @DEFAULT_SINK@").find("yes"), std::string::npos);
+        mixer.SetMainMute(false);
+        EXPECT_FALSE(mixer.IsMainMuted());
+    }));
+    // A second user shares the open mixer; only the last one puts the mute back.
+    AcquireWaveOutMixer(device);
+    EXPECT_EQ(GetWaveOutMixerUsers(device), 2);
+    ReleaseWaveOutMixer(device);
+    EXPECT_NE(pactl("get-sink-mute @DEFAULT_SINK@").find("no"), std::string::npos);
+    ReleaseWaveOutMixer(device);
+    EXPECT_EQ(GetWaveOutMixerUsers(device), 0);
+    EXPECT_FALSE(UseWaveOutMixer(device, [](CWaveOutMixer&) {}));
+    EXPECT_NE(pactl("get-sink-mute @DEFAULT_SINK@").find("yes"), std::string::npos);
+    EXPECT_NE(pactl("get-sink-volume @DEFAULT_SINK@").find("30%"), std::string::npos) << "the volume stays";
+}
+
+TEST(AlsaSpeakerMixer, ADeviceWithoutACardMixerIsLeftAsItIs) {
+    // The file plugin over the null device has no card mixer: no user is counted.
+    alsatest::AlsaDevices devices;
+    RefreshAlsaWaveOutDeviceTable();
+    const int32_t device = alsatest::AlsaDevices::Find(false, "talmo_spk");
+    ASSERT_GE(device, 0);
+    AcquireWaveOutMixer(device);
+    EXPECT_EQ(GetWaveOutMixerUsers(device), 0);
+    ReleaseWaveOutMixer(device);
+    EXPECT_EQ(GetWaveOutMixerUsers(device), 0);
 }
 
 TEST(AlsaSpeaker, WritesInDeviceBuffersAndReportsUnderruns) {

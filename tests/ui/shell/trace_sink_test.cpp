@@ -43,4 +43,25 @@ TEST_F(TraceSinkTest, SuspendReportsAndResumeEnables) {
     EXPECT_TRUE(lt::CTrace::GetInstance().IsEnabled());
 }
 
+// What the transport is given: the same sink behind the transport's own
+// trace interface.
+TEST_F(TraceSinkTest, TheTransportsInterfaceIsTheSameSink) {
+    Zup::IZupTrace& transport = CTraceInterfaceImplementer::GetInstance().Transport();
+    lt::CTraceIndent& indent = lt::CTraceIndent::GetInstance();
+    indent.Reset();
+    transport.Indent();
+    EXPECT_EQ(indent.GetIndentLength(), 2u);
+    transport.Outdent();
+    EXPECT_EQ(indent.GetIndentLength(), 0u);
+    transport.Resume();
+    bool wasEnabled = false;
+    transport.Suspend(wasEnabled);
+    EXPECT_TRUE(wasEnabled);
+    EXPECT_FALSE(lt::CTrace::GetInstance().IsEnabled());
+    transport.Suspend(wasEnabled);
+    EXPECT_FALSE(wasEnabled);
+    transport.Resume();
+    EXPECT_TRUE(lt::CTrace::GetInstance().IsEnabled());
+}
+
 }  // namespace
