@@ -296,6 +296,11 @@ bool CCallRouter::IsNatKeepAliveLowered() {
     return m_keepAliveLowered;
 }
 
+bool CCallRouter::IsNatKeepAliveAnswered() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_keepAliveAnswered;
+}
+
 uint32_t CCallRouter::GetNatKeepAliveInterval() {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_keepAliveMs;

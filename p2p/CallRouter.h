@@ -175,6 +175,8 @@ public:
     void StopNatKeepAlive();
     bool IsNatKeepAliveRunning();
     bool IsNatKeepAliveLowered();
+    // Whether the server answered since the last keep-alive was sent.
+    bool IsNatKeepAliveAnswered();
     uint32_t GetNatKeepAliveInterval();
     void UseAlternativeNatSocket();
 

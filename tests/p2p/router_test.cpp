@@ -258,14 +258,10 @@ TEST_F(ServerRoute, NatKeepAliveSendsEveryIntervalAndLowersOnceWhenUnanswered) {
     router->StartNatKeepAlive(20000);  // every 30000 ms
     Advance(30000);
     EXPECT_EQ(server.ReceiveSkippingTests(), std::vector<uint8_t>{0xF2});
+    EXPECT_FALSE(router->IsNatKeepAliveAnswered());
     server.SendTo(port, {0xF3});
-    ASSERT_TRUE(Eventually([&] {
-        Advance(0);
-        return true;
-    }));
-    // The answer may still be on its way: wait until the router saw it.
-    ASSERT_TRUE(Eventually([&] { return router->GetDropTotal() == 0; }));
-    std::this_thread::yield();
+    // The answer arrives on the router's own thread: wait until it saw it.
+    ASSERT_TRUE(Eventually([&] { return router->IsNatKeepAliveAnswered(); }));
     Advance(30000);
     EXPECT_EQ(server.ReceiveSkippingTests(), std::vector<uint8_t>{0xF2});
     // No answer this time: the next one lowers the interval by 5000 ms.
