@@ -58,7 +58,7 @@ SignedOnCountryQuery SetSignedOnCountryQuery(SignedOnCountryQuery query) {
 
 // ------------------------------------------------------------ flag button
 
-CCountryBtn::CCountryBtn() : CPaintBackground(this) { ui::controls::EnsureControlClass(kClassName); }
+CCountryBtn::CCountryBtn() { ui::controls::EnsureControlClass(kClassName); }
 
 CCountryBtn::~CCountryBtn() {
     if (m_list && m_list->GetSafeHwnd() != nullptr) m_list->DestroyWindow();
@@ -74,7 +74,7 @@ bool CCountryBtn::Create(DWORD style, const RECT& rect, HWND parent, int id) {
 
 void CCountryBtn::Init() {
     if (m_list) return;
-    m_hover = m_pressed = false;
+    ForgetMouse();
     m_list = std::make_unique<CCountryListBox>();
     if (m_list->CreatePopup(m_hWnd)) m_list->FillCountries(16, 11, false, true, nullptr);
     uint32_t size = 0;
@@ -99,20 +99,8 @@ void CCountryBtn::SetReadOnly(bool readOnly) {
     if (m_hWnd != nullptr) InvalidateRect(m_hWnd, nullptr, 0);
 }
 
-void CCountryBtn::OnPaint() {
-    PAINTSTRUCT ps;
-    gdi::CDC* dc = BeginPaint(m_hWnd, &ps);
-    if (dc == nullptr) return;
-    RECT client;
-    GetClientRect(m_hWnd, &client);
-    dc->FillSolidRect(client, kButtonFaceColour);
-    PaintChain(dc);
-    OnPaintButton(*dc, client);
-    EndPaint(m_hWnd, &ps);
-}
-
-void CCountryBtn::OnPaintButton(gdi::CDC& dc, const RECT& client) {
-    if (!m_readOnly && m_hover) {
+void CCountryBtn::PaintFace(gdi::CDC& dc, const RECT& client) {
+    if (!m_readOnly && IsHot()) {
         // The hover frame: a light rounded outline over a faint fill.
         look::FieldFrame(dc, client, look::kHover, 3);
     }
@@ -128,89 +116,24 @@ void CCountryBtn::OnPaintButton(gdi::CDC& dc, const RECT& client) {
     }
 }
 
-void CCountryBtn::OnMouseMove(POINT point) {
-    const bool inside = Inside(m_hWnd, point);
-    if (!m_hover && inside) {
-        m_hover = true;
-        TRACKMOUSEEVENT track{};
-        track.dwFlags = TME_LEAVE;
-        track.hwndTrack = m_hWnd;
-        TrackMouseEvent(&track);
-        InvalidateRect(m_hWnd, nullptr, 0);
-    } else if (m_hover && !inside) {
-        m_hover = false;
-        InvalidateRect(m_hWnd, nullptr, 0);
-    }
-}
-
-void CCountryBtn::OnLButtonUp() {
-    if (!m_pressed) return;
-    m_pressed = false;
-    ReleaseCapture();
-    InvalidateRect(m_hWnd, nullptr, 0);
-    if (m_hover && !m_readOnly) OpenPopup();
-}
-
-void CCountryBtn::OpenPopup() {
+void CCountryBtn::Drop() {
     if (!m_list || m_list->GetSafeHwnd() == nullptr) return;
     RECT r;
     GetWindowRect(m_hWnd, &r);
     const int height = r.bottom - r.top;
-    r.top += height;
-    r.bottom += height + 200;
-    r.right += 200;
-    MoveWindow(m_list->GetSafeHwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, 1);
-    // Shown before it takes the focus: the display gives the keyboard only
-    // to a window that shows (and a list that kept the focus while hidden
-    // takes it anew).
-    if (GetFocus() == m_list->GetSafeHwnd()) SetFocus(m_hWnd);
-    ShowWindow(m_list->GetSafeHwnd(), SW_SHOW);
-    SetFocus(m_list->GetSafeHwnd());
+    ShowList(m_list->GetSafeHwnd(), RECT{r.left, r.top + height, r.right + 200, r.bottom + height + 200});
     m_list->SelectCountry(m_country);
 }
 
-LRESULT CCountryBtn::OnCountryPicked() {
+LRESULT CCountryBtn::OnChosen() {
     if (!m_list || SendMessage(m_list->GetSafeHwnd(), LB_GETCURSEL, 0, 0) == -1) return 0;
     SetCountry(m_list->GetSelectedCountry());
-    if (HWND parent = GetParent(m_hWnd))
-        SendMessage(parent, WM_COMMAND, MakeWParam(static_cast<unsigned>(GetDlgCtrlID(m_hWnd)), kChosenNotification),
-                    reinterpret_cast<LPARAM>(m_hWnd));
+    NotifyParent(kChosenNotification);
     return 0;
 }
 
 LRESULT CCountryBtn::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_PAINT:
-            OnPaint();
-            return 0;
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_MOUSEMOVE:
-            OnMouseMove(POINT{GetXLParam(lParam), GetYLParam(lParam)});
-            break;
-        case WM_MOUSELEAVE:
-            if (m_hover) {
-                m_hover = false;
-                InvalidateRect(m_hWnd, nullptr, 0);
-            }
-            return 0;
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:  // a quick second click opens the list again
-            if (!m_pressed) {
-                m_pressed = true;
-                SetCapture(m_hWnd);
-                InvalidateRect(m_hWnd, nullptr, 0);
-            }
-            break;
-        case WM_LBUTTONUP:
-            OnLButtonUp();
-            break;
-        case WM_MOVE:
-            CWindow::WindowProc(message, wParam, lParam);
-            InvalidateRect(m_hWnd, nullptr, 0);
-            return 0;
-        case WM_APP:
-            return OnCountryPicked();
         case WM_DRAWITEM:
             if (m_list) m_list->DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
             return 1;
@@ -220,7 +143,7 @@ LRESULT CCountryBtn::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             break;
     }
-    return CWindow::WindowProc(message, wParam, lParam);
+    return CDropButton::WindowProc(message, wParam, lParam);
 }
 
 // ---------------------------------------------------------- number entry

@@ -14,6 +14,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/win/controls/Edit.h"
+#include "ui/controls/DropButton.h"
 #include "ui/countries/CountryCtrl.h"
 #include "ui/history/HistoryBtn.h"
 #include "ui/skin/GdiImage.h"
@@ -35,7 +36,7 @@ inline constexpr UINT kChosenNotification = 0x100;
 using SignedOnCountryQuery = std::function<int32_t()>;
 SignedOnCountryQuery SetSignedOnCountryQuery(SignedOnCountryQuery query);
 
-class CCountryBtn : public platform::win::CWindow, public ui::skin::CPaintBackground {
+class CCountryBtn : public ui::controls::CDropButton {
 public:
     static constexpr const char* kClassName = "CountryBtn";
 
@@ -53,17 +54,14 @@ public:
     bool IsReadOnly() const { return m_readOnly; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void Paint(platform::gdi::CDC*) override {}
 
 private:
     static constexpr int32_t kNoCountry = INT32_MIN;
 
-    void OnPaint();
-    void OnPaintButton(platform::gdi::CDC& dc, const platform::gdi::RECT& client);
-    void OnMouseMove(platform::gdi::POINT point);
-    void OnLButtonUp();
-    void OpenPopup();
-    LRESULT OnCountryPicked();
+    void PaintFace(platform::gdi::CDC& dc, const platform::gdi::RECT& client) override;
+    bool CanDrop() const override { return !m_readOnly; }
+    void Drop() override;
+    LRESULT OnChosen() override;
 
     int32_t m_country = kNoCountry;
     ui::controls::CGdiImage m_flagCell;
@@ -72,8 +70,6 @@ private:
     std::unique_ptr<CCountryListBox> m_list;
     bool m_createdByCreate = false;
     bool m_readOnly = false;
-    bool m_hover = false;
-    bool m_pressed = false;
 };
 
 class CCountryCombo : public platform::win::CWindow, public ui::skin::CPaintBackground {

@@ -9,11 +9,11 @@
 
 #include "platform/win/Window.h"
 #include "ui/controls/ComboList.h"
-#include "ui/skin/PaintBackground.h"
+#include "ui/controls/DropButton.h"
 
 namespace ui::history {
 
-class CHistoryBtn : public platform::win::CWindow, public ui::skin::CPaintBackground {
+class CHistoryBtn : public ui::controls::CDropButton {
 public:
     static constexpr const char* kClassName = "HistoryBtn";
     static constexpr platform::win::UINT kChosenNotification = 256;
@@ -33,20 +33,15 @@ public:
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
-    void Paint(platform::gdi::CDC*) override {}
 
 private:
-    void OnPaint();
-    void OnMouseMove(platform::gdi::POINT point);
-    void OnLButtonUp();
-    void OpenList();
-    platform::win::LRESULT OnLineChosen();
+    void PaintFace(platform::gdi::CDC& dc, const platform::gdi::RECT& client) override;
+    void Drop() override;
+    platform::win::LRESULT OnChosen() override;
 
     std::unique_ptr<ui::controls::CComboList> m_list;
     std::string m_chosen;
     bool m_created = false;
-    bool m_hot = false;
-    bool m_pressed = false;
 };
 
 }  // namespace ui::history
