@@ -2,6 +2,7 @@
 
 #include "ui/controls/QualityCtrl.h"
 #include "ui/controls/WindowClass.h"
+#include "ui/skin/MemDC.h"
 
 namespace ui::controls {
 
@@ -12,6 +13,19 @@ CCustomCtrl::CCustomCtrl(std::string className) : m_className(std::move(classNam
 bool CCustomCtrl::CreateCustomWindow(DWORD exStyle, DWORD style, const RECT& rect, HWND parent,
                                      const std::string& title) {
     return CreateClassWindow(this, m_className, exStyle, style, rect, parent, title);
+}
+
+void CCustomCtrl::PaintBuffered(const std::function<void(platform::gdi::CDC&, const RECT&)>& draw) {
+    PAINTSTRUCT ps;
+    platform::gdi::CDC* target = BeginPaint(m_hWnd, &ps);
+    if (target == nullptr) return;
+    RECT client;
+    GetClientRect(m_hWnd, &client);
+    {
+        CMemDCOld dc(target, &client);
+        draw(dc, client);
+    }
+    EndPaint(m_hWnd, &ps);
 }
 
 CCustomStatusBarCtrl::CCustomStatusBarCtrl() = default;

@@ -2,6 +2,7 @@
 // What the program's own controls build on: a custom-painted window of a
 // registered class, the status bar of the skinned dialogs with the
 // call-quality indicator in its first part, and a tree with a pre-order walk.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,9 @@ protected:
     // Makes the window with the class (its style applies).
     bool CreateCustomWindow(platform::win::DWORD exStyle, platform::win::DWORD style, const platform::gdi::RECT& rect,
                             platform::win::HWND parent, const std::string& title = {});
+    // Answers WM_PAINT by drawing the client area into an off-screen picture
+    // first, so that nothing flickers.
+    void PaintBuffered(const std::function<void(platform::gdi::CDC&, const platform::gdi::RECT&)>& draw);
 
     std::string m_className;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/win/controls/PlainLook.h"
-#include "ui/skin/MemDC.h"
 
 namespace ui::controls {
 
@@ -106,13 +105,7 @@ void CGroupListCtrl::OnLButtonDown(int y) {
 }
 
 void CGroupListCtrl::Paint() {
-    PAINTSTRUCT ps;
-    CDC* target = BeginPaint(m_hWnd, &ps);
-    if (target == nullptr) return;
-    RECT client;
-    GetClientRect(m_hWnd, &client);
-    {
-        CMemDCOld dc(target, &client);
+    PaintBuffered([this](CDC& dc, const RECT& client) {
         dc.FillSolidRect(client, look::kField);
         const int last = std::min(GetCount() - 1, m_scrollPos + LinesInView());
         for (int i = m_scrollPos; i <= last; ++i) {
@@ -122,8 +115,7 @@ void CGroupListCtrl::Paint() {
             RECT text{rect.left + 4, rect.top, rect.right - 2, rect.bottom};
             look::Text(dc, m_texts[static_cast<size_t>(i)], text, selected ? look::kSelectionText : look::kText);
         }
-    }
-    EndPaint(m_hWnd, &ps);
+    });
 }
 
 LRESULT CGroupListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

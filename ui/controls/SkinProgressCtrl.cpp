@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "platform/win/controls/PlainLook.h"
-#include "ui/skin/MemDC.h"
 
 namespace ui::controls {
 
@@ -168,16 +167,7 @@ void CSkinProgressCtrl::Draw(CDC& dc, const RECT& client) {
 }
 
 void CSkinProgressCtrl::Paint() {
-    PAINTSTRUCT ps;
-    CDC* target = BeginPaint(m_hWnd, &ps);
-    if (target == nullptr) return;
-    RECT client;
-    GetClientRect(m_hWnd, &client);
-    {
-        CMemDCOld dc(target, &client);
-        Draw(dc, client);
-    }
-    EndPaint(m_hWnd, &ps);
+    PaintBuffered([this](CDC& dc, const RECT& client) { Draw(dc, client); });
 }
 
 LRESULT CSkinProgressCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/win/controls/PlainLook.h"
-#include "ui/skin/MemDC.h"
 
 namespace ui::controls {
 
@@ -199,16 +198,7 @@ void CSpeedMeterCtrl::Draw(CDC& dc, const RECT& client) {
 }
 
 void CSpeedMeterCtrl::Paint() {
-    PAINTSTRUCT ps;
-    CDC* target = BeginPaint(m_hWnd, &ps);
-    if (target == nullptr) return;
-    RECT client;
-    GetClientRect(m_hWnd, &client);
-    {
-        CMemDCOld dc(target, &client);
-        Draw(dc, client);
-    }
-    EndPaint(m_hWnd, &ps);
+    PaintBuffered([this](CDC& dc, const RECT& client) { Draw(dc, client); });
 }
 
 LRESULT CSpeedMeterCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
