@@ -107,7 +107,15 @@ talmo_module(zup DEPS talmo::protocol_messages talmo::framework_connections talm
 talmo_module(p2p DEPS talmo::zup talmo::protocol_crypto talmo::protocol_messages talmo::protocol_signaling
                      talmo::framework_connections talmo::framework_core talmo::platform_win talmo::platform_text
                      talmo::platform_sync OpenSSL::SSL)
-talmo_module(kernel/session DEPS talmo::p2p talmo::protocol_crypto talmo::protocol_messages talmo::protocol_signaling
+# Countries: the country tables, the number functions and the flag sheet
+# (no window; contacts, import and the controls use them).
+talmo_module(countries DEPS talmo::platform_text TEST_DEPS z)
+include(${PROJECT_SOURCE_DIR}/cmake/FlagSheet.cmake)
+# Contacts: the contact record, the contact and group tables (no window;
+# the kernel keeps the tables).
+talmo_module(contacts DEPS talmo::countries talmo::protocol_signaling talmo::framework_memdbs talmo::framework_core
+                           talmo::platform_files talmo::platform_paths)
+talmo_module(kernel/session DEPS talmo::contacts talmo::p2p talmo::protocol_crypto talmo::protocol_messages talmo::protocol_signaling
                                  talmo::framework_connections talmo::framework_memdbs talmo::framework_core
                                  talmo::platform_win CURL::libcurl
                TEST_PCH tests/kernel/session/kernel_test_support.h)
@@ -119,10 +127,6 @@ talmo_module(calls DEPS talmo::kernel_session talmo::p2p talmo::protocol_crypto 
                         talmo::platform_time talmo::platform_files
                TEST_PCH tests/calls/CallFakes.h)
 
-# Countries: the country tables, the number functions and the flag sheet
-# (no window; contacts, import and the controls use them).
-talmo_module(countries DEPS talmo::platform_text TEST_DEPS z)
-include(${PROJECT_SOURCE_DIR}/cmake/FlagSheet.cmake)
 # Settings and translation: the translation engine and its language files,
 # the language-file catalogue, the texts of the compiled-in resources (no
 # window; the controls and dialogs use it).
