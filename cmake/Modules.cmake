@@ -141,6 +141,9 @@ if(TALMO_TESTS AND TARGET talmo_voipapi_tests)
   target_compile_definitions(talmo_voipapi_tests PRIVATE TALMO_VOIPAPI_TOOL="$<TARGET_FILE:talmo-voipapi>")
   add_dependencies(talmo_voipapi_tests talmo-voipapi)
 endif()
+# Chat, SMS and history: SMS texts measured, SMS records and their
+# delivery, the history store, chat history files (no window).
+talmo_module(chat DEPS talmo::platform_text)
 # The account: the stored account, its password, the connection settings
 # and the Zup transport's texts in the user's profile (no window needed).
 talmo_module(account DEPS talmo::kernel_session talmo::zup talmo::protocol_crypto talmo::platform_registry)
