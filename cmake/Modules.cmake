@@ -143,7 +143,7 @@ if(TALMO_TESTS AND TARGET talmo_voipapi_tests)
 endif()
 # Chat, SMS and history: SMS texts measured, SMS records and their
 # delivery, the history store, chat history files (no window).
-talmo_module(chat DEPS talmo::calls talmo::platform_files talmo::protocol_signaling talmo::framework_core talmo::platform_text pugixml::pugixml)
+talmo_module(chat DEPS talmo::calls talmo::framework_xml talmo::platform_files talmo::protocol_signaling talmo::framework_core talmo::platform_text pugixml::pugixml)
 # The account: the stored account, its password, the connection settings
 # and the Zup transport's texts in the user's profile (no window needed).
 talmo_module(account DEPS talmo::kernel_session talmo::zup talmo::protocol_crypto talmo::platform_registry)
