@@ -167,6 +167,13 @@ include(${PROJECT_SOURCE_DIR}/cmake/BuiltinSkin.cmake)
 # User interface: the program's own controls and the skinned controls.
 talmo_module(ui/controls DEPS talmo::ui_skin talmo::ui_shell talmo::settings talmo::framework_core talmo::platform_gdi talmo::platform_win
                               talmo::platform_sync talmo::platform_text)
+# The chat history viewer: history files transformed by their style sheet
+# (libxslt) and drawn as a table.
+# (the libraries alone: libxml2's include folder stays this module's own)
+find_library(TALMO_XSLT_LIBRARY xslt REQUIRED)
+find_library(TALMO_XML2_LIBRARY xml2 REQUIRED)
+talmo_module(ui/chat DEPS talmo::chat talmo::ui_skin talmo::platform_gdi ${TALMO_XSLT_LIBRARY} ${TALMO_XML2_LIBRARY})
+target_include_directories(talmo_ui_chat PRIVATE /usr/include/libxml2)
 # The skinned dialog, which makes the skinned controls.
 talmo_module(ui/skin/dialog DEPS talmo::ui_controls talmo::ui_skin talmo::platform_gdi talmo::platform_win
                                  talmo::platform_text)
