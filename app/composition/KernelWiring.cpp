@@ -103,7 +103,8 @@ public:
     // Carries an ended session to this thread, where it is deleted.
     static constexpr platform::win::UINT kDeleteSession = 0x8400;
 
-    explicit CNotifyWindow(const TChatReceiver& chatReceiver) : m_chatReceiver(chatReceiver) {}
+    CNotifyWindow(const TChatReceiver& chatReceiver, const TServerMessageReceiver& serverMessageReceiver)
+        : m_chatReceiver(chatReceiver), m_serverMessageReceiver(serverMessageReceiver) {}
     ~CNotifyWindow() override { Stop(); }
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
@@ -130,6 +131,10 @@ public:
         if (code == msgINBOUND_CALL) {
             if (auto setup = platform::win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam))
                 calls::StartIncomingCall(*setup, GetSafeHwnd(), WM_CALL_NOTIFY);
+        }
+        if ((code == msgSmsResponse || code == msgQueuedMessage) && m_serverMessageReceiver) {
+            if (auto received = platform::win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam))
+                m_serverMessageReceiver(code, *received);
         }
         FreePayload(lParam);
         return 0;
@@ -180,6 +185,7 @@ private:
     }
 
     const TChatReceiver& m_chatReceiver;
+    const TServerMessageReceiver& m_serverMessageReceiver;
 };
 
 class CKernelWiring::CSessionHost final : public IP2PSessionHost {
@@ -217,7 +223,8 @@ CKernelRouterAdapter& ProgramRouter() {
 // What the running kernel stands on, in start-up order: it goes in reverse
 // once the kernel has been taken down.
 struct CKernelWiring::CRunning {
-    explicit CRunning(const TChatReceiver& chatReceiver) : window(chatReceiver) {}
+    CRunning(const TChatReceiver& chatReceiver, const TServerMessageReceiver& serverMessageReceiver)
+        : window(chatReceiver, serverMessageReceiver) {}
 
     account::CZupTexts zupTexts;
     CKernelConnectionServices connection{&zupTexts};
@@ -240,7 +247,7 @@ CKernelWiring::~CKernelWiring() { Stop(); }
 
 bool CKernelWiring::Start(std::string& error) {
     if (m_running) return true;
-    auto running = std::make_unique<CRunning>(m_chatReceiver);
+    auto running = std::make_unique<CRunning>(m_chatReceiver, m_serverMessageReceiver);
     if (!running->window.Start()) {
         error = "the kernel's notification window could not be made";
         return false;
