@@ -185,4 +185,5 @@ talmo_module(app/composition DEPS talmo::framework_configuration talmo::framewor
                                   talmo::calls talmo::audio_engine talmo::account
                                   talmo::platform_registry talmo::ui_shell talmo::audio_codecs talmo::kernel_session
                                   talmo::platform_win talmo::ui_controls
+                                  talmo::chat talmo::contacts
                TEST_PCH tests/app/composition/call_support.h)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "contacts/ContactTable.h"
+#include "contacts/MostUsedStore.h"
 #include "framework/memdbs/MemDbs.h"
 #include "framework/memdbs/MemDbsTimerQueue.h"
 #include "kernel/session/InternetTest.h"
@@ -397,6 +398,8 @@ public:
     // The user's contacts and groups; windows read copies through them.
     CContactTable& GetContactTable() { return m_ContactTable; }
     CContactGroupTable& GetGroupTable() { return m_GroupTable; }
+    // The user's most-used destinations (the main window loads and empties it).
+    CMostUsedStore& GetMostUsedStore() { return m_MostUsedStore; }
     bool FindContact(const std::string& name, int32_t type, CContact& contact);
     void StoreContact(const CContact& contact);
     bool FindGroup(uint16_t number, CContactGroup& group);
@@ -492,6 +495,7 @@ private:
     TQueryTable m_PendingQueries{TQueryTable::kUnique};
     CContactTable m_ContactTable;
     CContactGroupTable m_GroupTable;
+    CMostUsedStore m_MostUsedStore;
     std::unique_ptr<CSignalingEncryption> m_pSignalingEncryption;
     bool m_bInitialised = false;
     HWND m_hNotifyWnd = nullptr;
