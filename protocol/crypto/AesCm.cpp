@@ -46,7 +46,8 @@ void CAesCm::Release() { m_cipher.reset(); }
 uint32_t CAesCm::NextSendIndex(uint16_t sequence) {
     if (m_sendFirst) {
         m_sendFirst = false;
-    } else if (sequence < m_lastSendSequence && m_lastSendSequence - sequence >= kHalfSequence) {
+    } else if (sequence < m_lastSendSequence &&
+               static_cast<uint32_t>(m_lastSendSequence - sequence) >= kHalfSequence) {
         ++m_sendRollOver;
     }
     m_lastSendSequence = sequence;
@@ -60,17 +61,18 @@ uint32_t CAesCm::NextReceiveIndex(uint16_t sequence) {
         return m_receiveRollOver;
     }
     const uint32_t last = m_lastReceiveSequence;
+    const uint32_t number = sequence;
     uint32_t guess = m_receiveRollOver;
     if (last < kHalfSequence) {
         // Far ahead of the last number: sent before the last wrap.
-        if (sequence > last && sequence - last > kHalfSequence && m_receiveRollOver > 0) guess = m_receiveRollOver - 1;
-    } else if (last - kHalfSequence > sequence) {
+        if (number > last && number - last > kHalfSequence && m_receiveRollOver > 0) guess = m_receiveRollOver - 1;
+    } else if (last - kHalfSequence > number) {
         guess = m_receiveRollOver + 1;
     }
     if (guess == m_receiveRollOver + 1) {
         m_receiveRollOver = guess;
         m_lastReceiveSequence = sequence;
-    } else if (guess == m_receiveRollOver && sequence > last) {
+    } else if (guess == m_receiveRollOver && number > last) {
         m_lastReceiveSequence = sequence;
     }
     return guess;
