@@ -46,8 +46,7 @@ void CAesCm::Release() { m_cipher.reset(); }
 uint32_t CAesCm::NextSendIndex(uint16_t sequence) {
     if (m_sendFirst) {
         m_sendFirst = false;
-    } else if (sequence < m_lastSendSequence &&
-               static_cast<uint32_t>(m_lastSendSequence - sequence) >= kHalfSequence) {
+    } else if (sequence < m_lastSendSequence && static_cast<uint32_t>(m_lastSendSequence - sequence) >= kHalfSequence) {
         ++m_sendRollOver;
     }
     m_lastSendSequence = sequence;
