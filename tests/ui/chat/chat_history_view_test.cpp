@@ -83,7 +83,9 @@ TEST_F(ChatHistoryViewTest, HostileHistoryReadsNoFiles) {
                               "<From><User DisplayName=\"a\"/></From><To><User DisplayName=\"b\"/></To>"
                               "<Text Style=\"\">&x;</Text></Message></Log>";
     std::string html;
-    if (ui::chat::TransformChatHistory(hostile, styleSheetPath, html)) EXPECT_EQ(html.find("root:"), std::string::npos);
+    if (ui::chat::TransformChatHistory(hostile, styleSheetPath, html)) {
+        EXPECT_EQ(html.find("root:"), std::string::npos);
+    }
     // A style sheet that reads another file is refused.
     const std::string reader = (home.Path() / "reader.xsl").string();
     std::ofstream(reader) << "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
