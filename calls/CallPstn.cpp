@@ -21,6 +21,9 @@ void CCall::MediaModeFromMessage(const Msg& message) {
             const uint32_t got =
                 Services().m_pKernel != nullptr ? Services().m_pKernel->GetMediaKey(key, sizeof(key)) : 0;
             if (got < sizeof(key) || !m_MediaContext.Key(key, sizeof(key), kSalt, sizeof(kSalt))) m_iMediaMode = 0;
+            // The key stays in the kernel and the media cipher only.
+            volatile uint8_t* wipe = key;
+            for (size_t i = 0; i < sizeof(key); ++i) wipe[i] = 0;
         }
     } else {
         m_iMediaMode = m_bP2PEncrypted ? 3 : 0;

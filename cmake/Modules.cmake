@@ -108,7 +108,15 @@ talmo_module(p2p DEPS talmo::zup talmo::protocol_crypto talmo::protocol_messages
                      talmo::framework_connections talmo::framework_core talmo::platform_win talmo::platform_text
                      talmo::platform_sync OpenSSL::SSL
                      talmo::platform_files)
-talmo_module(kernel/session DEPS talmo::p2p talmo::protocol_crypto talmo::protocol_messages talmo::protocol_signaling
+# Countries: the country tables, the number functions and the flag sheet
+# (no window; contacts, import and the controls use them).
+talmo_module(countries DEPS talmo::platform_text TEST_DEPS z)
+include(${PROJECT_SOURCE_DIR}/cmake/FlagSheet.cmake)
+# Contacts: the contact record, the contact and group tables (no window;
+# the kernel keeps the tables).
+talmo_module(contacts DEPS talmo::countries talmo::protocol_signaling talmo::framework_memdbs talmo::framework_core
+                           talmo::platform_files talmo::platform_paths)
+talmo_module(kernel/session DEPS talmo::contacts talmo::p2p talmo::protocol_crypto talmo::protocol_messages talmo::protocol_signaling
                                  talmo::framework_connections talmo::framework_memdbs talmo::framework_core
                                  talmo::platform_win CURL::libcurl
                TEST_PCH tests/kernel/session/kernel_test_support.h)
@@ -120,10 +128,6 @@ talmo_module(calls DEPS talmo::kernel_session talmo::p2p talmo::protocol_crypto 
                         talmo::platform_time talmo::platform_files
                TEST_PCH tests/calls/CallFakes.h)
 
-# Countries: the country tables, the number functions and the flag sheet
-# (no window; contacts, import and the controls use them).
-talmo_module(countries DEPS talmo::platform_text TEST_DEPS z)
-include(${PROJECT_SOURCE_DIR}/cmake/FlagSheet.cmake)
 # Settings and translation: the translation engine and its language files,
 # the language-file catalogue, the texts of the compiled-in resources (no
 # window; the controls and dialogs use it); the settings of the account that
@@ -141,6 +145,9 @@ if(TALMO_TESTS AND TARGET talmo_voipapi_tests)
   target_compile_definitions(talmo_voipapi_tests PRIVATE TALMO_VOIPAPI_TOOL="$<TARGET_FILE:talmo-voipapi>")
   add_dependencies(talmo_voipapi_tests talmo-voipapi)
 endif()
+# Chat, SMS and history: SMS texts measured, SMS records and their
+# delivery, the history store, chat history files (no window).
+talmo_module(chat DEPS talmo::calls talmo::framework_xml talmo::platform_files talmo::protocol_signaling talmo::framework_core talmo::platform_text pugixml::pugixml)
 # The account: the stored account and its password in the user's profile,
 # the computer's hardware address, the web gateway's message and the web
 # requests directly or through the gateway (no window needed).
@@ -172,6 +179,13 @@ talmo_module(ui/controls DEPS talmo::ui_skin talmo::ui_shell talmo::settings tal
 # The settings dialogs: the direct-call number and the simple message.
 talmo_module(ui/settings DEPS talmo::ui_controls talmo::account talmo::settings talmo::protocol_crypto
                               talmo::platform_registry talmo::platform_win talmo::platform_win_dialogs)
+# The chat history viewer: history files transformed by their style sheet
+# (libxslt) and drawn as a table.
+# (the libraries alone: libxml2's include folder stays this module's own)
+find_library(TALMO_XSLT_LIBRARY xslt REQUIRED)
+find_library(TALMO_XML2_LIBRARY xml2 REQUIRED)
+talmo_module(ui/chat DEPS talmo::chat talmo::ui_skin talmo::platform_gdi ${TALMO_XSLT_LIBRARY} ${TALMO_XML2_LIBRARY})
+target_include_directories(talmo_ui_chat PRIVATE /usr/include/libxml2)
 # The skinned dialog, which makes the skinned controls.
 talmo_module(ui/skin/dialog DEPS talmo::ui_controls talmo::ui_skin talmo::platform_gdi talmo::platform_win
                                  talmo::platform_text)
@@ -193,4 +207,5 @@ talmo_module(app/composition DEPS talmo::framework_configuration talmo::framewor
                                   talmo::platform_win talmo::ui_controls
                                   talmo::settings
                                   talmo::zup
+                                  talmo::chat talmo::contacts
                TEST_PCH tests/app/composition/call_support.h)

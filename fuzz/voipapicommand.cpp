@@ -16,10 +16,10 @@ namespace {
 
 CContact Contact(const char* name, int type, int status, const char* number) {
     CContact contact;
-    contact.m_csName = name;
-    contact.m_eType = static_cast<CVoipSignalingTypes::EContactType>(type);
-    contact.m_iStatus = status;
-    contact.m_UserInfo.Numbers[0] = number;
+    contact.m_UserName = name;
+    contact.m_ContactType = static_cast<CVoipSignalingTypes::EContactType>(type);
+    contact.m_Status = status;
+    contact.m_Numbers[0] = number;
     return contact;
 }
 

@@ -23,12 +23,40 @@ namespace {
 constexpr uint32_t kCallerStep = 160;
 constexpr uint32_t kKeepAliveFloorMs = 5000;
 
+// The media mode a slot runs in: 1 and 3 only with what they need.
+int32_t MediaModeOf(int32_t mode, const CSignalingEncryption* cipher, const CMediaCipherContext* context) {
+    if (mode == 3 && cipher != nullptr) return 3;
+    if (mode == 1 && context != nullptr && context->IsKeyed()) return 1;
+    return 0;
+}
+
 void NoEngineEvent(void*, CTavAsyncSocket*, uint32_t, uint16_t, CTavAsyncSocket::TConnection*, void*, uint32_t, void*,
                    uint32_t, const void*, uint32_t, uintptr_t, uint32_t, int32_t) {}
 
 }  // namespace
 
-bool CMediaCipherContext::Key(const uint8_t*, size_t, const uint8_t*, size_t) { return false; }
+bool CMediaCipherContext::Key(const uint8_t* key, size_t keyLength, const uint8_t* salt, size_t saltLength) {
+    platform::MutexLock guard(m_lock);
+    m_session.Release();
+    if (key == nullptr || salt == nullptr || keyLength != CAesCm::kKeySize || saltLength != CAesCm::kSaltSize)
+        return false;
+    return m_session.Setup(key, salt, 0) == 0;
+}
+
+bool CMediaCipherContext::IsKeyed() const {
+    platform::MutexLock guard(m_lock);
+    return m_session.IsSetUp();
+}
+
+bool CMediaCipherContext::Protect(uint8_t* payload, size_t length, uint16_t sequence, uint32_t ssrc) {
+    platform::MutexLock guard(m_lock);
+    return m_session.Protect(payload, length, sequence, ssrc) == 0;
+}
+
+bool CMediaCipherContext::Unprotect(uint8_t* payload, size_t length, uint16_t sequence, uint32_t ssrc) {
+    platform::MutexLock guard(m_lock);
+    return m_session.Unprotect(payload, length, sequence, ssrc) == 0;
+}
 
 CCallRouter& CCallRouter::GetInstance() {
     static CCallRouter router;
@@ -790,6 +818,7 @@ bool CCallRouter::SetP2PCallKey(int32_t callId, const TMediaRecord& peerRecord, 
         slot.m_codec = codec;
         slot.m_cipher = cipher;
         slot.m_mode = cipher != nullptr ? 3 : 0;
+        slot.m_context = nullptr;
         slot.m_partyType = partyType;
         // A SIP party's media comes from its gateway, plain RTP.
         direct = partyType != 3;
@@ -809,6 +838,7 @@ bool CCallRouter::SetP2PCallCipher(int32_t callId, CSignalingEncryption* cipher)
         TSlot& slot = m_slots[callId];
         slot.m_cipher = cipher;
         slot.m_mode = cipher != nullptr ? 3 : 0;
+        slot.m_context = nullptr;
         slot.m_peerSession = static_cast<uint8_t>(slot.m_peerRecord.Value2);
         OpenRouteLocked(callId, EndpointOf(slot.m_peerRecord.Address1), true);
     }
@@ -865,6 +895,7 @@ bool CCallRouter::ConvertToServerRoute(int32_t callId, TMediaRecord& record) {
         slot.m_outboundP2P = false;
         slot.m_hasPeer = false;
         slot.m_cipher = nullptr;
+        slot.m_context = nullptr;
         slot.m_mode = 0;
         FillOfferLocked(callId, record);
     }
@@ -873,7 +904,7 @@ bool CCallRouter::ConvertToServerRoute(int32_t callId, TMediaRecord& record) {
 }
 
 bool CCallRouter::SetCallMedia(int32_t callId, const TMediaRecord& record, const sockaddr_in* destination, int32_t mode,
-                               CSignalingEncryption* cipher, CMediaCipherContext*) {
+                               CSignalingEncryption* cipher, CMediaCipherContext* context) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!IsSlotId(callId) || !m_slots[callId].m_inUse) return false;
     const int32_t codec = record.CodecCount > 0 ? record.Codecs[0] : m_slots[callId].m_codec;
@@ -881,10 +912,11 @@ bool CCallRouter::SetCallMedia(int32_t callId, const TMediaRecord& record, const
     TSlot& slot = m_slots[callId];
     slot.m_peerRecord = record;
     slot.m_codec = codec;
-    // Mode 1's cipher is not available: such media goes plain, as when
-    // keying fails. Mode 3 needs the call's cipher.
-    slot.m_mode = mode == 3 && cipher != nullptr ? 3 : 0;
+    // Mode 1 needs a keyed media cipher, mode 3 the call's cipher; without
+    // them the media goes plain.
+    slot.m_mode = MediaModeOf(mode, cipher, context);
     slot.m_cipher = cipher;
+    slot.m_context = slot.m_mode == 1 ? context : nullptr;
     TRouterEndpoint to = EndpointOf(record.Address1);
     if (destination != nullptr) to = {destination->sin_addr.s_addr, ntohs(destination->sin_port)};
     OpenRouteLocked(callId, to, false);
@@ -892,7 +924,7 @@ bool CCallRouter::SetCallMedia(int32_t callId, const TMediaRecord& record, const
 }
 
 bool CCallRouter::UpdateCallMedia(int32_t callId, const TMediaRecord& record, int32_t mode,
-                                  CSignalingEncryption* cipher, CMediaCipherContext*) {
+                                  CSignalingEncryption* cipher, CMediaCipherContext* context) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!IsSlotId(callId) || !m_slots[callId].m_inUse || !m_slots[callId].m_routed) return false;
     TSlot& slot = m_slots[callId];
@@ -900,8 +932,9 @@ bool CCallRouter::UpdateCallMedia(int32_t callId, const TMediaRecord& record, in
     if (GetRtpPayloadType(codec) < 0) return false;
     slot.m_peerRecord = record;
     slot.m_codec = codec;
-    slot.m_mode = mode == 3 && cipher != nullptr ? 3 : 0;
+    slot.m_mode = MediaModeOf(mode, cipher, context);
     slot.m_cipher = cipher;
+    slot.m_context = slot.m_mode == 1 ? context : nullptr;
     const TRouterEndpoint to = EndpointOf(record.Address1);
     if (to.IsSet()) OpenRouteLocked(callId, to, slot.m_direct);
     return true;
@@ -1001,6 +1034,9 @@ bool CCallRouter::SendMediaFrame(int32_t callId, uint16_t sequence, uint32_t tim
         header.EncodeHeader(frame + 6);
         if (slot.m_mode == 3 && slot.m_cipher != nullptr && size > kMediaRoom &&
             !slot.m_cipher->Encrypt(frame + kMediaRoom, size - static_cast<uint32_t>(kMediaRoom), false, wireTimestamp))
+            return false;
+        if (slot.m_mode == 1 && slot.m_context != nullptr && size > kMediaRoom &&
+            !slot.m_context->Protect(frame + kMediaRoom, size - kMediaRoom, sequence, header.m_ssrc))
             return false;
         if (slot.m_direct) {
             frame[5] = static_cast<uint8_t>(CDatagramDemux::kDirectFrame | (slot.m_peerSession & 0x3F));
@@ -1153,6 +1189,11 @@ void CCallRouter::OnDatagram(const uint8_t* data, size_t length, const TRouterEn
                 if (slot.m_mode == 3 && slot.m_cipher != nullptr && !media.m_bytes.empty() &&
                     !slot.m_cipher->DecryptRtpPayload(media.m_bytes.data(), static_cast<uint32_t>(media.m_bytes.size()),
                                                       header.m_sequence, header.m_timestamp))
+                    break;
+                // Mode 1: a replayed packet is dropped.
+                if (slot.m_mode == 1 && slot.m_context != nullptr && !media.m_bytes.empty() &&
+                    !slot.m_context->Unprotect(media.m_bytes.data(), media.m_bytes.size(), header.m_sequence,
+                                               header.m_ssrc))
                     break;
                 if (!slot.m_mediaArrived) {
                     slot.m_mediaArrived = true;

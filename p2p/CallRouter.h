@@ -24,6 +24,8 @@
 #include "p2p/Datagram.h"
 #include "p2p/P2PReference.h"
 #include "p2p/Stun.h"
+#include "platform/sync/Sync.h"
+#include "protocol/crypto/AesCm.h"
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
 #include "protocol/signaling/SignalingTypes.h"
 #include "zup/TlsLink.h"
@@ -72,13 +74,21 @@ struct TPublicAddressResult {
 //                   the value that follows them.
 using TMediaRecord = CVoipSignalingTypes::IEMediaInfoV2;
 
-// The media cipher context of a call: two key records keyed with a 16-byte
-// key and a 14-byte salt. The cipher of media mode 1 is not available here,
-// so keying reports failure and such calls fall back to mode 0.
+// The media cipher context of a call (media mode 1): the payload cipher
+// keyed with a 16-byte key and a 14-byte salt. The call keys it from its own
+// thread while the router transforms packets on its threads, so it has a
+// lock of its own. Keying with other lengths fails and leaves it unkeyed.
 class CMediaCipherContext {
 public:
     bool Key(const uint8_t* key, size_t keyLength, const uint8_t* salt, size_t saltLength);
-    bool IsKeyed() const { return false; }
+    bool IsKeyed() const;
+    // Transform a payload in place; false when unkeyed or (receiving) a replay.
+    bool Protect(uint8_t* payload, size_t length, uint16_t sequence, uint32_t ssrc);
+    bool Unprotect(uint8_t* payload, size_t length, uint16_t sequence, uint32_t ssrc);
+
+private:
+    mutable platform::Mutex m_lock;
+    CAesCmSession m_session GUARDED_BY(m_lock);
 };
 
 class CCallRouter final : public Tav::ITimerItf, public Tav::Ng::Connections::Udp::IUdp, public CTlsLink::ISink {
@@ -283,6 +293,7 @@ private:
         int32_t m_mode = 0;
         int32_t m_partyType = 1;
         CSignalingEncryption* m_cipher = nullptr;  // not owned
+        CMediaCipherContext* m_context = nullptr;  // mode 1; the call's, not owned
         bool m_held = false;
         bool m_mediaArrived = false;
         bool m_session = false;  // a session's route: enciphered frames only

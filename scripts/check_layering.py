@@ -34,8 +34,11 @@ LAYERS = [
     ('framework', ['framework']),
     ('protocol', ['protocol']),
     ('transports', ['zup', 'p2p']),
+    # The contact records and tables that the kernel keeps, and the number
+    # functions they compare numbers with.
+    ('contact records', ['contacts', 'countries']),
     ('kernel, calls, audio', ['kernel', 'calls', 'audio']),
-    ('windowless subsystems', ['account', 'contacts', 'chat', 'countries', 'settings', 'voipapi']),
+    ('windowless subsystems', ['account', 'chat', 'settings', 'voipapi']),
     ('user interface', ['ui']),
     ('composition', ['app']),
 ]

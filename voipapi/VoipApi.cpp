@@ -413,7 +413,7 @@ void CVoipApi::BroadcastOwnStatus() {
         platform::RecursiveLock lock(m_lock);
         m_ownRecord = std::move(own);
         if (ok && !m_ownRecord.empty()) {
-            const int status = m_ownRecord.front().m_iStatus;
+            const int status = m_ownRecord.front().m_Status;
             text = status == 0   ? "USERSTATUS UNKNOWN"
                    : status == 3 ? "USERSTATUS ONLINE"
                    : status == 4 ? "USERSTATUS AWAY"

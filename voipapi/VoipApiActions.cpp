@@ -80,16 +80,16 @@ std::string Trimmed(const std::string& text) {
 }
 
 bool CanBeCalledPeerToPeer(const CContact& contact) {
-    if (contact.m_eType != CVoipSignalingTypes::ctUser) return false;
-    const int status = contact.m_iStatus;
-    return status == 3 || status == 4 || status == 5 || status == 6 || status == 8 || contact.m_bForwarding;
+    if (contact.m_ContactType != CVoipSignalingTypes::ctUser) return false;
+    const int status = contact.m_Status;
+    return status == 3 || status == 4 || status == 5 || status == 6 || status == 8 || contact.m_ForwardingActive;
 }
 
 // Where to call a contact: its user name peer to peer, else its first number.
 std::string GetCallDestination(const CContact& contact, bool& peerToPeer) {
     peerToPeer = CanBeCalledPeerToPeer(contact);
-    if (peerToPeer) return contact.m_csName;
-    for (const std::string& number : contact.m_UserInfo.Numbers)
+    if (peerToPeer) return contact.m_UserName;
+    for (const std::string& number : contact.m_Numbers)
         if (!number.empty()) return number;
     return std::string();
 }
@@ -170,7 +170,7 @@ bool CVoipApi::FindCallTarget(const std::string& decoded, std::string& destinati
     const auto search = [&]() {
         platform::RecursiveLock lock(m_lock);
         for (const CContact& contact : m_contactList) {
-            if (contact.m_csName != decoded) continue;
+            if (contact.m_UserName != decoded) continue;
             destination = GetCallDestination(contact, peerToPeer);
             found = contact;
             return true;
@@ -222,8 +222,8 @@ std::string CVoipApi::PlaceCall(const std::string& target, bool direct) {
     int callId = -1;
     bool started = false;
     if (found && peerToPeer) {
-        started = host.StartCall(host.hostContext, 1, decoded, callId, 0, direct ? 1 : 0, contact.m_csName,
-                                 static_cast<int>(contact.m_eType));
+        started = host.StartCall(host.hostContext, 1, decoded, callId, 0, direct ? 1 : 0, contact.m_UserName,
+                                 static_cast<int>(contact.m_ContactType));
     } else {
         const std::string number = found && !destination.empty() ? destination : target;
         // A call to a telephone number is charged: the user confirms each one.

@@ -55,18 +55,18 @@ bool PassesFriendsFilter(int id, int status) {
 std::string FullName(const CContact& contact) {
     // The contact record has no separate name parts: its display name, else
     // its user name.
-    if (!contact.m_UserInfo.DisplayName.empty()) return contact.m_UserInfo.DisplayName;
-    return contact.m_csName;
+    if (!contact.m_DisplayName.empty()) return contact.m_DisplayName;
+    return contact.m_UserName;
 }
 
 std::string NumberOfType(const CContact& contact, int type) {
-    for (size_t i = 0; i < contact.m_UserInfo.Numbers.size(); ++i)
-        if (contact.m_UserInfo.NumberTypes[i] == type) return contact.m_UserInfo.Numbers[i];
+    for (size_t i = 0; i < contact.m_Numbers.size(); ++i)
+        if (contact.m_NumberTypes[i] == type) return contact.m_Numbers[i];
     return std::string();
 }
 
 const char* OnlineStatusText(const CContact& contact, int protocolVersion) {
-    switch (contact.m_iStatus) {
+    switch (contact.m_Status) {
         case 3:
         case 8:
             return "ONLINE";
@@ -74,8 +74,8 @@ const char* OnlineStatusText(const CContact& contact, int protocolVersion) {
             return "AWAY";
         case 0:
         case 1:
-            return contact.m_eType == CVoipSignalingTypes::ctPhoneNumber && protocolVersion == 6 ? "VOIPOUT"
-                                                                                                 : "UNKNOWN";
+            return contact.m_ContactType == CVoipSignalingTypes::ctPhoneNumber && protocolVersion == 6 ? "VOIPOUT"
+                                                                                                       : "UNKNOWN";
         case 5:
             return "NOT AVAILABLE";
         case 6:
@@ -106,12 +106,12 @@ void CVoipApi::FriendsSearch(const VoipApiCommand& command, std::string& reply) 
     std::string text = "USERS ";
     bool first = true;
     for (CContact& contact : m_contactList) {
-        if (!PassesFriendsFilter(command.commandId, contact.m_iStatus)) continue;
+        if (!PassesFriendsFilter(command.commandId, contact.m_Status)) continue;
         // The list keeps the names in the form they were sent in.
-        EncodeText(contact.m_csName);
-        std::string name = contact.m_csName;
-        if (contact.m_eType == CVoipSignalingTypes::ctPhoneNumber) {
-            name = contact.m_UserInfo.Numbers[0];
+        EncodeText(contact.m_UserName);
+        std::string name = contact.m_UserName;
+        if (contact.m_ContactType == CVoipSignalingTypes::ctPhoneNumber) {
+            name = contact.m_Numbers[0];
             EncodeText(name);
         }
         if (!first) text += ", ";
@@ -130,13 +130,13 @@ void CVoipApi::OwnStatusQuery(const VoipApiCommand& command, std::string& reply)
     platform::RecursiveLock lock(m_lock);
     m_ownRecord = std::move(own);
     const bool obtained = ok && !m_ownRecord.empty();
-    const char* status = obtained ? OwnStatusName(m_ownRecord.front().m_iStatus) : "OFFLINE";
+    const char* status = obtained ? OwnStatusName(m_ownRecord.front().m_Status) : "OFFLINE";
     if (command.commandId == 23) {
         reply = std::string("CONNSTATUS ") + status;
     } else if (command.commandId == 24) {
         reply = std::string("USERSTATUS ") + status;
     } else if (obtained) {
-        std::string name = m_ownRecord.front().m_csName;
+        std::string name = m_ownRecord.front().m_UserName;
         EncodeText(name);
         reply = "CURRENTUSERHANDLE " + name;
     }
@@ -148,13 +148,13 @@ bool CVoipApi::LookUpContact(const std::string& handle, CContact& contact) {
     {
         platform::RecursiveLock lock(m_lock);
         for (CContact& entry : m_contactList) {
-            std::string listed = entry.m_csName;
+            std::string listed = entry.m_UserName;
             DecodeText(listed);
-            const bool match = entry.m_csName == decoded ||
-                               (!decoded.empty() && entry.m_UserInfo.Numbers[0] == decoded) || listed == decoded;
+            const bool match =
+                entry.m_UserName == decoded || (!decoded.empty() && entry.m_Numbers[0] == decoded) || listed == decoded;
             if (!match) continue;
             // A name held in its sending form gets its own form back.
-            if (entry.m_csName != decoded && listed == decoded) entry.m_csName = listed;
+            if (entry.m_UserName != decoded && listed == decoded) entry.m_UserName = listed;
             contact = entry;
             return true;
         }
@@ -179,7 +179,7 @@ std::string CVoipApi::GetUserProperty(const std::string& handle, int property) {
     m_lastUserProperty = property;
     const std::string prefix = "USER " + shown + " " + GetPropertyName(property);
     const auto with = [&prefix](const std::string& value) { return prefix + " " + value; };
-    const CVoipSignalingTypes::IEUserInfoV2& info = contact.m_UserInfo;
+    const CContact& info = contact;
     switch (property) {
         case 0:
             return with(shown);
@@ -187,31 +187,31 @@ std::string CVoipApi::GetUserProperty(const std::string& handle, int property) {
         case 17:
             return with(found ? FullName(contact) : shown);
         case 2:
-            return with(found ? platform::text::Format("%04d%02d%02d", info.Birthday.Year, info.Birthday.Month,
-                                                       info.Birthday.Day)
+            return with(found ? platform::text::Format("%04d%02d%02d", info.m_Birthday.Year, info.m_Birthday.Month,
+                                                       info.m_Birthday.Day)
                               : std::string("19000101"));
         case 3:
-            return with(!found ? "UNKNOWN" : info.Sex == 1 ? "MALE" : info.Sex == 2 ? "FEMALE" : "UNKNOWN");
+            return with(!found ? "UNKNOWN" : info.m_Sex == 1 ? "MALE" : info.m_Sex == 2 ? "FEMALE" : "UNKNOWN");
         case 4:
-            return found ? with(GetLanguageName(info.Language, "Unknown")) : prefix;
+            return found ? with(GetLanguageName(info.m_Language, "Unknown")) : prefix;
         case 5:
-            return found ? with(GetCountryName(info.Country, "Unknown")) : prefix;
+            return found ? with(GetCountryName(info.m_Country, "Unknown")) : prefix;
         case 6:
-            return found ? with(info.Province) : prefix;
+            return found ? with(info.m_Province) : prefix;
         case 7:
-            return found ? with(info.City) : prefix;
+            return found ? with(info.m_City) : prefix;
         case 8:
         case 9:
         case 10:
             return found ? with(NumberOfType(contact, property - 7)) : prefix;
         case 11:
-            return found ? with(info.WebAddress) : prefix;
+            return found ? with(info.m_Url) : prefix;
         case 13:
         case 15:
             return found ? with("TRUE") : prefix;
         case 14: {
             if (!found) return with("0");
-            const int status = contact.m_iStatus;
+            const int status = contact.m_Status;
             return with(status == 0 || status == 1 ? "0" : status == 100 || status == 101 ? "2" : "3");
         }
         case 16:

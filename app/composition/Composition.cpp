@@ -404,6 +404,7 @@ bool CComposition::StartKernel() {
     if (m_kernel) return true;
     auto running = std::make_unique<CRunningKernel>();
     running->kernel.SetChatReceiver(m_chatReceiver);
+    running->kernel.SetServerMessageReceiver(m_serverMessageReceiver);
     if (!running->kernel.Start(m_errorText)) return false;
     if (m_installed && m_installed->crashHandler) {
         running->errorReportFacts.Install(&ui::shell::SetErrorReportFactsSource, ErrorReportFacts(true));
@@ -415,6 +416,11 @@ bool CComposition::StartKernel() {
 
 void CComposition::SetChatReceiver(std::function<void(const std::string& peer, const std::string& text)> receiver) {
     m_chatReceiver = std::move(receiver);
+}
+
+void CComposition::SetServerMessageReceiver(
+    std::function<void(int32_t code, const CVoipSignalingMessageV2&)> receiver) {
+    m_serverMessageReceiver = std::move(receiver);
 }
 
 void CComposition::StopKernel() { m_kernel.reset(); }

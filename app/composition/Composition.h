@@ -60,6 +60,7 @@
 #include <string>
 
 #include "app/composition/ShellWiring.h"
+#include "protocol/signaling/VoipSignalingMessageV2.h"
 
 namespace Talmo::App {
 
@@ -110,6 +111,8 @@ public:
     // Chat texts that arrive while no chat window exists: (peer, text), on
     // the kernel's notification thread. Set before StartKernel.
     void SetChatReceiver(std::function<void(const std::string& peer, const std::string& text)> receiver);
+    // The server's SMS answers and queued messages, on the same thread. Set before StartKernel.
+    void SetServerMessageReceiver(std::function<void(int32_t code, const CVoipSignalingMessageV2&)> receiver);
 
     // The application shell, once the framework runs (ShellWiring.h);
     // stopped before the framework's shut-down, without the framework lock.
@@ -125,6 +128,7 @@ private:
     struct CRunningKernel;
     CCompositionSettings m_settings;
     std::function<void(const std::string&, const std::string&)> m_chatReceiver;
+    std::function<void(int32_t, const CVoipSignalingMessageV2&)> m_serverMessageReceiver;
     std::string m_errorText;
     std::unique_ptr<CInstalled> m_installed;
     std::unique_ptr<CRunningKernel> m_kernel;

@@ -19,6 +19,8 @@
 #include "calls/Click2Call.h"
 #include "calls/ConferenceController.h"
 #include "calls/IncomingCall.h"
+#include "chat/SmsRecord.h"
+#include "contacts/ContactServices.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/startup/SeamGuard.h"
 #include "framework/core/sync/Synchronization.h"
@@ -37,6 +39,7 @@
 #include "platform/win/Window.h"
 #include "settings/SettingsStore.h"
 #include "ui/shell/CommandLine.h"
+#include "ui/shell/Helpers.h"
 
 namespace Talmo::App {
 
@@ -118,7 +121,8 @@ public:
     // Carries an ended session to this thread, where it is deleted.
     static constexpr platform::win::UINT kDeleteSession = 0x8400;
 
-    explicit CNotifyWindow(const TChatReceiver& chatReceiver) : m_chatReceiver(chatReceiver) {}
+    CNotifyWindow(const TChatReceiver& chatReceiver, const TServerMessageReceiver& serverMessageReceiver)
+        : m_chatReceiver(chatReceiver), m_serverMessageReceiver(serverMessageReceiver) {}
     ~CNotifyWindow() override { Stop(); }
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
@@ -145,6 +149,10 @@ public:
         if (code == msgINBOUND_CALL) {
             if (auto setup = platform::win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam))
                 calls::StartIncomingCall(*setup, GetSafeHwnd(), WM_CALL_NOTIFY);
+        }
+        if ((code == msgSmsResponse || code == msgQueuedMessage) && m_serverMessageReceiver) {
+            if (auto received = platform::win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam))
+                m_serverMessageReceiver(code, *received);
         }
         FreePayload(lParam);
         return 0;
@@ -195,6 +203,7 @@ private:
     }
 
     const TChatReceiver& m_chatReceiver;
+    const TServerMessageReceiver& m_serverMessageReceiver;
 };
 
 class CKernelWiring::CSessionHost final : public IP2PSessionHost {
@@ -254,12 +263,61 @@ CKernelRouterAdapter& ProgramRouter() {
     static CKernelRouterAdapter adapter;
     return adapter;
 }
+// What the contact records ask of the program: the string table, the user's
+// data folder and the kernel's profile update.
+class CProgramContactServices final : public IContactServices {
+public:
+    std::string LoadTranslatedString(uint32_t id) override { return ui::shell::LoadTranslatedString(id); }
+    bool GetAppDataFolder(std::string& folder) override { return ui::shell::GetAppDataFolder(folder); }
+    bool UpdateContact(CContact& contact) override { return CKernel::GetInstance().UpdateContact(contact); }
+};
+
+// What the SMS records ask of the program: the kernel sends to the server
+// and names the user; texts from the string table.
+class CProgramSmsServices final : public ISmsServices {
+public:
+    explicit CProgramSmsServices(IKernelMachineFacts& machine) : m_machine(machine) {}
+    bool SendToServer(CVoipSignalingMessageV2& message) override {
+        return CKernel::GetInstance().SendSignalingMessage(message, 1, -1);
+    }
+    std::string GetUserName() override { return CKernel::GetInstance().GetAccountUserName(); }
+    bool GetProductVersion(uint32_t&, uint32_t&, uint32_t&) override { return false; }
+    bool GetMacAddress(std::array<uint8_t, 6>& address) override {
+        uint8_t mac[6] = {};
+        if (!m_machine.GetMacAddress(mac)) return false;
+        std::copy(std::begin(mac), std::end(mac), address.begin());
+        return true;
+    }
+    bool CreateUuidString(std::string& uuid) override { return Defaults().CreateUuidString(uuid); }
+    std::string LoadTranslatedString(uint32_t id) override {
+        const std::string text = ui::shell::LoadTranslatedString(id);
+        return text.empty() ? Defaults().LoadTranslatedString(id) : text;
+    }
+    std::string FormatDate(const CSmsRecord::TDateTime& when) override { return Defaults().FormatDate(when); }
+    std::string FormatTime(const CSmsRecord::TDateTime& when) override { return Defaults().FormatTime(when); }
+    int64_t Now() override { return Defaults().Now(); }
+
+private:
+    // The record's own answers, where the program has nothing of its own.
+    static ISmsServices& Defaults() {
+        static ISmsServices* defaults = [] {
+            ISmsServices* installed = SetSmsServices(nullptr);
+            ISmsServices* base = &GetSmsServices();
+            SetSmsServices(installed);
+            return base;
+        }();
+        return *defaults;
+    }
+    IKernelMachineFacts& m_machine;
+};
+
 }  // namespace
 
 // What the running kernel stands on, in start-up order: it goes in reverse
 // once the kernel has been taken down.
 struct CKernelWiring::CRunning {
-    explicit CRunning(const TChatReceiver& chatReceiver) : window(chatReceiver) {}
+    CRunning(const TChatReceiver& chatReceiver, const TServerMessageReceiver& serverMessageReceiver)
+        : window(chatReceiver, serverMessageReceiver) {}
 
     CKernelConnectionServices connection{&settings::CSettingsQuennix::GetInstance()};
     CAccountStore account;
@@ -273,6 +331,10 @@ struct CKernelWiring::CRunning {
     Tav::Ng::Startup::CSeamGuard<CKernelServices> servicesSeam;
     std::unique_ptr<IKernelCalls> callRegistry = calls::MakeCallRegistry();
     Tav::Ng::Startup::CSeamGuard<IKernelCalls*> callsSeam;
+    CProgramContactServices contactServices;
+    Tav::Ng::Startup::CSeamGuard<IContactServices*> contactServicesSeam;
+    CProgramSmsServices smsServices{machine};
+    Tav::Ng::Startup::CSeamGuard<ISmsServices*> smsServicesSeam;
 };
 
 CKernelWiring::CKernelWiring() = default;
@@ -281,7 +343,7 @@ CKernelWiring::~CKernelWiring() { Stop(); }
 
 bool CKernelWiring::Start(std::string& error) {
     if (m_running) return true;
-    auto running = std::make_unique<CRunning>(m_chatReceiver);
+    auto running = std::make_unique<CRunning>(m_chatReceiver, m_serverMessageReceiver);
     if (!running->window.Start()) {
         error = "the kernel's notification window could not be made";
         return false;
@@ -299,6 +361,8 @@ bool CKernelWiring::Start(std::string& error) {
     services.settings = &settings::CSettingsQuennix::GetInstance();
     running->servicesSeam.Install([&kernel](CKernelServices s) { return kernel.SetServices(s); }, services);
     running->callsSeam.Install([&kernel](IKernelCalls* c) { return kernel.SetCalls(c); }, running->callRegistry.get());
+    running->contactServicesSeam.Install(&SetContactServices, &running->contactServices);
+    running->smsServicesSeam.Install(&SetSmsServices, &running->smsServices);
     int32_t reason = -1, code = -1;
     if (!kernel.Init(nullptr, running->window.GetSafeHwnd(), WM_KERNEL_NOTIFY, WM_CALL_NOTIFY, WM_P2PSESSION_NOTIFY,
                      WM_CLICK2CALL_NOTIFY, reason, code)) {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "protocol/signaling/VoipSignalingMessageV2.h"
+
 namespace Talmo::App {
 
 class CKernelWiring {
@@ -33,12 +35,17 @@ public:
     // the notification window's thread. Set it before Start.
     using TChatReceiver = std::function<void(const std::string& peer, const std::string& text)>;
     void SetChatReceiver(TChatReceiver receiver) { m_chatReceiver = std::move(receiver); }
+    // The server's SMS answers and queued messages (msgSmsResponse,
+    // msgQueuedMessage), on the notification window's thread. Set it before Start.
+    using TServerMessageReceiver = std::function<void(int32_t code, const CVoipSignalingMessageV2& message)>;
+    void SetServerMessageReceiver(TServerMessageReceiver receiver) { m_serverMessageReceiver = std::move(receiver); }
 
 private:
     class CSessionHost;
     class CNotifyWindow;
     struct CRunning;
     TChatReceiver m_chatReceiver;
+    TServerMessageReceiver m_serverMessageReceiver;
     std::unique_ptr<CRunning> m_running;
 };
 

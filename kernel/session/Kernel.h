@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "contacts/ContactTable.h"
+#include "contacts/MostUsedStore.h"
 #include "framework/memdbs/MemDbs.h"
 #include "framework/memdbs/MemDbsTimerQueue.h"
 #include "kernel/session/InternetTest.h"
@@ -393,6 +395,11 @@ public:
     const CWaveBuffer* GetSound(int32_t resource);
 
     // ---- Tables and session values -------------------------------------------
+    // The user's contacts and groups; windows read copies through them.
+    CContactTable& GetContactTable() { return m_ContactTable; }
+    CContactGroupTable& GetGroupTable() { return m_GroupTable; }
+    // The user's most-used destinations (the main window loads and empties it).
+    CMostUsedStore& GetMostUsedStore() { return m_MostUsedStore; }
     bool FindContact(const std::string& name, int32_t type, CContact& contact);
     void StoreContact(const CContact& contact);
     bool FindGroup(uint16_t number, CContactGroup& group);
@@ -452,9 +459,6 @@ private:
     IKernelMachineFacts& MachineFacts();
     IKernelConnectionServices& ConnectionServices();
 
-    using TContactKey = CMemDbsCombi<CMemDbsString<64, 1>, CMemDbsInt>;
-    using TContactTable = CMemDbs<TContactKey, CContact>;
-    using TGroupTable = CMemDbs<CMemDbsUInt, CContactGroup>;
     using TRequestTable = CMemDbs<CMemDbsUInt, TPendingRequest>;
     using TQueryTable = CMemDbs<CMemDbsUInt, TPendingQuery>;
 
@@ -490,8 +494,9 @@ private:
     TRequestTable m_PendingRequests{TRequestTable::kUnique};
     uint16_t m_usNextQueryId = 1;
     TQueryTable m_PendingQueries{TQueryTable::kUnique};
-    TContactTable m_ContactTable{TContactTable::kReplace};
-    TGroupTable m_ContactGroupTable{TGroupTable::kReplace};
+    CContactTable m_ContactTable;
+    CContactGroupTable m_GroupTable;
+    CMostUsedStore m_MostUsedStore;
     std::unique_ptr<CSignalingEncryption> m_pSignalingEncryption;
     bool m_bInitialised = false;
     HWND m_hNotifyWnd = nullptr;

@@ -820,8 +820,8 @@ void CKernel::EnterStateActions(EConnectionState state, EConnectionState old, co
             if (m_pRouter != nullptr) m_pRouter->StopConnecting();
             if (old == csLOGGED_ON) UserSettings().SaveSettings();
             UserSettings().ResetSessionData();
-            m_ContactTable.RemoveAll();
-            m_ContactGroupTable.RemoveAll();
+            m_ContactTable.ContactTable_RemoveAllContacts();
+            m_GroupTable.ContactGroupTable_RemoveAllGroups();
             NotifyMainWindowEx(msgLOGGED_OFF, static_cast<platform::win::LPARAM>(reason));
             if (old == csLOGGED_ON && method == kMethodUdp && m_pRouter != nullptr &&
                 m_pRouter->IsNatKeepAliveRunning() && !m_pRouter->IsNatKeepAliveLowered())
@@ -849,8 +849,8 @@ void CKernel::EnterStateActions(EConnectionState state, EConnectionState old, co
             // Every method's session counts its online time from here (the
             // heartbeat set-up, which also sets it, runs for UDP and TLS only).
             m_tLogonTime = static_cast<int64_t>(std::time(nullptr));
-            m_ContactTable.RemoveAll();
-            m_ContactGroupTable.RemoveAll();
+            m_ContactTable.ContactTable_RemoveAllContacts();
+            m_GroupTable.ContactGroupTable_RemoveAllGroups();
             NotifyMainWindowWithMessage(msgLOGGED_ON, message);
             m_bUseEmergencyProxyAddress = false;
             if (method != kMethodZup) ConnectionServices().ZupStop();

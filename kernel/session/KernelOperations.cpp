@@ -19,9 +19,13 @@ void WipeString(std::string& text) {
 
 Msg::IEContactGroupV1 GroupElement(const CContactGroup& group) {
     Msg::IEContactGroupV1 element;
-    element.Group = group.m_usNumber;
-    element.ParentGroup = group.m_usParent;
-    element.Name = group.m_csName;
+    ContactGroupToIE(group, element);
+    return element;
+}
+
+Msg::IEUserInfoV2 UserInfoElement(const CContact& contact) {
+    Msg::IEUserInfoV2 element;
+    ContactToUserInfo(contact, element);
     return element;
 }
 
@@ -35,34 +39,24 @@ void SetUsername(Msg& m, const std::string& name) {
 // ---- Tables ------------------------------------------------------------------------
 
 bool CKernel::FindContact(const std::string& name, int32_t type, CContact& contact) {
-    Lock lock;
-    return m_ContactTable.Lookup(TContactKey::Data(name, type), contact);
+    return m_ContactTable.ContactTable_FindContact(name, type, contact);
 }
 
 void CKernel::StoreContact(const CContact& contact) {
-    Lock lock;
-    m_ContactTable.Add(TContactKey::Data(contact.m_csName, contact.m_eType), contact);
+    m_ContactTable.ContactTable_StoreContact(std::make_unique<CContact>(contact));
 }
 
 bool CKernel::FindGroup(uint16_t number, CContactGroup& group) {
-    Lock lock;
-    return m_ContactGroupTable.Lookup(number, group);
+    return m_GroupTable.ContactGroupTable_FindGroup(number, group);
 }
 
 void CKernel::StoreGroup(const CContactGroup& group) {
-    Lock lock;
-    m_ContactGroupTable.Add(group.m_usNumber, group);
+    m_GroupTable.ContactGroupTable_StoreGroup(std::make_unique<CContactGroup>(group));
 }
 
-int32_t CKernel::GetContactCount() {
-    Lock lock;
-    return m_ContactTable.GetCount();
-}
+int32_t CKernel::GetContactCount() { return m_ContactTable.ContactTable_CountContacts(); }
 
-int32_t CKernel::GetGroupCount() {
-    Lock lock;
-    return m_ContactGroupTable.GetCount();
-}
+int32_t CKernel::GetGroupCount() { return m_GroupTable.ContactGroupTable_CountGroups(); }
 
 uint32_t CKernel::GetSessionNumber() {
     Lock lock;
@@ -117,34 +111,25 @@ CKernel::TPendingOperations CKernel::GetPendingOperations() {
 bool CKernel::SendContactInfo(const std::string& name, int32_t type) {
     Lock lock;
     CContact contact;
-    if (m_eConnectionState != csLOGGED_ON || !m_ContactTable.Lookup(TContactKey::Data(name, type), contact))
+    if (m_eConnectionState != csLOGGED_ON || !m_ContactTable.ContactTable_FindContact(name, type, contact))
         return false;
     Msg m;
     m.HeaderV2.MessageType = 6;
-    SetUsername(m, contact.m_csName);
+    SetUsername(m, contact.m_UserName);
     m.UserInfoV2Present = true;
-    m.UserInfoV2 = contact.m_UserInfo;
+    m.UserInfoV2 = UserInfoElement(contact);
     return SendToServer(m);
 }
 
 bool CKernel::ApproveContact(CContact& contact) {
     Lock lock;
     if (m_eConnectionState != csLOGGED_ON) return false;
-    CContact* stored = nullptr;
-    if (contact.m_eType == CVoipSignalingTypes::ctNone) {
-        for (int32_t type : {1, 2}) {
-            if (m_ContactTable.LookupRef(TContactKey::Data(contact.m_csName, type), stored)) {
-                contact.m_eType = static_cast<CVoipSignalingTypes::EContactType>(type);
-                break;
-            }
-        }
-    } else {
-        m_ContactTable.LookupRef(TContactKey::Data(contact.m_csName, contact.m_eType), stored);
-    }
-    if (stored != nullptr) stored->m_iStatus = 2;
+    int32_t type = contact.m_ContactType;
+    if (m_ContactTable.ContactTable_SetContactStatus(contact.m_UserName, type, CVoipSignalingTypes::usOffline))
+        contact.m_ContactType = static_cast<CVoipSignalingTypes::EContactType>(type);
     Msg m;
     m.HeaderV2.MessageType = 7;
-    SetUsername(m, contact.m_csName);
+    SetUsername(m, contact.m_UserName);
     return SendToServer(m);
 }
 
@@ -155,11 +140,11 @@ bool CKernel::ModifyContact(const std::string& name, const CContact& contact) {
     m.HeaderV2.MessageType = 10;
     SetUsername(m, name);
     m.UserInfoV2Present = true;
-    m.UserInfoV2 = contact.m_UserInfo;
+    m.UserInfoV2 = UserInfoElement(contact);
     m.ContactGroupNrV1Present = true;
-    m.ContactGroupNrV1 = contact.m_ui64Group;
+    m.ContactGroupNrV1 = contact.m_GroupNumber;
     m.PhoneNrInfoV1Present = true;
-    m.PhoneNrInfoV1 = contact.m_PhoneInfo;
+    contact.GetExtraNumbers(&m.PhoneNrInfoV1);
     return SendToServer(m);
 }
 
@@ -168,11 +153,11 @@ bool CKernel::MoveContactToGroup(const CContact& contact) {
     if (m_eConnectionState != csLOGGED_ON) return false;
     Msg m;
     m.HeaderV2.MessageType = 31;
-    SetUsername(m, contact.m_csName);
+    SetUsername(m, contact.m_UserName);
     m.ContactTypeV1Present = true;
-    m.ContactTypeV1 = contact.m_eType;
+    m.ContactTypeV1 = contact.m_ContactType;
     m.ContactGroupNrV1Present = true;
-    m.ContactGroupNrV1 = contact.m_ui64Group;
+    m.ContactGroupNrV1 = contact.m_GroupNumber;
     return SendToServer(m);
 }
 
@@ -189,7 +174,7 @@ bool CKernel::ModifyContactGroup(const CContactGroup& group) {
 bool CKernel::DeleteContactGroup(uint16_t number) {
     Lock lock;
     CContactGroup group;
-    if (m_eConnectionState != csLOGGED_ON || !m_ContactGroupTable.Lookup(number, group)) return false;
+    if (m_eConnectionState != csLOGGED_ON || !m_GroupTable.ContactGroupTable_FindGroup(number, group)) return false;
     Msg m;
     m.HeaderV2.MessageType = 26;
     m.ContactGroupV1Present = true;
@@ -200,18 +185,16 @@ bool CKernel::DeleteContactGroup(uint16_t number) {
 bool CKernel::UpdateContact(CContact& contact) {
     Lock lock;
     if (m_eConnectionState != csLOGGED_ON) return false;
-    contact.m_abForwardFlags[0] = true;
-    contact.m_eType = CVoipSignalingTypes::ctUser;
-    contact.m_UserInfo.ContactType = CVoipSignalingTypes::ctUser;
+    contact.m_ForwardEnabled[0] = true;
+    contact.m_ContactType = CVoipSignalingTypes::ctUser;
     Msg m;
     m.HeaderV2.MessageType = 9;
-    m.UserInfoV2Present = true;
-    m.UserInfoV2 = contact.m_UserInfo;
+    ContactToUserInfo(contact, &m, nullptr);
     m.ForwardInfoV1Present = true;
-    m.ForwardInfoV1.Mode = contact.m_iForwardValue;
+    m.ForwardInfoV1.Mode = contact.m_ForwardMode;
     for (size_t i = 0; i < 3; ++i) {
-        m.ForwardInfoV1.Entries[i].Enabled = contact.m_abForwardFlags[i];
-        m.ForwardInfoV1.Entries[i].Number = contact.m_acsForwardNumbers[i];
+        m.ForwardInfoV1.Entries[i].Enabled = contact.m_ForwardEnabled[i];
+        m.ForwardInfoV1.Entries[i].Number = contact.m_ForwardNumbers[i];
     }
     return SendToServer(m);
 }
@@ -318,11 +301,11 @@ bool CKernel::SendContactRequest(HWND replyWindow, uint32_t replyMessage, uint16
     Lock lock;
     Msg m;
     m.HeaderV2.MessageType = 5;
-    SetUsername(m, contact.m_csName);
+    SetUsername(m, contact.m_UserName);
     m.UserInfoV2Present = true;
-    m.UserInfoV2 = contact.m_UserInfo;
+    m.UserInfoV2 = UserInfoElement(contact);
     m.ContactGroupNrV1Present = true;
-    m.ContactGroupNrV1 = contact.m_ui64Group;
+    m.ContactGroupNrV1 = contact.m_GroupNumber;
     return SendNewRequest(replyWindow, replyMessage, requestId, 1, m);
 }
 

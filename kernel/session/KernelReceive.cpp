@@ -60,9 +60,7 @@ std::string GroupErrorText(const Msg& m) {
 
 CContactGroup GroupFrom(const Msg::IEContactGroupV1& element) {
     CContactGroup group;
-    group.m_usNumber = element.Group;
-    group.m_usParent = element.ParentGroup;
-    group.m_csName = element.Name;
+    ContactGroupFromIE(element, group);
     return group;
 }
 
@@ -347,25 +345,25 @@ void CKernel::TakeUserInfo(const Msg& m) {
 
 CContact CKernel::ContactFromMessage(const Msg& m, const CVoipSignalingTypes::IEUserInfoV2* info) {
     CContact contact;
-    if (info != nullptr) {
-        contact.m_UserInfo = *info;
-        contact.m_csName = info->Username;
-        contact.m_eType = info->ContactType;
-        contact.m_iStatus = info->Status;
+    if (info == &m.UserInfoV2) {
+        ContactFromSignalingMessage(m, contact, info);
+    } else if (info != nullptr) {
+        // One of a list: the message's own elements describe none of them alone.
+        ContactFromUserInfo(*info, &m, contact);
     } else {
-        contact.m_csName = m.UsernameV1.Username;
-        if (m.ContactTypeV1Present) contact.m_eType = m.ContactTypeV1;
+        contact.m_UserName = m.UsernameV1.Username;
+        if (m.ContactTypeV1Present) contact.m_ContactType = m.ContactTypeV1;
     }
-    if (m.ContactGroupNrV1Present) contact.m_ui64Group = m.ContactGroupNrV1;
+    if (m.ContactGroupNrV1Present) contact.m_GroupNumber = m.ContactGroupNrV1;
     return contact;
 }
 
 void CKernel::ApplyPicture(CContact& contact, const Msg& m) {
     if (!m.DisplayPictureChecksumV1Present) return;
-    contact.m_bPictureMark = true;
-    if (contact.m_uiPictureChecksum != m.DisplayPictureChecksumV1) {
-        contact.m_uiPictureChecksum = m.DisplayPictureChecksumV1;
-        NotifyMainWindowWithText(msgCONTACT_DISPLAYPICTURE_CHANGE, contact.m_csName);
+    contact.m_HasPictureChecksum = true;
+    if (contact.m_PictureChecksum != m.DisplayPictureChecksumV1) {
+        contact.m_PictureChecksum = m.DisplayPictureChecksumV1;
+        NotifyMainWindowWithText(msgCONTACT_DISPLAYPICTURE_CHANGE, contact.m_UserName);
     }
 }
 
@@ -384,7 +382,6 @@ void CKernel::SetHeartbeatFromAnswer(const Msg::IEInterval& interval) {
 
 bool CKernel::DispatchLoggedOn(const Msg& m) {
     const int32_t type = m.HeaderV2.MessageType;
-    const TContactKey::Data typeOneKey(m.UsernameV1.Username, CVoipSignalingTypes::ctUser);
     CContact* stored = nullptr;
     switch (type) {
         case 20:
@@ -395,7 +392,7 @@ bool CKernel::DispatchLoggedOn(const Msg& m) {
             break;
         case 35:
             if (m.UsernameV1Present && m.DisplayPictureChecksumV1Present &&
-                m_ContactTable.LookupRef(typeOneKey, stored))
+                (stored = m_ContactTable.ContactTable_LookupContact(m.UsernameV1.Username, 1)) != nullptr)
                 ApplyPicture(*stored, m);
             break;
         case 102:
@@ -409,14 +406,15 @@ bool CKernel::DispatchLoggedOn(const Msg& m) {
             if (ResultIs(m, kResultOk)) {
                 const CContact contact = ContactFromMessage(m, m.UserInfoV2Present ? &m.UserInfoV2 : nullptr);
                 StoreContact(contact);
-                NotifyMainWindowWithTextAndValue(msgCONTACT_RECEIVED, contact.m_csName, contact.m_eType);
+                NotifyMainWindowWithTextAndValue(msgCONTACT_RECEIVED, contact.m_UserName, contact.m_ContactType);
             }
             break;
         case 106:
             if (ResultIs(m, kResultOk)) {
                 auto contact =
                     std::make_unique<CContact>(ContactFromMessage(m, m.UserInfoV2Present ? &m.UserInfoV2 : nullptr));
-                m_ContactTable.Remove(TContactKey::Data(contact->m_csName, contact->m_eType));
+                int32_t removedType = contact->m_ContactType;
+                m_ContactTable.ContactTable_RemoveContact(contact->m_UserName, removedType);
                 NotifyMainWindowWithContact(msgCONTACT_DELETED, std::move(contact));
             }
             break;
@@ -425,16 +423,15 @@ bool CKernel::DispatchLoggedOn(const Msg& m) {
                 for (const auto& info : m.UserInfoV2List) {
                     const CContact contact = ContactFromMessage(m, &info);
                     StoreContact(contact);
-                    NotifyMainWindowWithTextAndValue(msgCONTACT_RECEIVED, contact.m_csName, contact.m_eType);
+                    NotifyMainWindowWithTextAndValue(msgCONTACT_RECEIVED, contact.m_UserName, contact.m_ContactType);
                 }
             } else if (m.UserInfoV2Present) {
                 CContact contact = ContactFromMessage(m, &m.UserInfoV2);
-                if (m.ApprovalTextV1Present) contact.m_csApprovalText = m.ApprovalTextV1;
-                contact.m_bForwarding = m.ForwardingActiveV1Present;
-                contact.m_bPhoneInfo = m.PhoneNrInfoV1Present;
-                if (m.PhoneNrInfoV1Present) contact.m_PhoneInfo = m.PhoneNrInfoV1;
+                if (m.ApprovalTextV1Present) contact.SetApprovalText(m.ApprovalTextV1);
+                contact.SetForwardingActive(m.ForwardingActiveV1Present);
+                if (m.PhoneNrInfoV1Present) contact.SetExtraNumbers(&m.PhoneNrInfoV1);
                 StoreContact(contact);
-                NotifyMainWindowWithTextAndValue(msgCONTACT_RECEIVED, contact.m_csName, contact.m_eType);
+                NotifyMainWindowWithTextAndValue(msgCONTACT_RECEIVED, contact.m_UserName, contact.m_ContactType);
             }
             break;
         case 109:
@@ -448,27 +445,34 @@ bool CKernel::DispatchLoggedOn(const Msg& m) {
             }
             break;
         case 110:
-            if (m.UsernameV1Present && m.UserstatusV2Present && m_ContactTable.LookupRef(typeOneKey, stored)) {
+            if (m.UsernameV1Present && m.UserstatusV2Present &&
+                (stored = m_ContactTable.ContactTable_LookupContact(m.UsernameV1.Username, 1)) != nullptr) {
                 auto record = std::make_unique<CContactStatusRecord>();
-                record->m_csName = stored->m_csName;
-                record->m_iType = stored->m_eType;
-                record->m_iOldStatus = stored->m_iStatus;
+                record->m_csName = stored->m_UserName;
+                record->m_iType = stored->m_ContactType;
+                record->m_iOldStatus = stored->m_Status;
                 record->m_iNewStatus = m.UserstatusV2.Status;
                 record->m_ucDetail = m.UserstatusV2.Flag ? 1 : 0;
-                stored->m_iStatus = m.UserstatusV2.Status;
-                stored->m_bForwarding = m.ForwardingActiveV1Present;
+                if (stored->m_Status != m.UserstatusV2.Status) {
+                    int32_t touched = stored->m_ContactType;
+                    m_ContactTable.ContactTable_TouchStatusTime(stored->m_UserName, touched);
+                }
+                stored->m_Status = m.UserstatusV2.Status;
+                stored->SetForwardingActive(m.ForwardingActiveV1Present);
                 ApplyPicture(*stored, m);
                 if (m.Tag311Present) {
                     for (size_t i = 0; i < 3; ++i) record->m_abExtra[i] = m.Tag311.Flags[i] ? 1 : 0;
                     record->m_bHasExtra = true;
-                    stored->m_abExtraStatus = record->m_abExtra;
-                    stored->m_bHasExtraStatus = true;
+                    stored->m_HasCapabilities = true;
+                    stored->m_CapabilityPeerCall = m.Tag311.Flags[0];
+                    stored->m_CapabilitySecond = m.Tag311.Flags[1];
+                    stored->m_CapabilityThird = m.Tag311.Flags[2];
                 }
-                if (m.PlatformIdV1Present) stored->m_iPlatform = static_cast<int32_t>(m.PlatformIdV1);
+                if (m.PlatformIdV1Present) stored->m_Platform = m.PlatformIdV1;
                 if (m.ConnectionMethodV1Present) {
-                    record->m_bHasConnectionMethod = stored->m_bHasConnectionMethod = true;
-                    record->m_iConnectionMethod = stored->m_iConnectionMethod =
-                        static_cast<int32_t>(m.ConnectionMethodV1);
+                    record->m_bHasConnectionMethod = stored->m_HasConnectionMethod = true;
+                    stored->m_ConnectionMethod = m.ConnectionMethodV1;
+                    record->m_iConnectionMethod = static_cast<int32_t>(m.ConnectionMethodV1);
                 }
                 NotifyMainWindowWithStatus(std::move(record));
             }
@@ -484,15 +488,11 @@ bool CKernel::DispatchLoggedOn(const Msg& m) {
                 record->m_csUserInfoName = m.UserInfoV2.Username;
                 record->m_csUserName = m.UsernameV1.Username;
                 record->m_Contact = ContactFromMessage(m, &m.UserInfoV2);
-                if (type == 111) record->m_Contact.m_bForwarding = m.ForwardingActiveV1Present;
-                if (type == 112 && m.PhoneNrInfoV1Present) {
-                    record->m_Contact.m_bPhoneInfo = true;
-                    record->m_Contact.m_PhoneInfo = m.PhoneNrInfoV1;
-                }
-                const TContactKey::Data oldKey(m.UsernameV1Present ? m.UsernameV1.Username : m.UserInfoV2.Username,
-                                               m.UserInfoV2.ContactType);
-                m_ContactTable.Remove(oldKey);
-                StoreContact(record->m_Contact);
+                if (type == 111) record->m_Contact.SetForwardingActive(m.ForwardingActiveV1Present);
+                if (type == 112 && m.PhoneNrInfoV1Present) record->m_Contact.SetExtraNumbers(&m.PhoneNrInfoV1);
+                std::string oldName = m.UsernameV1Present ? m.UsernameV1.Username : m.UserInfoV2.Username;
+                int32_t oldType = m.UserInfoV2.ContactType;
+                m_ContactTable.ContactTable_RenameContact(oldName, oldType, record->m_Contact);
                 NotifyMainWindowWithProfile(std::move(record));
             }
             break;
@@ -527,15 +527,14 @@ bool CKernel::DispatchLoggedOn(const Msg& m) {
             if (ResultIs(m, kResultOk) && m.ContactGroupV1Present) {
                 const CContactGroup group = GroupFrom(m.ContactGroupV1);
                 StoreGroup(group);
-                NotifyMainWindowWithValue(msgCONTACTGROUP_RECEIVED, group.m_usNumber);
+                NotifyMainWindowWithValue(msgCONTACTGROUP_RECEIVED, group.GetOwnNumber());
             }
             break;
         case 124:
             if (ResultIs(m, kResultOk)) {
                 if (!m.ContactGroupV1Present) break;
                 auto group = std::make_unique<CContactGroup>(GroupFrom(m.ContactGroupV1));
-                CContactGroup* existing = nullptr;
-                if (m_ContactGroupTable.LookupRef(group->m_usNumber, existing)) *existing = *group;
+                m_GroupTable.ContactGroupTable_UpdateGroup(static_cast<int32_t>(group->GetOwnNumber()), *group);
                 NotifyMainWindowWithGroup(msgCONTACTGROUP_CHANGE, std::move(group));
             } else {
                 NotifyMainWindowWithText(msgPopupMessage, GroupErrorText(m));
@@ -544,7 +543,7 @@ bool CKernel::DispatchLoggedOn(const Msg& m) {
         case 125:
             if (ResultIs(m, kResultOk) && m.ContactGroupV1Present) {
                 auto group = std::make_unique<CContactGroup>(GroupFrom(m.ContactGroupV1));
-                m_ContactGroupTable.Remove(group->m_usNumber);
+                m_GroupTable.ContactGroupTable_RemoveGroup(static_cast<int32_t>(group->GetOwnNumber()));
                 NotifyMainWindowWithGroup(msgCONTACTGROUP_DELETED, std::move(group));
             } else if (ResultIs(m, 38)) {
                 NotifyMainWindowWithText(msgPopupMessage,
@@ -566,8 +565,9 @@ bool CKernel::DispatchLoggedOn(const Msg& m) {
         case 128:
             if (ResultIs(m, kResultOk)) {
                 if (m.UsernameV1Present && m.DisplayNameV1Present && m.ContactTypeV1Present &&
-                    m_ContactTable.LookupRef(TContactKey::Data(m.UsernameV1.Username, m.ContactTypeV1), stored)) {
-                    stored->m_UserInfo.DisplayName = m.DisplayNameV1;
+                    (stored = m_ContactTable.ContactTable_LookupContact(m.UsernameV1.Username, m.ContactTypeV1)) !=
+                        nullptr) {
+                    stored->m_DisplayName = m.DisplayNameV1;
                     NotifyMainWindowWithMessage(msgCONTACT_NAME_CHANGE, &m);
                 }
             } else {
@@ -577,8 +577,9 @@ bool CKernel::DispatchLoggedOn(const Msg& m) {
         case 130:
             if (ResultIs(m, kResultOk)) {
                 if (m.UsernameV1Present && m.ContactTypeV1Present &&
-                    m_ContactTable.LookupRef(TContactKey::Data(m.UsernameV1.Username, m.ContactTypeV1), stored)) {
-                    if (m.ContactGroupNrV1Present) stored->m_ui64Group = m.ContactGroupNrV1;
+                    (stored = m_ContactTable.ContactTable_LookupContact(m.UsernameV1.Username, m.ContactTypeV1)) !=
+                        nullptr) {
+                    if (m.ContactGroupNrV1Present) stored->m_GroupNumber = m.ContactGroupNrV1;
                     NotifyMainWindowWithMessage(msgCONTACT_GROUP_CHANGE, &m);
                 }
             } else {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "contacts/Contact.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 
 inline constexpr uint32_t WM_KERNEL_NOTIFY = 0x8005;
@@ -133,37 +134,6 @@ const char* GetKernelNotificationName(int32_t code);
 // What lParam of a notification carries.
 enum class ENotifyPayload { None, Value, Message, Text, TextAndValue, Cell, Contact, Group, Status, Profile };
 ENotifyPayload GetNotificationPayload(int32_t code);
-
-// A contact of the user's list.
-struct CContact {
-    std::string m_csName;
-    CVoipSignalingTypes::EContactType m_eType = CVoipSignalingTypes::ctNone;
-    CVoipSignalingTypes::IEUserInfoV2 m_UserInfo;
-    uint64_t m_ui64Group = 0;
-    int32_t m_iStatus = 0;
-    bool m_bForwarding = false;
-    std::string m_csApprovalText;
-    bool m_bPhoneInfo = false;
-    CVoipSignalingTypes::IEPhoneNrInfoV1 m_PhoneInfo;
-    bool m_bPictureMark = false;
-    uint32_t m_uiPictureChecksum = 0;
-    bool m_bHasExtraStatus = false;
-    std::array<uint8_t, 3> m_abExtraStatus{};
-    int32_t m_iPlatform = 0;
-    bool m_bHasConnectionMethod = false;
-    int32_t m_iConnectionMethod = 0;
-    // Forwarding as the user set it for the contact.
-    int32_t m_iForwardValue = 0;
-    std::array<bool, 3> m_abForwardFlags{};
-    std::array<std::string, 3> m_acsForwardNumbers;
-};
-
-// A contact group: number and name.
-struct CContactGroup {
-    uint16_t m_usNumber = 0;
-    uint16_t m_usParent = 0;
-    std::string m_csName;
-};
 
 // lParam of msgCONTACT_RECEIVED: the contact's name and type.
 struct CKernelTextValue {

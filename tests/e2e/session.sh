@@ -36,7 +36,8 @@ export SSL_CERT_FILE=$root/ca.pem
 printf 'alice-test\n' >"$root/alice.pw"
 printf 'bob-test\n' >"$root/bob.pw"
 printf 'dave-test\n' >"$root/dave.pw"
-chmod 600 "$root/alice.pw" "$root/bob.pw" "$root/dave.pw"
+printf 'carol-test\n' >"$root/carol.pw"
+chmod 600 "$root/alice.pw" "$root/bob.pw" "$root/dave.pw" "$root/carol.pw"
 
 # A fresh TALMO_HOME for each run of the driver; alice unless `user` names
 # another account of the service.
@@ -67,18 +68,44 @@ pids+=("$rotation")
 # ---- Logon over TLS: the link goes to the port given with the server (the
 # service serves TLS on its UDP port number).
 session tls --server "127.0.0.1:$udp_port" --method tls || fail "tls logon: $?"
-expect_steps tls "connect ok (tls)" "logon ok (tls)"
-echo "logon over tls: ok"
+expect_steps tls "connect ok (tls)" "logon ok (tls)" "contacts: bob, carol, dave"
+echo "logon over tls, contacts: ok"
+
+# ---- Presence: alice waits for carol, who then logs on; the service pushes
+# the change to alice.
+session presence --server "127.0.0.1:$udp_port" --method udp --wait-presence carol &
+presence=$!
+pids+=("$presence")
+for _ in $(seq 1 300); do
+  grep -qF "waiting for carol to come online" "$root/presence.out" 2>/dev/null && break
+  sleep 0.2
+done
+grep -qF "waiting for carol to come online" "$root/presence.out" || fail "alice did not log on to wait for carol"
+user=carol session carol --server "127.0.0.1:$udp_port" --method udp || fail "carol logon: $?"
+wait "$presence" || fail "presence: $?"
+expect_steps presence "presence: carol online"
+echo "presence pushed: ok"
 
 # ---- Logon through the Zup proxy (over UDP with the calls below).
 # Over Zup an SMS too: the service answers it and sends its delivery report.
 session zup --server "127.0.0.1:$zup_port" --method zup --sms +31201111111 "Hello from the test" ||
   fail "zup logon and sms: $?"
-expect_steps zup "connect ok (zup)" "logon ok (zup)" "sms sent ({" "sms delivery report"
+expect_steps zup "connect ok (zup)" "logon ok (zup)" "sms answered: The SMS was successfully sent." \
+  "sms delivery report: The SMS was successfully sent."
 grep -q '"dir":"in","type":27,' "$root/service.out" || fail "the service heard no SMS"
 grep -q '"dir":"out","type":602,' "$root/service.out" || fail "the service sent no delivery report"
 grep -q '"type":1,' "$root/service.out" || fail "the service heard no logon"
 echo "logon over zup, sms: ok"
+
+# ---- An SMS the network fails to deliver after the service took it, and a
+# scheduled one delivered later.
+session smsfail --server "127.0.0.1:$udp_port" --method udp --sms 0031999 "Never arrives" || fail "failed sms: $?"
+expect_steps smsfail "sms answered: The SMS was successfully sent." \
+  "sms delivery report: A technical problem prevented this message from being delivered (4)"
+session smslater --server "127.0.0.1:$udp_port" --method udp --sms +31201111111 "Later" --sms-at "2030-01-02 10:30" ||
+  fail "scheduled sms: $?"
+expect_steps smslater "sms answered: The SMS has been scheduled for delivery on" "sms delivery report: The scheduled sms has been sent on"
+echo "sms failed and scheduled: ok"
 
 # ---- Echo calls over UDP, to the service's echo number and peer to peer to
 # its echo user: tone bursts of 700 Hz played in, recorded out. The logon

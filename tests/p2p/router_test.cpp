@@ -399,6 +399,50 @@ TEST_F(MediaRoute, ModeThreeEnciphersWithTheTimestampAndDeciphersOnReceipt) {
     EXPECT_FALSE(recorder.data[1].peer);
 }
 
+TEST_F(MediaRoute, ModeOneEnciphersThePayloadAndAnEchoComesBackPlainOnce) {
+    PlainUdp gateway;
+    Owner owner;
+    int32_t id = -1;
+    ASSERT_TRUE(router->AllocateCallId(&owner, id));
+    CMediaCipherContext context;
+    const uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const uint8_t salt[14] = {};
+    ASSERT_TRUE(context.Key(key, sizeof key, salt, sizeof salt));
+    ASSERT_TRUE(router->SetCallMedia(id, Record(0, gateway.Port(), 1), nullptr, 1, nullptr, &context));
+    ASSERT_EQ(router->GetMediaMode(id), 1);
+    // Sequence numbers across the wrap: the echo of each comes back plain.
+    std::vector<std::vector<uint8_t>> echoes;
+    const uint16_t sequences[] = {65534, 65535, 0, 1};
+    for (const uint16_t n : sequences) {
+        std::vector<uint8_t> frame(CCallRouter::kMediaRoom + 160, static_cast<uint8_t>(n));
+        ASSERT_TRUE(router->SendMediaFrame(id, n, n * 160u, frame.data(), static_cast<uint32_t>(frame.size())));
+        std::vector<uint8_t> got = gateway.Receive();
+        CRtpHeader header;
+        ASSERT_TRUE(header.Decode(got.data(), got.size()));
+        EXPECT_NE(std::vector<uint8_t>(header.m_payload, header.m_payload + header.m_payloadLength),
+                  std::vector<uint8_t>(160, static_cast<uint8_t>(n)));
+        echoes.push_back(got);
+    }
+    for (const auto& echo : echoes) gateway.SendTo(port, echo);
+    ASSERT_TRUE(recorder.Wait([&] { return recorder.data.size() == 4; }));
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(recorder.data[i].bytes, std::vector<uint8_t>(160, static_cast<uint8_t>(sequences[i]))) << i;
+    // The same packets again are replays: dropped. A fresh one still passes.
+    for (const auto& echo : echoes) gateway.SendTo(port, echo);
+    std::vector<uint8_t> frame(CCallRouter::kMediaRoom + 160, 0x77);
+    ASSERT_TRUE(router->SendMediaFrame(id, 2, 320u, frame.data(), static_cast<uint32_t>(frame.size())));
+    gateway.SendTo(port, gateway.Receive());
+    ASSERT_TRUE(recorder.Wait([&] { return recorder.data.size() >= 5; }));
+    EXPECT_EQ(recorder.data.size(), 5u);
+    EXPECT_EQ(recorder.data.back().bytes, std::vector<uint8_t>(160, 0x77));
+
+    // Unkeyed, mode 1 runs plain.
+    CMediaCipherContext unkeyed;
+    EXPECT_FALSE(unkeyed.Key(key, 15, salt, sizeof salt));
+    ASSERT_TRUE(router->SetCallMedia(id, Record(0, gateway.Port(), 1), nullptr, 1, nullptr, &unkeyed));
+    EXPECT_EQ(router->GetMediaMode(id), 0);
+}
+
 TEST_F(MediaRoute, BadDatagramsAreDroppedAndCountedAndNothingReachesTheKernel) {
     Connect();
     PlainUdp peer, stranger;

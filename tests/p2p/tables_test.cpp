@@ -302,7 +302,7 @@ TEST(CallRouterSlots, PeerLookupAndP2PStarts) {
     EXPECT_FALSE(router.SetCallCodec(40, 1));
 }
 
-TEST(CallRouterSlots, MediaModesOneFallsBackToZeroAndThreeNeedsACipher) {
+TEST(CallRouterSlots, MediaModesOneNeedsAKeyedContextAndThreeACipher) {
     Tav::CTimerService idle;
     CCallRouter::TOptions options;
     options.m_timers = &idle;
@@ -311,21 +311,28 @@ TEST(CallRouterSlots, MediaModesOneFallsBackToZeroAndThreeNeedsACipher) {
     int32_t id = -1;
     ASSERT_TRUE(router.AllocateCallId(&owner, id));
     const TMediaRecord record = p2ptest::Record(0, 7000, 1);
-    CMediaCipherContext context;
+    CMediaCipherContext unkeyed;
+    CMediaCipherContext keyed;
     const uint8_t key[16] = {}, salt[14] = {};
-    EXPECT_FALSE(context.Key(key, 16, salt, 14));
+    EXPECT_FALSE(unkeyed.Key(key, 16, salt, 13));
+    EXPECT_FALSE(unkeyed.IsKeyed());
+    EXPECT_TRUE(keyed.Key(key, 16, salt, 14));
+    EXPECT_TRUE(keyed.IsKeyed());
     struct Case {
         int32_t asked;
         bool cipher;
+        CMediaCipherContext* context;
         int32_t mode;
     };
     CSignalingEncryption cipher;
     CSignalingEncryption* fakeCipher = &cipher;
     for (const Case& c :
-         {Case{0, false, 0}, Case{1, false, 0}, Case{1, true, 0}, Case{3, false, 0}, Case{3, true, 3}}) {
-        ASSERT_TRUE(router.SetCallMedia(id, record, nullptr, c.asked, c.cipher ? fakeCipher : nullptr, &context));
+         {Case{0, false, &keyed, 0}, Case{1, false, &unkeyed, 0}, Case{1, true, &unkeyed, 0},
+          Case{1, false, nullptr, 0}, Case{1, false, &keyed, 1}, Case{3, false, &keyed, 0}, Case{3, true, &keyed, 3}}) {
+        ASSERT_TRUE(router.SetCallMedia(id, record, nullptr, c.asked, c.cipher ? fakeCipher : nullptr, c.context));
         EXPECT_EQ(router.GetMediaMode(id), c.mode) << c.asked << c.cipher;
     }
+    CMediaCipherContext& context = unkeyed;
     sockaddr_in media{};
     ASSERT_TRUE(router.GetCallMediaAddress(id, media));
     EXPECT_EQ(media.sin_family, AF_INET);

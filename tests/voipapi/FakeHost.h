@@ -14,12 +14,11 @@ namespace voipapi_test {
 
 inline CContact MakeContact(const std::string& name, int type, int status, const std::string& firstNumber = "") {
     CContact contact;
-    contact.m_csName = name;
-    contact.m_eType = static_cast<CVoipSignalingTypes::EContactType>(type);
-    contact.m_iStatus = status;
-    contact.m_UserInfo.Username = name;
-    contact.m_UserInfo.Numbers[0] = firstNumber;
-    contact.m_UserInfo.NumberTypes[0] = CVoipSignalingTypes::pntMobile;
+    contact.m_UserName = name;
+    contact.m_ContactType = static_cast<CVoipSignalingTypes::EContactType>(type);
+    contact.m_Status = status;
+    contact.m_Numbers[0] = firstNumber;
+    contact.m_NumberTypes[0] = CVoipSignalingTypes::pntMobile;
     return contact;
 }
 
@@ -88,7 +87,7 @@ struct FakeHost {
             return !out.empty();
         }
         for (const CContact& contact : host.contacts)
-            if (contact.m_UserInfo.Numbers[0] == name) {
+            if (contact.m_Numbers[0] == name) {
                 out.push_back(contact);
                 break;
             }

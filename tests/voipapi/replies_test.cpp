@@ -26,11 +26,11 @@ protected:
         // One online, one away, one offline, one phone contact.
         m_host.contacts = {MakeContact("bob", 1, 3, "0031111"), MakeContact("carol smith", 1, 4),
                            MakeContact("dave", 1, 2), MakeContact("0049222", 2, 0, "0049222")};
-        m_host.contacts[0].m_UserInfo.DisplayName = "Bob B";
-        m_host.contacts[0].m_UserInfo.Birthday = {1970, 2, 3};
-        m_host.contacts[0].m_UserInfo.Sex = CVoipSignalingTypes::genMale;
-        m_host.contacts[0].m_UserInfo.City = "Delft";
-        m_host.contacts[0].m_UserInfo.Country = static_cast<CVoipCommonTypes::ECountry>(528);
+        m_host.contacts[0].m_DisplayName = "Bob B";
+        m_host.contacts[0].m_Birthday = {1970, 2, 3};
+        m_host.contacts[0].m_Sex = CVoipSignalingTypes::genMale;
+        m_host.contacts[0].m_City = "Delft";
+        m_host.contacts[0].m_Country = static_cast<CVoipCommonTypes::ECountry>(528);
         m_api.Start(false, m_host.Host());
     }
 
@@ -305,7 +305,7 @@ TEST_F(Replies, ContactAndPresenceQueries) {
     EXPECT_EQ(Reply("PROTOCOL 5"), "PROTOCOL 5");
     EXPECT_EQ(Reply("GET USER 0049222 ONLINESTATUS"), "USER 0049222 ONLINESTATUS UNKNOWN");
     // Own status: another code, and a host without a record.
-    m_host.own.m_iStatus = 8;
+    m_host.own.m_Status = 8;
     EXPECT_EQ(Reply("GET CONNSTATUS"), "CONNSTATUS ONLINE");
     m_host.ownOk = false;
     EXPECT_EQ(Reply("GET USERSTATUS"), "USERSTATUS OFFLINE");

@@ -37,6 +37,8 @@
 #include "audio/engine/VoipTransport.h"
 #include "audio/jitter/JitterBuffer.h"
 #include "calls/Call.h"
+#include "chat/SmsRecord.h"
+#include "contacts/ContactTable.h"
 #include "framework/connections/dns/DnsSettings.h"
 #include "framework/connections/dns/WebRequest.h"
 #include "framework/core/logtrace/LogTrace.h"
@@ -51,6 +53,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/sync/Sync.h"
 #include "platform/text/Format.h"
+#include "platform/text/Utf16.h"
 #include "platform/win/ThreadWindow.h"
 #include "protocol/crypto/KeyBlobs.h"
 #include "protocol/crypto/StoredSecrets.h"
@@ -76,7 +79,9 @@ int Usage() {
         "                          [--proxy HOST:PORT] [--dns ADDRESS[:PORT]]\n"
         "                          [--call NUMBER|USER --wav IN.wav --record OUT.wav]\n"
         "                          [--answer --wav IN.wav --record OUT.wav] [--sms NUMBER TEXT] [--measure]\n"
-        "                          [--chat USER TEXT | --wait-chat] [--send-file USER FILE | --wait-file PATH]\n"
+        "                          [--sms-at \"YYYY-MM-DD HH:MM\"] [--chat USER TEXT | --wait-chat] [--wait-presence "
+        "USER]\n"
+        "                          [--send-file USER FILE | --wait-file PATH]\n"
         "  --method    the connection method (none: the client's own rotation, UDP, TLS, Zup)\n"
         "  --proxy     the Zup proxy (default for --method zup: the server)\n"
         "  --dns       the DNS server of the internet test (default: the system's)\n"
@@ -86,6 +91,8 @@ int Usage() {
         "  --send-file open a session to USER, send FILE over it (directly when the two\n"
         "              sides reach each other) and close the session\n"
         "  --wait-file wait for another user's file and store it at PATH\n"
+        "  --wait-presence  wait until the contact USER comes online\n"
+        "  --sms-at    schedule the SMS for \"YYYY-MM-DD HH:MM\"\n"
         "  --password-file  a regular file of this user, mode 0600 or narrower\n"
         "  The account is stored in the profile of TALMO_HOME (a fresh folder when unset).\n");
     return 2;
@@ -112,6 +119,8 @@ struct TOptions {
     std::string fileUser;
     std::string filePath;
     std::string waitFilePath;
+    std::string presenceUser;
+    std::string smsSchedule;  // "YYYY-MM-DD HH:MM"
 };
 
 // HOST:PORT with a port from 1 to 65535.
@@ -171,6 +180,10 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& options) {
                  !options.filePath.empty();
         else if (arg == "--wait-file")
             ok = value(options.waitFilePath) && !options.waitFilePath.empty();
+        else if (arg == "--sms-at")
+            ok = value(options.smsSchedule) && !options.smsSchedule.empty();
+        else if (arg == "--wait-presence")
+            ok = value(options.presenceUser) && !options.presenceUser.empty();
         else
             ok = false;
         if (!ok) {
@@ -819,42 +832,125 @@ bool NewGuid(std::string& guid) {
     return true;
 }
 
-// Whether the program's log holds `line` (the kernel's notification window
-// logs each notice that reaches it; the program has no SMS window yet).
-bool LogHolds(const std::string& logPath, const std::string& line) {
-    std::ifstream file(logPath);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str().find(line) != std::string::npos;
+// The SMS record's view of this program: the kernel sends, the account
+// names the sender.
+class CToolSmsServices final : public ISmsServices {
+public:
+    explicit CToolSmsServices(std::string user) : m_user(std::move(user)) {}
+    bool SendToServer(CVoipSignalingMessageV2& message) override {
+        return CKernel::GetInstance().SendSignalingMessage(message, 1, -1);
+    }
+    std::string GetUserName() override { return m_user; }
+    bool GetProductVersion(uint32_t&, uint32_t&, uint32_t&) override { return false; }
+    bool GetMacAddress(std::array<uint8_t, 6>&) override { return false; }
+    bool CreateUuidString(std::string& uuid) override { return NewGuid(uuid); }
+    std::string LoadTranslatedString(uint32_t id) override { return m_defaults->LoadTranslatedString(id); }
+    std::string FormatDate(const CSmsRecord::TDateTime& when) override { return m_defaults->FormatDate(when); }
+    std::string FormatTime(const CSmsRecord::TDateTime& when) override { return m_defaults->FormatTime(when); }
+    int64_t Now() override { return m_defaults->Now(); }
+    ISmsServices* m_defaults = nullptr;
+
+private:
+    std::string m_user;
+};
+
+// The SMS in flight and what the server said about it, between the
+// kernel's notification thread and this one.
+struct TSmsFollower {
+    std::mutex mutex;
+    CSmsRecord record;
+    bool answered = false;
+    bool reported = false;
+    // The record's status text right after each.
+    std::string answeredText;
+    std::string reportedText;
+
+    // An answer names the record's GUID; a delivery report is a queued
+    // message of the report kind that names it.
+    void OnServerMessage(int32_t code, const CVoipSignalingMessageV2& message) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (code == msgSmsResponse && message.GuidV1Present && message.GuidV1 == record.GetGuid()) {
+            record.OnResponse(message);
+            answered = true;
+            answeredText = record.GetStateText(false);
+        } else if (code == msgQueuedMessage && message.QueuedMessageV2Present && message.QueuedMessageV2.Kind == 3 &&
+                   message.QueuedMessageV2.Text == record.GetGuid() && message.BinaryDataV1Present) {
+            const auto& data = message.BinaryDataV1.Data;
+            record.OnDeliveryReport(std::string(data.begin(), data.end()));
+            reported = true;
+            reportedText = record.GetStateText(false);
+        }
+    }
+    bool Answered() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return answered;
+    }
+    bool Reported() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return reported;
+    }
+    std::string Text(bool afterReport) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return afterReport ? reportedText : answeredText;
+    }
+};
+
+TSmsFollower g_sms;
+
+// An SMS sent through its record, then the service's answer and its
+// delivery report followed to the record's state.
+bool SendSms(const TOptions& options) {
+    CToolSmsServices services(options.user);
+    ISmsServices* previous = SetSmsServices(nullptr);
+    services.m_defaults = &GetSmsServices();
+    SetSmsServices(&services);
+    const auto restore = [previous](bool ok) {
+        SetSmsServices(previous);
+        return ok;
+    };
+    {
+        std::lock_guard<std::mutex> lock(g_sms.mutex);
+        g_sms.record.SetNumber(options.smsNumber);
+        g_sms.record.SetMessageW(platform::text::Utf8ToUtf16(options.smsText));
+        if (!options.smsSchedule.empty()) {
+            CSmsRecord::TDateTime when;
+            if (std::sscanf(options.smsSchedule.c_str(), "%hu-%hu-%hu %hu:%hu", &when.Year, &when.Month, &when.Day,
+                            &when.Hour, &when.Minute) == 5)
+                g_sms.record.SetSchedule(when);
+        }
+        if (!g_sms.record.Send()) return restore(Fail("no GUID for the SMS"));
+    }
+    if (!WaitFor([] { return g_sms.Answered(); }, kStepWait)) return restore(Fail("no answer to the SMS"));
+    Step("sms answered: %s", g_sms.Text(false).c_str());
+    if (!WaitFor([] { return g_sms.Reported(); }, kStepWait)) return restore(Fail("no delivery report of the SMS"));
+    Step("sms delivery report: %s", g_sms.Text(true).c_str());
+    return restore(true);
 }
 
-// An SMS as the client sends it (message 27 to the server), then its
-// answer and its delivery report, as they reach the kernel's notification
-// window.
-bool SendSms(const TOptions& options, const std::string& logPath) {
-    std::string guid;
-    if (!NewGuid(guid)) return Fail("no GUID for the SMS");
-    CVoipSignalingMessageV2 message;
-    message.HeaderV2Present = true;
-    message.HeaderV2.MessageType = 27;
-    message.SmsRequestTypeV1Present = true;
-    message.SmsRequestTypeV1 = 1;  // send
-    message.GuidV1Present = true;
-    message.GuidV1 = guid;
-    message.DestinationV1Present = true;
-    message.DestinationV1 = {2, options.smsNumber};  // a telephone number
-    message.SourceV3Present = true;
-    message.SourceV3.Kind = 1;  // a user of the service
-    message.SourceV3.Name = options.user;
-    message.GenericTextV1Present = true;
-    message.GenericTextV1 = options.smsText;
-    if (!CKernel::GetInstance().SendSignalingMessage(message, 1, -1)) return Fail("the SMS could not be sent");
-    if (!WaitFor([&] { return LogHolds(logPath, "Kernel - notification msgSmsResponse"); }, kStepWait))
-        return Fail("no answer to the SMS");
-    Step("sms sent (%s)", guid.c_str());
-    if (!WaitFor([&] { return LogHolds(logPath, "Kernel - notification msgQueuedMessage"); }, kStepWait))
-        return Fail("no delivery report of the SMS");
-    Step("sms delivery report");
+// The contacts the service sent after the logon, with their presence.
+void ShowContacts() {
+    CContactTable& table = CKernel::GetInstance().GetContactTable();
+    // The lists follow the logon answer; a service may send none.
+    WaitFor([&] { return table.ContactTable_CountContacts() > 0; }, std::chrono::seconds(5));
+    std::string names;
+    CContact contact;
+    for (bool more = table.ContactTable_GetFirstContact(contact); more;
+         more = table.ContactTable_GetNextContact(contact))
+        names += (names.empty() ? "" : ", ") + talmo_tool::Shown(contact.m_UserName);
+    Step("contacts: %s", names.empty() ? "none" : names.c_str());
+}
+
+// Waits until the contact `user` is online: the service pushes the change
+// when the contact logs on.
+bool WaitForPresence(const std::string& user) {
+    CContactTable& table = CKernel::GetInstance().GetContactTable();
+    int32_t type = CVoipSignalingTypes::ctUser;
+    if (!table.ContactTable_ContactExists(user, type)) return Fail("no contact " + talmo_tool::Shown(user));
+    Step("waiting for %s to come online", talmo_tool::Shown(user).c_str());
+    CContact contact;
+    if (!WaitFor([&] { return table.ContactTable_FindContact(user, 1, contact) && contact.IsOnline(); }, kRingWait))
+        return Fail(talmo_tool::Shown(user) + " did not come online");
+    Step("presence: %s online (%d)", talmo_tool::Shown(user).c_str(), contact.m_Status);
     return true;
 }
 
@@ -970,6 +1066,8 @@ int Run(const std::vector<std::string>& args) {
         CListener listener;
         composition.SetChatReceiver(
             [&listener](const std::string& peer, const std::string& text) { listener.OnChat(peer, text); });
+        composition.SetServerMessageReceiver(
+            [](int32_t code, const CVoipSignalingMessageV2& message) { g_sms.OnServerMessage(code, message); });
         if (!composition.Install()) {
             ok = Fail(composition.GetErrorText());
         } else if (!listener.Start() || !CTav::GetInstance()->InitTavFramework()) {
@@ -1006,7 +1104,9 @@ int Run(const std::vector<std::string>& args) {
                 }
                 if (ok && !options.callNumber.empty()) ok = PlaceCall(options, listener, playSeconds);
                 if (ok && options.answer) ok = AnswerCall(playSeconds);
-                if (ok && !options.smsNumber.empty()) ok = SendSms(options, logPath);
+                if (ok && !options.smsNumber.empty()) ok = SendSms(options);
+                if (ok) ShowContacts();
+                if (ok && !options.presenceUser.empty()) ok = WaitForPresence(options.presenceUser);
                 if (ok && !options.chatUser.empty()) ok = SendChat(options, listener);
                 if (ok && options.waitChat) ok = WaitForChat(listener);
                 if (ok && !options.fileUser.empty()) ok = SendFile(options, listener);

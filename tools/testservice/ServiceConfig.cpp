@@ -32,6 +32,12 @@ const TAccount* TServiceConfig::FindAccount(const std::string& user) const {
     return found == m_accounts.end() ? nullptr : &found->second;
 }
 
+bool TServiceConfig::IsFailingSmsNumber(const std::string& number) const {
+    for (const std::string& failing : m_failingSmsNumbers)
+        if (failing == number) return true;
+    return false;
+}
+
 bool TServiceConfig::IsEchoNumber(const std::string& number) const {
     for (const std::string& echo : m_echoNumbers)
         if (echo == number) return true;
@@ -75,6 +81,8 @@ bool ParseServiceConfig(const std::string& text, TServiceConfig& config, std::st
         const std::string value = Trim(line.substr(equals + 1));
         if (section == "echo" && key == "numbers") {
             for (std::string& n : SplitList(value)) config.m_echoNumbers.push_back(std::move(n));
+        } else if (section == "sms" && key == "failing") {
+            for (std::string& n : SplitList(value)) config.m_failingSmsNumbers.push_back(std::move(n));
         } else if (account != nullptr) {
             if (key == "password")
                 account->m_password = value;

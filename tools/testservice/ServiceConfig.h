@@ -4,6 +4,8 @@
 //
 //   [echo]
 //   numbers = 0031000, 0031001
+//   [sms]
+//   failing = 0031999
 //   [account alice]
 //   password = ...
 //   display = Alice
@@ -32,9 +34,12 @@ struct TAccount {
 struct TServiceConfig {
     std::map<std::string, TAccount> m_accounts;  // by user name
     std::vector<std::string> m_echoNumbers;
+    // SMS to these numbers are taken and then reported failed.
+    std::vector<std::string> m_failingSmsNumbers;
 
     const TAccount* FindAccount(const std::string& user) const;
     bool IsEchoNumber(const std::string& number) const;
+    bool IsFailingSmsNumber(const std::string& number) const;
 };
 
 // Parses INI text; false with `error` naming the line on a malformed one.

@@ -64,6 +64,8 @@ bool IsEchoUser(const std::string& name) { return platform::text::EqualsNoCase(n
 
 constexpr const char* kSmsDeliveredReport =
     "<smsdc-notify><notification><Status>8</Status></notification></smsdc-notify>";
+constexpr const char* kSmsFailedReport = "<smsdc-notify><notification><Status>2</Status></notification></smsdc-notify>";
+constexpr int32_t kResultSmsScheduled = 46;
 
 using Msg = CVoipSignalingMessageV2;
 
@@ -1235,6 +1237,7 @@ void CTestService::SendContactData(TClient& client) {
     Msg records;
     for (const std::string& name : account->m_contacts) {
         CVoipSignalingTypes::IEUserInfoV2 info;
+        info.ContactType = CVoipSignalingTypes::ctUser;  // every contact here is a user of the service
         info.Username = name;
         if (const TAccount* contact = m_config.FindAccount(name)) info.DisplayName = contact->m_displayName;
         const TClient* online = FindLoggedOn(name);
@@ -1348,11 +1351,13 @@ void CTestService::HandleEchoPeer(TClient& client, Msg& message) {
 }
 
 void CTestService::HandleSms(TClient& client, Msg& message) {
-    (void)message;
-    const std::string guid = NewGuid();
+    // The answer and the report name the SMS by the client's GUID.
+    const std::string guid = message.GuidV1Present ? message.GuidV1 : NewGuid();
+    const bool failing = message.DestinationV1Present && m_config.IsFailingSmsNumber(message.DestinationV1.Number);
+    const char* reportText = failing ? kSmsFailedReport : kSmsDeliveredReport;
     Msg answer;
     answer.ResultV1Present = true;
-    answer.ResultV1.ResultCode = kResultOk;
+    answer.ResultV1.ResultCode = message.DateTimeV1Present ? kResultSmsScheduled : kResultOk;
     answer.GuidV1Present = true;
     answer.GuidV1 = guid;
     SendToClient(client, answer, 28);
@@ -1363,7 +1368,7 @@ void CTestService::HandleSms(TClient& client, Msg& message) {
     report.QueuedMessageV2.MessageId = m_nextMessageId++;
     report.QueuedMessageV2.Text = guid;
     report.BinaryDataV1Present = true;
-    report.BinaryDataV1.Set(kSmsDeliveredReport, static_cast<uint16_t>(std::strlen(kSmsDeliveredReport)));
+    report.BinaryDataV1.Set(reportText, static_cast<uint16_t>(std::strlen(reportText)));
     SendToClient(client, report, 602);
 }
 

@@ -87,7 +87,7 @@ TEST_F(Dispatch, ContactsArriveAreDeletedAndListedInOrder) {
     const auto gone = window.Notifications(msgCONTACT_DELETED);
     ASSERT_EQ(gone.size(), 2u);
     ASSERT_TRUE(gone[1]->contact);
-    EXPECT_EQ(gone[1]->contact->m_csName, "nobody");
+    EXPECT_EQ(gone[1]->contact->m_UserName, "nobody");
 }
 
 TEST_F(Dispatch, PresenceAndPictures) {
@@ -113,7 +113,7 @@ TEST_F(Dispatch, PresenceAndPictures) {
     EXPECT_EQ(window.Notifications(msgCONTACT_DISPLAYPICTURE_CHANGE).size(), 1u);
     CContact stored;
     ASSERT_TRUE(kernel.FindContact("bob", 1, stored));
-    EXPECT_EQ(stored.m_iStatus, CVoipSignalingTypes::usOnline);
+    EXPECT_EQ(stored.m_Status, CVoipSignalingTypes::usOnline);
 
     // The same checksum again changes nothing; a new one notifies.
     Msg picture = ServerMessage(35);
@@ -138,34 +138,59 @@ TEST_F(Dispatch, PresenceAndPictures) {
 
 TEST_F(Dispatch, ProfilesNamesAndGroupMoves) {
     AddContact("bob");
+    // A service user keeps its name: its profile changes in place.
     Msg profile = ServerMessage(111);
     profile.UsernameV1Present = true;
     profile.UsernameV1.Username = "bob";
     profile.UserInfoV2Present = true;
-    profile.UserInfoV2 = User("robert");
+    profile.UserInfoV2 = User("bob");
+    profile.UserInfoV2.City = "Delft";
     profile.ForwardingActiveV1Present = true;
     kernel.DispatchServerMessage(profile);
-    const auto profiles = window.Notifications(msgCONTACT_PROFILE_CHANGE);
+    auto profiles = window.Notifications(msgCONTACT_PROFILE_CHANGE);
     ASSERT_EQ(profiles.size(), 1u);
     ASSERT_TRUE(profiles[0]->profile);
-    EXPECT_EQ(profiles[0]->profile->m_csUserInfoName, "robert");
+    EXPECT_EQ(profiles[0]->profile->m_csUserInfoName, "bob");
     EXPECT_EQ(profiles[0]->profile->m_csUserName, "bob");
-    EXPECT_TRUE(profiles[0]->profile->m_Contact.m_bForwarding);
+    EXPECT_TRUE(profiles[0]->profile->m_Contact.m_ForwardingActive);
     CContact stored;
-    EXPECT_FALSE(kernel.FindContact("bob", 1, stored));
-    ASSERT_TRUE(kernel.FindContact("robert", 1, stored));
+    ASSERT_TRUE(kernel.FindContact("bob", 1, stored));
+    EXPECT_EQ(stored.m_City, "Delft");
+
+    // A telephone contact renamed moves to its new name with its group.
+    Msg phone = WithResult(ServerMessage(105), 1);
+    phone.UserInfoV2Present = true;
+    phone.UserInfoV2 = User("dave");
+    phone.UserInfoV2.ContactType = CVoipSignalingTypes::ctPhoneNumber;
+    phone.ContactGroupNrV1Present = true;
+    phone.ContactGroupNrV1 = 5;
+    kernel.DispatchServerMessage(phone);
+    Msg rename = WithResult(ServerMessage(112), 1);
+    rename.UsernameV1Present = true;
+    rename.UsernameV1.Username = "dave";
+    rename.UserInfoV2Present = true;
+    rename.UserInfoV2 = phone.UserInfoV2;
+    rename.UserInfoV2.Username = "david";
+    kernel.DispatchServerMessage(rename);
+    profiles = window.Notifications(msgCONTACT_PROFILE_CHANGE);
+    ASSERT_EQ(profiles.size(), 2u);
+    EXPECT_EQ(profiles[1]->profile->m_csUserInfoName, "david");
+    EXPECT_EQ(profiles[1]->profile->m_csUserName, "dave");
+    EXPECT_FALSE(kernel.FindContact("dave", 2, stored));
+    ASSERT_TRUE(kernel.FindContact("david", 2, stored));
+    EXPECT_EQ(stored.m_GroupNumber, 5u);
 
     Msg name = WithResult(ServerMessage(128), 1);
     name.UsernameV1Present = true;
-    name.UsernameV1.Username = "robert";
+    name.UsernameV1.Username = "bob";
     name.DisplayNameV1Present = true;
     name.DisplayNameV1 = "Rob";
     name.ContactTypeV1Present = true;
     name.ContactTypeV1 = CVoipSignalingTypes::ctUser;
     kernel.DispatchServerMessage(name);
     EXPECT_EQ(window.Notifications(msgCONTACT_NAME_CHANGE).size(), 1u);
-    ASSERT_TRUE(kernel.FindContact("robert", 1, stored));
-    EXPECT_EQ(stored.m_UserInfo.DisplayName, "Rob");
+    ASSERT_TRUE(kernel.FindContact("bob", 1, stored));
+    EXPECT_EQ(stored.m_DisplayName, "Rob");
 
     Msg move = WithResult(ServerMessage(130), 1);
     move.UsernameV1 = name.UsernameV1;
@@ -176,8 +201,8 @@ TEST_F(Dispatch, ProfilesNamesAndGroupMoves) {
     move.ContactGroupNrV1 = 12;
     kernel.DispatchServerMessage(move);
     EXPECT_EQ(window.Notifications(msgCONTACT_GROUP_CHANGE).size(), 1u);
-    ASSERT_TRUE(kernel.FindContact("robert", 1, stored));
-    EXPECT_EQ(stored.m_ui64Group, 12u);
+    ASSERT_TRUE(kernel.FindContact("bob", 1, stored));
+    EXPECT_EQ(stored.m_GroupNumber, 12u);
 }
 
 TEST_F(Dispatch, ErrorTextsOfContactAndGroupOperations) {
@@ -230,15 +255,15 @@ TEST_F(Dispatch, Groups) {
     kernel.DispatchServerMessage(Group(124, 1, 4, "renamed"));
     const auto changed = window.Notifications(msgCONTACTGROUP_CHANGE);
     ASSERT_EQ(changed.size(), 1u);
-    EXPECT_EQ(changed[0]->group->m_csName, "renamed");
+    EXPECT_EQ(changed[0]->group->m_Name, "renamed");
     CContactGroup group;
     ASSERT_TRUE(kernel.FindGroup(4, group));
-    EXPECT_EQ(group.m_csName, "renamed");
+    EXPECT_EQ(group.m_Name, "renamed");
 
     kernel.DispatchServerMessage(Group(125, 1, 3, "g3"));
     const auto deleted = window.Notifications(msgCONTACTGROUP_DELETED);
     ASSERT_EQ(deleted.size(), 1u);
-    EXPECT_EQ(deleted[0]->group->m_usNumber, 3);
+    EXPECT_EQ(deleted[0]->group->m_Number, 3u);
     EXPECT_FALSE(kernel.FindGroup(3, group));
 }
 

@@ -27,12 +27,12 @@ bool SendWithPayload(CKernel& kernel, int32_t code) {
             return kernel.NotifyMainWindowWithValue(code, 77);
         case ENotifyPayload::Contact: {
             auto c = std::make_unique<CContact>();
-            c->m_csName = "carol";
+            c->m_UserName = "carol";
             return kernel.NotifyMainWindowWithContact(code, std::move(c));
         }
         case ENotifyPayload::Group: {
             auto g = std::make_unique<CContactGroup>();
-            g->m_usNumber = 9;
+            g->m_Number = 9;
             return kernel.NotifyMainWindowWithGroup(code, std::move(g));
         }
         case ENotifyPayload::Status: {
@@ -85,11 +85,11 @@ TEST_F(Notify, EveryCodeArrivesWithItsPayload) {
                 break;
             case ENotifyPayload::Contact:
                 ASSERT_TRUE(r.contact);
-                EXPECT_EQ(r.contact->m_csName, "carol");
+                EXPECT_EQ(r.contact->m_UserName, "carol");
                 break;
             case ENotifyPayload::Group:
                 ASSERT_TRUE(r.group);
-                EXPECT_EQ(r.group->m_usNumber, 9);
+                EXPECT_EQ(r.group->m_Number, 9u);
                 break;
             case ENotifyPayload::Status:
                 ASSERT_TRUE(r.status);

@@ -13,14 +13,12 @@ protected:
     }
     void SeedTables() {
         CContact bob;
-        bob.m_csName = "bob";
-        bob.m_eType = CVoipSignalingTypes::ctUser;
-        bob.m_UserInfo.Username = "bob";
-        bob.m_UserInfo.ContactType = CVoipSignalingTypes::ctUser;
+        bob.m_UserName = "bob";
+        bob.m_ContactType = CVoipSignalingTypes::ctUser;
         kernel.StoreContact(bob);
         CContactGroup group;
-        group.m_usNumber = 8;
-        group.m_csName = "friends";
+        group.m_Number = 8;
+        group.m_Name = "friends";
         kernel.StoreGroup(group);
     }
 };
@@ -28,7 +26,7 @@ protected:
 TEST_F(Operations, NothingWhileLoggedOff) {
     SeedTables();
     CContact c;
-    c.m_csName = "bob";
+    c.m_UserName = "bob";
     std::string oldPassword = "old", newPassword = "new";
     uint16_t id = 99;
     EXPECT_FALSE(kernel.SendContactInfo("bob", 1));
@@ -56,14 +54,14 @@ TEST_F(Operations, SendTheirMessages) {
     EXPECT_FALSE(kernel.SendContactInfo("nobody", 1));
 
     CContact approve;
-    approve.m_csName = "bob";
+    approve.m_UserName = "bob";
     ASSERT_TRUE(kernel.ApproveContact(approve));
     EXPECT_EQ(Last().HeaderV2.MessageType, 7);
-    EXPECT_EQ(approve.m_eType, CVoipSignalingTypes::ctUser);
+    EXPECT_EQ(approve.m_ContactType, CVoipSignalingTypes::ctUser);
     ASSERT_TRUE(kernel.FindContact("bob", 1, bob));
-    EXPECT_EQ(bob.m_iStatus, 2);
+    EXPECT_EQ(bob.m_Status, 2);
 
-    bob.m_ui64Group = 8;
+    bob.m_GroupNumber = 8;
     ASSERT_TRUE(kernel.ModifyContact("bob", bob));
     EXPECT_EQ(Last().HeaderV2.MessageType, 10);
     EXPECT_EQ(Last().ContactGroupNrV1, 8u);
@@ -74,8 +72,8 @@ TEST_F(Operations, SendTheirMessages) {
     EXPECT_EQ(Last().ContactTypeV1, CVoipSignalingTypes::ctUser);
 
     CContactGroup group;
-    group.m_usNumber = 8;
-    group.m_csName = "mates";
+    group.m_Number = 8;
+    group.m_Name = "mates";
     ASSERT_TRUE(kernel.ModifyContactGroup(group));
     EXPECT_EQ(Last().HeaderV2.MessageType, 25);
     EXPECT_EQ(Last().ContactGroupV1.Name, "mates");
@@ -87,13 +85,13 @@ TEST_F(Operations, SendTheirMessages) {
     EXPECT_EQ(router.m_sent.size(), before);
 
     CContact forward;
-    forward.m_csName = "me";
-    forward.m_iForwardValue = 3;
-    forward.m_acsForwardNumbers[0] = "+3170";
+    forward.m_UserName = "me";
+    forward.m_ForwardMode = 3;
+    forward.m_ForwardNumbers[0] = "+3170";
     ASSERT_TRUE(kernel.UpdateContact(forward));
     EXPECT_EQ(Last().HeaderV2.MessageType, 9);
-    EXPECT_TRUE(forward.m_abForwardFlags[0]);
-    EXPECT_EQ(forward.m_eType, CVoipSignalingTypes::ctUser);
+    EXPECT_TRUE(forward.m_ForwardEnabled[0]);
+    EXPECT_EQ(forward.m_ContactType, CVoipSignalingTypes::ctUser);
     EXPECT_EQ(Last().ForwardInfoV1.Mode, 3);
     EXPECT_TRUE(Last().ForwardInfoV1.Entries[0].Enabled);
     EXPECT_EQ(Last().ForwardInfoV1.Entries[0].Number, "+3170");

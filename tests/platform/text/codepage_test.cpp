@@ -30,4 +30,16 @@ TEST(Utf16ToUtf8, PairsAndLoneSurrogates) {
     EXPECT_EQ(Utf16ToUtf8({}), "");
 }
 
+TEST(Utf8ToUtf16, PairsAndBadBytes) {
+    using platform::text::Utf8ToUtf16;
+    EXPECT_EQ(Utf8ToUtf16("Gö\xC3\x9F€"), (std::u16string{u'G', 0xF6, 0xDF, 0x20AC}));
+    EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x98\x80"), (std::u16string{0xD83D, 0xDE00}));
+    // A bad byte, a cut character and an encoded surrogate each become U+FFFD per byte.
+    EXPECT_EQ(Utf8ToUtf16("a\xFF"
+                          "b\xE2\x82"),
+              (std::u16string{u'a', 0xFFFD, u'b', 0xFFFD, 0xFFFD}));
+    EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), (std::u16string{0xFFFD, 0xFFFD, 0xFFFD}));
+    EXPECT_EQ(Utf8ToUtf16(""), u"");
+}
+
 }  // namespace

@@ -1,0 +1,114 @@
+// The chat history viewer: our transform against xsltproc's, the table read
+// back from it, a hostile history refused, and the drawn table.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "chat/ChatHistoryFile.h"
+#include "platform/gdi/Gdi.h"
+#include "tests/platform/gdi/GoldenImage.h"
+#include "tests/support/Home.h"
+#include "ui/chat/ChatHistoryView.h"
+
+namespace fs = std::filesystem;
+using namespace platform::gdi;
+
+namespace {
+
+class ChatHistoryViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CChatHistoryFile file(
+            [this](std::string& folder) {
+                folder = home.Path().string();
+                return true;
+            },
+            [] { return int64_t{1262433600}; });
+        file.SetKeepHistory(true);
+        int32_t first = -1, second = -1;
+        file.AppendMessage(first, "alice", "bob", "Alice", "Bob", "Hello Bob, are you there?");
+        file.AppendMessage(first, "alice", "bob", "Bob", "Alice", "Yes <b>bold</b> & \"quoted\"");
+        file.AppendMessage(second, "alice", "bob", "Alice", "Bob", std::string("Later\x01 text"));
+        const std::string headers[5] = {"Date", "Time", "From", "To", "Message"};
+        ASSERT_TRUE(file.WriteStyleSheet("alice", headers, true));
+        ASSERT_TRUE(file.GetFilePath("alice", "bob", historyPath));
+        ASSERT_TRUE(file.GetStyleSheetPath("alice", styleSheetPath));
+    }
+
+    testsupport::TemporaryFolder home{"talmo-viewer"};
+    std::string historyPath;
+    std::string styleSheetPath;
+};
+
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
+}
+
+TEST_F(ChatHistoryViewTest, TransformEqualsXsltprocAndReadsBack) {
+    std::string html, error;
+    ASSERT_TRUE(ui::chat::TransformChatHistory(historyPath, styleSheetPath, html, &error)) << error;
+    if (fs::exists("/usr/bin/xsltproc")) {
+        const std::string theirs =
+            RunCommand("/usr/bin/xsltproc --nonet '" + styleSheetPath + "' '" + historyPath + "'");
+        EXPECT_EQ(html, theirs);
+    }
+    ui::chat::TChatHistoryTable table;
+    ASSERT_TRUE(ui::chat::ReadChatHistoryTable(html, table));
+    EXPECT_EQ(table.title, "Message Log for bob");
+    EXPECT_EQ(table.headers, (std::vector<std::string>{"Date", "Time", "From", "To", "Message"}));
+    ASSERT_EQ(table.rows.size(), 3u);
+    EXPECT_TRUE(table.rows[0].striped);
+    EXPECT_FALSE(table.rows[2].striped);
+    EXPECT_EQ(table.rows[1].cells[2], "Bob");
+    EXPECT_EQ(table.rows[1].cells[4], "Yes <b>bold</b> & \"quoted\"");
+    EXPECT_EQ(table.rows[2].cells[4], "Later\xE2\x90\x81 text");
+    EXPECT_EQ(table.rows[0].cells[0], "02-01-2010");
+}
+
+TEST_F(ChatHistoryViewTest, HostileHistoryReadsNoFiles) {
+    const std::string hostile = (home.Path() / "hostile.xml").string();
+    std::ofstream(hostile) << "<?xml version=\"1.0\"?><!DOCTYPE Log [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+                              "<Log Username=\"x\" LastHistoryID=\"1\"><Message Date=\"d\" Time=\"t\" HistoryID=\"1\">"
+                              "<From><User DisplayName=\"a\"/></From><To><User DisplayName=\"b\"/></To>"
+                              "<Text Style=\"\">&x;</Text></Message></Log>";
+    std::string html;
+    if (ui::chat::TransformChatHistory(hostile, styleSheetPath, html)) {
+        EXPECT_EQ(html.find("root:"), std::string::npos);
+    }
+    // A style sheet that reads another file is refused.
+    const std::string reader = (home.Path() / "reader.xsl").string();
+    std::ofstream(reader) << "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                             "<xsl:template match=\"/\"><xsl:copy-of select=\"document('/etc/passwd')\"/>"
+                             "</xsl:template></xsl:stylesheet>";
+    html.clear();
+    ui::chat::TransformChatHistory(historyPath, reader, html);
+    EXPECT_EQ(html.find("root:"), std::string::npos);
+}
+
+TEST_F(ChatHistoryViewTest, DrawnTable) {
+    std::string html;
+    ASSERT_TRUE(ui::chat::TransformChatHistory(historyPath, styleSheetPath, html));
+    ui::chat::TChatHistoryTable table;
+    ASSERT_TRUE(ui::chat::ReadChatHistoryTable(html, table));
+    HBITMAP bitmap = CreateBitmap(720, 120);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    HBITMAP old = dc.SelectObject(bitmap);
+    ui::chat::DrawChatHistory(dc, CRect(0, 0, 720, 120), table);
+    dc.SelectObject(old);
+    EXPECT_TRUE(goldentest::MatchesGolden(bitmap, "tests/ui/chat/golden", "chat_history", 64, 80));
+    DeleteObject(bitmap);
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+#include "ui/chat/ChatHistoryView.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxslt/security.h>
+#include <libxslt/transform.h>
+#include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
+
+#include <memory>
+
+#include "ui/skin/HtmlDraw.h"
+
+namespace ui::chat {
+
+namespace {
+
+using namespace platform::gdi;
+
+struct TDocFree {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+struct TStyleFree {
+    void operator()(xsltStylesheet* sheet) const { xsltFreeStylesheet(sheet); }
+};
+struct TPrefsFree {
+    void operator()(xsltSecurityPrefs* prefs) const { xsltFreeSecurityPrefs(prefs); }
+};
+using TDoc = std::unique_ptr<xmlDoc, TDocFree>;
+
+// Neither the history nor the style sheet may reach the network or load a
+// DTD; entities stay unexpanded.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA;
+
+std::string NodeText(xmlNode* node) {
+    xmlChar* content = xmlNodeGetContent(node);
+    std::string text = content ? reinterpret_cast<const char*>(content) : "";
+    xmlFree(content);
+    return text;
+}
+
+bool IsNamed(const xmlNode* node, const char* name) {
+    return node->type == XML_ELEMENT_NODE && xmlStrcasecmp(node->name, BAD_CAST name) == 0;
+}
+
+template <typename TVisit>
+void Walk(xmlNode* node, TVisit visit) {
+    for (; node; node = node->next) {
+        if (!visit(node)) Walk(node->children, visit);
+    }
+}
+
+// Date and time take what their texts need; From, To and Message share the
+// rest in the style sheet's proportions (30, 30, 100).
+constexpr int kDateWidth = 88;
+constexpr int kTimeWidth = 72;
+constexpr int kWeights[3] = {30, 30, 100};
+constexpr int kRowHeight = 22;
+constexpr int kPadding = 6;
+constexpr COLORREF kText = RGB(0x1D, 0x2A, 0x35);
+constexpr COLORREF kField = RGB(0xFF, 0xFF, 0xFF);
+constexpr COLORREF kStripe = RGB(0xEE, 0xF3, 0xF8);
+constexpr COLORREF kHeader = RGB(0xDD, 0xE6, 0xEE);
+constexpr COLORREF kBorder = RGB(0xC5, 0xCE, 0xD6);
+
+}  // namespace
+
+bool TransformChatHistory(const std::string& historyPath, const std::string& styleSheetPath, std::string& html,
+                          std::string* error) {
+    const auto fail = [error](const char* why) {
+        if (error) *error = why;
+        return false;
+    };
+    TDoc sheetDoc(xmlReadFile(styleSheetPath.c_str(), nullptr, kParseOptions));
+    if (!sheetDoc) return fail("the style sheet cannot be read");
+    std::unique_ptr<xsltStylesheet, TStyleFree> sheet(xsltParseStylesheetDoc(sheetDoc.get()));
+    if (!sheet) return fail("the style sheet is not one");
+    sheetDoc.release();  // the style sheet owns it now
+    TDoc history(xmlReadFile(historyPath.c_str(), nullptr, kParseOptions));
+    if (!history) return fail("the history cannot be read");
+    std::unique_ptr<xsltSecurityPrefs, TPrefsFree> prefs(xsltNewSecurityPrefs());
+    for (const xsltSecurityOption option :
+         {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY, XSLT_SECPREF_READ_NETWORK,
+          XSLT_SECPREF_WRITE_NETWORK})
+        xsltSetSecurityPrefs(prefs.get(), option, xsltSecurityForbid);
+    xsltTransformContext* context = xsltNewTransformContext(sheet.get(), history.get());
+    if (!context) return fail("no transform context");
+    xsltSetCtxtSecurityPrefs(prefs.get(), context);
+    TDoc result(xsltApplyStylesheetUser(sheet.get(), history.get(), nullptr, nullptr, nullptr, context));
+    xsltFreeTransformContext(context);
+    if (!result) return fail("the transform failed");
+    xmlChar* bytes = nullptr;
+    int length = 0;
+    if (xsltSaveResultToString(&bytes, &length, result.get(), sheet.get()) != 0) return fail("no result text");
+    html.assign(bytes ? reinterpret_cast<const char*>(bytes) : "", static_cast<size_t>(length));
+    xmlFree(bytes);
+    return true;
+}
+
+bool ReadChatHistoryTable(const std::string& html, TChatHistoryTable& table) {
+    table = {};
+    TDoc doc(htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
+                            HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
+    if (!doc) return false;
+    bool found = false;
+    Walk(xmlDocGetRootElement(doc.get()), [&](xmlNode* node) {
+        if (IsNamed(node, "title")) {
+            table.title = NodeText(node);
+            return true;
+        }
+        if (!IsNamed(node, "tr")) return false;
+        found = true;
+        TChatHistoryTable::TRow row;
+        bool header = false;
+        xmlChar* style = xmlGetProp(node, BAD_CAST "style");
+        row.striped = style != nullptr;
+        xmlFree(style);
+        // Every other cell is a gutter.
+        int index = 0;
+        for (xmlNode* cell = node->children; cell; cell = cell->next) {
+            if (!IsNamed(cell, "td") && !IsNamed(cell, "th")) continue;
+            header = header || IsNamed(cell, "th");
+            if (index++ % 2 == 0) row.cells.push_back(NodeText(cell));
+        }
+        if (header)
+            table.headers = row.cells;
+        else
+            table.rows.push_back(std::move(row));
+        return true;
+    });
+    return found;
+}
+
+std::string PlainCellText(const std::string& text) {
+    // A word joiner after each '<' keeps the renderer from taking a tag.
+    std::string out;
+    for (const char c : text) {
+        out += c;
+        if (c == '<') out += "\xE2\x81\xA0";
+    }
+    return out;
+}
+
+void DrawChatHistory(CDC& dc, const CRect& rect, const TChatHistoryTable& table) {
+    dc.FillSolidRect(rect, kField);
+    int lefts[6] = {rect.left, rect.left + kDateWidth, rect.left + kDateWidth + kTimeWidth};
+    const int rest = rect.Width() - kDateWidth - kTimeWidth;
+    const int total = kWeights[0] + kWeights[1] + kWeights[2];
+    for (int i = 0; i < 3; ++i) lefts[i + 3] = lefts[i + 2] + rest * kWeights[i] / total;
+    lefts[5] = rect.right;
+
+    CFont font;
+    font.CreatePointFont(90, "DejaVu Sans");
+    CFont bold;
+    LOGFONT boldLog;
+    font.GetLogFont(&boldLog);
+    boldLog.lfWeight = 700;
+    bold.CreateFontIndirect(&boldLog);
+    dc.SetTextColor(kText);
+    dc.SetBkMode(1);  // transparent
+
+    const auto drawRow = [&](int top, const std::vector<std::string>& cells, COLORREF fill, CFont* face) {
+        dc.FillSolidRect(rect.left, top, rect.Width(), kRowHeight, fill);
+        for (int i = 0; i < 5 && i < static_cast<int>(cells.size()); ++i) {
+            ui::controls::CHtmlDraw draw;
+            draw.SetFont(face);
+            CRect cell(lefts[i] + kPadding, top + 4, lefts[i + 1] - kPadding, top + kRowHeight);
+            draw.Draw(&dc, PlainCellText(cells[i]), &cell, ui::controls::CHtmlDraw::kSingleLine);
+        }
+    };
+    int top = rect.top;
+    if (!table.headers.empty()) {
+        drawRow(top, table.headers, kHeader, &bold);
+        top += kRowHeight;
+        CPen line(0, 1, kBorder);
+        CPen* old = dc.SelectObject(&line);
+        dc.MoveTo(rect.left, top - 1);
+        dc.LineTo(rect.right, top - 1);
+        dc.SelectObject(old);
+    }
+    for (const auto& row : table.rows) {
+        if (top >= rect.bottom) break;
+        drawRow(top, row.cells, row.striped ? kStripe : kField, &font);
+        top += kRowHeight;
+    }
+}
+
+}  // namespace ui::chat
