@@ -12,6 +12,7 @@
 
 #include "TalmoVersion.h"
 #include "account/MacAddress.h"
+#include "account/update/UpdateFile.h"
 #include "platform/text/Case.h"
 #include "protocol/crypto/ProductInfo.h"
 
@@ -59,25 +60,7 @@ bool IsDigits(const std::string& text) {
     return true;
 }
 
-// The local path of a name of the reply: only relative names without ".."
-// that stay inside `folder` (symbolic links followed) have one.
-std::optional<std::string> LocalPath(const std::string& folder, const std::string& name) {
-    if (name.empty()) return std::nullopt;
-    const fs::path relative(name);
-    if (relative.is_absolute() || relative.has_root_name()) return std::nullopt;
-    for (const fs::path& part : relative)
-        if (part == "..") return std::nullopt;
-    std::error_code error;
-    const fs::path base = fs::weakly_canonical(fs::path(folder), error);
-    if (error) return std::nullopt;
-    const fs::path resolved = fs::weakly_canonical(base / relative, error);
-    if (error) return std::nullopt;
-    const auto [end, unused] = std::mismatch(base.begin(), base.end(), resolved.begin(), resolved.end());
-    if (end != base.end() || resolved == base) return std::nullopt;
-    return folder + name;
-}
-
-bool Exists(const std::string& path) {
+bool PathExists(const std::string& path) {
     std::error_code error;
     return fs::exists(fs::symlink_status(path, error));
 }
@@ -287,14 +270,14 @@ void CVersionChecker::OnTextLine(void* context, uintptr_t, const std::string& li
         return;
     }
     if (StartsWithNoCase(name, "DELETE")) {
-        const std::optional<std::string> path = LocalPath(folder, value);
-        if (!path || !Exists(*path)) return;
+        const std::optional<std::string> path = ResolveInstallPath(folder, value);
+        if (!path || !PathExists(*path)) return;
         Outdated(*record, {true, *path, value, "-", "obsolete"});
         return;
     }
-    const std::optional<std::string> path = LocalPath(folder, name);
+    const std::optional<std::string> path = ResolveInstallPath(folder, name);
     if (!path) return;
-    if (!Exists(*path)) {
+    if (!PathExists(*path)) {
         Outdated(*record, {false, *path, name, "-", "new file"});
         return;
     }
