@@ -267,7 +267,9 @@ TEST(VersionNumbers, ParseShowAndCompare) {
         SCOPED_TRACE(c.text);
         CVersionNumber number;
         EXPECT_EQ(number.Parse(c.text), c.parses);
-        if (c.parses) EXPECT_EQ(number.ToString(), c.shown);
+        if (c.parses) {
+            EXPECT_EQ(number.ToString(), c.shown);
+        }
     }
     CVersionNumber a, b;
     ASSERT_TRUE(a.Parse("2.10 build 5"));
