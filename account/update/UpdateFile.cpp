@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "account/StoredAccount.h"
+#include "framework/core/sync/Synchronization.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/registry/Registry.h"
 
@@ -108,6 +109,55 @@ bool UnzipMember(const std::string& path, const std::string& name, uint64_t limi
 }
 
 }  // namespace
+
+CManifestFetch::CManifestFetch(CWebRequestZupWrapper& wrapper, CUpdateManifest& manifest, std::string publicKey)
+    : m_wrapper(wrapper), m_manifest(manifest), m_csPublicKey(std::move(publicKey)) {}
+
+CManifestFetch::~CManifestFetch() {
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    if (m_bPending) m_wrapper.CancelRequest(m_uiRequest);
+}
+
+bool CManifestFetch::Start(const std::string& url, TDone done) {
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    if (m_bPending || url.rfind("https://", 0) != 0) return false;
+    m_csUrl = url;
+    m_done = std::move(done);
+    m_bSignature = false;
+    m_csText.clear();
+    m_csSignature.clear();
+    m_bPending = m_wrapper.RequestText(url, this, nullptr, m_uiRequest);
+    return m_bPending;
+}
+
+void CManifestFetch::OnRequestFailed(void*, uintptr_t, const std::string&) {
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    Finish(false);
+}
+
+void CManifestFetch::OnTextLine(void*, uintptr_t, const std::string& line) {
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    if (m_bSignature)
+        m_csSignature += line;
+    else
+        m_csText += line + "\n";
+}
+
+void CManifestFetch::OnTextComplete(void*, uintptr_t) {
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    if (!m_bSignature) {
+        m_bSignature = true;
+        if (!m_wrapper.RequestText(m_csUrl + ".sig", this, nullptr, m_uiRequest)) Finish(false);
+        return;
+    }
+    std::string signature;
+    Finish(FromHex(m_csSignature, signature) && m_manifest.Load(m_csText, signature, m_csPublicKey));
+}
+
+void CManifestFetch::Finish(bool loaded) {
+    m_bPending = false;
+    if (m_done) m_done(loaded);
+}
 
 std::string GetUpdatePublicKey() {
     std::string hex;

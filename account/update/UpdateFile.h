@@ -13,6 +13,7 @@
 // names; the manifest itself carries an Ed25519 signature by the update key.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,6 +39,42 @@ public:
 
 private:
     std::map<std::string, TEntry> m_entries;
+};
+
+// Fetches a manifest from an https address (the certificate verified by
+// the web requests) and its signature from the address followed by ".sig"
+// (128 hex digits), one after the other through the web-request wrapper,
+// and loads it. After a true Start exactly one `done` follows, on the
+// wrapper's thread, unless the fetch is destroyed first.
+class CManifestFetch final : public IWebRequestZupWrapperText {
+public:
+    using TDone = std::function<void(bool loaded)>;
+    // `publicKey` empty: GetUpdatePublicKey.
+    CManifestFetch(CWebRequestZupWrapper& wrapper, CUpdateManifest& manifest, std::string publicKey = std::string());
+    ~CManifestFetch();
+    CManifestFetch(const CManifestFetch&) = delete;
+    CManifestFetch& operator=(const CManifestFetch&) = delete;
+
+    // False for an address that is not https, or when nothing started.
+    bool Start(const std::string& url, TDone done);
+
+    void OnRequestFailed(void* context, uintptr_t request, const std::string& text) override;
+    void OnTextLine(void* context, uintptr_t request, const std::string& line) override;
+    void OnTextComplete(void* context, uintptr_t request) override;
+
+private:
+    void Finish(bool loaded);
+
+    CWebRequestZupWrapper& m_wrapper;
+    CUpdateManifest& m_manifest;
+    std::string m_csPublicKey;
+    std::string m_csUrl;
+    TDone m_done;
+    bool m_bPending = false;
+    bool m_bSignature = false;  // the second request
+    uintptr_t m_uiRequest = 0;
+    std::string m_csText;
+    std::string m_csSignature;
 };
 
 // The update key: the profile's "Settings" value "UpdatePublicKey" (64 hex

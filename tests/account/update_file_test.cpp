@@ -7,8 +7,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include <condition_variable>
+#include <mutex>
+#include <regex>
+
 #include "account/update/UpdateFile.h"
+#include "framework/connections/web/WebRequestSession.h"
 #include "tests/support/Home.h"
+#include "tests/support/Process.h"
+#include "tests/tools/testservice/ServiceClient.h"
 
 namespace {
 
@@ -63,6 +70,10 @@ public:
 private:
     EVP_PKEY* m_key = nullptr;
 };
+
+std::string HexOf(const std::string& bytes) {
+    return Hex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
 
 // The manifest line of `content` under `name`.
 std::string Line(const std::string& name, const std::string& content) {
@@ -215,6 +226,72 @@ TEST_F(UpdateFiles, OnlyAManifestSignedByTheKeyLoads) {
     // Without a key of its own, the manifest is checked with the update key.
     EXPECT_FALSE(manifest.Load(text, m_keys.Sign(text)));
     EXPECT_EQ(GetUpdatePublicKey().size(), 32u);
+}
+
+// The manifest and its signature from the test service's site over https.
+TEST(UpdateManifestFetch, OnlyASignedManifestOverHttpsLoads) {
+    testsupport::TemporaryFolder home{"talmo-manifest"};
+    ASSERT_TRUE(home.Made());
+    ASSERT_TRUE(servicetest::Certificates::Get().Ready());
+    testsupport::ScopedEnvironment environment;
+    environment.Set("SSL_CERT_FILE", servicetest::Certificates::Get().Ca());
+    environment.Set("TALMO_HOME", home.Path().string());
+    const fs::path site = home.Path() / "site";
+    fs::create_directories(site);
+    testsupport::SpawnedProgram service;
+    const fs::path output = home.Path() / "service.out";
+    ASSERT_TRUE(service.Start({TALMO_TESTSERVICE, "--cert", servicetest::Certificates::Get().Cert(), "--key",
+                               servicetest::Certificates::Get().Key(), "--site", site.string()},
+                              output));
+    std::smatch port;
+    const std::string first = testsupport::FirstLineOf(output, servicetest::kWait);
+    ASSERT_TRUE(std::regex_search(first, port, std::regex(R"("web":(\d+))"))) << first;
+    const std::string base = "https://127.0.0.1:" + port[1].str() + "/update/";
+
+    CKeyPair keys, other;
+    const std::string text = Line("a.bin", "a") + Line("sub/b.bin", "bb");
+    const std::string good = HexOf(keys.Sign(text)), forged = HexOf(other.Sign(text));
+    WriteText(site / "good.txt", text);
+    WriteText(site / "good.txt.sig", good + "\n");
+    WriteText(site / "forged.txt", text);
+    WriteText(site / "forged.txt.sig", forged + "\n");
+    WriteText(site / "unsigned.txt", text);
+
+    Tav::CWebRequestSession direct;
+    CWebRequestZupWrapper wrapper{nullptr, &direct};
+    struct Case {
+        std::string url;
+        bool starts;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {base + "good.txt", true, true},
+        {base + "forged.txt", true, false},
+        {base + "unsigned.txt", true, false},
+        {"http://127.0.0.1:" + port[1].str() + "/update/good.txt", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        CUpdateManifest manifest;
+        CManifestFetch fetch(wrapper, manifest, keys.Public());
+        std::mutex mutex;
+        std::condition_variable changed;
+        int calls = 0;
+        bool loaded = false;
+        const bool started = fetch.Start(c.url, [&](bool result) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++calls;
+            loaded = result;
+            changed.notify_all();
+        });
+        ASSERT_EQ(started, c.starts);
+        if (!started) continue;
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, servicetest::kWait, [&] { return calls > 0; }));
+        EXPECT_EQ(loaded, c.loaded);
+        EXPECT_EQ(manifest.Find("sub/b.bin") != nullptr, c.loaded);
+    }
+    direct.Exit(20000);
 }
 
 }  // namespace

@@ -153,6 +153,14 @@ void CWebPages::Answer(SSL* ssl, int fd, const std::string& method, const std::s
         WriteAll(ssl, WithLength(200, Pattern(a)));
     } else if (!m_site.empty() && path.rfind("/latestversion.aspx?", 0) == 0) {
         AnswerVersionPage(ssl, path.substr(path.find('?') + 1));
+    } else if (!m_site.empty() && path.rfind("/update/", 0) == 0 && path.size() > 8 &&
+               path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_", 8) ==
+                   std::string::npos &&
+               path.find("..") == std::string::npos) {
+        std::ifstream file(m_site + "/" + path.substr(8), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        WriteAll(ssl, file ? WithLength(200, bytes.str()) : WithLength(404, "not found\n"));
     } else if (path == "/hold") {
         WriteAll(ssl, Head(200, "Content-Length: 100\r\n") + "first\n");
         // Until the client goes or the service ends.

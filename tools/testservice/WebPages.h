@@ -16,6 +16,8 @@
 //                         the version page: the folder's "latestversion.txt";
 //                         QUERY is appended as a line to its
 //                         "latestversion.requests"
+//   GET  /update/NAME     the folder's file NAME (letters, digits, ".", "-"
+//                         and "_" only), with its length
 // Anything else is 404.
 #include <openssl/ssl.h>
 
