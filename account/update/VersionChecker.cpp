@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -115,6 +116,8 @@ CBuiltInFacts& BuiltInFacts() {
     return facts;
 }
 
+std::atomic<IVersionFacts*> g_installedFacts{nullptr};
+
 }  // namespace
 
 bool CVersionNumber::Parse(const std::string& text) {
@@ -177,15 +180,20 @@ CVersionChecker& CVersionChecker::GetInstance() {
 }
 
 CVersionChecker::CVersionChecker(CWebRequestZupWrapper* wrapper, IVersionFacts* facts)
-    : m_pWrapper(wrapper != nullptr ? wrapper : &CWebRequestZupWrapper::GetInstance()),
-      m_pFacts(facts != nullptr ? facts : &BuiltInFacts()) {}
+    : m_pWrapper(wrapper != nullptr ? wrapper : &CWebRequestZupWrapper::GetInstance()), m_pFacts(facts) {}
 
 CVersionChecker::~CVersionChecker() = default;
 
-void CVersionChecker::SetFacts(IVersionFacts* facts) { m_pFacts = facts != nullptr ? facts : &BuiltInFacts(); }
+IVersionFacts* SetVersionFacts(IVersionFacts* facts) { return g_installedFacts.exchange(facts); }
+
+IVersionFacts& CVersionChecker::Facts() {
+    if (m_pFacts != nullptr) return *m_pFacts;
+    IVersionFacts* const installed = g_installedFacts.load();
+    return installed != nullptr ? *installed : BuiltInFacts();
+}
 
 std::string CVersionChecker::BuildRequestUrl(int32_t reason, const std::string& userName) {
-    const IVersionFacts::TUrlFacts facts = m_pFacts->GetUrlFacts();
+    const IVersionFacts::TUrlFacts facts = Facts().GetUrlFacts();
     std::string url = facts.m_csClientUrl +
                       "/latestversion.aspx?requestversion=" + PercentEncode(std::to_string(facts.m_iRequestVersion)) +
                       "&ip=" + PercentEncode(facts.m_csIp) + "&mac=" + PercentEncode(facts.m_csMac);
@@ -263,7 +271,7 @@ void CVersionChecker::OnTextLine(void* context, uintptr_t, const std::string& li
     if (sign == std::string::npos || line.find('=', sign + 1) != std::string::npos) return;
     const std::string name = line.substr(0, sign);
     const std::string value = line.substr(sign + 1);
-    const std::string folder = m_pFacts->GetModuleFolder();
+    const std::string folder = Facts().GetModuleFolder();
 
     if (StartsWithNoCase(name, "DIRECTORY")) {
         if (record->m_pFiles != nullptr) record->m_entries.push_back({true, value, {}});
@@ -283,13 +291,13 @@ void CVersionChecker::OnTextLine(void* context, uintptr_t, const std::string& li
     }
     if (EndsWithNoCase(name, ".lang")) {
         int32_t local = 0;
-        if (!IsDigits(value) || !m_pFacts->ReadLangVersion(*path, local)) return;
+        if (!IsDigits(value) || !Facts().ReadLangVersion(*path, local)) return;
         const int32_t offered = std::atoi(value.c_str());
         if (local < offered) Outdated(*record, {false, *path, name, std::to_string(local), std::to_string(offered)});
         return;
     }
     CVersionNumber offered, local;
-    if (!offered.Parse(value) || !m_pFacts->ReadProductVersion(*path, local)) return;
+    if (!offered.Parse(value) || !Facts().ReadProductVersion(*path, local)) return;
     if (local < offered) Outdated(*record, {false, *path, name, local.ToString(), offered.ToString()});
 }
 

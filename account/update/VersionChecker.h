@@ -102,17 +102,18 @@ public:
     virtual bool ReadLangVersion(const std::string& path, int32_t& version) = 0;
 };
 
+// Installs the program's facts for every checker without facts of its own
+// (null: the built-in ones) and returns what was installed.
+IVersionFacts* SetVersionFacts(IVersionFacts* facts);
+
 class CVersionChecker final : public IWebRequestZupWrapperText {
 public:
     static CVersionChecker& GetInstance();
-    // Null: the program's wrapper and the built-in facts.
+    // Null: the program's wrapper and the installed facts.
     explicit CVersionChecker(CWebRequestZupWrapper* wrapper = nullptr, IVersionFacts* facts = nullptr);
     ~CVersionChecker();
     CVersionChecker(const CVersionChecker&) = delete;
     CVersionChecker& operator=(const CVersionChecker&) = delete;
-
-    // Installs `facts` (null: the built-in ones); the object outlives its use.
-    void SetFacts(IVersionFacts* facts);
 
     bool CheckVersion(int32_t reason, const std::string& userName, IVersionCheckerCheck* handler, uintptr_t context,
                       CVersionCheckRequest*& request);
@@ -133,6 +134,7 @@ private:
     // True when `record` ended.
     bool Outdated(CVersionCheckRequest& record, const CNewFile& file);
     void End(CVersionCheckRequest* record);
+    IVersionFacts& Facts();
 
     CWebRequestZupWrapper* m_pWrapper;
     IVersionFacts* m_pFacts;
