@@ -168,6 +168,8 @@ talmo_module(ui/shell DEPS talmo::countries talmo::audio_codecs talmo::platform_
 find_package(pugixml REQUIRED)
 # (the library alone: minizip's include folder would shadow system headers such as crypt.h)
 find_library(TALMO_MINIZIP_LIBRARY minizip REQUIRED)
+# The live update unpacks zipped update files.
+target_link_libraries(talmo_account PUBLIC ${TALMO_MINIZIP_LIBRARY} z OpenSSL::Crypto)
 talmo_module(ui/skin DEPS talmo::framework_core talmo::platform_gdi talmo::platform_win talmo::platform_sync
                           talmo::platform_text talmo::platform_bytes pugixml::pugixml ${TALMO_MINIZIP_LIBRARY} z
                      EXCLUDE ui/skin/dialog)

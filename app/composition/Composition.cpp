@@ -9,6 +9,7 @@
 #include "app/composition/KernelWiring.h"
 #include "app/composition/Parameters.h"
 #include "app/composition/ReportsWiring.h"
+#include "app/composition/UpdateWiring.h"
 #include "audio/codecs/AudioTrace.h"
 #include "calls/CallTexts.h"
 #include "framework/configuration/Configuration.h"
@@ -308,6 +309,10 @@ struct CComposition::CInstalled {
                                                      theTranslator().TranslateText(text);
                                                      return text;
                                                  }};
+
+    // The version check reads the installed files through the shell.
+    CShellVersionFacts versionFacts;
+    CSeamGuard<VersionChecker::IVersionFacts*> versionFactsSeam{&VersionChecker::SetVersionFacts, &versionFacts};
 
     CConfigurationModule configuration;
     CNetworkStorageModule networkStorage;

@@ -29,6 +29,9 @@ struct TAccount {
     int64_t m_balance = 0;  // in cents
     std::vector<std::string> m_numbers;
     std::vector<std::string> m_contacts;
+    // Verification: numbers a code went to, and numbers verified since start.
+    std::vector<std::string> m_codesSent;
+    std::vector<std::string> m_verifiedNumbers;
 };
 
 struct TServiceConfig {

@@ -26,6 +26,7 @@
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 #include "tools/testservice/UserServerAnswers.h"
+#include "tools/testservice/VerificationAnswers.h"
 #include "zup/Zl1.h"
 
 namespace testservice {
@@ -1127,6 +1128,13 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
                 AnswerConnectionServerRequest(message, client.m_user, account->second, answer, note);
             Log(answerType == 0 ? "drop" : "note", type, client.m_session, client.m_user, note);
             if (answerType != 0) SendToClient(client, answer, answerType);
+            break;
+        }
+        case 806: {  // the verification server
+            std::string note;
+            const bool answered = AnswerVerificationRequest(message, client.m_user, account->second, answer, note);
+            Log(answered ? "note" : "drop", type, client.m_session, client.m_user, note);
+            if (answered) SendToClient(client, answer, 806);
             break;
         }
         case 20:

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 namespace testservice {
@@ -150,6 +151,16 @@ void CWebPages::Answer(SSL* ssl, int fd, const std::string& method, const std::s
         WriteAll(ssl, Head(200, "Content-Length: " + std::to_string(a) + "\r\n") + Pattern(b));
     } else if (std::sscanf(path.c_str(), "/bytes/%u", &a) == 1 && a <= (64u << 20)) {
         WriteAll(ssl, WithLength(200, Pattern(a)));
+    } else if (!m_site.empty() && path.rfind("/latestversion.aspx?", 0) == 0) {
+        AnswerVersionPage(ssl, path.substr(path.find('?') + 1));
+    } else if (!m_site.empty() && path.rfind("/update/", 0) == 0 && path.size() > 8 &&
+               path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_", 8) ==
+                   std::string::npos &&
+               path.find("..") == std::string::npos) {
+        std::ifstream file(m_site + "/" + path.substr(8), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        WriteAll(ssl, file ? WithLength(200, bytes.str()) : WithLength(404, "not found\n"));
     } else if (path == "/hold") {
         WriteAll(ssl, Head(200, "Content-Length: 100\r\n") + "first\n");
         // Until the client goes or the service ends.
@@ -161,6 +172,21 @@ void CWebPages::Answer(SSL* ssl, int fd, const std::string& method, const std::s
     } else {
         WriteAll(ssl, WithLength(404, "not found\n"));
     }
+}
+
+void CWebPages::AnswerVersionPage(SSL* ssl, const std::string& query) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::ofstream(m_site + "/latestversion.requests", std::ios::app) << query << "\n";
+    }
+    std::ifstream page(m_site + "/latestversion.txt", std::ios::binary);
+    if (!page) {
+        WriteAll(ssl, WithLength(404, "not found\n"));
+        return;
+    }
+    std::ostringstream text;
+    text << page.rdbuf();
+    WriteAll(ssl, WithLength(200, text.str()));
 }
 
 }  // namespace testservice

@@ -11,6 +11,13 @@
 //   GET  /hold            length 100, "first\n", then nothing until the
 //                         client goes (or the service ends)
 //   POST /echo            the body back, with its length
+// With a site folder (SetSiteFolder):
+//   GET  /latestversion.aspx?QUERY
+//                         the version page: the folder's "latestversion.txt";
+//                         QUERY is appended as a line to its
+//                         "latestversion.requests"
+//   GET  /update/NAME     the folder's file NAME (letters, digits, ".", "-"
+//                         and "_" only), with its length
 // Anything else is 404.
 #include <openssl/ssl.h>
 
@@ -31,12 +38,17 @@ public:
     bool Start(const std::string& address, const std::string& certificate, const std::string& key, std::string& error);
     void Stop();
     uint16_t GetPort() const { return m_port; }
+    // Before Start.
+    void SetSiteFolder(const std::string& folder) { m_site = folder; }
 
 private:
     void Accept();
     void Serve(int fd);
     void Answer(SSL* ssl, int fd, const std::string& method, const std::string& path, const std::string& body);
 
+    void AnswerVersionPage(SSL* ssl, const std::string& query);
+
+    std::string m_site;
     SSL_CTX* m_context = nullptr;
     int m_listener = -1;
     int m_wake[2] = {-1, -1};

@@ -1,5 +1,5 @@
 // talmo-testservice: the local test service on loopback.
-//   talmo-testservice [--config FILE] [--address A] [--cert PEM --key PEM]
+//   talmo-testservice [--config FILE] [--address A] [--cert PEM --key PEM] [--site FOLDER]
 // Prints the ports as one JSON line, then one JSON line per message. TLS is
 // served with the given certificate chain and key, and so are the web pages
 // (WebPages.h; their port is "web"). Scenario commands come on
@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     std::string configPath = TALMO_TESTSERVICE_DEFAULT_CONFIG;
     testservice::TServiceOptions options;
     options.m_commandInput = STDIN_FILENO;
+    std::string site;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--config" && i + 1 < argc)
@@ -32,8 +33,11 @@ int main(int argc, char** argv) {
             options.m_certificateFile = argv[++i];
         else if (arg == "--key" && i + 1 < argc)
             options.m_keyFile = argv[++i];
+        else if (arg == "--site" && i + 1 < argc)
+            site = argv[++i];
         else {
-            std::cerr << "usage: talmo-testservice [--config FILE] [--address A] [--cert PEM --key PEM]\n";
+            std::cerr
+                << "usage: talmo-testservice [--config FILE] [--address A] [--cert PEM --key PEM] [--site FOLDER]\n";
             return 2;
         }
     }
@@ -68,6 +72,7 @@ int main(int argc, char** argv) {
     // The web pages over HTTPS, with the service's certificate.
     testservice::CWebPages web;
     std::string ports = service.PortsLine();
+    web.SetSiteFolder(site);
     if (!options.m_certificateFile.empty()) {
         if (!web.Start(options.m_address, options.m_certificateFile, options.m_keyFile, error)) {
             std::cerr << "talmo-testservice: " << error << "\n";

@@ -1,0 +1,267 @@
+#include "account/update/UpdateFile.h"
+
+#include <fcntl.h>
+#include <minizip/unzip.h>
+#include <openssl/evp.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "account/StoredAccount.h"
+#include "framework/core/sync/Synchronization.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/registry/Registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The project's update key (the public half).
+constexpr const char* kBuiltInUpdateKey = "bd6896deb79918d9480fa8788b6b92b37fa8d88be8f4c97ccfa419df18995bcc";
+
+bool FromHex(const std::string& hex, std::string& bytes) {
+    if (hex.size() % 2 != 0) return false;
+    bytes.clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        unsigned value = 0;
+        if (std::sscanf(hex.c_str() + i, "%2x", &value) != 1 || !std::isxdigit(static_cast<unsigned char>(hex[i])) ||
+            !std::isxdigit(static_cast<unsigned char>(hex[i + 1])))
+            return false;
+        bytes += static_cast<char>(value);
+    }
+    return true;
+}
+
+bool VerifySignature(const std::string& text, const std::string& signature, const std::string& key) {
+    if (key.size() != 32 || signature.size() != 64) return false;
+    EVP_PKEY* pkey = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                                 reinterpret_cast<const unsigned char*>(key.data()), key.size());
+    if (pkey == nullptr) return false;
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    const bool ok =
+        context != nullptr && EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, pkey) == 1 &&
+        EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                         reinterpret_cast<const unsigned char*>(text.data()), text.size()) == 1;
+    EVP_MD_CTX_free(context);
+    EVP_PKEY_free(pkey);
+    return ok;
+}
+
+// The size and SHA-256 of a file; false when it cannot be read.
+bool HashFile(const std::string& path, uint64_t& size, std::array<uint8_t, 32>& digest) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    bool ok = context != nullptr && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
+    size = 0;
+    char buffer[65536];
+    while (ok && file) {
+        file.read(buffer, sizeof buffer);
+        const std::streamsize got = file.gcount();
+        size += static_cast<uint64_t>(got);
+        ok = got == 0 || EVP_DigestUpdate(context, buffer, static_cast<size_t>(got)) == 1;
+    }
+    unsigned int length = 0;
+    ok = ok && file.eof() && EVP_DigestFinal_ex(context, digest.data(), &length) == 1 && length == 32;
+    EVP_MD_CTX_free(context);
+    return ok;
+}
+
+bool Exists(const std::string& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+// Renames without replacing what is at `to`.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+// The member `name` (case ignored) of the archive at `path`, at most `limit` bytes.
+bool UnzipMember(const std::string& path, const std::string& name, uint64_t limit, std::string& bytes) {
+    unzFile archive = unzOpen64(path.c_str());
+    if (archive == nullptr) return false;
+    bool ok = unzLocateFile(archive, name.c_str(), 2) == UNZ_OK;
+    unz_file_info64 info{};
+    ok = ok && unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
+         info.uncompressed_size <= limit;
+    if (ok && unzOpenCurrentFile(archive) == UNZ_OK) {
+        bytes.assign(static_cast<size_t>(info.uncompressed_size), '\0');
+        size_t at = 0;
+        int got = 0;
+        while (at < bytes.size() &&
+               (got = unzReadCurrentFile(archive, bytes.data() + at,
+                                         static_cast<unsigned>(std::min<size_t>(bytes.size() - at, 1u << 20)))) > 0)
+            at += static_cast<size_t>(got);
+        char extra = 0;
+        // All of it, nothing more, and the checksum right (checked on close).
+        ok = at == bytes.size() && unzReadCurrentFile(archive, &extra, 1) == 0;
+        ok = unzCloseCurrentFile(archive) == UNZ_OK && ok;
+    } else {
+        ok = false;
+    }
+    unzClose(archive);
+    return ok;
+}
+
+}  // namespace
+
+CManifestFetch::CManifestFetch(CWebRequestZupWrapper& wrapper, CUpdateManifest& manifest, std::string publicKey)
+    : m_wrapper(wrapper), m_manifest(manifest), m_csPublicKey(std::move(publicKey)) {}
+
+CManifestFetch::~CManifestFetch() {
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    if (m_bPending) m_wrapper.CancelRequest(m_uiRequest);
+}
+
+bool CManifestFetch::Start(const std::string& url, TDone done) {
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    if (m_bPending || url.rfind("https://", 0) != 0) return false;
+    m_csUrl = url;
+    m_done = std::move(done);
+    m_bSignature = false;
+    m_csText.clear();
+    m_csSignature.clear();
+    m_bPending = m_wrapper.RequestText(url, this, nullptr, m_uiRequest);
+    return m_bPending;
+}
+
+void CManifestFetch::OnRequestFailed(void*, uintptr_t, const std::string&) {
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    Finish(false);
+}
+
+void CManifestFetch::OnTextLine(void*, uintptr_t, const std::string& line) {
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    if (m_bSignature)
+        m_csSignature += line;
+    else
+        m_csText += line + "\n";
+}
+
+void CManifestFetch::OnTextComplete(void*, uintptr_t) {
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    if (!m_bSignature) {
+        m_bSignature = true;
+        if (!m_wrapper.RequestText(m_csUrl + ".sig", this, nullptr, m_uiRequest)) Finish(false);
+        return;
+    }
+    std::string signature;
+    Finish(FromHex(m_csSignature, signature) && m_manifest.Load(m_csText, signature, m_csPublicKey));
+}
+
+void CManifestFetch::Finish(bool loaded) {
+    m_bPending = false;
+    if (m_done) m_done(loaded);
+}
+
+std::string GetUpdatePublicKey() {
+    std::string hex;
+    platform::registry::Key key;
+    std::string bytes;
+    if (platform::registry::Key::Open(platform::registry::Hive::CurrentUser, account::ProfileKey("Settings"), key) ==
+            platform::registry::Error::Ok &&
+        key.QueryString("UpdatePublicKey", hex) == platform::registry::Error::Ok && hex.size() == 64 &&
+        FromHex(hex, bytes))
+        return bytes;
+    FromHex(kBuiltInUpdateKey, bytes);
+    return bytes;
+}
+
+bool CUpdateManifest::Load(const std::string& text, const std::string& signature, const std::string& publicKey) {
+    m_entries.clear();
+    if (!VerifySignature(text, signature, publicKey.empty() ? GetUpdatePublicKey() : publicKey)) return false;
+    std::map<std::string, TEntry> entries;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty()) continue;
+        const size_t first = line.find(' ');
+        const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+        if (second == std::string::npos) return false;
+        std::string digest;
+        TEntry entry;
+        const std::string size = line.substr(first + 1, second - first - 1);
+        if (first != 64 || !FromHex(line.substr(0, 64), digest) || size.empty() ||
+            size.find_first_not_of("0123456789") != std::string::npos || size.size() > 12)
+            return false;
+        entry.m_size = std::stoull(size);
+        std::copy(digest.begin(), digest.end(), entry.m_sha256.begin());
+        if (!entries.emplace(line.substr(second + 1), entry).second) return false;
+    }
+    m_entries = std::move(entries);
+    return true;
+}
+
+const CUpdateManifest::TEntry* CUpdateManifest::Find(const std::string& name) const {
+    const auto found = m_entries.find(name);
+    return found == m_entries.end() ? nullptr : &found->second;
+}
+
+std::optional<std::string> ResolveInstallPath(const std::string& folder, const std::string& name) {
+    if (name.empty() || folder.empty()) return std::nullopt;
+    const fs::path relative(name);
+    if (relative.is_absolute() || relative.has_root_name()) return std::nullopt;
+    for (const fs::path& part : relative)
+        if (part == "..") return std::nullopt;
+    std::error_code error;
+    const fs::path base = fs::weakly_canonical(fs::path(folder), error);
+    if (error) return std::nullopt;
+    const fs::path resolved = fs::weakly_canonical(base / relative, error);
+    if (error) return std::nullopt;
+    const auto [end, unused] = std::mismatch(base.begin(), base.end(), resolved.begin(), resolved.end());
+    if (end != base.end() || resolved == base) return std::nullopt;
+    return folder + name;
+}
+
+bool IsFolderWritable(const std::string& folder) { return !folder.empty() && ::access(folder.c_str(), W_OK) == 0; }
+
+std::optional<std::string> CUpdateFile::Target() const {
+    if (m_pEntry == nullptr || !IsFolderWritable(m_csFolder)) return std::nullopt;
+    return ResolveInstallPath(m_csFolder, m_pEntry->m_csName);
+}
+
+bool CUpdateFile::ExtractNew() {
+    if (!m_bZipped) return true;
+    const std::optional<std::string> target = Target();
+    if (!target) return false;
+    const CUpdateManifest::TEntry* offered = m_pManifest != nullptr ? m_pManifest->Find(m_pEntry->m_csName) : nullptr;
+    if (offered == nullptr) return false;
+    const uint64_t limit = std::min<uint64_t>(offered->m_size, kMaxUpdateFileSize);
+    std::string bytes;
+    if (!UnzipMember(*target + ".new", m_pEntry->m_csName, limit, bytes) || bytes.size() != offered->m_size)
+        return false;
+    platform::files::CAtomicFileWriter writer;
+    return writer.Begin(*target + ".new") == 0 && writer.Write(bytes) && writer.Commit() == 0;
+}
+
+bool CUpdateFile::DeleteOld() {
+    const std::optional<std::string> target = Target();
+    if (!target) return false;
+    const std::string old = *target + ".old";
+    if (!Exists(old)) return true;
+    return ::unlink(old.c_str()) == 0;
+}
+
+bool CUpdateFile::MoveToOld() {
+    const std::optional<std::string> target = Target();
+    if (!target) return false;
+    if (!Exists(*target)) return true;
+    return RenameNoReplace(*target, *target + ".old");
+}
+
+bool CUpdateFile::MoveNewInPlace() {
+    const std::optional<std::string> target = Target();
+    if (!target || m_pManifest == nullptr) return false;
+    const CUpdateManifest::TEntry* offered = m_pManifest->Find(m_pEntry->m_csName);
+    uint64_t size = 0;
+    std::array<uint8_t, 32> digest{};
+    if (offered == nullptr || !HashFile(*target + ".new", size, digest) || size != offered->m_size ||
+        digest != offered->m_sha256)
+        return false;
+    return RenameNoReplace(*target + ".new", *target);
+}

@@ -1,0 +1,297 @@
+// Update files put in place: zips made by `zip`, a manifest signed with a key
+// pair of the test's own, the old copy and the download beside the target.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <condition_variable>
+#include <mutex>
+#include <regex>
+
+#include "account/update/UpdateFile.h"
+#include "framework/connections/web/WebRequestSession.h"
+#include "tests/support/Home.h"
+#include "tests/support/Process.h"
+#include "tests/tools/testservice/ServiceClient.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+void WriteText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Hex(const unsigned char* bytes, size_t length) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < length; ++i) {
+        out += kHex[bytes[i] >> 4];
+        out += kHex[bytes[i] & 15];
+    }
+    return out;
+}
+
+// An Ed25519 key pair that signs manifests.
+class CKeyPair {
+public:
+    CKeyPair() {
+        EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+        EXPECT_TRUE(context != nullptr && EVP_PKEY_keygen_init(context) == 1 && EVP_PKEY_keygen(context, &m_key) == 1);
+        EVP_PKEY_CTX_free(context);
+    }
+    ~CKeyPair() { EVP_PKEY_free(m_key); }
+    std::string Public() const {
+        unsigned char raw[32];
+        size_t length = sizeof raw;
+        EXPECT_EQ(EVP_PKEY_get_raw_public_key(m_key, raw, &length), 1);
+        return std::string(reinterpret_cast<char*>(raw), length);
+    }
+    std::string Sign(const std::string& text) const {
+        unsigned char signature[64];
+        size_t length = sizeof signature;
+        EVP_MD_CTX* context = EVP_MD_CTX_new();
+        EXPECT_EQ(EVP_DigestSignInit(context, nullptr, nullptr, nullptr, m_key), 1);
+        EXPECT_EQ(EVP_DigestSign(context, signature, &length, reinterpret_cast<const unsigned char*>(text.data()),
+                                 text.size()),
+                  1);
+        EVP_MD_CTX_free(context);
+        return std::string(reinterpret_cast<char*>(signature), length);
+    }
+
+private:
+    EVP_PKEY* m_key = nullptr;
+};
+
+std::string HexOf(const std::string& bytes) {
+    return Hex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+// The manifest line of `content` under `name`.
+std::string Line(const std::string& name, const std::string& content) {
+    unsigned char digest[32];
+    unsigned int length = 0;
+    EVP_Digest(content.data(), content.size(), digest, &length, EVP_sha256(), nullptr);
+    return Hex(digest, length) + " " + std::to_string(content.size()) + " " + name + "\n";
+}
+
+class UpdateFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_home.Made());
+        m_install = m_home.Path() / "install";
+        fs::create_directories(m_install);
+    }
+    // The record of `name`, checked against a manifest of `lines`.
+    CUpdateFile& File(const std::string& name, const std::string& lines, bool zipped) {
+        EXPECT_TRUE(m_manifest.Load(lines, m_keys.Sign(lines), m_keys.Public()));
+        m_file.m_pEntry = std::make_unique<VersionChecker::CNewFile>();
+        m_file.m_pEntry->m_csName = name;
+        m_file.m_bZipped = zipped;
+        m_file.m_csFolder = m_install.string() + "/";
+        m_file.m_pManifest = &m_manifest;
+        return m_file;
+    }
+    // A zip made by `zip` holding `member` with `content`, as the download of `name`.
+    void ZipDownload(const std::string& name, const std::string& member, const std::string& content) {
+        const fs::path staging = m_home.Path() / "staging";
+        fs::remove_all(staging);
+        WriteText(staging / member, content);
+        const std::string command = "cd '" + staging.string() + "' && zip -q -X archive.zip '" + member + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        fs::copy_file(staging / "archive.zip", m_install / (name + ".new"), fs::copy_options::overwrite_existing);
+    }
+    // The four steps in order, up to the first that fails: how many succeeded.
+    int Run(CUpdateFile& file) {
+        if (!file.ExtractNew()) return 0;
+        if (!file.DeleteOld()) return 1;
+        if (!file.MoveToOld()) return 2;
+        if (!file.MoveNewInPlace()) return 3;
+        return 4;
+    }
+
+    testsupport::TemporaryFolder m_home{"talmo-update"};
+    fs::path m_install;
+    CKeyPair m_keys;
+    CUpdateManifest m_manifest;
+    CUpdateFile m_file;
+};
+
+TEST_F(UpdateFiles, FirstInstallOfAPlainFile) {
+    WriteText(m_install / "new.bin.new", "version 2");
+    EXPECT_EQ(Run(File("new.bin", Line("new.bin", "version 2"), false)), 4);
+    EXPECT_EQ(ReadText(m_install / "new.bin"), "version 2");
+    EXPECT_FALSE(fs::exists(m_install / "new.bin.new"));
+    EXPECT_FALSE(fs::exists(m_install / "new.bin.old"));
+}
+
+TEST_F(UpdateFiles, AZippedUpdateRemovesTheOldCopyOfTheLastOne) {
+    WriteText(m_install / "sub/app.bin", "version 1");
+    WriteText(m_install / "sub/app.bin.old", "version 0");
+    ZipDownload("sub/app.bin", "sub/app.bin", "version 2");
+    EXPECT_EQ(Run(File("sub/app.bin", Line("sub/app.bin", "version 2"), true)), 4);
+    EXPECT_EQ(ReadText(m_install / "sub/app.bin"), "version 2");
+    EXPECT_EQ(ReadText(m_install / "sub/app.bin.old"), "version 1");
+    EXPECT_FALSE(fs::exists(m_install / "sub/app.bin.new"));
+}
+
+TEST_F(UpdateFiles, ALockedOldCopyStopsBeforeTheTargetIsTouched) {
+    WriteText(m_install / "app.bin", "version 1");
+    WriteText(m_install / "app.bin.old/in use", "held");  // cannot be deleted
+    WriteText(m_install / "app.bin.new", "version 2");
+    EXPECT_EQ(Run(File("app.bin", Line("app.bin", "version 2"), false)), 1);
+    EXPECT_EQ(ReadText(m_install / "app.bin"), "version 1");
+}
+
+TEST_F(UpdateFiles, DownloadsThatDoNotMatchStop) {
+    struct Case {
+        const char* what;
+        const char* member;
+        std::string zipped;    // the member's content; empty: a plain download
+        std::string plain;     // the plain download
+        std::string manifest;  // for "app.bin"
+        int steps;             // how many succeed
+    };
+    const Case cases[] = {
+        {"the member has another name", "other/app.bin", "version 2", "", Line("app.bin", "version 2"), 0},
+        {"the member is larger than offered", "app.bin", "version 2 and more", "", Line("app.bin", "version 2"), 0},
+        {"the member is smaller than offered", "app.bin", "v2", "", Line("app.bin", "version 2"), 0},
+        {"the manifest does not name it", "app.bin", "version 2", "", Line("other.bin", "version 2"), 0},
+        {"another hash of the same size", "", "", "version 3", Line("app.bin", "version 2"), 3},
+        {"another size", "", "", "version 22", Line("app.bin", "version 2"), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_install);
+        WriteText(m_install / "app.bin", "version 1");
+        if (c.zipped.empty())
+            WriteText(m_install / "app.bin.new", c.plain);
+        else
+            ZipDownload("app.bin", c.member, c.zipped);
+        EXPECT_EQ(Run(File("app.bin", c.manifest, !c.zipped.empty())), c.steps);
+        EXPECT_FALSE(fs::exists(m_install / "app.bin") && ReadText(m_install / "app.bin") != "version 1");
+    }
+}
+
+TEST_F(UpdateFiles, NamesOutsideTheFolderAreRefused) {
+    fs::create_directory_symlink(m_home.Path(), m_install / "link");
+    for (const std::string name : {"../escape.bin", "/tmp/escape.bin", "link/escape.bin", "sub/../../escape.bin"}) {
+        SCOPED_TRACE(name);
+        CUpdateFile& file = File(name, Line(name, "x"), false);
+        EXPECT_FALSE(file.DeleteOld());
+        EXPECT_FALSE(file.MoveToOld());
+        EXPECT_FALSE(file.MoveNewInPlace());
+        EXPECT_FALSE(ResolveInstallPath(m_install.string() + "/", name));
+    }
+    EXPECT_EQ(ResolveInstallPath(m_install.string() + "/", "sub/a.bin"), m_install.string() + "/sub/a.bin");
+    EXPECT_FALSE(IsFolderWritable((m_home.Path() / "missing").string()));
+}
+
+TEST_F(UpdateFiles, OnlyAManifestSignedByTheKeyLoads) {
+    const std::string text = Line("a.bin", "a") + Line("b.bin", "b");
+    CKeyPair other;
+    CUpdateManifest manifest;
+    EXPECT_TRUE(manifest.Load(text, m_keys.Sign(text), m_keys.Public()));
+    ASSERT_NE(manifest.Find("b.bin"), nullptr);
+    EXPECT_EQ(manifest.Find("b.bin")->m_size, 1u);
+    EXPECT_EQ(manifest.Find("c.bin"), nullptr);
+
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string signature;
+    };
+    const std::string bad = "zz" + Line("a.bin", "a").substr(2);
+    const Case cases[] = {
+        {"another key's signature", text, other.Sign(text)},
+        {"a changed text", text + Line("c.bin", "c"), m_keys.Sign(text)},
+        {"no signature", text, ""},
+        {"a malformed digest", bad, m_keys.Sign(bad)},
+        {"a line without a size", "abc a.bin\n", m_keys.Sign("abc a.bin\n")},
+        {"a name twice", text + Line("a.bin", "a"), m_keys.Sign(text + Line("a.bin", "a"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(manifest.Load(c.text, c.signature, m_keys.Public()));
+        EXPECT_EQ(manifest.Find("a.bin"), nullptr);
+    }
+    // Without a key of its own, the manifest is checked with the update key.
+    EXPECT_FALSE(manifest.Load(text, m_keys.Sign(text)));
+    EXPECT_EQ(GetUpdatePublicKey().size(), 32u);
+}
+
+// The manifest and its signature from the test service's site over https.
+TEST(UpdateManifestFetch, OnlyASignedManifestOverHttpsLoads) {
+    testsupport::TemporaryFolder home{"talmo-manifest"};
+    ASSERT_TRUE(home.Made());
+    ASSERT_TRUE(servicetest::Certificates::Get().Ready());
+    testsupport::ScopedEnvironment environment;
+    environment.Set("SSL_CERT_FILE", servicetest::Certificates::Get().Ca());
+    environment.Set("TALMO_HOME", home.Path().string());
+    const fs::path site = home.Path() / "site";
+    fs::create_directories(site);
+    testsupport::SpawnedProgram service;
+    const fs::path output = home.Path() / "service.out";
+    ASSERT_TRUE(service.Start({TALMO_TESTSERVICE, "--cert", servicetest::Certificates::Get().Cert(), "--key",
+                               servicetest::Certificates::Get().Key(), "--site", site.string()},
+                              output));
+    std::smatch port;
+    const std::string first = testsupport::FirstLineOf(output, servicetest::kWait);
+    ASSERT_TRUE(std::regex_search(first, port, std::regex(R"("web":(\d+))"))) << first;
+    const std::string base = "https://127.0.0.1:" + port[1].str() + "/update/";
+
+    CKeyPair keys, other;
+    const std::string text = Line("a.bin", "a") + Line("sub/b.bin", "bb");
+    const std::string good = HexOf(keys.Sign(text)), forged = HexOf(other.Sign(text));
+    WriteText(site / "good.txt", text);
+    WriteText(site / "good.txt.sig", good + "\n");
+    WriteText(site / "forged.txt", text);
+    WriteText(site / "forged.txt.sig", forged + "\n");
+    WriteText(site / "unsigned.txt", text);
+
+    Tav::CWebRequestSession direct;
+    CWebRequestZupWrapper wrapper{nullptr, &direct};
+    struct Case {
+        std::string url;
+        bool starts;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {base + "good.txt", true, true},
+        {base + "forged.txt", true, false},
+        {base + "unsigned.txt", true, false},
+        {"http://127.0.0.1:" + port[1].str() + "/update/good.txt", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        CUpdateManifest manifest;
+        CManifestFetch fetch(wrapper, manifest, keys.Public());
+        std::mutex mutex;
+        std::condition_variable changed;
+        int calls = 0;
+        bool loaded = false;
+        const bool started = fetch.Start(c.url, [&](bool result) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++calls;
+            loaded = result;
+            changed.notify_all();
+        });
+        ASSERT_EQ(started, c.starts);
+        if (!started) continue;
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, servicetest::kWait, [&] { return calls > 0; }));
+        EXPECT_EQ(loaded, c.loaded);
+        EXPECT_EQ(manifest.Find("sub/b.bin") != nullptr, c.loaded);
+    }
+    direct.Exit(20000);
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+// The verification requests against the real test service on loopback: the
+// kernel sends through a route that enciphers for the service, and the
+// service's answers come back through the kernel's dispatch.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <regex>
+
+#include "account/verification/VerificationTasks.h"
+#include "framework/core/sync/Synchronization.h"
+#include "tests/support/Process.h"
+#include "tests/tools/testservice/ServiceClient.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace V = Task::Verification;
+using Msg = CVoipSignalingMessageV2;
+using Heard = std::vector<std::string>;
+
+const std::string kError0 = "(Error 0).";
+
+// The server route of a logged-on client of the service.
+class ServiceRouter final : public IKernelRouter {
+public:
+    explicit ServiceRouter(servicetest::ServiceClient& client) : m_client(client) {}
+    bool Init(const char*, CKernel*) override { return true; }
+    void Shutdown() override {}
+    void SetEncryption(CSignalingEncryption*) override {}
+    int32_t GetConnectionMethod() override { return 0; }
+    bool SendMessage(const uint8_t* data, uint32_t length, bool encrypt, int32_t&, int32_t callId) override {
+        if (callId != -1) return false;
+        m_client.SendEncoded(data, length, encrypt);
+        ++m_sent;
+        return true;
+    }
+    IKernelSlot* GetSlot(int32_t) override { return nullptr; }
+    int32_t GetCallIdsInUse() override { return 0; }
+    int32_t FindCallIdByServerCallId(int32_t) override { return -1; }
+    int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1&, int32_t) override { return -1; }
+    void ReleaseCallId(int32_t) override {}
+    bool AcceptInboundSession(const Msg&, platform::win::HWND, uint32_t, bool) override { return false; }
+
+    int m_sent = 0;
+
+private:
+    servicetest::ServiceClient& m_client;
+};
+
+// Every callback as text; callbacks may come on the timer thread.
+class Client final : public V::IGetVerifiedNumbers,
+                     public V::IVerificationSms,
+                     public V::IVerificationNarrator,
+                     public V::IVerificationValidate {
+public:
+    void OnVerifiedNumbers(const std::vector<std::string>& numbers) override {
+        std::string text = "numbers";
+        for (const std::string& number : numbers) text += " " + number;
+        Add(text);
+    }
+    void OnNoVerifiedNumbers() override { Add("no numbers"); }
+    void OnVerifiedNumbersFailed(const std::string& text) override { Add("numbers failed: " + text); }
+    void OnSmsSent() override { Add("sms sent"); }
+    void OnSmsFailed(const std::string& text) override { Add("sms failed: " + text); }
+    void OnCallEnded() override { Add("call ended"); }
+    void OnCallFailed(const std::string& text) override { Add("call failed: " + text); }
+    void OnValidated() override { Add("validated"); }
+    void OnValidationFailed(const std::string& text) override { Add("validation failed: " + text); }
+
+    Heard Take() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::exchange(m_heard, {});
+    }
+    bool WaitForOne() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, servicetest::kWait, [this] { return !m_heard.empty(); });
+    }
+
+private:
+    void Add(const std::string& text) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_heard.push_back(text);
+        m_changed.notify_all();
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    Heard m_heard;
+};
+
+class VerificationWithService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path output = m_home.Path() / "service.out";
+        ASSERT_TRUE(m_service.Start({TALMO_TESTSERVICE}, output));
+        m_output = output;
+        const std::string first = testsupport::FirstLineOf(output, servicetest::kWait);
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(first, match, std::regex("\"udp\":([0-9]+)"))) << first;
+        m_client = std::make_unique<servicetest::ServiceClient>(static_cast<uint16_t>(std::stoi(match[1])));
+        ASSERT_TRUE(m_client->Connect());
+        Msg answer;
+        ASSERT_EQ(m_client->Logon("alice", "alice-test", answer), 1);
+        m_router = std::make_unique<ServiceRouter>(*m_client);
+        m_kernel = std::make_unique<CKernel>(m_router.get());
+        m_kernel->SetAccountUserName("alice");
+        int32_t reason = 0, code = 0;
+        ASSERT_TRUE(m_kernel->Init(nullptr, nullptr, 1, 2, 3, 4, reason, code));
+        m_kernel->SetSessionNumber(m_client->Session());
+        m_kernel->SetConnectionState(csLOGGED_ON);
+        m_previous = V::SetTaskServices({m_kernel.get(), nullptr, 60000});
+    }
+    void TearDown() override {
+        V::SetTaskServices(m_previous);
+        if (m_kernel) {
+            m_kernel->ShutdownStep4();
+            m_kernel->ShutdownStep6();
+            m_kernel->ShutdownStep7();
+        }
+        m_service.Stop();
+    }
+    // Hands the service's next verification answer to the kernel's dispatch.
+    void DeliverAnswer() {
+        Msg message;
+        ASSERT_TRUE(m_client->ReceiveType(message, 806)) << "no answer from the service";
+        m_kernel->DispatchServerMessage(message);
+    }
+    std::string ServiceLog() { return testsupport::ReadFileText(m_output); }
+
+    servicetest::TempHome m_home;
+    testsupport::SpawnedProgram m_service;
+    fs::path m_output;
+    std::unique_ptr<servicetest::ServiceClient> m_client;
+    std::unique_ptr<ServiceRouter> m_router;
+    std::unique_ptr<CKernel> m_kernel;
+    V::TTaskServices m_previous;
+    Client client;
+};
+
+enum class Kind { Numbers, Sms, Narrator, Validate };
+
+bool Start(Kind kind, const std::string& user, const std::string& number, const std::string& code, Client& client,
+           ICancelable*& task) {
+    switch (kind) {
+        case Kind::Numbers:
+            return V::RequestVerifiedNumbers(user, 175, &client, task);
+        case Kind::Sms:
+            return V::RequestSms(user, number, 175, &client, task);
+        case Kind::Narrator:
+            return V::RequestNarratorCall(user, number, 175, &client, task);
+        case Kind::Validate:
+            return V::RequestValidation(user, number, code, 175, &client, task);
+    }
+    return false;
+}
+
+TEST_F(VerificationWithService, ANumberIsVerifiedByCodeAndThenListed) {
+    struct Step {
+        Kind kind;
+        const char* number;
+        const char* code;
+        const char* heard;
+    };
+    const Step steps[] = {
+        {Kind::Numbers, "", "", "no numbers"},
+        {Kind::Validate, "+31612345678", "1234", "validation failed: Sorry the verificaton code"},  // none sent
+        {Kind::Sms, "+31612345678", "", "sms sent"},
+        {Kind::Validate, "+31612345678", "0000", "validation failed: Sorry the verificaton code"},
+        {Kind::Validate, "+31612345678", "1234", "validated"},
+        {Kind::Narrator, "+31201234567", "", "call ended"},
+        {Kind::Validate, "+31201234567", "1234", "validated"},
+        {Kind::Numbers, "", "", "numbers +31612345678 +31201234567"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.heard);
+        ICancelable* task = nullptr;
+        ASSERT_TRUE(Start(step.kind, "alice", step.number, step.code, client, task));
+        ASSERT_NE(task, nullptr);
+        DeliverAnswer();
+        const Heard heard = client.Take();
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0].rfind(step.heard, 0), 0u) << heard[0];
+    }
+    EXPECT_NE(ServiceLog().find("verification 3: +31612345678 verified"), std::string::npos);
+}
+
+TEST_F(VerificationWithService, RefusalsGiveTheTextOfTheirCode) {
+    struct Case {
+        Kind kind;
+        const char* user;
+        const char* number;
+        const char* start;  // what the one callback begins with
+        std::string end;    // and ends with
+    };
+    const Case cases[] = {
+        {Kind::Sms, "alice", "+999104", "sms failed: You have exceeded", "(Error 104)."},
+        {Kind::Narrator, "alice", "+9993", "call failed: An unknown error", kError0},  // already verified
+        {Kind::Validate, "alice", "+999109", "validation failed: An unknown error", kError0},
+        {Kind::Narrator, "alice", "+9991003", "call failed: The verification service called", "(Error 1003)."},
+        {Kind::Sms, "alice", "+998", "sms failed: An unknown error", kError0},                // no result in the reply
+        {Kind::Numbers, "bob", "", "numbers failed: An unknown server error", "(Error 2)."},  // another account
+        // Code 1 in a refusal names the number the task was given.
+        {Kind::Sms, "alice", "+9991", "sms failed: The phone number +9991 was successfully verified!", "proceed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        ICancelable* task = nullptr;
+        ASSERT_TRUE(Start(c.kind, c.user, c.number, "1234", client, task));
+        DeliverAnswer();
+        const Heard heard = client.Take();
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0].rfind(c.start, 0), 0u) << heard[0];
+        EXPECT_TRUE(heard[0].ends_with(c.end)) << heard[0];
+    }
+}
+
+TEST_F(VerificationWithService, ACancelledTaskNeverCallsItsClient) {
+    ICancelable* task = nullptr;
+    ASSERT_TRUE(V::RequestSms("alice", "+31612345678", 175, &client, task));
+    {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        task->Cancel();
+    }
+    DeliverAnswer();  // the service answers all the same; the kernel drops it
+    EXPECT_TRUE(client.Take().empty());
+    EXPECT_NE(ServiceLog().find("code sent to +31612345678"), std::string::npos);
+}
+
+TEST_F(VerificationWithService, LoggedOffNothingIsSent) {
+    m_kernel->SetConnectionState(csNULL);
+    const int sent = m_router->m_sent;
+    ICancelable* const untouched = reinterpret_cast<ICancelable*>(&client);
+    for (Kind kind : {Kind::Numbers, Kind::Sms, Kind::Narrator, Kind::Validate}) {
+        ICancelable* task = untouched;
+        EXPECT_FALSE(Start(kind, "alice", "+31612345678", "1234", client, task));
+        EXPECT_EQ(task, untouched);
+    }
+    EXPECT_EQ(m_router->m_sent, sent);
+    EXPECT_TRUE(client.Take().empty());
+}
+
+TEST_F(VerificationWithService, NoReplyWithinTheTimeoutFails) {
+    V::SetTaskServices({m_kernel.get(), nullptr, 20});
+    for (Kind kind : {Kind::Numbers, Kind::Narrator}) {
+        ICancelable* task = nullptr;
+        // The service never answers "+997..."; verified numbers time out
+        // because their answer is never handed to the kernel.
+        ASSERT_TRUE(Start(kind, "alice", "+997", "", client, task));
+        ASSERT_TRUE(client.WaitForOne());
+        const Heard heard = client.Take();
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_TRUE(heard[0].ends_with(kError0)) << heard[0];
+    }
+    EXPECT_FALSE(m_kernel->IsQueryPending(1));
+    EXPECT_FALSE(m_kernel->IsQueryPending(2));
+}
+
+TEST(VerificationTexts, ResultCodesGiveTheirTexts) {
+    struct Case {
+        int32_t code;
+        const char* number;
+        const char* text;  // the beginning
+        const char* end;
+    };
+    const Case cases[] = {
+        {1, "", "The phone number was successfully verified! Press FINISH to proceed.", "proceed."},
+        {1, "+31612345678", "The phone number +31612345678 was successfully verified!", "proceed."},
+        {2, "", "An unknown server error", "(Error 2)."},
+        {3, "", "An unknown error occured", "(Error 0)."},
+        {104, "", "You have exceeded the maximum", "(Error 104)."},
+        {108, "", "An error occured", "(Error 108)."},
+        {109, "", "An unknown error occured", "(Error 0)."},
+        {10001, "", "We are very sorry", "(Error 100001)."},
+        {100000, "", "Sorry the verificaton code", "(Error 100000)."},
+        {-1, "", "An unknown error occured", "(Error 0)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const std::string text = Task::CTaskBase::GetResultText(c.code, c.number);
+        EXPECT_EQ(text.rfind(c.text, 0), 0u) << text;
+        EXPECT_TRUE(text.ends_with(c.end)) << text;
+    }
+}
+
+}  // namespace
