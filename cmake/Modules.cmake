@@ -170,9 +170,6 @@ talmo_module(ui/controls DEPS talmo::ui_skin talmo::ui_shell talmo::settings tal
 # The settings dialogs: the direct-call number and the simple message.
 talmo_module(ui/settings DEPS talmo::ui_controls talmo::account talmo::settings talmo::protocol_crypto
                               talmo::platform_registry talmo::platform_win talmo::platform_win_dialogs)
-# The skinned dialog, which makes the skinned controls.
-talmo_module(ui/skin/dialog DEPS talmo::ui_controls talmo::ui_skin talmo::platform_gdi talmo::platform_win
-                                 talmo::platform_text)
 # Combo boxes that remember what was entered in them, and the history button.
 talmo_module(ui/history DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::platform_win talmo::platform_text)
 # The country choosers and the number entries with a country flag.
@@ -181,6 +178,10 @@ talmo_module(ui/countries DEPS talmo::ui_history talmo::ui_controls talmo::ui_sk
 # The skinned combo boxes, the date picker and the Unicode edit.
 talmo_module(ui/combos DEPS talmo::ui_countries talmo::ui_history talmo::ui_controls talmo::ui_skin talmo::countries
                             talmo::platform_gdi talmo::platform_win talmo::platform_text)
+# The skinned dialog, which makes the skinned controls.
+talmo_module(ui/skin/dialog DEPS talmo::ui_controls talmo::ui_skin talmo::platform_gdi talmo::platform_win
+                                 talmo::platform_text
+                                 talmo::ui_combos talmo::framework_connections)
 
 # The program's composition root (used by talmo and talmo-tool).
 talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_management talmo::framework_connections

@@ -254,16 +254,19 @@ CSkinDialog::TSkinElement* CSkinDialog::AttachSkinControl(int32_t type, const st
     if (type == kSkinList && key == "calllist1") type = kSkinCallHistoryList;
     const TSkinControlType* row = FindSkinControlType(type);
     const win::HWND templateControl = FindTemplateControl(m_hWnd, controlId);
-    if (row == nullptr || templateControl == nullptr) return nullptr;
+    if (row == nullptr || (templateControl == nullptr && !row->ownWindow)) return nullptr;
     TTemplateControl t;
-    t.style = win::GetWindowStyle(templateControl);
-    t.rect = WindowRectIn(templateControl, m_hWnd);
+    if (templateControl != nullptr) {
+        t.style = win::GetWindowStyle(templateControl);
+        t.exStyle = win::GetWindowExStyle(templateControl);
+        t.rect = WindowRectIn(templateControl, m_hWnd);
+        t.text = win::GetWindowText(templateControl);
+    }
     t.parent = m_hWnd;
     t.id = controlId;
-    t.text = win::GetWindowText(templateControl);
     std::unique_ptr<win::CWindow> control = row->make(t);
     if (!control) return nullptr;
-    win::DestroyWindow(templateControl);
+    if (templateControl != nullptr) win::DestroyWindow(templateControl);
     win::SetDlgCtrlID(control->m_hWnd, controlId);
     auto record = std::make_unique<TSkinElement>();
     record->type = type;
