@@ -100,9 +100,8 @@ protected:
     std::string StartService(testsupport::SpawnedProgram& service) {
         const fs::path& d = s_folder->Path();
         const fs::path out = d / ("service-" + std::to_string(++s_runs) + ".out");
-        if (!service.Start({TALMO_TESTSERVICE, "--cert", (d / "server.pem").string(), "--key",
-                            (d / "server.key").string()},
-                           out))
+        if (!service.Start(
+                {TALMO_TESTSERVICE, "--cert", (d / "server.pem").string(), "--key", (d / "server.key").string()}, out))
             return {};
         const std::string line = testsupport::FirstLineOf(out, kRealWait);
         std::smatch port;
