@@ -191,4 +191,5 @@ talmo_module(app/composition DEPS talmo::framework_configuration talmo::framewor
                                   talmo::platform_registry talmo::ui_shell talmo::audio_codecs talmo::kernel_session
                                   talmo::platform_win talmo::ui_controls
                                   talmo::settings
+                                  talmo::ui_skin_dialog
                TEST_PCH tests/app/composition/call_support.h)

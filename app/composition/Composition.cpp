@@ -40,10 +40,13 @@
 #include "framework/services/version/VersionServerModule.h"
 #include "platform/registry/Registry.h"
 #include "platform/win/X11BackEnd.h"
+#include "protocol/crypto/ProductInfo.h"
 #include "settings/Translator.h"
 #include "ui/controls/FrameworkSplash.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/TraceSink.h"
+#include "ui/skin/dialog/SkinDialog.h"
+#include "ui/skin/dialog/WebBannerFetcher.h"
 
 namespace Talmo::App {
 
@@ -307,6 +310,12 @@ struct CComposition::CInstalled {
                                                      theTranslator().TranslateText(text);
                                                      return text;
                                                  }};
+
+    // The banners of the skinned dialogs, fetched through the web session
+    // from the service's client web address.
+    ui::skin::CWebBannerFetcher bannerFetcher{Tav::CWebRequestSession::GetInstance()};
+    CSeamGuard<ui::skin::TBannerSource> bannerSource{&ui::skin::SetProgramBannerSource,
+                                                     ui::skin::TBannerSource{&bannerFetcher, GetClientUrl()}};
 
     CConfigurationModule configuration;
     CNetworkStorageModule networkStorage;

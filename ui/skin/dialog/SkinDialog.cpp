@@ -1,6 +1,7 @@
 #include "ui/skin/dialog/SkinDialog.h"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include "platform/text/Case.h"
@@ -168,9 +169,29 @@ CSkinDialog* CSkinDialog::TSkinElement::ChildView() const {
 
 // ------------------------------------------------------------- dialog
 
+namespace {
+
+std::mutex g_bannerSourceLock;
+TBannerSource g_bannerSource;  // guarded by g_bannerSourceLock
+
+TBannerSource ProgramBannerSource() {
+    const std::lock_guard<std::mutex> hold(g_bannerSourceLock);
+    return g_bannerSource;
+}
+
+}  // namespace
+
+TBannerSource SetProgramBannerSource(TBannerSource source) {
+    const std::lock_guard<std::mutex> hold(g_bannerSourceLock);
+    return std::exchange(g_bannerSource, std::move(source));
+}
+
 CSkinDialog::CSkinDialog(bool hasStatusBar)
     : CTavWnd(true), m_imageList(std::make_unique<CSkinImageV2List>()), m_hasStatusBar(hasStatusBar) {
     m_hollowBrush.CreateHollowBrush();
+    const TBannerSource banner = ProgramBannerSource();
+    m_bannerFetcher = banner.fetcher;
+    m_clientUrl = banner.clientUrl;
 }
 
 CSkinDialog::~CSkinDialog() {
