@@ -124,6 +124,7 @@ void StyleList(CSkinDialog& dialog, Element& record, const TPlacement& p) {
     (void)dialog;
     auto* list = As<controls::CSkinListCtrl>(record);
     if (list == nullptr) return;
+    list->ShowColumnHeader(record.caption);
     list->ResetColors();
     if (record.bkColor1 == record.bkColor2 && record.textColor1 == record.textColor2)
         list->SetColors(record.textColor1, record.bkColor1);

@@ -216,6 +216,7 @@ TEST_F(SkinControls, TheSkinStylesAndPlacesEachControl) {
     Template("Static", 5);
     Template("Button", 6, "Remember me");
     Template("Button", 7, "Unused");
+    Template("SysListView32", 8);
     Element* call = dialog_.AttachSkinControl(kSkinButton, "call", 1);
     Element* hangup = dialog_.AttachSkinControl(kSkinButton, "hangup", 2);
     Element* number = dialog_.AttachSkinControl(kSkinEditBox, "number", 3);
@@ -223,7 +224,8 @@ TEST_F(SkinControls, TheSkinStylesAndPlacesEachControl) {
     Element* level = dialog_.AttachSkinControl(kSkinProgress, "level", 5);
     Element* remember = dialog_.AttachSkinControl(kSkinCheck, "remember", 6);
     Element* unused = dialog_.AttachSkinControl(kSkinButton, "unused", 7);
-    for (Element* e : {call, hangup, number, list, level, remember, unused}) ASSERT_NE(e, nullptr);
+    Element* captioned = dialog_.AttachSkinControl(kSkinList, "rates", 8);
+    for (Element* e : {call, hangup, number, list, level, remember, unused, captioned}) ASSERT_NE(e, nullptr);
     auto* table = dynamic_cast<controls::CSkinListCtrl*>(list->Window());
     table->InsertColumn(0, "Name", 50);
     table->InsertColumn(1, "Number", 50);
@@ -237,6 +239,7 @@ TEST_F(SkinControls, TheSkinStylesAndPlacesEachControl) {
         <progress id="level" left="12" top="230" width="200" height="8" bkcolor1="#DDE6EE" textcolor1="#2E9E5B"
                   orientation="lr"/>
         <check id="remember" left="12" top="250" width="200" height="18" text="Keep me signed in"/>
+        <list id="rates" left="220" top="230" width="160" height="60" caption="yes"/>
       </view></skin>)"));
     dialog_.CreateSkinControls();
     Pump();
@@ -257,6 +260,10 @@ TEST_F(SkinControls, TheSkinStylesAndPlacesEachControl) {
     EXPECT_EQ(dynamic_cast<controls::CSkinCheck*>(remember->Window())->GetBkColor(), remember->bkColor1);
     EXPECT_EQ(win::GetWindowText(remember->Window()->m_hWnd), "Keep me signed in");
     EXPECT_FALSE(win::IsWindowVisible(unused->Window()->m_hWnd));  // registered, not in the skin
+
+    // A list shows its column header only when the skin gives it a caption.
+    EXPECT_NE(table->GetStyle() & win::LVS_NOCOLUMNHEADER, 0u);
+    EXPECT_EQ(dynamic_cast<controls::CSkinListCtrl*>(captioned->Window())->GetStyle() & win::LVS_NOCOLUMNHEADER, 0u);
 
     // The list's columns share its width, and scale with it.
     EXPECT_EQ(table->ColumnWidths(), (std::vector<unsigned>{200, 200}));
