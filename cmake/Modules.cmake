@@ -188,9 +188,6 @@ find_library(TALMO_XSLT_LIBRARY xslt REQUIRED)
 find_library(TALMO_XML2_LIBRARY xml2 REQUIRED)
 talmo_module(ui/chat DEPS talmo::chat talmo::ui_skin talmo::platform_gdi ${TALMO_XSLT_LIBRARY} ${TALMO_XML2_LIBRARY})
 target_include_directories(talmo_ui_chat PRIVATE /usr/include/libxml2)
-# The skinned dialog, which makes the skinned controls.
-talmo_module(ui/skin/dialog DEPS talmo::ui_controls talmo::ui_skin talmo::platform_gdi talmo::platform_win
-                                 talmo::platform_text)
 # Combo boxes that remember what was entered in them, and the history button.
 talmo_module(ui/history DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::platform_win talmo::platform_text)
 # The country choosers and the number entries with a country flag.
@@ -199,6 +196,10 @@ talmo_module(ui/countries DEPS talmo::ui_history talmo::ui_controls talmo::ui_sk
 # The skinned combo boxes, the date picker and the Unicode edit.
 talmo_module(ui/combos DEPS talmo::ui_countries talmo::ui_history talmo::ui_controls talmo::ui_skin talmo::countries
                             talmo::platform_gdi talmo::platform_win talmo::platform_text)
+# The skinned dialog, which makes the skinned controls.
+talmo_module(ui/skin/dialog DEPS talmo::ui_controls talmo::ui_skin talmo::platform_gdi talmo::platform_win
+                                 talmo::platform_text
+                                 talmo::ui_combos talmo::framework_connections)
 
 # The program's composition root (used by talmo and talmo-tool).
 talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_management talmo::framework_connections
@@ -210,4 +211,5 @@ talmo_module(app/composition DEPS talmo::framework_configuration talmo::framewor
                                   talmo::settings
                                   talmo::zup
                                   talmo::chat talmo::contacts
+                                  talmo::ui_skin_dialog
                TEST_PCH tests/app/composition/call_support.h)

@@ -41,10 +41,13 @@
 #include "framework/services/version/VersionServerModule.h"
 #include "platform/registry/Registry.h"
 #include "platform/win/X11BackEnd.h"
+#include "protocol/crypto/ProductInfo.h"
 #include "settings/Translator.h"
 #include "ui/controls/FrameworkSplash.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/TraceSink.h"
+#include "ui/skin/dialog/SkinDialog.h"
+#include "ui/skin/dialog/WebBannerFetcher.h"
 #include "zup/Zup.h"
 
 namespace Talmo::App {
@@ -313,6 +316,12 @@ struct CComposition::CInstalled {
     // The version check reads the installed files through the shell.
     CShellVersionFacts versionFacts;
     CSeamGuard<VersionChecker::IVersionFacts*> versionFactsSeam{&VersionChecker::SetVersionFacts, &versionFacts};
+
+    // The banners of the skinned dialogs, fetched through the web session
+    // from the service's client web address.
+    ui::skin::CWebBannerFetcher bannerFetcher{Tav::CWebRequestSession::GetInstance()};
+    CSeamGuard<ui::skin::TBannerSource> bannerSource{&ui::skin::SetProgramBannerSource,
+                                                     ui::skin::TBannerSource{&bannerFetcher, GetClientUrl()}};
 
     CConfigurationModule configuration;
     CNetworkStorageModule networkStorage;

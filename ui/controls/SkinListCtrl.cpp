@@ -117,6 +117,11 @@ void CSkinListCtrl::SetSelectionColors(COLORREF text, COLORREF background) {
     Changed();
 }
 
+void CSkinListCtrl::ShowColumnHeader(bool show) {
+    SetStyleBits(platform::win::LVS_NOCOLUMNHEADER, !show);
+    if (m_hWnd != nullptr) platform::win::InvalidateRect(m_hWnd, nullptr, 1);
+}
+
 void CSkinListCtrl::SetItemHeight(int height) {
     // A row is at least one pixel high: the rows are counted by dividing by it.
     m_itemHeight = height == -1 ? kDefaultItemHeight : std::max(1, height);

@@ -47,6 +47,8 @@ public:
     void SetAlternatingColors(platform::gdi::COLORREF text1, platform::gdi::COLORREF background1,
                               platform::gdi::COLORREF text2, platform::gdi::COLORREF background2);
     void SetSelectionColors(platform::gdi::COLORREF text, platform::gdi::COLORREF background);
+    // The column header is shown only when the skin asks for it.
+    void ShowColumnHeader(bool show);
     // -1 gives the default height.
     void SetItemHeight(int height);
     int GetItemHeight() const { return m_itemHeight; }

@@ -95,6 +95,25 @@ void CHtmlDraw::Clear() {
     m_laidOut = false;
 }
 
+namespace {
+
+// The target of an anchor's href value: a quoted value without its quotes
+// (what follows the closing quote is another attribute), an unquoted one up
+// to the first space.
+std::string LinkTarget(const std::string& value) {
+    const size_t start = value.find_first_not_of(" \t");
+    if (start == std::string::npos) return {};
+    const char quote = value[start];
+    if (quote == '"' || quote == '\'') {
+        const size_t end = value.find(quote, start + 1);
+        return value.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+    }
+    const size_t end = value.find_first_of(" \t", start);
+    return value.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+}  // namespace
+
 void CHtmlDraw::Parse(const std::string& text) {
     const std::string upper = Upper(text);
     auto current = std::make_unique<TPart>();
@@ -146,6 +165,7 @@ void CHtmlDraw::Parse(const std::string& text) {
             readingHref = true;
             at += 8;
         } else if (text[at] == '>' && readingHref) {
+            current->href = LinkTarget(current->href);
             readingHref = false;
             inAnchorText = true;
             at += 1;

@@ -76,7 +76,13 @@ TEST(HtmlDraw, ParsesTagsIntoParts) {
         {"a\r\nb\nc", "[a|][b|N][c|N]"},
         {"a<BR>", "[a|]"},
         {"x</B>y", "[x</B>y|]"},
-        {"<A HREF=\"q\">t</A>", "[t|LCU|href=\"q\"|c=0000FF]"},
+        // The link target is the href's value without its quotes.
+        {"<A HREF=\"q\">t</A>", "[t|LCU|href=q|c=0000FF]"},
+        {"<a href='https://x/y?a=1'>t</a>", "[t|LCU|href=https://x/y?a=1|c=0000FF]"},
+        {"<a href=https://x/y>t</a>", "[t|LCU|href=https://x/y|c=0000FF]"},
+        {"<a href=\"mailto:a@b\" target=\"_blank\">t</a>", "[t|LCU|href=mailto:a@b|c=0000FF]"},
+        {"<a href= https://x target=_top>t</a>", "[t|LCU|href=https://x|c=0000FF]"},
+        {"<a href=\"https://x>t</a>", "[t|LCU|href=https://x|c=0000FF]"},
         {"<I><U>iu</U></I>", "[iu|IU]"},
         {"<FONT FACE=x>t</FONT>", "[FACE=x>t</FONT>|]"},
         // A bare link inside formatted text keeps the text before it.
@@ -299,14 +305,20 @@ TEST_F(FakeOpener, OpensOnlyWebAndMailLinksAsOneArgument) {
 }
 
 TEST_F(FakeOpener, AClickOpensTheLinkUnderIt) {
-    Canvas c;
-    CHtmlDraw html;
-    CRect rect(0, 0, 300, 100);
-    html.Draw(&c.dc, "go <A HREF=https://example.org/>there</A>", &rect, 0);
-    const CRect there = html.GetParts()[1]->rect;
-    EXPECT_FALSE(html.ClickLink(CPoint(1, 1), true));
-    ASSERT_TRUE(html.ClickLink(CPoint(there.left + 1, there.top + 1), true));
-    EXPECT_EQ(ReadArguments(), "https://example.org/\n");
+    // Unquoted, quoted and single-quoted, the link opens as its address.
+    for (const char* text :
+         {"go <A HREF=https://example.org/>there</A>", "go <A HREF=\"https://example.org/\">there</A>",
+          "go <a href='https://example.org/'>there</a>"}) {
+        SCOPED_TRACE(text);
+        Canvas c;
+        CHtmlDraw html;
+        CRect rect(0, 0, 300, 100);
+        html.Draw(&c.dc, text, &rect, 0);
+        const CRect there = html.GetParts()[1]->rect;
+        EXPECT_FALSE(html.ClickLink(CPoint(1, 1), true));
+        ASSERT_TRUE(html.ClickLink(CPoint(there.left + 1, there.top + 1), true));
+        EXPECT_EQ(ReadArguments(), "https://example.org/\n");
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "platform/win/controls/ControlMessages.h"
+#include "ui/combos/SkinCombos.h"
+#include "ui/combos/SkinEditW.h"
 #include "ui/controls/SkinButton2.h"
 #include "ui/controls/SkinCheck.h"
 #include "ui/controls/SkinEdit.h"
@@ -14,6 +16,7 @@
 namespace ui::skin {
 
 namespace win = platform::win;
+namespace combos = ui::combos;
 namespace gdi = platform::gdi;
 using Element = CSkinDialog::TSkinElement;
 
@@ -32,6 +35,20 @@ template <typename T>
 std::unique_ptr<win::CWindow> MakeWithoutText(const TTemplateControl& t) {
     auto control = std::make_unique<T>();
     if (!control->Create(t.style, t.rect, t.parent, t.id)) return nullptr;
+    return control;
+}
+
+template <typename T>
+std::unique_ptr<win::CWindow> MakeWithExStyle(const TTemplateControl& t) {
+    auto control = std::make_unique<T>();
+    if (!control->Create(t.style, t.exStyle, t.rect, t.parent, t.id)) return nullptr;
+    return control;
+}
+
+// The Unicode edit makes its own window in the dialog.
+std::unique_ptr<win::CWindow> MakeEditW(const TTemplateControl& t) {
+    auto control = std::make_unique<combos::CSkinEditW>(t.parent);
+    if (control->m_hWnd == nullptr) return nullptr;
     return control;
 }
 
@@ -107,6 +124,7 @@ void StyleList(CSkinDialog& dialog, Element& record, const TPlacement& p) {
     (void)dialog;
     auto* list = As<controls::CSkinListCtrl>(record);
     if (list == nullptr) return;
+    list->ShowColumnHeader(record.caption);
     list->ResetColors();
     if (record.bkColor1 == record.bkColor2 && record.textColor1 == record.textColor2)
         list->SetColors(record.textColor1, record.bkColor1);
@@ -204,8 +222,33 @@ void StyleCheck(CSkinDialog& dialog, Element& record, const TPlacement& p) {
     Move(check, p);
 }
 
-// One row per element type whose control the dialog makes. The skinned
-// combo boxes, the date picker and the Unicode edits add their rows here.
+// The framed combos: colours and border, then placed.
+template <typename T>
+void StyleFramedCombo(CSkinDialog& dialog, Element& record, const TPlacement& p) {
+    (void)dialog;
+    auto* combo = As<T>(record);
+    if (combo == nullptr) return;
+    combo->SetBkColor(record.bkColor1);
+    combo->SetTextColor(record.textColor1);
+    combo->SetBorderColor(record.bkColor2);
+    Move(combo, p);
+}
+
+// The flat combo, the date picker and the Unicode edit: font and colours.
+template <typename T>
+void StyleFlat(CSkinDialog& dialog, Element& record, const TPlacement& p) {
+    auto* control = As<T>(record);
+    if (control == nullptr) return;
+    dialog.RegisterFontFile(record);
+    const std::string font = FontBytes(dialog, record);
+    control->SetSkinFont(font.empty() ? nullptr : font.data(), static_cast<uint32_t>(font.size()), record.fontName,
+                         record.fontSize);
+    control->SetBkColor(record.bkColor1);
+    control->SetTextColor(record.textColor1);
+    Move(control, p);
+}
+
+// One row per element type whose control the dialog makes.
 const TSkinControlType kSkinControlTypes[] = {
     {kSkinButton, MakeWithText<controls::CSkinButton2>, StyleButton},
     {kSkinEditBox, MakeWithText<controls::CSkinEdit>, StyleEdit},
@@ -222,6 +265,13 @@ const TSkinControlType kSkinControlTypes[] = {
     {kSkinStaticV2, MakeWithText<controls::CSkinStaticV2>, StyleStaticV2},
     {kSkinRadio, MakeWithText<controls::CSkinRadio>, StyleRadio},
     {kSkinCheck, MakeWithText<controls::CSkinCheck>, StyleCheck},
+    {kSkinComboBox, MakeWithoutText<combos::CSkinCombo>, StyleFramedCombo<combos::CSkinCombo>},
+    {kSkinCountryPrefixComboBox, MakeWithoutText<combos::CSkinCountryPrefixCombo>,
+     StyleFramedCombo<combos::CSkinCountryPrefixCombo>},
+    {kSkinComboBoxV2, MakeWithExStyle<combos::CSkinComboV2>, StyleFlat<combos::CSkinComboV2>},
+    {kSkinDateTime, MakeWithExStyle<combos::CSkinDateTimePicker>, StyleFlat<combos::CSkinDateTimePicker>},
+    {kSkinEditBoxW, MakeEditW, StyleFlat<combos::CSkinEditW>, true},
+    {kSkinTextBoxW, MakeEditW, StyleFlat<combos::CSkinEditW>, true},
 };
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace ui::skin {
 // The template control a skinned control takes the place of.
 struct TTemplateControl {
     platform::win::DWORD style = 0;
+    platform::win::DWORD exStyle = 0;
     platform::gdi::RECT rect{};  // in the dialog's client coordinates
     platform::win::HWND parent = nullptr;
     int id = 0;
@@ -30,6 +31,9 @@ struct TSkinControlType {
     // Styles and places the control of a configured record; p is where
     // the skin puts it.
     void (*style)(CSkinDialog& dialog, CSkinDialog::TSkinElement& record, const TPlacement& p);
+    // The control makes a window of its own and takes the template's id;
+    // it needs no template control.
+    bool ownWindow = false;
 };
 
 // The row of a type; null for the types the dialog makes no control for.

@@ -1,6 +1,7 @@
 #include "ui/skin/dialog/SkinDialog.h"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include "platform/text/Case.h"
@@ -168,9 +169,29 @@ CSkinDialog* CSkinDialog::TSkinElement::ChildView() const {
 
 // ------------------------------------------------------------- dialog
 
+namespace {
+
+std::mutex g_bannerSourceLock;
+TBannerSource g_bannerSource;  // guarded by g_bannerSourceLock
+
+TBannerSource ProgramBannerSource() {
+    const std::lock_guard<std::mutex> hold(g_bannerSourceLock);
+    return g_bannerSource;
+}
+
+}  // namespace
+
+TBannerSource SetProgramBannerSource(TBannerSource source) {
+    const std::lock_guard<std::mutex> hold(g_bannerSourceLock);
+    return std::exchange(g_bannerSource, std::move(source));
+}
+
 CSkinDialog::CSkinDialog(bool hasStatusBar)
     : CTavWnd(true), m_imageList(std::make_unique<CSkinImageV2List>()), m_hasStatusBar(hasStatusBar) {
     m_hollowBrush.CreateHollowBrush();
+    const TBannerSource banner = ProgramBannerSource();
+    m_bannerFetcher = banner.fetcher;
+    m_clientUrl = banner.clientUrl;
 }
 
 CSkinDialog::~CSkinDialog() {
@@ -254,16 +275,19 @@ CSkinDialog::TSkinElement* CSkinDialog::AttachSkinControl(int32_t type, const st
     if (type == kSkinList && key == "calllist1") type = kSkinCallHistoryList;
     const TSkinControlType* row = FindSkinControlType(type);
     const win::HWND templateControl = FindTemplateControl(m_hWnd, controlId);
-    if (row == nullptr || templateControl == nullptr) return nullptr;
+    if (row == nullptr || (templateControl == nullptr && !row->ownWindow)) return nullptr;
     TTemplateControl t;
-    t.style = win::GetWindowStyle(templateControl);
-    t.rect = WindowRectIn(templateControl, m_hWnd);
+    if (templateControl != nullptr) {
+        t.style = win::GetWindowStyle(templateControl);
+        t.exStyle = win::GetWindowExStyle(templateControl);
+        t.rect = WindowRectIn(templateControl, m_hWnd);
+        t.text = win::GetWindowText(templateControl);
+    }
     t.parent = m_hWnd;
     t.id = controlId;
-    t.text = win::GetWindowText(templateControl);
     std::unique_ptr<win::CWindow> control = row->make(t);
     if (!control) return nullptr;
-    win::DestroyWindow(templateControl);
+    if (templateControl != nullptr) win::DestroyWindow(templateControl);
     win::SetDlgCtrlID(control->m_hWnd, controlId);
     auto record = std::make_unique<TSkinElement>();
     record->type = type;

@@ -66,6 +66,15 @@ enum : int32_t {
 // The type an element name of the skin gives; -1 for a name that gives none.
 int32_t SkinElementType(const std::string& name);
 
+// Where the program's skinned dialogs fetch their banners from, given to
+// each dialog made while it is set; the composition sets it. Returns the
+// source set before.
+struct TBannerSource {
+    IBannerFetcher* fetcher = nullptr;
+    std::string clientUrl;
+};
+TBannerSource SetProgramBannerSource(TBannerSource source);
+
 // The system colours skinned elements start with.
 inline constexpr COLORREF kColorBtnFace = platform::gdi::RGB(240, 240, 240);
 inline constexpr COLORREF kColorWindow = platform::gdi::RGB(255, 255, 255);
@@ -185,7 +194,8 @@ public:
     const std::string& GetOfflineText() const { return m_offlineText; }
     // Where a skin's browser element fetches its banner from: the fetcher
     // (the web session) and the client web address of the service. Without
-    // a fetcher the skin makes no browser.
+    // a fetcher the skin makes no browser. A new dialog starts with the
+    // program's source.
     void SetBannerSource(IBannerFetcher* fetcher, const std::string& clientUrl);
     // The status bar with the call-quality indicator (null without one).
     ui::controls::CCustomStatusBarCtrl* GetStatusBar() const { return m_statusBar.get(); }

@@ -9,6 +9,8 @@
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/Control.h"
 #include "tests/ui/skin/SkinTestFiles.h"
+#include "ui/combos/SkinCombos.h"
+#include "ui/combos/SkinEditW.h"
 #include "ui/controls/SkinButton2.h"
 #include "ui/controls/SkinCheck.h"
 #include "ui/controls/SkinEdit.h"
@@ -27,6 +29,7 @@ using platform::gdi::RECT;
 namespace gdi = platform::gdi;
 namespace win = platform::win;
 namespace controls = ui::controls;
+namespace combos = ui::combos;
 using Element = CSkinDialog::TSkinElement;
 
 void Pump() {
@@ -103,6 +106,13 @@ TEST_F(SkinControls, EveryTypeMakesItsControlInTheTemplateControlsPlace) {
         {kSkinStaticV2, "title", "Static", kSkinStaticV2, Is<controls::CSkinStaticV2>},
         {kSkinRadio, "mobile", "Button", kSkinRadio, Is<controls::CSkinRadio>},
         {kSkinCheck, "remember", "Button", kSkinCheck, Is<controls::CSkinCheck>},
+        {kSkinComboBox, "destination", "ComboBox", kSkinComboBox, Is<combos::CSkinCombo>},
+        {kSkinComboBoxV2, "recent", "ComboBox", kSkinComboBoxV2, Is<combos::CSkinComboV2>},
+        {kSkinDateTime, "since", "SysDateTimePick32", kSkinDateTime, Is<combos::CSkinDateTimePicker>},
+        {kSkinCountryPrefixComboBox, "prefix", "ComboBox", kSkinCountryPrefixComboBox,
+         Is<combos::CSkinCountryPrefixCombo>},
+        {kSkinEditBoxW, "smstext", "Edit", kSkinEditBoxW, Is<combos::CSkinEditW>},
+        {kSkinTextBoxW, "smsnote", "Edit", kSkinTextBoxW, Is<combos::CSkinEditW>},
     };
     int controlId = 100;
     for (const Row& row : rows) {
@@ -133,6 +143,69 @@ TEST_F(SkinControls, EveryTypeMakesItsControlInTheTemplateControlsPlace) {
     bool kept = false;  // the template is left alone
     for (win::HWND child : win::GetChildWindows(dialog_.m_hWnd)) kept = kept || win::GetControlId(child) == 600;
     EXPECT_TRUE(kept);
+    // The Unicode edits make their own window: no template needed, and the
+    // window takes the id.
+    Element* own = dialog_.AttachSkinControl(kSkinTextBoxW, "message", 700);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(win::GetDlgItem(dialog_.m_hWnd, 700), own->Window()->m_hWnd);
+}
+
+// A control that cannot be made in the template's place gives no control,
+// so the dialog enters no record for it and keeps the template.
+TEST_F(SkinControls, AControlThatCannotBeMadeEntersNothing) {
+    win::CWindow gone;
+    ASSERT_TRUE(win::CreateWindowEx(&gone, 0, win::WS_POPUP, RECT{0, 0, 10, 10}, nullptr));
+    const win::HWND goneHandle = gone.m_hWnd;
+    gone.DestroyWindow();
+    TTemplateControl t;
+    t.style = win::WS_CHILD | win::WS_VISIBLE;
+    t.rect = RECT{0, 0, 50, 20};
+    t.parent = goneHandle;
+    t.id = 42;
+    for (int32_t type = kSkinCtrl; type <= kSkinTextBoxW; ++type) {
+        const TSkinControlType* row = FindSkinControlType(type);
+        if (row == nullptr) continue;
+        EXPECT_EQ(row->make(t), nullptr) << type;
+    }
+    // Every type with a control in the type table has its row.
+    for (int32_t type : {kSkinButton, kSkinEditBox, kSkinTextBox, kSkinComboBox, kSkinList, kSkinHyperlink,
+                         kSkinProgress, kSkinSlider, kSkinStatic, kSkinStaticV2, kSkinComboBoxV2, kSkinDateTime,
+                         kSkinRadio, kSkinCountryPrefixComboBox, kSkinCheck, kSkinEditBoxW, kSkinTextBoxW})
+        EXPECT_NE(FindSkinControlType(type), nullptr) << type;
+}
+
+TEST_F(SkinControls, TheCombosTheDatePickerAndTheUnicodeEditTakeTheSkinsColours) {
+    Template("ComboBox", 1);
+    Template("ComboBox", 2);
+    Template("SysDateTimePick32", 3);
+    Element* framed = dialog_.AttachSkinControl(kSkinComboBox, "destination", 1);
+    Element* flat = dialog_.AttachSkinControl(kSkinComboBoxV2, "recent", 2);
+    Element* date = dialog_.AttachSkinControl(kSkinDateTime, "since", 3);
+    Element* edit = dialog_.AttachSkinControl(kSkinEditBoxW, "smstext", 4);
+    for (Element* e : {framed, flat, date, edit}) ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(Load(R"(<skin><view id="page">
+        <combobox id="destination" left="12" top="12" width="200" height="24" bkcolor1="#FFFFFF" textcolor1="#1D2A35"
+                  bordercolor="#8899AA"/>
+        <comboboxv2 id="recent" left="12" top="40" width="200" height="24" bkcolor1="#F4F6F8" textcolor1="#102030"/>
+        <datetime id="since" left="12" top="70" width="150" height="24" bkcolor1="#EEEEEE" textcolor1="#203040"/>
+        <editboxw id="smstext" left="12" top="100" width="W-24" height="80" bkcolor1="#FAFAFA" textcolor1="#000000"/>
+      </view></skin>)"));
+    dialog_.CreateSkinControls();
+    Pump();
+    auto* combo = dynamic_cast<combos::CSkinCombo*>(framed->Window());
+    EXPECT_EQ(combo->GetBkColor(), gdi::RGB(0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(combo->GetTextColor(), gdi::RGB(0x1D, 0x2A, 0x35));
+    EXPECT_EQ(combo->GetBorderColor(), gdi::RGB(0x88, 0x99, 0xAA));
+    EXPECT_EQ(RectIn(combo->m_hWnd, dialog_.m_hWnd).TopLeft(), CRect(12, 12, 212, 36).TopLeft());
+    auto* v2 = dynamic_cast<combos::CSkinComboV2*>(flat->Window());
+    EXPECT_EQ(v2->FlatBackground(), gdi::RGB(0xF4, 0xF6, 0xF8));
+    EXPECT_EQ(v2->FlatForeground(), gdi::RGB(0x10, 0x20, 0x30));
+    auto* picker = dynamic_cast<combos::CSkinDateTimePicker*>(date->Window());
+    EXPECT_EQ(picker->FlatBackground(), gdi::RGB(0xEE, 0xEE, 0xEE));
+    EXPECT_EQ(RectIn(picker->m_hWnd, dialog_.m_hWnd), CRect(12, 70, 162, 94));
+    auto* unicode = dynamic_cast<combos::CSkinEditW*>(edit->Window());
+    EXPECT_EQ(unicode->GetBkColor(), gdi::RGB(0xFA, 0xFA, 0xFA));
+    EXPECT_EQ(RectIn(unicode->m_hWnd, dialog_.m_hWnd), CRect(12, 100, 388, 180));
 }
 
 TEST_F(SkinControls, TheSkinStylesAndPlacesEachControl) {
@@ -143,6 +216,7 @@ TEST_F(SkinControls, TheSkinStylesAndPlacesEachControl) {
     Template("Static", 5);
     Template("Button", 6, "Remember me");
     Template("Button", 7, "Unused");
+    Template("SysListView32", 8);
     Element* call = dialog_.AttachSkinControl(kSkinButton, "call", 1);
     Element* hangup = dialog_.AttachSkinControl(kSkinButton, "hangup", 2);
     Element* number = dialog_.AttachSkinControl(kSkinEditBox, "number", 3);
@@ -150,7 +224,8 @@ TEST_F(SkinControls, TheSkinStylesAndPlacesEachControl) {
     Element* level = dialog_.AttachSkinControl(kSkinProgress, "level", 5);
     Element* remember = dialog_.AttachSkinControl(kSkinCheck, "remember", 6);
     Element* unused = dialog_.AttachSkinControl(kSkinButton, "unused", 7);
-    for (Element* e : {call, hangup, number, list, level, remember, unused}) ASSERT_NE(e, nullptr);
+    Element* captioned = dialog_.AttachSkinControl(kSkinList, "rates", 8);
+    for (Element* e : {call, hangup, number, list, level, remember, unused, captioned}) ASSERT_NE(e, nullptr);
     auto* table = dynamic_cast<controls::CSkinListCtrl*>(list->Window());
     table->InsertColumn(0, "Name", 50);
     table->InsertColumn(1, "Number", 50);
@@ -164,6 +239,7 @@ TEST_F(SkinControls, TheSkinStylesAndPlacesEachControl) {
         <progress id="level" left="12" top="230" width="200" height="8" bkcolor1="#DDE6EE" textcolor1="#2E9E5B"
                   orientation="lr"/>
         <check id="remember" left="12" top="250" width="200" height="18" text="Keep me signed in"/>
+        <list id="rates" left="220" top="230" width="160" height="60" caption="yes"/>
       </view></skin>)"));
     dialog_.CreateSkinControls();
     Pump();
@@ -184,6 +260,10 @@ TEST_F(SkinControls, TheSkinStylesAndPlacesEachControl) {
     EXPECT_EQ(dynamic_cast<controls::CSkinCheck*>(remember->Window())->GetBkColor(), remember->bkColor1);
     EXPECT_EQ(win::GetWindowText(remember->Window()->m_hWnd), "Keep me signed in");
     EXPECT_FALSE(win::IsWindowVisible(unused->Window()->m_hWnd));  // registered, not in the skin
+
+    // A list shows its column header only when the skin gives it a caption.
+    EXPECT_NE(table->GetStyle() & win::LVS_NOCOLUMNHEADER, 0u);
+    EXPECT_EQ(dynamic_cast<controls::CSkinListCtrl*>(captioned->Window())->GetStyle() & win::LVS_NOCOLUMNHEADER, 0u);
 
     // The list's columns share its width, and scale with it.
     EXPECT_EQ(table->ColumnWidths(), (std::vector<unsigned>{200, 200}));
