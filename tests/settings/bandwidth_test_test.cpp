@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/connections/dns/DnsSettings.h"
 #include "settings/BandwidthTest.h"
 #include "tests/settings/bandwidth_server.h"
+#include "tests/support/Home.h"
+#include "tests/support/Peers.h"
 
 using bandwidth_test::CBandwidthServer;
 using bandwidth_test::TServerPlan;
@@ -297,4 +300,101 @@ TEST_F(BandwidthTest, NoCallbackReachesAGoneEngine) {
     const size_t heard = m_listener.Events().size();
     CBandwidthTest other;
     EXPECT_EQ(m_listener.Events().size(), heard);
+}
+
+// ------------------------------------------------------------ names
+
+namespace {
+
+bool RefuseResolution(const std::string&, uint16_t, sockaddr_in&) { return false; }
+
+}  // namespace
+
+class BandwidthTestNames : public BandwidthTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(s_dnsmasq->IsRunning()) << s_dnsmasq->GetLog();
+        m_saved = Tav::Ng::Dns::GetDnsSettings();
+        Tav::Ng::Dns::CDnsSettings dns;
+        dns.productDomain = "svc.test";
+        dns.systemServers = {s_dnsmasq->GetServer()};
+        dns.publicResolver = "127.0.0.1:1";
+        dns.webPage = "http://127.0.0.1:1/dnsserver.aspx";
+        dns.hostsFile = (m_folder.Path() / "hosts").string();
+        dns.plainResolver = &RefuseResolution;
+        Tav::Ng::Dns::SetDnsSettings(dns);
+        ASSERT_TRUE(m_dns.Start(&Tav::Ng::Dns::GetFrameworkLockObject()));
+        ASSERT_TRUE(m_socket.Init(&Ignore, nullptr, 0, 4, -1, false, nullptr, nullptr));
+        m_test = std::make_unique<CBandwidthTest>(m_dns);
+        ASSERT_TRUE(m_test->Init(&m_socket, &CListener::Callback, reinterpret_cast<uintptr_t>(&m_listener)));
+    }
+    void TearDown() override {
+        BandwidthTest::TearDown();
+        m_dns.Stop();
+        Tav::Ng::Dns::SetDnsSettings(m_saved);
+    }
+    static void SetUpTestSuite() {
+        s_dnsmasq = new testsupport::Dnsmasq(
+            {"--cname=bw.test,real.test", "--host-record=real.test,127.0.0.1", "--address=/plain.test/127.0.0.1"});
+    }
+    static void TearDownTestSuite() {
+        delete s_dnsmasq;
+        s_dnsmasq = nullptr;
+    }
+
+    static testsupport::Dnsmasq* s_dnsmasq;
+    testsupport::TemporaryFolder m_folder{"talmo-bandwidth"};
+    Tav::Ng::Dns::CDnsSettings m_saved;
+    Tav::Ng::DnsOld::CDnsQuery m_dns;
+};
+testsupport::Dnsmasq* BandwidthTestNames::s_dnsmasq = nullptr;
+
+TEST_F(BandwidthTestNames, ANameIsResolvedBeforeTheRun) {
+    CBandwidthServer server({Config(1, 3, 3)});
+    m_test->Start("bw.test", server.Port());
+    ASSERT_TRUE(m_listener.WaitFor(settings::Finished)) << m_listener.Order();
+    EXPECT_EQ(m_listener.Order(), "Connected ServerConfigReceived UploadFinished DownloadFinished Finished");
+}
+
+TEST_F(BandwidthTestNames, NamesThatGiveNoUsableAnswer) {
+    // Without a name list the answer is not usable; the later stages fail.
+    for (const char* host : {"plain.test", "missing.test"}) {
+        CListener listener;
+        ASSERT_TRUE(m_test->Init(&m_socket, &CListener::Callback, reinterpret_cast<uintptr_t>(&listener)));
+        m_test->Start(host, 1);
+        ASSERT_TRUE(listener.WaitFor(settings::DnsError)) << host;
+        EXPECT_EQ(listener.Order(), "DnsError") << host;
+        EXPECT_EQ(m_test->GetStateName(), "Null");
+    }
+}
+
+TEST_F(BandwidthTestNames, AStopWhileResolvingEndsWhenTheNameServiceAnswers) {
+    for (const char* host : {"bw.test", "missing.test"}) {
+        CListener listener;
+        ASSERT_TRUE(m_test->Init(&m_socket, &CListener::Callback, reinterpret_cast<uintptr_t>(&listener)));
+        {
+            // The answer can't come before the stop: it is reported under
+            // this lock.
+            Tav::Ng::Synchronization::CFrameworkLock lock;
+            m_test->Start(host, 1);
+            m_test->Stop();
+            EXPECT_EQ(m_test->GetStateName(), "Stopping");
+        }
+        ASSERT_TRUE(listener.WaitFor(settings::Stopped)) << host;
+        EXPECT_EQ(listener.Order(), "Stopped") << host;
+    }
+}
+
+TEST_F(BandwidthTest, AStopWhileConnectingClosesTheConnectionThatArrivesLate) {
+    CBandwidthServer server({Config(1, 3, 3)});
+    {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        m_test->Start("127.0.0.1", server.Port());
+        m_test->Stop();
+        EXPECT_EQ(m_test->GetStateName(), "Stopping");
+    }
+    ASSERT_TRUE(m_listener.WaitFor(settings::Stopped));
+    EXPECT_EQ(m_listener.Order(), "Stopped");
+    EXPECT_TRUE(server.WaitAllClosed(1));
+    EXPECT_EQ(m_test->GetStateName(), "Null");
 }
