@@ -146,8 +146,9 @@ TEST_F(BandwidthTest, ACompleteRunSpreadsItsMessagesOverTheConnections) {
                 EXPECT_NE(result.percentage, last);
                 last = result.percentage;
             }
-            if (event == settings::UploadFinished || event == settings::DownloadFinished)
+            if (event == settings::UploadFinished || event == settings::DownloadFinished) {
                 EXPECT_EQ(result.percentage, 100);
+            }
         }
         ids.insert(lines[0][0]);
     }
@@ -156,10 +157,10 @@ TEST_F(BandwidthTest, ACompleteRunSpreadsItsMessagesOverTheConnections) {
 }
 
 TEST_F(BandwidthTest, RatesFollowTheServersPacing) {
-    // 40 messages of 2000 bytes at 160000 bytes per second: half a second
-    // each way.
+    // 80 messages of 2000 bytes at 160000 bytes per second: a second each
+    // way.
     const int pace = 160000;
-    CBandwidthServer server({Config(2, 40, 40, 2000, 4, 3), pace});
+    CBandwidthServer server({Config(2, 80, 80, 2000, 4, 3), pace});
     m_test->Start("127.0.0.1", server.Port());
     ASSERT_TRUE(m_listener.WaitFor(settings::Finished));
     for (const auto& [event, result] : m_listener.Events())
