@@ -24,7 +24,8 @@ struct TServerPlan {
     int bytesPerSecond = 0;
     // Ends the connection that receives this many-th upload message (1-based).
     int dropInUploadAt = 0;
-    // Ends a connection after sending this many download messages.
+    // Ends the connection that brings this many-th download ack (the
+    // client then surely downloads).
     int dropInDownloadAt = 0;
     // Ends the first connection when its version line arrives.
     bool closeOnVersion = false;
@@ -39,7 +40,8 @@ public:
 
     explicit CBandwidthServer(TServerPlan plan) : m_plan(std::move(plan)) {
         settings::bandwidth::ParseConfigLine(m_plan.config, m_config);
-        m_engine.Init(&CBandwidthServer::Callback, this, 0, 2, -1, false, nullptr, nullptr);
+        // One worker: connections are seen in the order they were accepted.
+        m_engine.Init(&CBandwidthServer::Callback, this, 0, 1, -1, false, nullptr, nullptr);
         m_engine.Listen(0, nullptr, 0, &m_listener, E::ctKeepAliveFramed, "127.0.0.1", &m_port, nullptr, nullptr);
         m_sender = std::thread([this] { SendLoop(); });
     }
@@ -136,6 +138,8 @@ private:
         }
         if (line == "ack") {
             ++m_acks[connection];
+            if (++m_downloadAcks == m_plan.dropInDownloadAt)
+                Queue({Clock::now(), connection, false, true});
             return;
         }
         m_lines[connection].push_back(line);
@@ -151,10 +155,6 @@ private:
         for (int i = 1; i <= m_config.downloadCount; ++i) {
             E::HCONNECTION connection = m_order[static_cast<size_t>(i - 1) % m_order.size()];
             Queue({Paced(i), connection, true, false});
-            if (i == m_plan.dropInDownloadAt) {
-                Queue({Paced(i), connection, false, true});
-                return;
-            }
         }
     }
 
@@ -165,8 +165,12 @@ private:
         return m_phaseStart + std::chrono::microseconds(static_cast<int64_t>(seconds * 1e6));
     }
 
+    // An end goes ahead of every message still waiting for its time.
     void Queue(TSend send) {
-        m_queue.push_back(send);
+        if (send.end)
+            m_queue.push_front(send);
+        else
+            m_queue.push_back(send);
         m_changed.notify_all();
     }
 
@@ -217,6 +221,7 @@ private:
     std::map<E::HCONNECTION, int> m_data;
     std::map<E::HCONNECTION, int> m_acks;
     int m_uploaded = 0;
+    int m_downloadAcks = 0;
     int m_closed = 0;
     Clock::time_point m_phaseStart = Clock::now();
     std::thread m_sender;

@@ -194,12 +194,13 @@ TEST_F(BandwidthTest, ErrorsEndTheRunInTheirOrder) {
          {Config(2, 20, 3), 0, 5},
          settings::Stopped,
          "Connected ServerConfigReceived UploadError Stopped"},
+        // A paced download: the end comes long before its last message.
         {"the only connection lost in the download",
-         {Config(1, 3, 20), 0, 0, 5},
+         {Config(1, 3, 40), 20000, 0, 5},
          settings::DownloadError,
          "Connected ServerConfigReceived UploadFinished DownloadError"},
         {"one of two connections lost in the download",
-         {Config(2, 3, 20), 0, 0, 5},
+         {Config(2, 3, 40), 20000, 0, 5},
          settings::Stopped,
          "Connected ServerConfigReceived UploadFinished DownloadError Stopped"},
     };
