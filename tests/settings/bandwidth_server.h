@@ -138,8 +138,7 @@ private:
         }
         if (line == "ack") {
             ++m_acks[connection];
-            if (++m_downloadAcks == m_plan.dropInDownloadAt)
-                Queue({Clock::now(), connection, false, true});
+            if (++m_downloadAcks == m_plan.dropInDownloadAt) Queue({Clock::now(), connection, false, true});
             return;
         }
         m_lines[connection].push_back(line);
