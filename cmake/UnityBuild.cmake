@@ -9,8 +9,9 @@
 # in an anonymous namespace under names of their own (two files of a folder
 # that both define an anonymous `kServers` or `WaitUntil` clash), no file
 # says `using namespace` at file level, and macros a file defines for itself
-# are #undef'd at its end. The tests' batches include their files in the
-# order of their names, so that their tests run in the order they had.
+# are #undef'd at its end. Batches change the order a program's tests run
+# in (and so which shard runs which): no test may rely on another having run
+# before it.
 #
 # One kind of file is compiled alone, found by what it includes: a file that
 # includes X11's headers (itself or through a header of this tree), which
