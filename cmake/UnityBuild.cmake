@@ -7,9 +7,11 @@
 #
 # Files in one batch share their file-level names. A file's own helpers live
 # in an anonymous namespace under names of their own (two files of a folder
-# that both define an anonymous `kServers` or `WaitUntil` clash), no file
-# says `using namespace` at file level, and macros a file defines for itself
-# are #undef'd at its end. Batches change the order a program's tests run
+# that both define an anonymous `kServers` or `WaitUntil` clash); a
+# `using namespace` at file level reaches the files after it in the batch
+# (a test file whose names clash keeps them, and its `using namespace`, in a
+# namespace named after the file); macros a file defines for itself are
+# #undef'd at its end. Batches change the order a program's tests run
 # in (and so which shard runs which): no test may rely on another having run
 # before it.
 #
