@@ -13,7 +13,7 @@ namespace {
 
 constexpr int32_t kUsageStartClick2Call = 11;
 constexpr int32_t kUsageConnClick2Call = 12;
-constexpr size_t kPublicKeyTextLimit = 507;
+constexpr size_t kClickPublicKeyTextLimit = 507;
 
 bool IsProgressState(int32_t state) { return state >= CClick2Call::ASideDialing && state <= CClick2Call::BSideRinging; }
 
@@ -414,7 +414,7 @@ bool CClick2Call::SendSetup() {
         m.MacAddressV1.Address = mac;
     }
     std::string key;
-    if (host.GetPublicKeyText(key, kPublicKeyTextLimit) && !key.empty()) {
+    if (host.GetPublicKeyText(key, kClickPublicKeyTextLimit) && !key.empty()) {
         m.UniqueIdV1Present = true;
         m.UniqueIdV1 = "PK:" + key + ";";
     }

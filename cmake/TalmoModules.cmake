@@ -38,7 +38,8 @@ function(talmo_test_support)
 endfunction()
 
 # talmo_test_program(<target>)
-#   What every test program gets: the test definitions, the test programs'
+#   What every test program gets: its files compiled in batches
+#   (cmake/UnityBuild.cmake), the test definitions, the test programs'
 #   compile options (TALMO_TEST_COMPILE_OPTIONS) and the precompiled test
 #   framework headers. talmo_module applies it to its tests; test programs
 #   declared elsewhere call it themselves.
@@ -50,6 +51,7 @@ endfunction()
 #   header: for programs whose files all parse the same heavy headers.
 function(talmo_test_program target)
   cmake_parse_arguments(T "OPTIMISED" "" "PCH" ${ARGN})
+  talmo_unity(${target})
   talmo_test_definitions(${target})
   target_link_libraries(${target} PRIVATE talmo_test_support)
   if(T_OPTIMISED)

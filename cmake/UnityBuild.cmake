@@ -1,35 +1,51 @@
 # Batched compiling ("unity build"): with TALMO_UNITY, each module's library
-# files are compiled a few at a time, as one translation unit per batch. Most
-# of a library file's compile time goes to parsing the headers it includes
-# (the standard library above all); a batch parses them once. The test
-# programs stay file by file: their files share the test framework's
-# precompiled header already, many define helpers of the same names, and
-# batches would change the order their tests run in.
+# files and each test program's files are compiled a few at a time, as one
+# translation unit per batch. Most of a file's compile time goes to parsing
+# the headers it includes (the standard library above all); a batch parses
+# them once. TALMO_UNITY is on in every configuration, so that a name clash
+# shows in every build, not only in CI's.
 #
-# Files in one batch share their file-level names: two files that each
-# define, say, an anonymous `kMessageTypes` or a helper of the same name
-# cannot share a batch, nor can a file whose system headers (X11) define
-# names that another file uses. Such files, or whole folders whose files all
-# follow one such pattern, are listed here and compiled alone, as before.
-# A new file that clashes in a batch: rename its file-level names, or list
-# it here.
-set(TALMO_UNITY_ALONE
-  # X11's headers define Display, Cursor, None, Bool... as types and macros.
-  platform/win/X11BackEnd.cpp
-  ui/shell/DesktopIntegration.cpp
-  # Each message file describes its own message under the same local names.
-  protocol/messages
-  protocol/signaling/names/LanguageNames.cpp
-  kernel/session/KernelLogon.cpp
-  calls/Click2Call.cpp
-  ui/skin/SkinImage.cpp
-  ui/skin/SkinXml.cpp
-)
+# Files in one batch share their file-level names. A file's own helpers live
+# in an anonymous namespace under names of their own (two files of a folder
+# that both define an anonymous `kServers` or `WaitUntil` clash); a
+# `using namespace` at file level reaches the files after it in the batch
+# (a test file whose names clash keeps them, and its `using namespace`, in a
+# namespace named after the file); macros a file defines for itself are
+# #undef'd at its end. Batches change the order a program's tests run
+# in (and so which shard runs which): no test may rely on another having run
+# before it.
+#
+# One kind of file is compiled alone, found by what it includes: a file that
+# includes X11's headers (itself or through a header of this tree), which
+# define None, Bool, Status, Success... as macros for every file after it.
+
+# Sets <out> when <file>, or a header of this tree it includes (to <depth>
+# levels), includes X11's headers.
+function(talmo_includes_x11 out file depth)
+  set(${out} OFF PARENT_SCOPE)
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "<X11/")
+      set(${out} ON PARENT_SCOPE)
+      return()
+    endif()
+    if(depth GREATER 0 AND line MATCHES "\"([^\"]+\\.h)\"")
+      set(header ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1})
+      if(EXISTS ${header})
+        math(EXPR next "${depth} - 1")
+        talmo_includes_x11(found ${header} ${next})
+        if(found)
+          set(${out} ON PARENT_SCOPE)
+          return()
+        endif()
+      endif()
+    endif()
+  endforeach()
+endfunction()
 
 # talmo_unity(<target>)
-#   Compiles the target's files in batches (with TALMO_UNITY), leaving out
-#   of the batches the files TALMO_UNITY_ALONE names. Called where the
-#   target is declared (source file properties belong to that folder).
+#   Compiles the target's files in batches (with TALMO_UNITY). Called where
+#   the target is declared (source file properties belong to that folder).
 function(talmo_unity target)
   if(NOT TALMO_UNITY)
     return()
@@ -43,12 +59,11 @@ function(talmo_unity target)
   endif()
   get_target_property(sources ${target} SOURCES)
   foreach(source IN LISTS sources)
-    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
-    foreach(alone IN LISTS TALMO_UNITY_ALONE)
-      if(relative STREQUAL alone OR relative MATCHES "^${alone}/")
+    if(source MATCHES "\\.(c|cpp)$")
+      talmo_includes_x11(x11 ${source} 2)
+      if(x11)
         set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-        break()
       endif()
-    endforeach()
+    endif()
   endforeach()
 endfunction()

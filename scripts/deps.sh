@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev lld clang-format
+  lld-14
   libssl-dev openssl
   libxml2-utils libpugixml-dev
   zlib1g-dev libminizip-dev zip unzip

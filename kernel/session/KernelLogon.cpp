@@ -21,7 +21,7 @@ namespace {
 
 constexpr size_t kPublicKeyTextLimit = 507;
 
-Tav::Ng::LogTrace::CLogTraceFacade& Log() { return Tav::Ng::LogTrace::CLogTraceFacade::GetInstance(); }
+Tav::Ng::LogTrace::CLogTraceFacade& LogonLog() { return Tav::Ng::LogTrace::CLogTraceFacade::GetInstance(); }
 
 void Wipe(std::string& text) {
     volatile char* p = text.data();
@@ -59,7 +59,7 @@ void CKernel::SetHeartbeatInterval(uint32_t intervalMs) {
 // key exchange still happens.
 bool CKernel::FillKeyBlob(CVoipSignalingTypes::IECryptoKeyV1& key) {
     if (m_pSignalingEncryption->GetPublicKeyBlob(key)) return true;
-    Log().Log("The signalling key pair does not fit the key exchange; a new one is made");
+    LogonLog().Log("The signalling key pair does not fit the key exchange; a new one is made");
     m_pSignalingEncryption->Release();
     std::error_code ignored;
     std::filesystem::remove(
@@ -76,7 +76,7 @@ void CKernel::SendConnect() {
     message.HeaderV2.MessageType = 203;
     message.CryptoKeyV1Present = FillKeyBlob(message.CryptoKeyV1);
     if (!message.CryptoKeyV1Present) {
-        Log().Log("SendConnect - no public key: the connect message is not sent");
+        LogonLog().Log("SendConnect - no public key: the connect message is not sent");
         return;
     }
     message.TickCountV1Present = true;

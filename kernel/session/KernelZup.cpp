@@ -13,11 +13,11 @@ using Lock = Tav::Ng::Synchronization::CFrameworkLock;
 using Msg = CVoipSignalingMessageV2;
 
 namespace {
-Tav::Ng::LogTrace::CLogTraceFacade& Log() { return Tav::Ng::LogTrace::CLogTraceFacade::GetInstance(); }
+Tav::Ng::LogTrace::CLogTraceFacade& ZupLog() { return Tav::Ng::LogTrace::CLogTraceFacade::GetInstance(); }
 }  // namespace
 
 void CKernel::OnZupUp(int32_t measuredProxyDelayMs) {
-    Log().LogFormat("* iMeasuredProxyDelayMs = %d", measuredProxyDelayMs);
+    ZupLog().LogFormat("* iMeasuredProxyDelayMs = %d", measuredProxyDelayMs);
     m_bConnectedViaZup = true;
     PostConnectionEvent(evZUP_UP);
 }
@@ -28,13 +28,13 @@ void CKernel::OnZupDown() {
 }
 
 void CKernel::OnZupFailed(const std::string& reason) {
-    Log().LogFormat("* csReason = %s", reason.c_str());
+    ZupLog().LogFormat("* csReason = %s", reason.c_str());
     PostConnectionEvent(evZUP_DOWN);
 }
 
 void CKernel::OnZupProxyWantsToStop() { PostConnectionEvent(evZUP_PROXY_WANTS_TO_STOP); }
 
-void CKernel::OnZupNewPreferredWan(int32_t wan) { Log().LogFormat("* iPreferredWanToUse = %d", wan); }
+void CKernel::OnZupNewPreferredWan(int32_t wan) { ZupLog().LogFormat("* iPreferredWanToUse = %d", wan); }
 
 void CKernel::OnZupLog(const std::string&) {}
 
@@ -44,7 +44,7 @@ void CKernel::OnConnectionServerSessionFailed(uint32_t, uint32_t, uint32_t) { Po
 
 void CKernel::OnConnectionServerStopRequest(uint32_t) {}
 
-void CKernel::OnConnectionServerTrace(const std::string& text) { Log().Log(text); }
+void CKernel::OnConnectionServerTrace(const std::string& text) { ZupLog().Log(text); }
 
 void CKernel::OnConnectionServerMessage(uintptr_t, const uint8_t* data, uint32_t length) {
     Lock lock;
@@ -52,16 +52,16 @@ void CKernel::OnConnectionServerMessage(uintptr_t, const uint8_t* data, uint32_t
     std::vector<uint8_t> bytes;
     switch (EnvelopeRoute::UnwrapDelivery(*m_pEnvelope, data, length, nullptr, bytes)) {
         case EnvelopeRoute::EUnwrapResult::DecodeFailed:
-            Log().Log("Decode of m_msgQuennixAndConnectionServerMessage failed");
+            ZupLog().Log("Decode of m_msgQuennixAndConnectionServerMessage failed");
             return;
         case EnvelopeRoute::EUnwrapResult::NoSignalingMessage:
-            Log().Log("m_cVoipSignalingMessage is not present");
+            ZupLog().Log("m_cVoipSignalingMessage is not present");
             return;
         case EnvelopeRoute::EUnwrapResult::SignalingMessage:
             break;
     }
     if (bytes.empty()) {
-        Log().Log("Decode of CVoipSignalingMessageV2 failed");
+        ZupLog().Log("Decode of CVoipSignalingMessageV2 failed");
         return;
     }
     const bool encrypted = Msg::IsEncrypted(bytes[0]);
@@ -69,19 +69,19 @@ void CKernel::OnConnectionServerMessage(uintptr_t, const uint8_t* data, uint32_t
     if (encrypted && cipher != nullptr && bytes.size() > 1 &&
         !cipher->Decrypt(bytes.data() + 1, static_cast<uint32_t>(bytes.size() - 1), true, 0)) {
         // A message that could not be deciphered is not read.
-        Log().Log("Decrypt of CVoipSignalingMessageV2 failed");
+        ZupLog().Log("Decrypt of CVoipSignalingMessageV2 failed");
         return;
     }
     Msg message;
     if (!message.DecodeFromBuffer(bytes.data(), bytes.size())) {
-        Log().Log("Decode of CVoipSignalingMessageV2 failed");
+        ZupLog().Log("Decode of CVoipSignalingMessageV2 failed");
         return;
     }
     if (!encrypted && m_bServerKeyAgreed && message.HeaderV2.MessageType != 203) {
-        Log().LogFormat("Unencrypted message %d from the connection server refused",
+        ZupLog().LogFormat("Unencrypted message %d from the connection server refused",
                         static_cast<int>(message.HeaderV2.MessageType));
         return;
     }
-    Log().LogFormat("Message from connectionserver:\n%s", message.Dump().c_str());
+    ZupLog().LogFormat("Message from connectionserver:\n%s", message.Dump().c_str());
     RouteIncomingMessage(-1, message);
 }

@@ -2,17 +2,17 @@
 
 namespace {
 
-constexpr MessageNames::SValueName kMessageTypes[] = {
+constexpr MessageNames::SValueName kChatMessageTypes[] = {
     {1, "Test"}, {2, "ChatText"}, {100, "MessageDelivering"}, {101, "MessageDelivered"}, {102, "MessageRead"}};
-const char* MessageTypeName(CChatMessage::IEMessageType::EMessageType value) {
-    return MessageNames::Find(kMessageTypes, value, "Unknown");
+const char* ChatMessageTypeName(CChatMessage::IEMessageType::EMessageType value) {
+    return MessageNames::Find(kChatMessageTypes, value, "Unknown");
 }
 
 }  // namespace
 
 CChatMessage::IEMessageType::IEMessageType() {
     m_messageType.SetName("MessageType");
-    MessageNames::Register(&MessageTypeName);
+    MessageNames::Register(&ChatMessageTypeName);
 }
 
 CChatMessage::IEResult::IEResult() { m_bSuccess.SetName("bSuccess"); }

@@ -4,14 +4,14 @@
 
 namespace {
 
-using Message = GsmProxyMessage;
+using GsmProxy = GsmProxyMessage;
 using MessageNames::Find;
 using MessageNames::Register;
 using MessageNames::SValueName;
 
 // Values without a name read in lower case here.
-constexpr SValueName kMessageTypes[] = {{1, "GeoCallRequest"}, {2, "GeoCallResponse"}};
-const char* MessageTypeName(Message::CMessageType::EMessageType value) { return Find(kMessageTypes, value, "unknown"); }
+constexpr SValueName kGsmProxyMessageTypes[] = {{1, "GeoCallRequest"}, {2, "GeoCallResponse"}};
+const char* GsmProxyMessageTypeName(GsmProxy::CMessageType::EMessageType value) { return Find(kGsmProxyMessageTypes, value, "unknown"); }
 
 // 8 to 19, 30 and 37 to 49 have no name.
 constexpr SValueName kResponseErrors[] = {
@@ -40,54 +40,54 @@ constexpr SValueName kResponseErrors[] = {
     {36, "AllGeoNumbersInUseForThisCaller"},
     {50, "Unspecified"},
 };
-const char* ResponseErrorName(Message::CResponseError::EResponseError value) {
+const char* ResponseErrorName(GsmProxy::CResponseError::EResponseError value) {
     return Find(kResponseErrors, value, "unknown");
 }
 
-const char* PlatformName(Message::CDeviceAndAppInfo::EPlatform value) { return MessageNames::DevicePlatform(value); }
+const char* GsmProxyPlatformName(GsmProxy::CDeviceAndAppInfo::EPlatform value) { return MessageNames::DevicePlatform(value); }
 
 }  // namespace
 
-Message::CMessageType::CMessageType() {
+GsmProxy::CMessageType::CMessageType() {
     m_eMessageType.SetName("eMessageType");
-    Register(&MessageTypeName);
+    Register(&GsmProxyMessageTypeName);
 }
 
-Message::CResponseError::CResponseError() {
+GsmProxy::CResponseError::CResponseError() {
     m_eResponseResult.SetName("eResponseResult");
     Register(&ResponseErrorName);
 }
 
-Message::CUserInformation::CUserInformation() {
+GsmProxy::CUserInformation::CUserInformation() {
     m_userName.SetName("UserName");
     m_password.SetName("Password");
     // The user's password never goes into dumps.
     m_password.MakeSecret();
 }
 
-Message::CGeoRequestInformation::CGeoRequestInformation() {
+GsmProxy::CGeoRequestInformation::CGeoRequestInformation() {
     m_originatingNumber.SetName("OriginatingNumber");
     m_targetDestinationNumber.SetName("TargetDestinationNumber");
     m_imsiCountryCode.SetName("ImsiCountryCode");
     m_originatingIpAddress.SetName("OriginatingIpAddress");
 }
 
-Message::CGeoRequestIsoCountryInformation::CGeoRequestIsoCountryInformation() {
+GsmProxy::CGeoRequestIsoCountryInformation::CGeoRequestIsoCountryInformation() {
     m_isoCountryCode.SetName("IsoCountryCode");
 }
 
-Message::CGeoRequestCurrentProviderInfo::CGeoRequestCurrentProviderInfo() {
+GsmProxy::CGeoRequestCurrentProviderInfo::CGeoRequestCurrentProviderInfo() {
     m_imsiCountryCode.SetName("ImsiCountryCode");
     m_operatorNumber.SetName("OperatorNumber");
 }
 
-Message::CGeoResponseInformation::CGeoResponseInformation() { m_geoNumberToUse.SetName("GeoNumberToUse"); }
+GsmProxy::CGeoResponseInformation::CGeoResponseInformation() { m_geoNumberToUse.SetName("GeoNumberToUse"); }
 
-Message::CDeviceAndAppInfo::CDeviceAndAppInfo() {
+GsmProxy::CDeviceAndAppInfo::CDeviceAndAppInfo() {
     m_platform.SetName("Platform");
     m_manufacturer.SetName("Manufacturer");
     m_deviceDescription.SetName("DeviceDescription");
     m_applicationDescription.SetName("ApplicationDescription");
     m_applicationVersion.SetName("ApplicationVersion");
-    Register(&PlatformName);
+    Register(&GsmProxyPlatformName);
 }

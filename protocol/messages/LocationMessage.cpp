@@ -9,9 +9,9 @@ using MessageNames::Find;
 using MessageNames::Register;
 using MessageNames::SValueName;
 
-const char* PlatformName(Details::EPlatform value) { return MessageNames::DevicePlatform(value); }
+const char* LocationPlatformName(Details::EPlatform value) { return MessageNames::DevicePlatform(value); }
 
-constexpr SValueName kResults[] = {
+constexpr SValueName kLocationResults[] = {
     {0, "locationSuccess"},
     {1, "locationNoProvider"},
     {2, "locationProviderDisabled"},
@@ -19,10 +19,10 @@ constexpr SValueName kResults[] = {
     {4, "locationProviderOutOfService"},
     {5, "locationNotImplemented"},
 };
-const char* ResultName(Details::EResult value) { return Find(kResults, value, "Unknown"); }
+const char* LocationResultName(Details::EResult value) { return Find(kLocationResults, value, "Unknown"); }
 
-constexpr SValueName kConnectionTypes[] = {{0, "TCP"}, {1, "ZUP"}};
-const char* ConnectionTypeName(Details::EConnectionType value) { return Find(kConnectionTypes, value, "Unknown"); }
+constexpr SValueName kLocationConnectionTypes[] = {{0, "TCP"}, {1, "ZUP"}};
+const char* LocationConnectionTypeName(Details::EConnectionType value) { return Find(kLocationConnectionTypes, value, "Unknown"); }
 
 }  // namespace
 
@@ -38,7 +38,7 @@ Details::CDetails() {
     m_operatorCode.SetName("OperatorCode");
     m_simCountryCode.SetName("SimCountryCode");
     m_ssid.SetName("SSID");
-    Register(&PlatformName);
-    Register(&ResultName);
-    Register(&ConnectionTypeName);
+    Register(&LocationPlatformName);
+    Register(&LocationResultName);
+    Register(&LocationConnectionTypeName);
 }

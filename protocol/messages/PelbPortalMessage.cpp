@@ -4,17 +4,17 @@ namespace Tav::Pelb::Portal::_Private {
 
 namespace {
 
-constexpr MessageNames::SValueName kMessageTypes[] = {
+constexpr MessageNames::SValueName kPortalMessageTypes[] = {
     {1, "SessionStart"}, {2, "SessionFailed"}, {3, "SessionMessage"}, {4, "SessionEnd"}};
-const char* MessageTypeName(CPelbPortalMessage::IEMessageType::EMessageType value) {
-    return MessageNames::Find(kMessageTypes, value, "Unknown");
+const char* PortalMessageTypeName(CPelbPortalMessage::IEMessageType::EMessageType value) {
+    return MessageNames::Find(kPortalMessageTypes, value, "Unknown");
 }
 
 }  // namespace
 
 CPelbPortalMessage::IEMessageType::IEMessageType() {
     m_messageType.SetName("MessageType");
-    MessageNames::Register(&MessageTypeName);
+    MessageNames::Register(&PortalMessageTypeName);
 }
 
 CPelbPortalMessage::IESessionId::IESessionId() {

@@ -2,19 +2,19 @@
 
 namespace {
 
-using Message = CPhone2PhoneMessage;
+using Phone2Phone = CPhone2PhoneMessage;
 using MessageNames::Find;
 using MessageNames::Register;
 using MessageNames::SValueName;
 
-constexpr SValueName kMessageTypes[] = {
+constexpr SValueName kPhone2PhoneMessageTypes[] = {
     {1, "mtSessionStart"}, {2, "mtSessionStartResponse"}, {3, "mtSessionStop"},
     {4, "mtASideDialing"}, {5, "mtASideRinging"},         {6, "mtASideConnected"},
     {7, "mtBSideDialing"}, {8, "mtBSideRinging"},         {9, "mtBSideConnected"},
 };
-const char* MessageTypeName(Message::CMessageType::EMessageType value) { return Find(kMessageTypes, value, "Unknown"); }
+const char* Phone2PhoneMessageTypeName(Phone2Phone::CMessageType::EMessageType value) { return Find(kPhone2PhoneMessageTypes, value, "Unknown"); }
 
-constexpr SValueName kEndCauses[] = {
+constexpr SValueName kPhone2PhoneEndCauses[] = {
     {1, "Normal"},
     {2, "Busy"},
     {3, "NoAnswer"},
@@ -25,51 +25,51 @@ constexpr SValueName kEndCauses[] = {
     {8, "InvalidNumber"},
     {9, "ServiceNotAllowdForThisLabel"},
 };
-const char* EndCauseName(Message::CEndCause::EEndCause value) { return Find(kEndCauses, value, "Unknown"); }
+const char* Phone2PhoneEndCauseName(Phone2Phone::CEndCause::EEndCause value) { return Find(kPhone2PhoneEndCauses, value, "Unknown"); }
 
 constexpr SValueName kEndLocations[] = {
     {1, "Client"},         {2, "RemoteNetwork"},      {3, "LocalNetworkSP"},     {4, "LocalClient"},
     {5, "OtherClient"},    {6, "ASideRemoteNetwork"}, {7, "BSideRemoteNetwork"}, {8, "Initiator"},
     {9, "LocalNetworkCS"}, {10, "LocalNetworkUS"},    {11, "LocalNetworkSS"},
 };
-const char* EndLocationName(Message::CEndLocation::EEndLocation value) { return Find(kEndLocations, value, "Unknown"); }
+const char* EndLocationName(Phone2Phone::CEndLocation::EEndLocation value) { return Find(kEndLocations, value, "Unknown"); }
 
 }  // namespace
 
-Message::CMessageType::CMessageType() {
+Phone2Phone::CMessageType::CMessageType() {
     m_messageType.SetName("MessageType");
-    Register(&MessageTypeName);
+    Register(&Phone2PhoneMessageTypeName);
 }
 
-Message::CTotalChargeForCall::CTotalChargeForCall() {
+Phone2Phone::CTotalChargeForCall::CTotalChargeForCall() {
     m_i64Charge.SetName("i64Charge");
     m_uiCallDuration.SetName("_uiCallDuration");
 }
 
-Message::CChargeInfoA::CChargeInfoA() {
+Phone2Phone::CChargeInfoA::CChargeInfoA() {
     m_ui64SetupCharge.SetName("ui64SetupCharge");
     m_ui64Tariff.SetName("ui64Tariff");
     m_uiTariffInterval.SetName("uiTariffInterval");
 }
 
-Message::CChargeInfoB::CChargeInfoB() {
+Phone2Phone::CChargeInfoB::CChargeInfoB() {
     m_ui64SetupCharge.SetName("ui64SetupCharge");
     m_ui64Tariff.SetName("ui64Tariff");
     m_uiTariffInterval.SetName("uiTariffInterval");
 }
 
-Message::CANumber::CANumber() { m_sNumber.SetName("sNumber"); }
+Phone2Phone::CANumber::CANumber() { m_sNumber.SetName("sNumber"); }
 
-Message::CBNumber::CBNumber() { m_sNumber.SetName("sNumber"); }
+Phone2Phone::CBNumber::CBNumber() { m_sNumber.SetName("sNumber"); }
 
-Message::CEndCause::CEndCause() {
+Phone2Phone::CEndCause::CEndCause() {
     m_eValue.SetName("eValue");
-    Register(&EndCauseName);
+    Register(&Phone2PhoneEndCauseName);
 }
 
-Message::CCallId::CCallId() { m_id.SetName("Id"); }
+Phone2Phone::CCallId::CCallId() { m_id.SetName("Id"); }
 
-Message::CEndLocation::CEndLocation() {
+Phone2Phone::CEndLocation::CEndLocation() {
     m_eValue.SetName("eValue");
     Register(&EndLocationName);
 }

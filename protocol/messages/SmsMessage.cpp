@@ -2,16 +2,16 @@
 
 namespace {
 
-using Message = CSmsMessage;
+using Sms = CSmsMessage;
 using MessageNames::Find;
 using MessageNames::Register;
 using MessageNames::SValueName;
 
-constexpr SValueName kMessageTypes[] = {{1, "SmsRequest"}, {2, "SmsResponse"}};
-const char* MessageTypeName(Message::CMessageType::EMessageType value) { return Find(kMessageTypes, value, "Unknown"); }
+constexpr SValueName kSmsMessageTypes[] = {{1, "SmsRequest"}, {2, "SmsResponse"}};
+const char* SmsMessageTypeName(Sms::CMessageType::EMessageType value) { return Find(kSmsMessageTypes, value, "Unknown"); }
 
 // 0 has no name.
-constexpr SValueName kResults[] = {
+constexpr SValueName kSmsResults[] = {
     {1, "Success"},
     {2, "ConnectionFail"},
     {3, "OperatorFail"},
@@ -29,27 +29,27 @@ constexpr SValueName kResults[] = {
     {15, "BalanceTooLow"},
     {16, "ServiceNotAllowdForThisLabel"},
 };
-const char* ResultName(Message::CResult::ESmsResult value) { return Find(kResults, value, "Unknown"); }
+const char* SmsResultName(Sms::CResult::ESmsResult value) { return Find(kSmsResults, value, "Unknown"); }
 
 }  // namespace
 
-Message::CMessageType::CMessageType() {
+Sms::CMessageType::CMessageType() {
     m_eMessageType.SetName("eMessageType");
-    Register(&MessageTypeName);
+    Register(&SmsMessageTypeName);
 }
 
-Message::CANumber::CANumber() { m_sNumber.SetName("sNumber"); }
+Sms::CANumber::CANumber() { m_sNumber.SetName("sNumber"); }
 
-Message::CBNumber::CBNumber() { m_sNumber.SetName("sNumber"); }
+Sms::CBNumber::CBNumber() { m_sNumber.SetName("sNumber"); }
 
-Message::CText::CText() { m_sText.SetName("sText"); }
+Sms::CText::CText() { m_sText.SetName("sText"); }
 
-Message::CGuid::CGuid() { m_sGuid.SetName("sGuid"); }
+Sms::CGuid::CGuid() { m_sGuid.SetName("sGuid"); }
 
-Message::CResult::CResult() {
+Sms::CResult::CResult() {
     m_eResult.SetName("eResult");
     m_sOptionalError.SetName("sOptionalError");
-    Register(&ResultName);
+    Register(&SmsResultName);
 }
 
-Message::CCharacterCount::CCharacterCount() { m_uiCharacterCount.SetName("uiCharacterCount"); }
+Sms::CCharacterCount::CCharacterCount() { m_uiCharacterCount.SetName("uiCharacterCount"); }

@@ -5,13 +5,13 @@
 
 namespace {
 
-using Message = CUserAccountMessage;
+using UserAccount = CUserAccountMessage;
 using MessageNames::Find;
 using MessageNames::Register;
 using MessageNames::SValueName;
 
 // 6, 19 and 20 have no name.
-constexpr SValueName kMessageTypes[] = {
+constexpr SValueName kUserAccountMessageTypes[] = {
     {1, "LogonRequest"},
     {2, "LogonRequestAnswer"},
     {3, "UserLogon"},
@@ -55,7 +55,7 @@ constexpr SValueName kMessageTypes[] = {
     {44, "RequestAutoLoginCodeResponse"},
     {1000, "Test1"},
 };
-const char* MessageTypeName(Message::CMessageType::EMessageType value) { return Find(kMessageTypes, value, "Unknown"); }
+const char* UserAccountMessageTypeName(UserAccount::CMessageType::EMessageType value) { return Find(kUserAccountMessageTypes, value, "Unknown"); }
 
 constexpr SValueName kResponses[] = {
     {1, "Success"},
@@ -76,13 +76,13 @@ constexpr SValueName kResponses[] = {
     {16, "AccountDisabled"},
     {17, "InvalidClientVersion"},
 };
-const char* ResponseName(Message::CUserResponse::EResponse value) { return Find(kResponses, value, "Unknown"); }
+const char* ResponseName(UserAccount::CUserResponse::EResponse value) { return Find(kResponses, value, "Unknown"); }
 
 // 20 has the empty name.
 constexpr SValueName kClientStatuses[] = {
     {0, "Offline"}, {1, "Disconnected"}, {2, "Online"}, {3, "Busy"}, {4, "Away"}, {20, ""},
 };
-const char* ClientStatusName(Message::CClientStatus::EClientStatus value) {
+const char* ClientStatusName(UserAccount::CClientStatus::EClientStatus value) {
     return Find(kClientStatuses, value, "Unknown");
 }
 
@@ -91,7 +91,7 @@ constexpr SValueName kPlatforms[] = {
     {4, "Symbian"},       {5, "BlackBerry"},    {6, "WindowsPhone7"}, {7, "Quennix-Mac"},
     {8, "WindowsMobile"}, {9, "WindowsPhone8"}, {10, "WindowsRT"},    {11, "HTML"},
 };
-const char* PlatformName(Message::CVersionInformation::EPlatform value) { return Find(kPlatforms, value, "Unknown"); }
+const char* UserAccountPlatformName(UserAccount::CVersionInformation::EPlatform value) { return Find(kPlatforms, value, "Unknown"); }
 
 // The service's client applications: 1 is this program, 100 a test build
 // of the application of 2.
@@ -99,10 +99,10 @@ constexpr SValueName kApplicationTypes[] = {
     {1, "applicationTypeQuillora"}, {2, "applicationType2"}, {3, "applicationType3"}, {4, "applicationType4"},
     {5, "applicationType5"},        {6, "applicationType6"}, {7, "applicationType7"}, {100, "applicationType2Test"},
 };
-const char* ApplicationTypeName(Message::CVersionInformation::EApplicationType value) {
+const char* ApplicationTypeName(UserAccount::CVersionInformation::EApplicationType value) {
     return Find(kApplicationTypes, value, "Unknown");
 }
-const char* FeedbackApplicationTypeName(Message::CFeedback::EApplicationType value) {
+const char* FeedbackApplicationTypeName(UserAccount::CFeedback::EApplicationType value) {
     return Find(kApplicationTypes, value, "Unknown");
 }
 
@@ -146,7 +146,7 @@ constexpr SValueName kErrors[] = {
 };
 // A value without a name reads "Unknown error %u" (a text of its own per
 // call: several may stand in one dump).
-std::string ErrorText(Message::CResult::EError value) {
+std::string ErrorText(UserAccount::CResult::EError value) {
     const char* name = Find(kErrors, value, nullptr);
     if (name != nullptr) return name;
     char text[32];
@@ -154,39 +154,39 @@ std::string ErrorText(Message::CResult::EError value) {
     return text;
 }
 
-constexpr SValueName kVerificationTypes[] = {{1, "Sms"}, {2, "Narrator"}};
-const char* VerificationTypeName(Message::CVerificationType::EType value) {
-    return Find(kVerificationTypes, value, "Unknown");
+constexpr SValueName kUserAccountVerificationTypes[] = {{1, "Sms"}, {2, "Narrator"}};
+const char* UserAccountVerificationTypeName(UserAccount::CVerificationType::EType value) {
+    return Find(kUserAccountVerificationTypes, value, "Unknown");
 }
 
-constexpr SValueName kConnectionTypes[] = {
+constexpr SValueName kUserAccountConnectionTypes[] = {
     {1, "WiFi"}, {2, "3G"}, {3, "NoInternet"}, {4, "Cdma"}, {5, "Ethernet"}, {6, "BlackBerryBis"}, {7, "BlackBerryMds"},
 };
-const char* ConnectionTypeName(Message::CConnectionType::EConnectionType value) {
-    return Find(kConnectionTypes, value, "Unknown");
+const char* UserAccountConnectionTypeName(UserAccount::CConnectionType::EConnectionType value) {
+    return Find(kUserAccountConnectionTypes, value, "Unknown");
 }
 
 constexpr SValueName kIssueTypes[] = {
     {0, "Audio"},   {1, "Connectivity"}, {2, "Stability"}, {3, "UserInterface"},
     {4, "Account"}, {5, "Suggestion"},   {6, "NotListed"},
 };
-const char* IssueTypeName(Message::CFeedback::EIssueType value) { return Find(kIssueTypes, value, "Unknown"); }
+const char* IssueTypeName(UserAccount::CFeedback::EIssueType value) { return Find(kIssueTypes, value, "Unknown"); }
 
 constexpr SValueName kProcedureResults[] = {
     {0, "resultAccepted"}, {1, "resultUnknown"}, {2, "resultInvalidProxyAddress"}};
-const char* ProcedureResultName(Message::CThirdPartySIPProviderProcedureResult::Result value) {
+const char* ProcedureResultName(UserAccount::CThirdPartySIPProviderProcedureResult::Result value) {
     return Find(kProcedureResults, value, "Unknown");
 }
 
 constexpr SValueName kPhoneNrTypes[] = {
     {0, "Unspecified"}, {1, "Home"}, {2, "Office"}, {3, "Mobile"}, {4, "Voip"}, {5, "Fax"},
 };
-const char* PhoneNrTypeName(Message::CQuennixContact::EPhoneNrType value) {
+const char* PhoneNrTypeName(UserAccount::CQuennixContact::EPhoneNrType value) {
     return Find(kPhoneNrTypes, value, "Unknown");
 }
 
 constexpr SValueName kProviderTypes[] = {{1, "providerTypeOwn"}, {2, "providerTypeThirdParty"}};
-const char* ProviderTypeName(Message::CProviderInfo::EProviderType value) {
+const char* ProviderTypeName(UserAccount::CProviderInfo::EProviderType value) {
     return Find(kProviderTypes, value, "Unknown");
 }
 
@@ -251,110 +251,110 @@ uint32_t NgMessaging::CMessageFieldElement<CUserAccountMessage>::CPrivate::Encod
 
 // ---- IEs ----------------------------------------------------------------------
 
-Message::CMessageType::CMessageType() {
+UserAccount::CMessageType::CMessageType() {
     m_eMessageType.SetName("eMessageType");
-    Register(&MessageTypeName);
+    Register(&UserAccountMessageTypeName);
 }
 
-Message::CPasswordNonce::CPasswordNonce() {
+UserAccount::CPasswordNonce::CPasswordNonce() {
     m_uc64TimerTick.SetName("uc64TimerTick");
     m_cNonceValue.SetName("cNonceValue");
 }
 
-Message::CAutoLoginInfo::CAutoLoginInfo() {
+UserAccount::CAutoLoginInfo::CAutoLoginInfo() {
     m_i64UserHash.SetName("i64UserHash");
     m_i64Nonce.SetName("i64Nonce");
     m_i64LoginHash.SetName("i64LoginHash");
 }
 
-Message::CAutoLoginProperties::CMaxLoginCount::CMaxLoginCount() { m_uiCount.SetName("uiCount"); }
+UserAccount::CAutoLoginProperties::CMaxLoginCount::CMaxLoginCount() { m_uiCount.SetName("uiCount"); }
 
-Message::CAutoLoginProperties::CExpirationTime::CExpirationTime() { m_uiSeconds.SetName("uiSeconds"); }
+UserAccount::CAutoLoginProperties::CExpirationTime::CExpirationTime() { m_uiSeconds.SetName("uiSeconds"); }
 
-Message::CUserInfo::CUserInfo() {
+UserAccount::CUserInfo::CUserInfo() {
     m_cUserName.SetName("cUserName");
     m_cPassword.SetName("cPassword");
     m_cPassword.MakeSecret();
 }
 
-Message::CUserResponse::CUserResponse() {
+UserAccount::CUserResponse::CUserResponse() {
     m_eResponse.SetName("eResponse");
     Register(&ResponseName);
 }
 
-Message::CClientStatus::CClientStatus() {
+UserAccount::CClientStatus::CClientStatus() {
     m_eClientStatus.SetName("eClientStatus");
     m_sCustomClientStatus.SetName("sCustomClientStatus");
     Register(&ClientStatusName);
 }
 
-Message::CVersionInformation::CVersionInformation() {
+UserAccount::CVersionInformation::CVersionInformation() {
     m_sApplicationId.SetName("sApplicationId");
     m_uiMajor.SetName("uiMajor       ");
     m_uiMinor.SetName("uiMinor       ");
     m_uiBuild.SetName("uiBuild       ");
     m_ePlatform.SetName("ePlatform     ");
     m_eApplicationType.SetName("eApplicationType     ");
-    Register(&PlatformName);
+    Register(&UserAccountPlatformName);
     Register(&ApplicationTypeName);
 }
 
-Message::CZelProductInformation::CZelProductInformation() { m_uiZelProductNr.SetName("uiZelProductNr"); }
+UserAccount::CZelProductInformation::CZelProductInformation() { m_uiZelProductNr.SetName("uiZelProductNr"); }
 
-Message::CUsedLabelName::CUsedLabelName() { m_sLabelName.SetName("sLabelName"); }
+UserAccount::CUsedLabelName::CUsedLabelName() { m_sLabelName.SetName("sLabelName"); }
 
-Message::CBalanceInformation::CBalanceInformation() {
+UserAccount::CBalanceInformation::CBalanceInformation() {
     m_i64Balance.SetName("i64Balance");
     m_sCurrency.SetName("sCurrency");
 }
 
-Message::CCountry::CCountry() { m_iCountryCode.SetName("iCountryCode"); }
+UserAccount::CCountry::CCountry() { m_iCountryCode.SetName("iCountryCode"); }
 
-Message::CResult::CResult() {
+UserAccount::CResult::CResult() {
     m_success.SetName("Success    ");
     m_errorCode.SetName("ErrorCode  ");
     m_errorString.SetName("ErrorString");
     NgMessaging::CEnumFieldSpecificFeatures<EError>::RegisterTextFunction(&ErrorText);
 }
 
-Message::CAuthenticationToken::CAuthenticationToken() { m_authenticationToken.SetName("AuthenticationToken"); }
+UserAccount::CAuthenticationToken::CAuthenticationToken() { m_authenticationToken.SetName("AuthenticationToken"); }
 
-Message::CUrl::CUrl() { m_url.SetName("Url"); }
+UserAccount::CUrl::CUrl() { m_url.SetName("Url"); }
 
-Message::CUserName::CUserName() { m_sUserName.SetName("sUserName"); }
+UserAccount::CUserName::CUserName() { m_sUserName.SetName("sUserName"); }
 
-Message::CVerificationType::CVerificationType() {
+UserAccount::CVerificationType::CVerificationType() {
     m_type.SetName("Type");
-    Register(&VerificationTypeName);
+    Register(&UserAccountVerificationTypeName);
 }
 
-Message::CVerificationCode::CVerificationCode() { m_sVerificationCode.SetName("sVerificationCode"); }
+UserAccount::CVerificationCode::CVerificationCode() { m_sVerificationCode.SetName("sVerificationCode"); }
 
-Message::CDeviceIdentifier::CDeviceIdentifier() { m_sDeviceIdentifier.SetName("sDeviceIdentifier"); }
+UserAccount::CDeviceIdentifier::CDeviceIdentifier() { m_sDeviceIdentifier.SetName("sDeviceIdentifier"); }
 
-Message::CPushToken::CPushToken() { m_sPushToken.SetName("sPushToken"); }
+UserAccount::CPushToken::CPushToken() { m_sPushToken.SetName("sPushToken"); }
 
-Message::CConnectionType::CConnectionType() {
+UserAccount::CConnectionType::CConnectionType() {
     m_connectionType.SetName("ConnectionType");
     m_description.SetName("Description   ");
-    Register(&ConnectionTypeName);
+    Register(&UserAccountConnectionTypeName);
 }
 
-Message::CInvitationInformation::CInvitationInformation() {
+UserAccount::CInvitationInformation::CInvitationInformation() {
     m_sDestination.SetName("sDestination   ");
     m_sSender.SetName("sSender        ");
     m_eInvitationType.SetName("eInvitationType");
 }
 
-Message::CDeviceModelInformation::CDeviceModelInformation() { m_sModel.SetName("sModel"); }
+UserAccount::CDeviceModelInformation::CDeviceModelInformation() { m_sModel.SetName("sModel"); }
 
-Message::CDevicePlatformInformation::CDevicePlatformInformation() { m_sVersion.SetName("sVersion"); }
+UserAccount::CDevicePlatformInformation::CDevicePlatformInformation() { m_sVersion.SetName("sVersion"); }
 
-Message::CVoipInNr::CVoipInNr() { m_sVoipInPhoneNr.SetName("sVoipInPhoneNr"); }
+UserAccount::CVoipInNr::CVoipInNr() { m_sVoipInPhoneNr.SetName("sVoipInPhoneNr"); }
 
-Message::CQueryId::CQueryId() { m_uiId.SetName("uiId"); }
+UserAccount::CQueryId::CQueryId() { m_uiId.SetName("uiId"); }
 
-Message::COptions::COptions() {
+UserAccount::COptions::COptions() {
     m_bVoipCall.SetName("bVoipCall");
     m_bLocalAccess.SetName("bLocalAccess");
     m_bPhone2Phone.SetName("bPhone2Phone");
@@ -363,9 +363,9 @@ Message::COptions::COptions() {
     m_bFeature1.SetName("bFeature1");
 }
 
-Message::CClientReference::CClientReference() { m_uiRequestNr.SetName("uiRequestNr"); }
+UserAccount::CClientReference::CClientReference() { m_uiRequestNr.SetName("uiRequestNr"); }
 
-Message::CPaymentId::CPaymentId() {
+UserAccount::CPaymentId::CPaymentId() {
     m_sProductIdentifier.SetName("sProductIdentifier");
     m_sTransactionIdentifier.SetName("sTransactionIdentifier");
     m_sLocalizedPrice.SetName("sLocalizedPrice");
@@ -374,20 +374,20 @@ Message::CPaymentId::CPaymentId() {
     m_sCurrencyCode.SetName("sCurrencyCode");
 }
 
-Message::CPaymentData::CPaymentData() { m_pTransactionReceiptData.SetName("pTransactionReceiptData"); }
+UserAccount::CPaymentData::CPaymentData() { m_pTransactionReceiptData.SetName("pTransactionReceiptData"); }
 
-Message::CEmailAddress::CEmailAddress() { m_sEmailAddress.SetName("sEmailAddress"); }
+UserAccount::CEmailAddress::CEmailAddress() { m_sEmailAddress.SetName("sEmailAddress"); }
 
-Message::CPurchaseStateData::CPurchaseStateData() {
+UserAccount::CPurchaseStateData::CPurchaseStateData() {
     m_inappSignedData.SetName("Inapp_Signed_Data");
     m_inappSignature.SetName("Inapp_Signature");
 }
 
-Message::CNotificationConfirmation::CNotificationConfirmation() { m_notificationIdList.SetName("NotificationIdList"); }
+UserAccount::CNotificationConfirmation::CNotificationConfirmation() { m_notificationIdList.SetName("NotificationIdList"); }
 
-Message::CCallIsActive::CCallIsActive() { m_uiUniqueCallReference.SetName("uiUniqueCallReference"); }
+UserAccount::CCallIsActive::CCallIsActive() { m_uiUniqueCallReference.SetName("uiUniqueCallReference"); }
 
-Message::CFeedback::CFeedback() {
+UserAccount::CFeedback::CFeedback() {
     m_applicationType.SetName("ApplicationType");
     m_userName.SetName("UserName       ");
     m_issueType.SetName("IssueType      ");
@@ -397,42 +397,42 @@ Message::CFeedback::CFeedback() {
     Register(&IssueTypeName);
 }
 
-Message::CSIPProviderName::CSIPProviderName() { m_name.SetName("Name"); }
+UserAccount::CSIPProviderName::CSIPProviderName() { m_name.SetName("Name"); }
 
-Message::CSIPProviderDetails::CSIPProviderDetails() {
+UserAccount::CSIPProviderDetails::CSIPProviderDetails() {
     m_proxyHost.SetName("ProxyHost");
     m_proxyPort.SetName("ProxyPort");
     m_registrarHost.SetName("RegistrarHost");
     m_registrarPort.SetName("RegistrarPort");
 }
 
-Message::CThirdPartySIPProviderProcedureResult::CThirdPartySIPProviderProcedureResult() {
+UserAccount::CThirdPartySIPProviderProcedureResult::CThirdPartySIPProviderProcedureResult() {
     m_result.SetName("Result");
     Register(&ProcedureResultName);
 }
 
-Message::CProductInfo::CProductInfo() {
+UserAccount::CProductInfo::CProductInfo() {
     m_uiProduct.SetName("uiProduct");
     m_uiBrand.SetName("uiBrand");
 }
 
 // ---- Records --------------------------------------------------------------------
 
-Message::CSubscriptionInformation::CSubscriptionInformation() {
+UserAccount::CSubscriptionInformation::CSubscriptionInformation() {
     m_sSubscriptionDescription.SetName("sSubscriptionDescription");
 }
 
-Message::CContact::CContact() {
+UserAccount::CContact::CContact() {
     m_sPhoneNumber.SetName("sPhoneNumber");
     m_sName.SetName("sName       ");
 }
 
-Message::CRegisteredContact::CRegisteredContact() {
+UserAccount::CRegisteredContact::CRegisteredContact() {
     m_sPhoneNumberOriginal.SetName("sPhoneNumberOriginal");
     m_sPhoneNumberClean.SetName("sPhoneNumberClean   ");
 }
 
-Message::CQuennixContact::CQuennixContact() {
+UserAccount::CQuennixContact::CQuennixContact() {
     m_sFirstName.SetName("sFirstName");
     m_sMiddleName.SetName("sMiddleName");
     m_sLastName.SetName("sLastName");
@@ -448,32 +448,32 @@ Message::CQuennixContact::CQuennixContact() {
     Register(&PhoneNrTypeName);
 }
 
-Message::CLabelInfo::CLabelInfo() {
+UserAccount::CLabelInfo::CLabelInfo() {
     m_uiProduct.SetName("uiProduct");
     m_uiBrand.SetName("uiBrand");
     m_uiZelProduct.SetName("uiZelProduct");
     m_sDescription.SetName("sDescription");
 }
 
-Message::CPhoneNrInfo::CPhoneNrInfo() {
+UserAccount::CPhoneNrInfo::CPhoneNrInfo() {
     m_ePhoneNrType.SetName("ePhoneNrType");
     m_sPhoneNumber.SetName("sPhoneNumber");
     m_bVerified.SetName("bVerified");
 }
 
-Message::CPhoneNumber::CPhoneNumber() {
+UserAccount::CPhoneNumber::CPhoneNumber() {
     m_ePhoneNrType.SetName("ePhoneNrType");
     m_sPhoneNumber.SetName("sPhoneNumber");
 }
 
-Message::CIPhoneInAppPurchaseProduct::CIPhoneInAppPurchaseProduct() { m_sProductName.SetName("sProductName"); }
+UserAccount::CIPhoneInAppPurchaseProduct::CIPhoneInAppPurchaseProduct() { m_sProductName.SetName("sProductName"); }
 
-Message::CInAppPurchaseProduct::CInAppPurchaseProduct() {
+UserAccount::CInAppPurchaseProduct::CInAppPurchaseProduct() {
     m_sProductName.SetName("sProductName");
     m_uiCreditCents.SetName("uiCreditCents");
 }
 
-Message::CProviderInfo::CProviderInfo() {
+UserAccount::CProviderInfo::CProviderInfo() {
     m_eProviderType.SetName("eProviderType");
     m_sName.SetName("sName");
     m_sRegistrar.SetName("sRegistrar");
@@ -483,9 +483,9 @@ Message::CProviderInfo::CProviderInfo() {
     Register(&ProviderTypeName);
 }
 
-Message::CSIPProviderNameArrayElement::CSIPProviderNameArrayElement() { m_name.SetName("Name"); }
+UserAccount::CSIPProviderNameArrayElement::CSIPProviderNameArrayElement() { m_name.SetName("Name"); }
 
-Message::COwnIp::COwnIp() {
+UserAccount::COwnIp::COwnIp() {
     m_ipFrom.SetName("IpFrom");
     m_ipTo.SetName("IpTo");
 }

@@ -2,40 +2,40 @@
 
 namespace {
 
-using Message = CUserNotificationClientMessage;
+using UserNotification = CUserNotificationClientMessage;
 
-const char* MessageTypeName(Message::IEMessageType::EMessageType value) {
-    return value == Message::IEMessageType::userNotification ? "userNotification" : "unknown";
+const char* UserNotificationMessageTypeName(UserNotification::IEMessageType::EMessageType value) {
+    return value == UserNotification::IEMessageType::userNotification ? "userNotification" : "unknown";
 }
 
 // 5 has no name.
-constexpr MessageNames::SValueName kResults[] = {
+constexpr MessageNames::SValueName kUserNotificationResults[] = {
     {1, "notificationDelivered"},
     {2, "incorrectClientVersion"},
     {3, "clientNotFoundOnServer"},
     {4, "serverError"},
     {6, "relayError"},
 };
-const char* ResultName(Message::IEResult::EResult value) { return MessageNames::Find(kResults, value, "unknown"); }
+const char* UserNotificationResultName(UserNotification::IEResult::EResult value) { return MessageNames::Find(kUserNotificationResults, value, "unknown"); }
 
 }  // namespace
 
-Message::IEMessageType::IEMessageType() {
+UserNotification::IEMessageType::IEMessageType() {
     m_type.SetName("type");
-    MessageNames::Register(&MessageTypeName);
+    MessageNames::Register(&UserNotificationMessageTypeName);
 }
 
-Message::IEUserName::IEUserName() { m_userName.SetName("userName"); }
+UserNotification::IEUserName::IEUserName() { m_userName.SetName("userName"); }
 
-Message::IESessionID::IESessionID() { m_sessionID.SetName("sessionID"); }
+UserNotification::IESessionID::IESessionID() { m_sessionID.SetName("sessionID"); }
 
-Message::IENotificationID::IENotificationID() { m_notificationID.SetName("notificationID"); }
+UserNotification::IENotificationID::IENotificationID() { m_notificationID.SetName("notificationID"); }
 
-Message::IEResourceSessionID::IEResourceSessionID() { m_sessionID.SetName("sessionID"); }
+UserNotification::IEResourceSessionID::IEResourceSessionID() { m_sessionID.SetName("sessionID"); }
 
-Message::IEResult::IEResult() {
+UserNotification::IEResult::IEResult() {
     m_success.SetName("success");
     m_description.SetName("description");
     m_result.SetName("result");
-    MessageNames::Register(&ResultName);
+    MessageNames::Register(&UserNotificationResultName);
 }

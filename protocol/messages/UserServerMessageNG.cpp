@@ -4,12 +4,12 @@
 
 namespace {
 
-using Message = CUserServerMessageNG;
+using UserServer = CUserServerMessageNG;
 using MessageNames::Find;
 using MessageNames::Register;
 using MessageNames::SValueName;
 
-constexpr SValueName kMessageTypes[] = {
+constexpr SValueName kUserServerMessageTypes[] = {
     {1, "SyncDataRequest"},
     {2, "SyncData"},
     {3, "SyncDataComplete"},
@@ -34,39 +34,39 @@ constexpr SValueName kMessageTypes[] = {
     {22, "GetUserInfo"},
     {23, "ClientInformation"},
 };
-const char* MessageTypeName(Message::IEMessageType::EMessageType value) {
-    return Find(kMessageTypes, value, "Unknown");
+const char* UserServerMessageTypeName(UserServer::IEMessageType::EMessageType value) {
+    return Find(kUserServerMessageTypes, value, "Unknown");
 }
 
 constexpr SValueName kEmailStatuses[] = {{1, "NotVerified"}, {2, "Verified"}};
-const char* EmailStatusName(Message::IEEmailAddress::EStatus value) { return Find(kEmailStatuses, value, "Unknown"); }
+const char* EmailStatusName(UserServer::IEEmailAddress::EStatus value) { return Find(kEmailStatuses, value, "Unknown"); }
 
-constexpr SValueName kVerificationTypes[] = {
+constexpr SValueName kUserServerVerificationTypes[] = {
     {1, "StartSmsVerify"},       {2, "StartNarratorVerify"}, {3, "ValidateVerification"}, {4, "StartEmailVerify"},
     {5, "StartEmailRevocation"}, {6, "StartEmailChange"},    {7, "StartEmailNewAccount"},
 };
-const char* VerificationTypeName(Message::IEVerificationType::EVerificationType value) {
-    return Find(kVerificationTypes, value, "Unknown");
+const char* UserServerVerificationTypeName(UserServer::IEVerificationType::EVerificationType value) {
+    return Find(kUserServerVerificationTypes, value, "Unknown");
 }
 
 constexpr SValueName kVerifyTypes[] = {{1, "Sms"}, {2, "Narrator"}};
-const char* VerifyTypeName(Message::IEVerifyType::EVerifyType value) { return Find(kVerifyTypes, value, "Unknown"); }
+const char* VerifyTypeName(UserServer::IEVerifyType::EVerifyType value) { return Find(kVerifyTypes, value, "Unknown"); }
 
 constexpr SValueName kUserStatuses[] = {{0, "SignedOut"}, {1, "SignedIn"}};
-const char* UserStatusName(Message::IEUserStatus::EUserStatus value) { return Find(kUserStatuses, value, "Unknown"); }
+const char* UserStatusName(UserServer::IEUserStatus::EUserStatus value) { return Find(kUserStatuses, value, "Unknown"); }
 
 constexpr SValueName kAccountStatuses[] = {{0, "Disabled"}, {1, "Enabled"}};
-const char* AccountStatusName(Message::IEAccountStatus::EAccountStatus value) {
+const char* AccountStatusName(UserServer::IEAccountStatus::EAccountStatus value) {
     return Find(kAccountStatuses, value, "Unknown");
 }
 
 constexpr SValueName kDisableReasons[] = {{1, "Customer"}, {2, "Adac"}, {3, "Hacked"}};
-const char* DisableReasonName(Message::IEAccountDisableReason::EReason value) {
+const char* DisableReasonName(UserServer::IEAccountDisableReason::EReason value) {
     return Find(kDisableReasons, value, "Unknown");
 }
 
 constexpr SValueName kUnits[] = {{1, "Milliseconds"}, {2, "Seconds"}, {3, "Minutes"}, {4, "Hours"}, {5, "Days"}};
-const char* UnitsName(Message::IEDuration::EUnits value) { return Find(kUnits, value, "Unknown"); }
+const char* UnitsName(UserServer::IEDuration::EUnits value) { return Find(kUnits, value, "Unknown"); }
 
 }  // namespace
 
@@ -75,77 +75,77 @@ bool CUserServerMessageNG::Encode() {
     return CMessage::Encode();
 }
 
-Message::IEMessageType::IEMessageType() {
+UserServer::IEMessageType::IEMessageType() {
     m_type.SetName("Type");
-    Register(&MessageTypeName);
+    Register(&UserServerMessageTypeName);
 }
 
-Message::IEResult::IEResult() {
+UserServer::IEResult::IEResult() {
     m_success.SetName("Success    ");
     m_description.SetName("Description");
     m_result.SetName("Result     ");
 }
 
-Message::IEZelProductNumber::IEZelProductNumber() { m_zelProductNumber.SetName("ZelProductNumber"); }
+UserServer::IEZelProductNumber::IEZelProductNumber() { m_zelProductNumber.SetName("ZelProductNumber"); }
 
-Message::IEZelCustomerNumber::IEZelCustomerNumber() { m_zelCustomerNumber.SetName("ZelCustomerNumber"); }
+UserServer::IEZelCustomerNumber::IEZelCustomerNumber() { m_zelCustomerNumber.SetName("ZelCustomerNumber"); }
 
-Message::IEBrand::IEBrand() { m_brand.SetName("Brand"); }
+UserServer::IEBrand::IEBrand() { m_brand.SetName("Brand"); }
 
-Message::IEProduct::IEProduct() { m_product.SetName("Product"); }
+UserServer::IEProduct::IEProduct() { m_product.SetName("Product"); }
 
-Message::IEUserName::IEUserName() { m_userName.SetName("UserName"); }
+UserServer::IEUserName::IEUserName() { m_userName.SetName("UserName"); }
 
-Message::IEPassword::IEPassword() {
+UserServer::IEPassword::IEPassword() {
     m_password.SetName("Password");
     m_password.MakeSecret();
 }
 
-Message::IEEmailAddress::IEEmailAddress() {
+UserServer::IEEmailAddress::IEEmailAddress() {
     m_emailAddress.SetName("EmailAddress");
     m_status.SetName("Status      ");
     Register(&EmailStatusName);
 }
 
-Message::IEPhoneNumber::IEPhoneNumber() { m_phoneNumber.SetName("PhoneNumber"); }
+UserServer::IEPhoneNumber::IEPhoneNumber() { m_phoneNumber.SetName("PhoneNumber"); }
 
-Message::IEPhoneNumberType::IEPhoneNumberType() {
+UserServer::IEPhoneNumberType::IEPhoneNumberType() {
     m_type.SetName("Type");
     Register(&MessageNames::PhoneNrType);
 }
 
-Message::IEIpAddress::IEIpAddress() { m_ipAddress.SetName("IpAddress"); }
+UserServer::IEIpAddress::IEIpAddress() { m_ipAddress.SetName("IpAddress"); }
 
-Message::IEIpAddressV2::IEIpAddressV2() { m_ipAddress.SetName("IpAddress"); }
+UserServer::IEIpAddressV2::IEIpAddressV2() { m_ipAddress.SetName("IpAddress"); }
 
-Message::IEVerificationCode::IEVerificationCode() { m_verificationCode.SetName("VerificationCode"); }
+UserServer::IEVerificationCode::IEVerificationCode() { m_verificationCode.SetName("VerificationCode"); }
 
-Message::IECountry::IECountry() {
+UserServer::IECountry::IECountry() {
     m_country.SetName("Country");
     Register(&MessageNames::Country);
 }
 
-Message::IEVerificationType::IEVerificationType() {
+UserServer::IEVerificationType::IEVerificationType() {
     m_type.SetName("Type");
-    Register(&VerificationTypeName);
+    Register(&UserServerVerificationTypeName);
 }
 
-Message::IEError::IEError() {
+UserServer::IEError::IEError() {
     m_description.SetName("Description");
     m_code.SetName("Code       ");
     Register(&MessageNames::Unknown<ECode>);
 }
 
-Message::IEVoipSignalingMessage::IEVoipSignalingMessage() { m_message.SetName("Message"); }
+UserServer::IEVoipSignalingMessage::IEVoipSignalingMessage() { m_message.SetName("Message"); }
 
-Message::IEIsoCountryCode::IEIsoCountryCode() { m_isoCountryCode.SetName("IsoCountryCode"); }
+UserServer::IEIsoCountryCode::IEIsoCountryCode() { m_isoCountryCode.SetName("IsoCountryCode"); }
 
-Message::IEVerifyType::IEVerifyType() {
+UserServer::IEVerifyType::IEVerifyType() {
     m_type.SetName("Type");
     Register(&VerifyTypeName);
 }
 
-Message::IEProcessVersion::IEProcessVersion() {
+UserServer::IEProcessVersion::IEProcessVersion() {
     m_process.SetName("Process     ");
     m_majorVersion.SetName("MajorVersion");
     m_minorVersion.SetName("MinorVersion");
@@ -153,47 +153,47 @@ Message::IEProcessVersion::IEProcessVersion() {
     Register(&MessageNames::Process);
 }
 
-Message::IEConnectionMethod::IEConnectionMethod() {
+UserServer::IEConnectionMethod::IEConnectionMethod() {
     m_connectionMethod.SetName("ConnectionMethod");
     Register(&MessageNames::ConnectionMethod);
 }
 
-Message::IEPlatform::IEPlatform() {
+UserServer::IEPlatform::IEPlatform() {
     m_platform.SetName("Platform");
     Register(&MessageNames::Platform);
 }
 
-Message::IEUserStatus::IEUserStatus() {
+UserServer::IEUserStatus::IEUserStatus() {
     m_status.SetName("Status");
     Register(&UserStatusName);
 }
 
-Message::IESessionInfo::IESessionInfo() {
+UserServer::IESessionInfo::IESessionInfo() {
     m_serverID.SetName("ServerID ");
     m_sessionID.SetName("SessionID");
 }
 
-Message::IEAccountStatus::IEAccountStatus() {
+UserServer::IEAccountStatus::IEAccountStatus() {
     m_status.SetName("Status");
     Register(&AccountStatusName);
 }
 
-Message::IEAccountDisableReason::IEAccountDisableReason() {
+UserServer::IEAccountDisableReason::IEAccountDisableReason() {
     m_reason.SetName("Reason");
     Register(&DisableReasonName);
 }
 
-Message::IEInitials::IEInitials() { m_value.SetName("Value"); }
+UserServer::IEInitials::IEInitials() { m_value.SetName("Value"); }
 
-Message::IERemark::IERemark() { m_value.SetName("Value"); }
+UserServer::IERemark::IERemark() { m_value.SetName("Value"); }
 
-Message::IEDuration::IEDuration() {
+UserServer::IEDuration::IEDuration() {
     m_duration.SetName("Duration");
     m_units.SetName("Units   ");
     Register(&UnitsName);
 }
 
-Message::IEBandwidthStats::IEBandwidthStats() {
+UserServer::IEBandwidthStats::IEBandwidthStats() {
     m_wanNr.SetName("WanNr         ");
     m_minDelay.SetName("MinDelay      ");
     m_maxDelay.SetName("MaxDelay      ");
@@ -203,7 +203,7 @@ Message::IEBandwidthStats::IEBandwidthStats() {
     m_serverAddress.SetName("ServerAddress ");
 }
 
-Message::IEClientSession::IEClientSession() {
+UserServer::IEClientSession::IEClientSession() {
     m_status.SetName("Status                   ");
     m_platform.SetName("Platform                 ");
     m_connectionServerInstance.SetName("ConnectionServerInstance ");
@@ -211,7 +211,7 @@ Message::IEClientSession::IEClientSession() {
     m_callerId.SetName("CallerId                 ");
 }
 
-Message::IEBalance::IEBalance() {
+UserServer::IEBalance::IEBalance() {
     m_condition.SetName("Condition  ");
     m_balance.SetName("Balance    ");
     m_userType.SetName("UserType   ");
@@ -220,18 +220,18 @@ Message::IEBalance::IEBalance() {
     m_currency.SetName("Currency   ");
 }
 
-Message::CIEUsernameDetails::CIEUsernameDetails() {
+UserServer::CIEUsernameDetails::CIEUsernameDetails() {
     m_firstName.SetName("FirstName ");
     m_middleName.SetName("MiddleName");
     m_lastname.SetName("Lastname  ");
 }
 
-Message::CIEPhoneNrs::CIEPhoneNrs() {
+UserServer::CIEPhoneNrs::CIEPhoneNrs() {
     m_phoneNr.SetName("PhoneNr");
     m_type.SetName("Type   ");
 }
 
-Message::CIEAddressDetails::CIEAddressDetails() {
+UserServer::CIEAddressDetails::CIEAddressDetails() {
     m_address.SetName("Address ");
     m_zipCode.SetName("ZIPCode ");
     m_city.SetName("City    ");
@@ -241,7 +241,7 @@ Message::CIEAddressDetails::CIEAddressDetails() {
     Register(&MessageNames::Country);
 }
 
-Message::CIEPersonalInfo::CIEPersonalInfo() {
+UserServer::CIEPersonalInfo::CIEPersonalInfo() {
     m_displayName.SetName("DisplayName");
     m_birthDate.SetName("BirthDate  ");
     m_gender.SetName("Gender     ");
@@ -252,7 +252,7 @@ Message::CIEPersonalInfo::CIEPersonalInfo() {
     Register(&MessageNames::Language);
 }
 
-Message::CPhoneNrInfo::CPhoneNrInfo() {
+UserServer::CPhoneNrInfo::CPhoneNrInfo() {
     m_type.SetName("Type      ");
     m_phoneNr.SetName("PhoneNr   ");
     m_verified.SetName("Verified  ");
@@ -261,7 +261,7 @@ Message::CPhoneNrInfo::CPhoneNrInfo() {
     Register(&MessageNames::VerifyType);
 }
 
-Message::CIEForwardInfo::CIEForwardInfo() {
+UserServer::CIEForwardInfo::CIEForwardInfo() {
     m_condition.SetName("Condition  ");
     m_enabled.SetName("Enabled    ");
     m_alternative.SetName("Alternative");

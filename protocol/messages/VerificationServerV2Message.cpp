@@ -6,7 +6,7 @@
 
 namespace {
 
-using Message = CVerificationServerV2Message;
+using Verification = CVerificationServerV2Message;
 using MessageNames::Find;
 using MessageNames::Register;
 using MessageNames::SValueName;
@@ -30,19 +30,19 @@ constexpr const char* kMessageTypes[] = {nullptr,
                                          "GetVerificationInfo",
                                          "GetAllowedVerificationTypesForPayments",
                                          "IsVerified"};
-const char* MessageTypeName(Message::IEMessageType::EMessageType value) {
+const char* VerificationMessageTypeName(Verification::IEMessageType::EMessageType value) {
     return value == 0 ? "Unknown" : NameAt(kMessageTypes, value);
 }
 
 constexpr SValueName kStatuses[] = {
     {1, "NarratorCallStarted"}, {2, "NarratorCallEnded"}, {3, "ValidateReady"}, {4, "SmsStarted"}, {5, "SmsEnded"},
 };
-const char* StatusName(Message::IEVerificationStatus::EVerificationStatus value) {
+const char* StatusName(Verification::IEVerificationStatus::EVerificationStatus value) {
     return Find(kStatuses, value, "Unknown");
 }
 
 // 14 and 15 have no name.
-constexpr SValueName kResults[] = {
+constexpr SValueName kVerificationResults[] = {
     {1, "ServerError"},
     {2, "CliBlocked"},
     {3, "Fraud"},
@@ -61,7 +61,7 @@ constexpr SValueName kResults[] = {
     {18, "BonusDisabled"},
     {19, "AlreadyVerified"},
 };
-const char* ResultName(Message::IEResult::EVerificationResult value) { return Find(kResults, value, "Unknown"); }
+const char* VerificationResultName(Verification::IEResult::EVerificationResult value) { return Find(kVerificationResults, value, "Unknown"); }
 
 // 108 has no name.
 constexpr SValueName kResultCodes[] = {
@@ -85,7 +85,7 @@ constexpr SValueName kResultCodes[] = {
     {10001, "SmsFailed"},
     {100000, "ValidateInvalidCode"},
 };
-const char* ResultCodeName(Message::IEResult::EResultCode value) { return Find(kResultCodes, value, "Unknown"); }
+const char* ResultCodeName(Verification::IEResult::EResultCode value) { return Find(kResultCodes, value, "Unknown"); }
 
 constexpr const char* kEndCauses[] = {"Undefined",
                                       "Normal",
@@ -166,7 +166,7 @@ constexpr const char* kEndCauses[] = {"Undefined",
                                       "UserBlockedByZelRings",
                                       "MediaTypeNotSupported"};
 static_assert(std::size(kEndCauses) == 78);
-const char* EndCauseName(Message::IEEndCause::EVerificationEndCause value) { return NameAt(kEndCauses, value); }
+const char* VerificationEndCauseName(Verification::IEEndCause::EVerificationEndCause value) { return NameAt(kEndCauses, value); }
 
 constexpr const char* kProcesses[] = {"ptUnspecified",
                                       "ptClient",
@@ -199,92 +199,92 @@ constexpr const char* kProcesses[] = {"ptUnspecified",
                                       "ptTcpWindowsPhone7Client",
                                       "ptMobileClient"};
 static_assert(std::size(kProcesses) == 30);
-const char* ProcessName(Message::IEProcessVersion::EProcess value) { return NameAt(kProcesses, value); }
+const char* ProcessName(Verification::IEProcessVersion::EProcess value) { return NameAt(kProcesses, value); }
 
-constexpr SValueName kVerificationTypes[] = {{1, "Sms"}, {2, "Narrator"}, {3, "Email"}};
-const char* VerificationTypeName(Message::EVerificationType value) {
-    return Find(kVerificationTypes, value, "Unknown");
+constexpr SValueName kVerificationV2Types[] = {{1, "Sms"}, {2, "Narrator"}, {3, "Email"}};
+const char* VerificationV2TypeName(Verification::EVerificationType value) {
+    return Find(kVerificationV2Types, value, "Unknown");
 }
 
 }  // namespace
 
-Message::IEMessageType::IEMessageType() {
+Verification::IEMessageType::IEMessageType() {
     m_type.SetName("Type");
-    Register(&MessageTypeName);
+    Register(&VerificationMessageTypeName);
 }
 
-Message::IEVerificationStatus::IEVerificationStatus() {
+Verification::IEVerificationStatus::IEVerificationStatus() {
     m_status.SetName("Status");
     Register(&StatusName);
 }
 
-Message::IEUserName::IEUserName() { m_userName.SetName("UserName"); }
+Verification::IEUserName::IEUserName() { m_userName.SetName("UserName"); }
 
-Message::IEPassword::IEPassword() {
+Verification::IEPassword::IEPassword() {
     m_password.SetName("Password");
     m_password.MakeSecret();
 }
 
-Message::IEPhoneNumber::IEPhoneNumber() { m_number.SetName("Number"); }
+Verification::IEPhoneNumber::IEPhoneNumber() { m_number.SetName("Number"); }
 
-Message::IEEmailAddress::IEEmailAddress() {
+Verification::IEEmailAddress::IEEmailAddress() {
     m_emailAddress.SetName("EmailAddress   ");
     m_newEmailAddress.SetName("NewEmailAddress");
 }
 
-Message::IEGuid::IEGuid() { m_guid.SetName("Guid"); }
+Verification::IEGuid::IEGuid() { m_guid.SetName("Guid"); }
 
-Message::IEZelInfo::IEZelInfo() {
+Verification::IEZelInfo::IEZelInfo() {
     m_zelCustomerNumber.SetName("ZelCustomerNumber");
     m_zelProductNumber.SetName("ZelProductNumber ");
 }
 
-Message::IEProductInfo::IEProductInfo() {
+Verification::IEProductInfo::IEProductInfo() {
     m_product.SetName("Product");
     m_brand.SetName("Brand  ");
 }
 
-Message::IELabel::IELabel() { m_label.SetName("Label"); }
+Verification::IELabel::IELabel() { m_label.SetName("Label"); }
 
-Message::IEVerificationTime::IEVerificationTime() { m_verificationTime.SetName("VerificationTime"); }
+Verification::IEVerificationTime::IEVerificationTime() { m_verificationTime.SetName("VerificationTime"); }
 
-Message::IEVerificationCode::IEVerificationCode() { m_code.SetName("Code"); }
+Verification::IEVerificationCode::IEVerificationCode() { m_code.SetName("Code"); }
 
-Message::IECountry::IECountry() {
+Verification::IECountry::IECountry() {
     m_country.SetName("Country");
     Register(&MessageNames::Country);
 }
 
-Message::IELanguage::IELanguage() { m_language.SetName("Language"); }
+Verification::IELanguage::IELanguage() { m_language.SetName("Language"); }
 
-Message::IEResult::IEResult() {
+Verification::IEResult::IEResult() {
     m_success.SetName("Success    ");
     m_description.SetName("Description");
     m_result.SetName("Result     ");
     m_resultCode.SetName("ResultCode ");
-    Register(&ResultName);
+    Register(&VerificationResultName);
     Register(&ResultCodeName);
 }
 
-Message::IEEndCause::IEEndCause() {
+Verification::IEEndCause::IEEndCause() {
     m_endCause.SetName("EndCause");
-    Register(&EndCauseName);
+    Register(&VerificationEndCauseName);
 }
 
-Message::IEVerificationInfo::IEVerificationInfo() {
+Verification::IEVerificationInfo::IEVerificationInfo() {
     m_phonenumber.SetName("Phonenumber        ");
     m_verificationtype.SetName("Verificationtype   ");
     m_utcVerificationTime.SetName("UtcVerificationTime");
     m_validForPayment.SetName("ValidForPayment    ");
-    Register(&VerificationTypeName);
+    Register(&VerificationV2TypeName);
 }
 
-Message::IEAllowedVerificationTypesForPayments::IEAllowedVerificationTypesForPayments() {
+Verification::IEAllowedVerificationTypesForPayments::IEAllowedVerificationTypesForPayments() {
     m_sms.SetName("Sms     ");
     m_narrator.SetName("Narrator");
 }
 
-Message::IEProcessVersion::IEProcessVersion() {
+Verification::IEProcessVersion::IEProcessVersion() {
     m_process.SetName("Process     ");
     m_majorVersion.SetName("MajorVersion");
     m_minorVersion.SetName("MinorVersion");
@@ -292,11 +292,11 @@ Message::IEProcessVersion::IEProcessVersion() {
     Register(&ProcessName);
 }
 
-Message::IEPlatform::IEPlatform() {
+Verification::IEPlatform::IEPlatform() {
     m_platform.SetName("Platform");
     Register(&MessageNames::Platform);
 }
 
-Message::IEParseInfo::IEParseInfo() { m_regex.SetName("Regex"); }
+Verification::IEParseInfo::IEParseInfo() { m_regex.SetName("Regex"); }
 
-Message::IEAlreadyVerified::IEAlreadyVerified() { m_check.SetName("Check"); }
+Verification::IEAlreadyVerified::IEAlreadyVerified() { m_check.SetName("Check"); }

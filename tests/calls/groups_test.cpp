@@ -1,6 +1,9 @@
 // Call groups: the legs of a forwarded call under one id.
 #include "tests/calls/CallFakes.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace groups_test {
+
 using namespace calltest;
 
 namespace {
@@ -174,3 +177,5 @@ TEST_F(Groups, ForwardingWithoutDestinationsEndsTheCall) {
 }
 
 }  // namespace
+
+}  // namespace groups_test

@@ -5,6 +5,9 @@
 #include "kernel/session/Kernel.h"
 #include "tests/calls/CallFakes.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace kernel_port_test {
+
 using namespace calltest;
 
 namespace {
@@ -140,3 +143,5 @@ TEST_F(KernelPort, EndingAnIncomingCallWithCode1WhileAnotherIsConnected) {
 }
 
 }  // namespace
+
+}  // namespace kernel_port_test

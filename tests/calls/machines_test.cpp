@@ -5,6 +5,9 @@
 
 #include "tests/calls/CallFakes.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace machines_test {
+
 using namespace calltest;
 
 namespace {
@@ -380,3 +383,5 @@ TEST_F(MachineTable, EventsOfCallsWithoutAMachineAreDropped) {
 }
 
 }  // namespace
+
+}  // namespace machines_test

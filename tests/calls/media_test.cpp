@@ -5,6 +5,9 @@
 
 #include "tests/calls/CallFakes.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace media_test {
+
 using namespace calltest;
 
 namespace {
@@ -400,3 +403,5 @@ TEST_F(Media, ConnectedCallWithoutMediaEndsAfterItsDataTimeout) {
 }
 
 }  // namespace
+
+}  // namespace media_test

@@ -6,6 +6,9 @@
 #include "calls/CallTexts.h"
 #include "tests/calls/CallFakes.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace signaling_test {
+
 using namespace calltest;
 
 namespace {
@@ -768,3 +771,5 @@ TEST_F(Signaling, AutoAddContactTimerCountsOnlyConnectedTime) {
 }
 
 }  // namespace
+
+}  // namespace signaling_test

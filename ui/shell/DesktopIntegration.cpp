@@ -26,8 +26,8 @@ std::string OrUnderTmp(const std::string& folder, const char* homeSuffix) {
     return folder.empty() ? std::string("/tmp") + homeSuffix : folder;
 }
 
-std::mutex g_mutex;
-std::string g_programPath;  // guarded by g_mutex
+std::mutex g_programPathMutex;
+std::string g_programPath;  // guarded by g_programPathMutex
 
 bool ReadText(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
@@ -143,13 +143,13 @@ std::string QuoteExecArgument(std::string_view argument) {
 }
 
 void SetDesktopProgramPath(std::string_view path) {
-    const std::lock_guard<std::mutex> lock(g_mutex);
+    const std::lock_guard<std::mutex> lock(g_programPathMutex);
     g_programPath = path;
 }
 
 std::string DesktopProgramPath() {
     {
-        const std::lock_guard<std::mutex> lock(g_mutex);
+        const std::lock_guard<std::mutex> lock(g_programPathMutex);
         if (!g_programPath.empty()) return g_programPath;
     }
     return GetModuleFilePath();

@@ -216,6 +216,9 @@ void CTrace::StartActivities() {
 }
 
 void CTrace::Stop() {
+    // A later start (the framework started again in this process) follows
+    // the activities' configuration again.
+    m_activitiesStarted = false;
     m_activities->Stop();
     ClearFileName();
 }

@@ -270,12 +270,12 @@ constexpr CountryName kCountries[] = {
     {894, "Zambia"},
 };
 
-constexpr bool IsSorted() {
+constexpr bool CountriesAreSorted() {
     for (size_t i = 1; i < std::size(kCountries); ++i)
         if (kCountries[i - 1].code >= kCountries[i].code) return false;
     return true;
 }
-static_assert(IsSorted(), "the table must be sorted by code");
+static_assert(CountriesAreSorted(), "the table must be sorted by code");
 static_assert(std::size(kCountries) == kCountryNameCount);
 
 }  // namespace

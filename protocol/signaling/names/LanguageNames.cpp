@@ -154,12 +154,12 @@ constexpr LanguageName kLanguages[] = {
     {Code('z', 'u'), "Zulu"},
 };
 
-constexpr bool IsSorted() {
+constexpr bool LanguagesAreSorted() {
     for (size_t i = 1; i < std::size(kLanguages); ++i)
         if (kLanguages[i - 1].code >= kLanguages[i].code) return false;
     return true;
 }
-static_assert(IsSorted(), "the table must be sorted by code");
+static_assert(LanguagesAreSorted(), "the table must be sorted by code");
 static_assert(std::size(kLanguages) == kLanguageNameCount);
 
 }  // namespace

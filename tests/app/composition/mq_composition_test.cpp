@@ -22,6 +22,9 @@
 #include "platform/registry/Registry.h"
 #include "tests/support/Home.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace mq_composition_test {
+
 namespace {
 
 namespace reg = platform::registry;
@@ -104,3 +107,5 @@ TEST_F(MQCompositionTest, TheSenderStartsWithTheConfiguredDestinationsAndStopsAt
 }
 
 }  // namespace
+
+}  // namespace mq_composition_test

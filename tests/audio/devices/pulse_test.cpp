@@ -18,6 +18,9 @@
 #include "platform/sync/Sync.h"
 #include "tests/audio/devices/PulseServer.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace pulse_test {
+
 using namespace VoiceEngine;
 
 namespace {
@@ -151,3 +154,5 @@ TEST(PulseAudio, NoServerMeansNoDevices) {
 }
 
 }  // namespace
+
+}  // namespace pulse_test

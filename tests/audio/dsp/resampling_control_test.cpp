@@ -7,6 +7,9 @@
 
 #include "audio/dsp/ResamplingControl.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace resampling_control_test {
+
 using namespace VoiceEngine;
 
 namespace {
@@ -212,3 +215,5 @@ TEST(ResamplingControl, RatioHistory) {
     EXPECT_EQ(f.GetState(), Running_Normal);
     EXPECT_EQ(f.GetRatio(), 1.0);
 }
+
+}  // namespace resampling_control_test

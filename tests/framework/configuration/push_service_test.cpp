@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PushCases, ::testing::ValuesIn(Cases()),
 
 // ------------------------------------------------------------- the rest
 
-class Channel final : public cfg::IManagementChannel {
+class PushChannel final : public cfg::IManagementChannel {
 public:
     bool Start() override { return true; }
     void Stop() override {}
@@ -310,7 +310,7 @@ protected:
             pending.push_back(key + "|" + name + (unregister ? "|unregister" : "|register"));
         return pending;
     }
-    Channel m_channel;
+    PushChannel m_channel;
 };
 
 TEST_F(PushAnnouncements, KeysOutsideTheOwnTreesAreAnnouncedOrKeptPending) {

@@ -18,6 +18,9 @@
 #include "framework/core/sync/Synchronization.h"
 #include "platform/thread/Thread.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace dns_query_test {
+
 namespace {
 
 using namespace dns_test;
@@ -603,3 +606,5 @@ TEST_F(QueryWorkerFake, ReportsComeInOrderWithTheFrameworkLockHeld) {
 }
 
 }  // namespace
+
+}  // namespace dns_query_test

@@ -16,6 +16,9 @@
 #include "framework/connections/dns/SystemDns.h"
 #include "framework/core/sync/Synchronization.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace dns_resolver_test {
+
 namespace {
 
 using namespace dns_test;
@@ -439,3 +442,5 @@ TEST_F(ResolverWorker, StartsAgainAfterStop) {
 }
 
 }  // namespace
+
+}  // namespace dns_resolver_test

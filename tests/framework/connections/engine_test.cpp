@@ -14,6 +14,9 @@
 #include "platform/thread/Thread.h"
 #include "platform/time/Clock.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace engine_test {
+
 namespace {
 
 using testpeers::Bytes;
@@ -612,3 +615,5 @@ TEST_F(EngineWatchdog, AnsweringPeerStaysAndStopWatchdogEndsThePings) {
 }
 
 }  // namespace
+
+}  // namespace engine_test

@@ -10,6 +10,9 @@
 #include "framework/connections/SystemReferences.h"
 #include "framework/core/startup/Tav.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace status_message_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -412,3 +415,5 @@ TEST_F(StatusPosting, SwitchedOnAPostReachesTheSinkAndClearsTheCallersMessage) {
     EXPECT_EQ(sink.codes, (std::vector<int32_t>{12, 13}));
     EXPECT_EQ(Tav::Ng::Startup::CModuleHooks::GetInstance().SetStatusPoster(nullptr), &sink);
 }
+
+}  // namespace status_message_test

@@ -17,6 +17,9 @@
 #include "platform/text/Format.h"
 #include "tcp64_support.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace tcp64_engine_test {
+
 namespace {
 
 using tcp64::CAsyncTcp64;
@@ -584,3 +587,5 @@ TEST(Tcp64Engine, ConnectErrorsAreReported) {
 }
 
 }  // namespace
+
+}  // namespace tcp64_engine_test

@@ -9,6 +9,9 @@
 #include "TestPeers.h"
 #include "tcp64_support.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace tcp64_wire_test {
+
 namespace {
 
 using tcp64::CAsyncTcp64;
@@ -75,3 +78,5 @@ TEST(Tcp64Wire, OneFrameOfEachTypeAsSocatReceivesIt) {
 }
 
 }  // namespace
+
+}  // namespace tcp64_wire_test

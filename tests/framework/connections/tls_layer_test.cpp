@@ -12,6 +12,9 @@
 #include "tests/framework/connections/tcp64_support.h"
 #include "tests/framework/connections/tls_support.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace tls_layer_test {
+
 namespace {
 
 using Tav::Ng::Connections::CAsyncTcp64;
@@ -721,3 +724,5 @@ TEST_F(TlsLayerPeers, ServerAsksToCloseAConnectionWhoseHandshakeTakesFiveMinutes
 }
 
 }  // namespace
+
+}  // namespace tls_layer_test

@@ -12,6 +12,9 @@
 
 #include "framework/core/threads/ThreadPool.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace udp_test {
+
 namespace {
 
 using namespace Tav::Ng::Connections::Udp;
@@ -264,3 +267,5 @@ TEST_F(UdpListener, ExitOfTheModuleStopsEveryListener) {
 }
 
 }  // namespace
+
+}  // namespace udp_test

@@ -142,6 +142,16 @@ TEST_F(LogTraceTest, TraceActivityWritesActiveLinesAndKeepsTheRestInMemory) {
     EXPECT_EQ(ReadLines(TracePath()), expected);
 }
 
+TEST_F(LogTraceTest, ActivitiesStartedAgainAfterAStopFollowTheConfiguration) {
+    Facade().StartActivities();
+    Facade().Stop();
+    Facade().StartActivities();
+    m_config.ChangeEntry(kPartKey, PartEntry("p2", 2, 0));
+    EXPECT_FALSE(Trace().IsActivityActive(2, 1));
+    m_config.DeleteEntry(kPartKey, "p2");
+    EXPECT_TRUE(Trace().IsActivityActive(2, 1));
+}
+
 TEST_F(LogTraceTest, StoppedTraceWritesNothingMore) {
     Facade().StartActivities();
     Facade().TraceFormat("before");

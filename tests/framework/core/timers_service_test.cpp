@@ -15,6 +15,9 @@
 #include "platform/thread/Thread.h"
 #include "tests/framework/core/timers_test_support.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace timers_service_test {
+
 using Tav::CTimerNr;
 using Tav::CTimerRef;
 using Tav::CTimerService;
@@ -546,3 +549,5 @@ TEST(TimerBase, ForwardsToTheProcessWideServiceWithTheFieldsPeriod) {
     EXPECT_FALSE(object.IsTimerActive(&object.m_duration));
     service.Stop();
 }
+
+}  // namespace timers_service_test

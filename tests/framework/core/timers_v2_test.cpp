@@ -14,6 +14,9 @@
 #include "platform/thread/Thread.h"
 #include "tests/framework/core/timers_test_support.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace timers_v2_test {
+
 using Tav::Ng::CFakeTimerClock;
 using Tav::Ng::CThreadPool;
 using Tav::Ng::Synchronization::CFrameworkLock;
@@ -392,3 +395,5 @@ TEST(FrameworkTimersThread, DestroyingARunningServiceEndsItsThread) {
     EXPECT_EQ(recorder.Count(), 0u);
     pool.Shutdown();
 }
+
+}  // namespace timers_v2_test

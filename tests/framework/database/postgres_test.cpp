@@ -21,6 +21,9 @@
 #include "framework/database/PoolPrivate.h"
 #include "tests/support/Peers.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace postgres_test {
+
 namespace {
 
 using namespace Tav::Ng::DbsV2;
@@ -332,3 +335,5 @@ TEST_F(Postgres, ConfigTableFallsBackToUpdateOnlyForAnExistingRow) {
 }
 
 }  // namespace
+
+}  // namespace postgres_test

@@ -11,6 +11,9 @@
 #include "framework/core/sync/Synchronization.h"
 #include "framework/management/ManagementServiceMessage.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace message_test {
+
 namespace {
 
 using Tav::Ng::Configuration::CManagementServiceMessage;
@@ -278,3 +281,5 @@ TEST(ManagementServiceMessage, ClearEmptiesArraysAndCopiesAppend) {
 }
 
 }  // namespace
+
+}  // namespace message_test

@@ -6,6 +6,9 @@
 
 #include "framework/messaging/Messaging.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace messaging_dump_test {
+
 using namespace Tav::Ng::Messaging;
 
 namespace {
@@ -275,3 +278,5 @@ TEST(MessagingDump, DefinitionTextOfAMessage) {
 }
 
 }  // namespace
+
+}  // namespace messaging_dump_test

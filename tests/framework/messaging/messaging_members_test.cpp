@@ -11,6 +11,9 @@
 #include "framework/messaging/Messaging.h"
 #include "tests/framework/messaging/messaging_test_support.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace messaging_members_test {
+
 using namespace Tav::Ng::Messaging;
 using messaging_test::EncodeContents;
 using messaging_test::Hex;
@@ -502,3 +505,5 @@ TEST(MessagingMembersDeathTest, FieldOutsideEveryIEStopsTheProgram) {
 }
 
 }  // namespace
+
+}  // namespace messaging_members_test

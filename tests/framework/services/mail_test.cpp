@@ -18,6 +18,9 @@
 #include "tests/framework/messaging/messaging_test_support.h"
 #include "tests/framework/services/wire_support.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace mail_test {
+
 namespace {
 
 namespace mail = Tav::Ng::Mail;
@@ -422,3 +425,5 @@ TEST(MailShutdown, TheWaitEndsWhenTheLastMailEndsAndIsBounded) {
 }
 
 }  // namespace
+
+}  // namespace mail_test

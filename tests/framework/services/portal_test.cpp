@@ -21,6 +21,9 @@
 #include "tests/framework/services/service_support.h"
 #include "tests/framework/services/wire_support.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace portal_test {
+
 namespace {
 
 namespace pv2 = Tav::Ng::PortalV2;
@@ -852,3 +855,5 @@ TEST_F(PortalTest, SubscriptionsReplayTheStateAndFollowItsChanges) {
 }
 
 }  // namespace
+
+}  // namespace portal_test

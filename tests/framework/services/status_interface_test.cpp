@@ -24,6 +24,9 @@
 #include "framework/services/status/StatusMessageInterface.h"
 #include "tests/framework/services/StatusAgent.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace status_interface_test {
+
 namespace {
 
 using Tav::Ng::Fcr::CFcrPacket;
@@ -382,3 +385,5 @@ TEST_F(StatusInterface, StopEndsTheUpdateThreadWhileTheLockIsHeldElsewhereAndIni
     Post(Report(3, stError, "z"));
     EXPECT_EQ(SentSoFar().back(), "2/3/Error/0");
 }
+
+}  // namespace status_interface_test

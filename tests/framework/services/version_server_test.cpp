@@ -25,6 +25,9 @@
 #include "platform/time/Clock.h"
 #include "tests/framework/services/FakeVersionServer.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace version_server_test {
+
 namespace {
 
 using Tav::Ng::Synchronization::CFrameworkLock;
@@ -566,3 +569,5 @@ TEST_F(VersionServerClient, QueriesCanBeCancelledBeforeTheirOwnerGoes) {
 }
 
 }  // namespace
+
+}  // namespace version_server_test

@@ -8,6 +8,9 @@
 #include "framework/xml/XmlDocument.h"
 #include "framework/xml/XmlIndexCheck.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace xml_read_test {
+
 namespace {
 
 using namespace Tav::Ng::Xml;
@@ -372,3 +375,5 @@ TEST(XmlEscape, DigitNameFromTheOldCalibrationIsRejectedByTheParser) {
 }
 
 }  // namespace
+
+}  // namespace xml_read_test

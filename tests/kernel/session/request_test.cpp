@@ -137,7 +137,7 @@ TEST_F(Requests, ChargeInfoRequestCarriesItsElements) {
     EXPECT_EQ(m.QueryIdV1, id);
 }
 
-class Listener final : public Kernel::IVerificationServer {
+class RequestListener final : public Kernel::IVerificationServer {
 public:
     void OnResponse(const Msg&) override { ++responses; }
     void OnFailure() override { ++failures; }
@@ -146,7 +146,7 @@ public:
 };
 
 TEST_F(Requests, UserServerQueriesAnswerTheirListenerOnce) {
-    Listener ok, bad;
+    RequestListener ok, bad;
     uint16_t okId = 0, badId = 0;
     ASSERT_TRUE(kernel.RegisterQuery(&ok, okId));
     ASSERT_TRUE(kernel.RegisterQuery(&bad, badId));

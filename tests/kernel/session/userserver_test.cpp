@@ -20,7 +20,7 @@ struct Heard {
     uint32_t context = 0;
 };
 
-class Listener final : public Add::IAddPhoneNumber, public Del::IDeletePhoneNumber {
+class UserServerListener final : public Add::IAddPhoneNumber, public Del::IDeletePhoneNumber {
 public:
     void OnPhoneNumberAdded(Add::_Private::CAddPhoneNumber*, uint32_t context) override {
         m_heard.push_back({"added", context});
@@ -128,7 +128,7 @@ protected:
         return request;
     }
 
-    Listener listener;
+    UserServerListener listener;
     CKernel* m_previous = nullptr;
     size_t m_openBefore = 0;
 };

@@ -23,10 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Records every report; forwards it to a kernel when given one.
-class Listener final : public IWebConfig {
+class WebConfigListener final : public IWebConfig {
 public:
     enum EReport { Loaded, Changed, Failed };
-    explicit Listener(CKernel* kernel = nullptr) : m_pKernel(kernel) {}
+    explicit WebConfigListener(CKernel* kernel = nullptr) : m_pKernel(kernel) {}
     void OnWebConfigLoaded() override { Note(Loaded, &CKernel::OnWebConfigLoaded); }
     void OnWebConfigChanged() override { Note(Changed, &CKernel::OnWebConfigChanged); }
     void OnWebConfigFailed() override { Note(Failed, &CKernel::OnWebConfigFailed); }
@@ -50,7 +50,7 @@ private:
     std::condition_variable m_changed;
     std::vector<EReport> m_reports;
 };
-using R = Listener::EReport;
+using R = WebConfigListener::EReport;
 
 // A request layer whose replies the test gives.
 class ScriptedRequester final : public Tav::Ng::Dns::IWebTextRequester {
@@ -121,7 +121,7 @@ protected:
     }
 
     ScriptedRequester requester;
-    Listener listener;
+    WebConfigListener listener;
     CWebConfig config{Environment()};
 };
 
@@ -310,7 +310,7 @@ print(server.server_address[1], flush=True)
 server.serve_forever()
 )";
 
-std::string ReadText(const fs::path& path) {
+std::string ReadFileText(const fs::path& path) {
     std::ifstream file(path);
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
@@ -366,11 +366,11 @@ protected:
         EXPECT_TRUE(child.Start(argv, output));
         const auto deadline = std::chrono::steady_clock::now() + servicetest::kWait;
         while (std::chrono::steady_clock::now() < deadline) {
-            const std::string text = ReadText(output);
+            const std::string text = ReadFileText(output);
             if (text.find('\n') != std::string::npos) return text.substr(0, text.find('\n'));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));  // another process, with a deadline
         }
-        ADD_FAILURE() << ReadText(output);
+        ADD_FAILURE() << ReadFileText(output);
         return {};
     }
     void Publish(const std::string& body, const std::string& name = "config.txt") {
@@ -378,7 +378,7 @@ protected:
     }
     std::string TraceText() {
         Tav::Ng::Storage::CFileWriter::GetInstance().Stop();
-        return ReadText(Tav::Ng::LogTrace::CTrace::GetInstance().GetFilePath());
+        return ReadFileText(Tav::Ng::LogTrace::CTrace::GetInstance().GetFilePath());
     }
     // The window messages sent from the request's thread.
     void Pump() {
@@ -397,7 +397,7 @@ protected:
     p2ptest::Child m_server;
     std::string m_oldCertFile;
     bool m_hadCertFile = false;
-    Listener listener{&kernel};
+    WebConfigListener listener{&kernel};
     std::unique_ptr<CWebConfig> m_config;
 };
 
@@ -413,7 +413,7 @@ TEST_F(WebConfigServer, LoadsOverHttpsAndTellsTheKernelOfAChange) {
     std::string number;
     EXPECT_TRUE(m_config->GetGeoAccessNumber(31, number));
     EXPECT_EQ(number, "+20 123 45");
-    EXPECT_EQ(ReadText(m_folder.Path() / "requests.log").rfind("/config.aspx?PUN=al%20ice%26PV%3Dx&PV=", 0), 0u);
+    EXPECT_EQ(ReadFileText(m_folder.Path() / "requests.log").rfind("/config.aspx?PUN=al%20ice%26PV%3Dx&PV=", 0), 0u);
     EXPECT_EQ(Events(), std::vector<int32_t>{evCONFIG_LOADED});
     EXPECT_EQ(WebConfigChangedMessages(), 1u);
 
@@ -454,7 +454,7 @@ TEST_F(WebConfigServer, PlainHttpAndUntrustedCertificatesAreRefused) {
         EXPECT_EQ(Events(), std::vector<int32_t>{evCONFIG_FAILED});
         EXPECT_EQ(WebConfigChangedMessages(), 0u);
         // Nothing was asked of the server: the TLS handshake failed first.
-        EXPECT_EQ(ReadText(m_folder.Path() / "requests.log"), "");
+        EXPECT_EQ(ReadFileText(m_folder.Path() / "requests.log"), "");
         m_server.Stop();
     }
     const std::string trace = TraceText();
@@ -476,7 +476,7 @@ TEST_F(WebConfigServer, RedirectToPlainHttpIsNotFollowed) {
     EXPECT_EQ(listener.Take(1), std::vector<R>{R::Failed});
     EXPECT_TRUE(m_config->GetFlag(&CWebConfigSettings::m_bShowCredits));
     // Only the secure server was asked.
-    const std::string requests = ReadText(m_folder.Path() / "requests.log");
+    const std::string requests = ReadFileText(m_folder.Path() / "requests.log");
     EXPECT_EQ(std::count(requests.begin(), requests.end(), '\n'), 1) << requests;
     plain.Stop();
 }

@@ -11,6 +11,9 @@
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
 #include "protocol/messages/UserAccountMessage.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace user_account_test {
+
 namespace {
 
 using namespace msgtest;
@@ -417,3 +420,5 @@ TEST(UserAccountRecords, AssignmentTakesTheOthersRecords) {
 }
 
 }  // namespace
+
+}  // namespace user_account_test

@@ -9,6 +9,9 @@
 #include "protocol/messages/UserServerMessageNG.h"
 #include "protocol/messages/VerificationServerV2Message.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace verification_test {
+
 namespace {
 
 using namespace msgtest;
@@ -219,3 +222,5 @@ TEST(VerificationServerMessage, SeedsForTheFuzzer) {
 }
 
 }  // namespace
+
+}  // namespace verification_test

@@ -10,6 +10,9 @@
 #include "platform/win/WindowDisplay.h"
 #include "ui/skin/SkinBitmap.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace skin_bitmap_test {
+
 namespace {
 
 using namespace platform::gdi;
@@ -197,3 +200,5 @@ TEST(SkinBitmap, WideToAnsiGivesUtf8) {
 }
 
 }  // namespace
+
+}  // namespace skin_bitmap_test

@@ -17,6 +17,9 @@
 #include "ui/skin/SkinLayout.h"
 #include "ui/skin/SkinXml.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace skin_document_test {
+
 namespace {
 
 using namespace ui::skin;
@@ -628,3 +631,5 @@ TEST_F(SkinPackage, PictureBombsAreRefusedWithTheFileAndTheReason) {
 }
 
 }  // namespace
+
+}  // namespace skin_document_test

@@ -9,6 +9,9 @@
 #include "framework/connections/configured/ConfiguredTlsAdapter.h"
 #include "tests/framework/connections/tls_support.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace configured_tls_test {
+
 namespace {
 
 using namespace configured;
@@ -277,3 +280,5 @@ TEST_F(ConfiguredTls, SClientReachesAConfiguredServer) {
 }
 
 }  // namespace
+
+}  // namespace configured_tls_test

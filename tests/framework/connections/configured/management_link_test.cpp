@@ -8,6 +8,9 @@
 #include "configured_support.h"
 #include "framework/connections/configured/ManagementServerConnection.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace management_link_test {
+
 namespace {
 
 using namespace configured;
@@ -271,3 +274,5 @@ TEST_F(ManagementLink, MessagesRefusedByFlowControlAreCounted) {
 }
 
 }  // namespace
+
+}  // namespace management_link_test

@@ -19,6 +19,9 @@
 #include "platform/win/dialogs/Menu.h"
 #include "tests/platform/win/X11TestSupport.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace dialog_x11_test {
+
 namespace {
 
 using namespace platform::win;
@@ -291,3 +294,5 @@ TEST_F(DialogsOnX11, FocusFollowsTheKeyboardBetweenWindows) {
 }
 
 }  // namespace
+
+}  // namespace dialog_x11_test

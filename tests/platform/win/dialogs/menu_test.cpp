@@ -11,6 +11,9 @@
 #include "platform/win/dialogs/Menu.h"
 #include "tests/platform/gdi/GoldenImage.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace menu_test {
+
 namespace {
 
 using namespace platform::win;
@@ -321,3 +324,5 @@ TEST(Menus, MenuBarOpensFromItsKeysAndLooksAsItShould) {
 }
 
 }  // namespace
+
+}  // namespace menu_test

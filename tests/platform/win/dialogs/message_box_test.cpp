@@ -10,6 +10,9 @@
 #include "platform/win/dialogs/MessageBox.h"
 #include "tests/platform/gdi/GoldenImage.h"
 
+// This file's names, apart from those of the files compiled in its batch.
+namespace message_box_test {
+
 namespace {
 
 using namespace platform::win;
@@ -119,3 +122,5 @@ TEST(MessageBoxes, LookAsTheyShould) {
 }
 
 }  // namespace
+
+}  // namespace message_box_test
