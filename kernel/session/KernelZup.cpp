@@ -79,7 +79,7 @@ void CKernel::OnConnectionServerMessage(uintptr_t, const uint8_t* data, uint32_t
     }
     if (!encrypted && m_bServerKeyAgreed && message.HeaderV2.MessageType != 203) {
         ZupLog().LogFormat("Unencrypted message %d from the connection server refused",
-                        static_cast<int>(message.HeaderV2.MessageType));
+                           static_cast<int>(message.HeaderV2.MessageType));
         return;
     }
     ZupLog().LogFormat("Message from connectionserver:\n%s", message.Dump().c_str());

@@ -11,7 +11,9 @@ using MessageNames::SValueName;
 
 // Values without a name read in lower case here.
 constexpr SValueName kGsmProxyMessageTypes[] = {{1, "GeoCallRequest"}, {2, "GeoCallResponse"}};
-const char* GsmProxyMessageTypeName(GsmProxy::CMessageType::EMessageType value) { return Find(kGsmProxyMessageTypes, value, "unknown"); }
+const char* GsmProxyMessageTypeName(GsmProxy::CMessageType::EMessageType value) {
+    return Find(kGsmProxyMessageTypes, value, "unknown");
+}
 
 // 8 to 19, 30 and 37 to 49 have no name.
 constexpr SValueName kResponseErrors[] = {
@@ -44,7 +46,9 @@ const char* ResponseErrorName(GsmProxy::CResponseError::EResponseError value) {
     return Find(kResponseErrors, value, "unknown");
 }
 
-const char* GsmProxyPlatformName(GsmProxy::CDeviceAndAppInfo::EPlatform value) { return MessageNames::DevicePlatform(value); }
+const char* GsmProxyPlatformName(GsmProxy::CDeviceAndAppInfo::EPlatform value) {
+    return MessageNames::DevicePlatform(value);
+}
 
 }  // namespace
 

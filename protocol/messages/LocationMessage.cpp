@@ -22,7 +22,9 @@ constexpr SValueName kLocationResults[] = {
 const char* LocationResultName(Details::EResult value) { return Find(kLocationResults, value, "Unknown"); }
 
 constexpr SValueName kLocationConnectionTypes[] = {{0, "TCP"}, {1, "ZUP"}};
-const char* LocationConnectionTypeName(Details::EConnectionType value) { return Find(kLocationConnectionTypes, value, "Unknown"); }
+const char* LocationConnectionTypeName(Details::EConnectionType value) {
+    return Find(kLocationConnectionTypes, value, "Unknown");
+}
 
 }  // namespace
 

@@ -12,7 +12,9 @@ constexpr SValueName kPhone2PhoneMessageTypes[] = {
     {4, "mtASideDialing"}, {5, "mtASideRinging"},         {6, "mtASideConnected"},
     {7, "mtBSideDialing"}, {8, "mtBSideRinging"},         {9, "mtBSideConnected"},
 };
-const char* Phone2PhoneMessageTypeName(Phone2Phone::CMessageType::EMessageType value) { return Find(kPhone2PhoneMessageTypes, value, "Unknown"); }
+const char* Phone2PhoneMessageTypeName(Phone2Phone::CMessageType::EMessageType value) {
+    return Find(kPhone2PhoneMessageTypes, value, "Unknown");
+}
 
 constexpr SValueName kPhone2PhoneEndCauses[] = {
     {1, "Normal"},
@@ -25,14 +27,18 @@ constexpr SValueName kPhone2PhoneEndCauses[] = {
     {8, "InvalidNumber"},
     {9, "ServiceNotAllowdForThisLabel"},
 };
-const char* Phone2PhoneEndCauseName(Phone2Phone::CEndCause::EEndCause value) { return Find(kPhone2PhoneEndCauses, value, "Unknown"); }
+const char* Phone2PhoneEndCauseName(Phone2Phone::CEndCause::EEndCause value) {
+    return Find(kPhone2PhoneEndCauses, value, "Unknown");
+}
 
 constexpr SValueName kEndLocations[] = {
     {1, "Client"},         {2, "RemoteNetwork"},      {3, "LocalNetworkSP"},     {4, "LocalClient"},
     {5, "OtherClient"},    {6, "ASideRemoteNetwork"}, {7, "BSideRemoteNetwork"}, {8, "Initiator"},
     {9, "LocalNetworkCS"}, {10, "LocalNetworkUS"},    {11, "LocalNetworkSS"},
 };
-const char* EndLocationName(Phone2Phone::CEndLocation::EEndLocation value) { return Find(kEndLocations, value, "Unknown"); }
+const char* EndLocationName(Phone2Phone::CEndLocation::EEndLocation value) {
+    return Find(kEndLocations, value, "Unknown");
+}
 
 }  // namespace
 

@@ -8,7 +8,9 @@ using MessageNames::Register;
 using MessageNames::SValueName;
 
 constexpr SValueName kSmsMessageTypes[] = {{1, "SmsRequest"}, {2, "SmsResponse"}};
-const char* SmsMessageTypeName(Sms::CMessageType::EMessageType value) { return Find(kSmsMessageTypes, value, "Unknown"); }
+const char* SmsMessageTypeName(Sms::CMessageType::EMessageType value) {
+    return Find(kSmsMessageTypes, value, "Unknown");
+}
 
 // 0 has no name.
 constexpr SValueName kSmsResults[] = {

@@ -55,7 +55,9 @@ constexpr SValueName kUserAccountMessageTypes[] = {
     {44, "RequestAutoLoginCodeResponse"},
     {1000, "Test1"},
 };
-const char* UserAccountMessageTypeName(UserAccount::CMessageType::EMessageType value) { return Find(kUserAccountMessageTypes, value, "Unknown"); }
+const char* UserAccountMessageTypeName(UserAccount::CMessageType::EMessageType value) {
+    return Find(kUserAccountMessageTypes, value, "Unknown");
+}
 
 constexpr SValueName kResponses[] = {
     {1, "Success"},
@@ -91,7 +93,9 @@ constexpr SValueName kPlatforms[] = {
     {4, "Symbian"},       {5, "BlackBerry"},    {6, "WindowsPhone7"}, {7, "Quennix-Mac"},
     {8, "WindowsMobile"}, {9, "WindowsPhone8"}, {10, "WindowsRT"},    {11, "HTML"},
 };
-const char* UserAccountPlatformName(UserAccount::CVersionInformation::EPlatform value) { return Find(kPlatforms, value, "Unknown"); }
+const char* UserAccountPlatformName(UserAccount::CVersionInformation::EPlatform value) {
+    return Find(kPlatforms, value, "Unknown");
+}
 
 // The service's client applications: 1 is this program, 100 a test build
 // of the application of 2.
@@ -383,7 +387,9 @@ UserAccount::CPurchaseStateData::CPurchaseStateData() {
     m_inappSignature.SetName("Inapp_Signature");
 }
 
-UserAccount::CNotificationConfirmation::CNotificationConfirmation() { m_notificationIdList.SetName("NotificationIdList"); }
+UserAccount::CNotificationConfirmation::CNotificationConfirmation() {
+    m_notificationIdList.SetName("NotificationIdList");
+}
 
 UserAccount::CCallIsActive::CCallIsActive() { m_uiUniqueCallReference.SetName("uiUniqueCallReference"); }
 

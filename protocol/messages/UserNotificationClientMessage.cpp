@@ -16,7 +16,9 @@ constexpr MessageNames::SValueName kUserNotificationResults[] = {
     {4, "serverError"},
     {6, "relayError"},
 };
-const char* UserNotificationResultName(UserNotification::IEResult::EResult value) { return MessageNames::Find(kUserNotificationResults, value, "unknown"); }
+const char* UserNotificationResultName(UserNotification::IEResult::EResult value) {
+    return MessageNames::Find(kUserNotificationResults, value, "unknown");
+}
 
 }  // namespace
 

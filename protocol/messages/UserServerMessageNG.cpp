@@ -39,7 +39,9 @@ const char* UserServerMessageTypeName(UserServer::IEMessageType::EMessageType va
 }
 
 constexpr SValueName kEmailStatuses[] = {{1, "NotVerified"}, {2, "Verified"}};
-const char* EmailStatusName(UserServer::IEEmailAddress::EStatus value) { return Find(kEmailStatuses, value, "Unknown"); }
+const char* EmailStatusName(UserServer::IEEmailAddress::EStatus value) {
+    return Find(kEmailStatuses, value, "Unknown");
+}
 
 constexpr SValueName kUserServerVerificationTypes[] = {
     {1, "StartSmsVerify"},       {2, "StartNarratorVerify"}, {3, "ValidateVerification"}, {4, "StartEmailVerify"},
@@ -53,7 +55,9 @@ constexpr SValueName kVerifyTypes[] = {{1, "Sms"}, {2, "Narrator"}};
 const char* VerifyTypeName(UserServer::IEVerifyType::EVerifyType value) { return Find(kVerifyTypes, value, "Unknown"); }
 
 constexpr SValueName kUserStatuses[] = {{0, "SignedOut"}, {1, "SignedIn"}};
-const char* UserStatusName(UserServer::IEUserStatus::EUserStatus value) { return Find(kUserStatuses, value, "Unknown"); }
+const char* UserStatusName(UserServer::IEUserStatus::EUserStatus value) {
+    return Find(kUserStatuses, value, "Unknown");
+}
 
 constexpr SValueName kAccountStatuses[] = {{0, "Disabled"}, {1, "Enabled"}};
 const char* AccountStatusName(UserServer::IEAccountStatus::EAccountStatus value) {

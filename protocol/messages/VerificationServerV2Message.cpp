@@ -61,7 +61,9 @@ constexpr SValueName kVerificationResults[] = {
     {18, "BonusDisabled"},
     {19, "AlreadyVerified"},
 };
-const char* VerificationResultName(Verification::IEResult::EVerificationResult value) { return Find(kVerificationResults, value, "Unknown"); }
+const char* VerificationResultName(Verification::IEResult::EVerificationResult value) {
+    return Find(kVerificationResults, value, "Unknown");
+}
 
 // 108 has no name.
 constexpr SValueName kResultCodes[] = {
@@ -166,7 +168,9 @@ constexpr const char* kEndCauses[] = {"Undefined",
                                       "UserBlockedByZelRings",
                                       "MediaTypeNotSupported"};
 static_assert(std::size(kEndCauses) == 78);
-const char* VerificationEndCauseName(Verification::IEEndCause::EVerificationEndCause value) { return NameAt(kEndCauses, value); }
+const char* VerificationEndCauseName(Verification::IEEndCause::EVerificationEndCause value) {
+    return NameAt(kEndCauses, value);
+}
 
 constexpr const char* kProcesses[] = {"ptUnspecified",
                                       "ptClient",

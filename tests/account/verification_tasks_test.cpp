@@ -35,12 +35,11 @@ public:
         ++m_sent;
         return true;
     }
-    IKernelSlot* GetSlot(int32_t) override { return nullptr; }
+    CP2PReference* GetSlot(int32_t) override { return nullptr; }
     int32_t GetCallIdsInUse() override { return 0; }
     int32_t FindCallIdByServerCallId(int32_t) override { return -1; }
     int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1&, int32_t) override { return -1; }
     void ReleaseCallId(int32_t) override {}
-    bool AcceptInboundSession(const Msg&, platform::win::HWND, uint32_t, bool) override { return false; }
 
     int m_sent = 0;
 

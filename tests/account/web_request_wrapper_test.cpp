@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using Calls = std::vector<std::string>;
 using TSession = IWebGatewayRoad::TSession;
 
-constexpr auto kRealWait = std::chrono::seconds(20);
+constexpr auto kReplyWait = std::chrono::seconds(20);
 
 // Every call, as text; the request handle is checked against the one given.
 class CReceiver final : public IWebRequestZupWrapperText,
@@ -45,7 +45,7 @@ public:
 
     bool WaitFinal() {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, kRealWait, [this] { return m_final; });
+        return m_changed.wait_for(lock, kReplyWait, [this] { return m_final; });
     }
     Calls Get() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -139,7 +139,7 @@ protected:
         ASSERT_TRUE(m_service.Start({TALMO_TESTSERVICE, "--cert", servicetest::Certificates::Get().Cert(), "--key",
                                      servicetest::Certificates::Get().Key()},
                                     output));
-        const std::string line = testsupport::FirstLineOf(output, kRealWait);
+        const std::string line = testsupport::FirstLineOf(output, kReplyWait);
         std::smatch port;
         ASSERT_TRUE(std::regex_search(line, port, std::regex(R"("web":(\d+))"))) << line;
         m_site = "https://127.0.0.1:" + port[1].str();

@@ -10,17 +10,13 @@
 
 #include "chat/ChatHistoryFile.h"
 #include "tests/support/Home.h"
+#include "tests/support/Process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testsupport::ReadFileText;
 
 class ChatHistoryTest : public ::testing::Test {
 protected:
@@ -48,7 +44,7 @@ TEST_F(ChatHistoryTest, ConversationsAndTheirIds) {
     int32_t second = -1;
     file.AppendMessage(second, "alice", "bob", "Alice", "Bob", "again");
     EXPECT_EQ(second, 2);
-    const std::string text = ReadAll(Path("bob"));
+    const std::string text = ReadFileText(Path("bob"));
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<?xml-stylesheet type='text/xsl' "
                          "href='ChatHistory.xsl'?>\r\n\r\n<Log Username=\"bob\" LastHistoryID=\"2\">\r\n",
                          0),
@@ -64,7 +60,7 @@ TEST_F(ChatHistoryTest, ConversationsAndTheirIds) {
     // History deleted in the middle of a conversation: a new Log, the old id.
     fs::remove(Path("bob"));
     file.AppendMessage(second, "alice", "bob", "Alice", "Bob", "still here");
-    const std::string after = ReadAll(Path("bob"));
+    const std::string after = ReadFileText(Path("bob"));
     EXPECT_NE(after.find("LastHistoryID=\"0\""), std::string::npos);
     EXPECT_NE(after.find("HistoryID=\"2\">"), std::string::npos);
 }
@@ -73,7 +69,7 @@ TEST_F(ChatHistoryTest, TextsThatNeedEscaping) {
     CChatHistoryFile file = MakeFile();
     int32_t id = -1;
     file.AppendMessage(id, "alice", "bob", "A \"quoted\" <name>", "Bob & co", "</Text> & <b>\x01 end\r\nline");
-    const std::string text = ReadAll(Path("bob"));
+    const std::string text = ReadFileText(Path("bob"));
     EXPECT_NE(text.find("&lt;/Text&gt; &amp; &lt;b&gt;\xE2\x90\x81 end\r\nline</Text>"), std::string::npos) << text;
     EXPECT_NE(text.find("DisplayName=\"A &quot;quoted&quot; &lt;name&gt;\""), std::string::npos) << text;
     EXPECT_EQ(ChatHistoryText(std::string("a\x1f\x7f\tb", 5)), "a\xE2\x90\x9F\xE2\x90\xA1\tb");
@@ -89,9 +85,9 @@ TEST_F(ChatHistoryTest, UnreadableFileIsKeptAside) {
     { std::ofstream(Path("bob")) << "<Log><Message>broken"; }
     int32_t id = -1;
     file.AppendMessage(id, "alice", "bob", "Alice", "Bob", "new");
-    EXPECT_EQ(ReadAll(Path("bob").string() + ".unreadable"), "<Log><Message>broken");
+    EXPECT_EQ(ReadFileText(Path("bob").string() + ".unreadable"), "<Log><Message>broken");
     EXPECT_EQ(id, 1);
-    EXPECT_NE(ReadAll(Path("bob")).find(">new</Text>"), std::string::npos);
+    EXPECT_NE(ReadFileText(Path("bob")).find(">new</Text>"), std::string::npos);
 }
 
 TEST_F(ChatHistoryTest, NamesAndKeepingOff) {
@@ -117,7 +113,7 @@ TEST_F(ChatHistoryTest, StyleSheetWithTranslatedHeaders) {
     ASSERT_TRUE(file.WriteStyleSheet("alice", english, false));
     EXPECT_FALSE(file.WriteStyleSheet("alice", dutch, false));
     ASSERT_TRUE(file.WriteStyleSheet("alice", dutch, true));
-    const std::string text = ReadAll(home.Path() / "alice" / "ChatHistory.xsl");
+    const std::string text = ReadFileText(home.Path() / "alice" / "ChatHistory.xsl");
     EXPECT_NE(text.find(">Bericht &amp; meer<"), std::string::npos);
     EXPECT_EQ(text.find(">Message<"), std::string::npos);
 }

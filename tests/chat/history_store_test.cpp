@@ -11,6 +11,7 @@
 
 #include "chat/HistoryStore.h"
 #include "tests/support/Home.h"
+#include "tests/support/Process.h"
 
 namespace fs = std::filesystem;
 
@@ -34,12 +35,7 @@ private:
     fs::path m_folder;
 };
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testsupport::ReadFileText;
 
 void WriteAll(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
@@ -91,7 +87,7 @@ TEST_F(HistoryStoreTest, LoadsAndSavesEveryKindByteForByte) {
     ASSERT_TRUE(store.GetEntryTime(1, time));
     EXPECT_EQ(time, store.GetMessageEntry(1)->m_time);
     store.Save();
-    EXPECT_EQ(ReadAll(File()), kVersion2);
+    EXPECT_EQ(ReadFileText(File()), kVersion2);
 }
 
 TEST_F(HistoryStoreTest, VersionOneBecomesVersionTwo) {
@@ -99,7 +95,7 @@ TEST_F(HistoryStoreTest, VersionOneBecomesVersionTwo) {
     CHistoryStore store(services);
     store.Reload();
     EXPECT_EQ(store.CountEntries(hekCall), 2);
-    EXPECT_EQ(ReadAll(File()), "FILEVERSION=2\n----------\nTYPE=CALL\n" + kCall + "TYPE=CALL\n" + kCall);
+    EXPECT_EQ(ReadFileText(File()), "FILEVERSION=2\n----------\nTYPE=CALL\n" + kCall + "TYPE=CALL\n" + kCall);
     store.Reload();
     EXPECT_EQ(store.CountEntries(hekCall), 2);
 }
@@ -113,8 +109,8 @@ TEST_F(HistoryStoreTest, UnknownVersionIsKeptAside) {
     auto message = std::make_unique<CMessageRecord>();
     message->m_sender = "anna";
     store.AddMessageEntry(std::move(message));
-    EXPECT_EQ(ReadAll(File("History_alice.dat.version3")), newer);
-    EXPECT_EQ(ReadAll(File()).rfind("FILEVERSION=2\n----------\nTYPE=QUEUEDMESSAGE\n", 0), 0u);
+    EXPECT_EQ(ReadFileText(File("History_alice.dat.version3")), newer);
+    EXPECT_EQ(ReadFileText(File()).rfind("FILEVERSION=2\n----------\nTYPE=QUEUEDMESSAGE\n", 0), 0u);
 }
 
 TEST_F(HistoryStoreTest, OddLinesAndCase) {
@@ -153,12 +149,12 @@ TEST_F(HistoryStoreTest, FilePathsAndRenames) {
     WriteAll(File("carol.dat"), "old");
     WriteAll(File("History_carol.dat"), "new");
     ASSERT_TRUE(store.GetFilePath("carol", path));
-    EXPECT_EQ(ReadAll(path), "old");
+    EXPECT_EQ(ReadFileText(path), "old");
     EXPECT_FALSE(fs::exists(File("carol.dat")));
     // A user named like another user's file never takes that file.
     WriteAll(File("History_dave.dat"), "dave's");
     ASSERT_TRUE(store.GetFilePath("History_dave", path));
-    EXPECT_EQ(ReadAll(File("History_dave.dat")), "dave's");
+    EXPECT_EQ(ReadFileText(File("History_dave.dat")), "dave's");
     EXPECT_FALSE(fs::exists(path));
 }
 
@@ -173,7 +169,7 @@ TEST_F(HistoryStoreTest, NoFileNoUserAndFirstSave) {
     EXPECT_EQ(store.CountEntries(hekQueuedMessage), 0);
     const int32_t id = store.AddSmsEntry(std::make_unique<CSmsRecord>());
     EXPECT_EQ(id, 0);
-    EXPECT_EQ(ReadAll(File()).rfind("FILEVERSION=2\n----------\nTYPE=SMS\n", 0), 0u);
+    EXPECT_EQ(ReadFileText(File()).rfind("FILEVERSION=2\n----------\nTYPE=SMS\n", 0), 0u);
 }
 
 TEST_F(HistoryStoreTest, IdsMessagesAndMarks) {
@@ -194,9 +190,9 @@ TEST_F(HistoryStoreTest, IdsMessagesAndMarks) {
     EXPECT_EQ(store.FindFirstUnseenMessage(unseen), nullptr);
     // Marking a call changes nothing and saves nothing.
     const auto before = fs::last_write_time(File());
-    const std::string text = ReadAll(File());
+    const std::string text = ReadFileText(File());
     store.MarkEntrySeen(3);
-    EXPECT_EQ(ReadAll(File()), text);
+    EXPECT_EQ(ReadFileText(File()), text);
     EXPECT_EQ(fs::last_write_time(File()), before);
     store.Clear(false);
     EXPECT_EQ(store.AddMessageEntry(std::make_unique<CMessageRecord>()), 0);

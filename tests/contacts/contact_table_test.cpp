@@ -18,7 +18,7 @@ using Sig = CVoipSignalingTypes;
 
 namespace {
 
-constexpr int32_t kNetherlands = 528;
+constexpr int32_t kDialledFrom = 528;
 
 std::unique_ptr<CContact> Make(const std::string& name, int32_t type, int32_t status = Sig::usOnline,
                                const std::string& number = {}) {
@@ -162,7 +162,7 @@ TEST(ContactTable, ContactByNumber) {
         std::string name;
         int32_t type = -1;
         bool ambiguous = false;
-        EXPECT_EQ(table.ContactTable_FindContactByNumber(test.number, kNetherlands, name, type, ambiguous,
+        EXPECT_EQ(table.ContactTable_FindContactByNumber(test.number, kDialledFrom, name, type, ambiguous,
                                                          test.preferUserName),
                   test.result)
             << test.what;
@@ -176,7 +176,7 @@ TEST(ContactTable, ContactByNumber) {
     std::string name;
     int32_t type = 0;
     bool ambiguous = false;
-    EXPECT_TRUE(table.ContactTable_FindContactByNumber("+31301234567", kNetherlands, name, type, ambiguous, false));
+    EXPECT_TRUE(table.ContactTable_FindContactByNumber("+31301234567", kDialledFrom, name, type, ambiguous, false));
     EXPECT_EQ(type, 3);
     EXPECT_EQ(name, "home book");
 }

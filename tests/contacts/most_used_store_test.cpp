@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t kNetherlands = 528;
+constexpr int32_t kHomeCountry = 528;
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -53,7 +53,7 @@ TEST_F(MostUsedTest, FileLoadsAndSavesByteForByte) {
     store.SetUserName("alice");
     store.LoadForUser();
     CMostUsedEntry entry;
-    ASSERT_TRUE(store.FindDestination("BOB", kNetherlands, 1, entry));
+    ASSERT_TRUE(store.FindDestination("BOB", kHomeCountry, 1, entry));
     EXPECT_EQ(entry.m_UsageCount, 7u);
     ASSERT_TRUE(store.Save());
     EXPECT_EQ(ReadAll(File()), text);
@@ -102,13 +102,13 @@ TEST_F(MostUsedTest, WhatAFileDoesNotGive) {
 
 TEST_F(MostUsedTest, UsesAndOrder) {
     store.SetUserName("alice");
-    EXPECT_EQ(store.AddCallUse("0201234567", kNetherlands, 0), 1u);
-    EXPECT_EQ(store.AddCallUse("+31 20 1234567", kNetherlands, 0), 2u);  // the same number
-    EXPECT_EQ(store.AddCallUse("bob", kNetherlands, 1), 1u);
-    EXPECT_EQ(store.AddUse("bob", kNetherlands, 1), 1u);
-    EXPECT_EQ(store.AddCallUse("Bob", kNetherlands, 1), 2u);
+    EXPECT_EQ(store.AddCallUse("0201234567", kHomeCountry, 0), 1u);
+    EXPECT_EQ(store.AddCallUse("+31 20 1234567", kHomeCountry, 0), 2u);  // the same number
+    EXPECT_EQ(store.AddCallUse("bob", kHomeCountry, 1), 1u);
+    EXPECT_EQ(store.AddUse("bob", kHomeCountry, 1), 1u);
+    EXPECT_EQ(store.AddCallUse("Bob", kHomeCountry, 1), 2u);
     CMostUsedEntry entry;
-    ASSERT_TRUE(store.FindDestination("020-1234567", kNetherlands, 0, entry));
+    ASSERT_TRUE(store.FindDestination("020-1234567", kHomeCountry, 0, entry));
     EXPECT_EQ(entry.m_Destination, "0201234567");
     uint32_t key = 0, sequence = 0;
     ASSERT_TRUE(store.GetFirstMostUsed(key, sequence, entry));
@@ -118,8 +118,8 @@ TEST_F(MostUsedTest, UsesAndOrder) {
     EXPECT_EQ(entry.m_Destination, "0201234567");
     EXPECT_FALSE(store.GetNextMostUsed(key, sequence, entry));
 
-    EXPECT_TRUE(store.RemoveDestination("BOB", kNetherlands, 1));
-    EXPECT_FALSE(store.RemoveDestination("bob", kNetherlands, 1));
+    EXPECT_TRUE(store.RemoveDestination("BOB", kHomeCountry, 1));
+    EXPECT_FALSE(store.RemoveDestination("bob", kHomeCountry, 1));
     EXPECT_NE(ReadAll(File()).find("DESTINATION=0201234567\r\n"), std::string::npos);
     EXPECT_EQ(ReadAll(File()).find("DESTINATION=bob"), std::string::npos);
     ASSERT_TRUE(store.Clear());

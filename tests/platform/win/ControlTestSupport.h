@@ -128,6 +128,11 @@ inline void Click(HWND hwnd, int x, int y) {
     SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(x, y));
     SendMessage(hwnd, WM_LBUTTONUP, 0, MakeLParam(x, y));
 }
+// Whether nothing of `hwnd` waits to be painted.
+inline bool NoPaintPending(HWND hwnd) {
+    MSG msg;
+    return !PeekMessage(&msg, hwnd, WM_PAINT, WM_PAINT, PM_NOREMOVE);
+}
 inline std::string TextOf(HWND hwnd) {
     char buffer[1024];
     const LRESULT n = SendMessage(hwnd, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer));

@@ -17,6 +17,9 @@
 
 namespace xtest {
 
+// A point as xdotool takes it ("X Y").
+inline std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
 // Handles messages until `done` holds (false after a generous time); with a
 // dialog, its keys go through the dialog's navigation first.
 inline bool PumpUntil(const std::function<bool()>& done, platform::win::HWND dialog = nullptr) {

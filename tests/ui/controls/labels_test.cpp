@@ -19,10 +19,7 @@ using namespace skinnedtest;
 using namespace ui::controls;
 namespace gdi = platform::gdi;
 
-bool NoPaintPending(HWND hwnd) {
-    MSG msg;
-    return !PeekMessage(&msg, hwnd, WM_PAINT, WM_PAINT, PM_NOREMOVE);
-}
+using controltest::NoPaintPending;
 
 // ------------------------------------------------------------- rich static
 

@@ -21,7 +21,7 @@ using xtest::PumpUntil;
 
 constexpr UINT kLinkMessage = WM_APP + 40;
 
-std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+using xtest::At;
 
 class CListHost : public controltest::CHost {
 public:

@@ -51,10 +51,7 @@ public:
     }
 };
 
-bool NoPaintPending(HWND hwnd) {
-    MSG msg;
-    return !PeekMessage(&msg, hwnd, WM_PAINT, WM_PAINT, PM_NOREMOVE);
-}
+using controltest::NoPaintPending;
 
 TEST(PictureControl, ColourGreyAndTransparentOverTheParentsPicture) {
     CStriped parent;

@@ -24,7 +24,7 @@ using xtest::PumpUntil;
 using namespace skinnedtest;
 using namespace ui::controls;
 
-std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+using xtest::At;
 
 // The host lies at (100, 100) on the screen, 320 x 200.
 class PopupsX11 : public xtest::BackEndSuite {

@@ -253,9 +253,9 @@ private:
     std::string m_bkBitmapName;
     COLORREF m_maskColor = kColorBtnFace;
     bool m_caption = false;
-    std::map<std::string, TSkinElement*> m_elements;     // lower-case id: the element table
-    std::map<std::string, TSkinElement*> m_images;       // the image records again, not owned
-    std::vector<std::unique_ptr<TSkinElement>> m_owned;  // the records this dialog made
+    std::map<std::string, TSkinElement*> m_elements;                  // lower-case id: the element table
+    std::map<std::string, TSkinElement*> m_images;                    // the image records again, not owned
+    std::vector<std::unique_ptr<TSkinElement>> m_owned;               // the records this dialog made
     std::vector<std::unique_ptr<platform::win::CWindow>> m_controls;  // the controls AttachSkinControl made
     uint8_t m_passThrough = 0;
     CRect m_layoutClientRect;

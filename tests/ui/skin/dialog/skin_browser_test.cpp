@@ -11,6 +11,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/time/Clock.h"
 #include "platform/win/WindowDisplay.h"
+#include "tests/platform/win/WindowTestSupport.h"
 #include "tests/ui/skin/SkinTestFiles.h"
 #include "ui/skin/SkinXml.h"
 #include "ui/skin/dialog/SkinBrowser.h"
@@ -23,10 +24,7 @@ using platform::gdi::RECT;
 namespace gdi = platform::gdi;
 namespace win = platform::win;
 
-void Pump() {
-    win::MSG msg;
-    while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&msg);
-}
+using wintest::Pump;
 
 // Keeps each request until the test answers it.
 class FakeFetcher : public IBannerFetcher {

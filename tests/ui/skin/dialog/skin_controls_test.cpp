@@ -8,6 +8,7 @@
 
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/Control.h"
+#include "tests/platform/win/WindowTestSupport.h"
 #include "tests/ui/skin/SkinTestFiles.h"
 #include "ui/combos/SkinCombos.h"
 #include "ui/combos/SkinEditW.h"
@@ -32,10 +33,7 @@ namespace controls = ui::controls;
 namespace combos = ui::combos;
 using Element = CSkinDialog::TSkinElement;
 
-void Pump() {
-    win::MSG msg;
-    while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&msg);
-}
+using wintest::Pump;
 
 CRect RectIn(win::HWND window, win::HWND dialog) {
     RECT r{};

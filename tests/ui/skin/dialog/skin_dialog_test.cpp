@@ -11,6 +11,7 @@
 
 #include "platform/gdi/ImageCodec.h"
 #include "platform/win/WindowDisplay.h"
+#include "tests/platform/win/WindowTestSupport.h"
 #include "tests/ui/skin/SkinTestFiles.h"
 #include "ui/skin/SkinImage.h"
 #include "ui/skin/SkinXml.h"
@@ -26,10 +27,7 @@ namespace gdi = platform::gdi;
 namespace win = platform::win;
 using Element = CSkinDialog::TSkinElement;
 
-void Pump() {
-    win::MSG msg;
-    while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&msg);
-}
+using wintest::Pump;
 
 CRect RectIn(win::CWindow& window, win::CWindow& dialog) {
     RECT r{};

@@ -16,6 +16,7 @@
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "tests/platform/gdi/GoldenImage.h"
+#include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
 #include "tests/ui/skin/SkinTestFiles.h"
 #include "ui/controls/QualityCtrl.h"
@@ -35,10 +36,7 @@ using Element = CSkinDialog::TSkinElement;
 constexpr COLORREF kBack = RGB(0xDD, 0xE6, 0xEE);
 constexpr COLORREF kPicture = RGB(0x23, 0x52, 0x7A);
 
-void Pump() {
-    win::MSG msg;
-    while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&msg);
-}
+using wintest::Pump;
 
 COLORREF PixelAt(gdi::HBITMAP picture, int x, int y) {
     const uint32_t argb = gdi::GetBitmapPixel(picture, x, y);

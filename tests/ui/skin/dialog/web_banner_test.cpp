@@ -20,6 +20,7 @@
 #include "platform/sync/Sync.h"
 #include "platform/time/Clock.h"
 #include "platform/win/WindowDisplay.h"
+#include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
 #include "tests/support/Process.h"
 #include "ui/skin/dialog/SkinBrowser.h"
@@ -49,10 +50,7 @@ bool MakeCertificates(const fs::path& folder) {
                  "/ca.key -CAcreateserial -days 2 -extfile " + d + "/server.ext -out " + d + "/server.pem");
 }
 
-void Pump() {
-    win::MSG msg;
-    while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&msg);
-}
+using wintest::Pump;
 
 // Counts the fetches the banner asks for, each handed on to the web fetcher.
 class CountingFetcher final : public IBannerFetcher {
