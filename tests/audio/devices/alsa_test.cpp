@@ -637,6 +637,10 @@ TEST(AlsaSpeakerMixer, TheCardMixerIsSetReadBackMutedAndPutBackByTheLastUser) {
         EXPECT_NE(pactl("get-sink-volume @DEFAULT_SINK@").find("80%"), std::string::npos);
         // Another program's change is seen.
         EXPECT_TRUE(audiotest::Run(server.Pactl("set-sink-volume @DEFAULT_SINK@ 30%")));
+        // The plugin learns of it from the server's events: wait until it has.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::abs(int(mixer.GetMainVolume()) - 19660) > 700 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
         EXPECT_NEAR(double(mixer.GetMainVolume()), 19660.0, 700.0);
         mixer.SetMainMute(true);
         EXPECT_TRUE(mixer.IsMainMuted());
