@@ -71,7 +71,7 @@ void AddRoundRectRows(const CRect& r, int diameter, std::vector<gdi::RECT>* rows
 gdi::HBITMAP MakeBalloonIcon(const std::string& name) {
     gdi::COLORREF fill = look::kPrimary;
     gdi::COLORREF mark = look::kSelectionText;
-    std::string sign = "i";
+    const char* sign = "i";
     if (name == "warning") {
         fill = look::kWarning;
         mark = look::kText;

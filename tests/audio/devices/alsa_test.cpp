@@ -265,7 +265,7 @@ TEST(WaveInMixer, AFailedEnforcementKeepsTheSelectionAndAMissingMixerLeavesItClo
 struct PlaybackCard {
     uint32_t master = 30000, wave = 30000, mic = 30000;
     uint32_t masterMuted = 0, waveMuted = 0, micMuted = 0;
-    std::string waveName = "Wave";
+    const char* waveName = "Wave";
     LineType waveType = LineType::WaveOut;
 };
 
