@@ -399,14 +399,16 @@ int main(int argc, char** argv) {
         tav->ShutdownTavFramework();
         return 1;
     }
-    // The splash while the window is built (on the display only).
-    ui::controls::CSplashScreen splash;
-    if (onDisplay && !ui::shell::HasCommandLineSwitch("nosplash")) {
-        splash.AddText(10, 10, TALMO_VERSION_STRING);
-        if (splash.ShowResource(ui::controls::kSplashBitmapResourceId, ui::controls::kSplashStartupTimeoutMs, false))
-            splash.Show();
-    }
     {
+        // The splash while the window is built (on the display only). It lives in this block so that
+        // its thread has closed its window before the display goes.
+        ui::controls::CSplashScreen splash;
+        if (onDisplay && !ui::shell::HasCommandLineSwitch("nosplash")) {
+            splash.AddText(10, 10, TALMO_VERSION_STRING);
+            if (splash.ShowResource(ui::controls::kSplashBitmapResourceId, ui::controls::kSplashStartupTimeoutMs,
+                                    false))
+                splash.Show();
+        }
         ui::mainwindow::CProgramMainWindowHost host;
         ui::mainwindow::CQuennixDlg mainWindow(host);
         const bool shiftHeld = (platform::win::GetAsyncKeyState(platform::win::VK_SHIFT) & 0x8000) != 0;
