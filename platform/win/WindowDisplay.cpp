@@ -272,6 +272,46 @@ DWORD GetWindowExStyle(HWND hwnd) {
     return s == nullptr ? 0 : s->exStyle;
 }
 
+void SetWindowStyle(HWND hwnd, DWORD style) {
+    constexpr DWORD kKept = WS_VISIBLE | WS_DISABLED | WS_CHILD;
+    {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        DisplayState* s = Find(d, hwnd);
+        if (s == nullptr) return;
+        const DWORD next = (s->style & kKept) | (style & ~kKept);
+        if (next == s->style) return;
+        s->style = next;
+    }
+    if (IDisplayBackEnd* backEnd = DisplayBackEnd()) backEnd->OnStyleChanged(hwnd);
+}
+
+MINMAXINFO GetMinMaxInfo(HWND hwnd) {
+    MINMAXINFO info{};
+    SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    return info;
+}
+
+bool NoteDisplayPlacement(HWND hwnd, const RECT& screen) {
+    bool moved = false;
+    bool sized = false;
+    {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        DisplayState* s = Find(d, hwnd);
+        if (s == nullptr || (s->style & WS_CHILD)) return false;
+        moved = screen.left != s->rect.left || screen.top != s->rect.top;
+        sized = Width(screen) != Width(s->rect) || Height(screen) != Height(s->rect);
+        s->rect = screen;
+    }
+    if (moved) PostMessage(hwnd, WM_MOVE, 0, MakeLParam(screen.left, screen.top));
+    if (sized) {
+        PostMessage(hwnd, WM_SIZE, 0, MakeLParam(Width(screen), Height(screen)));
+        InvalidateRect(hwnd, nullptr, 1);
+    }
+    return moved || sized;
+}
+
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
     Display& d = GetDisplay();
     const std::lock_guard<std::mutex> lock(d.mutex);

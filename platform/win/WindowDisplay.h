@@ -34,6 +34,14 @@ inline constexpr DWORD WS_TABSTOP = 0x00010000;
 // A top-level window shown minimised or maximised.
 inline constexpr DWORD WS_MINIMIZE = 0x20000000;
 inline constexpr DWORD WS_MAXIMIZE = 0x01000000;
+// The frame of a top-level window: a title bar, and edges the user can drag
+// to resize it (without a thick frame the window keeps the size the program
+// gives it). On the display the window manager draws both around the window.
+inline constexpr DWORD WS_CAPTION = 0x00C00000;
+inline constexpr DWORD WS_SYSMENU = 0x00080000;
+inline constexpr DWORD WS_THICKFRAME = 0x00040000;
+inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
 // A child that holds controls of its own: dialog navigation goes into it.
 inline constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
 inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
@@ -53,10 +61,26 @@ inline constexpr UINT WM_SETTEXT = 0x000C;
 inline constexpr UINT WM_ERASEBKGND = 0x0014;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
+// Sent to a top-level window before the display learns its size limits (when
+// it is shown, and when its frame or size changes): lParam points to a
+// MINMAXINFO the window may change. Only the tracking sizes are used.
+inline constexpr UINT WM_GETMINMAXINFO = 0x0024;
 inline constexpr UINT WM_NEXTDLGCTL = 0x0028;
 inline constexpr UINT WM_SETFONT = 0x0030;
 inline constexpr UINT WM_GETFONT = 0x0031;
 inline constexpr UINT WM_GETDLGCODE = 0x0087;
+// Posted to a top-level window once the user (through the window manager)
+// has finished moving or resizing it: after the last of a run of placement
+// changes the display reported.
+inline constexpr UINT WM_EXITSIZEMOVE = 0x0232;
+
+struct MINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;  // 0: no limit
+    POINT ptMaxTrackSize;  // 0: no limit
+};
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_KEYUP = 0x0101;
 inline constexpr UINT WM_CHAR = 0x0102;
@@ -114,6 +138,11 @@ std::vector<HWND> GetChildWindows(HWND hwnd);
 HWND GetAncestorRoot(HWND hwnd);
 DWORD GetWindowStyle(HWND hwnd);
 DWORD GetWindowExStyle(HWND hwnd);
+// Sets the window's style (not WS_VISIBLE, WS_DISABLED or WS_CHILD, which
+// keep their state); the display back end follows a changed frame.
+void SetWindowStyle(HWND hwnd, DWORD style);
+// Asks the window for its size limits (WM_GETMINMAXINFO on a zeroed record).
+MINMAXINFO GetMinMaxInfo(HWND hwnd);
 BOOL GetClientRect(HWND hwnd, RECT* rect);
 // In screen coordinates.
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
@@ -355,12 +384,19 @@ void ClearInputPointerWindow(HWND hwnd);
 // for them and the previous press of that button on the window was close
 // enough in time and place (a third press starts over).
 UINT TranslateButtonDown(HWND hwnd, UINT down, POINT screen, DWORD time);
+// For display back ends: the display placed a top-level window at `screen`
+// (its client area, screen coordinates), the window manager or the user
+// having moved or resized it. The window takes the place without telling the
+// back end again and gets WM_MOVE and WM_SIZE (posted) for what changed;
+// false when nothing changed.
+bool NoteDisplayPlacement(HWND hwnd, const RECT& screen);
 
 // What a display back end hears of besides creation and destruction
 // (IWindowBackEnd in Window.h); the defaults do nothing.
 class IDisplayBackEnd : public IWindowBackEnd {
 public:
     virtual void OnPlacementChanged(HWND) {}
+    virtual void OnStyleChanged(HWND) {}
     virtual void OnShowWindow(HWND, bool) {}
     virtual void OnPresent(HWND) {}
     virtual void OnShapeChanged(HWND) {}

@@ -255,6 +255,9 @@ struct CX11BackEnd::State {
     std::map<HWND, ::Window> windows;
     std::map<::Window, HWND> handles;
     std::map<::Window, XIC> inputContexts;
+    // The request that last placed each top-level window: the display's
+    // reports of earlier places are stale.
+    std::map<::Window, unsigned long> placementSerials;
     std::vector<HotKey> hotKeys;
     ::Window pointerWindow = 0;
     std::map<Cursor, ::Cursor> cursors;
@@ -293,6 +296,14 @@ struct CX11BackEnd::State {
     std::vector<Outgoing> outgoing;
     bool incoming = false;
     std::string incomingText;
+
+    // The window manager's frame and size limits of a top-level window
+    // (the GUI thread's), and a placement the display reported (the event
+    // thread's).
+    void ApplyFrame(HWND hwnd, ::Window w);
+    void ApplySizeHints(HWND hwnd, ::Window w);
+    void Configured(XConfigureEvent e);
+    void Framed(::Window w);
 
     ::Window XWindowOf(HWND hwnd) {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -417,6 +428,91 @@ void CX11BackEnd::Close() {
 
 unsigned long CX11BackEnd::GetXWindow(HWND hwnd) const { return m_state->XWindowOf(hwnd); }
 
+namespace {
+
+// A window with a caption, or any top-level window that is not a popup, has
+// the window manager's frame; a popup without one draws its own.
+bool HasFrame(DWORD style) { return !(style & WS_POPUP) || (style & WS_CAPTION) == WS_CAPTION; }
+
+}  // namespace
+
+void CX11BackEnd::State::ApplyFrame(HWND hwnd, ::Window w) {
+    const DWORD style = GetWindowStyle(hwnd);
+    if (style & WS_CHILD) return;
+    if (HasFrame(style)) {
+        XDeleteProperty(display, w, motifHints);
+    } else {
+        const long hints[5] = {2, 0, 0, 0, 0};  // decorations: none
+        XChangeProperty(display, w, motifHints, motifHints, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(hints), 5);
+    }
+}
+
+void CX11BackEnd::State::ApplySizeHints(HWND hwnd, ::Window w) {
+    const DWORD style = GetWindowStyle(hwnd);
+    if (style & WS_CHILD) return;
+    RECT client;
+    GetClientRect(hwnd, &client);
+    XSizeHints hints;
+    std::memset(&hints, 0, sizeof hints);
+    // The place asked for is the client area's, frame or not.
+    hints.flags = USPosition | USSize | PWinGravity | PMinSize | PMaxSize;
+    hints.win_gravity = StaticGravity;
+    if (style & WS_THICKFRAME) {
+        const MINMAXINFO limits = GetMinMaxInfo(hwnd);
+        hints.min_width = std::max<int>(limits.ptMinTrackSize.x, 1);
+        hints.min_height = std::max<int>(limits.ptMinTrackSize.y, 1);
+        hints.max_width = limits.ptMaxTrackSize.x > 0 ? limits.ptMaxTrackSize.x : 32767;
+        hints.max_height = limits.ptMaxTrackSize.y > 0 ? limits.ptMaxTrackSize.y : 32767;
+    } else {
+        hints.min_width = hints.max_width = std::max<int>(client.right, 1);
+        hints.min_height = hints.max_height = std::max<int>(client.bottom, 1);
+    }
+    XSetWMNormalHints(display, w, &hints);
+}
+
+void CX11BackEnd::State::Configured(XConfigureEvent e) {
+    // Only the latest of a run of reports counts.
+    XEvent next;
+    while (XCheckTypedWindowEvent(display, e.window, ConfigureNotify, &next) == True) e = next.xconfigure;
+    const HWND hwnd = HandleOf(e.window);
+    if (hwnd == nullptr || (GetWindowStyle(hwnd) & WS_CHILD)) return;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        auto it = placementSerials.find(e.window);
+        if (it != placementSerials.end() && e.serial < it->second) return;  // our own later place is on its way
+    }
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (XTranslateCoordinates(display, e.window, root, 0, 0, &x, &y, &child) != True) return;
+    if (NoteDisplayPlacement(hwnd, RECT{x, y, x + e.width, y + e.height})) PostMessage(hwnd, WM_EXITSIZEMOVE, 0, 0);
+}
+
+void CX11BackEnd::State::Framed(::Window w) {
+    // A manager that framed or mapped the window may have put it elsewhere
+    // without saying so in a configure report.
+    XConfigureEvent e;
+    std::memset(&e, 0, sizeof e);
+    ::Window parent = 0;
+    unsigned border = 0, depth = 0, width = 0, height = 0;
+    int x = 0, y = 0;
+    if (XGetGeometry(display, w, &parent, &x, &y, &width, &height, &border, &depth) == 0) return;
+    e.window = w;
+    e.width = static_cast<int>(width);
+    e.height = static_cast<int>(height);
+    e.serial = LastKnownRequestProcessed(display);
+    Configured(e);
+}
+
+void CX11BackEnd::OnStyleChanged(HWND hwnd) {
+    State& s = *m_state;
+    const ::Window w = s.XWindowOf(hwnd);
+    if (w == 0) return;
+    s.ApplyFrame(hwnd, w);
+    s.ApplySizeHints(hwnd, w);
+    XFlush(s.display);
+}
+
 void CX11BackEnd::OnWindowCreated(HWND hwnd) {
     State& s = *m_state;
     if (s.display == nullptr) return;
@@ -442,12 +538,7 @@ void CX11BackEnd::OnWindowCreated(HWND hwnd) {
                                      CWEventMask | CWOverrideRedirect | CWBackPixel, &attributes);
     if (!(style & WS_CHILD)) {
         XSetWMProtocols(s.display, w, &s.wmDelete, 1);
-        if (style & WS_POPUP) {
-            // No frame: the program draws its own.
-            const long hints[5] = {2, 0, 0, 0, 0};
-            XChangeProperty(s.display, w, s.motifHints, s.motifHints, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(hints), 5);
-        }
+        s.ApplyFrame(hwnd, w);
     }
     {
         const std::lock_guard<std::mutex> lock(s.mutex);
@@ -469,6 +560,7 @@ void CX11BackEnd::OnWindowDestroyed(HWND hwnd) {
         w = it->second;
         s.windows.erase(it);
         s.handles.erase(w);
+        s.placementSerials.erase(w);
         for (auto k = s.hotKeys.begin(); k != s.hotKeys.end();) {
             if (k->hwnd == hwnd) {
                 for (unsigned variant : kLockVariants) XUngrabKey(s.display, k->keycode, k->mods | variant, s.root);
@@ -501,8 +593,16 @@ void CX11BackEnd::OnPlacementChanged(HWND hwnd) {
     if (w == 0) return;
     RECT r;
     GetClientRect(hwnd, &r);
-    MapWindowPoints(hwnd, (GetWindowStyle(hwnd) & WS_CHILD) ? GetParent(hwnd) : nullptr, &r);
-    XMoveResizeWindow(s.display, w, r.left, r.top, std::max(r.right - r.left, 1), std::max(r.bottom - r.top, 1));
+    const bool child = (GetWindowStyle(hwnd) & WS_CHILD) != 0;
+    MapWindowPoints(hwnd, child ? GetParent(hwnd) : nullptr, &r);
+    if (!child) {
+        s.ApplySizeHints(hwnd, w);  // a fixed size follows the new one
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        s.placementSerials[w] = NextRequest(s.display);
+        XMoveResizeWindow(s.display, w, r.left, r.top, std::max(r.right - r.left, 1), std::max(r.bottom - r.top, 1));
+    } else {
+        XMoveResizeWindow(s.display, w, r.left, r.top, std::max(r.right - r.left, 1), std::max(r.bottom - r.top, 1));
+    }
     XFlush(s.display);
 }
 
@@ -510,10 +610,12 @@ void CX11BackEnd::OnShowWindow(HWND hwnd, bool show) {
     State& s = *m_state;
     const ::Window w = s.XWindowOf(hwnd);
     if (w == 0) return;
-    if (show)
+    if (show) {
+        s.ApplySizeHints(hwnd, w);
         XMapWindow(s.display, w);
-    else
+    } else {
         XUnmapWindow(s.display, w);
+    }
     XFlush(s.display);
 }
 
@@ -1433,6 +1535,15 @@ void CX11BackEnd::State::Handle(XEvent& e) {
             }
             break;
         }
+        case ConfigureNotify:
+            Configured(e.xconfigure);
+            break;
+        case ReparentNotify:
+            Framed(e.xreparent.window);
+            break;
+        case MapNotify:
+            Framed(e.xmap.window);
+            break;
         case DestroyNotify:
             if (e.xdestroywindow.window == tipIcon) HideTip();
             // A requestor gone in the middle of a transfer in parts.

@@ -32,6 +32,7 @@ public:
     void OnWindowCreated(HWND hwnd) override;
     void OnWindowDestroyed(HWND hwnd) override;
     void OnPlacementChanged(HWND hwnd) override;
+    void OnStyleChanged(HWND hwnd) override;
     void OnShowWindow(HWND hwnd, bool show) override;
     void OnPresent(HWND hwnd) override;
     void OnShapeChanged(HWND hwnd) override;

@@ -35,8 +35,6 @@ inline constexpr int IDC_STATIC = -1;
 inline constexpr UINT WM_INITDIALOG = 0x0110;
 
 // Window styles a template uses besides those of WindowDisplay.h.
-inline constexpr DWORD WS_CAPTION = 0x00C00000;
-inline constexpr DWORD WS_SYSMENU = 0x00080000;
 inline constexpr DWORD DS_MODALFRAME = 0x0080;
 inline constexpr DWORD DS_CENTER = 0x0800;
 inline constexpr DWORD DS_CONTROL = 0x0400;  // a dialog inside another (a page)

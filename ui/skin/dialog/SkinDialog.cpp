@@ -661,6 +661,7 @@ void CSkinDialog::CreateSkinControls(int /*unused*/) {
         m_appliedBkMode = m_bkMode;
     }
     if (m_hWnd == nullptr) return;
+    ApplyViewFrame();
 
     const int extra = GetStatusBarHeight();
     gdi::RECT current{};
@@ -985,6 +986,36 @@ bool CSkinDialog::OnSetCursor() {
     return true;
 }
 
+void CSkinDialog::ApplyViewFrame() {
+    const win::DWORD style = win::GetWindowStyle(m_hWnd);
+    if ((style & win::WS_CHILD) || m_viewDepth != 0) return;
+    win::DWORD next = style;
+    if (m_bkMode == kBkMask)
+        next &= ~(win::WS_CAPTION | win::WS_THICKFRAME);
+    else if (m_caption)
+        next |= win::WS_CAPTION | win::WS_THICKFRAME;
+    else
+        next = (next & ~win::WS_CAPTION) | win::WS_THICKFRAME;
+    // The window manager draws the frame outside the client area, so the
+    // view's size is the client's.
+    if (next != style) win::SetWindowStyle(m_hWnd, next);
+}
+
+void CSkinDialog::OnGetMinMaxInfo(win::MINMAXINFO* info) const {
+    if (info == nullptr || !win::IsWindowVisible(m_hWnd)) return;
+    if (m_view.width > 0) info->ptMinTrackSize.x = m_view.width;
+    if (m_view.height > 0) info->ptMinTrackSize.y = m_view.height;
+}
+
+void CSkinDialog::OnExitSizeMove() {
+    for (auto& [id, record] : m_elements) {
+        (void)id;
+        if (record->type != kSkinBrowser) continue;
+        if (auto* browser = dynamic_cast<CSkinBrowser*>(record->Window()); browser != nullptr && browser->m_hWnd)
+            win::InvalidateRect(browser->m_hWnd, nullptr, 1);
+    }
+}
+
 void CSkinDialog::OnLButtonDown(gdi::POINT point) {
     // Every image under the click opens its link; only web and mail links
     // are handed to the desktop.
@@ -1010,6 +1041,12 @@ win::LRESULT CSkinDialog::WindowProc(win::UINT message, win::WPARAM wParam, win:
             RepositionControls();
             return result;
         }
+        case win::WM_GETMINMAXINFO:
+            OnGetMinMaxInfo(reinterpret_cast<win::MINMAXINFO*>(lParam));
+            return 0;
+        case win::WM_EXITSIZEMOVE:
+            OnExitSizeMove();
+            return 0;
         case win::WM_SETCURSOR:
             if (OnSetCursor()) return 1;
             break;

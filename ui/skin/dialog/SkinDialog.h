@@ -239,6 +239,13 @@ private:
     std::vector<TSkinElement*> LinkedImagesAt(platform::gdi::POINT point) const;
     bool OnSetCursor();
     void OnLButtonDown(platform::gdi::POINT point);
+    // The view's size is the least the user may shrink a visible dialog to.
+    void OnGetMinMaxInfo(platform::win::MINMAXINFO* info) const;
+    // After the user moved or resized the dialog: banners draw anew.
+    void OnExitSizeMove();
+    // The frame a top-level view asks for: a caption or none, always a
+    // thick frame, neither for a masked view.
+    void ApplyViewFrame();
     void MakeBrowser(const std::string& id);
 
     std::unique_ptr<CSkinImageV2List> m_imageList;

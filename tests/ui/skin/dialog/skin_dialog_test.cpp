@@ -283,6 +283,50 @@ TEST_F(SkinDialogTest, AMaskedViewTakesTheShapeAndSizeOfItsBitmap) {
     dialog.DestroyWindow();
 }
 
+// The top-level view chooses the frame: a caption and a thick frame, a thick
+// frame alone, or neither for a masked view; a page keeps its style. While
+// shown, the view's size is the least the user can shrink the dialog to.
+TEST_F(SkinDialogTest, TheViewChoosesTheFrameAndTheLeastSize) {
+    skintest::WriteFile(folder_ + "/shape.bmp",
+                        skintest::Run("convert -size 50x40 xc:'#ff00ff' -type truecolor bmp3:- 2>/dev/null"));
+    constexpr win::DWORD kFrame = win::WS_CAPTION | win::WS_THICKFRAME;
+    struct Case {
+        const char* view;
+        win::DWORD frame;
+    };
+    const Case cases[] = {
+        {"<view id='main' width='320' height='240' caption='yes'/>", kFrame},
+        {"<view id='main' width='320' height='240'/>", win::WS_THICKFRAME},
+        {"<view id='main' bitmap='shape.bmp' bkmode='mask' maskcolor='#ff00ff' caption='yes'/>", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view);
+        CSkinDialog dialog(false);
+        dialog.SetViewId("main");
+        ASSERT_TRUE(win::CreateWindowEx(&dialog, 0, win::WS_POPUP | win::WS_CAPTION, RECT{0, 0, 300, 200}, nullptr));
+        ASSERT_TRUE(Load(dialog, std::string("<skin>") + c.view + "</skin>"));
+        dialog.CreateSkinControls();
+        EXPECT_EQ(win::GetWindowStyle(dialog.m_hWnd) & kFrame, c.frame);
+        EXPECT_EQ(win::GetMinMaxInfo(dialog.m_hWnd).ptMinTrackSize.x, 0);  // hidden: no limit
+        win::ShowWindow(dialog.m_hWnd, win::SW_SHOW);
+        if (c.frame != 0) {
+            const win::MINMAXINFO limits = win::GetMinMaxInfo(dialog.m_hWnd);
+            EXPECT_EQ(limits.ptMinTrackSize.x, 320);
+            EXPECT_EQ(limits.ptMinTrackSize.y, 240);
+        }
+        dialog.DestroyWindow();
+    }
+    CSkinDialog page(false);
+    page.SetViewId("main");
+    win::CWindow parent;
+    ASSERT_TRUE(win::CreateWindowEx(&parent, 0, win::WS_POPUP, RECT{0, 0, 400, 300}, nullptr));
+    ASSERT_TRUE(win::CreateWindowEx(&page, 0, win::WS_CHILD, RECT{0, 0, 300, 200}, parent.m_hWnd));
+    ASSERT_TRUE(Load(page, "<skin><view id='main' width='320' height='240' caption='yes'/></skin>"));
+    page.CreateSkinControls();
+    EXPECT_EQ(win::GetWindowStyle(page.m_hWnd) & kFrame, 0u);
+    parent.DestroyWindow();
+}
+
 TEST_F(SkinDialogTest, SkinFontsBecomeUsableByName) {
     // A font file shipped in the skin folder.
     const std::string font = skintest::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
