@@ -287,12 +287,15 @@ void CWanTest::StateResolvingServers(EEvent event) {
             return;
         case evtSocketOpened:
             m_position = 0;
+            // The interval runs from the first probe on: armed before it goes,
+            // so that whoever sees the probe sees the next one coming.
+            m_timers.StartTimer(kProbeIntervalMs, true, this, 0, m_timer);
             if (!SendProbe()) {
+                StopTimer();
                 CloseSocket();
                 Destroy();
                 return;
             }
-            m_timers.StartTimer(kProbeIntervalMs, true, this, 0, m_timer);
             m_state = &CWanTest::StateProbing;
             return;
         default:
