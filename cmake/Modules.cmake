@@ -19,6 +19,9 @@ talmo_module(platform/win DEPS talmo::platform_paths talmo::platform_sync talmo:
                          EXCLUDE platform/win/dialogs)
 # Dialogs, message boxes, menus and the file dialogs, made of the standard controls.
 talmo_module(platform/win/dialogs DEPS talmo::platform_win talmo::platform_gdi talmo::platform_text)
+# The system's sleep: systemd-logind on the system bus.
+pkg_check_modules(TALMO_SYSTEMD_LIBS REQUIRED IMPORTED_TARGET libsystemd)
+talmo_module(platform/power DEPS talmo::platform_win talmo::platform_sync PkgConfig::TALMO_SYSTEMD_LIBS)
 talmo_module(platform/registry DEPS talmo::platform_files talmo::platform_paths talmo::platform_sync talmo::platform_time talmo::platform_text talmo::platform_bytes)
 talmo_module(platform/net DEPS talmo::platform_sync talmo::platform_time talmo::platform_thread)
 

@@ -28,6 +28,7 @@ packages=(
   libx11-dev libxext-dev libxtst-dev libxss-dev libxrandr-dev xvfb xauth x11-utils xdotool xclip evilwm
   libxslt1-dev xsltproc
   uuid-dev
+  libsystemd-dev python3-dbus python3-gi dbus-daemon dbus-bin
   ffmpeg
 )
 missing=()
