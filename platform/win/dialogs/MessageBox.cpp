@@ -157,6 +157,8 @@ DialogTemplate MessageBoxTemplate(const std::string& caption, UINT type) {
 
 }  // namespace
 
+void DrawMessageIcon(CDC& dc, const RECT& r, UINT icon) { DrawIcon(dc, r, icon); }
+
 CMessageBox::CMessageBox(std::string text, std::string caption, UINT type)
     : CDialog(MessageBoxTemplate(caption, type)),
       m_text(std::move(text)),

@@ -50,6 +50,10 @@ inline constexpr UINT MB_RIGHT = 0x00080000;
 // system's does.
 int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type);
 
+// Draws a message icon (MB_ICONHAND, MB_ICONEXCLAMATION, MB_ICONQUESTION,
+// MB_ICONASTERISK) into the rectangle, as the message box shows it.
+void DrawMessageIcon(CDC& dc, const RECT& r, UINT icon);
+
 // The message box as a dialog, for code that needs its window (tests,
 // owners that place it).
 class CMessageBox : public CDialog {
