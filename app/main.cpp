@@ -39,6 +39,7 @@
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/storage/Files.h"
 #include "kernel/session/KernelTypes.h"
+#include "platform/power/PowerManager.h"
 #include "platform/sync/Sync.h"
 #include "platform/text/Case.h"
 #include "platform/win/WindowDisplay.h"
@@ -48,6 +49,7 @@
 #include "ui/controls/SplashScreen.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/PowerWatch.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/SingleInstance.h"
@@ -422,7 +424,15 @@ int main(int argc, char** argv) {
         } else {
             Say("%s: the main window could not be made\n", g_prefix.c_str());
         }
+        // The computer's sleep: signed off before it, signed in again after it.
+        const std::unique_ptr<platform::power::IPowerManager> power =
+            platform::power::OpenLogindPowerManager(g_productName);
+        ui::mainwindow::CProgramPowerWatchHost powerHost(mainWindow.m_hWnd);
+        ui::mainwindow::CPowerWatch powerWatch(powerHost, power.get());
+        if (mainWindow.m_hWnd != nullptr && powerWatch.Create())
+            log.LogFormat("talmo - Sleep and waking %s", power ? "through logind" : "not reported: no logind");
         RunMessageLoop(mainWindow, hasRunFor, runForDeadline);
+        if (powerWatch.m_hWnd != nullptr) powerWatch.DestroyWindow();
         composition.SetChatObserver(nullptr, 0);
         composition.SetKernelObserver(nullptr, 0);
         if (mainWindow.m_hWnd != nullptr) {

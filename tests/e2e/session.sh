@@ -81,8 +81,15 @@ for _ in $(seq 1 300); do
   sleep 0.2
 done
 grep -qF "waiting for carol to come online" "$root/presence.out" || fail "alice did not log on to wait for carol"
-user=carol session carol --server "127.0.0.1:$udp_port" --method udp || fail "carol logon: $?"
+# Carol stays on (waiting for a chat that never comes) until alice has seen
+# her: a logon and log-off at once could pass between two looks of alice's.
+user=carol session carol --server "127.0.0.1:$udp_port" --method udp --wait-chat &
+carol=$!
+pids+=("$carol")
 wait "$presence" || fail "presence: $?"
+expect_steps carol "logon ok (udp)"
+kill -TERM "$carol"
+wait "$carol" 2>/dev/null || true
 expect_steps presence "presence: carol online"
 echo "presence pushed: ok"
 

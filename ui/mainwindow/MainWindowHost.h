@@ -39,7 +39,7 @@ public:
     virtual void RunGettingStartedWizard() = 0;
     virtual void RunLogonDialog() = 0;
     // What the settings ask of the program (the inert host by default).
-    virtual settings::IMainWindowSettingsHost& GetSettingsHost() { return m_inertSettings; }
+    virtual ::settings::IMainWindowSettingsHost& GetSettingsHost() { return m_inertSettings; }
     // The chat history the chat windows write; null: no chat windows.
     virtual CChatHistoryFile* GetChatHistory() { return nullptr; }
 
@@ -65,7 +65,7 @@ public:
     void KeepAwake(bool on) override;
     void RunGettingStartedWizard() override;
     void RunLogonDialog() override;
-    settings::IMainWindowSettingsHost& GetSettingsHost() override { return m_settings; }
+    ::settings::IMainWindowSettingsHost& GetSettingsHost() override { return m_settings; }
     CChatHistoryFile* GetChatHistory() override { return &m_chatHistory; }
 
 private:

@@ -11,7 +11,7 @@
 
 namespace ui::mainwindow {
 
-class CInertSettingsHost : public settings::IMainWindowSettingsHost {
+class CInertSettingsHost : public ::settings::IMainWindowSettingsHost {
 public:
     std::vector<std::string> InputDeviceNames() override { return {}; }
     std::vector<std::string> OutputDeviceNames() override { return {}; }

@@ -99,7 +99,7 @@ public:
     void OnTimer(uint32_t id);
     bool IsKeepingAwake() const { return m_keepingAwake; }
     const TSkinChoice& GetSkinChoice() const { return m_skinChoice; }
-    settings::CMainWindowSettings& Settings() { return m_settings; }
+    ::settings::CMainWindowSettings& Settings() { return m_settings; }
     ui::contacts::CContactsPage& ContactsPage();
 
     // The chat windows (null without a chat history of the host).
@@ -126,7 +126,7 @@ private:
     platform::win::HWND Control(int id) const;
 
     IMainWindowHost& m_host;
-    settings::CMainWindowSettings m_settings;
+    ::settings::CMainWindowSettings m_settings;
     TSkinChoice m_skinChoice;
     std::array<std::unique_ptr<ui::skin::CSkinDialog>, 7> m_pages;
     int m_currentPage = 0;
