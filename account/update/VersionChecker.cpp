@@ -15,6 +15,7 @@
 #include "account/MacAddress.h"
 #include "account/update/UpdateFile.h"
 #include "platform/text/Case.h"
+#include "platform/text/Url.h"
 #include "protocol/crypto/ProductInfo.h"
 
 namespace VersionChecker {
@@ -153,21 +154,7 @@ bool CVersionNumber::operator<(const CVersionNumber& other) const {
     return false;
 }
 
-std::string PercentEncode(const std::string& text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
+std::string PercentEncode(const std::string& text) { return platform::text::PercentEncode(text); }
 
 bool IsWindowsVistaOrLater() { return false; }
 bool IsWindows7() { return false; }

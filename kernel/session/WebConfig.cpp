@@ -15,6 +15,7 @@
 #include "p2p/CallRouter.h"
 #include "platform/text/Case.h"
 #include "platform/text/Escape.h"
+#include "platform/text/Url.h"
 #include "platform/time/Clock.h"
 #include "protocol/crypto/ProductInfo.h"
 
@@ -111,14 +112,7 @@ bool AllDigits(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
-std::string PercentEncode(const std::string& text) {
-    std::string out;
-    if (char* escaped = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()))) {
-        out = escaped;
-        curl_free(escaped);
-    }
-    return out;
-}
+std::string PercentEncode(const std::string& text) { return platform::text::PercentEncode(text); }
 
 // The site's address with https in place of any scheme it names.
 std::string SecureSite(const std::string& site) {

@@ -15,6 +15,7 @@
 #include "framework/core/sync/Synchronization.h"
 #include "platform/sync/Sync.h"
 #include "platform/text/Format.h"
+#include "platform/text/Url.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/RegistryHelpers.h"
 
@@ -131,22 +132,7 @@ void AddErrorReportLogLine(std::string line) {
     g_logLines.push_back(std::move(line));
 }
 
-std::string PercentEncode(const std::string& value) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (const unsigned char c : value) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
+std::string PercentEncode(const std::string& value) { return platform::text::PercentEncode(value); }
 
 std::string BuildErrorReportQuery(const CErrorReportFacts& facts, const std::string& address,
                                   const std::string& subject, int64_t now, int64_t processStart) {
