@@ -12,6 +12,29 @@
 
 namespace xtest {
 
+// Starts Xvfb on a display number it picks itself, with one screen of
+// `screen` ("WxHxD"), ended with this process; ":<n>", empty when it could
+// not be started.
+inline std::string StartXvfb(const char* screen, pid_t* pid) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    *pid = fork();
+    if (*pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    return number.empty() ? std::string() : ":" + number;
+}
+
 class XServer {
 public:
     static XServer& Get() {
@@ -31,25 +54,7 @@ public:
     }
 
 private:
-    XServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) m_display = ":" + number;
-    }
+    XServer() { m_display = StartXvfb("640x480x24", &m_pid); }
 
     pid_t m_pid = -1;
     std::string m_display;

@@ -18,6 +18,7 @@
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/X11BackEnd.h"
 #include "tests/platform/win/X11TestSupport.h"
+#include "tests/platform/win/XServer.h"
 
 namespace {
 
@@ -28,24 +29,8 @@ namespace gdi = platform::gdi;
 class CManagedDisplay {
 public:
     CManagedDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        m_server = fork();
-        if (m_server == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (number.empty()) return;
-        m_display = ":" + number;
+        m_display = xtest::StartXvfb("800x600x24", &m_server);
+        if (m_display.empty()) return;
         m_manager = fork();
         if (m_manager == 0) {
             prctl(PR_SET_PDEATHSIG, SIGTERM);
