@@ -1,5 +1,8 @@
 #include "platform/win/WindowDisplay.h"
 
+#include "platform/win/controls/ControlMessages.h"
+#include "platform/win/controls/PlainLook.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -10,6 +13,8 @@
 #include <vector>
 
 #include "platform/win/MessageRouting.h"
+#include "platform/win/controls/ControlMessages.h"
+#include "platform/win/controls/PlainLook.h"
 
 namespace platform::win {
 
@@ -286,6 +291,17 @@ void SetWindowStyle(HWND hwnd, DWORD style) {
     if (IDisplayBackEnd* backEnd = DisplayBackEnd()) backEnd->OnStyleChanged(hwnd);
 }
 
+void SetWindowExStyle(HWND hwnd, DWORD exStyle) {
+    {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        DisplayState* s = Find(d, hwnd);
+        if (s == nullptr || s->exStyle == exStyle) return;
+        s->exStyle = exStyle;
+    }
+    InvalidateRect(hwnd, nullptr, 1);
+}
+
 MINMAXINFO GetMinMaxInfo(HWND hwnd) {
     MINMAXINFO info{};
     SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
@@ -540,6 +556,14 @@ CDC* BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
 
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
     if (paint == nullptr || paint->hdc == nullptr) return 0;
+    if (GetWindowExStyle(hwnd) & WS_EX_CLIENTEDGE) {
+        RECT r;
+        GetClientRect(hwnd, &r);
+        paint->hdc->SelectClipRgn(nullptr);
+        gdi::CBrush edge;
+        edge.CreateSolidBrush(look::kBorder);
+        paint->hdc->FrameRect(r, &edge);
+    }
     delete paint->hdc;
     if (IDisplayBackEnd* backEnd = DisplayBackEnd()) backEnd->OnPresent(hwnd);
     return 1;

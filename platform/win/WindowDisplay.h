@@ -141,6 +141,9 @@ DWORD GetWindowExStyle(HWND hwnd);
 // Sets the window's style (not WS_VISIBLE, WS_DISABLED or WS_CHILD, which
 // keep their state); the display back end follows a changed frame.
 void SetWindowStyle(HWND hwnd, DWORD style);
+// Sets the extended style; WS_EX_CLIENTEDGE draws a thin frame around the
+// window over what it paints.
+void SetWindowExStyle(HWND hwnd, DWORD exStyle);
 // Asks the window for its size limits (WM_GETMINMAXINFO on a zeroed record).
 MINMAXINFO GetMinMaxInfo(HWND hwnd);
 BOOL GetClientRect(HWND hwnd, RECT* rect);

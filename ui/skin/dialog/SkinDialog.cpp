@@ -710,6 +710,12 @@ void CSkinDialog::CreateSkinControls(int /*unused*/) {
                 if (window != nullptr && window->m_hWnd != nullptr) win::ShowWindow(window->m_hWnd, win::SW_HIDE);
                 continue;
             }
+            if (window != nullptr && window->m_hWnd != nullptr) {
+                // The skin's border is the control's client edge.
+                const win::DWORD exStyle = win::GetWindowExStyle(window->m_hWnd);
+                win::SetWindowExStyle(
+                    window->m_hWnd, record.border ? exStyle | win::WS_EX_CLIENTEDGE : exStyle & ~win::WS_EX_CLIENTEDGE);
+            }
             if (window != nullptr && window->m_hWnd != nullptr && !IsFixedWidthElement(record))
                 win::ShowWindow(window->m_hWnd, m_online || !record.onlineOnly ? win::SW_SHOW : win::SW_HIDE);
         }

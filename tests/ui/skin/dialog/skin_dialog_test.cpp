@@ -11,6 +11,8 @@
 
 #include "platform/gdi/ImageCodec.h"
 #include "platform/win/WindowDisplay.h"
+#include "platform/win/controls/ControlMessages.h"
+#include "platform/win/controls/PlainLook.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/ui/skin/SkinTestFiles.h"
 #include "ui/skin/SkinImage.h"
@@ -325,6 +327,37 @@ TEST_F(SkinDialogTest, TheViewChoosesTheFrameAndTheLeastSize) {
     page.CreateSkinControls();
     EXPECT_EQ(win::GetWindowStyle(page.m_hWnd) & kFrame, 0u);
     parent.DestroyWindow();
+}
+
+// The skin's border is the control's client edge: a thin frame in the
+// border colour drawn over what the control paints, gone with the border.
+TEST_F(SkinDialogTest, ABorderIsTheControlsClientEdge) {
+    CSkinDialog dialog(false);
+    dialog.SetViewId("main");
+    ASSERT_TRUE(win::CreateWindowEx(&dialog, 0, win::WS_POPUP | win::WS_VISIBLE, RECT{0, 0, 200, 100}, nullptr));
+    win::CWindow framed;
+    ASSERT_TRUE(win::CreateWindowEx(&framed, 0, win::WS_CHILD | win::WS_VISIBLE, RECT{0, 0, 5, 5}, dialog.m_hWnd));
+    ASSERT_NE(dialog.AddSkinElement(kSkinText, "framed", &framed), nullptr);
+    const auto edgeDrawn = [&] {
+        Pump();
+        gdi::HBITMAP picture = win::RenderWindow(framed.m_hWnd);
+        gdi::CDC dc;
+        dc.AttachToBitmap(picture);
+        const bool drawn = dc.GetPixel(0, 0) == win::look::kBorder && dc.GetPixel(39, 19) == win::look::kBorder &&
+                           dc.GetPixel(20, 10) != win::look::kBorder;
+        gdi::DeleteObject(picture);
+        return drawn;
+    };
+    for (const bool border : {true, false}) {
+        SCOPED_TRACE(border);
+        ASSERT_TRUE(Load(dialog, std::string("<skin><view id='main'><text id='framed' left='10' top='10' width='40' "
+                                             "height='20' border='") +
+                                     (border ? "yes" : "no") + "'/></view></skin>"));
+        dialog.CreateSkinControls();
+        EXPECT_EQ((win::GetWindowExStyle(framed.m_hWnd) & win::WS_EX_CLIENTEDGE) != 0, border);
+        EXPECT_EQ(edgeDrawn(), border);
+    }
+    dialog.DestroyWindow();
 }
 
 TEST_F(SkinDialogTest, SkinFontsBecomeUsableByName) {
