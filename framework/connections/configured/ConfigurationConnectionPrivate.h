@@ -22,6 +22,7 @@
 #include "framework/connections/tcp/AsyncTcp64.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/timers/Timers.h"
+#include "framework/memdbs/MemDbs.h"
 #include "platform/sync/Sync.h"
 
 namespace Tav::Ng::Connections {
@@ -158,6 +159,42 @@ struct TTcpConnection {
     void CopyFrom(const TConfiguredConnection& record);
 };
 
+// TCP connections by the engine's id (which names a connection where the
+// engine's callbacks do) in the framework's own table; a record stays where
+// it is until it is removed, so a connection found stays valid until then.
+class CConnectionTable {
+public:
+    TTcpConnection* Find(uint32_t id) {
+        TTcpConnection* found = nullptr;
+        return m_table.LookupRef(id, found) ? found : nullptr;
+    }
+    // Adds the connection, or replaces the one of that id.
+    TTcpConnection& Put(uint32_t id, const TTcpConnection& connection) {
+        m_table.Add(id, connection);
+        return *Find(id);
+    }
+    void Erase(uint32_t id) { m_table.Remove(id); }
+    // Visits (id, connection) in id order; `visit` adds and removes nothing.
+    template <class TVisit>
+    void ForEach(TVisit&& visit) {
+        unsigned int id = 0;
+        TTcpConnection* connection = nullptr;
+        for (bool more = m_table.GetFirstRef(id, connection); more; more = m_table.GetNextRef(id, connection))
+            visit(uint32_t(id), *connection);
+    }
+    // Every connection in id order; the table is empty afterwards.
+    std::vector<std::pair<uint32_t, TTcpConnection>> TakeAll() {
+        std::vector<std::pair<uint32_t, TTcpConnection>> all;
+        ForEach([&](uint32_t id, TTcpConnection& connection) { all.emplace_back(id, connection); });
+        m_table.RemoveAll();
+        return all;
+    }
+
+private:
+    using Table = CMemDbs<CMemDbsUInt, TTcpConnection>;
+    Table m_table{Table::kReplace};
+};
+
 }  // namespace Configured
 
 class CConfigurationConnection::CPrivate final : public Configuration::IPushServiceSet,
@@ -285,7 +322,7 @@ public:
     // Stops one listener and forgets it.
     void StopListener(uint32_t listenId) REQUIRES(TAV_FRAMEWORK_MUTEX);
     bool Send(uint32_t id, const void* data, uint32_t length, CConnectionError* error) REQUIRES(TAV_FRAMEWORK_MUTEX);
-    bool IsKnown(uint32_t id) const REQUIRES(TAV_FRAMEWORK_MUTEX) { return m_table.count(id) != 0; }
+    bool IsKnown(uint32_t id) REQUIRES(TAV_FRAMEWORK_MUTEX) { return m_table.Find(id) != nullptr; }
     TTcpConnection* Find(uint32_t id) REQUIRES(TAV_FRAMEWORK_MUTEX);
     // Copies of the accepted connections.
     std::vector<TTcpConnection> Active() REQUIRES(TAV_FRAMEWORK_MUTEX);
@@ -311,7 +348,7 @@ private:
     void Deliver(uint32_t id, const uint8_t* data, uint32_t length) REQUIRES(TAV_FRAMEWORK_MUTEX);
 
     CPrivate& m_owner;
-    std::map<uint32_t, TTcpConnection> m_table GUARDED_BY(TAV_FRAMEWORK_MUTEX);
+    Configured::CConnectionTable m_table GUARDED_BY(TAV_FRAMEWORK_MUTEX);
 };
 
 // Links, keyed by the engine's id.
@@ -325,7 +362,7 @@ public:
     void CloseLink(uint32_t id, bool close, bool notify) REQUIRES(TAV_FRAMEWORK_MUTEX);
     void ClearUser(uint32_t id) REQUIRES(TAV_FRAMEWORK_MUTEX);
     bool Send(uint32_t id, const void* data, uint32_t length, CConnectionError* error) REQUIRES(TAV_FRAMEWORK_MUTEX);
-    bool IsKnown(uint32_t id) const REQUIRES(TAV_FRAMEWORK_MUTEX) { return m_table.count(id) != 0; }
+    bool IsKnown(uint32_t id) REQUIRES(TAV_FRAMEWORK_MUTEX) { return m_table.Find(id) != nullptr; }
     TTcpConnection* Find(uint32_t id) REQUIRES(TAV_FRAMEWORK_MUTEX);
     // Copies of the links whose TCP connection is up.
     std::vector<TTcpConnection> Active() REQUIRES(TAV_FRAMEWORK_MUTEX);
@@ -351,7 +388,7 @@ private:
     void Deliver(uint32_t id, const uint8_t* data, uint32_t length) REQUIRES(TAV_FRAMEWORK_MUTEX);
 
     CPrivate& m_owner;
-    std::map<uint32_t, TTcpConnection> m_table GUARDED_BY(TAV_FRAMEWORK_MUTEX);
+    Configured::CConnectionTable m_table GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     // A connect error reported while Connect still runs (before its id is known).
     bool m_connecting GUARDED_BY(TAV_FRAMEWORK_MUTEX) = false;
     bool m_failedWhileConnecting GUARDED_BY(TAV_FRAMEWORK_MUTEX) = false;
