@@ -260,16 +260,32 @@ public:
     void OnTimer(void* timerId) override;
 
 private:
-    using Table = std::map<TIdentity, std::unique_ptr<TConfiguredConnection>>;
+    // The configured servers and links by (name, address, port), names and
+    // addresses without regard to letter case. A record stays where it is
+    // until it is removed: its address is its timer id.
+    using NameKey = CMemDbsString<80, 0>;
+    using Table = CMemDbs<CMemDbsCombi<NameKey, CMemDbsCombi<NameKey, CMemDbsInt>>, TConfiguredConnection>;
+    using UserTable = CMemDbs<NameKey, IConfigurationConnection*>;
+    // Address -> machine name; (machine name, address) with duplicate keys;
+    // (machine name, port) -> (process name, instance).
+    using AddressTable = CMemDbs<CMemDbsString<20, 0>, std::string>;
+    using MachineTable = CMemDbs<CMemDbsCombi<NameKey, CMemDbsString<20, 0>>, int32_t>;
+    using PortTable = CMemDbs<CMemDbsCombi<NameKey, CMemDbsInt>, std::pair<std::string, int32_t>>;
+    static Table::KeyType TableKey(const TIdentity& identity);
+    // Visits every record in key order; `visit` adds and removes nothing.
+    template <class TVisit>
+    void ForEachRecord(TVisit&& visit) REQUIRES(TAV_FRAMEWORK_MUTEX);
+    // Forgets the addresses of a machine.
+    void ForgetMachine(const std::string& machine) REQUIRES(m_machineLock);
 
     TConfiguredConnection* Find(const TIdentity& identity) REQUIRES(TAV_FRAMEWORK_MUTEX);
     TConfiguredConnection* FindBySerial(uint64_t serial) REQUIRES(TAV_FRAMEWORK_MUTEX);
     TConfiguredConnection* FindByTimer(void* timerId) REQUIRES(TAV_FRAMEWORK_MUTEX);
     // The serials of the records of a name, in table order.
     std::vector<uint64_t> SerialsOf(const std::string& name) REQUIRES(TAV_FRAMEWORK_MUTEX);
-    std::unique_ptr<TConfiguredConnection> MakeRecord(const Configured::CConnectionBindings& bindings,
-                                                      const std::string& key) REQUIRES(TAV_FRAMEWORK_MUTEX);
-    void Insert(std::unique_ptr<TConfiguredConnection> record) REQUIRES(TAV_FRAMEWORK_MUTEX);
+    TConfiguredConnection MakeRecord(const Configured::CConnectionBindings& bindings, const std::string& key)
+        REQUIRES(TAV_FRAMEWORK_MUTEX);
+    void Insert(const TConfiguredConnection& record) REQUIRES(TAV_FRAMEWORK_MUTEX);
     void Remove(TConfiguredConnection* record) REQUIRES(TAV_FRAMEWORK_MUTEX);
     void StartRecord(TConfiguredConnection& record) REQUIRES(TAV_FRAMEWORK_MUTEX);
     // Closes what runs for the record (listener and accepted connections, or
@@ -293,8 +309,8 @@ private:
     Configured::CConnectionBindings m_linkBindings{false};
     Configured::CConnectionBindings m_frameworkLinkBindings{false};
     uint64_t m_lastSerial GUARDED_BY(TAV_FRAMEWORK_MUTEX) = 0;
-    Table m_table GUARDED_BY(TAV_FRAMEWORK_MUTEX);
-    std::map<std::string, IConfigurationConnection*> m_users GUARDED_BY(TAV_FRAMEWORK_MUTEX);
+    Table m_table GUARDED_BY(TAV_FRAMEWORK_MUTEX){Table::kReplace};
+    UserTable m_users GUARDED_BY(TAV_FRAMEWORK_MUTEX){UserTable::kReplace};
     std::map<IConfiguredStatisticsListener*, std::unique_ptr<CConfigurationConnectionSignalingStatistics>> m_statistics
         GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     std::unique_ptr<CInboundTcpConnections> m_inbound;
@@ -302,9 +318,9 @@ private:
 
     // The machine tables; read by IdentifyPeer from any engine's lock.
     mutable platform::Mutex m_machineLock;
-    std::map<std::string, std::string> m_addresses GUARDED_BY(m_machineLock);      // address -> machine
-    std::multimap<std::string, std::string> m_machines GUARDED_BY(m_machineLock);  // machine -> address
-    std::map<std::pair<std::string, uint32_t>, std::pair<std::string, int32_t>> m_ports GUARDED_BY(m_machineLock);
+    AddressTable m_addresses GUARDED_BY(m_machineLock){AddressTable::kReplace};
+    MachineTable m_machines GUARDED_BY(m_machineLock){MachineTable::kDuplicate};
+    PortTable m_ports GUARDED_BY(m_machineLock){PortTable::kReplace};
 };
 
 // Servers and the connections they accept, keyed by the engine's id (a
