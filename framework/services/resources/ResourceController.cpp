@@ -79,7 +79,7 @@ void CResourceController::Stop() {
         EndRequests(peer.connection, nullptr, nullptr);
         RemovePeer(peer.connection);
     }
-    m_allocations.clear();
+    m_allocations.RemoveAll();
     m_resources.clear();
 }
 
@@ -119,13 +119,25 @@ TPeer* CResourceController::FindPeer(uint32_t connection) {
     return nullptr;
 }
 
+CResourceController::AllocationTable::KeyType CResourceController::AllocationKey(uint32_t connection,
+                                                                                 const TResource* resource) {
+    return {connection, const_cast<TResource*>(resource)};
+}
+
+// Found, or made with nothing allocated.
 TAllocation& CResourceController::Allocation(uint32_t connection, TResource* resource) {
-    return m_allocations[{connection, resource}];
+    const AllocationTable::KeyType key = AllocationKey(connection, resource);
+    TAllocation* allocation = nullptr;
+    if (!m_allocations.LookupRef(key, allocation)) {
+        m_allocations.Add(key, TAllocation{});
+        m_allocations.LookupRef(key, allocation);
+    }
+    return *allocation;
 }
 
 const TAllocation* CResourceController::FindAllocation(uint32_t connection, const TResource* resource) const {
-    const auto it = m_allocations.find({connection, resource});
-    return it == m_allocations.end() ? nullptr : &it->second;
+    TAllocation* allocation = nullptr;
+    return m_allocations.LookupRef(AllocationKey(connection, resource), allocation) ? allocation : nullptr;
 }
 
 TResource* CResourceController::FindResource(uint64_t handle) {
@@ -324,7 +336,7 @@ bool CResourceController::RemoveResource(TResource* resource) {
     std::vector<uint32_t> connections;
     for (const auto& peer : m_peers) connections.push_back(peer->connection);
     for (uint32_t connection : connections) SendWithdrawal(connection, *resource);
-    for (uint32_t connection : connections) m_allocations.erase({connection, resource});
+    for (uint32_t connection : connections) m_allocations.Remove(AllocationKey(connection, resource));
     // Requests on it lose their resource (they return no unit any more).
     for (RequestTable* table : {&m_served, &m_originated})
         for (auto& [key, request] : *table)
@@ -469,9 +481,14 @@ void CResourceController::RemovePeer(uint32_t connection) {
     const auto it = std::find_if(m_peers.begin(), m_peers.end(),
                                  [&](const std::unique_ptr<TPeer>& peer) { return peer->connection == connection; });
     if (it == m_peers.end()) return;
-    for (auto allocation = m_allocations.begin(); allocation != m_allocations.end();) {
-        allocation = allocation->first.first == connection ? m_allocations.erase(allocation) : std::next(allocation);
-    }
+    // The connection's allocations lie together in key order.
+    std::vector<AllocationTable::KeyType> allocations;
+    AllocationTable::KeyType key = AllocationKey(connection, nullptr);
+    TAllocation* allocation = nullptr;
+    for (bool more = m_allocations.GetNextOrEqualRef(key, allocation); more && key.m_a == connection;
+         more = m_allocations.GetNextRef(key, allocation))
+        allocations.push_back(key);
+    for (const AllocationTable::KeyType& gone : allocations) m_allocations.Remove(gone);
     for (auto offer = m_offers.begin(); offer != m_offers.end();) {
         offer = offer->first.first == connection ? m_offers.erase(offer) : std::next(offer);
     }

@@ -36,6 +36,7 @@
 #include "framework/connections/configured/ConfigurationConnection.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/timers/TimersV2.h"
+#include "framework/memdbs/MemDbs.h"
 #include "framework/services/links/ServiceLinks.h"
 #include "framework/services/resources/ResourceControllerMessage.h"
 
@@ -294,7 +295,12 @@ private:
     std::set<TimersV2::TimerHandle> m_helloTimers GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     // Owned resources in the order they were added.
     std::vector<std::unique_ptr<TResource>> m_resources GUARDED_BY(TAV_FRAMEWORK_MUTEX);
-    std::map<std::pair<uint32_t, const TResource*>, TAllocation> m_allocations GUARDED_BY(TAV_FRAMEWORK_MUTEX);
+    // The share, quota and units in use of each (connection, resource), in
+    // the framework's own table; its lookups move the table's cursor, so the
+    // const question needs it mutable.
+    using AllocationTable = CMemDbs<CMemDbsCombi<CMemDbsUInt, CMemDbsPtr>, TAllocation>;
+    static AllocationTable::KeyType AllocationKey(uint32_t connection, const TResource* resource);
+    mutable AllocationTable m_allocations GUARDED_BY(TAV_FRAMEWORK_MUTEX){AllocationTable::kReplace};
     RequestTable m_served GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     RequestTable m_originated GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     std::map<std::pair<uint32_t, uint64_t>, TOffer> m_offers GUARDED_BY(TAV_FRAMEWORK_MUTEX);
