@@ -65,8 +65,11 @@ void CResourceController::Stop() {
         m_environment.timers.StopTimer(m_reportTimer);
         m_reportTimer = nullptr;
     }
-    for (TimersV2::TimerHandle handle : m_helloTimers) m_environment.timers.StopTimer(handle);
-    m_helloTimers.clear();
+    void* handle = nullptr;
+    int32_t unused = 0;
+    for (bool more = m_helloTimers.GetFirst(handle, unused); more; more = m_helloTimers.GetNext(handle, unused))
+        m_environment.timers.StopTimer(handle);
+    m_helloTimers.RemoveAll();
     m_environment.pushService.Unregister(kConfigurationKey, "name", nullptr);
     while (!m_peers.empty()) {
         const TPeer peer = *m_peers.front();
@@ -152,7 +155,10 @@ bool CResourceController::HasResource(const TResource* resource) const {
     return false;
 }
 
-bool CResourceController::IsLive(const TRequest* request) const { return m_live.count(request) != 0; }
+bool CResourceController::IsLive(const TRequest* request) const {
+    int32_t unused = 0;
+    return m_live.Lookup(SetKey(request), unused);
+}
 
 uint32_t CResourceController::PerPeerDivided(uint32_t value) const {
     if (value == 0 || m_activePeers < 2) return value;
@@ -191,7 +197,7 @@ void CResourceController::SendHello(uint32_t connection, bool again) {
     // the hello goes once more right after.
     TimersV2::TimerHandle handle = nullptr;
     m_environment.timers.StartOneShotTimer(0, this, connection, handle);
-    m_helloTimers.insert(handle);
+    m_helloTimers.Add(handle, 0);
 }
 
 // ------------------------------------------------------------------ announcing and quotas
@@ -375,7 +381,7 @@ bool CResourceController::Answer(TRequest* request, bool grant, const TData& dat
     }
     std::unique_ptr<TRequest> refused = std::move(it->second);
     m_served.erase(it);
-    m_live.erase(refused.get());
+    m_live.Remove(SetKey(refused.get()));
     if (HasResource(refused->resource)) {
         TAllocation& allocation = Allocation(refused->connection, refused->resource);
         if (allocation.inUse > 0) --allocation.inUse;
@@ -419,7 +425,7 @@ TRequest* CResourceController::Request(uint32_t connection, uint64_t handle, uin
     if (!itemName.empty()) m_out.m_items.push_back({itemName, 0, 0, 0});
     if (!SendTo(connection)) return nullptr;
     TRequest* sent = request.get();
-    m_live.insert(sent);
+    m_live.Add(SetKey(sent), 0);
     m_originated[{connection, 0, number}] = std::move(request);
     return sent;
 }
@@ -448,7 +454,7 @@ bool CResourceController::Release(TRequest* request, const TData& data) {
 void CResourceController::Finish(RequestTable& table, RequestTable::iterator it, TRequestStatistics* statistics) {
     std::unique_ptr<TRequest> request = std::move(it->second);
     table.erase(it);
-    m_live.erase(request.get());
+    m_live.Remove(SetKey(request.get()));
     if (statistics != nullptr) {
         ++statistics->ended;
         statistics->totalMs += NowMs() - request->createdMs;
@@ -627,7 +633,7 @@ void CResourceController::OnRequestMessage(uint32_t connection) {
     request->createdAt = NowSeconds();
     TRequest* served = request.get();
     m_served[key] = std::move(request);
-    m_live.insert(served);
+    m_live.Add(SetKey(served), 0);
     ++Allocation(connection, resource).inUse;
     ++resource->inUse;
     CountItem(*resource, served->itemName, true);
@@ -688,7 +694,7 @@ void CResourceController::OnResponseMessage(uint32_t connection) {
     std::unique_ptr<TRequest> granted = std::move(it->second);
     m_originated.erase(it);
     if (granted->singleExchange) {
-        m_live.erase(granted.get());
+        m_live.Remove(SetKey(granted.get()));
         return;
     }
     if (m_in.m_requestId.present) granted->requestId = m_in.m_requestId.value;
@@ -764,7 +770,7 @@ void CResourceController::EndRequests(uint32_t connection, const uint32_t* ident
 
 void CResourceController::OnTimer(TimersV2::TimerHandle handle, uintptr_t userData) {
     Synchronization::CFrameworkLock lock;
-    if (m_helloTimers.erase(handle) != 0) {
+    if (m_helloTimers.Remove(handle)) {
         const uint32_t connection = static_cast<uint32_t>(userData);
         if (FindPeer(connection) != nullptr) SendHello(connection, true);
         return;
