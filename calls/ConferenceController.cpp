@@ -86,10 +86,9 @@ void CConferenceController::OnConferenceFrame(void* context, int32_t participant
     auto* self = static_cast<CConferenceController*>(context);
     Lock lock;
     Tav::Ng::LogTrace::CTraceSuspendScope suspend;
-    auto it = std::find_if(self->m_Participants.begin(), self->m_Participants.end(),
-                           [&](const auto& entry) { return entry.first == participant; });
-    if (it == self->m_Participants.end()) return;
-    self->m_pCurrentCall = it->second;
+    CCall* call = nullptr;
+    if (!self->m_Participants.Lookup(participant, call)) return;
+    self->m_pCurrentCall = call;
     self->m_iParticipant = participant;
     self->m_pFrame = frame;
     self->m_uiFrameSize = length;
@@ -138,7 +137,7 @@ bool CConferenceController::JoinCall() {
     CCall* call = m_pCurrentCall;
     int32_t handle = -1;
     if (!m_pEngine->AddConferenceParticipant(this, call->m_iCodec, handle)) return false;
-    m_Participants.emplace_back(handle, call);
+    m_Participants.Add(handle, call);
     call->m_iParticipant = handle;
     if (call->IsLocalHeld()) call->Hold(false, false);
     if (call->m_pVoiceEngine) call->m_pVoiceEngine->Stop();
@@ -181,9 +180,7 @@ void CConferenceController::OnEvent(int32_t event) {
             auto it = std::find(m_Calls.begin(), m_Calls.end(), call);
             if (it != m_Calls.end()) {
                 const int32_t handle = call->m_iParticipant;
-                m_Participants.erase(std::remove_if(m_Participants.begin(), m_Participants.end(),
-                                                    [&](const auto& entry) { return entry.first == handle; }),
-                                     m_Participants.end());
+                m_Participants.Remove(handle);
                 m_pEngine->RemoveConferenceParticipant(handle);
                 call->m_iParticipant = -1;
                 call->m_pConference = nullptr;

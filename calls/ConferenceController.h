@@ -11,6 +11,7 @@
 
 #include "calls/CallServices.h"
 #include "framework/core/sync/Synchronization.h"
+#include "framework/memdbs/MemDbs.h"
 
 class CConferenceController final : public ICallConference {
 public:
@@ -57,5 +58,6 @@ private:
     bool m_bRestore GUARDED_BY(TAV_FRAMEWORK_MUTEX) = false;
     std::vector<CCall*> m_Calls GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     // Participant handle -> call, in joining order.
-    std::vector<std::pair<int32_t, CCall*>> m_Participants GUARDED_BY(TAV_FRAMEWORK_MUTEX);
+    using ParticipantTable = CMemDbs<CMemDbsInt, CCall*>;
+    ParticipantTable m_Participants GUARDED_BY(TAV_FRAMEWORK_MUTEX){ParticipantTable::kReplace};
 };

@@ -16,6 +16,7 @@
 #include "framework/core/timers/TimerService.h"
 #include "p2p/P2PSession.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/SafeName.h"
 #include "platform/sync/Sync.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 
@@ -56,6 +57,13 @@ std::string FileDigest(const std::string& path) {
     return text;
 }
 
+// The name an offer shows: the last part of whatever path the peer sent
+// (either kind of slash), made one safe plain name.
+std::string OfferedName(const std::string& sent) {
+    const size_t slash = sent.find_last_of("/\\");
+    return platform::files::SafeFileName(slash == std::string::npos ? sent : sent.substr(slash + 1));
+}
+
 // A transfer id that names this side's transfer in every message.
 uint32_t NextTransferId() {
     static std::atomic<uint32_t> next{1};
@@ -83,8 +91,9 @@ struct CP2PFileTransfer::TState final : public Tav::ITimerItf {
     int32_t m_callId GUARDED_BY(m_lock) = -1;
     uint32_t m_id GUARDED_BY(m_lock) = 0;
     uint64_t m_size GUARDED_BY(m_lock) = 0;
-    uint64_t m_sent GUARDED_BY(m_lock) = 0;   // sender: bytes sent
-    uint64_t m_acked GUARDED_BY(m_lock) = 0;  // sender: bytes the receiver took
+    uint64_t m_sent GUARDED_BY(m_lock) = 0;      // sender: bytes sent
+    uint64_t m_acked GUARDED_BY(m_lock) = 0;     // sender: bytes the receiver took
+    uint64_t m_received GUARDED_BY(m_lock) = 0;  // receiver: every byte of every chunk
     bool m_endSent GUARDED_BY(m_lock) = false;
     std::string m_name GUARDED_BY(m_lock);
     std::string m_target GUARDED_BY(m_lock);
@@ -181,7 +190,7 @@ void CP2PFileTransfer::OnOffer(int32_t callId, const Msg& offer) {
             m_state->m_callId = callId;
             m_state->m_id = offer.FileIdV2.FileId;
             m_state->m_size = offer.FileSizeV1.Value;
-            m_state->m_name = std::filesystem::path(offer.FilenameV1.Value).filename().string();
+            m_state->m_name = OfferedName(offer.FilenameV1.Value);
             shown = {m_state->m_name, m_state->m_size};
         }
     }
@@ -362,15 +371,18 @@ void CP2PFileTransfer::TState::Fail(TStep& step, bool tell) {
     step.replies.push_back(std::move(cancel));
 }
 
-// A chunk at its offset in the temporary file, and the receipt.
+// A chunk at its offset in the temporary file, and the receipt. Every byte
+// received counts: more than the offered size (a chunk sent twice, or one
+// past the end) fails the transfer.
 void CP2PFileTransfer::TState::OnChunk(const Msg& message, TStep& step) {
     const auto& bytes = message.BinaryDataV1.Data;
     const uint64_t offset = message.FileSizeV1.Value;
-    if (offset + bytes.size() > m_size ||
+    if (offset + bytes.size() > m_size || m_received + bytes.size() > m_size ||
         ::pwrite(m_fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) != static_cast<ssize_t>(bytes.size())) {
         Fail(step, true);
         return;
     }
+    m_received += bytes.size();
     m_acked = std::max<uint64_t>(m_acked, offset + bytes.size());
     Msg receipt = TransferMessage(m_id);
     receipt.ResultV1Present = true;
@@ -378,7 +390,7 @@ void CP2PFileTransfer::TState::OnChunk(const Msg& message, TStep& step) {
     receipt.FileSizeV1Present = true;
     receipt.FileSizeV1.Value = static_cast<uint32_t>(m_acked);
     step.replies.push_back(std::move(receipt));
-    step.shown = {m_acked, m_size};
+    step.shown = {m_received, m_size};
     step.outcome = TStep::progress;
 }
 
@@ -387,7 +399,7 @@ void CP2PFileTransfer::TState::OnEnd(const Msg& message, TStep& step) {
     ::close(m_fd);
     m_fd = -1;
     std::error_code error;
-    const bool whole = std::filesystem::file_size(m_tempPath, error) == m_size && !error &&
+    const bool whole = m_received == m_size && std::filesystem::file_size(m_tempPath, error) == m_size && !error &&
                        FileDigest(m_tempPath) == message.GenericTextV1;
     if (!whole) {
         Fail(step, true);

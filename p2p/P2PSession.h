@@ -223,10 +223,13 @@ private:
 //   cancel   either way: EndCauseV1.
 // The sender keeps at most kWindow chunks unacknowledged. The receiver
 // writes into a private temporary file and puts the file at its target
-// path only when the size and the checksum match; a transfer that fails
-// (refused, cancelled, the session gone, nothing heard for kReplyTimeoutMs,
-// a bad checksum) removes the temporary file and reports event 2 on both
-// sides. The offered name is only shown: the receiver chooses the path.
+// path only when the size and the checksum match; it counts every byte it
+// receives, and more than the offered size fails the transfer. A transfer
+// that fails (refused, cancelled, the session gone, nothing heard for
+// kReplyTimeoutMs, a bad checksum, too many bytes) removes the temporary
+// file and reports event 2 on both sides. The offered name is only shown,
+// as one plain safe name (SafeFileName of its last part, never a path):
+// the receiver chooses the path.
 //
 // The callback gets (context, event, data): 0 progress (TProgress), 1 an
 // offer (TOffer), 2 failed or refused, 3 completed. It runs on the thread

@@ -598,4 +598,64 @@ TEST_F(P2PFileTransferRelay, ADamagedChunkOrARefusalFailsBothSides) {
     EXPECT_EQ(erin.events, (std::vector<int32_t>{CP2PFileTransfer::evtFailed}));
 }
 
+TEST_F(P2PFileTransferRelay, AChunkReceivedTwiceOverrunsTheOfferedSizeAndFailsBothSides) {
+    // Every byte received counts against the offered size, wherever it lands.
+    ASSERT_TRUE(alice.transfer->SendFile(id, source, 2000));
+    Pump();
+    ASSERT_TRUE(bob.transfer->Accept(target));
+    const std::string temporary = bob.transfer->GetTemporaryPath();
+    bool replayed = false;
+    while (server.SentCount() > 0) {
+        const TSent sent = server.Take();
+        CP2PSession* to = server.Slot(static_cast<int32_t>(sent.message.CallIdV1.CallId));
+        if (to == nullptr) continue;
+        to->OnMessage(CFakeServer::Relayed(sent));
+        if (!replayed && sent.message.BinaryDataV1Present && sent.message.FileSizeV1.Value == 0) {
+            replayed = true;
+            to->OnMessage(CFakeServer::Relayed(sent));
+        }
+    }
+    ASSERT_TRUE(replayed);
+    EXPECT_EQ(alice.events.back(), CP2PFileTransfer::evtFailed);
+    EXPECT_EQ(bob.events.back(), CP2PFileTransfer::evtFailed);
+    EXPECT_EQ(alice.Count(CP2PFileTransfer::evtCompleted) + bob.Count(CP2PFileTransfer::evtCompleted), 0);
+    EXPECT_LE(bob.progress, 300u * 1024);
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(P2PFileTransferRelay, AnOfferShowsOnlyAPlainSafeName) {
+    // Whatever the peer sends as the name, the offer shows one plain name
+    // that stays inside a folder it is put in.
+    const std::pair<std::string, std::string> cases[] = {
+        {"photo.png", "photo.png"},
+        {"../../.ssh/authorized_keys", "authorized_keys"},
+        {"/etc/passwd", "passwd"},
+        {"C:\\Users\\bob\\photo.png", "photo.png"},
+        {"..", "%2E."},
+        {"pictures/..", "%2E."},
+        {"pictures/", "%"},
+        {"", "%"},
+        {".profile", "%2Eprofile"},
+        {"bell\aand\nline.txt", "bell%07and%0Aline.txt"},
+    };
+    for (const auto& [sent, shown] : cases) {
+        TTransferSide receiver;
+        Msg offer;
+        offer.HeaderV2Present = true;
+        offer.HeaderV2.MessageType = 319;
+        offer.FileIdV2Present = true;
+        offer.FileIdV2.FileId = 77;
+        offer.FilenameV1Present = true;
+        offer.FilenameV1.Value = sent;
+        offer.FileSizeV1Present = true;
+        offer.FileSizeV1.Value = 10;
+        receiver.transfer->OnOffer(10, offer);
+        ASSERT_EQ(receiver.events, (std::vector<int32_t>{CP2PFileTransfer::evtOffer})) << sent;
+        EXPECT_EQ(receiver.offer.m_name, shown) << sent;
+        EXPECT_EQ((folder.Path() / receiver.offer.m_name).parent_path(), folder.Path()) << sent;
+        receiver.transfer->Reject();
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 
 #include "framework/configuration/ConfigurationStore.h"
 #include "framework/configuration/PushService.h"
@@ -254,48 +255,73 @@ CConnectionBindings* CPrivate::BindingsOf(void* context) {
     return nullptr;
 }
 
+CPrivate::Table::KeyType CPrivate::TableKey(const TIdentity& identity) {
+    const auto& [name, address, port] = identity;
+    return {name, {address, static_cast<int>(port)}};
+}
+
+template <class TVisit>
+void CPrivate::ForEachRecord(TVisit&& visit) {
+    Table::KeyType key;
+    TConfiguredConnection* record = nullptr;
+    for (bool more = m_table.GetFirstRef(key, record); more; more = m_table.GetNextRef(key, record)) visit(*record);
+}
+
 CPrivate::TConfiguredConnection* CPrivate::Find(const TIdentity& identity) {
-    const auto found = m_table.find(identity);
-    return found == m_table.end() ? nullptr : found->second.get();
+    TConfiguredConnection* found = nullptr;
+    return m_table.LookupRef(TableKey(identity), found) ? found : nullptr;
 }
 
 CPrivate::TConfiguredConnection* CPrivate::FindBySerial(uint64_t serial) {
-    for (auto& [identity, record] : m_table)
-        if (record->serial == serial) return record.get();
-    return nullptr;
+    TConfiguredConnection* found = nullptr;
+    ForEachRecord([&](TConfiguredConnection& record) {
+        if (found == nullptr && record.serial == serial) found = &record;
+    });
+    return found;
 }
 
 CPrivate::TConfiguredConnection* CPrivate::FindByTimer(void* timerId) {
-    for (auto& [identity, record] : m_table)
-        if (record.get() == timerId) return record.get();
-    return nullptr;
+    TConfiguredConnection* found = nullptr;
+    ForEachRecord([&](TConfiguredConnection& record) {
+        if (&record == timerId) found = &record;
+    });
+    return found;
 }
 
+// The records of a name (letter case aside) lie together in key order, from
+// (name, empty address, the lowest port) on.
 std::vector<uint64_t> CPrivate::SerialsOf(const std::string& name) {
     std::vector<uint64_t> serials;
-    for (auto& [identity, record] : m_table)
-        if (record->name == name) serials.push_back(record->serial);
+    Table::KeyType key = TableKey({name, std::string(), 0});
+    key.m_b.m_b = std::numeric_limits<int>::min();
+    TConfiguredConnection* record = nullptr;
+    for (bool more = m_table.GetNextOrEqualRef(key, record); more && NameKey::PlainEqual(key.m_a, name);
+         more = m_table.GetNextRef(key, record))
+        serials.push_back(record->serial);
     return serials;
 }
 
-std::unique_ptr<CPrivate::TConfiguredConnection> CPrivate::MakeRecord(const CConnectionBindings& bindings,
-                                                                      const std::string& key) {
-    auto record = std::make_unique<TConfiguredConnection>();
-    bindings.Fill(*record);
-    record->serial = ++m_lastSerial;
-    record->configurationKey = key;
+CPrivate::TConfiguredConnection CPrivate::MakeRecord(const CConnectionBindings& bindings, const std::string& key) {
+    TConfiguredConnection record;
+    bindings.Fill(record);
+    record.serial = ++m_lastSerial;
+    record.configurationKey = key;
     return record;
 }
 
-void CPrivate::Insert(std::unique_ptr<TConfiguredConnection> record) {
+void CPrivate::Insert(const TConfiguredConnection& record) {
     // Two descriptions of one identity: the first stays.
-    const TIdentity identity = record->Identity();
-    m_table.emplace(identity, std::move(record));
+    if (Find(record.Identity()) != nullptr) return;
+    if (!m_table.Add(TableKey(record.Identity()), record))
+        LogTrace::CLogTraceFacade::GetInstance().LogFormat(
+            "Configured connection %s (%s:%u) - not kept: its name or address agrees with another one's in the "
+            "first 80 characters",
+            record.name.c_str(), record.address.c_str(), record.port);
 }
 
 void CPrivate::Remove(TConfiguredConnection* record) {
     KillTimer(*record);
-    m_table.erase(record->Identity());
+    m_table.Remove(TableKey(record->Identity()));
 }
 
 void CPrivate::KillTimer(TConfiguredConnection& record) { m_services.timers->KillTimer(&record); }
@@ -354,7 +380,7 @@ void CPrivate::Stop() {
     m_services.timers->KillTimer(this);
     m_statistics.clear();
     std::vector<uint64_t> serials;
-    for (auto& [identity, record] : m_table) serials.push_back(record->serial);
+    ForEachRecord([&](TConfiguredConnection& record) { serials.push_back(record.serial); });
     for (uint64_t serial : serials) {
         TConfiguredConnection* record = FindBySerial(serial);
         if (record == nullptr) continue;
@@ -370,11 +396,11 @@ void CPrivate::Stop() {
     for (CConnectionBindings* bindings : {&m_serverBindings, &m_linkBindings, &m_frameworkLinkBindings})
         m_services.pushService->UnregisterSet(bindings, false, std::string());
     m_services.pushService->Unregister(kMachinesKey, std::string(), this);
-    m_users.clear();
+    m_users.RemoveAll();
     platform::MutexLock machines(m_machineLock);
-    m_addresses.clear();
-    m_machines.clear();
-    m_ports.clear();
+    m_addresses.RemoveAll();
+    m_machines.RemoveAll();
+    m_ports.RemoveAll();
 }
 
 void CPrivate::CloseRecordConnection(TConfiguredConnection& record) {
@@ -418,7 +444,7 @@ bool CPrivate::RegisterUser(const std::string& name, IConfigurationConnection* u
             counted = true;
         }
     }
-    m_users[name] = user;
+    m_users.Add(name, user);
     return counted;
 }
 
@@ -429,13 +455,15 @@ bool CPrivate::UnregisterUser(const std::string& name, bool closeAll, bool close
         TConfiguredConnection* record = FindBySerial(serial);
         if (record == nullptr) continue;
         found = true;
+        // The record's own name: the user's may differ in letter case.
+        const std::string recordName = record->name;
         record->registered = false;
         KillTimer(*record);
         if (record->state != Configured::kStateUp) record->state = Configured::kStateIdle;
         if (closeAll || record->state != Configured::kStateUp) {
             if (!notify) record->user = nullptr;
             if (record->kind == Configured::kServer) {
-                m_inbound->CloseServer(name, closeConnections, closeConnections);
+                m_inbound->CloseServer(recordName, closeConnections, closeConnections);
             } else {
                 const uint32_t connectionId = record->connectionId;
                 m_outbound->CloseLink(connectionId, closeConnections, notify);
@@ -447,12 +475,12 @@ bool CPrivate::UnregisterUser(const std::string& name, bool closeAll, bool close
             if (notify) record->user = nullptr;
         }
         if (record->kind == Configured::kServer) {
-            m_inbound->StopListening(name);
+            m_inbound->StopListening(recordName);
             record->state = Configured::kStateIdle;
             record->connectionId = 0;
         }
     }
-    m_users.erase(name);
+    m_users.Remove(name);
     return found;
 }
 
@@ -750,11 +778,11 @@ void CPrivate::IPushServiceSetChange(void* context, const std::string& elementKe
         if (!record->disable && record->user != nullptr) m_services.timers->SetTimer(this, record, 1, false);
         return;
     }
-    std::unique_ptr<TConfiguredConnection> created = MakeRecord(now, elementKey);
-    const auto user = m_users.find(created->name);
-    created->user = user != m_users.end() ? user->second : nullptr;
-    const uint64_t serial = created->serial;
-    Insert(std::move(created));
+    TConfiguredConnection created = MakeRecord(now, elementKey);
+    created.user = nullptr;
+    m_users.Lookup(created.name, created.user);
+    const uint64_t serial = created.serial;
+    Insert(created);
     TConfiguredConnection* record = FindBySerial(serial);
     if (record == nullptr || record->user == nullptr) return;
     if (!record->disable) {
@@ -778,29 +806,36 @@ void CPrivate::IPushServiceSetDelete(void* context, const std::string&, const CC
     if ((record = FindBySerial(serial)) != nullptr) Remove(record);
 }
 
+// Every (machine, address) pair of the machine, and the machine of each of
+// those addresses.
+void CPrivate::ForgetMachine(const std::string& machine) {
+    std::vector<std::string> addresses;
+    MachineTable::KeyType key{machine, std::string()};
+    int32_t none = 0;
+    for (bool more = m_machines.GetNextOrEqual(key, none); more && NameKey::PlainEqual(key.m_a, machine);
+         more = m_machines.GetNext(key, none))
+        addresses.push_back(key.m_b);
+    for (const std::string& address : addresses) {
+        m_addresses.Remove(address);
+        while (m_machines.Remove({machine, address})) {
+        }
+    }
+}
+
 void CPrivate::OnValueChanged(void*, std::string key, std::string valueName, CConfigurationValue value, bool deleted) {
     platform::MutexLock lock(m_machineLock);
     const std::string text = value.GetText();
     if (platform::text::EqualsNoCase(valueName, "ipaddresses")) {
         const size_t slash = key.rfind('\\');
         const std::string machine = slash == std::string::npos ? key : key.substr(slash + 1);
-        if (!deleted) {
-            const auto [first, last] = m_machines.equal_range(machine);
-            for (auto it = first; it != last; ++it) m_addresses.erase(it->second);
-            m_machines.erase(machine);
-        }
+        if (!deleted) ForgetMachine(machine);
         for (const std::string& address : SplitList(text)) {
             if (!deleted) {
-                m_addresses[address] = machine;
-                m_machines.emplace(machine, address);
+                m_addresses.Add(address, machine);
+                m_machines.Add({machine, address}, 0);
             } else {
-                m_addresses.erase(address);
-                const auto [first, last] = m_machines.equal_range(machine);
-                for (auto it = first; it != last; ++it)
-                    if (it->second == address) {
-                        m_machines.erase(it);
-                        break;
-                    }
+                m_addresses.Remove(address);
+                m_machines.Remove({machine, address});
             }
         }
     } else if (platform::text::EqualsNoCase(valueName, "ports")) {
@@ -818,9 +853,9 @@ void CPrivate::OnValueChanged(void*, std::string key, std::string valueName, CCo
         for (const std::string& entry : SplitList(text)) {
             const uint32_t port = static_cast<uint32_t>(std::strtoul(entry.c_str(), nullptr, 10));
             if (!deleted) {
-                m_ports[{parts[0], port}] = {parts[1], instance};
+                m_ports.Add({parts[0], static_cast<int>(port)}, {parts[1], instance});
             } else {
-                m_ports.erase({parts[0], port});
+                m_ports.Remove({parts[0], static_cast<int>(port)});
             }
         }
     }
@@ -829,18 +864,18 @@ void CPrivate::OnValueChanged(void*, std::string key, std::string valueName, CCo
 void CPrivate::IdentifyPeer(const std::string& address, uint32_t port, bool& machineKnown, std::string& machineName,
                             bool& portKnown, int32_t& processType, int32_t& instance) {
     platform::MutexLock lock(m_machineLock);
-    const auto machine = m_addresses.find(address);
-    machineKnown = machine != m_addresses.end();
+    std::string machine;
+    machineKnown = m_addresses.Lookup(address, machine);
     if (!machineKnown) {
         portKnown = false;
         return;
     }
-    machineName = machine->second;
-    const auto entry = m_ports.find({machineName, port});
-    portKnown = entry != m_ports.end();
+    machineName = machine;
+    std::pair<std::string, int32_t> entry;
+    portKnown = m_ports.Lookup({machineName, static_cast<int>(port)}, entry);
     // No application name maps to a process type of its own.
     processType = 0;
-    instance = portKnown ? entry->second.second : -1;
+    instance = portKnown ? entry.second : -1;
 }
 
 // ------------------------------------------------------------- timers
@@ -850,7 +885,7 @@ void CPrivate::OnTimer(void* timerId) {
     if (!m_started) return;
     if (timerId == this) {
         std::vector<uint64_t> serials;
-        for (auto& [identity, record] : m_table) serials.push_back(record->serial);
+        ForEachRecord([&](TConfiguredConnection& record) { serials.push_back(record.serial); });
         for (uint64_t serial : serials)
             if (TConfiguredConnection* record = FindBySerial(serial)) ReportState(*record);
         return;

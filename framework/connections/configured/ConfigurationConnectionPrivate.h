@@ -22,6 +22,7 @@
 #include "framework/connections/tcp/AsyncTcp64.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/timers/Timers.h"
+#include "framework/memdbs/MemDbs.h"
 #include "platform/sync/Sync.h"
 
 namespace Tav::Ng::Connections {
@@ -158,6 +159,42 @@ struct TTcpConnection {
     void CopyFrom(const TConfiguredConnection& record);
 };
 
+// TCP connections by the engine's id (which names a connection where the
+// engine's callbacks do) in the framework's own table; a record stays where
+// it is until it is removed, so a connection found stays valid until then.
+class CConnectionTable {
+public:
+    TTcpConnection* Find(uint32_t id) {
+        TTcpConnection* found = nullptr;
+        return m_table.LookupRef(id, found) ? found : nullptr;
+    }
+    // Adds the connection, or replaces the one of that id.
+    TTcpConnection& Put(uint32_t id, const TTcpConnection& connection) {
+        m_table.Add(id, connection);
+        return *Find(id);
+    }
+    void Erase(uint32_t id) { m_table.Remove(id); }
+    // Visits (id, connection) in id order; `visit` adds and removes nothing.
+    template <class TVisit>
+    void ForEach(TVisit&& visit) {
+        unsigned int id = 0;
+        TTcpConnection* connection = nullptr;
+        for (bool more = m_table.GetFirstRef(id, connection); more; more = m_table.GetNextRef(id, connection))
+            visit(uint32_t(id), *connection);
+    }
+    // Every connection in id order; the table is empty afterwards.
+    std::vector<std::pair<uint32_t, TTcpConnection>> TakeAll() {
+        std::vector<std::pair<uint32_t, TTcpConnection>> all;
+        ForEach([&](uint32_t id, TTcpConnection& connection) { all.emplace_back(id, connection); });
+        m_table.RemoveAll();
+        return all;
+    }
+
+private:
+    using Table = CMemDbs<CMemDbsUInt, TTcpConnection>;
+    Table m_table{Table::kReplace};
+};
+
 }  // namespace Configured
 
 class CConfigurationConnection::CPrivate final : public Configuration::IPushServiceSet,
@@ -223,16 +260,32 @@ public:
     void OnTimer(void* timerId) override;
 
 private:
-    using Table = std::map<TIdentity, std::unique_ptr<TConfiguredConnection>>;
+    // The configured servers and links by (name, address, port), names and
+    // addresses without regard to letter case. A record stays where it is
+    // until it is removed: its address is its timer id.
+    using NameKey = CMemDbsString<80, 0>;
+    using Table = CMemDbs<CMemDbsCombi<NameKey, CMemDbsCombi<NameKey, CMemDbsInt>>, TConfiguredConnection>;
+    using UserTable = CMemDbs<NameKey, IConfigurationConnection*>;
+    // Address -> machine name; (machine name, address) with duplicate keys;
+    // (machine name, port) -> (process name, instance).
+    using AddressTable = CMemDbs<CMemDbsString<20, 0>, std::string>;
+    using MachineTable = CMemDbs<CMemDbsCombi<NameKey, CMemDbsString<20, 0>>, int32_t>;
+    using PortTable = CMemDbs<CMemDbsCombi<NameKey, CMemDbsInt>, std::pair<std::string, int32_t>>;
+    static Table::KeyType TableKey(const TIdentity& identity);
+    // Visits every record in key order; `visit` adds and removes nothing.
+    template <class TVisit>
+    void ForEachRecord(TVisit&& visit) REQUIRES(TAV_FRAMEWORK_MUTEX);
+    // Forgets the addresses of a machine.
+    void ForgetMachine(const std::string& machine) REQUIRES(m_machineLock);
 
     TConfiguredConnection* Find(const TIdentity& identity) REQUIRES(TAV_FRAMEWORK_MUTEX);
     TConfiguredConnection* FindBySerial(uint64_t serial) REQUIRES(TAV_FRAMEWORK_MUTEX);
     TConfiguredConnection* FindByTimer(void* timerId) REQUIRES(TAV_FRAMEWORK_MUTEX);
     // The serials of the records of a name, in table order.
     std::vector<uint64_t> SerialsOf(const std::string& name) REQUIRES(TAV_FRAMEWORK_MUTEX);
-    std::unique_ptr<TConfiguredConnection> MakeRecord(const Configured::CConnectionBindings& bindings,
-                                                      const std::string& key) REQUIRES(TAV_FRAMEWORK_MUTEX);
-    void Insert(std::unique_ptr<TConfiguredConnection> record) REQUIRES(TAV_FRAMEWORK_MUTEX);
+    TConfiguredConnection MakeRecord(const Configured::CConnectionBindings& bindings, const std::string& key)
+        REQUIRES(TAV_FRAMEWORK_MUTEX);
+    void Insert(const TConfiguredConnection& record) REQUIRES(TAV_FRAMEWORK_MUTEX);
     void Remove(TConfiguredConnection* record) REQUIRES(TAV_FRAMEWORK_MUTEX);
     void StartRecord(TConfiguredConnection& record) REQUIRES(TAV_FRAMEWORK_MUTEX);
     // Closes what runs for the record (listener and accepted connections, or
@@ -256,8 +309,8 @@ private:
     Configured::CConnectionBindings m_linkBindings{false};
     Configured::CConnectionBindings m_frameworkLinkBindings{false};
     uint64_t m_lastSerial GUARDED_BY(TAV_FRAMEWORK_MUTEX) = 0;
-    Table m_table GUARDED_BY(TAV_FRAMEWORK_MUTEX);
-    std::map<std::string, IConfigurationConnection*> m_users GUARDED_BY(TAV_FRAMEWORK_MUTEX);
+    Table m_table GUARDED_BY(TAV_FRAMEWORK_MUTEX){Table::kReplace};
+    UserTable m_users GUARDED_BY(TAV_FRAMEWORK_MUTEX){UserTable::kReplace};
     std::map<IConfiguredStatisticsListener*, std::unique_ptr<CConfigurationConnectionSignalingStatistics>> m_statistics
         GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     std::unique_ptr<CInboundTcpConnections> m_inbound;
@@ -265,9 +318,9 @@ private:
 
     // The machine tables; read by IdentifyPeer from any engine's lock.
     mutable platform::Mutex m_machineLock;
-    std::map<std::string, std::string> m_addresses GUARDED_BY(m_machineLock);      // address -> machine
-    std::multimap<std::string, std::string> m_machines GUARDED_BY(m_machineLock);  // machine -> address
-    std::map<std::pair<std::string, uint32_t>, std::pair<std::string, int32_t>> m_ports GUARDED_BY(m_machineLock);
+    AddressTable m_addresses GUARDED_BY(m_machineLock){AddressTable::kReplace};
+    MachineTable m_machines GUARDED_BY(m_machineLock){MachineTable::kDuplicate};
+    PortTable m_ports GUARDED_BY(m_machineLock){PortTable::kReplace};
 };
 
 // Servers and the connections they accept, keyed by the engine's id (a
@@ -285,7 +338,7 @@ public:
     // Stops one listener and forgets it.
     void StopListener(uint32_t listenId) REQUIRES(TAV_FRAMEWORK_MUTEX);
     bool Send(uint32_t id, const void* data, uint32_t length, CConnectionError* error) REQUIRES(TAV_FRAMEWORK_MUTEX);
-    bool IsKnown(uint32_t id) const REQUIRES(TAV_FRAMEWORK_MUTEX) { return m_table.count(id) != 0; }
+    bool IsKnown(uint32_t id) REQUIRES(TAV_FRAMEWORK_MUTEX) { return m_table.Find(id) != nullptr; }
     TTcpConnection* Find(uint32_t id) REQUIRES(TAV_FRAMEWORK_MUTEX);
     // Copies of the accepted connections.
     std::vector<TTcpConnection> Active() REQUIRES(TAV_FRAMEWORK_MUTEX);
@@ -311,7 +364,7 @@ private:
     void Deliver(uint32_t id, const uint8_t* data, uint32_t length) REQUIRES(TAV_FRAMEWORK_MUTEX);
 
     CPrivate& m_owner;
-    std::map<uint32_t, TTcpConnection> m_table GUARDED_BY(TAV_FRAMEWORK_MUTEX);
+    Configured::CConnectionTable m_table GUARDED_BY(TAV_FRAMEWORK_MUTEX);
 };
 
 // Links, keyed by the engine's id.
@@ -325,7 +378,7 @@ public:
     void CloseLink(uint32_t id, bool close, bool notify) REQUIRES(TAV_FRAMEWORK_MUTEX);
     void ClearUser(uint32_t id) REQUIRES(TAV_FRAMEWORK_MUTEX);
     bool Send(uint32_t id, const void* data, uint32_t length, CConnectionError* error) REQUIRES(TAV_FRAMEWORK_MUTEX);
-    bool IsKnown(uint32_t id) const REQUIRES(TAV_FRAMEWORK_MUTEX) { return m_table.count(id) != 0; }
+    bool IsKnown(uint32_t id) REQUIRES(TAV_FRAMEWORK_MUTEX) { return m_table.Find(id) != nullptr; }
     TTcpConnection* Find(uint32_t id) REQUIRES(TAV_FRAMEWORK_MUTEX);
     // Copies of the links whose TCP connection is up.
     std::vector<TTcpConnection> Active() REQUIRES(TAV_FRAMEWORK_MUTEX);
@@ -351,7 +404,7 @@ private:
     void Deliver(uint32_t id, const uint8_t* data, uint32_t length) REQUIRES(TAV_FRAMEWORK_MUTEX);
 
     CPrivate& m_owner;
-    std::map<uint32_t, TTcpConnection> m_table GUARDED_BY(TAV_FRAMEWORK_MUTEX);
+    Configured::CConnectionTable m_table GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     // A connect error reported while Connect still runs (before its id is known).
     bool m_connecting GUARDED_BY(TAV_FRAMEWORK_MUTEX) = false;
     bool m_failedWhileConnecting GUARDED_BY(TAV_FRAMEWORK_MUTEX) = false;

@@ -40,15 +40,13 @@ void TellMessage(const TTcpConnection& connection, uint32_t id, const uint8_t* d
 
 // ---------------------------------------------------------------- inbound
 
-TTcpConnection* CInbound::Find(uint32_t id) {
-    const auto found = m_table.find(id);
-    return found == m_table.end() ? nullptr : &found->second;
-}
+TTcpConnection* CInbound::Find(uint32_t id) { return m_table.Find(id); }
 
 std::vector<TTcpConnection> CInbound::Active() {
     std::vector<TTcpConnection> active;
-    for (auto& [id, connection] : m_table)
+    m_table.ForEach([&](uint32_t, TTcpConnection& connection) {
         if (connection.active) active.push_back(connection);
+    });
     return active;
 }
 
@@ -90,7 +88,7 @@ void CInbound::Listen(const Configured::TConfiguredConnection& record) {
         listener.connectionId = id;
         listener.state = Configured::kStateUp;
         m_owner.SetRecordState(serial, Configured::kStateUp, id);
-        m_table[id] = listener;
+        m_table.Put(id, listener);
         m_owner.KillRecordTimer(serial);
         return;
     }
@@ -106,8 +104,9 @@ void CInbound::Listen(const Configured::TConfiguredConnection& record) {
 }
 
 void CInbound::SetUser(const std::string& name, IConfigurationConnection* user) {
-    for (auto& [id, connection] : m_table)
+    m_table.ForEach([&](uint32_t, TTcpConnection& connection) {
         if (connection.name == name) connection.user = user;
+    });
 }
 
 void CInbound::OnAccepted(void*, uint32_t listenId, uint32_t id) {
@@ -132,9 +131,9 @@ void CInbound::OnAccepted(void*, uint32_t listenId, uint32_t id) {
     connection.inbound = true;
 
     if (!listener.serverTls.tls) {
-        m_table[id] = connection;
-        if (!m_owner.OnInboundConnected(listener, listener.configuredSerial, id, peer, m_table[id])) {
-            m_table.erase(id);
+        TTcpConnection& stored = m_table.Put(id, connection);
+        if (!m_owner.OnInboundConnected(listener, listener.configuredSerial, id, peer, stored)) {
+            m_table.Erase(id);
             engine.CloseConnectionImmediate(id, nullptr);
         }
         return;
@@ -148,7 +147,7 @@ void CInbound::OnAccepted(void*, uint32_t listenId, uint32_t id) {
     connection.tlsReference = reference;
     connection.tlsActive = true;
     connection.tlsEstablished = false;
-    m_table[id] = connection;
+    m_table.Put(id, connection);
 }
 
 void CInbound::Closed(uint32_t id) {
@@ -161,7 +160,7 @@ void CInbound::Closed(uint32_t id) {
         if (IConfiguredTlsLayer* tls = m_owner.Tls()) tls->DestroyInstance(true, connection.tlsReference);
         if (connection.tlsEstablished) m_owner.OnConnectionClosed(connection, id);
     }
-    m_table.erase(id);
+    m_table.Erase(id);
 }
 
 void CInbound::OnClosed(void*, uint32_t id, const char*, uint32_t, const CConnectionError*) {
@@ -213,15 +212,16 @@ void CInbound::OnTlsEstablished(uint32_t, uint32_t id) {
     connection->tlsEstablished = true;
     const std::string peer = m_owner.Engine().GetRemoteAddressText(id);
     if (!m_owner.OnInboundConnected(listenerCopy, connection->configuredSerial, id, peer, *connection)) {
-        m_table.erase(id);
+        m_table.Erase(id);
         m_owner.Engine().CloseConnection(id, nullptr);
     }
 }
 
 void CInbound::CloseServer(const std::string& name, bool closeConnections, bool notify) {
     std::vector<uint32_t> ids;
-    for (auto& [id, connection] : m_table)
+    m_table.ForEach([&](uint32_t id, TTcpConnection& connection) {
         if (connection.name == name) ids.push_back(id);
+    });
     for (uint32_t id : ids) {
         TTcpConnection* connection = Find(id);
         if (connection == nullptr) continue;
@@ -231,7 +231,7 @@ void CInbound::CloseServer(const std::string& name, bool closeConnections, bool 
             if ((connection = Find(id)) != nullptr) {
                 if (connection->tlsActive)
                     if (IConfiguredTlsLayer* tls = m_owner.Tls()) tls->DestroyInstance(true, connection->tlsReference);
-                m_table.erase(id);
+                m_table.Erase(id);
             }
             m_owner.Engine().CloseConnectionImmediate(id, nullptr);
             continue;
@@ -242,8 +242,9 @@ void CInbound::CloseServer(const std::string& name, bool closeConnections, bool 
 
 void CInbound::StopListening(const std::string& name) {
     std::vector<uint32_t> ids;
-    for (auto& [id, connection] : m_table)
+    m_table.ForEach([&](uint32_t id, TTcpConnection& connection) {
         if (connection.name == name && connection.inbound && !connection.active) ids.push_back(id);
+    });
     for (uint32_t id : ids) StopListener(id);
 }
 
@@ -251,7 +252,7 @@ void CInbound::StopListener(uint32_t listenId) {
     const TTcpConnection* connection = Find(listenId);
     if (connection == nullptr || connection->active) return;
     m_owner.Engine().StopListen(listenId, nullptr);
-    m_table.erase(listenId);
+    m_table.Erase(listenId);
 }
 
 bool CInbound::Send(uint32_t id, const void* data, uint32_t length, CConnectionError* error) {
@@ -267,9 +268,7 @@ bool CInbound::Send(uint32_t id, const void* data, uint32_t length, CConnectionE
 }
 
 void CInbound::CloseAll() {
-    std::map<uint32_t, TTcpConnection> table;
-    table.swap(m_table);
-    for (auto& [id, connection] : table) {
+    for (auto& [id, connection] : m_table.TakeAll()) {
         if (!connection.active) {
             m_owner.Engine().StopListen(id, nullptr);
             continue;
@@ -282,15 +281,13 @@ void CInbound::CloseAll() {
 
 // --------------------------------------------------------------- outbound
 
-TTcpConnection* COutbound::Find(uint32_t id) {
-    const auto found = m_table.find(id);
-    return found == m_table.end() ? nullptr : &found->second;
-}
+TTcpConnection* COutbound::Find(uint32_t id) { return m_table.Find(id); }
 
 std::vector<TTcpConnection> COutbound::Active() {
     std::vector<TTcpConnection> active;
-    for (auto& [id, link] : m_table)
+    m_table.ForEach([&](uint32_t, TTcpConnection& link) {
         if (link.active) active.push_back(link);
+    });
     return active;
 }
 
@@ -326,7 +323,7 @@ void COutbound::Connect(const Configured::TConfiguredConnection& record) {
         return;
     }
     m_owner.SetRecordState(serial, Configured::kStateDown, id);
-    m_table[id] = link;
+    m_table.Put(id, link);
 }
 
 void COutbound::OnConnected(void*, uint32_t id) {
@@ -356,7 +353,7 @@ void COutbound::OnConnected(void*, uint32_t id) {
         m_owner.Engine().CloseConnectionImmediate(id, nullptr);
         if ((link = Find(id)) != nullptr) {
             const TTcpConnection copy = *link;
-            m_table.erase(id);
+            m_table.Erase(id);
             m_owner.OnLinkConnectError(copy);
         }
         return;
@@ -372,7 +369,7 @@ void COutbound::OnConnectError(void*, uint32_t id, const char*, uint32_t, const 
         return;
     }
     const TTcpConnection copy = *link;
-    m_table.erase(id);
+    m_table.Erase(id);
     m_owner.OnLinkConnectError(copy);
 }
 
@@ -390,7 +387,7 @@ void COutbound::Closed(uint32_t id) {
     } else {
         m_owner.OnLinkConnectError(copy);
     }
-    m_table.erase(id);
+    m_table.Erase(id);
 }
 
 void COutbound::OnClosed(void*, uint32_t id, const char*, uint32_t, const CConnectionError*) {
@@ -463,7 +460,7 @@ void COutbound::CloseLink(uint32_t id, bool close, bool notify) {
         Closed(id);
     }
     m_owner.Engine().CloseConnectionImmediate(id, nullptr);
-    m_table.erase(id);
+    m_table.Erase(id);
 }
 
 void COutbound::ClearUser(uint32_t id) {
@@ -482,9 +479,7 @@ bool COutbound::Send(uint32_t id, const void* data, uint32_t length, CConnection
 }
 
 void COutbound::CloseAll() {
-    std::map<uint32_t, TTcpConnection> table;
-    table.swap(m_table);
-    for (auto& [id, link] : table) {
+    for (auto& [id, link] : m_table.TakeAll()) {
         if (link.tlsActive)
             if (IConfiguredTlsLayer* tls = m_owner.Tls()) tls->DestroyInstance(false, link.tlsReference);
         m_owner.Engine().CloseConnectionImmediate(id, nullptr);

@@ -1,44 +1,51 @@
 #include "framework/core/timers/Timers.h"
 
-#include <map>
 #include <mutex>
-#include <utility>
 
 #include "framework/core/timers/TimerThread.h"
+#include "framework/memdbs/MemDbs.h"
 #include "platform/sync/Sync.h"
 
 namespace Tav::Ng::Timers {
 
-namespace {
-uintptr_t ToKey(const void* timerId) { return reinterpret_cast<uintptr_t>(timerId); }
-}  // namespace
-
 // Everything here is guarded by the framework lock.
 struct CTimers::State final : CTimerThreadState {
-    using DueKey = std::pair<uint64_t, uintptr_t>;  // (due time, id)
+    // (due time, timer id): the first record is the next timer due.
+    using DueTable = CMemDbs<CMemDbsCombi<CMemDbsUInt64, CMemDbsPtr>, TimerEntry>;
+    using DueKey = DueTable::KeyType;
+    using IdTable = CMemDbs<CMemDbsPtr, TimerEntry>;
 
     explicit State(ITimerClock& timerClock) : CTimerThreadState(timerClock) {}
 
-    bool HasTimers() const override REQUIRES(frameworkMutex) { return !dueTable.empty(); }
-    uint64_t FirstDueTime() const override REQUIRES(frameworkMutex) { return dueTable.begin()->first.first; }
+    bool HasTimers() const override REQUIRES(frameworkMutex) { return dueTable.GetCount() != 0; }
+    uint64_t FirstDueTime() const override REQUIRES(frameworkMutex) {
+        DueKey key;
+        TimerEntry entry;
+        dueTable.GetFirst(key, entry);
+        return key.m_a;
+    }
     void FireFirst() override REQUIRES(frameworkMutex);
+    static DueKey DueKeyOf(const TimerEntry& entry) { return DueKey(entry.dueTime, entry.timerId); }
 
-    // Both tables hold a copy of each set timer's entry.
-    std::map<DueKey, TimerEntry> dueTable GUARDED_BY(frameworkMutex);
-    std::map<uintptr_t, TimerEntry> idTable GUARDED_BY(frameworkMutex);
+    // Both tables hold a copy of each set timer's entry. Their lookups move
+    // the tables' cursors, so const questions need them mutable.
+    mutable DueTable dueTable GUARDED_BY(frameworkMutex){DueTable::kReplace};
+    mutable IdTable idTable GUARDED_BY(frameworkMutex){IdTable::kReplace};
 };
 
 void CTimers::State::FireFirst() {
-    const TimerEntry fired = dueTable.begin()->second;
-    dueTable.erase(dueTable.begin());
+    DueKey key;
+    TimerEntry fired;
+    dueTable.GetFirst(key, fired);
+    dueTable.Remove(key);
     if (fired.repeating) {
         // From the previous due time, so that the timer keeps its phase.
         TimerEntry next = fired;
         next.dueTime = fired.dueTime + fired.interval;
-        dueTable.emplace(DueKey(next.dueTime, ToKey(next.timerId)), next);
-        idTable[ToKey(next.timerId)] = next;
+        dueTable.Add(DueKeyOf(next), next);
+        idTable.Add(next.timerId, next);
     } else {
-        idTable.erase(ToKey(fired.timerId));
+        idTable.Remove(fired.timerId);
     }
     fired.client->OnTimer(fired.timerId);
 }
@@ -56,8 +63,8 @@ CTimers::~CTimers() {
     platform::RecursiveLock guard(*m_state->frameworkMutex);
     m_state->stop = true;
     m_state->wakeup->Set();
-    m_state->idTable.clear();
-    m_state->dueTable.clear();
+    m_state->idTable.RemoveAll();
+    m_state->dueTable.RemoveAll();
 }
 
 bool CTimers::Init() { return CTimerThreadState::StartThread(m_state, m_pool, "CTimers::Init"); }
@@ -67,21 +74,20 @@ void CTimers::RequestStop() { m_state->RequestStop(); }
 void CTimers::SetTimer(ITimers* client, void* timerId, uint32_t interval, bool repeating) {
     State& s = *m_state;
     platform::RecursiveLock guard(*s.frameworkMutex);
-    const uintptr_t key = ToKey(timerId);
-    auto known = s.idTable.find(key);
-    if (known != s.idTable.end()) {
+    TimerEntry* known = nullptr;
+    if (s.idTable.LookupRef(timerId, known)) {
         const uint64_t firstDue = s.FirstDueTime();
-        TimerEntry& entry = known->second;
-        s.dueTable.erase(State::DueKey(entry.dueTime, key));
+        TimerEntry& entry = *known;
+        s.dueTable.Remove(State::DueKeyOf(entry));
         entry.interval = interval;
         entry.repeating = repeating;
         entry.dueTime = s.clock.NowMs() + interval;
-        s.dueTable.emplace(State::DueKey(entry.dueTime, key), entry);
+        s.dueTable.Add(State::DueKeyOf(entry), entry);
         if (s.FirstDueTime() != firstDue) s.wakeup->Set();
         return;
     }
 
-    const bool wasEmpty = s.dueTable.empty();
+    const bool wasEmpty = !s.HasTimers();
     const uint64_t firstDue = wasEmpty ? 0 : s.FirstDueTime();
     TimerEntry entry;
     entry.client = client;
@@ -89,25 +95,25 @@ void CTimers::SetTimer(ITimers* client, void* timerId, uint32_t interval, bool r
     entry.interval = interval;
     entry.repeating = repeating;
     entry.dueTime = s.clock.NowMs() + interval;
-    s.dueTable.emplace(State::DueKey(entry.dueTime, key), entry);
-    s.idTable.emplace(key, entry);
+    s.dueTable.Add(State::DueKeyOf(entry), entry);
+    s.idTable.Add(timerId, entry);
     if (wasEmpty || entry.dueTime < firstDue) s.wakeup->Set();
 }
 
 void CTimers::KillTimer(void* timerId) {
     State& s = *m_state;
     platform::RecursiveLock guard(*s.frameworkMutex);
-    auto known = s.idTable.find(ToKey(timerId));
-    if (known == s.idTable.end()) return;
-    const uint64_t dueTime = known->second.dueTime;
-    s.dueTable.erase(State::DueKey(dueTime, ToKey(timerId)));
-    s.idTable.erase(known);
-    if (s.dueTable.empty() || dueTime < s.FirstDueTime()) s.wakeup->Set();
+    TimerEntry known;
+    if (!s.idTable.Lookup(timerId, known)) return;
+    s.dueTable.Remove(State::DueKeyOf(known));
+    s.idTable.Remove(timerId);
+    if (!s.HasTimers() || known.dueTime < s.FirstDueTime()) s.wakeup->Set();
 }
 
 bool CTimers::IsTimerSet(void* timerId) const {
     platform::RecursiveLock guard(*m_state->frameworkMutex);
-    return m_state->idTable.count(ToKey(timerId)) != 0;
+    TimerEntry entry;
+    return m_state->idTable.Lookup(timerId, entry);
 }
 
 }  // namespace Tav::Ng::Timers

@@ -1,19 +1,16 @@
 #include "framework/core/timers/TimersImplementation.h"
 
-#include <map>
 #include <mutex>
-#include <set>
-#include <utility>
 
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/timers/TimerThread.h"
+#include "framework/memdbs/MemDbs.h"
 #include "platform/sync/Sync.h"
 
 namespace Tav::Ng::TimersV2::_Private {
 
 namespace {
 
-uintptr_t ToKey(TimerHandle handle) { return reinterpret_cast<uintptr_t>(handle); }
 TimerHandle ToHandle(uintptr_t key) { return reinterpret_cast<TimerHandle>(key); }
 
 }  // namespace
@@ -34,37 +31,51 @@ bool StartLockUsageTimer(Timers& service, Synchronization::CSynchronization& own
 struct TimersImplementation::State final : CTimerThreadState {
     explicit State(ITimerClock& timerClock) : CTimerThreadState(timerClock) {}
 
+    // (due time, handle) of every live timer: the first record is the next
+    // to fire. Its records name the timer by its handle rather than by the
+    // record's address, so that a dead handle is never taken for a live one.
+    using TimerTable = CMemDbs<CMemDbsCombi<CMemDbsUInt64, CMemDbsPtr>, TimerHandle>;
+    using DueKey = TimerTable::KeyType;
+    using RecordTable = CMemDbs<CMemDbsPtr, TimerRecord>;
+
     // The record of a live handle, or null.
     TimerRecord* Find(TimerHandle handle) REQUIRES(frameworkMutex) {
-        auto found = records.find(ToKey(handle));
-        return found == records.end() ? nullptr : &found->second;
+        TimerRecord* record = nullptr;
+        return records.LookupRef(handle, record) ? record : nullptr;
     }
-    bool HasTimers() const override REQUIRES(frameworkMutex) { return !timerSet.empty(); }
-    uint64_t FirstDueTime() const override REQUIRES(frameworkMutex) { return timerSet.begin()->first; }
+    bool HasTimers() const override REQUIRES(frameworkMutex) { return timerTable.GetCount() != 0; }
+    uint64_t FirstDueTime() const override REQUIRES(frameworkMutex) {
+        DueKey key;
+        TimerHandle handle = nullptr;
+        timerTable.GetFirst(key, handle);
+        return key.m_a;
+    }
     void FireFirst() override REQUIRES(frameworkMutex);
 
     // Records by handle; handles count up from 1 and are never reused.
-    std::map<uintptr_t, TimerRecord> records GUARDED_BY(frameworkMutex);
-    // (due time, handle) of every live timer, first = next to fire.
-    std::set<std::pair<uint64_t, uintptr_t>> timerSet GUARDED_BY(frameworkMutex);
+    RecordTable records GUARDED_BY(frameworkMutex){RecordTable::kReplace};
+    // Finding the first record moves the table's cursor, hence mutable.
+    mutable TimerTable timerTable GUARDED_BY(frameworkMutex){TimerTable::kReplace};
     uintptr_t lastHandle GUARDED_BY(frameworkMutex) = 0;
 };
 
 void TimersImplementation::State::FireFirst() {
-    const auto [dueTime, key] = *timerSet.begin();
-    timerSet.erase(timerSet.begin());
-    auto found = records.find(key);
-    ITimers* const callback = found->second.callback;
-    const uintptr_t userData = found->second.userData;
-    if (found->second.repeating) {
+    DueKey key;
+    TimerHandle handle = nullptr;
+    timerTable.GetFirst(key, handle);
+    timerTable.Remove(key);
+    TimerRecord* record = Find(handle);
+    ITimers* const callback = record->callback;
+    const uintptr_t userData = record->userData;
+    if (record->repeating) {
         // From the previous due time, so that the timer keeps its phase.
-        found->second.dueTime = dueTime + found->second.interval;
-        timerSet.emplace(found->second.dueTime, key);
+        record->dueTime = key.m_a + record->interval;
+        timerTable.Add(DueKey(record->dueTime, handle), handle);
     } else {
         // A one-shot timer's handle dies before its callback runs.
-        records.erase(found);
+        records.Remove(handle);
     }
-    callback->OnTimer(ToHandle(key), userData);
+    callback->OnTimer(handle, userData);
 }
 
 // --------------------------------------------------------------- service
@@ -86,28 +97,29 @@ TimersImplementation::~TimersImplementation() {
     platform::RecursiveLock guard(*m_state->frameworkMutex);
     m_state->stop = true;
     m_state->wakeup->Set();
-    m_state->timerSet.clear();
-    m_state->records.clear();
+    m_state->timerTable.RemoveAll();
+    m_state->records.RemoveAll();
 }
 
 void TimersImplementation::StartTimer(uint32_t interval, bool repeating, ITimers* callback, uintptr_t userData,
                                       TimerHandle& handle) {
     State& s = *m_state;
     platform::RecursiveLock guard(*s.frameworkMutex);
-    const bool wasEmpty = s.timerSet.empty();
+    const bool wasEmpty = !s.HasTimers();
     const uint64_t firstDue = wasEmpty ? 0 : s.FirstDueTime();
 
-    const uintptr_t key = ++s.lastHandle;
-    TimerRecord& record = s.records[key];
+    const TimerHandle started = ToHandle(++s.lastHandle);
+    TimerRecord record;
     record.callback = callback;
     record.userData = userData;
     record.interval = interval;
     record.repeating = repeating;
     record.dueTime = s.clock.NowMs() + interval;
-    s.timerSet.emplace(record.dueTime, key);
+    s.records.Add(started, record);
+    s.timerTable.Add(State::DueKey(record.dueTime, started), started);
 
     if (wasEmpty || record.dueTime < firstDue) s.wakeup->Set();
-    handle = ToHandle(key);
+    handle = started;
 }
 
 void TimersImplementation::StartOneShotTimer(uint32_t interval, ITimers* callback, uintptr_t userData,
@@ -121,10 +133,10 @@ void TimersImplementation::RestartTimer(TimerHandle handle, uint32_t interval) {
     TimerRecord* record = s.Find(handle);
     if (record == nullptr) return;  // a dead handle
     const uint64_t firstDue = s.FirstDueTime();
-    s.timerSet.erase({record->dueTime, ToKey(handle)});
+    s.timerTable.Remove(State::DueKey(record->dueTime, handle));
     record->interval = interval;
     record->dueTime = s.clock.NowMs() + interval;
-    s.timerSet.emplace(record->dueTime, ToKey(handle));
+    s.timerTable.Add(State::DueKey(record->dueTime, handle), handle);
     if (s.FirstDueTime() != firstDue) s.wakeup->Set();
 }
 
@@ -139,12 +151,12 @@ void TimersImplementation::Restart(TimerHandle handle) {
 void TimersImplementation::StopTimer(TimerHandle handle) {
     State& s = *m_state;
     platform::RecursiveLock guard(*s.frameworkMutex);
-    auto found = s.records.find(ToKey(handle));
-    if (found == s.records.end()) return;  // a dead handle: stopped already, or a one-shot that fired
-    const uint64_t dueTime = found->second.dueTime;
-    s.timerSet.erase({dueTime, ToKey(handle)});
-    s.records.erase(found);
-    if (s.timerSet.empty() || dueTime < s.FirstDueTime()) s.wakeup->Set();
+    TimerRecord* record = s.Find(handle);
+    if (record == nullptr) return;  // a dead handle: stopped already, or a one-shot that fired
+    const uint64_t dueTime = record->dueTime;
+    s.timerTable.Remove(State::DueKey(dueTime, handle));
+    s.records.Remove(handle);
+    if (!s.HasTimers() || dueTime < s.FirstDueTime()) s.wakeup->Set();
 }
 
 bool TimersImplementation::Init() {
@@ -155,7 +167,7 @@ void TimersImplementation::RequestStop() { m_state->RequestStop(); }
 
 size_t TimersImplementation::GetTimerCount() const {
     platform::RecursiveLock guard(*m_state->frameworkMutex);
-    return m_state->records.size();
+    return static_cast<size_t>(m_state->records.GetCount());
 }
 
 }  // namespace Tav::Ng::TimersV2::_Private

@@ -65,8 +65,11 @@ void CResourceController::Stop() {
         m_environment.timers.StopTimer(m_reportTimer);
         m_reportTimer = nullptr;
     }
-    for (TimersV2::TimerHandle handle : m_helloTimers) m_environment.timers.StopTimer(handle);
-    m_helloTimers.clear();
+    void* handle = nullptr;
+    int32_t unused = 0;
+    for (bool more = m_helloTimers.GetFirst(handle, unused); more; more = m_helloTimers.GetNext(handle, unused))
+        m_environment.timers.StopTimer(handle);
+    m_helloTimers.RemoveAll();
     m_environment.pushService.Unregister(kConfigurationKey, "name", nullptr);
     while (!m_peers.empty()) {
         const TPeer peer = *m_peers.front();
@@ -79,7 +82,7 @@ void CResourceController::Stop() {
         EndRequests(peer.connection, nullptr, nullptr);
         RemovePeer(peer.connection);
     }
-    m_allocations.clear();
+    m_allocations.RemoveAll();
     m_resources.clear();
 }
 
@@ -119,13 +122,25 @@ TPeer* CResourceController::FindPeer(uint32_t connection) {
     return nullptr;
 }
 
+CResourceController::AllocationTable::KeyType CResourceController::AllocationKey(uint32_t connection,
+                                                                                 const TResource* resource) {
+    return {connection, const_cast<TResource*>(resource)};
+}
+
+// Found, or made with nothing allocated.
 TAllocation& CResourceController::Allocation(uint32_t connection, TResource* resource) {
-    return m_allocations[{connection, resource}];
+    const AllocationTable::KeyType key = AllocationKey(connection, resource);
+    TAllocation* allocation = nullptr;
+    if (!m_allocations.LookupRef(key, allocation)) {
+        m_allocations.Add(key, TAllocation{});
+        m_allocations.LookupRef(key, allocation);
+    }
+    return *allocation;
 }
 
 const TAllocation* CResourceController::FindAllocation(uint32_t connection, const TResource* resource) const {
-    const auto it = m_allocations.find({connection, resource});
-    return it == m_allocations.end() ? nullptr : &it->second;
+    TAllocation* allocation = nullptr;
+    return m_allocations.LookupRef(AllocationKey(connection, resource), allocation) ? allocation : nullptr;
 }
 
 TResource* CResourceController::FindResource(uint64_t handle) {
@@ -140,7 +155,10 @@ bool CResourceController::HasResource(const TResource* resource) const {
     return false;
 }
 
-bool CResourceController::IsLive(const TRequest* request) const { return m_live.count(request) != 0; }
+bool CResourceController::IsLive(const TRequest* request) const {
+    int32_t unused = 0;
+    return m_live.Lookup(SetKey(request), unused);
+}
 
 uint32_t CResourceController::PerPeerDivided(uint32_t value) const {
     if (value == 0 || m_activePeers < 2) return value;
@@ -179,7 +197,7 @@ void CResourceController::SendHello(uint32_t connection, bool again) {
     // the hello goes once more right after.
     TimersV2::TimerHandle handle = nullptr;
     m_environment.timers.StartOneShotTimer(0, this, connection, handle);
-    m_helloTimers.insert(handle);
+    m_helloTimers.Add(handle, 0);
 }
 
 // ------------------------------------------------------------------ announcing and quotas
@@ -324,7 +342,7 @@ bool CResourceController::RemoveResource(TResource* resource) {
     std::vector<uint32_t> connections;
     for (const auto& peer : m_peers) connections.push_back(peer->connection);
     for (uint32_t connection : connections) SendWithdrawal(connection, *resource);
-    for (uint32_t connection : connections) m_allocations.erase({connection, resource});
+    for (uint32_t connection : connections) m_allocations.Remove(AllocationKey(connection, resource));
     // Requests on it lose their resource (they return no unit any more).
     for (RequestTable* table : {&m_served, &m_originated})
         for (auto& [key, request] : *table)
@@ -363,7 +381,7 @@ bool CResourceController::Answer(TRequest* request, bool grant, const TData& dat
     }
     std::unique_ptr<TRequest> refused = std::move(it->second);
     m_served.erase(it);
-    m_live.erase(refused.get());
+    m_live.Remove(SetKey(refused.get()));
     if (HasResource(refused->resource)) {
         TAllocation& allocation = Allocation(refused->connection, refused->resource);
         if (allocation.inUse > 0) --allocation.inUse;
@@ -407,7 +425,7 @@ TRequest* CResourceController::Request(uint32_t connection, uint64_t handle, uin
     if (!itemName.empty()) m_out.m_items.push_back({itemName, 0, 0, 0});
     if (!SendTo(connection)) return nullptr;
     TRequest* sent = request.get();
-    m_live.insert(sent);
+    m_live.Add(SetKey(sent), 0);
     m_originated[{connection, 0, number}] = std::move(request);
     return sent;
 }
@@ -436,7 +454,7 @@ bool CResourceController::Release(TRequest* request, const TData& data) {
 void CResourceController::Finish(RequestTable& table, RequestTable::iterator it, TRequestStatistics* statistics) {
     std::unique_ptr<TRequest> request = std::move(it->second);
     table.erase(it);
-    m_live.erase(request.get());
+    m_live.Remove(SetKey(request.get()));
     if (statistics != nullptr) {
         ++statistics->ended;
         statistics->totalMs += NowMs() - request->createdMs;
@@ -469,9 +487,14 @@ void CResourceController::RemovePeer(uint32_t connection) {
     const auto it = std::find_if(m_peers.begin(), m_peers.end(),
                                  [&](const std::unique_ptr<TPeer>& peer) { return peer->connection == connection; });
     if (it == m_peers.end()) return;
-    for (auto allocation = m_allocations.begin(); allocation != m_allocations.end();) {
-        allocation = allocation->first.first == connection ? m_allocations.erase(allocation) : std::next(allocation);
-    }
+    // The connection's allocations lie together in key order.
+    std::vector<AllocationTable::KeyType> allocations;
+    AllocationTable::KeyType key = AllocationKey(connection, nullptr);
+    TAllocation* allocation = nullptr;
+    for (bool more = m_allocations.GetNextOrEqualRef(key, allocation); more && key.m_a == connection;
+         more = m_allocations.GetNextRef(key, allocation))
+        allocations.push_back(key);
+    for (const AllocationTable::KeyType& gone : allocations) m_allocations.Remove(gone);
     for (auto offer = m_offers.begin(); offer != m_offers.end();) {
         offer = offer->first.first == connection ? m_offers.erase(offer) : std::next(offer);
     }
@@ -610,7 +633,7 @@ void CResourceController::OnRequestMessage(uint32_t connection) {
     request->createdAt = NowSeconds();
     TRequest* served = request.get();
     m_served[key] = std::move(request);
-    m_live.insert(served);
+    m_live.Add(SetKey(served), 0);
     ++Allocation(connection, resource).inUse;
     ++resource->inUse;
     CountItem(*resource, served->itemName, true);
@@ -671,7 +694,7 @@ void CResourceController::OnResponseMessage(uint32_t connection) {
     std::unique_ptr<TRequest> granted = std::move(it->second);
     m_originated.erase(it);
     if (granted->singleExchange) {
-        m_live.erase(granted.get());
+        m_live.Remove(SetKey(granted.get()));
         return;
     }
     if (m_in.m_requestId.present) granted->requestId = m_in.m_requestId.value;
@@ -747,7 +770,7 @@ void CResourceController::EndRequests(uint32_t connection, const uint32_t* ident
 
 void CResourceController::OnTimer(TimersV2::TimerHandle handle, uintptr_t userData) {
     Synchronization::CFrameworkLock lock;
-    if (m_helloTimers.erase(handle) != 0) {
+    if (m_helloTimers.Remove(handle)) {
         const uint32_t connection = static_cast<uint32_t>(userData);
         if (FindPeer(connection) != nullptr) SendHello(connection, true);
         return;

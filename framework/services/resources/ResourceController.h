@@ -27,7 +27,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -36,6 +35,7 @@
 #include "framework/connections/configured/ConfigurationConnection.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/timers/TimersV2.h"
+#include "framework/memdbs/MemDbs.h"
 #include "framework/services/links/ServiceLinks.h"
 #include "framework/services/resources/ResourceControllerMessage.h"
 
@@ -291,14 +291,24 @@ private:
     CResourceControllerMessage m_in GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     CResourceControllerMessage::EResult m_lastResult GUARDED_BY(TAV_FRAMEWORK_MUTEX) = CResourceControllerMessage::rcOk;
     TimersV2::TimerHandle m_reportTimer GUARDED_BY(TAV_FRAMEWORK_MUTEX) = nullptr;
-    std::set<TimersV2::TimerHandle> m_helloTimers GUARDED_BY(TAV_FRAMEWORK_MUTEX);
+    // Sets of pointers in the framework's own tables (the value unused);
+    // their lookups move the table's cursor, hence mutable for the const
+    // question.
+    using PointerSet = CMemDbs<CMemDbsPtr, int32_t>;
+    static void* SetKey(const void* pointer) { return const_cast<void*>(pointer); }
+    PointerSet m_helloTimers GUARDED_BY(TAV_FRAMEWORK_MUTEX){PointerSet::kReplace};
     // Owned resources in the order they were added.
     std::vector<std::unique_ptr<TResource>> m_resources GUARDED_BY(TAV_FRAMEWORK_MUTEX);
-    std::map<std::pair<uint32_t, const TResource*>, TAllocation> m_allocations GUARDED_BY(TAV_FRAMEWORK_MUTEX);
+    // The share, quota and units in use of each (connection, resource), in
+    // the framework's own table; its lookups move the table's cursor, so the
+    // const question needs it mutable.
+    using AllocationTable = CMemDbs<CMemDbsCombi<CMemDbsUInt, CMemDbsPtr>, TAllocation>;
+    static AllocationTable::KeyType AllocationKey(uint32_t connection, const TResource* resource);
+    mutable AllocationTable m_allocations GUARDED_BY(TAV_FRAMEWORK_MUTEX){AllocationTable::kReplace};
     RequestTable m_served GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     RequestTable m_originated GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     std::map<std::pair<uint32_t, uint64_t>, TOffer> m_offers GUARDED_BY(TAV_FRAMEWORK_MUTEX);
-    std::set<const TRequest*> m_live GUARDED_BY(TAV_FRAMEWORK_MUTEX);
+    mutable PointerSet m_live GUARDED_BY(TAV_FRAMEWORK_MUTEX){PointerSet::kReplace};
     TRequestStatistics m_servedStatistics GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     TRequestStatistics m_originatedStatistics GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     uint32_t m_nextRequestNumber GUARDED_BY(TAV_FRAMEWORK_MUTEX) = 1;

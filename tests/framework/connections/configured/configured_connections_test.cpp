@@ -389,6 +389,29 @@ TEST_F(ConfiguredConnections, ReportsFollowDisableGuardOffAndFrameworkLinks) {
     EXPECT_EQ(plain[1].text, "State{Idle}. Application is not registered (anymore) for this connection.");
 }
 
+// A user registers for a connection name whatever its letter case; its
+// going closes the server of that name and stops its listener.
+TEST_F(ConfiguredConnections, ConnectionNamesMatchWithoutRegardToLetterCase) {
+    const uint16_t port = FreePort();
+    CEnd& server = NewEnd();
+    CEnd& link = NewEnd();
+    server.Set(std::string(kServers) + "s", Server(port, "Billing"));
+    link.Set(std::string(kLinks) + "l", Link(port, "billing"));
+    ASSERT_TRUE(server.Connections().Start());
+    ASSERT_TRUE(link.Connections().Start());
+    CUser& serverUser = NewUser();
+    CUser& linkUser = NewUser();
+    EXPECT_TRUE(server.Connections().RegisterUser("BILLING", &serverUser));
+    EXPECT_TRUE(link.Connections().RegisterUser("Billing", &linkUser));
+    ASSERT_TRUE(linkUser.Wait("connected"));
+    ASSERT_TRUE(serverUser.Wait("connected"));
+    EXPECT_FALSE(link.Connections().RegisterUser("billings", &linkUser));
+
+    EXPECT_TRUE(server.Connections().UnregisterUser("billing", true, true, true));
+    EXPECT_TRUE(serverUser.Wait("closed"));
+    EXPECT_FALSE(Listens(port));
+}
+
 // A listen that fails is reported (even with GuardOff) and tried again.
 TEST_F(ConfiguredConnections, AServerThatCannotListenIsReportedAndRetried) {
     const uint16_t port = FreePort();
