@@ -1311,9 +1311,14 @@ void CTavAsyncSocket::WriteSignal(TConnection* connection, TOperation* operation
 
 bool CTavAsyncSocket::PostRead(TConnection* connection, TOperation* operation) {
     if (!connection->m_socket || !connection->m_socket->IsOpen()) return false;
-    connection->m_socket->AsyncRead(operation->m_buffer, operation->m_bufferLength, &CTavAsyncSocket::OnCompletion,
-                                    operation);
+    connection->m_socket->AsyncRead(operation->m_buffer, ReadLength(connection, operation),
+                                    &CTavAsyncSocket::OnCompletion, operation);
     return true;
+}
+
+// A raw connection's messages are its reads: they stay of the first size.
+size_t CTavAsyncSocket::ReadLength(const TConnection* connection, const TOperation* operation) {
+    return connection->m_type == ctRaw ? std::min(operation->m_bufferLength, kReadSize) : operation->m_bufferLength;
 }
 
 void CTavAsyncSocket::GrowReadBuffer(TOperation* operation) {
@@ -1344,7 +1349,8 @@ void CTavAsyncSocket::Read(TConnection* connection, TOperation* operation, size_
     operation->m_receive.Consume(operation->m_buffer, bytes, sink);
     // A read that filled its buffer: more was waiting, so the next read
     // takes more at once.
-    if (bytes == operation->m_bufferLength && operation->m_bufferLength < kMaxReadSize) GrowReadBuffer(operation);
+    if (bytes == ReadLength(connection, operation) && operation->m_bufferLength < kMaxReadSize)
+        GrowReadBuffer(operation);
 
     // Posted without the engine lock: the read in flight keeps the record
     // and its socket.

@@ -333,6 +333,7 @@ private:
     void Read(TConnection* connection, TOperation* operation, size_t bytes);
     bool PostRead(TConnection* connection, TOperation* operation);
     static void GrowReadBuffer(TOperation* operation);
+    static size_t ReadLength(const TConnection* connection, const TOperation* operation);
     // Frees the record on failure unless told not to.
     bool StartConnectionLocked(TConnection* connection, uint32_t address, uint16_t port, uint32_t localAddress,
                                EError* error, int32_t* code, bool freeOnFailure = true) REQUIRES(m_engineLock);
@@ -375,7 +376,7 @@ private:
     // Records given back and kept for the next operations: writes come and go
     // in bursts, and the pool would return and take its pages at each.
     std::vector<void*> m_spareOperations;
-    static constexpr size_t kSpareOperations = 64;
+    static constexpr size_t kSpareOperations = 16;
     uint64_t m_qwNextSerial = 1;
 };
 
