@@ -117,14 +117,18 @@ std::string CXmlDocument::EncodeText(const std::string& text, uint32_t flags) {
 std::string CXmlDocument::DecodeText(const char* text, int length) {
     if (!text) return {};
     const size_t n = length < 0 ? strlen(text) : size_t(length);
+    const void* firstReference = memchr(text, '&', n);
+    if (firstReference == nullptr) return std::string(text, n);
     std::string out;
     out.reserve(n);
     size_t i = 0;
     while (i < n) {
-        const char c = text[i];
-        if (c != '&') {
-            out += c;
-            ++i;
+        if (text[i] != '&') {
+            // The run up to the next reference goes over whole.
+            const void* reference = memchr(text + i, '&', n - i);
+            const size_t end = reference ? size_t(static_cast<const char*>(reference) - text) : n;
+            out.append(text + i, end - i);
+            i = end;
             continue;
         }
         if (i + 1 < n && text[i + 1] == '#') {

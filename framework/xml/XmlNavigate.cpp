@@ -13,27 +13,10 @@ using _Private::IsSpace;
 namespace {
 
 // Bytes that end a name read by ScanName; a token that starts on one is that byte alone.
-bool StopsName(unsigned char c) {
-    switch (c) {
-        case ' ':
-        case '\t':
-        case '\n':
-        case '\r':
-        case '<':
-        case '>':
-        case '=':
-        case '\\':
-        case '/':
-        case '?':
-        case '!':
-            return true;
-        default:
-            return false;
-    }
-}
+bool StopsName(unsigned char c) { return _Private::HasClass(c, _Private::kClassStopsName); }
 
 // Bytes that end an attribute token outside a value; a token that starts on one is that byte alone.
-bool StopsAttributeToken(unsigned char c) { return c == '=' || IsSpace(c) || c == '>' || c == '/' || c == '?'; }
+bool StopsAttributeToken(unsigned char c) { return _Private::HasClass(c, _Private::kClassStopsAttribute); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netdb.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -244,7 +245,12 @@ TEST_F(NetTcp, QueuedAndGatheredWritesCompleteEachOnItsOwn) {
 // writes that did not go out carry an error.
 TEST_F(NetTcp, CloseUnderQueuedWritesCompletesEveryWrite) {
     ConnectPair();
-    const std::string big(64 << 20, 'b');  // more than the peer, which reads nothing, takes
+    // Small buffers on both ends: the peer, which reads nothing, takes far
+    // less than the first write.
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(server.GetNativeHandle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)), 0);
+    ASSERT_TRUE(client.SetSendBufferSize(small));
+    const std::string big(64 << 20, 'b');
     Completions::Context bigTag{&done, 100};
     client.AsyncWrite(big.data(), big.size(), &Completions::Complete, &bigTag);
     std::vector<Completions::Context> tags;
