@@ -117,8 +117,15 @@ std::string CXmlDocument::EncodeText(const std::string& text, uint32_t flags) {
 std::string CXmlDocument::DecodeText(const char* text, int length) {
     if (!text) return {};
     const size_t n = length < 0 ? strlen(text) : size_t(length);
-    const void* firstReference = memchr(text, '&', n);
-    if (firstReference == nullptr) return std::string(text, n);
+    // Most texts hold no reference: they are copied whole. Short ones are
+    // looked through here, which costs less than a call.
+    bool plain = true;
+    if (n <= 32) {
+        for (size_t k = 0; k < n && plain; ++k) plain = text[k] != '&';
+    } else {
+        plain = memchr(text, '&', n) == nullptr;
+    }
+    if (plain) return std::string(text, n);
     std::string out;
     out.reserve(n);
     size_t i = 0;

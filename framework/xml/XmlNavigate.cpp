@@ -252,9 +252,15 @@ std::string CXmlDocument::GetElementData(int32_t index) const {
     const int32_t contentEnd = contentStart + r.ContentLength();
     if (contentEnd <= contentStart) return {};
     const char* text = m_strDoc.c_str();
-    if (!memchr(text + contentStart, '<', size_t(contentEnd - contentStart))) {
-        return DecodeText(text + contentStart, contentEnd - contentStart);
+    // Content without markup is its text.
+    const size_t contentLength = size_t(contentEnd - contentStart);
+    bool markup = false;
+    if (contentLength <= 32) {
+        for (size_t k = 0; k < contentLength && !markup; ++k) markup = text[contentStart + k] == '<';
+    } else {
+        markup = memchr(text + contentStart, '<', contentLength) != nullptr;
     }
+    if (!markup) return DecodeText(text + contentStart, contentEnd - contentStart);
     std::string data;
     ScanCursor cursor;
     cursor.text = text;
