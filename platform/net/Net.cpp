@@ -194,8 +194,8 @@ struct TcpSocket::Impl {
     // Asio hands to one sendmsg); a single write of more goes alone.
     static constexpr size_t kMaxGather = 64;
 
-    // The buffers of the gathered write in flight, as a sequence Asio can
-    // walk without copying them.
+    // The unsent part of the gathered write in flight, as a sequence Asio
+    // can walk without copying it.
     struct Gather {
         const asio::const_buffer* first;
         const asio::const_buffer* last;
@@ -219,24 +219,52 @@ struct TcpSocket::Impl {
     // one gathered write takes; the caller holds the mutex.
     void StartWrite() {
         gathered = 0;
-        size_t used = 0;
-        while (gathered < writes.size()) {
+        out.clear();
+        while (gathered < writes.size() && gathered < kMaxGather) {
             const Write& next = writes[gathered];
-            if (gathered != 0 && used + next.count > kMaxGather) break;
+            if (gathered != 0 && out.size() + next.count > kMaxGather) break;
             ++gathered;
-            if (next.count > kMaxGather) {
-                large.clear();
-                for (size_t i = 0; i < next.count; ++i)
-                    large.emplace_back(next.buffers[i].data, next.buffers[i].length);
-                asio::async_write(socket, large,
-                                  [this](const std::error_code& ec, size_t bytes) { WriteDone(ec, bytes); });
-                return;
-            }
-            for (size_t i = 0; i < next.count; ++i)
-                buffers[used++] = asio::const_buffer(next.buffers[i].data, next.buffers[i].length);
+            for (size_t i = 0; i < next.count; ++i) out.emplace_back(next.buffers[i].data, next.buffers[i].length);
+            if (next.count > kMaxGather) break;  // a write of more buffers goes alone
         }
-        asio::async_write(socket, Gather{buffers, buffers + used},
-                          [this](const std::error_code& ec, size_t bytes) { WriteDone(ec, bytes); });
+        outFirst = 0;
+        outSent = 0;
+        outLength = 0;
+        for (const asio::const_buffer& buffer : out) outLength += buffer.size();
+        WriteSome();
+    }
+
+    // Writes what is left of the gathered write. Each step starts under the
+    // mutex, as every other call on the socket does: a Close on another
+    // thread never meets a step being started.
+    void WriteSome() {
+        socket.async_write_some(Gather{out.data() + outFirst, out.data() + out.size()},
+                                [this](const std::error_code& ec, size_t bytes) { Written(ec, bytes); });
+    }
+
+    void Written(const std::error_code& ec, size_t bytes) {
+        size_t sent;
+        std::error_code result = ec;
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            outSent += bytes;
+            for (size_t left = bytes; left != 0 && outFirst < out.size();) {
+                const size_t take = std::min(left, out[outFirst].size());
+                out[outFirst] += take;
+                left -= take;
+                if (out[outFirst].size() == 0) ++outFirst;
+            }
+            while (outFirst < out.size() && out[outFirst].size() == 0) ++outFirst;
+            if (!ec && outSent < outLength) {
+                if (bytes != 0) {
+                    WriteSome();
+                    return;
+                }
+                result = std::make_error_code(std::errc::io_error);  // the socket took nothing
+            }
+            sent = outSent;
+        }
+        WriteDone(result, sent);
     }
 
     // Each write of the gathered one completes on its own, in order: those
@@ -273,9 +301,13 @@ struct TcpSocket::Impl {
     asio::ip::tcp::socket socket;
     mutable std::mutex mutex;
     std::deque<Write> writes;
-    asio::const_buffer buffers[kMaxGather];
-    std::vector<asio::const_buffer> large;  // a write of more buffers than one gather
-    size_t gathered = 0;                    // the writes at the head of the queue now in flight
+    // The gathered write in flight: its buffers (the first ones cut by what
+    // went out), the first with bytes left, and the bytes sent and in all.
+    std::vector<asio::const_buffer> out;
+    size_t outFirst = 0;
+    size_t outSent = 0;
+    size_t outLength = 0;
+    size_t gathered = 0;  // the writes at the head of the queue now in flight
     // A graceful close asked for while writes were queued: the end of the
     // stream follows the last of them.
     bool shutdownAfterWrites = false;
