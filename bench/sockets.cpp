@@ -1,8 +1,11 @@
 // Framed 1 KB messages per second over loopback: echoed through the socket
 // engine, through two framework TCP engines (type 1 framing, one echoing
 // the other's messages), and beside them through a plain Asio echo that frames them the same
-// way (a 4-byte length, then the payload). Both keep the same number of
-// messages in flight on one connection and run two worker threads.
+// way (a 4-byte length, then the payload). All keep the same number of
+// messages in flight on one connection. The socket engine and Asio run two
+// worker threads; each TCP engine runs the workers its argument says (two
+// each: four threads on the one framework lock both engines share; one
+// each: two threads, as the others).
 #include <benchmark/benchmark.h>
 
 #include <asio.hpp>
@@ -146,8 +149,9 @@ void BM_Tcp64Echo(benchmark::State& state) {
         conn::CAsyncTcp64 server, client;
         run.server = &server;
         run.client = &client;
-        server.Init(frameworkLock, 0, kThreads, false, false, nullptr);
-        client.Init(frameworkLock, 0, kThreads, false, false, nullptr);
+        const auto workers = static_cast<uint32_t>(state.range(0));
+        server.Init(frameworkLock, 0, workers, false, false, nullptr);
+        client.Init(frameworkLock, 0, workers, false, false, nullptr);
         uint32_t listenId = 0;
         uint16_t port = 0;
         server.Listen(&run, &server, 0, listenId, conn::CAsyncTcp64::ctTavAsyncSocket, false, nullptr, &port, nullptr);
@@ -304,5 +308,11 @@ void BM_PlainAsioEcho(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_EngineEcho)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_Tcp64Echo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Tcp64Echo)
+    ->ArgName("workers")
+    ->Arg(kThreads)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_PlainAsioEcho)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

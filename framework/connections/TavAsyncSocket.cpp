@@ -49,6 +49,15 @@ struct CTavAsyncSocket::TConnection {
     // Bytes handed to writes, and of those the ones whose write has ended.
     uint64_t m_bytesQueued = 0;
     uint64_t m_bytesWritten = 0;
+    // Writes wait here, in order, while one gathered write of the ones
+    // before them is in flight; they go out together in the next.
+    TOperation* m_queuedHead = nullptr;
+    TOperation* m_queuedTail = nullptr;
+    TOperation* m_writeBatch = nullptr;  // the first of the writes in flight
+    std::vector<platform::net::WriteBuffer> m_gather;
+    // A graceful close asked for while writes were in flight: the end of the
+    // stream follows the last of them.
+    bool m_shutdownAfterWrites = false;
 
     // The platform's socket of an accepted or outgoing connection, or the
     // acceptor of a listener.
@@ -68,6 +77,7 @@ struct CTavAsyncSocket::TOperation {
     std::unique_ptr<char[]> m_heapBuffer;  // for writes above the inline size
     uint32_t m_sendReference;
     bool m_sendReferencePresent;
+    TOperation* m_nextWrite;  // the next write queued or gathered with this one
     TOperation* m_previousLive;
     TOperation* m_nextLive;
     TReceiveState m_receive;
@@ -198,6 +208,13 @@ bool CTavAsyncSocket::TReceiveState::Consume(const char* data, size_t length, IS
                 break;
             }
             case 2: {
+                if (m_collected == 0 && length - at >= m_expected) {
+                    // The whole body is in this read: handed on from it.
+                    m_state = 0;
+                    sink.OnMessage(data + at, m_expected);
+                    at += m_expected;
+                    break;
+                }
                 const size_t take = std::min(length - at, static_cast<size_t>(m_expected - m_collected));
                 if (m_expected > kInlineSize && !growBody(m_collected + static_cast<uint32_t>(take))) {
                     sink.OnOversize(m_expected);
@@ -250,6 +267,9 @@ public:
     }
 
     uint32_t OnLengthHeader() override {
+        // Only an undecided connection changes here.
+        const uint32_t type = m_connection->m_type;
+        if (type != ctAutoDetect) return type;
         platform::RecursiveLock guard(m_engine.m_engineLock);
         if (m_connection->m_type == ctAutoDetect) m_connection->m_type = ctLengthPrefixed;
         return m_connection->m_type;
@@ -543,6 +563,7 @@ bool CTavAsyncSocket::Shutdown() {
         operation = next;
     }
     m_pLiveOperations = nullptr;
+    m_spareOperations.clear();
     m_operationPool.FreeAll();
     return true;
 }
@@ -594,7 +615,9 @@ CTavAsyncSocket::TOperation* CTavAsyncSocket::AllocOperation(EOperation kind, TC
     TOperation* operation;
     {
         std::lock_guard<std::mutex> pool(m_poolLock);
-        operation = new (m_operationPool.Alloc()) TOperation;
+        void* block = m_spareOperations.empty() ? m_operationPool.Alloc() : m_spareOperations.back();
+        if (!m_spareOperations.empty()) m_spareOperations.pop_back();
+        operation = new (block) TOperation;
         operation->m_previousLive = nullptr;
         operation->m_nextLive = m_pLiveOperations;
         if (m_pLiveOperations) m_pLiveOperations->m_previousLive = operation;
@@ -609,6 +632,7 @@ CTavAsyncSocket::TOperation* CTavAsyncSocket::AllocOperation(EOperation kind, TC
     operation->m_buffer = operation->m_heapBuffer ? operation->m_heapBuffer.get() : operation->m_inlineBuffer;
     operation->m_sendReference = 0;
     operation->m_sendReferencePresent = false;
+    operation->m_nextWrite = nullptr;
     ++connection->m_outstanding;
     ++connection->m_outstandingByKind[kind];
     if (kind == opDisconnect) connection->m_disconnectPending = true;
@@ -629,7 +653,10 @@ uint32_t CTavAsyncSocket::ReleaseOperation(TOperation* operation) {
             m_pLiveOperations = operation->m_nextLive;
         if (operation->m_nextLive) operation->m_nextLive->m_previousLive = operation->m_previousLive;
         operation->~TOperation();
-        m_operationPool.Free(operation);
+        if (m_spareOperations.size() < kSpareOperations)
+            m_spareOperations.push_back(operation);
+        else
+            m_operationPool.Free(operation);
     }
     return connection->m_outstanding;
 }
@@ -761,6 +788,15 @@ void CTavAsyncSocket::OnCompletion(void* operation, int error, size_t bytes) {
 
 void CTavAsyncSocket::WorkerCompletion(TOperation* operation, int error, size_t bytes) {
     TConnection* connection = operation->m_connection;
+    if (operation->m_kind == opWrite) {
+        TWriteStart next;
+        {
+            platform::RecursiveLock engine(m_engineLock);
+            WriteBatchSignal(connection, operation, error, bytes, next);
+        }
+        IssueWrite(next);
+        return;
+    }
     if (error == 0) {
         switch (operation->m_kind) {
             case opRead:
@@ -773,9 +809,6 @@ void CTavAsyncSocket::WorkerCompletion(TOperation* operation, int error, size_t 
         switch (operation->m_kind) {
             case opAccept:
                 AcceptSignal(connection, operation);
-                break;
-            case opWrite:
-                WriteSignal(connection, operation, 0, bytes);
                 break;
             case opDisconnect:
                 DisconnectSignal(connection, operation);
@@ -797,8 +830,6 @@ void CTavAsyncSocket::WorkerCompletion(TOperation* operation, int error, size_t 
         FailedAccept(connection, operation, error);
     else if (connection->m_kind == kindOutgoing && operation->m_kind == opConnect)
         FailedConnect(connection, operation, error);
-    else if (operation->m_kind == opWrite)
-        WriteSignal(connection, operation, error, bytes);
     else
         OtherFailure(connection, operation, error);
 }
@@ -1119,7 +1150,20 @@ void CTavAsyncSocket::FailedConnect(TConnection* connection, TOperation* operati
 bool CTavAsyncSocket::Send(HCONNECTION handle, const void* data, uint32_t length, const uint32_t* sendReference,
                            EError* error, int32_t* code) {
     if (handle == nullptr) return SetError(error, code, InvalidNullHandle, 0);
-    platform::RecursiveLock engine(m_engineLock);
+    // The write starts on the socket once the engine lock is released: the
+    // other connections' work goes on meanwhile.
+    TWriteStart start;
+    bool sent;
+    {
+        platform::RecursiveLock engine(m_engineLock);
+        sent = SendLocked(handle, data, length, sendReference, error, code, start);
+    }
+    IssueWrite(start);
+    return sent;
+}
+
+bool CTavAsyncSocket::SendLocked(HCONNECTION handle, const void* data, uint32_t length, const uint32_t* sendReference,
+                                 EError* error, int32_t* code, TWriteStart& start) {
     if (!IsValid(handle)) return SetError(error, code, InvalidHandle, 0);
     const uint32_t type = handle->m_type;
     uint64_t frame;
@@ -1167,8 +1211,7 @@ bool CTavAsyncSocket::Send(HCONNECTION handle, const void* data, uint32_t length
         operation->m_sendReferencePresent = true;
     }
     handle->m_bytesQueued += frame;
-    handle->m_socket->AsyncWrite(operation->m_buffer, static_cast<size_t>(frame), &CTavAsyncSocket::OnCompletion,
-                                 operation);
+    QueueWrite(handle, operation, &start);
     return SetError(error, code, NoError, 0);
 }
 
@@ -1179,8 +1222,71 @@ bool CTavAsyncSocket::SendControlMessage(TConnection* connection, uint8_t code) 
     WriteBigEndian(operation->m_buffer, 0);
     operation->m_buffer[4] = static_cast<char>(code);
     connection->m_bytesQueued += 5;
-    connection->m_socket->AsyncWrite(operation->m_buffer, 5, &CTavAsyncSocket::OnCompletion, operation);
+    QueueWrite(connection, operation, nullptr);
     return true;
+}
+
+void CTavAsyncSocket::QueueWrite(TConnection* connection, TOperation* operation, TWriteStart* start) {
+    if (connection->m_queuedTail)
+        connection->m_queuedTail->m_nextWrite = operation;
+    else
+        connection->m_queuedHead = operation;
+    connection->m_queuedTail = operation;
+    if (connection->m_writeBatch != nullptr) return;
+    TWriteStart now;
+    StartWrites(connection, start ? *start : now);
+    IssueWrite(now);
+}
+
+void CTavAsyncSocket::IssueWrite(const TWriteStart& start) {
+    if (start.m_batch != nullptr)
+        start.m_socket->AsyncWrite(start.m_buffers, start.m_count, &CTavAsyncSocket::OnCompletion, start.m_batch);
+}
+
+void CTavAsyncSocket::StartWrites(TConnection* connection, TWriteStart& start) {
+    TOperation* const batch = connection->m_queuedHead;
+    TOperation* last = batch;
+    connection->m_gather.clear();
+    connection->m_gather.push_back({batch->m_buffer, batch->m_bufferLength});
+    while (last->m_nextWrite != nullptr && connection->m_gather.size() < kMaxGather) {
+        last = last->m_nextWrite;
+        connection->m_gather.push_back({last->m_buffer, last->m_bufferLength});
+    }
+    connection->m_queuedHead = last->m_nextWrite;
+    if (connection->m_queuedHead == nullptr) connection->m_queuedTail = nullptr;
+    last->m_nextWrite = nullptr;
+    connection->m_writeBatch = batch;
+    // The batch's records keep the connection, its socket and the list alive
+    // until the write completes.
+    start.m_socket = connection->m_socket.get();
+    start.m_buffers = connection->m_gather.data();
+    start.m_count = connection->m_gather.size();
+    start.m_batch = batch;
+}
+
+void CTavAsyncSocket::WriteBatchSignal(TConnection* connection, TOperation* batch, int error, size_t bytes,
+                                       TWriteStart& next) {
+    // The next writes are taken before this one's are reported: they keep
+    // the connection alive through the reports.
+    connection->m_writeBatch = nullptr;
+    if (connection->m_queuedHead != nullptr) {
+        StartWrites(connection, next);
+    } else if (connection->m_shutdownAfterWrites) {
+        connection->m_shutdownAfterWrites = false;
+        connection->m_socket->ShutdownSend(nullptr);
+    }
+    // Each write is reported on its own, in order: those the transferred
+    // bytes cover whole succeeded, the rest carry the error and their part.
+    // The last report may free the connection.
+    for (TOperation* operation = batch; operation != nullptr;) {
+        TOperation* const next = operation->m_nextWrite;
+        const size_t length = operation->m_bufferLength;
+        const size_t sent = std::min(bytes, length);
+        const bool whole = error == 0 || (sent == length && (sent != 0 || bytes != 0));
+        bytes -= sent;
+        WriteSignal(connection, operation, whole ? 0 : error, sent);
+        operation = next;
+    }
 }
 
 void CTavAsyncSocket::WriteSignal(TConnection* connection, TOperation* operation, int error, size_t bytes) {
@@ -1205,10 +1311,23 @@ void CTavAsyncSocket::WriteSignal(TConnection* connection, TOperation* operation
 
 bool CTavAsyncSocket::PostRead(TConnection* connection, TOperation* operation) {
     if (!connection->m_socket || !connection->m_socket->IsOpen()) return false;
-    operation->m_buffer = operation->m_inlineBuffer;
-    operation->m_bufferLength = kReadSize;
-    connection->m_socket->AsyncRead(operation->m_buffer, kReadSize, &CTavAsyncSocket::OnCompletion, operation);
+    connection->m_socket->AsyncRead(operation->m_buffer, ReadLength(connection, operation),
+                                    &CTavAsyncSocket::OnCompletion, operation);
     return true;
+}
+
+// A raw connection's messages are its reads: they stay of the first size.
+size_t CTavAsyncSocket::ReadLength(const TConnection* connection, const TOperation* operation) {
+    return connection->m_type == ctRaw ? std::min(operation->m_bufferLength, kReadSize) : operation->m_bufferLength;
+}
+
+void CTavAsyncSocket::GrowReadBuffer(TOperation* operation) {
+    const uint32_t length = operation->m_bufferLength * 2;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[length]);
+    if (!buffer) return;
+    operation->m_heapBuffer = std::move(buffer);
+    operation->m_buffer = operation->m_heapBuffer.get();
+    operation->m_bufferLength = length;
 }
 
 void CTavAsyncSocket::Read(TConnection* connection, TOperation* operation, size_t bytes) {
@@ -1228,9 +1347,15 @@ void CTavAsyncSocket::Read(TConnection* connection, TOperation* operation, size_
     }
     CReadSink sink(*this, connection);
     operation->m_receive.Consume(operation->m_buffer, bytes, sink);
+    // A read that filled its buffer: more was waiting, so the next read
+    // takes more at once.
+    if (bytes == ReadLength(connection, operation) && operation->m_bufferLength < kMaxReadSize)
+        GrowReadBuffer(operation);
 
-    platform::RecursiveLock engine(m_engineLock);
+    // Posted without the engine lock: the read in flight keeps the record
+    // and its socket.
     if (PostRead(connection, operation)) return;
+    platform::RecursiveLock engine(m_engineLock);
     CloseSocket(connection);
     if (connection->m_lastError == 0) connection->m_lastError = EBADF;
     connection->m_closed = true;
@@ -1268,7 +1393,8 @@ bool CTavAsyncSocket::CloseConnection(HCONNECTION handle, EError* error, int32_t
     TOperation* operation = AllocOperation(opDisconnect, handle, -1, 0, nullptr);
     if (operation == nullptr) return SetError(error, code, SocketFailedShutdown, 0);
     int socketError = 0;
-    if (handle->m_socket->ShutdownSend(&socketError)) {
+    if (handle->m_writeBatch != nullptr) handle->m_shutdownAfterWrites = true;
+    if (handle->m_shutdownAfterWrites || handle->m_socket->ShutdownSend(&socketError)) {
         // Completes like any operation, on a worker.
         m_port.Post(&CTavAsyncSocket::OnCompletion, operation, 0, 0);
         return SetError(error, code, NoError, 0);

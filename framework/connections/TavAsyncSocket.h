@@ -92,6 +92,10 @@ public:
     static constexpr uint32_t kAcceptRefillBelow = 10;
     static constexpr int kListenBacklog = 15;
     static constexpr uint32_t kReadSize = 4096;
+    // A connection whose reads fill their buffer reads up to this much at once.
+    static constexpr uint32_t kMaxReadSize = 65536;
+    // The most queued writes that go out together in one gathered write.
+    static constexpr size_t kMaxGather = 64;
     static constexpr uint32_t kInlineSize = 4096;
     static constexpr uint32_t kMaxBody = 104857600;
     static constexpr size_t kReasonSize = 152;
@@ -308,10 +312,28 @@ private:
     void ConnectSignal(TConnection* connection, TOperation* operation) REQUIRES(m_engineLock);
     void FailedConnect(TConnection* connection, TOperation* operation, int error) REQUIRES(m_engineLock);
     void WriteSignal(TConnection* connection, TOperation* operation, int error, size_t bytes) REQUIRES(m_engineLock);
+    // Writes wait while one is in flight and go out together. A gathered
+    // write is taken under the engine lock and started on its socket after
+    // it (IssueWrite); QueueWrite without a start starts it at once.
+    struct TWriteStart {
+        platform::net::TcpSocket* m_socket = nullptr;
+        const platform::net::WriteBuffer* m_buffers = nullptr;
+        size_t m_count = 0;
+        TOperation* m_batch = nullptr;  // null: nothing to start
+    };
+    void QueueWrite(TConnection* connection, TOperation* operation, TWriteStart* start) REQUIRES(m_engineLock);
+    void StartWrites(TConnection* connection, TWriteStart& start) REQUIRES(m_engineLock);
+    static void IssueWrite(const TWriteStart& start);
+    void WriteBatchSignal(TConnection* connection, TOperation* batch, int error, size_t bytes, TWriteStart& next)
+        REQUIRES(m_engineLock);
+    bool SendLocked(HCONNECTION handle, const void* data, uint32_t length, const uint32_t* sendReference, EError* error,
+                    int32_t* code, TWriteStart& start) REQUIRES(m_engineLock);
     void DisconnectSignal(TConnection* connection, TOperation* operation) REQUIRES(m_engineLock);
     void OtherFailure(TConnection* connection, TOperation* operation, int error) REQUIRES(m_engineLock);
     void Read(TConnection* connection, TOperation* operation, size_t bytes);
     bool PostRead(TConnection* connection, TOperation* operation);
+    static void GrowReadBuffer(TOperation* operation);
+    static size_t ReadLength(const TConnection* connection, const TOperation* operation);
     // Frees the record on failure unless told not to.
     bool StartConnectionLocked(TConnection* connection, uint32_t address, uint16_t port, uint32_t localAddress,
                                EError* error, int32_t* code, bool freeOnFailure = true) REQUIRES(m_engineLock);
@@ -321,7 +343,7 @@ private:
     void StopKeepAliveTimer(TConnection* connection);
     static void classTimerMessageCallback(uintptr_t engine);
     void OnKeepAliveTimer();
-    bool SendControlMessage(TConnection* connection, uint8_t code);
+    bool SendControlMessage(TConnection* connection, uint8_t code) REQUIRES(m_engineLock);
 
     static bool SetError(EError* error, int32_t* code, EError value, int32_t codeValue);
     static bool ParseLocalAddress(const char* text, uint32_t& address);
@@ -351,6 +373,10 @@ private:
     Tav::CBlockingQueue<TEventRecord> m_events;
     std::unique_ptr<CDns> m_pDns;
     TOperation* m_pLiveOperations = nullptr;  // every record taken from the pool
+    // Records given back and kept for the next operations: writes come and go
+    // in bursts, and the pool would return and take its pages at each.
+    std::vector<void*> m_spareOperations;
+    static constexpr size_t kSpareOperations = 16;
     uint64_t m_qwNextSerial = 1;
 };
 

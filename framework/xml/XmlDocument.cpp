@@ -309,7 +309,7 @@ private:
             if (!ch || ch == '<') break;
             if (!IsSpace(ch)) {
                 type = MNT_TEXT;
-                i += int32_t(strcspn(s + i, "<"));
+                i = int32_t(strchrnul(s + i, '<') - s);
                 break;
             }
         }
@@ -322,7 +322,7 @@ private:
         m_node.nameLength = i - m_node.nameStart;
         bool dq = false, sq = false;
         for (;;) {
-            i += int32_t(strcspn(s + i, ">\"'"));
+            while (!_Private::HasClass(t[i], _Private::kClassStopsStartTag)) ++i;
             const unsigned char ch = t[i];
             if (!ch) return Unterminated(i, "Element tag");
             if (ch == '>') {
@@ -342,7 +342,7 @@ private:
         m_cursor.tokenStart = i;
         while (!EndsTagName(t[i])) ++i;
         m_cursor.tokenEnd = i - 1;
-        i += int32_t(strcspn(s + i, ">"));
+        while (t[i] && t[i] != '>') ++i;
         if (!t[i]) return Unterminated(i, "Element end tag");
         return Finish(i + 1, 0);
     }
@@ -502,7 +502,10 @@ int CXmlDocument::ScanNode(ScanCursor& cursor, NodeInfo& node) {
 }
 
 bool CXmlDocument::NameMatches(const char* given, size_t givenLength, const char* found, size_t foundLength) {
-    if (foundLength > givenLength || memcmp(given, found, foundLength) != 0) return false;
+    // The first bytes decide most comparisons without a call.
+    if (foundLength > givenLength || (foundLength != 0 && given[0] != found[0]) ||
+        memcmp(given, found, foundLength) != 0)
+        return false;
     if (foundLength == givenLength) return true;
     switch (given[foundLength]) {
         case ' ':

@@ -117,14 +117,25 @@ std::string CXmlDocument::EncodeText(const std::string& text, uint32_t flags) {
 std::string CXmlDocument::DecodeText(const char* text, int length) {
     if (!text) return {};
     const size_t n = length < 0 ? strlen(text) : size_t(length);
+    // Most texts hold no reference: they are copied whole. Short ones are
+    // looked through here, which costs less than a call.
+    bool plain = true;
+    if (n <= 32) {
+        for (size_t k = 0; k < n && plain; ++k) plain = text[k] != '&';
+    } else {
+        plain = memchr(text, '&', n) == nullptr;
+    }
+    if (plain) return std::string(text, n);
     std::string out;
     out.reserve(n);
     size_t i = 0;
     while (i < n) {
-        const char c = text[i];
-        if (c != '&') {
-            out += c;
-            ++i;
+        if (text[i] != '&') {
+            // The run up to the next reference goes over whole.
+            const void* reference = memchr(text + i, '&', n - i);
+            const size_t end = reference ? size_t(static_cast<const char*>(reference) - text) : n;
+            out.append(text + i, end - i);
+            i = end;
             continue;
         }
         if (i + 1 < n && text[i + 1] == '#') {

@@ -13,27 +13,10 @@ using _Private::IsSpace;
 namespace {
 
 // Bytes that end a name read by ScanName; a token that starts on one is that byte alone.
-bool StopsName(unsigned char c) {
-    switch (c) {
-        case ' ':
-        case '\t':
-        case '\n':
-        case '\r':
-        case '<':
-        case '>':
-        case '=':
-        case '\\':
-        case '/':
-        case '?':
-        case '!':
-            return true;
-        default:
-            return false;
-    }
-}
+bool StopsName(unsigned char c) { return _Private::HasClass(c, _Private::kClassStopsName); }
 
 // Bytes that end an attribute token outside a value; a token that starts on one is that byte alone.
-bool StopsAttributeToken(unsigned char c) { return c == '=' || IsSpace(c) || c == '>' || c == '/' || c == '?'; }
+bool StopsAttributeToken(unsigned char c) { return _Private::HasClass(c, _Private::kClassStopsAttribute); }
 
 }  // namespace
 
@@ -269,9 +252,15 @@ std::string CXmlDocument::GetElementData(int32_t index) const {
     const int32_t contentEnd = contentStart + r.ContentLength();
     if (contentEnd <= contentStart) return {};
     const char* text = m_strDoc.c_str();
-    if (!memchr(text + contentStart, '<', size_t(contentEnd - contentStart))) {
-        return DecodeText(text + contentStart, contentEnd - contentStart);
+    // Content without markup is its text.
+    const size_t contentLength = size_t(contentEnd - contentStart);
+    bool markup = false;
+    if (contentLength <= 32) {
+        for (size_t k = 0; k < contentLength && !markup; ++k) markup = text[contentStart + k] == '<';
+    } else {
+        markup = memchr(text + contentStart, '<', contentLength) != nullptr;
     }
+    if (!markup) return DecodeText(text + contentStart, contentEnd - contentStart);
     std::string data;
     ScanCursor cursor;
     cursor.text = text;

@@ -67,8 +67,11 @@ struct CompletionPort::Impl {
     platform::Mutex mutex;
     std::vector<std::unique_ptr<platform::Thread>> threads GUARDED_BY(mutex);
     unsigned limit GUARDED_BY(mutex) = 1;
-    unsigned busy GUARDED_BY(mutex) = 0;
-    bool growing GUARDED_BY(mutex) = false;  // workers may still be added
+    // Counted without the mutex, which a completion takes only when the
+    // port may need another worker.
+    std::atomic<unsigned> busy{0};
+    std::atomic<unsigned> started{0};  // threads.size()
+    std::atomic<bool> growing{false};  // workers may still be added
 
     // Adds one worker; false when the thread could not be started.
     bool AddWorker() REQUIRES(mutex) {
@@ -82,19 +85,20 @@ struct CompletionPort::Impl {
             }))
             return false;
         threads.push_back(std::move(thread));
+        started = static_cast<unsigned>(threads.size());
         return true;
     }
 
     void Enter() EXCLUDES(mutex) {
+        const unsigned inside = busy.fetch_add(1) + 1;
+        if (!growing || inside < started) return;
         platform::MutexLock guard(mutex);
-        ++busy;
         // A worker that cannot start leaves the port with the ones it has.
         if (growing && busy >= threads.size() && threads.size() < limit) AddWorker();
+        // At the limit no completion needs the mutex again.
+        if (threads.size() >= limit) growing = false;
     }
-    void Leave() EXCLUDES(mutex) {
-        platform::MutexLock guard(mutex);
-        --busy;
-    }
+    void Leave() { busy.fetch_sub(1); }
 
     // The port whose worker runs on this thread; null elsewhere.
     static thread_local Impl* t_port;
@@ -132,8 +136,9 @@ bool CompletionPort::Start(unsigned threads, int* error) {
         platform::MutexLock guard(m_impl->mutex);
         m_impl->limit = std::max(threads, 1u);
         m_impl->busy = 0;
+        m_impl->started = 0;
         started = m_impl->AddWorker();
-        m_impl->growing = started;
+        m_impl->growing = started && m_impl->limit > 1;
     }
     if (!started) {
         if (error) *error = EAGAIN;
@@ -175,26 +180,104 @@ void CompletionPort::Post(Completion completion, void* context, int error, size_
 struct TcpSocket::Impl {
     explicit Impl(asio::io_context& context) : socket(context) {}
 
+    // One write of the queue: one buffer, or a caller's list of them.
     struct Write {
-        const void* data;
-        size_t length;
+        WriteBuffer single;
+        const WriteBuffer* buffers;
+        size_t count;
+        size_t length;  // of all its buffers
         Completion completion;
         void* context;
     };
 
-    // Starts the write at the head of the queue; the caller holds the mutex.
-    void StartWrite() {
-        const Write& head = writes.front();
-        asio::async_write(socket, asio::buffer(head.data, head.length),
-                          [this](const std::error_code& ec, size_t bytes) { WriteDone(ec, bytes); });
+    // The most buffers that go out together in one gathered write (the most
+    // Asio hands to one sendmsg); a single write of more goes alone.
+    static constexpr size_t kMaxGather = 64;
+
+    // The unsent part of the gathered write in flight, as a sequence Asio
+    // can walk without copying it.
+    struct Gather {
+        const asio::const_buffer* first;
+        const asio::const_buffer* last;
+        const asio::const_buffer* begin() const { return first; }
+        const asio::const_buffer* end() const { return last; }
+    };
+
+    // Queues a write and starts it when none is in flight; `single` when it
+    // is of its own single buffer. The caller holds the mutex. (A deque keeps
+    // its elements in place as others come and go at its ends.)
+    void Queue(Write write, bool single) {
+        write.length = 0;
+        for (size_t i = 0; i < write.count; ++i) write.length += (single ? &write.single : write.buffers)[i].length;
+        writes.push_back(write);
+        Write& queued = writes.back();
+        if (single) queued.buffers = &queued.single;
+        if (writes.size() == 1) StartWrite();
     }
 
-    void WriteDone(const std::error_code& ec, size_t bytes) {
-        Write done;
+    // Starts one write of the writes at the head of the queue, as many as
+    // one gathered write takes; the caller holds the mutex.
+    void StartWrite() {
+        gathered = 0;
+        out.clear();
+        while (gathered < writes.size() && gathered < kMaxGather) {
+            const Write& next = writes[gathered];
+            if (gathered != 0 && out.size() + next.count > kMaxGather) break;
+            ++gathered;
+            for (size_t i = 0; i < next.count; ++i) out.emplace_back(next.buffers[i].data, next.buffers[i].length);
+            if (next.count > kMaxGather) break;  // a write of more buffers goes alone
+        }
+        outFirst = 0;
+        outSent = 0;
+        outLength = 0;
+        for (const asio::const_buffer& buffer : out) outLength += buffer.size();
+        WriteSome();
+    }
+
+    // Writes what is left of the gathered write. Each step starts under the
+    // mutex, as every other call on the socket does: a Close on another
+    // thread never meets a step being started.
+    void WriteSome() {
+        socket.async_write_some(Gather{out.data() + outFirst, out.data() + out.size()},
+                                [this](const std::error_code& ec, size_t bytes) { Written(ec, bytes); });
+    }
+
+    void Written(const std::error_code& ec, size_t bytes) {
+        size_t sent;
+        std::error_code result = ec;
         {
             std::lock_guard<std::mutex> guard(mutex);
-            done = writes.front();
-            writes.pop_front();
+            outSent += bytes;
+            for (size_t left = bytes; left != 0 && outFirst < out.size();) {
+                const size_t take = std::min(left, out[outFirst].size());
+                out[outFirst] += take;
+                left -= take;
+                if (out[outFirst].size() == 0) ++outFirst;
+            }
+            while (outFirst < out.size() && out[outFirst].size() == 0) ++outFirst;
+            if (!ec && outSent < outLength) {
+                if (bytes != 0) {
+                    WriteSome();
+                    return;
+                }
+                result = std::make_error_code(std::errc::io_error);  // the socket took nothing
+            }
+            sent = outSent;
+        }
+        WriteDone(result, sent);
+    }
+
+    // Each write of the gathered one completes on its own, in order: those
+    // the transferred bytes cover whole succeed, the rest carry the error and
+    // the part of them that went out.
+    void WriteDone(const std::error_code& ec, size_t bytes) {
+        Write done[kMaxGather];
+        size_t count = 0;
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            count = gathered;
+            std::copy_n(writes.begin(), count, done);
+            writes.erase(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(count));
             if (!writes.empty()) {
                 StartWrite();
             } else if (shutdownAfterWrites) {
@@ -203,14 +286,28 @@ struct TcpSocket::Impl {
                 socket.shutdown(asio::socket_base::shutdown_send, ignored);
             }
         }
-        // The owner may free the socket in the completion: nothing of it is
+        // The owner may free the socket in a completion: nothing of it is
         // touched afterwards.
-        Deliver(done.completion, done.context, ErrnoOf(ec), bytes);
+        const int error = ErrnoOf(ec);
+        for (size_t i = 0; i < count; ++i) {
+            const size_t sent = std::min(bytes, done[i].length);
+            // An empty write is whole only before bytes that went out after it.
+            const bool whole = error == 0 || (sent == done[i].length && (sent != 0 || bytes != 0));
+            bytes -= sent;
+            Deliver(done[i].completion, done[i].context, whole ? 0 : error, sent);
+        }
     }
 
     asio::ip::tcp::socket socket;
     mutable std::mutex mutex;
     std::deque<Write> writes;
+    // The gathered write in flight: its buffers (the first ones cut by what
+    // went out), the first with bytes left, and the bytes sent and in all.
+    std::vector<asio::const_buffer> out;
+    size_t outFirst = 0;
+    size_t outSent = 0;
+    size_t outLength = 0;
+    size_t gathered = 0;  // the writes at the head of the queue now in flight
     // A graceful close asked for while writes were queued: the end of the
     // stream follows the last of them.
     bool shutdownAfterWrites = false;
@@ -303,8 +400,12 @@ void TcpSocket::AsyncRead(void* buffer, size_t length, Completion completion, vo
 
 void TcpSocket::AsyncWrite(const void* data, size_t length, Completion completion, void* context) {
     std::lock_guard<std::mutex> guard(m_impl->mutex);
-    m_impl->writes.push_back({data, length, completion, context});
-    if (m_impl->writes.size() == 1) m_impl->StartWrite();
+    m_impl->Queue({{data, length}, nullptr, 1, 0, completion, context}, true);
+}
+
+void TcpSocket::AsyncWrite(const WriteBuffer* buffers, size_t count, Completion completion, void* context) {
+    std::lock_guard<std::mutex> guard(m_impl->mutex);
+    m_impl->Queue({{}, buffers, count, 0, completion, context}, false);
 }
 
 bool TcpSocket::ShutdownSend(int* error) {

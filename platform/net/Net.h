@@ -35,6 +35,12 @@ namespace platform::net {
 // with error 0 and 0 bytes.
 using Completion = void (*)(void* context, int error, size_t bytes);
 
+// One buffer of a gathered write.
+struct WriteBuffer {
+    const void* data;
+    size_t length;
+};
+
 class CompletionPort {
 public:
     CompletionPort();
@@ -101,8 +107,13 @@ public:
     // Reads what has arrived, at most `length` bytes, into `buffer`.
     void AsyncRead(void* buffer, size_t length, Completion completion, void* context);
     // Writes all `length` bytes of `data`, which stays valid until the
-    // completion. Writes go out one after the other in the order started.
+    // completion. Writes go out one after the other in the order started;
+    // writes queued behind one in flight go out together in one gathered
+    // write, each still completing on its own.
     void AsyncWrite(const void* data, size_t length, Completion completion, void* context);
+    // One write of `count` buffers in order, with one completion: the list
+    // and the bytes it points at stay valid until then.
+    void AsyncWrite(const WriteBuffer* buffers, size_t count, Completion completion, void* context);
     // Sends the end of stream to the peer (the graceful half of a close).
     bool ShutdownSend(int* error);
     // Closes the socket; pending operations complete with ECANCELED.

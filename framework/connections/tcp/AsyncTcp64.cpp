@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <new>
 #include <set>
 #include <thread>
 #include <vector>
@@ -85,6 +86,7 @@ public:
         uint8_t* buffer = nullptr;
         std::unique_ptr<uint8_t[]> heap;
         std::unique_ptr<CAsyncTcp64FrameReader> reader;
+        TOperation* nextWrite = nullptr;  // the next write queued or gathered with this one
         uint8_t inlineBuffer[kReadSize];
     };
 
@@ -145,9 +147,46 @@ public:
         int32_t instanceNumber = -1;
         uint32_t flags = 0;
         std::string version;
+        // Writes (and the disconnect behind them) wait here, in order, while
+        // one gathered write of the ones before them is in flight.
+        TOperation* queuedHead = nullptr;
+        TOperation* queuedTail = nullptr;
+        TOperation* writeBatch = nullptr;  // the first of the writes in flight
+        std::vector<platform::net::WriteBuffer> gather;
+        // A graceful close: the end of stream follows the last write.
+        bool shutdownAfterWrites = false;
         // Outstanding operations of every kind.
         uint32_t Outstanding() const { return reads + others; }
     };
+
+    // Socket calls taken under the engine lock and made once the thread's
+    // outermost guard has released it: a completion or a call of the engine
+    // does not hold the lock, which every connection shares, through a
+    // system call. The operations in flight keep their sockets alive.
+    struct TSocketCall {
+        platform::net::TcpSocket* socket = nullptr;
+        TOperation* operation = nullptr;
+        const platform::net::WriteBuffer* buffers = nullptr;  // a write; null: a read
+        size_t count = 0;
+    };
+    struct TThreadCalls {
+        uint32_t guards = 0;  // the engine guards this thread is inside
+        std::vector<TSocketCall> calls;
+    };
+    static TThreadCalls& ThreadCalls() {
+        thread_local TThreadCalls calls;
+        return calls;
+    }
+    static void MakeCalls(std::vector<TSocketCall>& calls) {
+        for (const TSocketCall& call : calls) {
+            if (call.buffers != nullptr)
+                call.socket->AsyncWrite(call.buffers, call.count, &CPrivate::OnCompletion, call.operation);
+            else
+                call.socket->AsyncRead(call.operation->buffer, ReadLength(call.operation), &CPrivate::OnCompletion,
+                                       call.operation);
+        }
+        calls.clear();
+    }
 
     // Stands, in clang's lock analysis, for the lock given to Init.
     class CAPABILITY("mutex") CEngineLock {};
@@ -156,8 +195,21 @@ public:
         explicit CGuard(CPrivate& engine) ACQUIRE(engine.m_engineLock) NO_THREAD_SAFETY_ANALYSIS
             : m_mutex(engine.m_pLock) {
             m_mutex->Lock();
+            ++ThreadCalls().guards;
         }
-        ~CGuard() RELEASE() NO_THREAD_SAFETY_ANALYSIS { m_mutex->Unlock(); }
+        ~CGuard() RELEASE() NO_THREAD_SAFETY_ANALYSIS {
+            TThreadCalls& thread = ThreadCalls();
+            if (--thread.guards != 0) {
+                m_mutex->Unlock();
+                return;
+            }
+            std::vector<TSocketCall> calls;
+            calls.swap(thread.calls);
+            m_mutex->Unlock();
+            MakeCalls(calls);
+            // The list keeps its memory for the thread's next calls.
+            if (thread.calls.empty()) thread.calls.swap(calls);
+        }
         CGuard(const CGuard&) = delete;
         CGuard& operator=(const CGuard&) = delete;
 
@@ -314,6 +366,10 @@ public:
             FreeOperation(operation);
             return;
         }
+        if (operation->kind == opWrite || operation->kind == opDisconnect) {
+            WrittenBatch(connection, operation, error, bytes);
+            return;
+        }
         if (error == 0) {
             switch (operation->kind) {
                 case opAccept:
@@ -321,14 +377,6 @@ public:
                     return;
                 case opRead:
                     Read(connection, operation, bytes);
-                    return;
-                case opWrite:
-                    Written(connection, operation, bytes);
-                    return;
-                case opDisconnect:
-                    // The peer has our end of stream; the socket goes now.
-                    if (connection->socket) connection->socket->Close();
-                    Release(operation, true, evClosed, kDisconnectText, CConnectionError::ClosedByLocalHost, 0);
                     return;
                 case opConnect:
                     Connected(connection, operation);
@@ -355,15 +403,6 @@ public:
             case opRead:
                 Release(operation, true, evClosed, kWorkerReadClosedText, CConnectionError::ClosedByRemoteHost, error);
                 return;
-            case opWrite:
-                if (operation->queuedMessage) LostQueuedMessage(connection, operation->length, error);
-                Release(operation, true, evClosed, nullptr, CConnectionError::ClosedByRemoteHost, error);
-                return;
-            case opDisconnect: {
-                const std::string text = Format("::WorkerThread - DisconnectEx failed with error : %d", error);
-                Release(operation, true, evClosed, text.c_str(), CConnectionError::DisConnectExFailed, error);
-                return;
-            }
             case opConnect: {
                 const std::string text = Format("::WorkerThread - ConnectEx failed with error : %d", error);
                 Release(operation, true, evConnectError, text.c_str(), CConnectionError::ConnextExFailed, error);
@@ -523,8 +562,88 @@ public:
             operation->reference = *reference;
         }
         if (counted) ++connection->sent;
-        connection->socket->AsyncWrite(operation->buffer, operation->length, &CPrivate::OnCompletion, operation);
+        QueueWrite(connection, operation);
         return true;
+    }
+
+    // ------------------------------------------------- gathered writes
+
+    void QueueWrite(TConnection* connection, TOperation* operation) REQUIRES(m_engineLock) {
+        operation->nextWrite = nullptr;
+        if (connection->queuedTail)
+            connection->queuedTail->nextWrite = operation;
+        else
+            connection->queuedHead = operation;
+        connection->queuedTail = operation;
+        if (connection->writeBatch == nullptr) StartWrites(connection);
+    }
+
+    // The queued writes, as many as one gathered write takes, go out
+    // together once the lock is released.
+    void StartWrites(TConnection* connection) REQUIRES(m_engineLock) {
+        static constexpr size_t kMaxGather = 64;
+        TOperation* const batch = connection->queuedHead;
+        TOperation* last = batch;
+        connection->gather.clear();
+        connection->gather.push_back({batch->buffer, batch->length});
+        while (last->nextWrite != nullptr && connection->gather.size() < kMaxGather) {
+            last = last->nextWrite;
+            connection->gather.push_back({last->buffer, last->length});
+        }
+        connection->queuedHead = last->nextWrite;
+        if (connection->queuedHead == nullptr) connection->queuedTail = nullptr;
+        last->nextWrite = nullptr;
+        connection->writeBatch = batch;
+        ThreadCalls().calls.push_back(
+            {connection->socket.get(), batch, connection->gather.data(), connection->gather.size()});
+    }
+
+    // A gathered write completed: the next one is taken first (its writes
+    // keep the connection through the reports), then each write of this one
+    // completes on its own, in order: those the transferred bytes cover whole
+    // succeeded, the rest carry the error and their part.
+    void WrittenBatch(TConnection* connection, TOperation* batch, int error, size_t bytes) REQUIRES(m_engineLock) {
+        connection->writeBatch = nullptr;
+        if (connection->queuedHead != nullptr) {
+            StartWrites(connection);
+        } else if (connection->shutdownAfterWrites) {
+            connection->shutdownAfterWrites = false;
+            if (connection->socket) connection->socket->ShutdownSend(nullptr);
+        }
+        for (TOperation* operation = batch; operation != nullptr;) {
+            TOperation* const next = operation->nextWrite;
+            const size_t sent = std::min<size_t>(bytes, operation->length);
+            const bool whole = error == 0 || (sent == operation->length && (sent != 0 || bytes != 0));
+            bytes -= sent;
+            CompleteWrite(operation, whole ? 0 : error, sent);
+            operation = next;
+        }
+    }
+
+    // One write of a gathered write (or the disconnect behind them).
+    void CompleteWrite(TOperation* operation, int error, size_t bytes) REQUIRES(m_engineLock) {
+        TConnection* connection = Find(operation->id);
+        if (connection == nullptr) {
+            FreeOperation(operation);
+            return;
+        }
+        if (operation->kind == opDisconnect) {
+            if (error == 0) {
+                // The peer has our end of stream; the socket goes now.
+                if (connection->socket) connection->socket->Close();
+                Release(operation, true, evClosed, kDisconnectText, CConnectionError::ClosedByLocalHost, 0);
+            } else {
+                const std::string text = Format("::WorkerThread - DisconnectEx failed with error : %d", error);
+                Release(operation, true, evClosed, text.c_str(), CConnectionError::DisConnectExFailed, error);
+            }
+            return;
+        }
+        if (error == 0) {
+            Written(connection, operation, bytes);
+            return;
+        }
+        if (operation->queuedMessage) LostQueuedMessage(connection, operation->length, error);
+        Release(operation, true, evClosed, nullptr, CConnectionError::ClosedByRemoteHost, error);
     }
 
     // A control frame on a type 1 connection (not counted).
@@ -762,10 +881,24 @@ public:
                                 length);
     }
 
+    // A raw connection's messages are its reads: they stay of the first size.
+    static size_t ReadLength(const TOperation* operation) {
+        return operation->mode == ctRawSocket ? std::min<size_t>(operation->length, kReadSize) : operation->length;
+    }
+
+    static void GrowReadBuffer(TOperation* operation) {
+        const uint32_t length = operation->length * 2;
+        std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[length]);
+        if (!buffer) return;
+        operation->heap = std::move(buffer);
+        operation->buffer = operation->heap.get();
+        operation->length = length;
+    }
+
     bool PostRead(TConnection* connection, TOperation* operation) REQUIRES(m_engineLock) {
         if (connection->closing || connection->closed || !connection->socket || !connection->socket->IsOpen())
             return false;
-        connection->socket->AsyncRead(operation->inlineBuffer, kReadSize, &CPrivate::OnCompletion, operation);
+        ThreadCalls().calls.push_back({connection->socket.get(), operation, nullptr, 0});
         return true;
     }
 
@@ -776,12 +909,15 @@ public:
         }
         bool bad = false;
         if (operation->mode == ctRawSocket) {
-            Deliver(connection, operation->inlineBuffer, static_cast<uint32_t>(bytes));
+            Deliver(connection, operation->buffer, static_cast<uint32_t>(bytes));
         } else {
             CReadSink sink(*this, operation);
-            operation->reader->Consume(operation->inlineBuffer, bytes, sink);
+            operation->reader->Consume(operation->buffer, bytes, sink);
             bad = sink.IsBad();
         }
+        // A read that filled its buffer: more was waiting, so the next read
+        // takes more at once.
+        if (bytes == ReadLength(operation) && operation->length < kMaxReadSize) GrowReadBuffer(operation);
         connection = Find(operation->id);
         if (connection == nullptr) return;
         if (bad) {
@@ -1317,19 +1453,15 @@ bool CAsyncTcp64::CloseConnection(uint32_t id, CConnectionError* error) {
     }
     // The disconnect completes behind the writes already started (writes go
     // out in order), and the end of stream follows the last of them.
-    connection->socket->AsyncWrite(operation->inlineBuffer, 0, &CPrivate::OnCompletion, operation);
+    operation->length = 0;
+    p.QueueWrite(connection, operation);
+    connection->shutdownAfterWrites = true;
     // The end is this close, whichever of the connection's operations ends
     // last (the peer may answer the end of stream with its own first).
     if (!connection->hasEndText) {
         CConnectionError end;
         end.Set(CConnectionError::ClosedByLocalHost, 0);
         p.SetEnd(connection, kDisconnectText, end);
-    }
-    int socketError = 0;
-    if (!connection->socket->ShutdownSend(&socketError) && socketError != ENOTCONN) {
-        SetError(error, CConnectionError::DisConnectExFailed, socketError);
-        CPrivate::CloseSockets(connection);
-        return false;
     }
     return true;
 }

@@ -91,6 +91,8 @@ public:
     static constexpr uint32_t kDefaultWatchdogMs = 10000;
     static constexpr uint32_t kMaxWorkers = 16;
     static constexpr uint32_t kReadSize = 4096;
+    // A connection whose reads fill their buffer reads up to this much at once.
+    static constexpr uint32_t kMaxReadSize = 65536;
     static constexpr uint32_t kAcceptRestartMs = 5000;
     // How long a shut-down waits for the connections to go.
     static constexpr uint32_t kDefaultShutdownTimeoutMs = 10000;

@@ -62,18 +62,20 @@ bool CAsyncTcp64FrameReader::Consume(const uint8_t* data, size_t length, ISink& 
             sink.OnPayload(m_code, m_inlinePayload, 0);
             return true;
         }
-        if (m_expected > Frames::kInlinePayload) {
-            m_heapPayload.reset(new (std::nothrow) uint8_t[m_expected]);
-            if (!m_heapPayload) {
-                const uint8_t code = m_code;
-                const uint32_t expected = m_expected;
-                Reset();
-                sink.OnBadFrame(code, expected);
-                return false;
-            }
-        }
         m_state = 2;
         return true;
+    };
+    // A payload above the inline size that arrives in pieces is collected on
+    // the heap.
+    auto heapPayload = [&]() -> bool {
+        if (m_expected <= Frames::kInlinePayload || m_heapPayload) return true;
+        m_heapPayload.reset(new (std::nothrow) uint8_t[m_expected]);
+        if (m_heapPayload) return true;
+        const uint8_t code = m_code;
+        const uint32_t expected = m_expected;
+        Reset();
+        sink.OnBadFrame(code, expected);
+        return false;
     };
     while (at < length) {
         switch (m_state) {
@@ -122,6 +124,14 @@ bool CAsyncTcp64FrameReader::Consume(const uint8_t* data, size_t length, ISink& 
                 break;
             }
             default: {
+                if (m_collected == 0 && length - at >= m_expected) {
+                    // The whole payload is in this read: handed on from it.
+                    m_state = 0;
+                    at += m_expected;
+                    sink.OnPayload(m_code, data + at - m_expected, m_expected);
+                    break;
+                }
+                if (!heapPayload()) return false;
                 const size_t take = std::min(length - at, static_cast<size_t>(m_expected - m_collected));
                 uint8_t* payload = m_heapPayload ? m_heapPayload.get() : m_inlinePayload;
                 std::memcpy(payload + m_collected, data + at, take);

@@ -542,6 +542,77 @@ TEST_F(Engine, SendLimitRefusesBeyondTheOutstandingWrites) {
     }
 }
 
+// Sends made while a write is in flight wait and go out together: in order,
+// each reporting its own completion with its own bytes, and a graceful close
+// asked for meanwhile ends the stream only after the last of them.
+TEST_F(Engine, QueuedSendsGoOutInOrderBeforeTheEndOfStream) {
+    ASSERT_TRUE(Start(0, -1, true));
+    RawListener listener;
+    listener.SetReceiveBuffer(4096);
+    RawSocket server;
+    E::HCONNECTION handle = ConnectRaw(listener, E::ctLengthPrefixed, server);
+    // The peer reads nothing yet, so the first write stays in flight.
+    const std::string big(16 << 20, 'x');
+    std::map<uint32_t, uint32_t> frames;  // reference to frame bytes
+    std::string expected = Header(static_cast<uint32_t>(big.size())) + big;
+    uint32_t reference = 0;
+    ASSERT_TRUE(engine.Send(handle, big.data(), static_cast<uint32_t>(big.size()), &reference, nullptr, nullptr));
+    frames[reference] = static_cast<uint32_t>(big.size() + 4);
+    for (reference = 1; reference <= 300; ++reference) {
+        const std::string message = "message " + std::to_string(reference);
+        ASSERT_TRUE(
+            engine.Send(handle, message.data(), static_cast<uint32_t>(message.size()), &reference, nullptr, nullptr));
+        expected += Header(static_cast<uint32_t>(message.size())) + message;
+        frames[reference] = static_cast<uint32_t>(message.size() + 4);
+    }
+    ASSERT_TRUE(engine.CloseConnection(handle, nullptr, nullptr));
+    const std::string received = server.Receive(expected.size(), 30000);
+    ASSERT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected);
+    EXPECT_TRUE(server.WaitForEnd());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        Event e;
+        ASSERT_TRUE(log.Take(E::eSendBufferNotification, handle, e));
+        ASSERT_EQ(frames.count(static_cast<uint32_t>(e.extra)), 1u) << e.extra;
+        EXPECT_EQ(e.length, frames[static_cast<uint32_t>(e.extra)]) << e.extra;
+        frames.erase(static_cast<uint32_t>(e.extra));
+    }
+    server.Close();
+    Event e;
+    ASSERT_TRUE(log.Take(E::eClosed, handle, e));
+}
+
+// A burst fills the reads, which then take more at once and hand on whole
+// messages of every size; a raw connection's messages stay reads of the
+// read size.
+TEST_F(Engine, BurstsComeOutWholeAndRawReadsKeepTheReadSize) {
+    const uint16_t port = Listen(E::ctLengthPrefixed);
+    RawSocket client;
+    E::HCONNECTION accepted = AcceptRaw(port, client);
+    std::vector<std::string> messages;
+    std::string burst;
+    for (int i = 0; i < 400; ++i) {
+        messages.emplace_back(static_cast<size_t>(1 + i * 97 % 20000), static_cast<char>('a' + i % 26));
+        burst += Header(static_cast<uint32_t>(messages.back().size())) + messages.back();
+    }
+    ASSERT_TRUE(client.Send(burst));
+    for (const std::string& message : messages) ASSERT_TRUE(NextData(accepted) == message) << message.size();
+
+    const uint16_t rawPort = Listen(E::ctRaw);
+    RawSocket rawClient;
+    E::HCONNECTION raw = AcceptRaw(rawPort, rawClient);
+    const std::string stream(1 << 20, 'r');
+    ASSERT_TRUE(rawClient.Send(stream));
+    size_t got = 0;
+    while (got < stream.size()) {
+        Event e;
+        ASSERT_TRUE(log.Take(E::eData, raw, e));
+        EXPECT_LE(e.length, E::kReadSize);
+        got += e.length;
+    }
+    EXPECT_EQ(got, stream.size());
+}
+
 // ------------------------------------------------------------ watchdog
 
 class EngineWatchdog : public ::testing::Test {

@@ -2,6 +2,7 @@
 // that play a peer byte by byte.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <thread>
 
@@ -188,6 +189,58 @@ TEST(Tcp64Engine, RawConnectionsPassTheBytesUnchanged) {
     Event message;
     ASSERT_TRUE(client.recorder.Wait("message", id, &message));
     EXPECT_EQ(message.data, "reply");
+}
+
+// Sends made while a write is in flight wait and go out together, in order,
+// each reported on its own; a graceful close asked for meanwhile ends the
+// stream after the last of them. A burst back comes out whole.
+TEST(Tcp64Engine, QueuedSendsGoOutInOrderBeforeTheEndOfStream) {
+    RawListener peer;
+    peer.SetReceiveBuffer(4096);
+    Engine client(0, true);
+    uint32_t id = 0;
+    ASSERT_TRUE(
+        client.engine.Connect(&client.recorder, nullptr, "127.0.0.1", peer.Port(), id, 2, false, nullptr, nullptr));
+    RawSocket socket = peer.Accept();
+    ASSERT_TRUE(client.recorder.Wait("connected", id));
+
+    std::string burst;
+    std::vector<std::string> replies;
+    for (int i = 0; i < 300; ++i) {
+        replies.emplace_back(static_cast<size_t>(1 + i * 89 % 9000), static_cast<char>('a' + i % 26));
+        burst += Header(static_cast<uint32_t>(replies.back().size())) + replies.back();
+    }
+    ASSERT_TRUE(socket.Send(burst));
+    ASSERT_TRUE(client.recorder.WaitCount("message", replies.size()));
+    EXPECT_TRUE(Messages(client.recorder, id) == replies);
+
+    // The peer reads nothing yet, so the first write stays in flight.
+    const std::string big(16 << 20, 'x');
+    std::string expected = Header(static_cast<uint32_t>(big.size())) + big;
+    std::map<uint32_t, uint32_t> frames;  // reference to frame bytes
+    uint32_t reference = 0;
+    ASSERT_TRUE(client.Send(id, big, &reference));
+    frames[reference] = static_cast<uint32_t>(big.size() + 4);
+    for (reference = 1; reference <= 300; ++reference) {
+        const std::string message = "message " + std::to_string(reference);
+        ASSERT_TRUE(client.Send(id, message, &reference));
+        expected += Header(static_cast<uint32_t>(message.size())) + message;
+        frames[reference] = static_cast<uint32_t>(message.size() + 4);
+    }
+    ASSERT_TRUE(client.engine.CloseConnection(id, nullptr));
+    const std::string received = socket.Receive(expected.size(), 30000);
+    ASSERT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected);
+    EXPECT_TRUE(socket.WaitForEnd());
+    ASSERT_TRUE(client.recorder.WaitCount("sent", frames.size()));
+    for (const Event& e : client.recorder.All()) {
+        if (e.kind != "sent") continue;
+        ASSERT_EQ(frames.count(e.other), 1u) << e.other;
+        EXPECT_EQ(e.length, frames[e.other]) << e.other;
+        frames.erase(e.other);
+    }
+    socket.Close();
+    ASSERT_TRUE(client.recorder.Wait("closed", id));
 }
 
 TEST(Tcp64Engine, IdentificationIsExchangedOnTypeOne) {

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netdb.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -195,6 +196,75 @@ TEST_F(NetTcp, LargeWritesStayInOrder) {
     EXPECT_EQ(done.WaitFor(11).bytes, size);
     EXPECT_TRUE(std::all_of(received.begin(), received.begin() + size, [](char c) { return c == 'a'; }));
     EXPECT_TRUE(std::all_of(received.begin() + size, received.end(), [](char c) { return c == 'b'; }));
+}
+
+// Writes queued behind one in flight go out together, and a list of buffers
+// goes out as one write; each write still completes on its own, with its own
+// length, and the bytes arrive in the order the writes were started.
+TEST_F(NetTcp, QueuedAndGatheredWritesCompleteEachOnItsOwn) {
+    ConnectPair();
+    const std::string big(8 << 20, 'b');
+    Completions::Context bigTag{&done, 100};
+    client.AsyncWrite(big.data(), big.size(), &Completions::Complete, &bigTag);
+    std::vector<std::string> smalls;
+    std::vector<Completions::Context> tags;
+    for (int i = 0; i < 150; ++i) smalls.push_back("small " + std::to_string(i) + ";");
+    for (int i = 0; i < 150; ++i) tags.push_back({&done, 200 + i});
+    for (int i = 0; i < 150; ++i)
+        client.AsyncWrite(smalls[i].data(), smalls[i].size(), &Completions::Complete, &tags[i]);
+    const WriteBuffer list[] = {{"one,", 4}, {"", 0}, {"two,", 4}, {"three", 5}};
+    Completions::Context listTag{&done, 400};
+    client.AsyncWrite(list, 4, &Completions::Complete, &listTag);
+
+    std::string expected = big;
+    for (const auto& small : smalls) expected += small;
+    expected += "one,two,three";
+    std::string received;
+    std::vector<char> buffer(65536);
+    Completions::Context readTag{&done, 3};
+    while (received.size() < expected.size()) {
+        server.AsyncRead(buffer.data(), buffer.size(), &Completions::Complete, &readTag);
+        const auto read = done.WaitFor(3);
+        ASSERT_EQ(read.error, 0);
+        ASSERT_GT(read.bytes, 0u);
+        received.append(buffer.data(), read.bytes);
+    }
+    EXPECT_TRUE(received == expected);
+    EXPECT_EQ(done.WaitFor(100).bytes, big.size());
+    for (int i = 0; i < 150; ++i) {
+        const auto write = done.WaitFor(200 + i);
+        EXPECT_EQ(write.error, 0);
+        EXPECT_EQ(write.bytes, smalls[i].size());
+    }
+    const auto listWrite = done.WaitFor(400);
+    EXPECT_EQ(listWrite.error, 0);
+    EXPECT_EQ(listWrite.bytes, 13u);
+}
+
+// A socket closed under queued writes completes every one of them: the
+// writes that did not go out carry an error.
+TEST_F(NetTcp, CloseUnderQueuedWritesCompletesEveryWrite) {
+    ConnectPair();
+    // Small buffers on both ends: the peer, which reads nothing, takes far
+    // less than the first write.
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(server.GetNativeHandle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)), 0);
+    ASSERT_TRUE(client.SetSendBufferSize(small));
+    const std::string big(64 << 20, 'b');
+    Completions::Context bigTag{&done, 100};
+    client.AsyncWrite(big.data(), big.size(), &Completions::Complete, &bigTag);
+    std::vector<Completions::Context> tags;
+    for (int i = 0; i < 10; ++i) tags.push_back({&done, 200 + i});
+    for (int i = 0; i < 10; ++i) client.AsyncWrite("queued", 6, &Completions::Complete, &tags[i]);
+    client.Close();
+    const auto first = done.WaitFor(100);
+    EXPECT_NE(first.error, 0);
+    EXPECT_LT(first.bytes, big.size());
+    for (int i = 0; i < 10; ++i) {
+        const auto write = done.WaitFor(200 + i);
+        EXPECT_NE(write.error, 0);
+        EXPECT_EQ(write.bytes, 0u);
+    }
 }
 
 TEST_F(NetTcp, ConnectToAClosedPortFails) {
