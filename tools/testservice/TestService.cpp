@@ -1299,6 +1299,7 @@ void CTestService::HandleLogon(TClient& client, Msg& message, bool registering) 
     answer.ResultV1.ResultCode = kResultOk;
     answer.ZelInfoV1Present = true;
     answer.UserInfoV2Present = true;
+    answer.UserInfoV2.ContactType = CVoipSignalingTypes::ctUser;
     answer.UserInfoV2.Username = account.m_user;
     answer.UserInfoV2.DisplayName = account.m_displayName;
     answer.UserInfoV2.Status = client.m_status;

@@ -8,6 +8,7 @@
 
 #include "chat/ChatHistoryFile.h"
 #include "ui/mainwindow/MainWindowSettings.h"
+#include "ui/mainwindow/ProgramSignInHost.h"
 
 class CContactTable;
 class CContactGroupTable;
@@ -42,6 +43,9 @@ public:
     virtual settings::IMainWindowSettingsHost& GetSettingsHost() { return m_inertSettings; }
     // The chat history the chat windows write; null: no chat windows.
     virtual CChatHistoryFile* GetChatHistory() { return nullptr; }
+    // Signing in and out and the logon's results; null: the window has no
+    // sign-in commands.
+    virtual ISignInHost* GetSignInHost() { return nullptr; }
 
 private:
     CInertSettingsHost m_inertSettings;
@@ -67,9 +71,11 @@ public:
     void RunLogonDialog() override;
     settings::IMainWindowSettingsHost& GetSettingsHost() override { return m_settings; }
     CChatHistoryFile* GetChatHistory() override { return &m_chatHistory; }
+    ISignInHost* GetSignInHost() override { return &m_signIn; }
 
 private:
     CChatHistoryFile m_chatHistory;
+    CProgramSignInHost m_signIn;
     CProgramSettingsHost m_settings{m_chatHistory};
 };
 

@@ -142,6 +142,10 @@ bool CQuennixDlg::Create(bool shiftHeld) {
                              std::string(TALMO_PRODUCT_NAME) + " " + TALMO_VERSION_STRING))
         return false;
     CreateControls();
+    if (ISignInHost* signIn = m_host.GetSignInHost()) {
+        signIn->SetOwnerWindow(m_hWnd);
+        m_signIn = std::make_unique<CSignIn>(*signIn, [this] { UpdateHeader(); });
+    }
     const bool editSkin = ui::shell::HasCommandLineSwitch("editskin") || ui::shell::HasCommandLineSwitch("skinedit");
     m_skinChoice = ChooseSkinSource(editSkin);
     // The skin document is parsed before the window takes its look from it.
@@ -283,7 +287,8 @@ void CQuennixDlg::LogOn(bool shiftHeld) {
         return;
     }
     if (!m_host.HasStoredPassword() || shiftHeld) {
-        m_host.RunLogonDialog();
+        // Shown once the window is on the screen.
+        win::PostMessage(m_hWnd, kMsgShowLogonDialog, 0, 0);
         return;
     }
     if (ui::shell::HasCommandLineSwitch("donotlogon")) return;
@@ -605,6 +610,7 @@ bool CQuennixDlg::OnApiKey(int code, win::HWND target) {
 }
 
 void CQuennixDlg::OnCommand(int id) {
+    if (m_signIn && m_signIn->OnCommand(id)) return;
     if (id >= kPageStart && id <= kPageActiveCalls) {
         ShowPage(id);
         return;
@@ -624,6 +630,12 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             break;
         case kMsgKernelStatus:
             OnKernelStatus(static_cast<int32_t>(wParam));
+            if (m_signIn)
+                m_signIn->OnKernelNotify(static_cast<int32_t>(wParam),
+                                         win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam).get(), lParam);
+            return 0;
+        case kMsgShowLogonDialog:
+            m_host.RunLogonDialog();
             return 0;
         case WM_P2PSESSION_NOTIFY:
             OnSessionNotify(static_cast<int32_t>(wParam), lParam);
@@ -633,7 +645,10 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             break;
         case win::WM_LBUTTONDOWN:
             // The offline view: a click signs in.
-            if (!IsOnline() && !m_host.GetStoredUsername().empty()) LogOn(false);
+            if (!IsOnline() && m_signIn)
+                m_signIn->OnSignIn();
+            else if (!IsOnline() && !m_host.GetStoredUsername().empty())
+                LogOn(false);
             break;
         case win::WM_SIZE:
             UpdateStatusBar();

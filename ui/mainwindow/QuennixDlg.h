@@ -15,6 +15,7 @@
 #include "ui/mainwindow/AutoAway.h"
 #include "ui/mainwindow/KeyMap.h"
 #include "ui/mainwindow/MainWindowSettings.h"
+#include "ui/mainwindow/SignIn.h"
 #include "ui/mainwindow/SkinChoice.h"
 #include "ui/skin/dialog/SkinDialog.h"
 
@@ -104,6 +105,8 @@ public:
 
     // The chat windows (null without a chat history of the host).
     ui::chat::CChatWindowList* GetChatWindows() { return m_chats.get(); }
+    // The sign-in commands and the logon's results (null without a sign-in host).
+    CSignIn* GetSignIn() { return m_signIn.get(); }
 
     // The per-user settings.
     void LoadSettings();
@@ -137,6 +140,7 @@ private:
     std::string m_userName;
     std::unique_ptr<CChatSessionHost> m_chatHost;
     std::unique_ptr<ui::chat::CChatWindowList> m_chats;
+    std::unique_ptr<CSignIn> m_signIn;
 };
 
 }  // namespace ui::mainwindow
