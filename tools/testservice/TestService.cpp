@@ -1281,6 +1281,17 @@ void CTestService::HandleLogon(TClient& client, Msg& message, bool registering) 
     }
     Msg answer;
     answer.ResultV1Present = true;
+    if (const TAccount* refused = registering ? nullptr : m_config.FindAccount(user);
+        refused != nullptr && refused->m_logonResult != 0) {
+        answer.ResultV1.ResultCode = refused->m_logonResult;
+        answer.ResultV1.ResultText = "Refused by the account's logon result";
+        if (refused->m_lockoutMinutes > 0) {
+            answer.IntervalV1Present = true;
+            answer.IntervalV1 = {timeUnitMinutes, static_cast<uint32_t>(refused->m_lockoutMinutes)};
+        }
+        SendToClient(client, answer, answerType);
+        return;
+    }
     if (!accepted) {
         answer.ResultV1.ResultCode = kResultRefused;
         answer.ResultV1.ResultText = registering ? "User name not available" : "Wrong user name or password";

@@ -5,6 +5,7 @@
 #include "TalmoVersion.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "kernel/session/KernelTypes.h"
+#include "platform/text/Escape.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/dialogs/MessageBox.h"
 #include "ui/shell/Helpers.h"
@@ -229,7 +230,9 @@ void CSignIn::OnLogonFailed(const CVoipSignalingMessageV2* answer) {
     if (wizard) m_lastConnectionCode = msgLOGON_FAIL;
     CountLogon(ui::shell::kStatLogonFail);
     const TLogonFailureNotice notice = DescribeLogonFailure(answer, ProductName());
-    CLogTraceFacade::GetInstance().LogFormat("MainWindow - the logon failed: %s", notice.caption.c_str());
+    // The service's text is written escaped: it cannot start a line of its own.
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - the logon failed: %s: %s", notice.caption.c_str(),
+                                             platform::text::EscapeForDisplay(notice.text).c_str());
     if (wizard) {
         m_wizardNotice = notice;
         return;
