@@ -10,6 +10,7 @@
 #include "kernel/session/Kernel.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "protocol/crypto/ProductInfo.h"
 #include "settings/SettingsStore.h"
 #include "ui/account/LogonDlg.h"
 #include "ui/account/RelogonDlg.h"
@@ -161,6 +162,13 @@ bool CProgramSignInHost::RestartRelogonCountdown(uint32_t delayMs, int attempts)
 
 void CProgramSignInHost::CloseRelogonCountdown() {
     if (m_relogon && win::IsWindow(m_relogon->m_hWnd)) m_relogon->EndDialog(win::IDOK);
+}
+
+// The wizard comes with later work; the log says what it would verify.
+void CProgramSignInHost::StartNumberVerificationWizard(const std::string& number, const std::string& user) {
+    CLogTraceFacade::GetInstance().LogFormat(
+        "MainWindow - the number-verification wizard would run here for %s of %s (product %d)", number.c_str(),
+        user.c_str(), static_cast<int>(GetZelProductNumber()));
 }
 
 }  // namespace ui::mainwindow

@@ -56,6 +56,7 @@ public:
     void RunRelogonCountdown(uint32_t delayMs, int attempts) override;
     bool RestartRelogonCountdown(uint32_t delayMs, int attempts) override;
     void CloseRelogonCountdown() override;
+    void StartNumberVerificationWizard(const std::string& number, const std::string& user) override;
 
 private:
     platform::win::HWND m_owner = nullptr;

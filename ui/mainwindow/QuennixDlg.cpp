@@ -144,7 +144,8 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     CreateControls();
     if (ISignInHost* signIn = m_host.GetSignInHost()) {
         signIn->SetOwnerWindow(m_hWnd);
-        m_signIn = std::make_unique<CSignIn>(*signIn, [this] { UpdateHeader(); });
+        m_signIn = std::make_unique<CSignIn>(
+            *signIn, [this] { UpdateHeader(); }, m_hWnd);
     }
     const bool editSkin = ui::shell::HasCommandLineSwitch("editskin") || ui::shell::HasCommandLineSwitch("skinedit");
     m_skinChoice = ChooseSkinSource(editSkin);
@@ -636,6 +637,9 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             return 0;
         case kMsgShowLogonDialog:
             m_host.RunLogonDialog();
+            return 0;
+        case kMsgVerificationPrompt:
+            if (m_signIn) m_signIn->OnMessage(message, wParam, lParam);
             return 0;
         case WM_P2PSESSION_NOTIFY:
             OnSessionNotify(static_cast<int32_t>(wParam), lParam);

@@ -36,9 +36,23 @@ std::string ProductName() { return TALMO_PRODUCT_NAME; }
 
 }  // namespace
 
-CSignIn::CSignIn(ISignInHost& host, std::function<void()> updateTitle)
-    : m_host(host), m_updateTitle(std::move(updateTitle)) {
+CSignIn::CSignIn(ISignInHost& host, std::function<void()> updateTitle, win::HWND window)
+    : m_host(host),
+      m_updateTitle(std::move(updateTitle)),
+      m_window(window),
+      m_verification(CVerificationPrompt::TActions{[this] { return m_host.GetStoredUsername(); },
+                                                   [this]() -> const CContact& { return m_ownContact; },
+                                                   [this] { EditProfile(); },
+                                                   [this](const std::string& number, const std::string& user) {
+                                                       m_host.StartNumberVerificationWizard(number, user);
+                                                   }}) {
     EnsureLogonTexts();
+}
+
+bool CSignIn::OnMessage(win::UINT message, win::WPARAM wParam, win::LPARAM /*lParam*/) {
+    if (message != kMsgVerificationPrompt) return false;
+    m_verification.OnPrompt(wParam);
+    return true;
 }
 
 // ---- Commands -----------------------------------------------------------------------
@@ -63,6 +77,9 @@ bool CSignIn::OnCommand(int id) {
             return true;
         case kCmdEditProfile:
             EditProfile();
+            return true;
+        case kCmdReceivedVerificationCode:
+            CVerificationPrompt::OnReceivedVerificationCode(m_window);
             return true;
         default:
             return false;

@@ -14,6 +14,7 @@
 #include "platform/win/Window.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 #include "ui/mainwindow/LogonResult.h"
+#include "ui/mainwindow/VerificationPrompt.h"
 
 namespace ui::mainwindow {
 
@@ -93,15 +94,22 @@ public:
     // False when no countdown is open.
     virtual bool RestartRelogonCountdown(uint32_t delayMs, int attempts) = 0;
     virtual void CloseRelogonCountdown() = 0;
+    // The number-verification wizard for `number` of `user`.
+    virtual void StartNumberVerificationWizard(const std::string& number, const std::string& user) = 0;
 };
 
 class CSignIn {
 public:
-    // `updateTitle`: the main window's title follows the own record.
-    CSignIn(ISignInHost& host, std::function<void()> updateTitle);
+    // `updateTitle`: the main window's title follows the own record;
+    // `window`: the main window, which posts itself the prompts.
+    CSignIn(ISignInHost& host, std::function<void()> updateTitle, platform::win::HWND window = nullptr);
 
     // A command of this side; false for any other id.
     bool OnCommand(int id);
+    // A window message of this side (the verification prompt); false for
+    // any other.
+    bool OnMessage(platform::win::UINT message, platform::win::WPARAM wParam, platform::win::LPARAM lParam);
+    CVerificationPrompt& Verification() { return m_verification; }
     // Whether a command's menu item is enabled in the present state.
     bool IsCommandEnabled(int id);
 
@@ -139,7 +147,9 @@ private:
 
     ISignInHost& m_host;
     std::function<void()> m_updateTitle;
+    platform::win::HWND m_window;
     CContact m_ownContact;
+    CVerificationPrompt m_verification;
     int m_lastConnectionCode = 0;
     TLogonFailureNotice m_wizardNotice;
 };

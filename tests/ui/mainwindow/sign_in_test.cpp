@@ -109,6 +109,9 @@ public:
         countdown.push_back("close");
         countdownOpen = false;
     }
+    void StartNumberVerificationWizard(const std::string& number, const std::string& u) override {
+        wizards.push_back(number + " of " + u);
+    }
 
     static int Next(std::vector<int>& queue, int fallback) {
         if (queue.empty()) return fallback;
@@ -127,7 +130,7 @@ public:
     std::function<void(TProfileEdit&)> editProfile;
     int connects = 0, forgotten = 0, saves = 0, profileEditors = 0, liveUpdates = 0;
     std::vector<TShown> shown, disconnects, popups;
-    std::vector<std::string> updatePrompts, sentCallerIds, countdown;
+    std::vector<std::string> updatePrompts, sentCallerIds, countdown, wizards;
     std::vector<int> logonPages;
     std::vector<CContact> updated;
 };
@@ -522,6 +525,55 @@ TEST_F(SignInTest, TheReconnectCountdownFollowsTheKernel) {
     EXPECT_EQ(host_.countdown, (std::vector<std::string>{"run 30000 4", "restart 60000", "close"}));
 }
 
+// ---- The verification prompt --------------------------------------------------------------
+
+TEST_F(SignInTest, TheVerificationPromptAgainstCounterNumbersAndSlots) {
+    const std::string section = "Verification\\alice";
+    struct Case {
+        const char* name;
+        int reason;
+        bool verified, allSlotsFilled;
+        int count;  // -1: none stored
+        std::string cli;
+        int editors;
+        std::string wizard;  // empty: none
+        uint32_t countAfter;
+    };
+    const Case cases[] = {
+        {"8 with a verified number", 8, true, false, 0, "", 0, "", 0},
+        {"9 with every slot filled", 9, false, true, 1, "+3130", 0, "", 1},
+        {"9 with a free slot, Count 2 and a number", 9, false, false, 2, "+3130", 0, "+3130 of alice", 3},
+        {"8 at Count 3", 8, false, false, 3, "", 0, "", 3},
+        {"9 at Count 3", 9, false, false, 3, "+3130", 0, "", 3},
+        {"9 without a number: the editor, counted", 9, false, false, -1, "", 1, "", 1},
+        {"8: the editor, counted", 8, false, false, 1, "+3130", 1, "", 2},
+        {"the menu command whatever the counter", 4, true, true, 3, "+3130", 1, "", 3},
+        {"end cause 55", 3, false, false, 5, "", 1, "", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_ = CFakeSignInHost{};
+        CVoipSignalingMessageV2 answer;
+        answer.UserInfoV2Present = true;
+        answer.UserInfoV2.ContactType = CVoipSignalingTypes::ctUser;
+        answer.UserInfoV2.DisplayName = "Alice";  // no profile prompt
+        answer.UserInfoV2.Numbers = {"+3110", "", "", "", ""};
+        if (c.allSlotsFilled) answer.UserInfoV2.Numbers = {"+3110", "+3111", "+3112", "+3113", "+3114"};
+        answer.VerificationInfoV1Present = true;
+        answer.VerificationInfoV1.Verified = {c.verified, false, false, false, false};
+        signIn_.OnLoggedOn(&answer);
+        if (c.count >= 0)
+            ui::shell::AppProfileWriteDword(section, "Count", static_cast<uint32_t>(c.count));
+        else
+            ui::shell::AppProfileWriteDword(section, "Count", 0);
+        ui::shell::AppProfileWriteString("Click2Call\\alice", "Cli", c.cli);
+        signIn_.OnMessage(kMsgVerificationPrompt, static_cast<win::WPARAM>(0x30000 | c.reason), 0);
+        EXPECT_EQ(host_.profileEditors, c.editors);
+        EXPECT_EQ(host_.wizards, c.wizard.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.wizard});
+        EXPECT_EQ(ui::shell::AppProfileReadDword(section, "Count", 99), c.countAfter);
+    }
+}
+
 // ---- Through the main window -------------------------------------------------------------
 
 class CWindowHost final : public IMainWindowHost {
@@ -568,6 +620,11 @@ TEST_F(SignInTest, TheMainWindowHandsTheKernelsAnswerOn) {
         // A menu command reaches the sign-in side.
         win::SendMessage(window.m_hWnd, win::WM_COMMAND, kCmdSignOut, 0);
         EXPECT_EQ(host_.disconnects.size(), 1u);
+        // "Received Verification Code..." posts the prompt, which opens the editor.
+        win::SendMessage(window.m_hWnd, win::WM_COMMAND, kCmdReceivedVerificationCode, 0);
+        EXPECT_EQ(host_.profileEditors, 0);
+        wintest::Pump();
+        EXPECT_EQ(host_.profileEditors, 1);
         window.DestroyWindow();
     }
     ui::shell::SetCommandLine(ui::shell::CCommandLine(std::vector<std::string>{}));
