@@ -86,7 +86,7 @@ store_account() {
     fail "automatic logon could not be switched on"
   return $stored
 }
-lines() { wc -l <"$log" 2>/dev/null || echo 0; }
+lines() { if [ -f "$log" ]; then wc -l <"$log"; else echo 0; fi; }
 stop_program() {
   kill -TERM "$program"
   wait "$program" || fail "talmo ($1) ended with status $?"

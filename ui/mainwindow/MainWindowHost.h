@@ -8,6 +8,7 @@
 
 #include "chat/ChatHistoryFile.h"
 #include "ui/mainwindow/MainWindowSettings.h"
+#include "ui/mainwindow/ProgramDisplayPictureHost.h"
 #include "ui/mainwindow/ProgramSignInHost.h"
 
 class CContactTable;
@@ -46,6 +47,8 @@ public:
     // Signing in and out and the logon's results; null: the window has no
     // sign-in commands.
     virtual ISignInHost* GetSignInHost() { return nullptr; }
+    // The display pictures; null: the window has none.
+    virtual IDisplayPictureHost* GetDisplayPictureHost() { return nullptr; }
 
 private:
     CInertSettingsHost m_inertSettings;
@@ -72,10 +75,12 @@ public:
     settings::IMainWindowSettingsHost& GetSettingsHost() override { return m_settings; }
     CChatHistoryFile* GetChatHistory() override { return &m_chatHistory; }
     ISignInHost* GetSignInHost() override { return &m_signIn; }
+    IDisplayPictureHost* GetDisplayPictureHost() override { return &m_pictures; }
 
 private:
     CChatHistoryFile m_chatHistory;
     CProgramSignInHost m_signIn;
+    CProgramDisplayPictureHost m_pictures;
     CProgramSettingsHost m_settings{m_chatHistory};
 };
 

@@ -132,6 +132,7 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host) : CSkinDialog(true), m_host(host
 }
 
 CQuennixDlg::~CQuennixDlg() {
+    if (IDisplayPictureHost* pictures = m_host.GetDisplayPictureHost()) pictures->SetChatWindows(nullptr);
     if (m_chats) m_chats->DestroyAllChatDialogs();
     if (m_hWnd != nullptr) DestroyWindow();
 }
@@ -165,6 +166,10 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     ShowOfflineView();
     RestoreWindowPosition();
     CreateChatWindows();
+    if (IDisplayPictureHost* pictures = m_host.GetDisplayPictureHost()) {
+        pictures->SetChatWindows(m_chats.get());
+        m_pictures = std::make_unique<CDisplayPictures>(*pictures);
+    }
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     SetTimer(kTimerAutoAway, 1000);
     SetTimer(kTimerKeepAwake, 30000);
@@ -612,6 +617,7 @@ bool CQuennixDlg::OnApiKey(int code, win::HWND target) {
 
 void CQuennixDlg::OnCommand(int id) {
     if (m_signIn && m_signIn->OnCommand(id)) return;
+    if (m_pictures && m_pictures->OnCommand(id)) return;
     if (id >= kPageStart && id <= kPageActiveCalls) {
         ShowPage(id);
         return;
@@ -640,6 +646,9 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             return 0;
         case kMsgVerificationPrompt:
             if (m_signIn) m_signIn->OnMessage(message, wParam, lParam);
+            return 0;
+        case kMsgDisplayPictureReceived:
+            if (m_pictures) m_pictures->OnDisplayPictureReceived(wParam, lParam);
             return 0;
         case WM_P2PSESSION_NOTIFY:
             OnSessionNotify(static_cast<int32_t>(wParam), lParam);

@@ -13,6 +13,7 @@
 #include "platform/win/WindowDisplay.h"
 #include "ui/contacts/ContactsPage.h"
 #include "ui/mainwindow/AutoAway.h"
+#include "ui/mainwindow/DisplayPictures.h"
 #include "ui/mainwindow/KeyMap.h"
 #include "ui/mainwindow/MainWindowSettings.h"
 #include "ui/mainwindow/SignIn.h"
@@ -107,6 +108,8 @@ public:
     ui::chat::CChatWindowList* GetChatWindows() { return m_chats.get(); }
     // The sign-in commands and the logon's results (null without a sign-in host).
     CSignIn* GetSignIn() { return m_signIn.get(); }
+    // The display pictures (null without a picture host).
+    CDisplayPictures* GetDisplayPictures() { return m_pictures.get(); }
 
     // The per-user settings.
     void LoadSettings();
@@ -141,6 +144,7 @@ private:
     std::unique_ptr<CChatSessionHost> m_chatHost;
     std::unique_ptr<ui::chat::CChatWindowList> m_chats;
     std::unique_ptr<CSignIn> m_signIn;
+    std::unique_ptr<CDisplayPictures> m_pictures;
 };
 
 }  // namespace ui::mainwindow
