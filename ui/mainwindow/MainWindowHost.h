@@ -49,6 +49,8 @@ public:
     virtual ISignInHost* GetSignInHost() { return nullptr; }
     // The display pictures; null: the window has none.
     virtual IDisplayPictureHost* GetDisplayPictureHost() { return nullptr; }
+    // The contact list's View groups; null: no such commands.
+    virtual IContactListViewsHost* GetContactListViewsHost() { return nullptr; }
 
 private:
     CInertSettingsHost m_inertSettings;
@@ -76,6 +78,7 @@ public:
     CChatHistoryFile* GetChatHistory() override { return &m_chatHistory; }
     ISignInHost* GetSignInHost() override { return &m_signIn; }
     IDisplayPictureHost* GetDisplayPictureHost() override { return &m_pictures; }
+    IContactListViewsHost* GetContactListViewsHost() override { return &m_signIn; }
 
 private:
     CChatHistoryFile m_chatHistory;

@@ -171,4 +171,23 @@ void CProgramSignInHost::StartNumberVerificationWizard(const std::string& number
         user.c_str(), static_cast<int>(GetZelProductNumber()));
 }
 
+bool CProgramSignInHost::GetShowMostUsed() {
+    return settings::CSettingsQuennix::GetInstance().GetShowMostUsedContactList();
+}
+
+void CProgramSignInHost::SetShowMostUsed(bool show) {
+    settings::CSettingsQuennix::GetInstance().SetShowMostUsedContactList(show);
+}
+
+int CProgramSignInHost::GetMaxMostUsed() {
+    return settings::CSettingsQuennix::GetInstance().GetMaxMostUsedContactListItems();
+}
+
+// The contacts page takes the group with its most-used destinations later;
+// the log says what it is to show.
+void CProgramSignInHost::ShowMostUsedGroup(bool show, int max) {
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - the most-used group: %s (at most %d)",
+                                             show ? "shown" : "hidden", max);
+}
+
 }  // namespace ui::mainwindow

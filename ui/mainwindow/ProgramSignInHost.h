@@ -1,11 +1,12 @@
 #pragma once
 // The program's side of signing in: the stored account, the session
 // kernel, the settings store, the logon dialog, the reconnect countdown and
-// the missed-call popup. The profile editor and the live update come with
+// the missed-call popup; and of the contact list's two View groups. The profile editor and the live update come with
 // later work: until then the log says where they would open.
 #include <memory>
 #include <string>
 
+#include "ui/mainwindow/ContactListViews.h"
 #include "ui/mainwindow/SignIn.h"
 
 namespace ui::account {
@@ -18,7 +19,7 @@ class CTaskbarWnd;
 
 namespace ui::mainwindow {
 
-class CProgramSignInHost final : public ISignInHost {
+class CProgramSignInHost final : public ISignInHost, public IContactListViewsHost {
 public:
     CProgramSignInHost();
     ~CProgramSignInHost() override;
@@ -57,6 +58,10 @@ public:
     bool RestartRelogonCountdown(uint32_t delayMs, int attempts) override;
     void CloseRelogonCountdown() override;
     void StartNumberVerificationWizard(const std::string& number, const std::string& user) override;
+    bool GetShowMostUsed() override;
+    void SetShowMostUsed(bool show) override;
+    int GetMaxMostUsed() override;
+    void ShowMostUsedGroup(bool show, int max) override;
 
 private:
     platform::win::HWND m_owner = nullptr;

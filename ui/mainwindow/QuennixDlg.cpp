@@ -170,6 +170,8 @@ bool CQuennixDlg::Create(bool shiftHeld) {
         pictures->SetChatWindows(m_chats.get());
         m_pictures = std::make_unique<CDisplayPictures>(*pictures);
     }
+    if (IContactListViewsHost* views = m_host.GetContactListViewsHost())
+        m_listViews = std::make_unique<CContactListViews>(*views);
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     SetTimer(kTimerAutoAway, 1000);
     SetTimer(kTimerKeepAwake, 30000);
@@ -618,6 +620,7 @@ bool CQuennixDlg::OnApiKey(int code, win::HWND target) {
 void CQuennixDlg::OnCommand(int id) {
     if (m_signIn && m_signIn->OnCommand(id)) return;
     if (m_pictures && m_pictures->OnCommand(id)) return;
+    if (m_listViews && m_listViews->OnCommand(id)) return;
     if (id >= kPageStart && id <= kPageActiveCalls) {
         ShowPage(id);
         return;

@@ -13,6 +13,7 @@
 #include "platform/win/WindowDisplay.h"
 #include "ui/contacts/ContactsPage.h"
 #include "ui/mainwindow/AutoAway.h"
+#include "ui/mainwindow/ContactListViews.h"
 #include "ui/mainwindow/DisplayPictures.h"
 #include "ui/mainwindow/KeyMap.h"
 #include "ui/mainwindow/MainWindowSettings.h"
@@ -110,6 +111,8 @@ public:
     CSignIn* GetSignIn() { return m_signIn.get(); }
     // The display pictures (null without a picture host).
     CDisplayPictures* GetDisplayPictures() { return m_pictures.get(); }
+    // The contact list's View groups (null without their host).
+    CContactListViews* GetContactListViews() { return m_listViews.get(); }
 
     // The per-user settings.
     void LoadSettings();
@@ -145,6 +148,7 @@ private:
     std::unique_ptr<ui::chat::CChatWindowList> m_chats;
     std::unique_ptr<CSignIn> m_signIn;
     std::unique_ptr<CDisplayPictures> m_pictures;
+    std::unique_ptr<CContactListViews> m_listViews;
 };
 
 }  // namespace ui::mainwindow

@@ -8,8 +8,8 @@
 #include "platform/text/Escape.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "ui/mainwindow/ContactListViews.h"
 #include "ui/shell/Helpers.h"
-#include "ui/shell/PluginModule.h"
 #include "ui/shell/RegistryHelpers.h"
 #include "ui/shell/Statistics.h"
 
@@ -24,7 +24,6 @@ namespace {
 
 constexpr int32_t kManualLogoff = 1;
 constexpr const char* kManualLogoffText = "Manual logoff from the popupmenu";
-constexpr const char* kOutlookErrorCaption = "Outlook contacts error";
 
 void CountLogon(int32_t counter) {
     ui::shell::CStatistics statistics;
@@ -234,10 +233,7 @@ void CSignIn::PromptForProfileOnce() {
 // nothing is loaded, the user is told once and the view is switched off.
 void CSignIn::ShowOutlookContacts() {
     if (!m_host.GetShowOutlookContacts()) return;
-    const ui::shell::EPluginModuleResult result = ui::shell::ModuleNotLoadable;
-    m_host.ShowMessage(FormatTranslatedString(kTextOutlookContactsError, ui::shell::GetPluginModuleResultName(result),
-                                              static_cast<unsigned>(result)),
-                       kOutlookErrorCaption, win::MB_ICONERROR);
+    m_host.ShowMessage(OutlookContactsUnavailableText(), kOutlookContactsErrorCaption, win::MB_ICONERROR);
     m_host.SetShowOutlookContacts(false);
     m_host.SaveSettings();
 }
