@@ -23,6 +23,12 @@ win::LRESULT CKernelNotifyWindow::WindowProc(win::UINT message, win::WPARAM wPar
         OnSessionNotify(static_cast<int32_t>(wParam), lParam);
         return 0;
     }
+    if (message == WM_WEBCONFIG_CHANGED) {
+        // The main window adjusts its menu and offers to the new settings.
+        if (win::HWND observer = m_observer.load(); observer != nullptr)
+            win::PostMessage(observer, WM_WEBCONFIG_CHANGED, 0, 0);
+        return 0;
+    }
     if (message == kDeleteSession) {
         Tav::Ng::Synchronization::CFrameworkLock lock;
         win::TakeMessagePayload<CP2PSession>(lParam);

@@ -9,6 +9,7 @@
 #include "chat/ChatHistoryFile.h"
 #include "ui/mainwindow/MainWindowSettings.h"
 #include "ui/mainwindow/ProgramDisplayPictureHost.h"
+#include "ui/mainwindow/ProgramImportOffersHost.h"
 #include "ui/mainwindow/ProgramSignInHost.h"
 
 class CContactTable;
@@ -51,6 +52,8 @@ public:
     virtual IDisplayPictureHost* GetDisplayPictureHost() { return nullptr; }
     // The contact list's View groups; null: no such commands.
     virtual IContactListViewsHost* GetContactListViewsHost() { return nullptr; }
+    // The contact-import offers of the web configuration; null: none.
+    virtual IImportOffersHost* GetImportOffersHost() { return nullptr; }
 
 private:
     CInertSettingsHost m_inertSettings;
@@ -79,11 +82,13 @@ public:
     ISignInHost* GetSignInHost() override { return &m_signIn; }
     IDisplayPictureHost* GetDisplayPictureHost() override { return &m_pictures; }
     IContactListViewsHost* GetContactListViewsHost() override { return &m_signIn; }
+    IImportOffersHost* GetImportOffersHost() override { return &m_importOffers; }
 
 private:
     CChatHistoryFile m_chatHistory;
     CProgramSignInHost m_signIn;
     CProgramDisplayPictureHost m_pictures;
+    CProgramImportOffersHost m_importOffers;
     CProgramSettingsHost m_settings{m_chatHistory};
 };
 

@@ -172,6 +172,10 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     }
     if (IContactListViewsHost* views = m_host.GetContactListViewsHost())
         m_listViews = std::make_unique<CContactListViews>(*views);
+    if (IImportOffersHost* offers = m_host.GetImportOffersHost()) {
+        offers->SetWindow(m_hWnd);
+        m_importOffers = std::make_unique<CImportOffers>(*offers);
+    }
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     SetTimer(kTimerAutoAway, 1000);
     SetTimer(kTimerKeepAwake, 30000);
@@ -456,6 +460,7 @@ void CQuennixDlg::UpdateStatusBar() {
 // ---- Timers ------------------------------------------------------------------------------
 
 void CQuennixDlg::OnTimer(uint32_t id) {
+    if (m_importOffers && m_importOffers->OnTimer(id)) return;
     switch (id) {
         case kTimerLogonBlink:
         case kTimerLogoffBlink:
@@ -652,6 +657,9 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             return 0;
         case kMsgDisplayPictureReceived:
             if (m_pictures) m_pictures->OnDisplayPictureReceived(wParam, lParam);
+            return 0;
+        case kMsgWebConfigChanged:
+            if (m_importOffers) m_importOffers->OnWebConfigChanged();
             return 0;
         case WM_P2PSESSION_NOTIFY:
             OnSessionNotify(static_cast<int32_t>(wParam), lParam);

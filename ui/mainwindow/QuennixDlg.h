@@ -15,6 +15,7 @@
 #include "ui/mainwindow/AutoAway.h"
 #include "ui/mainwindow/ContactListViews.h"
 #include "ui/mainwindow/DisplayPictures.h"
+#include "ui/mainwindow/ImportOffers.h"
 #include "ui/mainwindow/KeyMap.h"
 #include "ui/mainwindow/MainWindowSettings.h"
 #include "ui/mainwindow/SignIn.h"
@@ -113,6 +114,8 @@ public:
     CDisplayPictures* GetDisplayPictures() { return m_pictures.get(); }
     // The contact list's View groups (null without their host).
     CContactListViews* GetContactListViews() { return m_listViews.get(); }
+    // The contact-import offers (null without their host).
+    CImportOffers* GetImportOffers() { return m_importOffers.get(); }
 
     // The per-user settings.
     void LoadSettings();
@@ -149,6 +152,7 @@ private:
     std::unique_ptr<CSignIn> m_signIn;
     std::unique_ptr<CDisplayPictures> m_pictures;
     std::unique_ptr<CContactListViews> m_listViews;
+    std::unique_ptr<CImportOffers> m_importOffers;
 };
 
 }  // namespace ui::mainwindow
