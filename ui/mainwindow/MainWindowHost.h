@@ -54,6 +54,8 @@ public:
     virtual IContactListViewsHost* GetContactListViewsHost() { return nullptr; }
     // The contact-import offers of the web configuration; null: none.
     virtual IImportOffersHost* GetImportOffersHost() { return nullptr; }
+    // The import commands and their results; null: none.
+    virtual IImportCommandsHost* GetImportCommandsHost() { return nullptr; }
 
 private:
     CInertSettingsHost m_inertSettings;
@@ -83,6 +85,7 @@ public:
     IDisplayPictureHost* GetDisplayPictureHost() override { return &m_pictures; }
     IContactListViewsHost* GetContactListViewsHost() override { return &m_signIn; }
     IImportOffersHost* GetImportOffersHost() override { return &m_importOffers; }
+    IImportCommandsHost* GetImportCommandsHost() override { return &m_importOffers; }
 
 private:
     CChatHistoryFile m_chatHistory;

@@ -61,13 +61,31 @@ void CProgramImportOffersHost::KillTimer(uint32_t id) {
     if (m_window != nullptr) win::KillTimer(m_window, id);
 }
 
+// No MSN Messenger here: the reader reports it not installed.
 void CProgramImportOffersHost::StartMsnReader() {
     CLogTraceFacade::GetInstance().Log("MainWindow - the MSN Messenger contacts are not available here");
+    if (m_window != nullptr) win::PostMessage(m_window, kMsgMsnImportResult, 4, 0);
 }
 
+// The Outlook dialog's reader finds no Outlook; the other dialogs come with later work.
 void CProgramImportOffersHost::StartImportDialog(int source, int mode) {
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - the import dialog of source %d (mode %d) would open here",
                                              source, mode);
+    if (source == kSourceOutlook && m_window != nullptr) win::PostMessage(m_window, kMsgOutlookImportResult, 0, 0);
+}
+
+void CProgramImportOffersHost::StartTellAFriend(const std::string& user) {
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - the invitation of %s's friends would resume here",
+                                             user.c_str());
+}
+
+void CProgramImportOffersHost::GetOutlookMessageTexts(std::string& text, std::string& caption) {
+    text.clear();
+    caption.clear();
+}
+
+int CProgramImportOffersHost::ShowMessage(const std::string& text, const std::string& caption, uint32_t type) {
+    return ui::shell::AppMessageBox(m_window, text, caption.empty() ? nullptr : caption.c_str(), type);
 }
 
 bool CProgramImportOffersHost::Ask(const std::string& text) {

@@ -1,18 +1,20 @@
 #pragma once
-// The program's side of the contact-import offers: the web configuration,
-// the main window's timers and a model of the menu commands the offers
-// place (the menu bar shows it once it exists). MSN Messenger and Outlook
-// have no counterpart here and Skype comes with its contact source: none
-// is installed, so nothing is asked and no reader starts.
+// The program's side of the contact-import offers and commands: the web
+// configuration, the main window's timers and a model of the menu commands
+// the offers place (the menu bar shows it once it exists). MSN Messenger
+// and Outlook have no counterpart here and Skype comes with its contact
+// source: none is installed, so nothing is asked, and a reader reports at
+// once that its program is not there.
 #include <map>
 #include <string>
 #include <vector>
 
+#include "ui/mainwindow/ImportCommands.h"
 #include "ui/mainwindow/ImportOffers.h"
 
 namespace ui::mainwindow {
 
-class CProgramImportOffersHost final : public IImportOffersHost {
+class CProgramImportOffersHost final : public IImportOffersHost, public IImportCommandsHost {
 public:
     // The window whose timers the offers use.
     void SetWindow(platform::win::HWND window) override { m_window = window; }
@@ -31,6 +33,17 @@ public:
     bool IsImportDialogVisible(int) override { return false; }
     void StartImportDialog(int source, int mode) override;
     bool Ask(const std::string& text) override;
+    bool IsVoipApiRunning() override { return false; }
+    bool IsSkypeInstalledForMachine() override { return false; }
+    bool HasDialogWindows(int) override { return false; }
+    bool IsDialogVisible(int) override { return false; }
+    bool IsCompanionVisible(int) override { return false; }
+    void StartDialog(int source, int mode) override { StartImportDialog(source, mode); }
+    void ShowDialogCentered(int) override {}
+    void TakeContactList(int, const TImportedContacts&, const std::string&) override {}
+    void StartTellAFriend(const std::string& user) override;
+    void GetOutlookMessageTexts(std::string& text, std::string& caption) override;
+    int ShowMessage(const std::string& text, const std::string& caption, uint32_t type) override;
 
 private:
     platform::win::HWND m_window = nullptr;

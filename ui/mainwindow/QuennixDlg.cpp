@@ -175,6 +175,8 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     if (IImportOffersHost* offers = m_host.GetImportOffersHost()) {
         offers->SetWindow(m_hWnd);
         m_importOffers = std::make_unique<CImportOffers>(*offers);
+        if (IImportCommandsHost* commands = m_host.GetImportCommandsHost())
+            m_importCommands = std::make_unique<CImportCommands>(*commands, *offers, *m_importOffers);
     }
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     SetTimer(kTimerAutoAway, 1000);
@@ -626,6 +628,7 @@ void CQuennixDlg::OnCommand(int id) {
     if (m_signIn && m_signIn->OnCommand(id)) return;
     if (m_pictures && m_pictures->OnCommand(id)) return;
     if (m_listViews && m_listViews->OnCommand(id)) return;
+    if (m_importCommands && m_importCommands->OnCommand(id)) return;
     if (id >= kPageStart && id <= kPageActiveCalls) {
         ShowPage(id);
         return;
@@ -648,6 +651,7 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             if (m_signIn)
                 m_signIn->OnKernelNotify(static_cast<int32_t>(wParam),
                                          win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam).get(), lParam);
+            if (wParam == msgLOGGED_ON && m_importCommands) m_importCommands->ResumeTellAFriend();
             return 0;
         case kMsgShowLogonDialog:
             m_host.RunLogonDialog();
@@ -660,6 +664,11 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             return 0;
         case kMsgWebConfigChanged:
             if (m_importOffers) m_importOffers->OnWebConfigChanged();
+            return 0;
+        case kMsgMsnImportResult:
+        case kMsgSkypeImportResult:
+        case kMsgOutlookImportResult:
+            if (m_importCommands) m_importCommands->OnMessage(message, wParam, lParam);
             return 0;
         case WM_P2PSESSION_NOTIFY:
             OnSessionNotify(static_cast<int32_t>(wParam), lParam);

@@ -15,6 +15,7 @@
 #include "ui/mainwindow/AutoAway.h"
 #include "ui/mainwindow/ContactListViews.h"
 #include "ui/mainwindow/DisplayPictures.h"
+#include "ui/mainwindow/ImportCommands.h"
 #include "ui/mainwindow/ImportOffers.h"
 #include "ui/mainwindow/KeyMap.h"
 #include "ui/mainwindow/MainWindowSettings.h"
@@ -153,6 +154,7 @@ private:
     std::unique_ptr<CDisplayPictures> m_pictures;
     std::unique_ptr<CContactListViews> m_listViews;
     std::unique_ptr<CImportOffers> m_importOffers;
+    std::unique_ptr<CImportCommands> m_importCommands;
 };
 
 }  // namespace ui::mainwindow
