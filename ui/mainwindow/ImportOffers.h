@@ -10,11 +10,13 @@
 #include <functional>
 #include <string>
 
+#include "kernel/session/KernelTypes.h"
 #include "platform/win/Window.h"
 
 namespace ui::mainwindow {
 
-inline constexpr uint32_t kMsgWebConfigChanged = 0x8000 + 12;
+// The kernel's WM_WEBCONFIG_CHANGED, handed on by the notification window.
+inline constexpr uint32_t kMsgWebConfigChanged = WM_WEBCONFIG_CHANGED;
 inline constexpr uint32_t kMsgMsnImportResult = 0x8000 + 10;
 
 inline constexpr int kCmdImportFromMsn = 32951;
