@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "account/StoredAccount.h"
 #include "kernel/session/KernelTypes.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/dialogs/MessageBox.h"
@@ -21,6 +22,7 @@
 #include "ui/mainwindow/LogonResult.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/ProgramSignInHost.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/SignIn.h"
 #include "ui/shell/CommandLine.h"
@@ -572,6 +574,25 @@ TEST_F(SignInTest, TheVerificationPromptAgainstCounterNumbersAndSlots) {
         EXPECT_EQ(host_.wizards, c.wizard.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.wizard});
         EXPECT_EQ(ui::shell::AppProfileReadDword(section, "Count", 99), c.countAfter);
     }
+}
+
+// The program's stored account: "Sign out and forget password" keeps the
+// name and leaves no password in the store or in the account.
+TEST_F(SignInTest, ForgettingThePasswordEmptiesTheStore) {
+    ::account::CStoredAccount& stored = ::account::CStoredAccount::GetInstance();
+    std::string password = "alice-secret";
+    stored.SetCredentials("alice", password, true);
+    stored.Save();
+    CProgramSignInHost program;
+    ASSERT_TRUE(program.HasStoredPassword());
+    program.ForgetPassword();
+    EXPECT_FALSE(program.HasStoredPassword());
+    EXPECT_FALSE(program.GetAutoLogon());
+    EXPECT_EQ(program.GetStoredUsername(), "alice");
+    ::account::CStoredAccount again;  // as the next start reads it
+    EXPECT_EQ(again.GetUsername(), "alice");
+    EXPECT_EQ(again.GetPassword(), "");
+    EXPECT_FALSE(again.GetAutoLogon());
 }
 
 // ---- Through the main window -------------------------------------------------------------
