@@ -3,7 +3,7 @@
 # maps its window, logs on to the local test service, runs on, and SIGTERM
 # ends it with the log-off at the service and exit status 0. A stored name
 # without a password, or the Shift key held at start, gives no logon (the
-# logon dialog's place). Its screenshot matches the headless
+# logon dialog on the display). Its screenshot matches the headless
 # render of the same view. A chat text from another user opens a chat window
 # with that user's name and lands in the kept chat history.
 # Runs in a network and mount namespace of its own, as stored_account.sh.
@@ -132,7 +132,9 @@ wait_until shift_down || fail "Shift could not be held"
 "$talmo" -server=127.0.0.1 -port="$udp_port" -udp >"$root/shift.out" 2>&1 &
 program=$!
 pids+=("$program")
-wait_until grep -q "the logon dialog would be shown" "$log" || fail "Shift held: no logon dialog"
+wait_until grep -q "no automatic logon: the logon dialog is shown" "$log" || fail "Shift held: no logon dialog"
+# The dialog's window on the display, found by its title (bounded).
+timeout 30 xdotool search --sync --onlyvisible --name "^Talmo - Logon$" >/dev/null || fail "Shift held: no logon dialog window"
 kill -TERM "$holder"
 wait "$holder" 2>/dev/null
 kill -TERM "$program"
@@ -145,7 +147,8 @@ heard=$(wc -l <"$root/service.out")
 "$talmo" -server=127.0.0.1 -port="$udp_port" -udp -Username:bob -Password:bob-test >"$root/nopw.out" 2>&1 &
 program=$!
 pids+=("$program")
-wait_until sh -c "[ \$(grep -c 'the logon dialog would be shown' '$log') -ge 2 ]" || fail "no password: no logon dialog"
+wait_until sh -c "[ \$(grep -c 'no automatic logon: the logon dialog is shown' '$log') -ge 2 ]" || fail "no password: no logon dialog"
+timeout 30 xdotool search --sync --onlyvisible --name "^Talmo - Logon$" >/dev/null || fail "no password: no logon dialog window"
 kill -TERM "$program"
 wait "$program" || fail "talmo (no password) ended with status $?"
 tail -n +"$((heard + 1))" "$root/service.out" | grep -q '"type":101' && fail "no password, yet it logged on"

@@ -13,6 +13,9 @@
 //   balance = 1250
 //   numbers = +31201234567
 //   contacts = bob, carol
+//   logon result = 51     every logon of the account is refused with this
+//                         result code (0 or none: the password decides)
+//   lockout = 15          the refusal's lock-out time in minutes (none: no interval)
 //   [bandwidth]
 //   config = VERSION=2;CONNECTIONCOUNT=2;...   the bandwidth server's answer
 //   rate = 250000                              bytes per second (0: unpaced)
@@ -38,6 +41,9 @@ struct TAccount {
     // Verification: numbers a code went to, and numbers verified since start.
     std::vector<std::string> m_codesSent;
     std::vector<std::string> m_verifiedNumbers;
+    // A logon refused whatever the password: its result code and lock-out.
+    int m_logonResult = 0;
+    int m_lockoutMinutes = 0;
 };
 
 struct TServiceConfig {

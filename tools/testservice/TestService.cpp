@@ -1281,6 +1281,17 @@ void CTestService::HandleLogon(TClient& client, Msg& message, bool registering) 
     }
     Msg answer;
     answer.ResultV1Present = true;
+    if (const TAccount* refused = registering ? nullptr : m_config.FindAccount(user);
+        refused != nullptr && refused->m_logonResult != 0) {
+        answer.ResultV1.ResultCode = refused->m_logonResult;
+        answer.ResultV1.ResultText = "Refused by the account's logon result";
+        if (refused->m_lockoutMinutes > 0) {
+            answer.IntervalV1Present = true;
+            answer.IntervalV1 = {timeUnitMinutes, static_cast<uint32_t>(refused->m_lockoutMinutes)};
+        }
+        SendToClient(client, answer, answerType);
+        return;
+    }
     if (!accepted) {
         answer.ResultV1.ResultCode = kResultRefused;
         answer.ResultV1.ResultText = registering ? "User name not available" : "Wrong user name or password";
@@ -1299,6 +1310,7 @@ void CTestService::HandleLogon(TClient& client, Msg& message, bool registering) 
     answer.ResultV1.ResultCode = kResultOk;
     answer.ZelInfoV1Present = true;
     answer.UserInfoV2Present = true;
+    answer.UserInfoV2.ContactType = CVoipSignalingTypes::ctUser;
     answer.UserInfoV2.Username = account.m_user;
     answer.UserInfoV2.DisplayName = account.m_displayName;
     answer.UserInfoV2.Status = client.m_status;

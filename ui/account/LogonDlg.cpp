@@ -5,6 +5,7 @@
 
 #include "account/HeldCredentials.h"
 #include "account/StoredAccount.h"
+#include "framework/core/logtrace/LogTrace.h"
 #include "platform/registry/Registry.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/MessageBox.h"
@@ -933,6 +934,9 @@ LRESULT CLogonDlgV2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 HWND target = wParam == kPasswordTimer ? m_existing.GetDlgItem(CLogonDlgV2Existing::kPasswordId)
                                                        : GetNextDlgTabItem(Page(m_currentPage)->m_hWnd, nullptr, 0);
                 if (target != nullptr) SetFocus(target);
+                // Typing goes to the field from here on (end-to-end runs wait for it).
+                Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat(
+                    "CLogonDlgV2 - the focus is on the %s", wParam == kPasswordTimer ? "password" : "first field");
                 return 0;
             }
             break;

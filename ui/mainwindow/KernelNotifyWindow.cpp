@@ -23,6 +23,12 @@ win::LRESULT CKernelNotifyWindow::WindowProc(win::UINT message, win::WPARAM wPar
         OnSessionNotify(static_cast<int32_t>(wParam), lParam);
         return 0;
     }
+    if (message == WM_WEBCONFIG_CHANGED) {
+        // The main window adjusts its menu and offers to the new settings.
+        if (win::HWND observer = m_observer.load(); observer != nullptr)
+            win::PostMessage(observer, WM_WEBCONFIG_CHANGED, 0, 0);
+        return 0;
+    }
     if (message == kDeleteSession) {
         Tav::Ng::Synchronization::CFrameworkLock lock;
         win::TakeMessagePayload<CP2PSession>(lParam);
@@ -46,9 +52,17 @@ void CKernelNotifyWindow::OnKernelNotify(int32_t code, win::LPARAM lParam) {
         if (auto received = win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam))
             m_serverMessageReceiver(code, *received);
     }
+    // The logon's answer and the reconnect delay go on with the code.
+    std::unique_ptr<CVoipSignalingMessageV2> answer;
+    if (code == msgLOGGED_ON || code == msgLOGON_FAIL)
+        answer = win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam);
     FreePayload(lParam);
-    if (win::HWND observer = m_observer.load(); observer != nullptr)
-        win::PostMessage(observer, m_observerMessage.load(), static_cast<win::WPARAM>(code), 0);
+    const win::LPARAM value = code == msgShowReloginDlg ? lParam : 0;
+    if (win::HWND observer = m_observer.load(); observer != nullptr && answer)
+        win::PostMessage(observer, m_observerMessage.load(), static_cast<win::WPARAM>(code),
+                         win::MakePayload(std::move(answer)));
+    else if (observer != nullptr)
+        win::PostMessage(observer, m_observerMessage.load(), static_cast<win::WPARAM>(code), value);
 }
 
 void CKernelNotifyWindow::OnCallNotify(int32_t code, win::LPARAM lParam) {

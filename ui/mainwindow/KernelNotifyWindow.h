@@ -5,7 +5,8 @@
 // session requests and hands chat texts and the server's SMS answers on.
 // It needs no display: the headless tools run it as the program does. The
 // main window, when there is one, is told of every kernel notification code
-// (the code alone, no payload) so that it can follow the logon.
+// (with the logon's answer and the reconnect delay, nothing else) so that
+// it can follow the logon.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -42,7 +43,9 @@ public:
     ~CKernelNotifyWindow() override { Stop(); }
 
     // The window told of each kernel notification: `message` with wParam the
-    // code and lParam 0, posted. Null stops it.
+    // code, posted; lParam a copy of the answer for msgLOGGED_ON and
+    // msgLOGON_FAIL (a payload), the delay for msgShowReloginDlg, else 0.
+    // Null stops it.
     void SetObserver(platform::win::HWND window, platform::win::UINT message) {
         m_observerMessage.store(message);
         m_observer.store(window);

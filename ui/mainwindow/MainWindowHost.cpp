@@ -65,9 +65,10 @@ void CProgramMainWindowHost::RunGettingStartedWizard() {
     CLogTraceFacade::GetInstance().Log("MainWindow - no stored account: the getting-started wizard would run here");
 }
 
-// The logon dialog comes with the sign-in commands; until then the log says where it would be shown.
+// The main window asks once it is on the screen; the dialog starts the logon itself.
 void CProgramMainWindowHost::RunLogonDialog() {
-    CLogTraceFacade::GetInstance().Log("MainWindow - no automatic logon: the logon dialog would be shown here");
+    CLogTraceFacade::GetInstance().Log("MainWindow - no automatic logon: the logon dialog is shown");
+    m_signIn.RunLogonDialog(kLogonPageExisting);
 }
 
 }  // namespace ui::mainwindow

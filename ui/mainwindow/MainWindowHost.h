@@ -8,6 +8,9 @@
 
 #include "chat/ChatHistoryFile.h"
 #include "ui/mainwindow/MainWindowSettings.h"
+#include "ui/mainwindow/ProgramDisplayPictureHost.h"
+#include "ui/mainwindow/ProgramImportOffersHost.h"
+#include "ui/mainwindow/ProgramSignInHost.h"
 
 class CContactTable;
 class CContactGroupTable;
@@ -42,6 +45,17 @@ public:
     virtual ::settings::IMainWindowSettingsHost& GetSettingsHost() { return m_inertSettings; }
     // The chat history the chat windows write; null: no chat windows.
     virtual CChatHistoryFile* GetChatHistory() { return nullptr; }
+    // Signing in and out and the logon's results; null: the window has no
+    // sign-in commands.
+    virtual ISignInHost* GetSignInHost() { return nullptr; }
+    // The display pictures; null: the window has none.
+    virtual IDisplayPictureHost* GetDisplayPictureHost() { return nullptr; }
+    // The contact list's View groups; null: no such commands.
+    virtual IContactListViewsHost* GetContactListViewsHost() { return nullptr; }
+    // The contact-import offers of the web configuration; null: none.
+    virtual IImportOffersHost* GetImportOffersHost() { return nullptr; }
+    // The import commands and their results; null: none.
+    virtual IImportCommandsHost* GetImportCommandsHost() { return nullptr; }
 
 private:
     CInertSettingsHost m_inertSettings;
@@ -67,9 +81,17 @@ public:
     void RunLogonDialog() override;
     ::settings::IMainWindowSettingsHost& GetSettingsHost() override { return m_settings; }
     CChatHistoryFile* GetChatHistory() override { return &m_chatHistory; }
+    ISignInHost* GetSignInHost() override { return &m_signIn; }
+    IDisplayPictureHost* GetDisplayPictureHost() override { return &m_pictures; }
+    IContactListViewsHost* GetContactListViewsHost() override { return &m_signIn; }
+    IImportOffersHost* GetImportOffersHost() override { return &m_importOffers; }
+    IImportCommandsHost* GetImportCommandsHost() override { return &m_importOffers; }
 
 private:
     CChatHistoryFile m_chatHistory;
+    CProgramSignInHost m_signIn;
+    CProgramDisplayPictureHost m_pictures;
+    CProgramImportOffersHost m_importOffers;
     CProgramSettingsHost m_settings{m_chatHistory};
 };
 

@@ -132,6 +132,7 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host) : CSkinDialog(true), m_host(host
 }
 
 CQuennixDlg::~CQuennixDlg() {
+    if (IDisplayPictureHost* pictures = m_host.GetDisplayPictureHost()) pictures->SetChatWindows(nullptr);
     if (m_chats) m_chats->DestroyAllChatDialogs();
     if (m_hWnd != nullptr) DestroyWindow();
 }
@@ -142,6 +143,11 @@ bool CQuennixDlg::Create(bool shiftHeld) {
                              std::string(TALMO_PRODUCT_NAME) + " " + TALMO_VERSION_STRING))
         return false;
     CreateControls();
+    if (ISignInHost* signIn = m_host.GetSignInHost()) {
+        signIn->SetOwnerWindow(m_hWnd);
+        m_signIn = std::make_unique<CSignIn>(
+            *signIn, [this] { UpdateHeader(); }, m_hWnd);
+    }
     const bool editSkin = ui::shell::HasCommandLineSwitch("editskin") || ui::shell::HasCommandLineSwitch("skinedit");
     m_skinChoice = ChooseSkinSource(editSkin);
     // The skin document is parsed before the window takes its look from it.
@@ -160,6 +166,18 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     ShowOfflineView();
     RestoreWindowPosition();
     CreateChatWindows();
+    if (IDisplayPictureHost* pictures = m_host.GetDisplayPictureHost()) {
+        pictures->SetChatWindows(m_chats.get());
+        m_pictures = std::make_unique<CDisplayPictures>(*pictures);
+    }
+    if (IContactListViewsHost* views = m_host.GetContactListViewsHost())
+        m_listViews = std::make_unique<CContactListViews>(*views);
+    if (IImportOffersHost* offers = m_host.GetImportOffersHost()) {
+        offers->SetWindow(m_hWnd);
+        m_importOffers = std::make_unique<CImportOffers>(*offers);
+        if (IImportCommandsHost* commands = m_host.GetImportCommandsHost())
+            m_importCommands = std::make_unique<CImportCommands>(*commands, *offers, *m_importOffers);
+    }
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     SetTimer(kTimerAutoAway, 1000);
     SetTimer(kTimerKeepAwake, 30000);
@@ -283,7 +301,8 @@ void CQuennixDlg::LogOn(bool shiftHeld) {
         return;
     }
     if (!m_host.HasStoredPassword() || shiftHeld) {
-        m_host.RunLogonDialog();
+        // Shown once the window is on the screen.
+        win::PostMessage(m_hWnd, kMsgShowLogonDialog, 0, 0);
         return;
     }
     if (ui::shell::HasCommandLineSwitch("donotlogon")) return;
@@ -443,6 +462,7 @@ void CQuennixDlg::UpdateStatusBar() {
 // ---- Timers ------------------------------------------------------------------------------
 
 void CQuennixDlg::OnTimer(uint32_t id) {
+    if (m_importOffers && m_importOffers->OnTimer(id)) return;
     switch (id) {
         case kTimerLogonBlink:
         case kTimerLogoffBlink:
@@ -605,6 +625,10 @@ bool CQuennixDlg::OnApiKey(int code, win::HWND target) {
 }
 
 void CQuennixDlg::OnCommand(int id) {
+    if (m_signIn && m_signIn->OnCommand(id)) return;
+    if (m_pictures && m_pictures->OnCommand(id)) return;
+    if (m_listViews && m_listViews->OnCommand(id)) return;
+    if (m_importCommands && m_importCommands->OnCommand(id)) return;
     if (id >= kPageStart && id <= kPageActiveCalls) {
         ShowPage(id);
         return;
@@ -624,6 +648,27 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             break;
         case kMsgKernelStatus:
             OnKernelStatus(static_cast<int32_t>(wParam));
+            if (m_signIn)
+                m_signIn->OnKernelNotify(static_cast<int32_t>(wParam),
+                                         win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam).get(), lParam);
+            if (wParam == msgLOGGED_ON && m_importCommands) m_importCommands->ResumeTellAFriend();
+            return 0;
+        case kMsgShowLogonDialog:
+            m_host.RunLogonDialog();
+            return 0;
+        case kMsgVerificationPrompt:
+            if (m_signIn) m_signIn->OnMessage(message, wParam, lParam);
+            return 0;
+        case kMsgDisplayPictureReceived:
+            if (m_pictures) m_pictures->OnDisplayPictureReceived(wParam, lParam);
+            return 0;
+        case kMsgWebConfigChanged:
+            if (m_importOffers) m_importOffers->OnWebConfigChanged();
+            return 0;
+        case kMsgMsnImportResult:
+        case kMsgSkypeImportResult:
+        case kMsgOutlookImportResult:
+            if (m_importCommands) m_importCommands->OnMessage(message, wParam, lParam);
             return 0;
         case WM_P2PSESSION_NOTIFY:
             OnSessionNotify(static_cast<int32_t>(wParam), lParam);
@@ -633,7 +678,10 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             break;
         case win::WM_LBUTTONDOWN:
             // The offline view: a click signs in.
-            if (!IsOnline() && !m_host.GetStoredUsername().empty()) LogOn(false);
+            if (!IsOnline() && m_signIn)
+                m_signIn->OnSignIn();
+            else if (!IsOnline() && !m_host.GetStoredUsername().empty())
+                LogOn(false);
             break;
         case win::WM_SIZE:
             UpdateStatusBar();

@@ -13,8 +13,13 @@
 #include "platform/win/WindowDisplay.h"
 #include "ui/contacts/ContactsPage.h"
 #include "ui/mainwindow/AutoAway.h"
+#include "ui/mainwindow/ContactListViews.h"
+#include "ui/mainwindow/DisplayPictures.h"
+#include "ui/mainwindow/ImportCommands.h"
+#include "ui/mainwindow/ImportOffers.h"
 #include "ui/mainwindow/KeyMap.h"
 #include "ui/mainwindow/MainWindowSettings.h"
+#include "ui/mainwindow/SignIn.h"
 #include "ui/mainwindow/SkinChoice.h"
 #include "ui/skin/dialog/SkinDialog.h"
 
@@ -104,6 +109,14 @@ public:
 
     // The chat windows (null without a chat history of the host).
     ui::chat::CChatWindowList* GetChatWindows() { return m_chats.get(); }
+    // The sign-in commands and the logon's results (null without a sign-in host).
+    CSignIn* GetSignIn() { return m_signIn.get(); }
+    // The display pictures (null without a picture host).
+    CDisplayPictures* GetDisplayPictures() { return m_pictures.get(); }
+    // The contact list's View groups (null without their host).
+    CContactListViews* GetContactListViews() { return m_listViews.get(); }
+    // The contact-import offers (null without their host).
+    CImportOffers* GetImportOffers() { return m_importOffers.get(); }
 
     // The per-user settings.
     void LoadSettings();
@@ -137,6 +150,11 @@ private:
     std::string m_userName;
     std::unique_ptr<CChatSessionHost> m_chatHost;
     std::unique_ptr<ui::chat::CChatWindowList> m_chats;
+    std::unique_ptr<CSignIn> m_signIn;
+    std::unique_ptr<CDisplayPictures> m_pictures;
+    std::unique_ptr<CContactListViews> m_listViews;
+    std::unique_ptr<CImportOffers> m_importOffers;
+    std::unique_ptr<CImportCommands> m_importCommands;
 };
 
 }  // namespace ui::mainwindow

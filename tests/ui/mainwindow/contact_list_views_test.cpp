@@ -1,0 +1,70 @@
+// The View menu's groups of the contact list: "Most Used Contact List"
+// shows and hides its group; "Your Outlook Contacts" has no plug-in here and
+// ends unchecked after one message; both menu items follow the logon.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/win/dialogs/MessageBox.h"
+#include "tests/support/Home.h"
+#include "ui/mainwindow/ContactListViews.h"
+
+namespace {
+
+using namespace ui::mainwindow;
+namespace win = platform::win;
+
+class CFakeViewsHost final : public IContactListViewsHost {
+public:
+    bool IsLoggedOn() override { return loggedOn; }
+    bool GetShowMostUsed() override { return mostUsed; }
+    void SetShowMostUsed(bool show) override { mostUsed = show; }
+    int GetMaxMostUsed() override { return 7; }
+    bool GetShowOutlookContacts() override { return outlook; }
+    void SetShowOutlookContacts(bool show) override { outlook = show; }
+    void SaveSettings() override { ++saves; }
+    void ShowMostUsedGroup(bool show, int max) override {
+        groups.push_back((show ? "shown " : "hidden ") + std::to_string(max));
+    }
+    int ShowMessage(const std::string& text, const std::string& caption, uint32_t type) override {
+        messages.push_back(caption + ": " + text);
+        EXPECT_EQ(type, win::MB_ICONERROR);
+        return win::IDOK;
+    }
+    bool loggedOn = true, mostUsed = true, outlook = false;
+    int saves = 0;
+    std::vector<std::string> groups, messages;
+};
+
+TEST(ContactListViews, TheMostUsedGroupShowsAndHides) {
+    CFakeViewsHost host;
+    CContactListViews views(host);
+    EXPECT_TRUE(views.IsCommandChecked(kCmdMostUsedContactList));
+    ASSERT_TRUE(views.OnCommand(kCmdMostUsedContactList));
+    EXPECT_FALSE(views.IsCommandChecked(kCmdMostUsedContactList));
+    views.OnCommand(kCmdMostUsedContactList);
+    EXPECT_EQ(host.groups, (std::vector<std::string>{"hidden 7", "shown 7"}));
+    EXPECT_EQ(host.saves, 2);
+    // Signed out: disabled and unchecked whatever the setting.
+    host.loggedOn = false;
+    EXPECT_FALSE(views.IsCommandEnabled(kCmdMostUsedContactList));
+    EXPECT_FALSE(views.IsCommandChecked(kCmdMostUsedContactList));
+    EXPECT_FALSE(views.OnCommand(4711));
+}
+
+TEST(ContactListViews, OutlookContactsEndUncheckedAfterOneMessage) {
+    testsupport::ScopedTalmoHome home{"talmo-views"};
+    CFakeViewsHost host;
+    CContactListViews views(host);
+    views.OnCommand(kCmdOutlookContacts);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0],
+              "Outlook contacts error: Unable to display your outlook contacts.\r\n\r\nError: ModuleNotLoadable "
+              "(1)\r\n\r\nThis feature is now disabled. You can re-enable it in the view menu.");
+    EXPECT_FALSE(host.outlook);
+    EXPECT_FALSE(views.IsCommandChecked(kCmdOutlookContacts));
+    EXPECT_TRUE(views.IsCommandEnabled(kCmdOutlookContacts));
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+// The program's side of the display pictures: the settings store, the
+// kernel's contacts and web configuration, the chat windows. The picture
+// chooser and the peer-to-peer picture transfer come with later work:
+// until then the log says where they would run.
+#include <string>
+
+#include "ui/mainwindow/DisplayPictures.h"
+
+namespace ui::chat {
+class CChatWindowList;
+}  // namespace ui::chat
+
+namespace ui::mainwindow {
+
+class CProgramDisplayPictureHost final : public IDisplayPictureHost {
+public:
+    // The main window's chat windows (null: none).
+    void SetChatWindows(ui::chat::CChatWindowList* chats) override { m_chats = chats; }
+
+    std::string GetStoredUsername() override;
+    bool IsLoggedOn() override;
+    bool RunPictureChooser(const std::string& user, std::string& name) override;
+    std::string GetMyDisplayPicture() override;
+    void SetMyDisplayPicture(const std::string& name) override;
+    void SaveSettings() override;
+    void TellChatWindowsPictureChanged() override;
+    void SendDisplayPictureChecksum(uint32_t checksum) override;
+    int ShowMessage(const std::string& text, const std::string& caption, uint32_t type) override;
+    bool AreDisplayPicturesOn() override;
+    bool FindUserContact(const std::string& user, CContact& contact) override;
+    bool IsShownAnywhere(const std::string& user) override;
+    bool StartPictureTransfer(const std::string& user) override;
+    void RefreshPicture(const std::string& user) override;
+    std::string GetContactPicturePath(const std::string& user) override;
+
+private:
+    ui::chat::CChatWindowList* m_chats = nullptr;
+};
+
+}  // namespace ui::mainwindow

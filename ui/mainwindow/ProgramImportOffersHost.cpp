@@ -1,0 +1,95 @@
+#include "ui/mainwindow/ProgramImportOffersHost.h"
+
+#include <algorithm>
+
+#include "account/StoredAccount.h"
+#include "framework/core/logtrace/LogTrace.h"
+#include "kernel/session/WebConfig.h"
+#include "platform/win/WindowDisplay.h"
+#include "platform/win/dialogs/MessageBox.h"
+#include "ui/shell/WindowHelpers.h"
+
+namespace ui::mainwindow {
+
+namespace win = platform::win;
+using Tav::Ng::LogTrace::CLogTraceFacade;
+
+std::string CProgramImportOffersHost::GetStoredUsername() {
+    return ::account::CStoredAccount::GetInstance().GetUsername();
+}
+
+void CProgramImportOffersHost::GetImportSettings(int source, int32_t& mode, int32_t& delay, int32_t& timeout,
+                                                 int32_t& interval) {
+    CWebConfig& config = CWebConfig::GetInstance();
+    interval = 0;
+    if (source == kSourceMsn)
+        config.GetMsnImportSettings(mode, delay, timeout, interval);
+    else if (source == kSourceSkype)
+        config.GetSkypeImportSettings(mode, delay, timeout);
+    else
+        config.GetOutlookImportSettings(mode, delay, timeout);
+}
+
+bool CProgramImportOffersHost::GetShowOnlineContacts(int32_t& intervalMs) {
+    return CWebConfig::GetInstance().GetShowOnlineContacts(intervalMs);
+}
+
+bool CProgramImportOffersHost::HasCommand(int popup, int id) {
+    const std::vector<int>& items = m_menu[popup];
+    return std::find(items.begin(), items.end(), id) != items.end();
+}
+
+void CProgramImportOffersHost::InsertCommand(int popup, int position, int id) {
+    std::vector<int>& items = m_menu[popup];
+    items.insert(items.begin() + std::min(static_cast<size_t>(std::max(position, 0)), items.size()), id);
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - menu %d holds command %d", popup, id);
+}
+
+void CProgramImportOffersHost::DeleteCommand(int popup, int id) {
+    std::vector<int>& items = m_menu[popup];
+    const auto gone = std::remove(items.begin(), items.end(), id);
+    if (gone == items.end()) return;
+    items.erase(gone, items.end());
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - menu %d no longer holds command %d", popup, id);
+}
+
+void CProgramImportOffersHost::SetTimer(uint32_t id, uint32_t ms) {
+    if (m_window != nullptr) win::SetTimer(m_window, id, ms);
+}
+
+void CProgramImportOffersHost::KillTimer(uint32_t id) {
+    if (m_window != nullptr) win::KillTimer(m_window, id);
+}
+
+// No MSN Messenger here: the reader reports it not installed.
+void CProgramImportOffersHost::StartMsnReader() {
+    CLogTraceFacade::GetInstance().Log("MainWindow - the MSN Messenger contacts are not available here");
+    if (m_window != nullptr) win::PostMessage(m_window, kMsgMsnImportResult, 4, 0);
+}
+
+// The Outlook dialog's reader finds no Outlook; the other dialogs come with later work.
+void CProgramImportOffersHost::StartImportDialog(int source, int mode) {
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - the import dialog of source %d (mode %d) would open here",
+                                             source, mode);
+    if (source == kSourceOutlook && m_window != nullptr) win::PostMessage(m_window, kMsgOutlookImportResult, 0, 0);
+}
+
+void CProgramImportOffersHost::StartTellAFriend(const std::string& user) {
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - the invitation of %s's friends would resume here",
+                                             user.c_str());
+}
+
+void CProgramImportOffersHost::GetOutlookMessageTexts(std::string& text, std::string& caption) {
+    text.clear();
+    caption.clear();
+}
+
+int CProgramImportOffersHost::ShowMessage(const std::string& text, const std::string& caption, uint32_t type) {
+    return ui::shell::AppMessageBox(m_window, text, caption.empty() ? nullptr : caption.c_str(), type);
+}
+
+bool CProgramImportOffersHost::Ask(const std::string& text) {
+    return ui::shell::AppMessageBox(m_window, text, nullptr, win::MB_YESNO | win::MB_ICONINFORMATION) == win::IDYES;
+}
+
+}  // namespace ui::mainwindow

@@ -1,0 +1,53 @@
+#pragma once
+// The program's side of the contact-import offers and commands: the web
+// configuration, the main window's timers and a model of the menu commands
+// the offers place (the menu bar shows it once it exists). MSN Messenger
+// and Outlook have no counterpart here and Skype comes with its contact
+// source: none is installed, so nothing is asked, and a reader reports at
+// once that its program is not there.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ui/mainwindow/ImportCommands.h"
+#include "ui/mainwindow/ImportOffers.h"
+
+namespace ui::mainwindow {
+
+class CProgramImportOffersHost final : public IImportOffersHost, public IImportCommandsHost {
+public:
+    // The window whose timers the offers use.
+    void SetWindow(platform::win::HWND window) override { m_window = window; }
+
+    std::string GetStoredUsername() override;
+    void GetImportSettings(int source, int32_t& mode, int32_t& delay, int32_t& timeout, int32_t& interval) override;
+    bool GetShowOnlineContacts(int32_t& intervalMs) override;
+    bool HasCommand(int popup, int id) override;
+    void InsertCommand(int popup, int position, int id) override;
+    void DeleteCommand(int popup, int id) override;
+    void SetTimer(uint32_t id, uint32_t ms) override;
+    void KillTimer(uint32_t id) override;
+    bool IsSkypeInstalled() override { return false; }
+    bool IsOutlookInstalled() override { return false; }
+    void StartMsnReader() override;
+    bool IsImportDialogVisible(int) override { return false; }
+    void StartImportDialog(int source, int mode) override;
+    bool Ask(const std::string& text) override;
+    bool IsVoipApiRunning() override { return false; }
+    bool IsSkypeInstalledForMachine() override { return false; }
+    bool HasDialogWindows(int) override { return false; }
+    bool IsDialogVisible(int) override { return false; }
+    bool IsCompanionVisible(int) override { return false; }
+    void StartDialog(int source, int mode) override { StartImportDialog(source, mode); }
+    void ShowDialogCentered(int) override {}
+    void TakeContactList(int, const TImportedContacts&, const std::string&) override {}
+    void StartTellAFriend(const std::string& user) override;
+    void GetOutlookMessageTexts(std::string& text, std::string& caption) override;
+    int ShowMessage(const std::string& text, const std::string& caption, uint32_t type) override;
+
+private:
+    platform::win::HWND m_window = nullptr;
+    std::map<int, std::vector<int>> m_menu;
+};
+
+}  // namespace ui::mainwindow

@@ -1,0 +1,193 @@
+#include "ui/mainwindow/ProgramSignInHost.h"
+
+#include <utility>
+#include <vector>
+
+#include "TalmoVersion.h"
+#include "account/StoredAccount.h"
+#include "framework/core/logtrace/LogTrace.h"
+#include "framework/core/sync/Synchronization.h"
+#include "kernel/session/Kernel.h"
+#include "platform/win/WindowDisplay.h"
+#include "platform/win/dialogs/MessageBox.h"
+#include "protocol/crypto/ProductInfo.h"
+#include "settings/SettingsStore.h"
+#include "ui/account/LogonDlg.h"
+#include "ui/account/RelogonDlg.h"
+#include "ui/controls/TaskbarWnd.h"
+#include "ui/shell/Helpers.h"
+#include "ui/shell/RegistryHelpers.h"
+#include "ui/shell/WindowHelpers.h"
+
+namespace ui::mainwindow {
+
+namespace win = platform::win;
+using ::account::CStoredAccount;
+using Tav::Ng::LogTrace::CLogTraceFacade;
+
+CProgramSignInHost::CProgramSignInHost() = default;
+
+CProgramSignInHost::~CProgramSignInHost() = default;
+
+std::string CProgramSignInHost::GetStoredUsername() { return CStoredAccount::GetInstance().GetUsername(); }
+
+bool CProgramSignInHost::HasStoredPassword() {
+    std::string password = CStoredAccount::GetInstance().GetPassword();
+    const bool has = !password.empty();
+    ui::shell::WipeString(password);
+    return has;
+}
+
+bool CProgramSignInHost::GetAutoLogon() { return CStoredAccount::GetInstance().GetAutoLogon(); }
+
+// The protected form leaves the store and the memory with the flag.
+void CProgramSignInHost::ForgetPassword() {
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    CStoredAccount& stored = CStoredAccount::GetInstance();
+    std::string none;
+    stored.SetCredentials(stored.GetUsername(), none, false);
+    stored.Save();
+    stored.ReleasePasswordData();
+}
+
+// The password of a logon without automatic logon is never stored: the
+// dialog's logon request says that it had one.
+void CProgramSignInHost::GetGivenCredentials(bool& user, bool& password) {
+    user = !GetStoredUsername().empty();
+    const bool requested = std::exchange(ui::account::CLogonDlgV2::LogonRequested(), false);
+    password = requested || HasStoredPassword();
+}
+
+void CProgramSignInHost::Connect() { CKernel::GetInstance().Connect(); }
+
+void CProgramSignInHost::Disconnect(int32_t reasonCode, const std::string& reasonText) {
+    CKernel::GetInstance().Disconnect(reasonCode, reasonText);
+}
+
+bool CProgramSignInHost::IsLoggedOn() { return CKernel::GetInstance().IsLoggedOn(); }
+
+int CProgramSignInHost::CountConnectedCalls() { return CKernel::GetInstance().GetTalkingCallCount(); }
+
+int CProgramSignInHost::CountListedCalls() {
+    std::vector<int32_t> ids;
+    return CKernel::GetInstance().GetActiveCallIds(&ids);
+}
+
+void CProgramSignInHost::UpdateContact(const CContact& contact) {
+    CContact copy = contact;
+    CKernel::GetInstance().UpdateContact(copy);
+}
+
+void CProgramSignInHost::SendCallerId(const std::string& user, const std::string& callerId) {
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - caller id of %s: %s (the user server hears it later)",
+                                             user.c_str(), callerId.c_str());
+}
+
+int CProgramSignInHost::GetConnectAttempts() { return CKernel::GetInstance().GetConnectAttempts(); }
+
+std::string CProgramSignInHost::GetCallerId() { return settings::CSettingsQuennix::GetInstance().GetCallerId(); }
+
+void CProgramSignInHost::SetCallerId(const std::string& callerId) {
+    settings::CSettingsQuennix::GetInstance().SetCallerId(callerId);
+}
+
+std::string CProgramSignInHost::GetDisplayPicture() {
+    return settings::CSettingsQuennix::GetInstance().GetMyDisplayPicture();
+}
+
+bool CProgramSignInHost::GetShowOutlookContacts() {
+    return settings::CSettingsQuennix::GetInstance().GetShowYourOutlookContacts();
+}
+
+void CProgramSignInHost::SetShowOutlookContacts(bool show) {
+    settings::CSettingsQuennix::GetInstance().SetShowYourOutlookContacts(show);
+}
+
+void CProgramSignInHost::SaveSettings() { settings::CSettingsQuennix::GetInstance().Save(); }
+
+int CProgramSignInHost::RunLogonDialog(int page) {
+    ui::account::CLogonDlgV2& dialog = ui::account::CLogonDlgV2::GetInstance();
+    dialog.ShowPage(page);
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - the logon dialog is shown (page %d)", page);
+    const int result = dialog.ShowModal(true);
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - the logon dialog ended with %d", result);
+    return result;
+}
+
+// The profile editor comes with later work; it marks itself as shown once.
+int CProgramSignInHost::RunProfileEditor(TProfileEdit& /*edit*/) {
+    ui::shell::AppProfileWriteDword("Settings", "ProfileDialogShowAtLeastOnce", 1);
+    CLogTraceFacade::GetInstance().Log("MainWindow - the profile editor would open here");
+    return win::IDCANCEL;
+}
+
+int CProgramSignInHost::ShowMessage(const std::string& text, const std::string& caption, uint32_t type) {
+    return ui::shell::AppMessageBox(m_owner, text, caption.c_str(), type);
+}
+
+bool CProgramSignInHost::AskForUpdate(const std::string& text) {
+    const std::string question = text + "\r\n\r\n" + ui::shell::LoadTranslatedString(kTextUpdateNow) + "?";
+    return ShowMessage(question, TALMO_PRODUCT_NAME, win::MB_OKCANCEL | win::MB_ICONINFORMATION) == win::IDOK;
+}
+
+void CProgramSignInHost::RunLiveUpdate() {
+    CLogTraceFacade::GetInstance().Log("MainWindow - the live update would run here");
+}
+
+void CProgramSignInHost::ShowMissedCallsPopup(const std::string& title, const std::string& text) {
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - missed calls: %s", title.c_str());
+    if (!m_missedCalls) {
+        m_missedCalls = std::make_unique<ui::controls::CTaskbarWnd>();
+        if (!m_missedCalls->Create(m_owner)) {
+            m_missedCalls.reset();
+            return;
+        }
+    }
+    m_missedCalls->SetText(title, text);
+}
+
+void CProgramSignInHost::RunRelogonCountdown(uint32_t delayMs, int attempts) {
+    m_relogon = std::make_unique<ui::account::CRelogonDlg>(m_owner);
+    m_relogon->SetNextAttempt(delayMs, attempts);
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - the reconnect countdown is shown (%u ms)", delayMs);
+    m_relogon->DoModal();
+    m_relogon.reset();
+}
+
+bool CProgramSignInHost::RestartRelogonCountdown(uint32_t delayMs, int attempts) {
+    if (!m_relogon || !win::IsWindow(m_relogon->m_hWnd)) return false;
+    m_relogon->SetNextAttempt(delayMs, attempts);
+    return true;
+}
+
+void CProgramSignInHost::CloseRelogonCountdown() {
+    if (m_relogon && win::IsWindow(m_relogon->m_hWnd)) m_relogon->EndDialog(win::IDOK);
+}
+
+// The wizard comes with later work; the log says what it would verify.
+void CProgramSignInHost::StartNumberVerificationWizard(const std::string& number, const std::string& user) {
+    CLogTraceFacade::GetInstance().LogFormat(
+        "MainWindow - the number-verification wizard would run here for %s of %s (product %d)", number.c_str(),
+        user.c_str(), static_cast<int>(GetZelProductNumber()));
+}
+
+bool CProgramSignInHost::GetShowMostUsed() {
+    return settings::CSettingsQuennix::GetInstance().GetShowMostUsedContactList();
+}
+
+void CProgramSignInHost::SetShowMostUsed(bool show) {
+    settings::CSettingsQuennix::GetInstance().SetShowMostUsedContactList(show);
+}
+
+int CProgramSignInHost::GetMaxMostUsed() {
+    return settings::CSettingsQuennix::GetInstance().GetMaxMostUsedContactListItems();
+}
+
+// The contacts page takes the group with its most-used destinations later;
+// the log says what it is to show.
+void CProgramSignInHost::ShowMostUsedGroup(bool show, int max) {
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - the most-used group: %s (at most %d)",
+                                             show ? "shown" : "hidden", max);
+}
+
+}  // namespace ui::mainwindow

@@ -1,0 +1,52 @@
+#include "ui/mainwindow/VerificationPrompt.h"
+
+#include <algorithm>
+
+#include "platform/win/WindowDisplay.h"
+#include "ui/shell/RegistryHelpers.h"
+
+namespace ui::mainwindow {
+
+namespace win = platform::win;
+
+namespace {
+
+constexpr uint32_t kMaxInvitationsAfterCalls = 3;
+
+}  // namespace
+
+void CVerificationPrompt::OnPrompt(win::WPARAM wParam) {
+    const int reason = static_cast<int>(wParam & 0xFFFF);
+    std::string number;
+    if ((reason == kVerifyAfterCall || reason == kVerifyAfterClickToCall) && !InviteAfterCall(reason, number)) return;
+    if (number.empty()) {
+        if (m_actions.editProfile) m_actions.editProfile();
+        return;
+    }
+    if (m_actions.startWizard) m_actions.startWizard(number, m_actions.storedUsername());
+}
+
+bool CVerificationPrompt::InviteAfterCall(int reason, std::string& number) {
+    const CContact& own = m_actions.ownContact();
+    std::string verified;
+    if (own.GetFirstVerifiedNumber(verified)) return false;
+    const bool freeSlot =
+        std::any_of(own.m_Numbers.begin(), own.m_Numbers.end(), [](const std::string& n) { return n.empty(); });
+    if (!freeSlot) return false;
+    const std::string section = "Verification\\" + m_actions.storedUsername();
+    const uint32_t count = ui::shell::AppProfileReadDword(section, "Count", 0);
+    if (count >= kMaxInvitationsAfterCalls) return false;
+    ui::shell::AppProfileWriteDword(section, "Count", count + 1);
+    if (reason == kVerifyAfterClickToCall) number = GetClick2CallCallerId();
+    return true;
+}
+
+void CVerificationPrompt::OnReceivedVerificationCode(win::HWND window) {
+    win::PostMessage(window, kMsgVerificationPrompt, kVerifyOnRequest, 3);
+}
+
+std::string CVerificationPrompt::GetClick2CallCallerId() {
+    return ui::shell::AppProfileReadString("Click2Call\\" + m_actions.storedUsername(), "Cli", "");
+}
+
+}  // namespace ui::mainwindow
