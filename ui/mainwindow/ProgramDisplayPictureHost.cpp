@@ -32,14 +32,14 @@ bool CProgramDisplayPictureHost::RunPictureChooser(const std::string& user, std:
 }
 
 std::string CProgramDisplayPictureHost::GetMyDisplayPicture() {
-    return settings::CSettingsQuennix::GetInstance().GetMyDisplayPicture();
+    return ::settings::CSettingsQuennix::GetInstance().GetMyDisplayPicture();
 }
 
 void CProgramDisplayPictureHost::SetMyDisplayPicture(const std::string& name) {
-    settings::CSettingsQuennix::GetInstance().SetMyDisplayPicture(name);
+    ::settings::CSettingsQuennix::GetInstance().SetMyDisplayPicture(name);
 }
 
-void CProgramDisplayPictureHost::SaveSettings() { settings::CSettingsQuennix::GetInstance().Save(); }
+void CProgramDisplayPictureHost::SaveSettings() { ::settings::CSettingsQuennix::GetInstance().Save(); }
 
 void CProgramDisplayPictureHost::TellChatWindowsPictureChanged() {
     if (m_chats != nullptr) m_chats->SendToAllWindows(kMsgDisplayPictureChanged, 0, 0);

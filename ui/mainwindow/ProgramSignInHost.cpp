@@ -85,25 +85,25 @@ void CProgramSignInHost::SendCallerId(const std::string& user, const std::string
 
 int CProgramSignInHost::GetConnectAttempts() { return CKernel::GetInstance().GetConnectAttempts(); }
 
-std::string CProgramSignInHost::GetCallerId() { return settings::CSettingsQuennix::GetInstance().GetCallerId(); }
+std::string CProgramSignInHost::GetCallerId() { return ::settings::CSettingsQuennix::GetInstance().GetCallerId(); }
 
 void CProgramSignInHost::SetCallerId(const std::string& callerId) {
-    settings::CSettingsQuennix::GetInstance().SetCallerId(callerId);
+    ::settings::CSettingsQuennix::GetInstance().SetCallerId(callerId);
 }
 
 std::string CProgramSignInHost::GetDisplayPicture() {
-    return settings::CSettingsQuennix::GetInstance().GetMyDisplayPicture();
+    return ::settings::CSettingsQuennix::GetInstance().GetMyDisplayPicture();
 }
 
 bool CProgramSignInHost::GetShowOutlookContacts() {
-    return settings::CSettingsQuennix::GetInstance().GetShowYourOutlookContacts();
+    return ::settings::CSettingsQuennix::GetInstance().GetShowYourOutlookContacts();
 }
 
 void CProgramSignInHost::SetShowOutlookContacts(bool show) {
-    settings::CSettingsQuennix::GetInstance().SetShowYourOutlookContacts(show);
+    ::settings::CSettingsQuennix::GetInstance().SetShowYourOutlookContacts(show);
 }
 
-void CProgramSignInHost::SaveSettings() { settings::CSettingsQuennix::GetInstance().Save(); }
+void CProgramSignInHost::SaveSettings() { ::settings::CSettingsQuennix::GetInstance().Save(); }
 
 int CProgramSignInHost::RunLogonDialog(int page) {
     ui::account::CLogonDlgV2& dialog = ui::account::CLogonDlgV2::GetInstance();
@@ -172,15 +172,15 @@ void CProgramSignInHost::StartNumberVerificationWizard(const std::string& number
 }
 
 bool CProgramSignInHost::GetShowMostUsed() {
-    return settings::CSettingsQuennix::GetInstance().GetShowMostUsedContactList();
+    return ::settings::CSettingsQuennix::GetInstance().GetShowMostUsedContactList();
 }
 
 void CProgramSignInHost::SetShowMostUsed(bool show) {
-    settings::CSettingsQuennix::GetInstance().SetShowMostUsedContactList(show);
+    ::settings::CSettingsQuennix::GetInstance().SetShowMostUsedContactList(show);
 }
 
 int CProgramSignInHost::GetMaxMostUsed() {
-    return settings::CSettingsQuennix::GetInstance().GetMaxMostUsedContactListItems();
+    return ::settings::CSettingsQuennix::GetInstance().GetMaxMostUsedContactListItems();
 }
 
 // The contacts page takes the group with its most-used destinations later;

@@ -1,0 +1,83 @@
+# What the end-to-end runs of the program on a display share (sourced):
+#   e2e_inside NAME "$@"   runs the calling script again, once, in a network
+#                          and mount namespace of its own (NAME marks the run)
+#   e2e_begin NAME         a fresh folder $root (removed at the end), the
+#                          array pids (stopped at the end), fail, wait_until,
+#                          the loopback up and its own resolv.conf
+#   e2e_peers SERVICE      the test service and its peers (peers.sh), a DNS
+#                          server on port 53, Xvfb as $DISPLAY, SSL_CERT_FILE,
+#                          TALMO_HOME and the program's log file in $log
+#   e2e_store_account USER TOOL   USER's account stored (password USER-test)
+
+e2e_inside() {
+  local name=$1
+  shift
+  local mark
+  mark=TALMO_E2E_INSIDE_$(printf '%s' "$name" | tr -c 'A-Za-z0-9' '_')
+  if [ -z "${!mark:-}" ]; then
+    local inside=(unshare --net --mount)
+    [ "$(id -u)" = 0 ] || inside=(unshare --map-root-user --net --mount)
+    export "$mark=1"
+    exec "${inside[@]}" bash "$@"
+  fi
+}
+
+e2e_begin() {
+  root=$(mktemp -d "/tmp/talmo-$1-XXXXXX")
+  pids=()
+  trap e2e_cleanup EXIT
+  ip link set lo up || fail "no loopback"
+  printf 'nameserver 127.0.0.1\n' >"$root/resolv.conf"
+  mount --bind "$root/resolv.conf" /etc/resolv.conf || fail "resolv.conf could not be replaced"
+}
+
+e2e_cleanup() {
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  [ -n "${TALMO_E2E_KEEP:-}" ] || rm -rf "$root"
+}
+
+fail() {
+  echo "FAILED: $*"
+  find "$root" \( -name '*.out' -o -name '*.err' -o -name '*.log' \) -exec sh -c 'echo "--- $1"; tail -n 40 "$1"' _ {} \;
+  exit 1
+}
+
+# Waits (bounded) until the command succeeds.
+wait_until() {
+  for _ in $(seq 600); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+e2e_peers() {
+  source "$(dirname "${BASH_SOURCE[0]}")/peers.sh"
+  start_peers "$root" "$1" || fail "the peers did not start"
+  local user=()
+  [ "$(id -u)" = 0 ] && user=(--user=root)
+  dnsmasq --port=53 --listen-address=127.0.0.1 --bind-interfaces --no-resolv --no-hosts --keep-in-foreground \
+    --conf-file=/dev/null --pid-file="$root/dnsmasq53.pid" --address=/pool.ntp.org/192.0.2.7 "${user[@]}" \
+    >"$root/dnsmasq53.out" 2>&1 &
+  pids+=($!)
+  # A display number no other server holds; -noreset: no reset (and no
+  # refused client) when the last client goes.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$root/display" >"$root/xvfb.out" 2>&1 &
+  pids+=($!)
+  wait_until grep -q '[0-9]' "$root/display" || fail "Xvfb did not start"
+  export DISPLAY=:$(tr -dc 0-9 <"$root/display")
+  wait_until xdpyinfo >/dev/null 2>&1 || fail "Xvfb does not answer"
+  export SSL_CERT_FILE=$root/ca.pem
+  export TALMO_HOME=$root/home
+  mkdir -p "$TALMO_HOME"
+  log="$TALMO_HOME/.local/state/talmo/talmo[0].log"
+}
+
+e2e_store_account() {
+  local account=$1 tool=$2
+  printf '%s-test\n' "$account" >"$root/$account.pw"
+  chmod 600 "$root/$account.pw"
+  env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --user "$account" --password-file "$root/$account.pw" \
+    --server "127.0.0.1:$udp_port" --method udp >"$root/account.out" 2>&1 || fail "the account was not stored"
+}
