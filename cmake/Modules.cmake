@@ -215,16 +215,17 @@ talmo_module(ui/chat DEPS talmo::chat talmo::ui_skin talmo::platform_gdi ${TALMO
 target_include_directories(talmo_ui_chat PRIVATE /usr/include/libxml2)
 # Combo boxes that remember what was entered in them, and the history button.
 talmo_module(ui/history DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::platform_win talmo::platform_text)
+# The country choosers and the number entries with a country flag.
+talmo_module(ui/countries DEPS talmo::ui_history talmo::ui_controls talmo::ui_skin talmo::countries talmo::protocol_signaling
+                               talmo::platform_gdi talmo::platform_win talmo::platform_text)
 # (after the history combo boxes, which the logon dialog uses)
 # The account dialogs: logon, registration, re-logon, password change, the
 # credit message, the test-version notice and the captcha.
 talmo_module(ui/account DEPS talmo::ui_history talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::account
                              talmo::settings talmo::kernel_session talmo::protocol_crypto talmo::platform_registry
                              talmo::platform_gdi talmo::platform_win talmo::platform_win_dialogs talmo::platform_text
-                             talmo::platform_time OpenSSL::Crypto)
-# The country choosers and the number entries with a country flag.
-talmo_module(ui/countries DEPS talmo::ui_history talmo::ui_controls talmo::ui_skin talmo::countries talmo::protocol_signaling
-                               talmo::platform_gdi talmo::platform_win talmo::platform_text)
+                             talmo::platform_time OpenSSL::Crypto
+                             talmo::ui_countries talmo::countries talmo::contacts talmo::platform_files)
 # The skinned combo boxes, the date picker and the Unicode edit.
 talmo_module(ui/combos DEPS talmo::ui_countries talmo::ui_history talmo::ui_controls talmo::ui_skin talmo::countries
                             talmo::platform_gdi talmo::platform_win talmo::platform_text)
