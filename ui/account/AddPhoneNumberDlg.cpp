@@ -44,7 +44,7 @@ DialogTemplate CDialogAddPhonenumber::Template() {
     DialogTemplate t;
     t.caption = "Add number";
     t.cx = 197;
-    t.cy = 145;
+    t.cy = 150;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     const DWORD edit = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
     t.items.push_back(DialogItem{"Static", "Country", 1800, 7, 10, 40, 9, kAddLabel, 0});
@@ -64,13 +64,13 @@ DialogTemplate CDialogAddPhonenumber::Template() {
     t.items.push_back(DialogItem{"ComboBox", "", kTypeId, 50, 80, 70, 60, kAddDropList, 0});
     t.items.push_back(DialogItem{"GDIIMAGECONTROL_CLASS", "", kTypeErrorIconId, 50, 96, 9, 9, kAddHidden, 0});
     t.items.push_back(DialogItem{"Static", "Invalid type", kTypeErrorId, 62, 96, 128, 9, kAddHidden, 0});
-    t.items.push_back(DialogItem{"GDIIMAGECONTROL_CLASS", "", kAddErrorIconId, 7, 108, 9, 9, kAddHidden, 0});
+    t.items.push_back(DialogItem{"GDIIMAGECONTROL_CLASS", "", kAddErrorIconId, 7, 107, 9, 9, kAddHidden, 0});
     t.items.push_back(DialogItem{"Static", "Unable to add the phonenumber, please try again later", kAddErrorId, 19,
-                                 108, 171, 16, kAddHidden, 0});
-    t.items.push_back(DialogItem{"Button", "Verify", IDOK, 86, 126, 50, 14,
+                                 107, 171, 17, kAddHidden, 0});
+    t.items.push_back(DialogItem{"Button", "Verify", IDOK, 86, 131, 50, 14,
                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0});
     t.items.push_back(
-        DialogItem{"Button", "Cancel", IDCANCEL, 140, 126, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0});
+        DialogItem{"Button", "Cancel", IDCANCEL, 140, 131, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0});
     return t;
 }
 
