@@ -38,6 +38,8 @@ struct TAccount {
     // Verification: numbers a code went to, and numbers verified since start.
     std::vector<std::string> m_codesSent;
     std::vector<std::string> m_verifiedNumbers;
+    // The byte sum of the account's display picture, as the client last told it.
+    uint32_t m_pictureChecksum = 0;
 };
 
 struct TServiceConfig {
