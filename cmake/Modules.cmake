@@ -159,7 +159,8 @@ talmo_module(chat DEPS talmo::calls talmo::framework_xml talmo::platform_files t
 # requests directly or through the gateway (no window needed).
 talmo_module(account DEPS talmo::protocol_crypto talmo::platform_registry talmo::platform_net talmo::platform_sync
                           talmo::platform_text talmo::framework_messaging talmo::framework_connections
-                          talmo::framework_core talmo::kernel_session talmo::zup)
+                          talmo::framework_core talmo::kernel_session talmo::zup
+                          talmo::platform_gdi talmo::platform_files)
 # Contact files: the contact list backed up to and restored from vCard and
 # ".pelc" files on worker threads, and a reader of character-separated files
 # (no window; the main window starts the workers).
