@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <tiffio.h>
+
 #include "platform/gdi/ImageCodec.h"
 #include "protocol/crypto/ProductInfo.h"
 #include "tests/support/Home.h"
@@ -46,6 +48,24 @@ std::string Identify(const std::string& path) {
         pclose(pipe);
     }
     return output;
+}
+
+// A 300 x 200 RGB TIFF, all green.
+std::string WriteTiff(const std::filesystem::path& path) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    EXPECT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 300);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 200);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 200);
+    std::vector<uint8_t> row(300 * 3);
+    for (size_t x = 0; x < 300; ++x) row[x * 3 + 1] = 0xC0;
+    for (uint32_t y = 0; y < 200; ++y) TIFFWriteScanline(tiff, row.data(), y, 0);
+    TIFFClose(tiff);
+    return path.string();
 }
 
 class DisplayPicture : public ::testing::Test {
@@ -109,12 +129,18 @@ TEST_F(DisplayPicture, APhotoBecomesThePngOfItsCentredSquareAndAReimportReplaces
     std::ifstream again(path, std::ios::binary);
     EXPECT_NE(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), before);
 
+    // A TIFF is taken too.
+    chosen = WriteTiff(home.Path() / "scan.tif");
+    Click(CDisplayPictureDlg::kBrowseId);
+    EXPECT_EQ(Identify(dialog->PicturePath("scan")), "PNG 96 96");
+    EXPECT_EQ(dialog->m_selectedName, "scan");
+
     // A file that is no picture changes nothing.
     std::ofstream(home.Path() / "notes.jpg") << "not a picture";
     chosen = (home.Path() / "notes.jpg").string();
     Click(CDisplayPictureDlg::kBrowseId);
     EXPECT_EQ(boxes.Last(), "Sorry, unable to resize and save the file.");
-    EXPECT_EQ(dialog->GetNames().size(), names.size());
+    EXPECT_EQ(dialog->GetNames().size(), names.size() + 1);
 }
 
 TEST_F(DisplayPicture, TheBuiltInPictureIsPreselectedAndRemovingKeepsASelection) {
