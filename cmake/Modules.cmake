@@ -13,7 +13,10 @@ talmo_module(platform/thread DEPS talmo::platform_sync)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TALMO_GDI_LIBS REQUIRED IMPORTED_TARGET cairo cairo-ft fontconfig freetype2 libpng libjpeg)
 find_library(TALMO_GIF_LIBRARY gif REQUIRED)
-talmo_module(platform/gdi DEPS talmo::platform_text talmo::platform_bytes PkgConfig::TALMO_GDI_LIBS ${TALMO_GIF_LIBRARY})
+# (the library alone: its pkg-config flags would change the shared test header)
+find_library(TALMO_TIFF_LIBRARY tiff REQUIRED)
+talmo_module(platform/gdi DEPS talmo::platform_text talmo::platform_bytes PkgConfig::TALMO_GDI_LIBS ${TALMO_GIF_LIBRARY}
+                               ${TALMO_TIFF_LIBRARY})
 pkg_check_modules(TALMO_X11_LIBS REQUIRED IMPORTED_TARGET x11 xext xtst xscrnsaver xrandr)
 talmo_module(platform/win DEPS talmo::platform_paths talmo::platform_sync talmo::platform_time talmo::platform_gdi talmo::platform_text PkgConfig::TALMO_X11_LIBS
                          EXCLUDE platform/win/dialogs)
@@ -162,7 +165,8 @@ talmo_module(chat DEPS talmo::calls talmo::framework_xml talmo::platform_files t
 # requests directly or through the gateway (no window needed).
 talmo_module(account DEPS talmo::protocol_crypto talmo::platform_registry talmo::platform_net talmo::platform_sync
                           talmo::platform_text talmo::framework_messaging talmo::framework_connections
-                          talmo::framework_core talmo::kernel_session talmo::zup)
+                          talmo::framework_core talmo::kernel_session talmo::zup
+                          talmo::platform_gdi talmo::platform_files)
 # Contact files: the contact list backed up to and restored from vCard and
 # ".pelc" files on worker threads, and a reader of character-separated files
 # (no window; the main window starts the workers).
@@ -218,16 +222,17 @@ talmo_module(ui/chat DEPS talmo::chat talmo::ui_skin talmo::platform_gdi ${TALMO
 target_include_directories(talmo_ui_chat PRIVATE /usr/include/libxml2)
 # Combo boxes that remember what was entered in them, and the history button.
 talmo_module(ui/history DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::platform_win talmo::platform_text)
+# The country choosers and the number entries with a country flag.
+talmo_module(ui/countries DEPS talmo::ui_history talmo::ui_controls talmo::ui_skin talmo::countries talmo::protocol_signaling
+                               talmo::platform_gdi talmo::platform_win talmo::platform_text)
 # (after the history combo boxes, which the logon dialog uses)
 # The account dialogs: logon, registration, re-logon, password change, the
 # credit message, the test-version notice and the captcha.
 talmo_module(ui/account DEPS talmo::ui_history talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::account
                              talmo::settings talmo::kernel_session talmo::protocol_crypto talmo::platform_registry
                              talmo::platform_gdi talmo::platform_win talmo::platform_win_dialogs talmo::platform_text
-                             talmo::platform_time OpenSSL::Crypto)
-# The country choosers and the number entries with a country flag.
-talmo_module(ui/countries DEPS talmo::ui_history talmo::ui_controls talmo::ui_skin talmo::countries talmo::protocol_signaling
-                               talmo::platform_gdi talmo::platform_win talmo::platform_text)
+                             talmo::platform_time OpenSSL::Crypto
+                             talmo::ui_countries talmo::countries talmo::contacts talmo::platform_files)
 # The skinned combo boxes, the date picker and the Unicode edit.
 talmo_module(ui/combos DEPS talmo::ui_countries talmo::ui_history talmo::ui_controls talmo::ui_skin talmo::countries
                             talmo::platform_gdi talmo::platform_win talmo::platform_text)

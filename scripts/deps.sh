@@ -24,7 +24,7 @@ packages=(
   xdg-utils
   coturn
   chrony
-  libcairo2-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev libgif-dev fonts-dejavu-core imagemagick
+  libcairo2-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev libgif-dev libtiff-dev fonts-dejavu-core imagemagick
   libx11-dev libxext-dev libxtst-dev libxss-dev libxrandr-dev xvfb xauth x11-utils xdotool xclip evilwm
   libxslt1-dev xsltproc
   uuid-dev

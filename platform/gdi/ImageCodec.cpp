@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <setjmp.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -465,6 +466,72 @@ cairo_status_t WritePng(void* closure, const unsigned char* data, unsigned int l
 
 }  // namespace
 
+namespace {
+
+// A TIFF read from memory: libtiff's client procedures over the bytes.
+struct TiffSource {
+    const uint8_t* data;
+    uint64_t size;
+    uint64_t at = 0;
+};
+
+tmsize_t TiffRead(thandle_t handle, void* buffer, tmsize_t length) {
+    auto* source = static_cast<TiffSource*>(handle);
+    if (length < 0 || source->at >= source->size) return 0;
+    const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(length), source->size - source->at);
+    std::memcpy(buffer, source->data + source->at, n);
+    source->at += n;
+    return static_cast<tmsize_t>(n);
+}
+tmsize_t TiffWrite(thandle_t, void*, tmsize_t) { return 0; }
+toff_t TiffSeek(thandle_t handle, toff_t offset, int whence) {
+    auto* source = static_cast<TiffSource*>(handle);
+    const uint64_t base = whence == SEEK_CUR ? source->at : whence == SEEK_END ? source->size : 0;
+    if (offset > UINT64_MAX - base) return static_cast<toff_t>(-1);
+    source->at = base + offset;
+    return source->at;
+}
+int TiffClose(thandle_t) { return 0; }
+toff_t TiffSize(thandle_t handle) { return static_cast<TiffSource*>(handle)->size; }
+int TiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+bool DecodeTiff(const uint8_t* data, size_t size, DecodedImage* out, const ImageLimits& limits, std::string& reason) {
+    reason = "damaged TIFF";
+    TiffSource source{data, size};
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, &TiffQuiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffQuiet, nullptr);
+    TIFF* tiff = TIFFClientOpenExt("memory", "rm", &source, &TiffRead, &TiffWrite, &TiffSeek, &TiffClose, &TiffSize,
+                                   nullptr, nullptr, options);
+    TIFFOpenOptionsFree(options);
+    if (tiff == nullptr) return false;
+    uint32_t w = 0, h = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
+    // The size from the directory before anything is decoded.
+    const std::string refusal = w == 0 || h == 0 ? reason : SizeRefusal(w, h, 1, limits);
+    std::vector<uint32_t> raster;
+    bool ok = refusal.empty();
+    if (ok) {
+        raster.resize(static_cast<size_t>(w) * h);
+        ok = TIFFReadRGBAImageOriented(tiff, w, h, raster.data(), ORIENTATION_TOPLEFT, 0) != 0;
+    }
+    TIFFClose(tiff);
+    if (!refusal.empty()) reason = refusal;
+    if (!ok) return false;
+    for (uint32_t& pixel : raster)  // ABGR as libtiff packs it, to ARGB
+        pixel = (TIFFGetA(pixel) << 24) | (TIFFGetR(pixel) << 16) | (TIFFGetG(pixel) << 8) | TIFFGetB(pixel);
+    HBITMAP bitmap = CreateBitmapFromPixels(static_cast<int>(w), static_cast<int>(h), raster.data());
+    if (bitmap == nullptr) return false;
+    reason.clear();
+    out->width = static_cast<int>(w);
+    out->height = static_cast<int>(h);
+    out->frames.emplace_back(bitmap);
+    return true;
+}
+
+}  // namespace
+
 bool DecodeImage(const void* bytesIn, size_t size, DecodedImage* out, const ImageLimits& limits, std::string* reason) {
     std::string why = "not a PNG, JPEG, GIF or BMP picture";
     if (out != nullptr) *out = DecodedImage{};
@@ -479,6 +546,8 @@ bool DecodeImage(const void* bytesIn, size_t size, DecodedImage* out, const Imag
             ok = DecodeGif(data, size, out, limits, why);
         else if (data[0] == 'B' && data[1] == 'M')
             ok = DecodeBmp(data, size, out, limits, why);
+        else if (std::memcmp(data, "II*\0", 4) == 0 || std::memcmp(data, "MM\0*", 4) == 0)
+            ok = DecodeTiff(data, size, out, limits, why);
     }
     if (!ok && out != nullptr) *out = DecodedImage{};
     if (reason != nullptr) *reason = ok ? std::string() : why;

@@ -1,6 +1,6 @@
 #pragma once
 // Reading and writing picture files: PNG, JPEG, GIF (every frame, with its
-// delay) and BMP.
+// delay) and BMP; TIFF is read (its first image).
 #include <cstdint>
 #include <memory>
 #include <string>

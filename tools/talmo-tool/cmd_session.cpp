@@ -30,6 +30,8 @@
 
 #include "Command.h"
 #include "TalmoVersion.h"
+#include "account/profile/PhoneInfoList.h"
+#include "account/profile/ProfileRequests.h"
 #include "app/composition/Composition.h"
 #include "audio/codecs/WaveFile.h"
 #include "audio/devices/FileAudioSystem.h"
@@ -55,9 +57,13 @@
 #include "platform/text/Format.h"
 #include "platform/text/Utf16.h"
 #include "platform/win/ThreadWindow.h"
+#include "platform/win/WindowDisplay.h"
 #include "protocol/crypto/KeyBlobs.h"
 #include "protocol/crypto/StoredSecrets.h"
+#include "ui/account/EditProfileDlg.h"
+#include "ui/account/ProfileEditor.h"
 #include "ui/shell/CommandLine.h"
+#include "ui/shell/Helpers.h"
 
 namespace {
 
@@ -82,6 +88,7 @@ int Usage() {
         "                          [--sms-at \"YYYY-MM-DD HH:MM\"] [--chat USER TEXT | --wait-chat] [--wait-presence "
         "USER]\n"
         "                          [--send-file USER FILE | --wait-file PATH]\n"
+        "                          [--profile OUT.png] [--picture FILE]\n"
         "  --method    the connection method (none: the client's own rotation, UDP, TLS, Zup)\n"
         "  --proxy     the Zup proxy (default for --method zup: the server)\n"
         "  --dns       the DNS server of the internet test (default: the system's)\n"
@@ -93,6 +100,8 @@ int Usage() {
         "  --wait-file wait for another user's file and store it at PATH\n"
         "  --wait-presence  wait until the contact USER comes online\n"
         "  --sms-at    schedule the SMS for \"YYYY-MM-DD HH:MM\"\n"
+        "  --profile   draw the profile editor, once the service listed the verified numbers\n"
+        "  --picture   tell the service the byte sum of FILE as the display picture's\n"
         "  --password-file  a regular file of this user, mode 0600 or narrower\n"
         "  The account is stored in the profile of TALMO_HOME (a fresh folder when unset).\n");
     return 2;
@@ -120,7 +129,9 @@ struct TOptions {
     std::string filePath;
     std::string waitFilePath;
     std::string presenceUser;
-    std::string smsSchedule;  // "YYYY-MM-DD HH:MM"
+    std::string smsSchedule;     // "YYYY-MM-DD HH:MM"
+    std::string profilePicture;  // the profile editor drawn into this PNG
+    std::string pictureFile;     // its byte sum sent as the display picture's checksum
 };
 
 // HOST:PORT with a port from 1 to 65535.
@@ -184,6 +195,10 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& options) {
             ok = value(options.smsSchedule) && !options.smsSchedule.empty();
         else if (arg == "--wait-presence")
             ok = value(options.presenceUser) && !options.presenceUser.empty();
+        else if (arg == "--profile")
+            ok = value(options.profilePicture) && !options.profilePicture.empty();
+        else if (arg == "--picture")
+            ok = value(options.pictureFile) && !options.pictureFile.empty();
         else
             ok = false;
         if (!ok) {
@@ -998,6 +1013,44 @@ double WaveSeconds(const std::string& path) {
     return static_cast<double>(samples.size()) / format.nAvgBytesPerSec;
 }
 
+// The byte sum of the file, sent as the display picture's checksum.
+bool SendPictureChecksum(const std::string& path) {
+    uint32_t sum = 0;
+    if (!ui::shell::ComputeFileByteSum(path, sum)) return Fail("the picture could not be read");
+    if (!account::SendDisplayPictureChecksum(CKernel::GetInstance(), sum)) return Fail("the checksum was not sent");
+    Step("picture checksum %u sent", sum);
+    return true;
+}
+
+// The profile editor of the logged-on user, drawn once the service answered
+// its request for the verified numbers.
+bool DrawProfile(const TOptions& options) {
+    CContact own;
+    own.m_UserName = options.user;
+    own.m_Email = options.user + "@example.test";
+    account::CPhoneInfoList::GetInstance().Fill(own, {});
+    ui::account::CEditProfileDlg dialog;
+    ui::account::FillProfileDialog(dialog, own);
+    if (!dialog.CreateModeless()) return Fail("the profile editor could not be made");
+    platform::win::ShowWindow(dialog.m_hWnd, platform::win::SW_SHOW);
+    const bool answered = WaitFor(
+        [&] {
+            platform::win::MSG msg;
+            while (platform::win::PeekMessage(&msg, nullptr, 0, 0, platform::win::PM_REMOVE))
+                platform::win::DispatchMessage(&msg);
+            return !dialog.HasVerifiedNumbersTask();
+        },
+        kStepWait);
+    platform::gdi::HBITMAP picture = platform::win::RenderWindow(dialog.m_hWnd);
+    const bool saved = platform::gdi::SaveBitmapPng(picture, options.profilePicture);
+    platform::gdi::DeleteObject(picture);
+    dialog.DestroyWindow();
+    if (!answered) return Fail("the service did not list the verified numbers");
+    if (!saved) return Fail("the profile picture could not be written");
+    Step("profile ok (%s)", talmo_tool::Shown(options.profilePicture).c_str());
+    return true;
+}
+
 int Run(const std::vector<std::string>& args) {
     TOptions options;
     if (!ParseOptions(args, options)) return Usage();
@@ -1111,6 +1164,8 @@ int Run(const std::vector<std::string>& args) {
                 if (ok && options.waitChat) ok = WaitForChat(listener);
                 if (ok && !options.fileUser.empty()) ok = SendFile(options, listener);
                 if (ok && !options.waitFilePath.empty()) ok = WaitForFile(options);
+                if (ok && !options.pictureFile.empty()) ok = SendPictureChecksum(options.pictureFile);
+                if (ok && !options.profilePicture.empty()) ok = DrawProfile(options);
                 kernel.RegisterStateWindow(false, listener.GetSafeHwnd(), kStateMessage);
                 composition.StopKernel();
             }

@@ -44,6 +44,8 @@ struct TAccount {
     // A logon refused whatever the password: its result code and lock-out.
     int m_logonResult = 0;
     int m_lockoutMinutes = 0;
+    // The byte sum of the account's display picture, as the client last told it.
+    uint32_t m_pictureChecksum = 0;
 };
 
 struct TServiceConfig {

@@ -1174,6 +1174,11 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
             if (answered) SendToClient(client, answer, 806);
             break;
         }
+        case 35:  // the byte sum of the user's display picture
+            account->second.m_pictureChecksum = message.DisplayPictureChecksumV1;
+            Log("note", type, client.m_session, client.m_user,
+                "picture checksum " + std::to_string(message.DisplayPictureChecksumV1));
+            break;
         case 20:
         case 133:
         case 603:

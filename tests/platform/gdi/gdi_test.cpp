@@ -515,3 +515,36 @@ TEST(ImageCodec, WrittenFilesReadBack) {
 }
 
 }  // namespace
+
+// TIFF pictures are read; a damaged one or one beyond the limits is not.
+TEST(ImageCodec, TiffIsReadWithinTheLimits) {
+    // A 2 x 1 uncompressed RGB TIFF, little-endian: one red and one blue pixel.
+    std::string tiff("II*\0", 4);
+    const auto u16 = [&](uint16_t v) { tiff += char(v & 0xFF), tiff += char(v >> 8); };
+    const auto u32 = [&](uint32_t v) { u16(uint16_t(v & 0xFFFF)), u16(uint16_t(v >> 16)); };
+    u32(8);  // the first directory
+    const struct {
+        uint16_t tag, type;
+        uint32_t count, value;
+    } entries[] = {{256, 3, 1, 2}, {257, 3, 1, 1}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 2},
+                   {273, 4, 1, 0}, {277, 3, 1, 3}, {278, 3, 1, 1}, {279, 4, 1, 6}, {284, 3, 1, 1}};
+    const uint32_t pixels = 8 + 2 + 10 * 12 + 4;
+    u16(10);
+    for (const auto& e : entries) {
+        u16(e.tag), u16(e.type), u32(e.count);
+        u32(e.tag == 273 ? pixels : e.value);
+    }
+    u32(0);
+    tiff += std::string("\xFF\x00\x00\x00\x00\xFF", 6);
+    platform::gdi::DecodedImage image;
+    ASSERT_TRUE(platform::gdi::DecodeImage(tiff.data(), tiff.size(), &image));
+    EXPECT_EQ(image.width, 2);
+    EXPECT_EQ(image.height, 1);
+    EXPECT_EQ(platform::gdi::GetBitmapPixel(image.frames[0].get(), 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(platform::gdi::GetBitmapPixel(image.frames[0].get(), 1, 0), 0xFF0000FFu);
+    platform::gdi::ImageLimits narrow;
+    narrow.maxSide = 1;
+    std::string reason;
+    EXPECT_FALSE(platform::gdi::DecodeImage(tiff.data(), tiff.size(), &image, narrow, &reason));
+    EXPECT_FALSE(platform::gdi::DecodeImage(tiff.data(), 20, &image));  // cut short
+}
