@@ -242,7 +242,10 @@ talmo_module(ui/mainwindow DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::
                                 talmo::ui_account talmo::ui_chat talmo::chat
                                 talmo::calls talmo::kernel_session talmo::p2p talmo::contacts talmo::account
                                 talmo::framework_core talmo::platform_win talmo::platform_gdi talmo::platform_text
-                                talmo::ui_contacts)
+                                talmo::ui_contacts talmo::ui_settings)
+# (the options sheet's namespace would hide the settings library's in the rest)
+set_source_files_properties(${PROJECT_SOURCE_DIR}/ui/mainwindow/MainWindowOptions.cpp
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # The skin selection dialog of the main window's "Select Skin..." command.
 talmo_module(ui/skin/select DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::ui_shell talmo::settings

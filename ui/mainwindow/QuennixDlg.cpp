@@ -15,6 +15,7 @@
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/MainWindowOptions.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/WindowHelpers.h"
@@ -163,6 +164,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     SetTimer(kTimerAutoAway, 1000);
     SetTimer(kTimerKeepAwake, 30000);
+    RegisterHotKeys(m_hWnd, m_settings);
     if (!ui::shell::HasCommandLineSwitch("minimized")) win::ShowWindow(m_hWnd, win::SW_SHOW);
     return true;
 }
@@ -604,6 +606,13 @@ bool CQuennixDlg::OnApiKey(int code, win::HWND target) {
     return true;
 }
 
+int CQuennixDlg::RunOptions(int initialPage) { return RunMainWindowOptions(*this, m_host, initialPage); }
+
+const char* CQuennixDlg::HotKeyActionName(int id) {
+    static const char* const kNames[] = {"clipboard dial", "dial", "hang up", "answer", "off-hook"};
+    return id >= 0 && id < 5 ? kNames[id] : "unknown";
+}
+
 void CQuennixDlg::OnCommand(int id) {
     if (id >= kPageStart && id <= kPageActiveCalls) {
         ShowPage(id);
@@ -624,6 +633,10 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             break;
         case kMsgKernelStatus:
             OnKernelStatus(static_cast<int32_t>(wParam));
+            return 0;
+        case win::WM_HOTKEY:
+            CLogTraceFacade::GetInstance().LogFormat("MainWindow - hot key %s",
+                                                     HotKeyActionName(static_cast<int>(wParam)));
             return 0;
         case WM_P2PSESSION_NOTIFY:
             OnSessionNotify(static_cast<int32_t>(wParam), lParam);

@@ -105,6 +105,12 @@ public:
     // The chat windows (null without a chat history of the host).
     ui::chat::CChatWindowList* GetChatWindows() { return m_chats.get(); }
 
+    // The options sheet on a page (-1: the one shown last); IDOK when the
+    // new settings were stored and applied.
+    int RunOptions(int initialPage);
+    // The names of the hot-key actions, by hot key id (0 to 4).
+    static const char* HotKeyActionName(int id);
+
     // The per-user settings.
     void LoadSettings();
     void SaveSettings(int what);

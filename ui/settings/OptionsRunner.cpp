@@ -156,6 +156,17 @@ void CopyFromSheet(const COptionsSheetV2& sheet, CMainWindowSettings& s, IMainWi
     if (!(edited == k.m_unchangedRecord)) owner.SendOwnRecord(k.m_editedRecord);
 }
 
+void RegisterHotKeys(platform::win::HWND window, const CMainWindowSettings& settings) {
+    for (int id = 0; id < static_cast<int>(::settings::kHotKeyCount); ++id) {
+        const ::settings::CHotKeySetting& key = settings.Hotkeys[static_cast<size_t>(id)];
+        // A key that changed is registered anew.
+        platform::win::UnregisterHotKey(window, id);
+        if (settings.HotkeysEnabled && key.Enabled && key.VKCode != 0)
+            platform::win::RegisterHotKey(window, id, static_cast<platform::win::UINT>(key.Modifiers),
+                                          static_cast<platform::win::UINT>(key.VKCode));
+    }
+}
+
 int RunOptionsSheet(IOptionsOwner& owner, CMainWindowSettings& settings, IMainWindowSettingsHost& host,
                     int initialPage) {
     COptionsSheetV2 sheet;

@@ -45,6 +45,11 @@ void CopyIntoSheet(COptionsSheetV2& sheet, const ::settings::CMainWindowSettings
 void CopyFromSheet(const COptionsSheetV2& sheet, ::settings::CMainWindowSettings& settings,
                    ::settings::IMainWindowSettingsHost& host, IOptionsOwner& owner);
 
+// The five system-wide hot keys of the settings registered for `window`
+// (ids 0 to 4): each while the master switch and its own are on and it
+// names a key; the others unregistered.
+void RegisterHotKeys(platform::win::HWND window, const ::settings::CMainWindowSettings& settings);
+
 // Runs the sheet on `initialPage` (-1: the page shown last time). After OK
 // the settings hold the new values and the owner has applied them; after
 // Cancel nothing changed. Returns IDOK or IDCANCEL.
