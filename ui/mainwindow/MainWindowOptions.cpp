@@ -15,7 +15,7 @@ using Tav::Ng::LogTrace::CLogTraceFacade;
 
 namespace {
 
-constexpr int32_t kPortChangedReason = 0;
+constexpr int32_t kPortChangedReason = 2;
 
 class CMainWindowOptionsOwner final : public ui::settings::IOptionsOwner {
 public:

@@ -3,6 +3,10 @@
 // take keeping the sheet open on that page, and the clicks beside the rows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "platform/registry/Registry.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "settings/SettingsStore.h"
@@ -143,6 +147,58 @@ TEST_F(OptionsSheetTest, OkHandsTheEditedValuesBackAndCancelNone) {
         EXPECT_EQ(after.OnTopWhenConnected, ok);
         EXPECT_TRUE(after.Hotkeys == settings_.Hotkeys);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a step on the GUI thread once the modal sheet's loop runs.
+class CStepper : public win::CWindow {
+public:
+    win::LRESULT WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) override {
+        if (message == win::WM_TIMER) {
+            KillTimer(1);
+            if (step) step();
+            return 0;
+        }
+        return CWindow::WindowProc(message, wParam, lParam);
+    }
+    std::function<void()> step;
+};
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(OptionsSheetTest, CancelLeavesTheSettingsFileByteForByteAndOkHandsTheOwnerTheChange) {
+    settings_.Save(host_);
+    StoreLastPage(0);
+    std::string hive;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.Path()))
+        if (entry.path().filename() == "user.registry") hive = entry.path().string();
+    ASSERT_FALSE(hive.empty());
+    const std::string before = FileBytes(hive);
+    CStepper stepper;
+    ASSERT_TRUE(win::CreateWindowEx(&stepper, 0, win::WS_POPUP, win::RECT{0, 0, 10, 10}, nullptr));
+    for (const int button : {win::IDCANCEL, win::IDOK}) {
+        stepper.step = [&] {
+            win::HWND focus = win::GetFocus();
+            ASSERT_NE(focus, nullptr);
+            win::HWND sheet = win::GetAncestorRoot(focus);
+            win::SendMessage(sheet, win::WM_COMMAND, static_cast<win::WPARAM>(button), 0);
+        };
+        stepper.SetTimer(1, 10);
+        EXPECT_EQ(RunOptionsSheet(owner_, settings_, host_, -1), button);
+        if (button == win::IDCANCEL) {
+            EXPECT_EQ(FileBytes(hive), before);
+            EXPECT_EQ(owner_.applied, 0);
+        } else {
+            EXPECT_EQ(owner_.applied, 1);
+        }
+    }
+    stepper.DestroyWindow();
 }
 
 }  // namespace
