@@ -192,4 +192,32 @@ platform::gdi::HBITMAP MakeOptionsPicture(int index) {
     return platform::gdi::CreateBitmapFromPixels(kSize, kSize, pixels.data());
 }
 
+platform::gdi::HBITMAP MakeDialPicture(int width, int height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    const double cx = width / 2.0, cy = height / 2.0, r = std::min(width, height) / 2.0 - 2;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int py = 0; py < height; ++py) {
+        for (int px = 0; px < width; ++px) {
+            const double x = px + 0.5, y = py + 0.5;
+            const double face = Disc(x, y, cx, cy, r);
+            uint32_t p = Pixel(face, look::kField);
+            p = Over(Pixel(std::clamp(1.0 - Circle(x, y, cx, cy, r - 0.5), 0.0, 1.0) * face, look::kBorder), p);
+            // The band over the sweep, from 225 degrees down to -45.
+            const double band = std::clamp(2.0 - Arc(x, y, cx, cy, r * 0.86, -45, 225), 0.0, 1.0);
+            p = Over(Pixel(band, look::kPanel), p);
+            double ticks = 0;
+            for (int i = 0; i <= 10; ++i) {
+                const double a = (225 - 27.0 * i) * kPi / 180, c = std::cos(a), s = -std::sin(a);
+                const double inner = i % 5 == 0 ? 0.72 : 0.78;
+                ticks = std::max(ticks, Stroke(Segment(x, y, cx + r * inner * c, cy + r * inner * s, cx + r * 0.92 * c,
+                                                       cy + r * 0.92 * s)));
+            }
+            p = Over(Pixel(ticks, look::kSecondaryText), p);
+            p = Over(Pixel(Disc(x, y, cx, cy, std::max(2.0, r * 0.06)), look::kBrand), p);
+            pixels[static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px)] = p;
+        }
+    }
+    return platform::gdi::CreateBitmapFromPixels(width, height, pixels.data());
+}
+
 }  // namespace ui::settings

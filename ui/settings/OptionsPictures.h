@@ -15,4 +15,9 @@ inline constexpr int kOptionsPictureSize = 24;
 // index outside 0 to kOptionsPictureCount - 1.
 platform::gdi::HBITMAP MakeOptionsPicture(int index);
 
+// A gauge's dial for the dashboards, `width` by `height`: a face with a
+// band and eleven ticks over the needle's 270 degrees from the lower left,
+// clockwise; transparent around it.
+platform::gdi::HBITMAP MakeDialPicture(int width, int height);
+
 }  // namespace ui::settings

@@ -173,11 +173,11 @@ int RunOptionsSheet(IOptionsOwner& owner, CMainWindowSettings& settings, IMainWi
     sheet.m_initialPage = initialPage;
     CopyIntoSheet(sheet, settings, host, owner);
     const int result = sheet.DoModal(owner.OwnerWindow());
-    if (result != IDOK) return IDCANCEL;
+    if (result != platform::win::IDOK) return platform::win::IDCANCEL;
     const CMainWindowSettings before = settings;
     CopyFromSheet(sheet, settings, host, owner);
     owner.ApplyOptions(before, settings);
-    return IDOK;
+    return platform::win::IDOK;
 }
 
 }  // namespace ui::settings
