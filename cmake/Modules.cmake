@@ -197,7 +197,8 @@ talmo_module(ui/controls DEPS talmo::ui_skin talmo::ui_shell talmo::settings tal
 # The settings dialogs: the direct-call number and the simple message.
 talmo_module(ui/settings DEPS talmo::ui_controls talmo::account talmo::settings talmo::protocol_crypto
                               talmo::platform_registry talmo::platform_win talmo::platform_win_dialogs
-                              talmo::ui_skin talmo::ui_shell talmo::chat talmo::kernel_session talmo::platform_text)
+                              talmo::ui_skin talmo::ui_shell talmo::chat talmo::kernel_session talmo::platform_text
+                              talmo::contacts_files talmo::platform_files)
 # The call lists: the active-call list and the rows, scrolling, selection
 # and account-page link that the history list shares with it.
 talmo_module(ui/calls DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::account talmo::kernel_session
