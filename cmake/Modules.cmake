@@ -194,7 +194,9 @@ include(${PROJECT_SOURCE_DIR}/cmake/BuiltinSkin.cmake)
 talmo_module(ui/controls DEPS talmo::ui_skin talmo::ui_shell talmo::settings talmo::framework_core talmo::platform_gdi talmo::platform_win
                               talmo::platform_sync talmo::platform_text
                               talmo::platform_win_dialogs)
-# The settings dialogs: the direct-call number and the simple message.
+# The settings dialogs: the direct-call number and the simple message, the
+# options sheet with its pages, the about box, the dashboard, the web page
+# addresses and the translation editor's table.
 talmo_module(ui/settings DEPS talmo::ui_controls talmo::account talmo::settings talmo::protocol_crypto
                               talmo::platform_registry talmo::platform_win talmo::platform_win_dialogs
                               talmo::ui_skin talmo::ui_shell talmo::chat talmo::kernel_session talmo::platform_text

@@ -2,11 +2,13 @@
 // ends it), the web page addresses and the folder chooser's title.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "settings/Translator.h"
 #include "tests/support/Home.h"
 #include "tests/ui/settings/OptionsTestSupport.h"
+#include "ui/controls/InfoWnd.h"
 #include "ui/settings/AboutDlg.h"
 #include "ui/settings/WebPages.h"
 #include "ui/skin/SkinXml.h"
@@ -71,7 +73,14 @@ TEST_F(AboutTest, EscapeAndCloseKeepTheBoxAClickEndsIt) {
     EXPECT_TRUE(win::IsWindowVisible(about.m_hWnd));
     win::SendMessage(about.m_hWnd, win::WM_LBUTTONDOWN, 0, win::MakeLParam(40, 40));
     EXPECT_FALSE(win::IsWindowVisible(about.m_hWnd));
-    Pump();
+    // The fade runs to its end and the fader goes.
+    EXPECT_EQ(ui::controls::CFaderWnd::LiveCount(), 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    win::MSG msg;
+    while (ui::controls::CFaderWnd::LiveCount() > 0 && std::chrono::steady_clock::now() < deadline &&
+           win::GetMessage(&msg, nullptr, 0, 0) > 0)
+        win::DispatchMessage(&msg);
+    EXPECT_EQ(ui::controls::CFaderWnd::LiveCount(), 0);
 }
 
 TEST(WebPages, AddressesCarryThePathAndTheLanguageFileName) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 
@@ -76,6 +77,10 @@ protected:
         }
         if (driver_.m_hWnd != nullptr) driver_.DestroyWindow();
     }
+    static bool HasXFocus(win::HWND window) {
+        const std::string focus = xtest::Command("xdotool getwindowfocus");
+        return std::strtoul(focus.c_str(), nullptr, 10) == s_backEnd->GetXWindow(window);
+    }
     static void ClickOn(win::HWND control) {
         win::RECT r{};
         win::GetWindowRect(control, &r);
@@ -122,7 +127,14 @@ TEST_F(OptionsX11, AChangedHotKeyFiresAndTheOldOneNoLonger) {
     // In the entry dialog: the new combination typed, then its OK.
     driver_.steps.push_back(
         {[&] { return entry != nullptr && Viewable(entry->m_hWnd); }, [&] { ClickOn(entry->GetHotKeyControl()); }});
+    // The keys go where the X server's focus is: without a window manager
+    // the test hands it to the dialog, as a click would with one.
     driver_.steps.push_back({[&] { return entry != nullptr && win::GetFocus() == entry->GetHotKeyControl(); },
+                             [&] {
+                                 xtest::Command("xdotool windowfocus --sync " +
+                                                std::to_string(s_backEnd->GetXWindow(entry->m_hWnd)));
+                             }});
+    driver_.steps.push_back({[&] { return entry != nullptr && HasXFocus(entry->m_hWnd); },
                              [&] { xtest::Command("xdotool key ctrl+alt+j"); }});
     driver_.steps.push_back(
         {[&] {
