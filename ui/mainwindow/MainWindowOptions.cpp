@@ -5,6 +5,8 @@
 // clang-format off
 #include "framework/core/logtrace/LogTrace.h"
 #include "kernel/session/Kernel.h"
+#include "ui/settings/AboutDlg.h"
+#include "ui/settings/Dashboard.h"
 #include "ui/settings/OptionsRunner.h"
 // clang-format on
 
@@ -91,5 +93,22 @@ int RunMainWindowOptions(CQuennixDlg& main, IMainWindowHost& host, int initialPa
 void RegisterHotKeys(win::HWND window, const ::settings::CMainWindowSettings& settings) {
     ui::settings::RegisterHotKeys(window, settings);
 }
+
+void RunMainWindowAbout() {
+    ui::settings::CAboutDlg about;
+    about.DoModal();
+}
+
+class CMainWindowDashboard::CImpl {
+public:
+    explicit CImpl(win::HWND parent) : dashboard(parent) {}
+    ui::settings::CDashboard dashboard;
+};
+
+CMainWindowDashboard::CMainWindowDashboard(win::HWND parent) : m_impl(std::make_unique<CImpl>(parent)) {}
+
+CMainWindowDashboard::~CMainWindowDashboard() = default;
+
+void CMainWindowDashboard::Show() { m_impl->dashboard.Show(); }
 
 }  // namespace ui::mainwindow

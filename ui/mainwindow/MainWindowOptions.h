@@ -24,4 +24,20 @@ bool PortSettingChanged(const ::settings::CMainWindowSettings& before, const ::s
 // to 4), as the options sheet registers them.
 void RegisterHotKeys(platform::win::HWND window, const ::settings::CMainWindowSettings& settings);
 
+// The about box, run modal without a parent.
+void RunMainWindowAbout();
+
+// The main window's dashboard: made with the window, its window created on
+// demand and shown; closed and destroyed with the window.
+class CMainWindowDashboard {
+public:
+    explicit CMainWindowDashboard(platform::win::HWND parent);
+    ~CMainWindowDashboard();
+    void Show();
+
+private:
+    class CImpl;
+    std::unique_ptr<CImpl> m_impl;
+};
+
 }  // namespace ui::mainwindow

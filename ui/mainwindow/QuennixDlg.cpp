@@ -133,6 +133,7 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host) : CSkinDialog(true), m_host(host
 }
 
 CQuennixDlg::~CQuennixDlg() {
+    m_dashboard.reset();
     if (m_chats) m_chats->DestroyAllChatDialogs();
     if (m_hWnd != nullptr) DestroyWindow();
 }
@@ -607,6 +608,13 @@ bool CQuennixDlg::OnApiKey(int code, win::HWND target) {
 }
 
 int CQuennixDlg::RunOptions(int initialPage) { return RunMainWindowOptions(*this, m_host, initialPage); }
+
+void CQuennixDlg::ShowAbout() { RunMainWindowAbout(); }
+
+void CQuennixDlg::ShowDashboard() {
+    if (!m_dashboard) m_dashboard = std::make_unique<CMainWindowDashboard>(m_hWnd);
+    m_dashboard->Show();
+}
 
 const char* CQuennixDlg::HotKeyActionName(int id) {
     static const char* const kNames[] = {"clipboard dial", "dial", "hang up", "answer", "off-hook"};

@@ -26,6 +26,7 @@ namespace ui::mainwindow {
 
 class CQuennixDlg;
 class CChatSessionHost;
+class CMainWindowDashboard;
 class IMainWindowHost;
 
 // A page of the main window: a skinned child view whose key-downs go to
@@ -108,6 +109,9 @@ public:
     // The options sheet on a page (-1: the one shown last); IDOK when the
     // new settings were stored and applied.
     int RunOptions(int initialPage);
+    // The about box (modal) and the dashboard (made on first use, kept).
+    void ShowAbout();
+    void ShowDashboard();
     // The names of the hot-key actions, by hot key id (0 to 4).
     static const char* HotKeyActionName(int id);
 
@@ -143,6 +147,7 @@ private:
     std::string m_userName;
     std::unique_ptr<CChatSessionHost> m_chatHost;
     std::unique_ptr<ui::chat::CChatWindowList> m_chats;
+    std::unique_ptr<CMainWindowDashboard> m_dashboard;
 };
 
 }  // namespace ui::mainwindow
