@@ -1,12 +1,15 @@
 #include "ui/settings/TranslationTable.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 #include "contacts/files/CsvReader.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/text/Case.h"
 #include "settings/LanguageFiles.h"
+#include "settings/Resources.h"
 #include "settings/Translator.h"
 
 namespace ui::settings {
@@ -44,6 +47,39 @@ std::string UnescapeLangText(std::string text, int fileVersion) {
     ReplaceAll(text, "<LF>", "\n");
     if (fileVersion == 1) ReplaceAll(text, "<BR>", "\r\n");
     return text;
+}
+
+std::vector<std::string> EditorTexts(const std::vector<std::string>& programTexts) {
+    // Folds A to Z only, as the translator's index does.
+    struct TLessAscii {
+        bool operator()(const std::string& a, const std::string& b) const {
+            auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                                [&](char x, char y) { return fold(x) < fold(y); });
+        }
+    };
+    std::map<std::string, bool, TLessAscii> texts;
+    std::vector<std::string> all = programTexts;
+    for (const char* text : {"Never", "Always", "When offline", "When offline, away or not available"})
+        all.emplace_back(text);
+    for (const std::string& text : all) {
+        if (text == "%" || text.find("%1") != std::string::npos || text.rfind("-----", 0) == 0) continue;
+        texts.emplace(text, true);
+    }
+    std::vector<std::string> rows;
+    for (const auto& [text, unused] : texts) {
+        (void)unused;
+        const size_t first = text.find_first_not_of(" \t\r\n");
+        if (first == std::string::npos || text[first] == '#') continue;
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+std::vector<std::string> ProgramEditorTexts() {
+    CResources resources;
+    resources.Load({});
+    return EditorTexts(resources.m_texts);
 }
 
 CTranslationTable::CTranslationTable(std::vector<std::string> originals) {

@@ -64,6 +64,15 @@ private:
     bool m_modified = false;
 };
 
+// The texts the editor lists, from the given texts of the program and the
+// four the program sets at run time: each once (texts that differ only in
+// the case of A to Z count as one), in that case-blind order, without "%",
+// texts holding "%1", texts beginning "-----" and texts that are blank or
+// begin with "#" once trimmed (a listed text keeps its blanks).
+std::vector<std::string> EditorTexts(const std::vector<std::string>& programTexts);
+// The texts of the program's own resources, as EditorTexts lists them.
+std::vector<std::string> ProgramEditorTexts();
+
 // A ".lang" value with its line ends written as "<CR>" and "<LF>", and back
 // ("<BR>" is CR LF in files of version 1).
 std::string EscapeLangText(const std::string& text);

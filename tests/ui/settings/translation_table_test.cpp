@@ -95,4 +95,12 @@ TEST_F(TranslationTableTest, ASaveThatFailsIsReportedAndTheTableStaysModified) {
     EXPECT_FALSE(table.ExportCsv(Path("no/such/folder/texts.csv"), ","));
 }
 
+TEST(EditorTexts, EachTextOnceInOrderWithoutTheOnesNotToTranslate) {
+    const std::vector<std::string> texts = ui::settings::EditorTexts(
+        {"Open", "open", "%", "Dial %1 now", "----- cut", "   ", "#Tracefile...", "  Save ", "never", "Cancel"});
+    // In the key order (a blank sorts first); the first of two spellings stays.
+    EXPECT_EQ(texts, (std::vector<std::string>{"  Save ", "Always", "Cancel", "never", "Open", "When offline",
+                                               "When offline, away or not available"}));
+}
+
 }  // namespace
