@@ -201,9 +201,13 @@ include(${PROJECT_SOURCE_DIR}/cmake/BuiltinSkin.cmake)
 talmo_module(ui/controls DEPS talmo::ui_skin talmo::ui_shell talmo::settings talmo::framework_core talmo::platform_gdi talmo::platform_win
                               talmo::platform_sync talmo::platform_text
                               talmo::platform_win_dialogs)
-# The settings dialogs: the direct-call number and the simple message.
+# The settings dialogs: the direct-call number and the simple message, the
+# options sheet with its pages, the about box, the dashboard, the web page
+# addresses and the translation editor's table.
 talmo_module(ui/settings DEPS talmo::ui_controls talmo::account talmo::settings talmo::protocol_crypto
-                              talmo::platform_registry talmo::platform_win talmo::platform_win_dialogs)
+                              talmo::platform_registry talmo::platform_win talmo::platform_win_dialogs
+                              talmo::ui_skin talmo::ui_shell talmo::chat talmo::kernel_session talmo::platform_text
+                              talmo::contacts_files talmo::platform_files)
 # The call lists: the active-call list and the rows, scrolling, selection
 # and account-page link that the history list shares with it.
 talmo_module(ui/calls DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::account talmo::kernel_session
@@ -251,6 +255,9 @@ talmo_module(ui/mainwindow DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::
                                 talmo::framework_core talmo::platform_win talmo::platform_gdi talmo::platform_text
                                 talmo::ui_settings talmo::platform_power
                                 talmo::ui_contacts)
+# (the options sheet's namespace would hide the settings library's in the rest)
+set_source_files_properties(${PROJECT_SOURCE_DIR}/ui/mainwindow/MainWindowOptions.cpp
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # The skin selection dialog of the main window's "Select Skin..." command.
 talmo_module(ui/skin/select DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::ui_shell talmo::settings

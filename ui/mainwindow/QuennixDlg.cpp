@@ -15,6 +15,7 @@
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/MainWindowOptions.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/WindowHelpers.h"
@@ -133,6 +134,7 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host) : CSkinDialog(true), m_host(host
 
 CQuennixDlg::~CQuennixDlg() {
     if (IDisplayPictureHost* pictures = m_host.GetDisplayPictureHost()) pictures->SetChatWindows(nullptr);
+    m_dashboard.reset();
     if (m_chats) m_chats->DestroyAllChatDialogs();
     if (m_hWnd != nullptr) DestroyWindow();
 }
@@ -181,6 +183,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     SetTimer(kTimerAutoAway, 1000);
     SetTimer(kTimerKeepAwake, 30000);
+    RegisterHotKeys(m_hWnd, m_settings);
     if (!ui::shell::HasCommandLineSwitch("minimized")) win::ShowWindow(m_hWnd, win::SW_SHOW);
     return true;
 }
@@ -624,6 +627,20 @@ bool CQuennixDlg::OnApiKey(int code, win::HWND target) {
     return true;
 }
 
+int CQuennixDlg::RunOptions(int initialPage) { return RunMainWindowOptions(*this, m_host, initialPage); }
+
+void CQuennixDlg::ShowAbout() { RunMainWindowAbout(); }
+
+void CQuennixDlg::ShowDashboard() {
+    if (!m_dashboard) m_dashboard = std::make_unique<CMainWindowDashboard>(m_hWnd);
+    m_dashboard->Show();
+}
+
+const char* CQuennixDlg::HotKeyActionName(int id) {
+    static const char* const kNames[] = {"clipboard dial", "dial", "hang up", "answer", "off-hook"};
+    return id >= 0 && id < 5 ? kNames[id] : "unknown";
+}
+
 void CQuennixDlg::OnCommand(int id) {
     if (m_signIn && m_signIn->OnCommand(id)) return;
     if (m_pictures && m_pictures->OnCommand(id)) return;
@@ -669,6 +686,10 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
         case kMsgSkypeImportResult:
         case kMsgOutlookImportResult:
             if (m_importCommands) m_importCommands->OnMessage(message, wParam, lParam);
+            return 0;
+        case win::WM_HOTKEY:
+            CLogTraceFacade::GetInstance().LogFormat("MainWindow - hot key %s",
+                                                     HotKeyActionName(static_cast<int>(wParam)));
             return 0;
         case WM_P2PSESSION_NOTIFY:
             OnSessionNotify(static_cast<int32_t>(wParam), lParam);

@@ -31,6 +31,7 @@ namespace ui::mainwindow {
 
 class CQuennixDlg;
 class CChatSessionHost;
+class CMainWindowDashboard;
 class IMainWindowHost;
 
 // A page of the main window: a skinned child view whose key-downs go to
@@ -118,6 +119,15 @@ public:
     // The contact-import offers (null without their host).
     CImportOffers* GetImportOffers() { return m_importOffers.get(); }
 
+    // The options sheet on a page (-1: the one shown last); IDOK when the
+    // new settings were stored and applied.
+    int RunOptions(int initialPage);
+    // The about box (modal) and the dashboard (made on first use, kept).
+    void ShowAbout();
+    void ShowDashboard();
+    // The names of the hot-key actions, by hot key id (0 to 4).
+    static const char* HotKeyActionName(int id);
+
     // The per-user settings.
     void LoadSettings();
     void SaveSettings(int what);
@@ -155,6 +165,7 @@ private:
     std::unique_ptr<CContactListViews> m_listViews;
     std::unique_ptr<CImportOffers> m_importOffers;
     std::unique_ptr<CImportCommands> m_importCommands;
+    std::unique_ptr<CMainWindowDashboard> m_dashboard;
 };
 
 }  // namespace ui::mainwindow

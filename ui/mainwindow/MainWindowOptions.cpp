@@ -1,0 +1,114 @@
+// (The main window's headers come before the sheet's: see the header.)
+#include "ui/mainwindow/MainWindowOptions.h"
+#include "ui/mainwindow/MainWindowHost.h"
+#include "ui/mainwindow/QuennixDlg.h"
+// clang-format off
+#include "framework/core/logtrace/LogTrace.h"
+#include "kernel/session/Kernel.h"
+#include "ui/settings/AboutDlg.h"
+#include "ui/settings/Dashboard.h"
+#include "ui/settings/OptionsRunner.h"
+// clang-format on
+
+namespace ui::mainwindow {
+
+namespace win = platform::win;
+using Tav::Ng::LogTrace::CLogTraceFacade;
+
+namespace {
+
+constexpr int32_t kPortChangedReason = 2;
+
+class CMainWindowOptionsOwner final : public ui::settings::IOptionsOwner {
+public:
+    CMainWindowOptionsOwner(CQuennixDlg& main, IMainWindowHost& host) : m_main(main), m_host(host) {}
+    ~CMainWindowOptionsOwner() override { WatchConnectionState(nullptr); }
+
+    win::HWND OwnerWindow() override;
+    std::string UserName() override;
+    ui::settings::TConnectionInfo ConnectionInfo() override;
+    void WatchConnectionState(win::HWND window) override;
+    bool IsLoggedOn() override;
+    void ApplyOptions(const ::settings::CMainWindowSettings& before,
+                      const ::settings::CMainWindowSettings& after) override;
+
+private:
+    CQuennixDlg& m_main;
+    IMainWindowHost& m_host;
+    win::HWND m_watched = nullptr;
+};
+
+}  // namespace
+
+win::HWND CMainWindowOptionsOwner::OwnerWindow() { return m_main.m_hWnd; }
+
+std::string CMainWindowOptionsOwner::UserName() { return m_host.GetStoredUsername(); }
+
+ui::settings::TConnectionInfo CMainWindowOptionsOwner::ConnectionInfo() {
+    ui::settings::TConnectionInfo info;
+    CKernel& kernel = CKernel::GetInstance();
+    info.loggedOn = kernel.IsLoggedOn();
+    if (info.loggedOn) info.kind = kernel.GetConnectionMethod();
+    return info;
+}
+
+void CMainWindowOptionsOwner::WatchConnectionState(win::HWND window) {
+    CKernel& kernel = CKernel::GetInstance();
+    if (m_watched == nullptr && window == nullptr) return;
+    if (m_watched != nullptr)
+        kernel.RegisterStateWindow(false, m_watched, ui::settings::COptionsPageConnection::kStateMessage);
+    m_watched = window;
+    if (window != nullptr)
+        kernel.RegisterStateWindow(true, window, ui::settings::COptionsPageConnection::kStateMessage);
+}
+
+bool CMainWindowOptionsOwner::IsLoggedOn() { return CKernel::GetInstance().IsLoggedOn(); }
+
+bool PortSettingChanged(const ::settings::CMainWindowSettings& before, const ::settings::CMainWindowSettings& after) {
+    if (before.UsePortSetting != after.UsePortSetting) return true;
+    return after.UsePortSetting != 0 && before.UseOwnerPort != after.UseOwnerPort;
+}
+
+void CMainWindowOptionsOwner::ApplyOptions(const ::settings::CMainWindowSettings& before,
+                                           const ::settings::CMainWindowSettings& after) {
+    m_main.SaveSettings(0);
+    RegisterHotKeys(m_main.m_hWnd, after);
+    // The calls take the devices of the mode the window is in.
+    const bool handsFree = m_host.GetSettingsHost().IsHandsFree();
+    if (before.Input != after.Input || before.Output != after.Output || before.InputSP != after.InputSP ||
+        before.OutputSP != after.OutputSP)
+        CKernel::GetInstance().ChangeAudioDevices(handsFree ? after.InputSP : after.Input,
+                                                  handsFree ? after.OutputSP : after.Output);
+    if (PortSettingChanged(before, after)) {
+        CLogTraceFacade::GetInstance().Log("Port settings changed in the options screen");
+        CKernel::GetInstance().Reconnect(kPortChangedReason, "Port settings changed in the options screen");
+    }
+}
+
+int RunMainWindowOptions(CQuennixDlg& main, IMainWindowHost& host, int initialPage) {
+    CMainWindowOptionsOwner owner(main, host);
+    return ui::settings::RunOptionsSheet(owner, main.Settings(), host.GetSettingsHost(), initialPage);
+}
+
+void RegisterHotKeys(win::HWND window, const ::settings::CMainWindowSettings& settings) {
+    ui::settings::RegisterHotKeys(window, settings);
+}
+
+void RunMainWindowAbout() {
+    ui::settings::CAboutDlg about;
+    about.DoModal();
+}
+
+class CMainWindowDashboard::CImpl {
+public:
+    explicit CImpl(win::HWND parent) : dashboard(parent) {}
+    ui::settings::CDashboard dashboard;
+};
+
+CMainWindowDashboard::CMainWindowDashboard(win::HWND parent) : m_impl(std::make_unique<CImpl>(parent)) {}
+
+CMainWindowDashboard::~CMainWindowDashboard() = default;
+
+void CMainWindowDashboard::Show() { m_impl->dashboard.Show(); }
+
+}  // namespace ui::mainwindow
