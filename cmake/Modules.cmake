@@ -236,16 +236,15 @@ talmo_module(ui/skin/dialog DEPS talmo::ui_controls talmo::ui_skin talmo::platfo
 talmo_module(ui/contacts DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::contacts talmo::countries
                               talmo::platform_win_dialogs talmo::settings talmo::ui_skin_dialog
                               talmo::platform_gdi talmo::platform_win talmo::platform_text)
+# The skin selection dialog of the main window's "Select Skin..." command.
+talmo_module(ui/skin/select DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::ui_shell talmo::settings
+                                 talmo::platform_win_dialogs talmo::platform_win talmo::platform_text)
 # The main window: its pages, keys, timers and the window of the kernel's notifications.
 talmo_module(ui/mainwindow DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::settings
                                 talmo::ui_account talmo::ui_chat talmo::chat
                                 talmo::calls talmo::kernel_session talmo::p2p talmo::contacts talmo::account
                                 talmo::framework_core talmo::platform_win talmo::platform_gdi talmo::platform_text
-                                talmo::ui_contacts)
-
-# The skin selection dialog of the main window's "Select Skin..." command.
-talmo_module(ui/skin/select DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::ui_shell talmo::settings
-                                 talmo::platform_win_dialogs talmo::platform_win talmo::platform_text)
+                                talmo::ui_contacts talmo::ui_calls talmo::ui_skin_select talmo::platform_win_dialogs)
 
 # The program's composition root (used by talmo and talmo-tool).
 talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_management talmo::framework_connections

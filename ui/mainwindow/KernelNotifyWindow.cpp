@@ -40,7 +40,7 @@ void CKernelNotifyWindow::OnKernelNotify(int32_t code, win::LPARAM lParam) {
     CLogTraceFacade::GetInstance().LogFormat("Kernel - notification %s", GetKernelNotificationName(code));
     if (code == msgINBOUND_CALL) {
         if (auto setup = win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam))
-            calls::StartIncomingCall(*setup, GetSafeHwnd(), WM_CALL_NOTIFY);
+            ::calls::StartIncomingCall(*setup, GetSafeHwnd(), WM_CALL_NOTIFY);
     }
     if ((code == msgSmsResponse || code == msgQueuedMessage) && m_serverMessageReceiver) {
         if (auto received = win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam))
@@ -58,10 +58,13 @@ void CKernelNotifyWindow::OnCallNotify(int32_t code, win::LPARAM lParam) {
     if (code != msgUpdateCall)
         CLogTraceFacade::GetInstance().LogFormat("Call - notification %d (call id %lld)", code,
                                                  static_cast<long long>(lParam));
-    if (code != msgCleanup) return;
-    Tav::Ng::Synchronization::CFrameworkLock lock;
-    int32_t emptiedGroup = -1;
-    CKernel::GetInstance().DeleteCall(static_cast<int32_t>(lParam), emptiedGroup);
+    if (code == msgCleanup) {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        int32_t emptiedGroup = -1;
+        CKernel::GetInstance().DeleteCall(static_cast<int32_t>(lParam), emptiedGroup);
+    }
+    if (win::HWND observer = m_callObserver.load(); observer != nullptr)
+        win::PostMessage(observer, m_callObserverMessage.load(), static_cast<win::WPARAM>(code), lParam);
 }
 
 void CKernelNotifyWindow::OnSessionNotify(int32_t code, win::LPARAM lParam) {

@@ -12,9 +12,12 @@
 #include "platform/win/controls/ControlMessages.h"
 #include "ui/chat/ChatWindows.h"
 #include "ui/controls/SkinButton2.h"
+#include "ui/mainwindow/ActiveCallsPage.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/MainWindowShell.h"
+#include "ui/mainwindow/ShellHost.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/WindowHelpers.h"
@@ -121,14 +124,29 @@ win::LRESULT CChildDialog::WindowProc(win::UINT message, win::WPARAM wParam, win
 
 // ---- Creation ---------------------------------------------------------------------------
 
-CQuennixDlg::CQuennixDlg(IMainWindowHost& host) : CSkinDialog(true), m_host(host) {
+namespace {
+
+IShellHost& ProgramShellHost() {
+    static CProgramShellHost host;
+    return host;
+}
+
+}  // namespace
+
+CQuennixDlg::CQuennixDlg(IMainWindowHost& host) : CQuennixDlg(host, ProgramShellHost()) {}
+
+CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDialog(true), m_host(host) {
     SetViewId("MainView");
     for (size_t i = 0; i < kPages.size(); ++i) {
         if (kPageStart + static_cast<int>(i) == kPageContacts)
             m_pages[i] = std::make_unique<ui::contacts::CContactsPage>();
+        else if (kPageStart + static_cast<int>(i) == kPageActiveCalls)
+            m_pages[i] = std::make_unique<CChildDlgActiveCalls>(*this, shellHost.Calls());
         else
             m_pages[i] = std::make_unique<CMainPage>(*this, kPages[i].view);
     }
+    m_shell = std::make_unique<CMainWindowShell>(
+        *this, shellHost, static_cast<CChildDlgActiveCalls&>(*m_pages[kPageActiveCalls - kPageStart]));
 }
 
 CQuennixDlg::~CQuennixDlg() {
@@ -142,6 +160,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
                              std::string(TALMO_PRODUCT_NAME) + " " + TALMO_VERSION_STRING))
         return false;
     CreateControls();
+    m_shell->OnCreate();
     const bool editSkin = ui::shell::HasCommandLineSwitch("editskin") || ui::shell::HasCommandLineSwitch("skinedit");
     m_skinChoice = ChooseSkinSource(editSkin);
     // The skin document is parsed before the window takes its look from it.
@@ -228,6 +247,7 @@ bool CQuennixDlg::LoadSkin() {
             page.GetImageList()->LoadFromSkin(CSkinXml::GetInstance(), page.m_hWnd, "skin/view/view", kPages[i].view);
     }
     ContactsPage().LoadListSkin();
+    if (m_shell) m_shell->OnSkinLoaded();
     UpdateHeader();
     win::InvalidateWindow(m_hWnd);
     return true;
@@ -421,6 +441,7 @@ void CQuennixDlg::SetStatus(int status) {
     m_status = status;
     UpdateHeader();
     UpdateStatusBar();
+    if (m_shell) m_shell->OnStatus(status);
 }
 
 void CQuennixDlg::UpdateHeader() {
@@ -443,6 +464,7 @@ void CQuennixDlg::UpdateStatusBar() {
 // ---- Timers ------------------------------------------------------------------------------
 
 void CQuennixDlg::OnTimer(uint32_t id) {
+    if (m_shell && m_shell->OnTimer(id)) return;
     switch (id) {
         case kTimerLogonBlink:
         case kTimerLogoffBlink:
@@ -605,6 +627,7 @@ bool CQuennixDlg::OnApiKey(int code, win::HWND target) {
 }
 
 void CQuennixDlg::OnCommand(int id) {
+    if (m_shell && m_shell->OnCommand(id)) return;
     if (id >= kPageStart && id <= kPageActiveCalls) {
         ShowPage(id);
         return;
@@ -618,6 +641,7 @@ void CQuennixDlg::OnCommand(int id) {
 }
 
 win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (win::LRESULT taken = 0; m_shell && m_shell->OnMessage(message, wParam, lParam, taken)) return taken;
     switch (message) {
         case win::WM_TIMER:
             OnTimer(static_cast<uint32_t>(wParam));

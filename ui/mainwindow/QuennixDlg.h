@@ -27,6 +27,8 @@ namespace ui::mainwindow {
 class CQuennixDlg;
 class CChatSessionHost;
 class IMainWindowHost;
+class IShellHost;
+class CMainWindowShell;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -61,6 +63,8 @@ public:
 class CQuennixDlg : public ui::skin::CSkinDialog {
 public:
     explicit CQuennixDlg(IMainWindowHost& host);
+    // With the host of the tray, menus, commands and shut-down.
+    CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost);
     ~CQuennixDlg() override;
 
     // Makes the window and its pages, loads the skin, restores the position
@@ -99,6 +103,9 @@ public:
     void OnTimer(uint32_t id);
     bool IsKeepingAwake() const { return m_keepingAwake; }
     const TSkinChoice& GetSkinChoice() const { return m_skinChoice; }
+    void SetSkinChoice(const TSkinChoice& choice) { m_skinChoice = choice; }
+    // The tray, menus, commands and shut-down of the window.
+    CMainWindowShell* GetShell() { return m_shell.get(); }
     settings::CMainWindowSettings& Settings() { return m_settings; }
     ui::contacts::CContactsPage& ContactsPage();
 
@@ -137,6 +144,7 @@ private:
     std::string m_userName;
     std::unique_ptr<CChatSessionHost> m_chatHost;
     std::unique_ptr<ui::chat::CChatWindowList> m_chats;
+    std::unique_ptr<CMainWindowShell> m_shell;
 };
 
 }  // namespace ui::mainwindow
