@@ -52,8 +52,8 @@ void CKernelNotifyWindow::OnKernelNotify(int32_t code, win::LPARAM lParam) {
 }
 
 void CKernelNotifyWindow::OnCallNotify(int32_t code, win::LPARAM lParam) {
-    win::TakeMessagePayload<std::string>(lParam);
-    win::TakeMessagePayload<CCall>(lParam);
+    const bool text = win::TakeMessagePayload<std::string>(lParam) != nullptr;
+    const std::unique_ptr<CCall> copy = win::TakeMessagePayload<CCall>(lParam);
     // The running call's updates (every second) stay out of the log.
     if (code != msgUpdateCall)
         CLogTraceFacade::GetInstance().LogFormat("Call - notification %d (call id %lld)", code,
@@ -63,7 +63,8 @@ void CKernelNotifyWindow::OnCallNotify(int32_t code, win::LPARAM lParam) {
         int32_t emptiedGroup = -1;
         CKernel::GetInstance().DeleteCall(static_cast<int32_t>(lParam), emptiedGroup);
     }
-    if (win::HWND observer = m_callObserver.load(); observer != nullptr)
+    // A notification with a text or a copy of the call names no call id.
+    if (win::HWND observer = m_callObserver.load(); observer != nullptr && !text && !copy)
         win::PostMessage(observer, m_callObserverMessage.load(), static_cast<win::WPARAM>(code), lParam);
 }
 

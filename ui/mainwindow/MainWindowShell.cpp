@@ -183,6 +183,7 @@ void CMainWindowShell::OnTrayNotify(win::LPARAM mouse) {
 void CMainWindowShell::ShowMainWindow() {
     win::HWND hwnd = m_window.m_hWnd;
     if (hwnd == nullptr) return;
+    CLogTraceFacade::GetInstance().Log("MainWindow - brought forward");
     // A running screen saver is left to the desktop: no other program's
     // window is closed to get forward.
     win::ShowWindow(hwnd, win::SW_SHOW);
@@ -210,6 +211,7 @@ void CMainWindowShell::ShowTrayMenu() {
     AddCallMenuItems(menu, ActiveCallEntries(), m_slots);
     MarkTrayDefault(menu);
     const win::HWND hwnd = m_window.m_hWnd;
+    CLogTraceFacade::GetInstance().Log("MainWindow - tray menu shown");
     TrackMenu(menu, m_trayClick, win::TPM_LEFTBUTTON);
     // The menu closes when the user clicks elsewhere.
     win::PostMessage(hwnd, kWmNull, 0, 0);
@@ -220,6 +222,7 @@ void CMainWindowShell::ShowContextMenu(platform::gdi::POINT point) {
     if (menu == nullptr) return;
     PrepareWindowMenu(menu, EditSkinSwitch());
     AddCallMenuItems(menu, ActiveCallEntries(), m_slots);
+    CLogTraceFacade::GetInstance().Log("MainWindow - window menu shown");
     if (point.x == -1 && point.y == -1) {
         // From the keyboard: at the window's top left corner.
         point = {0, 0};
