@@ -48,6 +48,7 @@
 #include "ui/controls/SplashScreen.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/ShellHost.h"
 #include "ui/mainwindow/ShutdownSequence.h"
@@ -439,6 +440,7 @@ int main(int argc, char** argv) {
             if (mainWindow.GetChatWindows() != nullptr)
                 composition.SetChatObserver(mainWindow.m_hWnd, WM_P2PSESSION_NOTIFY);
             composition.SetCallObserver(mainWindow.m_hWnd, WM_CALL_NOTIFY);
+            composition.SetHandOverTarget(mainWindow.GetShell()->HandOverTarget());
             stop.SetMainWindow(mainWindow.m_hWnd);
             log.LogFormat("talmo - Main window shown (%s)", onDisplay ? "on the display" : "headless");
             Say("%s: main window shown (%s)\n", g_prefix.c_str(), onDisplay ? "on the display" : "headless");
@@ -447,6 +449,7 @@ int main(int argc, char** argv) {
         }
         RunMessageLoop(mainWindow, hasRunFor, runForDeadline);
         stop.SetMainWindow(nullptr);
+        composition.SetHandOverTarget(nullptr);
         composition.SetCallObserver(nullptr, 0);
         composition.SetChatObserver(nullptr, 0);
         composition.SetKernelObserver(nullptr, 0);

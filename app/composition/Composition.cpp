@@ -463,6 +463,10 @@ void CComposition::SetChatObserver(platform::win::HWND window, platform::win::UI
     if (m_kernel) m_kernel->kernel.SetChatObserver(window, message);
 }
 
+void CComposition::SetHandOverTarget(ui::shell::IHandOverTarget* window) {
+    if (m_shell) m_shell->SetMainWindowTarget(window);
+}
+
 void CComposition::SetCallObserver(platform::win::HWND window, platform::win::UINT message) {
     if (m_kernel) m_kernel->kernel.SetCallObserver(window, message);
 }

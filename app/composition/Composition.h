@@ -130,6 +130,8 @@ public:
     // stopped before the framework's shut-down, without the framework lock.
     bool StartShell(const CShellCallbacks& callbacks);
     void StopShell();
+    // The main window's hand-over target (ShellWiring.h); null clears it.
+    void SetHandOverTarget(ui::shell::IHandOverTarget* window);
 
     // What the configuration module last loaded: "the registry (<path>)" or
     // "memory (nothing stored)" ...

@@ -5,9 +5,10 @@
 # row appears on the active-calls page, a click on Call answers it, and
 # alice's hang-up removes it. A new notification area gets the icon again;
 # a double click on the icon brings the window forward without the tray
-# menu, a single one opens the menu. The window's close box hides it; Exit
-# from the window's menu asks, logs off at the service and ends the
-# program with status 0.
+# menu, a single one opens the menu. The window's close box hides it. A
+# second start with a callto: link fills the number entry and asks before
+# it calls. Exit from the window's menu asks, logs off at the service and
+# ends the program with status 0.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: active_calls.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -162,6 +163,16 @@ xdotool key Escape
 # One menu: the double click's presses opened none of their own.
 [ "$(count "$log" "MainWindow - tray menu shown")" -eq $((menus + 1)) ] || fail "a double click opened the tray menu"
 echo "tray: double click shows the window, a click opens the menu: ok"
+
+# ---- A second start with a callto: link fills the number entry and asks.
+"$talmo" -callto:+31201234567 >"$root/second.out" 2>&1 || fail "the second start ended with status $?"
+wait_until grep -q "MainWindow - handed over: +31201234567" "$log" || fail "the number was not handed over"
+wait_until sh -c 'xwininfo -root -tree | grep -q "\"Call number from website with Talmo\""' ||
+  fail "the handed-over call was not asked for"
+box=$(xwininfo -root -tree | awk '/"Call number from website with Talmo"/ {print $1; exit}')
+xdotool windowfocus --sync "$box" key Escape
+wait_until grep -q "MainWindow - the call to +31201234567 was declined" "$log" || fail "the question did not end"
+echo "a second start with a callto: link: the number is entered and the call asked for: ok"
 
 # ---- Exit from the window's menu: asked, logged off, ended.
 geometry

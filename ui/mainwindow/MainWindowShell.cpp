@@ -4,10 +4,12 @@
 #include "calls/CallTypes.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "kernel/session/KernelTypes.h"
+#include "platform/text/Format.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/WindowMessages.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "ui/mainwindow/ActiveCallsPage.h"
+#include "ui/mainwindow/MainWindowHandOver.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/ShellHost.h"
@@ -77,6 +79,38 @@ void CMainWindowShell::OnCreate() {
     m_page.SetOwner(std::move(owner));
     m_tray.SetStatus(m_window.GetStatus());
     AddTrayIcon();
+    m_handOver = std::make_unique<CMainWindowHandOver>(m_window.m_hWnd);
+}
+
+ui::shell::IHandOverTarget* CMainWindowShell::HandOverTarget() { return m_handOver.get(); }
+
+// A number handed over goes into the number entry; a call to it starts
+// only once the user agreed.
+void CMainWindowShell::OnHandOver(int kind, const THandOverRequest& request) {
+    CLogTraceFacade& log = CLogTraceFacade::GetInstance();
+    if (kind == THandOverRequest::DialText) {
+        m_window.SetDialText(request.number);
+        log.LogFormat("MainWindow - handed over: %s", request.number.c_str());
+        return;
+    }
+    if (kind == THandOverRequest::SmsConfirmation) {
+        log.LogFormat("MainWindow - handed over: an SMS of %zu characters to %s for the SMS page", request.text.size(),
+                      request.number.c_str());
+        return;
+    }
+    if (kind != THandOverRequest::CallConfirmation || m_handOver == nullptr || m_handOver->IsConfirmationOpen()) return;
+    m_handOver->SetConfirming(true);
+    ShowMainWindow();
+    const std::string question =
+        platform::text::Format("Do you want to call %s with %s?\r\n%s", request.number.c_str(), TALMO_PRODUCT_NAME, "");
+    const std::string caption = platform::text::Format("Call number from website with %s", TALMO_PRODUCT_NAME);
+    const bool agreed = m_host.Ask(m_window.m_hWnd, question, caption.c_str());
+    m_handOver->SetConfirming(false);
+    log.LogFormat("MainWindow - the call to %s was %s", request.number.c_str(), agreed ? "agreed" : "declined");
+    if (!agreed) return;
+    m_window.SetDialText(request.number);
+    // The press of Call, with its call starter.
+    win::PostMessage(m_window.m_hWnd, win::WM_COMMAND, static_cast<win::WPARAM>(kIdOffHook), 0);
 }
 
 void CMainWindowShell::OnSkinLoaded() { m_page.LoadSkinImages(); }
@@ -108,6 +142,10 @@ bool CMainWindowShell::OnMessage(win::UINT message, win::WPARAM wParam, win::LPA
         return true;
     }
     switch (message) {
+        case kMsgHandOver:
+            if (auto request = win::TakeMessagePayload<THandOverRequest>(lParam))
+                OnHandOver(static_cast<int>(wParam), *request);
+            return true;
         case kMsgExit:
             ExitApplication(static_cast<int>(wParam), ReasonOfExitCode(static_cast<int>(wParam)), false);
             return true;

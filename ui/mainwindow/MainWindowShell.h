@@ -14,6 +14,7 @@
 #include "ui/mainwindow/MainMenus.h"
 #include "ui/mainwindow/ShutdownSequence.h"
 #include "ui/mainwindow/TrayIcon.h"
+#include "ui/shell/HandOver.h"
 #include "ui/skin/select/SelectSkinDlg.h"
 
 namespace ui::mainwindow {
@@ -21,6 +22,8 @@ namespace ui::mainwindow {
 class CQuennixDlg;
 class CChildDlgActiveCalls;
 class IShellHost;
+class CMainWindowHandOver;
+struct THandOverRequest;
 
 inline constexpr uint32_t kTimerTrayClick = 3;
 inline constexpr uint32_t kTimerTrayAdd = 29;
@@ -63,12 +66,15 @@ public:
     CShutdownSequence& Shutdown() { return m_shutdown; }
     CTrayIcon& Tray() { return m_tray; }
     CChildDlgActiveCalls& Page() { return m_page; }
+    // What the hand-overs of other processes reach (once the window exists).
+    ui::shell::IHandOverTarget* HandOverTarget();
     const TCallMenuSlots& CallMenuSlots() const { return m_slots; }
     // The menu a test looks at before it is shown (null: none).
     void SetMenuObserver(std::function<bool(platform::win::HMENU)> observer) { m_menuObserver = std::move(observer); }
 
 private:
     void OnTrayNotify(platform::win::LPARAM mouse);
+    void OnHandOver(int kind, const THandOverRequest& request);
     void AddTrayIcon();
     void TrackMenu(platform::win::HMENU menu, platform::gdi::POINT point, platform::win::UINT flags);
     std::vector<TCallMenuEntry> ActiveCallEntries() const;
@@ -115,6 +121,7 @@ private:
     bool m_callButtonPressed = false;
     const platform::win::UINT m_taskbarCreated;
     std::function<bool(platform::win::HMENU)> m_menuObserver;
+    std::unique_ptr<CMainWindowHandOver> m_handOver;
 };
 
 }  // namespace ui::mainwindow

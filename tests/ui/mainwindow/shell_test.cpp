@@ -21,6 +21,7 @@
 #include "ui/controls/SkinProgressCtrl.h"
 #include "ui/mainwindow/ActiveCallsPage.h"
 #include "ui/mainwindow/MainMenus.h"
+#include "ui/mainwindow/MainWindowHandOver.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/MainWindowShell.h"
@@ -697,6 +698,33 @@ TEST_F(PageTest, ExitFromTheMenuLogsOffAndEndsTheLoop) {
         win::DispatchMessage(&msg);
     }
     EXPECT_TRUE(quit);
+}
+
+}  // namespace shelltest
+
+namespace shelltest {
+
+// What other processes hand over reaches the window on its own thread: the
+// number into the entry, the call only after the user's consent, the
+// installer's stop as the shut-down without a question.
+TEST_F(PageTest, HandOversFillTheEntryAskForTheCallAndTheInstallerEndsUnasked) {
+    ui::shell::IHandOverTarget& target = *window_->GetShell()->HandOverTarget();
+    target.SetDialText("+31201234567");
+    shell_.answer = false;
+    target.RequestCallConfirmation("+31201234567", true);
+    Pump();
+    EXPECT_EQ(window_->GetDialText(), "+31201234567");
+    EXPECT_EQ(shell_.question, "Do you want to call +31201234567 with Talmo?\r\n");
+    EXPECT_FALSE(target.IsConfirmationOpen());
+    EXPECT_FALSE(window_->GetShell()->Shutdown().IsRunning());
+    shell_.question.clear();
+    target.ExitApplication(kExitSetup, "User is running setup");
+    Pump();
+    ASSERT_TRUE(window_->GetShell()->Shutdown().IsRunning());
+    EXPECT_EQ(window_->GetShell()->Shutdown().GetExitCode(), kExitSetup);
+    EXPECT_EQ(window_->GetShell()->Shutdown().GetReason(), "User is running setup");
+    EXPECT_TRUE(shell_.question.empty());  // no question
+    EXPECT_EQ(shell_.log.front(), "AutoStops");
 }
 
 }  // namespace shelltest
