@@ -36,6 +36,7 @@
 
 #include "TalmoVersion.h"
 #include "app/composition/Composition.h"
+#include "audio/devices/AudioEndpoints.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/storage/Files.h"
 #include "kernel/session/KernelTypes.h"
@@ -441,6 +442,9 @@ int main(int argc, char** argv) {
                 composition.SetChatObserver(mainWindow.m_hWnd, WM_P2PSESSION_NOTIFY);
             composition.SetCallObserver(mainWindow.m_hWnd, WM_CALL_NOTIFY);
             composition.SetHandOverTarget(mainWindow.GetShell()->HandOverTarget());
+            // The sound service's devices that come and go reach the window.
+            VoiceEngine::SetDeviceChangeHandler(
+                [window = mainWindow.m_hWnd] { platform::win::PostMessage(window, g_deviceChangeMessage, 0, 0); });
             stop.SetMainWindow(mainWindow.m_hWnd);
             log.LogFormat("talmo - Main window shown (%s)", onDisplay ? "on the display" : "headless");
             Say("%s: main window shown (%s)\n", g_prefix.c_str(), onDisplay ? "on the display" : "headless");
@@ -449,6 +453,7 @@ int main(int argc, char** argv) {
         }
         RunMessageLoop(mainWindow, hasRunFor, runForDeadline);
         stop.SetMainWindow(nullptr);
+        VoiceEngine::SetDeviceChangeHandler(nullptr);
         composition.SetHandOverTarget(nullptr);
         composition.SetCallObserver(nullptr, 0);
         composition.SetChatObserver(nullptr, 0);

@@ -89,6 +89,10 @@ chmod 600 "$root/bob.pw" "$root/alice.pw"
 env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --user bob --password-file "$root/bob.pw" \
   --server "127.0.0.1:$udp_port" --method udp >"$root/account.out" 2>&1 || fail "the account was not stored"
 
+# The calls play on the null sink ("Null Output").
+python3 "$here/set_registry_text.py" "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\AudioDevices' \
+  Output "Null Output" || fail "the playback device could not be set"
+
 # ---- The notification area, then the program: its icon docks.
 python3 "$here/fake_tray.py" manage 700 730 >"$root/tray1.out" 2>&1 &
 tray=$!
@@ -135,6 +139,19 @@ echo "the Call button answered alice's call: ok"
 wait "$alice" || fail "alice's call: $?"
 wait_until grep -q "active calls: call [0-9]* removed (0)" "$log" || fail "the ended call is still listed"
 echo "the ended call left the page: ok"
+
+# ---- Sound devices come and go: the playback device's name, now reported
+# longer, is repaired and saved.
+changes=$(count "$log" "MainWindow - audio devices changed")
+pactl unload-module module-null-sink || fail "the null sink could not be removed"
+pactl load-module module-null-sink sink_name=headset "sink_properties='device.description=\"Null Output Headset\"'" \
+  >/dev/null ||
+  fail "no new null sink"
+wait_until more_than "$log" "MainWindow - audio devices changed" "$changes" || fail "the device change was not seen"
+wait_until grep -q 'MainWindow - device names repaired and saved: .*Output "Null Output Headset"' "$log" ||
+  fail "the playback device's name was not repaired"
+grep -a "Null Output Headset" "$TALMO_HOME/.config/talmo/user.registry" >/dev/null || fail "the repaired name was not saved"
+echo "a playback device reported with a longer name: repaired and saved: ok"
 
 # ---- A new notification area gets the icon again.
 kill -TERM "$tray"

@@ -9,6 +9,7 @@
 #include "platform/win/WindowMessages.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "ui/mainwindow/ActiveCallsPage.h"
+#include "ui/mainwindow/AudioDeviceChanges.h"
 #include "ui/mainwindow/MainWindowHandOver.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/QuennixDlg.h"
@@ -58,7 +59,8 @@ CMainWindowShell::CMainWindowShell(CQuennixDlg& window, IShellHost& host, CChild
       m_page(page),
       m_shutdown(*this),
       m_tray(TALMO_PRODUCT_NAME),
-      m_taskbarCreated(win::RegisterWindowMessage("TaskbarCreated")) {
+      m_taskbarCreated(win::RegisterWindowMessage("TaskbarCreated")),
+      m_deviceChange(win::RegisterWindowMessage("winmm_devicechange")) {
     RegisterMainMenus();
     m_slots.fill(-1);
 }
@@ -80,6 +82,34 @@ void CMainWindowShell::OnCreate() {
     m_tray.SetStatus(m_window.GetStatus());
     AddTrayIcon();
     m_handOver = std::make_unique<CMainWindowHandOver>(m_window.m_hWnd);
+    // The device lists of the start: the sound service tells of changes
+    // from then on.
+    std::vector<std::string> inputs, outputs;
+    m_host.EnumerateAudioDevices(inputs, outputs);
+}
+
+// Devices came or went: names the system now reports differently are
+// repaired and saved, and the running calls move to the current devices.
+void CMainWindowShell::OnAudioDevicesChanged() {
+    CLogTraceFacade& log = CLogTraceFacade::GetInstance();
+    std::vector<std::string> inputs, outputs;
+    m_host.EnumerateAudioDevices(inputs, outputs);
+    settings::CMainWindowSettings& s = m_window.Settings();
+    const TDeviceRepair repair = RepairDeviceNames(s, inputs, outputs);
+    log.LogFormat("MainWindow - audio devices changed (%zu inputs, %zu outputs)", inputs.size(), outputs.size());
+    if (repair.playbackGone) log.Log("MainWindow - the playback device is gone: its sounds stop");
+    if (repair.ringGone) log.Log("MainWindow - the ring device is gone: the ring stops");
+    if (repair.changed) {
+        m_window.SaveSettings(0);
+        log.LogFormat("MainWindow - device names repaired and saved: Input \"%s\", Output \"%s\"", s.Input.c_str(),
+                      s.Output.c_str());
+    }
+    if (!m_host.IsKernelInitialised()) return;
+    for (int i = 0; i < m_page.GetCallCount(); ++i) {
+        if (!m_page.IsCallActiveAt(i)) continue;
+        m_host.ChangeAudioDevices(s.Input, s.Output);
+        break;  // the kernel gives the pair to every call
+    }
 }
 
 ui::shell::IHandOverTarget* CMainWindowShell::HandOverTarget() { return m_handOver.get(); }
@@ -134,6 +164,10 @@ bool CMainWindowShell::OnMessage(win::UINT message, win::WPARAM wParam, win::LPA
     result = 0;
     if (message == kWmApp) {
         OnTrayNotify(lParam);
+        return true;
+    }
+    if (message == m_deviceChange && m_deviceChange != 0) {
+        OnAudioDevicesChanged();
         return true;
     }
     if (message == m_taskbarCreated && m_taskbarCreated != 0) {

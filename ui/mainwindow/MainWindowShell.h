@@ -75,6 +75,7 @@ public:
 private:
     void OnTrayNotify(platform::win::LPARAM mouse);
     void OnHandOver(int kind, const THandOverRequest& request);
+    void OnAudioDevicesChanged();
     void AddTrayIcon();
     void TrackMenu(platform::win::HMENU menu, platform::gdi::POINT point, platform::win::UINT flags);
     std::vector<TCallMenuEntry> ActiveCallEntries() const;
@@ -120,6 +121,7 @@ private:
     uint32_t m_callButtonTime = 0;
     bool m_callButtonPressed = false;
     const platform::win::UINT m_taskbarCreated;
+    const platform::win::UINT m_deviceChange;
     std::function<bool(platform::win::HMENU)> m_menuObserver;
     std::unique_ptr<CMainWindowHandOver> m_handOver;
 };

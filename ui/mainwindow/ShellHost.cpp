@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/sounds/AudioDeviceList.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
@@ -105,5 +106,23 @@ void CProgramShellHost::ShowAbout() { CLogTraceFacade::GetInstance().Log("MainWi
 void CProgramShellHost::OpenUrl(const std::string& url) { ui::controls::CMyHyperLink::OpenUrl(url); }
 
 uint32_t CProgramShellHost::GetTickCount() { return static_cast<uint32_t>(platform::MonotonicMilliseconds()); }
+
+void CProgramShellHost::EnumerateAudioDevices(std::vector<std::string>& inputs, std::vector<std::string>& outputs) {
+    CAudioDeviceList list;
+    list.EnumerateInputDevices();
+    for (size_t i = 0; i < list.GetCount(); ++i) inputs.push_back(list.GetName(i));
+    list.EnumerateOutputDevices();
+    for (size_t i = 0; i < list.GetCount(); ++i) outputs.push_back(list.GetName(i));
+}
+
+bool CProgramShellHost::IsKernelInitialised() {
+    CFrameworkLock lock;
+    return CKernel::GetInstance().IsInitialised();
+}
+
+void CProgramShellHost::ChangeAudioDevices(const std::string& microphone, const std::string& speaker) {
+    CFrameworkLock lock;
+    CKernel::GetInstance().ChangeAudioDevices(microphone, speaker);
+}
 
 }  // namespace ui::mainwindow

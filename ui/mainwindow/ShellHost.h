@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/win/Window.h"
 #include "ui/mainwindow/ActiveCallSource.h"
@@ -35,6 +36,11 @@ public:
     virtual void ShowAbout() = 0;
     virtual void OpenUrl(const std::string& url) = 0;
     virtual uint32_t GetTickCount() = 0;
+    // The system's capture and playout device names, in its order.
+    virtual void EnumerateAudioDevices(std::vector<std::string>& inputs, std::vector<std::string>& outputs) = 0;
+    virtual bool IsKernelInitialised() = 0;
+    // The devices of every running call.
+    virtual void ChangeAudioDevices(const std::string& microphone, const std::string& speaker) = 0;
 };
 
 // The program's: the session kernel, the settings, the message boxes.
@@ -61,6 +67,9 @@ public:
     void ShowAbout() override;
     void OpenUrl(const std::string& url) override;
     uint32_t GetTickCount() override;
+    void EnumerateAudioDevices(std::vector<std::string>& inputs, std::vector<std::string>& outputs) override;
+    bool IsKernelInitialised() override;
+    void ChangeAudioDevices(const std::string& microphone, const std::string& speaker) override;
 
 private:
     CKernelActiveCallSource m_calls;

@@ -14,12 +14,14 @@
 #include "calls/CallTypes.h"
 #include "kernel/session/KernelTypes.h"
 #include "platform/win/WindowDisplay.h"
+#include "platform/win/WindowMessages.h"
 #include "platform/win/dialogs/Menu.h"
 #include "tests/platform/gdi/GoldenImage.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
 #include "ui/controls/SkinProgressCtrl.h"
 #include "ui/mainwindow/ActiveCallsPage.h"
+#include "ui/mainwindow/AudioDeviceChanges.h"
 #include "ui/mainwindow/MainMenus.h"
 #include "ui/mainwindow/MainWindowHandOver.h"
 #include "ui/mainwindow/MainWindowHost.h"
@@ -173,6 +175,16 @@ public:
     void ShowAbout() override { log.push_back("about"); }
     void OpenUrl(const std::string& url) override { log.push_back("open " + url); }
     uint32_t GetTickCount() override { return tick; }
+    void EnumerateAudioDevices(std::vector<std::string>& in, std::vector<std::string>& out) override {
+        in = inputs;
+        out = outputs;
+    }
+    bool IsKernelInitialised() override { return kernelUp; }
+    void ChangeAudioDevices(const std::string& microphone, const std::string& speaker) override {
+        log.push_back("devices " + microphone + " / " + speaker);
+    }
+    std::vector<std::string> inputs, outputs;
+    bool kernelUp = true;
 };
 
 class CFakeHost final : public IMainWindowHost {
@@ -725,6 +737,63 @@ TEST_F(PageTest, HandOversFillTheEntryAskForTheCallAndTheInstallerEndsUnasked) {
     EXPECT_EQ(window_->GetShell()->Shutdown().GetReason(), "User is running setup");
     EXPECT_TRUE(shell_.question.empty());  // no question
     EXPECT_EQ(shell_.log.front(), "AutoStops");
+}
+
+}  // namespace shelltest
+
+namespace shelltest {
+
+// ---- Audio devices ----------------------------------------------------------------
+
+TEST(DeviceNames, ANameReportedLongerOrShorterIsRepairedAndAGoneOneStays) {
+    const std::vector<std::string> outputs = {"Speakers (Realtek)", "USB Headset Output (2- Plantronics)"};
+    struct TCase {
+        const char* stored;
+        const char* repaired;
+        bool changed;
+    } cases[] = {
+        {"USB Headset Output", "USB Headset Output (2- Plantronics)", true},  // the system's is longer
+        {"Speakers (Realtek) #2", "Speakers (Realtek)", true},                // the stored one is longer
+        {"Speakers (Realtek)", "Speakers (Realtek)", false},                  // listed as it is
+        {"usb headset output", "usb headset output", false},                  // case counts
+        {"Bluetooth", "Bluetooth", false},                                    // nothing resembles it
+        {"", "", false},                                                      // the default device
+    };
+    for (const TCase& c : cases) {
+        std::string name = c.stored;
+        EXPECT_EQ(RepairDeviceName(name, outputs), c.changed) << c.stored;
+        EXPECT_EQ(name, c.repaired) << c.stored;
+    }
+    settings::CMainWindowSettings s;
+    s.Output = "USB Headset Output";
+    s.Ring = "Bluetooth";
+    s.Input = "Microphone (Realtek)";
+    const TDeviceRepair repair = RepairDeviceNames(s, {"Microphone (Realtek)"}, outputs);
+    EXPECT_TRUE(repair.changed);
+    EXPECT_TRUE(repair.playbackGone);
+    EXPECT_TRUE(repair.ringGone);
+    EXPECT_EQ(s.Ring, "Bluetooth");  // never repaired
+}
+
+TEST_F(PageTest, ADeviceChangeSavesRepairedNamesAndMovesTheRunningCalls) {
+    const win::UINT changed = win::RegisterWindowMessage("winmm_devicechange");
+    window_->Settings().Output = "Headset";
+    window_->Settings().Input = "Headset Mic";
+    shell_.inputs = {"Headset Microphone"};
+    shell_.outputs = {"Headset Speakers"};
+    // Before the kernel runs: repaired, no call touched.
+    shell_.kernelUp = false;
+    Add(1, Connected());
+    win::SendMessage(window_->m_hWnd, changed, 0, 0);
+    EXPECT_EQ(window_->Settings().Output, "Headset Speakers");
+    EXPECT_EQ(window_->Settings().Input, "Headset Microphone");
+    settings::CMainWindowSettings stored;
+    stored.Load(host_.GetSettingsHost());
+    EXPECT_EQ(stored.Output, "Headset Speakers");  // saved
+    EXPECT_TRUE(shell_.log.empty());
+    shell_.kernelUp = true;
+    win::SendMessage(window_->m_hWnd, changed, 0, 0);
+    EXPECT_EQ(shell_.log, (std::vector<std::string>{"devices Headset Microphone / Headset Speakers"}));
 }
 
 }  // namespace shelltest
