@@ -68,6 +68,7 @@ CMainWindowShell::CMainWindowShell(CQuennixDlg& window, IShellHost& host, CChild
 CMainWindowShell::~CMainWindowShell() = default;
 
 void CMainWindowShell::OnCreate() {
+    m_guiThread = win::GetCurrentThreadId();
     m_page.OnInitDialog();
     CChildDlgActiveCalls::TOwner owner;
     owner.answerCall = [this](int32_t id) { m_host.Calls().AnswerCall(id); };
@@ -186,6 +187,12 @@ bool CMainWindowShell::OnMessage(win::UINT message, win::WPARAM wParam, win::LPA
         case kMsgShowWindowRequest:
             ShowMainWindow();
             return true;
+        case kMsgCallNameChanged: {
+            const int32_t callId = static_cast<int32_t>(wParam);
+            if (auto name = win::TakeMessagePayload<std::string>(lParam)) m_host.Calls().SetCallName(callId, *name);
+            m_page.UpdateCall(callId);
+            return true;
+        }
         case WM_CALL_NOTIFY:
             // Others may follow the calls too: the message goes on.
             OnCallNotify(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam));
@@ -255,6 +262,10 @@ void CMainWindowShell::OnTrayNotify(win::LPARAM mouse) {
 void CMainWindowShell::ShowMainWindow() {
     win::HWND hwnd = m_window.m_hWnd;
     if (hwnd == nullptr) return;
+    if (m_guiThread != 0 && win::GetCurrentThreadId() != m_guiThread) {
+        win::SendNotifyMessage(hwnd, kMsgShowWindowRequest, 0, 0);
+        return;
+    }
     CLogTraceFacade::GetInstance().Log("MainWindow - brought forward");
     // A running screen saver is left to the desktop: no other program's
     // window is closed to get forward.

@@ -31,6 +31,8 @@ inline constexpr uint32_t kTimerTrayIcon = 30;
 inline constexpr uint32_t kTrayRetryMs = 5000;
 // Another thread asks for the window to come forward.
 inline constexpr uint32_t kMsgShowWindowRequest = 0x8000 + 33;
+// A call's name changed (wParam the call id, the name a std::string payload).
+inline constexpr uint32_t kMsgCallNameChanged = 0x8000 + 3;
 // Presses of "OffHook" and "DirectCall" closer than this are one press.
 inline constexpr uint32_t kCallButtonGapMs = 2000;
 inline constexpr int kIdDirectCall = 1099;
@@ -56,6 +58,7 @@ public:
 
     // Every way of ending the program comes here.
     bool ExitApplication(int exitCode, const std::string& reason, bool ask);
+    // From any thread: off the window's thread it only asks the window.
     void ShowMainWindow();
     void ShowTrayMenu();
     // The window's context menu at a screen point.
@@ -120,6 +123,7 @@ private:
     platform::gdi::POINT m_trayClick{};
     uint32_t m_callButtonTime = 0;
     bool m_callButtonPressed = false;
+    platform::win::DWORD m_guiThread = 0;
     const platform::win::UINT m_taskbarCreated;
     const platform::win::UINT m_deviceChange;
     std::function<bool(platform::win::HMENU)> m_menuObserver;

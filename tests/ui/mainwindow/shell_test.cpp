@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "calls/CallTypes.h"
@@ -794,6 +795,26 @@ TEST_F(PageTest, ADeviceChangeSavesRepairedNamesAndMovesTheRunningCalls) {
     shell_.kernelUp = true;
     win::SendMessage(window_->m_hWnd, changed, 0, 0);
     EXPECT_EQ(shell_.log, (std::vector<std::string>{"devices Headset Microphone / Headset Speakers"}));
+}
+
+}  // namespace shelltest
+
+namespace shelltest {
+
+// Another thread's request to bring the window forward only asks; the
+// window's thread does it. A call's new name reaches its entry.
+TEST_F(PageTest, AnotherThreadOnlyAsksForTheWindowAndANewCallNameIsShown) {
+    win::ShowWindow(window_->m_hWnd, win::SW_HIDE);
+    std::thread([this] { window_->GetShell()->ShowMainWindow(); }).join();
+    EXPECT_FALSE(win::IsWindowVisible(window_->m_hWnd));
+    Pump();
+    EXPECT_TRUE(win::IsWindowVisible(window_->m_hWnd));
+
+    TFakeCall call;
+    call.number = "+31201234567";
+    Add(4, call);
+    win::SendMessage(window_->m_hWnd, kMsgCallNameChanged, 4, win::MakePayload(std::make_unique<std::string>("Carol")));
+    EXPECT_EQ(page_->List().FindRow(4)->title, "Carol (+31201234567)");
 }
 
 }  // namespace shelltest
