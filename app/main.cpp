@@ -452,11 +452,11 @@ int main(int argc, char** argv) {
             Say("%s: the main window could not be made\n", g_prefix.c_str());
         }
         RunMessageLoop(mainWindow, hasRunFor, runForDeadline);
+        composition.SetChatObserver(nullptr, 0);
         stop.SetMainWindow(nullptr);
         VoiceEngine::SetDeviceChangeHandler(nullptr);
         composition.SetHandOverTarget(nullptr);
         composition.SetCallObserver(nullptr, 0);
-        composition.SetChatObserver(nullptr, 0);
         composition.SetKernelObserver(nullptr, 0);
         if (mainWindow.m_hWnd != nullptr) {
             mainWindow.SaveWindowPosition();

@@ -243,9 +243,9 @@ talmo_module(ui/skin/select DEPS talmo::ui_skin_dialog talmo::ui_controls talmo:
 talmo_module(ui/mainwindow DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::settings
                                 talmo::ui_account talmo::ui_chat talmo::chat
                                 talmo::calls talmo::kernel_session talmo::p2p talmo::contacts talmo::account
+                                talmo::ui_calls talmo::ui_skin_select talmo::platform_win_dialogs talmo::audio_sounds
                                 talmo::framework_core talmo::platform_win talmo::platform_gdi talmo::platform_text
-                                talmo::ui_contacts talmo::ui_calls talmo::ui_skin_select talmo::platform_win_dialogs
-                                talmo::audio_sounds)
+                                talmo::ui_contacts)
 
 # The program's composition root (used by talmo and talmo-tool).
 talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_management talmo::framework_connections

@@ -103,9 +103,6 @@ public:
     void OnTimer(uint32_t id);
     bool IsKeepingAwake() const { return m_keepingAwake; }
     const TSkinChoice& GetSkinChoice() const { return m_skinChoice; }
-    void SetSkinChoice(const TSkinChoice& choice) { m_skinChoice = choice; }
-    // The tray, menus, commands and shut-down of the window.
-    CMainWindowShell* GetShell() { return m_shell.get(); }
     settings::CMainWindowSettings& Settings() { return m_settings; }
     ui::contacts::CContactsPage& ContactsPage();
 
@@ -115,6 +112,10 @@ public:
     // The per-user settings.
     void LoadSettings();
     void SaveSettings(int what);
+
+    void SetSkinChoice(const TSkinChoice& choice) { m_skinChoice = choice; }
+    // The tray, menus, commands and shut-down of the window.
+    CMainWindowShell* GetShell() { return m_shell.get(); }
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
