@@ -102,7 +102,7 @@ heard=$(wc -l <"$root/service.out")
 "$talmo" -server=127.0.0.1 -port="$udp_port" -udp >"$root/talmo.out" 2>&1 &
 program=$!
 pids+=("$program")
-wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+wait_until grep -qs "new=LOGGED_ON" "$log" || fail "talmo did not log on"
 wait_until grep -q docked "$root/tray1.out" || fail "the tray icon did not dock"
 icon=$(awk '/docked/ {print $2; exit}' "$root/tray1.out")
 wait_until sh -c "xwininfo -id $icon | grep -q IsViewable" || fail "the tray icon is not shown"
@@ -128,16 +128,16 @@ TALMO_HOME=$root/home-alice env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --
   --record "$root/alice-out.wav" >"$root/alice.out" 2>&1 &
 alice=$!
 pids+=("$alice")
-wait_until grep -q "active calls: call [0-9]* listed (1)" "$log" || fail "no row for alice's call"
+wait_until grep -qs "active calls: call [0-9]* listed (1)" "$log" || fail "no row for alice's call"
 echo "alice's call is listed on the active calls page: ok"
 import -window "$id" "$root/ringing.png" 2>/dev/null
 click_at 89 132
-wait_until grep -q "MainWindow - answered call" "$log" || fail "the Call button did not answer"
+wait_until grep -qs "MainWindow - answered call" "$log" || fail "the Call button did not answer"
 wait_until grep -q "connected" "$root/alice.out" || fail "alice's call did not connect"
 tail -n +"$((heard + 1))" "$root/service.out" | grep -q '"type":304' || fail "the service saw no connect"
 echo "the Call button answered alice's call: ok"
 wait "$alice" || fail "alice's call: $?"
-wait_until grep -q "active calls: call [0-9]* removed (0)" "$log" || fail "the ended call is still listed"
+wait_until grep -qs "active calls: call [0-9]* removed (0)" "$log" || fail "the ended call is still listed"
 echo "the ended call left the page: ok"
 
 # ---- Sound devices come and go: the playback device's name, now reported
@@ -148,7 +148,7 @@ pactl load-module module-null-sink sink_name=headset "sink_properties='device.de
   >/dev/null ||
   fail "no new null sink"
 wait_until more_than "$log" "MainWindow - audio devices changed" "$changes" || fail "the device change was not seen"
-wait_until grep -q 'MainWindow - device names repaired and saved: .*Output "Null Output Headset"' "$log" ||
+wait_until grep -qs 'MainWindow - device names repaired and saved: .*Output "Null Output Headset"' "$log" ||
   fail "the playback device's name was not repaired"
 grep -a "Null Output Headset" "$TALMO_HOME/.config/talmo/user.registry" >/dev/null || fail "the repaired name was not saved"
 echo "a playback device reported with a longer name: repaired and saved: ok"
@@ -183,12 +183,12 @@ echo "tray: double click shows the window, a click opens the menu: ok"
 
 # ---- A second start with a callto: link fills the number entry and asks.
 "$talmo" -callto:+31201234567 >"$root/second.out" 2>&1 || fail "the second start ended with status $?"
-wait_until grep -q "MainWindow - handed over: +31201234567" "$log" || fail "the number was not handed over"
+wait_until grep -qs "MainWindow - handed over: +31201234567" "$log" || fail "the number was not handed over"
 wait_until sh -c 'xwininfo -root -tree | grep -q "\"Call number from website with Talmo\""' ||
   fail "the handed-over call was not asked for"
 box=$(xwininfo -root -tree | awk '/"Call number from website with Talmo"/ {print $1; exit}')
 xdotool windowfocus --sync "$box" key Escape
-wait_until grep -q "MainWindow - the call to +31201234567 was declined" "$log" || fail "the question did not end"
+wait_until grep -qs "MainWindow - the call to +31201234567 was declined" "$log" || fail "the question did not end"
 echo "a second start with a callto: link: the number is entered and the call asked for: ok"
 
 # ---- Exit from the window's menu: asked, logged off, ended.
@@ -205,7 +205,7 @@ box=$(xwininfo -root -tree | awk '/"Exit application"/ {print $1; exit}')
 import -window "$box" "$root/question.png" 2>/dev/null
 [ -n "${TALMO_E2E_PICTURES:-}" ] && cp "$root"/*.png "$TALMO_E2E_PICTURES"/
 xdotool windowfocus --sync "$box" key Return
-wait_until grep -q "Shutdown - Shutdown the user interface..." "$log" || fail "the shut-down did not finish"
+wait_until grep -qs "Shutdown - Shutdown the user interface..." "$log" || fail "the shut-down did not finish"
 for _ in $(seq 300); do kill -0 "$program" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$program" 2>/dev/null && fail "talmo did not end after Exit"
 wait "$program" || fail "talmo ended with status $?"
