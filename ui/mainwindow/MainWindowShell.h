@@ -69,6 +69,8 @@ public:
     CShutdownSequence& Shutdown() { return m_shutdown; }
     CTrayIcon& Tray() { return m_tray; }
     CChildDlgActiveCalls& Page() { return m_page; }
+    // What the skin selection dialog edits.
+    ui::skin::ISkinSelectOwner& SkinSelectOwner() { return *this; }
     // What the hand-overs of other processes reach (once the window exists).
     ui::shell::IHandOverTarget* HandOverTarget();
     const TCallMenuSlots& CallMenuSlots() const { return m_slots; }

@@ -221,6 +221,34 @@ std::vector<std::string> Items(win::HMENU menu) {
     return items;
 }
 
+// A window whose timer compares an open menu with its golden picture while
+// the menu's own loop runs, then closes the menu.
+class CMenuLooker final : public win::CWindow {
+public:
+    CMenuLooker(win::HMENU menu, std::string golden) : m_menu(menu), m_golden(std::move(golden)) {
+        win::CreateWindowEx(this, 0, win::WS_POPUP, win::RECT{0, 0, 10, 10}, nullptr);
+        SetTimer(1, 1);
+    }
+    ~CMenuLooker() override { DestroyWindow(); }
+    win::LRESULT WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) override {
+        if (message == win::WM_TIMER && wParam == 1 && win::GetMenuWindow(m_menu) != nullptr && !rendered) {
+            win::HBITMAP picture = win::RenderWindow(win::GetMenuWindow(m_menu));
+            EXPECT_TRUE(goldentest::MatchesGolden(picture, kGolden, m_golden, 24, 60));
+            platform::gdi::DeleteObject(picture);
+            rendered = true;
+            KillTimer(1);
+            win::EndMenu();
+            return 0;
+        }
+        return CWindow::WindowProc(message, wParam, lParam);
+    }
+    bool rendered = false;
+
+private:
+    win::HMENU m_menu;
+    std::string m_golden;
+};
+
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -520,34 +548,41 @@ TEST_F(PageTest, TheTrayMenuLooksAsItShould) {
     TCallMenuSlots slots;
     AddCallMenuItems(menu, {{1, "bob"}, {2, "carol"}}, slots);
     MarkTrayDefault(menu);
-    // A window whose timer looks at the menu while the menu's loop runs.
-    class CLooker final : public win::CWindow {
-    public:
-        explicit CLooker(win::HMENU menu) : m_menu(menu) {
-            win::CreateWindowEx(this, 0, win::WS_POPUP, win::RECT{0, 0, 10, 10}, nullptr);
-            SetTimer(1, 1);
-        }
-        ~CLooker() override { DestroyWindow(); }
-        win::LRESULT WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) override {
-            if (message == win::WM_TIMER && wParam == 1 && win::GetMenuWindow(m_menu) != nullptr && !rendered) {
-                win::HBITMAP picture = win::RenderWindow(win::GetMenuWindow(m_menu));
-                EXPECT_TRUE(goldentest::MatchesGolden(picture, kGolden, "tray_menu_two_calls", 24, 60));
-                platform::gdi::DeleteObject(picture);
-                rendered = true;
-                KillTimer(1);
-                win::EndMenu();
-                return 0;
-            }
-            return CWindow::WindowProc(message, wParam, lParam);
-        }
-        bool rendered = false;
-
-    private:
-        win::HMENU m_menu;
-    } looker(menu);
+    CMenuLooker looker(menu, "tray_menu_two_calls");
     win::TrackPopupMenu(menu, win::TPM_LEFTBUTTON, 600, 400, 0, window_->m_hWnd);
     win::DestroyMenu(menu);
     EXPECT_TRUE(looker.rendered);
+}
+
+// The call menu of a held call, as the user sees it.
+TEST_F(PageTest, TheCallMenuOfAHeldCallLooksAsItShould) {
+    TFakeCall held = Connected();
+    held.held = true;
+    Add(1, held);
+    Select(0);
+    std::unique_ptr<CMenuLooker> looker;
+    window_->GetShell()->SetMenuObserver([&](win::HMENU menu) {
+        shown_ = Items(menu);
+        looker = std::make_unique<CMenuLooker>(menu, "call_menu_held");
+        return true;
+    });
+    page_->OnContextMenu({600, 400});
+    EXPECT_EQ(shown_, (std::vector<std::string>{"End Call", "Hold the Call", "Add to conference"}));
+    ASSERT_NE(looker, nullptr);
+    EXPECT_TRUE(looker->rendered);
+}
+
+// A skin folder that can't be read: the window keeps the built-in skin.
+TEST_F(PageTest, ABrokenSkinFolderFallsBackToTheBuiltInSkin) {
+    ui::skin::ISkinSelectOwner& owner = window_->GetShell()->SkinSelectOwner();
+    const int32_t builtIn = window_->GetSkinSource();
+    owner.SetSkinSelection({home_.Path().string() + "/no-such-skin", 2, 0});
+    owner.ReloadSkin();
+    EXPECT_EQ(window_->GetSkinChoice().sourceKind, 2);
+    EXPECT_EQ(window_->GetSkinSource(), builtIn);
+    EXPECT_TRUE(ui::skin::CSkinXml::GetInstance().IsLoaded());
+    EXPECT_NE(window_->GetSkinControl("offhook"), nullptr);
+    EXPECT_NE(page_->GetSkinControl("SpeakerLevel"), nullptr);
 }
 
 // ---- The tray icon --------------------------------------------------------------------
