@@ -1,5 +1,7 @@
 #include "ui/mainwindow/MainWindowShell.h"
 
+#include <cstring>
+
 #include "TalmoVersion.h"
 #include "calls/CallTypes.h"
 #include "framework/core/logtrace/LogTrace.h"
@@ -346,6 +348,9 @@ bool CMainWindowShell::OnCommand(int id) {
         case kCmdAbout:
             m_host.ShowAbout();
             return true;
+        case kCmdRestart:
+            OnRestart();
+            return true;
         case kCmdSelectSkin:
             ui::skin::RunSkinSelection(*this);
             return true;
@@ -362,6 +367,20 @@ bool CMainWindowShell::OnCommand(int id) {
         default:
             return false;
     }
+}
+
+// The new instance waits for this one to end (its second start); a start
+// that failed leaves everything running and says why.
+void CMainWindowShell::OnRestart() {
+    int error = 0;
+    if (m_host.RestartApplication(error)) {
+        ExitApplication(kExitRestart, "Client restart request by user", false);
+        return;
+    }
+    const char* name = strerrorname_np(error);
+    m_host.ShowMessage(m_window.m_hWnd,
+                       platform::text::Format("Unable to restart the client due to error %s (%u)",
+                                              name != nullptr ? name : "unknown", static_cast<unsigned>(error)));
 }
 
 // A ringing call is answered at once; other presses closer than two

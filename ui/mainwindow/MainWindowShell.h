@@ -85,6 +85,7 @@ private:
     void TrackMenu(platform::win::HMENU menu, platform::gdi::POINT point, platform::win::UINT flags);
     std::vector<TCallMenuEntry> ActiveCallEntries() const;
     bool OnCallButton(int id);
+    void OnRestart();
     void OnClose();
     void EndListedCalls(const std::string& reason);
 

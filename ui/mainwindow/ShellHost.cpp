@@ -16,6 +16,7 @@
 #include "settings/SettingsStore.h"
 #include "ui/controls/LabelControls.h"
 #include "ui/mainwindow/ShutdownSequence.h"
+#include "ui/shell/CommandLine.h"
 #include "ui/shell/Statistics.h"
 #include "ui/shell/WindowHelpers.h"
 
@@ -123,6 +124,10 @@ bool CProgramShellHost::IsKernelInitialised() {
 void CProgramShellHost::ChangeAudioDevices(const std::string& microphone, const std::string& speaker) {
     CFrameworkLock lock;
     CKernel::GetInstance().ChangeAudioDevices(microphone, speaker);
+}
+
+bool CProgramShellHost::RestartApplication(int& error) {
+    return ui::shell::RestartApplication(true, false, "", &error, false);
 }
 
 }  // namespace ui::mainwindow

@@ -41,6 +41,9 @@ public:
     virtual bool IsKernelInitialised() = 0;
     // The devices of every running call.
     virtual void ChangeAudioDevices(const std::string& microphone, const std::string& speaker) = 0;
+    // Starts a new instance of the program; false with the system's error
+    // number when it did not start.
+    virtual bool RestartApplication(int& error) = 0;
 };
 
 // The program's: the session kernel, the settings, the message boxes.
@@ -70,6 +73,7 @@ public:
     void EnumerateAudioDevices(std::vector<std::string>& inputs, std::vector<std::string>& outputs) override;
     bool IsKernelInitialised() override;
     void ChangeAudioDevices(const std::string& microphone, const std::string& speaker) override;
+    bool RestartApplication(int& error) override;
 
 private:
     CKernelActiveCallSource m_calls;

@@ -6,6 +6,7 @@
 // plug-in waits driven tick by tick.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <string>
@@ -181,6 +182,11 @@ public:
         out = outputs;
     }
     bool IsKernelInitialised() override { return kernelUp; }
+    bool RestartApplication(int& error) override {
+        error = restartError;
+        return restartError == 0;
+    }
+    int restartError = 0;
     void ChangeAudioDevices(const std::string& microphone, const std::string& speaker) override {
         log.push_back("devices " + microphone + " / " + speaker);
     }
@@ -850,6 +856,25 @@ TEST_F(PageTest, AnotherThreadOnlyAsksForTheWindowAndANewCallNameIsShown) {
     Add(4, call);
     win::SendMessage(window_->m_hWnd, kMsgCallNameChanged, 4, win::MakePayload(std::make_unique<std::string>("Carol")));
     EXPECT_EQ(page_->List().FindRow(4)->title, "Carol (+31201234567)");
+}
+
+}  // namespace shelltest
+
+namespace shelltest {
+
+// Restart: a new instance that did not start leaves everything running and
+// names the error; one that started ends this one without a question.
+TEST_F(PageTest, ARefusedRestartSaysWhyAndAStartedOneEndsThisInstance) {
+    shell_.restartError = ENOENT;
+    window_->GetShell()->OnCommand(kCmdRestart);
+    EXPECT_FALSE(window_->GetShell()->Shutdown().IsRunning());
+    ASSERT_FALSE(shell_.log.empty());
+    EXPECT_EQ(shell_.log.back(), "message Unable to restart the client due to error ENOENT (2)");
+    shell_.restartError = 0;
+    window_->GetShell()->OnCommand(kCmdRestart);
+    ASSERT_TRUE(window_->GetShell()->Shutdown().IsRunning());
+    EXPECT_EQ(window_->GetShell()->Shutdown().GetExitCode(), kExitRestart);
+    EXPECT_TRUE(shell_.question.empty());
 }
 
 }  // namespace shelltest
