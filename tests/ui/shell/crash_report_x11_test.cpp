@@ -5,12 +5,14 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "ReportPeers.h"
 #include "ShellFixture.h"
 #include "tests/platform/win/XServer.h"
+#include "ui/shell/CrashHandler.h"
 
 namespace crashreportx11test {
 
@@ -55,6 +57,30 @@ TEST_F(CrashReportOnDisplay, TheDialogAsksAndDoNotSendSendsNothing) {
                        std::to_string(height - 24) + " click 1");
     ASSERT_TRUE(shell_test::WaitUntil([&] { return !reporter.Running(); })) << "the reporter did not end: " << pressed;
     EXPECT_FALSE(fs::exists(report));  // declined: removed, nothing sent
+}
+
+}  // namespace crashreportx11test
+
+namespace crashreportx11test {
+
+// The reports of earlier runs: only files with a crash in them, never this
+// process's own.
+TEST_F(CrashReportOnDisplay, UnsentReportsOfEarlierRunsAreFound) {
+    const std::string folder = m_home + "/u";
+    fs::create_directories(folder);
+    const auto write = [&folder](const std::string& name, const std::string& text) {
+        std::FILE* f = std::fopen((folder + "/" + name).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    };
+    write("crash-20-1.pending", "Product: Talmo\n");
+    write("crash-10-1.pending", "Product: Talmo\n");
+    write("crash-30-1.pending", "");  // ended by SIGKILL: no crash
+    write("notes.txt", "Product: Talmo\n");
+    EXPECT_EQ(ui::shell::FindUnsentCrashReports(folder),
+              (std::vector<std::string>{folder + "/crash-10-1.pending", folder + "/crash-20-1.pending"}));
+    EXPECT_TRUE(ui::shell::FindUnsentCrashReports(folder + "/none").empty());
 }
 
 }  // namespace crashreportx11test
