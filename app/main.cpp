@@ -36,6 +36,7 @@
 
 #include "TalmoVersion.h"
 #include "app/composition/Composition.h"
+#include "audio/devices/AudioEndpoints.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/storage/Files.h"
 #include "kernel/session/KernelTypes.h"
@@ -50,7 +51,10 @@
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/PowerWatch.h"
+#include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/QuennixDlg.h"
+#include "ui/mainwindow/ShellHost.h"
+#include "ui/mainwindow/ShutdownSequence.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/SingleInstance.h"
 #include "ui/shell/StartupChecks.h"
@@ -197,15 +201,32 @@ private:
 
     void QuitGuiThread() {
         platform::win::DWORD thread = 0;
+        platform::win::HWND window = nullptr;
+        int exitCode = ui::mainwindow::kExitSessionEnded;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             thread = m_guiThread;
+            window = m_mainWindow;
+            if (m_requested) exitCode = m_exitCode;
         }
+        // The main window ends the program in its own steps (log-off first).
+        if (window != nullptr && platform::win::PostMessage(window, ui::mainwindow::kMsgExit,
+                                                            static_cast<platform::win::WPARAM>(exitCode), 0))
+            return;
         if (thread != 0) platform::win::PostThreadMessage(thread, platform::win::WM_QUIT, 0, 0);
     }
 
+public:
+    // The main window that takes the stop requests (null: the loop ends at once).
+    void SetMainWindow(platform::win::HWND window) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_mainWindow = window;
+    }
+
+private:
     sigset_t m_signals{};
     platform::win::DWORD m_guiThread = 0;
+    platform::win::HWND m_mainWindow = nullptr;
     std::mutex m_lock;
     std::condition_variable m_changed;
     int m_signal = 0;
@@ -412,13 +433,21 @@ int main(int argc, char** argv) {
                 splash.Show();
         }
         ui::mainwindow::CProgramMainWindowHost host;
-        ui::mainwindow::CQuennixDlg mainWindow(host);
+        ui::mainwindow::CProgramShellHost shellHost;
+        shellHost.SetKernelStopper([&composition] { composition.StopKernel(); });
+        ui::mainwindow::CQuennixDlg mainWindow(host, shellHost);
         const bool shiftHeld = (platform::win::GetAsyncKeyState(platform::win::VK_SHIFT) & 0x8000) != 0;
         composition.SetKernelObserver(nullptr, 0);
         if (mainWindow.Create(shiftHeld)) {
             composition.SetKernelObserver(mainWindow.m_hWnd, ui::mainwindow::kMsgKernelStatus);
             if (mainWindow.GetChatWindows() != nullptr)
                 composition.SetChatObserver(mainWindow.m_hWnd, WM_P2PSESSION_NOTIFY);
+            composition.SetCallObserver(mainWindow.m_hWnd, WM_CALL_NOTIFY);
+            composition.SetHandOverTarget(mainWindow.GetShell()->HandOverTarget());
+            // The sound service's devices that come and go reach the window.
+            VoiceEngine::SetDeviceChangeHandler(
+                [window = mainWindow.m_hWnd] { platform::win::PostMessage(window, g_deviceChangeMessage, 0, 0); });
+            stop.SetMainWindow(mainWindow.m_hWnd);
             log.LogFormat("talmo - Main window shown (%s)", onDisplay ? "on the display" : "headless");
             Say("%s: main window shown (%s)\n", g_prefix.c_str(), onDisplay ? "on the display" : "headless");
         } else {
@@ -434,6 +463,10 @@ int main(int argc, char** argv) {
         RunMessageLoop(mainWindow, hasRunFor, runForDeadline);
         if (powerWatch.m_hWnd != nullptr) powerWatch.DestroyWindow();
         composition.SetChatObserver(nullptr, 0);
+        stop.SetMainWindow(nullptr);
+        VoiceEngine::SetDeviceChangeHandler(nullptr);
+        composition.SetHandOverTarget(nullptr);
+        composition.SetCallObserver(nullptr, 0);
         composition.SetKernelObserver(nullptr, 0);
         if (mainWindow.m_hWnd != nullptr) {
             mainWindow.SaveWindowPosition();

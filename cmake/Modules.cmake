@@ -248,20 +248,20 @@ talmo_module(ui/skin/dialog DEPS talmo::ui_controls talmo::ui_skin talmo::platfo
 talmo_module(ui/contacts DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::contacts talmo::countries
                               talmo::platform_win_dialogs talmo::settings talmo::ui_skin_dialog
                               talmo::platform_gdi talmo::platform_win talmo::platform_text)
+# The skin selection dialog of the main window's "Select Skin..." command.
+talmo_module(ui/skin/select DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::ui_shell talmo::settings
+                                 talmo::platform_win_dialogs talmo::platform_win talmo::platform_text)
 # The main window: its pages, keys, timers and the window of the kernel's notifications.
 talmo_module(ui/mainwindow DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::settings
                                 talmo::ui_account talmo::ui_chat talmo::chat
                                 talmo::calls talmo::kernel_session talmo::p2p talmo::contacts talmo::account
+                                talmo::ui_calls talmo::ui_skin_select talmo::platform_win_dialogs talmo::audio_sounds
                                 talmo::framework_core talmo::platform_win talmo::platform_gdi talmo::platform_text
                                 talmo::ui_settings talmo::platform_power
                                 talmo::ui_contacts)
 # (the options sheet's namespace would hide the settings library's in the rest)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/ui/mainwindow/MainWindowOptions.cpp
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-
-# The skin selection dialog of the main window's "Select Skin..." command.
-talmo_module(ui/skin/select DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::ui_shell talmo::settings
-                                 talmo::platform_win_dialogs talmo::platform_win talmo::platform_text)
 
 # The program's composition root (used by talmo and talmo-tool).
 talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_management talmo::framework_connections

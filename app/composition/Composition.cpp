@@ -463,6 +463,14 @@ void CComposition::SetChatObserver(platform::win::HWND window, platform::win::UI
     if (m_kernel) m_kernel->kernel.SetChatObserver(window, message);
 }
 
+void CComposition::SetHandOverTarget(ui::shell::IHandOverTarget* window) {
+    if (m_shell) m_shell->SetMainWindowTarget(window);
+}
+
+void CComposition::SetCallObserver(platform::win::HWND window, platform::win::UINT message) {
+    if (m_kernel) m_kernel->kernel.SetCallObserver(window, message);
+}
+
 void CComposition::SetChatReceiver(std::function<void(const std::string& peer, const std::string& text)> receiver) {
     m_chatReceiver = std::move(receiver);
 }

@@ -123,11 +123,15 @@ public:
     void SetKernelObserver(platform::win::HWND window, platform::win::UINT message);
     // The main window's chat windows told of the chat sessions (KernelWiring.h).
     void SetChatObserver(platform::win::HWND window, platform::win::UINT message);
+    // The main window told of each call notification (KernelWiring.h).
+    void SetCallObserver(platform::win::HWND window, platform::win::UINT message);
 
     // The application shell, once the framework runs (ShellWiring.h);
     // stopped before the framework's shut-down, without the framework lock.
     bool StartShell(const CShellCallbacks& callbacks);
     void StopShell();
+    // The main window's hand-over target (ShellWiring.h); null clears it.
+    void SetHandOverTarget(ui::shell::IHandOverTarget* window);
 
     // What the configuration module last loaded: "the registry (<path>)" or
     // "memory (nothing stored)" ...

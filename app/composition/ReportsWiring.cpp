@@ -5,6 +5,7 @@
 #include "TalmoVersion.h"
 #include "account/MacAddress.h"
 #include "account/StoredAccount.h"
+#include "framework/core/logtrace/LogTrace.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/WebConfig.h"
 #include "protocol/crypto/ProductInfo.h"
@@ -67,6 +68,12 @@ bool CProgramCrashHandler::Install(std::string& errorText) {
     const std::string reporter = ui::shell::GetModuleFolder() + "talmo-crashreport";
     if (reporter[0] == '/' && ::access(reporter.c_str(), X_OK) == 0) settings.reporterCommand = {reporter};
     m_installed = ui::shell::InstallCrashHandler(settings);
+    // The reports of earlier crashes that nobody sent are offered again.
+    if (m_installed && !settings.reporterCommand.empty())
+        for (const std::string& report : ui::shell::FindUnsentCrashReports(settings.reportFolder))
+            if (ui::shell::StartCrashReporter(settings.reporterCommand, report))
+                Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat(
+                    "Shell - the crash report %s of an earlier run is offered", report.c_str());
     if (m_installed) return true;
     errorText = "The crash handler could not open its report file in " + settings.reportFolder;
     return false;

@@ -7,6 +7,7 @@
 #include "TalmoVersion.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
+#include "platform/sync/Sync.h"
 #include "platform/text/Escape.h"
 #include "platform/text/Format.h"
 #include "platform/win/InterProcess.h"
@@ -31,20 +32,46 @@ class CShellWiring::CTarget final : public ui::shell::IHandOverTarget,
 public:
     explicit CTarget(CShellCallbacks callbacks) : m_callbacks(std::move(callbacks)) {}
 
+    // The main window's own, once it exists; null: reported here.
+    void SetMainWindow(ui::shell::IHandOverTarget* window) {
+        platform::MutexLock lock(m_windowMutex);
+        m_window = window;
+    }
+
     void SetDialText(const std::string& text) override {
+        if (!text.empty())
+            Report(platform::text::Format("handed over: %s into the number entry",
+                                          platform::text::EscapeForDisplay(text).c_str()));
+        {
+            platform::MutexLock lock(m_windowMutex);
+            if (m_window != nullptr) {
+                m_window->SetDialText(text);
+                return;
+            }
+        }
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_dialText = text;
     }
-    void ShowMainWindow() override {}
-    bool IsConfirmationOpen() const override { return false; }
+    void ShowMainWindow() override {
+        platform::MutexLock lock(m_windowMutex);
+        if (m_window != nullptr) m_window->ShowMainWindow();
+    }
+    bool IsConfirmationOpen() const override {
+        platform::MutexLock lock(m_windowMutex);
+        return m_window != nullptr && m_window->IsConfirmationOpen();
+    }
     void RequestCallConfirmation(const std::string& number, bool fromLink) override {
         Report(platform::text::Format("handed over: a call to %s (%s) waits for the user's confirmation",
                                       platform::text::EscapeForDisplay(number).c_str(),
                                       fromLink ? "link of another program" : "second start"));
+        platform::MutexLock lock(m_windowMutex);
+        if (m_window != nullptr) m_window->RequestCallConfirmation(number, fromLink);
     }
     void RequestSmsConfirmation(const std::string& number, const std::string& text) override {
         Report(platform::text::Format("handed over: an SMS of %zu characters to %s waits for the user's confirmation",
                                       text.size(), platform::text::EscapeForDisplay(number).c_str()));
+        platform::MutexLock lock(m_windowMutex);
+        if (m_window != nullptr) m_window->RequestSmsConfirmation(number, text);
     }
     void ReportRefusedHandOver(const std::string& line) override { Report(line); }
     void ExitApplication(int exitCode, const std::string& reason) override {
@@ -65,6 +92,8 @@ private:
     const CShellCallbacks m_callbacks;
     std::mutex m_mutex;
     std::string m_dialText;  // guarded by m_mutex
+    mutable platform::Mutex m_windowMutex;
+    ui::shell::IHandOverTarget* m_window GUARDED_BY(m_windowMutex) = nullptr;
 };
 
 class CShellWiring::CHandOverWindow final : public win::CThreadWindow {
@@ -155,6 +184,10 @@ void CShellWiring::Stop() {
     if (m_window) m_window->Stop();
     m_window.reset();
     m_target.reset();
+}
+
+void CShellWiring::SetMainWindowTarget(ui::shell::IHandOverTarget* window) {
+    if (m_target) m_target->SetMainWindow(window);
 }
 
 }  // namespace Talmo::App

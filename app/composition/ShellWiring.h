@@ -20,6 +20,9 @@
 namespace ui::shell::SecondApplicationStartDetector {
 class CDetector;
 }
+namespace ui::shell {
+class IHandOverTarget;
+}
 
 namespace Talmo::App {
 
@@ -41,6 +44,9 @@ public:
     bool Start(const CShellCallbacks& callbacks, std::string& error);
     // Without the framework lock.
     void Stop();
+    // The main window's hand-over target (null before it exists and after
+    // it is gone): what the hand-over brings goes to it.
+    void SetMainWindowTarget(ui::shell::IHandOverTarget* window);
 
 private:
     class CHandOverWindow;

@@ -1,6 +1,7 @@
 // talmo-crashreport REPORT-FILE: the crash reporter that the crash handler
 // starts when the program crashed. It asks the user whether the report may
-// be sent (on the terminal the program ran in) and, only when the user
+// be sent (in the problem-report dialog on the X display named by
+// $DISPLAY, else on the terminal the program ran in) and, only when the user
 // agrees, uploads it to the crash-upload server of the settings and sends
 // the error report; a declined report is deleted and nothing is sent. With
 // nobody to ask (no terminal) the report stays where it is and nothing is
@@ -9,13 +10,17 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "TalmoVersion.h"
 #include "app/composition/ReportsWiring.h"
+#include "platform/win/WindowDisplay.h"
+#include "platform/win/X11BackEnd.h"
 #include "ui/shell/ErrorReport.h"
 #include "ui/shell/ProblemReport.h"
+#include "ui/shell/ProblemReportDlg.h"
 #include "ui/shell/RegistryHelpers.h"
 
 namespace {
@@ -47,15 +52,29 @@ int main(int argc, char** argv) {
     }
     const std::string path = argv[1];
     if (::access(path.c_str(), R_OK) != 0) return 0;
-    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    platform::win::CX11BackEnd display;
+    const char* displayName = std::getenv("DISPLAY");
+    const bool onDisplay = displayName != nullptr && *displayName != '\0' && display.Open();
+    if (!onDisplay && (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))) {
         std::fprintf(stderr, "talmo-crashreport: nobody to ask; the report stays in %s\n", path.c_str());
         return 0;
     }
+    if (onDisplay) platform::win::SetWindowBackEnd(&display);
     ui::shell::SetApplicationRegistryKey(TALMO_COMPANY_NAME, TALMO_PRODUCT_NAME);
     Talmo::App::InstallErrorReportFacts();
+    const ui::shell::ProblemReportQuestion ask =
+        onDisplay ? ui::shell::ProblemReportQuestion([](const ui::shell::CCrashReportFile& report) {
+            bool restart = false;
+            return ui::shell::AskWithProblemReportDialog(report.product, restart);
+        })
+                  : ui::shell::ProblemReportQuestion(&AskOnTerminal);
     const ui::shell::EProblemReportResult result =
-        ui::shell::RunProblemReport(path, ui::shell::ReadCrashUploadSettings(), &AskOnTerminal);
+        ui::shell::RunProblemReport(path, ui::shell::ReadCrashUploadSettings(), ask);
     ui::shell::WaitForErrorReports();
+    if (onDisplay) {
+        platform::win::SetWindowBackEnd(nullptr);
+        display.Close();
+    }
     return result == ui::shell::EProblemReportResult::Sent || result == ui::shell::EProblemReportResult::Declined ? 0
                                                                                                                   : 1;
 }

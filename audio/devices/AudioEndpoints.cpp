@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "audio/devices/FileAudioSystem.h"
+#include "platform/sync/Sync.h"
 
 namespace VoiceEngine {
 
@@ -41,6 +42,21 @@ std::atomic<IAudioEndpointSystem*> g_defaultSystem{nullptr};
 }
 
 void SetDefaultAudioSystem(IAudioEndpointSystem* system) { g_defaultSystem = system; }
+
+namespace {
+platform::Mutex g_deviceChangeMutex;
+std::function<void()> g_deviceChangeHandler GUARDED_BY(g_deviceChangeMutex);
+}  // namespace
+
+void SetDeviceChangeHandler(std::function<void()> handler) {
+    platform::MutexLock lock(g_deviceChangeMutex);
+    g_deviceChangeHandler = std::move(handler);
+}
+
+void NotifyDeviceChange() {
+    platform::MutexLock lock(g_deviceChangeMutex);
+    if (g_deviceChangeHandler) g_deviceChangeHandler();
+}
 
 IAudioEndpointSystem* CreatePulseAudioSystem();
 

@@ -6,6 +6,7 @@
 // Back ends: PulseAudio (the program) and wave files on an injectable clock
 // (tests and the headless driver).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,5 +119,11 @@ std::string WaveNameOf(const std::string& friendlyName);
 // program (or a test); PulseAudio when nothing was set.
 void SetDefaultAudioSystem(IAudioEndpointSystem* system);
 IAudioEndpointSystem& GetDefaultAudioSystem();
+
+// Told when the service adds or removes an endpoint, on the service's own
+// thread (the handler must not block); empty: nobody is told.
+void SetDeviceChangeHandler(std::function<void()> handler);
+// The service's back end reports an endpoint that came or went.
+void NotifyDeviceChange();
 
 }  // namespace VoiceEngine

@@ -469,6 +469,9 @@ void CPulseAudioSystem::CImpl::OnSubscription(pa_context*, pa_subscription_event
     auto* self = static_cast<CImpl*>(user);
     const unsigned facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     const unsigned kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    if ((kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE) &&
+        (facility == PA_SUBSCRIPTION_EVENT_SINK || facility == PA_SUBSCRIPTION_EVENT_SOURCE))
+        NotifyDeviceChange();
     platform::MutexLock lock(self->m_mutex);
     for (CPulseStream* stream : self->m_streams) {
         if (kind == PA_SUBSCRIPTION_EVENT_REMOVE &&

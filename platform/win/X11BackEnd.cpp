@@ -20,6 +20,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/ImageCodec.h"
 #include "platform/text/Utf8.h"
+#include "platform/win/WindowMessages.h"
 
 // X11 last: its headers define macros (None, Bool, Status) that would
 // otherwise reach our own declarations.
@@ -231,6 +232,12 @@ struct CX11BackEnd::State {
     Atom wmProtocols = 0, wmDelete = 0, wake = 0, motifHints = 0, netWmName = 0, utf8 = 0, netWorkarea = 0;
     Atom clipboardAtom = 0, targets = 0, transfer = 0, incr = 0;
     Atom trayOpcode = 0, xembedInfo = 0;
+    // A new notification area announces itself with MANAGER on the root.
+    Atom manager = 0, traySelection = 0;
+    // The last left press on a notification-area icon (event thread only):
+    // a second one soon after is the double click.
+    ::Window trayPressWindow = 0;
+    Time trayPressTime = 0;
     bool shape = false;
     bool xtest = false;
     bool saver = false;
@@ -325,6 +332,7 @@ struct CX11BackEnd::State {
     void FocusInputContext(::Window w, bool in);
     void Activate(const XFocusChangeEvent& e, bool in);
     void PaintTrayIcon(::Window w);
+    void OnNewNotificationArea();
     void PutBitmap(::Window w, gdi::HBITMAP bitmap, int width, int height);
     size_t IncrChunk() const;
     void SendNextPart(::Window requestor, Atom property);
@@ -361,6 +369,8 @@ bool CX11BackEnd::Open(const char* displayName) {
     s.incr = XInternAtom(d, "INCR", False);
     s.trayOpcode = XInternAtom(d, "_NET_SYSTEM_TRAY_OPCODE", False);
     s.xembedInfo = XInternAtom(d, "_XEMBED_INFO", False);
+    s.manager = XInternAtom(d, "MANAGER", False);
+    s.traySelection = XInternAtom(d, ("_NET_SYSTEM_TRAY_S" + std::to_string(s.screen)).c_str(), False);
     int event = 0, error = 0, major = 0, minor = 0;
     s.shape = XShapeQueryExtension(d, &event, &error) != 0;
     s.xtest = XTestQueryExtension(d, &event, &error, &major, &minor) != 0;
@@ -371,7 +381,7 @@ bool CX11BackEnd::Open(const char* displayName) {
     XkbSetDetectableAutoRepeat(d, True, &detectable);
     s.wakeWindow = XCreateSimpleWindow(d, s.root, 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(d, s.wakeWindow, PropertyChangeMask);
-    XSelectInput(d, s.root, KeyPressMask);
+    XSelectInput(d, s.root, KeyPressMask | StructureNotifyMask);
     s.im = OpenInputMethod(d);
     if (s.im != nullptr) s.imStyle = ChooseInputStyle(s.im);
     XSync(d, False);
@@ -999,6 +1009,25 @@ bool CX11BackEnd::OnNotificationAreaRect(RECT* rect) {
     return manager != None && ScreenRect(s.display, s.root, manager, rect, nullptr);
 }
 
+// The icons of the notification area that went are orphans now: they are
+// taken down, and every window hears "TaskbarCreated" to add its icon anew.
+void CX11BackEnd::State::OnNewNotificationArea() {
+    std::vector<::Window> orphans;
+    std::vector<HWND> targets;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& [w, icon] : trayIcons) orphans.push_back(w);
+        trayIcons.clear();
+        for (const auto& [hwnd, w] : windows) targets.push_back(hwnd);
+    }
+    if (tipIcon != 0) HideTip();
+    trayPressWindow = 0;
+    for (::Window w : orphans) XDestroyWindow(display, w);
+    XFlush(display);
+    static const UINT taskbarCreated = RegisterWindowMessage("TaskbarCreated");
+    for (HWND hwnd : targets) PostMessage(hwnd, taskbarCreated, 0, 0);
+}
+
 void CX11BackEnd::State::PaintTrayIcon(::Window w) {
     std::shared_ptr<gdi::Bitmap> picture;
     {
@@ -1369,10 +1398,17 @@ void CX11BackEnd::State::Handle(XEvent& e) {
                     lock.unlock();
                     HideTip();
                     const bool down = e.type == ButtonPress;
-                    const UINT mouse = e.xbutton.button == Button1   ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
-                                       : e.xbutton.button == Button3 ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
-                                       : e.xbutton.button == Button2 ? (down ? WM_MBUTTONDOWN : WM_MBUTTONUP)
-                                                                     : 0;
+                    UINT mouse = e.xbutton.button == Button1   ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
+                                 : e.xbutton.button == Button3 ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
+                                 : e.xbutton.button == Button2 ? (down ? WM_MBUTTONDOWN : WM_MBUTTONUP)
+                                                               : 0;
+                    if (mouse == WM_LBUTTONDOWN) {
+                        const bool again = trayPressWindow == e.xbutton.window &&
+                                           e.xbutton.time - trayPressTime <= GetDoubleClickTime();
+                        trayPressWindow = again ? 0 : e.xbutton.window;
+                        trayPressTime = e.xbutton.time;
+                        if (again) mouse = WM_LBUTTONDBLCLK;
+                    }
                     SetInputCursorPos(POINT{e.xbutton.x_root, e.xbutton.y_root});
                     if (mouse != 0) PostMessage(icon.owner, icon.callback, icon.id, static_cast<LPARAM>(mouse));
                     break;
@@ -1550,6 +1586,11 @@ void CX11BackEnd::State::Handle(XEvent& e) {
             std::erase_if(outgoing, [&](const Outgoing& o) { return o.requestor == e.xdestroywindow.window; });
             break;
         case ClientMessage:
+            if (e.xclient.window == root && e.xclient.message_type == manager &&
+                static_cast<Atom>(e.xclient.data.l[1]) == traySelection) {
+                OnNewNotificationArea();
+                break;
+            }
             if (e.xclient.message_type == wmProtocols && static_cast<Atom>(e.xclient.data.l[0]) == wmDelete)
                 if (const HWND hwnd = HandleOf(e.xclient.window)) PostMessage(hwnd, WM_CLOSE, 0, 0);
             break;

@@ -42,13 +42,14 @@ wait_for "$home/a.out" "handed over: a call to +4930123 (second start) waits for
 wait_for "$log" "Shell - handed over: a call to +4930123"
 # The switch forms, and an SMS.
 timeout 60 "$talmo" /CALL=555 >"$home/c.out" 2>&1 || fail "-call start: exit status $?"
-wait_for "$home/a.out" "handed over: a call to 555 (second start)"
+# The first number's question is still open: later numbers go into the number entry.
+wait_for "$home/a.out" "handed over: 555 into the number entry"
 timeout 60 "$talmo" -sms:+44 '-smstext:"hello there"' >"$home/s.out" 2>&1 || fail "the SMS start: exit status $?"
 wait_for "$home/a.out" "handed over: an SMS of 11 characters to +44 waits for the user's confirmation"
 # A link start takes the link alone: the switch riding along does nothing.
 timeout 60 "$talmo" 'callto:+18' -multistart >"$home/m.out" 2>&1 || fail "link with -multistart: exit status $?"
 grep -qF "handed over to the running instance" "$home/m.out" || fail "the link with -multistart did not hand over"
-wait_for "$home/a.out" "handed over: a call to +18 (second start)"
+wait_for "$home/a.out" "handed over: +18 into the number entry"
 echo "hand-over: ok"
 
 # ---- Only a phone number is handed over. A link with a forged log line and
@@ -68,8 +69,8 @@ timeout 60 "$talmo" -sms:someone -smstext:hi >"$home/g.out" 2>&1
 [ $? -eq 2 ] || fail "an SMS to no number was not refused"
 grep -qF '"someone" is not a phone number; refused' "$home/g.out" || fail "the SMS to no number said no refusal"
 timeout 60 "$talmo" $'callto:+49\t30123' >"$home/t.out" 2>&1 || fail "the number with a tab: exit status $?"
-wait_for "$home/a.out" 'handed over: a call to +49\t30123 (second start)'
-wait_for "$log" 'Shell - handed over: a call to +49\t30123'
+wait_for "$home/a.out" 'handed over: +49\t30123 into the number entry'
+wait_for "$log" 'Shell - handed over: +49\t30123 into the number entry'
 grep -qF "forged" "$home/a.out" "$log" && fail "the forged link reached the running instance"
 grep -qF "someone" "$home/a.out" "$log" && fail "the SMS to no number reached the running instance"
 echo "refused hand-over: ok"

@@ -46,7 +46,7 @@ void CKernelNotifyWindow::OnKernelNotify(int32_t code, win::LPARAM lParam) {
     CLogTraceFacade::GetInstance().LogFormat("Kernel - notification %s", GetKernelNotificationName(code));
     if (code == msgINBOUND_CALL) {
         if (auto setup = win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam))
-            calls::StartIncomingCall(*setup, GetSafeHwnd(), WM_CALL_NOTIFY);
+            ::calls::StartIncomingCall(*setup, GetSafeHwnd(), WM_CALL_NOTIFY);
     }
     if ((code == msgSmsResponse || code == msgQueuedMessage) && m_serverMessageReceiver) {
         if (auto received = win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam))
@@ -66,16 +66,20 @@ void CKernelNotifyWindow::OnKernelNotify(int32_t code, win::LPARAM lParam) {
 }
 
 void CKernelNotifyWindow::OnCallNotify(int32_t code, win::LPARAM lParam) {
-    win::TakeMessagePayload<std::string>(lParam);
-    win::TakeMessagePayload<CCall>(lParam);
+    const bool text = win::TakeMessagePayload<std::string>(lParam) != nullptr;
+    const std::unique_ptr<CCall> copy = win::TakeMessagePayload<CCall>(lParam);
     // The running call's updates (every second) stay out of the log.
     if (code != msgUpdateCall)
         CLogTraceFacade::GetInstance().LogFormat("Call - notification %d (call id %lld)", code,
                                                  static_cast<long long>(lParam));
-    if (code != msgCleanup) return;
-    Tav::Ng::Synchronization::CFrameworkLock lock;
-    int32_t emptiedGroup = -1;
-    CKernel::GetInstance().DeleteCall(static_cast<int32_t>(lParam), emptiedGroup);
+    if (code == msgCleanup) {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        int32_t emptiedGroup = -1;
+        CKernel::GetInstance().DeleteCall(static_cast<int32_t>(lParam), emptiedGroup);
+    }
+    // A notification with a text or a copy of the call names no call id.
+    if (win::HWND observer = m_callObserver.load(); observer != nullptr && !text && !copy)
+        win::PostMessage(observer, m_callObserverMessage.load(), static_cast<win::WPARAM>(code), lParam);
 }
 
 void CKernelNotifyWindow::OnSessionNotify(int32_t code, win::LPARAM lParam) {

@@ -60,6 +60,14 @@ public:
         m_chatObserver.store(window);
     }
 
+    // The window told of each call notification once it was handled here
+    // (posted `message`, wParam the code, lParam the call id, no payload).
+    // Null stops it.
+    void SetCallObserver(platform::win::HWND window, platform::win::UINT message) {
+        m_callObserverMessage.store(message);
+        m_callObserver.store(window);
+    }
+
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
 
@@ -75,6 +83,8 @@ private:
     std::atomic<platform::win::UINT> m_observerMessage{0};
     std::atomic<platform::win::HWND> m_chatObserver{nullptr};
     std::atomic<platform::win::UINT> m_chatObserverMessage{0};
+    std::atomic<platform::win::HWND> m_callObserver{nullptr};
+    std::atomic<platform::win::UINT> m_callObserverMessage{0};
 };
 
 }  // namespace ui::mainwindow

@@ -6,6 +6,7 @@
 #include "kernel/session/Kernel.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/dialogs/Dialog.h"
+#include "ui/mainwindow/MainMenus.h"
 #include "ui/settings/SuspendRequestDlg.h"
 
 namespace ui::mainwindow {
@@ -105,9 +106,7 @@ void CProgramPowerWatchHost::DisconnectForSleep() {
     CKernel::GetInstance().Disconnect(CPowerWatch::kSleepReasonCode, CPowerWatch::kSleepReasonText);
 }
 
-void CProgramPowerWatchHost::SignIn() {
-    win::PostMessage(m_mainWindow, win::WM_COMMAND, CPowerWatch::kSignInCommand, 0);
-}
+void CProgramPowerWatchHost::SignIn() { win::PostMessage(m_mainWindow, win::WM_COMMAND, kCmdSignIn, 0); }
 
 int CProgramPowerWatchHost::AskToSuspend() {
     ui::settings::CSuspendRequestDlg question(m_mainWindow, [this] { return HasActiveCall(); });

@@ -33,8 +33,6 @@ public:
     static constexpr const char* kBlockReason = "A call is running";
     static constexpr const char* kSleepReasonText = "Windows was suspended, either automatic or manual.";
     static constexpr int32_t kSleepReasonCode = 11;
-    // The main window's "Sign in" menu command.
-    static constexpr int kSignInCommand = 32790;
 
     // Without a power manager only the broadcasts are handled.
     CPowerWatch(IPowerWatchHost& host, platform::power::IPowerManager* power);

@@ -12,10 +12,13 @@
 #include "platform/win/controls/ControlMessages.h"
 #include "ui/chat/ChatWindows.h"
 #include "ui/controls/SkinButton2.h"
+#include "ui/mainwindow/ActiveCallsPage.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/MainWindowOptions.h"
+#include "ui/mainwindow/MainWindowShell.h"
+#include "ui/mainwindow/ShellHost.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/WindowHelpers.h"
@@ -122,14 +125,29 @@ win::LRESULT CChildDialog::WindowProc(win::UINT message, win::WPARAM wParam, win
 
 // ---- Creation ---------------------------------------------------------------------------
 
-CQuennixDlg::CQuennixDlg(IMainWindowHost& host) : CSkinDialog(true), m_host(host) {
+namespace {
+
+IShellHost& ProgramShellHost() {
+    static CProgramShellHost host;
+    return host;
+}
+
+}  // namespace
+
+CQuennixDlg::CQuennixDlg(IMainWindowHost& host) : CQuennixDlg(host, ProgramShellHost()) {}
+
+CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDialog(true), m_host(host) {
     SetViewId("MainView");
     for (size_t i = 0; i < kPages.size(); ++i) {
         if (kPageStart + static_cast<int>(i) == kPageContacts)
             m_pages[i] = std::make_unique<ui::contacts::CContactsPage>();
+        else if (kPageStart + static_cast<int>(i) == kPageActiveCalls)
+            m_pages[i] = std::make_unique<CChildDlgActiveCalls>(*this, shellHost.Calls());
         else
             m_pages[i] = std::make_unique<CMainPage>(*this, kPages[i].view);
     }
+    m_shell = std::make_unique<CMainWindowShell>(
+        *this, shellHost, static_cast<CChildDlgActiveCalls&>(*m_pages[kPageActiveCalls - kPageStart]));
 }
 
 CQuennixDlg::~CQuennixDlg() {
@@ -150,6 +168,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
         m_signIn = std::make_unique<CSignIn>(
             *signIn, [this] { UpdateHeader(); }, m_hWnd);
     }
+    m_shell->OnCreate();
     const bool editSkin = ui::shell::HasCommandLineSwitch("editskin") || ui::shell::HasCommandLineSwitch("skinedit");
     m_skinChoice = ChooseSkinSource(editSkin);
     // The skin document is parsed before the window takes its look from it.
@@ -249,6 +268,7 @@ bool CQuennixDlg::LoadSkin() {
             page.GetImageList()->LoadFromSkin(CSkinXml::GetInstance(), page.m_hWnd, "skin/view/view", kPages[i].view);
     }
     ContactsPage().LoadListSkin();
+    if (m_shell) m_shell->OnSkinLoaded();
     UpdateHeader();
     win::InvalidateWindow(m_hWnd);
     return true;
@@ -443,6 +463,7 @@ void CQuennixDlg::SetStatus(int status) {
     m_status = status;
     UpdateHeader();
     UpdateStatusBar();
+    if (m_shell) m_shell->OnStatus(status);
 }
 
 void CQuennixDlg::UpdateHeader() {
@@ -466,6 +487,7 @@ void CQuennixDlg::UpdateStatusBar() {
 
 void CQuennixDlg::OnTimer(uint32_t id) {
     if (m_importOffers && m_importOffers->OnTimer(id)) return;
+    if (m_shell && m_shell->OnTimer(id)) return;
     switch (id) {
         case kTimerLogonBlink:
         case kTimerLogoffBlink:
@@ -646,6 +668,7 @@ void CQuennixDlg::OnCommand(int id) {
     if (m_pictures && m_pictures->OnCommand(id)) return;
     if (m_listViews && m_listViews->OnCommand(id)) return;
     if (m_importCommands && m_importCommands->OnCommand(id)) return;
+    if (m_shell && m_shell->OnCommand(id)) return;
     if (id >= kPageStart && id <= kPageActiveCalls) {
         ShowPage(id);
         return;
@@ -659,6 +682,7 @@ void CQuennixDlg::OnCommand(int id) {
 }
 
 win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (win::LRESULT taken = 0; m_shell && m_shell->OnMessage(message, wParam, lParam, taken)) return taken;
     switch (message) {
         case win::WM_TIMER:
             OnTimer(static_cast<uint32_t>(wParam));

@@ -33,6 +33,8 @@ class CQuennixDlg;
 class CChatSessionHost;
 class CMainWindowDashboard;
 class IMainWindowHost;
+class IShellHost;
+class CMainWindowShell;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -67,6 +69,8 @@ public:
 class CQuennixDlg : public ui::skin::CSkinDialog {
 public:
     explicit CQuennixDlg(IMainWindowHost& host);
+    // With the host of the tray, menus, commands and shut-down.
+    CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost);
     ~CQuennixDlg() override;
 
     // Makes the window and its pages, loads the skin, restores the position
@@ -132,6 +136,10 @@ public:
     void LoadSettings();
     void SaveSettings(int what);
 
+    void SetSkinChoice(const TSkinChoice& choice) { m_skinChoice = choice; }
+    // The tray, menus, commands and shut-down of the window.
+    CMainWindowShell* GetShell() { return m_shell.get(); }
+
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
 
@@ -166,6 +174,7 @@ private:
     std::unique_ptr<CImportOffers> m_importOffers;
     std::unique_ptr<CImportCommands> m_importCommands;
     std::unique_ptr<CMainWindowDashboard> m_dashboard;
+    std::unique_ptr<CMainWindowShell> m_shell;
 };
 
 }  // namespace ui::mainwindow

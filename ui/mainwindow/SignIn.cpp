@@ -71,7 +71,7 @@ bool CSignIn::OnCommand(int id) {
         case kCmdCancelSignIn:
             OnSignOut();
             return true;
-        case kCmdSignOutAndForgetPassword:
+        case kCmdSignOutForget:
             OnSignOutAndForgetPassword();
             return true;
         case kCmdEditProfile:

@@ -14,17 +14,14 @@
 #include "platform/win/Window.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 #include "ui/mainwindow/LogonResult.h"
+#include "ui/mainwindow/MainMenus.h"
 #include "ui/mainwindow/VerificationPrompt.h"
 
 namespace ui::mainwindow {
 
-// The commands (menu item ids).
-inline constexpr int kCmdSignIn = 32790;
+// The commands (menu item ids) beside those of the main menus.
 inline constexpr int kCmdSignInFromMenu = 33199;
 inline constexpr int kCmdRegisterNewUser = 32810;
-inline constexpr int kCmdSignOut = 32789;
-inline constexpr int kCmdCancelSignIn = 33226;
-inline constexpr int kCmdSignOutAndForgetPassword = 33225;
 inline constexpr int kCmdEditProfile = 32791;
 
 // Pages of the logon dialog.

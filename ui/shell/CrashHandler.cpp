@@ -9,8 +9,12 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "platform/text/Format.h"
@@ -278,6 +282,43 @@ void SetCrashUserName(const std::string& userName) {
         g_userName[length++] = (c == '\n' || c == '\r') ? ' ' : c;
     }
     g_userNameLength.store(length);
+}
+
+std::vector<std::string> FindUnsentCrashReports(const std::string& folder) {
+    std::vector<std::string> reports;
+    std::error_code error;
+    const std::string own = GetCrashReportPath();
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string path = entry.path().string();
+        if (entry.path().extension() != ".pending" || path == own) continue;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) continue;
+        reports.push_back(path);
+    }
+    std::sort(reports.begin(), reports.end());
+    return reports;
+}
+
+bool StartCrashReporter(const std::vector<std::string>& command, const std::string& report) {
+    if (command.empty() || command[0].rfind('/', 0) != 0) return false;
+    std::vector<std::string> argv = command;
+    argv.push_back(report);
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    // Two forks: the reporter belongs to nobody's wait, and leaves no zombie.
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        if (::fork() == 0) {
+            ::setsid();
+            ::execv(args[0], args.data());
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return true;
 }
 
 }  // namespace ui::shell

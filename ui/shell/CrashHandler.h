@@ -42,6 +42,13 @@ std::string GetCrashReportPath();
 // report); empty: the login name.
 void SetCrashUserName(const std::string& userName);
 
+// Report files of earlier runs in `folder` that hold a crash (not empty,
+// not this process's own), in name order: reports nobody sent yet.
+std::vector<std::string> FindUnsentCrashReports(const std::string& folder);
+// Starts the reporter (an absolute program path and its first arguments)
+// for the report, on its own: it asks the user and ends by itself.
+bool StartCrashReporter(const std::vector<std::string>& command, const std::string& report);
+
 // The report file's lines "Name: value" before the backtrace.
 inline constexpr const char* kCrashReportProduct = "Product";
 inline constexpr const char* kCrashReportVersion = "Version";

@@ -447,8 +447,8 @@ TEST_F(SignInTest, SignOutAsksOnlyWithAConnectedCall) {
         {"cancel sign in", kCmdCancelSignIn, 0, win::IDOK, 0, 1, 0},
         {"a call, OK", kCmdSignOut, 1, win::IDOK, 1, 1, 0},
         {"a call, Cancel keeps it", kCmdSignOut, 1, win::IDCANCEL, 1, 0, 0},
-        {"forget, no call", kCmdSignOutAndForgetPassword, 0, win::IDOK, 0, 1, 1},
-        {"forget, a call, Cancel keeps all", kCmdSignOutAndForgetPassword, 2, win::IDCANCEL, 1, 0, 0},
+        {"forget, no call", kCmdSignOutForget, 0, win::IDOK, 0, 1, 1},
+        {"forget, a call, Cancel keeps all", kCmdSignOutForget, 2, win::IDCANCEL, 1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,215 @@
+#!/usr/bin/env bash
+# The main window's active calls, tray icon and Exit on a private Xvfb
+# against the local test service. A notification area of the test's own
+# (fake_tray.py) docks the program's icon; alice calls bob (the program): a
+# row appears on the active-calls page, a click on Call answers it, and
+# alice's hang-up removes it. A new notification area gets the icon again;
+# a double click on the icon brings the window forward without the tray
+# menu, a single one opens the menu. The window's close box hides it. A
+# second start with a callto: link fills the number entry and asks before
+# it calls. Exit from the window's menu asks, logs off at the service and
+# ends the program with status 0.
+# Runs in a network and mount namespace of its own, as main_window.sh.
+#   usage: active_calls.sh <talmo> <talmo-tool> <talmo-testservice>
+set -uo pipefail
+talmo=$1
+tool=$2
+service=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ -z "${TALMO_ACTIVE_CALLS_INSIDE:-}" ]; then
+  inside=(unshare --net --mount)
+  [ "$(id -u)" = 0 ] || inside=(unshare --map-root-user --net --mount)
+  TALMO_ACTIVE_CALLS_INSIDE=1 exec "${inside[@]}" bash "$0" "$@"
+fi
+
+root=$(mktemp -d /tmp/talmo-active-calls-XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  rm -rf "$root"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAILED: $*"
+  find "$root" \( -name '*.out' -o -name '*.err' -o -name '*.log' \) -exec sh -c 'echo "--- $1"; tail -n 40 "$1"' _ {} \;
+  exit 1
+}
+# Waits (bounded) until the command succeeds.
+wait_until() {
+  for _ in $(seq 600); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# The number of lines of a file matching a pattern.
+count() { grep -c "$2" "$1" 2>/dev/null || true; }
+more_than() { [ "$(count "$1" "$2")" -gt "$3" ]; }
+
+ip link set lo up || fail "no loopback"
+printf 'nameserver 127.0.0.1\n' >"$root/resolv.conf"
+mount --bind "$root/resolv.conf" /etc/resolv.conf || fail "resolv.conf could not be replaced"
+
+source "$here/peers.sh"
+start_peers "$root" "$service" || fail "the peers did not start"
+user=()
+[ "$(id -u)" = 0 ] && user=(--user=root)
+dnsmasq --port=53 --listen-address=127.0.0.1 --bind-interfaces --no-resolv --no-hosts --keep-in-foreground \
+  --conf-file=/dev/null --pid-file="$root/dnsmasq53.pid" --address=/pool.ntp.org/192.0.2.7 "${user[@]}" \
+  >"$root/dnsmasq53.out" 2>&1 &
+pids+=($!)
+# -noreset: the server would reset when its last client goes, and refuse the
+# next one while it does.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$root/display" >"$root/xvfb.out" 2>&1 &
+pids+=($!)
+wait_until grep -q '[0-9]' "$root/display" || fail "Xvfb did not start"
+export DISPLAY=:$(tr -dc 0-9 <"$root/display")
+wait_until xdpyinfo >/dev/null 2>&1 || fail "Xvfb does not answer"
+# A sound server with a null sink: the program's calls play and record on it.
+mkdir -p "$root/pulse/run" "$root/pulse/home" "$root/pulse/state" "$root/pulse/config"
+chmod 700 "$root/pulse" "$root/pulse/run"
+HOME=$root/pulse/home XDG_RUNTIME_DIR=$root/pulse/run PULSE_RUNTIME_PATH=$root/pulse/run \
+  PULSE_STATE_PATH=$root/pulse/state PULSE_CONFIG_PATH=$root/pulse/config \
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false --use-pid-file=false --disable-shm=true \
+  --log-target=stderr -L module-null-sink -L "module-native-protocol-unix socket=$root/pulse/run/native auth-anonymous=1" \
+  >"$root/pulse.out" 2>&1 &
+pids+=($!)
+export PULSE_SERVER=unix:$root/pulse/run/native
+wait_until pactl info >/dev/null 2>&1 || fail "the sound server did not start"
+export SSL_CERT_FILE=$root/ca.pem
+export TALMO_HOME=$root/home
+mkdir -p "$TALMO_HOME"
+log="$TALMO_HOME/.local/state/talmo/talmo[0].log"
+
+printf 'bob-test\n' >"$root/bob.pw"
+printf 'alice-test\n' >"$root/alice.pw"
+chmod 600 "$root/bob.pw" "$root/alice.pw"
+env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --user bob --password-file "$root/bob.pw" \
+  --server "127.0.0.1:$udp_port" --method udp >"$root/account.out" 2>&1 || fail "the account was not stored"
+
+# The calls play on the null sink ("Null Output").
+python3 "$here/set_registry_text.py" "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\AudioDevices' \
+  Output "Null Output" || fail "the playback device could not be set"
+
+# ---- The notification area, then the program: its icon docks.
+python3 "$here/fake_tray.py" manage 700 730 >"$root/tray1.out" 2>&1 &
+tray=$!
+pids+=("$tray")
+wait_until grep -q ready "$root/tray1.out" || fail "the notification area did not start"
+heard=$(wc -l <"$root/service.out")
+"$talmo" -server=127.0.0.1 -port="$udp_port" -udp >"$root/talmo.out" 2>&1 &
+program=$!
+pids+=("$program")
+wait_until grep -qs "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+wait_until grep -q docked "$root/tray1.out" || fail "the tray icon did not dock"
+icon=$(awk '/docked/ {print $2; exit}' "$root/tray1.out")
+wait_until sh -c "xwininfo -id $icon | grep -q IsViewable" || fail "the tray icon is not shown"
+echo "tray icon docked in the notification area: ok"
+wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
+id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
+geometry() {
+  local info
+  info=$(xwininfo -id "$id")
+  wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+  wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+}
+geometry
+click_at() { xdotool mousemove $((wx + $1)) $((wy + $2)) click "${3:-1}"; }
+# The Active tab.
+click_at 316 174
+
+# ---- alice calls bob: a row; Call answers; her hang-up removes it.
+sox -n -r 8000 -c 1 -b 16 "$root/in.wav" synth 2 sine 700 vol 0.3 || fail "sox made no input"
+mkdir -p "$root/home-alice"
+TALMO_HOME=$root/home-alice env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --user alice \
+  --password-file "$root/alice.pw" --server "127.0.0.1:$udp_port" --method udp --call bob --wav "$root/in.wav" \
+  --record "$root/alice-out.wav" >"$root/alice.out" 2>&1 &
+alice=$!
+pids+=("$alice")
+wait_until grep -qs "active calls: call [0-9]* listed (1)" "$log" || fail "no row for alice's call"
+echo "alice's call is listed on the active calls page: ok"
+import -window "$id" "$root/ringing.png" 2>/dev/null
+click_at 89 132
+wait_until grep -qs "MainWindow - answered call" "$log" || fail "the Call button did not answer"
+wait_until grep -q "connected" "$root/alice.out" || fail "alice's call did not connect"
+tail -n +"$((heard + 1))" "$root/service.out" | grep -q '"type":304' || fail "the service saw no connect"
+echo "the Call button answered alice's call: ok"
+wait "$alice" || fail "alice's call: $?"
+wait_until grep -qs "active calls: call [0-9]* removed (0)" "$log" || fail "the ended call is still listed"
+echo "the ended call left the page: ok"
+
+# ---- Sound devices come and go: the playback device's name, now reported
+# longer, is repaired and saved.
+changes=$(count "$log" "MainWindow - audio devices changed")
+pactl unload-module module-null-sink || fail "the null sink could not be removed"
+pactl load-module module-null-sink sink_name=headset "sink_properties='device.description=\"Null Output Headset\"'" \
+  >/dev/null ||
+  fail "no new null sink"
+wait_until more_than "$log" "MainWindow - audio devices changed" "$changes" || fail "the device change was not seen"
+wait_until grep -qs 'MainWindow - device names repaired and saved: .*Output "Null Output Headset"' "$log" ||
+  fail "the playback device's name was not repaired"
+grep -a "Null Output Headset" "$TALMO_HOME/.config/talmo/user.registry" >/dev/null || fail "the repaired name was not saved"
+echo "a playback device reported with a longer name: repaired and saved: ok"
+
+# ---- A new notification area gets the icon again.
+kill -TERM "$tray"
+wait "$tray" 2>/dev/null
+python3 "$here/fake_tray.py" manage 700 730 >"$root/tray2.out" 2>&1 &
+tray=$!
+pids+=("$tray")
+wait_until grep -q docked "$root/tray2.out" || fail "the icon did not dock in the new notification area"
+icon=$(awk '/docked/ {print $2; exit}' "$root/tray2.out")
+wait_until sh -c "xwininfo -id $icon | grep -q IsViewable" || fail "the re-docked tray icon is not shown"
+echo "a new notification area: the icon docked again: ok"
+
+# ---- The close box hides the window into the tray; a double click on the
+# icon brings it forward and opens no menu; a single click opens the menu.
+python3 "$here/fake_tray.py" close "$id" || fail "no close request"
+wait_until sh -c "xwininfo -id $id | grep -q IsUnMapped" || fail "the close box did not hide the window"
+kill -0 "$program" 2>/dev/null || fail "talmo ended on the close box"
+forward=$(count "$log" "MainWindow - brought forward")
+menus=$(count "$log" "MainWindow - tray menu shown")
+xdotool mousemove 716 745 click --repeat 2 --delay 120 1
+wait_until more_than "$log" "MainWindow - brought forward" "$forward" || fail "a double click did not show the window"
+wait_until sh -c "xwininfo -id $id | grep -q IsViewable" || fail "the window did not come back"
+xdotool mousemove 716 745 click 1
+wait_until more_than "$log" "MainWindow - tray menu shown" "$menus" || fail "a click did not open the tray menu"
+xdotool key Escape
+# One menu: the double click's presses opened none of their own.
+[ "$(count "$log" "MainWindow - tray menu shown")" -eq $((menus + 1)) ] || fail "a double click opened the tray menu"
+echo "tray: double click shows the window, a click opens the menu: ok"
+
+# ---- A second start with a callto: link fills the number entry and asks.
+"$talmo" -callto:+31201234567 >"$root/second.out" 2>&1 || fail "the second start ended with status $?"
+wait_until grep -qs "MainWindow - handed over: +31201234567" "$log" || fail "the number was not handed over"
+wait_until sh -c 'xwininfo -root -tree | grep -q "\"Call number from website with Talmo\""' ||
+  fail "the handed-over call was not asked for"
+box=$(xwininfo -root -tree | awk '/"Call number from website with Talmo"/ {print $1; exit}')
+xdotool windowfocus --sync "$box" key Escape
+wait_until grep -qs "MainWindow - the call to +31201234567 was declined" "$log" || fail "the question did not end"
+echo "a second start with a callto: link: the number is entered and the call asked for: ok"
+
+# ---- Exit from the window's menu: asked, logged off, ended.
+geometry
+heard=$(wc -l <"$root/service.out")
+menus=$(count "$log" "MainWindow - window menu shown")
+click_at 200 12 3
+wait_until more_than "$log" "MainWindow - window menu shown" "$menus" || fail "no window menu"
+import -window root "$root/menu.png" 2>/dev/null
+# Options..., About, Exit.
+xdotool key Down Down Down Return
+wait_until sh -c 'xwininfo -root -tree | grep -q "\"Exit application\""' || fail "Exit did not ask"
+box=$(xwininfo -root -tree | awk '/"Exit application"/ {print $1; exit}')
+import -window "$box" "$root/question.png" 2>/dev/null
+[ -n "${TALMO_E2E_PICTURES:-}" ] && cp "$root"/*.png "$TALMO_E2E_PICTURES"/
+xdotool windowfocus --sync "$box" key Return
+wait_until grep -qs "Shutdown - Shutdown the user interface..." "$log" || fail "the shut-down did not finish"
+for _ in $(seq 300); do kill -0 "$program" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$program" 2>/dev/null && fail "talmo did not end after Exit"
+wait "$program" || fail "talmo ended with status $?"
+tail -n +"$((heard + 1))" "$root/service.out" | grep -q '"dir":"out","type":104' || fail "no log-off at the service"
+grep -q "Shutdown - Logging of from voip network..." "$log" || fail "no log-off step"
+grep -q "bob-test" "$log" && fail "the log holds the password"
+echo "Exit from the menu: asked, logged off, ended: ok"

@@ -1,0 +1,82 @@
+#pragma once
+// The main window's pop-up menus (menu 138): the window's own menu, the
+// tray menu, the status menu and the call menu of the active-calls page,
+// with the call entries that the tray and window menus put at their top.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/win/dialogs/Menu.h"
+
+namespace ui::mainwindow {
+
+inline constexpr platform::win::UINT kMenuMain = 138;
+inline constexpr int kSubMenuMain = 0;
+inline constexpr int kSubMenuTray = 1;
+inline constexpr int kSubMenuStatus = 5;
+inline constexpr int kSubMenuCall = 6;
+
+// Commands.
+enum : int {
+    kCmdSelectSkin = 32771,
+    kCmdExit = 32772,
+    kCmdReactivateSkin = 32773,
+    kCmdOptions = 32774,
+    kCmdShow = 32775,
+    kCmdRestart = 32776,
+    kCmdAbout = 32784,
+    kCmdSignOut = 32789,
+    kCmdSignIn = 32790,
+    kCmdOptionsMenu = 32809,
+    kCmdStatusOnline = 32819,
+    kCmdStatusCancelSignIn = 32820,
+    kCmdStatusSignOut = 32821,
+    kCmdStatusAway = 32822,
+    kCmdStatusNotAvailable = 32823,
+    kCmdStatusBusy = 32824,
+    kCmdStatusAppearOffline = 32825,
+    kCmdStatusSignOutForget = 32826,
+    kCmdStatusSignIn = 32827,
+    kCmdEndCallFirst = 32910,  // ... 32919: the call of slot n
+    kCmdEndAllCalls = 32920,
+    kCmdTraceFile = 32928,
+    kCmdTestDialog = 33181,
+    kCmdAccountPage = 33198,
+    kCmdSignOutForget = 33225,
+    kCmdCancelSignIn = 33226,
+};
+inline constexpr int kCallMenuSlots = 10;
+
+// Registers menu 138 (once per process; later calls do nothing).
+void RegisterMainMenus();
+
+// A sub-menu of menu 138 taken out of it and translated (the caller
+// destroys it); null when the menu is not there.
+platform::win::HMENU LoadMainSubMenu(int position);
+
+// The window's own menu: "Restart", the skin items (unless `editSkin`)
+// and the sign-in, trace and test items taken out.
+void PrepareWindowMenu(platform::win::HMENU menu, bool editSkin);
+// The tray menu: the skin items, "Restart", the separator before them and
+// the sign-in items taken out; "Show" named after the product and made the
+// default item.
+void PrepareTrayMenu(platform::win::HMENU menu, const std::string& productName);
+
+// "Show" is the tray menu's default item (again after the call entries moved it).
+void MarkTrayDefault(platform::win::HMENU menu);
+
+// One running call for the call entries of a menu.
+struct TCallMenuEntry {
+    int32_t callId = -1;
+    std::string displayName;
+};
+// The slots of the call entries: slot n holds the call id of command
+// kCmdEndCallFirst + n. Slots not refilled keep older ids.
+using TCallMenuSlots = std::array<int32_t, kCallMenuSlots>;
+// Puts "End call with %s" for the first ten calls at the top of the menu,
+// then "End all calls" when there are two or more, and a separator; with
+// no call the menu is left as it is.
+void AddCallMenuItems(platform::win::HMENU menu, const std::vector<TCallMenuEntry>& calls, TCallMenuSlots& slots);
+
+}  // namespace ui::mainwindow

@@ -1,0 +1,502 @@
+#include "ui/mainwindow/MainWindowShell.h"
+
+#include <cstring>
+
+#include "TalmoVersion.h"
+#include "calls/CallTypes.h"
+#include "framework/core/logtrace/LogTrace.h"
+#include "kernel/session/KernelTypes.h"
+#include "platform/text/Format.h"
+#include "platform/win/WindowDisplay.h"
+#include "platform/win/WindowMessages.h"
+#include "platform/win/controls/ControlMessages.h"
+#include "ui/mainwindow/ActiveCallsPage.h"
+#include "ui/mainwindow/AudioDeviceChanges.h"
+#include "ui/mainwindow/MainWindowHandOver.h"
+#include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/QuennixDlg.h"
+#include "ui/mainwindow/ShellHost.h"
+#include "ui/shell/CommandLine.h"
+#include "ui/skin/SkinXml.h"
+
+namespace ui::mainwindow {
+
+namespace win = platform::win;
+using Tav::Ng::LogTrace::CLogTraceFacade;
+
+namespace {
+
+constexpr const char* kUserExitReason = "The user exited the client";
+constexpr win::UINT kWmNull = 0;
+
+bool EditSkinSwitch() {
+    return ui::shell::HasCommandLineSwitch("editskin") || ui::shell::HasCommandLineSwitch("skinedit");
+}
+
+// The reason of an exit that another part of the program asked for.
+const char* ReasonOfExitCode(int code) {
+    switch (code) {
+        case kExitLiveUpdate:
+            return "Application was LiveUpdated";
+        case kExitRestart:
+            return "Client restart request by user";
+        case kExitLogonAborted:
+            return "Logon aborted";
+        case kExitElevation:
+            return "FireWall Elevation requested";
+        case kExitSetup:
+            return "User is running setup";
+        case kExitUser:
+            return kUserExitReason;
+        default:
+            return "The session for this windows user was ended";
+    }
+}
+
+}  // namespace
+
+CMainWindowShell::CMainWindowShell(CQuennixDlg& window, IShellHost& host, CChildDlgActiveCalls& page)
+    : m_window(window),
+      m_host(host),
+      m_page(page),
+      m_shutdown(*this),
+      m_tray(TALMO_PRODUCT_NAME),
+      m_taskbarCreated(win::RegisterWindowMessage("TaskbarCreated")),
+      m_deviceChange(win::RegisterWindowMessage("winmm_devicechange")) {
+    RegisterMainMenus();
+    m_slots.fill(-1);
+}
+
+CMainWindowShell::~CMainWindowShell() = default;
+
+void CMainWindowShell::OnCreate() {
+    m_guiThread = win::GetCurrentThreadId();
+    m_page.OnInitDialog();
+    CChildDlgActiveCalls::TOwner owner;
+    owner.answerCall = [this](int32_t id) { m_host.Calls().AnswerCall(id); };
+    owner.mainContextMenu = [this](platform::gdi::POINT point) { ShowContextMenu(point); };
+    owner.showMessage = [this](const std::string& text) { m_host.ShowMessage(m_window.m_hWnd, text); };
+    owner.openUrl = [this](const std::string& url) { m_host.OpenUrl(url); };
+    owner.volumeChanged = [](int position) {
+        CLogTraceFacade::GetInstance().LogFormat("MainWindow - speaker volume %d", position);
+    };
+    owner.menuShown = [this](win::HMENU menu) { return !m_menuObserver || m_menuObserver(menu); };
+    m_page.SetOwner(std::move(owner));
+    m_tray.SetStatus(m_window.GetStatus());
+    AddTrayIcon();
+    m_handOver = std::make_unique<CMainWindowHandOver>(m_window.m_hWnd);
+    // The device lists of the start: the sound service tells of changes
+    // from then on.
+    std::vector<std::string> inputs, outputs;
+    m_host.EnumerateAudioDevices(inputs, outputs);
+}
+
+// Devices came or went: names the system now reports differently are
+// repaired and saved, and the running calls move to the current devices.
+void CMainWindowShell::OnAudioDevicesChanged() {
+    CLogTraceFacade& log = CLogTraceFacade::GetInstance();
+    std::vector<std::string> inputs, outputs;
+    m_host.EnumerateAudioDevices(inputs, outputs);
+    ::settings::CMainWindowSettings& s = m_window.Settings();
+    const TDeviceRepair repair = RepairDeviceNames(s, inputs, outputs);
+    log.LogFormat("MainWindow - audio devices changed (%zu inputs, %zu outputs)", inputs.size(), outputs.size());
+    if (repair.playbackGone) log.Log("MainWindow - the playback device is gone: its sounds stop");
+    if (repair.ringGone) log.Log("MainWindow - the ring device is gone: the ring stops");
+    if (repair.changed) {
+        m_window.SaveSettings(0);
+        log.LogFormat("MainWindow - device names repaired and saved: Input \"%s\", Output \"%s\"", s.Input.c_str(),
+                      s.Output.c_str());
+    }
+    if (!m_host.IsKernelInitialised()) return;
+    for (int i = 0; i < m_page.GetCallCount(); ++i) {
+        if (!m_page.IsCallActiveAt(i)) continue;
+        m_host.ChangeAudioDevices(s.Input, s.Output);
+        break;  // the kernel gives the pair to every call
+    }
+}
+
+ui::shell::IHandOverTarget* CMainWindowShell::HandOverTarget() { return m_handOver.get(); }
+
+// A number handed over goes into the number entry; a call to it starts
+// only once the user agreed.
+void CMainWindowShell::OnHandOver(int kind, const THandOverRequest& request) {
+    CLogTraceFacade& log = CLogTraceFacade::GetInstance();
+    if (kind == THandOverRequest::DialText) {
+        m_window.SetDialText(request.number);
+        log.LogFormat("MainWindow - handed over: %s", request.number.c_str());
+        return;
+    }
+    if (kind == THandOverRequest::SmsConfirmation) {
+        log.LogFormat("MainWindow - handed over: an SMS of %zu characters to %s for the SMS page", request.text.size(),
+                      request.number.c_str());
+        return;
+    }
+    if (kind != THandOverRequest::CallConfirmation || m_handOver == nullptr || m_handOver->IsConfirmationOpen()) return;
+    m_handOver->SetConfirming(true);
+    ShowMainWindow();
+    const std::string question =
+        platform::text::Format("Do you want to call %s with %s?\r\n%s", request.number.c_str(), TALMO_PRODUCT_NAME, "");
+    const std::string caption = platform::text::Format("Call number from website with %s", TALMO_PRODUCT_NAME);
+    const bool agreed = m_host.Ask(m_window.m_hWnd, question, caption.c_str());
+    m_handOver->SetConfirming(false);
+    log.LogFormat("MainWindow - the call to %s was %s", request.number.c_str(), agreed ? "agreed" : "declined");
+    if (!agreed) return;
+    m_window.SetDialText(request.number);
+    // The press of Call, with its call starter.
+    win::PostMessage(m_window.m_hWnd, win::WM_COMMAND, static_cast<win::WPARAM>(kIdOffHook), 0);
+}
+
+void CMainWindowShell::OnSkinLoaded() { m_page.LoadSkinImages(); }
+
+void CMainWindowShell::OnStatus(int status) {
+    if (!m_tray.SetStatus(status)) SetTimer(kTimerTrayIcon, kTrayRetryMs);
+}
+
+void CMainWindowShell::AddTrayIcon() {
+    if (m_tray.Add(m_window.m_hWnd, false)) {
+        KillTimer(kTimerTrayAdd);
+        CLogTraceFacade::GetInstance().Log("MainWindow - tray icon added");
+        return;
+    }
+    SetTimer(kTimerTrayAdd, kTrayRetryMs);
+}
+
+// ---- Messages ----------------------------------------------------------------------
+
+bool CMainWindowShell::OnMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam, win::LRESULT& result) {
+    result = 0;
+    if (message == kWmApp) {
+        OnTrayNotify(lParam);
+        return true;
+    }
+    if (message == m_deviceChange && m_deviceChange != 0) {
+        OnAudioDevicesChanged();
+        return true;
+    }
+    if (message == m_taskbarCreated && m_taskbarCreated != 0) {
+        AddTrayIcon();
+        result = 1;
+        return true;
+    }
+    switch (message) {
+        case kMsgHandOver:
+            if (auto request = win::TakeMessagePayload<THandOverRequest>(lParam))
+                OnHandOver(static_cast<int>(wParam), *request);
+            return true;
+        case kMsgExit:
+            ExitApplication(static_cast<int>(wParam), ReasonOfExitCode(static_cast<int>(wParam)), false);
+            return true;
+        case kMsgShowWindowRequest:
+            ShowMainWindow();
+            return true;
+        case kMsgCallNameChanged: {
+            const int32_t callId = static_cast<int32_t>(wParam);
+            if (auto name = win::TakeMessagePayload<std::string>(lParam)) m_host.Calls().SetCallName(callId, *name);
+            m_page.UpdateCall(callId);
+            return true;
+        }
+        case WM_CALL_NOTIFY:
+            // Others may follow the calls too: the message goes on.
+            OnCallNotify(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam));
+            return false;
+        case win::WM_CONTEXTMENU:
+            ShowContextMenu(platform::gdi::POINT{win::GetXLParam(lParam), win::GetYLParam(lParam)});
+            return true;
+        case win::WM_CLOSE:
+            OnClose();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CMainWindowShell::OnCallNotify(int32_t code, int32_t callId) {
+    switch (code) {
+        case msgAddCallToUI:
+            m_page.AddCall(callId);
+            CLogTraceFacade::GetInstance().LogFormat("MainWindow - active calls: call %d listed (%d)", callId,
+                                                     m_page.GetCallCount());
+            break;
+        case msgRemoveCallFromUI:
+        case msgCleanup:
+            if (!m_page.ContainsCall(callId)) break;
+            m_page.RemoveCall(callId);
+            CLogTraceFacade::GetInstance().LogFormat("MainWindow - active calls: call %d removed (%d)", callId,
+                                                     m_page.GetCallCount());
+            break;
+        default:
+            m_page.UpdateCall(callId);
+            break;
+    }
+}
+
+// The window's close box hides it into the tray; without a tray icon to
+// bring it back the program ends.
+void CMainWindowShell::OnClose() {
+    if (m_tray.IsShown()) {
+        win::ShowWindow(m_window.m_hWnd, win::SW_HIDE);
+        return;
+    }
+    ExitApplication(kExitUser, kUserExitReason, false);
+}
+
+// ---- Tray ----------------------------------------------------------------------------
+
+void CMainWindowShell::OnTrayNotify(win::LPARAM mouse) {
+    switch (static_cast<win::UINT>(mouse)) {
+        case win::WM_LBUTTONDOWN:
+            win::GetCursorPos(&m_trayClick);
+            SetTimer(kTimerTrayClick, win::GetDoubleClickTime() + 100);
+            break;
+        case win::WM_LBUTTONDBLCLK:
+            KillTimer(kTimerTrayClick);
+            ShowMainWindow();
+            break;
+        case win::WM_RBUTTONUP:
+            win::GetCursorPos(&m_trayClick);
+            ShowTrayMenu();
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainWindowShell::ShowMainWindow() {
+    win::HWND hwnd = m_window.m_hWnd;
+    if (hwnd == nullptr) return;
+    if (m_guiThread != 0 && win::GetCurrentThreadId() != m_guiThread) {
+        win::SendNotifyMessage(hwnd, kMsgShowWindowRequest, 0, 0);
+        return;
+    }
+    CLogTraceFacade::GetInstance().Log("MainWindow - brought forward");
+    // A running screen saver is left to the desktop: no other program's
+    // window is closed to get forward.
+    win::ShowWindow(hwnd, win::SW_SHOW);
+    win::UpdateWindow(hwnd);
+    win::InvalidateRect(hwnd, nullptr, 0);
+    if (m_window.GetCurrentPage() == kPageActiveCalls) win::SetFocus(m_page.List().m_hWnd);
+}
+
+std::vector<TCallMenuEntry> CMainWindowShell::ActiveCallEntries() const {
+    std::vector<TCallMenuEntry> entries;
+    for (int i = 0; i < m_page.GetCallCount(); ++i)
+        if (m_page.IsCallActiveAt(i)) entries.push_back({m_page.GetCallId(i), m_page.GetCallDisplayName(i)});
+    return entries;
+}
+
+void CMainWindowShell::TrackMenu(win::HMENU menu, platform::gdi::POINT point, win::UINT flags) {
+    if (!m_menuObserver || m_menuObserver(menu)) win::TrackPopupMenu(menu, flags, point.x, point.y, 0, m_window.m_hWnd);
+    win::DestroyMenu(menu);
+}
+
+void CMainWindowShell::ShowTrayMenu() {
+    win::HMENU menu = LoadMainSubMenu(kSubMenuTray);
+    if (menu == nullptr) return;
+    PrepareTrayMenu(menu, TALMO_PRODUCT_NAME);
+    AddCallMenuItems(menu, ActiveCallEntries(), m_slots);
+    MarkTrayDefault(menu);
+    const win::HWND hwnd = m_window.m_hWnd;
+    CLogTraceFacade::GetInstance().Log("MainWindow - tray menu shown");
+    TrackMenu(menu, m_trayClick, win::TPM_LEFTBUTTON);
+    // The menu closes when the user clicks elsewhere.
+    win::PostMessage(hwnd, kWmNull, 0, 0);
+}
+
+void CMainWindowShell::ShowContextMenu(platform::gdi::POINT point) {
+    win::HMENU menu = LoadMainSubMenu(kSubMenuMain);
+    if (menu == nullptr) return;
+    PrepareWindowMenu(menu, EditSkinSwitch());
+    AddCallMenuItems(menu, ActiveCallEntries(), m_slots);
+    CLogTraceFacade::GetInstance().Log("MainWindow - window menu shown");
+    if (point.x == -1 && point.y == -1) {
+        // From the keyboard: at the window's top left corner.
+        point = {0, 0};
+        win::ClientToScreen(m_window.m_hWnd, &point);
+    }
+    TrackMenu(menu, point, win::TPM_LEFTALIGN | win::TPM_LEFTBUTTON);
+}
+
+// ---- Commands ------------------------------------------------------------------------
+
+void CMainWindowShell::EndListedCalls(const std::string& reason) {
+    std::vector<int32_t> ids;
+    for (int i = 0; i < m_page.GetCallCount(); ++i) ids.push_back(m_page.GetCallId(i));
+    for (int32_t id : ids) m_host.Calls().EndCall(id, reason, 1, 8000);
+}
+
+bool CMainWindowShell::OnCommand(int id) {
+    if (id >= kCmdEndCallFirst && id < kCmdEndCallFirst + kCallMenuSlots) {
+        const int32_t callId = m_slots[static_cast<size_t>(id - kCmdEndCallFirst)];
+        if (callId != -1) m_host.Calls().EndCall(callId, "End call from traypopup", 1, 8000);
+        return true;
+    }
+    switch (id) {
+        case kCmdEndAllCalls:
+            EndListedCalls("All calls ended by traypopup");
+            return true;
+        case kCmdExit:
+            ExitApplication(kExitUser, kUserExitReason, true);
+            return true;
+        case kCmdShow:
+            ShowMainWindow();
+            return true;
+        case kCmdOptions:
+        case kCmdOptionsMenu:
+        case kIdSettingsButton:
+            m_host.ShowOptions(-1);
+            return true;
+        case kCmdAbout:
+            m_host.ShowAbout();
+            return true;
+        case kCmdRestart:
+            OnRestart();
+            return true;
+        case kCmdSelectSkin:
+            ui::skin::RunSkinSelection(*this);
+            return true;
+        case kCmdReactivateSkin:
+            m_window.LoadSkin();
+            ShowMainWindow();
+            return true;
+        case kIdCloseButton:
+            OnClose();
+            return true;
+        case kIdOffHook:
+        case kIdDirectCall:
+            return OnCallButton(id);
+        default:
+            return false;
+    }
+}
+
+// The new instance waits for this one to end (its second start); a start
+// that failed leaves everything running and says why.
+void CMainWindowShell::OnRestart() {
+    int error = 0;
+    if (m_host.RestartApplication(error)) {
+        ExitApplication(kExitRestart, "Client restart request by user", false);
+        return;
+    }
+    const char* name = strerrorname_np(error);
+    m_host.ShowMessage(m_window.m_hWnd,
+                       platform::text::Format("Unable to restart the client due to error %s (%u)",
+                                              name != nullptr ? name : "unknown", static_cast<unsigned>(error)));
+}
+
+// A ringing call is answered at once; other presses closer than two
+// seconds to the last one are dropped. False: the press goes on to the
+// call starter.
+bool CMainWindowShell::OnCallButton(int id) {
+    if (id == kIdOffHook) {
+        const int32_t ringing = m_page.FindRingingInboundCall();
+        if (ringing != -1) {
+            m_host.Calls().AnswerCall(ringing);
+            CLogTraceFacade::GetInstance().LogFormat("MainWindow - answered call %d", ringing);
+            return true;
+        }
+    }
+    const uint32_t now = m_host.GetTickCount();
+    if (m_callButtonPressed && now - m_callButtonTime < kCallButtonGapMs) return true;
+    m_callButtonPressed = true;
+    m_callButtonTime = now;
+    return false;
+}
+
+bool CMainWindowShell::OnTimer(uint32_t id) {
+    if (m_shutdown.OnTimer(id)) return true;
+    switch (id) {
+        case kTimerTrayClick:
+            KillTimer(kTimerTrayClick);
+            if (win::IsWindowVisible(m_window.m_hWnd)) ShowMainWindow();
+            ShowTrayMenu();
+            return true;
+        case kTimerTrayAdd:
+            AddTrayIcon();
+            return true;
+        case kTimerTrayIcon:
+            KillTimer(kTimerTrayIcon);
+            OnStatus(m_window.GetStatus());
+            return true;
+        default:
+            return false;
+    }
+}
+
+// ---- The end -------------------------------------------------------------------------
+
+bool CMainWindowShell::ExitApplication(int exitCode, const std::string& reason, bool ask) {
+    return m_shutdown.ExitApplication(exitCode, reason, ask);
+}
+
+int CMainWindowShell::CountConnectedCalls() { return m_host.CountConnectedCalls(); }
+
+int CMainWindowShell::CountListedCalls() { return m_page.GetCallCount(); }
+
+bool CMainWindowShell::Ask(const std::string& question) {
+    return m_host.Ask(m_window.m_hWnd, question, "Exit application");
+}
+
+void CMainWindowShell::ReleaseSkin() { ui::skin::CSkinXml::GetInstance().Unload(); }
+
+void CMainWindowShell::CountStop(bool asked) { m_host.CountStop(asked); }
+
+void CMainWindowShell::StartWatchdog(uint32_t milliseconds) { m_host.StartWatchdog(milliseconds); }
+
+void CMainWindowShell::SaveWindowPosition() { m_window.SaveWindowPosition(); }
+
+void CMainWindowShell::DisableUserInterface() {
+    win::SetMenu(m_window.m_hWnd, nullptr);
+    m_window.ShowOfflineView();
+    m_window.ShowPage(0);
+}
+
+void CMainWindowShell::Disconnect(int exitCode, const std::string& reason) { m_host.Disconnect(exitCode, reason); }
+
+bool CMainWindowShell::IsDisconnected() { return m_host.IsDisconnected(); }
+
+void CMainWindowShell::CleanupSettings() { m_host.CleanupSettings(); }
+
+void CMainWindowShell::ShutdownKernel(int step, int exitCode, const std::string& reason) {
+    m_host.ShutdownKernel(step, exitCode, reason);
+}
+
+void CMainWindowShell::ShutdownSockets() { m_host.ShutdownSockets(); }
+
+void CMainWindowShell::EndUserInterface() {
+    m_tray.Remove();
+    if (m_window.m_hWnd != nullptr) win::ShowWindow(m_window.m_hWnd, win::SW_HIDE);
+    win::PostQuitMessage(0);
+}
+
+void CMainWindowShell::SetTimer(uint32_t id, uint32_t milliseconds) {
+    if (m_window.m_hWnd != nullptr) m_window.SetTimer(id, milliseconds);
+}
+
+void CMainWindowShell::KillTimer(uint32_t id) {
+    if (m_window.m_hWnd != nullptr) m_window.KillTimer(id);
+}
+
+void CMainWindowShell::Log(const std::string& line) { CLogTraceFacade::GetInstance().Log(line); }
+
+// ---- Skin selection -----------------------------------------------------------------
+
+win::HWND CMainWindowShell::GetOwnerWindow() { return m_window.m_hWnd; }
+
+ui::skin::TSkinSelection CMainWindowShell::GetSkinSelection() {
+    const TSkinChoice& choice = m_window.GetSkinChoice();
+    return ui::skin::TSkinSelection{choice.source, choice.sourceKind, choice.internalSkin};
+}
+
+void CMainWindowShell::SetSkinSelection(const ui::skin::TSkinSelection& selection) {
+    m_window.SetSkinChoice(TSkinChoice{selection.path, selection.source, selection.internalSkin});
+}
+
+void CMainWindowShell::ReloadSkin() {
+    const TSkinChoice choice = m_window.GetSkinChoice();
+    // A skin that can't be read falls back to the built-in one.
+    if (!ui::skin::CSkinXml::GetInstance().LoadActiveSkin({true, choice.sourceKind, choice.source}))
+        ui::skin::CSkinXml::GetInstance().LoadActiveSkin({false, 0, std::string()});
+    m_window.LoadSkin();
+}
+
+}  // namespace ui::mainwindow

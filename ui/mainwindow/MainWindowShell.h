@@ -1,0 +1,136 @@
+#pragma once
+// The main window's tray icon, pop-up menus, commands and its end: the
+// part of CQuennixDlg that follows the calls on the active-calls page,
+// keeps the icon in the notification area, answers the tray's clicks,
+// shows the window's and the tray's menus, runs the Exit, Options, skin
+// and call-menu commands, and runs the shut-down sequence for every way
+// the program ends. The window hands it each message, command and timer
+// first.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/win/Window.h"
+#include "ui/mainwindow/MainMenus.h"
+#include "ui/mainwindow/ShutdownSequence.h"
+#include "ui/mainwindow/TrayIcon.h"
+#include "ui/shell/HandOver.h"
+#include "ui/skin/select/SelectSkinDlg.h"
+
+namespace ui::mainwindow {
+
+class CQuennixDlg;
+class CChildDlgActiveCalls;
+class IShellHost;
+class CMainWindowHandOver;
+struct THandOverRequest;
+
+inline constexpr uint32_t kTimerTrayClick = 3;
+inline constexpr uint32_t kTimerTrayAdd = 29;
+inline constexpr uint32_t kTimerTrayIcon = 30;
+inline constexpr uint32_t kTrayRetryMs = 5000;
+// Another thread asks for the window to come forward.
+inline constexpr uint32_t kMsgShowWindowRequest = 0x8000 + 33;
+// A call's name changed (wParam the call id, the name a std::string payload).
+inline constexpr uint32_t kMsgCallNameChanged = 0x8000 + 3;
+// Presses of "OffHook" and "DirectCall" closer than this are one press.
+inline constexpr uint32_t kCallButtonGapMs = 2000;
+inline constexpr int kIdDirectCall = 1099;
+inline constexpr int kIdCloseButton = 1021;
+inline constexpr int kIdSettingsButton = 1042;
+
+class CMainWindowShell final : private IShutdownActions, private ui::skin::ISkinSelectOwner {
+public:
+    CMainWindowShell(CQuennixDlg& window, IShellHost& host, CChildDlgActiveCalls& page);
+    ~CMainWindowShell() override;
+
+    // Once the window and its pages exist: the page's list and meters, the
+    // tray icon.
+    void OnCreate();
+    void OnSkinLoaded();
+    void OnStatus(int status);
+
+    // True when taken (`result` then holds the answer).
+    bool OnMessage(platform::win::UINT message, platform::win::WPARAM wParam, platform::win::LPARAM lParam,
+                   platform::win::LRESULT& result);
+    bool OnCommand(int id);
+    bool OnTimer(uint32_t id);
+
+    // Every way of ending the program comes here.
+    bool ExitApplication(int exitCode, const std::string& reason, bool ask);
+    // From any thread: off the window's thread it only asks the window.
+    void ShowMainWindow();
+    void ShowTrayMenu();
+    // The window's context menu at a screen point.
+    void ShowContextMenu(platform::gdi::POINT point);
+    // A call's notification (the code, the call id).
+    void OnCallNotify(int32_t code, int32_t callId);
+
+    CShutdownSequence& Shutdown() { return m_shutdown; }
+    CTrayIcon& Tray() { return m_tray; }
+    CChildDlgActiveCalls& Page() { return m_page; }
+    // What the skin selection dialog edits.
+    ui::skin::ISkinSelectOwner& SkinSelectOwner() { return *this; }
+    // What the hand-overs of other processes reach (once the window exists).
+    ui::shell::IHandOverTarget* HandOverTarget();
+    const TCallMenuSlots& CallMenuSlots() const { return m_slots; }
+    // The menu a test looks at before it is shown (null: none).
+    void SetMenuObserver(std::function<bool(platform::win::HMENU)> observer) { m_menuObserver = std::move(observer); }
+
+private:
+    void OnTrayNotify(platform::win::LPARAM mouse);
+    void OnHandOver(int kind, const THandOverRequest& request);
+    void OnAudioDevicesChanged();
+    void AddTrayIcon();
+    void TrackMenu(platform::win::HMENU menu, platform::gdi::POINT point, platform::win::UINT flags);
+    std::vector<TCallMenuEntry> ActiveCallEntries() const;
+    bool OnCallButton(int id);
+    void OnRestart();
+    void OnClose();
+    void EndListedCalls(const std::string& reason);
+
+    // IShutdownActions
+    int CountConnectedCalls() override;
+    int CountListedCalls() override;
+    bool Ask(const std::string& question) override;
+    void ReleaseSkin() override;
+    void CountStop(bool asked) override;
+    void StartWatchdog(uint32_t milliseconds) override;
+    void ReleaseWanTest() override {}
+    void SaveWindowPosition() override;
+    void DisableUserInterface() override;
+    void StopPlugin() override {}
+    bool UnloadPlugin(bool /*force*/) override { return true; }
+    void Disconnect(int exitCode, const std::string& reason) override;
+    bool IsDisconnected() override;
+    void CleanupSettings() override;
+    void ShutdownKernel(int step, int exitCode, const std::string& reason) override;
+    void ShutdownSockets() override;
+    void EndUserInterface() override;
+    void SetTimer(uint32_t id, uint32_t milliseconds) override;
+    void KillTimer(uint32_t id) override;
+    void Log(const std::string& line) override;
+
+    // ISkinSelectOwner
+    platform::win::HWND GetOwnerWindow() override;
+    ui::skin::TSkinSelection GetSkinSelection() override;
+    void SetSkinSelection(const ui::skin::TSkinSelection& selection) override;
+    void ReloadSkin() override;
+
+    CQuennixDlg& m_window;
+    IShellHost& m_host;
+    CChildDlgActiveCalls& m_page;
+    CShutdownSequence m_shutdown;
+    CTrayIcon m_tray;
+    TCallMenuSlots m_slots{};
+    platform::gdi::POINT m_trayClick{};
+    uint32_t m_callButtonTime = 0;
+    bool m_callButtonPressed = false;
+    platform::win::DWORD m_guiThread = 0;
+    const platform::win::UINT m_taskbarCreated;
+    const platform::win::UINT m_deviceChange;
+    std::function<bool(platform::win::HMENU)> m_menuObserver;
+    std::unique_ptr<CMainWindowHandOver> m_handOver;
+};
+
+}  // namespace ui::mainwindow

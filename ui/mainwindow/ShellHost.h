@@ -1,0 +1,83 @@
+#pragma once
+// What the main window's tray, menus, commands and shut-down ask of the
+// rest of the program: the calls, the log-off and the kernel's shut-down,
+// the question box, the options sheet (the settings' own window, asked for
+// here and shown by the program), the watchdog. The program's host is
+// CProgramShellHost; tests give their own.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win/Window.h"
+#include "ui/mainwindow/ActiveCallSource.h"
+
+namespace ui::mainwindow {
+
+class IShellHost {
+public:
+    virtual ~IShellHost() = default;
+    virtual IActiveCallSource& Calls() = 0;
+    // Calls connected or on hold over all call ids.
+    virtual int CountConnectedCalls() = 0;
+    virtual void Disconnect(int exitCode, const std::string& reason) = 0;
+    virtual bool IsDisconnected() = 0;
+    // The session part of the settings reset; the external control
+    // interface stopped.
+    virtual void CleanupSettings() = 0;
+    virtual void ShutdownKernel(int step, int exitCode, const std::string& reason) = 0;
+    virtual void ShutdownSockets() = 0;
+    virtual void CountStop(bool asked) = 0;
+    virtual void StartWatchdog(uint32_t milliseconds) = 0;
+    // OK and Cancel with the question icon; true for OK.
+    virtual bool Ask(platform::win::HWND owner, const std::string& text, const char* caption) = 0;
+    virtual void ShowMessage(platform::win::HWND owner, const std::string& text) = 0;
+    virtual void ShowOptions(int page) = 0;
+    virtual void ShowAbout() = 0;
+    virtual void OpenUrl(const std::string& url) = 0;
+    virtual uint32_t GetTickCount() = 0;
+    // The system's capture and playout device names, in its order.
+    virtual void EnumerateAudioDevices(std::vector<std::string>& inputs, std::vector<std::string>& outputs) = 0;
+    virtual bool IsKernelInitialised() = 0;
+    // The devices of every running call.
+    virtual void ChangeAudioDevices(const std::string& microphone, const std::string& speaker) = 0;
+    // Starts a new instance of the program; false with the system's error
+    // number when it did not start.
+    virtual bool RestartApplication(int& error) = 0;
+};
+
+// The program's: the session kernel, the settings, the message boxes.
+class CProgramShellHost : public IShellHost {
+public:
+    CProgramShellHost();
+    ~CProgramShellHost() override;
+    // What shuts the session kernel down (the composition's), run once
+    // when the shut-down reaches the kernel.
+    void SetKernelStopper(std::function<void()> stop) { m_stopKernel = std::move(stop); }
+
+    IActiveCallSource& Calls() override { return m_calls; }
+    int CountConnectedCalls() override;
+    void Disconnect(int exitCode, const std::string& reason) override;
+    bool IsDisconnected() override;
+    void CleanupSettings() override;
+    void ShutdownKernel(int step, int exitCode, const std::string& reason) override;
+    void ShutdownSockets() override;
+    void CountStop(bool asked) override;
+    void StartWatchdog(uint32_t milliseconds) override;
+    bool Ask(platform::win::HWND owner, const std::string& text, const char* caption) override;
+    void ShowMessage(platform::win::HWND owner, const std::string& text) override;
+    void ShowOptions(int page) override;
+    void ShowAbout() override;
+    void OpenUrl(const std::string& url) override;
+    uint32_t GetTickCount() override;
+    void EnumerateAudioDevices(std::vector<std::string>& inputs, std::vector<std::string>& outputs) override;
+    bool IsKernelInitialised() override;
+    void ChangeAudioDevices(const std::string& microphone, const std::string& speaker) override;
+    bool RestartApplication(int& error) override;
+
+private:
+    CKernelActiveCallSource m_calls;
+    std::function<void()> m_stopKernel;
+};
+
+}  // namespace ui::mainwindow
