@@ -235,7 +235,8 @@ talmo_module(ui/skin/dialog DEPS talmo::ui_controls talmo::ui_skin talmo::platfo
 # The contact list: its items without a window, its painting and its window, and the contacts page.
 talmo_module(ui/contacts DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::contacts talmo::countries
                               talmo::platform_win_dialogs talmo::settings talmo::ui_skin_dialog
-                              talmo::platform_gdi talmo::platform_win talmo::platform_text)
+                              talmo::platform_gdi talmo::platform_win talmo::platform_text
+                              talmo::ui_countries talmo::kernel_session talmo::protocol_signaling)
 # The main window: its pages, keys, timers and the window of the kernel's notifications.
 talmo_module(ui/mainwindow DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::settings
                                 talmo::ui_account talmo::ui_chat talmo::chat
