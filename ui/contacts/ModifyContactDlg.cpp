@@ -98,7 +98,8 @@ bool CModifyContactDlg::EnsureWindow() {
         {"Button", win::IDCANCEL, "modify.cancel", "Cancel", win::WS_TABSTOP},
     };
     if (!BuildForm(*this, controls)) return false;
-    if (!m_header.Create(win::WS_CHILD | win::WS_VISIBLE, win::RECT{0, 0, 10, 30}, m_hWnd, kHeaderId, "") ||
+    if (!m_header.Create(win::WS_CHILD | win::WS_VISIBLE | win::SS_CENTERIMAGE, win::RECT{0, 0, 10, 30}, m_hWnd,
+                         kHeaderId, "") ||
         !AddFormWindow(*this, "modify.header", &m_header, kHeaderId))
         return false;
     m_header.SetPointSize(13).SetBackground(look::kBrand).SetTextColor(look::kSelectionText);
@@ -121,7 +122,9 @@ bool CModifyContactDlg::EnsureWindow() {
     for (int i = 0; i < 5; ++i) LimitText(m_hWnd, kNumberIds[i], 39);
     m_info.Create(m_hWnd);
     m_info.SetShowAlways(true);
-    return LoadFormSkin(*this);
+    if (!LoadFormSkin(*this)) return false;
+    win::GetWindowRect(m_hWnd, &m_fullRect);
+    return true;
 }
 
 std::string CModifyContactDlg::ElideName(const std::string& name, int width, int charWidth) {
@@ -156,7 +159,9 @@ void CModifyContactDlg::ShowContact(const CContact& contact, bool /*unused*/, co
             SelectCombo(m_hWnd, kTypeIds[i], std::clamp(static_cast<int>(contact.m_NumberTypes[slot]), 0, 5));
         }
     }
-    std::string name = FormatContactName(contact, "FMLC");
+    const bool noParts = contact.m_FirstName.empty() && contact.m_MiddleName.empty() && contact.m_LastName.empty() &&
+                         contact.m_Company.empty();
+    std::string name = noParts ? std::string() : FormatContactName(contact, "FMLC");
     if (name.empty()) name = contact.m_DisplayName;
     m_displayName = !name.empty() && !EqualNoCase(name, contact.m_UserName) ? name : contact.m_UserName;
     const bool noFirst = contact.m_FirstName.empty() && contact.m_MiddleName.empty() && contact.m_Company.empty();
@@ -184,6 +189,7 @@ void CModifyContactDlg::ShowContact(const CContact& contact, bool /*unused*/, co
     ApplyLayout();
     if (!ui::shell::RestoreWindowPosition(m_hWnd, "ModifyContact", false, nullptr)) CentreWindow(m_hWnd);
     win::ShowWindow(m_hWnd, win::SW_SHOW);
+    if (m_type == CVoipSignalingTypes::ctUser) win::SetFocus(win::GetDlgItem(m_hWnd, kNumberIds[0]));
     if (m_type != CVoipSignalingTypes::ctUser) {
         int focus = contact.m_Email.empty() ? kEmailId : 0;
         for (int i = 0; i < 5 && focus == 0; ++i)
@@ -194,6 +200,23 @@ void CModifyContactDlg::ShowContact(const CContact& contact, bool /*unused*/, co
 
 void CModifyContactDlg::ApplyLayout() {
     const bool user = m_type == CVoipSignalingTypes::ctUser;
+    // A user's layout ends below his five numbers: the window is shorter
+    // and its buttons move up by as much.
+    const int shift = user ? -kUserShift : 0;
+    if (shift != m_appliedShift) {
+        for (const int id : {static_cast<int>(win::IDOK), static_cast<int>(win::IDCANCEL)}) {
+            const win::HWND button = win::GetDlgItem(m_hWnd, id);
+            win::RECT r{};
+            win::GetWindowRect(button, &r);
+            win::MapWindowPoints(nullptr, m_hWnd, &r);
+            win::MoveWindow(button, r.left, r.top + shift - m_appliedShift, r.right - r.left, r.bottom - r.top, 1);
+        }
+        win::RECT w{};
+        win::GetWindowRect(m_hWnd, &w);
+        win::MoveWindow(m_hWnd, w.left, w.top, m_fullRect.right - m_fullRect.left,
+                        m_fullRect.bottom - m_fullRect.top + shift, 1);
+        m_appliedShift = shift;
+    }
     for (const int id : kPersonalIds) ShowControl(m_hWnd, id, !user);
     for (const int id : kPersonalLabelIds) ShowControl(m_hWnd, id, !user);
     ShowControl(m_hWnd, kSuppliedGroupId, user);

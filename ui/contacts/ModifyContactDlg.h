@@ -74,6 +74,10 @@ private:
     platform::win::UINT m_loggedOffMessage = 0;
     int m_result = 0;
     bool m_filling = false;
+    // How far the user's layout is shorter than the template's.
+    static constexpr int kUserShift = 128;
+    platform::win::RECT m_fullRect{};
+    int m_appliedShift = 0;
 };
 
 }  // namespace ui::contacts
