@@ -6,6 +6,7 @@
 
 #include "contacts/Contact.h"
 #include "contacts/ContactTable.h"
+#include "platform/win/dialogs/Dialog.h"
 #include "settings/SettingsStore.h"
 #include "ui/skin/SkinXml.h"
 
@@ -203,6 +204,16 @@ win::LRESULT CContactsPage::WindowProc(win::UINT message, win::WPARAM wParam, wi
         }
         case win::WM_DESTROY:
             Clear();
+            break;
+        case kMsgAddGroupReply:
+            OnAddGroupReply(wParam, lParam);
+            return 0;
+        case win::WM_CONTEXTMENU:
+            OnContextMenu(platform::gdi::POINT{static_cast<int>(static_cast<int16_t>(lParam & 0xFFFF)),
+                                               static_cast<int>(static_cast<int16_t>((lParam >> 16) & 0xFFFF))});
+            return 0;
+        case win::WM_COMMAND:
+            if (win::CommandCode(wParam) == 0 && OnMenuCommand(static_cast<unsigned>(win::CommandId(wParam)))) return 0;
             break;
         default:
             break;
