@@ -11,6 +11,7 @@
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "ui/chat/ChatWindows.h"
+#include "ui/contacts/ContactDialogs.h"
 #include "ui/controls/SkinButton2.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/MainWindowHost.h"
@@ -133,6 +134,7 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host) : CSkinDialog(true), m_host(host
 
 CQuennixDlg::~CQuennixDlg() {
     if (m_chats) m_chats->DestroyAllChatDialogs();
+    m_contactDialogs.reset();
     if (m_hWnd != nullptr) DestroyWindow();
 }
 
@@ -160,6 +162,8 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     ShowOfflineView();
     RestoreWindowPosition();
     CreateChatWindows();
+    m_contactDialogs =
+        ui::contacts::MakeContactDialogs(m_hWnd, ContactsPage(), m_host.GetContactTable(), m_host.GetGroupTable());
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     SetTimer(kTimerAutoAway, 1000);
     SetTimer(kTimerKeepAwake, 30000);
@@ -386,6 +390,7 @@ void CQuennixDlg::OnKernelStatus(int32_t code) {
             SetStatus(kStatusOffline);
             ShowOfflineView();
             ContactsPage().Clear();
+            if (m_contactDialogs) m_contactDialogs->OnLoggedOff();
             break;
         case msgCONTACT_RECEIVED:
         case msgCONTACTGROUP_RECEIVED:

@@ -21,6 +21,9 @@
 namespace ui::chat {
 class CChatWindowList;
 }  // namespace ui::chat
+namespace ui::contacts {
+class CContactDialogs;
+}  // namespace ui::contacts
 
 namespace ui::mainwindow {
 
@@ -137,6 +140,7 @@ private:
     std::string m_userName;
     std::unique_ptr<CChatSessionHost> m_chatHost;
     std::unique_ptr<ui::chat::CChatWindowList> m_chats;
+    std::unique_ptr<ui::contacts::CContactDialogs> m_contactDialogs;
 };
 
 }  // namespace ui::mainwindow
