@@ -48,6 +48,7 @@
 #include "ui/controls/SplashScreen.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
+#include "ui/chat/sms/SmsOutbox.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/SingleInstance.h"
@@ -335,6 +336,9 @@ int main(int argc, char** argv) {
         info.m_versionText.c_str());
 
     Talmo::App::CComposition composition;
+    composition.SetServerMessageReceiver([](int32_t code, const CVoipSignalingMessageV2& message) {
+        ui::chat::CSmsOutbox::GetInstance().OnServerMessage(code, message);
+    });
     if (!composition.Install()) {
         std::fprintf(stderr, "%s: %s\n", g_prefix.c_str(), composition.GetErrorText().c_str());
         return 1;

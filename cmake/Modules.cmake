@@ -211,7 +211,8 @@ talmo_module(ui/chat DEPS talmo::chat talmo::ui_skin talmo::platform_gdi ${TALMO
                            talmo::ui_calls talmo::ui_controls talmo::ui_shell talmo::account talmo::settings
                            talmo::protocol_signaling talmo::platform_win talmo::platform_win_dialogs
                            talmo::kernel_session talmo::p2p talmo::protocol_crypto talmo::framework_core
-                           talmo::platform_text)
+                           talmo::platform_text
+                     EXCLUDE ui/chat/sms)
 target_include_directories(talmo_ui_chat PRIVATE /usr/include/libxml2)
 # Combo boxes that remember what was entered in them, and the history button.
 talmo_module(ui/history DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::platform_win talmo::platform_text)
@@ -237,12 +238,17 @@ talmo_module(ui/contacts DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell 
                               talmo::platform_win_dialogs talmo::settings talmo::ui_skin_dialog
                               talmo::platform_gdi talmo::platform_win talmo::platform_text
                               talmo::ui_countries talmo::kernel_session talmo::protocol_signaling)
+# The SMS page: recipients, caller id, the counter and the sending.
+talmo_module(ui/chat/sms DEPS talmo::ui_contacts talmo::ui_skin_dialog talmo::chat talmo::countries talmo::account
+                              talmo::contacts talmo::platform_win talmo::platform_win_dialogs talmo::platform_text
+                              talmo::kernel_session talmo::settings talmo::framework_core talmo::protocol_crypto)
+
 # The main window: its pages, keys, timers and the window of the kernel's notifications.
 talmo_module(ui/mainwindow DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::settings
                                 talmo::ui_account talmo::ui_chat talmo::chat
                                 talmo::calls talmo::kernel_session talmo::p2p talmo::contacts talmo::account
                                 talmo::framework_core talmo::platform_win talmo::platform_gdi talmo::platform_text
-                                talmo::ui_contacts)
+                                talmo::ui_contacts talmo::ui_chat_sms)
 
 # The skin selection dialog of the main window's "Select Skin..." command.
 talmo_module(ui/skin/select DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::ui_shell talmo::settings

@@ -113,6 +113,23 @@ constexpr TText kTexts[] = {
      "123-456789"},
     {769, "At least one of the fields 'First name', 'Middle name',\r\n'Last name' or 'Company' is required."},
     {943, "Enter the phone numbers for your contact here."},
+    {703, "You cannot schedule a message in the past."},
+    {707,
+     "The mobile number %s you entered is not yet verified.\r\n\r\nBy using a verified number as Caller ID, "
+     "recipients of your sms'es will think the message has been sent from your mobile phone.\r\nTo prevent misuse "
+     "you are required to verify that you are the owner of this mobile number.\r\nVerification is only required "
+     "once, in future sms messages you can always use the number you have verified.\r\n\r\nWould you like to "
+     "start the verification wizard now?"},
+    {710,
+     "For a number to be verified, it must be stored in your profile.\r\nCurrently all your numbers are in use, "
+     "please free one of them or verify an existing number in your profile."},
+    {711, "Send SMS now?"},
+    {713, "Your username will be used as Caller ID for this sms."},
+    {714,
+     "You have not entered your mobile phone number.\r\nYour username will be used as Caller ID for this sms."},
+    {715, "No recipient entered."},
+    {716, "No message entered."},
+    {9702, "The SMS could not be sent to every recipient; the text is kept. Not sent to:"},
     {9701, "The search text is too long: the search looks at 39 characters at most. Please shorten it."},
 };
 

@@ -11,6 +11,8 @@
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "ui/chat/ChatWindows.h"
+#include "contacts/ContactTable.h"
+#include "ui/chat/sms/SmsOutbox.h"
 #include "ui/contacts/ContactDialogs.h"
 #include "ui/controls/SkinButton2.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
@@ -127,6 +129,8 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host) : CSkinDialog(true), m_host(host
     for (size_t i = 0; i < kPages.size(); ++i) {
         if (kPageStart + static_cast<int>(i) == kPageContacts)
             m_pages[i] = std::make_unique<ui::contacts::CContactsPage>();
+        else if (kPageStart + static_cast<int>(i) == kPageSms)
+            m_pages[i] = ui::chat::MakeProgramSmsPage();
         else
             m_pages[i] = std::make_unique<CMainPage>(*this, kPages[i].view);
     }
@@ -164,6 +168,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     CreateChatWindows();
     m_contactDialogs =
         ui::contacts::MakeContactDialogs(m_hWnd, ContactsPage(), m_host.GetContactTable(), m_host.GetGroupTable());
+    ui::chat::SetSmsPageHooks(SmsPage(), SmsPageHooks());
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     SetTimer(kTimerAutoAway, 1000);
     SetTimer(kTimerKeepAwake, 30000);
@@ -205,6 +210,7 @@ void CQuennixDlg::CreateControls() {
         if (TSkinElement* e = AddChildView(kPages[i].view, &page)) e->onlineOnly = true;
     }
     ContactsPage().CreateList();
+    SmsPage().CreateControls();
     ui::skin::CSkinDialog& pad = *m_pages[kPageDialpad - kPageStart];
     for (const TPadKey& key : kPadKeys) {
         Template("Button", pad.m_hWnd, key.control, std::string(1, key.key));
@@ -379,6 +385,7 @@ void CQuennixDlg::OnKernelStatus(int32_t code) {
             ShowPage(m_currentPage);
             SetTimer(kTimerCommandLine, 500);
             SyncContacts();
+            SmsPage().OnConnectionState(7);
             break;
         case msgLOGGING_OFF:
             SetTimer(kTimerLogoffBlink, 500);
@@ -391,6 +398,7 @@ void CQuennixDlg::OnKernelStatus(int32_t code) {
             ShowOfflineView();
             ContactsPage().Clear();
             if (m_contactDialogs) m_contactDialogs->OnLoggedOff();
+            SmsPage().OnConnectionState(0);
             break;
         case msgCONTACT_RECEIVED:
         case msgCONTACTGROUP_RECEIVED:
@@ -410,6 +418,30 @@ void CQuennixDlg::OnKernelStatus(int32_t code) {
 
 ui::contacts::CContactsPage& CQuennixDlg::ContactsPage() {
     return static_cast<ui::contacts::CContactsPage&>(*m_pages[kPageContacts - kPageStart]);
+}
+
+ui::chat::CChildDlgSms& CQuennixDlg::SmsPage() {
+    return static_cast<ui::chat::CChildDlgSms&>(*m_pages[kPageSms - kPageStart]);
+}
+
+// The SMS page's ways into the rest of the window.
+ui::chat::TSmsPageHooks CQuennixDlg::SmsPageHooks() {
+    ui::chat::TSmsPageHooks hooks;
+    hooks.showHistoryPage = [this] { ShowPage(kPageCallList); };
+    hooks.offerAddContact = [this](const std::string& number) {
+        if (!m_contactDialogs) return;
+        m_contactDialogs->AddContact().SetHint(ui::contacts::CAddContactV4Dlg::EHint::Message);
+        m_contactDialogs->ShowAddContactDialog(number, {}, 1);
+    };
+    hooks.isKnownNumber = [this](const std::string& number) {
+        CContactTable* contacts = m_host.GetContactTable();
+        std::string name;
+        int32_t type = 0;
+        bool ambiguous = false;
+        return contacts != nullptr &&
+               contacts->ContactTable_FindContactByNumber(number, 0, name, type, ambiguous, false);
+    };
+    return hooks;
 }
 
 // The codes carry no record: the page copies every contact and group out

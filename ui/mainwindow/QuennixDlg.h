@@ -20,6 +20,8 @@
 
 namespace ui::chat {
 class CChatWindowList;
+class CChildDlgSms;
+struct TSmsPageHooks;
 }  // namespace ui::chat
 namespace ui::contacts {
 class CContactDialogs;
@@ -104,6 +106,7 @@ public:
     const TSkinChoice& GetSkinChoice() const { return m_skinChoice; }
     settings::CMainWindowSettings& Settings() { return m_settings; }
     ui::contacts::CContactsPage& ContactsPage();
+    ui::chat::CChildDlgSms& SmsPage();
 
     // The chat windows (null without a chat history of the host).
     ui::chat::CChatWindowList* GetChatWindows() { return m_chats.get(); }
@@ -122,6 +125,7 @@ private:
     void OnSessionNotify(int32_t code, platform::win::LPARAM lParam);
     void UpdateHeader();
     void SyncContacts();
+    ui::chat::TSmsPageHooks SmsPageHooks();
     void UpdateStatusBar();
     void OnCommand(int id);
     bool IsNumberEdit(platform::win::HWND hwnd) const;
