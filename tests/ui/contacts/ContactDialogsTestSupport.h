@@ -135,13 +135,15 @@ public:
         : m_previous(ui::contacts::SetContactMessageBox([this](win::HWND, const std::string& text, uint32_t type) {
               shown.push_back(text);
               types.push_back(type);
-              return answer;
+              return decide ? decide(text) : answer;
           })) {}
     ~MessageBoxes() { ui::contacts::SetContactMessageBox(std::move(m_previous)); }
     std::string Last() const { return shown.empty() ? std::string() : shown.back(); }
     std::vector<std::string> shown;
     std::vector<uint32_t> types;
     int answer = 1;
+    // Chooses the button by the text, when set.
+    std::function<int(const std::string&)> decide;
 
 private:
     ui::contacts::TContactMessageBox m_previous;

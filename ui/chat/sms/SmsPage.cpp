@@ -242,9 +242,11 @@ void CChildDlgSms::OnLater() {
 
 void CChildDlgSms::OnSend() {
     const std::string typed = ControlText(m_hWnd, kRecipientsId);
-    for (const TSmsRecipient& r : ParseRecipients(typed))
-        for (const char c : r.number)
-            if (!((c >= '0' && c <= '9') || c == '+')) {
+    std::string joined = ReplaceAll(ReplaceAll(ReplaceAll(typed, "\r\n", kSeparator), "\n", kSeparator), ",", kSeparator);
+    for (const std::string& entry : Split(joined))
+        for (const char c : EntryNumber(entry, nullptr))
+            if (!((c >= '0' && c <= '9') || c == '+' || c == ' ' || c == '-' || c == '(' || c == ')' || c == '/' ||
+                  c == '.' || c == '\t')) {
                 ContactMessageBox(m_hWnd, std::string("The 'To:' field contains an invalid char '") + c + "'...",
                                   win::MB_OK | win::MB_ICONEXCLAMATION);
                 return;
