@@ -13,6 +13,7 @@
 #include "ui/chat/ChatWindows.h"
 #include "contacts/ContactTable.h"
 #include "ui/chat/sms/SmsOutbox.h"
+#include "ui/chat/sms/SmsPage.h"
 #include "ui/contacts/ContactDialogs.h"
 #include "ui/controls/SkinButton2.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
@@ -211,6 +212,9 @@ void CQuennixDlg::CreateControls() {
     }
     ContactsPage().CreateList();
     SmsPage().CreateControls();
+    for (const int id : {ui::chat::CChildDlgSms::kCallerIdId, ui::chat::CChildDlgSms::kRecipientsId,
+                         ui::chat::CChildDlgSms::kTextId})
+        AddPassThroughWindow(win::GetDlgItem(SmsPage().m_hWnd, id));
     ui::skin::CSkinDialog& pad = *m_pages[kPageDialpad - kPageStart];
     for (const TPadKey& key : kPadKeys) {
         Template("Button", pad.m_hWnd, key.control, std::string(1, key.key));
@@ -590,6 +594,8 @@ bool CQuennixDlg::IsOwnWindow(win::HWND hwnd) const { return hwnd != nullptr && 
 bool CQuennixDlg::PreTranslateMessage(win::MSG* msg) {
     if (msg != nullptr && m_chats && m_chats->PreTranslateMessage(msg)) return true;
     if (msg == nullptr || !IsOwnWindow(msg->hwnd)) return false;
+    for (const win::HWND through : m_passThrough)
+        if (msg->hwnd == through || win::GetParent(msg->hwnd) == through) return false;
     if (msg->message == win::WM_KEYDOWN || msg->message == win::WM_SYSKEYDOWN) return PreTranslatePageMessage(*msg);
     return false;
 }

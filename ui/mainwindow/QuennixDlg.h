@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win/WindowDisplay.h"
 #include "ui/contacts/ContactsPage.h"
@@ -81,6 +82,8 @@ public:
     bool PreTranslateMessage(platform::win::MSG* msg);
     // The key map for a key-down addressed to the window or a page.
     bool PreTranslatePageMessage(const platform::win::MSG& msg);
+    // Keys for these windows (and their children) are theirs, never the key map's.
+    void AddPassThroughWindow(platform::win::HWND window) { m_passThrough.push_back(window); }
     // A key or character simulated by the external control interface.
     bool OnApiKey(int code, platform::win::HWND target);
 
@@ -145,6 +148,7 @@ private:
     std::unique_ptr<CChatSessionHost> m_chatHost;
     std::unique_ptr<ui::chat::CChatWindowList> m_chats;
     std::unique_ptr<ui::contacts::CContactDialogs> m_contactDialogs;
+    std::vector<platform::win::HWND> m_passThrough;
 };
 
 }  // namespace ui::mainwindow
