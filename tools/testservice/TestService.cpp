@@ -1212,7 +1212,8 @@ bool CTestService::AnswerAddByRule(TClient& client, const Msg& message, const st
 // any other text the accounts whose name or display name holds it, in two
 // reply batches, then the end of the results.
 void CTestService::HandleUserSearch(TClient& client, const Msg& message) {
-    const std::string text = platform::text::FoldCase(message.SearchInfoV2Present ? message.SearchInfoV2.SearchText : "");
+    const std::string text =
+        platform::text::FoldCase(message.SearchInfoV2Present ? message.SearchInfoV2.SearchText : "");
     Log("note", 8, client.m_session, client.m_user,
         "search \"" + text + "\" ages " + std::to_string(message.SearchInfoV2.MinimumAge) + "-" +
             std::to_string(static_cast<uint16_t>(message.SearchInfoV2.MaximumAge)));
@@ -1234,9 +1235,10 @@ void CTestService::HandleUserSearch(TClient& client, const Msg& message) {
     const bool many = text.rfind("many", 0) == 0;
     std::vector<CVoipSignalingTypes::IEUserInfoV2> found;
     for (const auto& [name, account] : m_config.m_accounts) {
-        const bool matches = many || (!text.empty() && (platform::text::FoldCase(name).find(text) != std::string::npos ||
-                                                         platform::text::FoldCase(account.m_displayName).find(text) !=
-                                                             std::string::npos));
+        const bool matches =
+            many ||
+            (!text.empty() && (platform::text::FoldCase(name).find(text) != std::string::npos ||
+                               platform::text::FoldCase(account.m_displayName).find(text) != std::string::npos));
         if (!matches) continue;
         CVoipSignalingTypes::IEUserInfoV2 info;
         info.ContactType = CVoipSignalingTypes::ctUser;

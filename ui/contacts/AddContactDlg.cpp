@@ -40,8 +40,10 @@ std::string AddContactReplyText(uint16_t status, const CVoipSignalingMessageV2* 
     switch (code) {
         case 1: {
             std::string name;
-            if (reply->UsernameV1Present) name = reply->UsernameV1.Username;
-            else if (reply->UserInfoV2Present) name = reply->UserInfoV2.Username;
+            if (reply->UsernameV1Present)
+                name = reply->UsernameV1.Username;
+            else if (reply->UserInfoV2Present)
+                name = reply->UserInfoV2.Username;
             return ContactStringWith(570, name);
         }
         case 2:
@@ -105,9 +107,11 @@ bool CAddContactPagePSTN::Create(ui::skin::CSkinDialog& parent) {
         {"Button", kClearId, "pstn.clear", "Clear Fields", win::WS_TABSTOP},
     };
     if (!BuildForm(*this, controls)) return false;
-    if (!m_intro.Create(win::RECT{0, 0, 10, 10}, m_hWnd, kIntroId, "") || !AddFormWindow(*this, "pstn.intro", &m_intro, kIntroId))
+    if (!m_intro.Create(win::RECT{0, 0, 10, 10}, m_hWnd, kIntroId, "") ||
+        !AddFormWindow(*this, "pstn.intro", &m_intro, kIntroId))
         return false;
-    if (!m_countryCombo.Create(win::WS_CHILD | list | win::CBS_OWNERDRAWFIXED | win::CBS_HASSTRINGS, win::RECT{0, 0, 10, 24}, m_hWnd, kCountryId) ||
+    if (!m_countryCombo.Create(win::WS_CHILD | list | win::CBS_OWNERDRAWFIXED | win::CBS_HASSTRINGS,
+                               win::RECT{0, 0, 10, 24}, m_hWnd, kCountryId) ||
         !AddFormWindow(*this, "pstn.country", &m_countryCombo, kCountryId))
         return false;
     m_countryCombo.FillCountries(16, 11, false, false, nullptr);
@@ -146,8 +150,7 @@ void CAddContactPagePSTN::ShowRow(int row, bool show) {
     ShowControl(m_hWnd, kNumberIds[row], show);
 }
 
-void CAddContactPagePSTN::Prepare(const std::string& number, const std::string& name, uint64_t group,
-                                  int32_t country) {
+void CAddContactPagePSTN::Prepare(const std::string& number, const std::string& name, uint64_t group, int32_t country) {
     m_preparing = true;
     SetDefaultTypes();
     SetControlText(m_hWnd, kFirstNameId, name);
@@ -213,7 +216,8 @@ CContact CAddContactPagePSTN::BuildContact() {
         if (!IsControlVisible(m_hWnd, kNumberIds[row]) || text.empty()) continue;
         const auto slot = static_cast<size_t>(row);
         c.m_Numbers[slot] = text;
-        c.m_NumberTypes[slot] = static_cast<CVoipSignalingTypes::EPhoneNrType>(ComboSelection(m_hWnd, kTypeIds[row]) + 1);
+        c.m_NumberTypes[slot] =
+            static_cast<CVoipSignalingTypes::EPhoneNrType>(ComboSelection(m_hWnd, kTypeIds[row]) + 1);
     }
     c.m_GroupNumber = m_groupNumber;
     return c;
@@ -231,8 +235,8 @@ void CAddContactPagePSTN::OnAddContact() {
 void CAddContactPagePSTN::OnClearFields() {
     m_preparing = true;
     SetDefaultTypes();
-    for (const int id : {kFirstNameId, kMiddleNameId, kLastNameId, kCompanyId, kAddressId, kZipId, kCityId, kStateId,
-                         kEmailId})
+    for (const int id :
+         {kFirstNameId, kMiddleNameId, kLastNameId, kCompanyId, kAddressId, kZipId, kCityId, kStateId, kEmailId})
         SetControlText(m_hWnd, id, {});
     for (const int id : kNumberIds) SetControlText(m_hWnd, id, {});
     for (int row = 1; row < 5; ++row) ShowRow(row, false);
@@ -291,7 +295,8 @@ bool CAddContactPageP2P::Create(ui::skin::CSkinDialog& parent) {
     };
     if (!BuildForm(*this, controls)) return false;
     LimitText(m_hWnd, kSearchTextId, 1000);
-    return m_intro.Create(win::RECT{0, 0, 10, 10}, m_hWnd, kIntroId, "") && AddFormWindow(*this, "p2p.intro", &m_intro, kIntroId);
+    return m_intro.Create(win::RECT{0, 0, 10, 10}, m_hWnd, kIntroId, "") &&
+           AddFormWindow(*this, "p2p.intro", &m_intro, kIntroId);
 }
 
 void CAddContactPageP2P::Prepare(const std::string& text) {
@@ -444,9 +449,8 @@ void CAddContactV4Dlg::SetMode(int mode) {
     win::ShowWindow(m_pageP2P.m_hWnd, mode == 1 ? win::SW_SHOW : win::SW_HIDE);
     if (mode == 0) win::ShowWindow(m_results.m_hWnd, win::SW_HIDE);
     ApplyLayout();
-    const win::HWND focus = mode == 0
-                                ? win::GetDlgItem(m_pagePstn.m_hWnd, CAddContactPagePSTN::kFirstNameId)
-                                : win::GetDlgItem(m_pageP2P.m_hWnd, CAddContactPageP2P::kSearchTextId);
+    const win::HWND focus = mode == 0 ? win::GetDlgItem(m_pagePstn.m_hWnd, CAddContactPagePSTN::kFirstNameId)
+                                      : win::GetDlgItem(m_pageP2P.m_hWnd, CAddContactPageP2P::kSearchTextId);
     if (win::IsWindowVisible(m_hWnd)) win::SetFocus(focus);
 }
 

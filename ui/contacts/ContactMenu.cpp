@@ -68,7 +68,9 @@ win::HMENU LoadPopup(int position) {
 
 void Remove(win::HMENU menu, unsigned id) { win::DeleteMenu(menu, id, win::MF_BYCOMMAND); }
 
-bool Has(win::HMENU menu, unsigned id) { return win::GetMenuState(menu, id, win::MF_BYCOMMAND) != static_cast<win::UINT>(-1); }
+bool Has(win::HMENU menu, unsigned id) {
+    return win::GetMenuState(menu, id, win::MF_BYCOMMAND) != static_cast<win::UINT>(-1);
+}
 
 int FindPopup(win::HMENU menu, const char* text) {
     for (int i = 0; i < win::GetMenuItemCount(menu); ++i) {
@@ -80,7 +82,8 @@ int FindPopup(win::HMENU menu, const char* text) {
 }
 
 void RemovePopup(win::HMENU menu, const char* text) {
-    if (const int at = FindPopup(menu, text); at >= 0) win::DeleteMenu(menu, static_cast<win::UINT>(at), win::MF_BYPOSITION);
+    if (const int at = FindPopup(menu, text); at >= 0)
+        win::DeleteMenu(menu, static_cast<win::UINT>(at), win::MF_BYPOSITION);
 }
 
 bool IsSeparatorAt(win::HMENU menu, int position) {
@@ -115,7 +118,8 @@ void CutToCall(win::HMENU menu) {
         int kept = 0;
         for (int j = 0; j < win::GetMenuItemCount(menu); ++j) kept += win::GetMenuItemID(menu, j) != kRemoveMostUsed;
         if (kept <= 1) break;
-        if (win::GetMenuItemID(menu, i) != kRemoveMostUsed) win::DeleteMenu(menu, static_cast<win::UINT>(i), win::MF_BYPOSITION);
+        if (win::GetMenuItemID(menu, i) != kRemoveMostUsed)
+            win::DeleteMenu(menu, static_cast<win::UINT>(i), win::MF_BYPOSITION);
     }
 }
 
@@ -184,14 +188,16 @@ void CutForContact(win::HMENU menu, const TContactMenuState& s) {
         Remove(menu, kVisitWebpage);
     else
         AppendAddress(menu, c.m_Url);
-    if (c.GetFirstMobileNumber(nullptr, nullptr)) win::EnableMenuItem(menu, kSendSms, win::MF_BYCOMMAND | win::MF_ENABLED);
+    if (c.GetFirstMobileNumber(nullptr, nullptr))
+        win::EnableMenuItem(menu, kSendSms, win::MF_BYCOMMAND | win::MF_ENABLED);
     if (s.chatHistoryMissing) win::EnableMenuItem(menu, kMessageHistory, win::MF_BYCOMMAND | win::MF_GRAYED);
 }
 
 win::HMENU OneSelected(win::HMENU menu, const TContactMenuState& s) {
     if (s.target == EMenuTarget::MostUsed) {
         for (const unsigned id : {kAddContact, kDeleteContact, kCreateGroup}) Remove(menu, id);
-        win::EnableMenuItem(menu, kRemoveMostUsed, win::MF_BYCOMMAND | (s.usageCount > 0 ? win::MF_ENABLED : win::MF_GRAYED));
+        win::EnableMenuItem(menu, kRemoveMostUsed,
+                            win::MF_BYCOMMAND | (s.usageCount > 0 ? win::MF_ENABLED : win::MF_GRAYED));
         win::DeleteMenu(menu, static_cast<win::UINT>(win::GetMenuItemCount(menu) - 1), win::MF_BYPOSITION);
     } else {
         Remove(menu, kRemoveMostUsed);

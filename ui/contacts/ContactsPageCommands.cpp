@@ -54,11 +54,16 @@ win::HMENU CContactsPage::BuildMenu() {
         s.visible = false;
         item = m_list.GetFirstSelected();
     }
-    if (item == nullptr) s.target = EMenuTarget::Nothing;
-    else if (item->kind == kindGroup) s.target = EMenuTarget::Group;
-    else if (item->kind == kindMostUsedHeader) s.target = EMenuTarget::MostUsedHeader;
-    else if (CContactListModel::GetContactType(item) == CVoipSignalingTypes::ctLocal) s.target = EMenuTarget::Local;
-    else s.target = item->kind == kindMostUsed ? EMenuTarget::MostUsed : EMenuTarget::Contact;
+    if (item == nullptr)
+        s.target = EMenuTarget::Nothing;
+    else if (item->kind == kindGroup)
+        s.target = EMenuTarget::Group;
+    else if (item->kind == kindMostUsedHeader)
+        s.target = EMenuTarget::MostUsedHeader;
+    else if (CContactListModel::GetContactType(item) == CVoipSignalingTypes::ctLocal)
+        s.target = EMenuTarget::Local;
+    else
+        s.target = item->kind == kindMostUsed ? EMenuTarget::MostUsed : EMenuTarget::Contact;
     if (IsContactKind(item)) {
         s.itemHasCapabilities = CContactListModel::HasCapabilities(item);
         s.usageCount = CContactListModel::GetUsageCount(item);
@@ -225,7 +230,8 @@ std::string CContactsPage::NewGroupName(uint64_t parent) {
     std::set<std::string> taken;
     CContactGroup g;
     for (int32_t n = 0; n <= kMaxGroupNumber; ++n)
-        if (m_host.groups != nullptr && m_host.groups->ContactGroupTable_FindGroup(n, g) && static_cast<uint64_t>(g.GetParentNumber()) == parent)
+        if (m_host.groups != nullptr && m_host.groups->ContactGroupTable_FindGroup(n, g) &&
+            static_cast<uint64_t>(g.GetParentNumber()) == parent)
             taken.insert(g.m_Name);
     std::string name = base;
     for (int counter = 1; taken.count(name) != 0; ++counter) name = base + " (" + std::to_string(counter) + ")";

@@ -103,7 +103,8 @@ bool CModifyContactDlg::EnsureWindow() {
         !AddFormWindow(*this, "modify.header", &m_header, kHeaderId))
         return false;
     m_header.SetPointSize(13).SetBackground(look::kBrand).SetTextColor(look::kSelectionText);
-    if (!m_countryCombo.Create(win::WS_CHILD | list | win::CBS_OWNERDRAWFIXED | win::CBS_HASSTRINGS, win::RECT{0, 0, 10, 24}, m_hWnd, kCountryId) ||
+    if (!m_countryCombo.Create(win::WS_CHILD | list | win::CBS_OWNERDRAWFIXED | win::CBS_HASSTRINGS,
+                               win::RECT{0, 0, 10, 24}, m_hWnd, kCountryId) ||
         !AddFormWindow(*this, "modify.country", &m_countryCombo, kCountryId))
         return false;
     m_countryCombo.FillCountries(16, 11, false, false, nullptr);
@@ -225,8 +226,10 @@ void CModifyContactDlg::ApplyLayout() {
         ShowControl(m_hWnd, kNumberIds[5 + i], user);
     }
     for (auto& mark : m_marks) win::ShowWindow(mark.m_hWnd, user ? win::SW_HIDE : win::SW_SHOW);
-    if (!user) UpdateOkButton();
-    else EnableControl(m_hWnd, win::IDOK, true);
+    if (!user)
+        UpdateOkButton();
+    else
+        EnableControl(m_hWnd, win::IDOK, true);
 }
 
 void CModifyContactDlg::UpdateOkButton() {
@@ -261,7 +264,8 @@ void CModifyContactDlg::OnOK() {
     for (int i = 0; i < 5; ++i) {
         const auto slot = static_cast<size_t>(i);
         const std::string number = Trimmed(ControlText(m_hWnd, kNumberIds[i]));
-        const auto type = static_cast<CVoipSignalingTypes::EPhoneNrType>(std::max(ComboSelection(m_hWnd, kTypeIds[i]), 0));
+        const auto type =
+            static_cast<CVoipSignalingTypes::EPhoneNrType>(std::max(ComboSelection(m_hWnd, kTypeIds[i]), 0));
         if (m_type == CVoipSignalingTypes::ctUser) {
             changed.m_ExtraNumbers[slot] = number;
             changed.m_ExtraNumberTypes[slot] = type;

@@ -53,7 +53,8 @@ bool CSearchResultsDlg::Create(ui::skin::CSkinDialog& parent) {
         column.mask = win::LVCF_TEXT | win::LVCF_WIDTH | win::LVCF_FMT;
         column.cx = kWidths[i];
         column.pszText = text.data();
-        win::SendMessage(list, win::LVM_INSERTCOLUMN, static_cast<win::WPARAM>(i), reinterpret_cast<win::LPARAM>(&column));
+        win::SendMessage(list, win::LVM_INSERTCOLUMN, static_cast<win::WPARAM>(i),
+                         reinterpret_cast<win::LPARAM>(&column));
     }
     m_sortAscending = true;
     Sort(0);
@@ -168,7 +169,8 @@ void CSearchResultsDlg::Refill() {
         }
     }
     std::string count = ContactString(449);
-    if (const size_t at = count.find("%d"); at != std::string::npos) count.replace(at, 2, std::to_string(m_rows.size()));
+    if (const size_t at = count.find("%d"); at != std::string::npos)
+        count.replace(at, 2, std::to_string(m_rows.size()));
     SetControlText(m_hWnd, kCountId, count);
     UpdateButtons();
 }
@@ -176,7 +178,8 @@ void CSearchResultsDlg::Refill() {
 int CSearchResultsDlg::SelectedRow() const {
     const win::HWND list = GetDlgItem(m_hWnd, kListId);
     if (list == nullptr) return -1;
-    return static_cast<int>(win::SendMessage(list, win::LVM_GETNEXTITEM, static_cast<win::WPARAM>(-1), win::LVNI_SELECTED));
+    return static_cast<int>(
+        win::SendMessage(list, win::LVM_GETNEXTITEM, static_cast<win::WPARAM>(-1), win::LVNI_SELECTED));
 }
 
 void CSearchResultsDlg::SelectRow(int row) {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "TalmoVersion.h"
+#include "contacts/ContactTable.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/KernelTypes.h"
@@ -11,7 +12,6 @@
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "ui/chat/ChatWindows.h"
-#include "contacts/ContactTable.h"
 #include "ui/chat/sms/SmsOutbox.h"
 #include "ui/chat/sms/SmsPage.h"
 #include "ui/contacts/ContactDialogs.h"
@@ -212,8 +212,8 @@ void CQuennixDlg::CreateControls() {
     }
     ContactsPage().CreateList();
     SmsPage().CreateControls();
-    for (const int id : {ui::chat::CChildDlgSms::kCallerIdId, ui::chat::CChildDlgSms::kRecipientsId,
-                         ui::chat::CChildDlgSms::kTextId})
+    for (const int id :
+         {ui::chat::CChildDlgSms::kCallerIdId, ui::chat::CChildDlgSms::kRecipientsId, ui::chat::CChildDlgSms::kTextId})
         AddPassThroughWindow(win::GetDlgItem(SmsPage().m_hWnd, id));
     ui::skin::CSkinDialog& pad = *m_pages[kPageDialpad - kPageStart];
     for (const TPadKey& key : kPadKeys) {

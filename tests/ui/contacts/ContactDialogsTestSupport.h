@@ -3,8 +3,8 @@
 // kernel that records every request and answers as told, and message boxes
 // that record their texts and answer with a chosen button.
 #include <functional>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 

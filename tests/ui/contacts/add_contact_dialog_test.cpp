@@ -22,19 +22,21 @@ using namespace contactdialogs;
 using ui::contacts::CAddContactPageP2P;
 using ui::contacts::CAddContactPagePSTN;
 using ui::contacts::CAddContactV4Dlg;
-using ui::contacts::CSearchResultsDlg;
 using ui::contacts::ControlText;
+using ui::contacts::CSearchResultsDlg;
 using ui::contacts::IsControlEnabled;
 using ui::contacts::IsControlVisible;
 
 // Typing into a control: its text set and its change told to its page.
 void Type(win::HWND page, int id, const std::string& text) {
     win::SetDlgItemText(page, id, text);
-    win::SendMessage(page, win::WM_COMMAND, (static_cast<win::WPARAM>(win::EN_CHANGE) << 16) | static_cast<uint16_t>(id),
+    win::SendMessage(page, win::WM_COMMAND,
+                     (static_cast<win::WPARAM>(win::EN_CHANGE) << 16) | static_cast<uint16_t>(id),
                      reinterpret_cast<win::LPARAM>(win::GetDlgItem(page, id)));
 }
 void Click(win::HWND window, int id) {
-    win::SendMessage(window, win::WM_COMMAND, (static_cast<win::WPARAM>(win::BN_CLICKED) << 16) | static_cast<uint16_t>(id),
+    win::SendMessage(window, win::WM_COMMAND,
+                     (static_cast<win::WPARAM>(win::BN_CLICKED) << 16) | static_cast<uint16_t>(id),
                      reinterpret_cast<win::LPARAM>(win::GetDlgItem(window, id)));
 }
 
@@ -157,12 +159,12 @@ TEST_F(AddContact, TheAnswerClosesTheDialogAndSaysWhatHappened) {
         int code;
         const char* text;
     };
-    for (const Case& c : {Case{1, "User Anna was successfully added to your contactlist."},
-                          Case{2, "This user is already in your contactlist."},
-                          Case{3, "This username could not be found."},
-                          Case{4, "Sorry, there was an error on the server, please try again later."},
-                          Case{7, "You are not logged on, please (re)logon."}, Case{8, "Invalid username specified."},
-                          Case{42, "Unable to add contact due to an unknown reason [code:42]"}}) {
+    for (const Case& c :
+         {Case{1, "User Anna was successfully added to your contactlist."},
+          Case{2, "This user is already in your contactlist."}, Case{3, "This username could not be found."},
+          Case{4, "Sorry, there was an error on the server, please try again later."},
+          Case{7, "You are not logged on, please (re)logon."}, Case{8, "Invalid username specified."},
+          Case{42, "Unable to add contact due to an unknown reason [code:42]"}}) {
         replies.clear();
         dialog.Open("+4930111", "Anna", 1);
         Click(Pstn(), CAddContactPagePSTN::kAddId);
@@ -221,9 +223,7 @@ TEST_F(AddContact, HeaderClicksSortAndToggle) {
     const FakeKernel::TRequest* search = kernel.Last("search");
     kernel.Reply(*search, Batch({"zoe", "anna", "Bert"}));
     CSearchResultsDlg& results = dialog.Results();
-    auto order = [&] {
-        return results.CellText(0, 0) + "," + results.CellText(1, 0) + "," + results.CellText(2, 0);
-    };
+    auto order = [&] { return results.CellText(0, 0) + "," + results.CellText(1, 0) + "," + results.CellText(2, 0); };
     auto clickHeader = [&](int column) {
         win::NMLISTVIEW note;
         note.hdr.hwndFrom = win::GetDlgItem(results.m_hWnd, CSearchResultsDlg::kListId);

@@ -60,10 +60,11 @@ TEST(ContactMenu, EachSelectionGetsItsMenu) {
         s.inTable = true;
         s.itemHasCapabilities = true;
         s.contact = OnlineUser();
-        cases.push_back({"online user", s,
-                         "*Call This Contact[*Computer to computer|-|Mobile:\t+4930111]|Send an SMS message...|Chat...|-|"
-                         "Rename Contact...|Modify Contact...|Add Contact...|Delete Contact...|Set Speed-Dial...|-|"
-                         "View[Profile...|Message History...]|Send Contacts...|-|Create New Group..."});
+        cases.push_back(
+            {"online user", s,
+             "*Call This Contact[*Computer to computer|-|Mobile:\t+4930111]|Send an SMS message...|Chat...|-|"
+             "Rename Contact...|Modify Contact...|Add Contact...|Delete Contact...|Set Speed-Dial...|-|"
+             "View[Profile...|Message History...]|Send Contacts...|-|Create New Group..."});
         s.chatHistoryMissing = true;
         s.contact.m_Status = CVoipSignalingTypes::usOffline;
         cases.push_back({"offline user without chat history", s,

@@ -70,8 +70,7 @@ protected:
     }
     void Select(std::initializer_list<const char*> names) {
         page.List().DeselectAll();
-        for (const char* name : names)
-            page.List().SelectItem(page.List().Model().FindContact(name, 2), false);
+        for (const char* name : names) page.List().SelectItem(page.List().Model().FindContact(name, 2), false);
     }
     std::string Menu() {
         win::HMENU menu = page.BuildMenu();
@@ -137,9 +136,10 @@ TEST_F(ContactsPageCommands, NewGroupsGetAFreeName) {
         int code;
         const char* text;
     };
-    for (const Case& c : {Case{4, "Sorry, there was an error on the server, please try again later."},
-                          Case{36, "You have reached/exceeded the maximum number of groups."},
-                          Case{37, "You have reached the maximum group depth.\r\nNo more subgroups can be added to this group."}}) {
+    for (const Case& c :
+         {Case{4, "Sorry, there was an error on the server, please try again later."},
+          Case{36, "You have reached/exceeded the maximum number of groups."},
+          Case{37, "You have reached the maximum group depth.\r\nNo more subgroups can be added to this group."}}) {
         kernel.Reply(*sent, Result(123, c.code));
         EXPECT_EQ(boxes.Last(), c.text);
     }

@@ -52,11 +52,13 @@ CContact User() {
     c.m_UserName = "bob";
     c.m_DisplayName = "Bob the Builder";
     c.m_Numbers = {"+4930999", "", "", "", ""};
-    c.m_NumberTypes = {CVoipSignalingTypes::pntOffice, CVoipSignalingTypes::pntUnspecified, CVoipSignalingTypes::pntUnspecified,
-                       CVoipSignalingTypes::pntUnspecified, CVoipSignalingTypes::pntUnspecified};
+    c.m_NumberTypes = {CVoipSignalingTypes::pntOffice, CVoipSignalingTypes::pntUnspecified,
+                       CVoipSignalingTypes::pntUnspecified, CVoipSignalingTypes::pntUnspecified,
+                       CVoipSignalingTypes::pntUnspecified};
     c.m_ExtraNumbers = {"+4930555", "", "", "", ""};
     c.m_ExtraNumberTypes = {CVoipSignalingTypes::pntMobile, CVoipSignalingTypes::pntUnspecified,
-                            CVoipSignalingTypes::pntUnspecified, CVoipSignalingTypes::pntUnspecified, CVoipSignalingTypes::pntUnspecified};
+                            CVoipSignalingTypes::pntUnspecified, CVoipSignalingTypes::pntUnspecified,
+                            CVoipSignalingTypes::pntUnspecified};
     return c;
 }
 

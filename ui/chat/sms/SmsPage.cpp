@@ -28,7 +28,8 @@ constexpr const char* kSeparator = ";";
 enum : platform::win::WPARAM { kContinueSend = 0, kContinueVerify = 1, kContinueUnavailable = 2 };
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
     return text;
 }
 
@@ -114,7 +115,8 @@ bool CChildDlgSms::CreateControls() {
         {"Button", kPhonebookId, "sms.add", "Phonebook", win::WS_TABSTOP},
         {"Static", 1485, "sms.st_text", "Sms Text:"},
         {"Static", kCounterId, "sms.st_charsleft", "", win::SS_RIGHT},
-        {"Edit", kTextId, "sms.tb_text", "", win::WS_TABSTOP | win::ES_MULTILINE | win::ES_WANTRETURN | win::WS_VSCROLL},
+        {"Edit", kTextId, "sms.tb_text", "",
+         win::WS_TABSTOP | win::ES_MULTILINE | win::ES_WANTRETURN | win::WS_VSCROLL},
         {"Static", 1488, "sms.st_timetosend", "Time to send:"},
         {"Button", kNowId, "sms.rb_now", "Now", win::WS_TABSTOP | win::BS_AUTORADIOBUTTON | win::WS_GROUP},
         {"Button", kLaterId, "sms.rb_later", "Later", win::WS_TABSTOP | win::BS_AUTORADIOBUTTON},
@@ -155,8 +157,10 @@ void CChildDlgSms::FillCallerIds() {
         win::SendMessage(combo, win::CB_INSERTSTRING, 0, reinterpret_cast<win::LPARAM>(number.c_str()));
     const std::string stored = m_host.GetCallerIdSetting();
     std::string chosen;
-    if (!stored.empty()) chosen = stored;
-    else if (!own.GetFirstVerifiedMobileNumber(chosen) && !mobiles.empty()) chosen = mobiles.front();
+    if (!stored.empty())
+        chosen = stored;
+    else if (!own.GetFirstVerifiedMobileNumber(chosen) && !mobiles.empty())
+        chosen = mobiles.front();
     SetControlText(m_hWnd, kCallerIdId, chosen);
 }
 
@@ -242,7 +246,8 @@ void CChildDlgSms::OnLater() {
 
 void CChildDlgSms::OnSend() {
     const std::string typed = ControlText(m_hWnd, kRecipientsId);
-    std::string joined = ReplaceAll(ReplaceAll(ReplaceAll(typed, "\r\n", kSeparator), "\n", kSeparator), ",", kSeparator);
+    std::string joined =
+        ReplaceAll(ReplaceAll(ReplaceAll(typed, "\r\n", kSeparator), "\n", kSeparator), ",", kSeparator);
     for (const std::string& entry : Split(joined))
         for (const char c : EntryNumber(entry, nullptr))
             if (!((c >= '0' && c <= '9') || c == '+' || c == ' ' || c == '-' || c == '(' || c == ')' || c == '/' ||
@@ -379,7 +384,7 @@ void CChildDlgSms::SendNow() {
     for (size_t i = 0; i < recipients.size(); ++i)
         if (i >= results.size() || !results[i])
             failed += "\r\n" + (recipients[i].name.empty() ? recipients[i].number
-                                                             : recipients[i].name + " <" + recipients[i].number + ">");
+                                                           : recipients[i].name + " <" + recipients[i].number + ">");
     if (!failed.empty()) {
         // The text stays for another try; the others have their SMS.
         ContactMessageBox(m_hWnd, ContactString(9702) + failed, win::MB_OK | win::MB_ICONEXCLAMATION);
@@ -409,8 +414,10 @@ win::LRESULT CChildDlgSms::WindowProc(win::UINT message, win::WPARAM wParam, win
             SendNow();
             return 0;
         case kMsgVerify:
-            if (wParam == kContinueUnavailable) OnVerificationUnavailable();
-            else Verify();
+            if (wParam == kContinueUnavailable)
+                OnVerificationUnavailable();
+            else
+                Verify();
             return 0;
         case win::WM_CLOSE:
             return 0;

@@ -97,7 +97,8 @@ protected:
         host.now = Moment(10, 20, 30);
         ASSERT_TRUE(ui::skin::CSkinXml::GetInstance().LoadActiveSkin({}));
         // In a window of the main window's size, as its page.
-        ASSERT_TRUE(win::CreateWindowEx(&frame, 0, win::WS_POPUP | win::WS_VISIBLE, win::RECT{0, 0, 340, 600}, nullptr));
+        ASSERT_TRUE(
+            win::CreateWindowEx(&frame, 0, win::WS_POPUP | win::WS_VISIBLE, win::RECT{0, 0, 340, 600}, nullptr));
         ASSERT_TRUE(win::CreateWindowEx(&page, win::WS_EX_CONTROLPARENT, win::WS_CHILD | win::WS_VISIBLE,
                                         win::RECT{0, 188, 340, 538}, frame.m_hWnd));
         ASSERT_TRUE(page.CreateControls());
@@ -142,9 +143,10 @@ TEST_F(SmsPage, TheCounterCountsAsTheNetworkDoes) {
     const std::string omega = "\xCF\x89";     // not in the GSM alphabet
     std::string ucs70;
     for (int i = 0; i < 70; ++i) ucs70 += omega;
-    for (const Case& c : {Case{std::string(160, 'a'), "160/160\r\n"}, Case{std::string(161, 'a'), "161/306\r\n2 messages"},
-                          Case{std::string(170, 'a'), "170/306\r\n2 messages"}, Case{ucs70, "70/70\r\n"},
-                          Case{ucs70 + omega, "71/134\r\n2 messages"}, Case{euro, "2/160\r\n"}}) {
+    for (const Case& c :
+         {Case{std::string(160, 'a'), "160/160\r\n"}, Case{std::string(161, 'a'), "161/306\r\n2 messages"},
+          Case{std::string(170, 'a'), "170/306\r\n2 messages"}, Case{ucs70, "70/70\r\n"},
+          Case{ucs70 + omega, "71/134\r\n2 messages"}, Case{euro, "2/160\r\n"}}) {
         Type(CChildDlgSms::kTextId, c.text);
         EXPECT_EQ(ControlText(page.m_hWnd, CChildDlgSms::kCounterId), c.counter) << c.text.size();
     }
@@ -287,7 +289,9 @@ TEST_F(SmsPage, WithoutAnAnswerTheUserNameStandsInOnlyAfterHisOk) {
         ASSERT_EQ(boxes.shown.size(), 1U);
         EXPECT_EQ(boxes.Last(), "Your username will be used as Caller ID for this sms.");
         ASSERT_EQ(host.sent.size(), c.sent);
-        if (c.sent == 1) EXPECT_EQ(host.sent[0].callerId, "");
+        if (c.sent == 1) {
+            EXPECT_EQ(host.sent[0].callerId, "");
+        }
     }
 }
 
