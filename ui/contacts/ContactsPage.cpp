@@ -208,6 +208,9 @@ win::LRESULT CContactsPage::WindowProc(win::UINT message, win::WPARAM wParam, wi
         case kMsgAddGroupReply:
             OnAddGroupReply(wParam, lParam);
             return 0;
+        case kMsgCallRateReply:
+            OnCallRateReply(wParam, lParam);
+            return 0;
         case win::WM_CONTEXTMENU:
             OnContextMenu(platform::gdi::POINT{static_cast<int>(static_cast<int16_t>(lParam & 0xFFFF)),
                                                static_cast<int>(static_cast<int16_t>((lParam >> 16) & 0xFFFF))});

@@ -90,6 +90,18 @@ public:
     // The name a new group under `parent` gets: "New group", counted up until free.
     std::string NewGroupName(uint64_t parent);
 
+    // The mouse over the list (list coordinates): the tip's marks, and the
+    // rate of a hovered number asked for once per number and kind.
+    static constexpr platform::win::UINT kMsgCallRateReply = 0x8019;  // WM_APP + 25
+    void OnListMouseMove(platform::gdi::POINT point);
+    void RequestCallRate(const std::string& number, int kind);
+    void OnCallRateReply(platform::win::WPARAM wParam, platform::win::LPARAM lParam);
+    // The tip's text for the point (list coordinates).
+    std::string TipText(platform::gdi::POINT point);
+    const std::string& GetRateText() const { return m_rateText; }
+    void SetRatesRequested(bool requested) { m_ratesRequested = requested; }
+    void SetCurrency(const std::string& currency) { m_currency = currency; }
+
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
 
@@ -113,6 +125,15 @@ private:
     TContactsPageHost m_host;
     std::map<unsigned, std::string> m_menuNumbers;
     uint16_t m_groupRequest = 0;
+    // The hovered item and its marks at the last mouse move.
+    const TContactItem* m_hoverItem = nullptr;
+    bool m_hoverSmsIcon = false, m_hoverChatIcon = false, m_hoverNumberText = false, m_hoverNumberIcon = false;
+    std::string m_hoverNumber;
+    int m_hoverNumberKind = 0;
+    uint16_t m_pendingRateRequest = 0;
+    std::string m_rateText;
+    bool m_ratesRequested = true;
+    std::string m_currency = "EUR";
 };
 
 }  // namespace ui::contacts

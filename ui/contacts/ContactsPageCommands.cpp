@@ -7,6 +7,7 @@
 #include "platform/win/dialogs/MessageBox.h"
 #include "ui/contacts/ContactDialogServices.h"
 #include "ui/contacts/ContactMenu.h"
+#include "ui/contacts/ContactTips.h"
 #include "ui/contacts/ContactsPage.h"
 #include "ui/shell/Helpers.h"
 
@@ -296,6 +297,81 @@ void CContactsPage::SendEmail() {
     const size_t at = c.m_Email.rfind('@');
     m_host.openLink("mailto:" + platform::text::PercentEncode(c.m_Email.substr(0, at)) + "@" +
                     platform::text::PercentEncode(c.m_Email.substr(at + 1)));
+}
+
+// ---- Tips and call rates ----------------------------------------------------------
+
+void CContactsPage::OnListMouseMove(platform::gdi::POINT point) {
+    TContactItem* item = m_list.HitTest(point);
+    std::string number;
+    const bool sms = m_list.HitTestSmsIcon(point), chat = m_list.HitTestChatIcon(point);
+    const bool text = m_list.HitTestNumber(point, number);
+    std::string iconNumber;
+    const bool icon = !text && m_list.HitTestNumberIcon(point, iconNumber);
+    if (icon) number = iconNumber;
+    m_hoverItem = item;
+    m_hoverSmsIcon = sms;
+    m_hoverChatIcon = chat;
+    m_hoverNumberText = text;
+    m_hoverNumberIcon = icon;
+    const int kind = text ? 1 : icon ? 4 : 0;
+    if (!m_ratesRequested || kind == 0) {
+        m_rateText.clear();
+        m_hoverNumber.clear();
+        return;
+    }
+    if (number == m_hoverNumber && kind == m_hoverNumberKind) return;
+    m_hoverNumber = number;
+    m_hoverNumberKind = kind;
+    m_rateText.clear();
+    RequestCallRate(number, kind);
+}
+
+void CContactsPage::RequestCallRate(const std::string& number, int kind) {
+    // A new request takes the old one's place: a late answer to it is not looked at.
+    ContactKernel().RequestChargeInfo(m_hWnd, kMsgCallRateReply, m_pendingRateRequest, static_cast<uint32_t>(kind), {},
+                                      number, true, 5000);
+}
+
+void CContactsPage::OnCallRateReply(win::WPARAM wParam, win::LPARAM lParam) {
+    const std::unique_ptr<CVoipSignalingMessageV2> reply = TakeReply(lParam);
+    if (ReplyId(wParam) != m_pendingRateRequest) return;
+    if (ReplyStatus(wParam) == 1) {
+        if (m_pendingRateRequest != 0) ContactKernel().RemoveRequest(std::exchange(m_pendingRateRequest, 0));
+        return;
+    }
+    if (ReplyStatus(wParam) != 0 || !reply) return;
+    if (reply->HeaderV2.MessageType == 134) ContactKernel().RemoveRequest(m_pendingRateRequest);
+    if (reply->ResultV1Present && reply->ResultV1.ResultCode == 1) m_rateText = FormatCallRate(*reply, m_currency);
+}
+
+std::string CContactsPage::TipText(platform::gdi::POINT point) {
+    if (m_list.IsDragging()) return {};
+    const TContactItem* item = m_list.HitTest(point);
+    TTipQuery q;
+    if (item == nullptr) return {};
+    if (item->kind == kindGroup)
+        q.item = ETipItem::Group;
+    else if (item->kind == kindMostUsedHeader)
+        q.item = ETipItem::MostUsedHeader;
+    else
+        q.item = item->kind == kindMostUsed ? ETipItem::MostUsed : ETipItem::Contact;
+    std::string number;
+    if (m_list.HitTestSmsIcon(point))
+        q.part = ETipPart::SmsIcon;
+    else if (m_list.HitTestChatIcon(point))
+        q.part = ETipPart::ChatIcon;
+    else if (m_list.HitTestNumber(point, number))
+        q.part = ETipPart::NumberText;
+    else if (m_list.HitTestNumberIcon(point, number))
+        q.part = ETipPart::NumberIcon;
+    q.itemHasCapabilities = CContactListModel::HasCapabilities(item);
+    q.searchName = CContactListModel::GetSearchName(item);
+    q.rateText = m_rateText;
+    q.found = IsContactKind(item) && m_host.contacts != nullptr &&
+              m_host.contacts->ContactTable_FindContact(CContactListModel::GetContactName(item),
+                                                        CContactListModel::GetContactType(item), q.contact);
+    return ContactTipText(q);
 }
 
 }  // namespace ui::contacts
