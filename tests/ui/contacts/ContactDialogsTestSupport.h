@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/time/Clock.h"
 #include "platform/win/WindowDisplay.h"
 #include "ui/contacts/ContactDialogServices.h"
+#include "ui/controls/InfoWnd.h"
 
 namespace contactdialogs {
 
@@ -19,6 +21,24 @@ inline void Pump() {
     win::MSG msg;
     while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&msg);
 }
+
+// The window layer's clock, moved by the test: the balloons' fades end
+// when it is drained.
+class FakeTicks {
+public:
+    FakeTicks() : m_scoped(m_clock) {}
+    ~FakeTicks() { Drain(); }
+    void Drain() {
+        for (int i = 0; i < 2000 && ui::controls::CFaderWnd::LiveCount() > 0; ++i) {
+            m_clock.Advance(10);
+            Pump();
+        }
+    }
+
+private:
+    platform::FakeTickSource m_clock{10000};
+    platform::ScopedTickSource m_scoped;
+};
 
 class FakeKernel final : public ui::contacts::IContactKernel {
 public:

@@ -73,6 +73,7 @@ protected:
         Click(P2P(), CAddContactPageP2P::kSearchId);
     }
 
+    FakeTicks ticks;
     FakeKernel kernel;
     MessageBoxes boxes;
     std::vector<std::string> replies;

@@ -68,6 +68,7 @@ protected:
         dialog.SetHomeCountry([] { return 49; });
         dialog.SetLoggedOffMessage(kLoggedOff);
     }
+    FakeTicks ticks;
     FakeKernel kernel;
     MessageBoxes boxes;
     CModifyContactDlg dialog;
