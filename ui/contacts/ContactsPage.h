@@ -94,6 +94,8 @@ public:
     // rate of a hovered number asked for once per number and kind.
     static constexpr platform::win::UINT kMsgCallRateReply = 0x8019;  // WM_APP + 25
     void OnListMouseMove(platform::gdi::POINT point);
+    // Sees the GUI thread's messages first: the list's mouse moves go to the tip.
+    bool PreTranslateMessage(const platform::win::MSG& msg);
     void RequestCallRate(const std::string& number, int kind);
     void OnCallRateReply(platform::win::WPARAM wParam, platform::win::LPARAM lParam);
     // The tip's text for the point (list coordinates).
@@ -134,6 +136,9 @@ private:
     std::string m_rateText;
     bool m_ratesRequested = true;
     std::string m_currency = "EUR";
+    platform::win::HWND m_toolTip = nullptr;
+    // The text handed to the tip (it keeps the pointer while it shows).
+    std::string m_tipText;
 };
 
 }  // namespace ui::contacts

@@ -593,6 +593,7 @@ bool CQuennixDlg::IsOwnWindow(win::HWND hwnd) const { return hwnd != nullptr && 
 
 bool CQuennixDlg::PreTranslateMessage(win::MSG* msg) {
     if (msg != nullptr && m_chats && m_chats->PreTranslateMessage(msg)) return true;
+    if (msg != nullptr && ContactsPage().PreTranslateMessage(*msg)) return true;
     if (msg == nullptr || !IsOwnWindow(msg->hwnd)) return false;
     for (const win::HWND through : m_passThrough)
         if (msg->hwnd == through || win::GetParent(msg->hwnd) == through) return false;
