@@ -8,6 +8,9 @@
 
 #include "contacts/ContactTable.h"
 #include "platform/win/WindowDisplay.h"
+#include "platform/win/controls/Control.h"
+#include "platform/win/controls/ControlMessages.h"
+#include "tests/platform/gdi/GoldenImage.h"
 #include "tests/ui/contacts/ContactDialogsTestSupport.h"
 #include "ui/contacts/ContactTips.h"
 #include "ui/contacts/ContactsPage.h"
@@ -127,6 +130,42 @@ TEST(ContactTips, OneRequestPerNumberAndStaleRepliesIgnored) {
     EXPECT_EQ(page.GetRateText(), "This call is FREE!");
     EXPECT_FALSE(kernel.IsRequestPending(second.id));
     page.DestroyWindow();
+}
+
+// A contact's card as the tip shows it, its lines one under the other.
+TEST(ContactTips, Picture) {
+    win::CWindow owner;
+    ASSERT_TRUE(win::CreateWindowEx(&owner, 0, win::WS_POPUP | win::WS_VISIBLE, win::RECT{0, 0, 400, 300}, nullptr));
+    const win::HWND tip =
+        win::CreateControl("tooltips_class32", win::TTS_ALWAYSTIP | win::TTS_NOPREFIX, 0, win::RECT{}, owner.m_hWnd, 0);
+    ASSERT_NE(tip, nullptr);
+    TTipQuery q;
+    q.item = ETipItem::Contact;
+    q.found = true;
+    q.itemHasCapabilities = true;
+    q.contact = User(3);
+    q.contact.m_Address = "Hauptstr. 5";
+    q.contact.SetForwardingActive(true);
+    std::string text = ContactTipText(q);
+    win::TOOLINFO tool;
+    tool.hwnd = owner.m_hWnd;
+    tool.uId = 1;
+    tool.rect = win::RECT{0, 0, 400, 300};
+    tool.lpszText = text.data();
+    win::SendMessage(tip, win::TTM_ADDTOOL, 0, reinterpret_cast<win::LPARAM>(&tool));
+    win::SendMessage(tip, win::TTM_SETMAXTIPWIDTH, 0, 10000);
+    win::MSG move;
+    move.hwnd = owner.m_hWnd;
+    move.message = win::WM_MOUSEMOVE;
+    move.lParam = win::MakeLParam(20, 20);
+    win::SendMessage(tip, win::TTM_RELAYEVENT, 0, reinterpret_cast<win::LPARAM>(&move));
+    win::SendMessage(tip, win::TTM_POPUP, 0, 0);
+    Pump();
+    ASSERT_TRUE(win::IsWindowVisible(tip));
+    platform::gdi::HBITMAP picture = win::RenderWindow(tip);
+    EXPECT_TRUE(goldentest::MatchesGolden(picture, "tests/ui/contacts/golden", "contact_tip", 48, 60));
+    platform::gdi::DeleteObject(picture);
+    owner.DestroyWindow();
 }
 
 }  // namespace contact_tips_test
