@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "platform/win/WindowDisplay.h"
+#include "tests/platform/gdi/GoldenImage.h"
 #include "ui/contacts/ContactMenu.h"
 
 namespace contact_menu_test {
@@ -126,6 +128,47 @@ TEST(ContactMenu, EachSelectionGetsItsMenu) {
             EXPECT_EQ(numbers[menu::kNumber0 + 1], "+4930555");
         }
     }
+}
+
+// While the menu runs its own loop, the owner takes its picture and closes it.
+class CMenuOwner final : public win::CWindow {
+public:
+    win::LRESULT WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) override {
+        if (message == win::WM_TIMER && wParam == 1 && menu != nullptr) {
+            // The second tick: the menu has been shown and painted.
+            if (++ticks < 2) return 0;
+            win::KillTimer(m_hWnd, 1);
+            if (const win::HWND shown = win::GetMenuWindow(menu)) picture = win::RenderWindow(shown);
+            win::EndMenu();
+            return 0;
+        }
+        return CWindow::WindowProc(message, wParam, lParam);
+    }
+    win::HMENU menu = nullptr;
+    platform::gdi::HBITMAP picture = nullptr;
+    int ticks = 0;
+};
+
+TEST(ContactMenu, Picture) {
+    CMenuOwner owner;
+    ASSERT_TRUE(win::CreateWindowEx(&owner, 0, win::WS_POPUP | win::WS_VISIBLE, win::RECT{0, 0, 400, 500}, nullptr));
+    TContactMenuState s;
+    s.selectedCount = 1;
+    s.target = EMenuTarget::Contact;
+    s.inTable = true;
+    s.itemHasCapabilities = true;
+    s.contact = OnlineUser();
+    std::map<unsigned, std::string> numbers;
+    owner.menu = BuildContactMenu(s, numbers);
+    ASSERT_NE(owner.menu, nullptr);
+    win::SetTimer(owner.m_hWnd, 1, win::USER_TIMER_MINIMUM);
+    win::TrackPopupMenu(owner.menu, win::TPM_LEFTALIGN | win::TPM_LEFTBUTTON | win::TPM_RETURNCMD, 10, 10, 0,
+                        owner.m_hWnd);
+    ASSERT_NE(owner.picture, nullptr);
+    EXPECT_TRUE(goldentest::MatchesGolden(owner.picture, "tests/ui/contacts/golden", "contact_menu", 48, 60));
+    platform::gdi::DeleteObject(owner.picture);
+    win::DestroyMenu(owner.menu);
+    owner.DestroyWindow();
 }
 
 }  // namespace contact_menu_test
