@@ -28,6 +28,7 @@ class CAddContactV4Dlg;
 std::string AddContactReplyText(uint16_t status, const CVoipSignalingMessageV2* reply);
 // The longest search text the service looks at.
 inline constexpr size_t kMaxSearchText = 39;
+inline constexpr size_t kMaxSearchTextLength = kMaxSearchText;
 
 // The telephone page.
 class CAddContactPagePSTN : public ui::skin::CSkinDialog {

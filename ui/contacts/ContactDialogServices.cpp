@@ -102,6 +102,18 @@ constexpr TText kTexts[] = {
      "\xC2\xB7 Try searching by email address (should be an exact match !)."},
     {449, "%d users found"},
     {450, "Sorry, the search failed, please try again."},
+    {452, "<All countries>"},
+    {453, "<All languages>"},
+    {454, "<All ages>"},
+    {455, "<Do not specify>"},
+    {458,
+     "<font color=\"#FF0000\"><b>Search failed. Please try the following:</b></font><br><br>"
+     "\xC2\xB7 Specify at least one search criterion.<br>"
+     "\xC2\xB7 Do not use \";\", \"?\", \"%\" or quotes in name, state and city.<br>"
+     "\xC2\xB7 Use at least 2 characters in each of them."},
+    {460,
+     "Search the %s database... If you know anyone's <b>email address, login name or full name </b>enter it here or "
+     "leave this box blank."},
     {463, "Language"},
     {464,
      "<font color=\"#FF0000\"><b>No contacts found. Please try the following:</b></font><br><br><br>"
@@ -134,6 +146,7 @@ constexpr TText kTexts[] = {
      "123-456789"},
     {769, "At least one of the fields 'First name', 'Middle name',\r\n'Last name' or 'Company' is required."},
     {943, "Enter the phone numbers for your contact here."},
+    {657, "Sorry, the search timed out. Please try to refine your search criteria and try again."},
     {703, "You cannot schedule a message in the past."},
     {707,
      "The mobile number %s you entered is not yet verified.\r\n\r\nBy using a verified number as Caller ID, "

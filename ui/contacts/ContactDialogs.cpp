@@ -30,10 +30,23 @@ CAddContactV4Dlg::THost AddHost(const CContactDialogs::TOwner& owner) {
     return host;
 }
 
+CSearchDlg::THost SearchHost(const CContactDialogs::TOwner& owner) {
+    CSearchDlg::THost host;
+    const win::HWND window = owner.window;
+    host.tellAFriend = [window](const std::string& address) {
+        ContactMessageBox(window, ContactStringWith(549, address), win::MB_OK);
+    };
+    host.productName = owner.productName;
+    return host;
+}
+
 }  // namespace
 
 CContactDialogs::CContactDialogs(TOwner owner)
-    : m_owner(std::move(owner)), m_add(AddHost(m_owner), m_owner.window), m_modify(m_owner.window) {
+    : m_owner(std::move(owner)),
+      m_add(AddHost(m_owner), m_owner.window),
+      m_modify(m_owner.window),
+      m_search(SearchHost(m_owner), m_owner.window) {
     m_modify.SetHomeCountry(m_owner.homeCountry);
     if (m_owner.page == nullptr) return;
     TContactsPageHost host;
@@ -60,11 +73,19 @@ CContactDialogs::~CContactDialogs() {
 void CContactDialogs::ShowAddContactDialog(const std::string& number, const std::string& name, uint64_t groupMask) {
     if (!ContactKernel().IsLoggedOn()) return;
     if (m_add.m_hWnd != nullptr && win::IsWindowVisible(m_add.m_hWnd)) return;
+    m_search.CloseIfVisible();
     m_add.Open(number, name, groupMask);
+}
+
+void CContactDialogs::ShowSearchDialog(const std::string& text) {
+    if (!ContactKernel().IsLoggedOn()) return;
+    m_add.CloseIfVisible();
+    m_search.Open(text);
 }
 
 void CContactDialogs::OnLoggedOff() {
     m_add.CloseIfVisible();
+    m_search.CloseIfVisible();
     if (m_modify.m_hWnd != nullptr && win::IsWindowVisible(m_modify.m_hWnd)) m_modify.OnCancel();
 }
 

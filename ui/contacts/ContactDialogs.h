@@ -10,6 +10,7 @@
 #include "ui/contacts/AddContactDlg.h"
 #include "ui/contacts/ContactsPage.h"
 #include "ui/contacts/ModifyContactDlg.h"
+#include "ui/contacts/SearchDlg.h"
 
 namespace ui::contacts {
 
@@ -33,6 +34,8 @@ public:
 
     // The add-contact dialog, as the main window opens it: only while logged on.
     void ShowAddContactDialog(const std::string& number, const std::string& name, uint64_t groupMask);
+    // The search dialog (the add-contact dialog closes first).
+    void ShowSearchDialog(const std::string& text);
     void OnLoggedOff();
     CAddContactV4Dlg& AddContact() { return m_add; }
     CModifyContactDlg& ModifyContact() { return m_modify; }
@@ -41,6 +44,7 @@ private:
     TOwner m_owner;
     CAddContactV4Dlg m_add;
     CModifyContactDlg m_modify;
+    CSearchDlg m_search;
 };
 
 // The main window's dialogs over its page and the kernel's tables; calls

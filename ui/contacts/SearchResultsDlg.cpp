@@ -32,8 +32,8 @@ CSearchResultsDlg::~CSearchResultsDlg() {
     if (m_hWnd != nullptr) DestroyWindow();
 }
 
-bool CSearchResultsDlg::Create(ui::skin::CSkinDialog& parent) {
-    if (!CreatePage(*this, parent, "SearchResults")) return false;
+bool CSearchResultsDlg::Create(ui::skin::CSkinDialog& parent, const std::string& viewId) {
+    if (!CreatePage(*this, parent, viewId)) return false;
     const TFormControl controls[] = {
         {"SysListView32", kListId, "results.list", "",
          win::WS_TABSTOP | win::LVS_REPORT | win::LVS_SINGLESEL | win::LVS_SHOWSELALWAYS},

@@ -34,8 +34,8 @@ public:
     CSearchResultsDlg();
     ~CSearchResultsDlg() override;
 
-    // Makes the page inside `parent` (its view "SearchResults").
-    bool Create(ui::skin::CSkinDialog& parent);
+    // Makes the page inside `parent` (its view, "SearchResults" by default).
+    bool Create(ui::skin::CSkinDialog& parent, const std::string& viewId = "SearchResults");
     void SetHost(THost host) { m_host = std::move(host); }
 
     void Clear();
