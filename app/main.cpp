@@ -47,6 +47,7 @@
 #include "platform/win/WindowMessages.h"
 #include "platform/win/X11BackEnd.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "ui/chat/sms/SmsOutbox.h"
 #include "ui/controls/SplashScreen.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
@@ -358,6 +359,9 @@ int main(int argc, char** argv) {
         info.m_versionText.c_str());
 
     Talmo::App::CComposition composition;
+    composition.SetServerMessageReceiver([](int32_t code, const CVoipSignalingMessageV2& message) {
+        ui::chat::CSmsOutbox::GetInstance().OnServerMessage(code, message);
+    });
     if (!composition.Install()) {
         std::fprintf(stderr, "%s: %s\n", g_prefix.c_str(), composition.GetErrorText().c_str());
         return 1;

@@ -222,7 +222,8 @@ talmo_module(ui/chat DEPS talmo::chat talmo::ui_skin talmo::platform_gdi ${TALMO
                            talmo::ui_calls talmo::ui_controls talmo::ui_shell talmo::account talmo::settings
                            talmo::protocol_signaling talmo::platform_win talmo::platform_win_dialogs
                            talmo::kernel_session talmo::p2p talmo::protocol_crypto talmo::framework_core
-                           talmo::platform_text)
+                           talmo::platform_text
+                     EXCLUDE ui/chat/sms)
 target_include_directories(talmo_ui_chat PRIVATE /usr/include/libxml2)
 # Combo boxes that remember what was entered in them, and the history button.
 talmo_module(ui/history DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::platform_win talmo::platform_text)
@@ -247,7 +248,13 @@ talmo_module(ui/skin/dialog DEPS talmo::ui_controls talmo::ui_skin talmo::platfo
 # The contact list: its items without a window, its painting and its window, and the contacts page.
 talmo_module(ui/contacts DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::contacts talmo::countries
                               talmo::platform_win_dialogs talmo::settings talmo::ui_skin_dialog
-                              talmo::platform_gdi talmo::platform_win talmo::platform_text)
+                              talmo::platform_gdi talmo::platform_win talmo::platform_text
+                              talmo::ui_countries talmo::kernel_session talmo::protocol_signaling)
+# The SMS page: recipients, caller id, the counter and the sending.
+talmo_module(ui/chat/sms DEPS talmo::ui_contacts talmo::ui_skin_dialog talmo::chat talmo::countries talmo::account
+                              talmo::contacts talmo::platform_win talmo::platform_win_dialogs talmo::platform_text
+                              talmo::kernel_session talmo::settings talmo::framework_core talmo::protocol_crypto)
+
 # The skin selection dialog of the main window's "Select Skin..." command.
 talmo_module(ui/skin/select DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::ui_shell talmo::settings
                                  talmo::platform_win_dialogs talmo::platform_win talmo::platform_text)
@@ -258,7 +265,7 @@ talmo_module(ui/mainwindow DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::
                                 talmo::ui_calls talmo::ui_skin_select talmo::platform_win_dialogs talmo::audio_sounds
                                 talmo::framework_core talmo::platform_win talmo::platform_gdi talmo::platform_text
                                 talmo::ui_settings talmo::platform_power
-                                talmo::ui_contacts)
+                                talmo::ui_contacts talmo::ui_chat_sms)
 # (the options sheet's namespace would hide the settings library's in the rest)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/ui/mainwindow/MainWindowOptions.cpp
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -1082,6 +1082,7 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
                 message.UsernameV1Present ? message.UsernameV1.Username : message.UserInfoV2.Username;
             if (!name.empty() && std::find(contacts.begin(), contacts.end(), name) == contacts.end())
                 contacts.push_back(name);
+            if (type == 5 && AnswerAddByRule(client, message, name)) break;
             if (type == 5) {
                 // The answer names the request it answers.
                 answer.QueryIdV1Present = message.QueryIdV1Present;
@@ -1145,6 +1146,12 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
         case 27:
             HandleSms(client, message);
             break;
+        case 8:  // a user search
+            HandleUserSearch(client, message);
+            break;
+        case 34:  // a call rate
+            HandleCallRate(client, message);
+            break;
         case 301:
             if (message.SessionTypeV1Present && message.SessionTypeV1 == 4)
                 HandleClick2Call(client, message);
@@ -1188,6 +1195,93 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
             Log("drop", type, client.m_session, client.m_user, "not served");
             break;
     }
+}
+
+// An add request whose contact name asks for a result: "code N ..." answers
+// with result N; false for every other name.
+bool CTestService::AnswerAddByRule(TClient& client, const Msg& message, const std::string& name) {
+    if (name.rfind("code ", 0) != 0) return false;
+    Msg answer;
+    answer.ResultV1Present = true;
+    answer.ResultV1.ResultCode = std::atoi(name.c_str() + 5);
+    answer.QueryIdV1Present = message.QueryIdV1Present;
+    answer.QueryIdV1 = message.QueryIdV1;
+    answer.UsernameV1Present = true;
+    answer.UsernameV1.Username = name;
+    SendToClient(client, answer, 105);
+    return true;
+}
+
+// User searches by their text: "silent..." gets no answer, "error..." a
+// refusal, "many..." every account and then the note that there were more;
+// any other text the accounts whose name or display name holds it, in two
+// reply batches, then the end of the results.
+void CTestService::HandleUserSearch(TClient& client, const Msg& message) {
+    const std::string text =
+        platform::text::FoldCase(message.SearchInfoV2Present ? message.SearchInfoV2.SearchText : "");
+    Log("note", 8, client.m_session, client.m_user,
+        "search \"" + text + "\" ages " + std::to_string(message.SearchInfoV2.MinimumAge) + "-" +
+            std::to_string(static_cast<uint16_t>(message.SearchInfoV2.MaximumAge)));
+    if (text.rfind("silent", 0) == 0) return;
+    auto reply = [&](int32_t code, int32_t second) {
+        Msg answer;
+        answer.ResultV1Present = true;
+        answer.ResultV1.ResultCode = code;
+        answer.ResultV1.ReasonCode = second;
+        answer.QueryIdV1Present = message.QueryIdV1Present;
+        answer.QueryIdV1 = message.QueryIdV1;
+        return answer;
+    };
+    if (text.rfind("error", 0) == 0) {
+        Msg refused = reply(4, 0);
+        SendToClient(client, refused, 108);
+        return;
+    }
+    const bool many = text.rfind("many", 0) == 0;
+    std::vector<CVoipSignalingTypes::IEUserInfoV2> found;
+    for (const auto& [name, account] : m_config.m_accounts) {
+        const bool matches =
+            many ||
+            (!text.empty() && (platform::text::FoldCase(name).find(text) != std::string::npos ||
+                               platform::text::FoldCase(account.m_displayName).find(text) != std::string::npos));
+        if (!matches) continue;
+        CVoipSignalingTypes::IEUserInfoV2 info;
+        info.ContactType = CVoipSignalingTypes::ctUser;
+        info.Username = name;
+        info.DisplayName = account.m_displayName;
+        found.push_back(info);
+    }
+    const size_t half = (found.size() + 1) / 2;
+    for (size_t start = 0; start < found.size(); start += half) {
+        Msg batch = reply(kResultOk, 0);
+        batch.UserInfoV2ListPresent = true;
+        batch.UserInfoV2List.assign(found.begin() + static_cast<std::ptrdiff_t>(start),
+                                    found.begin() + static_cast<std::ptrdiff_t>(std::min(found.size(), start + half)));
+        SendToClient(client, batch, 108);
+    }
+    Msg last = reply(kResultOk, many ? 1 : 0);
+    SendToClient(client, last, 108);
+}
+
+// A call rate: echo numbers are free, numbers of +1 cost 0.02 a minute,
+// all others 0.10 a call and 0.15 a minute; "+997..." gets no answer.
+void CTestService::HandleCallRate(TClient& client, const Msg& message) {
+    const std::string number = message.DestinationV1Present ? message.DestinationV1.Number : "";
+    if (number.rfind("+997", 0) == 0) return;
+    Msg answer;
+    answer.ResultV1Present = true;
+    answer.ResultV1.ResultCode = kResultOk;
+    answer.QueryIdV1Present = message.QueryIdV1Present;
+    answer.QueryIdV1 = message.QueryIdV1;
+    answer.ChargeInfoV2Present = true;
+    if (m_config.IsEchoNumber(number)) {
+        answer.ChargeInfoV2 = {0, 0, 60, 0};
+    } else if (number.rfind("+1", 0) == 0) {
+        answer.ChargeInfoV2 = {0, 20000, 60, 0};
+    } else {
+        answer.ChargeInfoV2 = {100000, 150000, 60, 0};
+    }
+    SendToClient(client, answer, 134);
 }
 
 void CTestService::HandleConnect(TClient& client, Msg& message) {

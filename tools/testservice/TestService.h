@@ -147,6 +147,9 @@ private:
     // A call-back between two numbers (a setup of session type 4).
     void HandleClick2Call(TClient& client, CVoipSignalingMessageV2& message);
     void HandleSms(TClient& client, CVoipSignalingMessageV2& message);
+    bool AnswerAddByRule(TClient& client, const CVoipSignalingMessageV2& message, const std::string& name);
+    void HandleUserSearch(TClient& client, const CVoipSignalingMessageV2& message);
+    void HandleCallRate(TClient& client, const CVoipSignalingMessageV2& message);
     bool Relay(TClient& client, CVoipSignalingMessageV2& message);
     void HandleEchoPeer(TClient& client, CVoipSignalingMessageV2& message);
     void SendToClient(TClient& client, CVoipSignalingMessageV2& message, int32_t type);

@@ -6,6 +6,9 @@
 
 #include "contacts/Contact.h"
 #include "contacts/ContactTable.h"
+#include "platform/win/controls/Control.h"
+#include "platform/win/controls/ControlMessages.h"
+#include "platform/win/dialogs/Dialog.h"
 #include "settings/SettingsStore.h"
 #include "ui/skin/SkinXml.h"
 
@@ -74,7 +77,43 @@ bool CContactsPage::CreateList() {
     target.msgRenameGroup = kMsgListFirst + 7;
     target.msgDropGroup = kMsgListFirst + 8;
     m_list.SetNotifyTarget(target);
-    return AddSkinElement(ui::skin::kSkinContactList, "contactlist", &m_list) != nullptr;
+    if (AddSkinElement(ui::skin::kSkinContactList, "contactlist", &m_list) == nullptr) return false;
+    // One tool, the whole list, its text asked for when it shows.
+    m_toolTip = win::CreateControl("tooltips_class32", win::TTS_ALWAYSTIP | win::TTS_NOPREFIX, 0, platform::gdi::RECT{},
+                                   m_hWnd, 0);
+    if (m_toolTip != nullptr) {
+        win::TOOLINFO tool;
+        tool.uFlags = win::TTF_IDISHWND;
+        tool.hwnd = m_hWnd;
+        tool.uId = reinterpret_cast<win::UINT_PTR>(m_list.m_hWnd);
+        tool.lpszText = win::LPSTR_TEXTCALLBACK;
+        win::SendMessage(m_toolTip, win::TTM_ADDTOOL, 0, reinterpret_cast<win::LPARAM>(&tool));
+        win::SendMessage(m_toolTip, win::TTM_SETMAXTIPWIDTH, 0, 10000);
+        win::SendMessage(m_toolTip, win::TTM_ACTIVATE, 1, 0);
+    }
+    return true;
+}
+
+bool CContactsPage::PreTranslateMessage(const win::MSG& msg) {
+    if (msg.message != win::WM_MOUSEMOVE || m_list.m_hWnd == nullptr || msg.hwnd != m_list.m_hWnd) return false;
+    const platform::gdi::POINT point{static_cast<int>(static_cast<int16_t>(msg.lParam & 0xFFFF)),
+                                     static_cast<int>(static_cast<int16_t>((msg.lParam >> 16) & 0xFFFF))};
+    const std::string before = TipText(point);
+    OnListMouseMove(point);
+    if (m_toolTip != nullptr) {
+        // Another item or part: the tip asks for its text again.
+        if (before != m_tipText) {
+            win::SendMessage(m_toolTip, win::TTM_ACTIVATE, 0, 0);
+            win::SendMessage(m_toolTip, win::TTM_ACTIVATE, 1, 0);
+        }
+        win::MSG relayed;
+        relayed.hwnd = msg.hwnd;
+        relayed.message = msg.message;
+        relayed.wParam = msg.wParam;
+        relayed.lParam = msg.lParam;
+        win::SendMessage(m_toolTip, win::TTM_RELAYEVENT, 0, reinterpret_cast<win::LPARAM>(&relayed));
+    }
+    return false;  // the list follows the mouse too
 }
 
 void CContactsPage::LoadListSkin() {
@@ -195,6 +234,15 @@ win::LRESULT CContactsPage::WindowProc(win::UINT message, win::WPARAM wParam, wi
             return 0;  // a page never ends itself
         case win::WM_NOTIFY: {
             const auto* header = reinterpret_cast<const win::NMHDR*>(lParam);
+            if (header != nullptr && header->hwndFrom == m_toolTip && header->code == win::TTN_GETDISPINFO) {
+                auto* info = reinterpret_cast<win::NMTTDISPINFO*>(lParam);
+                win::POINT cursor{};
+                win::GetCursorPos(&cursor);
+                win::ScreenToClient(m_list.m_hWnd, &cursor);
+                m_tipText = TipText(platform::gdi::POINT{cursor.x, cursor.y});
+                info->lpszText = m_tipText.empty() ? nullptr : m_tipText.data();
+                return 0;
+            }
             if (header != nullptr && header->hwndFrom == m_list.m_hWnd && header->code == 0) {
                 OnItemState(*reinterpret_cast<const CContactListCtrl::NMITEMSTATE*>(lParam));
                 return 0;
@@ -203,6 +251,19 @@ win::LRESULT CContactsPage::WindowProc(win::UINT message, win::WPARAM wParam, wi
         }
         case win::WM_DESTROY:
             Clear();
+            break;
+        case kMsgAddGroupReply:
+            OnAddGroupReply(wParam, lParam);
+            return 0;
+        case kMsgCallRateReply:
+            OnCallRateReply(wParam, lParam);
+            return 0;
+        case win::WM_CONTEXTMENU:
+            OnContextMenu(platform::gdi::POINT{static_cast<int>(static_cast<int16_t>(lParam & 0xFFFF)),
+                                               static_cast<int>(static_cast<int16_t>((lParam >> 16) & 0xFFFF))});
+            return 0;
+        case win::WM_COMMAND:
+            if (win::CommandCode(wParam) == 0 && OnMenuCommand(static_cast<unsigned>(win::CommandId(wParam)))) return 0;
             break;
         default:
             break;

@@ -5,9 +5,13 @@
 // changed; the page then copies the records out of the tables and brings
 // every item up to date, adding what is new and dropping what has gone.
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "contacts/Contact.h"
+#include "platform/win/dialogs/Menu.h"
 #include "ui/contacts/ContactListCtrl.h"
 #include "ui/skin/dialog/SkinDialog.h"
 
@@ -16,8 +20,36 @@ class CContactGroupTable;
 
 namespace ui::contacts {
 
+// What the page's commands ask of the main window; an empty one does nothing.
+struct TContactsPageHost {
+    CContactTable* contacts = nullptr;
+    CContactGroupTable* groups = nullptr;
+    // The add-contact dialog (number, name, group mask).
+    std::function<void(const std::string&, const std::string&, uint64_t)> showAddContact;
+    std::function<void(const CContact&)> modifyContact;
+    std::function<void(const CContact&)> viewProfile;
+    // A call: kind (1 user, 2 number, 3 peer to peer) and destination.
+    std::function<void(int, const std::string&)> startCall;
+    std::function<void(const std::string&)> showChat;
+    std::function<void(const std::string&)> showMessageHistory;
+    std::function<void(const std::string&)> sendContacts;
+    // The SMS page for recipients (numbers and names joined by the list separator).
+    std::function<void(const std::string&, const std::string&)> showSmsFor;
+    // The speed-dial key of a contact (name, type, shown name).
+    std::function<void(const std::string&, int32_t, const std::string&)> setSpeedDial;
+    // Opens a link (http, https and mailto only).
+    std::function<bool(const std::string&)> openLink;
+    // True when the contact's chat history file exists (known: a user folder).
+    std::function<bool(const std::string&, bool&)> chatHistoryExists;
+    // The most-used store: emptied, or one destination (name, type) taken out; true when it was.
+    std::function<bool()> clearMostUsed;
+    std::function<bool(const std::string&, int32_t)> removeMostUsed;
+    bool forceChat = false;
+};
+
 class CContactsPage : public ui::skin::CSkinDialog {
 public:
+    static constexpr platform::win::UINT kMsgAddGroupReply = 0x8006;  // WM_APP + 6
     static constexpr int kContactListId = 1407;
     // The messages the list sends to the page.
     static constexpr platform::win::UINT kMsgListFirst = 0x8000;
@@ -45,14 +77,68 @@ public:
 
     CContactListCtrl& List() { return m_list; }
 
+    void SetHost(TContactsPageHost host) { m_host = std::move(host); }
+    // The right-click menu at a screen point; the command chosen comes back
+    // as WM_COMMAND.
+    void OnContextMenu(platform::gdi::POINT screen);
+    // The menu the selection gets (the caller destroys it), and the numbers
+    // a local contact's menu offers.
+    platform::win::HMENU BuildMenu();
+    const std::map<unsigned, std::string>& MenuNumbers() const { return m_menuNumbers; }
+    // A menu command; false when it is none of the page's.
+    bool OnMenuCommand(unsigned id);
+    // The name a new group under `parent` gets: "New group", counted up until free.
+    std::string NewGroupName(uint64_t parent);
+
+    // The mouse over the list (list coordinates): the tip's marks, and the
+    // rate of a hovered number asked for once per number and kind.
+    static constexpr platform::win::UINT kMsgCallRateReply = 0x8019;  // WM_APP + 25
+    void OnListMouseMove(platform::gdi::POINT point);
+    // Sees the GUI thread's messages first: the list's mouse moves go to the tip.
+    bool PreTranslateMessage(const platform::win::MSG& msg);
+    void RequestCallRate(const std::string& number, int kind);
+    void OnCallRateReply(platform::win::WPARAM wParam, platform::win::LPARAM lParam);
+    // The tip's text for the point (list coordinates).
+    std::string TipText(platform::gdi::POINT point);
+    const std::string& GetRateText() const { return m_rateText; }
+    void SetRatesRequested(bool requested) { m_ratesRequested = requested; }
+    void SetCurrency(const std::string& currency) { m_currency = currency; }
+
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
 
 private:
     void OnItemState(const CContactListCtrl::NMITEMSTATE& note);
+    // The first visible selected item when it is a contact or most-used
+    // entry, and its contact from the table.
+    TContactItem* SelectedContactItem() const;
+    bool SelectedContact(CContact& contact) const;
+    uint64_t SelectedGroupMask();
+    void DeleteContacts();
+    void DeleteGroup();
+    void CreateGroup();
+    void OnAddGroupReply(platform::win::WPARAM wParam, platform::win::LPARAM lParam);
+    void CallNumber(unsigned id);
+    void SendSmsToSelection();
+    void SendEmail();
     void RemoveVanished(CContactTable& contacts, CContactGroupTable& groups);
 
     CContactListCtrl m_list;
+    TContactsPageHost m_host;
+    std::map<unsigned, std::string> m_menuNumbers;
+    uint16_t m_groupRequest = 0;
+    // The hovered item and its marks at the last mouse move.
+    const TContactItem* m_hoverItem = nullptr;
+    bool m_hoverSmsIcon = false, m_hoverChatIcon = false, m_hoverNumberText = false, m_hoverNumberIcon = false;
+    std::string m_hoverNumber;
+    int m_hoverNumberKind = 0;
+    uint16_t m_pendingRateRequest = 0;
+    std::string m_rateText;
+    bool m_ratesRequested = true;
+    std::string m_currency = "EUR";
+    platform::win::HWND m_toolTip = nullptr;
+    // The text handed to the tip (it keeps the pointer while it shows).
+    std::string m_tipText;
 };
 
 }  // namespace ui::contacts

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "TalmoVersion.h"
+#include "contacts/ContactTable.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/KernelTypes.h"
@@ -11,6 +12,9 @@
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "ui/chat/ChatWindows.h"
+#include "ui/chat/sms/SmsOutbox.h"
+#include "ui/chat/sms/SmsPage.h"
+#include "ui/contacts/ContactDialogs.h"
 #include "ui/controls/SkinButton2.h"
 #include "ui/mainwindow/ActiveCallsPage.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
@@ -143,6 +147,8 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDi
             m_pages[i] = std::make_unique<ui::contacts::CContactsPage>();
         else if (kPageStart + static_cast<int>(i) == kPageActiveCalls)
             m_pages[i] = std::make_unique<CChildDlgActiveCalls>(*this, shellHost.Calls());
+        else if (kPageStart + static_cast<int>(i) == kPageSms)
+            m_pages[i] = ui::chat::MakeProgramSmsPage();
         else
             m_pages[i] = std::make_unique<CMainPage>(*this, kPages[i].view);
     }
@@ -154,6 +160,7 @@ CQuennixDlg::~CQuennixDlg() {
     if (IDisplayPictureHost* pictures = m_host.GetDisplayPictureHost()) pictures->SetChatWindows(nullptr);
     m_dashboard.reset();
     if (m_chats) m_chats->DestroyAllChatDialogs();
+    m_contactDialogs.reset();
     if (m_hWnd != nullptr) DestroyWindow();
 }
 
@@ -199,6 +206,9 @@ bool CQuennixDlg::Create(bool shiftHeld) {
         if (IImportCommandsHost* commands = m_host.GetImportCommandsHost())
             m_importCommands = std::make_unique<CImportCommands>(*commands, *offers, *m_importOffers);
     }
+    m_contactDialogs =
+        ui::contacts::MakeContactDialogs(m_hWnd, ContactsPage(), m_host.GetContactTable(), m_host.GetGroupTable());
+    ui::chat::SetSmsPageHooks(SmsPage(), SmsPageHooks());
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     SetTimer(kTimerAutoAway, 1000);
     SetTimer(kTimerKeepAwake, 30000);
@@ -241,6 +251,10 @@ void CQuennixDlg::CreateControls() {
         if (TSkinElement* e = AddChildView(kPages[i].view, &page)) e->onlineOnly = true;
     }
     ContactsPage().CreateList();
+    SmsPage().CreateControls();
+    for (const int id :
+         {ui::chat::CChildDlgSms::kCallerIdId, ui::chat::CChildDlgSms::kRecipientsId, ui::chat::CChildDlgSms::kTextId})
+        AddPassThroughWindow(win::GetDlgItem(SmsPage().m_hWnd, id));
     ui::skin::CSkinDialog& pad = *m_pages[kPageDialpad - kPageStart];
     for (const TPadKey& key : kPadKeys) {
         Template("Button", pad.m_hWnd, key.control, std::string(1, key.key));
@@ -417,6 +431,7 @@ void CQuennixDlg::OnKernelStatus(int32_t code) {
             ShowPage(m_currentPage);
             SetTimer(kTimerCommandLine, 500);
             SyncContacts();
+            SmsPage().OnConnectionState(7);
             break;
         case msgLOGGING_OFF:
             SetTimer(kTimerLogoffBlink, 500);
@@ -428,6 +443,8 @@ void CQuennixDlg::OnKernelStatus(int32_t code) {
             SetStatus(kStatusOffline);
             ShowOfflineView();
             ContactsPage().Clear();
+            if (m_contactDialogs) m_contactDialogs->OnLoggedOff();
+            SmsPage().OnConnectionState(0);
             break;
         case msgCONTACT_RECEIVED:
         case msgCONTACTGROUP_RECEIVED:
@@ -447,6 +464,30 @@ void CQuennixDlg::OnKernelStatus(int32_t code) {
 
 ui::contacts::CContactsPage& CQuennixDlg::ContactsPage() {
     return static_cast<ui::contacts::CContactsPage&>(*m_pages[kPageContacts - kPageStart]);
+}
+
+ui::chat::CChildDlgSms& CQuennixDlg::SmsPage() {
+    return static_cast<ui::chat::CChildDlgSms&>(*m_pages[kPageSms - kPageStart]);
+}
+
+// The SMS page's ways into the rest of the window.
+ui::chat::TSmsPageHooks CQuennixDlg::SmsPageHooks() {
+    ui::chat::TSmsPageHooks hooks;
+    hooks.showHistoryPage = [this] { ShowPage(kPageCallList); };
+    hooks.offerAddContact = [this](const std::string& number) {
+        if (!m_contactDialogs) return;
+        m_contactDialogs->AddContact().SetHint(ui::contacts::CAddContactV4Dlg::EHint::Message);
+        m_contactDialogs->ShowAddContactDialog(number, {}, 1);
+    };
+    hooks.isKnownNumber = [this](const std::string& number) {
+        CContactTable* contacts = m_host.GetContactTable();
+        std::string name;
+        int32_t type = 0;
+        bool ambiguous = false;
+        return contacts != nullptr &&
+               contacts->ContactTable_FindContactByNumber(number, 0, name, type, ambiguous, false);
+    };
+    return hooks;
 }
 
 // The codes carry no record: the page copies every contact and group out
@@ -597,7 +638,10 @@ bool CQuennixDlg::IsOwnWindow(win::HWND hwnd) const { return hwnd != nullptr && 
 
 bool CQuennixDlg::PreTranslateMessage(win::MSG* msg) {
     if (msg != nullptr && m_chats && m_chats->PreTranslateMessage(msg)) return true;
+    if (msg != nullptr && ContactsPage().PreTranslateMessage(*msg)) return true;
     if (msg == nullptr || !IsOwnWindow(msg->hwnd)) return false;
+    for (const win::HWND through : m_passThrough)
+        if (msg->hwnd == through || win::GetParent(msg->hwnd) == through) return false;
     if (msg->message == win::WM_KEYDOWN || msg->message == win::WM_SYSKEYDOWN) return PreTranslatePageMessage(*msg);
     return false;
 }

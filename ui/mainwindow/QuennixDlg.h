@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win/WindowDisplay.h"
 #include "ui/contacts/ContactsPage.h"
@@ -25,7 +26,12 @@
 
 namespace ui::chat {
 class CChatWindowList;
+class CChildDlgSms;
+struct TSmsPageHooks;
 }  // namespace ui::chat
+namespace ui::contacts {
+class CContactDialogs;
+}  // namespace ui::contacts
 
 namespace ui::mainwindow {
 
@@ -86,6 +92,8 @@ public:
     bool PreTranslateMessage(platform::win::MSG* msg);
     // The key map for a key-down addressed to the window or a page.
     bool PreTranslatePageMessage(const platform::win::MSG& msg);
+    // Keys for these windows (and their children) are theirs, never the key map's.
+    void AddPassThroughWindow(platform::win::HWND window) { m_passThrough.push_back(window); }
     // A key or character simulated by the external control interface.
     bool OnApiKey(int code, platform::win::HWND target);
 
@@ -111,6 +119,7 @@ public:
     const TSkinChoice& GetSkinChoice() const { return m_skinChoice; }
     ::settings::CMainWindowSettings& Settings() { return m_settings; }
     ui::contacts::CContactsPage& ContactsPage();
+    ui::chat::CChildDlgSms& SmsPage();
 
     // The chat windows (null without a chat history of the host).
     ui::chat::CChatWindowList* GetChatWindows() { return m_chats.get(); }
@@ -150,6 +159,7 @@ private:
     void OnSessionNotify(int32_t code, platform::win::LPARAM lParam);
     void UpdateHeader();
     void SyncContacts();
+    ui::chat::TSmsPageHooks SmsPageHooks();
     void UpdateStatusBar();
     void OnCommand(int id);
     bool IsNumberEdit(platform::win::HWND hwnd) const;
@@ -175,6 +185,8 @@ private:
     std::unique_ptr<CImportCommands> m_importCommands;
     std::unique_ptr<CMainWindowDashboard> m_dashboard;
     std::unique_ptr<CMainWindowShell> m_shell;
+    std::unique_ptr<ui::contacts::CContactDialogs> m_contactDialogs;
+    std::vector<platform::win::HWND> m_passThrough;
 };
 
 }  // namespace ui::mainwindow

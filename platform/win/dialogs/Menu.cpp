@@ -795,6 +795,13 @@ BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition) {
     return 1;
 }
 
+UINT GetMenuDefaultItem(HMENU menu, UINT byPosition, UINT /*flags*/) {
+    if (!Live(menu)) return static_cast<UINT>(-1);
+    const int index = Data(menu)->defaultItem;
+    if (index < 0 || static_cast<size_t>(index) >= Data(menu)->items.size()) return static_cast<UINT>(-1);
+    return byPosition ? static_cast<UINT>(index) : Data(menu)->items[static_cast<size_t>(index)].id;
+}
+
 void RegisterMenuTemplate(UINT id, std::vector<MenuTemplateItem> items) {
     Registry& r = GetRegistry();
     const std::lock_guard<std::mutex> lock(r.mutex);

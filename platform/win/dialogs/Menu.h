@@ -86,6 +86,8 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags);
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 // The default item is drawn bold (-1: none).
 BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition);
+// The default item's position (byPosition) or id; -1 (as UINT) for none.
+UINT GetMenuDefaultItem(HMENU menu, UINT byPosition, UINT flags = 0);
 
 // Menu templates: items with sub-menus, registered by resource id.
 struct MenuTemplateItem {

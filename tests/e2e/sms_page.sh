@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The main window's SMS page on a private Xvfb, driven with xdotool: with
+# alice's stored account the program logs on to the local test service; two
+# recipients written as "name <number>" get one SMS each at the service, and
+# each one's answer and delivery report reach its record; a lone unknown
+# number afterwards opens the add-contact dialog for it.
+# Runs in a network and mount namespace of its own, as main_window.sh.
+#   usage: sms_page.sh <talmo> <talmo-tool> <talmo-testservice>
+set -uo pipefail
+talmo=$1
+tool=$2
+service=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ -z "${TALMO_SMS_PAGE_INSIDE:-}" ]; then
+  inside=(unshare --net --mount)
+  [ "$(id -u)" = 0 ] || inside=(unshare --map-root-user --net --mount)
+  TALMO_SMS_PAGE_INSIDE=1 exec "${inside[@]}" bash "$0" "$@"
+fi
+
+root=$(mktemp -d /tmp/talmo-sms-page-XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  rm -rf "$root"
+}
+trap cleanup EXIT
+fail() {
+  [ -n "${TALMO_E2E_SHOTS:-}" ] && import -window root "$TALMO_E2E_SHOTS/failed.png" 2>/dev/null
+  echo "FAILED: $*"
+  find "$root" \( -name '*.out' -o -name '*.err' -o -name '*.log' \) -exec sh -c 'echo "--- $1"; tail -n 40 "$1"' _ {} \;
+  exit 1
+}
+# Waits (bounded) until the command succeeds.
+wait_until() {
+  for _ in $(seq 600); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+ip link set lo up || fail "no loopback"
+printf 'nameserver 127.0.0.1\n' >"$root/resolv.conf"
+mount --bind "$root/resolv.conf" /etc/resolv.conf || fail "resolv.conf could not be replaced"
+
+source "$here/peers.sh"
+start_peers "$root" "$service" || fail "the peers did not start"
+user=()
+[ "$(id -u)" = 0 ] && user=(--user=root)
+dnsmasq --port=53 --listen-address=127.0.0.1 --bind-interfaces --no-resolv --no-hosts --keep-in-foreground \
+  --conf-file=/dev/null --pid-file="$root/dnsmasq53.pid" --address=/pool.ntp.org/192.0.2.7 "${user[@]}" \
+  >"$root/dnsmasq53.out" 2>&1 &
+pids+=($!)
+# -noreset: no reset (and no refused client) when the last client goes.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$root/display" >"$root/xvfb.out" 2>&1 &
+pids+=($!)
+wait_until grep -q '[0-9]' "$root/display" || fail "Xvfb did not start"
+export DISPLAY=:$(tr -dc 0-9 <"$root/display")
+wait_until xdpyinfo >/dev/null 2>&1 || fail "Xvfb does not answer"
+export SSL_CERT_FILE=$root/ca.pem
+export TALMO_HOME=$root/home
+mkdir -p "$TALMO_HOME"
+log="$TALMO_HOME/.local/state/talmo/talmo[0].log"
+
+printf 'alice-test\n' >"$root/alice.pw"
+chmod 600 "$root/alice.pw"
+env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --user alice --password-file "$root/alice.pw" \
+  --server "127.0.0.1:$udp_port" --method udp >"$root/account.out" 2>&1 || fail "the account was not stored"
+
+"$talmo" -server=127.0.0.1 -port="$udp_port" -udp >"$root/talmo.out" 2>&1 &
+program=$!
+pids+=("$program")
+wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+wait_until grep -q "Main window shown" "$log" || fail "talmo showed no main window"
+window=
+find_window() { window=$(xdotool search --name "^Talmo " 2>/dev/null | head -n 1); [ -n "$window" ]; }
+wait_until find_window || fail "the main window is not on the display"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+# Places in the built-in skin: the "Sms" tab, and on the page (188 down)
+# the caller id, the recipients, the text and "Send".
+click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
+click 230 174
+click 200 250
+xdotool type --delay 20 "Anna <+4930111>"
+xdotool key Return
+xdotool type --delay 20 "Bob <+4930222>"
+click 170 360
+xdotool type --delay 20 "Hello from the SMS page"
+# A picture of the display for the reader of a failure (TALMO_E2E_SHOTS: a folder).
+shot() { [ -n "${TALMO_E2E_SHOTS:-}" ] && import -window root "$TALMO_E2E_SHOTS/$1.png" 2>/dev/null; true; }
+shot filled
+sms_count() { grep -c '"dir":"in","type":27,' "$root/service.out"; }
+sent_twice() { [ "$(sms_count)" -ge 2 ]; }
+click 278 534
+# No caller id: the page asks whether the user name stands in; OK.
+box=
+find_box() { box=$(xdotool search --onlyvisible --name "^Talmo$" 2>/dev/null | head -n 1); [ -n "$box" ]; }
+wait_until find_box || fail "the page did not ask about the caller id"
+shot asked
+xdotool windowfocus --sync "$box" key Return
+shot sent
+wait_until sent_twice || fail "the service did not get two SMS (got $(sms_count))"
+for name in Anna Bob; do
+  wait_until grep -q "SMS - delivery report to $name" "$log" || fail "no delivery report for $name"
+done
+grep "SMS - " "$log" | sed 's/^.*SMS - /  /'
+
+# One unknown number: sent, then the add-contact dialog offers to keep it.
+# (The page gave way to the history page after the send.)
+click 230 174
+click 200 250
+xdotool type --delay 20 "+4930999"
+click 170 360
+xdotool type --delay 20 "Once more"
+click 278 534
+wait_until find_box || fail "the page did not ask about the caller id"
+xdotool windowfocus --sync "$box" key Return
+wait_until grep -q "SMS - delivery report to +4930999" "$log" || fail "the SMS to +4930999 got no report"
+add_dialog() { xdotool search --onlyvisible --name "^Add a contact$" >/dev/null 2>&1; }
+wait_until add_dialog || fail "the add-contact dialog did not open for the unknown number"
+kill -TERM "$program"
+wait "$program" || fail "talmo ended with status $?"
+echo "the SMS page sent one SMS per recipient and followed their reports: ok"

@@ -1,0 +1,127 @@
+// The test service's answers to the contact windows: user searches in
+// batches, with too many results, none, a refusal and silence; add requests
+// that ask for a result code; call rates by destination.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "tests/tools/testservice/ServiceClient.h"
+#include "tools/testservice/TestService.h"
+
+namespace servicetest {
+namespace {
+
+class ContactAnswers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testservice::TServiceConfig config;
+        std::string error;
+        ASSERT_TRUE(
+            testservice::LoadServiceConfig(TALMO_SOURCE_DIR "/tools/testservice/testservice.ini", config, error))
+            << error;
+        m_service = std::make_unique<testservice::CTestService>(std::move(config), [this](const std::string& line) {
+            std::lock_guard<std::mutex> guard(m_logLock);
+            m_log.push_back(line);
+        });
+        ASSERT_TRUE(m_service->Start({}, error)) << error;
+        m_client = std::make_unique<ServiceClient>(m_service->Ports().m_connection);
+        ASSERT_TRUE(m_client->Connect());
+        Msg answer;
+        ASSERT_EQ(m_client->Logon("bob", "bob-test", answer), 1);
+    }
+    void TearDown() override {
+        m_client.reset();
+        if (m_service) m_service->Stop();
+    }
+    // The users of a reply (a batch of one carries its user alone).
+    static size_t Users(const Msg& reply) {
+        return reply.UserInfoV2ListPresent ? reply.UserInfoV2List.size() : reply.UserInfoV2Present ? 1 : 0;
+    }
+    // The replies of a search, up to and with the one without users.
+    std::vector<Msg> Search(const std::string& text, uint32_t query) {
+        Msg request;
+        request.SearchInfoV2Present = true;
+        request.SearchInfoV2.SearchText = text;
+        request.SearchInfoV2.MaximumAge = 0xFFFF;
+        request.QueryIdV1Present = true;
+        request.QueryIdV1 = query;
+        m_client->Send(request, 8);
+        std::vector<Msg> replies;
+        Msg reply;
+        while (m_client->ReceiveType(reply, 108)) {
+            EXPECT_EQ(reply.QueryIdV1, query);
+            replies.push_back(reply);
+            if (!reply.UserInfoV2ListPresent && !reply.UserInfoV2Present) break;
+        }
+        return replies;
+    }
+    bool Logged(const std::string& text) {
+        std::lock_guard<std::mutex> guard(m_logLock);
+        for (const std::string& line : m_log)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    TempHome m_home;
+    std::unique_ptr<testservice::CTestService> m_service;
+    std::unique_ptr<ServiceClient> m_client;
+    std::mutex m_logLock;
+    std::vector<std::string> m_log;
+};
+
+TEST_F(ContactAnswers, UserSearches) {
+    // "a" is in alice, carol and dave: two batches, then the end.
+    std::vector<Msg> replies = Search("A", 11);
+    ASSERT_EQ(replies.size(), 3U);
+    EXPECT_EQ(Users(replies[0]) + Users(replies[1]), 3U);
+    EXPECT_EQ(Users(replies[2]), 0U);
+    EXPECT_EQ(replies[2].ResultV1.ResultCode, 1);
+    EXPECT_EQ(replies[2].ResultV1.ReasonCode, 0);
+    EXPECT_TRUE(Logged("search \\\"a\\\" ages 0-65535"));
+
+    replies = Search("many", 12);
+    ASSERT_GE(replies.size(), 2U);
+    EXPECT_EQ(replies.back().ResultV1.ReasonCode, 1);  // there were more
+
+    replies = Search("nobody", 13);
+    ASSERT_EQ(replies.size(), 1U);
+    EXPECT_EQ(Users(replies[0]), 0U);
+
+    replies = Search("error", 14);
+    ASSERT_EQ(replies.size(), 1U);
+    EXPECT_EQ(replies[0].ResultV1.ResultCode, 4);
+}
+
+TEST_F(ContactAnswers, AddRequestsAndRates) {
+    for (const int code : {1, 2, 3, 4, 7, 8, 42}) {
+        Msg request;
+        request.UsernameV1Present = true;
+        request.UsernameV1.Username = "code " + std::to_string(code) + " Anna";
+        request.QueryIdV1Present = true;
+        request.QueryIdV1 = static_cast<uint32_t>(100 + code);
+        m_client->Send(request, 5);
+        Msg answer;
+        ASSERT_TRUE(m_client->ReceiveType(answer, 105));
+        EXPECT_EQ(answer.ResultV1.ResultCode, code);
+        EXPECT_EQ(answer.QueryIdV1, static_cast<uint32_t>(100 + code));
+    }
+    struct Case {
+        const char* number;
+        uint64_t fee, rate;
+    };
+    for (const Case& c : {Case{"0031000", 0, 0}, Case{"+15551234", 0, 20000}, Case{"+4930111", 100000, 150000}}) {
+        Msg request;
+        request.DestinationV1Present = true;
+        request.DestinationV1 = {2, c.number};
+        request.QueryIdV1Present = true;
+        request.QueryIdV1 = 77;
+        m_client->Send(request, 34);
+        Msg answer;
+        ASSERT_TRUE(m_client->ReceiveType(answer, 134)) << c.number;
+        EXPECT_EQ(answer.ChargeInfoV2.ConnectionFee, c.fee) << c.number;
+        EXPECT_EQ(answer.ChargeInfoV2.MinuteRate, c.rate) << c.number;
+    }
+}
+
+}  // namespace
+}  // namespace servicetest

@@ -1,0 +1,182 @@
+#pragma once
+// The kernel and the message boxes the contact dialogs' tests give them: a
+// kernel that records every request and answers as told, and message boxes
+// that record their texts and answer with a chosen button.
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/time/Clock.h"
+#include "platform/win/WindowDisplay.h"
+#include "ui/contacts/ContactDialogServices.h"
+#include "ui/controls/InfoWnd.h"
+
+namespace contactdialogs {
+
+namespace win = platform::win;
+
+inline void Pump() {
+    win::MSG msg;
+    while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&msg);
+}
+
+// The window layer's clock, moved by the test: the balloons' fades end
+// when it is drained.
+class FakeTicks {
+public:
+    FakeTicks() : m_scoped(m_clock) {}
+    ~FakeTicks() { Drain(); }
+    void Drain() {
+        for (int i = 0; i < 2000 && ui::controls::CFaderWnd::LiveCount() > 0; ++i) {
+            m_clock.Advance(10);
+            Pump();
+        }
+    }
+
+private:
+    platform::FakeTickSource m_clock{10000};
+    platform::ScopedTickSource m_scoped;
+};
+
+class FakeKernel final : public ui::contacts::IContactKernel {
+public:
+    FakeKernel() : m_previous(ui::contacts::SetContactKernel(this)) {}
+    ~FakeKernel() override { ui::contacts::SetContactKernel(m_previous); }
+
+    struct TRequest {
+        std::string kind;  // "add", "search", "modify", "delete", "group", "deletegroup", "rate"
+        win::HWND window = nullptr;
+        uint32_t message = 0;
+        uint16_t id = 0;
+        CContact contact;
+        std::string oldName;
+        CVoipSignalingTypes::IESearchInfoV2 search;
+        CContactGroup group;
+        std::string destination;
+        uint32_t sessionType = 0;
+    };
+
+    bool IsLoggedOn() override { return loggedOn; }
+    bool SendContactRequest(win::HWND w, uint32_t m, uint16_t& id, const CContact& c) override {
+        TRequest r = Make("add", w, m, id);
+        r.contact = c;
+        return Record(std::move(r));
+    }
+    bool SearchUsers(win::HWND w, uint32_t m, uint16_t& id, const CVoipSignalingTypes::IESearchInfoV2& s) override {
+        TRequest r = Make("search", w, m, id);
+        r.search = s;
+        return Record(std::move(r));
+    }
+    bool ModifyContact(const std::string& oldName, const CContact& c) override {
+        if (!loggedOn) return false;
+        TRequest r;
+        r.kind = "modify";
+        r.oldName = oldName;
+        r.contact = c;
+        return Record(std::move(r));
+    }
+    bool SendContactInfo(const std::string& name, int32_t type) override {
+        TRequest r;
+        r.kind = "delete";
+        r.contact.m_UserName = name;
+        r.contact.m_ContactType = static_cast<CVoipSignalingTypes::EContactType>(type);
+        return Record(std::move(r));
+    }
+    bool SendAddGroupRequest(win::HWND w, uint32_t m, uint16_t& id, const CContactGroup& g) override {
+        TRequest r = Make("group", w, m, id);
+        r.group = g;
+        return Record(std::move(r));
+    }
+    bool DeleteContactGroup(uint16_t number) override {
+        TRequest r;
+        r.kind = "deletegroup";
+        r.group.m_Number = number;
+        return Record(std::move(r));
+    }
+    bool RequestChargeInfo(win::HWND w, uint32_t m, uint16_t& id, uint32_t type, const std::string&,
+                           const std::string& destination, bool, uint32_t) override {
+        TRequest r = Make("rate", w, m, id);
+        r.destination = destination;
+        r.sessionType = type;
+        return Record(std::move(r));
+    }
+    bool IsRequestPending(uint16_t id) override { return pending.count(id) != 0; }
+    bool RemoveRequest(uint16_t id) override { return pending.erase(id) != 0; }
+
+    // Sends a reply to the request as the kernel does.
+    void Reply(const TRequest& request, std::unique_ptr<CVoipSignalingMessageV2> message, uint16_t status = 0) {
+        const win::WPARAM wParam = (static_cast<win::WPARAM>(request.id) << 16) | status;
+        if (message)
+            win::SendMessage(request.window, request.message, wParam, win::MakePayload(std::move(message)));
+        else
+            win::SendMessage(request.window, request.message, wParam, 0);
+    }
+    const TRequest* Last(const std::string& kind) const {
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it)
+            if (it->kind == kind) return &*it;
+        return nullptr;
+    }
+    size_t Count(const std::string& kind) const {
+        size_t n = 0;
+        for (const auto& r : requests) n += r.kind == kind ? 1 : 0;
+        return n;
+    }
+
+    bool loggedOn = true;
+    bool refuse = false;
+    std::vector<TRequest> requests;
+    std::set<uint16_t> pending;
+
+private:
+    TRequest Make(const char* kind, win::HWND w, uint32_t m, uint16_t& id) {
+        id = ++m_nextId;
+        TRequest r;
+        r.kind = kind;
+        r.window = w;
+        r.message = m;
+        r.id = id;
+        return r;
+    }
+    bool Record(TRequest r) {
+        if (refuse || !loggedOn) return false;
+        if (r.id != 0) pending.insert(r.id);
+        requests.push_back(std::move(r));
+        return true;
+    }
+    ui::contacts::IContactKernel* m_previous;
+    uint16_t m_nextId = 100;
+};
+
+class MessageBoxes {
+public:
+    MessageBoxes()
+        : m_previous(ui::contacts::SetContactMessageBox([this](win::HWND, const std::string& text, uint32_t type) {
+              shown.push_back(text);
+              types.push_back(type);
+              return decide ? decide(text) : answer;
+          })) {}
+    ~MessageBoxes() { ui::contacts::SetContactMessageBox(std::move(m_previous)); }
+    std::string Last() const { return shown.empty() ? std::string() : shown.back(); }
+    std::vector<std::string> shown;
+    std::vector<uint32_t> types;
+    int answer = 1;
+    // Chooses the button by the text, when set.
+    std::function<int(const std::string&)> decide;
+
+private:
+    ui::contacts::TContactMessageBox m_previous;
+};
+
+// A reply of the service with a result code.
+inline std::unique_ptr<CVoipSignalingMessageV2> Result(int type, int code, int second = 0) {
+    auto m = std::make_unique<CVoipSignalingMessageV2>();
+    m->HeaderV2.MessageType = type;
+    m->ResultV1Present = true;
+    m->ResultV1.ResultCode = code;
+    m->ResultV1.ReasonCode = second;
+    return m;
+}
+
+}  // namespace contactdialogs

@@ -1,0 +1,127 @@
+#include "ui/chat/sms/SmsOutbox.h"
+
+#include <ctime>
+
+#include "framework/core/logtrace/LogTrace.h"
+#include "framework/core/sync/Synchronization.h"
+#include "kernel/session/Kernel.h"
+#include "kernel/session/KernelTypes.h"
+#include "platform/text/Utf16.h"
+#include "protocol/crypto/ProductInfo.h"
+#include "settings/SettingsStore.h"
+
+namespace ui::chat {
+
+using Tav::Ng::LogTrace::CLogTraceFacade;
+
+CSmsOutbox& CSmsOutbox::GetInstance() {
+    static CSmsOutbox outbox;
+    return outbox;
+}
+
+void CSmsOutbox::Send(const std::vector<TSmsRecipient>& recipients, const std::string& callerId,
+                      const std::string& text, const std::string& when, std::vector<bool>& results) {
+    results.clear();
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    for (const TSmsRecipient& r : recipients) {
+        auto record = std::make_unique<CSmsRecord>();
+        record->SetNumber(r.number);
+        record->SetName(r.name);
+        record->SetMessageW(platform::text::Utf8ToUtf16(text));
+        record->SetCallerId(callerId);
+        unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0;
+        if (!when.empty() && std::sscanf(when.c_str(), "%u-%u-%u %u:%u", &year, &month, &day, &hour, &minute) == 5)
+            record->SetSchedule(CSmsRecord::TDateTime{static_cast<uint16_t>(year), static_cast<uint16_t>(month),
+                                                      static_cast<uint16_t>(day), static_cast<uint16_t>(hour),
+                                                      static_cast<uint16_t>(minute), 0});
+        const bool sent = record->Send();
+        results.push_back(sent);
+        LogState(*record, "sent");
+        m_records.push_back(std::move(record));
+    }
+}
+
+CSmsRecord* CSmsOutbox::Find(const std::string& guid) {
+    for (auto& record : m_records)
+        if (record->GetGuid() == guid) return record.get();
+    return nullptr;
+}
+
+void CSmsOutbox::OnServerMessage(int32_t code, const CVoipSignalingMessageV2& message) {
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    if (code == msgSmsResponse && message.GuidV1Present) {
+        if (CSmsRecord* record = Find(message.GuidV1)) {
+            record->OnResponse(message);
+            LogState(*record, "answered");
+        }
+    } else if (code == msgQueuedMessage && message.QueuedMessageV2Present && message.QueuedMessageV2.Kind == 3 &&
+               message.BinaryDataV1Present) {
+        if (CSmsRecord* record = Find(message.QueuedMessageV2.Text)) {
+            const auto& data = message.BinaryDataV1.Data;
+            record->OnDeliveryReport(std::string(data.begin(), data.end()));
+            LogState(*record, "delivery report");
+        }
+    }
+}
+
+void CSmsOutbox::LogState(const CSmsRecord& record, const char* event) {
+    CLogTraceFacade::GetInstance().LogFormat("SMS - %s to %s: %s", event, record.GetDisplayName().c_str(),
+                                             record.GetStateText(false).c_str());
+}
+
+namespace {
+
+class CProgramSmsPageHost final : public ISmsPageHost {
+public:
+    std::string GetUserName() override { return CKernel::GetInstance().GetAccountUserName(); }
+    CContact GetOwnRecord() override { return {}; }
+    bool StartGetVerifiedNumbers(Task::Verification::IGetVerifiedNumbers* client, ICancelable*& task) override {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        return Task::Verification::RequestVerifiedNumbers(GetUserName(), static_cast<uint32_t>(GetZelProductNumber()),
+                                                          client, task);
+    }
+    bool RunVerificationWizard(const std::string& number) override {
+        CLogTraceFacade::GetInstance().LogFormat("SMS - the verification wizard is asked for %s", number.c_str());
+        return hooks.runVerificationWizard && hooks.runVerificationWizard(number);
+    }
+    void SendSms(const std::vector<TSmsRecipient>& recipients, const std::string& callerId, const std::string& text,
+                 const std::string& when, std::vector<bool>& results) override {
+        CSmsOutbox::GetInstance().Send(recipients, callerId, text, when, results);
+    }
+    void ShowHistoryPage() override {
+        if (hooks.showHistoryPage) hooks.showHistoryPage();
+    }
+    bool IsKnownNumber(const std::string& number) override {
+        return !hooks.isKnownNumber || hooks.isKnownNumber(number);
+    }
+    void OfferAddContact(const std::string& number) override {
+        if (hooks.offerAddContact) hooks.offerAddContact(number);
+    }
+    int64_t Now() override { return static_cast<int64_t>(std::time(nullptr)); }
+    std::string GetCallerIdSetting() override { return settings::CSettingsQuennix::GetInstance().GetCallerIdForSms(); }
+    void SetCallerIdSetting(const std::string& callerId) override {
+        if (settings::CSettingsQuennix::GetInstance().SetCallerIdForSms(callerId))
+            settings::CSettingsQuennix::GetInstance().Save();
+    }
+    TSmsPageHooks hooks;
+};
+
+// The page with its host, which lives as long as it does.
+struct THostHolder {
+    CProgramSmsPageHost host;
+};
+class CProgramSmsPage final : private THostHolder, public CChildDlgSms {
+public:
+    CProgramSmsPage() : CChildDlgSms(THostHolder::host) {}
+    void SetHooks(TSmsPageHooks hooks) { THostHolder::host.hooks = std::move(hooks); }
+};
+
+}  // namespace
+
+std::unique_ptr<CChildDlgSms> MakeProgramSmsPage() { return std::make_unique<CProgramSmsPage>(); }
+
+void SetSmsPageHooks(CChildDlgSms& page, TSmsPageHooks hooks) {
+    if (auto* program = dynamic_cast<CProgramSmsPage*>(&page)) program->SetHooks(std::move(hooks));
+}
+
+}  // namespace ui::chat

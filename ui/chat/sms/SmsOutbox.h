@@ -1,0 +1,47 @@
+#pragma once
+// The SMS records the SMS page sent in this run: one per recipient, each
+// following the service's answer and its delivery report, which arrive as
+// server messages on the GUI thread. Every change of a record's state is
+// written to the log.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chat/SmsRecord.h"
+#include "ui/chat/sms/SmsPage.h"
+
+namespace ui::chat {
+
+class CSmsOutbox {
+public:
+    static CSmsOutbox& GetInstance();
+
+    // One record per recipient, sent at once; `results` gets whether each went out.
+    void Send(const std::vector<TSmsRecipient>& recipients, const std::string& callerId, const std::string& text,
+              const std::string& when, std::vector<bool>& results);
+    // A server message (the kernel's code): an answer or a delivery report
+    // of one of the records, found by its GUID.
+    void OnServerMessage(int32_t code, const CVoipSignalingMessageV2& message);
+    size_t GetCount() const { return m_records.size(); }
+    const CSmsRecord& GetRecord(size_t index) const { return *m_records[index]; }
+
+private:
+    CSmsRecord* Find(const std::string& guid);
+    void LogState(const CSmsRecord& record, const char* event);
+
+    std::vector<std::unique_ptr<CSmsRecord>> m_records;
+};
+
+// The program's SMS page: the kernel, the settings and the verification
+// requests; the history page and the add-contact offer come from the main window.
+struct TSmsPageHooks {
+    std::function<void()> showHistoryPage;
+    std::function<void(const std::string&)> offerAddContact;
+    std::function<bool(const std::string&)> isKnownNumber;
+    std::function<bool(const std::string&)> runVerificationWizard;
+};
+std::unique_ptr<CChildDlgSms> MakeProgramSmsPage();
+void SetSmsPageHooks(CChildDlgSms& page, TSmsPageHooks hooks);
+
+}  // namespace ui::chat

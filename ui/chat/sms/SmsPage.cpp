@@ -1,0 +1,445 @@
+#include "ui/chat/sms/SmsPage.h"
+
+#include <ctime>
+
+#include "chat/EncodedSms.h"
+#include "countries/CountryFromNumber.h"
+#include "countries/PhoneNumbers.h"
+#include "platform/win/controls/Control.h"
+#include "platform/win/controls/ControlMessages.h"
+#include "platform/win/dialogs/Dialog.h"
+#include "platform/win/dialogs/MessageBox.h"
+#include "ui/contacts/ContactDialogServices.h"
+#include "ui/contacts/SkinForm.h"
+
+namespace ui::chat {
+
+namespace win = platform::win;
+using ui::contacts::ContactMessageBox;
+using ui::contacts::ContactString;
+using ui::contacts::ContactStringWith;
+using ui::contacts::ControlText;
+using ui::contacts::EnableControl;
+using ui::contacts::SetControlText;
+
+namespace {
+
+constexpr const char* kSeparator = ";";
+enum : platform::win::WPARAM { kContinueSend = 0, kContinueVerify = 1, kContinueUnavailable = 2 };
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::vector<std::string> Split(const std::string& text) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at; (at = text.find(kSeparator, start)) != std::string::npos; start = at + 1)
+        parts.push_back(text.substr(start, at - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+std::string Trim(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The number between "<" and ">", or the whole entry.
+std::string EntryNumber(const std::string& entry, std::string* name) {
+    const size_t open = entry.find('<');
+    if (open == std::string::npos) {
+        if (name != nullptr) name->clear();
+        return entry;
+    }
+    if (name != nullptr) *name = Trim(entry.substr(0, open));
+    const size_t close = entry.find('>', open + 1);
+    return entry.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+}
+
+// A number as typed, with its separators dropped; other characters stay for the check.
+std::string CleanNumber(const std::string& number) {
+    std::string kept;
+    CleanPhoneNumber(number, nullptr, &kept, true);
+    std::string out;
+    for (const char c : kept)
+        if (c != ' ' && c != '-' && c != '(' && c != ')' && c != '/' && c != '.') out += c;
+    return out;
+}
+
+std::string WithoutLeadingPlusAndZeros(std::string number) {
+    while (!number.empty() && number[0] == '+') number.erase(0, 1);
+    while (!number.empty() && number[0] == '0') number.erase(0, 1);
+    return number;
+}
+
+struct tm LocalTime(int64_t seconds) {
+    const time_t t = static_cast<time_t>(seconds);
+    struct tm local {};
+    localtime_r(&t, &local);
+    return local;
+}
+
+win::SYSTEMTIME ToSystemTime(int64_t seconds) {
+    const struct tm t = LocalTime(seconds);
+    win::SYSTEMTIME s;
+    s.wYear = static_cast<uint16_t>(t.tm_year + 1900);
+    s.wMonth = static_cast<uint16_t>(t.tm_mon + 1);
+    s.wDay = static_cast<uint16_t>(t.tm_mday);
+    s.wHour = static_cast<uint16_t>(t.tm_hour);
+    s.wMinute = static_cast<uint16_t>(t.tm_min);
+    s.wSecond = static_cast<uint16_t>(t.tm_sec);
+    return s;
+}
+
+}  // namespace
+
+CChildDlgSms::CChildDlgSms(ISmsPageHost& host) : CSkinDialog(false), m_host(host) { SetViewId("Sms"); }
+
+CChildDlgSms::~CChildDlgSms() {
+    if (m_verifiedNumbers != nullptr) m_verifiedNumbers->Cancel();
+    if (m_hWnd != nullptr) DestroyWindow();
+}
+
+bool CChildDlgSms::CreateControls() {
+    using ui::contacts::TFormControl;
+    const TFormControl controls[] = {
+        {"Static", 1484, "sms.st_callerid", "My Phonenr:"},
+        {"ComboBox", kCallerIdId, "sms.cb_callerid", "", win::WS_TABSTOP | win::CBS_DROPDOWN | win::WS_VSCROLL},
+        {"Static", 1483, "sms.st_recipient", "To:"},
+        {"Edit", kRecipientsId, "sms.tb_recipient", "",
+         win::WS_TABSTOP | win::ES_MULTILINE | win::ES_WANTRETURN | win::WS_VSCROLL},
+        {"Button", kPhonebookId, "sms.add", "Phonebook", win::WS_TABSTOP},
+        {"Static", 1485, "sms.st_text", "Sms Text:"},
+        {"Static", kCounterId, "sms.st_charsleft", "", win::SS_RIGHT},
+        {"Edit", kTextId, "sms.tb_text", "",
+         win::WS_TABSTOP | win::ES_MULTILINE | win::ES_WANTRETURN | win::WS_VSCROLL},
+        {"Static", 1488, "sms.st_timetosend", "Time to send:"},
+        {"Button", kNowId, "sms.rb_now", "Now", win::WS_TABSTOP | win::BS_AUTORADIOBUTTON | win::WS_GROUP},
+        {"Button", kLaterId, "sms.rb_later", "Later", win::WS_TABSTOP | win::BS_AUTORADIOBUTTON},
+        {"SysDateTimePick32", kDateId, "sms.dt_date", "", win::WS_TABSTOP | win::DTS_SHORTDATEFORMAT},
+        {"SysDateTimePick32", kTimeId, "sms.dt_time", "", win::WS_TABSTOP | win::DTS_TIMEFORMAT | win::DTS_UPDOWN},
+        {"Button", kSendId, "sms.send", "Send", win::WS_TABSTOP | win::BS_DEFPUSHBUTTON},
+        {"Static", kCurrentTimeId, "sms.st_currenttime", ""},
+    };
+    if (!ui::contacts::BuildForm(*this, controls)) return false;
+    m_guiThread = win::GetCurrentThreadId();
+    win::SendMessage(win::GetDlgItem(m_hWnd, kDateId), win::DTM_SETFORMAT, 0,
+                     reinterpret_cast<win::LPARAM>("yyyy-MM-dd"));
+    win::SendMessage(win::GetDlgItem(m_hWnd, kTimeId), win::DTM_SETFORMAT, 0, reinterpret_cast<win::LPARAM>("HH:mm"));
+    OnNow();
+    EnableControl(m_hWnd, kSendId, false);
+    UpdateCounter();
+    return true;
+}
+
+void CChildDlgSms::OnConnectionState(int state) {
+    m_loggedOn = state == 7;
+    if (m_loggedOn) {
+        FillCallerIds();
+    } else {
+        win::SendMessage(win::GetDlgItem(m_hWnd, kCallerIdId), win::CB_RESETCONTENT, 0, 0);
+        SetControlText(m_hWnd, kCallerIdId, {});
+    }
+    UpdateSendButton();
+}
+
+void CChildDlgSms::FillCallerIds() {
+    const win::HWND combo = win::GetDlgItem(m_hWnd, kCallerIdId);
+    win::SendMessage(combo, win::CB_RESETCONTENT, 0, 0);
+    const CContact own = m_host.GetOwnRecord();
+    std::vector<std::string> mobiles;
+    own.GetMobileNumbers(mobiles);
+    for (const std::string& number : mobiles)
+        win::SendMessage(combo, win::CB_INSERTSTRING, 0, reinterpret_cast<win::LPARAM>(number.c_str()));
+    const std::string stored = m_host.GetCallerIdSetting();
+    std::string chosen;
+    if (!stored.empty())
+        chosen = stored;
+    else if (!own.GetFirstVerifiedMobileNumber(chosen) && !mobiles.empty())
+        chosen = mobiles.front();
+    SetControlText(m_hWnd, kCallerIdId, chosen);
+}
+
+void CChildDlgSms::UpdateCounter() {
+    const std::string text = ControlText(m_hWnd, kTextId);
+    CEncodedSms sms;
+    sms.SetText(text);
+    sms.SplitIntoParts();
+    const int limit = sms.IsUnicode() ? kUcs2Limit : kGsmLimit;
+    if (sms.GetCharacterCount() > limit && text != m_savedText) {
+        // Over the limit (an extension character counts twice): the text stays as it was.
+        const win::HWND edit = win::GetDlgItem(m_hWnd, kTextId);
+        SetControlText(m_hWnd, kTextId, m_savedText);
+        win::SendMessage(edit, win::EM_SETSEL, static_cast<win::WPARAM>(m_savedText.size()),
+                         static_cast<win::LPARAM>(m_savedText.size()));
+        UpdateCounter();
+        return;
+    }
+    std::string counter = std::to_string(sms.GetCharacterCount()) + "/" + std::to_string(sms.GetCharacterCapacity());
+    counter += "\r\n";
+    if (sms.GetPartCount() > 1) counter += std::to_string(sms.GetPartCount()) + " messages";
+    SetControlText(m_hWnd, kCounterId, counter);
+    m_savedText = text;
+}
+
+bool CChildDlgSms::AreRecipientsValid(const std::string& text) {
+    const std::string joined = ReplaceAll(text, "\r\n", kSeparator);
+    std::string numbers;
+    for (const std::string& entry : Split(joined)) {
+        std::string number;
+        CleanPhoneNumber(EntryNumber(entry, nullptr), &number, nullptr, true);
+        if (!number.empty() && number.size() < 4) return false;
+        numbers += number;
+    }
+    return numbers.size() > 3;
+}
+
+std::vector<TSmsRecipient> CChildDlgSms::ParseRecipients(const std::string& text) {
+    std::string joined = ReplaceAll(ReplaceAll(text, "\r\n", kSeparator), "\n", kSeparator);
+    joined = ReplaceAll(joined, ",", kSeparator);
+    if (!joined.empty() && joined.back() == kSeparator[0]) joined.pop_back();
+    std::vector<TSmsRecipient> recipients;
+    for (const std::string& entry : Split(joined)) {
+        TSmsRecipient r;
+        r.number = CleanNumber(EntryNumber(entry, &r.name));
+        if (!r.number.empty() || !r.name.empty()) recipients.push_back(r);
+    }
+    return recipients;
+}
+
+void CChildDlgSms::UpdateSendButton() {
+    const bool valid = AreRecipientsValid(ControlText(m_hWnd, kRecipientsId));
+    EnableControl(m_hWnd, kSendId, valid && !ControlText(m_hWnd, kTextId).empty() && m_loggedOn);
+}
+
+void CChildDlgSms::OnNow() {
+    ui::contacts::SetChecked(m_hWnd, kNowId, true);
+    ui::contacts::SetChecked(m_hWnd, kLaterId, false);
+    ui::contacts::ShowControl(m_hWnd, kCurrentTimeId, false);
+    const win::SYSTEMTIME now = ToSystemTime(m_host.Now());
+    for (const int id : {kDateId, kTimeId}) {
+        win::SendMessage(win::GetDlgItem(m_hWnd, id), win::DTM_SETSYSTEMTIME, win::GDT_VALID,
+                         reinterpret_cast<win::LPARAM>(&now));
+        EnableControl(m_hWnd, id, false);
+    }
+}
+
+void CChildDlgSms::OnLater() {
+    ui::contacts::SetChecked(m_hWnd, kNowId, false);
+    ui::contacts::SetChecked(m_hWnd, kLaterId, true);
+    const win::SYSTEMTIME now = ToSystemTime(m_host.Now());
+    char text[64];
+    std::snprintf(text, sizeof text, "Current date: %04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay,
+                  now.wHour, now.wMinute, now.wSecond);
+    SetControlText(m_hWnd, kCurrentTimeId, text);
+    ui::contacts::ShowControl(m_hWnd, kCurrentTimeId, true);
+    for (const int id : {kDateId, kTimeId}) {
+        win::SendMessage(win::GetDlgItem(m_hWnd, id), win::DTM_SETSYSTEMTIME, win::GDT_VALID,
+                         reinterpret_cast<win::LPARAM>(&now));
+        EnableControl(m_hWnd, id, true);
+    }
+}
+
+void CChildDlgSms::OnSend() {
+    const std::string typed = ControlText(m_hWnd, kRecipientsId);
+    std::string joined =
+        ReplaceAll(ReplaceAll(ReplaceAll(typed, "\r\n", kSeparator), "\n", kSeparator), ",", kSeparator);
+    for (const std::string& entry : Split(joined))
+        for (const char c : EntryNumber(entry, nullptr))
+            if (!((c >= '0' && c <= '9') || c == '+' || c == ' ' || c == '-' || c == '(' || c == ')' || c == '/' ||
+                  c == '.' || c == '\t')) {
+                ContactMessageBox(m_hWnd, std::string("The 'To:' field contains an invalid char '") + c + "'...",
+                                  win::MB_OK | win::MB_ICONEXCLAMATION);
+                return;
+            }
+    m_callerId = ControlText(m_hWnd, kCallerIdId);
+    if (m_callerId == m_host.GetUserName()) {
+        ContinueOnGui(kMsgSend, kContinueSend);
+        return;
+    }
+    std::string copy = CleanNumber(m_callerId);
+    int32_t country = 0;
+    GetCountryFromInternationalNumber(copy, &country);
+    if (!IsValidPhoneNumber(copy, country, false)) {
+        if (ContactMessageBox(m_hWnd, ContactString(714), win::MB_OKCANCEL) != win::IDOK) return;
+        m_callerId.clear();
+        ContinueOnGui(kMsgSend, kContinueSend);
+        return;
+    }
+    if (m_host.GetOwnRecord().HasFlaggedNumber(m_callerId)) {
+        ContinueOnGui(kMsgSend, kContinueSend);
+        return;
+    }
+    ICancelable* task = nullptr;
+    if (!m_host.StartGetVerifiedNumbers(this, task)) {
+        OnVerificationUnavailable();
+        return;
+    }
+    m_verifiedNumbers = task;
+}
+
+void CChildDlgSms::ContinueOnGui(win::UINT message, win::WPARAM what) {
+    if (win::GetCurrentThreadId() == m_guiThread || m_guiThread == 0)
+        WindowProc(message, what, 0);
+    else
+        win::SendNotifyMessage(m_hWnd, message, what, 0);
+}
+
+void CChildDlgSms::OnVerifiedNumbers(const std::vector<std::string>& numbers) {
+    m_verifiedNumbers = nullptr;
+    const std::string mine = WithoutLeadingPlusAndZeros(m_callerId);
+    for (const std::string& number : numbers)
+        if (WithoutLeadingPlusAndZeros(number) == mine) {
+            ContinueOnGui(kMsgSend, kContinueSend);
+            return;
+        }
+    ContinueOnGui(kMsgVerify, kContinueVerify);
+}
+
+void CChildDlgSms::OnNoVerifiedNumbers() {
+    m_verifiedNumbers = nullptr;
+    ContinueOnGui(kMsgVerify, kContinueVerify);
+}
+
+void CChildDlgSms::OnVerifiedNumbersFailed(const std::string& /*text*/) {
+    m_verifiedNumbers = nullptr;
+    ContinueOnGui(kMsgVerify, kContinueUnavailable);
+}
+
+// Whether the number is verified is not known: it is not sent under it.
+// The user decides whether his name stands in.
+void CChildDlgSms::OnVerificationUnavailable() {
+    if (ContactMessageBox(m_hWnd, ContactString(713), win::MB_OKCANCEL) != win::IDOK) return;
+    m_callerId.clear();
+    SendNow();
+}
+
+void CChildDlgSms::Verify() {
+    const int answer =
+        ContactMessageBox(m_hWnd, ContactStringWith(707, m_callerId), win::MB_YESNO | win::MB_ICONINFORMATION);
+    if (answer != win::IDYES) {
+        if (ContactMessageBox(m_hWnd, ContactString(713), win::MB_OKCANCEL) != win::IDOK) return;
+        m_callerId.clear();
+        SendNow();
+        return;
+    }
+    const CContact own = m_host.GetOwnRecord();
+    bool slot = false;
+    for (const std::string& number : own.m_Numbers)
+        slot = slot || number.empty() || WithoutLeadingPlusAndZeros(number) == WithoutLeadingPlusAndZeros(m_callerId);
+    if (!slot) {
+        ContactMessageBox(m_hWnd, ContactString(710), win::MB_OK);
+        return;
+    }
+    const bool verified = m_host.RunVerificationWizard(m_callerId);
+    if (ContactMessageBox(m_hWnd, ContactString(711), win::MB_OKCANCEL) != win::IDOK) return;
+    if (!verified) m_callerId.clear();
+    SendNow();
+}
+
+bool CChildDlgSms::ScheduledTime(std::string& when) {
+    win::SYSTEMTIME date, time;
+    win::SendMessage(win::GetDlgItem(m_hWnd, kDateId), win::DTM_GETSYSTEMTIME, 0, reinterpret_cast<win::LPARAM>(&date));
+    win::SendMessage(win::GetDlgItem(m_hWnd, kTimeId), win::DTM_GETSYSTEMTIME, 0, reinterpret_cast<win::LPARAM>(&time));
+    struct tm moment {};
+    moment.tm_year = date.wYear - 1900;
+    moment.tm_mon = date.wMonth - 1;
+    moment.tm_mday = date.wDay;
+    moment.tm_hour = time.wHour;
+    moment.tm_min = time.wMinute;
+    moment.tm_sec = 59;
+    moment.tm_isdst = -1;
+    if (static_cast<int64_t>(mktime(&moment)) < m_host.Now()) return false;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", date.wYear, date.wMonth, date.wDay, time.wHour,
+                  time.wMinute);
+    when = text;
+    return true;
+}
+
+void CChildDlgSms::SendNow() {
+    if (!m_callerId.empty()) m_host.SetCallerIdSetting(m_callerId);
+    const std::vector<TSmsRecipient> recipients = ParseRecipients(ControlText(m_hWnd, kRecipientsId));
+    if (recipients.empty()) {
+        ContactMessageBox(m_hWnd, ContactString(715), win::MB_OK);
+        return;
+    }
+    const std::string text = ControlText(m_hWnd, kTextId);
+    if (text.empty()) {
+        ContactMessageBox(m_hWnd, ContactString(716), win::MB_OK);
+        return;
+    }
+    std::string when;
+    if (ui::contacts::IsChecked(m_hWnd, kLaterId) && !ScheduledTime(when)) {
+        ContactMessageBox(m_hWnd, ContactString(703), win::MB_OK | win::MB_ICONINFORMATION);
+        return;
+    }
+    std::vector<bool> results;
+    m_host.SendSms(recipients, m_callerId, text, when, results);
+    std::string failed;
+    for (size_t i = 0; i < recipients.size(); ++i)
+        if (i >= results.size() || !results[i])
+            failed += "\r\n" + (recipients[i].name.empty() ? recipients[i].number
+                                                           : recipients[i].name + " <" + recipients[i].number + ">");
+    if (!failed.empty()) {
+        // The text stays for another try; the others have their SMS.
+        ContactMessageBox(m_hWnd, ContactString(9702) + failed, win::MB_OK | win::MB_ICONEXCLAMATION);
+        return;
+    }
+    SetControlText(m_hWnd, kRecipientsId, {});
+    SetControlText(m_hWnd, kTextId, {});
+    OnNow();
+    UpdateCounter();
+    EnableControl(m_hWnd, kSendId, false);
+    m_host.ShowHistoryPage();
+    if (recipients.size() == 1 && !m_host.IsKnownNumber(recipients[0].number) && !recipients[0].number.empty()) {
+        std::vector<std::string> own;
+        m_host.GetOwnRecord().GetMobileNumbers(own);
+        bool mine = false;
+        for (const std::string& n : own) mine = mine || n == recipients[0].number;
+        if (!mine) m_host.OfferAddContact(recipients[0].number);
+    }
+}
+
+win::LRESULT CChildDlgSms::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    switch (message) {
+        case kMsgConnection:
+            OnConnectionState(static_cast<int>(wParam));
+            return 0;
+        case kMsgSend:
+            SendNow();
+            return 0;
+        case kMsgVerify:
+            if (wParam == kContinueUnavailable)
+                OnVerificationUnavailable();
+            else
+                Verify();
+            return 0;
+        case win::WM_CLOSE:
+            return 0;
+        case win::WM_COMMAND: {
+            const int id = win::CommandId(wParam);
+            const win::UINT code = win::CommandCode(wParam);
+            if (code == win::EN_CHANGE && id == kTextId) UpdateCounter();
+            if (code == win::EN_CHANGE && (id == kTextId || id == kRecipientsId)) UpdateSendButton();
+            if (code == win::BN_CLICKED && id == kSendId) OnSend();
+            if (code == win::BN_CLICKED && id == kNowId) OnNow();
+            if (code == win::BN_CLICKED && id == kLaterId) OnLater();
+            if (id == win::IDCANCEL && m_verifiedNumbers != nullptr) {
+                m_verifiedNumbers->Cancel();
+                m_verifiedNumbers = nullptr;
+            }
+            if (id == win::IDOK || id == win::IDCANCEL) return 0;
+            break;
+        }
+        default:
+            break;
+    }
+    return CSkinDialog::WindowProc(message, wParam, lParam);
+}
+
+}  // namespace ui::chat

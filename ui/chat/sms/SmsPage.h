@@ -1,0 +1,106 @@
+#pragma once
+// The main window's SMS page: recipients (numbers, or names with numbers
+// in angle brackets, one a line or separated by ";"), the sender number
+// shown to them (the caller id) from the user's own mobile numbers, the
+// text with a counter of characters, capacity and parts, and now or a
+// chosen minute. Before it sends under a mobile number it makes sure the
+// number is verified for the account; the user's name stands in only
+// after he agreed to it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "account/verification/VerificationTasks.h"
+#include "contacts/Contact.h"
+#include "ui/skin/dialog/SkinDialog.h"
+
+namespace ui::chat {
+
+// One recipient of the recipients box.
+struct TSmsRecipient {
+    std::string name;
+    std::string number;  // cleaned: digits and a leading "+"
+};
+
+// What the page asks of the program around it.
+class ISmsPageHost {
+public:
+    virtual ~ISmsPageHost() = default;
+    virtual std::string GetUserName() = 0;
+    // The user's own contact record (his numbers and which are verified).
+    virtual CContact GetOwnRecord() = 0;
+    // Starts the request for the account's verified numbers; false when it cannot start.
+    virtual bool StartGetVerifiedNumbers(Task::Verification::IGetVerifiedNumbers* client, ICancelable*& task) = 0;
+    // The verification wizard for the number; true when it ended with Finish.
+    virtual bool RunVerificationWizard(const std::string& number) = 0;
+    // Sends one SMS per recipient; `results` gets one result per recipient.
+    // `when`: empty for now, else "YYYY-MM-DD HH:MM".
+    virtual void SendSms(const std::vector<TSmsRecipient>& recipients, const std::string& callerId,
+                         const std::string& text, const std::string& when, std::vector<bool>& results) = 0;
+    // The history page after a send.
+    virtual void ShowHistoryPage() = 0;
+    // A lone recipient nobody owns: the add-contact dialog for him.
+    virtual bool IsKnownNumber(const std::string& number) = 0;
+    virtual void OfferAddContact(const std::string& number) = 0;
+    // Seconds since 1970 (tests give their own).
+    virtual int64_t Now() = 0;
+    virtual std::string GetCallerIdSetting() = 0;
+    virtual void SetCallerIdSetting(const std::string& callerId) = 0;
+};
+
+class CChildDlgSms : public ui::skin::CSkinDialog, public Task::Verification::IGetVerifiedNumbers {
+public:
+    static constexpr int kCallerIdId = 1095, kRecipientsId = 1498, kPhonebookId = 1099, kCounterId = 1497;
+    static constexpr int kTextId = 1486, kNowId = 1097, kLaterId = 1098, kDateId = 1490, kTimeId = 1491;
+    static constexpr int kSendId = 1482, kCurrentTimeId = 1499;
+    static constexpr platform::win::UINT kMsgConnection = 0x8001;  // WM_APP + 1
+    static constexpr platform::win::UINT kMsgVerify = 0x8021;      // WM_APP + 33
+    static constexpr platform::win::UINT kMsgSend = 0x8022;        // WM_APP + 34
+    static constexpr int kGsmLimit = 612, kUcs2Limit = 268;
+
+    explicit CChildDlgSms(ISmsPageHost& host);
+    ~CChildDlgSms() override;
+
+    // Makes the page's controls (its window exists, its view is "Sms").
+    bool CreateControls();
+    // Connection state from the kernel: 7 is logged on.
+    void OnConnectionState(int state);
+    void FillCallerIds();
+    void OnSend();
+    void OnNow();
+    void OnLater();
+    // The counter and the text's limit.
+    void UpdateCounter();
+    void UpdateSendButton();
+    bool IsLoggedOn() const { return m_loggedOn; }
+    // Recipients as typed: entries split at line breaks, "," and ";".
+    static std::vector<TSmsRecipient> ParseRecipients(const std::string& text);
+    // True when each entry's number is empty or has 4 characters or more and all have more than 3.
+    static bool AreRecipientsValid(const std::string& text);
+
+    // The verified numbers' answers (any thread).
+    void OnVerifiedNumbers(const std::vector<std::string>& numbers) override;
+    void OnNoVerifiedNumbers() override;
+    void OnVerifiedNumbersFailed(const std::string& text) override;
+
+    platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
+                                      platform::win::LPARAM lParam) override;
+
+private:
+    void ContinueOnGui(platform::win::UINT message, platform::win::WPARAM what);
+    void Verify();
+    void SendNow();
+    void OnVerificationUnavailable();
+    bool ScheduledTime(std::string& when);
+
+    ISmsPageHost& m_host;
+    bool m_loggedOn = false;
+    std::string m_callerId;
+    ICancelable* m_verifiedNumbers = nullptr;
+    std::string m_savedText;
+    platform::win::DWORD m_guiThread = 0;
+};
+
+}  // namespace ui::chat

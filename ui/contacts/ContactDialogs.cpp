@@ -1,0 +1,108 @@
+#include "ui/contacts/ContactDialogs.h"
+
+#include "framework/core/logtrace/LogTrace.h"
+#include "platform/win/dialogs/MessageBox.h"
+#include "ui/contacts/ContactDialogServices.h"
+#include "ui/controls/LabelControls.h"
+#include "ui/shell/CommandLine.h"
+#include "ui/skin/HtmlDraw.h"
+
+namespace ui::contacts {
+
+namespace win = platform::win;
+using Tav::Ng::LogTrace::CLogTraceFacade;
+
+namespace {
+
+CAddContactV4Dlg::THost AddHost(const CContactDialogs::TOwner& owner) {
+    CAddContactV4Dlg::THost host;
+    const win::HWND window = owner.window;
+    host.onAddReply = [window](win::WPARAM wParam, std::unique_ptr<CVoipSignalingMessageV2> reply) {
+        ContactMessageBox(window, AddContactReplyText(ReplyStatus(wParam), reply.get()), win::MB_OK);
+    };
+    host.tellAFriend = [window](const std::string& address) {
+        CLogTraceFacade::GetInstance().LogFormat("Contacts - %s uses no account: the invitation is offered",
+                                                 address.c_str());
+        ContactMessageBox(window, ContactStringWith(549, address), win::MB_OK);
+    };
+    host.homeCountry = owner.homeCountry;
+    host.productName = owner.productName;
+    return host;
+}
+
+CSearchDlg::THost SearchHost(const CContactDialogs::TOwner& owner) {
+    CSearchDlg::THost host;
+    const win::HWND window = owner.window;
+    host.tellAFriend = [window](const std::string& address) {
+        ContactMessageBox(window, ContactStringWith(549, address), win::MB_OK);
+    };
+    host.productName = owner.productName;
+    return host;
+}
+
+}  // namespace
+
+CContactDialogs::CContactDialogs(TOwner owner)
+    : m_owner(std::move(owner)),
+      m_add(AddHost(m_owner), m_owner.window),
+      m_modify(m_owner.window),
+      m_search(SearchHost(m_owner), m_owner.window) {
+    m_modify.SetHomeCountry(m_owner.homeCountry);
+    if (m_owner.page == nullptr) return;
+    TContactsPageHost host;
+    host.contacts = m_owner.contacts;
+    host.groups = m_owner.groups;
+    host.showAddContact = [this](const std::string& number, const std::string& name, uint64_t group) {
+        ShowAddContactDialog(number, name, group);
+    };
+    host.modifyContact = [this](const CContact& contact) { m_modify.ShowContact(contact); };
+    host.startCall = m_owner.startCall;
+    host.showChat = m_owner.showChat;
+    host.openLink = [](const std::string& link) {
+        return link.rfind("mailto:", 0) == 0 ? ui::controls::CHtmlDraw::OpenLink(link)
+                                             : ui::controls::CMyHyperLink::OpenUrl(link);
+    };
+    host.forceChat = ui::shell::HasCommandLineSwitch("forcechat");
+    m_owner.page->SetHost(std::move(host));
+}
+
+CContactDialogs::~CContactDialogs() {
+    if (m_owner.page != nullptr) m_owner.page->SetHost({});
+}
+
+void CContactDialogs::ShowAddContactDialog(const std::string& number, const std::string& name, uint64_t groupMask) {
+    if (!ContactKernel().IsLoggedOn()) return;
+    if (m_add.m_hWnd != nullptr && win::IsWindowVisible(m_add.m_hWnd)) return;
+    m_search.CloseIfVisible();
+    m_add.Open(number, name, groupMask);
+}
+
+void CContactDialogs::ShowSearchDialog(const std::string& text) {
+    if (!ContactKernel().IsLoggedOn()) return;
+    m_add.CloseIfVisible();
+    m_search.Open(text);
+}
+
+void CContactDialogs::OnLoggedOff() {
+    m_add.CloseIfVisible();
+    m_search.CloseIfVisible();
+    if (m_modify.m_hWnd != nullptr && win::IsWindowVisible(m_modify.m_hWnd)) m_modify.OnCancel();
+}
+
+std::unique_ptr<CContactDialogs> MakeContactDialogs(win::HWND window, CContactsPage& page, CContactTable* contacts,
+                                                    CContactGroupTable* groups) {
+    CContactDialogs::TOwner owner;
+    owner.window = window;
+    owner.page = &page;
+    owner.contacts = contacts;
+    owner.groups = groups;
+    owner.startCall = [](int kind, const std::string& destination) {
+        CLogTraceFacade::GetInstance().LogFormat("Contacts - call %s (kind %d) asked for", destination.c_str(), kind);
+    };
+    owner.showChat = [](const std::string& name) {
+        CLogTraceFacade::GetInstance().LogFormat("Contacts - chat with %s asked for", name.c_str());
+    };
+    return std::make_unique<CContactDialogs>(std::move(owner));
+}
+
+}  // namespace ui::contacts

@@ -1,0 +1,55 @@
+#pragma once
+// The main window's contact dialogs (add and modify) and the wiring of the
+// contacts page's commands to them: made once when the main window is,
+// hidden rather than destroyed, closed when the user logs off.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/contacts/AddContactDlg.h"
+#include "ui/contacts/ContactsPage.h"
+#include "ui/contacts/ModifyContactDlg.h"
+#include "ui/contacts/SearchDlg.h"
+
+namespace ui::contacts {
+
+class CContactDialogs {
+public:
+    // What the main window gives: its window, its page and the kernel's tables.
+    struct TOwner {
+        platform::win::HWND window = nullptr;
+        CContactsPage* page = nullptr;
+        CContactTable* contacts = nullptr;
+        CContactGroupTable* groups = nullptr;
+        std::string productName = "Talmo";
+        // A call the page asks for (kind, destination).
+        std::function<void(int, const std::string&)> startCall;
+        std::function<void(const std::string&)> showChat;
+        std::function<int32_t()> homeCountry;
+    };
+
+    explicit CContactDialogs(TOwner owner);
+    ~CContactDialogs();
+
+    // The add-contact dialog, as the main window opens it: only while logged on.
+    void ShowAddContactDialog(const std::string& number, const std::string& name, uint64_t groupMask);
+    // The search dialog (the add-contact dialog closes first).
+    void ShowSearchDialog(const std::string& text);
+    void OnLoggedOff();
+    CAddContactV4Dlg& AddContact() { return m_add; }
+    CModifyContactDlg& ModifyContact() { return m_modify; }
+
+private:
+    TOwner m_owner;
+    CAddContactV4Dlg m_add;
+    CModifyContactDlg m_modify;
+    CSearchDlg m_search;
+};
+
+// The main window's dialogs over its page and the kernel's tables; calls
+// and chats are logged until the main window places them.
+std::unique_ptr<CContactDialogs> MakeContactDialogs(platform::win::HWND window, CContactsPage& page,
+                                                    CContactTable* contacts, CContactGroupTable* groups);
+
+}  // namespace ui::contacts

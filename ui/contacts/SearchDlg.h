@@ -1,0 +1,70 @@
+#pragma once
+// The modeless "Search for contacts" dialog: a name, e-mail address or
+// login name with country, state, city and language, and gender and age
+// only together with one of those; the users found in the results list
+// below, in the batches the service sends them.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/contacts/ApproveContactDlgs.h"
+#include "ui/contacts/SearchResultsDlg.h"
+#include "ui/controls/BusyProgressCtrl.h"
+#include "ui/countries/CountryCtrl.h"
+#include "ui/skin/dialog/SkinDialog.h"
+
+namespace ui::contacts {
+
+class CSearchDlg : public ui::skin::CSkinDialog {
+public:
+    static constexpr int kExplanationId = 1350, kNameId = 1238, kSearchId = 1047, kStopId = 1541;
+    static constexpr int kCountryId = 1239, kStateId = 1103, kCityId = 1104, kLanguageId = 1240;
+    static constexpr int kGenderId = 1242, kAgeId = 1096, kSearchingId = 1564, kBusyBarId = 1563;
+    static constexpr platform::win::UINT kMsgSearchReply = 0x8000;  // WM_APP
+
+    struct THost {
+        std::function<void(const std::string& address)> tellAFriend;
+        std::function<void(const CContact&)> viewProfile;
+        std::function<void(const CContact&)> addUser;
+        std::string productName = "Talmo";
+    };
+
+    explicit CSearchDlg(THost host, platform::win::HWND owner = nullptr);
+    ~CSearchDlg() override;
+
+    void Open(const std::string& text);
+    void Reset();
+    bool CloseIfVisible();
+    void UpdateCriteriaEnable();
+    void OnSearch();
+    void OnStop();
+    bool IsSearching() const { return m_searching; }
+    CSearchResultsDlg& Results() { return m_results; }
+    const CVoipSignalingTypes::IESearchInfoV2& GetCriteria() const { return m_criteria; }
+    // The age range of an age item (0 all, 1 to 6 the ranges, "50+" open above).
+    static void AgeRange(int item, int32_t& from, int32_t& to);
+
+    platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
+                                      platform::win::LPARAM lParam) override;
+
+private:
+    bool EnsureWindow();
+    void SetInputEnabled(bool enable);
+    void StopBusy();
+    void OnSearchReply(platform::win::WPARAM wParam, std::unique_ptr<CVoipSignalingMessageV2> reply);
+    void OnLastReply(const CVoipSignalingMessageV2& reply);
+    bool NothingSpecified();
+
+    THost m_host;
+    platform::win::HWND m_owner;
+    uint16_t m_requestId = 0;
+    bool m_searching = false;
+    CVoipSignalingTypes::IESearchInfoV2 m_criteria;
+    CHtmlLabel m_explanation;
+    ui::countries::CCountryComboBox m_countryCombo;
+    ui::controls::CKCBusyProgressCtrl m_busyBar;
+    CSearchResultsDlg m_results;
+};
+
+}  // namespace ui::contacts

@@ -1,0 +1,77 @@
+#pragma once
+// The list of users a user search found, embedded in the add-contact
+// dialog: user name, display name, country, city and language per row,
+// sorted by a click on a column's header (again: the other way), or a
+// message in its place when nothing was found. A row's contact belongs to
+// the list.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "contacts/Contact.h"
+#include "ui/contacts/ApproveContactDlgs.h"
+#include "ui/skin/dialog/SkinDialog.h"
+
+namespace ui::contacts {
+
+class CSearchResultsDlg : public ui::skin::CSkinDialog {
+public:
+    static constexpr int kListId = 1098;
+    static constexpr int kCountId = 1271;
+    static constexpr int kMessageId = 1305;
+    static constexpr int kViewProfileId = 32926;
+    static constexpr int kAddSelectedId = 32925;
+    static constexpr int kColumnCount = 5;
+
+    // What the rows' buttons do: the profile of a contact, and adding a user.
+    struct THost {
+        std::function<void(const CContact&)> viewProfile;
+        std::function<void(const CContact&)> addUser;
+    };
+
+    CSearchResultsDlg();
+    ~CSearchResultsDlg() override;
+
+    // Makes the page inside `parent` (its view, "SearchResults" by default).
+    bool Create(ui::skin::CSkinDialog& parent, const std::string& viewId = "SearchResults");
+    void SetHost(THost host) { m_host = std::move(host); }
+
+    void Clear();
+    void ShowList(bool show);
+    void ShowMessage(const std::string& html);
+    void AddContact(std::unique_ptr<CContact> contact);
+    int GetCount() const { return static_cast<int>(m_rows.size()); }
+    // By `column` (-1: again by the current one).
+    void Sort(int column);
+    int GetSortColumn() const { return m_sortColumn; }
+    bool IsSortAscending() const { return m_sortAscending; }
+    // The shown text of a cell and of a header.
+    std::string CellText(int row, int column) const;
+    std::string HeaderText(int column) const;
+    const std::string& GetMessage() const { return m_message.GetHtml(); }
+    void SelectRow(int row);
+    void ViewProfile();
+    void AddSelected();
+
+    // The texts of a contact's row.
+    static std::string ColumnText(const CContact& contact, int column);
+
+    platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
+                                      platform::win::LPARAM lParam) override;
+
+private:
+    void Refill();
+    void UpdateButtons();
+    void UpdateHeaders();
+    int SelectedRow() const;
+
+    THost m_host;
+    int m_sortColumn = -1;
+    bool m_sortAscending = true;
+    std::vector<std::unique_ptr<CContact>> m_rows;
+    CHtmlLabel m_message;
+};
+
+}  // namespace ui::contacts
