@@ -46,6 +46,7 @@
 #include "platform/win/X11BackEnd.h"
 #include "platform/win/dialogs/MessageBox.h"
 #include "ui/controls/SplashScreen.h"
+#include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/QuennixDlg.h"
@@ -417,12 +418,15 @@ int main(int argc, char** argv) {
             composition.SetKernelObserver(mainWindow.m_hWnd, ui::mainwindow::kMsgKernelStatus);
             if (mainWindow.GetChatWindows() != nullptr)
                 composition.SetChatObserver(mainWindow.m_hWnd, WM_P2PSESSION_NOTIFY);
+            if (mainWindow.GetCalls() != nullptr)
+                composition.SetCallObserver(mainWindow.m_hWnd, ui::mainwindow::kMsgInboundCall);
             log.LogFormat("talmo - Main window shown (%s)", onDisplay ? "on the display" : "headless");
             Say("%s: main window shown (%s)\n", g_prefix.c_str(), onDisplay ? "on the display" : "headless");
         } else {
             Say("%s: the main window could not be made\n", g_prefix.c_str());
         }
         RunMessageLoop(mainWindow, hasRunFor, runForDeadline);
+        composition.SetCallObserver(nullptr, 0);
         composition.SetChatObserver(nullptr, 0);
         composition.SetKernelObserver(nullptr, 0);
         if (mainWindow.m_hWnd != nullptr) {

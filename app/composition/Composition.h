@@ -123,6 +123,8 @@ public:
     void SetKernelObserver(platform::win::HWND window, platform::win::UINT message);
     // The main window's chat windows told of the chat sessions (KernelWiring.h).
     void SetChatObserver(platform::win::HWND window, platform::win::UINT message);
+    // The main window takes the incoming calls (KernelWiring.h).
+    void SetCallObserver(platform::win::HWND window, platform::win::UINT message);
 
     // The application shell, once the framework runs (ShellWiring.h);
     // stopped before the framework's shut-down, without the framework lock.

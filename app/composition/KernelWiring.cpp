@@ -283,6 +283,7 @@ bool CKernelWiring::Start(std::string& error) {
     if (!running->connection.StartZup()) CLogTraceFacade::GetInstance().Log("Kernel - the Zup transport did not start");
     running->window.SetObserver(m_observer, m_observerMessage);
     running->window.SetChatObserver(m_chatObserver, m_chatObserverMessage);
+    running->window.SetCallObserver(m_callObserver, m_callObserverMessage);
     m_running = std::move(running);
     std::string server;
     if (m_connectAtStart && ui::shell::GetCommandLineSwitchValue("server", server)) kernel.Connect();
@@ -299,6 +300,12 @@ void CKernelWiring::SetChatObserver(platform::win::HWND window, platform::win::U
     m_chatObserver = window;
     m_chatObserverMessage = message;
     if (m_running) m_running->window.SetChatObserver(window, message);
+}
+
+void CKernelWiring::SetCallObserver(platform::win::HWND window, platform::win::UINT message) {
+    m_callObserver = window;
+    m_callObserverMessage = message;
+    if (m_running) m_running->window.SetCallObserver(window, message);
 }
 
 void CKernelWiring::Stop() {

@@ -51,6 +51,9 @@ public:
     // `message`, wParam the code, the session's notification record); null
     // for none (chat texts then go to the chat receiver).
     void SetChatObserver(platform::win::HWND window, platform::win::UINT message);
+    // The window that takes the incoming calls (posted `message`, the call
+    // setup in lParam); null: the notification window starts them itself.
+    void SetCallObserver(platform::win::HWND window, platform::win::UINT message);
 
 private:
     class CSessionHost;
@@ -62,6 +65,8 @@ private:
     platform::win::UINT m_observerMessage = 0;
     platform::win::HWND m_chatObserver = nullptr;
     platform::win::UINT m_chatObserverMessage = 0;
+    platform::win::HWND m_callObserver = nullptr;
+    platform::win::UINT m_callObserverMessage = 0;
     std::unique_ptr<CRunning> m_running;
 };
 

@@ -57,6 +57,14 @@ public:
         m_chatObserver.store(window);
     }
 
+    // The window that makes and starts the incoming calls: the call setup
+    // is posted to it as `message` with the heap message in lParam. Null:
+    // this window starts them.
+    void SetCallObserver(platform::win::HWND window, platform::win::UINT message) {
+        m_callObserverMessage.store(message);
+        m_callObserver.store(window);
+    }
+
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
 
@@ -72,6 +80,8 @@ private:
     std::atomic<platform::win::UINT> m_observerMessage{0};
     std::atomic<platform::win::HWND> m_chatObserver{nullptr};
     std::atomic<platform::win::UINT> m_chatObserverMessage{0};
+    std::atomic<platform::win::HWND> m_callObserver{nullptr};
+    std::atomic<platform::win::UINT> m_callObserverMessage{0};
 };
 
 }  // namespace ui::mainwindow

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "chat/ChatHistoryFile.h"
+#include "ui/mainwindow/KernelCallHost.h"
 #include "ui/mainwindow/MainWindowSettings.h"
 
 class CContactTable;
@@ -42,6 +43,8 @@ public:
     virtual settings::IMainWindowSettingsHost& GetSettingsHost() { return m_inertSettings; }
     // The chat history the chat windows write; null: no chat windows.
     virtual CChatHistoryFile* GetChatHistory() { return nullptr; }
+    // The calls the main window places and takes; null: none.
+    virtual ICallHost* GetCallHost() { return nullptr; }
 
 private:
     CInertSettingsHost m_inertSettings;
@@ -67,10 +70,12 @@ public:
     void RunLogonDialog() override;
     settings::IMainWindowSettingsHost& GetSettingsHost() override { return m_settings; }
     CChatHistoryFile* GetChatHistory() override { return &m_chatHistory; }
+    ICallHost* GetCallHost() override { return &m_calls; }
 
 private:
     CChatHistoryFile m_chatHistory;
     CProgramSettingsHost m_settings{m_chatHistory};
+    CKernelCallHost m_calls;
 };
 
 }  // namespace ui::mainwindow

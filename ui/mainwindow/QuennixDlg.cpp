@@ -13,6 +13,7 @@
 #include "ui/chat/ChatWindows.h"
 #include "ui/controls/SkinButton2.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
+#include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/shell/CommandLine.h"
@@ -102,6 +103,7 @@ win::LRESULT CMainPage::WindowProc(win::UINT message, win::WPARAM wParam, win::L
         const int id = static_cast<int>(wParam & 0xFFFF);
         for (const TPadKey& key : kPadKeys) {
             if (key.control != id) continue;
+            m_main.PressDialPadKey(key.key);
             m_main.AppendDialChar(key.key);
             return 0;
         }
@@ -132,6 +134,7 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host) : CSkinDialog(true), m_host(host
 }
 
 CQuennixDlg::~CQuennixDlg() {
+    m_calls.reset();
     if (m_chats) m_chats->DestroyAllChatDialogs();
     if (m_hWnd != nullptr) DestroyWindow();
 }
@@ -160,6 +163,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     ShowOfflineView();
     RestoreWindowPosition();
     CreateChatWindows();
+    if (ICallHost* calls = m_host.GetCallHost()) m_calls = std::make_unique<CMainWindowCalls>(*this, m_host, *calls);
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     SetTimer(kTimerAutoAway, 1000);
     SetTimer(kTimerKeepAwake, 30000);
@@ -477,6 +481,7 @@ void CQuennixDlg::OnTimer(uint32_t id) {
             KillTimer(kTimerCommandLine);
             break;
         default:
+            if (m_calls) m_calls->OnTimer(id);
             break;
     }
 }
@@ -609,6 +614,14 @@ void CQuennixDlg::OnCommand(int id) {
         ShowPage(id);
         return;
     }
+    if (id == kIdOffHook && m_calls) {
+        m_calls->OnCallButton();
+        return;
+    }
+    if (id == kIdOnHook && m_calls) {
+        m_calls->OnHangUpButton();
+        return;
+    }
     if (id == kIdOffHook) {
         CLogTraceFacade::GetInstance().LogFormat("MainWindow - call %s: calls are placed once the call page lands",
                                                  GetDialText().c_str());
@@ -617,7 +630,12 @@ void CQuennixDlg::OnCommand(int id) {
     if (id == kIdOnHook) CLogTraceFacade::GetInstance().Log("MainWindow - hang up");
 }
 
+void CQuennixDlg::PressDialPadKey(char key) {
+    if (m_calls) m_calls->PressDialPadKey(key);
+}
+
 win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (m_calls && m_calls->OnMessage(message, wParam, lParam)) return 0;
     switch (message) {
         case win::WM_TIMER:
             OnTimer(static_cast<uint32_t>(wParam));

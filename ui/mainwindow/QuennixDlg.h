@@ -26,6 +26,7 @@ namespace ui::mainwindow {
 
 class CQuennixDlg;
 class CChatSessionHost;
+class CMainWindowCalls;
 class IMainWindowHost;
 
 // A page of the main window: a skinned child view whose key-downs go to
@@ -102,6 +103,11 @@ public:
     settings::CMainWindowSettings& Settings() { return m_settings; }
     ui::contacts::CContactsPage& ContactsPage();
 
+    // The calls (null without a call host).
+    CMainWindowCalls* GetCalls() { return m_calls.get(); }
+    // A dial-pad key: DTMF to the connected call and the key's tone.
+    void PressDialPadKey(char key);
+
     // The chat windows (null without a chat history of the host).
     ui::chat::CChatWindowList* GetChatWindows() { return m_chats.get(); }
 
@@ -137,6 +143,7 @@ private:
     std::string m_userName;
     std::unique_ptr<CChatSessionHost> m_chatHost;
     std::unique_ptr<ui::chat::CChatWindowList> m_chats;
+    std::unique_ptr<CMainWindowCalls> m_calls;
 };
 
 }  // namespace ui::mainwindow
