@@ -16,6 +16,7 @@
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/NumpadPage.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/WindowHelpers.h"
@@ -43,27 +44,6 @@ constexpr std::array<TPageView, kPageCount> kPages = {{
     {"Sms", "show.sms", "Sms"},
     {"CallList", "show.calllist", "History"},
     {"ActiveCalls", "show.activecalls", "Active"},
-}};
-
-// The dial-pad keys of the numpad page: element id, control id, key.
-struct TPadKey {
-    const char* id;
-    int control;
-    char key;
-};
-constexpr std::array<TPadKey, 12> kPadKeys = {{
-    {"key1", 1201, '1'},
-    {"key2", 1202, '2'},
-    {"key3", 1203, '3'},
-    {"key4", 1204, '4'},
-    {"key5", 1205, '5'},
-    {"key6", 1206, '6'},
-    {"key7", 1207, '7'},
-    {"key8", 1208, '8'},
-    {"key9", 1209, '9'},
-    {"keystar", 1210, '*'},
-    {"key0", 1200, '0'},
-    {"keyhash", 1211, '#'},
 }};
 
 const char* StatusText(int status) {
@@ -99,15 +79,6 @@ win::HWND Template(const char* className, win::HWND parent, int id, const std::s
 
 win::LRESULT CMainPage::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     if (message == win::WM_CLOSE) return 0;  // a page never ends itself
-    if (message == win::WM_COMMAND && (wParam >> 16) == win::BN_CLICKED) {
-        const int id = static_cast<int>(wParam & 0xFFFF);
-        for (const TPadKey& key : kPadKeys) {
-            if (key.control != id) continue;
-            m_main.PressDialPadKey(key.key);
-            m_main.AppendDialChar(key.key);
-            return 0;
-        }
-    }
     return CSkinDialog::WindowProc(message, wParam, lParam);
 }
 
@@ -128,6 +99,8 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host) : CSkinDialog(true), m_host(host
     for (size_t i = 0; i < kPages.size(); ++i) {
         if (kPageStart + static_cast<int>(i) == kPageContacts)
             m_pages[i] = std::make_unique<ui::contacts::CContactsPage>();
+        else if (kPageStart + static_cast<int>(i) == kPageDialpad)
+            m_pages[i] = std::make_unique<CChildDlgNumpad>(*this);
         else
             m_pages[i] = std::make_unique<CMainPage>(*this, kPages[i].view);
     }
@@ -205,11 +178,7 @@ void CQuennixDlg::CreateControls() {
         if (TSkinElement* e = AddChildView(kPages[i].view, &page)) e->onlineOnly = true;
     }
     ContactsPage().CreateList();
-    ui::skin::CSkinDialog& pad = *m_pages[kPageDialpad - kPageStart];
-    for (const TPadKey& key : kPadKeys) {
-        Template("Button", pad.m_hWnd, key.control, std::string(1, key.key));
-        pad.AttachSkinControl(ui::skin::kSkinButton, key.id, key.control);
-    }
+    static_cast<CChildDlgNumpad&>(*m_pages[kPageDialpad - kPageStart]).CreateKeys();
 }
 
 void CQuennixDlg::LoadSettings() { m_settings.Load(m_host.GetSettingsHost()); }
