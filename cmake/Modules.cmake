@@ -242,7 +242,8 @@ talmo_module(ui/mainwindow DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::
                                 talmo::calls talmo::kernel_session talmo::p2p talmo::contacts talmo::account
                                 talmo::framework_core talmo::platform_win talmo::platform_gdi talmo::platform_text
                                 talmo::ui_contacts
-                                talmo::audio_sounds talmo::audio_dsp talmo::countries talmo::platform_time)
+                                talmo::audio_sounds talmo::audio_dsp talmo::countries talmo::platform_time
+                                talmo::ui_combos talmo::ui_history)
 
 # The skin selection dialog of the main window's "Select Skin..." command.
 talmo_module(ui/skin/select DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::ui_shell talmo::settings

@@ -6,8 +6,10 @@
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
+#include "kernel/session/WebConfig.h"
 #include "platform/win/WindowDisplay.h"
 #include "ui/controls/TaskbarWnd.h"
+#include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/QuennixDlg.h"
@@ -86,6 +88,9 @@ CMainWindowCalls::CMainWindowCalls(CQuennixDlg& window, IMainWindowHost& host, I
 }
 
 CMainWindowCalls::~CMainWindowCalls() {
+    if (m_directCall != nullptr && m_directCall->m_hWnd != nullptr)
+        CKernel::GetInstance().RegisterStateWindow(false, m_directCall->m_hWnd,
+                                                   CChildDlgDirectCall::kMsgConnectionState);
     if (m_missedPopup && m_missedPopup->m_hWnd != nullptr) m_missedPopup->DestroyWindow();
     if (m_window.m_hWnd != nullptr) win::KillTimer(m_window.m_hWnd, CCallButtons::kUpdateTimer);
 }
@@ -186,6 +191,28 @@ void CMainWindowCalls::ShowIncomingPopup(int32_t callId, const std::string& text
         "MainWindow - incoming-call popup for call %d at %d,%d %dx%d, answer button at %d,%d", callId, end.left,
         end.top, end.right - end.left, end.bottom - end.top, end.left + (answer.left - window.left) + 15,
         end.top + (answer.top - window.top) + 15);
+}
+
+void CMainWindowCalls::ConnectDirectCallPage(CChildDlgDirectCall& page) {
+    CChildDlgDirectCall::THost host;
+    host.startCall = [this](const std::string& destination) {
+        CCallRequest request;
+        request.CallType = 2;
+        request.Destination = destination;
+        request.Click2Call = true;
+        m_starter->StartCall(request);
+    };
+    host.requestCharge = [](win::HWND window, uint16_t& requestId, const std::string& own,
+                            const std::string& destination) {
+        return CKernel::GetInstance().RequestChargeInfo(window, CChildDlgDirectCall::kMsgChargeReply, requestId, 4, 0,
+                                                        own, destination, false, 5000);
+    };
+    host.removeRequest = [](uint16_t requestId) { CKernel::GetInstance().RemoveRequest(requestId); };
+    host.chargeInfoWanted = [] { return CWebConfig::GetInstance().IsChargeInfoRequested(); };
+    host.userName = [this] { return m_calls.GetLoggedOnUserName(); };
+    page.SetHost(std::move(host));
+    CKernel::GetInstance().RegisterStateWindow(true, page.m_hWnd, CChildDlgDirectCall::kMsgConnectionState);
+    m_directCall = &page;
 }
 
 bool CMainWindowCalls::ShowMissedCalls(const std::string& title, const std::string& text) {

@@ -24,6 +24,7 @@ class CTaskbarWnd;
 namespace ui::mainwindow {
 
 class CQuennixDlg;
+class CChildDlgDirectCall;
 class IMainWindowHost;
 
 // Messages of the calls' road to the main window.
@@ -50,6 +51,8 @@ public:
     // A dial-pad key: DTMF and its tone.
     void PressDialPadKey(char key);
     void UpdateCallButtons();
+    // The direct-call page places its calls here and asks the kernel its prices.
+    void ConnectDirectCallPage(CChildDlgDirectCall& page);
 
     CCallStarter& Starter() { return *m_starter; }
     CCallSounds& Sounds() { return *m_sounds; }
@@ -72,6 +75,7 @@ private:
     std::unique_ptr<CIncomingCalls> m_incoming;
     std::unique_ptr<ui::controls::CTaskbarWnd> m_missedPopup;
     CCallButtons m_buttons;
+    CChildDlgDirectCall* m_directCall = nullptr;
 };
 
 }  // namespace ui::mainwindow

@@ -12,6 +12,7 @@
 #include "platform/win/controls/ControlMessages.h"
 #include "ui/chat/ChatWindows.h"
 #include "ui/controls/SkinButton2.h"
+#include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowHost.h"
@@ -101,6 +102,8 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host) : CSkinDialog(true), m_host(host
             m_pages[i] = std::make_unique<ui::contacts::CContactsPage>();
         else if (kPageStart + static_cast<int>(i) == kPageDialpad)
             m_pages[i] = std::make_unique<CChildDlgNumpad>(*this);
+        else if (kPageStart + static_cast<int>(i) == kPageDirectCall)
+            m_pages[i] = std::make_unique<CChildDlgDirectCall>();
         else
             m_pages[i] = std::make_unique<CMainPage>(*this, kPages[i].view);
     }
@@ -137,6 +140,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     RestoreWindowPosition();
     CreateChatWindows();
     if (ICallHost* calls = m_host.GetCallHost()) m_calls = std::make_unique<CMainWindowCalls>(*this, m_host, *calls);
+    if (m_calls) m_calls->ConnectDirectCallPage(DirectCallPage());
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     SetTimer(kTimerAutoAway, 1000);
     SetTimer(kTimerKeepAwake, 30000);
@@ -179,6 +183,7 @@ void CQuennixDlg::CreateControls() {
     }
     ContactsPage().CreateList();
     static_cast<CChildDlgNumpad&>(*m_pages[kPageDialpad - kPageStart]).CreateKeys();
+    DirectCallPage().CreateControls();
 }
 
 void CQuennixDlg::LoadSettings() { m_settings.Load(m_host.GetSettingsHost()); }
@@ -376,6 +381,10 @@ void CQuennixDlg::OnKernelStatus(int32_t code) {
     }
 }
 
+CChildDlgDirectCall& CQuennixDlg::DirectCallPage() {
+    return static_cast<CChildDlgDirectCall&>(*m_pages[kPageDirectCall - kPageStart]);
+}
+
 ui::contacts::CContactsPage& CQuennixDlg::ContactsPage() {
     return static_cast<ui::contacts::CContactsPage&>(*m_pages[kPageContacts - kPageStart]);
 }
@@ -527,6 +536,7 @@ bool CQuennixDlg::IsOwnWindow(win::HWND hwnd) const { return hwnd != nullptr && 
 bool CQuennixDlg::PreTranslateMessage(win::MSG* msg) {
     if (msg != nullptr && m_chats && m_chats->PreTranslateMessage(msg)) return true;
     if (msg == nullptr || !IsOwnWindow(msg->hwnd)) return false;
+    if (DirectCallPage().PreTranslateMessage(*msg)) return true;
     if (msg->message == win::WM_KEYDOWN || msg->message == win::WM_SYSKEYDOWN) return PreTranslatePageMessage(*msg);
     return false;
 }

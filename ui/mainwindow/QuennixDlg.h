@@ -27,6 +27,7 @@ namespace ui::mainwindow {
 class CQuennixDlg;
 class CChatSessionHost;
 class CMainWindowCalls;
+class CChildDlgDirectCall;
 class IMainWindowHost;
 
 // A page of the main window: a skinned child view whose key-downs go to
@@ -102,6 +103,7 @@ public:
     const TSkinChoice& GetSkinChoice() const { return m_skinChoice; }
     settings::CMainWindowSettings& Settings() { return m_settings; }
     ui::contacts::CContactsPage& ContactsPage();
+    CChildDlgDirectCall& DirectCallPage();
 
     // The calls (null without a call host).
     CMainWindowCalls* GetCalls() { return m_calls.get(); }

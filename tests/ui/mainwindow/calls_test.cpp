@@ -25,7 +25,7 @@
 #include "ui/mainwindow/IncomingCalls.h"
 #include "ui/mainwindow/MainWindowIds.h"
 
-namespace {
+namespace calls_test {
 
 using namespace ui::mainwindow;
 
@@ -470,4 +470,4 @@ TEST_F(IncomingCallTest, ASecondCallRemindsAndCountsAsMissedOnlyUnanswered) {
     EXPECT_EQ(missed.back(), "You have 2 missed calls.");
 }
 
-}  // namespace
+}  // namespace calls_test

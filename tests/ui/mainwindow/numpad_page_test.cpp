@@ -21,7 +21,7 @@
 #include "ui/shell/CommandLine.h"
 #include "ui/skin/SkinXml.h"
 
-namespace {
+namespace numpad_page_test {
 
 using namespace ui::mainwindow;
 namespace win = platform::win;
@@ -153,4 +153,4 @@ TEST_F(NumpadPageTest, EveryKeyNamesItselfInItsTooltip) {
     EXPECT_EQ(Tooltip(win::GetDlgItem(pad_, 1004), 0), "(none)");
 }
 
-}  // namespace
+}  // namespace numpad_page_test
