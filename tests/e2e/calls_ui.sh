@@ -28,9 +28,13 @@ done
 
 root=$(mktemp -d /tmp/talmo-calls-ui-XXXXXX)
 pids=()
+# The newest first: the program ends before its display and its peers.
 cleanup() {
-  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill -TERM "${pids[$i]}" 2>/dev/null
+    wait "${pids[$i]}" 2>/dev/null
+  done
   [ -n "${TALMO_KEEP:-}" ] || rm -rf "$root"
 }
 trap cleanup EXIT
@@ -51,6 +55,21 @@ wait_until() {
 logged_after() { tail -n +"$(($1 + 1))" "$log" | grep -q -- "$2"; }
 # The service's messages after line $1 hold the pattern $2.
 service_after() { tail -n +"$(($1 + 1))" "$root/service.out" | grep -q -- "$2"; }
+# Clicks at ($2, $3) of the window until the log after line $1 holds $4
+# (a click may land while the window is still busy).
+click_until() {
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    xdotool mousemove --window "$id" "$2" "$3" click 1
+    for _ in $(seq 100); do
+      logged_after "$1" "$4" && return 0
+      sleep 0.05
+    done
+  done
+  return 1
+}
+# Logged on now: the newest connection state is LOGGED_ON.
+logged_on() { grep "Statechange:" "$log" | tail -n 1 | grep -q "new=LOGGED_ON"; }
 # The recording has grown by at least $2 bytes since it had $1.
 grown() { [ "$(stat -c %s "$root/speaker.raw")" -ge $(($1 + $2)) ]; }
 
@@ -98,7 +117,9 @@ chmod 600 "$root/alice.pw"
 env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --user alice --password-file "$root/alice.pw" \
   --server "127.0.0.1:$udp_port" --method udp >"$root/account.out" 2>&1 || fail "the account was not stored"
 
-"$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash >"$root/talmo.out" 2>&1 &
+# (calls_ui.lsan: leaks of the audio engine's shut-down, see there)
+LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/calls_ui.lsan \
+  "$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash >"$root/talmo.out" 2>&1 &
 program=$!
 pids+=("$program")
 wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
@@ -110,8 +131,7 @@ click() { xdotool mousemove --window "$id" "$1" "$2" click 1; }
 # ---- The first call: the number typed, Call clicked.
 click 150 90
 xdotool type --delay 20 0031000
-wait_until sh -c "grep -q 'MainWindow - call button: 0031000' '$log' || { xdotool mousemove --window $id 89 132 click 1; false; }" ||
-  fail "the call button did not take the number"
+click_until 0 89 132 "MainWindow - call button: 0031000" || fail "the call button did not take the number"
 heard=0
 wait_until service_after "$heard" '"dir":"in","type":301,' || fail "the service heard no call setup"
 wait_until grep -q "MainWindow - call notification 7 " "$log" || fail "the call did not connect"
@@ -131,8 +151,7 @@ pactl set-source-mute microphone 1 || fail "the microphone could not be muted"
 mark=$(wc -l <"$log")
 click 118 174
 at=$(stat -c %s "$root/speaker.raw")
-wait_until sh -c "tail -n +$((mark + 1)) '$log' | grep -q 'MainWindow - key tone #' || { xdotool mousemove --window $id 270 392 click 1; false; }" ||
-  fail "the dial pad's # key played no tone"
+click_until "$mark" 270 392 "MainWindow - key tone #" || fail "the dial pad's # key played no tone"
 wait_until grown "$at" $((22050 * 2 * 2)) || fail "the speaker recording does not grow"
 tail -c +$((at + 1)) "$root/speaker.raw" | multimon-ng -q -t raw -a DTMF - >"$root/dtmf.out" 2>&1
 grep -q "DTMF: #" "$root/dtmf.out" || fail "no DTMF # on the speaker ($(tr '\n' ' ' <"$root/dtmf.out"))"
@@ -150,6 +169,7 @@ sox -n -r 8000 -c 1 -b 16 "$root/bob-in.wav" synth 6 sine 600 || fail "no input 
 printf 'bob-test\n' >"$root/bob.pw"
 chmod 600 "$root/bob.pw"
 mkdir -p "$root/home-bob"
+wait_until logged_on || fail "talmo is not logged on for bob's call"
 mark=$(wc -l <"$log")
 TALMO_HOME=$root/home-bob env -u DISPLAY -u PULSE_SERVER "$tool" session --dns 127.0.0.1:53 --user bob \
   --password-file "$root/bob.pw" --server "127.0.0.1:$udp_port" --method udp --call alice \

@@ -97,6 +97,7 @@ void CCallNotifyHandler::OnCallNotify(int32_t code, win::LPARAM lParam) {
             OnPresentInboundCall(id);
             break;
         case msgStopRing:
+            if (m_window.closeIncomingPopup) m_window.closeIncomingPopup(id);
             m_sounds.SetRinging(false);
             break;
         case msgStartRingback:
@@ -114,6 +115,7 @@ void CCallNotifyHandler::OnCallNotify(int32_t code, win::LPARAM lParam) {
 }
 
 void CCallNotifyHandler::OnCleanup(int32_t id, bool groups) {
+    if (m_window.closeIncomingPopup) m_window.closeIncomingPopup(id);
     const int32_t emptied = m_host.DeleteCall(id);
     RemoveFromList(groups && emptied >= 0 ? emptied : id);
 }

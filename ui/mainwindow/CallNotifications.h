@@ -29,6 +29,8 @@ public:
         // The incoming-call popup: "%s is calling you." with an answer and a
         // hang-up button for the call.
         std::function<void(int32_t callId, const std::string& text, bool peerToPeer)> showIncomingPopup;
+        // The call no longer rings: its popup goes.
+        std::function<void(int32_t callId)> closeIncomingPopup;
         // The missed-calls popup (title, text); false when another
         // notification popup is up and nothing is shown.
         std::function<bool(const std::string& title, const std::string& text)> showMissedCalls;

@@ -65,6 +65,7 @@ CMainWindowCalls::CMainWindowCalls(CQuennixDlg& window, IMainWindowHost& host, I
     notify.showIncomingPopup = [this](int32_t callId, const std::string& text, bool) {
         ShowIncomingPopup(callId, text);
     };
+    notify.closeIncomingPopup = [this](int32_t callId) { CloseIncomingPopup(callId); };
     notify.showMissedCalls = [this](const std::string& title, const std::string& text) {
         return ShowMissedCalls(title, text);
     };
@@ -88,6 +89,8 @@ CMainWindowCalls::CMainWindowCalls(CQuennixDlg& window, IMainWindowHost& host, I
 }
 
 CMainWindowCalls::~CMainWindowCalls() {
+    for (auto& entry : m_incomingPopups)
+        if (entry.second->m_hWnd != nullptr) entry.second->DestroyWindow();
     if (m_directCall != nullptr && m_directCall->m_hWnd != nullptr)
         CKernel::GetInstance().RegisterStateWindow(false, m_directCall->m_hWnd,
                                                    CChildDlgDirectCall::kMsgConnectionState);
@@ -167,6 +170,7 @@ void CMainWindowCalls::UpdateCallButtons() {
 }
 
 void CMainWindowCalls::ShowIncomingPopup(int32_t callId, const std::string& text) {
+    CloseIncomingPopup(callId);
     ui::controls::CTaskbarWnd::TButtonInfo buttons[2];
     buttons[0].command = 0;
     std::snprintf(buttons[0].caption, sizeof buttons[0].caption, "A");
@@ -174,14 +178,11 @@ void CMainWindowCalls::ShowIncomingPopup(int32_t callId, const std::string& text
     buttons[1].command = 1;
     std::snprintf(buttons[1].caption, sizeof buttons[1].caption, "H");
     buttons[1].callId = callId;
-    ui::controls::CTaskbarWnd::TPopupInfo info;
-    info.notifyWnd = m_window.m_hWnd;
-    info.notifyMsg = kMsgTaskWindowButton;
-    info.buttonCount = 2;
-    info.buttons = buttons;
-    info.title = text;
-    ui::controls::CTaskbarWnd* popup = ui::controls::CTaskbarWnd::Popup(info);
-    if (popup == nullptr) return;
+    auto popup = std::make_unique<ui::controls::CTaskbarWnd>();
+    popup->SetNotify(m_window.m_hWnd, kMsgTaskWindowButton);
+    popup->SetButtons(2, buttons);
+    if (!popup->Create(m_window.m_hWnd)) return;
+    popup->SetText(text, "");
     // Where the answer button stands once the popup has slid in.
     win::RECT window{}, answer{};
     win::GetWindowRect(popup->m_hWnd, &window);
@@ -191,6 +192,15 @@ void CMainWindowCalls::ShowIncomingPopup(int32_t callId, const std::string& text
         "MainWindow - incoming-call popup for call %d at %d,%d %dx%d, answer button at %d,%d", callId, end.left,
         end.top, end.right - end.left, end.bottom - end.top, end.left + (answer.left - window.left) + 15,
         end.top + (answer.top - window.top) + 15);
+    m_incomingPopups[callId] = std::move(popup);
+}
+
+void CMainWindowCalls::CloseIncomingPopup(int32_t callId) {
+    const auto found = m_incomingPopups.find(callId);
+    if (found == m_incomingPopups.end()) return;
+    found->second->Close();
+    if (found->second->m_hWnd != nullptr) found->second->DestroyWindow();
+    m_incomingPopups.erase(found);
 }
 
 void CMainWindowCalls::ConnectDirectCallPage(CChildDlgDirectCall& page) {

@@ -5,6 +5,7 @@
 // the part that does the work (CCallStarter, CCallNotifyHandler,
 // CIncomingCalls, CCallSounds, CCallButtons).
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,7 @@ public:
 
 private:
     void ShowIncomingPopup(int32_t callId, const std::string& text);
+    void CloseIncomingPopup(int32_t callId);
     bool ShowMissedCalls(const std::string& title, const std::string& text);
     void StoreCallbackNumber(const std::string& number);
     std::string CallbackNumber() const;
@@ -74,6 +76,8 @@ private:
     std::unique_ptr<CCallNotifyHandler> m_notify;
     std::unique_ptr<CIncomingCalls> m_incoming;
     std::unique_ptr<ui::controls::CTaskbarWnd> m_missedPopup;
+    // The incoming calls' popups, by call id, while their calls ring.
+    std::map<int32_t, std::unique_ptr<ui::controls::CTaskbarWnd>> m_incomingPopups;
     CCallButtons m_buttons;
     CChildDlgDirectCall* m_directCall = nullptr;
 };
