@@ -66,6 +66,9 @@ public:
     virtual void SetCallName(int32_t id, const std::string& name) = 0;
     // Deletes the call or click-to-call; the group it emptied, else -1.
     virtual int32_t DeleteCall(int32_t id) = 0;
+    // `window` is told of every connection state (`message`, wParam the
+    // state) while `on`; nothing where there is no kernel.
+    virtual void WatchConnection(platform::win::HWND /*window*/, uint32_t /*message*/, bool /*on*/) {}
 };
 
 }  // namespace ui::mainwindow

@@ -148,4 +148,8 @@ int32_t CKernelCallHost::DeleteCall(int32_t id) {
     return emptied;
 }
 
+void CKernelCallHost::WatchConnection(platform::win::HWND window, uint32_t message, bool on) {
+    CKernel::GetInstance().RegisterStateWindow(on, window, message);
+}
+
 }  // namespace ui::mainwindow

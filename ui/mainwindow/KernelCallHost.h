@@ -33,6 +33,7 @@ public:
     void SendDtmf(int32_t id, char digit) override;
     void SetCallName(int32_t id, const std::string& name) override;
     int32_t DeleteCall(int32_t id) override;
+    void WatchConnection(platform::win::HWND window, uint32_t message, bool on) override;
 };
 
 }  // namespace ui::mainwindow

@@ -86,14 +86,14 @@ CMainWindowCalls::CMainWindowCalls(CQuennixDlg& window, IMainWindowHost& host, I
     incoming.allowCalls = [this] { return m_window.Settings().AllowCalls; };
     m_incoming = std::make_unique<CIncomingCalls>(calls, std::move(incoming));
     win::SetTimer(owner, CCallButtons::kUpdateTimer, CCallButtons::kUpdatePeriodMs);
+    UpdateCallButtons();
 }
 
 CMainWindowCalls::~CMainWindowCalls() {
     for (auto& entry : m_incomingPopups)
         if (entry.second->m_hWnd != nullptr) entry.second->DestroyWindow();
     if (m_directCall != nullptr && m_directCall->m_hWnd != nullptr)
-        CKernel::GetInstance().RegisterStateWindow(false, m_directCall->m_hWnd,
-                                                   CChildDlgDirectCall::kMsgConnectionState);
+        m_calls.WatchConnection(m_directCall->m_hWnd, CChildDlgDirectCall::kMsgConnectionState, false);
     if (m_missedPopup && m_missedPopup->m_hWnd != nullptr) m_missedPopup->DestroyWindow();
     if (m_window.m_hWnd != nullptr) win::KillTimer(m_window.m_hWnd, CCallButtons::kUpdateTimer);
 }
@@ -221,7 +221,7 @@ void CMainWindowCalls::ConnectDirectCallPage(CChildDlgDirectCall& page) {
     host.chargeInfoWanted = [] { return CWebConfig::GetInstance().IsChargeInfoRequested(); };
     host.userName = [this] { return m_calls.GetLoggedOnUserName(); };
     page.SetHost(std::move(host));
-    CKernel::GetInstance().RegisterStateWindow(true, page.m_hWnd, CChildDlgDirectCall::kMsgConnectionState);
+    m_calls.WatchConnection(page.m_hWnd, CChildDlgDirectCall::kMsgConnectionState, true);
     m_directCall = &page;
 }
 
