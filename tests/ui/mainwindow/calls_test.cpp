@@ -288,6 +288,45 @@ TEST(CallDestination, AFailedClickToCallReportsFailure) {
     EXPECT_EQ(s.pages, std::vector<int>{kPageStart});
 }
 
+// Answering while an outgoing call is set up asks which one goes; hanging up
+// ends the one active call, the selected ones, or (asked) all.
+TEST(CallDestination, AnsweringAndHangingUpPickTheirCalls) {
+    for (const int answer : {platform::win::IDYES, platform::win::IDNO}) {
+        TStarter s;
+        s.host.calls[1] = CFakeCallHost::TCall{2, true};
+        s.host.calls[2] = CFakeCallHost::TCall{1, true, true};
+        s.listed = {1, 2};
+        s.answer = answer;
+        s.starter->AnswerCall(2);
+        if (answer == platform::win::IDYES) {
+            EXPECT_EQ(s.host.ended, std::vector<int32_t>{1});
+            EXPECT_EQ(s.host.answered, std::vector<int32_t>{2});
+            EXPECT_EQ(s.host.held, std::vector<int32_t>{1});
+        } else {
+            EXPECT_EQ(s.host.ended, std::vector<int32_t>{2});
+            EXPECT_TRUE(s.host.answered.empty());
+        }
+    }
+    TStarter s;
+    s.host.calls[1] = CFakeCallHost::TCall{};
+    s.host.calls[2] = CFakeCallHost::TCall{};
+    s.host.calls[2].active = false;
+    s.listed = {1, 2};
+    EXPECT_TRUE(s.starter->EndCalls("Onhook button pressed", 1));
+    EXPECT_EQ(s.host.ended, std::vector<int32_t>{1});
+    EXPECT_TRUE(s.reports.empty());
+    // Two active, none selected: asked; Cancel ends nothing, OK all.
+    s.host.ended.clear();
+    s.host.calls[2].active = true;
+    s.answer = platform::win::IDCANCEL;
+    s.starter->EndCalls("Onhook button pressed", 1);
+    EXPECT_TRUE(s.host.ended.empty());
+    s.answer = platform::win::IDOK;
+    s.starter->EndCalls("Onhook button pressed", 1);
+    EXPECT_EQ(s.host.ended, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(s.reports.size(), 2u);
+}
+
 // ---- Key tones and the call button ----------------------------------------------------
 
 double PowerAt(const std::vector<int16_t>& samples, double frequency, int rate) {
