@@ -6,6 +6,7 @@
 #include "calls/Call.h"
 #include "calls/CallTypes.h"
 #include "framework/core/logtrace/LogTrace.h"
+#include "platform/text/MiniHtml.h"
 #include "ui/mainwindow/CallSounds.h"
 #include "ui/mainwindow/CallUiTexts.h"
 #include "ui/mainwindow/MainWindowIds.h"
@@ -175,7 +176,8 @@ void CCallNotifyHandler::OnPresentInboundCall(int32_t id) {
     if (Call(m_window.callMe) && m_window.showIncomingPopup) {
         std::string text = CallUiText(155, "%s is calling you.");
         if (const size_t at = text.find("%s"); at != std::string::npos)
-            text.replace(at, 2, m_host.GetCallDisplayName(id));
+            // The popup draws mini-HTML: the caller's name is shown as typed.
+            text.replace(at, 2, platform::text::EscapeMiniHtml(m_host.GetCallDisplayName(id)));
         m_window.showIncomingPopup(id, text, m_host.GetCallType(id) == kTypeP2PIn);
     }
     m_sounds.SetRinging(true);

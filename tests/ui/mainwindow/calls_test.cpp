@@ -112,7 +112,7 @@ public:
         cause = calls[id].endCause;
         return true;
     }
-    std::string GetCallDisplayName(int32_t) override { return "Bob"; }
+    std::string GetCallDisplayName(int32_t) override { return displayName; }
     void AnswerCall(int32_t id) override { answered.push_back(id); }
     void EndCall(int32_t id, const std::string&, int32_t) override { ended.push_back(id); }
     void SetCallHold(int32_t id, bool hold, bool) override {
@@ -132,6 +132,7 @@ public:
     std::vector<std::pair<int32_t, char>> dtmf;
     bool refuse = false;
     bool loggedOn = true;
+    std::string displayName = "Bob";
     int32_t nextId = 0;
 };
 
@@ -461,6 +462,16 @@ TEST_F(IncomingCallTest, ACallRingsWithItsPopupAndTheListShowsIt) {
     handler->OnCallNotify(msgCleanup, id);
     EXPECT_TRUE(handler->GetListedCalls().empty());
     EXPECT_EQ(pages.back(), kPageDialpad);
+}
+
+// A caller's name is no mini-HTML of the popup: no link, no tag.
+TEST_F(IncomingCallTest, TheCallersNameIsShownAsTyped) {
+    host.displayName = "<a href=\"http://x.example\">Bob</a>";
+    Arrive("bob");
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].find("<a"), std::string::npos) << popups[0];
+    EXPECT_EQ(popups[0].find("http://"), std::string::npos) << popups[0];
+    EXPECT_NE(popups[0].find("Bob"), std::string::npos);
 }
 
 TEST_F(IncomingCallTest, OnlyContactsMayCallWhenSoSet) {
