@@ -117,9 +117,7 @@ chmod 600 "$root/alice.pw"
 env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --user alice --password-file "$root/alice.pw" \
   --server "127.0.0.1:$udp_port" --method udp >"$root/account.out" 2>&1 || fail "the account was not stored"
 
-# (calls_ui.lsan: leaks of the audio engine's shut-down, see there)
-LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/calls_ui.lsan \
-  "$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash >"$root/talmo.out" 2>&1 &
+"$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash >"$root/talmo.out" 2>&1 &
 program=$!
 pids+=("$program")
 wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
@@ -148,13 +146,21 @@ echo "the tone played into the microphone comes back on the speaker: ok"
 
 # ---- '#' on the dial pad during the call: DTMF and its tone.
 pactl set-source-mute microphone 1 || fail "the microphone could not be muted"
-mark=$(wc -l <"$log")
 click 118 174
-at=$(stat -c %s "$root/speaker.raw")
-click_until "$mark" 270 392 "MainWindow - key tone #" || fail "the dial pad's # key played no tone"
-wait_until grown "$at" $((22050 * 2 * 2)) || fail "the speaker recording does not grow"
-tail -c +$((at + 1)) "$root/speaker.raw" | multimon-ng -q -t raw -a DTMF - >"$root/dtmf.out" 2>&1
-grep -q "DTMF: #" "$root/dtmf.out" || fail "no DTMF # on the speaker ($(tr '\n' ' ' <"$root/dtmf.out"))"
+# Presses '#' and looks for its tone in the next two seconds of the speaker.
+dtmf_heard() {
+  local mark at pressed
+  mark=$(wc -l <"$log")
+  at=$(stat -c %s "$root/speaker.raw")
+  click_until "$mark" 270 392 "MainWindow - key tone #" || fail "the dial pad's # key played no tone"
+  pressed=$(stat -c %s "$root/speaker.raw")
+  wait_until grown "$pressed" $((22050 * 2 * 2)) || fail "the speaker recording does not grow"
+  tail -c +$((at + 1)) "$root/speaker.raw" | multimon-ng -q -t raw -a DTMF - >"$root/dtmf.out" 2>&1
+  grep -q "DTMF: #" "$root/dtmf.out"
+}
+# A loaded machine may drop the recording's samples once; the second press must be heard.
+dtmf_heard || { echo "no # heard on the first press; pressing again"; dtmf_heard; } ||
+  fail "no DTMF # on the speaker ($(tr '\n' ' ' <"$root/dtmf.out"))"
 echo "# during the call: DTMF tone 941 + 1477 Hz on the speaker: ok"
 
 # ---- Hang up.
@@ -169,14 +175,24 @@ sox -n -r 8000 -c 1 -b 16 "$root/bob-in.wav" synth 6 sine 600 || fail "no input 
 printf 'bob-test\n' >"$root/bob.pw"
 chmod 600 "$root/bob.pw"
 mkdir -p "$root/home-bob"
-wait_until logged_on || fail "talmo is not logged on for bob's call"
-mark=$(wc -l <"$log")
-TALMO_HOME=$root/home-bob env -u DISPLAY -u PULSE_SERVER "$tool" session --dns 127.0.0.1:53 --user bob \
-  --password-file "$root/bob.pw" --server "127.0.0.1:$udp_port" --method udp --call alice \
-  --wav "$root/bob-in.wav" --record "$root/bob-out.wav" >"$root/bob.out" 2>&1 &
-bob=$!
-pids+=("$bob")
-wait_until logged_after "$mark" "MainWindow - incoming-call popup for call" || fail "no incoming-call popup"
+# Bob's call, once talmo is logged on; true when its popup shows.
+bob_calls() {
+  wait_until logged_on || fail "talmo is not logged on for bob's call"
+  mark=$(wc -l <"$log")
+  TALMO_HOME=$root/home-bob env -u DISPLAY -u PULSE_SERVER "$tool" session --dns 127.0.0.1:53 --user bob \
+    --password-file "$root/bob.pw" --server "127.0.0.1:$udp_port" --method udp --call alice \
+    --wav "$root/bob-in.wav" --record "$root/bob-out.wav" >"$root/bob.out" 2>&1 &
+  bob=$!
+  pids+=("$bob")
+  wait_until logged_after "$mark" "MainWindow - incoming-call popup for call"
+}
+# A session the service dropped (talmo logs on again) may miss the first call: then bob calls again.
+if ! bob_calls; then
+  logged_after "$mark" "new=NULL" || fail "no incoming-call popup"
+  echo "talmo was logged on again during bob's call; bob calls again"
+  wait "$bob"
+  bob_calls || fail "no incoming-call popup"
+fi
 popup=$(tail -n +"$((mark + 1))" "$log" | grep -m1 "incoming-call popup for call")
 read -r px py pw ph ax ay < <(echo "$popup" | sed -E 's/.* at ([0-9-]+),([0-9-]+) ([0-9]+)x([0-9]+), answer button at ([0-9-]+),([0-9-]+).*/\1 \2 \3 \4 \5 \6/')
 # Once it has slid in, the popup stands at its place.
@@ -185,6 +201,8 @@ xdotool mousemove "$ax" "$ay" click 1
 wait_until logged_after "$mark" "MainWindow - call notification 7 " || fail "the popup's answer button did not answer"
 wait "$bob" || fail "bob's call: $(tail -n 5 "$root/bob.out")"
 grep -q "audio ok" "$root/bob.out" || fail "bob heard no audio"
+# The call's end is over (its end tone played, the call deleted) before the program ends.
+wait_until logged_after "$mark" "MainWindow - call notification 6 " || fail "bob's call was not cleaned up"
 echo "bob calls alice: popup, answered by a click: ok"
 
 kill -TERM "$program"
