@@ -49,10 +49,11 @@
 #include "platform/win/dialogs/MessageBox.h"
 #include "ui/chat/sms/SmsOutbox.h"
 #include "ui/controls/SplashScreen.h"
+#include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
-#include "ui/mainwindow/PowerWatch.h"
 #include "ui/mainwindow/MainWindowShell.h"
+#include "ui/mainwindow/PowerWatch.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/ShellHost.h"
 #include "ui/mainwindow/ShutdownSequence.h"
@@ -447,6 +448,8 @@ int main(int argc, char** argv) {
             if (mainWindow.GetChatWindows() != nullptr)
                 composition.SetChatObserver(mainWindow.m_hWnd, WM_P2PSESSION_NOTIFY);
             composition.SetCallObserver(mainWindow.m_hWnd, WM_CALL_NOTIFY);
+            if (mainWindow.GetCalls() != nullptr)
+                composition.SetIncomingCallTaker(mainWindow.m_hWnd, ui::mainwindow::kMsgInboundCall);
             composition.SetHandOverTarget(mainWindow.GetShell()->HandOverTarget());
             // The sound service's devices that come and go reach the window.
             VoiceEngine::SetDeviceChangeHandler(
@@ -470,6 +473,7 @@ int main(int argc, char** argv) {
         stop.SetMainWindow(nullptr);
         VoiceEngine::SetDeviceChangeHandler(nullptr);
         composition.SetHandOverTarget(nullptr);
+        composition.SetIncomingCallTaker(nullptr, 0);
         composition.SetCallObserver(nullptr, 0);
         composition.SetKernelObserver(nullptr, 0);
         if (mainWindow.m_hWnd != nullptr) {

@@ -471,6 +471,10 @@ void CComposition::SetCallObserver(platform::win::HWND window, platform::win::UI
     if (m_kernel) m_kernel->kernel.SetCallObserver(window, message);
 }
 
+void CComposition::SetIncomingCallTaker(platform::win::HWND window, platform::win::UINT message) {
+    if (m_kernel) m_kernel->kernel.SetIncomingCallTaker(window, message);
+}
+
 void CComposition::SetChatReceiver(std::function<void(const std::string& peer, const std::string& text)> receiver) {
     m_chatReceiver = std::move(receiver);
 }

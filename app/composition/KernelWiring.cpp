@@ -284,6 +284,7 @@ bool CKernelWiring::Start(std::string& error) {
     running->window.SetObserver(m_observer, m_observerMessage);
     running->window.SetChatObserver(m_chatObserver, m_chatObserverMessage);
     running->window.SetCallObserver(m_callObserver, m_callObserverMessage);
+    running->window.SetIncomingCallTaker(m_incomingCallTaker, m_incomingCallTakerMessage);
     m_running = std::move(running);
     std::string server;
     if (m_connectAtStart && ui::shell::GetCommandLineSwitchValue("server", server)) kernel.Connect();
@@ -302,6 +303,12 @@ void CKernelWiring::SetChatObserver(platform::win::HWND window, platform::win::U
     if (m_running) m_running->window.SetChatObserver(window, message);
 }
 
+void CKernelWiring::SetCallObserver(platform::win::HWND window, platform::win::UINT message) {
+    m_callObserver = window;
+    m_callObserverMessage = message;
+    if (m_running) m_running->window.SetCallObserver(window, message);
+}
+
 void CKernelWiring::Stop() {
     if (!m_running) return;
     CKernel& kernel = CKernel::GetInstance();
@@ -318,10 +325,10 @@ void CKernelWiring::Stop() {
     m_running.reset();
 }
 
-void CKernelWiring::SetCallObserver(platform::win::HWND window, platform::win::UINT message) {
-    m_callObserver = window;
-    m_callObserverMessage = message;
-    if (m_running) m_running->window.SetCallObserver(window, message);
+void CKernelWiring::SetIncomingCallTaker(platform::win::HWND window, platform::win::UINT message) {
+    m_incomingCallTaker = window;
+    m_incomingCallTakerMessage = message;
+    if (m_running) m_running->window.SetIncomingCallTaker(window, message);
 }
 
 }  // namespace Talmo::App

@@ -54,6 +54,9 @@ public:
     // The window told of each call notification (posted `message`, wParam
     // the code, lParam the call id); null for none.
     void SetCallObserver(platform::win::HWND window, platform::win::UINT message);
+    // The window that takes the incoming calls (posted `message`, the call
+    // setup in lParam); null: the notification window starts them itself.
+    void SetIncomingCallTaker(platform::win::HWND window, platform::win::UINT message);
 
 private:
     class CSessionHost;
@@ -67,6 +70,8 @@ private:
     platform::win::UINT m_chatObserverMessage = 0;
     platform::win::HWND m_callObserver = nullptr;
     platform::win::UINT m_callObserverMessage = 0;
+    platform::win::HWND m_incomingCallTaker = nullptr;
+    platform::win::UINT m_incomingCallTakerMessage = 0;
     std::unique_ptr<CRunning> m_running;
 };
 

@@ -45,7 +45,10 @@ win::LRESULT CKernelNotifyWindow::WindowProc(win::UINT message, win::WPARAM wPar
 void CKernelNotifyWindow::OnKernelNotify(int32_t code, win::LPARAM lParam) {
     CLogTraceFacade::GetInstance().LogFormat("Kernel - notification %s", GetKernelNotificationName(code));
     if (code == msgINBOUND_CALL) {
-        if (auto setup = win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam))
+        auto setup = win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam);
+        if (win::HWND taker = m_incomingCallTaker.load(); setup && taker != nullptr)
+            win::PostMessage(taker, m_incomingCallTakerMessage.load(), 0, win::MakePayload(std::move(setup)));
+        else if (setup)
             ::calls::StartIncomingCall(*setup, GetSafeHwnd(), WM_CALL_NOTIFY);
     }
     if ((code == msgSmsResponse || code == msgQueuedMessage) && m_serverMessageReceiver) {

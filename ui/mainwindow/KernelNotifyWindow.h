@@ -67,6 +67,13 @@ public:
         m_callObserverMessage.store(message);
         m_callObserver.store(window);
     }
+    // The window that makes and starts the incoming calls: the call setup
+    // is posted to it as `message` with the heap message in lParam. Null:
+    // this window starts them.
+    void SetIncomingCallTaker(platform::win::HWND window, platform::win::UINT message) {
+        m_incomingCallTakerMessage.store(message);
+        m_incomingCallTaker.store(window);
+    }
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
@@ -85,6 +92,8 @@ private:
     std::atomic<platform::win::UINT> m_chatObserverMessage{0};
     std::atomic<platform::win::HWND> m_callObserver{nullptr};
     std::atomic<platform::win::UINT> m_callObserverMessage{0};
+    std::atomic<platform::win::HWND> m_incomingCallTaker{nullptr};
+    std::atomic<platform::win::UINT> m_incomingCallTakerMessage{0};
 };
 
 }  // namespace ui::mainwindow

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "chat/ChatHistoryFile.h"
+#include "ui/mainwindow/KernelCallHost.h"
 #include "ui/mainwindow/MainWindowSettings.h"
 #include "ui/mainwindow/ProgramDisplayPictureHost.h"
 #include "ui/mainwindow/ProgramImportOffersHost.h"
@@ -56,6 +57,8 @@ public:
     virtual IImportOffersHost* GetImportOffersHost() { return nullptr; }
     // The import commands and their results; null: none.
     virtual IImportCommandsHost* GetImportCommandsHost() { return nullptr; }
+    // The calls the main window places and takes; null: none.
+    virtual ICallHost* GetCallHost() { return nullptr; }
 
 private:
     CInertSettingsHost m_inertSettings;
@@ -86,6 +89,7 @@ public:
     IContactListViewsHost* GetContactListViewsHost() override { return &m_signIn; }
     IImportOffersHost* GetImportOffersHost() override { return &m_importOffers; }
     IImportCommandsHost* GetImportCommandsHost() override { return &m_importOffers; }
+    ICallHost* GetCallHost() override { return &m_calls; }
 
 private:
     CChatHistoryFile m_chatHistory;
@@ -93,6 +97,7 @@ private:
     CProgramDisplayPictureHost m_pictures;
     CProgramImportOffersHost m_importOffers;
     CProgramSettingsHost m_settings{m_chatHistory};
+    CKernelCallHost m_calls;
 };
 
 }  // namespace ui::mainwindow

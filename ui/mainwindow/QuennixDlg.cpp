@@ -17,11 +17,14 @@
 #include "ui/contacts/ContactDialogs.h"
 #include "ui/controls/SkinButton2.h"
 #include "ui/mainwindow/ActiveCallsPage.h"
+#include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
+#include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/MainWindowOptions.h"
 #include "ui/mainwindow/MainWindowShell.h"
+#include "ui/mainwindow/NumpadPage.h"
 #include "ui/mainwindow/ShellHost.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
@@ -50,27 +53,6 @@ constexpr std::array<TPageView, kPageCount> kPages = {{
     {"Sms", "show.sms", "Sms"},
     {"CallList", "show.calllist", "History"},
     {"ActiveCalls", "show.activecalls", "Active"},
-}};
-
-// The dial-pad keys of the numpad page: element id, control id, key.
-struct TPadKey {
-    const char* id;
-    int control;
-    char key;
-};
-constexpr std::array<TPadKey, 12> kPadKeys = {{
-    {"key1", 1201, '1'},
-    {"key2", 1202, '2'},
-    {"key3", 1203, '3'},
-    {"key4", 1204, '4'},
-    {"key5", 1205, '5'},
-    {"key6", 1206, '6'},
-    {"key7", 1207, '7'},
-    {"key8", 1208, '8'},
-    {"key9", 1209, '9'},
-    {"keystar", 1210, '*'},
-    {"key0", 1200, '0'},
-    {"keyhash", 1211, '#'},
 }};
 
 const char* StatusText(int status) {
@@ -106,14 +88,6 @@ win::HWND Template(const char* className, win::HWND parent, int id, const std::s
 
 win::LRESULT CMainPage::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     if (message == win::WM_CLOSE) return 0;  // a page never ends itself
-    if (message == win::WM_COMMAND && (wParam >> 16) == win::BN_CLICKED) {
-        const int id = static_cast<int>(wParam & 0xFFFF);
-        for (const TPadKey& key : kPadKeys) {
-            if (key.control != id) continue;
-            m_main.AppendDialChar(key.key);
-            return 0;
-        }
-    }
     return CSkinDialog::WindowProc(message, wParam, lParam);
 }
 
@@ -149,6 +123,10 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDi
             m_pages[i] = std::make_unique<CChildDlgActiveCalls>(*this, shellHost.Calls());
         else if (kPageStart + static_cast<int>(i) == kPageSms)
             m_pages[i] = ui::chat::MakeProgramSmsPage();
+        else if (kPageStart + static_cast<int>(i) == kPageDialpad)
+            m_pages[i] = std::make_unique<CChildDlgNumpad>(*this);
+        else if (kPageStart + static_cast<int>(i) == kPageDirectCall)
+            m_pages[i] = std::make_unique<CChildDlgDirectCall>();
         else
             m_pages[i] = std::make_unique<CMainPage>(*this, kPages[i].view);
     }
@@ -159,6 +137,7 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDi
 CQuennixDlg::~CQuennixDlg() {
     if (IDisplayPictureHost* pictures = m_host.GetDisplayPictureHost()) pictures->SetChatWindows(nullptr);
     m_dashboard.reset();
+    m_calls.reset();
     if (m_chats) m_chats->DestroyAllChatDialogs();
     m_contactDialogs.reset();
     if (m_hWnd != nullptr) DestroyWindow();
@@ -209,6 +188,8 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     m_contactDialogs =
         ui::contacts::MakeContactDialogs(m_hWnd, ContactsPage(), m_host.GetContactTable(), m_host.GetGroupTable());
     ui::chat::SetSmsPageHooks(SmsPage(), SmsPageHooks());
+    if (ICallHost* calls = m_host.GetCallHost()) m_calls = std::make_unique<CMainWindowCalls>(*this, m_host, *calls);
+    if (m_calls) m_calls->ConnectDirectCallPage(DirectCallPage());
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     SetTimer(kTimerAutoAway, 1000);
     SetTimer(kTimerKeepAwake, 30000);
@@ -255,11 +236,8 @@ void CQuennixDlg::CreateControls() {
     for (const int id :
          {ui::chat::CChildDlgSms::kCallerIdId, ui::chat::CChildDlgSms::kRecipientsId, ui::chat::CChildDlgSms::kTextId})
         AddPassThroughWindow(win::GetDlgItem(SmsPage().m_hWnd, id));
-    ui::skin::CSkinDialog& pad = *m_pages[kPageDialpad - kPageStart];
-    for (const TPadKey& key : kPadKeys) {
-        Template("Button", pad.m_hWnd, key.control, std::string(1, key.key));
-        pad.AttachSkinControl(ui::skin::kSkinButton, key.id, key.control);
-    }
+    static_cast<CChildDlgNumpad&>(*m_pages[kPageDialpad - kPageStart]).CreateKeys();
+    DirectCallPage().CreateControls();
 }
 
 void CQuennixDlg::LoadSettings() { m_settings.Load(m_host.GetSettingsHost()); }
@@ -462,6 +440,10 @@ void CQuennixDlg::OnKernelStatus(int32_t code) {
     }
 }
 
+CChildDlgDirectCall& CQuennixDlg::DirectCallPage() {
+    return static_cast<CChildDlgDirectCall&>(*m_pages[kPageDirectCall - kPageStart]);
+}
+
 ui::contacts::CContactsPage& CQuennixDlg::ContactsPage() {
     return static_cast<ui::contacts::CContactsPage&>(*m_pages[kPageContacts - kPageStart]);
 }
@@ -563,6 +545,7 @@ void CQuennixDlg::OnTimer(uint32_t id) {
             KillTimer(kTimerCommandLine);
             break;
         default:
+            if (m_calls) m_calls->OnTimer(id);
             break;
     }
 }
@@ -642,6 +625,7 @@ bool CQuennixDlg::PreTranslateMessage(win::MSG* msg) {
     if (msg == nullptr || !IsOwnWindow(msg->hwnd)) return false;
     for (const win::HWND through : m_passThrough)
         if (msg->hwnd == through || win::GetParent(msg->hwnd) == through) return false;
+    if (DirectCallPage().PreTranslateMessage(*msg)) return true;
     if (msg->message == win::WM_KEYDOWN || msg->message == win::WM_SYSKEYDOWN) return PreTranslatePageMessage(*msg);
     return false;
 }
@@ -717,6 +701,14 @@ void CQuennixDlg::OnCommand(int id) {
         ShowPage(id);
         return;
     }
+    if (id == kIdOffHook && m_calls) {
+        m_calls->OnCallButton();
+        return;
+    }
+    if (id == kIdOnHook && m_calls) {
+        m_calls->OnHangUpButton();
+        return;
+    }
     if (id == kIdOffHook) {
         CLogTraceFacade::GetInstance().LogFormat("MainWindow - call %s: calls are placed once the call page lands",
                                                  GetDialText().c_str());
@@ -725,8 +717,13 @@ void CQuennixDlg::OnCommand(int id) {
     if (id == kIdOnHook) CLogTraceFacade::GetInstance().Log("MainWindow - hang up");
 }
 
+void CQuennixDlg::PressDialPadKey(char key) {
+    if (m_calls) m_calls->PressDialPadKey(key);
+}
+
 win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     if (win::LRESULT taken = 0; m_shell && m_shell->OnMessage(message, wParam, lParam, taken)) return taken;
+    if (m_calls && m_calls->OnMessage(message, wParam, lParam)) return 0;
     switch (message) {
         case win::WM_TIMER:
             OnTimer(static_cast<uint32_t>(wParam));

@@ -38,6 +38,8 @@ namespace ui::mainwindow {
 class CQuennixDlg;
 class CChatSessionHost;
 class CMainWindowDashboard;
+class CMainWindowCalls;
+class CChildDlgDirectCall;
 class IMainWindowHost;
 class IShellHost;
 class CMainWindowShell;
@@ -120,6 +122,12 @@ public:
     ::settings::CMainWindowSettings& Settings() { return m_settings; }
     ui::contacts::CContactsPage& ContactsPage();
     ui::chat::CChildDlgSms& SmsPage();
+    CChildDlgDirectCall& DirectCallPage();
+
+    // The calls (null without a call host).
+    CMainWindowCalls* GetCalls() { return m_calls.get(); }
+    // A dial-pad key: DTMF to the connected call and the key's tone.
+    void PressDialPadKey(char key);
 
     // The chat windows (null without a chat history of the host).
     ui::chat::CChatWindowList* GetChatWindows() { return m_chats.get(); }
@@ -187,6 +195,7 @@ private:
     std::unique_ptr<CMainWindowShell> m_shell;
     std::unique_ptr<ui::contacts::CContactDialogs> m_contactDialogs;
     std::vector<platform::win::HWND> m_passThrough;
+    std::unique_ptr<CMainWindowCalls> m_calls;
 };
 
 }  // namespace ui::mainwindow

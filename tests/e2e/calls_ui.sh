@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# Calls from the program's main window on a private Xvfb, with a private
+# PulseAudio server (a sine source as the microphone, a null sink as the
+# speaker) and the local test service:
+# - the first call: xdotool types 0031000 and clicks Call; the service logs
+#   the call; the microphone's tone comes back on the speaker at its
+#   frequency (sox); '#' on the dial pad sends DTMF and plays its tone
+#   (multimon-ng hears it); Hang up ends the call at the service;
+# - bob calls alice: the incoming-call popup shows, a click on its answer
+#   button answers, and bob's side hears audio.
+# Runs in a network and mount namespace of its own, as main_window.sh.
+#   usage: calls_ui.sh <talmo> <talmo-tool> <talmo-testservice>
+set -uo pipefail
+talmo=$1
+tool=$2
+service=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ -z "${TALMO_CALLS_UI_INSIDE:-}" ]; then
+  inside=(unshare --net --mount)
+  [ "$(id -u)" = 0 ] || inside=(unshare --map-root-user --net --mount)
+  TALMO_CALLS_UI_INSIDE=1 exec "${inside[@]}" bash "$0" "$@"
+fi
+
+for command in Xvfb xdotool xwininfo pulseaudio pactl parec sox multimon-ng dnsmasq; do
+  command -v "$command" >/dev/null || { echo "SKIPPED: $command missing"; exit 0; }
+done
+
+root=$(mktemp -d /tmp/talmo-calls-ui-XXXXXX)
+pids=()
+# The newest first: the program ends before its display and its peers.
+cleanup() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill -TERM "${pids[$i]}" 2>/dev/null
+    wait "${pids[$i]}" 2>/dev/null
+  done
+  [ -n "${TALMO_KEEP:-}" ] || rm -rf "$root"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAILED: $*"
+  find "$root" \( -name '*.out' -o -name '*.err' -o -name '*.log' \) -exec sh -c 'echo "--- $1"; tail -n 60 "$1"' _ {} \;
+  exit 1
+}
+# Waits (bounded) until the command succeeds.
+wait_until() {
+  for _ in $(seq 600); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# The log lines of talmo after line $1 hold the pattern $2.
+logged_after() { tail -n +"$(($1 + 1))" "$log" | grep -q -- "$2"; }
+# The service's messages after line $1 hold the pattern $2.
+service_after() { tail -n +"$(($1 + 1))" "$root/service.out" | grep -q -- "$2"; }
+# Clicks at ($2, $3) of the window until the log after line $1 holds $4
+# (a click may land while the window is still busy).
+click_until() {
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    xdotool mousemove --window "$id" "$2" "$3" click 1
+    for _ in $(seq 100); do
+      logged_after "$1" "$4" && return 0
+      sleep 0.05
+    done
+  done
+  return 1
+}
+# Logged on now: the newest connection state is LOGGED_ON.
+logged_on() { grep "Statechange:" "$log" | tail -n 1 | grep -q "new=LOGGED_ON"; }
+# The recording has grown by at least $2 bytes since it had $1.
+grown() { [ "$(stat -c %s "$root/speaker.raw")" -ge $(($1 + $2)) ]; }
+
+ip link set lo up || fail "no loopback"
+printf 'nameserver 127.0.0.1\n' >"$root/resolv.conf"
+mount --bind "$root/resolv.conf" /etc/resolv.conf || fail "resolv.conf could not be replaced"
+
+source "$here/peers.sh"
+start_peers "$root" "$service" || fail "the peers did not start"
+user=()
+[ "$(id -u)" = 0 ] && user=(--user=root)
+dnsmasq --port=53 --listen-address=127.0.0.1 --bind-interfaces --no-resolv --no-hosts --keep-in-foreground \
+  --conf-file=/dev/null --pid-file="$root/dnsmasq53.pid" --address=/pool.ntp.org/192.0.2.7 "${user[@]}" \
+  >"$root/dnsmasq53.out" 2>&1 &
+pids+=($!)
+# -noreset: the server would reset when its last client goes.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$root/display" >"$root/xvfb.out" 2>&1 &
+pids+=($!)
+wait_until grep -q '[0-9]' "$root/display" || fail "Xvfb did not start"
+export DISPLAY=:$(tr -dc 0-9 <"$root/display")
+wait_until xdpyinfo >/dev/null 2>&1 || fail "Xvfb does not answer"
+
+# The audio: the sine source comes first, so the calls' default capture
+# device is it (a microphone that hears a steady 800 Hz tone); the null
+# sink is the only playback device, recorded through its monitor.
+mkdir -p "$root/pulse" && chmod 700 "$root/pulse"
+HOME=$root/pulse XDG_RUNTIME_DIR=$root/pulse PULSE_RUNTIME_PATH=$root/pulse PULSE_STATE_PATH=$root/pulse \
+  PULSE_CONFIG_PATH=$root/pulse pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false \
+  --use-pid-file=false --disable-shm=true --log-target=stderr \
+  -L "module-sine-source source_name=microphone frequency=800 rate=48000" \
+  -L "module-null-sink sink_name=speaker rate=48000" \
+  -L "module-native-protocol-unix socket=$root/pulse/native auth-anonymous=1" >"$root/pulse.out" 2>&1 &
+pids+=($!)
+export PULSE_SERVER=unix:$root/pulse/native
+wait_until pactl info >/dev/null 2>&1 || fail "PulseAudio did not start"
+parec -d speaker.monitor --rate=22050 --channels=1 --format=s16le >"$root/speaker.raw" 2>"$root/parec.err" &
+pids+=($!)
+
+export SSL_CERT_FILE=$root/ca.pem
+export TALMO_HOME=$root/home
+mkdir -p "$TALMO_HOME"
+log="$TALMO_HOME/.local/state/talmo/talmo[0].log"
+printf 'alice-test\n' >"$root/alice.pw"
+chmod 600 "$root/alice.pw"
+env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --user alice --password-file "$root/alice.pw" \
+  --server "127.0.0.1:$udp_port" --method udp >"$root/account.out" 2>&1 || fail "the account was not stored"
+
+"$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash >"$root/talmo.out" 2>&1 &
+program=$!
+pids+=("$program")
+wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
+id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
+wait_until sh -c "xwininfo -id $id | grep -q IsViewable" || fail "the main window is not mapped"
+click() { xdotool mousemove --window "$id" "$1" "$2" click 1; }
+
+# ---- The first call: the number typed, Call clicked.
+click 150 90
+xdotool type --delay 20 0031000
+click_until 0 89 132 "MainWindow - call button: 0031000" || fail "the call button did not take the number"
+heard=0
+wait_until service_after "$heard" '"dir":"in","type":301,' || fail "the service heard no call setup"
+wait_until grep -q "MainWindow - call notification 7 " "$log" || fail "the call did not connect"
+echo "0031000 typed, Call clicked: the service has the call: ok"
+# Three seconds of the echo on the speaker.
+at=$(stat -c %s "$root/speaker.raw")
+wait_until grown "$at" $((22050 * 2 * 3)) || fail "the speaker recording does not grow"
+tail -c $((22050 * 2 * 2)) "$root/speaker.raw" >"$root/echo.raw"
+frequency=$(sox -t raw -r 22050 -e signed -b 16 -c 1 "$root/echo.raw" -n stat 2>&1 | awk '/Rough +frequency/ {print $3}')
+echo "the echo's rough frequency: $frequency Hz"
+[ -n "$frequency" ] && [ "$frequency" -gt 700 ] && [ "$frequency" -lt 900 ] ||
+  fail "the microphone's 800 Hz tone did not come back (rough frequency ${frequency:-none})"
+echo "the tone played into the microphone comes back on the speaker: ok"
+
+# ---- '#' on the dial pad during the call: DTMF and its tone.
+pactl set-source-mute microphone 1 || fail "the microphone could not be muted"
+click 118 174
+# Presses '#' and looks for its tone in the next two seconds of the speaker.
+dtmf_heard() {
+  local mark at pressed
+  mark=$(wc -l <"$log")
+  at=$(stat -c %s "$root/speaker.raw")
+  click_until "$mark" 270 392 "MainWindow - key tone #" || fail "the dial pad's # key played no tone"
+  pressed=$(stat -c %s "$root/speaker.raw")
+  wait_until grown "$pressed" $((22050 * 2 * 2)) || fail "the speaker recording does not grow"
+  tail -c +$((at + 1)) "$root/speaker.raw" | multimon-ng -q -t raw -a DTMF - >"$root/dtmf.out" 2>&1
+  grep -q "DTMF: #" "$root/dtmf.out"
+}
+# A loaded machine may drop the recording's samples once; the second press must be heard.
+dtmf_heard || { echo "no # heard on the first press; pressing again"; dtmf_heard; } ||
+  fail "no DTMF # on the speaker ($(tr '\n' ' ' <"$root/dtmf.out"))"
+echo "# during the call: DTMF tone 941 + 1477 Hz on the speaker: ok"
+
+# ---- Hang up.
+mark=$(wc -l <"$root/service.out")
+click 251 132
+wait_until service_after "$mark" '"dir":"in","type":305,' || fail "Hang up sent no call end"
+wait_until grep -q "MainWindow - call notification 6 " "$log" || fail "the call was not cleaned up"
+echo "Hang up ends the call: ok"
+
+# ---- Bob calls alice: the popup's answer button answers.
+sox -n -r 8000 -c 1 -b 16 "$root/bob-in.wav" synth 6 sine 600 || fail "no input for bob"
+printf 'bob-test\n' >"$root/bob.pw"
+chmod 600 "$root/bob.pw"
+mkdir -p "$root/home-bob"
+# Bob's call, once talmo is logged on; true when its popup shows.
+bob_calls() {
+  wait_until logged_on || fail "talmo is not logged on for bob's call"
+  mark=$(wc -l <"$log")
+  TALMO_HOME=$root/home-bob env -u DISPLAY -u PULSE_SERVER "$tool" session --dns 127.0.0.1:53 --user bob \
+    --password-file "$root/bob.pw" --server "127.0.0.1:$udp_port" --method udp --call alice \
+    --wav "$root/bob-in.wav" --record "$root/bob-out.wav" >"$root/bob.out" 2>&1 &
+  bob=$!
+  pids+=("$bob")
+  wait_until logged_after "$mark" "MainWindow - incoming-call popup for call"
+}
+# A session the service dropped (talmo logs on again) may miss the first call: then bob calls again.
+if ! bob_calls; then
+  logged_after "$mark" "new=NULL" || fail "no incoming-call popup"
+  echo "talmo was logged on again during bob's call; bob calls again"
+  wait "$bob"
+  bob_calls || fail "no incoming-call popup"
+fi
+popup=$(tail -n +"$((mark + 1))" "$log" | grep -m1 "incoming-call popup for call")
+read -r px py pw ph ax ay < <(echo "$popup" | sed -E 's/.* at ([0-9-]+),([0-9-]+) ([0-9]+)x([0-9]+), answer button at ([0-9-]+),([0-9-]+).*/\1 \2 \3 \4 \5 \6/')
+# Once it has slid in, the popup stands at its place.
+wait_until sh -c "xwininfo -root -tree | grep -q ' ${pw}x${ph}+${px}+${py} '" || fail "the popup did not slide in"
+xdotool mousemove "$ax" "$ay" click 1
+wait_until logged_after "$mark" "MainWindow - call notification 7 " || fail "the popup's answer button did not answer"
+wait "$bob" || fail "bob's call: $(tail -n 5 "$root/bob.out")"
+grep -q "audio ok" "$root/bob.out" || fail "bob heard no audio"
+# The call's end is over (its end tone played, the call deleted) before the program ends.
+wait_until logged_after "$mark" "MainWindow - call notification 6 " || fail "bob's call was not cleaned up"
+echo "bob calls alice: popup, answered by a click: ok"
+
+kill -TERM "$program"
+wait "$program" || fail "talmo ended with status $?"
+echo "calls from the main window: ok"

@@ -1,0 +1,523 @@
+// The main window's calls without a kernel: what StartCall makes of a
+// destination (cleaned number, hash flag, Shift, contacts, oneself, the echo
+// test, a second setup, a click-to-call that does not start), the key tones'
+// frequencies, the call button's pause on a fake clock, the reminder instead
+// of the ring while a call is connected, and when a call counts as missed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "calls/CallTypes.h"
+#include "contacts/Contact.h"
+#include "contacts/ContactTable.h"
+#include "platform/time/Clock.h"
+#include "platform/win/dialogs/Dialog.h"
+#include "tests/support/Home.h"
+#include "ui/mainwindow/CallButtons.h"
+#include "ui/mainwindow/CallNotifications.h"
+#include "ui/mainwindow/CallSounds.h"
+#include "ui/mainwindow/CallStarter.h"
+#include "ui/mainwindow/IncomingCalls.h"
+#include "ui/mainwindow/MainWindowIds.h"
+
+namespace calls_test {
+
+using namespace ui::mainwindow;
+
+// The kernel and the calls as the tests set them: calls by id with their
+// state, and every call that was started.
+class CFakeCallHost final : public ICallHost {
+public:
+    struct TCall {
+        int32_t direction = 2;
+        bool settingUp = false;
+        bool ringing = false;
+        bool active = true;
+        bool connected = false;
+        int32_t endCause = 0;
+        int32_t type = 2;
+    };
+
+    bool StartOutgoing(const TOutgoingCall& call, platform::win::HWND, uint32_t, int32_t& callId,
+                       std::string& errorText) override {
+        started.push_back(call);
+        if (refuse) {
+            errorText = "Not logged on";
+            callId = -1;
+            return false;
+        }
+        callId = nextId++;
+        calls[callId] = TCall{};
+        return true;
+    }
+    bool StartIncoming(const CVoipSignalingMessageV2&, bool peer, int32_t refusal, bool, platform::win::HWND, uint32_t,
+                       int32_t& callId) override {
+        incoming.push_back({peer, refusal});
+        callId = nextId++;
+        TCall call;
+        call.direction = 1;
+        call.ringing = true;
+        calls[callId] = call;
+        return true;
+    }
+    bool IsLoggedOn() override { return loggedOn; }
+    std::string GetLoggedOnUserName() override { return "alice"; }
+    int32_t GetActiveCallIds(std::vector<int32_t>* ids) override {
+        int32_t count = 0;
+        for (const auto& [id, call] : calls) {
+            if (!call.active) continue;
+            ++count;
+            if (ids != nullptr) ids->push_back(id);
+        }
+        return count;
+    }
+    int32_t GetFirstConnectedCallId() override {
+        for (const auto& [id, call] : calls)
+            if (call.connected) return id;
+        return -1;
+    }
+    int32_t CountConnectedCalls() override {
+        int32_t count = 0;
+        for (const auto& entry : calls) count += entry.second.connected ? 1 : 0;
+        return count;
+    }
+    int32_t CountRingingIncomingCalls() override {
+        int32_t count = 0;
+        for (const auto& entry : calls) count += entry.second.ringing && entry.second.direction == 1 ? 1 : 0;
+        return count;
+    }
+    int32_t CountHeldCalls() override { return 0; }
+    int32_t GetLastHeldCallId() override { return -1; }
+    bool IsCallActive(int32_t id) override { return calls.count(id) != 0 && calls[id].active; }
+    bool IsCallBeingSetUp(int32_t id, int32_t& direction) override {
+        if (calls.count(id) == 0 || !calls[id].settingUp) return false;
+        direction = calls[id].direction;
+        return true;
+    }
+    bool IsCallRinging(int32_t id, int32_t& direction) override {
+        if (calls.count(id) == 0 || !calls[id].ringing) return false;
+        direction = calls[id].direction;
+        return true;
+    }
+    bool GetCallGroupId(int32_t, int32_t&) override { return false; }
+    int32_t GetCallType(int32_t id) override { return calls.count(id) != 0 ? calls[id].type : 0; }
+    int32_t GetCallDirection(int32_t id) override { return calls.count(id) != 0 ? calls[id].direction : 0; }
+    bool GetCallEndCause(int32_t id, int32_t& cause) override {
+        if (calls.count(id) == 0) return false;
+        cause = calls[id].endCause;
+        return true;
+    }
+    std::string GetCallDisplayName(int32_t) override { return displayName; }
+    void AnswerCall(int32_t id) override { answered.push_back(id); }
+    void EndCall(int32_t id, const std::string&, int32_t) override { ended.push_back(id); }
+    void SetCallHold(int32_t id, bool hold, bool) override {
+        if (hold) held.push_back(id);
+    }
+    void SendDtmf(int32_t id, char digit) override { dtmf.push_back({id, digit}); }
+    void SetCallName(int32_t, const std::string&) override {}
+    int32_t DeleteCall(int32_t id) override {
+        calls.erase(id);
+        return -1;
+    }
+
+    std::map<int32_t, TCall> calls;
+    std::vector<TOutgoingCall> started;
+    std::vector<std::pair<bool, int32_t>> incoming;
+    std::vector<int32_t> answered, ended, held;
+    std::vector<std::pair<int32_t, char>> dtmf;
+    bool refuse = false;
+    bool loggedOn = true;
+    std::string displayName = "Bob";
+    int32_t nextId = 0;
+};
+
+void StoreUser(CContactTable& table, const std::string& name, const std::string& display) {
+    auto contact = std::make_unique<CContact>();
+    contact->m_UserName = name;
+    contact->m_DisplayName = display;
+    contact->m_ContactType = CVoipSignalingTypes::ctUser;
+    table.ContactTable_StoreContact(std::move(contact));
+}
+
+// A starter over the fake host, recording what it told the user.
+struct TStarter {
+    CFakeCallHost host;
+    CContactTable contacts;
+    bool shift = false;
+    std::vector<std::string> reports;
+    std::vector<int> pages;
+    std::vector<int32_t> listed;
+    int answer = platform::win::IDYES;
+    std::unique_ptr<CCallStarter> starter;
+
+    TStarter() {
+        CCallStarter::TWindow window;
+        window.report = [this](const std::string& text, uint32_t, bool) { reports.push_back(text); };
+        window.ask = [this](const std::string& text, uint32_t) {
+            reports.push_back(text);
+            return answer;
+        };
+        window.showPage = [this](int page) { pages.push_back(page); };
+        window.shiftDown = [this] { return shift; };
+        window.listedCalls = [this] { return listed; };
+        starter = std::make_unique<CCallStarter>(
+            host, [this] { return &contacts; }, std::move(window));
+    }
+    bool Call(const std::string& destination, int type = 0, bool click2Call = false) {
+        CCallRequest request;
+        request.CallType = type;
+        request.Destination = destination;
+        request.Click2Call = click2Call;
+        const std::string callback = "+31201234567";
+        request.CallbackNumber = &callback;
+        return starter->StartCall(request);
+    }
+};
+
+// ---- The destination --------------------------------------------------------------
+
+TEST(CallDestination, TheTextBecomesTheDialledNumberOrUser) {
+    struct TCase {
+        const char* typed;
+        int type;
+        bool shift;
+        TOutgoingCall::EKind kind;
+        const char* dialled;
+        bool hash;
+    };
+    const TCase cases[] = {
+        // "(0)" goes first, then every space and dash.
+        {"+44 (0) 20-1234 5678", 2, false, TOutgoingCall::EKind::Telephone, "+442012345678", false},
+        // Decided as a number: it is a valid one.
+        {"+44 (0) 20-1234 5678", 0, false, TOutgoingCall::EKind::Telephone, "+442012345678", false},
+        // The hash prefix: the flag, and the '#' gone.
+        {"#0123", 0, false, TOutgoingCall::EKind::Telephone, "0123", true},
+        // "( 0 )" only after "(0)", each once; other brackets fall to the filter.
+        {"0 ( 0 ) (0) 12 (34)", 2, false, TOutgoingCall::EKind::Telephone, "01234", false},
+        {"  0031000  ", 0, false, TOutgoingCall::EKind::Telephone, "0031000", false},
+        // Shift: a telephone call to the text exactly as typed.
+        {"  020-1234 ", 0, true, TOutgoingCall::EKind::Telephone, "  020-1234 ", false},
+        {"bob", 0, false, TOutgoingCall::EKind::User, "bob", false},
+        {"carol", 0, false, TOutgoingCall::EKind::User, "carol", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TStarter s;
+        StoreUser(s.contacts, "bob", "Bob");
+        s.shift = c.shift;
+        EXPECT_TRUE(s.Call(c.typed, c.type));
+        ASSERT_EQ(s.host.started.size(), 1u);
+        EXPECT_EQ(s.host.started[0].kind, c.kind);
+        EXPECT_EQ(s.host.started[0].destination, c.dialled);
+        EXPECT_EQ(s.host.started[0].hashFlag, c.hash);
+        EXPECT_TRUE(s.reports.empty()) << s.reports.front();
+    }
+}
+
+TEST(CallDestination, RefusalsTellWhyAndStartNothing) {
+    struct TCase {
+        const char* typed;
+        int type;
+        const char* said;
+        int page;
+    };
+    const TCase cases[] = {
+        {"anna", 0, "Multiple contacts found.\nPlease select the contact you want to call from your contactlist.",
+         kPageContacts},
+        {"Alice", 0, "Sorry, you cannot call yourself.", 0},
+        {"(-)", 2, "Empty number", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TStarter s;
+        StoreUser(s.contacts, "anna1", "Anna");
+        StoreUser(s.contacts, "anna2", "anna");
+        EXPECT_FALSE(s.Call(c.typed, c.type));
+        EXPECT_TRUE(s.host.started.empty());
+        ASSERT_EQ(s.reports.size(), 1u);
+        EXPECT_EQ(s.reports[0], c.said);
+        EXPECT_EQ(s.pages, c.page == 0 ? std::vector<int>{} : std::vector<int>{c.page});
+    }
+}
+
+TEST(CallDestination, TheEchoTestInAnyCaseFirstThenAsAnyDestination) {
+    TStarter s;
+    EXPECT_TRUE(s.Call("echo123"));
+    ASSERT_EQ(s.host.started.size(), 1u);
+    EXPECT_EQ(s.host.started[0].kind, TOutgoingCall::EKind::EchoTest);
+    EXPECT_EQ(s.host.started[0].destination, "ECHO123");
+    // Refused: the failure is told, then the text goes on as a user's name.
+    s.host.refuse = true;
+    EXPECT_FALSE(s.Call("ECHO123"));
+    ASSERT_EQ(s.host.started.size(), 3u);
+    EXPECT_EQ(s.host.started[2].kind, TOutgoingCall::EKind::User);
+    ASSERT_EQ(s.reports.size(), 2u);
+    EXPECT_EQ(s.reports[0], "Unable to start the call.\r\nError: Not logged on");
+}
+
+TEST(CallDestination, ASecondSetupIsRefusedAndTheOthersGoOnHold) {
+    TStarter s;
+    s.host.calls[5] = CFakeCallHost::TCall{1, true, true};
+    s.listed = {5};
+    EXPECT_FALSE(s.Call("0031000"));
+    ASSERT_EQ(s.reports.size(), 1u);
+    EXPECT_EQ(s.reports[0], "Someone is calling you, please answer or end that call before starting a new call.");
+    s.host.calls[5].settingUp = false;
+    EXPECT_TRUE(s.Call("0031000"));
+    EXPECT_EQ(s.host.held, std::vector<int32_t>{5});
+}
+
+// A click-to-call that does not start is no success: the caller is told so.
+TEST(CallDestination, AFailedClickToCallReportsFailure) {
+    TStarter s;
+    EXPECT_TRUE(s.Call("0031000", 2, true));
+    ASSERT_EQ(s.host.started.size(), 1u);
+    EXPECT_EQ(s.host.started[0].kind, TOutgoingCall::EKind::Click2Call);
+    EXPECT_EQ(s.host.started[0].callbackNumber, "+31201234567");
+    s.host.refuse = true;
+    EXPECT_FALSE(s.Call("0031000", 2, true));
+    EXPECT_EQ(s.reports.size(), 1u);
+    // Phone-to-phone to a user of the service: asked first; "No" shows the start page.
+    s.host.refuse = false;
+    s.answer = platform::win::IDNO;
+    EXPECT_FALSE(s.Call("bob", 1, true));
+    EXPECT_EQ(s.pages, std::vector<int>{kPageStart});
+}
+
+// Answering while an outgoing call is set up asks which one goes; hanging up
+// ends the one active call, the selected ones, or (asked) all.
+TEST(CallDestination, AnsweringAndHangingUpPickTheirCalls) {
+    for (const int answer : {platform::win::IDYES, platform::win::IDNO}) {
+        TStarter s;
+        s.host.calls[1] = CFakeCallHost::TCall{2, true};
+        s.host.calls[2] = CFakeCallHost::TCall{1, true, true};
+        s.listed = {1, 2};
+        s.answer = answer;
+        s.starter->AnswerCall(2);
+        if (answer == platform::win::IDYES) {
+            EXPECT_EQ(s.host.ended, std::vector<int32_t>{1});
+            EXPECT_EQ(s.host.answered, std::vector<int32_t>{2});
+            EXPECT_EQ(s.host.held, std::vector<int32_t>{1});
+        } else {
+            EXPECT_EQ(s.host.ended, std::vector<int32_t>{2});
+            EXPECT_TRUE(s.host.answered.empty());
+        }
+    }
+    TStarter s;
+    s.host.calls[1] = CFakeCallHost::TCall{};
+    s.host.calls[2] = CFakeCallHost::TCall{};
+    s.host.calls[2].active = false;
+    s.listed = {1, 2};
+    EXPECT_TRUE(s.starter->EndCalls("Onhook button pressed", 1));
+    EXPECT_EQ(s.host.ended, std::vector<int32_t>{1});
+    EXPECT_TRUE(s.reports.empty());
+    // Two active, none selected: asked; Cancel ends nothing, OK all.
+    s.host.ended.clear();
+    s.host.calls[2].active = true;
+    s.answer = platform::win::IDCANCEL;
+    s.starter->EndCalls("Onhook button pressed", 1);
+    EXPECT_TRUE(s.host.ended.empty());
+    s.answer = platform::win::IDOK;
+    s.starter->EndCalls("Onhook button pressed", 1);
+    EXPECT_EQ(s.host.ended, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(s.reports.size(), 2u);
+}
+
+// ---- Key tones and the call button ----------------------------------------------------
+
+double PowerAt(const std::vector<int16_t>& samples, double frequency, int rate) {
+    // Goertzel.
+    const double w = 2 * std::numbers::pi * frequency / rate, c = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (int16_t x : samples) {
+        const double s0 = x + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return (s1 * s1 + s2 * s2 - c * s1 * s2) / (double(samples.size()) * samples.size());
+}
+
+TEST(KeyTones, EachKeyIsItsFrequencyPairFor100ms) {
+    const std::map<char, std::pair<double, double>> pairs = {
+        {'1', {697, 1209}}, {'5', {770, 1336}}, {'9', {852, 1477}},
+        {'0', {941, 1336}}, {'*', {941, 1209}}, {'#', {941, 1477}},
+    };
+    const double others[] = {697, 770, 852, 941, 1209, 1336, 1477};
+    for (const auto& [key, pair] : pairs) {
+        SCOPED_TRACE(key);
+        const std::vector<int16_t>& tone = KeyTone(key);
+        ASSERT_EQ(tone.size(), 800u);
+        int peak = 0;
+        for (int16_t s : tone) peak = std::max(peak, std::abs(int(s)));
+        EXPECT_NEAR(peak, 16380, 100);
+        const double low = PowerAt(tone, pair.first, 8000), high = PowerAt(tone, pair.second, 8000);
+        for (double other : others) {
+            if (other == pair.first || other == pair.second) continue;
+            EXPECT_LT(PowerAt(tone, other, 8000) * 20, std::min(low, high)) << other;
+        }
+    }
+    EXPECT_TRUE(KeyTone('A').empty());
+    EXPECT_TRUE(KeyTone('x').empty());
+}
+
+TEST(KeyTones, AKeySendsDtmfOnlyToAConnectedCall) {
+    CFakeCallHost host;
+    CCallSounds sounds(host, {});
+    sounds.PlayKeyTone('#');
+    EXPECT_TRUE(host.dtmf.empty());
+    host.calls[3].connected = true;
+    sounds.PlayKeyTone('#');
+    sounds.PlayKeyTone('x');
+    ASSERT_EQ(host.dtmf.size(), 2u);
+    EXPECT_EQ(host.dtmf[0], std::make_pair(3, '#'));
+    EXPECT_EQ(sounds.GetKeysPlayed(), "##");
+}
+
+TEST(CallButtons, TheCallButtonRestsTwoSecondsAfterAPress) {
+    platform::FakeTickSource clock(10000);
+    platform::ScopedTickSource scoped(clock);
+    CFakeCallHost host;
+    CCallButtons buttons;
+    EXPECT_TRUE(buttons.Compute(host, {}, {}, true).call);
+    EXPECT_FALSE(buttons.Compute(host, {}, {}, false).call);
+    buttons.OnCallPressed();
+    clock.Advance(2000);
+    EXPECT_FALSE(buttons.Compute(host, {}, {}, true).call);
+    clock.Advance(1);
+    EXPECT_TRUE(buttons.Compute(host, {}, {}, true).call);
+    // An incoming call that rings can always be answered; logged off nothing else.
+    buttons.OnCallPressed();
+    host.calls[1] = CFakeCallHost::TCall{1, true, true};
+    const TCallButtonStates ringing = buttons.Compute(host, {1}, {}, false);
+    EXPECT_TRUE(ringing.call);
+    EXPECT_TRUE(ringing.hangUp);
+    host.loggedOn = false;
+    host.calls[1].ringing = false;
+    EXPECT_FALSE(buttons.Compute(host, {1}, {}, true).call);
+    EXPECT_FALSE(buttons.Compute(host, {1}, {}, true).hangUp);
+}
+
+// ---- Incoming calls -------------------------------------------------------------------
+
+class IncomingCallTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home_.Made());
+        home_.Set("XDG_CONFIG_HOME", home_.Path().string() + "/config");
+        CCallNotifyHandler::TWindow window;
+        window.callMe = [] { return true; };
+        window.showIncomingPopup = [this](int32_t id, const std::string& text, bool) {
+            popups.push_back(std::to_string(id) + " " + text);
+        };
+        window.showMissedCalls = [this](const std::string& title, const std::string&) {
+            missed.push_back(title);
+            return true;
+        };
+        window.currentPage = [] { return kPageDialpad; };
+        window.showPage = [this](int page) { pages.push_back(page); };
+        handler = std::make_unique<CCallNotifyHandler>(host, sounds, window);
+        CIncomingCalls::TWindow in;
+        in.contacts = [this] { return &contacts; };
+        in.allowCalls = [this] { return allowCalls; };
+        incoming = std::make_unique<CIncomingCalls>(host, in);
+    }
+    int32_t Arrive(const std::string& caller) {
+        CVoipSignalingMessageV2 setup;
+        setup.SourceV3Present = true;
+        setup.SourceV3.Name = caller;
+        setup.SourceV3.Number = 1;
+        const int32_t id = incoming->OnInboundCall(setup);
+        handler->OnCallNotify(msgAddCallToUI, id);
+        handler->OnCallNotify(msgPresentInboundCall, id);
+        return id;
+    }
+
+    testsupport::ScopedTalmoHome home_{"talmo-calls"};
+    CFakeCallHost host;
+    CCallSounds sounds{host, {}};
+    CContactTable contacts;
+    int32_t allowCalls = 0;
+    std::unique_ptr<CCallNotifyHandler> handler;
+    std::unique_ptr<CIncomingCalls> incoming;
+    std::vector<std::string> popups, missed;
+    std::vector<int> pages;
+};
+
+TEST_F(IncomingCallTest, ACallRingsWithItsPopupAndTheListShowsIt) {
+    const int32_t id = Arrive("bob");
+    EXPECT_EQ(popups, std::vector<std::string>{std::to_string(id) + " Bob is calling you."});
+    EXPECT_TRUE(sounds.IsRinging());
+    EXPECT_FALSE(sounds.IsReminding());
+    EXPECT_EQ(handler->GetListedCalls(), std::vector<int32_t>{id});
+    EXPECT_EQ(pages, std::vector<int>{kPageActiveCalls});
+    host.calls[id].ringing = false;
+    handler->OnCallNotify(msgStopRing, id);
+    EXPECT_FALSE(sounds.IsRinging());
+    // Cleaned up: off the list, back to the page before the calls.
+    handler->OnCallNotify(msgCleanup, id);
+    EXPECT_TRUE(handler->GetListedCalls().empty());
+    EXPECT_EQ(pages.back(), kPageDialpad);
+}
+
+// A caller's name is no mini-HTML of the popup: no link, no tag.
+TEST_F(IncomingCallTest, TheCallersNameIsShownAsTyped) {
+    host.displayName = "<a href=\"http://x.example\">Bob</a>";
+    Arrive("bob");
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].find("<a"), std::string::npos) << popups[0];
+    EXPECT_EQ(popups[0].find("http://"), std::string::npos) << popups[0];
+    EXPECT_NE(popups[0].find("Bob"), std::string::npos);
+}
+
+TEST_F(IncomingCallTest, OnlyContactsMayCallWhenSoSet) {
+    StoreUser(contacts, "bob", "Bob");
+    allowCalls = 1;
+    Arrive("bob");
+    Arrive("mallory");
+    ASSERT_EQ(host.incoming.size(), 2u);
+    EXPECT_EQ(host.incoming[0].second, 0);
+    EXPECT_EQ(host.incoming[1].second, CIncomingCalls::kNotAContact);
+}
+
+// A call that rings during another one counts as missed only when it ends
+// unanswered, and then once.
+TEST_F(IncomingCallTest, ASecondCallRemindsAndCountsAsMissedOnlyUnanswered) {
+    platform::FakeTickSource clock;
+    platform::ScopedTickSource scoped(clock);
+    host.calls[40] = CFakeCallHost::TCall{2, false, false, true, true};
+    const int32_t first = Arrive("bob");
+    EXPECT_FALSE(sounds.IsRinging());
+    EXPECT_TRUE(sounds.IsReminding());
+    sounds.OnReminderTimer();
+    EXPECT_EQ(sounds.GetReminderCount(), 2);
+    EXPECT_EQ(CCallNotifyHandler::ReadMissedCalls("alice"), 0u);
+    // Answered: it never counts.
+    host.calls[first].ringing = false;
+    host.calls[first].endCause = 1;
+    handler->OnCallNotify(msgCallEnded, first);
+    EXPECT_EQ(CCallNotifyHandler::ReadMissedCalls("alice"), 0u);
+    // The connected call ends while a second one still rings: it rings now.
+    const int32_t second = Arrive("carol");
+    host.calls.erase(40);
+    handler->OnCallNotify(msgCallEnded, 40);
+    EXPECT_TRUE(sounds.IsRinging());
+    EXPECT_FALSE(sounds.IsReminding());
+    // Unanswered: counted once, and the count survives in the profile.
+    host.calls[second].ringing = false;
+    host.calls[second].endCause = 3;
+    handler->OnCallNotify(msgCallEnded, second);
+    EXPECT_EQ(CCallNotifyHandler::ReadMissedCalls("alice"), 1u);
+    EXPECT_EQ(missed, std::vector<std::string>{"You have one missed call."});
+    const int32_t third = Arrive("dave");
+    host.calls[third].endCause = 3;
+    handler->OnCallNotify(msgCallEnded, third);
+    EXPECT_EQ(CCallNotifyHandler::ReadMissedCalls("alice"), 2u);
+    EXPECT_EQ(missed.back(), "You have 2 missed calls.");
+}
+
+}  // namespace calls_test

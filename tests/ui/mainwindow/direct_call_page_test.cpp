@@ -1,0 +1,257 @@
+// The direct-call page in the main window: its look logged on, the price
+// texts of charge replies, one charge request per change of the numbers,
+// replies to older requests and time-outs, the Call button (only with a
+// destination, logged on) placing a click-to-call back to the stored own
+// number, and Enter in the own-number box pressing nothing.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernel/session/KernelTypes.h"
+#include "platform/win/WindowDisplay.h"
+#include "platform/win/controls/ControlMessages.h"
+#include "tests/platform/gdi/GoldenImage.h"
+#include "tests/platform/win/WindowTestSupport.h"
+#include "tests/support/Home.h"
+#include "ui/mainwindow/CallHost.h"
+#include "ui/mainwindow/DirectCallPage.h"
+#include "ui/mainwindow/MainWindowHost.h"
+#include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/QuennixDlg.h"
+#include "ui/shell/CommandLine.h"
+#include "ui/shell/RegistryHelpers.h"
+#include "ui/skin/SkinXml.h"
+
+namespace direct_call_page_test {
+
+using namespace ui::mainwindow;
+namespace win = platform::win;
+using wintest::Pump;
+
+constexpr const char* kDirectCallGolden = "tests/ui/mainwindow/golden";
+
+// ---- Price texts ----------------------------------------------------------------
+
+TEST(DirectCallPrice, RepliesBecomeTheCallButtonsTooltip) {
+    struct TCase {
+        uint64_t fee1, minute1, fee2, minute2;
+        int extended;
+        const char* text;
+    };
+    const TCase cases[] = {
+        {0, 0, 0, 0, 0, "This call is FREE!"},
+        {100000, 0, 50000, 0, 0, "0.15 per call"},
+        {0, 20000, 0, 10000, 0, "0.03 / Minute"},
+        {100000, 20000, 0, 0, 0, "0.02 / Minute (connection fee: 0.10)"},
+        {0, 20000, 0, 0, 1, "0.02 / Minute (Your freedays have expired; normal rates will be applied.)"},
+        {0, 0, 0, 0, 2, "This call is FREE! (You have exceeded the fair use policy)"},
+    };
+    for (const TCase& c : cases) {
+        CVoipSignalingMessageV2 reply;
+        reply.ClickToCallChargeInfoV1Present = true;
+        reply.ClickToCallChargeInfoV1.ConnectionFee1 = c.fee1;
+        reply.ClickToCallChargeInfoV1.MinuteRate1 = c.minute1;
+        reply.ClickToCallChargeInfoV1.ConnectionFee2 = c.fee2;
+        reply.ClickToCallChargeInfoV1.MinuteRate2 = c.minute2;
+        reply.ExtendedChargeInfoV1Present = c.extended != 0;
+        reply.ExtendedChargeInfoV1 = static_cast<uint32_t>(c.extended);
+        std::string text = DirectCallPriceText(reply, "");
+        for (char& ch : text)
+            if (ch == ',') ch = '.';  // the locale's separator
+        EXPECT_EQ(text, c.text);
+    }
+    EXPECT_EQ(DirectCallPriceText(CVoipSignalingMessageV2{}, ""), "");
+}
+
+// ---- The page in the main window ----------------------------------------------------------
+
+// Calls that record the click-to-calls started.
+class CRecordingCalls final : public ICallHost {
+public:
+    bool StartOutgoing(const TOutgoingCall& call, win::HWND, uint32_t, int32_t& callId, std::string&) override {
+        started.push_back(call);
+        callId = 3;
+        return true;
+    }
+    bool StartIncoming(const CVoipSignalingMessageV2&, bool, int32_t, bool, win::HWND, uint32_t, int32_t&) override {
+        return false;
+    }
+    bool IsLoggedOn() override { return true; }
+    std::string GetLoggedOnUserName() override { return "alice"; }
+    int32_t GetActiveCallIds(std::vector<int32_t>*) override { return 0; }
+    int32_t GetFirstConnectedCallId() override { return -1; }
+    int32_t CountConnectedCalls() override { return 0; }
+    int32_t CountRingingIncomingCalls() override { return 0; }
+    int32_t CountHeldCalls() override { return 0; }
+    int32_t GetLastHeldCallId() override { return -1; }
+    bool IsCallActive(int32_t) override { return false; }
+    bool IsCallBeingSetUp(int32_t, int32_t&) override { return false; }
+    bool IsCallRinging(int32_t, int32_t&) override { return false; }
+    bool GetCallGroupId(int32_t, int32_t&) override { return false; }
+    int32_t GetCallType(int32_t) override { return 0; }
+    int32_t GetCallDirection(int32_t) override { return 0; }
+    bool GetCallEndCause(int32_t, int32_t&) override { return false; }
+    std::string GetCallDisplayName(int32_t) override { return {}; }
+    void AnswerCall(int32_t) override {}
+    void EndCall(int32_t, const std::string&, int32_t) override {}
+    void SetCallHold(int32_t, bool, bool) override {}
+    void SendDtmf(int32_t, char) override {}
+    void SetCallName(int32_t, const std::string&) override {}
+    int32_t DeleteCall(int32_t) override { return -1; }
+    std::vector<TOutgoingCall> started;
+};
+
+class CHost final : public IMainWindowHost {
+public:
+    std::string GetStoredUsername() override { return "alice"; }
+    bool HasStoredPassword() override { return true; }
+    void StoreUsername(const std::string&) override {}
+    void Connect() override {}
+    void Disconnect() override {}
+    bool SetOwnStatus(int) override { return true; }
+    bool HasActiveCall() override { return false; }
+    std::string GetLoggedOnUserName() override { return "alice"; }
+    uint64_t GetIdleMilliseconds() override { return 0; }
+    void KeepAwake(bool) override {}
+    void RunGettingStartedWizard() override {}
+    void RunLogonDialog() override {}
+    ICallHost* GetCallHost() override { return &calls; }
+    CRecordingCalls calls;
+};
+
+class DirectCallPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home_.Made());
+        home_.Set("XDG_CONFIG_HOME", home_.Path().string() + "/config");
+        ui::shell::SetCommandLine(ui::shell::CCommandLine(std::vector<std::string>{"-donotlogon"}));
+        ui::skin::RegisterBuiltinSkin();
+        ui::shell::AppProfileWriteString("Click2Call\\alice", "Cli", "+31201234567");
+        dialog_ = std::make_unique<CQuennixDlg>(host_);
+        ASSERT_TRUE(dialog_->Create(false));
+        win::MoveWindow(dialog_->m_hWnd, 0, 0, 340, 600, 1);
+        dialog_->OnKernelStatus(msgLOGGED_ON);
+        dialog_->ShowPage(kPageDirectCall);
+        page_ = &dialog_->DirectCallPage();
+        // The test's own kernel: requests counted, ids handed out.
+        CChildDlgDirectCall::THost host;
+        host.startCall = [this](const std::string& destination) {
+            // As the main window places it: a click-to-call.
+            started.push_back(destination);
+        };
+        host.requestCharge = [this](win::HWND, uint16_t& id, const std::string&, const std::string&) {
+            id = ++requests;
+            return true;
+        };
+        host.removeRequest = [this](uint16_t id) { removed.push_back(id); };
+        host.chargeInfoWanted = [this] { return chargeWanted; };
+        host.userName = [] { return std::string("alice"); };
+        page_->SetHost(host);
+        // The kernel's own word on the state (not logged on here) comes first.
+        Pump();
+        win::SendMessage(page_->m_hWnd, CChildDlgDirectCall::kMsgConnectionState, CChildDlgDirectCall::kLoggedOn, 0);
+        Pump();
+    }
+    void TearDown() override {
+        dialog_.reset();
+        ui::shell::SetCommandLine(ui::shell::CCommandLine(std::vector<std::string>{}));
+        ui::skin::CSkinXml::GetInstance().Unload();
+    }
+    win::HWND Item(int id) const { return win::GetDlgItem(page_->m_hWnd, id); }
+    void Type(const std::string& destination) {
+        win::SendMessage(Item(CChildDlgDirectCall::kDestination), win::WM_SETTEXT, 0,
+                         reinterpret_cast<win::LPARAM>(destination.c_str()));
+        win::SendMessage(page_->m_hWnd, win::WM_COMMAND,
+                         static_cast<win::WPARAM>(CChildDlgDirectCall::kDestination) | (win::EN_CHANGE << 16), 0);
+    }
+    void Hover() {
+        win::MSG msg{};
+        msg.hwnd = Item(CChildDlgDirectCall::kCall);
+        msg.message = win::WM_MOUSEMOVE;
+        page_->PreTranslateMessage(msg);
+    }
+    void Reply(uint16_t id, uint16_t status, bool withPrice) {
+        auto reply = std::make_unique<CVoipSignalingMessageV2>();
+        reply->HeaderV2.MessageType = 134;
+        reply->ResultV1Present = true;
+        reply->ResultV1.ResultCode = 1;
+        reply->ClickToCallChargeInfoV1Present = withPrice;
+        win::SendMessage(page_->m_hWnd, CChildDlgDirectCall::kMsgChargeReply,
+                         (static_cast<win::WPARAM>(id) << 16) | status, win::MakePayload(std::move(reply)));
+    }
+    std::string Tooltip() {
+        win::NMTTDISPINFO info;
+        info.hdr.idFrom = reinterpret_cast<win::UINT_PTR>(Item(CChildDlgDirectCall::kCall));
+        info.hdr.code = win::TTN_GETDISPINFO;
+        info.uFlags = win::TTF_IDISHWND;
+        win::SendMessage(page_->m_hWnd, win::WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<win::LPARAM>(&info));
+        return info.lpszText == nullptr ? std::string() : std::string(info.lpszText);
+    }
+
+    testsupport::ScopedTalmoHome home_{"talmo-directcall"};
+    CHost host_;
+    std::unique_ptr<CQuennixDlg> dialog_;
+    CChildDlgDirectCall* page_ = nullptr;
+    std::vector<std::string> started;
+    std::vector<uint16_t> removed;
+    uint16_t requests = 0;
+    bool chargeWanted = true;
+};
+
+TEST_F(DirectCallPageTest, TheLookLoggedOn) {
+    Type("+44 20 1234 5678");
+    Pump();
+    win::HBITMAP picture = win::RenderWindow(dialog_->m_hWnd);
+    EXPECT_TRUE(goldentest::MatchesGolden(picture, kDirectCallGolden, "online_directcall_340x600", 48, 120));
+    platform::gdi::DeleteObject(picture);
+}
+
+TEST_F(DirectCallPageTest, CallNeedsADestinationAndPlacesIt) {
+    EXPECT_EQ(page_->GetOwnNumber(), "+31201234567");
+    EXPECT_FALSE(win::IsWindowEnabled(Item(CChildDlgDirectCall::kCall)));
+    Type("0031000");
+    EXPECT_TRUE(win::IsWindowEnabled(Item(CChildDlgDirectCall::kCall)));
+    win::SendMessage(page_->m_hWnd, win::WM_COMMAND, CChildDlgDirectCall::kCall, 0);
+    EXPECT_EQ(started, std::vector<std::string>{"0031000"});
+    // Enter in the own-number box is taken before it reaches the page.
+    win::MSG enter{};
+    enter.hwnd = Item(CChildDlgDirectCall::kOwnNumber);
+    enter.message = win::WM_KEYDOWN;
+    enter.wParam = win::VK_RETURN;
+    EXPECT_TRUE(page_->PreTranslateMessage(enter));
+    // Logged off: the own number goes, Call is off.
+    win::SendMessage(page_->m_hWnd, CChildDlgDirectCall::kMsgConnectionState, 0, 0);
+    EXPECT_EQ(page_->GetOwnNumber(), "");
+    EXPECT_FALSE(win::IsWindowEnabled(Item(CChildDlgDirectCall::kCall)));
+}
+
+TEST_F(DirectCallPageTest, OneChargeRequestPerChangeAndOnlyTheNewestReplyCounts) {
+    Type("0031000");
+    Hover();
+    Hover();
+    EXPECT_EQ(requests, 1);
+    Type("0031001");
+    Hover();
+    EXPECT_EQ(requests, 2);
+    // The first request's reply is too old: dropped.
+    Reply(1, 0, true);
+    EXPECT_EQ(Tooltip(), "");
+    Reply(2, 0, true);
+    EXPECT_EQ(Tooltip(), "This call is FREE!");
+    EXPECT_EQ(removed, std::vector<uint16_t>{2});
+    // A time-out forgets the pending request.
+    Type("0031005");
+    Hover();
+    Reply(3, 1, false);
+    EXPECT_EQ(page_->GetPendingRequest(), 0);
+    // The service does not ask for prices: no tooltip, no request.
+    chargeWanted = false;
+    Type("0031006");
+    Hover();
+    EXPECT_EQ(requests, 3);
+    EXPECT_EQ(Tooltip(), "");
+}
+
+}  // namespace direct_call_page_test

@@ -1,0 +1,74 @@
+#pragma once
+// What the main window's call handling asks of the session kernel and the
+// calls: starting outgoing and incoming calls, and the kernel's questions
+// and commands by call id. The program's host is CKernelCallHost; tests
+// give their own.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/win/Window.h"
+#include "protocol/signaling/VoipSignalingMessageV2.h"
+
+namespace ui::mainwindow {
+
+// An outgoing call as the main window starts it.
+struct TOutgoingCall {
+    enum class EKind { Telephone, User, EchoTest, Click2Call };
+    EKind kind = EKind::Telephone;
+    std::string destination;
+    int32_t country = 0;
+    bool hashFlag = false;
+    bool thirdType = false;
+    std::string callerId;
+    std::string callbackNumber;
+    bool isContact = false;
+    bool fromTaskWindow = false;
+};
+
+class ICallHost {
+public:
+    virtual ~ICallHost() = default;
+
+    // Makes and starts the call (or click-to-call) owned by `owner` with
+    // the message `ownerMessage`; false and the reason when it did not start
+    // (nothing is left behind then).
+    virtual bool StartOutgoing(const TOutgoingCall& call, platform::win::HWND owner, uint32_t ownerMessage,
+                               int32_t& callId, std::string& errorText) = 0;
+    // An incoming call from its setup message: a peer-to-peer call when
+    // `peer`, else a telephone call, with the refusal cause.
+    virtual bool StartIncoming(const CVoipSignalingMessageV2& setup, bool peer, int32_t refusal, bool notContact,
+                               platform::win::HWND owner, uint32_t ownerMessage, int32_t& callId) = 0;
+
+    virtual bool IsLoggedOn() = 0;
+    virtual std::string GetLoggedOnUserName() = 0;
+
+    virtual int32_t GetActiveCallIds(std::vector<int32_t>* ids) = 0;
+    virtual int32_t GetFirstConnectedCallId() = 0;
+    // Calls connected or held (on either side).
+    virtual int32_t CountConnectedCalls() = 0;
+    virtual int32_t CountRingingIncomingCalls() = 0;
+    virtual int32_t CountHeldCalls() = 0;
+    virtual int32_t GetLastHeldCallId() = 0;
+    virtual bool IsCallActive(int32_t id) = 0;
+    virtual bool IsCallBeingSetUp(int32_t id, int32_t& direction) = 0;
+    virtual bool IsCallRinging(int32_t id, int32_t& direction) = 0;
+    virtual bool GetCallGroupId(int32_t id, int32_t& groupId) = 0;
+    virtual int32_t GetCallType(int32_t id) = 0;
+    virtual int32_t GetCallDirection(int32_t id) = 0;
+    virtual bool GetCallEndCause(int32_t id, int32_t& cause) = 0;
+    virtual std::string GetCallDisplayName(int32_t id) = 0;
+
+    virtual void AnswerCall(int32_t id) = 0;
+    virtual void EndCall(int32_t id, const std::string& text, int32_t cause) = 0;
+    virtual void SetCallHold(int32_t id, bool hold, bool forced) = 0;
+    virtual void SendDtmf(int32_t id, char digit) = 0;
+    virtual void SetCallName(int32_t id, const std::string& name) = 0;
+    // Deletes the call or click-to-call; the group it emptied, else -1.
+    virtual int32_t DeleteCall(int32_t id) = 0;
+    // `window` is told of every connection state (`message`, wParam the
+    // state) while `on`; nothing where there is no kernel.
+    virtual void WatchConnection(platform::win::HWND /*window*/, uint32_t /*message*/, bool /*on*/) {}
+};
+
+}  // namespace ui::mainwindow

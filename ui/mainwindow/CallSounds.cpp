@@ -1,0 +1,162 @@
+#include "ui/mainwindow/CallSounds.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "audio/dsp/DtmfTone.h"
+#include "audio/sounds/AudioDeviceList.h"
+#include "audio/sounds/SoundPlayer.h"
+#include "audio/sounds/WaveBuffer.h"
+#include "framework/core/logtrace/LogTrace.h"
+#include "framework/core/sync/Synchronization.h"
+
+namespace ui::mainwindow {
+
+namespace win = platform::win;
+using Tav::Ng::LogTrace::CLogTraceFacade;
+using Lock = Tav::Ng::Synchronization::CFrameworkLock;
+
+namespace {
+
+constexpr const char kKeys[] = "0123456789*#";
+constexpr int kKeyToneRate = 8000;
+constexpr size_t kKeyToneSamples = kKeyToneRate / 10;
+constexpr int kKeyTonePeak = 16380;
+constexpr uint32_t kLooped = 10000;
+
+std::vector<int16_t> MakeKeyTone(char key) {
+    std::vector<int16_t> samples;
+    if (!VoiceEngine::GenerateDtmfTone(key, kKeyToneRate, samples)) return {};
+    samples.resize(std::min(samples.size(), kKeyToneSamples));  // the tone, not its pause
+    int peak = 1;
+    for (int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    for (int16_t& s : samples) s = static_cast<int16_t>(static_cast<long>(s) * kKeyTonePeak / peak);
+    return samples;
+}
+
+}  // namespace
+
+const std::vector<int16_t>& KeyTone(char key) {
+    static const std::array<std::vector<int16_t>, 12> tones = [] {
+        std::array<std::vector<int16_t>, 12> made;
+        for (size_t i = 0; i < made.size(); ++i) made[i] = MakeKeyTone(kKeys[i]);
+        return made;
+    }();
+    static const std::vector<int16_t> none;
+    for (size_t i = 0; i < tones.size(); ++i)
+        if (kKeys[i] == key) return tones[i];
+    return none;
+}
+
+CCallSounds::CCallSounds(ICallHost& host, TOutput output)
+    : m_host(host),
+      m_output(std::move(output)),
+      m_keys(std::make_unique<CSoundPlayer>()),
+      m_ring(std::make_unique<CSoundPlayer>()),
+      m_reminder(std::make_unique<CSoundPlayer>()),
+      m_ringbackPlayer(std::make_unique<CSoundPlayer>()),
+      m_callStart(std::make_unique<CSoundPlayer>()) {}
+
+CCallSounds::~CCallSounds() {
+    if (m_output.window != nullptr) win::KillTimer(m_output.window, kReminderTimer);
+}
+
+bool CCallSounds::Open(CSoundPlayer& player, int32_t resource, const std::string& device) {
+    Lock lock;
+    const CWaveBuffer* sound = m_output.sound ? m_output.sound(resource) : nullptr;
+    if (sound == nullptr || sound->IsEmpty()) return false;
+    const int32_t id = CAudioDevice::ResolveDeviceId(CAudioDevice::ePlayout, device);
+    std::string error;
+    const bool opened = player.Open(id, device, sound->IsStereo(), sound->GetSamplesPerSec(), sound->GetBitsPerSample(),
+                                    nullptr, &error);
+    if (!opened)
+        CLogTraceFacade::GetInstance().LogFormat("MainWindow - sound %d cannot play on \"%s\": %s", resource,
+                                                 device.c_str(), error.c_str());
+    return opened;
+}
+
+void CCallSounds::Play(CSoundPlayer& player, int32_t resource, uint32_t loops) {
+    Lock lock;
+    if (const CWaveBuffer* sound = m_output.sound ? m_output.sound(resource) : nullptr)
+        player.Play(sound->GetData(), sound->GetSize(), loops);
+}
+
+void CCallSounds::SetRinging(bool on) {
+    const bool opened = Open(*m_ring, kRingSound, m_output.ringDevice ? m_output.ringDevice() : std::string());
+    if (on) {
+        if (m_host.CountConnectedCalls() != 0) {
+            SetRingReminder(true);
+            return;
+        }
+        if (!m_ringing && opened) Play(*m_ring, kRingSound, kLooped);
+        m_ringing = true;
+        return;
+    }
+    if (m_host.CountRingingIncomingCalls() == 0) {
+        SetRingReminder(false);
+        if (m_ringing) m_ring->Stop();
+        m_ringing = false;
+        return;
+    }
+    if (m_host.CountConnectedCalls() != 0) {
+        if (m_ringing) m_ring->Stop();
+        m_ringing = false;
+        SetRingReminder(true);
+    }
+}
+
+void CCallSounds::SetRingReminder(bool on) {
+    if (!on) {
+        m_reminding = false;
+        if (m_output.window != nullptr) win::KillTimer(m_output.window, kReminderTimer);
+        return;
+    }
+    PlayRingReminder();
+    m_reminderCount = 1;
+    m_reminding = true;
+    if (m_output.window != nullptr) win::SetTimer(m_output.window, kReminderTimer, kReminderPeriodMs);
+}
+
+void CCallSounds::OnReminderTimer() {
+    if (!m_reminding) return;
+    PlayRingReminder();
+    ++m_reminderCount;
+}
+
+void CCallSounds::PlayRingReminder() {
+    if (Open(*m_reminder, kReminderSound, m_output.outputDevice ? m_output.outputDevice() : std::string()))
+        Play(*m_reminder, kReminderSound, 1);
+}
+
+void CCallSounds::SetRingback(bool on) {
+    const bool opened =
+        Open(*m_ringbackPlayer, kRingbackSound, m_output.outputDevice ? m_output.outputDevice() : std::string());
+    if (on) {
+        if (!m_ringback && opened) Play(*m_ringbackPlayer, kRingbackSound, kLooped);
+        m_ringback = true;
+        return;
+    }
+    if (m_ringback) m_ringbackPlayer->Stop();
+    m_ringback = false;
+}
+
+void CCallSounds::PlayCallStartSound() {
+    if (Open(*m_callStart, kCallStartSound, m_output.outputDevice ? m_output.outputDevice() : std::string()))
+        Play(*m_callStart, kCallStartSound, 1);
+}
+
+void CCallSounds::PlayKeyTone(char key) {
+    if (const int32_t connected = m_host.GetFirstConnectedCallId(); connected != -1) m_host.SendDtmf(connected, key);
+    const std::vector<int16_t>& tone = KeyTone(key);
+    if (tone.empty()) return;
+    m_keysPlayed += key;
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - key tone %c", key);
+    const std::string device = m_output.outputDevice ? m_output.outputDevice() : std::string();
+    Lock lock;
+    const int32_t id = CAudioDevice::ResolveDeviceId(CAudioDevice::ePlayout, device);
+    if (m_keys->Open(id, device, false, kKeyToneRate, 16))
+        m_keys->Play(reinterpret_cast<const uint8_t*>(tone.data()), static_cast<uint32_t>(tone.size() * 2), 1);
+}
+
+}  // namespace ui::mainwindow

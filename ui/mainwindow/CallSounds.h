@@ -1,0 +1,84 @@
+#pragma once
+// The sounds the main window plays around calls on players of its own: the
+// ring of incoming calls (a short reminder every 5 s instead while another
+// call is connected), the ringback of outgoing peer-to-peer calls, a sound
+// when a call starts and the DTMF tone of each dial-pad key (which also goes
+// to the connected call as a DTMF digit).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win/Window.h"
+#include "ui/mainwindow/CallHost.h"
+
+class CSoundPlayer;
+class CWaveBuffer;
+
+namespace ui::mainwindow {
+
+// 100 ms of the key's two DTMF frequencies, 16-bit mono at 8000 Hz, peak
+// near 16380; empty for a key that is not 0-9, '*' or '#'.
+const std::vector<int16_t>& KeyTone(char key);
+
+class CCallSounds {
+public:
+    // The kernel's sounds by the main window's use of them.
+    static constexpr int32_t kRingSound = 180;
+    static constexpr int32_t kReminderSound = 181;
+    static constexpr int32_t kRingbackSound = 185;
+    static constexpr int32_t kCallStartSound = 184;
+    static constexpr uint32_t kReminderTimer = 32;
+    static constexpr uint32_t kReminderPeriodMs = 5000;
+
+    struct TOutput {
+        platform::win::HWND window = nullptr;  // the reminder timer's window
+        // The kernel's sound of a wave resource (null: none).
+        std::function<const CWaveBuffer*(int32_t resource)> sound;
+        // The device names: the ring's and the calls' playback device.
+        std::function<std::string()> ringDevice;
+        std::function<std::string()> outputDevice;
+    };
+
+    CCallSounds(ICallHost& host, TOutput output);
+    ~CCallSounds();
+    CCallSounds(const CCallSounds&) = delete;
+    CCallSounds& operator=(const CCallSounds&) = delete;
+
+    void SetRinging(bool on);
+    void SetRingReminder(bool on);
+    void PlayRingReminder();
+    void SetRingback(bool on);
+    void PlayCallStartSound();
+    // A dial-pad key: DTMF to the connected call, and its tone.
+    void PlayKeyTone(char key);
+    // Timer 32: the reminder again.
+    void OnReminderTimer();
+
+    bool IsRinging() const { return m_ringing; }
+    bool IsReminding() const { return m_reminding; }
+    bool IsRingbackOn() const { return m_ringback; }
+    int GetReminderCount() const { return m_reminderCount; }
+    // The key tones played (for the tests), in order.
+    const std::string& GetKeysPlayed() const { return m_keysPlayed; }
+
+private:
+    bool Open(CSoundPlayer& player, int32_t resource, const std::string& device);
+    void Play(CSoundPlayer& player, int32_t resource, uint32_t loops);
+
+    ICallHost& m_host;
+    TOutput m_output;
+    std::unique_ptr<CSoundPlayer> m_keys;
+    std::unique_ptr<CSoundPlayer> m_ring;
+    std::unique_ptr<CSoundPlayer> m_reminder;
+    std::unique_ptr<CSoundPlayer> m_ringbackPlayer;
+    std::unique_ptr<CSoundPlayer> m_callStart;
+    bool m_ringing = false;
+    bool m_reminding = false;
+    bool m_ringback = false;
+    int m_reminderCount = 0;
+    std::string m_keysPlayed;
+};
+
+}  // namespace ui::mainwindow

@@ -1,0 +1,325 @@
+#include "ui/mainwindow/CallStarter.h"
+
+#include <algorithm>
+
+#include "contacts/Contact.h"
+#include "contacts/ContactTable.h"
+#include "countries/PhoneNumbers.h"
+#include "framework/core/logtrace/LogTrace.h"
+#include "platform/text/Case.h"
+#include "platform/win/dialogs/Dialog.h"
+#include "platform/win/dialogs/MessageBox.h"
+#include "ui/mainwindow/CallUiTexts.h"
+#include "ui/mainwindow/MainWindowIds.h"
+#include "ui/shell/StringUtilities.h"
+
+namespace ui::mainwindow {
+
+namespace win = platform::win;
+using Tav::Ng::LogTrace::CLogTraceFacade;
+
+namespace {
+
+constexpr const char* kMultipleContacts =
+    "Multiple contacts found.\nPlease select the contact you want to call from your contactlist.";
+constexpr const char* kCallingYourself = "Sorry, you cannot call yourself.";
+constexpr const char* kStartFailed = "Unable to start the call.\r\nError: %s";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string Trimmed(const std::string& text) {
+    const auto first = std::find_if_not(text.begin(), text.end(), IsBlank);
+    const auto last = std::find_if_not(text.rbegin(), text.rend(), IsBlank).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+void EraseFirst(std::string& text, const std::string& what) {
+    if (const size_t at = text.find(what); at != std::string::npos) text.erase(at, what.size());
+}
+
+std::string StartFailedText(const std::string& reason) {
+    std::string text = kStartFailed;
+    text.replace(text.find("%s"), 2, reason);
+    return text;
+}
+
+}  // namespace
+
+TDialledNumber CleanDialledNumber(std::string destination, bool ownHashFlag) {
+    TDialledNumber result;
+    result.hashFlag = ownHashFlag;
+    if (!result.hashFlag && !destination.empty() && destination.front() == '#') {
+        result.hashFlag = true;
+        destination.erase(0, 1);
+    }
+    EraseFirst(destination, "(0)");
+    EraseFirst(destination, "( 0 )");
+    for (char c : destination)
+        if ((c >= '0' && c <= '9') || c == '+') result.number += c;
+    return result;
+}
+
+CCallStarter::CCallStarter(ICallHost& host, std::function<CContactTable*()> contacts, TWindow window)
+    : m_host(host), m_contacts(std::move(contacts)), m_window(std::move(window)) {}
+
+bool CCallStarter::StartCall(CCallRequest request) {
+    const std::string untouched = request.Destination;
+    if (platform::text::EqualsNoCase(Trimmed(request.Destination), kEchoTestName) &&
+        StartTestCall(request.FromTaskWindow, request.CallId))
+        return true;
+    request.Destination = Trimmed(request.Destination);
+    int32_t localId = -1;
+    int32_t& callId = request.CallId != nullptr ? *request.CallId : localId;
+    callId = -1;
+    if (!request.SkipSetupCheck && RefuseSecondSetup(request)) return false;
+    if (m_window.shiftDown && m_window.shiftDown()) request.CallType = 2;
+    if (request.CallType == 0) {
+        std::string target;
+        bool user = false, refused = false;
+        request.CallType = DecideCallType(request.Destination, request.FromTaskWindow, target, user, refused);
+        if (refused) return false;
+        if (!target.empty()) {
+            // A contact: its user name peer to peer, else its number.
+            CCallRequest contact = request;
+            contact.CallType = user ? 1 : 2;
+            contact.Destination = target;
+            contact.IsContact = true;
+            contact.SkipSetupCheck = true;
+            return StartCall(contact);
+        }
+    }
+    const bool started =
+        request.CallType == 2 ? StartTelephoneCall(request, untouched, callId) : StartUserCall(request, callId);
+    if (!started) return false;
+    if (request.Click2Call) return true;
+    return Started(request.Destination, callId);
+}
+
+bool CCallStarter::RefuseSecondSetup(const CCallRequest& request) {
+    if (!m_window.listedCalls) return false;
+    for (int32_t id : m_window.listedCalls()) {
+        int32_t direction = 0;
+        if (!m_host.IsCallBeingSetUp(id, direction)) continue;
+        if (direction == 1)
+            m_window.report(CallUiText(407,
+                                       "Someone is calling you, please answer or end that call before starting a "
+                                       "new call."),
+                            0, request.FromTaskWindow);
+        else if (direction == 2)
+            m_window.report(CallUiText(406,
+                                       "You are already calling someone, please complete that callsetup before "
+                                       "starting a new call."),
+                            0, request.FromTaskWindow);
+        else
+            m_window.report(CallUiText(408, "Only one callsetup at a time is allowed."), 0, request.FromTaskWindow);
+        return true;
+    }
+    return false;
+}
+
+int CCallStarter::DecideCallType(const std::string& destination, bool fromTaskWindow, std::string& contactTarget,
+                                 bool& contactIsUser, bool& refused) {
+    CContactTable* contacts = m_contacts ? m_contacts() : nullptr;
+    CContact contact;
+    if (contacts != nullptr && !destination.empty() && contacts->ContactTable_FindContact(destination, 0, contact)) {
+        contactTarget = contact.GetCallTarget(contactIsUser);
+        if (!contactTarget.empty()) return 0;
+    }
+    if (!destination.empty() && destination.front() == '#') return 2;
+    if (IsValidPhoneNumber(destination, m_country, false)) return 2;
+    if (ui::shell::IsAllDigits(destination)) return 2;
+    bool ambiguous = false;
+    if (contacts != nullptr && contacts->ContactTable_FindUniqueContact(destination, contact, ambiguous)) {
+        contactTarget = contact.GetCallTarget(contactIsUser);
+        if (!contactTarget.empty()) return 0;
+    }
+    if (ambiguous) {
+        m_window.report(kMultipleContacts, win::MB_ICONERROR, fromTaskWindow);
+        if (m_window.showPage) m_window.showPage(kPageContacts);
+        refused = true;
+    }
+    return 1;
+}
+
+bool CCallStarter::StartTelephoneCall(const CCallRequest& request, const std::string& untouched, int32_t& callId) {
+    const TDialledNumber dialled = CleanDialledNumber(request.Destination, m_hashFlag);
+    if (dialled.number.empty()) {
+        m_window.report(CallUiText(187, "Empty number"), win::MB_ICONERROR, request.FromTaskWindow);
+        return false;
+    }
+    if (m_window.rememberDestination) m_window.rememberDestination(dialled.number);
+    TOutgoingCall call;
+    call.destination = dialled.number;
+    call.country = m_country;
+    call.hashFlag = dialled.hashFlag;
+    call.isContact = request.IsContact || !ContactNameOfNumber(dialled.number).empty();
+    call.fromTaskWindow = request.FromTaskWindow;
+    std::string error;
+    if (request.Click2Call) {
+        call.kind = TOutgoingCall::EKind::Click2Call;
+        if (request.CallbackNumber != nullptr) call.callbackNumber = *request.CallbackNumber;
+        if (call.callbackNumber.empty() && m_window.callbackNumber) call.callbackNumber = m_window.callbackNumber();
+        // The result tells whether the click-to-call started: one that did
+        // not is no success (it reports nothing of its own then).
+        if (m_host.StartOutgoing(call, m_window.owner, m_window.click2CallMessage, callId, error)) return true;
+        m_window.report(StartFailedText(error), 0, request.FromTaskWindow);
+        return false;
+    }
+    // Shift held: the text exactly as typed.
+    if (m_window.shiftDown && m_window.shiftDown()) call.destination = untouched;
+    if (m_host.StartOutgoing(call, m_window.owner, m_window.callMessage, callId, error)) return true;
+    m_window.report(StartFailedText(error), 0, request.FromTaskWindow);
+    return false;
+}
+
+bool CCallStarter::StartUserCall(const CCallRequest& request, int32_t& callId) {
+    if (request.Click2Call) {
+        const int answer =
+            m_window.ask(CallUiText(618,
+                                    "Sorry, 'Phone-to-phone' cannot be used in conjunction with 'computer to "
+                                    "computer' calls.\r\nWould you like to continue using your computer to make "
+                                    "this call?"),
+                         win::MB_YESNO | win::MB_ICONEXCLAMATION);
+        if (answer != win::IDYES) {
+            if (m_window.showPage) m_window.showPage(kPageStart);
+            return false;
+        }
+    }
+    if (platform::text::EqualsNoCase(request.Destination, m_host.GetLoggedOnUserName())) {
+        m_window.report(kCallingYourself, 0, request.FromTaskWindow);
+        return false;
+    }
+    if (m_window.rememberDestination) m_window.rememberDestination(request.Destination);
+    TOutgoingCall call;
+    call.kind = TOutgoingCall::EKind::User;
+    call.destination = request.Destination;
+    call.country = m_country;
+    call.thirdType = request.CallType == 3;
+    call.isContact = request.IsContact;
+    call.fromTaskWindow = request.FromTaskWindow;
+    std::string error;
+    if (m_host.StartOutgoing(call, m_window.owner, m_window.callMessage, callId, error)) return true;
+    m_window.report(StartFailedText(error), 0, request.FromTaskWindow);
+    return false;
+}
+
+bool CCallStarter::Started(const std::string& destination, int32_t callId) {
+    if (m_window.playCallStartSound) m_window.playCallStartSound();
+    if (m_window.updateCall) m_window.updateCall(callId);
+    if (const std::string name = ContactNameOfNumber(destination); !name.empty()) m_host.SetCallName(callId, name);
+    HoldOthers(callId);
+    return true;
+}
+
+bool CCallStarter::StartTestCall(bool fromTaskWindow, int32_t* callIdOut) {
+    int32_t localId = -1;
+    int32_t& callId = callIdOut != nullptr ? *callIdOut : localId;
+    callId = -1;
+    if (m_window.rememberDestination) m_window.rememberDestination(kEchoTestName);
+    TOutgoingCall call;
+    call.kind = TOutgoingCall::EKind::EchoTest;
+    call.destination = kEchoTestName;
+    call.country = m_country;
+    call.fromTaskWindow = fromTaskWindow;
+    std::string error;
+    if (!m_host.StartOutgoing(call, m_window.owner, m_window.callMessage, callId, error)) {
+        m_window.report(StartFailedText(error), 0, fromTaskWindow);
+        return false;
+    }
+    if (m_window.playCallStartSound) m_window.playCallStartSound();
+    if (m_window.updateCall) m_window.updateCall(callId);
+    m_host.SetCallName(callId, kEchoTestName);
+    HoldOthers(callId);
+    return true;
+}
+
+void CCallStarter::HoldOthers(int32_t callId) {
+    if (!m_window.listedCalls) return;
+    for (int32_t id : m_window.listedCalls())
+        if (id != callId) m_host.SetCallHold(id, true, true);
+}
+
+std::string CCallStarter::ContactNameOfNumber(const std::string& number) {
+    CContactTable* contacts = m_contacts ? m_contacts() : nullptr;
+    if (contacts == nullptr || number.empty()) return {};
+    std::string name;
+    int32_t type = 0;
+    bool ambiguous = false;
+    if (!contacts->ContactTable_FindContactByNumber(number, m_country, name, type, ambiguous, false) || ambiguous)
+        return {};
+    return name;
+}
+
+void CCallStarter::AnswerCall(int32_t callId) {
+    const std::vector<int32_t> listed = m_window.listedCalls ? m_window.listedCalls() : std::vector<int32_t>{};
+    for (int32_t id : listed) {
+        int32_t direction = 0;
+        if (id == callId || !m_host.IsCallBeingSetUp(id, direction) || direction != 2) continue;
+        const int answer = m_window.ask(
+            CallUiText(462,
+                       "You have an outgoing call active.\r\nPress yes to answer the incoming call and "
+                       "disconnect the outgoing call or\r\npress no to refuse the incoming call and continue "
+                       "your outgoing call.\r\n\r\nAnswer the incoming call?"),
+            win::MB_YESNO | win::MB_ICONEXCLAMATION);
+        if (answer != win::IDYES) {
+            m_host.EndCall(callId, "Incoming call refused because an outgoing is in progress", 2);
+            return;
+        }
+        m_host.EndCall(id, "Incoming call answered", 3);
+        break;
+    }
+    m_host.AnswerCall(callId);
+    for (int32_t id : listed)
+        if (id != callId) m_host.SetCallHold(id, true, true);
+}
+
+bool CCallStarter::EndCalls(const std::string& reason, int32_t cause) {
+    const std::vector<int32_t> listed = m_window.listedCalls ? m_window.listedCalls() : std::vector<int32_t>{};
+    std::vector<int32_t> active;
+    for (int32_t id : listed)
+        if (m_host.IsCallActive(id)) active.push_back(id);
+    if (active.size() == 1) {
+        m_host.EndCall(active.front(), reason, cause);
+        if (m_window.clearSelection) m_window.clearSelection();
+        return true;
+    }
+    if (active.empty()) return true;
+    const std::vector<int32_t> selected = m_window.selectedCalls ? m_window.selectedCalls() : std::vector<int32_t>{};
+    if (!selected.empty()) {
+        for (int32_t id : selected) m_host.EndCall(id, reason, cause);
+        return true;
+    }
+    const int answer = m_window.ask(CallUiText(289,
+                                               "Click OK to end all active calls or\r\npress cancel and select "
+                                               "the specific calls from the 'active-call-list' that you want "
+                                               "to end."),
+                                    win::MB_OKCANCEL | win::MB_ICONINFORMATION);
+    if (answer == win::IDOK)
+        for (int32_t id : listed) m_host.EndCall(id, reason, cause);
+    return true;
+}
+
+void CCallStarter::OnTaskWindowButton(int code, int32_t callId, const std::string& destination) {
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - popup button %d (call id %d)", code, callId);
+    switch (code) {
+        case 0:
+            if (callId != -1) AnswerCall(callId);
+            break;
+        case 1:
+            if (callId != -1) m_host.EndCall(callId, "End call by taskwindow-button", 1);
+            break;
+        case 2:
+        case 3: {
+            CCallRequest request;
+            request.CallType = code == 2 ? 1 : 2;
+            request.Destination = destination;
+            request.IsContact = code == 2;
+            StartCall(request);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace ui::mainwindow

@@ -1,0 +1,106 @@
+#pragma once
+// Starting, answering and ending calls from the main window: whatever asks
+// for a call (the call button, the dial pad, the direct-call page, the
+// task-bar popups) comes through StartCall, which decides what the
+// destination is (a contact, a telephone number or a user of the service),
+// refuses a second call setup, cleans the number and starts the call, then
+// puts the other listed calls on hold.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/mainwindow/CallHost.h"
+
+class CContactTable;
+
+namespace ui::mainwindow {
+
+// A telephone number as the call dials it: "(0)" and then "( 0 )" removed
+// once each, then everything but digits and '+'; a leading '#' sets the hash
+// flag (when the own flag is off) and goes.
+struct TDialledNumber {
+    std::string number;
+    bool hashFlag = false;
+};
+TDialledNumber CleanDialledNumber(std::string destination, bool ownHashFlag);
+
+// What asks for a call.
+struct CCallRequest {
+    // 0 decide, 1 user of the service, 2 telephone number, 3 peer to peer
+    // with the third-type flag.
+    int CallType = 0;
+    std::string Destination;
+    bool IsContact = false;
+    bool FromTaskWindow = false;
+    int32_t* CallId = nullptr;
+    bool SkipSetupCheck = false;
+    bool Click2Call = false;
+    const std::string* CallbackNumber = nullptr;
+};
+
+// The test destination of the service.
+inline constexpr const char* kEchoTestName = "ECHO123";
+
+class CCallStarter {
+public:
+    // What the starter needs of the main window.
+    struct TWindow {
+        platform::win::HWND owner = nullptr;
+        uint32_t callMessage = 0;
+        uint32_t click2CallMessage = 0;
+        // An error for the user: a message box with `icon` (MB_ICON...), or
+        // the error popup for requests from a task-bar popup.
+        std::function<void(const std::string& text, uint32_t icon, bool fromTaskWindow)> report;
+        // A question: the button pressed (IDYES ...).
+        std::function<int(const std::string& text, uint32_t style)> ask;
+        std::function<void(int page)> showPage;
+        std::function<bool()> shiftDown;
+        // The calls listed on the active-calls page, and the selected ones.
+        std::function<std::vector<int32_t>()> listedCalls;
+        std::function<std::vector<int32_t>()> selectedCalls;
+        std::function<void()> clearSelection;
+        // The dialled destination goes to the top of the number entry's list.
+        std::function<void(const std::string& destination)> rememberDestination;
+        std::function<void()> playCallStartSound;
+        std::function<void(int32_t callId)> updateCall;
+        // The stored call-back number of click-to-calls ("Cli").
+        std::function<std::string()> callbackNumber;
+    };
+
+    CCallStarter(ICallHost& host, std::function<CContactTable*()> contacts, TWindow window);
+
+    // True when a call or click-to-call started (or a contact's call was
+    // handed on); false when refused, cancelled or failed, the user told why.
+    bool StartCall(CCallRequest request);
+    bool StartTestCall(bool fromTaskWindow, int32_t* callId);
+    void AnswerCall(int32_t callId);
+    // Hangs up the one active listed call, the selected ones, or (asked) all.
+    bool EndCalls(const std::string& reason, int32_t cause);
+    // A button of a task-bar popup: 0 answer, 1 end, 2 call a user, 3 call a number.
+    void OnTaskWindowButton(int code, int32_t callId, const std::string& destination);
+
+    // The account's dialling country and the own hash-prefix flag.
+    void SetAccount(int32_t country, bool hashFlag) {
+        m_country = country;
+        m_hashFlag = hashFlag;
+    }
+
+private:
+    bool RefuseSecondSetup(const CCallRequest& request);
+    int DecideCallType(const std::string& destination, bool fromTaskWindow, std::string& contactTarget,
+                       bool& contactIsUser, bool& refused);
+    bool StartTelephoneCall(const CCallRequest& request, const std::string& untouched, int32_t& callId);
+    bool StartUserCall(const CCallRequest& request, int32_t& callId);
+    bool Started(const std::string& destination, int32_t callId);
+    void HoldOthers(int32_t callId);
+    std::string ContactNameOfNumber(const std::string& number);
+
+    ICallHost& m_host;
+    std::function<CContactTable*()> m_contacts;
+    TWindow m_window;
+    int32_t m_country = 0;
+    bool m_hashFlag = false;
+};
+
+}  // namespace ui::mainwindow
