@@ -199,7 +199,12 @@ talmo_module(ui/controls DEPS talmo::ui_skin talmo::ui_shell talmo::settings tal
                               talmo::platform_win_dialogs)
 # The settings dialogs: the direct-call number and the simple message.
 talmo_module(ui/settings DEPS talmo::ui_controls talmo::account talmo::settings talmo::protocol_crypto
-                              talmo::platform_registry talmo::platform_win talmo::platform_win_dialogs)
+                              talmo::platform_registry talmo::platform_win talmo::platform_win_dialogs
+                              EXCLUDE ui/settings/audiowizard)
+# The audio wizard with its device pages and the playout volume slider.
+talmo_module(ui/settings/audiowizard DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::settings
+                                          talmo::audio_sounds talmo::audio_devices ${TALMO_PULSE_LIBRARY} talmo::platform_win
+                                          talmo::platform_win_dialogs talmo::platform_gdi talmo::platform_text)
 # The call lists: the active-call list and the rows, scrolling, selection
 # and account-page link that the history list shares with it.
 talmo_module(ui/calls DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::account talmo::kernel_session
