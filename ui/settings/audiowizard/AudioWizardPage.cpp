@@ -146,6 +146,7 @@ void RegisterAudioWizardStrings() {
             {843, "Finish"},
             {844, "Next >"},
             {856, "Click the 'Record' button and speak in the microphone for %d seconds."},
+            {845, "Bandwidth Test"},
             {884, "<font size=14 color=\"#163A58\"><b>Audio problems detected</b></font>"},
         };
         for (const auto& [id, text] : strings)

@@ -9,6 +9,7 @@
 #include "platform/text/Format.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/ControlMessages.h"
+#include "platform/win/controls/PlainLook.h"
 #include "protocol/crypto/ProductInfo.h"
 #include "ui/shell/Helpers.h"
 
@@ -474,6 +475,7 @@ bool CAudioWizardVerifySetupDlg::PrepareRecordingFile() {
 void CAudioWizardVerifySetupDlg::Reset() {
     ResetMeter(kMeterId);
     SendDlgItemMessage(m_hWnd, kProgressId, PBM_SETRANGE32, 0, 100);
+    SendDlgItemMessage(m_hWnd, kProgressId, PBM_SETBKCOLOR, 0, LPARAM(look::kField));
     SendDlgItemMessage(m_hWnd, kProgressId, PBM_SETPOS, 0, 0);
     SetDlgItemText(m_hWnd, kInstructionId, FormatTranslatedString(856, m_seconds));
 }

@@ -9,6 +9,9 @@
 #include <string>
 
 #include "platform/win/Window.h"
+#include "platform/win/WindowDisplay.h"
+#include "platform/win/controls/ControlMessages.h"
+#include "platform/win/dialogs/Dialog.h"
 #include "tests/audio/sounds/SoundsTestSupport.h"
 
 namespace wizardtest {
@@ -46,6 +49,16 @@ private:
     static constexpr platform::win::UINT_PTR kWatchdog = 78;
     bool m_expired = false;
 };
+
+inline void Click(platform::win::HWND dialog, int id) {
+    platform::win::SendMessage(dialog, platform::win::WM_COMMAND,
+                               platform::win::MakeWParam(id, platform::win::BN_CLICKED),
+                               reinterpret_cast<platform::win::LPARAM>(platform::win::GetDlgItem(dialog, id)));
+}
+
+inline std::string Text(platform::win::HWND dialog, int id) {
+    return platform::win::GetWindowText(platform::win::GetDlgItem(dialog, id));
+}
 
 // The volume pactl reads for a sink, in per cent of the first channel; -1
 // when it cannot be read.

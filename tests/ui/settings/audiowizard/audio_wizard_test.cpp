@@ -22,6 +22,8 @@ using namespace platform::win;
 using ui::settings::CAudioWizard;
 using ui::settings::CAudioWizardSpeakerSetupDlg;
 using ui::settings::CAudioWizardVerifySetupDlg;
+using wizardtest::Click;
+using wizardtest::Text;
 using Speaker = CAudioWizardSpeakerSetupDlg;
 using Verify = CAudioWizardVerifySetupDlg;
 
@@ -33,8 +35,6 @@ using Verify = CAudioWizardVerifySetupDlg;
     return result;
 }
 
-std::string Text(HWND dialog, int id) { return GetWindowText(GetDlgItem(dialog, id)); }
-
 // The chosen entry of a drop-down list.
 std::string Chosen(HWND dialog, int id) {
     const auto index = SendDlgItemMessage(dialog, id, CB_GETCURSEL, 0, 0);
@@ -42,10 +42,6 @@ std::string Chosen(HWND dialog, int id) {
     std::string text(size_t(SendDlgItemMessage(dialog, id, CB_GETLBTEXTLEN, WPARAM(index), 0)), '\0');
     SendDlgItemMessage(dialog, id, CB_GETLBTEXT, WPARAM(index), reinterpret_cast<LPARAM>(text.data()));
     return text.c_str();
-}
-
-void Click(HWND dialog, int id) {
-    SendMessage(dialog, WM_COMMAND, MakeWParam(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
 void Select(HWND dialog, int id, const std::string& name) {
