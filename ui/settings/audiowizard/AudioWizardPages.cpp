@@ -431,8 +431,13 @@ bool CAudioWizardMicrophoneSetupDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CAudioWizardMicrophoneSetupDlg::OnReport(int32_t code, float value) {
-    if (code == CAudioTest::eMicrophoneLevel) return SetMeter(kMeterId, value);
-    if (code >= 2 && code <= 17 && code != CAudioTest::eSpeakerLevel) SetMeter(kMeterId, -70.0);
+    if (code == CAudioTest::eMicrophoneLevel) {
+        m_level = value;
+        return SetMeter(kMeterId, value);
+    }
+    if (code < 2 || code > 17 || code == CAudioTest::eSpeakerLevel) return;
+    m_level = -70.0F;
+    SetMeter(kMeterId, -70.0);
 }
 
 void CAudioWizardMicrophoneSetupDlg::OnPaint(gdi::CDC& dc) {

@@ -129,6 +129,8 @@ public:
 
     const std::string& GetMicrophoneName() const { return m_microphone; }
     CAudioTest* GetTest() { return m_test.get(); }
+    // The level (dB) the meter shows now.
+    float GetLevel() const { return m_level; }
 
     void DoDataExchange(platform::win::CDataExchange* dx) override;
     bool OnCommand(platform::win::WPARAM wParam, platform::win::LPARAM lParam) override;
@@ -141,6 +143,7 @@ protected:
 private:
     std::string m_microphone, m_speaker;
     std::unique_ptr<CAudioTest> m_test;
+    float m_level = -70.0F;
 };
 
 class CAudioWizardVerifySetupDlg : public CAudioWizardPage {

@@ -64,8 +64,8 @@ protected:
         m_wizard->SetRecordingFolder(m_pulse.Server().Folder().Path(""));
     }
     void TearDown() override { m_wizard.reset(); }
-    bool Open(const std::string& mic, const std::string& speaker, const std::string& ring) {
-        m_wizard->SetParameters(mic, speaker, ring, 10, false);
+    bool Open(const std::string& mic, const std::string& speaker, const std::string& ring, bool noAudio = false) {
+        m_wizard->SetParameters(mic, speaker, ring, 10, noAudio);
         m_wizard->ShowPage(0);
         if (!m_wizard->CreateModeless(nullptr)) return false;
         ShowWindow(m_wizard->m_hWnd, SW_SHOW);
@@ -121,6 +121,19 @@ TEST_F(AudioWizard, StepsThroughItsPagesAndHandsBackTheChoice) {
     EXPECT_EQ(m_wizard->GetMicrophoneName(), "Monitor of USB Headset");
     Click(wizard, CAudioWizard::kBackId);
     EXPECT_EQ(Text(wizard, CAudioWizard::kNextId), "Next >");
+}
+
+// Without sound from the microphone the wizard opens on its own welcome
+// page with "Do not show this window again".
+TEST_F(AudioWizard, NoAudioModeHasItsOwnWelcome) {
+    ASSERT_TRUE(Open("", "", "", true));
+    const HWND wizard = m_wizard->m_hWnd;
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(wizard, CAudioWizard::kDontShowId)));
+    EXPECT_TRUE(Rendered(wizard, "welcome_no_audio"));
+    SendDlgItemMessage(wizard, CAudioWizard::kDontShowId, BM_SETCHECK, BST_CHECKED, 0);
+    for (int page = 1; page < 5; ++page) Click(wizard, CAudioWizard::kNextId);
+    Click(wizard, CAudioWizard::kNextId);
+    EXPECT_TRUE(m_wizard->GetDontShowAgain());
 }
 
 // With no stored names the headset is preselected for both; "Play Sound"
@@ -185,6 +198,28 @@ TEST_F(AudioWizard, StoredNamesArePreselectedWhenListed) {
     Click(m_wizard->m_hWnd, CAudioWizard::kNextId);
     EXPECT_EQ(Chosen(m_wizard->SpeakerPage().m_hWnd, Speaker::kSpeakerListId), "Null Output");
     EXPECT_EQ(m_wizard->SpeakerPage().GetRingName(), "USB Headset");
+}
+
+// With the headset's monitor as microphone, a tone played into the
+// headset lifts the meter far above silence.
+TEST_F(AudioWizard, MicrophonePageShowsTheCapturedLevel) {
+    if (!audiotest::HasCommand("sox") || !audiotest::HasCommand("paplay")) GTEST_SKIP() << "sox or paplay missing";
+    ASSERT_TRUE(Open("Monitor of USB Headset", "Null Output", "Null Output"));
+    for (int i = 0; i < 2; ++i) Click(m_wizard->m_hWnd, CAudioWizard::kNextId);
+    auto& page = m_wizard->MicrophonePage();
+    EXPECT_EQ(Chosen(page.m_hWnd, ui::settings::CAudioWizardMicrophoneSetupDlg::kMicrophoneListId),
+              "Monitor of USB Headset");
+    ASSERT_NE(page.GetTest(), nullptr);
+    EXPECT_STREQ(page.GetTest()->GetStateName(), "TestingInputDevice");
+    const std::string tone = m_pulse.Server().Folder().Path("tone.wav");
+    ASSERT_TRUE(audiotest::Run("sox -n -r 44100 -c 1 -b 16 " + tone + " synth 20 sine 440 vol 0.5"));
+    const pid_t player =
+        pulsetest::Spawn({"paplay", "--device=usb", tone}, {"PULSE_SERVER=" + m_pulse.Server().Server()});
+    EXPECT_TRUE(m_host.Until([&] { return page.GetLevel() > -30.0F; })) << page.GetLevel();
+    pulsetest::Stop(player, SIGTERM);
+    // Leaving the page ends its test.
+    Click(m_wizard->m_hWnd, CAudioWizard::kNextId);
+    EXPECT_EQ(page.GetTest(), nullptr);
 }
 
 // A ten-second recording of the headset's monitor: about 100 level

@@ -38,8 +38,9 @@ protected:
         m_socket.Shutdown();
     }
     // The dialog against `server`, over TCP unless told otherwise.
-    void Open(int port) {
-        m_dialog = std::make_unique<CBandwidthTestParentDlg>("127.0.0.1", port, [] { return 1; });
+    void Open(int port, int32_t connectionMethod = 1) {
+        m_dialog = std::make_unique<CBandwidthTestParentDlg>("127.0.0.1", port,
+                                                             [connectionMethod] { return connectionMethod; });
         m_dialog->Page().SetSocketEngine(&m_socket);
         ASSERT_TRUE(m_dialog->CreateModeless(nullptr));
         ShowWindow(m_dialog->m_hWnd, SW_SHOW);
@@ -125,6 +126,19 @@ TEST_F(BandwidthDialog, ErrorsEndAsFailed) {
         EXPECT_EQ(m_dialog->Page().GetRating(), -1);
         m_dialog.reset();
     }
+}
+
+// Over UDP the WAN test follows the rates; one that cannot run (no WANs
+// configured here) ends the run as failed instead of leaving it busy.
+TEST_F(BandwidthDialog, AWanTestErrorEndsAsFailed) {
+    CBandwidthServer server({Config()});
+    Open(server.Port(), 0);
+    Click(m_dialog->m_hWnd, CBandwidthTestParentDlg::kStartId);
+    ASSERT_TRUE(Ended());
+    EXPECT_TRUE(m_dialog->Page().IsFailed());
+    EXPECT_FALSE(m_dialog->Page().IsBusy());
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(m_dialog->Page().m_hWnd, Page::kVoiceBarId)));
+    EXPECT_EQ(m_dialog->Page().GetRating(), -1);
 }
 
 // "Abort" fails the run at once; "Start" right after waits until the
