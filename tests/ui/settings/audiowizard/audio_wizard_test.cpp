@@ -242,6 +242,9 @@ TEST_F(AudioWizard, VerifyPageRecordsAndPlaysBack) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_TRUE(m_host.Until([&] { return !page.IsRecording(); }, 60000));
     EXPECT_NEAR(page.GetRecordedTicks(), 100, 10);
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_GT(st.st_size, 44);
     EXPECT_EQ(SendDlgItemMessage(hwnd, Verify::kProgressId, PBM_GETPOS, 0, 0), std::min(100, page.GetRecordedTicks()));
     EXPECT_EQ(Text(hwnd, Verify::kSecondsId), platform::text::Format("%.2f seconds", page.GetRecordedTicks() / 10.0));
     EXPECT_EQ(Text(hwnd, Verify::kRecordId), "Record");
