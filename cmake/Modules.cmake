@@ -207,7 +207,14 @@ talmo_module(ui/controls DEPS talmo::ui_skin talmo::ui_shell talmo::settings tal
 talmo_module(ui/settings DEPS talmo::ui_controls talmo::account talmo::settings talmo::protocol_crypto
                               talmo::platform_registry talmo::platform_win talmo::platform_win_dialogs
                               talmo::ui_skin talmo::ui_shell talmo::chat talmo::kernel_session talmo::platform_text
-                              talmo::contacts_files talmo::platform_files)
+                              talmo::contacts_files talmo::platform_files
+                              EXCLUDE ui/settings/audiowizard)
+# The audio wizard with its device pages and the playout volume slider, and
+# the bandwidth test dialog.
+talmo_module(ui/settings/audiowizard DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::settings
+                                          talmo::audio_sounds talmo::audio_devices ${TALMO_PULSE_LIBRARY}
+                                          talmo::framework_connections talmo::protocol_crypto talmo::platform_win
+                                          talmo::platform_win_dialogs talmo::platform_gdi talmo::platform_text)
 # The call lists: the active-call list and the rows, scrolling, selection
 # and account-page link that the history list shares with it.
 talmo_module(ui/calls DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::account talmo::kernel_session
