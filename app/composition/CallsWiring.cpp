@@ -151,12 +151,19 @@ public:
     bool Open(int32_t device, uint16_t bitsPerSample, uint32_t sampleRate, bool stereo) override {
         return m_player.Open(device, std::string(), stereo, sampleRate, bitsPerSample);
     }
+    // The player keeps its own copy of the sound: a call may still play its
+    // end tone while the program ends and the kernel's sounds are freed.
     bool Play(const uint8_t* bytes, uint32_t length, uint32_t count) override {
-        return m_player.Play(bytes, length, count);
+        m_player.Stop();
+        m_bytes.assign(bytes, bytes + length);
+        return m_player.Play(m_bytes.data(), length, count);
     }
     void Stop() override { m_player.Stop(); }
 
 private:
+    // Declared before the player: the player's thread has stopped before the
+    // bytes go.
+    std::vector<uint8_t> m_bytes;
     CSoundPlayer m_player;
 };
 

@@ -154,6 +154,9 @@ struct TLoggedOn {
     servicetest::ServiceProgram& service;
     COwner& owner;
     std::string& step;
+    // What the case checks once the kernel stopped and the calls' services
+    // went (as when the user exits the program during a call's tone).
+    std::function<void()> afterKernelStopped;
 
     std::unique_ptr<CCall> NewCall() {
         Tav::Ng::Synchronization::CFrameworkLock lock;
@@ -239,10 +242,10 @@ protected:
             ASSERT_TRUE(composition.StartKernel()) << composition.GetErrorText();
             const bool loggedOn = WaitFor([] { return CKernel::GetInstance().IsLoggedOn(); });
             EXPECT_TRUE(loggedOn) << service.Log();
+            COwner owner;
+            TLoggedOn context{service, owner, step, nullptr};
             if (loggedOn) {
-                COwner owner;
                 EXPECT_TRUE(owner.Start());
-                TLoggedOn context{service, owner, step};
                 step = "case";
                 body(context);
             }
@@ -250,6 +253,11 @@ protected:
 
             step = "shut-down";
             composition.StopKernel();
+            if (context.afterKernelStopped) {
+                step = "after the kernel stopped";
+                context.afterKernelStopped();
+                context.afterKernelStopped = nullptr;
+            }
             CTav::GetInstance()->ShutdownTavFramework();
             composition.Uninstall();
             Tav::Ng::Startup::CModuleHooks::GetInstance().RestoreDefaults();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "calls/Call.h"
+#include "calls/CallServices.h"
 #include "tests/app/composition/call_support.h"
 #include "tests/audio/sounds/SoundsTestSupport.h"
 
@@ -50,11 +51,50 @@ void EndToneOnTheNullSink(TLoggedOn& on) {
     EXPECT_LT(soundstest::PowerShareAt(heard, 1000), 0.02);
 }
 
+// A call's sound player still plays while the program ends: the kernel and
+// the calls' services (and the sounds they handed out) go first, the player
+// after them, and it never reads a freed sound.
+void TonePlayingWhileTheKernelStops(TLoggedOn& on) {
+    on.step = "null sink";
+    auto pulse = std::make_shared<soundstest::PulseSinks>();
+    ASSERT_TRUE(pulse->Ready());
+    auto monitor = std::make_shared<soundstest::MonitorRecording>(*pulse);
+    ASSERT_TRUE(monitor->WaitUntilRecording());
+
+    on.step = "player";
+    std::shared_ptr<ICallSoundPlayer> player;
+    {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        ICallEnvironment* environment = CCallServices::Get().m_pEnvironment;
+        ASSERT_NE(environment, nullptr);
+        const TCallWave* tone = environment->GetWave(CCall::waveEnd);
+        ASSERT_NE(tone, nullptr);
+        player = environment->CreateSoundPlayer();
+        ASSERT_TRUE(player->Open(environment->ResolveDeviceId("", 2), tone->m_usBitsPerSample, tone->m_uiSampleRate,
+                                 tone->m_bStereo));
+        // Over and over: it still plays long after the services went.
+        ASSERT_TRUE(player->Play(tone->m_abBytes.data(), static_cast<uint32_t>(tone->m_abBytes.size()), 1000));
+    }
+    ASSERT_TRUE(monitor->WaitForMore(0.3));
+    on.afterKernelStopped = [pulse, monitor, player]() mutable {
+        EXPECT_TRUE(monitor->WaitForMore(0.5)) << "the player stopped with the kernel";
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        player.reset();
+    };
+}
+
 TEST_F(CallTones, ARefusedCallPlaysItsEndToneOnTheSpeaker) {
     if (!audiotest::HasCommand("pulseaudio") || !audiotest::HasCommand("parecord") || !audiotest::HasCommand("sox"))
         GTEST_SKIP() << "pulseaudio, parecord or sox missing";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunLoggedOn("-udp", EndToneOnTheNullSink), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(CallTones, ASoundPlayingWhileTheProgramEndsReadsNoFreedSound) {
+    if (!audiotest::HasCommand("pulseaudio") || !audiotest::HasCommand("parecord") || !audiotest::HasCommand("sox"))
+        GTEST_SKIP() << "pulseaudio, parecord or sox missing";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunLoggedOn("-udp", TonePlayingWhileTheKernelStops), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
