@@ -72,6 +72,8 @@ using Clock = std::chrono::steady_clock;
 using Tav::Ng::Synchronization::CFrameworkLock;
 
 constexpr platform::win::UINT kStateMessage = platform::win::WM_APP + 0x301;
+// The kernel's notifications (the composition's kernel observer).
+constexpr platform::win::UINT kKernelMessage = platform::win::WM_APP + 0x302;
 // Bounds of the real waits: only a broken client or server waits them out.
 constexpr auto kLogonWait = std::chrono::seconds(60);
 constexpr auto kStepWait = std::chrono::seconds(20);
@@ -363,6 +365,14 @@ public:
             m_states.insert(static_cast<int32_t>(wParam));
             return 0;
         }
+        if (message == kKernelMessage) {
+            // The logon's answer comes with msgLOGGED_ON and msgLOGON_FAIL.
+            if (wParam == msgLOGGED_ON || wParam == msgLOGON_FAIL)
+                platform::win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_kernelCodes.insert(static_cast<int32_t>(wParam));
+            return 0;
+        }
         if (message == WM_P2PSESSION_NOTIFY) {
             auto record = platform::win::TakeMessagePayload<CP2PSessionNotification>(lParam);
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -383,6 +393,10 @@ public:
     bool Heard(int32_t notice) {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_notices.count(notice) != 0;
+    }
+    bool KernelHeard(int32_t code) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_kernelCodes.count(code) != 0;
     }
     bool SessionHeard(int32_t code) {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -407,6 +421,7 @@ private:
     std::set<int32_t> m_states;
     std::set<int32_t> m_notices;
     std::set<int32_t> m_sessionCodes;
+    std::set<int32_t> m_kernelCodes;
     std::vector<std::pair<std::string, std::string>> m_chats;
 };
 
@@ -1133,16 +1148,19 @@ int Run(const std::vector<std::string>& args) {
             if (!composition.StartKernel()) {
                 ok = Fail(composition.GetErrorText());
             } else {
+                composition.SetKernelObserver(listener.GetSafeHwnd(), kKernelMessage);
                 bool connected = false;
-                const bool loggedOn = WaitFor(
+                // A refused logon is final (the kernel tries no more).
+                WaitFor(
                     [&] {
                         if (!connected && listener.Reached(csLOGGING_ON)) {
                             connected = true;
                             Step("connect ok (%s)", MethodName(kernel.GetConnectionMethod()));
                         }
-                        return kernel.IsLoggedOn();
+                        return kernel.IsLoggedOn() || listener.KernelHeard(msgLOGON_FAIL);
                     },
                     kLogonWait);
+                const bool loggedOn = kernel.IsLoggedOn();
                 const auto logonMs =
                     std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
                 if (!loggedOn) {
@@ -1166,6 +1184,7 @@ int Run(const std::vector<std::string>& args) {
                 if (ok && !options.waitFilePath.empty()) ok = WaitForFile(options);
                 if (ok && !options.pictureFile.empty()) ok = SendPictureChecksum(options.pictureFile);
                 if (ok && !options.profilePicture.empty()) ok = DrawProfile(options);
+                composition.SetKernelObserver(nullptr, 0);
                 kernel.RegisterStateWindow(false, listener.GetSafeHwnd(), kStateMessage);
                 composition.StopKernel();
             }
