@@ -17,80 +17,24 @@ tool=$2
 service=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
-if [ -z "${TALMO_ACTIVE_CALLS_INSIDE:-}" ]; then
-  inside=(unshare --net --mount)
-  [ "$(id -u)" = 0 ] || inside=(unshare --map-root-user --net --mount)
-  TALMO_ACTIVE_CALLS_INSIDE=1 exec "${inside[@]}" bash "$0" "$@"
-fi
+source "$here/display.sh"
+e2e_inside active-calls "$0" "$@"
 
-root=$(mktemp -d /tmp/talmo-active-calls-XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  rm -rf "$root"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAILED: $*"
-  find "$root" \( -name '*.out' -o -name '*.err' -o -name '*.log' \) -exec sh -c 'echo "--- $1"; tail -n 40 "$1"' _ {} \;
-  exit 1
-}
-# Waits (bounded) until the command succeeds.
-wait_until() {
-  for _ in $(seq 600); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
+e2e_begin active-calls
 # The number of lines of a file matching a pattern.
 count() { grep -c "$2" "$1" 2>/dev/null || true; }
 more_than() { [ "$(count "$1" "$2")" -gt "$3" ]; }
 
-ip link set lo up || fail "no loopback"
-printf 'nameserver 127.0.0.1\n' >"$root/resolv.conf"
-mount --bind "$root/resolv.conf" /etc/resolv.conf || fail "resolv.conf could not be replaced"
-
-source "$here/peers.sh"
-start_peers "$root" "$service" || fail "the peers did not start"
-user=()
-[ "$(id -u)" = 0 ] && user=(--user=root)
-dnsmasq --port=53 --listen-address=127.0.0.1 --bind-interfaces --no-resolv --no-hosts --keep-in-foreground \
-  --conf-file=/dev/null --pid-file="$root/dnsmasq53.pid" --address=/pool.ntp.org/192.0.2.7 "${user[@]}" \
-  >"$root/dnsmasq53.out" 2>&1 &
-pids+=($!)
-# -noreset: the server would reset when its last client goes, and refuse the
-# next one while it does.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$root/display" >"$root/xvfb.out" 2>&1 &
-pids+=($!)
-wait_until grep -q '[0-9]' "$root/display" || fail "Xvfb did not start"
-export DISPLAY=:$(tr -dc 0-9 <"$root/display")
-wait_until xdpyinfo >/dev/null 2>&1 || fail "Xvfb does not answer"
+e2e_peers "$service"
 # A sound server with a null sink: the program's calls play and record on it.
-mkdir -p "$root/pulse/run" "$root/pulse/home" "$root/pulse/state" "$root/pulse/config"
-chmod 700 "$root/pulse" "$root/pulse/run"
-HOME=$root/pulse/home XDG_RUNTIME_DIR=$root/pulse/run PULSE_RUNTIME_PATH=$root/pulse/run \
-  PULSE_STATE_PATH=$root/pulse/state PULSE_CONFIG_PATH=$root/pulse/config \
-  pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false --use-pid-file=false --disable-shm=true \
-  --log-target=stderr -L module-null-sink -L "module-native-protocol-unix socket=$root/pulse/run/native auth-anonymous=1" \
-  >"$root/pulse.out" 2>&1 &
-pids+=($!)
-export PULSE_SERVER=unix:$root/pulse/run/native
-wait_until pactl info >/dev/null 2>&1 || fail "the sound server did not start"
-export SSL_CERT_FILE=$root/ca.pem
-export TALMO_HOME=$root/home
-mkdir -p "$TALMO_HOME"
-log="$TALMO_HOME/.local/state/talmo/talmo[0].log"
+e2e_pulse module-null-sink
 
-printf 'bob-test\n' >"$root/bob.pw"
+e2e_store_account bob "$tool"
 printf 'alice-test\n' >"$root/alice.pw"
-chmod 600 "$root/bob.pw" "$root/alice.pw"
-env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --user bob --password-file "$root/bob.pw" \
-  --server "127.0.0.1:$udp_port" --method udp >"$root/account.out" 2>&1 || fail "the account was not stored"
+chmod 600 "$root/alice.pw"
 
 # The calls play on the null sink ("Null Output").
-python3 "$here/set_registry_text.py" "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\AudioDevices' \
+python3 "$here/set_registry_value.py" --text "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\AudioDevices' \
   Output "Null Output" || fail "the playback device could not be set"
 
 # ---- The notification area, then the program: its icon docks.

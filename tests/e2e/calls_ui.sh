@@ -16,41 +16,14 @@ tool=$2
 service=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
-if [ -z "${TALMO_CALLS_UI_INSIDE:-}" ]; then
-  inside=(unshare --net --mount)
-  [ "$(id -u)" = 0 ] || inside=(unshare --map-root-user --net --mount)
-  TALMO_CALLS_UI_INSIDE=1 exec "${inside[@]}" bash "$0" "$@"
-fi
+source "$here/display.sh"
+e2e_inside calls-ui "$0" "$@"
 
 for command in Xvfb xdotool xwininfo pulseaudio pactl parec sox multimon-ng dnsmasq; do
   command -v "$command" >/dev/null || { echo "SKIPPED: $command missing"; exit 0; }
 done
 
-root=$(mktemp -d /tmp/talmo-calls-ui-XXXXXX)
-pids=()
-# The newest first: the program ends before its display and its peers.
-cleanup() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill -TERM "${pids[$i]}" 2>/dev/null
-    wait "${pids[$i]}" 2>/dev/null
-  done
-  [ -n "${TALMO_KEEP:-}" ] || rm -rf "$root"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAILED: $*"
-  find "$root" \( -name '*.out' -o -name '*.err' -o -name '*.log' \) -exec sh -c 'echo "--- $1"; tail -n 60 "$1"' _ {} \;
-  exit 1
-}
-# Waits (bounded) until the command succeeds.
-wait_until() {
-  for _ in $(seq 600); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
+e2e_begin calls-ui
 # The log lines of talmo after line $1 hold the pattern $2.
 logged_after() { tail -n +"$(($1 + 1))" "$log" | grep -q -- "$2"; }
 # The service's messages after line $1 hold the pattern $2.
@@ -73,49 +46,17 @@ logged_on() { grep "Statechange:" "$log" | tail -n 1 | grep -q "new=LOGGED_ON"; 
 # The recording has grown by at least $2 bytes since it had $1.
 grown() { [ "$(stat -c %s "$root/speaker.raw")" -ge $(($1 + $2)) ]; }
 
-ip link set lo up || fail "no loopback"
-printf 'nameserver 127.0.0.1\n' >"$root/resolv.conf"
-mount --bind "$root/resolv.conf" /etc/resolv.conf || fail "resolv.conf could not be replaced"
-
-source "$here/peers.sh"
-start_peers "$root" "$service" || fail "the peers did not start"
-user=()
-[ "$(id -u)" = 0 ] && user=(--user=root)
-dnsmasq --port=53 --listen-address=127.0.0.1 --bind-interfaces --no-resolv --no-hosts --keep-in-foreground \
-  --conf-file=/dev/null --pid-file="$root/dnsmasq53.pid" --address=/pool.ntp.org/192.0.2.7 "${user[@]}" \
-  >"$root/dnsmasq53.out" 2>&1 &
-pids+=($!)
-# -noreset: the server would reset when its last client goes.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$root/display" >"$root/xvfb.out" 2>&1 &
-pids+=($!)
-wait_until grep -q '[0-9]' "$root/display" || fail "Xvfb did not start"
-export DISPLAY=:$(tr -dc 0-9 <"$root/display")
-wait_until xdpyinfo >/dev/null 2>&1 || fail "Xvfb does not answer"
+e2e_peers "$service"
 
 # The audio: the sine source comes first, so the calls' default capture
 # device is it (a microphone that hears a steady 800 Hz tone); the null
 # sink is the only playback device, recorded through its monitor.
-mkdir -p "$root/pulse" && chmod 700 "$root/pulse"
-HOME=$root/pulse XDG_RUNTIME_DIR=$root/pulse PULSE_RUNTIME_PATH=$root/pulse PULSE_STATE_PATH=$root/pulse \
-  PULSE_CONFIG_PATH=$root/pulse pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false \
-  --use-pid-file=false --disable-shm=true --log-target=stderr \
-  -L "module-sine-source source_name=microphone frequency=800 rate=48000" \
-  -L "module-null-sink sink_name=speaker rate=48000" \
-  -L "module-native-protocol-unix socket=$root/pulse/native auth-anonymous=1" >"$root/pulse.out" 2>&1 &
-pids+=($!)
-export PULSE_SERVER=unix:$root/pulse/native
-wait_until pactl info >/dev/null 2>&1 || fail "PulseAudio did not start"
+e2e_pulse "module-sine-source source_name=microphone frequency=800 rate=48000" \
+  "module-null-sink sink_name=speaker rate=48000"
 parec -d speaker.monitor --rate=22050 --channels=1 --format=s16le >"$root/speaker.raw" 2>"$root/parec.err" &
 pids+=($!)
 
-export SSL_CERT_FILE=$root/ca.pem
-export TALMO_HOME=$root/home
-mkdir -p "$TALMO_HOME"
-log="$TALMO_HOME/.local/state/talmo/talmo[0].log"
-printf 'alice-test\n' >"$root/alice.pw"
-chmod 600 "$root/alice.pw"
-env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --user alice --password-file "$root/alice.pw" \
-  --server "127.0.0.1:$udp_port" --method udp >"$root/account.out" 2>&1 || fail "the account was not stored"
+e2e_store_account alice "$tool"
 
 "$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash >"$root/talmo.out" 2>&1 &
 program=$!

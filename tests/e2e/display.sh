@@ -8,6 +8,11 @@
 #                          server on port 53, Xvfb as $DISPLAY, SSL_CERT_FILE,
 #                          TALMO_HOME and the program's log file in $log
 #   e2e_store_account USER TOOL   USER's account stored (password USER-test)
+#   e2e_window PATTERN     prints the first visible window whose name
+#                          matches PATTERN, waited for (bounded)
+#   e2e_pulse MODULE...    a private PulseAudio server with these modules
+#                          (each "name arguments") as $PULSE_SERVER
+# TALMO_E2E_KEEP=1 keeps $root for a look after the run.
 
 e2e_inside() {
   local name=$1
@@ -31,9 +36,13 @@ e2e_begin() {
   mount --bind "$root/resolv.conf" /etc/resolv.conf || fail "resolv.conf could not be replaced"
 }
 
+# Stops what was started, the last first (the program before its peers).
 e2e_cleanup() {
-  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill -TERM "${pids[$i]}" 2>/dev/null
+    wait "${pids[$i]}" 2>/dev/null
+  done
   [ -n "${TALMO_E2E_KEEP:-}" ] || rm -rf "$root"
 }
 
@@ -80,4 +89,29 @@ e2e_store_account() {
   chmod 600 "$root/$account.pw"
   env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --user "$account" --password-file "$root/$account.pw" \
     --server "127.0.0.1:$udp_port" --method udp >"$root/account.out" 2>&1 || fail "the account was not stored"
+}
+
+e2e_pulse() {
+  local modules=() module
+  for module in "$@"; do modules+=(-L "$module"); done
+  mkdir -p "$root/pulse" && chmod 700 "$root/pulse"
+  HOME=$root/pulse XDG_RUNTIME_DIR=$root/pulse PULSE_RUNTIME_PATH=$root/pulse PULSE_STATE_PATH=$root/pulse \
+    PULSE_CONFIG_PATH=$root/pulse pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false \
+    --use-pid-file=false --disable-shm=true --log-target=stderr "${modules[@]}" \
+    -L "module-native-protocol-unix socket=$root/pulse/native auth-anonymous=1" >"$root/pulse.out" 2>&1 &
+  pids+=($!)
+  export PULSE_SERVER=unix:$root/pulse/native
+  wait_until pactl info >/dev/null 2>&1 || fail "PulseAudio did not start"
+}
+
+# Searches again after an X error too (a window that goes while xdotool
+# looks at it ends that search).
+e2e_window() {
+  local id
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && echo "$id" && return 0
+    sleep 0.1
+  done
+  return 1
 }

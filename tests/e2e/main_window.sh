@@ -14,66 +14,16 @@ tool=$2
 service=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
-if [ -z "${TALMO_MAIN_WINDOW_INSIDE:-}" ]; then
-  inside=(unshare --net --mount)
-  [ "$(id -u)" = 0 ] || inside=(unshare --map-root-user --net --mount)
-  TALMO_MAIN_WINDOW_INSIDE=1 exec "${inside[@]}" bash "$0" "$@"
-fi
+source "$here/display.sh"
+e2e_inside main-window "$0" "$@"
 
-root=$(mktemp -d /tmp/talmo-main-window-XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  rm -rf "$root"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAILED: $*"
-  find "$root" \( -name '*.out' -o -name '*.err' -o -name '*.log' \) -exec sh -c 'echo "--- $1"; tail -n 40 "$1"' _ {} \;
-  exit 1
-}
-# Waits (bounded) until the command succeeds.
-wait_until() {
-  for _ in $(seq 600); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
+e2e_begin main-window
+e2e_peers "$service"
 
-ip link set lo up || fail "no loopback"
-printf 'nameserver 127.0.0.1\n' >"$root/resolv.conf"
-mount --bind "$root/resolv.conf" /etc/resolv.conf || fail "resolv.conf could not be replaced"
-
-source "$here/peers.sh"
-start_peers "$root" "$service" || fail "the peers did not start"
-user=()
-[ "$(id -u)" = 0 ] && user=(--user=root)
-dnsmasq --port=53 --listen-address=127.0.0.1 --bind-interfaces --no-resolv --no-hosts --keep-in-foreground \
-  --conf-file=/dev/null --pid-file="$root/dnsmasq53.pid" --address=/pool.ntp.org/192.0.2.7 "${user[@]}" \
-  >"$root/dnsmasq53.out" 2>&1 &
-pids+=($!)
-# A display number no other server holds.
-# -noreset: the server would reset when its last client goes, and refuse the
-# next one while it does.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$root/display" >"$root/xvfb.out" 2>&1 &
-pids+=($!)
-wait_until grep -q '[0-9]' "$root/display" || fail "Xvfb did not start"
-export DISPLAY=:$(tr -dc 0-9 <"$root/display")
-wait_until xdpyinfo >/dev/null 2>&1 || fail "Xvfb does not answer"
-export SSL_CERT_FILE=$root/ca.pem
-export TALMO_HOME=$root/home
-mkdir -p "$TALMO_HOME"
-log="$TALMO_HOME/.local/state/talmo/talmo[0].log"
-
-printf 'bob-test\n' >"$root/bob.pw"
-chmod 600 "$root/bob.pw"
-env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --user bob --password-file "$root/bob.pw" \
-  --server "127.0.0.1:$udp_port" --method udp >"$root/account.out" 2>&1 || fail "the account was not stored"
+e2e_store_account bob "$tool"
 
 # The chat history is kept (the main window's privacy setting).
-python3 "$here/set_registry_dword.py" "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\Privacy' \
+python3 "$here/set_registry_value.py" "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\Privacy' \
   KeepChatHistory 1 || fail "the chat history could not be switched on"
 printf 'alice-test\n' >"$root/alice.pw"
 chmod 600 "$root/alice.pw"
@@ -134,7 +84,7 @@ program=$!
 pids+=("$program")
 wait_until grep -q "no automatic logon: the logon dialog is shown" "$log" || fail "Shift held: no logon dialog"
 # The dialog's window on the display, found by its title (bounded).
-timeout 30 xdotool search --sync --onlyvisible --name "^Talmo - Logon$" >/dev/null || fail "Shift held: no logon dialog window"
+e2e_window "^Talmo - Logon$" >/dev/null || fail "Shift held: no logon dialog window"
 kill -TERM "$holder"
 wait "$holder" 2>/dev/null
 kill -TERM "$program"
@@ -148,7 +98,7 @@ heard=$(wc -l <"$root/service.out")
 program=$!
 pids+=("$program")
 wait_until sh -c "[ \$(grep -c 'no automatic logon: the logon dialog is shown' '$log') -ge 2 ]" || fail "no password: no logon dialog"
-timeout 30 xdotool search --sync --onlyvisible --name "^Talmo - Logon$" >/dev/null || fail "no password: no logon dialog window"
+e2e_window "^Talmo - Logon$" >/dev/null || fail "no password: no logon dialog window"
 kill -TERM "$program"
 wait "$program" || fail "talmo (no password) ended with status $?"
 tail -n +"$((heard + 1))" "$root/service.out" | grep -q '"type":101' && fail "no password, yet it logged on"

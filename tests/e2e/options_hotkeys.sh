@@ -43,7 +43,7 @@ hive="$TALMO_HOME/.config/talmo/user.registry"
 # What the sheet stores for the clipboard-dial key changed to Ctrl+Alt+J.
 for value in "ClipKey 1" "ClipboardVKCode 74" "ClipboardModifiers 3"; do
   # shellcheck disable=SC2086
-  python3 "$here/set_registry_dword.py" "$hive" 'Software\Talmo\Talmo\Hotkeys' $value ||
+  python3 "$here/set_registry_value.py" "$hive" 'Software\Talmo\Talmo\Hotkeys' $value ||
     fail "the hot key could not be stored"
 done
 

@@ -16,61 +16,14 @@ tool=$2
 service=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
-if [ -z "${TALMO_SIGN_IN_INSIDE:-}" ]; then
-  inside=(unshare --net --mount)
-  [ "$(id -u)" = 0 ] || inside=(unshare --map-root-user --net --mount)
-  TALMO_SIGN_IN_INSIDE=1 exec "${inside[@]}" bash "$0" "$@"
-fi
+source "$here/display.sh"
+e2e_inside sign-in "$0" "$@"
 
-root=$(mktemp -d /tmp/talmo-sign-in-XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  rm -rf "$root"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAILED: $*"
-  find "$root" \( -name '*.out' -o -name '*.err' -o -name '*.log' \) -exec sh -c 'echo "--- $1"; tail -n 40 "$1"' _ {} \;
-  exit 1
-}
-# Waits (bounded) until the command succeeds.
-wait_until() {
-  for _ in $(seq 600); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
+e2e_begin sign-in
 # Lines of the log from line $1 on hold the pattern $2.
 logged_since() { tail -n +"$1" "$log" 2>/dev/null | grep -q -- "$2"; }
-# The visible window titled exactly $1 (a regular expression), waited for (bounded).
-window_named() { timeout 30 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 
-ip link set lo up || fail "no loopback"
-printf 'nameserver 127.0.0.1\n' >"$root/resolv.conf"
-mount --bind "$root/resolv.conf" /etc/resolv.conf || fail "resolv.conf could not be replaced"
-
-source "$here/peers.sh"
-start_peers "$root" "$service" || fail "the peers did not start"
-user=()
-[ "$(id -u)" = 0 ] && user=(--user=root)
-dnsmasq --port=53 --listen-address=127.0.0.1 --bind-interfaces --no-resolv --no-hosts --keep-in-foreground \
-  --conf-file=/dev/null --pid-file="$root/dnsmasq53.pid" --address=/pool.ntp.org/192.0.2.7 "${user[@]}" \
-  >"$root/dnsmasq53.out" 2>&1 &
-pids+=($!)
-# -noreset: the server would reset when its last client goes, and refuse the
-# next one while it does.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$root/display" >"$root/xvfb.out" 2>&1 &
-pids+=($!)
-wait_until grep -q '[0-9]' "$root/display" || fail "Xvfb did not start"
-export DISPLAY=:$(tr -dc 0-9 <"$root/display")
-wait_until xdpyinfo >/dev/null 2>&1 || fail "Xvfb does not answer"
-export SSL_CERT_FILE=$root/ca.pem
-export TALMO_HOME=$root/home
-mkdir -p "$TALMO_HOME"
-log="$TALMO_HOME/.local/state/talmo/talmo[0].log"
+e2e_peers "$service"
 registry="$TALMO_HOME/.config/talmo/user.registry"
 
 # Stores the account $1 with the password $2 (automatic logon); the session's
@@ -82,7 +35,7 @@ store_account() {
     --server "127.0.0.1:$udp_port" --method udp >"$root/account-$1.out" 2>&1
   local stored=$?
   rm -f "$root/pw"
-  python3 "$here/set_registry_dword.py" "$registry" 'Software\Talmo\Talmo\Accounts' AutoLogon 1 ||
+  python3 "$here/set_registry_value.py" "$registry" 'Software\Talmo\Talmo\Accounts' AutoLogon 1 ||
     fail "automatic logon could not be switched on"
   return $stored
 }
@@ -94,13 +47,13 @@ stop_program() {
 
 # ---- Sign in from the offline view: automatic logon, no dialog.
 store_account bob bob-test || fail "the account of bob was not stored"
-python3 "$here/set_registry_dword.py" "$registry" 'Software\Talmo\Talmo\CallHistory\bob' 'Missed Calls' 2 ||
+python3 "$here/set_registry_value.py" "$registry" 'Software\Talmo\Talmo\CallHistory\bob' 'Missed Calls' 2 ||
   fail "the missed calls could not be stored"
 from=$(($(lines) + 1))
 "$talmo" -server=127.0.0.1 -port="$udp_port" -udp -donotlogon >"$root/signin.out" 2>&1 &
 program=$!
 pids+=("$program")
-id=$(window_named '^Talmo [0-9]')
+id=$(e2e_window '^Talmo [0-9]')
 [ -n "$id" ] || fail "no main window on the display"
 wait_until logged_since "$from" "Main window shown" || fail "the main window was not shown"
 logged_since "$from" "LOGGED_ON" && fail "-donotlogon, yet it logged on"
@@ -130,12 +83,12 @@ program=$!
 pids+=("$program")
 wait_until logged_since "$from" 'the logon failed: Talmo - (2): Sorry, we could not log you on at this time.\\r\\nAdditional info: Wrong user name or password' ||
   fail "no failure text for the wrong password"
-box=$(window_named '^Talmo - \(2\)$')
+box=$(e2e_window '^Talmo - \(2\)$')
 [ -n "$box" ] || fail "no message box of the failed logon"
 eval "$(xdotool getwindowgeometry --shell "$box")"
 xdotool mousemove $((X + 10)) $((Y + 10)) key Return
 wait_until logged_since "$from" "the logon dialog is shown" || fail "no logon dialog after the failure"
-dialog=$(window_named '^Talmo - Logon$')
+dialog=$(e2e_window '^Talmo - Logon$')
 [ -n "$dialog" ] || fail "no logon dialog window"
 wait_until logged_since "$from" "CLogonDlgV2 - the focus is on the password" || fail "the password field got no focus"
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
@@ -157,6 +110,6 @@ program=$!
 pids+=("$program")
 wait_until logged_since "$from" 'Talmo - (51): The username/password is wrong.*locked out for 15 minutes.' ||
   fail "no lock-out text"
-[ -n "$(window_named '^Talmo - \(51\)$')" ] || fail "no message box of the lock-out"
+[ -n "$(e2e_window '^Talmo - \(51\)$')" ] || fail "no message box of the lock-out"
 stop_program "locked out"
 echo "locked out: the text names the lock-out time: ok"

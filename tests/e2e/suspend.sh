@@ -16,7 +16,7 @@ e2e_begin suspend
 e2e_peers "$service"
 e2e_store_account alice "$tool"
 # Signed on by itself: "Sign in" after waking then needs no dialog.
-python3 "$here/set_registry_dword.py" "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\Accounts' \
+python3 "$here/set_registry_value.py" "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\Accounts' \
   AutoLogon 1 || fail "automatic logon could not be switched on"
 
 # The private system bus and the stand-in logind on it.

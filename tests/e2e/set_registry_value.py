@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Sets a DWORD value in a Talmo registry hive file (platform/registry's
-file form), creating the file and the keys as needed.
-   usage: set_registry_dword.py FILE 'Key\\Path' NAME VALUE"""
+"""Sets a value in a Talmo registry hive file (platform/registry's file
+form), creating the file and the keys as needed: a DWORD, or with --text a
+text (REG_SZ).
+   usage: set_registry_value.py [--text] FILE 'Key\\Path' NAME VALUE"""
 import os
 import struct
 import sys
 import zlib
 
+REG_SZ = 1
 REG_DWORD = 4
 
 
@@ -48,7 +50,17 @@ def write_key(key):
 
 
 def main():
-    path, key_path, name, value = sys.argv[1], sys.argv[2], sys.argv[3].encode(), int(sys.argv[4])
+    args = sys.argv[1:]
+    text = bool(args) and args[0] == "--text"
+    if text:
+        args = args[1:]
+    if len(args) != 4:
+        sys.exit(__doc__)
+    path, key_path, name = args[0], args[1], args[2].encode()
+    if text:
+        value_type, value_data = REG_SZ, args[3].encode() + b"\0"
+    else:
+        value_type, value_data = REG_DWORD, struct.pack("<I", int(args[3]))
     root = [b"", [], []]
     if os.path.exists(path):
         with open(path, "rb") as f:
@@ -64,7 +76,7 @@ def main():
             key[2].append(found)
         key = found
     key[1] = [v for v in key[1] if v[0].upper() != name.upper()]
-    key[1].append([name, REG_DWORD, struct.pack("<I", value)])
+    key[1].append([name, value_type, value_data])
     body = write_key(root)
     header = b"TALMOREG" + struct.pack("<IIQQ", 1, zlib.crc32(body) & 0xFFFFFFFF,
                                        int.from_bytes(os.urandom(8), "little"), len(body))
