@@ -47,9 +47,12 @@ fi
 
 step "build (clang-14, ASan+UBSan, fuzzer coverage, thread-safety checks)"
 # The tests' own files compile at -O0: with sanitizers, optimising them costs
-# more time than it saves when they run. The benchmarks are only compiled
-# here (never run), at -O0 too.
-cmake -S . -B build/ci "${clang_build[@]}" -DTALMO_FUZZ=ON -DTALMO_TSAN=OFF -DTALMO_TEST_COMPILE_OPTIONS=-O0 \
+# more time than it saves when they run. They carry no debug information
+# (their failures name file and line themselves) and no UBSan checks (the
+# code under test keeps them): that halves their compile time. The
+# benchmarks are only compiled here (never run), at -O0 too.
+test_options="-O0;-g0;-fno-sanitize=undefined"
+cmake -S . -B build/ci "${clang_build[@]}" -DTALMO_FUZZ=ON -DTALMO_TSAN=OFF "-DTALMO_TEST_COMPILE_OPTIONS=$test_options" \
   -DTALMO_BENCH_COMPILE_OPTIONS=-O0
 cmake --build build/ci -j "$jobs"
 
@@ -117,7 +120,7 @@ if [ "${TALMO_TSAN_TESTS:-1}" != 0 ]; then
   for m in "${threaded[@]}"; do targets+=("talmo_${m//\//_}_tests"); done
   step "ThreadSanitizer build of ${threaded[*]}"
   cmake -S . -B build/tsan "${clang_build[@]}" -DTALMO_TSAN=ON -DTALMO_FUZZ=OFF -DTALMO_SANITIZE=OFF \
-    -DTALMO_BENCH=OFF -DTALMO_TEST_COMPILE_OPTIONS=-O0
+    -DTALMO_BENCH=OFF "-DTALMO_TEST_COMPILE_OPTIONS=-O0;-g0"
   cmake --build build/tsan -j "$jobs" --target "${targets[@]}"
   step "ThreadSanitizer tests"
   labels=$(IFS='|'; echo "${threaded[*]}")
