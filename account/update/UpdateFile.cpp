@@ -160,6 +160,10 @@ void CManifestFetch::Finish(bool loaded) {
     if (m_done) m_done(loaded);
 }
 
+std::string SecureUpdateUrl(const std::string& url) {
+    return url.rfind("http://", 0) == 0 ? "https://" + url.substr(7) : url;
+}
+
 std::string GetUpdatePublicKey() {
     std::string hex;
     platform::registry::Key key;

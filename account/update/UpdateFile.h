@@ -78,6 +78,10 @@ private:
     std::string m_csSignature;
 };
 
+// `url` with "http://" turned into "https://": update files, their list and
+// their manifest come only from the service's verified https site.
+std::string SecureUpdateUrl(const std::string& url);
+
 // The update key: the profile's "Settings" value "UpdatePublicKey" (64 hex
 // digits) when it is there and well formed, else the project's key.
 std::string GetUpdatePublicKey();

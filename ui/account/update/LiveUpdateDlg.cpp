@@ -934,7 +934,7 @@ public:
     explicit CProgramLiveUpdateHost(std::function<void(int, const std::string&)> exit) : m_exit(std::move(exit)) {}
     int GetActiveCallCount() override { return CKernel::GetInstance().GetActiveCallIds(nullptr); }
     std::string GetProductName() override { return ::GetProductName(); }
-    std::string GetClientUrl() override { return ::GetClientUrl(); }
+    std::string GetClientUrl() override { return SecureUpdateUrl(::GetClientUrl()); }
     std::string GetUsername() override { return ::account::CStoredAccount::GetInstance().GetUsername(); }
     std::string GetModuleFolder() override { return ui::shell::GetModuleFolder(); }
     bool IsConnectedViaZup() override { return CKernel::GetInstance().IsConnectedViaZup(); }
