@@ -17,6 +17,7 @@
 #include <regex>
 
 #include "framework/connections/web/WebRequestSession.h"
+#include "tests/platform/win/X11TestSupport.h"
 #include "tests/support/Home.h"
 #include "tests/support/Process.h"
 #include "tests/tools/testservice/ServiceClient.h"
@@ -169,9 +170,12 @@ private:
     bool m_expired = false;
 };
 
-class LiveUpdate : public ::testing::Test {
+template <class Base>
+class LiveUpdateOn : public Base {
 public:
     void SetUp() override {
+        Base::SetUp();
+        if (this->IsSkipped() || this->HasFatalFailure()) return;
         ASSERT_TRUE(m_home.Made());
         ASSERT_TRUE(servicetest::Certificates::Get().Ready());
         m_environment.Set("SSL_CERT_FILE", servicetest::Certificates::Get().Ca());
@@ -285,6 +289,8 @@ public:
     Waiter m_waiter;
     std::unique_ptr<CDlgLiveUpdateV2> m_dialog;
 };
+
+using LiveUpdate = LiveUpdateOn<::testing::Test>;
 
 // Update mode: an outdated program (zipped), a new file (offered only
 // plain), an obsolete file left alone; the targets replaced, the old copy
@@ -487,6 +493,53 @@ TEST_F(LiveUpdate, AFailedInstallationRestoresEveryReplacedFile) {
     CDlgLiveUpdateV2& blocked = Open(true, vcirBaloonClicked);
     EXPECT_EQ(blocked.GetState(), EState::Blocked);
     EXPECT_EQ(blocked.GetStatusText(), "While calls are in progress, the LiveUpdate functionality is blocked.");
+}
+
+// On the X11 back end under the tests' own Xvfb, clicked with xdotool:
+// Escape leaves the window open, "Update Now" installs, "Restart Now"
+// restarts at once.
+class LiveUpdateX11 : public LiveUpdateOn<xtest::BackEndSuite> {
+public:
+    void TearDown() override {
+        if (m_dialog != nullptr) xtest::PumpUntil([] { return win::GetKeyState(win::VK_LBUTTON) >= 0; });
+        LiveUpdateOn<xtest::BackEndSuite>::TearDown();
+    }
+    // Clicks the middle of a control, once the pointer is there.
+    static void Click(win::HWND control) {
+        win::RECT r;
+        win::GetWindowRect(control, &r);
+        const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        xtest::Command("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+        win::POINT at{};
+        ASSERT_TRUE(xtest::PumpUntil([&] {
+            win::GetCursorPos(&at);
+            return at.x == x && at.y == y && win::GetCapture() == nullptr;
+        }));
+        xtest::Command("xdotool click 1");
+    }
+};
+
+TEST_F(LiveUpdateX11, TheButtonsUpdateAndRestart) {
+    if (!Ready()) return;
+    WriteText(m_install / "talmo-standin", StandIn("1.0.0.1"));
+    fs::permissions(m_install / "talmo-standin", fs::perms::owner_all);
+    Offer("talmo-standin", StandIn("2.0.0.0"), true);
+    Publish("DIRECTORY=update\ntalmo-standin=2.0.0.0\n");
+    CDlgLiveUpdateV2& dialog = Open(false, vcirManualCalled);
+    ASSERT_TRUE(Reach(EState::Offering)) << dialog.GetStatusText();
+    ASSERT_TRUE(xtest::PumpUntil([&] { return Viewable(dialog.m_hWnd); }));
+    win::SetFocus(win::GetDlgItem(dialog.m_hWnd, CDlgLiveUpdateV2::kListId));
+    xtest::Command("xdotool key Escape");
+    xtest::Command("xdotool key Return");
+    Click(win::GetDlgItem(dialog.m_hWnd, CDlgLiveUpdateV2::kUpdateNowId));
+    ASSERT_TRUE(Reach(EState::CountingDown)) << dialog.GetStatusText();
+    EXPECT_EQ(dialog.GetEndResult(), 0);
+    EXPECT_EQ(ReadText(m_install / "talmo-standin"), StandIn("2.0.0.0"));
+    Click(win::GetDlgItem(dialog.m_hWnd, CDlgLiveUpdateV2::kRestartNowId));
+    ASSERT_TRUE(xtest::PumpUntil([&] { return dialog.GetEndResult() != 0; }));
+    EXPECT_EQ(dialog.GetEndResult(), win::IDOK);
+    EXPECT_EQ(m_host.restarts, 1);
+    EXPECT_EQ(ReadText(m_install / "restart.log"), "version 2.0.0.0 -pid:" + std::to_string(::getpid()) + "\n");
 }
 
 }  // namespace
