@@ -660,6 +660,10 @@ void CDlgLiveUpdateV2::AddFile(const VersionChecker::CNewFile& entry) {
         m_bUnsafeName = true;
         return;
     }
+    // A file named twice is updated once: its old copy must not be lost to
+    // a second round.
+    for (const TItem& listed : m_items)
+        if (listed.file->m_pEntry->m_csPath == *target) return;
     TItem item;
     item.file = std::make_unique<CUpdateFile>();
     item.file->m_pEntry = std::make_unique<VersionChecker::CNewFile>(entry);

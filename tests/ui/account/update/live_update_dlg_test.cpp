@@ -303,7 +303,9 @@ TEST_F(LiveUpdate, UpdateModeReplacesTheFilesCountsDownAndRestartsTheNewProgram)
     WriteText(m_install / "old.txt", "obsolete");
     Offer("talmo-standin", StandIn("2.0.0.0"), true);
     Offer("data.txt", "new data\n", false);
-    Publish("DIRECTORY=update\ntalmo-standin=2.0.0.0\ncurrent.txt=1.0.0.0\ndata.txt=1.0.0.0\nDELETE1=old.txt\n");
+    Publish(
+        "DIRECTORY=update\ntalmo-standin=2.0.0.0\ncurrent.txt=1.0.0.0\ndata.txt=1.0.0.0\nDELETE1=old.txt\n"
+        "talmo-standin=2.0.0.0\n");
 
     CDlgLiveUpdateV2& dialog = Open(true, vcirBaloonClicked);
     ASSERT_TRUE(Reach(EState::CountingDown)) << dialog.GetStatusText();
