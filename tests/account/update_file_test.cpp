@@ -275,12 +275,18 @@ TEST_F(UpdateFiles, AnInstallationIsAllOrNothing) {
                 EXPECT_EQ(fs::exists(m_install / (name + ".old")), name != "new.bin");
             } else {
                 EXPECT_EQ(fs::exists(m_install / name), name != "new.bin");
-                if (name != "new.bin") EXPECT_EQ(ReadText(m_install / name), "old " + name);
+                if (name != "new.bin") {
+                    EXPECT_EQ(ReadText(m_install / name), "old " + name);
+                }
             }
         }
-        if (failure && c.blocked) EXPECT_EQ(failure->m_index, 2u);
-        if (failure && c.blocked) EXPECT_EQ(failure->m_step, EInstallStep::DeleteOld);
-        if (failure && c.corrupt) EXPECT_EQ(failure->m_step, EInstallStep::Check);
+        if (failure && c.blocked) {
+            EXPECT_EQ(failure->m_index, 2u);
+            EXPECT_EQ(failure->m_step, EInstallStep::DeleteOld);
+        }
+        if (failure && c.corrupt) {
+            EXPECT_EQ(failure->m_step, EInstallStep::Check);
+        }
         EXPECT_EQ(fs::status(m_install / "a.bin").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
     }
 }

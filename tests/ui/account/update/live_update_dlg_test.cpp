@@ -465,8 +465,9 @@ TEST_F(LiveUpdate, RefusalsChangeNoInstalledFile) {
         EXPECT_FALSE(fs::exists(m_install / "restart.log"));
         EXPECT_FALSE(fs::exists(m_home.Path() / "escape.txt"));
         EXPECT_FALSE(fs::exists("/tmp/escape.txt.new"));
-        if (std::string(c.what) == "a wrong checksum")
+        if (std::string(c.what) == "a wrong checksum") {
             EXPECT_TRUE(accounttest::Rendered(dialog.m_hWnd, "live_update_error"));
+        }
         Press(CDlgLiveUpdateV2::kCancelId);
         EXPECT_EQ(dialog.GetEndResult(), win::IDCANCEL);
     }
