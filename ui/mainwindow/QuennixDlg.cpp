@@ -1,5 +1,4 @@
 #include "ui/mainwindow/QuennixDlg.h"
-#include "ui/mainwindow/LiveUpdateStart.h"
 
 #include <algorithm>
 #include <map>
@@ -20,6 +19,7 @@
 #include "ui/mainwindow/ActiveCallsPage.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
+#include "ui/mainwindow/LiveUpdateStart.h"
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
