@@ -244,7 +244,8 @@ talmo_module(ui/account DEPS talmo::ui_history talmo::ui_controls talmo::ui_skin
                              talmo::settings talmo::kernel_session talmo::protocol_crypto talmo::platform_registry
                              talmo::platform_gdi talmo::platform_win talmo::platform_win_dialogs talmo::platform_text
                              talmo::platform_time OpenSSL::Crypto
-                             talmo::ui_countries talmo::countries talmo::contacts talmo::platform_files)
+                             talmo::ui_countries talmo::countries talmo::contacts talmo::platform_files
+                             EXCLUDE ui/account/update)
 # The skinned combo boxes, the date picker and the Unicode edit.
 talmo_module(ui/combos DEPS talmo::ui_countries talmo::ui_history talmo::ui_controls talmo::ui_skin talmo::countries
                             talmo::platform_gdi talmo::platform_win talmo::platform_text)
@@ -252,6 +253,10 @@ talmo_module(ui/combos DEPS talmo::ui_countries talmo::ui_history talmo::ui_cont
 talmo_module(ui/skin/dialog DEPS talmo::ui_controls talmo::ui_skin talmo::platform_gdi talmo::platform_win
                                  talmo::platform_text
                                  talmo::ui_combos talmo::framework_connections)
+# The live-update window (a skinned dialog over the update files).
+talmo_module(ui/account/update DEPS talmo::ui_account talmo::ui_skin_dialog talmo::ui_skin talmo::ui_shell talmo::account
+                                    talmo::kernel_session talmo::protocol_crypto talmo::framework_core talmo::platform_sync
+                                    talmo::platform_gdi talmo::platform_win talmo::platform_win_dialogs talmo::platform_text)
 # The contact list: its items without a window, its painting and its window, and the contacts page.
 talmo_module(ui/contacts DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::contacts talmo::countries
                               talmo::platform_win_dialogs talmo::settings talmo::ui_skin_dialog
@@ -273,7 +278,8 @@ talmo_module(ui/mainwindow DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::
                                 talmo::framework_core talmo::platform_win talmo::platform_gdi talmo::platform_text
                                 talmo::ui_settings talmo::platform_power
                                 talmo::ui_contacts talmo::ui_chat_sms
-                                talmo::audio_dsp talmo::countries talmo::platform_time talmo::ui_combos talmo::ui_history)
+                                talmo::audio_dsp talmo::countries talmo::platform_time talmo::ui_combos talmo::ui_history
+                                talmo::ui_account_update)
 # (the options sheet's namespace would hide the settings library's in the rest)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/ui/mainwindow/MainWindowOptions.cpp
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -4,6 +4,7 @@
 #include <minizip/unzip.h>
 #include <openssl/evp.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -159,6 +160,10 @@ void CManifestFetch::Finish(bool loaded) {
     if (m_done) m_done(loaded);
 }
 
+std::string SecureUpdateUrl(const std::string& url) {
+    return url.rfind("http://", 0) == 0 ? "https://" + url.substr(7) : url;
+}
+
 std::string GetUpdatePublicKey() {
     std::string hex;
     platform::registry::Key key;
@@ -251,17 +256,63 @@ bool CUpdateFile::MoveToOld() {
     const std::optional<std::string> target = Target();
     if (!target) return false;
     if (!Exists(*target)) return true;
-    return RenameNoReplace(*target, *target + ".old");
+    struct stat info {};
+    m_uiMode = ::lstat(target->c_str(), &info) == 0 ? (info.st_mode & 0777) : 0;
+    m_bMovedAside = RenameNoReplace(*target, *target + ".old");
+    return m_bMovedAside;
 }
 
-bool CUpdateFile::MoveNewInPlace() {
+bool CUpdateFile::CheckNew() const {
     const std::optional<std::string> target = Target();
     if (!target || m_pManifest == nullptr) return false;
     const CUpdateManifest::TEntry* offered = m_pManifest->Find(m_pEntry->m_csName);
     uint64_t size = 0;
     std::array<uint8_t, 32> digest{};
-    if (offered == nullptr || !HashFile(*target + ".new", size, digest) || size != offered->m_size ||
-        digest != offered->m_sha256)
-        return false;
-    return RenameNoReplace(*target + ".new", *target);
+    return offered != nullptr && HashFile(*target + ".new", size, digest) && size == offered->m_size &&
+           digest == offered->m_sha256;
+}
+
+bool CUpdateFile::MoveNewInPlace() {
+    const std::optional<std::string> target = Target();
+    if (!target || !CheckNew()) return false;
+    // The new file keeps the permissions of the one it replaces (a program
+    // stays executable).
+    if (m_bMovedAside && m_uiMode != 0 && ::chmod((*target + ".new").c_str(), m_uiMode) != 0) return false;
+    m_bPlaced = RenameNoReplace(*target + ".new", *target);
+    return m_bPlaced;
+}
+
+bool CUpdateFile::Restore() {
+    const std::optional<std::string> target = Target();
+    if (!target) return !m_bPlaced && !m_bMovedAside;
+    bool ok = true;
+    if (m_bPlaced) {
+        ok = ::unlink(target->c_str()) == 0;
+        m_bPlaced = !ok;
+    }
+    if (m_bMovedAside && ok) {
+        ok = RenameNoReplace(*target + ".old", *target);
+        m_bMovedAside = !ok;
+    }
+    return ok;
+}
+
+std::optional<TInstallFailure> InstallUpdateFiles(const std::vector<CUpdateFile*>& files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!files[i]->ExtractNew()) return TInstallFailure{i, EInstallStep::Extract};
+        if (!files[i]->CheckNew()) return TInstallFailure{i, EInstallStep::Check};
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::optional<EInstallStep> failed;
+        if (!files[i]->DeleteOld())
+            failed = EInstallStep::DeleteOld;
+        else if (!files[i]->MoveToOld())
+            failed = EInstallStep::MoveToOld;
+        else if (!files[i]->MoveNewInPlace())
+            failed = EInstallStep::MoveNewInPlace;
+        if (!failed) continue;
+        for (size_t j = i + 1; j-- > 0;) files[j]->Restore();
+        return TInstallFailure{i, *failed};
+    }
+    return std::nullopt;
 }

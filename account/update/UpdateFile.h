@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "account/update/VersionChecker.h"
 
@@ -77,6 +78,10 @@ private:
     std::string m_csSignature;
 };
 
+// `url` with "http://" turned into "https://": update files, their list and
+// their manifest come only from the service's verified https site.
+std::string SecureUpdateUrl(const std::string& url);
+
 // The update key: the profile's "Settings" value "UpdatePublicKey" (64 hex
 // digits) when it is there and well formed, else the project's key.
 std::string GetUpdatePublicKey();
@@ -108,7 +113,29 @@ public:
     bool DeleteOld();
     bool MoveToOld();
     bool MoveNewInPlace();
+    // True when the download (unpacked) has the size and SHA-256 that the
+    // manifest names for the entry.
+    bool CheckNew() const;
+    // Undoes what MoveToOld and MoveNewInPlace did: the target as it was
+    // before (or no target for a new file). True when nothing was left to undo.
+    bool Restore();
 
 private:
     std::optional<std::string> Target() const;
+
+    bool m_bMovedAside = false;  // the target went to "<target>.old"
+    bool m_bPlaced = false;      // the download went in its place
+    unsigned m_uiMode = 0;       // the permissions of the target moved aside
 };
+
+// The installation of a downloaded update: every download is unpacked and
+// checked against the manifest before any installed file is touched; then
+// each file in turn has its old copy removed, its target moved aside and
+// the download moved in place. When a step fails, every file replaced so
+// far is put back. Nothing on success, else where it stopped.
+enum class EInstallStep { Extract, Check, DeleteOld, MoveToOld, MoveNewInPlace };
+struct TInstallFailure {
+    size_t m_index = 0;
+    EInstallStep m_step = EInstallStep::Extract;
+};
+std::optional<TInstallFailure> InstallUpdateFiles(const std::vector<CUpdateFile*>& files);

@@ -28,6 +28,7 @@ class CVersionCheckRequest {
 public:
     struct TEntry {
         bool m_bDirectory = false;
+        bool m_bRefused = false;  // a name outside the folder, in m_csDirectory
         std::string m_csDirectory;
         CNewFile m_file;
     };
@@ -243,7 +244,7 @@ bool CVersionChecker::Outdated(CVersionCheckRequest& record, const CNewFile& fil
         CancelRequest(&record);
         return true;
     }
-    record.m_entries.push_back({false, {}, file});
+    record.m_entries.push_back({false, false, {}, file});
     return false;
 }
 
@@ -261,17 +262,21 @@ void CVersionChecker::OnTextLine(void* context, uintptr_t, const std::string& li
     const std::string folder = Facts().GetModuleFolder();
 
     if (StartsWithNoCase(name, "DIRECTORY")) {
-        if (record->m_pFiles != nullptr) record->m_entries.push_back({true, value, {}});
+        if (record->m_pFiles != nullptr) record->m_entries.push_back({true, false, value, {}});
         return;
     }
     if (StartsWithNoCase(name, "DELETE")) {
         const std::optional<std::string> path = ResolveInstallPath(folder, value);
+        if (!path && record->m_pFiles != nullptr) record->m_entries.push_back({false, true, value, {}});
         if (!path || !PathExists(*path)) return;
         Outdated(*record, {true, *path, value, "-", "obsolete"});
         return;
     }
     const std::optional<std::string> path = ResolveInstallPath(folder, name);
-    if (!path) return;
+    if (!path) {
+        if (record->m_pFiles != nullptr) record->m_entries.push_back({false, true, name, {}});
+        return;
+    }
     if (!PathExists(*path)) {
         Outdated(*record, {false, *path, name, "-", "new file"});
         return;
@@ -294,7 +299,9 @@ void CVersionChecker::OnTextComplete(void* context, uintptr_t) {
         record->m_pCheck->OnVersionUpToDate(record->m_context, record);
     } else {
         for (const CVersionCheckRequest::TEntry& entry : record->m_entries) {
-            if (entry.m_bDirectory)
+            if (entry.m_bRefused)
+                record->m_pFiles->OnRefusedName(record->m_context, record, entry.m_csDirectory);
+            else if (entry.m_bDirectory)
                 record->m_pFiles->OnDirectory(record->m_context, record, entry.m_csDirectory);
             else
                 record->m_pFiles->OnFile(record->m_context, record, entry.m_file);

@@ -73,6 +73,9 @@ public:
     virtual void OnDirectory(uintptr_t context, CVersionCheckRequest* request, const std::string& directory) = 0;
     virtual void OnFile(uintptr_t context, CVersionCheckRequest* request, const CNewFile& file) = 0;
     virtual void OnFileListComplete(uintptr_t context, CVersionCheckRequest* request) = 0;
+    // A name of the list that leads outside the folder (absolute, "..", a
+    // link out); nothing of it is reported otherwise.
+    virtual void OnRefusedName(uintptr_t /*context*/, CVersionCheckRequest* /*request*/, const std::string& /*name*/) {}
 
 protected:
     ~IVersionCheckerFiles() = default;

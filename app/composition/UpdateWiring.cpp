@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "account/MacAddress.h"
+#include "account/update/UpdateFile.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/WebConfig.h"
 #include "protocol/crypto/ProductInfo.h"
@@ -16,7 +17,7 @@ namespace Talmo::App {
 
 VersionChecker::IVersionFacts::TUrlFacts CShellVersionFacts::GetUrlFacts() {
     TUrlFacts facts;
-    facts.m_csClientUrl = GetClientUrl();
+    facts.m_csClientUrl = SecureUpdateUrl(GetClientUrl());
     std::string requestVersion;
     if (ui::shell::GetCommandLineSwitchValue("rv", requestVersion) && !requestVersion.empty())
         facts.m_iRequestVersion = std::atoi(requestVersion.c_str());

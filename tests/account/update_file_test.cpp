@@ -228,6 +228,69 @@ TEST_F(UpdateFiles, OnlyAManifestSignedByTheKeyLoads) {
     EXPECT_EQ(GetUpdatePublicKey().size(), 32u);
 }
 
+// The whole installation: every download checked before anything is
+// replaced; a failure part way puts back what was replaced, a new file
+// included; a replaced program keeps its permissions.
+TEST_F(UpdateFiles, AnInstallationIsAllOrNothing) {
+    struct Case {
+        const char* what;
+        const char* blocked;  // the file whose old copy cannot be removed, or null
+        const char* corrupt;  // the file whose download does not match, or null
+        bool installed;
+    };
+    const Case cases[] = {
+        {"every file matches", nullptr, nullptr, true},
+        {"the third old copy is held", "c.bin", nullptr, false},
+        {"the last download does not match", nullptr, "d.bin", false},
+    };
+    const std::vector<std::string> names = {"a.bin", "new.bin", "c.bin", "d.bin"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_install);
+        std::string lines;
+        for (const std::string& name : names) {
+            if (name != "new.bin") WriteText(m_install / name, "old " + name);
+            WriteText(m_install / (name + ".new"), name == (c.corrupt ? c.corrupt : "") ? "bad" : "new " + name);
+            lines += Line(name, "new " + name);
+        }
+        fs::permissions(m_install / "a.bin", fs::perms::owner_all);
+        if (c.blocked) WriteText(m_install / (std::string(c.blocked) + ".old/in use"), "held");
+        ASSERT_TRUE(m_manifest.Load(lines, m_keys.Sign(lines), m_keys.Public()));
+        std::vector<std::unique_ptr<CUpdateFile>> records;
+        std::vector<CUpdateFile*> files;
+        for (const std::string& name : names) {
+            records.push_back(std::make_unique<CUpdateFile>());
+            records.back()->m_pEntry = std::make_unique<VersionChecker::CNewFile>();
+            records.back()->m_pEntry->m_csName = name;
+            records.back()->m_csFolder = m_install.string() + "/";
+            records.back()->m_pManifest = &m_manifest;
+            files.push_back(records.back().get());
+        }
+        const std::optional<TInstallFailure> failure = InstallUpdateFiles(files);
+        EXPECT_EQ(!failure, c.installed);
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            if (c.installed) {
+                EXPECT_EQ(ReadText(m_install / name), "new " + name);
+                EXPECT_EQ(fs::exists(m_install / (name + ".old")), name != "new.bin");
+            } else {
+                EXPECT_EQ(fs::exists(m_install / name), name != "new.bin");
+                if (name != "new.bin") {
+                    EXPECT_EQ(ReadText(m_install / name), "old " + name);
+                }
+            }
+        }
+        if (failure && c.blocked) {
+            EXPECT_EQ(failure->m_index, 2u);
+            EXPECT_EQ(failure->m_step, EInstallStep::DeleteOld);
+        }
+        if (failure && c.corrupt) {
+            EXPECT_EQ(failure->m_step, EInstallStep::Check);
+        }
+        EXPECT_EQ(fs::status(m_install / "a.bin").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+    }
+}
+
 // The manifest and its signature from the test service's site over https.
 TEST(UpdateManifestFetch, OnlyASignedManifestOverHttpsLoads) {
     testsupport::TemporaryFolder home{"talmo-manifest"};

@@ -5,6 +5,7 @@
 
 #include "TalmoVersion.h"
 #include "account/StoredAccount.h"
+#include "account/update/VersionChecker.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
@@ -15,6 +16,7 @@
 #include "ui/account/LogonDlg.h"
 #include "ui/account/RelogonDlg.h"
 #include "ui/controls/TaskbarWnd.h"
+#include "ui/mainwindow/LiveUpdateStart.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/RegistryHelpers.h"
 #include "ui/shell/WindowHelpers.h"
@@ -130,9 +132,7 @@ bool CProgramSignInHost::AskForUpdate(const std::string& text) {
     return ShowMessage(question, TALMO_PRODUCT_NAME, win::MB_OKCANCEL | win::MB_ICONINFORMATION) == win::IDOK;
 }
 
-void CProgramSignInHost::RunLiveUpdate() {
-    CLogTraceFacade::GetInstance().Log("MainWindow - the live update would run here");
-}
+void CProgramSignInHost::RunLiveUpdate() { OpenLiveUpdate(m_owner, true, vcirWrongVersion); }
 
 void CProgramSignInHost::ShowMissedCallsPopup(const std::string& title, const std::string& text) {
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - missed calls: %s", title.c_str());

@@ -1,8 +1,8 @@
 #pragma once
 // The program's side of signing in: the stored account, the session
 // kernel, the settings store, the logon dialog, the reconnect countdown and
-// the missed-call popup; and of the contact list's two View groups. The profile editor and the live update come with
-// later work: until then the log says where they would open.
+// the missed-call popup; and of the contact list's two View groups. The profile editor comes with
+// later work: until then the log says where it would open. The live update opens its window.
 #include <memory>
 #include <string>
 

@@ -19,6 +19,7 @@
 #include "ui/mainwindow/ActiveCallsPage.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
+#include "ui/mainwindow/LiveUpdateStart.h"
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
@@ -191,6 +192,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     if (ICallHost* calls = m_host.GetCallHost()) m_calls = std::make_unique<CMainWindowCalls>(*this, m_host, *calls);
     if (m_calls) m_calls->ConnectDirectCallPage(DirectCallPage());
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
+    if (ui::shell::HasCommandLineSwitch("DoLiveUpdate")) win::PostMessage(m_hWnd, kMsgDoLiveUpdate, 0, 0);
     SetTimer(kTimerAutoAway, 1000);
     SetTimer(kTimerKeepAwake, 30000);
     RegisterHotKeys(m_hWnd, m_settings);
@@ -737,6 +739,9 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             return 0;
         case kMsgShowLogonDialog:
             m_host.RunLogonDialog();
+            return 0;
+        case kMsgDoLiveUpdate:
+            OpenLiveUpdateFromSwitch(m_hWnd);
             return 0;
         case kMsgVerificationPrompt:
             if (m_signIn) m_signIn->OnMessage(message, wParam, lParam);
