@@ -42,7 +42,7 @@ openssl genpkey -algorithm ed25519 -out "$root/update.key" 2>/dev/null || fail "
 openssl pkeyutl -sign -inkey "$root/update.key" -rawin -in "$site/update.manifest" | xxd -p | tr -d '\n' \
   >"$site/update.manifest.sig" || fail "the manifest could not be signed"
 public=$(openssl pkey -in "$root/update.key" -pubout -outform DER | tail -c 32 | xxd -p | tr -d '\n')
-python3 "$here/set_registry_text.py" "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\Settings' \
+python3 "$here/set_registry_value.py" --text "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\Settings' \
   UpdatePublicKey "$public" || fail "the update key could not be set"
 
 "$service" --cert "$root/site.pem" --key "$root/site.key" --site "$site" </dev/null >"$root/site.out" \
