@@ -35,7 +35,7 @@ namespace {
 
 constexpr uint8_t kFlagEncrypted = 0x01;
 constexpr uint8_t kFlagEnvelope = 0x02;
-constexpr size_t kMaxFrame = 8192;
+constexpr size_t kMaxFrame = 16384;  // a file transfer's piece (8192 bytes) with its message fits
 // A peer with more than this waiting to be sent to it does not read: its
 // connection ends rather than holding up everyone else.
 constexpr size_t kMaxOutbox = 256 * 1024;
