@@ -1185,6 +1185,7 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
             account->second.m_pictureChecksum = message.DisplayPictureChecksumV1;
             Log("note", type, client.m_session, client.m_user,
                 "picture checksum " + std::to_string(message.DisplayPictureChecksumV1));
+            TellWatchers(client);  // the contacts online learn the new picture
             break;
         case 20:
         case 133:
@@ -1475,6 +1476,12 @@ void CTestService::TellWatchers(const TClient& client) {
         status.UsernameV1.Username = client.m_user;
         status.UserstatusV2Present = true;
         status.UserstatusV2.Status = client.m_status;
+        // The user's display picture, once the user told its byte sum.
+        if (const TAccount* user = m_config.FindAccount(client.m_user);
+            user != nullptr && user->m_pictureChecksum != 0) {
+            status.DisplayPictureChecksumV1Present = true;
+            status.DisplayPictureChecksumV1 = user->m_pictureChecksum;
+        }
         SendToClient(*watcher, status, 110);
     }
 }
