@@ -77,6 +77,28 @@ cmp -s "$stored" "$root/bob.png" || fail "alice's picture of bob is not bob's pi
 [ "$(stat -c %a "$(dirname "$stored")")" = 700 ] || fail "the picture cache is not private"
 echo "a picture of 51,199 bytes reaches alice's picture cache: ok"
 
+# ---- bob's tile in alice's contact list shows it: the Contacts tab, the
+# group opened, bob's row opened to its tile, whose picture is bob's (a 48 x
+# 48 square of his magenta).
+find_window() { window=$(xdotool search --onlyvisible --name "^Talmo " 2>/dev/null | head -n 1); [ -n "$window" ]; }
+wait_until find_window || fail "no main window"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
+magenta_in_window() {
+  import -window root "$root/screen.png" 2>/dev/null || return 1
+  convert "$root/screen.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage -fill black +opaque '#ff00ff' \
+    -fill white -opaque '#ff00ff' -format '%[fx:round(mean*w*h)]' info:
+}
+tile_shows_picture() { [ "$(magenta_in_window)" -ge 2000 ]; }
+tile_shows_picture && fail "magenta before bob's tile was opened"
+click 67 172                                 # the Contacts tab
+click 40 196                                 # the group's header opens it
+xdotool mousemove $((X + 200)) $((Y + 500))  # away: no tooltip over bob's row
+click 250 214                                # bob's row opens its tile
+wait_until tile_shows_picture || fail "bob's tile does not show his picture ($(magenta_in_window) pixels)"
+[ -n "${TALMO_E2E_SHOTS:-}" ] && cp "$root/screen.png" "$TALMO_E2E_SHOTS/display_pictures.png"
+echo "bob's tile in alice's contact list shows his picture: ok"
+
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"
 echo "display pictures: ok"
