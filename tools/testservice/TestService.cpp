@@ -1185,7 +1185,7 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
             account->second.m_pictureChecksum = message.DisplayPictureChecksumV1;
             Log("note", type, client.m_session, client.m_user,
                 "picture checksum " + std::to_string(message.DisplayPictureChecksumV1));
-            TellWatchers(client);  // the contacts online learn the new picture
+            TellWatchersPicture(client, message.DisplayPictureChecksumV1);
             break;
         case 20:
         case 133:
@@ -1483,6 +1483,22 @@ void CTestService::TellWatchers(const TClient& client) {
             status.DisplayPictureChecksumV1 = user->m_pictureChecksum;
         }
         SendToClient(*watcher, status, 110);
+    }
+}
+
+void CTestService::TellWatchersPicture(const TClient& client, uint32_t checksum) {
+    for (auto& [key, watcher] : m_clients) {
+        if (watcher.get() == &client || watcher->m_user.empty()) continue;
+        const TAccount* account = m_config.FindAccount(watcher->m_user);
+        if (account == nullptr || std::find(account->m_contacts.begin(), account->m_contacts.end(), client.m_user) ==
+                                      account->m_contacts.end())
+            continue;
+        Msg picture;
+        picture.UsernameV1Present = true;
+        picture.UsernameV1.Username = client.m_user;
+        picture.DisplayPictureChecksumV1Present = true;
+        picture.DisplayPictureChecksumV1 = checksum;
+        SendToClient(*watcher, picture, 35);
     }
 }
 
