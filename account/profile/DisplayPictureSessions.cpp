@@ -8,6 +8,7 @@
 #include "framework/core/sync/Synchronization.h"
 #include "p2p/FileTransferMessage.h"
 #include "p2p/P2PSession.h"
+#include "platform/files/SafeName.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 
 namespace account {
@@ -23,11 +24,6 @@ constexpr int32_t kCloseReason = 1;
 // The oldest program a picture is fetched from.
 constexpr uint32_t kMinimumPeer[4] = {4, 1, 462, static_cast<uint32_t>(-1)};
 
-bool IsPlainName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
-}
-
 }  // namespace
 
 CDisplayPictureSessions* SetDisplayPictureSessions(CDisplayPictureSessions* sessions) {
@@ -37,7 +33,7 @@ CDisplayPictureSessions* SetDisplayPictureSessions(CDisplayPictureSessions* sess
 CDisplayPictureSessions* GetDisplayPictureSessions() { return g_sessions.load(); }
 
 std::string OwnPicturePath(const std::string& folder, const std::string& name) {
-    if (folder.empty() || !IsPlainName(name)) return {};
+    if (folder.empty() || !platform::files::IsPlainFileName(name)) return {};
     return folder + "/" + name + ".png";
 }
 
