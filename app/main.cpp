@@ -49,6 +49,7 @@
 #include "platform/win/dialogs/MessageBox.h"
 #include "ui/chat/sms/SmsOutbox.h"
 #include "ui/controls/SplashScreen.h"
+#include "ui/mainwindow/DisplayPictures.h"
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
@@ -448,6 +449,7 @@ int main(int argc, char** argv) {
             if (mainWindow.GetChatWindows() != nullptr)
                 composition.SetChatObserver(mainWindow.m_hWnd, WM_P2PSESSION_NOTIFY);
             composition.SetCallObserver(mainWindow.m_hWnd, WM_CALL_NOTIFY);
+            composition.SetPictureWindow(mainWindow.m_hWnd, ui::mainwindow::kMsgDisplayPictureReceived);
             if (mainWindow.GetCalls() != nullptr)
                 composition.SetIncomingCallTaker(mainWindow.m_hWnd, ui::mainwindow::kMsgInboundCall);
             composition.SetHandOverTarget(mainWindow.GetShell()->HandOverTarget());
@@ -475,6 +477,7 @@ int main(int argc, char** argv) {
         composition.SetHandOverTarget(nullptr);
         composition.SetIncomingCallTaker(nullptr, 0);
         composition.SetCallObserver(nullptr, 0);
+        composition.SetPictureWindow(nullptr, 0);
         composition.SetKernelObserver(nullptr, 0);
         if (mainWindow.m_hWnd != nullptr) {
             mainWindow.SaveWindowPosition();

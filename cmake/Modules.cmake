@@ -166,7 +166,7 @@ talmo_module(chat DEPS talmo::calls talmo::framework_xml talmo::platform_files t
 talmo_module(account DEPS talmo::protocol_crypto talmo::platform_registry talmo::platform_net talmo::platform_sync
                           talmo::platform_text talmo::framework_messaging talmo::framework_connections
                           talmo::framework_core talmo::kernel_session talmo::zup
-                          talmo::platform_gdi talmo::platform_files)
+                          talmo::platform_gdi talmo::platform_files talmo::p2p talmo::platform_win)
 # Contact files: the contact list backed up to and restored from vCard and
 # ".pelc" files on worker threads, and a reader of character-separated files
 # (no window; the main window starts the workers).

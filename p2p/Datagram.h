@@ -28,8 +28,9 @@ struct TRouterEndpoint {
 class CDatagramDemux {
 public:
     static constexpr int kSlots = 64;
-    // Larger datagrams are dropped whole (no message of the routes is near it).
-    static constexpr size_t kMaxDatagram = 8192;
+    // Larger datagrams are dropped whole (the largest message of the routes
+    // is a file transfer's piece of 8192 bytes with its elements).
+    static constexpr size_t kMaxDatagram = 16384;
 
     static constexpr uint8_t kKeepAlive = 0xF2;
     static constexpr uint8_t kKeepAliveAnswer = 0xF3;

@@ -1,12 +1,10 @@
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,60 +12,39 @@
 #include <vector>
 
 #include "framework/core/timers/TimerService.h"
+#include "p2p/FileTransferMessage.h"
 #include "p2p/P2PSession.h"
 #include "platform/files/AtomicFile.h"
-#include "platform/files/SafeName.h"
 #include "platform/sync/Sync.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 
 namespace {
 
 using Msg = CVoipSignalingMessageV2;
+using TMessage = TFileTransferMessage;
 
-constexpr int32_t kTypeTransfer = 319;
-constexpr int32_t kTransferAccepted = 1;
-constexpr int32_t kTransferRefused = 2;
-constexpr int32_t kCauseCancelled = 1;
-
-// The SHA-256 of a whole file as lowercase hex; "" when it cannot be read.
-std::string FileDigest(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    if (context == nullptr || EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1) {
-        EVP_MD_CTX_free(context);
-        return {};
-    }
-    char buffer[8192];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        EVP_DigestUpdate(context, buffer, static_cast<size_t>(in.gcount()));
-        if (in.eof()) break;
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    const bool ok = !in.bad() && EVP_DigestFinal_ex(context, digest, &length) == 1;
-    EVP_MD_CTX_free(context);
-    if (!ok) return {};
-    std::string text;
-    char hex[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(hex, sizeof hex, "%02x", digest[i]);
-        text += hex;
-    }
-    return text;
-}
-
-// The name an offer shows: the last part of whatever path the peer sent
-// (either kind of slash), made one safe plain name.
-std::string OfferedName(const std::string& sent) {
-    const size_t slash = sent.find_last_of("/\\");
-    return platform::files::SafeFileName(slash == std::string::npos ? sent : sent.substr(slash + 1));
-}
+// The cause of a refusal this side sends.
+constexpr int32_t kCauseRefused = 1;
 
 // A transfer id that names this side's transfer in every message.
 uint32_t NextTransferId() {
     static std::atomic<uint32_t> next{1};
     return next.fetch_add(1);
+}
+
+bool SendOn(int32_t callId, Msg& message) {
+    bool sent = false;
+    CP2PSession::WithSession(callId, [&](CP2PSession& session) { sent = session.SendMessage(message); });
+    return sent;
+}
+
+Msg Refusal(uint32_t id) {
+    Msg answer = MakeFileTransferMessage(TMessage::typeAnswer, id);
+    answer.ResultV1Present = true;
+    answer.ResultV1.ResultCode = TMessage::kResultRefused;
+    answer.EndCauseV1Present = true;
+    answer.EndCauseV1.Cause = kCauseRefused;
+    return answer;
 }
 
 }  // namespace
@@ -79,11 +56,17 @@ struct CP2PFileTransfer::TStep {
     EOutcome outcome = nothing;
     TProgress shown;
     std::vector<Msg> replies;
-    std::string target, temp;  // an incoming file that arrived whole
+    // An incoming file that arrived whole: placed, then `last` (the last
+    // piece taken) goes out, or a cancel when it cannot be placed.
+    std::string target, temp;
+    uint32_t id = 0;
 };
 
 struct CP2PFileTransfer::TState final : public Tav::ITimerItf {
-    enum EPhase { idle, offered, receiving, sending, done };
+    // offered: an offer waits for this side's answer; receiving: accepted,
+    // pieces come in; offering: this side's offer waits for the answer;
+    // sending: a piece waits to be taken.
+    enum EPhase { idle, offered, receiving, offering, sending, done };
 
     CP2PFileTransfer* m_owner = nullptr;
     platform::Mutex m_lock;
@@ -91,26 +74,34 @@ struct CP2PFileTransfer::TState final : public Tav::ITimerItf {
     int32_t m_callId GUARDED_BY(m_lock) = -1;
     uint32_t m_id GUARDED_BY(m_lock) = 0;
     uint64_t m_size GUARDED_BY(m_lock) = 0;
-    uint64_t m_sent GUARDED_BY(m_lock) = 0;      // sender: bytes sent
-    uint64_t m_acked GUARDED_BY(m_lock) = 0;     // sender: bytes the receiver took
-    uint64_t m_received GUARDED_BY(m_lock) = 0;  // receiver: every byte of every chunk
-    bool m_endSent GUARDED_BY(m_lock) = false;
+    uint64_t m_done GUARDED_BY(m_lock) = 0;   // sender: bytes taken; receiver: every byte received
+    uint64_t m_piece GUARDED_BY(m_lock) = 0;  // sender: the bytes of the piece under way
     std::string m_name GUARDED_BY(m_lock);
     std::string m_target GUARDED_BY(m_lock);
     std::string m_tempPath GUARDED_BY(m_lock);
-    std::string m_digest GUARDED_BY(m_lock);
     std::ifstream m_in GUARDED_BY(m_lock);
     int m_fd GUARDED_BY(m_lock) = -1;
     uint32_t m_timer = 0;
 
     void OnTimer(void*) override { CP2PFileTransfer::OnTimeout(m_owner); }
 
-    // One message's part.
+    bool IsLive() const REQUIRES(m_lock) { return m_phase != idle && m_phase != done; }
+
+    // What a message of the transfer does in each phase.
+    void OnOffered(const TMessage& message, TStep& step) REQUIRES(m_lock);
+    void OnReceiving(const TMessage& message, TStep& step) REQUIRES(m_lock);
+    void OnOffering(const TMessage& message, TStep& step) REQUIRES(m_lock);
+    void OnSending(const TMessage& message, TStep& step) REQUIRES(m_lock);
+
+    void OnAccepted(const std::string& path, TStep& step) REQUIRES(m_lock);
+    void SendPiece(TStep& step) REQUIRES(m_lock);
+    void Complete(TStep& step) REQUIRES(m_lock);
     void Fail(TStep& step, bool tell) REQUIRES(m_lock);
-    void OnChunk(const Msg& message, TStep& step) REQUIRES(m_lock);
-    void OnEnd(const Msg& message, TStep& step) REQUIRES(m_lock);
-    void OnReceipt(const Msg& message, TStep& step) REQUIRES(m_lock);
-    void FillWindow(TStep& step) REQUIRES(m_lock);
+    // The message that ends the transfer from this side: a refusal while the
+    // offer waits, a cancel after.
+    Msg EndMessage() const REQUIRES(m_lock) {
+        return m_phase == offered ? Refusal(m_id) : MakeFileTransferMessage(TMessage::typeCancel, m_id);
+    }
 
     // Closes the file and removes an incoming partial file.
     void ReleaseFiles() REQUIRES(m_lock) {
@@ -122,26 +113,6 @@ struct CP2PFileTransfer::TState final : public Tav::ITimerItf {
     }
 };
 
-namespace {
-
-// A message of the transfer `id`.
-Msg TransferMessage(uint32_t id) {
-    Msg message;
-    message.HeaderV2Present = true;
-    message.HeaderV2.MessageType = kTypeTransfer;
-    message.FileIdV2Present = true;
-    message.FileIdV2.FileId = id;
-    return message;
-}
-
-bool SendOn(int32_t callId, Msg& message) {
-    bool sent = false;
-    CP2PSession::WithSession(callId, [&](CP2PSession& session) { sent = session.SendMessage(message); });
-    return sent;
-}
-
-}  // namespace
-
 CP2PFileTransfer::CP2PFileTransfer(TCallback callback, void* context)
     : m_callback(callback), m_context(context), m_state(std::make_unique<TState>()) {
     m_state->m_owner = this;
@@ -150,24 +121,19 @@ CP2PFileTransfer::CP2PFileTransfer(TCallback callback, void* context)
 CP2PFileTransfer::~CP2PFileTransfer() {
     Tav::CTimerService::GetInstance().KillOwnerTimers(m_state.get());
     int32_t callId = -1;
-    uint32_t id = 0;
     bool live = false;
+    Msg end;
     {
         platform::MutexLock guard(m_state->m_lock);
         callId = m_state->m_callId;
-        id = m_state->m_id;
-        live = m_state->m_phase == TState::receiving || m_state->m_phase == TState::sending ||
-               m_state->m_phase == TState::offered;
+        live = m_state->IsLive();
+        end = m_state->EndMessage();
         m_state->ReleaseFiles();
         m_state->m_phase = TState::done;
     }
     CP2PSession::WithSession(callId, [&](CP2PSession& session) {
         session.RemoveReceivers(this);
-        if (!live) return;
-        Msg cancel = TransferMessage(id);
-        cancel.EndCauseV1Present = true;
-        cancel.EndCauseV1.Cause = kCauseCancelled;
-        session.SendMessage(cancel);
+        if (live) session.SendMessage(end);
     });
 }
 
@@ -178,20 +144,20 @@ std::string CP2PFileTransfer::GetTemporaryPath() {
 
 // ------------------------------------------------------------------ receiving
 
-void CP2PFileTransfer::OnOffer(int32_t callId, const Msg& offer) {
+void CP2PFileTransfer::OnOffer(int32_t callId, const Msg& message) {
+    TMessage offer;
     TOffer shown;
-    bool valid = offer.HeaderV2.MessageType == kTypeTransfer && offer.FileIdV2Present && offer.FilenameV1Present &&
-                 offer.FileSizeV1Present && !offer.ResultV1Present && !offer.BinaryDataV1Present;
+    bool valid = offer.Read(message) == TMessage::valid && offer.type == TMessage::typeOffer;
     {
         platform::MutexLock guard(m_state->m_lock);
         valid = valid && m_state->m_phase == TState::idle;
         if (valid) {
             m_state->m_phase = TState::offered;
             m_state->m_callId = callId;
-            m_state->m_id = offer.FileIdV2.FileId;
-            m_state->m_size = offer.FileSizeV1.Value;
-            m_state->m_name = OfferedName(offer.FilenameV1.Value);
-            shown = {m_state->m_name, m_state->m_size};
+            m_state->m_id = offer.id;
+            m_state->m_size = offer.size;
+            m_state->m_name = offer.name;
+            shown = {offer.name, offer.size};
         }
     }
     if (!valid) {
@@ -207,65 +173,91 @@ void CP2PFileTransfer::OnOffer(int32_t callId, const Msg& offer) {
 }
 
 bool CP2PFileTransfer::Accept(const std::string& path) {
-    Msg answer;
+    TStep step;
     int32_t callId = -1;
-    bool ok = false;
+    bool offered = false;
     {
         platform::MutexLock guard(m_state->m_lock);
-        if (m_state->m_phase == TState::offered && !path.empty()) {
-            std::string folder = std::filesystem::temp_directory_path().string();
-            std::string pattern = folder + "/talmo-transfer-XXXXXX";
-            const int fd = ::mkstemp(pattern.data());
-            if (fd >= 0) {
-                m_state->m_fd = fd;
-                m_state->m_tempPath = pattern;
-                m_state->m_target = path;
-                m_state->m_phase = TState::receiving;
-                callId = m_state->m_callId;
-                answer = TransferMessage(m_state->m_id);
-                ok = true;
-            }
-        }
+        offered = m_state->m_phase == TState::offered;
+        callId = m_state->m_callId;
+        if (offered) m_state->OnAccepted(path, step);
     }
-    if (ok) {
-        answer.ResultV1Present = true;
-        answer.ResultV1.ResultCode = kTransferAccepted;
-        answer.FileSizeV1Present = true;
-        answer.FileSizeV1.Value = 0;
-        ok = SendOn(callId, answer);
-    }
-    if (!ok) {
-        {
-            platform::MutexLock guard(m_state->m_lock);
-            m_state->ReleaseFiles();
-            m_state->m_phase = TState::done;
-        }
+    if (!offered) {
         if (m_callback != nullptr) m_callback(m_context, evtFailed, nullptr);
         return false;
     }
-    Tav::CTimerService::GetInstance().SetTimer(m_state.get(), &m_state->m_timer, kReplyTimeoutMs, false);
-    return true;
+    Carry(step, callId);
+    return step.outcome != TStep::failed;
 }
 
 void CP2PFileTransfer::Reject() {
+    TStep step;
     int32_t callId = -1;
-    Msg answer;
-    bool tell = false;
     {
         platform::MutexLock guard(m_state->m_lock);
-        tell = m_state->m_phase == TState::offered;
         callId = m_state->m_callId;
-        answer = TransferMessage(m_state->m_id);
-        m_state->ReleaseFiles();
-        m_state->m_phase = TState::done;
+        m_state->Fail(step, m_state->IsLive());
     }
-    Tav::CTimerService::GetInstance().KillTimer(&m_state->m_timer);
-    if (tell) {
-        answer.ResultV1Present = true;
-        answer.ResultV1.ResultCode = kTransferRefused;
-        SendOn(callId, answer);
-    }
-    if (m_callback != nullptr) m_callback(m_context, evtFailed, nullptr);
+    Carry(step, callId);
+}
+
+// This side takes the offer into `path`, through a private temporary file;
+// an empty file is whole at once.
+void CP2PFileTransfer::TState::OnAccepted(const std::string& path, TStep& step) {
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/talmo-transfer-XXXXXX";
+    const int fd = path.empty() ? -1 : ::mkstemp(pattern.data());
+    if (fd < 0) return Fail(step, true);
+    m_fd = fd;
+    m_tempPath = pattern;
+    m_target = path;
+    m_phase = receiving;
+    m_done = 0;
+    Msg answer = MakeFileTransferMessage(TMessage::typeAnswer, m_id);
+    answer.ResultV1Present = true;
+    answer.ResultV1.ResultCode = TMessage::kResultAccepted;
+    step.replies.push_back(std::move(answer));
+    step.shown = {0, m_size};
+    step.outcome = TStep::progress;
+    if (m_size == 0) Complete(step);
+}
+
+// Before the answer only a cancel counts; a piece before it is a peer that
+// does not follow the transfer.
+void CP2PFileTransfer::TState::OnOffered(const TMessage& message, TStep& step) {
+    if (message.type == TMessage::typeCancel) Fail(step, false);
+    if (message.type == TMessage::typeData) Fail(step, true);
+}
+
+// A piece goes to the end of the temporary file. Every byte received counts:
+// more than the offered size fails the transfer. Once the offered size is
+// there the file is whole.
+void CP2PFileTransfer::TState::OnReceiving(const TMessage& message, TStep& step) {
+    if (message.type == TMessage::typeCancel) return Fail(step, false);
+    if (message.type != TMessage::typeData) return;
+    const std::vector<uint8_t>& bytes = *message.piece;
+    if (m_done + bytes.size() > m_size ||
+        ::write(m_fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        return Fail(step, true);
+    m_done += bytes.size();
+    step.shown = {m_done, m_size};
+    if (m_done == m_size) return Complete(step);
+    step.replies.push_back(MakeFileTransferMessage(TMessage::typeTaken, m_id));
+    step.outcome = TStep::progress;
+}
+
+// The incoming file is whole: it is placed (after the lock) and then its
+// last piece reported taken.
+void CP2PFileTransfer::TState::Complete(TStep& step) {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    step.target = m_target;
+    step.temp = m_tempPath;
+    step.id = m_id;
+    m_tempPath.clear();  // placed (or removed) after the lock
+    m_phase = done;
+    step.shown = {m_size, m_size};
+    step.replies.push_back(MakeFileTransferMessage(TMessage::typeTaken, m_id));
+    step.outcome = TStep::completed;
 }
 
 // ------------------------------------------------------------------ sending
@@ -273,9 +265,8 @@ void CP2PFileTransfer::Reject() {
 bool CP2PFileTransfer::SendFile(int32_t callId, const std::string& path, int32_t) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
-    const std::string digest = error ? std::string() : FileDigest(path);
     Msg offer;
-    bool ok = !error && !digest.empty() && size <= kMaxFileBytes;
+    bool ok = !error && size <= kMaxFileBytes;
     if (ok) {
         platform::MutexLock guard(m_state->m_lock);
         ok = m_state->m_phase == TState::idle;
@@ -284,12 +275,12 @@ bool CP2PFileTransfer::SendFile(int32_t callId, const std::string& path, int32_t
             ok = m_state->m_in.is_open();
         }
         if (ok) {
-            m_state->m_phase = TState::sending;
+            m_state->m_phase = TState::offering;
             m_state->m_callId = callId;
             m_state->m_id = NextTransferId();
             m_state->m_size = size;
-            m_state->m_digest = digest;
-            offer = TransferMessage(m_state->m_id);
+            m_state->m_done = 0;
+            offer = MakeFileTransferMessage(TMessage::typeOffer, m_state->m_id);
             offer.FilenameV1Present = true;
             offer.FilenameV1.Value = std::filesystem::path(path).filename().string();
             offer.FileSizeV1Present = true;
@@ -306,7 +297,7 @@ bool CP2PFileTransfer::SendFile(int32_t callId, const std::string& path, int32_t
     if (!ok) {
         {
             platform::MutexLock guard(m_state->m_lock);
-            if (m_state->m_phase == TState::sending) m_state->ReleaseFiles();
+            if (m_state->m_phase == TState::offering) m_state->ReleaseFiles();
             m_state->m_phase = TState::done;
         }
         CP2PSession::WithSession(callId, [&](CP2PSession& session) { session.RemoveReceivers(this); });
@@ -317,10 +308,58 @@ bool CP2PFileTransfer::SendFile(int32_t callId, const std::string& path, int32_t
     return true;
 }
 
-// ------------------------------------------------------------------ messages
+// The answer: a refusal ends the transfer, an acceptance starts the pieces
+// (an empty file has none: its receiver reports it taken once placed).
+void CP2PFileTransfer::TState::OnOffering(const TMessage& message, TStep& step) {
+    if (message.type == TMessage::typeCancel) return Fail(step, false);
+    if (message.type != TMessage::typeAnswer) return;
+    if (!message.accepted) return Fail(step, false);
+    m_phase = sending;
+    m_piece = 0;
+    if (m_size > 0) return SendPiece(step);
+    step.shown = {0, 0};
+    step.outcome = TStep::progress;
+}
+
+// The piece under way was taken: the next one, or the end once all were.
+void CP2PFileTransfer::TState::OnSending(const TMessage& message, TStep& step) {
+    if (message.type == TMessage::typeCancel) return Fail(step, false);
+    if (message.type != TMessage::typeTaken || (m_piece == 0 && m_size > 0)) return;
+    m_done += m_piece;
+    m_piece = 0;
+    step.shown = {m_done, m_size};
+    if (m_done < m_size) return SendPiece(step);
+    ReleaseFiles();
+    m_phase = done;
+    step.outcome = TStep::completed;
+}
+
+void CP2PFileTransfer::TState::SendPiece(TStep& step) {
+    const uint64_t length = std::min<uint64_t>(TMessage::kPieceBytes, m_size - m_done);
+    std::vector<uint8_t> bytes(length);
+    m_in.seekg(static_cast<std::streamoff>(m_done));
+    if (!m_in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length)))
+        return Fail(step, true);  // the file changed under the transfer
+    Msg piece = MakeFileTransferMessage(TMessage::typeData, m_id);
+    piece.BinaryDataV1Present = true;
+    piece.BinaryDataV1.Set(bytes.data(), static_cast<uint16_t>(length));
+    step.replies.push_back(std::move(piece));
+    m_piece = length;
+    step.shown = {m_done, m_size};
+    step.outcome = TStep::progress;
+}
+
+// ------------------------------------------------------------------ both sides
+
+void CP2PFileTransfer::TState::Fail(TStep& step, bool tell) {
+    step.replies.clear();
+    if (tell) step.replies.push_back(EndMessage());
+    ReleaseFiles();
+    m_phase = done;
+    step.outcome = TStep::failed;
+}
 
 void CP2PFileTransfer::OnSessionMessage(void* context, int32_t, const Msg& message) {
-    if (message.HeaderV2.MessageType != kTypeTransfer || !message.FileIdV2Present) return;
     static_cast<CP2PFileTransfer*>(context)->Handle(message);
 }
 
@@ -330,7 +369,7 @@ void CP2PFileTransfer::OnSessionState(void* context, CP2PSession*, int32_t state
     bool failed = false;
     {
         platform::MutexLock guard(self->m_state->m_lock);
-        failed = self->m_state->m_phase != TState::idle && self->m_state->m_phase != TState::done;
+        failed = self->m_state->IsLive();
         self->m_state->ReleaseFiles();
         self->m_state->m_phase = TState::done;
         self->m_state->m_callId = -1;  // the session is going
@@ -339,133 +378,65 @@ void CP2PFileTransfer::OnSessionState(void* context, CP2PSession*, int32_t state
     if (failed && self->m_callback != nullptr) self->m_callback(self->m_context, evtFailed, nullptr);
 }
 
+// Nothing heard in time: the transfer ends from this side.
 void CP2PFileTransfer::OnTimeout(void* context) {
     auto* self = static_cast<CP2PFileTransfer*>(context);
+    TStep step;
     int32_t callId = -1;
-    uint32_t id = 0;
-    bool failed = false;
     {
         platform::MutexLock guard(self->m_state->m_lock);
-        failed = self->m_state->m_phase != TState::idle && self->m_state->m_phase != TState::done;
+        if (!self->m_state->IsLive()) return;
         callId = self->m_state->m_callId;
-        id = self->m_state->m_id;
-        self->m_state->ReleaseFiles();
-        self->m_state->m_phase = TState::done;
+        self->m_state->Fail(step, true);
     }
-    if (!failed) return;
-    Msg cancel = TransferMessage(id);
-    cancel.EndCauseV1Present = true;
-    cancel.EndCauseV1.Cause = kCauseCancelled;
-    SendOn(callId, cancel);
-    if (self->m_callback != nullptr) self->m_callback(self->m_context, evtFailed, nullptr);
+    self->Carry(step, callId);
 }
 
-void CP2PFileTransfer::TState::Fail(TStep& step, bool tell) {
-    ReleaseFiles();
-    m_phase = done;
-    step.outcome = TStep::failed;
-    if (!tell) return;
-    Msg cancel = TransferMessage(m_id);
-    cancel.EndCauseV1Present = true;
-    cancel.EndCauseV1.Cause = kCauseCancelled;
-    step.replies.push_back(std::move(cancel));
+void CP2PFileTransfer::Handle(const Msg& message) {
+    TMessage read;
+    const TMessage::ERead kind = read.Read(message);
+    if (kind == TMessage::notTransfer) return;
+    TStep step;
+    int32_t callId = -1;
+    {
+        TState& s = *m_state;
+        platform::MutexLock guard(s.m_lock);
+        if (read.id != s.m_id || !s.IsLive()) return;
+        callId = s.m_callId;
+        if (kind == TMessage::malformed)
+            s.Fail(step, true);
+        else if (s.m_phase == TState::offered)
+            s.OnOffered(read, step);
+        else if (s.m_phase == TState::receiving)
+            s.OnReceiving(read, step);
+        else if (s.m_phase == TState::offering)
+            s.OnOffering(read, step);
+        else
+            s.OnSending(read, step);
+    }
+    Carry(step, callId);
 }
 
-// A chunk at its offset in the temporary file, and the receipt. Every byte
-// received counts: more than the offered size (a chunk sent twice, or one
-// past the end) fails the transfer.
-void CP2PFileTransfer::TState::OnChunk(const Msg& message, TStep& step) {
-    const auto& bytes = message.BinaryDataV1.Data;
-    const uint64_t offset = message.FileSizeV1.Value;
-    if (offset + bytes.size() > m_size || m_received + bytes.size() > m_size ||
-        ::pwrite(m_fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) != static_cast<ssize_t>(bytes.size())) {
-        Fail(step, true);
-        return;
-    }
-    m_received += bytes.size();
-    m_acked = std::max<uint64_t>(m_acked, offset + bytes.size());
-    Msg receipt = TransferMessage(m_id);
-    receipt.ResultV1Present = true;
-    receipt.ResultV1.ResultCode = kTransferAccepted;
-    receipt.FileSizeV1Present = true;
-    receipt.FileSizeV1.Value = static_cast<uint32_t>(m_acked);
-    step.replies.push_back(std::move(receipt));
-    step.shown = {m_received, m_size};
-    step.outcome = TStep::progress;
-}
-
-// The end: the file is whole when its size and the sender's checksum match.
-void CP2PFileTransfer::TState::OnEnd(const Msg& message, TStep& step) {
-    ::close(m_fd);
-    m_fd = -1;
-    std::error_code error;
-    const bool whole = m_received == m_size && std::filesystem::file_size(m_tempPath, error) == m_size && !error &&
-                       FileDigest(m_tempPath) == message.GenericTextV1;
-    if (!whole) {
-        Fail(step, true);
-        return;
-    }
-    step.target = m_target;
-    step.temp = m_tempPath;
-    m_tempPath.clear();  // placed (or removed) after the lock
-    m_phase = done;
-    step.outcome = TStep::completed;
-    Msg answer = TransferMessage(m_id);
-    answer.ResultV1Present = true;
-    answer.ResultV1.ResultCode = kTransferAccepted;
-    answer.FileSizeV1Present = true;
-    answer.FileSizeV1.Value = static_cast<uint32_t>(m_size);
-    answer.GenericTextV1Present = true;
-    answer.GenericTextV1 = message.GenericTextV1;
-    step.replies.push_back(std::move(answer));
-}
-
-// The receiver's answer or receipt: a refusal, the confirmed end, or room in
-// the window for further chunks.
-void CP2PFileTransfer::TState::OnReceipt(const Msg& message, TStep& step) {
-    if (message.ResultV1.ResultCode != kTransferAccepted || !message.FileSizeV1Present) {
-        Fail(step, false);  // refused
-        return;
-    }
-    if (message.GenericTextV1Present) {
-        const bool confirmed = message.GenericTextV1 == m_digest && message.FileSizeV1.Value == m_size;
-        ReleaseFiles();
-        m_phase = done;
-        step.outcome = confirmed ? TStep::completed : TStep::failed;
-        return;
-    }
-    m_acked = std::max<uint64_t>(m_acked, message.FileSizeV1.Value);
-    FillWindow(step);
-}
-
-// Chunks up to the window, then the end once everything was taken.
-void CP2PFileTransfer::TState::FillWindow(TStep& step) {
-    while (m_sent < m_size && m_sent < m_acked + uint64_t(kWindow) * kChunkBytes) {
-        const uint64_t length = std::min<uint64_t>(kChunkBytes, m_size - m_sent);
-        std::vector<uint8_t> bytes(length);
-        m_in.seekg(static_cast<std::streamoff>(m_sent));
-        if (!m_in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length))) {
-            step.replies.clear();
-            Fail(step, true);
-            return;
+// Sends what a step calls for, placing a whole incoming file first, then
+// reports the outcome. A transfer whose message cannot go out fails here.
+void CP2PFileTransfer::Carry(TStep& step, int32_t callId) {
+    if (step.outcome == TStep::completed && !step.target.empty()) {
+        const bool placed = PlaceFile(step.temp, step.target);
+        ::unlink(step.temp.c_str());
+        if (!placed) {
+            step.replies.assign(1, MakeFileTransferMessage(TMessage::typeCancel, step.id));
+            step.outcome = TStep::failed;
         }
-        Msg chunk = TransferMessage(m_id);
-        chunk.FileSizeV1Present = true;
-        chunk.FileSizeV1.Value = static_cast<uint32_t>(m_sent);
-        chunk.BinaryDataV1Present = true;
-        chunk.BinaryDataV1.Set(bytes.data(), static_cast<uint16_t>(length));
-        step.replies.push_back(std::move(chunk));
-        m_sent += length;
     }
-    if (m_acked >= m_size && !m_endSent) {
-        m_endSent = true;
-        Msg end = TransferMessage(m_id);
-        end.GenericTextV1Present = true;
-        end.GenericTextV1 = m_digest;
-        step.replies.push_back(std::move(end));
+    bool sent = true;
+    for (Msg& reply : step.replies) sent = SendOn(callId, reply) && sent;
+    if (!sent && step.outcome == TStep::progress) {
+        platform::MutexLock guard(m_state->m_lock);
+        m_state->ReleaseFiles();
+        m_state->m_phase = TState::done;
+        step.outcome = TStep::failed;
     }
-    step.shown = {m_acked, m_size};
-    step.outcome = TStep::progress;
+    Finish(step.outcome, callId, step.shown);
 }
 
 // Copies a whole incoming file to its place through the one per-user file
@@ -484,34 +455,6 @@ bool CP2PFileTransfer::PlaceFile(const std::string& temp, const std::string& tar
     return placed;
 }
 
-void CP2PFileTransfer::Handle(const Msg& message) {
-    TStep step;
-    int32_t callId = -1;
-    {
-        TState& s = *m_state;
-        platform::MutexLock guard(s.m_lock);
-        if (message.FileIdV2.FileId != s.m_id) return;
-        callId = s.m_callId;
-        const bool live =
-            s.m_phase == TState::receiving || s.m_phase == TState::sending || s.m_phase == TState::offered;
-        if (message.EndCauseV1Present && live)
-            s.Fail(step, false);  // the other side cancelled
-        else if (s.m_phase == TState::receiving && message.BinaryDataV1Present && message.FileSizeV1Present)
-            s.OnChunk(message, step);
-        else if (s.m_phase == TState::receiving && message.GenericTextV1Present)
-            s.OnEnd(message, step);
-        else if (s.m_phase == TState::sending && message.ResultV1Present)
-            s.OnReceipt(message, step);
-        else
-            return;
-    }
-    for (Msg& reply : step.replies) SendOn(callId, reply);
-    if (step.outcome == TStep::completed && !step.target.empty() && !PlaceFile(step.temp, step.target))
-        step.outcome = TStep::failed;
-    if (!step.temp.empty()) ::unlink(step.temp.c_str());
-    Finish(step.outcome, callId, step.shown);
-}
-
 // The timer and the receivers follow the outcome; then the callback.
 void CP2PFileTransfer::Finish(int32_t outcome, int32_t callId, const TProgress& shown) {
     auto& timers = Tav::CTimerService::GetInstance();
@@ -522,7 +465,8 @@ void CP2PFileTransfer::Finish(int32_t outcome, int32_t callId, const TProgress& 
     if (outcome == TStep::completed || outcome == TStep::failed)
         CP2PSession::WithSession(callId, [&](CP2PSession& session) { session.RemoveReceivers(this); });
     if (m_callback == nullptr) return;
-    if (outcome == TStep::progress) m_callback(m_context, evtProgress, &shown);
+    // The last piece's progress comes with the completion.
+    if (outcome == TStep::progress || outcome == TStep::completed) m_callback(m_context, evtProgress, &shown);
     if (outcome == TStep::failed) m_callback(m_context, evtFailed, nullptr);
     if (outcome == TStep::completed) m_callback(m_context, evtCompleted, nullptr);
 }

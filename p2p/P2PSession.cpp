@@ -6,6 +6,7 @@
 #include <map>
 
 #include "framework/core/timers/TimerService.h"
+#include "p2p/FileTransferMessage.h"
 #include "platform/text/Case.h"
 #include "platform/win/Window.h"
 #include "protocol/crypto/SignalingEncryption.h"
@@ -37,6 +38,11 @@ constexpr uint16_t kCallIdMark = 0x40;
 bool IsLive(int32_t state) {
     return state == CP2PSession::stateAsked || state == CP2PSession::stateAsking || state == CP2PSession::stateDirect ||
            state == CP2PSession::stateRelayed;
+}
+
+// The messages of a file transfer (p2p/FileTransferMessage.h).
+bool IsFileTransferType(int32_t type) {
+    return type >= TFileTransferMessage::typeOffer && type <= TFileTransferMessage::typeTaken;
 }
 
 // The sender's own call id from a request or its answer; -1 without one.
@@ -395,7 +401,7 @@ void CP2PSession::OnMessage(const Msg& message) {
         TellMessage(message);
         return;
     }
-    if (type == 319 && (state == stateRelayed || state == stateDirect)) {
+    if (IsFileTransferType(type) && (state == stateRelayed || state == stateDirect)) {
         TellMessage(message);
         return;
     }
@@ -424,7 +430,7 @@ bool CP2PSession::Send(Msg& message, int32_t type, int32_t callId) {
     bool direct = false;
     {
         platform::MutexLock guard(m_lock);
-        direct = m_state == stateDirect && (type == 310 || type == 319);
+        direct = m_state == stateDirect && (type == 310 || IsFileTransferType(type));
     }
     if (direct) {
         Msg copy = message;

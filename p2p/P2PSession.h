@@ -28,7 +28,7 @@
 // arrived (101 on chats, purposes 3 and 7; 102 on purpose 2 with a display
 // picture; 100 otherwise). Receivers added to a session hear every state
 // change (5 once it carries messages, 0 when it is gone) and every data
-// message (310) and file-transfer message (319) of the peer.
+// message (310) and file-transfer message (319 to 323) of the peer.
 //
 // A file transfer (CP2PFileTransfer) carries one file over a session that
 // carries messages; see its own comment.
@@ -213,23 +213,20 @@ private:
     uint16_t m_peerPort GUARDED_BY(m_lock) = 0;
 };
 
-// One file over a session that carries messages, in messages of type 319
-// that name the transfer (FileIdV2):
-//   offer    sender -> receiver: FilenameV1 (the base name), FileSizeV1;
-//   answer   receiver -> sender: ResultV1 1 (accepted) or 2 (refused);
-//   chunk    sender -> receiver: FileSizeV1 its offset, BinaryDataV1 its bytes;
-//   receipt  receiver -> sender: ResultV1 1, FileSizeV1 the bytes taken so far;
-//   end      sender -> receiver: GenericTextV1 the file's SHA-256 (hex);
-//   cancel   either way: EndCauseV1.
-// The sender keeps at most kWindow chunks unacknowledged. The receiver
-// writes into a private temporary file and puts the file at its target
-// path only when the size and the checksum match; it counts every byte it
-// receives, and more than the offered size fails the transfer. A transfer
-// that fails (refused, cancelled, the session gone, nothing heard for
-// kReplyTimeoutMs, a bad checksum, too many bytes) removes the temporary
-// file and reports event 2 on both sides. The offered name is only shown,
-// as one plain safe name (SafeFileName of its last part, never a path):
-// the receiver chooses the path.
+// One file over a session that carries messages, in the messages of
+// p2p/FileTransferMessage.h: the sender offers the file (319), the receiver
+// answers (320), the sender sends the file in pieces (322) and the receiver
+// reports each piece written (323); either side may cancel (321). One piece
+// is under way at a time, so the pieces arrive in order whichever route the
+// session takes. The receiver writes into a private temporary file, counts
+// every byte it receives (more than the offered size fails the transfer),
+// and once the offered size arrived puts the file at its target path before
+// it reports the last piece taken: the sender's completion means the file
+// is in place. A transfer that fails (refused, cancelled, the session gone,
+// nothing heard for kReplyTimeoutMs, a malformed message, too many bytes)
+// removes the temporary file and reports event 2 on both sides. The offered
+// name is only shown, as one plain safe name (never a path): the receiver
+// chooses the path.
 //
 // The callback gets (context, event, data): 0 progress (TProgress), 1 an
 // offer (TOffer), 2 failed or refused, 3 completed. It runs on the thread
@@ -247,8 +244,6 @@ public:
         uint64_t m_total = 0;
     };
     static constexpr uint32_t kReplyTimeoutMs = 30000;
-    static constexpr uint32_t kChunkBytes = 1024;
-    static constexpr uint32_t kWindow = 16;
     // Larger offers are refused (sizes travel in 32 bits).
     static constexpr uint64_t kMaxFileBytes = 0xFFFFFFFFull;
 
@@ -280,6 +275,7 @@ private:
     static void OnSessionState(void* context, CP2PSession* session, int32_t state);
     static void OnTimeout(void* context);
     void Handle(const CVoipSignalingMessageV2& message);
+    void Carry(TStep& step, int32_t callId);
     static bool PlaceFile(const std::string& temp, const std::string& target);
     void Finish(int32_t outcome, int32_t callId, const TProgress& shown);
 

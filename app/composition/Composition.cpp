@@ -475,6 +475,10 @@ void CComposition::SetIncomingCallTaker(platform::win::HWND window, platform::wi
     if (m_kernel) m_kernel->kernel.SetIncomingCallTaker(window, message);
 }
 
+void CComposition::SetPictureWindow(platform::win::HWND window, platform::win::UINT message) {
+    if (m_kernel) m_kernel->kernel.SetPictureWindow(window, message);
+}
+
 void CComposition::SetChatReceiver(std::function<void(const std::string& peer, const std::string& text)> receiver) {
     m_chatReceiver = std::move(receiver);
 }

@@ -127,6 +127,8 @@ public:
     void SetCallObserver(platform::win::HWND window, platform::win::UINT message);
     // The main window takes the incoming calls (KernelWiring.h).
     void SetIncomingCallTaker(platform::win::HWND window, platform::win::UINT message);
+    // The main window told of each display picture that arrived (KernelWiring.h).
+    void SetPictureWindow(platform::win::HWND window, platform::win::UINT message);
 
     // The application shell, once the framework runs (ShellWiring.h);
     // stopped before the framework's shut-down, without the framework lock.

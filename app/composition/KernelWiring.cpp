@@ -12,7 +12,9 @@
 #include "account/HeldCredentials.h"
 #include "account/MacAddress.h"
 #include "account/StoredAccount.h"
+#include "account/profile/DisplayPictureSessions.h"
 #include "app/composition/CallsWiring.h"
+#include "app/composition/PictureWiring.h"
 #include "calls/Call.h"
 #include "calls/CallGroup.h"
 #include "calls/CallRegistry.h"
@@ -232,6 +234,9 @@ struct CKernelWiring::CRunning {
     CProgramSwitches switches;
     CMachineFacts machine;
     CLoggedErrorReports reports;
+    // The display-picture exchanges, which the notification window hands the picture sessions to.
+    std::unique_ptr<account::CDisplayPictureSessions> pictures = MakeDisplayPictureSessions();
+    Tav::Ng::Startup::CSeamGuard<account::CDisplayPictureSessions*> picturesSeam;
     ui::mainwindow::CKernelNotifyWindow window;
     std::unique_ptr<CSessionHost> sessionHost;
     Tav::Ng::Startup::CSeamGuard<IP2PSessionHost*> sessionHostSeam;
@@ -252,6 +257,8 @@ CKernelWiring::~CKernelWiring() { Stop(); }
 bool CKernelWiring::Start(std::string& error) {
     if (m_running) return true;
     auto running = std::make_unique<CRunning>(m_chatReceiver, m_serverMessageReceiver);
+    running->picturesSeam.Install(&account::SetDisplayPictureSessions, running->pictures.get());
+    running->pictures->SetNotifyWindow(m_pictureWindow, m_pictureMessage);
     if (!running->window.Start()) {
         error = "the kernel's notification window could not be made";
         return false;
@@ -323,6 +330,12 @@ void CKernelWiring::Stop() {
     kernel.ShutdownStep6();
     kernel.ShutdownStep7();
     m_running.reset();
+}
+
+void CKernelWiring::SetPictureWindow(platform::win::HWND window, platform::win::UINT message) {
+    m_pictureWindow = window;
+    m_pictureMessage = message;
+    if (m_running) m_running->pictures->SetNotifyWindow(window, message);
 }
 
 void CKernelWiring::SetIncomingCallTaker(platform::win::HWND window, platform::win::UINT message) {

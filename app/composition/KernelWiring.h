@@ -58,6 +58,10 @@ public:
     // setup in lParam); null: the notification window starts them itself.
     void SetIncomingCallTaker(platform::win::HWND window, platform::win::UINT message);
 
+    // The window told of each display picture that arrived (sent `message`,
+    // wParam 1, the user name as a payload); null for none.
+    void SetPictureWindow(platform::win::HWND window, platform::win::UINT message);
+
 private:
     class CSessionHost;
     struct CRunning;
@@ -72,6 +76,8 @@ private:
     platform::win::UINT m_callObserverMessage = 0;
     platform::win::HWND m_incomingCallTaker = nullptr;
     platform::win::UINT m_incomingCallTakerMessage = 0;
+    platform::win::HWND m_pictureWindow = nullptr;
+    platform::win::UINT m_pictureMessage = 0;
     std::unique_ptr<CRunning> m_running;
 };
 

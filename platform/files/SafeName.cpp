@@ -21,4 +21,9 @@ std::string SafeFileName(std::string_view name) {
     return out;
 }
 
+bool IsPlainFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
 }  // namespace platform::files

@@ -11,4 +11,9 @@ namespace platform::files {
 
 std::string SafeFileName(std::string_view name);
 
+// Whether a name the program itself keeps (a setting naming a file in a
+// folder of its own) is one plain name there: not empty, not "." or "..",
+// without a slash or a NUL.
+bool IsPlainFileName(std::string_view name);
+
 }  // namespace platform::files

@@ -221,7 +221,7 @@ expect_steps sendfile "file session to bob requested" "file session direct" "fil
 expect_steps waitfile "file received (307200 bytes)"
 cmp -s "$root/sent.bin" "$root/received.bin" || fail "the file bob received is not the one alice sent"
 [ "$(sha256sum <"$root/sent.bin")" = "$(sha256sum <"$root/received.bin")" ] || fail "the checksums differ"
-if grep -q '"type":319,' "$root/service.out"; then
+if grep -qE '"type":(319|320|321|322|323),' "$root/service.out"; then
   fail "the service relayed the file transfer"
 fi
 echo "file from alice to bob, directly: ok"

@@ -324,7 +324,11 @@ TEST_F(DirectSession, APeerAddressThatAnswersNothingLeavesTheSessionRelayed) {
     EXPECT_TRUE(receiver.events.Has(CP2PFileTransfer::evtCompleted));
     EXPECT_TRUE(sent.Has(CP2PFileTransfer::evtCompleted));
     EXPECT_EQ(Read(target), Read(source));
-    EXPECT_GT(Count(319), 300u) << "the chunks went through the relay";
+    // Offer, answer, and each of the 38 pieces with its report through the relay.
+    EXPECT_EQ(Count(319), 1u);
+    EXPECT_EQ(Count(320), 1u);
+    EXPECT_EQ(Count(322), 38u);
+    EXPECT_EQ(Count(323), 38u);
 }
 
 }  // namespace

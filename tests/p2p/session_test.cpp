@@ -489,7 +489,40 @@ struct TTransferSide {
             static_cast<TTransferSide*>(context)->transfer->OnOffer(callId, message);
     }
     int32_t Count(int32_t event) const { return static_cast<int32_t>(std::count(events.begin(), events.end(), event)); }
+    // A fresh transfer for the next case (the old one goes first).
+    void Renew() {
+        transfer.reset();
+        events.clear();
+        offer = {};
+        progress = 0;
+        transfer = std::make_unique<CP2PFileTransfer>(&TTransferSide::OnEvent, this);
+    }
 };
+
+// One message as it crossed the relay: its type and what it carried.
+struct TWire {
+    int32_t type = 0;
+    std::string elements;
+    size_t bytes = 0;
+    bool operator==(const TWire&) const = default;
+};
+
+// The elements of a transfer's message, apart from the session's own
+// (header, peer name, call id).
+std::string TransferElements(const Msg& m) {
+    std::string found;
+    const auto add = [&](bool present, const char* name) {
+        if (present) found += found.empty() ? name : std::string(" ") + name;
+    };
+    add(m.FileIdV2Present, "FileIdV2");
+    add(m.FilenameV1Present, "FilenameV1");
+    add(m.FileSizeV1Present, "FileSizeV1");
+    add(m.ResultV1Present, "ResultV1");
+    add(m.EndCauseV1Present, "EndCauseV1");
+    add(m.BinaryDataV1Present, "BinaryDataV1");
+    add(m.GenericTextV1Present, "GenericTextV1");
+    return found;
+}
 
 class P2PFileTransferRelay : public P2PSessionRelay {
 protected:
@@ -497,27 +530,49 @@ protected:
         P2PSessionRelay::SetUp();
         id = Open(5);
         server.Slot(10)->AddMessageReceiver(&TTransferSide::OnMessage, &bob);
-        // 300 KB of varied bytes.
-        std::vector<char> bytes(300 * 1024);
+        Write(source, 300 * 1024);
+    }
+    // `size` varied bytes at `path`.
+    static void Write(const std::string& path, size_t size) {
+        std::vector<char> bytes(size);
         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
-        std::ofstream(source, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     // Relays what the sides send until they are quiet (or `limit` messages);
-    // `change` may alter a message on its way.
+    // `change` may alter a message on its way; every transfer message that
+    // crossed is kept in `wire`.
     size_t Pump(size_t limit = 100000, const std::function<void(Msg&)>& change = nullptr) {
         size_t relayed = 0;
         while (server.SentCount() > 0 && relayed < limit) {
             TSent sent = server.Take();
             if (change) change(sent.message);
+            if (sent.message.HeaderV2.MessageType >= 319 && sent.message.HeaderV2.MessageType <= 323)
+                wire.push_back({sent.message.HeaderV2.MessageType, TransferElements(sent.message),
+                                sent.message.BinaryDataV1.Data.size()});
             CP2PSession* target = server.Slot(static_cast<int32_t>(sent.message.CallIdV1.CallId));
             if (target != nullptr) target->OnMessage(CFakeServer::Relayed(sent));
             ++relayed;
         }
         return relayed;
     }
+    // alice offers `path` to bob, who takes it into `target`.
+    void OfferAndAccept(const std::string& path) {
+        ASSERT_TRUE(alice.transfer->SendFile(id, path, 2000));
+        Pump();
+        ASSERT_EQ(bob.events, (std::vector<int32_t>{CP2PFileTransfer::evtOffer}));
+        ASSERT_TRUE(bob.transfer->Accept(target));
+    }
     static std::string Read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void ExpectBothFailedAndNoFile(const std::string& temporary) {
+        EXPECT_EQ(alice.events.back(), CP2PFileTransfer::evtFailed);
+        EXPECT_EQ(bob.events.back(), CP2PFileTransfer::evtFailed);
+        EXPECT_EQ(alice.Count(CP2PFileTransfer::evtCompleted) + bob.Count(CP2PFileTransfer::evtCompleted), 0);
+        EXPECT_FALSE(temporary.empty());
+        EXPECT_FALSE(std::filesystem::exists(temporary));
+        EXPECT_FALSE(std::filesystem::exists(target));
     }
 
     testsupport::TemporaryFolder folder;
@@ -525,103 +580,149 @@ protected:
     std::string target = (folder.Path() / "received.png").string();
     int32_t id = -1;
     TTransferSide alice, bob;
+    std::vector<TWire> wire;
 };
 
-TEST_F(P2PFileTransferRelay, AFileArrivesWholeWithItsChecksumAndBothSidesComplete) {
-    ASSERT_TRUE(alice.transfer->SendFile(id, source, 2000));
-    Pump();
-    ASSERT_EQ(bob.events, (std::vector<int32_t>{CP2PFileTransfer::evtOffer}));
-    EXPECT_EQ(bob.offer.m_name, "photo.png");
-    EXPECT_EQ(bob.offer.m_size, 300u * 1024);
-    ASSERT_TRUE(bob.transfer->Accept(target));
-    const std::string temporary = bob.transfer->GetTemporaryPath();
-    EXPECT_FALSE(temporary.empty());
-    EXPECT_EQ(std::filesystem::status(temporary).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    Pump();
-    EXPECT_EQ(bob.Count(CP2PFileTransfer::evtCompleted), 1);
-    EXPECT_EQ(alice.Count(CP2PFileTransfer::evtCompleted), 1);
-    EXPECT_EQ(bob.Count(CP2PFileTransfer::evtFailed) + alice.Count(CP2PFileTransfer::evtFailed), 0);
-    EXPECT_EQ(bob.progress, 300u * 1024);
-    EXPECT_EQ(Read(target), Read(source));
-    EXPECT_FALSE(std::filesystem::exists(temporary));
+TEST_F(P2PFileTransferRelay, FilesOfEverySizeArriveWholeInPiecesAndBothSidesComplete) {
+    // Empty, one byte, exactly one piece, one byte past it, about 100 KB,
+    // 300 KB: offer, answer, then pieces of at most 8192 bytes, each taken.
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{8192}, size_t{8193}, size_t{100000}, size_t{300 * 1024}}) {
+        SCOPED_TRACE(size);
+        alice.Renew();
+        bob.Renew();
+        wire.clear();
+        std::filesystem::remove(target);
+        const std::string path = (folder.Path() / ("file" + std::to_string(size) + ".bin")).string();
+        Write(path, size);
+        OfferAndAccept(path);
+        const std::string temporary = bob.transfer->GetTemporaryPath();
+        if (size > 0) {
+            EXPECT_EQ(std::filesystem::status(temporary).permissions() & std::filesystem::perms::all,
+                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        }
+        Pump();
+        EXPECT_EQ(bob.offer.m_name, "file" + std::to_string(size) + ".bin");
+        EXPECT_EQ(bob.offer.m_size, size);
+        EXPECT_EQ(bob.Count(CP2PFileTransfer::evtCompleted), 1);
+        EXPECT_EQ(alice.Count(CP2PFileTransfer::evtCompleted), 1);
+        EXPECT_EQ(bob.Count(CP2PFileTransfer::evtFailed) + alice.Count(CP2PFileTransfer::evtFailed), 0);
+        EXPECT_EQ(bob.progress, size);
+        EXPECT_EQ(alice.progress, size);
+        EXPECT_EQ(Read(target), Read(path));
+        EXPECT_TRUE(std::filesystem::exists(target));
+        EXPECT_FALSE(!temporary.empty() && std::filesystem::exists(temporary));
+
+        std::vector<TWire> expected{{319, "FileIdV2 FilenameV1 FileSizeV1", 0}, {320, "FileIdV2 ResultV1", 0}};
+        for (size_t sent = 0; sent < size; sent += 8192) {
+            expected.push_back({322, "FileIdV2 BinaryDataV1", std::min<size_t>(8192, size - sent)});
+            expected.push_back({323, "FileIdV2", 0});
+        }
+        if (size == 0) expected.push_back({323, "FileIdV2", 0});  // the empty file is in place
+        EXPECT_EQ(wire, expected);
+    }
 }
 
 TEST_F(P2PFileTransferRelay, ATransferCutMidWayFailsOnBothSidesAndLeavesNoPartialFile) {
-    ASSERT_TRUE(alice.transfer->SendFile(id, source, 2000));
-    Pump();
-    ASSERT_TRUE(bob.transfer->Accept(target));
+    OfferAndAccept(source);
     const std::string temporary = bob.transfer->GetTemporaryPath();
-    Pump(100);
+    Pump(20);
     ASSERT_GT(bob.progress, 0u);
     ASSERT_LT(bob.progress, 300u * 1024);
     EXPECT_TRUE(std::filesystem::exists(temporary));
     // alice's side goes away: the session ends on both sides.
     server.Slot(id)->Close(1);
     Pump();
-    EXPECT_EQ(alice.events.back(), CP2PFileTransfer::evtFailed);
-    EXPECT_EQ(bob.events.back(), CP2PFileTransfer::evtFailed);
-    EXPECT_EQ(alice.Count(CP2PFileTransfer::evtCompleted) + bob.Count(CP2PFileTransfer::evtCompleted), 0);
-    EXPECT_FALSE(std::filesystem::exists(temporary));
-    EXPECT_FALSE(std::filesystem::exists(target));
+    ExpectBothFailedAndNoFile(temporary);
 }
 
-TEST_F(P2PFileTransferRelay, ADamagedChunkOrARefusalFailsBothSides) {
-    // One byte changed on the way: the checksum does not match.
+TEST_F(P2PFileTransferRelay, EitherSideCancelsWithTheIdAloneAndTheOtherFails) {
+    for (const bool senderCancels : {true, false}) {
+        SCOPED_TRACE(senderCancels ? "the sender cancels" : "the receiver cancels");
+        alice.Renew();
+        bob.Renew();
+        wire.clear();
+        OfferAndAccept(source);
+        const std::string temporary = bob.transfer->GetTemporaryPath();
+        Pump(10);
+        ASSERT_GT(bob.progress, 0u);
+        // The side's transfer goes away mid-way: it tells the other side.
+        (senderCancels ? alice : bob).transfer.reset();
+        Pump();
+        EXPECT_EQ(std::count(wire.begin(), wire.end(), TWire{321, "FileIdV2", 0}), 1);
+        EXPECT_EQ((senderCancels ? bob : alice).events.back(), CP2PFileTransfer::evtFailed);
+        EXPECT_EQ(alice.Count(CP2PFileTransfer::evtCompleted) + bob.Count(CP2PFileTransfer::evtCompleted), 0);
+        EXPECT_FALSE(std::filesystem::exists(temporary));
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
+}
+
+TEST_F(P2PFileTransferRelay, ARefusalAnswersWithACauseAndTheSenderFails) {
     ASSERT_TRUE(alice.transfer->SendFile(id, source, 2000));
     Pump();
-    ASSERT_TRUE(bob.transfer->Accept(target));
-    bool damaged = false;
-    Pump(100000, [&](Msg& message) {
-        if (!damaged && message.BinaryDataV1Present && message.FileSizeV1.Value == 4096) {
-            message.BinaryDataV1.Data[10] ^= 0x55;
-            damaged = true;
-        }
-    });
-    EXPECT_TRUE(damaged);
-    EXPECT_EQ(alice.events.back(), CP2PFileTransfer::evtFailed);
-    EXPECT_EQ(bob.events.back(), CP2PFileTransfer::evtFailed);
+    ASSERT_EQ(bob.events, (std::vector<int32_t>{CP2PFileTransfer::evtOffer}));
+    bob.transfer->Reject();
+    Pump();
+    EXPECT_EQ(wire.back(), (TWire{320, "FileIdV2 ResultV1 EndCauseV1", 0}));
+    EXPECT_EQ(alice.events, (std::vector<int32_t>{CP2PFileTransfer::evtFailed}));
+    EXPECT_EQ(bob.events, (std::vector<int32_t>{CP2PFileTransfer::evtOffer, CP2PFileTransfer::evtFailed}));
     EXPECT_FALSE(std::filesystem::exists(target));
-
-    // A refused offer: the sender hears it; a second offer of a missing file fails at once.
-    TTransferSide carol, dave;
-    server.Slot(10)->RemoveReceivers(&bob);
-    server.Slot(10)->AddMessageReceiver(&TTransferSide::OnMessage, &dave);
-    ASSERT_TRUE(carol.transfer->SendFile(id, source, 2000));
-    Pump();
-    ASSERT_EQ(dave.events, (std::vector<int32_t>{CP2PFileTransfer::evtOffer}));
-    dave.transfer->Reject();
-    Pump();
-    EXPECT_EQ(carol.events, (std::vector<int32_t>{CP2PFileTransfer::evtFailed}));
+    // A file that is not there is not offered.
     TTransferSide erin;
     EXPECT_FALSE(erin.transfer->SendFile(id, (folder.Path() / "missing.png").string(), 2000));
     EXPECT_EQ(erin.events, (std::vector<int32_t>{CP2PFileTransfer::evtFailed}));
 }
 
-TEST_F(P2PFileTransferRelay, AChunkReceivedTwiceOverrunsTheOfferedSizeAndFailsBothSides) {
-    // Every byte received counts against the offered size, wherever it lands.
-    ASSERT_TRUE(alice.transfer->SendFile(id, source, 2000));
-    Pump();
-    ASSERT_TRUE(bob.transfer->Accept(target));
-    const std::string temporary = bob.transfer->GetTemporaryPath();
-    bool replayed = false;
-    while (server.SentCount() > 0) {
-        const TSent sent = server.Take();
-        CP2PSession* to = server.Slot(static_cast<int32_t>(sent.message.CallIdV1.CallId));
-        if (to == nullptr) continue;
-        to->OnMessage(CFakeServer::Relayed(sent));
-        if (!replayed && sent.message.BinaryDataV1Present && sent.message.FileSizeV1.Value == 0) {
-            replayed = true;
+TEST_F(P2PFileTransferRelay, APeerSendingMoreThanItOfferedOrMalformedPiecesFailsBothSides) {
+    // Every byte received counts against the offered size, and a piece is
+    // 1 to 8192 bytes.
+    struct TCase {
+        const char* what;
+        std::function<void(Msg&)> change;  // on alice's messages to bob
+        bool replayFirstPiece;
+    };
+    const TCase cases[] = {
+        {"an offer smaller than the file",
+         [](Msg& m) {
+             if (m.HeaderV2.MessageType == 319) m.FileSizeV1.Value = 300 * 1024 - 1;
+         },
+         false},
+        {"the first piece twice", nullptr, true},
+        {"a piece too long",
+         [](Msg& m) {
+             if (m.HeaderV2.MessageType == 322) m.BinaryDataV1.Data.resize(8193, 0);
+         },
+         false},
+        {"an empty piece",
+         [](Msg& m) {
+             if (m.HeaderV2.MessageType == 322) m.BinaryDataV1.Data.clear();
+         },
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        alice.Renew();
+        bob.Renew();
+        ASSERT_TRUE(alice.transfer->SendFile(id, source, 2000));
+        Pump(100000, c.change);
+        ASSERT_EQ(bob.events, (std::vector<int32_t>{CP2PFileTransfer::evtOffer}));
+        ASSERT_TRUE(bob.transfer->Accept(target));
+        const std::string temporary = bob.transfer->GetTemporaryPath();
+        bool replayed = false;
+        while (server.SentCount() > 0) {
+            TSent sent = server.Take();
+            if (c.change) c.change(sent.message);
+            CP2PSession* to = server.Slot(static_cast<int32_t>(sent.message.CallIdV1.CallId));
+            if (to == nullptr) continue;
             to->OnMessage(CFakeServer::Relayed(sent));
+            if (c.replayFirstPiece && !replayed && sent.message.HeaderV2.MessageType == 322) {
+                replayed = true;
+                to->OnMessage(CFakeServer::Relayed(sent));
+            }
         }
+        EXPECT_EQ(replayed, c.replayFirstPiece);
+        EXPECT_LE(bob.progress, 300u * 1024);
+        ExpectBothFailedAndNoFile(temporary);
     }
-    ASSERT_TRUE(replayed);
-    EXPECT_EQ(alice.events.back(), CP2PFileTransfer::evtFailed);
-    EXPECT_EQ(bob.events.back(), CP2PFileTransfer::evtFailed);
-    EXPECT_EQ(alice.Count(CP2PFileTransfer::evtCompleted) + bob.Count(CP2PFileTransfer::evtCompleted), 0);
-    EXPECT_LE(bob.progress, 300u * 1024);
-    EXPECT_FALSE(std::filesystem::exists(temporary));
-    EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 TEST_F(P2PFileTransferRelay, AnOfferShowsOnlyAPlainSafeName) {
@@ -656,6 +757,22 @@ TEST_F(P2PFileTransferRelay, AnOfferShowsOnlyAPlainSafeName) {
         EXPECT_EQ((folder.Path() / receiver.offer.m_name).parent_path(), folder.Path()) << sent;
         receiver.transfer->Reject();
     }
+}
+
+TEST_F(P2PFileTransferRelay, ANameWithAPathSentByThePeerLandsOnlyWhereTheReceiverChose) {
+    // The peer names its file "../../outside.png": the file arrives at the
+    // receiver's own path and nowhere else.
+    ASSERT_TRUE(alice.transfer->SendFile(id, source, 2000));
+    Pump(100000, [](Msg& m) {
+        if (m.HeaderV2.MessageType == 319) m.FilenameV1.Value = "../../outside.png";
+    });
+    EXPECT_EQ(bob.offer.m_name, "outside.png");
+    ASSERT_TRUE(bob.transfer->Accept(target));
+    Pump();
+    EXPECT_EQ(bob.Count(CP2PFileTransfer::evtCompleted), 1);
+    EXPECT_EQ(Read(target), Read(source));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path().parent_path().parent_path() / "outside.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "outside.png"));
 }
 
 }  // namespace

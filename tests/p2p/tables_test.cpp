@@ -1,9 +1,12 @@
 // Tables of the router's pure parts: the RTP header, payload types and clocks,
-// the datagram demultiplexer, the STUN answer, slots and keep-alive periods.
+// the datagram demultiplexer, the STUN answer, slots and keep-alive periods,
+// the file transfer's messages.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "RouterFixture.h"
@@ -11,6 +14,7 @@
 #include "p2p/AsyncUdp.h"
 #include "p2p/CallRouter.h"
 #include "p2p/Datagram.h"
+#include "p2p/FileTransferMessage.h"
 #include "p2p/P2PSession.h"
 #include "p2p/RtpHeader.h"
 #include "p2p/Stun.h"
@@ -429,4 +433,65 @@ TEST(P2PSession, WithoutAHostNothingStartsAndTransfersFail) {
     EXPECT_FALSE(transfer.SendFile(1, "/nonexistent", 0));
     EXPECT_FALSE(transfer.Accept("/tmp/x"));
     EXPECT_EQ(events, (std::vector<int32_t>{2, 2}));
+}
+
+TEST(FileTransferMessage, EachTypeNeedsItsElementsAndAPieceIsOneTo8192Bytes) {
+    using TRead = TFileTransferMessage;
+    // Which elements a message carries, and how it reads.
+    struct TCase {
+        const char* what;
+        int32_t type;
+        bool id, name, size, result;
+        size_t piece;  // bytes of BinaryDataV1; SIZE_MAX: none
+        TRead::ERead expected;
+    };
+    constexpr size_t none = SIZE_MAX;
+    const TCase cases[] = {
+        {"a chat message", 310, true, false, false, false, none, TRead::notTransfer},
+        {"a transfer's message without its id", 322, false, false, false, false, 10, TRead::notTransfer},
+        {"an offer", 319, true, true, true, false, none, TRead::valid},
+        {"an offer without its size", 319, true, true, false, false, none, TRead::malformed},
+        {"an offer without its name", 319, true, false, true, false, none, TRead::malformed},
+        {"an answer", 320, true, false, false, true, none, TRead::valid},
+        {"an answer without its result", 320, true, false, false, false, none, TRead::malformed},
+        {"a cancel", 321, true, false, false, false, none, TRead::valid},
+        {"a piece of one byte", 322, true, false, false, false, 1, TRead::valid},
+        {"a piece of 8192 bytes", 322, true, false, false, false, 8192, TRead::valid},
+        {"a piece of 8193 bytes", 322, true, false, false, false, 8193, TRead::malformed},
+        {"an empty piece", 322, true, false, false, false, 0, TRead::malformed},
+        {"data without a piece", 322, true, false, false, false, none, TRead::malformed},
+        {"a piece taken", 323, true, false, false, false, none, TRead::valid},
+        {"a type past the transfer's", 324, true, false, false, false, none, TRead::notTransfer},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVoipSignalingMessageV2 message = MakeFileTransferMessage(c.type, 9);
+        message.FileIdV2Present = c.id;
+        message.FilenameV1Present = c.name;
+        message.FilenameV1.Value = "../photo.png";
+        message.FileSizeV1Present = c.size;
+        message.FileSizeV1.Value = 51199;
+        message.ResultV1Present = c.result;
+        message.ResultV1.ResultCode = 1;
+        message.BinaryDataV1Present = c.piece != none;
+        if (c.piece != none) message.BinaryDataV1.Data.assign(c.piece, 0x5A);
+        TRead read;
+        EXPECT_EQ(read.Read(message), c.expected);
+        if (c.expected == TRead::notTransfer) continue;
+        EXPECT_EQ(read.id, 9u);
+        if (c.expected != TRead::valid) continue;
+        if (c.type == 319) EXPECT_EQ(read.name + "|" + std::to_string(read.size), "photo.png|51199");
+        if (c.type == 320) EXPECT_TRUE(read.accepted);
+        if (c.type == 322) EXPECT_EQ(read.piece->size(), c.piece);
+    }
+    // Any answer but result 1 refuses, with the cause when one is given.
+    CVoipSignalingMessageV2 refusal = MakeFileTransferMessage(320, 4);
+    refusal.ResultV1Present = true;
+    refusal.ResultV1.ResultCode = 2;
+    refusal.EndCauseV1Present = true;
+    refusal.EndCauseV1.Cause = 1;
+    TRead read;
+    ASSERT_EQ(read.Read(refusal), TRead::valid);
+    EXPECT_FALSE(read.accepted);
+    EXPECT_EQ(read.cause, 1);
 }

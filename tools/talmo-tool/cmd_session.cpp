@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,7 @@
 
 #include "Command.h"
 #include "TalmoVersion.h"
+#include "account/profile/DisplayPictureSessions.h"
 #include "account/profile/PhoneInfoList.h"
 #include "account/profile/ProfileRequests.h"
 #include "app/composition/Composition.h"
@@ -60,6 +62,7 @@
 #include "platform/win/WindowDisplay.h"
 #include "protocol/crypto/KeyBlobs.h"
 #include "protocol/crypto/StoredSecrets.h"
+#include "settings/SettingsStore.h"
 #include "ui/account/EditProfileDlg.h"
 #include "ui/account/ProfileEditor.h"
 #include "ui/shell/CommandLine.h"
@@ -90,7 +93,7 @@ int Usage() {
         "                          [--sms-at \"YYYY-MM-DD HH:MM\"] [--chat USER TEXT | --wait-chat] [--wait-presence "
         "USER]\n"
         "                          [--send-file USER FILE | --wait-file PATH]\n"
-        "                          [--profile OUT.png] [--picture FILE]\n"
+        "                          [--profile OUT.png] [--picture FILE [--serve-picture COUNT]]\n"
         "  --method    the connection method (none: the client's own rotation, UDP, TLS, Zup)\n"
         "  --proxy     the Zup proxy (default for --method zup: the server)\n"
         "  --dns       the DNS server of the internet test (default: the system's)\n"
@@ -104,9 +107,18 @@ int Usage() {
         "  --sms-at    schedule the SMS for \"YYYY-MM-DD HH:MM\"\n"
         "  --profile   draw the profile editor, once the service listed the verified numbers\n"
         "  --picture   tell the service the byte sum of FILE as the display picture's\n"
+        "  --serve-picture  make FILE the own display picture and serve it to COUNT\n"
+        "              display-picture sessions of contacts\n"
         "  --password-file  a regular file of this user, mode 0600 or narrower\n"
         "  The account is stored in the profile of TALMO_HOME (a fresh folder when unset).\n");
     return 2;
+}
+
+// A count from 1 to 100.
+bool ParseCount(const std::string& text, size_t& count) {
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    count = std::stoul(text);
+    return count >= 1 && count <= 100;
 }
 
 struct TOptions {
@@ -134,6 +146,7 @@ struct TOptions {
     std::string smsSchedule;     // "YYYY-MM-DD HH:MM"
     std::string profilePicture;  // the profile editor drawn into this PNG
     std::string pictureFile;     // its byte sum sent as the display picture's checksum
+    size_t servePictures = 0;    // the picture served to this many display-picture sessions
 };
 
 // HOST:PORT with a port from 1 to 65535.
@@ -151,6 +164,7 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& options) {
     std::string server;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        std::string count;
         auto value = [&](std::string& out) {
             if (i + 1 >= args.size()) return false;
             out = args[++i];
@@ -201,6 +215,8 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& options) {
             ok = value(options.profilePicture) && !options.profilePicture.empty();
         else if (arg == "--picture")
             ok = value(options.pictureFile) && !options.pictureFile.empty();
+        else if (arg == "--serve-picture")
+            ok = value(count) && ParseCount(count, options.servePictures);
         else
             ok = false;
         if (!ok) {
@@ -1037,6 +1053,38 @@ bool SendPictureChecksum(const std::string& path) {
     return true;
 }
 
+// The picture file becomes the user's own display picture: copied into the
+// user's picture folder under its own name, which the settings then name.
+bool PlaceOwnPicture(const TOptions& options) {
+    std::string folder;
+    if (!ui::shell::GetUserDataSubFolder(options.user, "My Display Pictures", folder))
+        return Fail("no picture folder for the user");
+    const std::filesystem::path source(options.pictureFile);
+    const std::string name = source.stem().string();
+    const std::string target = account::OwnPicturePath(folder, name);
+    std::error_code error;
+    if (target.empty() ||
+        !std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error))
+        return Fail("the picture could not be placed");
+    settings::CSettingsQuennix::GetInstance().SetMyDisplayPicture(name);
+    Step("own picture %s", talmo_tool::Shown(name).c_str());
+    return true;
+}
+
+// Serves the own picture to the contacts' display-picture sessions (the
+// program's notification window hands them on) until that many were served
+// and each has ended.
+bool ServePicture(const TOptions& options) {
+    account::CDisplayPictureSessions* pictures = account::GetDisplayPictureSessions();
+    if (pictures == nullptr) return Fail("no picture exchanges");
+    Step("serving the picture");
+    if (!WaitFor([&] { return pictures->CountServed() >= options.servePictures && pictures->CountRunning() == 0; },
+                 kRingWait))
+        return Fail("the picture was not served");
+    Step("picture served to %zu session(s)", pictures->CountServed());
+    return true;
+}
+
 // The profile editor of the logged-on user, drawn once the service answered
 // its request for the verified numbers.
 bool DrawProfile(const TOptions& options) {
@@ -1182,7 +1230,9 @@ int Run(const std::vector<std::string>& args) {
                 if (ok && options.waitChat) ok = WaitForChat(listener);
                 if (ok && !options.fileUser.empty()) ok = SendFile(options, listener);
                 if (ok && !options.waitFilePath.empty()) ok = WaitForFile(options);
+                if (ok && options.servePictures > 0) ok = PlaceOwnPicture(options);
                 if (ok && !options.pictureFile.empty()) ok = SendPictureChecksum(options.pictureFile);
+                if (ok && options.servePictures > 0) ok = ServePicture(options);
                 if (ok && !options.profilePicture.empty()) ok = DrawProfile(options);
                 composition.SetKernelObserver(nullptr, 0);
                 kernel.RegisterStateWindow(false, listener.GetSafeHwnd(), kStateMessage);

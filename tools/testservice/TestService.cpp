@@ -35,7 +35,7 @@ namespace {
 
 constexpr uint8_t kFlagEncrypted = 0x01;
 constexpr uint8_t kFlagEnvelope = 0x02;
-constexpr size_t kMaxFrame = 8192;
+constexpr size_t kMaxFrame = 16384;  // a file transfer's piece (8192 bytes) with its message fits
 // A peer with more than this waiting to be sent to it does not read: its
 // connection ends rather than holding up everyone else.
 constexpr size_t kMaxOutbox = 256 * 1024;
@@ -1185,6 +1185,7 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
             account->second.m_pictureChecksum = message.DisplayPictureChecksumV1;
             Log("note", type, client.m_session, client.m_user,
                 "picture checksum " + std::to_string(message.DisplayPictureChecksumV1));
+            TellWatchersPicture(client, message.DisplayPictureChecksumV1);
             break;
         case 20:
         case 133:
@@ -1475,7 +1476,29 @@ void CTestService::TellWatchers(const TClient& client) {
         status.UsernameV1.Username = client.m_user;
         status.UserstatusV2Present = true;
         status.UserstatusV2.Status = client.m_status;
+        // The user's display picture, once the user told its byte sum.
+        if (const TAccount* user = m_config.FindAccount(client.m_user);
+            user != nullptr && user->m_pictureChecksum != 0) {
+            status.DisplayPictureChecksumV1Present = true;
+            status.DisplayPictureChecksumV1 = user->m_pictureChecksum;
+        }
         SendToClient(*watcher, status, 110);
+    }
+}
+
+void CTestService::TellWatchersPicture(const TClient& client, uint32_t checksum) {
+    for (auto& [key, watcher] : m_clients) {
+        if (watcher.get() == &client || watcher->m_user.empty()) continue;
+        const TAccount* account = m_config.FindAccount(watcher->m_user);
+        if (account == nullptr || std::find(account->m_contacts.begin(), account->m_contacts.end(), client.m_user) ==
+                                      account->m_contacts.end())
+            continue;
+        Msg picture;
+        picture.UsernameV1Present = true;
+        picture.UsernameV1.Username = client.m_user;
+        picture.DisplayPictureChecksumV1Present = true;
+        picture.DisplayPictureChecksumV1 = checksum;
+        SendToClient(*watcher, picture, 35);
     }
 }
 

@@ -156,6 +156,8 @@ private:
     void SendContactData(TClient& client);
     void PushNotification(TClient& client, const std::string& text);
     void TellWatchers(const TClient& client);
+    // The contacts online that list `client` learn its new display picture (35).
+    void TellWatchersPicture(const TClient& client, uint32_t checksum);
     TClient* FindLoggedOn(const std::string& user);
     void Deliver(TClient& client, const uint8_t* bytes, size_t length);
 

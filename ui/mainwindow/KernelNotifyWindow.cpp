@@ -1,5 +1,6 @@
 #include "ui/mainwindow/KernelNotifyWindow.h"
 
+#include "account/profile/DisplayPictureSessions.h"
 #include "calls/Call.h"
 #include "calls/IncomingCall.h"
 #include "contacts/Contact.h"
@@ -59,7 +60,15 @@ void CKernelNotifyWindow::OnKernelNotify(int32_t code, win::LPARAM lParam) {
     std::unique_ptr<CVoipSignalingMessageV2> answer;
     if (code == msgLOGGED_ON || code == msgLOGON_FAIL)
         answer = win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam);
+    // A contact's new display picture goes on with the contact's user name.
+    std::unique_ptr<std::string> pictureUser;
+    if (code == msgCONTACT_DISPLAYPICTURE_CHANGE) pictureUser = win::TakeMessagePayload<std::string>(lParam);
     FreePayload(lParam);
+    if (win::HWND observer = m_observer.load(); observer != nullptr && pictureUser) {
+        win::PostMessage(observer, m_observerMessage.load(), static_cast<win::WPARAM>(code),
+                         win::MakePayload(std::move(pictureUser)));
+        return;
+    }
     const win::LPARAM value = code == msgShowReloginDlg ? lParam : 0;
     if (win::HWND observer = m_observer.load(); observer != nullptr && answer)
         win::PostMessage(observer, m_observerMessage.load(), static_cast<win::WPARAM>(code),
@@ -91,6 +100,11 @@ void CKernelNotifyWindow::OnSessionNotify(int32_t code, win::LPARAM lParam) {
     CLogTraceFacade::GetInstance().LogFormat("P2P session - notification %d (call id %d, purpose %d)", code,
                                              record->m_callId, record->m_purpose);
     CKernel& kernel = CKernel::GetInstance();
+    // A contact asking for this user's display picture is served (or refused) by the picture exchanges.
+    if (code == CP2PSession::notifyRequest && record->m_purpose == ::account::CDisplayPictureSessions::kPurpose)
+        if (::account::CDisplayPictureSessions* pictures = ::account::GetDisplayPictureSessions();
+            pictures != nullptr && pictures->TakeSession(record->m_callId))
+            return;
     if (code == CP2PSession::notifyRequest) kernel.AcceptP2PSession(record->m_callId, 0);
     const bool chat = record->m_purpose == ui::chat::CChatDlg::kChatPurpose ||
                       record->m_purpose == ui::chat::CChatDlg::kSupportPurpose;

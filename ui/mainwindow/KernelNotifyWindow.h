@@ -44,7 +44,9 @@ public:
 
     // The window told of each kernel notification: `message` with wParam the
     // code, posted; lParam a copy of the answer for msgLOGGED_ON and
-    // msgLOGON_FAIL (a payload), the delay for msgShowReloginDlg, else 0.
+    // msgLOGON_FAIL (a payload), the user name for
+    // msgCONTACT_DISPLAYPICTURE_CHANGE (a std::string payload), the delay for
+    // msgShowReloginDlg, else 0.
     // Null stops it.
     void SetObserver(platform::win::HWND window, platform::win::UINT message) {
         m_observerMessage.store(message);

@@ -1,6 +1,7 @@
 #include "ui/mainwindow/ProgramDisplayPictureHost.h"
 
 #include "account/StoredAccount.h"
+#include "account/profile/DisplayPictureSessions.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/WebConfig.h"
@@ -64,12 +65,17 @@ bool CProgramDisplayPictureHost::FindUserContact(const std::string& user, CConta
 }
 
 bool CProgramDisplayPictureHost::IsShownAnywhere(const std::string& user) {
+    // The contact list shows every user among the contacts, with its picture.
+    CContact contact;
+    if (FindUserContact(user, contact)) return true;
     return m_chats != nullptr && m_chats->FindChatDialog(user) != nullptr;
 }
 
 bool CProgramDisplayPictureHost::StartPictureTransfer(const std::string& user) {
-    CLogTraceFacade::GetInstance().LogFormat("MainWindow - the picture of %s would be fetched here", user.c_str());
-    return false;
+    ::account::CDisplayPictureSessions* pictures = ::account::GetDisplayPictureSessions();
+    if (pictures == nullptr) return false;
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - the picture of %s is fetched", user.c_str());
+    return pictures->Fetch(user);
 }
 
 void CProgramDisplayPictureHost::RefreshPicture(const std::string& user) {

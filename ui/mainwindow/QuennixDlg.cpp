@@ -731,6 +731,9 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             OnTimer(static_cast<uint32_t>(wParam));
             break;
         case kMsgKernelStatus:
+            if (wParam == msgCONTACT_DISPLAYPICTURE_CHANGE)
+                if (auto user = win::TakeMessagePayload<std::string>(lParam); user && m_pictures)
+                    m_pictures->ExchangeDisplayPicture(*user);
             OnKernelStatus(static_cast<int32_t>(wParam));
             if (m_signIn)
                 m_signIn->OnKernelNotify(static_cast<int32_t>(wParam),
@@ -748,6 +751,7 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             return 0;
         case kMsgDisplayPictureReceived:
             if (m_pictures) m_pictures->OnDisplayPictureReceived(wParam, lParam);
+            win::InvalidateWindow(ContactsPage().List().GetSafeHwnd());  // the contact's tile shows the new picture
             return 0;
         case kMsgWebConfigChanged:
             if (m_importOffers) m_importOffers->OnWebConfigChanged();

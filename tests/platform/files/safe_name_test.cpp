@@ -27,4 +27,15 @@ TEST(SafeFileName, Cases) {
     EXPECT_NE(platform::files::SafeFileName("a/b"), platform::files::SafeFileName("a%2Fb"));
 }
 
+TEST(IsPlainFileName, Cases) {
+    const std::pair<std::string, bool> cases[] = {
+        {"bob", true},     {"my picture.png", true},
+        {".hidden", true}, {"", false},
+        {".", false},      {"..", false},
+        {"../bob", false}, {"pictures/bob", false},
+        {"/bob", false},   {std::string("a\0b", 3), false},
+    };
+    for (const auto& [name, plain] : cases) EXPECT_EQ(platform::files::IsPlainFileName(name), plain) << name;
+}
+
 }  // namespace

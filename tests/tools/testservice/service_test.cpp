@@ -500,6 +500,50 @@ TEST_F(ServiceTest, TwoUsersChatThroughTheService) {
     EXPECT_EQ(presence.UserstatusV2.Status, CVoipSignalingTypes::usOffline);
 }
 
+TEST_F(ServiceTest, FileTransferPiecesAndDisplayPicturesReachTheContact) {
+    auto bob = LoggedOn("bob", "bob-test");
+    auto alice = LoggedOn("alice", "alice-test");
+    Msg presence;
+    ASSERT_TRUE(bob->ReceiveType(presence, 110));
+    EXPECT_FALSE(presence.DisplayPictureChecksumV1Present);
+
+    // A file transfer's largest message, a piece of 8192 bytes, crosses whole.
+    Msg piece;
+    piece.HeaderV2.PeerFlag = true;
+    piece.UsernameV1Present = true;
+    piece.UsernameV1.Username = "bob";
+    piece.CallIdV1Present = true;
+    piece.CallIdV1 = {false, 10};
+    piece.FileIdV2Present = true;
+    piece.FileIdV2.FileId = 7;
+    piece.BinaryDataV1Present = true;
+    for (int i = 0; i < 8192; ++i) piece.BinaryDataV1.Data.push_back(static_cast<uint8_t>(i * 31));
+    alice->Send(piece, 322);
+    Msg got;
+    ASSERT_TRUE(bob->ReceiveType(got, 322));
+    EXPECT_EQ(got.FileIdV2.FileId, 7u);
+    EXPECT_EQ(got.BinaryDataV1, piece.BinaryDataV1);
+    EXPECT_EQ(got.UsernameV1.Username, "alice");
+
+    // alice's new picture: bob hears its byte sum at once (35), and in her
+    // presence from then on.
+    Msg picture;
+    picture.DisplayPictureChecksumV1Present = true;
+    picture.DisplayPictureChecksumV1 = 2000;
+    alice->Send(picture, 35);
+    Msg told;
+    ASSERT_TRUE(bob->ReceiveType(told, 35));
+    EXPECT_EQ(told.UsernameV1.Username, "alice");
+    EXPECT_EQ(told.DisplayPictureChecksumV1, 2000u);
+    Msg status;
+    status.UserstatusV2Present = true;
+    status.UserstatusV2.Status = CVoipSignalingTypes::usOnline;
+    alice->Send(status, 16);
+    ASSERT_TRUE(bob->ReceiveType(presence, 110));
+    EXPECT_TRUE(presence.DisplayPictureChecksumV1Present);
+    EXPECT_EQ(presence.DisplayPictureChecksumV1, 2000u);
+}
+
 TEST_F(ServiceTest, EchoUserTakesAPeerSessionAndReflectsItsMedia) {
     auto client = LoggedOn("carol", "carol-test");
     Msg request;
