@@ -1,0 +1,154 @@
+#include "ui/mainwindow/MainWindowPages.h"
+
+#include "account/StoredAccount.h"
+#include "contacts/ContactTable.h"
+#include "kernel/session/Kernel.h"
+#include "kernel/session/KernelTypes.h"
+#include "platform/win/dialogs/Dialog.h"
+#include "platform/win/dialogs/MessageBox.h"
+#include "ui/mainwindow/CallListPage.h"
+#include "ui/mainwindow/CallStarter.h"
+#include "ui/mainwindow/CallUiTexts.h"
+#include "ui/mainwindow/MainWindowCalls.h"
+#include "ui/mainwindow/MainWindowHost.h"
+#include "ui/mainwindow/QuennixDlg.h"
+#include "ui/mainwindow/SignIn.h"
+#include "ui/mainwindow/StartPage.h"
+#include "ui/shell/Helpers.h"
+#include "ui/shell/WindowHelpers.h"
+#include "ui/skin/ShellOpen.h"
+
+namespace ui::mainwindow {
+
+namespace win = platform::win;
+
+// ---- The history store's services ----------------------------------------------------------
+
+bool CProgramHistoryServices::IsLoggedOn() { return CKernel::GetInstance().IsLoggedOn(); }
+
+std::string CProgramHistoryServices::GetUserName() { return ::account::CStoredAccount::GetInstance().GetUsername(); }
+
+bool CProgramHistoryServices::GetAppDataFolder(std::string& folder) { return ui::shell::GetAppDataFolder(folder); }
+
+std::string CProgramHistoryServices::GetRecordingsFolder() {
+    std::string folder;
+    if (!ui::shell::GetAppDataFolder(folder)) return {};
+    return folder + "/Recordings";
+}
+
+// ---- The pages -------------------------------------------------------------------------------
+
+CMainWindowPages::CMainWindowPages(CQuennixDlg& window, IMainWindowHost& host) : m_window(window), m_host(host) {
+    ConnectStartPage();
+    ConnectCallListPage();
+}
+
+void CMainWindowPages::ConnectStartPage() {
+    CChildDlgStart::THost host;
+    host.loggedOn = [this] { return !m_host.GetLoggedOnUserName().empty() && m_window.GetStatus() != 2; };
+    host.userName = [this] { return m_host.GetLoggedOnUserName(); };
+    host.bonusEnabled = [] { return false; };
+    host.setFreeDaysText = [](const std::string&) {};
+    const auto command = [this](int id) {
+        win::SendMessage(m_window.m_hWnd, win::WM_COMMAND, static_cast<win::WPARAM>(id), 0);
+    };
+    host.editProfile = [command] { command(kCmdEditProfile); };
+    host.runCommand = command;
+    m_window.StartPage().SetHost(std::move(host));
+}
+
+void CMainWindowPages::ConnectCallListPage() {
+    CChildDlgHistory::THost host;
+    host.startCall = [this](int kind, const std::string& destination, bool click2Call, const std::string& aSide) {
+        CMainWindowCalls* calls = m_window.GetCalls();
+        if (calls == nullptr) return;
+        CCallRequest request;
+        request.CallType = kind;
+        request.Destination = destination;
+        request.Click2Call = click2Call;
+        request.CallbackNumber = click2Call && !aSide.empty() ? &aSide : nullptr;
+        calls->Starter().StartCall(request);
+    };
+    host.callContact = [this](const std::string& name) {
+        CContactTable* contacts = m_host.GetContactTable();
+        CContact contact;
+        CMainWindowCalls* calls = m_window.GetCalls();
+        if (contacts == nullptr || calls == nullptr || name.empty() ||
+            !contacts->ContactTable_FindContact(name, 0, contact))
+            return false;
+        CCallRequest request;
+        request.Destination = name;
+        request.IsContact = true;
+        calls->Starter().StartCall(request);
+        return true;
+    };
+    host.viewMessage = [this](const std::string& title, const std::string& text) {
+        ui::shell::AppMessageBox(m_window.m_hWnd, text, title.c_str(), win::MB_OK);
+    };
+    host.confirm = [this](const std::string& question) {
+        return ui::shell::AppMessageBox(m_window.m_hWnd, question, nullptr, win::MB_YESNO | win::MB_ICONQUESTION) ==
+               win::IDYES;
+    };
+    host.clearHistoryCommand = [this] {
+        const std::string caption = CallUiText(545, "Clear history");
+        if (ui::shell::AppMessageBox(m_window.m_hWnd, CallUiText(544, "Are you sure you want to clear the history ?"),
+                                     caption.c_str(), win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
+            m_window.CallListPage().ClearHistory(true);
+    };
+    host.mayTakeFocus = [] { return true; };
+    host.findContactByNumber = [this](const std::string& number, std::string& name) {
+        CContactTable* contacts = m_host.GetContactTable();
+        int32_t type = 0;
+        bool ambiguous = false;
+        return contacts != nullptr &&
+               contacts->ContactTable_FindContactByNumber(number, 0, name, type, ambiguous, false) && !ambiguous;
+    };
+    host.openRecording = [](const std::string& path) { ui::controls::OpenWithDesktopHandler(path); };
+    host.recordingsFolder = [] { return CProgramHistoryServices().GetRecordingsFolder(); };
+    m_window.CallListPage().SetHost(std::move(host));
+}
+
+void CMainWindowPages::OnKernelStatus(int32_t code, const CVoipSignalingMessageV2* message) {
+    CChildDlgStart& start = m_window.StartPage();
+    CChildDlgHistory& history = m_window.CallListPage();
+    switch (code) {
+        case msgLOGGED_ON:
+            history.ClearHistory(false);
+            history.ReloadHistory();
+            start.OnConnectionState(CChildDlgStart::kLoggedOn);
+            start.UpdateAccountInfo(true, nullptr);
+            OnContactsChanged();
+            break;
+        case msgLOGGED_OFF:
+        case msgLOGON_FAIL:
+            history.ClearHistory(false);
+            start.OnConnectionState(0);
+            break;
+        case msgBALANCE:
+            if (message != nullptr && message->BalanceV4Present) {
+                TAccountRecord& account = start.Account();
+                account.balancePresent = true;
+                account.balance = message->BalanceV4.Amount;
+                account.currency = message->BalanceV4.Currency;
+                start.UpdateAccountInfo(true, nullptr);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainWindowPages::OnContactsChanged() {
+    CContactTable* contacts = m_host.GetContactTable();
+    if (contacts == nullptr) return;
+    int total = 0, online = 0;
+    CContact contact;
+    for (bool more = contacts->ContactTable_GetFirstContact(contact); more;
+         more = contacts->ContactTable_GetNextContact(contact)) {
+        ++total;
+        if (contact.IsOnline()) ++online;
+    }
+    m_window.StartPage().SetContactCount(total, online);
+}
+
+}  // namespace ui::mainwindow
