@@ -1424,6 +1424,14 @@ void CTestService::HandleLogon(TClient& client, Msg& message, bool registering) 
     SendToClient(client, answer, answerType);
     SendContactData(client);
     TellWatchers(client);
+    // The account's credit follows the logon, as the start page shows it.
+    Msg balance;
+    balance.ResultV1Present = true;
+    balance.ResultV1.ResultCode = kResultOk;
+    balance.BalanceV4Present = true;
+    balance.BalanceV4.Amount = -account.m_balance * 1000;
+    balance.BalanceV4.Currency = "EUR";
+    SendToClient(client, balance, 115);
 }
 
 void CTestService::SendContactData(TClient& client) {

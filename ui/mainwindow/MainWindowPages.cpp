@@ -2,6 +2,7 @@
 
 #include "account/StoredAccount.h"
 #include "contacts/ContactTable.h"
+#include "framework/core/logtrace/LogTrace.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/KernelTypes.h"
 #include "platform/win/dialogs/Dialog.h"
@@ -21,6 +22,20 @@
 namespace ui::mainwindow {
 
 namespace win = platform::win;
+using Tav::Ng::LogTrace::CLogTraceFacade;
+
+namespace {
+
+// What the call list shows, for the log: the count and the entries' times in list order.
+void LogCallList(CChildDlgHistory& page) {
+    std::string times;
+    for (int i = 0; i < page.List().GetItemCount(); ++i)
+        times += (i == 0 ? "" : ",") + std::to_string(page.List().GetItem(i)->sortTime);
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - the call list lists %d entries: %s",
+                                             page.List().GetItemCount(), times.c_str());
+}
+
+}  // namespace
 
 // ---- The history store's services ----------------------------------------------------------
 
@@ -115,6 +130,7 @@ void CMainWindowPages::OnKernelStatus(int32_t code, const CVoipSignalingMessageV
         case msgLOGGED_ON:
             history.ClearHistory(false);
             history.ReloadHistory();
+            LogCallList(history);
             start.OnConnectionState(CChildDlgStart::kLoggedOn);
             start.UpdateAccountInfo(true, nullptr);
             OnContactsChanged();
@@ -122,6 +138,7 @@ void CMainWindowPages::OnKernelStatus(int32_t code, const CVoipSignalingMessageV
         case msgLOGGED_OFF:
         case msgLOGON_FAIL:
             history.ClearHistory(false);
+            LogCallList(history);
             start.OnConnectionState(0);
             break;
         case msgBALANCE:
@@ -131,6 +148,8 @@ void CMainWindowPages::OnKernelStatus(int32_t code, const CVoipSignalingMessageV
                 account.balance = message->BalanceV4.Amount;
                 account.currency = message->BalanceV4.Currency;
                 start.UpdateAccountInfo(true, nullptr);
+                CLogTraceFacade::GetInstance().LogFormat("MainWindow - the start page shows: %s",
+                                                         start.ItemText(CChildDlgStart::kCredit).c_str());
             }
             break;
         default:
@@ -148,7 +167,12 @@ void CMainWindowPages::OnContactsChanged() {
         ++total;
         if (contact.IsOnline()) ++online;
     }
+    if (total == m_contacts && online == m_online) return;
+    m_contacts = total;
+    m_online = online;
     m_window.StartPage().SetContactCount(total, online);
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - the start page shows: %s",
+                                             m_window.StartPage().ItemText(CChildDlgStart::kContactCount).c_str());
 }
 
 }  // namespace ui::mainwindow

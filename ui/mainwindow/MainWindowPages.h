@@ -42,6 +42,8 @@ private:
 
     CQuennixDlg& m_window;
     IMainWindowHost& m_host;
+    int m_contacts = -1;
+    int m_online = -1;
 };
 
 }  // namespace ui::mainwindow
