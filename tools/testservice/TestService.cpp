@@ -1422,8 +1422,6 @@ void CTestService::HandleLogon(TClient& client, Msg& message, bool registering) 
     answer.CryptoKeyV1.Length = 16;
     protocol_crypto::RandomBytes(answer.CryptoKeyV1.Key.data(), 16);
     SendToClient(client, answer, answerType);
-    SendContactData(client);
-    TellWatchers(client);
     // The account's credit follows the logon, as the start page shows it.
     Msg balance;
     balance.ResultV1Present = true;
@@ -1432,6 +1430,8 @@ void CTestService::HandleLogon(TClient& client, Msg& message, bool registering) 
     balance.BalanceV4.Amount = -account.m_balance * 1000;
     balance.BalanceV4.Currency = "EUR";
     SendToClient(client, balance, 115);
+    SendContactData(client);
+    TellWatchers(client);
 }
 
 void CTestService::SendContactData(TClient& client) {
