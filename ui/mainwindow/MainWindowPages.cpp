@@ -10,12 +10,16 @@
 #include "ui/mainwindow/CallListPage.h"
 #include "ui/mainwindow/CallStarter.h"
 #include "ui/mainwindow/CallUiTexts.h"
+#include "ui/mainwindow/LogonPages.h"
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowHost.h"
+#include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/SignIn.h"
 #include "ui/mainwindow/StartPage.h"
+#include "ui/settings/WebPages.h"
 #include "ui/shell/Helpers.h"
+#include "ui/shell/UserDataRemover.h"
 #include "ui/shell/WindowHelpers.h"
 #include "ui/skin/ShellOpen.h"
 
@@ -35,6 +39,42 @@ void LogCallList(CChildDlgHistory& page) {
                                              page.List().GetItemCount(), times.c_str());
 }
 
+// The main window as the frame of the overlapped pages: no menu bar and
+// no banner browser here, so those two change nothing.
+class CMainWindowFrame final : public IOverlappedFrame {
+public:
+    explicit CMainWindowFrame(CQuennixDlg& window) : m_window(window) {}
+    platform::win::HWND FrameWindow() override { return m_window.m_hWnd; }
+    void SetResizable(bool resizable) override {
+        const platform::win::DWORD style = platform::win::GetWindowStyle(m_window.m_hWnd);
+        const platform::win::DWORD sizing = platform::win::WS_THICKFRAME | platform::win::WS_MAXIMIZEBOX;
+        platform::win::SetWindowStyle(m_window.m_hWnd, resizable ? style | sizing : style & ~sizing);
+    }
+    void ShowMenuBar(bool) override {}
+    void ShowStatusBar(bool show) override {
+        if (auto* bar = m_window.GetStatusBar())
+            platform::win::ShowWindow(bar->m_hWnd, show ? platform::win::SW_SHOW : platform::win::SW_HIDE);
+    }
+    void HideBanner() override {}
+    void SetClientSize(int width, int height) override {
+        platform::win::RECT window{}, client{};
+        platform::win::GetWindowRect(m_window.m_hWnd, &window);
+        platform::win::GetClientRect(m_window.m_hWnd, &client);
+        const int extraWidth = (window.right - window.left) - (client.right - client.left);
+        const int extraHeight = (window.bottom - window.top) - (client.bottom - client.top);
+        platform::win::MoveWindow(m_window.m_hWnd, window.left, window.top, width + extraWidth, height + extraHeight,
+                                  1);
+    }
+    void HidePages() override { m_window.ShowPage(0); }
+    void DefaultClientSize(int& width, int& height) override {
+        width = 340;
+        height = 600;
+    }
+
+private:
+    CQuennixDlg& m_window;
+};
+
 }  // namespace
 
 // ---- The history store's services ----------------------------------------------------------
@@ -53,9 +93,45 @@ std::string CProgramHistoryServices::GetRecordingsFolder() {
 
 // ---- The pages -------------------------------------------------------------------------------
 
-CMainWindowPages::CMainWindowPages(CQuennixDlg& window, IMainWindowHost& host) : m_window(window), m_host(host) {
+CMainWindowPages::CMainWindowPages(CQuennixDlg& window, IMainWindowHost& host)
+    : m_window(window), m_host(host), m_frame(std::make_unique<CMainWindowFrame>(window)) {
     ConnectStartPage();
     ConnectCallListPage();
+    m_previousFrame = SetOverlappedFrame(m_frame.get());
+    TLogonPagesHost pages;
+    pages.connect = [this] { m_host.Connect(); };
+    pages.disconnect = [](int32_t reason, const std::string& text) { CKernel::GetInstance().Disconnect(reason, text); };
+    pages.watchConnection = [](win::HWND window, win::UINT message, bool on) {
+        CKernel::GetInstance().RegisterStateWindow(on, window, message);
+    };
+    pages.exitApplication = [this](int32_t code, const std::string& reason) {
+        if (CMainWindowShell* shell = m_window.GetShell()) shell->ExitApplication(code, reason, false);
+    };
+    pages.deleteUserData = [](const std::string& user) {
+        return ui::shell::CUserDataRemover::GetInstance().DeleteUserData(user);
+    };
+    pages.showAbout = [this] { m_window.ShowAbout(); };
+    pages.showTerms = [] { ui::settings::CWebPages::Open(12); };
+    pages.shiftHeld = [] { return (win::GetKeyState(win::VK_SHIFT) & 0x8000) != 0; };
+    SetLogonPagesHost(std::move(pages));
+}
+
+CMainWindowPages::~CMainWindowPages() {
+    SetLogonPagesHost({});
+    SetOverlappedFrame(m_previousFrame);
+}
+
+bool CMainWindowPages::PreTranslateMessage(const win::MSG& msg) {
+    COverlappedDlg* shown = COverlappedDlg::GetVisible();
+    if (shown == nullptr || msg.message != win::WM_KEYDOWN) return false;
+    if (shown == &CChildDlgLogon::GetInstance() && msg.wParam == win::VK_RETURN) {
+        CChildDlgLogon::GetInstance().Logon();
+        return true;
+    }
+    if (msg.wParam != win::VK_ESCAPE) return false;
+    if (shown == &CChildDlgLogon::GetInstance()) CChildDlgLogon::GetInstance().OnCancel();
+    if (shown == &CChildDlgStarting::GetInstance()) CChildDlgStarting::GetInstance().OnCancel();
+    return true;
 }
 
 void CMainWindowPages::ConnectStartPage() {

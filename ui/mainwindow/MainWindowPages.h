@@ -8,7 +8,9 @@
 #include <string>
 
 #include "chat/HistoryStore.h"
+#include "platform/win/Window.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
+#include "ui/mainwindow/OverlappedDlg.h"
 
 namespace ui::mainwindow {
 
@@ -30,6 +32,13 @@ public:
 class CMainWindowPages {
 public:
     CMainWindowPages(CQuennixDlg& window, IMainWindowHost& host);
+    ~CMainWindowPages();
+    CMainWindowPages(const CMainWindowPages&) = delete;
+    CMainWindowPages& operator=(const CMainWindowPages&) = delete;
+
+    // Keys for the overlapped page that is shown (Enter logs on, Escape
+    // cancels); true: taken.
+    bool PreTranslateMessage(const platform::win::MSG& msg);
 
     // The notification codes of the session kernel, with the message they carry.
     void OnKernelStatus(int32_t code, const CVoipSignalingMessageV2* message);
@@ -42,6 +51,8 @@ private:
 
     CQuennixDlg& m_window;
     IMainWindowHost& m_host;
+    std::unique_ptr<IOverlappedFrame> m_frame;
+    IOverlappedFrame* m_previousFrame = nullptr;
     int m_contacts = -1;
     int m_online = -1;
 };

@@ -145,6 +145,7 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDi
 CQuennixDlg::~CQuennixDlg() {
     if (IDisplayPictureHost* pictures = m_host.GetDisplayPictureHost()) pictures->SetChatWindows(nullptr);
     m_dashboard.reset();
+    m_pageWiring.reset();
     m_calls.reset();
     if (m_chats) m_chats->DestroyAllChatDialogs();
     m_contactDialogs.reset();
@@ -650,6 +651,7 @@ bool CQuennixDlg::PreTranslateMessage(win::MSG* msg) {
     if (msg == nullptr || !IsOwnWindow(msg->hwnd)) return false;
     for (const win::HWND through : m_passThrough)
         if (msg->hwnd == through || win::GetParent(msg->hwnd) == through) return false;
+    if (m_pageWiring && m_pageWiring->PreTranslateMessage(*msg)) return true;
     if (DirectCallPage().PreTranslateMessage(*msg)) return true;
     if (msg->message == win::WM_KEYDOWN || msg->message == win::WM_SYSKEYDOWN) return PreTranslatePageMessage(*msg);
     return false;

@@ -192,7 +192,7 @@ void CChildDlgStart::LoadSkin(ui::skin::CSkinXml& skin) {
     if (GetImageList() != nullptr) GetImageList()->LoadFromSkin(skin, m_hWnd, "skin/view/view", "Start");
     if (m_tip.m_hWnd == nullptr) return;
     m_tip.LoadFromSkin("skin/view/view/html", "tip");
-    win::SetWindowText(m_tip.m_hWnd, "<a href=test>test</a>");
+    ui::shell::SetWindowTextIfChanged(m_tip.m_hWnd, "<a href=test>test</a>");
     win::ShowWindow(m_tip.m_hWnd, win::SW_HIDE);
     m_tip.SetOwner(this);
 }
@@ -392,7 +392,7 @@ void CChildDlgStart::ShowNextTip() {
     if (m_tip.m_hWnd == nullptr || !m_tip.IsEnabled() || !LoggedOn()) return;
     ui::shell::CTip tip(0, {}, {});
     if (!ui::shell::CTipList::GetInstance().GetFirstUnread(tip)) return;
-    win::SetWindowText(m_tip.m_hWnd, tip.Text());
+    ui::shell::SetWindowTextIfChanged(m_tip.m_hWnd, tip.Text());
     m_tipShown = tip.Id();
     win::ShowWindow(m_tip.m_hWnd, win::SW_SHOW);
     win::InvalidateWindow(m_tip.m_hWnd);
