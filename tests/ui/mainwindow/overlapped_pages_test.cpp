@@ -151,7 +151,9 @@ TEST_F(OverlappedPagesTest, StartingPageFollowsTheConnectionSteps) {
         EXPECT_EQ(starting().GetStatusText(), step.status);
         EXPECT_EQ(starting().GetPreviousText(), step.previous);
         EXPECT_EQ(starting().AreDotsRunning(), step.dots);
-        if (step.golden == nullptr) EXPECT_EQ(starting().GetDots(), dots);
+        if (step.golden == nullptr) {
+            EXPECT_EQ(starting().GetDots(), dots);
+        }
         starting().OnTimer(CChildDlgStarting::kTimerDots);
         if (step.golden != nullptr) Render(step.golden);
     }
