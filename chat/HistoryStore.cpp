@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -36,12 +37,15 @@ bool IsPlainFile(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Whether `path` names a file inside `folder` (after resolving both).
+// Whether `path` names a recording (".wav") inside `folder` (after resolving both).
 bool IsInside(const std::string& path, const std::string& folder) {
     if (path.empty() || folder.empty()) return false;
     std::error_code error;
     const auto file = std::filesystem::weakly_canonical(path, error);
     if (error) return false;
+    std::string extension = file.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".wav") return false;
     const auto base = std::filesystem::weakly_canonical(folder, error);
     if (error) return false;
     const auto relative = file.lexically_relative(base);

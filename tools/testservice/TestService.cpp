@@ -1423,6 +1423,14 @@ void CTestService::HandleLogon(TClient& client, Msg& message, bool registering) 
     answer.CryptoKeyV1.Length = 16;
     protocol_crypto::RandomBytes(answer.CryptoKeyV1.Key.data(), 16);
     SendToClient(client, answer, answerType);
+    // The account's credit follows the logon, as the start page shows it.
+    Msg balance;
+    balance.ResultV1Present = true;
+    balance.ResultV1.ResultCode = kResultOk;
+    balance.BalanceV4Present = true;
+    balance.BalanceV4.Amount = -account.m_balance * 1000;
+    balance.BalanceV4.Currency = "EUR";
+    SendToClient(client, balance, 115);
     SendContactData(client);
     TellWatchers(client);
 }

@@ -56,9 +56,9 @@ void CKernelNotifyWindow::OnKernelNotify(int32_t code, win::LPARAM lParam) {
         if (auto received = win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam))
             m_serverMessageReceiver(code, *received);
     }
-    // The logon's answer and the reconnect delay go on with the code.
+    // The logon's answer, the balance and the reconnect delay go on with the code.
     std::unique_ptr<CVoipSignalingMessageV2> answer;
-    if (code == msgLOGGED_ON || code == msgLOGON_FAIL)
+    if (code == msgLOGGED_ON || code == msgLOGON_FAIL || code == msgBALANCE)
         answer = win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam);
     // A contact's new display picture goes on with the contact's user name.
     std::unique_ptr<std::string> pictureUser;

@@ -7,7 +7,10 @@
 #include <string>
 
 #include "chat/ChatHistoryFile.h"
+#include "chat/HistoryStore.h"
+#include "ui/chat/HistoryItemServices.h"
 #include "ui/mainwindow/KernelCallHost.h"
+#include "ui/mainwindow/MainWindowPages.h"
 #include "ui/mainwindow/MainWindowSettings.h"
 #include "ui/mainwindow/ProgramDisplayPictureHost.h"
 #include "ui/mainwindow/ProgramImportOffersHost.h"
@@ -59,9 +62,14 @@ public:
     virtual IImportCommandsHost* GetImportCommandsHost() { return nullptr; }
     // The calls the main window places and takes; null: none.
     virtual ICallHost* GetCallHost() { return nullptr; }
+    // The logged-on user's call history (null: an empty call list) and the
+    // services its item texts use.
+    virtual CHistoryStore* GetHistoryStore() { return nullptr; }
+    virtual IHistoryItemServices& GetHistoryItemServices() { return m_itemServices; }
 
 private:
     CInertSettingsHost m_inertSettings;
+    ui::chat::CProgramHistoryItemServices m_itemServices;
 };
 
 // The program's host: CKernel, CStoredAccount, the display back end.
@@ -90,6 +98,7 @@ public:
     IImportOffersHost* GetImportOffersHost() override { return &m_importOffers; }
     IImportCommandsHost* GetImportCommandsHost() override { return &m_importOffers; }
     ICallHost* GetCallHost() override { return &m_calls; }
+    CHistoryStore* GetHistoryStore() override { return &m_history; }
 
 private:
     CChatHistoryFile m_chatHistory;
@@ -98,6 +107,8 @@ private:
     CProgramImportOffersHost m_importOffers;
     CProgramSettingsHost m_settings{m_chatHistory};
     CKernelCallHost m_calls;
+    CProgramHistoryServices m_historyServices;
+    CHistoryStore m_history{m_historyServices};
 };
 
 }  // namespace ui::mainwindow

@@ -17,6 +17,7 @@
 #include "ui/contacts/ContactDialogs.h"
 #include "ui/controls/SkinButton2.h"
 #include "ui/mainwindow/ActiveCallsPage.h"
+#include "ui/mainwindow/CallListPage.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/LiveUpdateStart.h"
@@ -24,9 +25,11 @@
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/MainWindowOptions.h"
+#include "ui/mainwindow/MainWindowPages.h"
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/NumpadPage.h"
 #include "ui/mainwindow/ShellHost.h"
+#include "ui/mainwindow/StartPage.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/WindowHelpers.h"
@@ -128,6 +131,11 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDi
             m_pages[i] = std::make_unique<CChildDlgNumpad>(*this);
         else if (kPageStart + static_cast<int>(i) == kPageDirectCall)
             m_pages[i] = std::make_unique<CChildDlgDirectCall>();
+        else if (kPageStart + static_cast<int>(i) == kPageStart)
+            m_pages[i] = std::make_unique<CChildDlgStart>(*this);
+        else if (kPageStart + static_cast<int>(i) == kPageCallList)
+            m_pages[i] =
+                std::make_unique<CChildDlgHistory>(*this, host.GetHistoryStore(), host.GetHistoryItemServices());
         else
             m_pages[i] = std::make_unique<CMainPage>(*this, kPages[i].view);
     }
@@ -138,6 +146,7 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDi
 CQuennixDlg::~CQuennixDlg() {
     if (IDisplayPictureHost* pictures = m_host.GetDisplayPictureHost()) pictures->SetChatWindows(nullptr);
     m_dashboard.reset();
+    m_pageWiring.reset();
     m_calls.reset();
     if (m_chats) m_chats->DestroyAllChatDialogs();
     m_contactDialogs.reset();
@@ -191,6 +200,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     ui::chat::SetSmsPageHooks(SmsPage(), SmsPageHooks());
     if (ICallHost* calls = m_host.GetCallHost()) m_calls = std::make_unique<CMainWindowCalls>(*this, m_host, *calls);
     if (m_calls) m_calls->ConnectDirectCallPage(DirectCallPage());
+    m_pageWiring = std::make_unique<CMainWindowPages>(*this, m_host);
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     if (ui::shell::HasCommandLineSwitch("DoLiveUpdate")) win::PostMessage(m_hWnd, kMsgDoLiveUpdate, 0, 0);
     SetTimer(kTimerAutoAway, 1000);
@@ -240,6 +250,8 @@ void CQuennixDlg::CreateControls() {
         AddPassThroughWindow(win::GetDlgItem(SmsPage().m_hWnd, id));
     static_cast<CChildDlgNumpad&>(*m_pages[kPageDialpad - kPageStart]).CreateKeys();
     DirectCallPage().CreateControls();
+    StartPage().CreateControls();
+    CallListPage().CreateList();
 }
 
 void CQuennixDlg::LoadSettings() { m_settings.Load(m_host.GetSettingsHost()); }
@@ -262,6 +274,8 @@ bool CQuennixDlg::LoadSkin() {
             page.GetImageList()->LoadFromSkin(CSkinXml::GetInstance(), page.m_hWnd, "skin/view/view", kPages[i].view);
     }
     ContactsPage().LoadListSkin();
+    StartPage().LoadSkin(CSkinXml::GetInstance());
+    CallListPage().LoadSkinImages();
     if (m_shell) m_shell->OnSkinLoaded();
     UpdateHeader();
     win::InvalidateWindow(m_hWnd);
@@ -398,6 +412,11 @@ void CQuennixDlg::OnSessionNotify(int32_t code, win::LPARAM lParam) {
 }
 
 void CQuennixDlg::OnKernelStatus(int32_t code) {
+    OnSessionStatus(code);
+    if (m_pageWiring && code != msgBALANCE) m_pageWiring->OnKernelStatus(code, nullptr);
+}
+
+void CQuennixDlg::OnSessionStatus(int32_t code) {
     switch (code) {
         case msgCONNECTING:
         case msgLOGGING_ON:
@@ -442,6 +461,12 @@ void CQuennixDlg::OnKernelStatus(int32_t code) {
     }
 }
 
+CChildDlgStart& CQuennixDlg::StartPage() { return static_cast<CChildDlgStart&>(*m_pages[0]); }
+
+CChildDlgHistory& CQuennixDlg::CallListPage() {
+    return static_cast<CChildDlgHistory&>(*m_pages[kPageCallList - kPageStart]);
+}
+
 CChildDlgDirectCall& CQuennixDlg::DirectCallPage() {
     return static_cast<CChildDlgDirectCall&>(*m_pages[kPageDirectCall - kPageStart]);
 }
@@ -482,6 +507,7 @@ void CQuennixDlg::SyncContacts() {
     if (contacts == nullptr || groups == nullptr) return;
     for (const std::string& name : ContactsPage().SyncWithTables(*contacts, *groups, m_settings.SortMethod))
         CLogTraceFacade::GetInstance().LogFormat("MainWindow - the contacts page lists %s", name.c_str());
+    if (m_pageWiring) m_pageWiring->OnContactsChanged();
 }
 
 void CQuennixDlg::SetStatus(int status) {
@@ -627,6 +653,7 @@ bool CQuennixDlg::PreTranslateMessage(win::MSG* msg) {
     if (msg == nullptr || !IsOwnWindow(msg->hwnd)) return false;
     for (const win::HWND through : m_passThrough)
         if (msg->hwnd == through || win::GetParent(msg->hwnd) == through) return false;
+    if (m_pageWiring && m_pageWiring->PreTranslateMessage(*msg)) return true;
     if (DirectCallPage().PreTranslateMessage(*msg)) return true;
     if (msg->message == win::WM_KEYDOWN || msg->message == win::WM_SYSKEYDOWN) return PreTranslatePageMessage(*msg);
     return false;
@@ -730,16 +757,17 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
         case win::WM_TIMER:
             OnTimer(static_cast<uint32_t>(wParam));
             break;
-        case kMsgKernelStatus:
+        case kMsgKernelStatus: {
             if (wParam == msgCONTACT_DISPLAYPICTURE_CHANGE)
                 if (auto user = win::TakeMessagePayload<std::string>(lParam); user && m_pictures)
                     m_pictures->ExchangeDisplayPicture(*user);
             OnKernelStatus(static_cast<int32_t>(wParam));
-            if (m_signIn)
-                m_signIn->OnKernelNotify(static_cast<int32_t>(wParam),
-                                         win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam).get(), lParam);
+            const auto payload = win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam);
+            if (m_signIn) m_signIn->OnKernelNotify(static_cast<int32_t>(wParam), payload.get(), lParam);
+            if (m_pageWiring && wParam == msgBALANCE) m_pageWiring->OnKernelStatus(msgBALANCE, payload.get());
             if (wParam == msgLOGGED_ON && m_importCommands) m_importCommands->ResumeTellAFriend();
             return 0;
+        }
         case kMsgShowLogonDialog:
             m_host.RunLogonDialog();
             return 0;

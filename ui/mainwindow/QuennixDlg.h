@@ -43,6 +43,9 @@ class CChildDlgDirectCall;
 class IMainWindowHost;
 class IShellHost;
 class CMainWindowShell;
+class CChildDlgStart;
+class CChildDlgHistory;
+class CMainWindowPages;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -123,6 +126,8 @@ public:
     ui::contacts::CContactsPage& ContactsPage();
     ui::chat::CChildDlgSms& SmsPage();
     CChildDlgDirectCall& DirectCallPage();
+    CChildDlgStart& StartPage();
+    CChildDlgHistory& CallListPage();
 
     // The calls (null without a call host).
     CMainWindowCalls* GetCalls() { return m_calls.get(); }
@@ -165,6 +170,7 @@ private:
     void LogOn(bool shiftHeld);
     void CreateChatWindows();
     void OnSessionNotify(int32_t code, platform::win::LPARAM lParam);
+    void OnSessionStatus(int32_t code);
     void UpdateHeader();
     void SyncContacts();
     ui::chat::TSmsPageHooks SmsPageHooks();
@@ -196,6 +202,7 @@ private:
     std::unique_ptr<ui::contacts::CContactDialogs> m_contactDialogs;
     std::vector<platform::win::HWND> m_passThrough;
     std::unique_ptr<CMainWindowCalls> m_calls;
+    std::unique_ptr<CMainWindowPages> m_pageWiring;
 };
 
 }  // namespace ui::mainwindow

@@ -1,0 +1,254 @@
+#include "ui/mainwindow/MainWindowPages.h"
+
+#include "account/StoredAccount.h"
+#include "contacts/ContactTable.h"
+#include "framework/core/logtrace/LogTrace.h"
+#include "kernel/session/Kernel.h"
+#include "kernel/session/KernelTypes.h"
+#include "platform/win/dialogs/Dialog.h"
+#include "platform/win/dialogs/MessageBox.h"
+#include "ui/mainwindow/CallListPage.h"
+#include "ui/mainwindow/CallStarter.h"
+#include "ui/mainwindow/CallUiTexts.h"
+#include "ui/mainwindow/LogonPages.h"
+#include "ui/mainwindow/MainWindowCalls.h"
+#include "ui/mainwindow/MainWindowHost.h"
+#include "ui/mainwindow/MainWindowShell.h"
+#include "ui/mainwindow/QuennixDlg.h"
+#include "ui/mainwindow/SignIn.h"
+#include "ui/mainwindow/StartPage.h"
+#include "ui/settings/WebPages.h"
+#include "ui/shell/Helpers.h"
+#include "ui/shell/UserDataRemover.h"
+#include "ui/shell/WindowHelpers.h"
+#include "ui/skin/ShellOpen.h"
+
+namespace ui::mainwindow {
+
+namespace win = platform::win;
+using Tav::Ng::LogTrace::CLogTraceFacade;
+
+namespace {
+
+// What the call list shows, for the log: the count and the entries' times in list order.
+void LogCallList(CChildDlgHistory& page) {
+    std::string times;
+    for (int i = 0; i < page.List().GetItemCount(); ++i)
+        times += (i == 0 ? "" : ",") + std::to_string(page.List().GetItem(i)->sortTime);
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - the call list lists %d entries: %s",
+                                             page.List().GetItemCount(), times.c_str());
+}
+
+// The main window as the frame of the overlapped pages: no menu bar and
+// no banner browser here, so those two change nothing.
+class CMainWindowFrame final : public IOverlappedFrame {
+public:
+    explicit CMainWindowFrame(CQuennixDlg& window) : m_window(window) {}
+    platform::win::HWND FrameWindow() override { return m_window.m_hWnd; }
+    void SetResizable(bool resizable) override {
+        const platform::win::DWORD style = platform::win::GetWindowStyle(m_window.m_hWnd);
+        const platform::win::DWORD sizing = platform::win::WS_THICKFRAME | platform::win::WS_MAXIMIZEBOX;
+        platform::win::SetWindowStyle(m_window.m_hWnd, resizable ? style | sizing : style & ~sizing);
+    }
+    void ShowMenuBar(bool) override {}
+    void ShowStatusBar(bool show) override {
+        if (auto* bar = m_window.GetStatusBar())
+            platform::win::ShowWindow(bar->m_hWnd, show ? platform::win::SW_SHOW : platform::win::SW_HIDE);
+    }
+    void HideBanner() override {}
+    void SetClientSize(int width, int height) override {
+        platform::win::RECT window{}, client{};
+        platform::win::GetWindowRect(m_window.m_hWnd, &window);
+        platform::win::GetClientRect(m_window.m_hWnd, &client);
+        const int extraWidth = (window.right - window.left) - (client.right - client.left);
+        const int extraHeight = (window.bottom - window.top) - (client.bottom - client.top);
+        platform::win::MoveWindow(m_window.m_hWnd, window.left, window.top, width + extraWidth, height + extraHeight,
+                                  1);
+    }
+    void HidePages() override { m_window.ShowPage(0); }
+    void DefaultClientSize(int& width, int& height) override {
+        width = 340;
+        height = 600;
+    }
+
+private:
+    CQuennixDlg& m_window;
+};
+
+}  // namespace
+
+// ---- The history store's services ----------------------------------------------------------
+
+bool CProgramHistoryServices::IsLoggedOn() { return CKernel::GetInstance().IsLoggedOn(); }
+
+std::string CProgramHistoryServices::GetUserName() { return ::account::CStoredAccount::GetInstance().GetUsername(); }
+
+bool CProgramHistoryServices::GetAppDataFolder(std::string& folder) { return ui::shell::GetAppDataFolder(folder); }
+
+std::string CProgramHistoryServices::GetRecordingsFolder() {
+    std::string folder;
+    if (!ui::shell::GetAppDataFolder(folder)) return {};
+    return folder + "/Recordings";
+}
+
+// ---- The pages -------------------------------------------------------------------------------
+
+CMainWindowPages::CMainWindowPages(CQuennixDlg& window, IMainWindowHost& host)
+    : m_window(window), m_host(host), m_frame(std::make_unique<CMainWindowFrame>(window)) {
+    ConnectStartPage();
+    ConnectCallListPage();
+    m_previousFrame = SetOverlappedFrame(m_frame.get());
+    TLogonPagesHost pages;
+    pages.connect = [this] { m_host.Connect(); };
+    pages.disconnect = [](int32_t reason, const std::string& text) { CKernel::GetInstance().Disconnect(reason, text); };
+    pages.watchConnection = [](win::HWND window, win::UINT message, bool on) {
+        CKernel::GetInstance().RegisterStateWindow(on, window, message);
+    };
+    pages.exitApplication = [this](int32_t code, const std::string& reason) {
+        if (CMainWindowShell* shell = m_window.GetShell()) shell->ExitApplication(code, reason, false);
+    };
+    pages.deleteUserData = [](const std::string& user) {
+        return ui::shell::CUserDataRemover::GetInstance().DeleteUserData(user);
+    };
+    pages.showAbout = [this] { m_window.ShowAbout(); };
+    pages.showTerms = [] { ui::settings::CWebPages::Open(12); };
+    pages.shiftHeld = [] { return (win::GetKeyState(win::VK_SHIFT) & 0x8000) != 0; };
+    SetLogonPagesHost(std::move(pages));
+}
+
+CMainWindowPages::~CMainWindowPages() {
+    SetLogonPagesHost({});
+    SetOverlappedFrame(m_previousFrame);
+}
+
+bool CMainWindowPages::PreTranslateMessage(const win::MSG& msg) {
+    COverlappedDlg* shown = COverlappedDlg::GetVisible();
+    if (shown == nullptr || msg.message != win::WM_KEYDOWN) return false;
+    if (shown == &CChildDlgLogon::GetInstance() && msg.wParam == win::VK_RETURN) {
+        CChildDlgLogon::GetInstance().Logon();
+        return true;
+    }
+    if (msg.wParam != win::VK_ESCAPE) return false;
+    if (shown == &CChildDlgLogon::GetInstance()) CChildDlgLogon::GetInstance().OnCancel();
+    if (shown == &CChildDlgStarting::GetInstance()) CChildDlgStarting::GetInstance().OnCancel();
+    return true;
+}
+
+void CMainWindowPages::ConnectStartPage() {
+    CChildDlgStart::THost host;
+    host.loggedOn = [this] { return !m_host.GetLoggedOnUserName().empty() && m_window.GetStatus() != 2; };
+    host.userName = [this] { return m_host.GetLoggedOnUserName(); };
+    host.bonusEnabled = [] { return false; };
+    host.setFreeDaysText = [](const std::string&) {};
+    const auto command = [this](int id) {
+        win::SendMessage(m_window.m_hWnd, win::WM_COMMAND, static_cast<win::WPARAM>(id), 0);
+    };
+    host.editProfile = [command] { command(kCmdEditProfile); };
+    host.runCommand = command;
+    m_window.StartPage().SetHost(std::move(host));
+}
+
+void CMainWindowPages::ConnectCallListPage() {
+    CChildDlgHistory::THost host;
+    host.startCall = [this](int kind, const std::string& destination, bool click2Call, const std::string& aSide) {
+        CMainWindowCalls* calls = m_window.GetCalls();
+        if (calls == nullptr) return;
+        CCallRequest request;
+        request.CallType = kind;
+        request.Destination = destination;
+        request.Click2Call = click2Call;
+        request.CallbackNumber = click2Call && !aSide.empty() ? &aSide : nullptr;
+        calls->Starter().StartCall(request);
+    };
+    host.callContact = [this](const std::string& name) {
+        CContactTable* contacts = m_host.GetContactTable();
+        CContact contact;
+        CMainWindowCalls* calls = m_window.GetCalls();
+        if (contacts == nullptr || calls == nullptr || name.empty() ||
+            !contacts->ContactTable_FindContact(name, 0, contact))
+            return false;
+        CCallRequest request;
+        request.Destination = name;
+        request.IsContact = true;
+        calls->Starter().StartCall(request);
+        return true;
+    };
+    host.viewMessage = [this](const std::string& title, const std::string& text) {
+        ui::shell::AppMessageBox(m_window.m_hWnd, text, title.c_str(), win::MB_OK);
+    };
+    host.confirm = [this](const std::string& question) {
+        return ui::shell::AppMessageBox(m_window.m_hWnd, question, nullptr, win::MB_YESNO | win::MB_ICONQUESTION) ==
+               win::IDYES;
+    };
+    host.clearHistoryCommand = [this] {
+        const std::string caption = CallUiText(545, "Clear history");
+        if (ui::shell::AppMessageBox(m_window.m_hWnd, CallUiText(544, "Are you sure you want to clear the history ?"),
+                                     caption.c_str(), win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
+            m_window.CallListPage().ClearHistory(true);
+    };
+    host.mayTakeFocus = [] { return true; };
+    host.findContactByNumber = [this](const std::string& number, std::string& name) {
+        CContactTable* contacts = m_host.GetContactTable();
+        int32_t type = 0;
+        bool ambiguous = false;
+        return contacts != nullptr &&
+               contacts->ContactTable_FindContactByNumber(number, 0, name, type, ambiguous, false) && !ambiguous;
+    };
+    host.openRecording = [](const std::string& path) { ui::controls::OpenWithDesktopHandler(path); };
+    host.recordingsFolder = [] { return CProgramHistoryServices().GetRecordingsFolder(); };
+    m_window.CallListPage().SetHost(std::move(host));
+}
+
+void CMainWindowPages::OnKernelStatus(int32_t code, const CVoipSignalingMessageV2* message) {
+    CChildDlgStart& start = m_window.StartPage();
+    CChildDlgHistory& history = m_window.CallListPage();
+    switch (code) {
+        case msgLOGGED_ON:
+            history.ClearHistory(false);
+            history.ReloadHistory();
+            LogCallList(history);
+            start.OnConnectionState(CChildDlgStart::kLoggedOn);
+            start.UpdateAccountInfo(true, nullptr);
+            OnContactsChanged();
+            break;
+        case msgLOGGED_OFF:
+        case msgLOGON_FAIL:
+            history.ClearHistory(false);
+            LogCallList(history);
+            start.OnConnectionState(0);
+            break;
+        case msgBALANCE:
+            if (message != nullptr && message->BalanceV4Present) {
+                TAccountRecord& account = start.Account();
+                account.balancePresent = true;
+                account.balance = message->BalanceV4.Amount;
+                account.currency = message->BalanceV4.Currency;
+                start.UpdateAccountInfo(true, nullptr);
+                CLogTraceFacade::GetInstance().LogFormat("MainWindow - the start page shows: %s",
+                                                         start.ItemText(CChildDlgStart::kCredit).c_str());
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainWindowPages::OnContactsChanged() {
+    CContactTable* contacts = m_host.GetContactTable();
+    if (contacts == nullptr) return;
+    int total = 0, online = 0;
+    CContact contact;
+    for (bool more = contacts->ContactTable_GetFirstContact(contact); more;
+         more = contacts->ContactTable_GetNextContact(contact)) {
+        ++total;
+        if (contact.IsOnline()) ++online;
+    }
+    if (total == m_contacts && online == m_online) return;
+    m_contacts = total;
+    m_online = online;
+    m_window.StartPage().SetContactCount(total, online);
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - the start page shows: %s",
+                                             m_window.StartPage().ItemText(CChildDlgStart::kContactCount).c_str());
+}
+
+}  // namespace ui::mainwindow

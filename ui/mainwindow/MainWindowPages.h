@@ -1,0 +1,60 @@
+#pragma once
+// The start page and the call list page tied to the main window and the
+// program: the history store of the logged-on user, the account values
+// the service reports, the contacts counted, the commands the pages start
+// through the window, and the reloading and clearing as the logon goes.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "chat/HistoryStore.h"
+#include "platform/win/Window.h"
+#include "protocol/signaling/VoipSignalingMessageV2.h"
+#include "ui/mainwindow/OverlappedDlg.h"
+
+namespace ui::mainwindow {
+
+class CQuennixDlg;
+class IMainWindowHost;
+class CChildDlgStart;
+class CChildDlgHistory;
+
+// The program's history store services: the kernel's logon, the stored
+// account, the data folder and its recordings.
+class CProgramHistoryServices final : public IHistoryServices {
+public:
+    bool IsLoggedOn() override;
+    std::string GetUserName() override;
+    bool GetAppDataFolder(std::string& folder) override;
+    std::string GetRecordingsFolder() override;
+};
+
+class CMainWindowPages {
+public:
+    CMainWindowPages(CQuennixDlg& window, IMainWindowHost& host);
+    ~CMainWindowPages();
+    CMainWindowPages(const CMainWindowPages&) = delete;
+    CMainWindowPages& operator=(const CMainWindowPages&) = delete;
+
+    // Keys for the overlapped page that is shown (Enter logs on, Escape
+    // cancels); true: taken.
+    bool PreTranslateMessage(const platform::win::MSG& msg);
+
+    // The notification codes of the session kernel, with the message they carry.
+    void OnKernelStatus(int32_t code, const CVoipSignalingMessageV2* message);
+    // After the window's contacts were copied from the tables.
+    void OnContactsChanged();
+
+private:
+    void ConnectStartPage();
+    void ConnectCallListPage();
+
+    CQuennixDlg& m_window;
+    IMainWindowHost& m_host;
+    std::unique_ptr<IOverlappedFrame> m_frame;
+    IOverlappedFrame* m_previousFrame = nullptr;
+    int m_contacts = -1;
+    int m_online = -1;
+};
+
+}  // namespace ui::mainwindow
