@@ -9,6 +9,7 @@
 #include "chat/ChatHistoryFile.h"
 #include "ui/mainwindow/KernelCallHost.h"
 #include "ui/mainwindow/MainWindowSettings.h"
+#include "ui/mainwindow/ProgramCommandsHost.h"
 #include "ui/mainwindow/ProgramDisplayPictureHost.h"
 #include "ui/mainwindow/ProgramImportOffersHost.h"
 #include "ui/mainwindow/ProgramSignInHost.h"
@@ -59,6 +60,8 @@ public:
     virtual IImportCommandsHost* GetImportCommandsHost() { return nullptr; }
     // The calls the main window places and takes; null: none.
     virtual ICallHost* GetCallHost() { return nullptr; }
+    // The small menu commands (status, password, tools, web pages); null: none.
+    virtual IMainWindowCommandsHost* GetCommandsHost() { return nullptr; }
 
 private:
     CInertSettingsHost m_inertSettings;
@@ -90,6 +93,7 @@ public:
     IImportOffersHost* GetImportOffersHost() override { return &m_importOffers; }
     IImportCommandsHost* GetImportCommandsHost() override { return &m_importOffers; }
     ICallHost* GetCallHost() override { return &m_calls; }
+    IMainWindowCommandsHost* GetCommandsHost() override { return &m_commands; }
 
 private:
     CChatHistoryFile m_chatHistory;
@@ -98,6 +102,7 @@ private:
     CProgramImportOffersHost m_importOffers;
     CProgramSettingsHost m_settings{m_chatHistory};
     CKernelCallHost m_calls;
+    CProgramCommandsHost m_commands;
 };
 
 }  // namespace ui::mainwindow

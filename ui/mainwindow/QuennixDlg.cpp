@@ -20,6 +20,7 @@
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/MainWindowCalls.h"
+#include "ui/mainwindow/MainWindowCommands.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/MainWindowOptions.h"
@@ -175,6 +176,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     CreateChatWindows();
     if (IDisplayPictureHost* pictures = m_host.GetDisplayPictureHost()) {
         pictures->SetChatWindows(m_chats.get());
+        pictures->SetOwnerWindow(m_hWnd);
         m_pictures = std::make_unique<CDisplayPictures>(*pictures);
     }
     if (IContactListViewsHost* views = m_host.GetContactListViewsHost())
@@ -190,6 +192,8 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     ui::chat::SetSmsPageHooks(SmsPage(), SmsPageHooks());
     if (ICallHost* calls = m_host.GetCallHost()) m_calls = std::make_unique<CMainWindowCalls>(*this, m_host, *calls);
     if (m_calls) m_calls->ConnectDirectCallPage(DirectCallPage());
+    if (IMainWindowCommandsHost* commands = m_host.GetCommandsHost())
+        m_commands = std::make_unique<CMainWindowCommands>(*commands, MakeCommandWindow(*this));
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     SetTimer(kTimerAutoAway, 1000);
     SetTimer(kTimerKeepAwake, 30000);
@@ -696,6 +700,7 @@ void CQuennixDlg::OnCommand(int id) {
     if (m_pictures && m_pictures->OnCommand(id)) return;
     if (m_listViews && m_listViews->OnCommand(id)) return;
     if (m_importCommands && m_importCommands->OnCommand(id)) return;
+    if (m_commands && m_commands->OnCommand(id)) return;
     if (m_shell && m_shell->OnCommand(id)) return;
     if (id >= kPageStart && id <= kPageActiveCalls) {
         ShowPage(id);
@@ -724,6 +729,8 @@ void CQuennixDlg::PressDialPadKey(char key) {
 win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     if (win::LRESULT taken = 0; m_shell && m_shell->OnMessage(message, wParam, lParam, taken)) return taken;
     if (m_calls && m_calls->OnMessage(message, wParam, lParam)) return 0;
+    if (message == win::WM_INITMENUPOPUP && m_commands)
+        m_commands->OnInitMenuPopup(reinterpret_cast<win::HMENU>(wParam));
     switch (message) {
         case win::WM_TIMER:
             OnTimer(static_cast<uint32_t>(wParam));

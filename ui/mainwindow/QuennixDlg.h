@@ -43,6 +43,7 @@ class CChildDlgDirectCall;
 class IMainWindowHost;
 class IShellHost;
 class CMainWindowShell;
+class CMainWindowCommands;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -146,6 +147,9 @@ public:
     // The about box (modal) and the dashboard (made on first use, kept).
     void ShowAbout();
     void ShowDashboard();
+    bool HasDashboard() const { return m_dashboard != nullptr; }
+    // The small menu commands (null without their host).
+    CMainWindowCommands* GetCommands() { return m_commands.get(); }
     // The names of the hot-key actions, by hot key id (0 to 4).
     static const char* HotKeyActionName(int id);
 
@@ -196,6 +200,7 @@ private:
     std::unique_ptr<ui::contacts::CContactDialogs> m_contactDialogs;
     std::vector<platform::win::HWND> m_passThrough;
     std::unique_ptr<CMainWindowCalls> m_calls;
+    std::unique_ptr<CMainWindowCommands> m_commands;
 };
 
 }  // namespace ui::mainwindow
