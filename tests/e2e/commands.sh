@@ -3,7 +3,8 @@
 # service: signed on, the window menu's "Change Status" > "Away" tells the
 # service the new status; "Options..." opens the options sheet and Tools >
 # "Start Audiowizard..." the audio wizard, each a window of its own that
-# its close box (WM_DELETE_WINDOW) closes again.
+# its close box (WM_DELETE_WINDOW) closes again. bob signing in brings alice
+# the online notice.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: commands.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -99,6 +100,17 @@ import -window "$wizard" "$root/wizard.png" 2>/dev/null
 python3 "$here/close_window.py" "$wizard" || fail "the audio wizard could not be asked to close"
 wait_until gone "Audio Wizard" || fail "the audio wizard stayed"
 echo "Tools > Start Audiowizard...: the wizard opens and closes: ok"
+
+# ---- bob signs in: alice gets the online notice with its call button.
+printf 'bob-test\n' >"$root/bob.pw"
+chmod 600 "$root/bob.pw"
+mkdir -p "$root/home-bob"
+TALMO_HOME=$root/home-bob env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --user bob \
+  --password-file "$root/bob.pw" --server "127.0.0.1:$udp_port" --method udp >"$root/bob.out" 2>&1 ||
+  fail "bob did not sign in"
+wait_until grep -q "MainWindow - bob is online: the notice is shown" "$log" || fail "no online notice for bob"
+import -window root "$root/online-notice.png" 2>/dev/null
+echo "bob signs in: the online notice is shown: ok"
 [ -n "${TALMO_E2E_PICTURES:-}" ] && cp "$root"/*.png "$TALMO_E2E_PICTURES"/
 
 kill -TERM "$program"

@@ -8,6 +8,7 @@
 #include "kernel/session/Kernel.h"
 #include "p2p/P2PSession.h"
 #include "ui/chat/ChatDlg.h"
+#include "ui/mainwindow/PresenceNotices.h"
 
 namespace ui::mainwindow {
 
@@ -59,6 +60,12 @@ void CKernelNotifyWindow::OnKernelNotify(int32_t code, win::LPARAM lParam) {
     std::unique_ptr<CVoipSignalingMessageV2> answer;
     if (code == msgLOGGED_ON || code == msgLOGON_FAIL)
         answer = win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam);
+    // A contact's status change goes on with its record, for the presence notices.
+    if (code == msgCONTACT_STATUS_CHANGE) {
+        auto record = win::TakeMessagePayload<CContactStatusRecord>(lParam);
+        if (win::HWND observer = m_observer.load(); record && observer != nullptr)
+            win::PostMessage(observer, kMsgContactStatusNotice, 0, win::MakePayload(std::move(record)));
+    }
     FreePayload(lParam);
     const win::LPARAM value = code == msgShowReloginDlg ? lParam : 0;
     if (win::HWND observer = m_observer.load(); observer != nullptr && answer)

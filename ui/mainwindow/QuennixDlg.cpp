@@ -26,6 +26,7 @@
 #include "ui/mainwindow/MainWindowOptions.h"
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/NumpadPage.h"
+#include "ui/mainwindow/PresenceNotices.h"
 #include "ui/mainwindow/ShellHost.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
@@ -194,6 +195,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     if (m_calls) m_calls->ConnectDirectCallPage(DirectCallPage());
     if (IMainWindowCommandsHost* commands = m_host.GetCommandsHost())
         m_commands = std::make_unique<CMainWindowCommands>(*commands, MakeCommandWindow(*this));
+    m_presence = std::make_unique<CMainWindowPresence>(*this, m_host.GetContactTable());
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     SetTimer(kTimerAutoAway, 1000);
     SetTimer(kTimerKeepAwake, 30000);
@@ -731,6 +733,7 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
     if (m_calls && m_calls->OnMessage(message, wParam, lParam)) return 0;
     if (message == win::WM_INITMENUPOPUP && m_commands)
         m_commands->OnInitMenuPopup(reinterpret_cast<win::HMENU>(wParam));
+    if (m_presence && m_presence->OnMessage(message, lParam)) return 0;
     switch (message) {
         case win::WM_TIMER:
             OnTimer(static_cast<uint32_t>(wParam));

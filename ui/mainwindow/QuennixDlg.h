@@ -44,6 +44,7 @@ class IMainWindowHost;
 class IShellHost;
 class CMainWindowShell;
 class CMainWindowCommands;
+class CMainWindowPresence;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -201,6 +202,7 @@ private:
     std::vector<platform::win::HWND> m_passThrough;
     std::unique_ptr<CMainWindowCalls> m_calls;
     std::unique_ptr<CMainWindowCommands> m_commands;
+    std::unique_ptr<CMainWindowPresence> m_presence;
 };
 
 }  // namespace ui::mainwindow
