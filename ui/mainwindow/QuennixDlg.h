@@ -149,6 +149,12 @@ public:
     void ShowAbout();
     void ShowDashboard();
     bool HasDashboard() const { return m_dashboard != nullptr; }
+    // One SMS per number of the list (joined with the list separator), each
+    // started at once and kept by the outbox; true when every one started.
+    bool SendSms(const std::string& numbers, const std::string& names, const std::string& senderId,
+                 const std::string& text);
+    // The SMS page with the recipients filled in (`tag` kept by the page).
+    void ShowSmsPageFor(const std::string& numbers, const std::string& names, int tag);
     // The small menu commands (null without their host).
     CMainWindowCommands* GetCommands() { return m_commands.get(); }
     // The names of the hot-key actions, by hot key id (0 to 4).
