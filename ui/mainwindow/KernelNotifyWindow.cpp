@@ -9,6 +9,7 @@
 #include "p2p/P2PSession.h"
 #include "ui/chat/ChatDlg.h"
 #include "ui/mainwindow/PresenceNotices.h"
+#include "ui/mainwindow/SessionAdmission.h"
 
 namespace ui::mainwindow {
 
@@ -98,7 +99,13 @@ void CKernelNotifyWindow::OnSessionNotify(int32_t code, win::LPARAM lParam) {
     CLogTraceFacade::GetInstance().LogFormat("P2P session - notification %d (call id %d, purpose %d)", code,
                                              record->m_callId, record->m_purpose);
     CKernel& kernel = CKernel::GetInstance();
-    if (code == CP2PSession::notifyRequest) kernel.AcceptP2PSession(record->m_callId, 0);
+    if (code == CP2PSession::notifyRequest) {
+        std::string peer;
+        if (!kernel.GetRemoteUserName(record->m_callId, peer) && record->m_message &&
+            record->m_message->UsernameV1Present)
+            peer = record->m_message->UsernameV1.Username;
+        AdmitSession(record->m_callId, record->m_purpose, peer);
+    }
     const bool chat = record->m_purpose == ui::chat::CChatDlg::kChatPurpose ||
                       record->m_purpose == ui::chat::CChatDlg::kSupportPurpose;
     if (win::HWND observer = m_chatObserver.load(); chat && observer != nullptr) {
