@@ -99,12 +99,16 @@ void CKernelNotifyWindow::OnSessionNotify(int32_t code, win::LPARAM lParam) {
     CLogTraceFacade::GetInstance().LogFormat("P2P session - notification %d (call id %d, purpose %d)", code,
                                              record->m_callId, record->m_purpose);
     CKernel& kernel = CKernel::GetInstance();
+    // With the main window there, its rules decide; the headless tools take every session.
     if (code == CP2PSession::notifyRequest) {
         std::string peer;
-        if (!kernel.GetRemoteUserName(record->m_callId, peer) && record->m_message &&
-            record->m_message->UsernameV1Present)
-            peer = record->m_message->UsernameV1.Username;
-        AdmitSession(record->m_callId, record->m_purpose, peer);
+        if (m_chatObserver.load() == nullptr)
+            kernel.AcceptP2PSession(record->m_callId, 0);
+        else if (kernel.GetRemoteUserName(record->m_callId, peer) || !record->m_message ||
+                 !record->m_message->UsernameV1Present)
+            AdmitSession(record->m_callId, record->m_purpose, peer);
+        else
+            AdmitSession(record->m_callId, record->m_purpose, record->m_message->UsernameV1.Username);
     }
     const bool chat = record->m_purpose == ui::chat::CChatDlg::kChatPurpose ||
                       record->m_purpose == ui::chat::CChatDlg::kSupportPurpose;
