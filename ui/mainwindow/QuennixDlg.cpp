@@ -28,6 +28,7 @@
 #include "ui/mainwindow/NumpadPage.h"
 #include "ui/mainwindow/PresenceNotices.h"
 #include "ui/mainwindow/ShellHost.h"
+#include "ui/mainwindow/VersionCheckCycle.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/WindowHelpers.h"
@@ -196,6 +197,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     if (IMainWindowCommandsHost* commands = m_host.GetCommandsHost())
         m_commands = std::make_unique<CMainWindowCommands>(*commands, MakeCommandWindow(*this));
     m_presence = std::make_unique<CMainWindowPresence>(*this, m_host.GetContactTable());
+    if (m_commands) m_versionCheck = std::make_unique<CMainWindowVersionCheck>(m_hWnd);
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     SetTimer(kTimerAutoAway, 1000);
     SetTimer(kTimerKeepAwake, 30000);
@@ -517,6 +519,7 @@ void CQuennixDlg::UpdateStatusBar() {
 void CQuennixDlg::OnTimer(uint32_t id) {
     if (m_importOffers && m_importOffers->OnTimer(id)) return;
     if (m_shell && m_shell->OnTimer(id)) return;
+    if (m_versionCheck && m_versionCheck->Cycle().OnTimer(id)) return;
     switch (id) {
         case kTimerLogonBlink:
         case kTimerLogoffBlink:
@@ -734,6 +737,7 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
     if (message == win::WM_INITMENUPOPUP && m_commands)
         m_commands->OnInitMenuPopup(reinterpret_cast<win::HMENU>(wParam));
     if (m_presence && m_presence->OnMessage(message, lParam)) return 0;
+    if (m_versionCheck && m_versionCheck->Cycle().OnMessage(message)) return 0;
     switch (message) {
         case win::WM_TIMER:
             OnTimer(static_cast<uint32_t>(wParam));

@@ -45,6 +45,7 @@ class IShellHost;
 class CMainWindowShell;
 class CMainWindowCommands;
 class CMainWindowPresence;
+class CMainWindowVersionCheck;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -209,6 +210,7 @@ private:
     std::unique_ptr<CMainWindowCalls> m_calls;
     std::unique_ptr<CMainWindowCommands> m_commands;
     std::unique_ptr<CMainWindowPresence> m_presence;
+    std::unique_ptr<CMainWindowVersionCheck> m_versionCheck;
 };
 
 }  // namespace ui::mainwindow
