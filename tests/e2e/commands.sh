@@ -4,7 +4,8 @@
 # service the new status; "Options..." opens the options sheet and Tools >
 # "Start Audiowizard..." the audio wizard, each a window of its own that
 # its close box (WM_DELETE_WINDOW) closes again. bob signing in brings alice
-# the online notice.
+# the online notice; hidden into the notification area, a second start
+# brings the window back.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: commands.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -36,6 +37,11 @@ more_than() { [ "$(count "$1" "$2")" -gt "$3" ]; }
 # A window whose title ends with the text, and its id.
 window_titled() { xwininfo -root -tree | grep -F -- "$1\"" >/dev/null; }
 window_of() { xwininfo -root -tree | awk -v t="$1\"" 'index($0, t) {print $1; exit}'; }
+
+# A notification area, so that the close box hides the window into it.
+python3 "$here/fake_tray.py" manage 700 730 >"$root/tray.out" 2>&1 &
+pids+=($!)
+wait_until grep -q ready "$root/tray.out" || fail "the notification area did not start"
 
 "$talmo" -server=127.0.0.1 -port="$udp_port" -udp >"$root/talmo.out" 2>&1 &
 program=$!
@@ -83,7 +89,7 @@ xdotool key Return
 wait_until window_titled " - Options" || fail "Options... opened no options sheet"
 sheet=$(window_of " - Options")
 import -window "$sheet" "$root/options.png" 2>/dev/null
-python3 "$here/close_window.py" "$sheet" || fail "the options sheet could not be asked to close"
+python3 "$here/fake_tray.py" close "$sheet" || fail "the options sheet could not be asked to close"
 gone() { ! window_titled "$1"; }
 wait_until gone " - Options" || fail "the options sheet stayed"
 echo "Options...: the options sheet opens and closes: ok"
@@ -97,7 +103,7 @@ wait_until grep -q "MainWindow - the audio wizard opens" "$log" || fail "the wiz
 wait_until window_titled "Audio Wizard" || fail "no audio wizard window"
 wizard=$(window_of "Audio Wizard")
 import -window "$wizard" "$root/wizard.png" 2>/dev/null
-python3 "$here/close_window.py" "$wizard" || fail "the audio wizard could not be asked to close"
+python3 "$here/fake_tray.py" close "$wizard" || fail "the audio wizard could not be asked to close"
 wait_until gone "Audio Wizard" || fail "the audio wizard stayed"
 echo "Tools > Start Audiowizard...: the wizard opens and closes: ok"
 
@@ -112,6 +118,20 @@ wait_until grep -q "MainWindow - bob is online: the notice is shown" "$log" || f
 import -window root "$root/online-notice.png" 2>/dev/null
 echo "bob signs in: the online notice is shown: ok"
 [ -n "${TALMO_E2E_PICTURES:-}" ] && cp "$root"/*.png "$TALMO_E2E_PICTURES"/
+
+# ---- Hidden into the notification area, the window comes back with a second start.
+wait_until grep -q "docked" "$root/tray.out" || fail "the icon did not dock"
+python3 "$here/fake_tray.py" close "$id" || fail "no close request"
+wait_until sh -c "xwininfo -id $id | grep -q IsUnMapped" || fail "the close box did not hide the window"
+forward=$(count "$log" "MainWindow - brought forward")
+# The second start tells the running one and waits a while for it to end.
+"$talmo" >"$root/second.out" 2>&1 &
+second=$!
+pids+=("$second")
+wait_until more_than "$log" "MainWindow - brought forward" "$forward" || fail "the second start did not bring it forward"
+wait_until sh -c "xwininfo -id $id | grep -q IsViewable" || fail "the window did not come back"
+kill -TERM "$second" 2>/dev/null
+echo "a second start brings the hidden window back: ok"
 
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"
