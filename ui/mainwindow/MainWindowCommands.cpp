@@ -199,6 +199,8 @@ TCommandState CMainWindowCommands::GetCommandState(int id) {
         case kCmdStatusSignOutForget:
         case kCmdChangePassword:
         case kCmdBandwidthTest:
+        case kCmdEditOwnProfile:
+        case kCmdChangeOwnPicture:
             return {true, loggedOn(), false};
         case kCmdStatusAway:
         case kCmdStatusNotAvailable:

@@ -26,6 +26,9 @@ enum : int {
     kCmdWhatIsNew = 33123,
     kCmdBandwidthTest = 33185,
     kCmdAudioWizard = 33187,
+    // Run by the sign-in and display-picture parts; enabled here.
+    kCmdEditOwnProfile = 32791,
+    kCmdChangeOwnPicture = 33153,
 };
 
 // The numbered web pages of the service.

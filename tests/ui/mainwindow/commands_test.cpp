@@ -214,6 +214,8 @@ TEST_F(CommandsTest, TheMenuFollowsTheSessionAndTheOwnStatus) {
     commands_.OnInitMenuPopup(tools);
     EXPECT_FALSE(enabled(tools, kCmdChangePassword));
     EXPECT_FALSE(enabled(tools, kCmdBandwidthTest));
+    EXPECT_FALSE(enabled(tools, kCmdEditOwnProfile));
+    EXPECT_FALSE(enabled(tools, kCmdChangeOwnPicture));
     EXPECT_TRUE(enabled(tools, kCmdAudioWizard));
     EXPECT_FALSE(checked(tools, kCmdDashboard));
     host_.loggedOn = true;
@@ -221,6 +223,7 @@ TEST_F(CommandsTest, TheMenuFollowsTheSessionAndTheOwnStatus) {
     commands_.OnInitMenuPopup(tools);
     EXPECT_TRUE(enabled(tools, kCmdChangePassword));
     EXPECT_TRUE(enabled(tools, kCmdBandwidthTest));
+    EXPECT_TRUE(enabled(tools, kCmdChangeOwnPicture));
     EXPECT_TRUE(checked(tools, kCmdDashboard));
     win::DestroyMenu(main);
 }
