@@ -277,11 +277,13 @@ talmo_module(ui/mainwindow DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::
                                 talmo::ui_calls talmo::ui_skin_select talmo::platform_win_dialogs talmo::audio_sounds
                                 talmo::framework_core talmo::platform_win talmo::platform_gdi talmo::platform_text
                                 talmo::ui_settings talmo::platform_power
-                                talmo::ui_contacts talmo::ui_chat_sms
+                                talmo::ui_contacts talmo::ui_chat_sms talmo::ui_settings_audiowizard
                                 talmo::audio_dsp talmo::countries talmo::platform_time talmo::ui_combos talmo::ui_history
                                 talmo::ui_account_update)
 # (the options sheet's namespace would hide the settings library's in the rest)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/ui/mainwindow/MainWindowOptions.cpp
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+set_source_files_properties(${PROJECT_SOURCE_DIR}/ui/mainwindow/ProgramCommandsHost.cpp
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # The program's composition root (used by talmo and talmo-tool).

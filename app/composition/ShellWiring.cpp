@@ -80,6 +80,7 @@ public:
     }
     void OnSecondApplicationStart(ui::shell::SecondApplicationStartDetector::CDetector*, uintptr_t) override {
         Report("the program was started again");
+        ShowMainWindow();
     }
     void OnSecondStartMessage() { Report("the program was started again (message)"); }
 

@@ -28,6 +28,8 @@ public:
     virtual ~IDisplayPictureHost() = default;
     // The main window's chat windows, once they exist (null: none).
     virtual void SetChatWindows(ui::chat::CChatWindowList* /*chats*/) {}
+    // The window the chooser is modal over.
+    virtual void SetOwnerWindow(platform::win::HWND /*owner*/) {}
     virtual std::string GetStoredUsername() = 0;
     virtual bool IsLoggedOn() = 0;
     // The picture chooser, modal, with `name` preselected; true (and the

@@ -9,6 +9,8 @@
 #include "kernel/session/Kernel.h"
 #include "p2p/P2PSession.h"
 #include "ui/chat/ChatDlg.h"
+#include "ui/mainwindow/PresenceNotices.h"
+#include "ui/mainwindow/SessionAdmission.h"
 
 namespace ui::mainwindow {
 
@@ -63,6 +65,12 @@ void CKernelNotifyWindow::OnKernelNotify(int32_t code, win::LPARAM lParam) {
     // A contact's new display picture goes on with the contact's user name.
     std::unique_ptr<std::string> pictureUser;
     if (code == msgCONTACT_DISPLAYPICTURE_CHANGE) pictureUser = win::TakeMessagePayload<std::string>(lParam);
+    // A contact's status change goes on with its record, for the presence notices.
+    if (code == msgCONTACT_STATUS_CHANGE) {
+        auto record = win::TakeMessagePayload<CContactStatusRecord>(lParam);
+        if (win::HWND observer = m_observer.load(); record && observer != nullptr)
+            win::PostMessage(observer, kMsgContactStatusNotice, 0, win::MakePayload(std::move(record)));
+    }
     FreePayload(lParam);
     if (win::HWND observer = m_observer.load(); observer != nullptr && pictureUser) {
         win::PostMessage(observer, m_observerMessage.load(), static_cast<win::WPARAM>(code),
@@ -105,7 +113,17 @@ void CKernelNotifyWindow::OnSessionNotify(int32_t code, win::LPARAM lParam) {
         if (::account::CDisplayPictureSessions* pictures = ::account::GetDisplayPictureSessions();
             pictures != nullptr && pictures->TakeSession(record->m_callId))
             return;
-    if (code == CP2PSession::notifyRequest) kernel.AcceptP2PSession(record->m_callId, 0);
+    // With the main window there, its rules decide; the headless tools take every session.
+    if (code == CP2PSession::notifyRequest) {
+        std::string peer;
+        if (m_chatObserver.load() == nullptr)
+            kernel.AcceptP2PSession(record->m_callId, 0);
+        else if (kernel.GetRemoteUserName(record->m_callId, peer) || !record->m_message ||
+                 !record->m_message->UsernameV1Present)
+            AdmitSession(record->m_callId, record->m_purpose, peer);
+        else
+            AdmitSession(record->m_callId, record->m_purpose, record->m_message->UsernameV1.Username);
+    }
     const bool chat = record->m_purpose == ui::chat::CChatDlg::kChatPurpose ||
                       record->m_purpose == ui::chat::CChatDlg::kSupportPurpose;
     if (win::HWND observer = m_chatObserver.load(); chat && observer != nullptr) {

@@ -30,6 +30,22 @@ std::vector<MenuTemplateItem> StatusItems() {
             Item("Sign out and forget password", kCmdStatusSignOutForget)};
 }
 
+// The Tools and Help popups of the main menu.
+std::vector<MenuTemplateItem> ToolsItems() {
+    return {Item("Dashboard...", 32816),
+            Item("Start Audiowizard...", 33187),
+            Item("Conduct a bandwidth test...", 33185),
+            Separator(),
+            Item("Your Personal Profile...", 32791),
+            Item("Change Password...", 32813),
+            Item("Change Display Picture...", 33153)};
+}
+
+std::vector<MenuTemplateItem> HelpItems() {
+    return {Item("Help...", 32891), Item("FAQ...", 32892), Item("Give Feedback...", 32893),
+            Item("Forgot Password...", 33195), Item("What is new...", 33123)};
+}
+
 std::vector<MenuTemplateItem> MainTemplate() {
     std::vector<MenuTemplateItem> main = {Item("Options...", kCmdOptions),
                                           Item("About", kCmdAbout),
@@ -44,6 +60,10 @@ std::vector<MenuTemplateItem> MainTemplate() {
                                           Item("Sign out and forget password", kCmdSignOutForget),
                                           Item("#Tracefile...", kCmdTraceFile),
                                           Item("#Test dialog...", kCmdTestDialog),
+                                          Popup("Change Status", StatusItems()),
+                                          Popup("Tools", ToolsItems()),
+                                          Popup("Help", HelpItems()),
+                                          Separator(),
                                           Item("Exit", kCmdExit)};
     std::vector<MenuTemplateItem> tray = {Item("Go to My accountpage", kCmdAccountPage),
                                           Popup("Change Status", StatusItems()),

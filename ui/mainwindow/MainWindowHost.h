@@ -12,6 +12,7 @@
 #include "ui/mainwindow/KernelCallHost.h"
 #include "ui/mainwindow/MainWindowPages.h"
 #include "ui/mainwindow/MainWindowSettings.h"
+#include "ui/mainwindow/ProgramCommandsHost.h"
 #include "ui/mainwindow/ProgramDisplayPictureHost.h"
 #include "ui/mainwindow/ProgramImportOffersHost.h"
 #include "ui/mainwindow/ProgramSignInHost.h"
@@ -66,6 +67,8 @@ public:
     // services its item texts use.
     virtual CHistoryStore* GetHistoryStore() { return nullptr; }
     virtual IHistoryItemServices& GetHistoryItemServices() { return m_itemServices; }
+    // The small menu commands (status, password, tools, web pages); null: none.
+    virtual IMainWindowCommandsHost* GetCommandsHost() { return nullptr; }
 
 private:
     CInertSettingsHost m_inertSettings;
@@ -99,6 +102,7 @@ public:
     IImportCommandsHost* GetImportCommandsHost() override { return &m_importOffers; }
     ICallHost* GetCallHost() override { return &m_calls; }
     CHistoryStore* GetHistoryStore() override { return &m_history; }
+    IMainWindowCommandsHost* GetCommandsHost() override { return &m_commands; }
 
 private:
     CChatHistoryFile m_chatHistory;
@@ -109,6 +113,7 @@ private:
     CKernelCallHost m_calls;
     CProgramHistoryServices m_historyServices;
     CHistoryStore m_history{m_historyServices};
+    CProgramCommandsHost m_commands;
 };
 
 }  // namespace ui::mainwindow

@@ -6,6 +6,7 @@
 #include "kernel/session/Kernel.h"
 #include "kernel/session/WebConfig.h"
 #include "settings/SettingsStore.h"
+#include "ui/account/DisplayPictureDlg.h"
 #include "ui/chat/ChatWindows.h"
 #include "ui/shell/WindowHelpers.h"
 
@@ -27,9 +28,9 @@ std::string CProgramDisplayPictureHost::GetStoredUsername() {
 
 bool CProgramDisplayPictureHost::IsLoggedOn() { return CKernel::GetInstance().IsLoggedOn(); }
 
-bool CProgramDisplayPictureHost::RunPictureChooser(const std::string& user, std::string& /*name*/) {
-    CLogTraceFacade::GetInstance().LogFormat("MainWindow - the picture chooser of %s would open here", user.c_str());
-    return false;
+bool CProgramDisplayPictureHost::RunPictureChooser(const std::string& user, std::string& name) {
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - the picture chooser of %s opens", user.c_str());
+    return ui::account::RunDisplayPictureChooser(m_owner, user, name) == win::IDOK;
 }
 
 std::string CProgramDisplayPictureHost::GetMyDisplayPicture() {

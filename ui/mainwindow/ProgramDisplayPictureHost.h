@@ -17,6 +17,7 @@ class CProgramDisplayPictureHost final : public IDisplayPictureHost {
 public:
     // The main window's chat windows (null: none).
     void SetChatWindows(ui::chat::CChatWindowList* chats) override { m_chats = chats; }
+    void SetOwnerWindow(platform::win::HWND owner) override { m_owner = owner; }
 
     std::string GetStoredUsername() override;
     bool IsLoggedOn() override;
@@ -36,6 +37,7 @@ public:
 
 private:
     ui::chat::CChatWindowList* m_chats = nullptr;
+    platform::win::HWND m_owner = nullptr;
 };
 
 }  // namespace ui::mainwindow

@@ -6,6 +6,7 @@
 #include "TalmoVersion.h"
 #include "account/StoredAccount.h"
 #include "account/update/VersionChecker.h"
+#include "account/profile/PhoneInfoList.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
@@ -13,7 +14,9 @@
 #include "platform/win/dialogs/MessageBox.h"
 #include "protocol/crypto/ProductInfo.h"
 #include "settings/SettingsStore.h"
+#include "ui/account/EditProfileDlg.h"
 #include "ui/account/LogonDlg.h"
+#include "ui/account/ProfileEditor.h"
 #include "ui/account/RelogonDlg.h"
 #include "ui/controls/TaskbarWnd.h"
 #include "ui/mainwindow/LiveUpdateStart.h"
@@ -116,11 +119,25 @@ int CProgramSignInHost::RunLogonDialog(int page) {
     return result;
 }
 
-// The profile editor comes with later work; it marks itself as shown once.
-int CProgramSignInHost::RunProfileEditor(TProfileEdit& /*edit*/) {
+// The profile editor over the own record; it marks itself as shown once.
+int CProgramSignInHost::RunProfileEditor(TProfileEdit& edit) {
     ui::shell::AppProfileWriteDword("Settings", "ProfileDialogShowAtLeastOnce", 1);
-    CLogTraceFacade::GetInstance().Log("MainWindow - the profile editor would open here");
-    return win::IDCANCEL;
+    ::account::CPhoneInfoList& phones = ::account::CPhoneInfoList::GetInstance();
+    if (phones.GetCount() == 0) phones.Fill(edit.contact, edit.callerIdNumber);
+    ui::account::CEditProfileDlg dialog(m_owner);
+    ui::account::FillProfileDialog(dialog, edit.contact);
+    CLogTraceFacade::GetInstance().Log("MainWindow - the profile editor opens");
+    const int result = dialog.DoModal();
+    if (result != win::IDOK) return result;
+    edit.contact = ui::account::ProfileFromDialog(dialog, edit.contact);
+    edit.callerIdOption = dialog.m_callerIdKind == ::account::CPhoneInfoList::pikNoCallerId ? kCallerIdRestricted : 0;
+    edit.callerIdNumber = dialog.m_callerId;
+    edit.displayPicture = dialog.m_pictureName;
+    return result;
+}
+
+void CProgramSignInHost::FillPhoneList(const CContact& own) {
+    ::account::CPhoneInfoList::GetInstance().Fill(own, GetCallerId());
 }
 
 int CProgramSignInHost::ShowMessage(const std::string& text, const std::string& caption, uint32_t type) {

@@ -48,6 +48,7 @@ public:
     void SaveSettings() override;
     int RunLogonDialog(int page) override;
     int RunProfileEditor(TProfileEdit& edit) override;
+    void FillPhoneList(const CContact& own) override;
     int ShowMessage(const std::string& text, const std::string& caption, uint32_t type) override;
     bool AskForUpdate(const std::string& text) override;
     void RunLiveUpdate() override;

@@ -22,14 +22,17 @@
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/LiveUpdateStart.h"
 #include "ui/mainwindow/MainWindowCalls.h"
+#include "ui/mainwindow/MainWindowCommands.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/MainWindowOptions.h"
 #include "ui/mainwindow/MainWindowPages.h"
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/NumpadPage.h"
+#include "ui/mainwindow/PresenceNotices.h"
 #include "ui/mainwindow/ShellHost.h"
 #include "ui/mainwindow/StartPage.h"
+#include "ui/mainwindow/VersionCheckCycle.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/WindowHelpers.h"
@@ -185,6 +188,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     CreateChatWindows();
     if (IDisplayPictureHost* pictures = m_host.GetDisplayPictureHost()) {
         pictures->SetChatWindows(m_chats.get());
+        pictures->SetOwnerWindow(m_hWnd);
         m_pictures = std::make_unique<CDisplayPictures>(*pictures);
     }
     if (IContactListViewsHost* views = m_host.GetContactListViewsHost())
@@ -201,6 +205,10 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     if (ICallHost* calls = m_host.GetCallHost()) m_calls = std::make_unique<CMainWindowCalls>(*this, m_host, *calls);
     if (m_calls) m_calls->ConnectDirectCallPage(DirectCallPage());
     m_pageWiring = std::make_unique<CMainWindowPages>(*this, m_host);
+    if (IMainWindowCommandsHost* commands = m_host.GetCommandsHost())
+        m_commands = std::make_unique<CMainWindowCommands>(*commands, MakeCommandWindow(*this));
+    m_presence = std::make_unique<CMainWindowPresence>(*this, m_host.GetContactTable());
+    if (m_commands) m_versionCheck = std::make_unique<CMainWindowVersionCheck>(m_hWnd);
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     if (ui::shell::HasCommandLineSwitch("DoLiveUpdate")) win::PostMessage(m_hWnd, kMsgDoLiveUpdate, 0, 0);
     SetTimer(kTimerAutoAway, 1000);
@@ -539,6 +547,7 @@ void CQuennixDlg::UpdateStatusBar() {
 void CQuennixDlg::OnTimer(uint32_t id) {
     if (m_importOffers && m_importOffers->OnTimer(id)) return;
     if (m_shell && m_shell->OnTimer(id)) return;
+    if (m_versionCheck && m_versionCheck->Cycle().OnTimer(id)) return;
     switch (id) {
         case kTimerLogonBlink:
         case kTimerLogoffBlink:
@@ -725,6 +734,7 @@ void CQuennixDlg::OnCommand(int id) {
     if (m_pictures && m_pictures->OnCommand(id)) return;
     if (m_listViews && m_listViews->OnCommand(id)) return;
     if (m_importCommands && m_importCommands->OnCommand(id)) return;
+    if (m_commands && m_commands->OnCommand(id)) return;
     if (m_shell && m_shell->OnCommand(id)) return;
     if (id >= kPageStart && id <= kPageActiveCalls) {
         ShowPage(id);
@@ -753,6 +763,10 @@ void CQuennixDlg::PressDialPadKey(char key) {
 win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     if (win::LRESULT taken = 0; m_shell && m_shell->OnMessage(message, wParam, lParam, taken)) return taken;
     if (m_calls && m_calls->OnMessage(message, wParam, lParam)) return 0;
+    if (message == win::WM_INITMENUPOPUP && m_commands)
+        m_commands->OnInitMenuPopup(reinterpret_cast<win::HMENU>(wParam));
+    if (m_presence && m_presence->OnMessage(message, lParam)) return 0;
+    if (m_versionCheck && m_versionCheck->Cycle().OnMessage(message)) return 0;
     switch (message) {
         case win::WM_TIMER:
             OnTimer(static_cast<uint32_t>(wParam));

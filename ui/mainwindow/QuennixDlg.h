@@ -46,6 +46,9 @@ class CMainWindowShell;
 class CChildDlgStart;
 class CChildDlgHistory;
 class CMainWindowPages;
+class CMainWindowCommands;
+class CMainWindowPresence;
+class CMainWindowVersionCheck;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -151,6 +154,15 @@ public:
     // The about box (modal) and the dashboard (made on first use, kept).
     void ShowAbout();
     void ShowDashboard();
+    bool HasDashboard() const { return m_dashboard != nullptr; }
+    // One SMS per number of the list (joined with the list separator), each
+    // started at once and kept by the outbox; true when every one started.
+    bool SendSms(const std::string& numbers, const std::string& names, const std::string& senderId,
+                 const std::string& text);
+    // The SMS page with the recipients filled in (`tag` kept by the page).
+    void ShowSmsPageFor(const std::string& numbers, const std::string& names, int tag);
+    // The small menu commands (null without their host).
+    CMainWindowCommands* GetCommands() { return m_commands.get(); }
     // The names of the hot-key actions, by hot key id (0 to 4).
     static const char* HotKeyActionName(int id);
 
@@ -203,6 +215,9 @@ private:
     std::vector<platform::win::HWND> m_passThrough;
     std::unique_ptr<CMainWindowCalls> m_calls;
     std::unique_ptr<CMainWindowPages> m_pageWiring;
+    std::unique_ptr<CMainWindowCommands> m_commands;
+    std::unique_ptr<CMainWindowPresence> m_presence;
+    std::unique_ptr<CMainWindowVersionCheck> m_versionCheck;
 };
 
 }  // namespace ui::mainwindow

@@ -198,6 +198,7 @@ void CSignIn::OnLoggedOn(const CVoipSignalingMessageV2* answer) {
     CountLogon(ui::shell::kStatLogonOk);
     if (answer != nullptr) {
         FillOwnContact(*answer, m_ownContact);
+        m_host.FillPhoneList(m_ownContact);
         StoreClickToCallNumber(*answer);
     }
     if (m_updateTitle) m_updateTitle();

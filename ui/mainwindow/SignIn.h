@@ -79,6 +79,9 @@ public:
     // Windows: each runs modal and returns its result (IDOK ...).
     virtual int RunLogonDialog(int page) = 0;
     virtual int RunProfileEditor(TProfileEdit& edit) = 0;
+    // The own phone numbers for the caller-ID choice, from the signed-in
+    // client's own record.
+    virtual void FillPhoneList(const CContact& /*own*/) {}
     virtual int ShowMessage(const std::string& text, const std::string& caption, uint32_t type) = 0;
     // The prompt of a client too old to log on; true: "Update now".
     virtual bool AskForUpdate(const std::string& text) = 0;

@@ -1,0 +1,266 @@
+#include "ui/mainwindow/MainWindowCommands.h"
+
+#include <utility>
+
+#include "framework/core/logtrace/LogTrace.h"
+#include "ui/mainwindow/MainMenus.h"
+#include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/MainWindowShell.h"
+#include "ui/mainwindow/QuennixDlg.h"
+#include "ui/shell/Helpers.h"
+
+namespace ui::mainwindow {
+
+namespace win = platform::win;
+using Tav::Ng::LogTrace::CLogTraceFacade;
+
+namespace {
+
+constexpr uint32_t kTextCommandNotLoggedOn = 211;
+constexpr uint32_t kTextCommandPasswordMandatory = 441;
+
+void EnsureCommandTexts() {
+    const struct {
+        uint32_t id;
+        const char* text;
+    } texts[] = {{kTextCommandNotLoggedOn, "The client is not logged on"},
+                 {kTextCommandPasswordMandatory, "The password is mandatory and should be at least 4 characters long"}};
+    for (const auto& t : texts)
+        if (ui::shell::LoadResourceString(t.id).empty()) ui::shell::SetResourceString(t.id, t.text);
+}
+
+// The own status of the status commands that set one.
+int StatusOfCommand(int id) {
+    switch (id) {
+        case kCmdStatusAway:
+            return kStatusAway;
+        case kCmdStatusNotAvailable:
+            return kStatusNotAvailable;
+        case kCmdStatusBusy:
+            return kStatusBusy;
+        case kCmdStatusAppearOffline:
+            return kStatusAppearOffline;
+        default:
+            return 0;
+    }
+}
+
+int WebPageOfCommand(int id) {
+    switch (id) {
+        case kCmdHelp:
+            return kWebPageHelp;
+        case kCmdFaq:
+            return kWebPageFaq;
+        case kCmdFeedback:
+            return kWebPageFeedback;
+        case kCmdWhatIsNew:
+            return kWebPageWhatIsNew;
+        case kCmdForgotPassword:
+            return kWebPagePassword;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+TCommandWindow MakeCommandWindow(CQuennixDlg& window) {
+    TCommandWindow steps;
+    steps.window = window.m_hWnd;
+    steps.getStatus = [&window] { return window.GetStatus(); };
+    steps.setStatus = [&window](int status) { window.SetStatus(status); };
+    const auto signInCommand = [&window](int id) {
+        return [&window, id] {
+            if (CSignIn* signIn = window.GetSignIn()) signIn->OnCommand(id);
+        };
+    };
+    steps.signIn = signInCommand(kCmdSignIn);
+    steps.signOut = signInCommand(kCmdSignOut);
+    steps.signOutAndForget = signInCommand(kCmdSignOutForget);
+    steps.runIdleTimer = [&window](bool run) {
+        if (run)
+            window.SetTimer(kTimerAutoAway, 1000);
+        else
+            window.KillTimer(kTimerAutoAway);
+    };
+    steps.runOptions = [&window](int page) { return window.RunOptions(page); };
+    steps.showAbout = [&window] { window.ShowAbout(); };
+    steps.showDashboard = [&window] { window.ShowDashboard(); };
+    steps.hasDashboard = [&window] { return window.HasDashboard(); };
+    steps.showWindow = [&window] {
+        if (CMainWindowShell* shell = window.GetShell()) shell->ShowMainWindow();
+    };
+    steps.getDevices = [&window] {
+        const ::settings::CMainWindowSettings& s = window.Settings();
+        return TAudioDevices{s.Input, s.Output, s.Ring};
+    };
+    steps.setDevices = [&window](const TAudioDevices& devices) {
+        ::settings::CMainWindowSettings& s = window.Settings();
+        s.Input = devices.microphone;
+        s.Output = devices.speaker;
+        s.Ring = devices.ring;
+    };
+    steps.loadSettings = [&window] { window.LoadSettings(); };
+    steps.saveSettings = [&window] { window.SaveSettings(0); };
+    return steps;
+}
+
+CMainWindowCommands::CMainWindowCommands(IMainWindowCommandsHost& host, TCommandWindow window)
+    : m_host(host), m_window(std::move(window)) {
+    EnsureCommandTexts();
+}
+
+void CMainWindowCommands::Report(int status) {
+    if (m_report) m_report(status);
+}
+
+bool CMainWindowCommands::OnCommand(int id) {
+    if (id >= kCmdStatusOnline && id <= kCmdStatusSignIn) {
+        OnStatusCommand(id);
+        return true;
+    }
+    if (const int page = WebPageOfCommand(id); page != 0) {
+        m_host.OpenWebPage(page);
+        return true;
+    }
+    switch (id) {
+        case kCmdOptions:
+        case kCmdOptionsMenu:
+        case kIdSettingsButton:
+            m_window.runOptions(-1);
+            return true;
+        case kCmdAbout:
+            m_window.showAbout();
+            return true;
+        case kCmdDashboard:
+            m_window.showDashboard();
+            return true;
+        case kCmdChangePassword:
+            OnChangePassword();
+            return true;
+        case kCmdAudioWizard:
+            OnAudioWizard();
+            return true;
+        case kCmdBandwidthTest:
+            m_host.RunBandwidthTest(m_window.window);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CMainWindowCommands::OnStatusCommand(int id) {
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - status command %d", id);
+    switch (id) {
+        case kCmdStatusOnline:
+            if (m_host.IsLoggedOn()) {
+                if (m_host.SetOwnStatus(kStatusOnline)) m_window.setStatus(kStatusOnline);
+                m_window.runIdleTimer(true);
+            } else {
+                m_window.signIn();
+            }
+            Report(kStatusOnline);
+            return;
+        case kCmdStatusCancelSignIn:
+        case kCmdStatusSignOut:
+            m_window.signOut();
+            m_window.runIdleTimer(false);
+            Report(kStatusOffline);
+            return;
+        case kCmdStatusSignOutForget:
+            m_window.signOutAndForget();
+            m_window.runIdleTimer(false);
+            Report(kStatusOffline);
+            return;
+        case kCmdStatusSignIn:
+            if (m_host.IsLoggedOn()) return;
+            m_window.signIn();
+            m_window.runIdleTimer(false);
+            Report(kStatusOnline);
+            return;
+        default: {
+            const int status = StatusOfCommand(id);
+            if (m_host.SetOwnStatus(status)) m_window.setStatus(status);
+            m_window.runIdleTimer(false);
+            Report(status);
+            return;
+        }
+    }
+}
+
+TCommandState CMainWindowCommands::GetCommandState(int id) {
+    const auto loggedOn = [this] { return m_host.IsLoggedOn(); };
+    switch (id) {
+        case kCmdStatusOnline:
+            return {true, true, loggedOn() && m_window.getStatus() == kStatusOnline};
+        case kCmdStatusCancelSignIn:
+            return {true, m_host.IsConnecting(), false};
+        case kCmdStatusSignOut:
+        case kCmdStatusSignOutForget:
+        case kCmdChangePassword:
+        case kCmdBandwidthTest:
+        case kCmdEditOwnProfile:
+        case kCmdChangeOwnPicture:
+            return {true, loggedOn(), false};
+        case kCmdStatusAway:
+        case kCmdStatusNotAvailable:
+        case kCmdStatusBusy:
+        case kCmdStatusAppearOffline: {
+            const bool on = loggedOn();
+            return {true, on, on && m_window.getStatus() == StatusOfCommand(id)};
+        }
+        case kCmdStatusSignIn:
+            return {true, m_host.IsOffline(), false};
+        case kCmdDashboard:
+            return {true, true, m_window.hasDashboard && m_window.hasDashboard()};
+        default:
+            return {};
+    }
+}
+
+void CMainWindowCommands::OnInitMenuPopup(win::HMENU menu) {
+    const int count = win::GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        const auto id = static_cast<int>(win::GetMenuItemID(menu, i));
+        if (id <= 0) continue;
+        const TCommandState state = GetCommandState(id);
+        if (!state.known) continue;
+        const auto item = static_cast<win::UINT>(id);
+        win::EnableMenuItem(menu, item, win::MF_BYCOMMAND | (state.enabled ? win::MF_ENABLED : win::MF_GRAYED));
+        win::CheckMenuItem(menu, item, win::MF_BYCOMMAND | (state.checked ? win::MF_CHECKED : win::MF_UNCHECKED));
+    }
+}
+
+void CMainWindowCommands::OnChangePassword() {
+    if (!m_host.IsLoggedOn()) {
+        m_host.ShowMessage(m_window.window, ui::shell::LoadTranslatedString(kTextCommandNotLoggedOn), win::MB_OK);
+        return;
+    }
+    for (;;) {
+        std::string password;
+        if (m_host.RunChangePassword(m_window.window, password) != win::IDOK) return;
+        if (!m_host.HasStoredPassword()) {
+            m_host.ShowMessage(m_window.window, ui::shell::LoadTranslatedString(kTextCommandPasswordMandatory),
+                               win::MB_OK | win::MB_ICONINFORMATION);
+            continue;
+        }
+        m_host.StorePassword(password);
+        return;
+    }
+}
+
+void CMainWindowCommands::OnAudioWizard() {
+    TAudioDevices devices = m_window.getDevices();
+    if (devices.microphone.empty() || devices.speaker.empty() || devices.ring.empty()) {
+        m_window.loadSettings();
+        devices = m_window.getDevices();
+    }
+    m_window.showWindow();
+    CLogTraceFacade::GetInstance().Log("MainWindow - the audio wizard opens");
+    if (!m_host.RunAudioWizard(m_window.window, devices)) return;
+    m_window.setDevices(devices);
+    m_window.saveSettings();
+    m_host.ChangeAudioDevices(devices.microphone, devices.speaker);
+}
+
+}  // namespace ui::mainwindow

@@ -1,0 +1,124 @@
+#pragma once
+// The main window's small commands: the presence entries of the status
+// menus, changing the password, the options sheet, the about box and the
+// dashboard, the audio wizard, the bandwidth test and the service's web
+// pages; and the update of their menu items
+// (enabled while signed in or out, the mark of the own status) before a
+// menu opens. The dialogs and the session kernel come through
+// IMainWindowCommandsHost, the window's own steps through TCommandWindow.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/win/Window.h"
+#include "platform/win/dialogs/Menu.h"
+
+namespace ui::mainwindow {
+
+// Commands of the main menu's Tools and Help popups.
+enum : int {
+    kCmdChangePassword = 32813,
+    kCmdDashboard = 32816,
+    kCmdHelp = 32891,
+    kCmdFaq = 32892,
+    kCmdFeedback = 32893,
+    kCmdForgotPassword = 33195,
+    kCmdWhatIsNew = 33123,
+    kCmdBandwidthTest = 33185,
+    kCmdAudioWizard = 33187,
+    // Run by the sign-in and display-picture parts; enabled here.
+    kCmdEditOwnProfile = 32791,
+    kCmdChangeOwnPicture = 33153,
+};
+
+// The numbered web pages of the service.
+enum : int { kWebPageHelp = 2, kWebPageFaq = 3, kWebPageFeedback = 4, kWebPageWhatIsNew = 5, kWebPagePassword = 6 };
+
+// The audio devices of the options that the audio wizard starts from and sets.
+struct TAudioDevices {
+    std::string microphone;
+    std::string speaker;
+    std::string ring;
+};
+
+class IMainWindowCommandsHost {
+public:
+    virtual ~IMainWindowCommandsHost() = default;
+    // The session kernel.
+    virtual bool IsLoggedOn() = 0;
+    virtual bool IsConnecting() = 0;
+    virtual bool IsOffline() = 0;
+    virtual bool SetOwnStatus(int status) = 0;
+    // The audio devices of every running call.
+    virtual void ChangeAudioDevices(const std::string& microphone, const std::string& speaker) = 0;
+    // The stored account: whether it holds a password; stores `password`
+    // for its user with its automatic logon flag (and wipes `password`).
+    virtual bool HasStoredPassword() = 0;
+    virtual void StorePassword(std::string& password) = 0;
+    // The dialogs, modal over `owner`. The password dialog sends the change
+    // itself and ends with IDOK only when the service took it (the new
+    // password then in `password`).
+    virtual int RunChangePassword(platform::win::HWND owner, std::string& password) = 0;
+    virtual bool RunAudioWizard(platform::win::HWND owner, TAudioDevices& devices) = 0;
+    virtual void RunBandwidthTest(platform::win::HWND owner) = 0;
+    virtual void ShowMessage(platform::win::HWND owner, const std::string& text, uint32_t type) = 0;
+    // Opens a numbered page of the service in the user's browser.
+    virtual void OpenWebPage(int page) = 0;
+};
+
+// What the commands do in the main window itself.
+struct TCommandWindow {
+    platform::win::HWND window = nullptr;
+    std::function<int()> getStatus;
+    std::function<void(int)> setStatus;
+    // The sign-in commands (the window's own, with their questions).
+    std::function<void()> signIn, signOut, signOutAndForget;
+    // Timer 6, the idle check.
+    std::function<void(bool)> runIdleTimer;
+    std::function<int(int)> runOptions;
+    std::function<void()> showAbout, showDashboard, showWindow;
+    std::function<bool()> hasDashboard;
+    // The audio device names of the options; reload, save.
+    std::function<TAudioDevices()> getDevices;
+    std::function<void(const TAudioDevices&)> setDevices;
+    std::function<void()> loadSettings, saveSettings;
+};
+
+// The state an update gives a menu item.
+struct TCommandState {
+    bool known = false;  // false: the item is left as it is
+    bool enabled = true;
+    bool checked = false;
+};
+
+class CQuennixDlg;
+// The steps of the program's main window.
+TCommandWindow MakeCommandWindow(CQuennixDlg& window);
+
+class CMainWindowCommands {
+public:
+    CMainWindowCommands(IMainWindowCommandsHost& host, TCommandWindow window);
+
+    // True when the command is one of these.
+    bool OnCommand(int id);
+    // The status command `id` (32819 to 32827).
+    void OnStatusCommand(int id);
+    TCommandState GetCommandState(int id);
+    // WM_INITMENUPOPUP: every item of `menu` updated.
+    void OnInitMenuPopup(platform::win::HMENU menu);
+
+    // Where the own status goes while the external control interface runs
+    // (unset: it does not run).
+    void SetStatusReporter(std::function<void(int)> report) { m_report = std::move(report); }
+
+private:
+    void Report(int status);
+    void OnChangePassword();
+    void OnAudioWizard();
+
+    IMainWindowCommandsHost& m_host;
+    TCommandWindow m_window;
+    std::function<void(int)> m_report;
+};
+
+}  // namespace ui::mainwindow

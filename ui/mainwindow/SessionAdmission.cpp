@@ -1,0 +1,50 @@
+#include "ui/mainwindow/SessionAdmission.h"
+
+#include "contacts/ContactTable.h"
+#include "framework/core/logtrace/LogTrace.h"
+#include "framework/core/sync/Synchronization.h"
+#include "kernel/session/Kernel.h"
+#include "kernel/session/WebConfig.h"
+#include "ui/shell/RegistryHelpers.h"
+
+namespace ui::mainwindow {
+
+using Tav::Ng::LogTrace::CLogTraceFacade;
+
+int32_t SessionRefusal(int32_t purpose, const TSessionFacts& facts) {
+    switch (purpose) {
+        case kSessionChat:
+        case kSessionSupportChat:
+            return facts.chatsFromContactsOnly && !facts.peerIsContact ? kRefusedNotWanted : 0;
+        case kSessionDisplayPicture:
+            return facts.displayPicturesOn ? 0 : kRefusedNotWanted;
+        case kSessionContacts:
+            return facts.contactsWindowFree ? 0 : kRefusedBusy;
+        default:
+            return kRefusedNotWanted;
+    }
+}
+
+void AdmitSession(int32_t callId, int32_t purpose, const std::string& peer) {
+    CKernel& kernel = CKernel::GetInstance();
+    TSessionFacts facts;
+    facts.chatsFromContactsOnly = ui::shell::AppProfileReadDword("Privacy", "AllowChats", 0) == 1;
+    {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        int32_t type = 0;
+        facts.peerIsContact = !peer.empty() && kernel.GetContactTable().ContactTable_ContactExists(peer, type);
+    }
+    facts.displayPicturesOn = CWebConfig::GetInstance().GetFlag(&CWebConfigSettings::m_bDisplayPictures);
+    // No received-contacts window is kept: a contact transfer finds it busy.
+    facts.contactsWindowFree = false;
+    const int32_t refusal = SessionRefusal(purpose, facts);
+    if (refusal == 0) {
+        kernel.AcceptP2PSession(callId, 0);
+        return;
+    }
+    CLogTraceFacade::GetInstance().LogFormat("P2P session - %d (purpose %d) from %s refused (%d)", callId, purpose,
+                                             peer.c_str(), refusal);
+    kernel.RefuseP2PSession(callId, refusal, 0);
+}
+
+}  // namespace ui::mainwindow
