@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "framework/core/logtrace/LogTrace.h"
+#include "platform/win/dialogs/MessageBox.h"
 #include "ui/mainwindow/MainMenus.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/MainWindowShell.h"
