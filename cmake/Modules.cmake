@@ -126,7 +126,7 @@ include(${PROJECT_SOURCE_DIR}/cmake/FlagSheet.cmake)
 # the kernel keeps the tables).
 talmo_module(contacts DEPS talmo::countries talmo::protocol_signaling talmo::framework_memdbs talmo::framework_core
                            talmo::platform_files talmo::platform_paths talmo::platform_registry
-                  EXCLUDE contacts/files)
+                  EXCLUDE contacts/files contacts/import)
 talmo_module(kernel/session DEPS talmo::audio_sounds talmo::contacts talmo::p2p talmo::protocol_crypto talmo::protocol_messages talmo::protocol_signaling
                                  talmo::framework_connections talmo::framework_memdbs talmo::framework_core
                                  talmo::platform_win CURL::libcurl
@@ -174,6 +174,12 @@ talmo_module(contacts/files DEPS talmo::contacts talmo::countries talmo::setting
                                  talmo::framework_xml talmo::protocol_signaling talmo::platform_files
                                  talmo::platform_paths talmo::platform_text talmo::platform_win talmo::platform_sync
                                  pugixml::pugixml)
+# Contact import: the contact sources (Skype's desktop API over window
+# messages; MSN Messenger and Outlook, which are not available here) and the
+# import flows: found contacts, the address search, adding the chosen
+# contacts, invitations and the number pickers (no window).
+talmo_module(contacts/import DEPS talmo::contacts talmo::countries talmo::protocol_signaling talmo::protocol_crypto talmo::platform_win
+                                  talmo::platform_sync talmo::platform_text)
 
 # User interface: the application shell's toolbox (no window needed).
 # (libssh2 alone: its pkg-config flags would change the shared test header)
