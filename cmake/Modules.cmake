@@ -179,7 +179,8 @@ talmo_module(contacts/files DEPS talmo::contacts talmo::countries talmo::setting
 # import flows: found contacts, the address search, adding the chosen
 # contacts, invitations and the number pickers (no window).
 talmo_module(contacts/import DEPS talmo::contacts talmo::countries talmo::protocol_signaling talmo::protocol_crypto talmo::platform_win
-                                  talmo::platform_sync talmo::platform_text)
+                                  talmo::platform_sync talmo::platform_text
+                         TEST_DEPS talmo_testservice_lib)
 
 # User interface: the application shell's toolbox (no window needed).
 # (libssh2 alone: its pkg-config flags would change the shared test header)

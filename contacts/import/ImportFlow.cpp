@@ -456,8 +456,6 @@ void CImportFlow::OnSearchReply(uint16_t queryId, uint16_t status, const CVoipSi
             return;
         }
         OnUserFound(std::move(contact));
-        // A single answer has no closing reply: the search goes on now.
-        if (m_lastQueryId == 0) AdvanceSearch();
     } else if (IsRetryResult(result) && ++m_retryCount <= 2) {
         m_host.SetTimer(SearchContactTimer, kSearchRetryMs);
     } else {
@@ -466,6 +464,7 @@ void CImportFlow::OnSearchReply(uint16_t queryId, uint16_t status, const CVoipSi
 }
 
 void CImportFlow::OnUserFound(CContact contact) {
+    if (m_searchIndex >= m_queue.size()) return;
     std::string address;
     const std::string& entry = m_queue[m_searchIndex];
     address = entry.find('<') == std::string::npos ? entry : AddressOf(entry);
