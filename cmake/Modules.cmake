@@ -263,7 +263,16 @@ talmo_module(ui/skin/dialog DEPS talmo::ui_controls talmo::ui_skin talmo::platfo
 talmo_module(ui/contacts DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::contacts talmo::countries
                               talmo::platform_win_dialogs talmo::settings talmo::ui_skin_dialog
                               talmo::platform_gdi talmo::platform_win talmo::platform_text
-                              talmo::ui_countries talmo::kernel_session talmo::protocol_signaling)
+                              talmo::ui_countries talmo::kernel_session talmo::protocol_signaling
+                              talmo::contacts_import)
+if(TALMO_TESTS AND TARGET talmo_ui_contacts_tests)
+  # A stand-in Skype program for the contact import's Skype client.
+  add_executable(talmo_skype_peer ${PROJECT_SOURCE_DIR}/tests/ui/contacts/peer/skype_peer.cpp)
+  talmo_program_modules(talmo_skype_peer tests/ui/contacts/peer talmo::platform_win)
+  talmo_test_definitions(talmo_skype_peer)
+  target_compile_definitions(talmo_ui_contacts_tests PRIVATE TALMO_SKYPE_PEER="$<TARGET_FILE:talmo_skype_peer>")
+  add_dependencies(talmo_ui_contacts_tests talmo_skype_peer)
+endif()
 # The SMS page: recipients, caller id, the counter and the sending.
 talmo_module(ui/chat/sms DEPS talmo::ui_contacts talmo::ui_skin_dialog talmo::chat talmo::countries talmo::account
                               talmo::contacts talmo::platform_win talmo::platform_win_dialogs talmo::platform_text

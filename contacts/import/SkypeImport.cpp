@@ -150,12 +150,12 @@ bool CSkypeImport::OnWindowMessage(win::UINT message, win::WPARAM wParam, win::L
     if (message == win::WM_COPYDATA) {
         result = OnCopyData(reinterpret_cast<HWND>(wParam), reinterpret_cast<const win::COPYDATASTRUCT*>(lParam));
     } else if (message != 0 && message == m_attachMessage) {
-        OnAttach(reinterpret_cast<HWND>(wParam), lParam);
-        result = 1;
+        result = OnAttach(reinterpret_cast<HWND>(wParam), lParam);
     } else {
         return false;
     }
-    if (m_result != resNone) Dispatch();
+    // What another window sent is not looked at, nor is the last reply again.
+    if (result != 0 && m_result != resNone) Dispatch();
     return true;
 }
 
@@ -168,9 +168,9 @@ bool CSkypeImport::OnCopyData(HWND sender, const win::COPYDATASTRUCT* copy) {
     return true;
 }
 
-void CSkypeImport::OnAttach(HWND sender, win::LPARAM answer) {
+bool CSkypeImport::OnAttach(HWND sender, win::LPARAM answer) {
     // Once a peer is known, attach answers of other windows say nothing.
-    if (m_skypeWindow != nullptr && sender != m_skypeWindow && answer != kAttachApiAvailable) return;
+    if (m_skypeWindow != nullptr && sender != m_skypeWindow && answer != kAttachApiAvailable) return false;
     m_link.KillTimeout();
     switch (answer) {
         case kAttachSuccess:
@@ -197,6 +197,7 @@ void CSkypeImport::OnAttach(HWND sender, win::LPARAM answer) {
         default:
             break;
     }
+    return true;
 }
 
 void CSkypeImport::OnTimeout() {

@@ -129,7 +129,7 @@ private:
     using HWND = platform::win::HWND;
     void ResetRun() REQUIRES(m_lock);
     bool OnCopyData(HWND sender, const platform::win::COPYDATASTRUCT* copy) REQUIRES(m_lock);
-    void OnAttach(HWND sender, platform::win::LPARAM answer) REQUIRES(m_lock);
+    bool OnAttach(HWND sender, platform::win::LPARAM answer) REQUIRES(m_lock);
     void Dispatch() REQUIRES(m_lock);
     bool DispatchRule() REQUIRES(m_lock);
     void Finish() REQUIRES(m_lock);

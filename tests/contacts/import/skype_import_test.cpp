@@ -245,10 +245,12 @@ TEST(SkypeImport, OnlyTheAttachedWindowIsThePeer) {
     };
     run.client.Start(nullptr, 0);
     ASSERT_EQ(run.skype.commands.back(), "GET USERSTATUS");
-    // Another program's replies and attach answers change nothing.
+    // Another program's replies and attach answers change nothing (the last
+    // reply is not taken again either).
+    const size_t sent = run.skype.commands.size();
     run.skype.Reply(kStranger, "USERSTATUS ONLINE");
     run.skype.Message(kAttach, win::WPARAM(kStranger), CSkypeImport::kAttachRefused);
-    EXPECT_EQ(run.skype.commands.back(), "GET USERSTATUS");
+    EXPECT_EQ(run.skype.commands.size(), sent);
     EXPECT_EQ(run.client.GetResult(), CSkypeImport::resPending);
     run.skype.Reply(kSkype, "USERSTATUS ONLINE");
     EXPECT_EQ(run.skype.commands.back(), "SEARCH FRIENDS");
