@@ -585,19 +585,15 @@ void CImportFlow::OnNext() {
         case ImportMsnAutomatic:
         case VCardHidden:
         case TellAFriendHidden:
-            m_addIndex = 0;
-            if (m_adding || !SendNextContact()) {
-                m_host.Close();
-            } else {
-                m_adding = true;
-            }
-            break;
         case ImportSkypeTool:
-            if (m_adding || !SendNextSkypeNumber()) {
+            // The round's replies may come while the wait dialog runs in here.
+            m_addIndex = 0;
+            if (m_adding) {
                 m_host.Close();
-            } else {
-                m_adding = true;
+                break;
             }
+            m_adding = true;
+            if (!(m_mode == ImportSkypeTool ? SendNextSkypeNumber() : SendNextContact())) m_host.Close();
             break;
         case TellAFriend:
         case EmailCall:
@@ -624,10 +620,22 @@ void CImportFlow::OnNext() {
 
 // ---- Adding -------------------------------------------------------------------------------
 
-void CImportFlow::SendContact(const CContact& contact, bool busy) {
+void CImportFlow::SendContact(const CContact& contact) {
     m_host.SetTimer(AddContactTimer, kAddTimeoutMs);
     m_host.SendContactRequest(m_addRequestId, contact);
-    if (busy) m_host.RunBusy(m_host.Text(kTextAdding));
+    RunBusy(kTextAdding);
+}
+
+void CImportFlow::RunBusy(uint32_t text) {
+    if (m_busyOpen) return;
+    m_busyOpen = true;
+    m_host.RunBusy(m_host.Text(text));
+}
+
+void CImportFlow::EndBusy() {
+    if (!m_busyOpen) return;
+    m_busyOpen = false;
+    m_host.EndBusy();
 }
 
 bool CImportFlow::SendNextContact() {
@@ -659,7 +667,7 @@ bool CImportFlow::SendTelephoneChoice(CContact contact) {
         deleted = deleted || m_rows.size() != before;
     }
     if (!deleted || IsKnownContact(contact.m_UserName)) return false;
-    SendContact(contact, !m_adding);
+    SendContact(contact);
     return true;
 }
 
@@ -669,7 +677,7 @@ bool CImportFlow::SendUserChoice(const CContact& contact) {
                                   [&](const TImportRow& r) { return AddressOf(r.text) == contact.m_Email; });
     if (row != m_rows.end()) m_rows.erase(row);
     if (IsKnownContact(contact.m_UserName)) return false;
-    SendContact(contact, !m_adding);
+    SendContact(contact);
     return true;
 }
 
@@ -688,7 +696,7 @@ bool CImportFlow::SendNextSkypeNumber() {
         contact.m_NumberTypes[0] = static_cast<Types::EPhoneNrType>(0);
         contact.m_Numbers[0] = AddressOf(entry);
         if (IsKnownContact(name)) continue;
-        SendContact(contact, !m_adding);
+        SendContact(contact);
         return true;
     }
     return false;
@@ -700,19 +708,19 @@ void CImportFlow::OnAddContactReply(uint16_t requestId, uint16_t status, const C
     const int32_t result = ResultOf(reply);
     if (m_mode == ImportSkypeTool) {
         if (!SendNextSkypeNumber()) {
-            m_host.EndBusy();
+            EndBusy();
             m_host.Close();
         }
         return;
     }
     if (status != 0 || result < 1 || result > 3) {
-        m_host.EndBusy();
+        EndBusy();
         m_host.Close();
         return;
     }
     ++m_addIndex;
     if (!SendNextContact()) {
-        m_host.EndBusy();
+        EndBusy();
         m_host.Close();
     }
 }
@@ -721,7 +729,7 @@ void CImportFlow::OnAddTimeout() {
     if (m_host.IsRequestPending(m_addRequestId)) m_host.RemoveRequest(m_addRequestId);
     const bool more = m_mode == ImportSkypeTool ? SendNextSkypeNumber() : (++m_addIndex, SendNextContact());
     if (more) return;
-    m_host.EndBusy();
+    EndBusy();
     m_host.Close();
 }
 
@@ -738,7 +746,7 @@ void CImportFlow::StartMailRound() {
         m_host.Close();
         return;
     }
-    m_host.RunBusy(m_host.Text(kTextMailing));
+    RunBusy(kTextMailing);
 }
 
 // The next address that does not belong to a user of the service and is a
@@ -768,8 +776,8 @@ bool CImportFlow::SendNextMail() {
 
 void CImportFlow::EndMailRound(const std::string& text) {
     ReplaceAll(m_messageText, "<BR>", "\r\n");
+    EndBusy();
     m_host.ShowMessage(text);
-    m_host.EndBusy();
 }
 
 void CImportFlow::OnMailReply(const CVoipSignalingMessageV2* reply) {
@@ -779,7 +787,7 @@ void CImportFlow::OnMailReply(const CVoipSignalingMessageV2* reply) {
     const int32_t result = ResultOf(reply);
     if (result == 1) {
         if (!SendNextMail()) {
-            m_host.EndBusy();
+            EndBusy();
             m_host.Close();
         }
     } else if (result == 4 || result == 5 || result == 14 || result == 16 || result == 29) {
@@ -802,7 +810,7 @@ void CImportFlow::OnTimer(uint32_t id) {
             OnAddTimeout();
             break;
         case MailRequestTimer:
-            m_host.EndBusy();
+            EndBusy();
             m_host.EndMailRequest();
             ReplaceAll(m_messageText, "<BR>", "\r\n");
             m_host.ShowMessage(m_host.Text(kTextServerError));

@@ -184,7 +184,10 @@ private:
     bool SendNextContact();
     bool SendTelephoneChoice(CContact contact);
     bool SendUserChoice(const CContact& contact);
-    void SendContact(const CContact& contact, bool busy);
+    void SendContact(const CContact& contact);
+    // The wait dialog of a round: shown once, ended once.
+    void RunBusy(uint32_t text);
+    void EndBusy();
     bool SendNextSkypeNumber();
     void SendNextAutomatic();
     void OnAddTimeout();
@@ -224,6 +227,7 @@ private:
     std::string m_messageText;
     bool m_sendMail = true;
     bool m_paused = false;
+    bool m_busyOpen = false;
 };
 
 // The part of an entry between its first "<" and the first ">" after it.
