@@ -425,8 +425,9 @@ void CImportFlow::OnSearchReply(uint16_t queryId, uint16_t status, const CVoipSi
         if (status == 0 && ResultOf(reply) == 1 && TakeFoundUser(*reply, contact) &&
             contact.m_UserName == m_tellAFriendName && !IsKnownContact(contact.m_UserName)) {
             // Shown and asked, not added unseen.
+            // Chosen by its user name: a search by name brings no address.
             AddFoundContact(contact, true);
-            m_selectedUsers.push_back(contact.m_Email);
+            m_selectedUsers.push_back(contact.m_UserName);
             m_tellAFriendName.clear();
             m_host.OnSearchShown();
         } else if (status == 1 && m_host.IsRequestPending(queryId)) {
@@ -529,7 +530,8 @@ void CImportFlow::SetChecked(size_t index, bool checked) {
     if (index >= m_rows.size()) return;
     TImportRow& row = m_rows[index];
     row.checked = checked;
-    const std::string address = AddressOf(row.text);
+    // A row of a user found by name stands for its user name.
+    const std::string address = m_mode == TellAFriendHidden ? row.key : AddressOf(row.text);
     if (!checked) {
         const std::string key = m_mode == ImportSkypeTool ? row.text : address;
         RemoveFirst(m_invitations, key);
@@ -565,7 +567,7 @@ void CImportFlow::SetChecked(size_t index, bool checked) {
                                              [&](const auto& f) { return f.second->m_Email == address; });
             const auto byNumber = std::find_if(m_found.begin(), m_found.end(),
                                                [&](const auto& f) { return f.second->GetFirstNumber() == address; });
-            if (byMail != m_found.end())
+            if (byMail != m_found.end() || (m_mode == TellAFriendHidden && m_found.count(address) != 0))
                 m_selectedUsers.push_back(address);
             else if (byNumber != m_found.end())
                 m_selectedNumbers.push_back(row.text);
@@ -643,7 +645,8 @@ bool CImportFlow::SendNextContact() {
         const CContact& contact = *std::next(m_found.begin(), static_cast<std::ptrdiff_t>(m_addIndex))->second;
         if (Contains(m_selectedNumbers, TelephoneKey(contact))) {
             if (SendTelephoneChoice(contact)) return true;
-        } else if (!contact.m_Email.empty() && Contains(m_selectedUsers, contact.m_Email)) {
+        } else if ((!contact.m_Email.empty() && Contains(m_selectedUsers, contact.m_Email)) ||
+                   (m_mode == TellAFriendHidden && Contains(m_selectedUsers, contact.m_UserName))) {
             if (SendUserChoice(contact)) return true;
         }
     }
@@ -672,9 +675,10 @@ bool CImportFlow::SendTelephoneChoice(CContact contact) {
 }
 
 bool CImportFlow::SendUserChoice(const CContact& contact) {
-    RemoveFirst(m_selectedUsers, contact.m_Email);
-    const auto row = std::find_if(m_rows.begin(), m_rows.end(),
-                                  [&](const TImportRow& r) { return AddressOf(r.text) == contact.m_Email; });
+    RemoveFirst(m_selectedUsers, m_mode == TellAFriendHidden ? contact.m_UserName : contact.m_Email);
+    const auto row = std::find_if(m_rows.begin(), m_rows.end(), [&](const TImportRow& r) {
+        return m_mode == TellAFriendHidden ? r.key == contact.m_UserName : AddressOf(r.text) == contact.m_Email;
+    });
     if (row != m_rows.end()) m_rows.erase(row);
     if (IsKnownContact(contact.m_UserName)) return false;
     SendContact(contact);

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "framework/core/logtrace/LogTrace.h"
 #include "kernel/session/Kernel.h"
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
@@ -339,6 +340,9 @@ void CImportContactsDlg::Start(EImportMode mode) {
             break;
         default:
             // The hidden modes show themselves once there is something to choose.
+            title = mode == TellAFriendHidden
+                        ? ImportString(553)
+                        : Fill(ImportString(552), {mode == VCardHidden ? "vCard" : "Msn messenger"});
             show = false;
             break;
     }
@@ -674,6 +678,8 @@ void CImportContactsDlg::OnSearchShown() {
         m_header.SetHtml(
             Fill(ImportString(547), {GetProductName(), mode == ImportOutlook ? "Outlook" : "MSN-Messenger"}));
     ShowPage(kListPage);
+    Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("Import - the list of mode %d shows %zu contact(s)",
+                                                                static_cast<int>(mode), m_flow.Rows().size());
     EnableControl(m_list.m_hWnd, kSelectAllId, true);
     EnableControl(m_list.m_hWnd, kDeselectAllId, true);
     EnableControl(m_hWnd, kNextId, true);

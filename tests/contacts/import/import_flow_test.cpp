@@ -266,6 +266,15 @@ TEST(ImportTellAFriend, TheFoundUserIsShownNotAddedUnseen) {
     EXPECT_EQ(f.host.shown, 1);
     ASSERT_EQ(f.flow.Rows().size(), 1u);
     EXPECT_EQ(f.flow.Rows()[0].text, "Alice (alice)");
+    // Unchecked, nothing is added; checked again, "Next >" adds the user.
+    f.flow.SetChecked(0, false);
+    EXPECT_TRUE(f.flow.SelectedUsers().empty());
+    f.flow.SetChecked(0, true);
+    f.flow.OnNext();
+    f.host.Pump();
+    ASSERT_EQ(f.host.Of("add").size(), 1u);
+    EXPECT_EQ(f.host.Of("add")[0].text, "alice");
+    EXPECT_EQ(f.host.closed, 1);
 }
 
 TEST(ImportFoundContacts, NumberedKeysForTakenNames) {
