@@ -7,6 +7,7 @@
 #include "kernel/session/Kernel.h"
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
+#include "platform/win/dialogs/MessageBox.h"
 #include "protocol/crypto/ProductInfo.h"
 #include "ui/contacts/ContactDialogServices.h"
 #include "ui/contacts/ContactListImages.h"
