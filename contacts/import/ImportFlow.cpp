@@ -322,6 +322,7 @@ void CImportFlow::SetSkypeContacts(const std::vector<std::string>& entries) {
 // ---- The search -----------------------------------------------------------------
 
 void CImportFlow::StartSearch() {
+    m_searching = true;
     m_foundFlag = false;
     m_searchIndex = 0;
     m_vcardIndex = 0;
@@ -376,6 +377,15 @@ void CImportFlow::Search(const std::string& address) {
     search.MaximumAge = 0xFFFF;
     search.Flag = true;
     if (!m_host.SearchUsersV3(m_searchQueryId, search)) AdvanceSearch();
+}
+
+void CImportFlow::SetPaused(bool paused) {
+    const bool resumed = m_paused && !paused;
+    m_paused = paused;
+    if (!resumed || m_searchIndex >= m_queue.size()) return;
+    m_searching = true;
+    m_foundFlag = false;
+    SearchNextAddress();
 }
 
 void CImportFlow::SearchNextAddress() {
@@ -486,6 +496,7 @@ void CImportFlow::OnUserFound(CContact contact) {
 }
 
 void CImportFlow::OnSearchFinished() {
+    m_searching = false;
     std::vector<TSortRecord> records;
     for (size_t i = 0; i < m_rows.size(); ++i)
         records.push_back({i, m_rows[i].text, m_rows[i].image, static_cast<int32_t>(i)});

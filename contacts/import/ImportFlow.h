@@ -138,6 +138,12 @@ public:
 
     // ---- The search ---------------------------------------------------------------
     void SearchNextAddress();
+    // The list page's pause button: a paused search ends after the reply in
+    // hand (the list shows what was found); resumed, it goes on where it was.
+    void SetPaused(bool paused);
+    bool IsPaused() const { return m_paused; }
+    bool IsSearching() const { return m_searching; }
+    size_t SearchIndex() const { return m_searchIndex; }
     void OnSearchReply(uint16_t queryId, uint16_t status, const CVoipSignalingMessageV2* reply);
     void LoadRememberedAddresses();
 
@@ -228,6 +234,7 @@ private:
     bool m_sendMail = true;
     bool m_paused = false;
     bool m_busyOpen = false;
+    bool m_searching = false;
 };
 
 // The part of an entry between its first "<" and the first ">" after it.

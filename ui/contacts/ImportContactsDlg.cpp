@@ -472,6 +472,14 @@ void CImportContactsDlg::Refresh() {
     }
     m_filling = false;
     UpdateCount();
+    // The search's progress and its pause button while it runs (or is paused).
+    const bool searching = m_flow.IsSearching() || m_flow.IsPaused();
+    ShowControl(m_list.m_hWnd, kSearchTextId, m_flow.IsSearching());
+    ShowControl(m_list.m_hWnd, kProgressId, m_flow.IsSearching());
+    ShowControl(m_list.m_hWnd, kPauseId, searching);
+    const win::HWND progress = win::GetDlgItem(m_list.m_hWnd, kProgressId);
+    win::SendMessage(progress, win::PBM_SETRANGE32, 0, static_cast<win::LPARAM>(m_flow.SearchQueue().size() + 1));
+    win::SendMessage(progress, win::PBM_SETPOS, m_flow.SearchIndex(), 0);
 }
 
 void CImportContactsDlg::UpdateCount() {
@@ -486,6 +494,11 @@ void CImportContactsDlg::OnListChanged(int row, bool checked) {
 void CImportContactsDlg::OnPageCommand(int id) {
     if (id == kSelectAllId || id == kDeselectAllId) {
         for (size_t r = 0; r < m_flow.Rows().size(); ++r) m_flow.SetChecked(r, id == kSelectAllId);
+        Refresh();
+    } else if (id == kPauseId) {
+        const bool pause = !m_flow.IsPaused();
+        SetControlText(m_list.m_hWnd, kPauseId, ImportString(pause ? 592 : 593));
+        m_flow.SetPaused(pause);
         Refresh();
     } else if (id == kSendMailId) {
         m_flow.SetSendMail(IsChecked(m_message.m_hWnd, kSendMailId));

@@ -81,6 +81,23 @@ TEST(ImportSearch, BusyServiceIsAskedThreeTimesASecondApart) {
     }
 }
 
+TEST(ImportSearch, PausedAfterTheReplyInHandAndResumedWhereItWas) {
+    Flow f(ImportMsnManual);
+    f.flow.SetReceivedContacts({"Alice <alice@talmo.test>", "Carol <carol@talmo.test>", "Dave <dave@talmo.test>"});
+    EXPECT_TRUE(f.flow.IsSearching());
+    f.flow.SetPaused(true);
+    f.host.Pump();
+    EXPECT_EQ(f.host.Searched(), std::vector<std::string>{"alice@talmo.test"});
+    EXPECT_FALSE(f.flow.IsSearching());
+    EXPECT_EQ(f.host.shown, 1);
+    EXPECT_EQ(f.flow.Rows().size(), 1u);
+    f.flow.SetPaused(false);
+    f.host.Pump();
+    EXPECT_EQ(f.host.Searched(), (std::vector<std::string>{"alice@talmo.test", "carol@talmo.test", "dave@talmo.test"}));
+    EXPECT_EQ(f.flow.Rows().size(), 3u);
+    EXPECT_EQ(f.host.shown, 2);
+}
+
 TEST(ImportSearch, RememberedAddressesUntilTheyExpire) {
     const std::string key = "SOFTWARE\\Talmo\\Talmo\\Contacts\\MsnContacts";
     struct Case {

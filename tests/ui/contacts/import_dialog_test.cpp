@@ -128,6 +128,10 @@ TEST_F(ImportDialog, FoundUsersOfAnMsnList) {
     EXPECT_TRUE(dialog.IsShown());
     dialog.SetReceivedContacts(
         {"Alice Archer <alice@talmo.test>", "Dave Dunn <dave@talmo.test>", "Nobody <nobody@talmo.test>"});
+    // While the search runs its progress and the pause button show.
+    const win::HWND listPage = dialog.Page(CImportContactsDlg::kListPage).m_hWnd;
+    EXPECT_TRUE(ui::contacts::IsControlVisible(listPage, CImportContactsDlg::kPauseId));
+    EXPECT_TRUE(ui::contacts::IsControlVisible(listPage, CImportContactsDlg::kSearchTextId));
     const char* users[] = {"alice", "dave", nullptr};
     for (const char* user : users) {
         ASSERT_FALSE(kernel.requests.empty());
@@ -137,6 +141,7 @@ TEST_F(ImportDialog, FoundUsersOfAnMsnList) {
     }
     EXPECT_EQ(kernel.requests.size(), 3u);
     EXPECT_EQ(dialog.VisiblePage(), CImportContactsDlg::kListPage);
+    EXPECT_FALSE(ui::contacts::IsControlVisible(listPage, CImportContactsDlg::kPauseId));
     const win::HWND list =
         win::GetDlgItem(dialog.Page(CImportContactsDlg::kListPage).m_hWnd, CImportContactsDlg::kListId);
     EXPECT_EQ(win::SendMessage(list, win::LVM_GETITEMCOUNT, 0, 0), 2);
