@@ -100,6 +100,8 @@ void CSkypeImport::Stop() {
 
 void CSkypeImport::RequestStop() {
     HWND peer = nullptr;
+    HWND owner = nullptr;
+    uint32_t notify = 0;
     std::string restore;
     {
         platform::RecursiveLock lock(m_lock);
@@ -114,11 +116,15 @@ void CSkypeImport::RequestStop() {
         m_finished = true;
         m_message = mesUndefined;
         m_reply.clear();
+        owner = m_owner;
+        notify = m_notifyMessage;
     }
-    // Sent without the lock: the peer's answer reaches the worker thread.
+    // Both without the lock: the peer's answer reaches the worker thread, and
+    // the owner, told at once on this thread, may end the worker.
     if (peer != nullptr) m_link.Send(peer, restore);
-    platform::RecursiveLock lock(m_lock);
-    NotifyOwner(resStopRequest);
+    if (owner != nullptr)
+        win::SendNotifyMessage(owner, notify, static_cast<win::WPARAM>(resStopRequest),
+                               reinterpret_cast<win::LPARAM>(&m_results));
 }
 
 CSkypeImport::EResult CSkypeImport::GetResult() {

@@ -570,6 +570,7 @@ void CImportContactsDlg::OnBack() {
 }
 
 void CImportContactsDlg::OnCancel() {
+    if (m_flow.GetMode() == ImportSkypeTool && onStopSource) onStopSource(ImportSkypeTool);
     if (m_flow.GetMode() != SmsContacts && m_flow.GetMode() != DirectCallContacts) m_flow.ClearFoundContacts(false);
     Hide();
 }

@@ -116,6 +116,8 @@ public:
     void FillDirectCallNumbers();
     // "Next >" on the information page of the Skype and Outlook modes.
     std::function<void(::contacts::import::EImportMode)> onStartSource;
+    // "Cancel" while a source may still read (the Skype mode).
+    std::function<void(::contacts::import::EImportMode)> onStopSource;
 
     void OnNext();
     void OnBack();

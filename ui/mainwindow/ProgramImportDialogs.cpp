@@ -27,6 +27,10 @@ public:
     explicit CReportWindow(CProgramImportDialogs& owner) : m_owner(owner) {}
     win::LRESULT WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) override {
         if (message == kMsgAskSwitchOnline) return AskSwitchOnline() ? 1 : 0;
+        if (message == kMsgStopSkype) {
+            m_owner.m_skype.Stop();
+            return 0;
+        }
         if (message == kMsgSkypeReport || message == kMsgOutlookReport) {
             m_owner.OnReport(message, wParam, reinterpret_cast<const std::vector<std::string>*>(lParam));
             return 0;
@@ -56,6 +60,9 @@ ui::contacts::CImportContactsDlg& CProgramImportDialogs::Dialog(int source) {
     if (!dialog) {
         dialog = std::make_unique<ui::contacts::CImportContactsDlg>(m_mainWindow);
         dialog->onStartSource = [this](imp::EImportMode mode) { StartSource(mode); };
+        dialog->onStopSource = [this](imp::EImportMode mode) {
+            if (mode == imp::ImportSkypeTool) m_skype.RequestStop();
+        };
     }
     return *dialog;
 }
@@ -104,7 +111,8 @@ void CProgramImportDialogs::OnReport(uint32_t message, win::WPARAM result, const
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - %s source reported %d with %zu entries",
                                              message == kMsgSkypeReport ? "Skype" : "Outlook", static_cast<int>(result),
                                              contacts->names.size());
-    if (message == kMsgSkypeReport && result != CSkypeImport::resPending) m_skype.Stop();
+    // Not here: the report may come from inside the client, under its lock.
+    if (message == kMsgSkypeReport) win::PostMessage(m_reports->GetSafeHwnd(), kMsgStopSkype, 0, 0);
     win::PostMessage(m_mainWindow, message == kMsgSkypeReport ? kMsgSkypeImportResult : kMsgOutlookImportResult, result,
                      win::MakePayload(std::move(contacts)));
 }

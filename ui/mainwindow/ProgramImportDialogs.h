@@ -24,6 +24,8 @@ public:
     static constexpr uint32_t kMsgOutlookReport = 32781;
     // The Skype worker's question whether Skype may be signed in (sent).
     static constexpr uint32_t kMsgAskSwitchOnline = 32782;
+    // Ends the Skype worker once the report that asked for it has returned.
+    static constexpr uint32_t kMsgStopSkype = 32783;
 
     // `mainWindow` receives the import results.
     explicit CProgramImportDialogs(platform::win::HWND mainWindow);
