@@ -38,6 +38,7 @@
 #include "app/composition/Composition.h"
 #include "audio/devices/AudioEndpoints.h"
 #include "framework/core/logtrace/LogTrace.h"
+#include "framework/core/startup/SeamGuard.h"
 #include "framework/core/storage/Files.h"
 #include "kernel/session/KernelTypes.h"
 #include "platform/power/PowerManager.h"
@@ -55,6 +56,7 @@
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/PowerWatch.h"
+#include "ui/mainwindow/ProgramImportDialogs.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/ShellHost.h"
 #include "ui/mainwindow/ShutdownSequence.h"
@@ -444,7 +446,13 @@ int main(int argc, char** argv) {
         ui::mainwindow::CQuennixDlg mainWindow(host, shellHost);
         const bool shiftHeld = (platform::win::GetAsyncKeyState(platform::win::VK_SHIFT) & 0x8000) != 0;
         composition.SetKernelObserver(nullptr, 0);
+        // The import dialogs and contact sources behind the main window's import commands.
+        std::unique_ptr<ui::mainwindow::CProgramImportDialogs> importDialogs;
+        Tav::Ng::Startup::CSeamGuard<ui::mainwindow::CProgramImportDialogs*> importSeam;
         if (mainWindow.Create(shiftHeld)) {
+            importDialogs = std::make_unique<ui::mainwindow::CProgramImportDialogs>(mainWindow.m_hWnd);
+            importSeam = Tav::Ng::Startup::CSeamGuard<ui::mainwindow::CProgramImportDialogs*>(
+                &ui::mainwindow::CProgramImportOffersHost::SetImportDialogs, importDialogs.get());
             composition.SetKernelObserver(mainWindow.m_hWnd, ui::mainwindow::kMsgKernelStatus);
             if (mainWindow.GetChatWindows() != nullptr)
                 composition.SetChatObserver(mainWindow.m_hWnd, WM_P2PSESSION_NOTIFY);
@@ -472,6 +480,8 @@ int main(int argc, char** argv) {
         RunMessageLoop(mainWindow, hasRunFor, runForDeadline);
         if (powerWatch.m_hWnd != nullptr) powerWatch.DestroyWindow();
         composition.SetChatObserver(nullptr, 0);
+        importSeam = {};
+        importDialogs.reset();
         stop.SetMainWindow(nullptr);
         VoiceEngine::SetDeviceChangeHandler(nullptr);
         composition.SetHandOverTarget(nullptr);

@@ -126,7 +126,7 @@ include(${PROJECT_SOURCE_DIR}/cmake/FlagSheet.cmake)
 # the kernel keeps the tables).
 talmo_module(contacts DEPS talmo::countries talmo::protocol_signaling talmo::framework_memdbs talmo::framework_core
                            talmo::platform_files talmo::platform_paths talmo::platform_registry
-                  EXCLUDE contacts/files)
+                  EXCLUDE contacts/files contacts/import)
 talmo_module(kernel/session DEPS talmo::audio_sounds talmo::contacts talmo::p2p talmo::protocol_crypto talmo::protocol_messages talmo::protocol_signaling
                                  talmo::framework_connections talmo::framework_memdbs talmo::framework_core
                                  talmo::platform_win CURL::libcurl
@@ -174,6 +174,13 @@ talmo_module(contacts/files DEPS talmo::contacts talmo::countries talmo::setting
                                  talmo::framework_xml talmo::protocol_signaling talmo::platform_files
                                  talmo::platform_paths talmo::platform_text talmo::platform_win talmo::platform_sync
                                  pugixml::pugixml)
+# Contact import: the contact sources (Skype's desktop API over window
+# messages; MSN Messenger and Outlook, which are not available here) and the
+# import flows: found contacts, the address search, adding the chosen
+# contacts, invitations and the number pickers (no window).
+talmo_module(contacts/import DEPS talmo::contacts talmo::countries talmo::protocol_signaling talmo::protocol_crypto talmo::platform_win
+                                  talmo::platform_sync talmo::platform_text
+                         TEST_DEPS talmo_testservice_lib)
 
 # User interface: the application shell's toolbox (no window needed).
 # (libssh2 alone: its pkg-config flags would change the shared test header)
@@ -261,7 +268,16 @@ talmo_module(ui/account/update DEPS talmo::ui_account talmo::ui_skin_dialog talm
 talmo_module(ui/contacts DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::contacts talmo::countries
                               talmo::platform_win_dialogs talmo::settings talmo::ui_skin_dialog
                               talmo::platform_gdi talmo::platform_win talmo::platform_text
-                              talmo::ui_countries talmo::kernel_session talmo::protocol_signaling)
+                              talmo::ui_countries talmo::kernel_session talmo::protocol_signaling
+                              talmo::contacts_import talmo::protocol_crypto talmo::framework_core)
+if(TALMO_TESTS AND TARGET talmo_ui_contacts_tests)
+  # A stand-in Skype program for the contact import's Skype client.
+  add_executable(talmo_skype_peer ${PROJECT_SOURCE_DIR}/tests/ui/contacts/peer/skype_peer.cpp)
+  talmo_program_modules(talmo_skype_peer tests/ui/contacts/peer talmo::platform_win)
+  talmo_test_definitions(talmo_skype_peer)
+  target_compile_definitions(talmo_ui_contacts_tests PRIVATE TALMO_SKYPE_PEER="$<TARGET_FILE:talmo_skype_peer>")
+  add_dependencies(talmo_ui_contacts_tests talmo_skype_peer)
+endif()
 # The SMS page: recipients, caller id, the counter and the sending.
 talmo_module(ui/chat/sms DEPS talmo::ui_contacts talmo::ui_skin_dialog talmo::chat talmo::countries talmo::account
                               talmo::contacts talmo::platform_win talmo::platform_win_dialogs talmo::platform_text

@@ -30,6 +30,7 @@ packages=(
   uuid-dev
   libsystemd-dev python3-dbus python3-gi dbus-daemon dbus-bin
   ffmpeg
+  rolo
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1147,7 +1147,13 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
             HandleSms(client, message);
             break;
         case 8:  // a user search
-            HandleUserSearch(client, message);
+            if (message.SearchInfoV3Present && message.SearchInfoV3.Kind == 4)
+                HandleAddressSearch(client, message);
+            else
+                HandleUserSearch(client, message);
+            break;
+        case 22:  // a mail to a friend
+            HandleMailRequest(client, message);
             break;
         case 34:  // a call rate
             HandleCallRate(client, message);
@@ -1262,6 +1268,56 @@ void CTestService::HandleUserSearch(TClient& client, const Msg& message) {
     }
     Msg last = reply(kResultOk, many ? 1 : 0);
     SendToClient(client, last, 108);
+}
+
+// The local part of the address chooses the answer: an account's name finds
+// that account (one batch, then the end of the results), "result<code>"
+// answers with that code, "silent" not at all; any other address belongs to
+// nobody (the end of the results alone).
+void CTestService::HandleAddressSearch(TClient& client, const Msg& message) {
+    const std::string& address = message.SearchInfoV3.SearchText;
+    const std::string local = platform::text::FoldCase(address.substr(0, address.find('@')));
+    Log("note", 8, client.m_session, client.m_user, "address search \"" + address + "\"");
+    if (local == "silent") return;
+    Msg answer;
+    answer.ResultV1Present = true;
+    answer.ResultV1.ResultCode = kResultOk;
+    answer.QueryIdV1Present = message.QueryIdV1Present;
+    answer.QueryIdV1 = message.QueryIdV1;
+    if (local.rfind("result", 0) == 0 && local.size() > 6) {
+        answer.ResultV1.ResultCode = std::atoi(local.c_str() + 6);
+        SendToClient(client, answer, 108);
+        return;
+    }
+    if (const TAccount* account = m_config.FindAccount(local)) {
+        Msg batch = answer;
+        CVoipSignalingTypes::IEUserInfoV2 info;
+        info.ContactType = CVoipSignalingTypes::ctUser;
+        info.Username = local;
+        info.DisplayName = account->m_displayName;
+        info.EmailAddress = address;
+        batch.UserInfoV2ListPresent = true;
+        batch.UserInfoV2List.push_back(info);
+        SendToClient(client, batch, 108);
+    }
+    SendToClient(client, answer, 108);
+}
+
+// A mail request is logged with its parameters and answered with success,
+// or with the code of a recipient "result<code>@..."; "silent@..." gets no answer.
+void CTestService::HandleMailRequest(TClient& client, const Msg& message) {
+    const std::string& parameters = message.MailRequestV1.Text4;
+    Log("note", 22, client.m_session, client.m_user, "mail " + message.MailRequestV1.Text3 + " " + parameters);
+    const size_t to = parameters.find(";to=");
+    const std::string recipient =
+        to == std::string::npos ? std::string() : parameters.substr(to + 4, parameters.find(';', to + 4) - to - 4);
+    const std::string local = platform::text::FoldCase(recipient.substr(0, recipient.find("%40")));
+    if (local == "silent") return;
+    Msg answer;
+    answer.ResultV1Present = true;
+    answer.ResultV1.ResultCode = kResultOk;
+    if (local.rfind("result", 0) == 0 && local.size() > 6) answer.ResultV1.ResultCode = std::atoi(local.c_str() + 6);
+    SendToClient(client, answer, 121);
 }
 
 // A call rate: echo numbers are free, numbers of +1 cost 0.02 a minute,

@@ -149,6 +149,9 @@ private:
     void HandleSms(TClient& client, CVoipSignalingMessageV2& message);
     bool AnswerAddByRule(TClient& client, const CVoipSignalingMessageV2& message, const std::string& name);
     void HandleUserSearch(TClient& client, const CVoipSignalingMessageV2& message);
+    // A search by e-mail address (the contact import's) and a mail request.
+    void HandleAddressSearch(TClient& client, const CVoipSignalingMessageV2& message);
+    void HandleMailRequest(TClient& client, const CVoipSignalingMessageV2& message);
     void HandleCallRate(TClient& client, const CVoipSignalingMessageV2& message);
     bool Relay(TClient& client, CVoipSignalingMessageV2& message);
     void HandleEchoPeer(TClient& client, CVoipSignalingMessageV2& message);

@@ -1,18 +1,48 @@
 #include "ui/mainwindow/ProgramImportOffersHost.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "account/StoredAccount.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "kernel/session/WebConfig.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "ui/mainwindow/ProgramImportDialogs.h"
 #include "ui/shell/WindowHelpers.h"
 
 namespace ui::mainwindow {
 
 namespace win = platform::win;
 using Tav::Ng::LogTrace::CLogTraceFacade;
+
+namespace {
+CProgramImportDialogs* g_dialogs = nullptr;
+}  // namespace
+
+CProgramImportDialogs* CProgramImportOffersHost::SetImportDialogs(CProgramImportDialogs* dialogs) {
+    return std::exchange(g_dialogs, dialogs);
+}
+
+bool CProgramImportOffersHost::IsSkypeInstalled() { return g_dialogs != nullptr && g_dialogs->IsSkypeInstalled(); }
+bool CProgramImportOffersHost::IsSkypeInstalledForMachine() {
+    return g_dialogs != nullptr && g_dialogs->IsSkypeInstalledForMachine();
+}
+bool CProgramImportOffersHost::HasDialogWindows(int source) {
+    return g_dialogs != nullptr && g_dialogs->HasDialogWindows(source);
+}
+bool CProgramImportOffersHost::IsDialogVisible(int source) {
+    return g_dialogs != nullptr && g_dialogs->IsDialogVisible(source);
+}
+bool CProgramImportOffersHost::IsCompanionVisible(int source) {
+    return g_dialogs != nullptr && g_dialogs->IsCompanionVisible(source);
+}
+void CProgramImportOffersHost::ShowDialogCentered(int source) {
+    if (g_dialogs != nullptr) g_dialogs->ShowDialogCentered(source);
+}
+void CProgramImportOffersHost::TakeContactList(int source, const TImportedContacts& contacts, const std::string&) {
+    if (g_dialogs != nullptr) g_dialogs->TakeContactList(source, contacts);
+}
 
 std::string CProgramImportOffersHost::GetStoredUsername() {
     return ::account::CStoredAccount::GetInstance().GetUsername();
@@ -69,12 +99,20 @@ void CProgramImportOffersHost::StartMsnReader() {
 
 // The Outlook dialog's reader finds no Outlook; the other dialogs come with later work.
 void CProgramImportOffersHost::StartImportDialog(int source, int mode) {
+    if (g_dialogs != nullptr) {
+        g_dialogs->StartDialog(source, mode);
+        return;
+    }
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - the import dialog of source %d (mode %d) would open here",
                                              source, mode);
     if (source == kSourceOutlook && m_window != nullptr) win::PostMessage(m_window, kMsgOutlookImportResult, 0, 0);
 }
 
 void CProgramImportOffersHost::StartTellAFriend(const std::string& user) {
+    if (g_dialogs != nullptr) {
+        g_dialogs->StartTellAFriend(user);
+        return;
+    }
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - the invitation of %s's friends would resume here",
                                              user.c_str());
 }

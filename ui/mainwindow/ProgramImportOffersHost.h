@@ -14,8 +14,14 @@
 
 namespace ui::mainwindow {
 
+class CProgramImportDialogs;
+
 class CProgramImportOffersHost final : public IImportOffersHost, public IImportCommandsHost {
 public:
+    // The import dialogs and sources the composition installs (null: none,
+    // the commands only log); returns the ones installed before.
+    static CProgramImportDialogs* SetImportDialogs(CProgramImportDialogs* dialogs);
+
     // The window whose timers the offers use.
     void SetWindow(platform::win::HWND window) override { m_window = window; }
 
@@ -27,20 +33,20 @@ public:
     void DeleteCommand(int popup, int id) override;
     void SetTimer(uint32_t id, uint32_t ms) override;
     void KillTimer(uint32_t id) override;
-    bool IsSkypeInstalled() override { return false; }
+    bool IsSkypeInstalled() override;
     bool IsOutlookInstalled() override { return false; }
     void StartMsnReader() override;
     bool IsImportDialogVisible(int) override { return false; }
     void StartImportDialog(int source, int mode) override;
     bool Ask(const std::string& text) override;
     bool IsVoipApiRunning() override { return false; }
-    bool IsSkypeInstalledForMachine() override { return false; }
-    bool HasDialogWindows(int) override { return false; }
-    bool IsDialogVisible(int) override { return false; }
-    bool IsCompanionVisible(int) override { return false; }
+    bool IsSkypeInstalledForMachine() override;
+    bool HasDialogWindows(int source) override;
+    bool IsDialogVisible(int source) override;
+    bool IsCompanionVisible(int source) override;
     void StartDialog(int source, int mode) override { StartImportDialog(source, mode); }
-    void ShowDialogCentered(int) override {}
-    void TakeContactList(int, const TImportedContacts&, const std::string&) override {}
+    void ShowDialogCentered(int source) override;
+    void TakeContactList(int source, const TImportedContacts& contacts, const std::string& text) override;
     void StartTellAFriend(const std::string& user) override;
     void GetOutlookMessageTexts(std::string& text, std::string& caption) override;
     int ShowMessage(const std::string& text, const std::string& caption, uint32_t type) override;

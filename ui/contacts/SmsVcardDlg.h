@@ -1,0 +1,38 @@
+#pragma once
+// The dialog in which the user types the telephone number a contact's card
+// is sent to by SMS: the number field, "Send" and "Cancel". Modal.
+#include <string>
+
+#include "platform/win/Window.h"
+#include "ui/skin/dialog/SkinDialog.h"
+
+namespace ui::contacts {
+
+class CSmsVcardDlg : public ui::skin::CSkinDialog {
+public:
+    static constexpr int kNumberId = 1627;
+    static constexpr int kSendId = 1;
+    static constexpr int kCancelId = 2;
+
+    explicit CSmsVcardDlg(platform::win::HWND parent = nullptr) : CSkinDialog(false), m_parent(parent) {}
+    ~CSmsVcardDlg() override;
+
+    // Shows the dialog and waits: IDOK ("Send", the number kept) or IDCANCEL.
+    int Run();
+    // The window alone, for pictures and tests.
+    bool CreateWindowOnly();
+    const std::string& GetNumber() const { return m_number; }
+    void SetNumber(const std::string& number) { m_number = number; }
+
+    void OnSend();
+    void OnCancel();
+    platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
+                                      platform::win::LPARAM lParam) override;
+
+private:
+    platform::win::HWND m_parent;
+    std::string m_number;
+    platform::win::ModalLoop m_loop;
+};
+
+}  // namespace ui::contacts
