@@ -38,6 +38,7 @@
 #include "app/composition/Composition.h"
 #include "audio/devices/AudioEndpoints.h"
 #include "framework/core/logtrace/LogTrace.h"
+#include "framework/core/startup/SeamGuard.h"
 #include "framework/core/storage/Files.h"
 #include "kernel/session/KernelTypes.h"
 #include "platform/power/PowerManager.h"
@@ -47,6 +48,7 @@
 #include "platform/win/WindowMessages.h"
 #include "platform/win/X11BackEnd.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "ui/account/wizard/ProgramGettingStarted.h"
 #include "ui/chat/sms/SmsOutbox.h"
 #include "ui/controls/SplashScreen.h"
 #include "ui/mainwindow/MainWindowCalls.h"
@@ -441,6 +443,10 @@ int main(int argc, char** argv) {
         ui::mainwindow::CProgramShellHost shellHost;
         shellHost.SetKernelStopper([&composition] { composition.StopKernel(); });
         ui::mainwindow::CQuennixDlg mainWindow(host, shellHost);
+        // A first start (no stored account) runs the getting-started wizard over the main window.
+        const Tav::Ng::Startup::CSeamGuard<ui::mainwindow::GettingStartedRunner> gettingStarted{
+            &ui::mainwindow::SetGettingStartedRunner,
+            [&mainWindow, &host] { ui::account::RunGettingStarted(mainWindow, host); }};
         const bool shiftHeld = (platform::win::GetAsyncKeyState(platform::win::VK_SHIFT) & 0x8000) != 0;
         composition.SetKernelObserver(nullptr, 0);
         if (mainWindow.Create(shiftHeld)) {
