@@ -48,6 +48,7 @@
 #include "platform/win/WindowMessages.h"
 #include "platform/win/X11BackEnd.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "ui/account/wizard/GettingStarted.h"
 #include "ui/account/wizard/ProgramGettingStarted.h"
 #include "ui/chat/sms/SmsOutbox.h"
 #include "ui/controls/SplashScreen.h"
@@ -443,6 +444,11 @@ int main(int argc, char** argv) {
         ui::mainwindow::CProgramShellHost shellHost;
         shellHost.SetKernelStopper([&composition] { composition.StopKernel(); });
         ui::mainwindow::CQuennixDlg mainWindow(host, shellHost);
+        // In a test environment the wizard's captcha may draw from a seeded sequence.
+        Tav::Ng::Startup::CSeamGuard<ui::account::CaptchaDraws> captchaDraws;
+        if (const char* seed = std::getenv("TALMO_CAPTCHA_SEED"); seed != nullptr && tav->IsTestEnvironment())
+            captchaDraws = {&ui::account::SetGettingStartedCaptchaDraws,
+                            ui::account::SeededCaptchaDraws(static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)))};
         // A first start (no stored account) runs the getting-started wizard over the main window.
         const Tav::Ng::Startup::CSeamGuard<ui::mainwindow::GettingStartedRunner> gettingStarted{
             &ui::mainwindow::SetGettingStartedRunner,

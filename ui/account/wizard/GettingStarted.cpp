@@ -1,6 +1,7 @@
 #include "ui/account/wizard/GettingStarted.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "account/StoredAccount.h"
 #include "framework/core/logtrace/LogTrace.h"
@@ -90,7 +91,23 @@ void DrawStepPanel(gdi::CDC& dc, const gdi::RECT& panel, int step) {
     }
 }
 
+CaptchaDraws& InstalledCaptchaDraws() {
+    static CaptchaDraws draws;
+    return draws;
+}
+
 }  // namespace
+
+CaptchaDraws SetGettingStartedCaptchaDraws(CaptchaDraws draws) {
+    return std::exchange(InstalledCaptchaDraws(), std::move(draws));
+}
+
+CaptchaDraws SeededCaptchaDraws(uint32_t seed) {
+    return [state = seed]() mutable {
+        state = state * 1103515245U + 12345U;
+        return static_cast<int>((state >> 16) & 0x7FFF);
+    };
+}
 
 void CGettingStarted::TPageInfo::Reset() { *this = TPageInfo{std::string(), LoadTranslatedString(kNext)}; }
 
@@ -126,6 +143,7 @@ CGettingStarted::CGettingStarted(IGettingStartedHost& host)
     m_logon.m_onEnter = m_create.m_onEnter = m_suggestions.m_onEnter = [this] { OnNext(); };
     m_logon.m_onEscape = m_create.m_onEscape = m_suggestions.m_onEscape = [this] { RequestClose(); };
     m_verify.SetRecordingFolder(host.GetDataFolder());
+    if (const CaptchaDraws& draws = InstalledCaptchaDraws()) m_create.m_captcha.SetRandomSource(draws);
 }
 
 CGettingStarted::~CGettingStarted() {
@@ -430,6 +448,12 @@ void CGettingStarted::PollPage() {
     ui::settings::CAudioWizardPage* page = Protocol(m_current);
     if (page == nullptr) return;
     const TPageInfo& row = m_steps[size_t(m_current)];
+    const char* outcome = page->IsSucceeded()      ? "success"
+                          : page->IsFailed()       ? "failure"
+                          : page->IsOtherOutcome() ? "its other outcome"
+                                                   : nullptr;
+    if (outcome != nullptr)
+        CLogTraceFacade::GetInstance().LogFormat("GettingStarted - step %d reports %s", m_current, outcome);
     if (page->IsSucceeded()) {
         if (page == &m_busy) m_existingUser = true;
         ShowPage(m_current + row.succeeded);

@@ -18,6 +18,14 @@
 
 namespace ui::account {
 
+// Where the registration form's captcha draws from (null: the system's
+// random numbers); returns the one installed before. A test environment
+// installs a seeded sequence so a test can read the captcha.
+using CaptchaDraws = CCaptchaCtrl::RandomSource;
+CaptchaDraws SetGettingStartedCaptchaDraws(CaptchaDraws draws);
+// The same sequence for the same seed (a linear congruential generator).
+CaptchaDraws SeededCaptchaDraws(uint32_t seed);
+
 class CGettingStarted : public platform::win::CDialog {
 public:
     static constexpr int kContainerId = 1676;
