@@ -449,10 +449,12 @@ int main(int argc, char** argv) {
         if (const char* seed = std::getenv("TALMO_CAPTCHA_SEED"); seed != nullptr && tav->IsTestEnvironment())
             captchaDraws = {&ui::account::SetGettingStartedCaptchaDraws,
                             ui::account::SeededCaptchaDraws(static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)))};
-        // A first start (no stored account) runs the getting-started wizard over the main window.
-        const Tav::Ng::Startup::CSeamGuard<ui::mainwindow::GettingStartedRunner> gettingStarted{
-            &ui::mainwindow::SetGettingStartedRunner,
-            [&mainWindow, &host] { ui::account::RunGettingStarted(mainWindow, host); }};
+        // A first start (no stored account) on the display runs the getting-started wizard over the
+        // main window (headless, no one could answer it).
+        Tav::Ng::Startup::CSeamGuard<ui::mainwindow::GettingStartedRunner> gettingStarted;
+        if (onDisplay)
+            gettingStarted = {&ui::mainwindow::SetGettingStartedRunner,
+                              [&mainWindow, &host] { ui::account::RunGettingStarted(mainWindow, host); }};
         const bool shiftHeld = (platform::win::GetAsyncKeyState(platform::win::VK_SHIFT) & 0x8000) != 0;
         composition.SetKernelObserver(nullptr, 0);
         if (mainWindow.Create(shiftHeld)) {

@@ -9,6 +9,7 @@
 #include "ui/mainwindow/KernelCallHost.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/QuennixDlg.h"
+#include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 
 namespace ui::account {
@@ -94,6 +95,11 @@ std::string CProgramGettingStartedHost::GetDataFolder() {
 }
 
 int RunGettingStarted(ui::mainwindow::CQuennixDlg& main, ui::mainwindow::IMainWindowHost& host) {
+    // Its first step signs on: a start that is told not to sign on skips it.
+    if (ui::shell::HasCommandLineSwitch("donotlogon")) {
+        CLogTraceFacade::GetInstance().Log("GettingStarted - not shown: the program does not log on (donotlogon)");
+        return 1;
+    }
     CProgramGettingStartedHost wizardHost(main, host);
     CGettingStarted wizard(wizardHost);
     return wizard.RunModal(main.m_hWnd, true);
