@@ -149,7 +149,13 @@ step 6
 wait_until logged_since 1 "GettingStarted - step 6 reports success" || fail "the bandwidth test did not succeed"
 wait_until logged_since 1 "GettingStarted - step 7:" || fail "the tested step did not follow"
 echo "the bandwidth test ran against the service's server: ok"
-for s in 8 9 10 11 12 13; do step "$s"; done
+for s in 8 9 10 11; do step "$s"; done
+# The verify page records into the data folder, owner-only.
+recording=$TALMO_HOME/.local/share/talmo/AT_Recording.wav
+click_at 296 143
+wait_until test -s "$recording" || fail "Record made no recording in the data folder"
+[ "$(stat -c %a "$recording")" = 600 ] || fail "the recording is not owner-only ($(stat -c %a "$recording"))"
+for s in 12 13; do step "$s"; done
 logged_since 1 "GettingStarted - audio devices stored" || fail "the audio devices were not stored"
 echo "the audio pages, then the devices stored on the way to the test call: ok"
 mark=$(($(lines) + 1))
@@ -169,7 +175,7 @@ import sys
 data = open(sys.argv[1], "rb").read()
 sys.exit(0 if b"AudioDevices" in data and b"Input" in data and b"Output" in data else 1)
 PY
-ls "$TALMO_HOME"/.local/share/talmo/AT_Recording.wav >/dev/null 2>&1 && fail "the verify page's recording was left behind"
+[ -e "$recording" ] && fail "the verify page's recording was left behind"
 echo "Finish: \"AudioDevices\" written, no recording left: ok"
 
 # ---- An existing user logs on; Escape on an idle page closes the wizard.
