@@ -45,6 +45,7 @@ enum : uint32_t {
     kLogon = 872,
     kWindowTitle = 873,
     kFinishedTitle = 1069,
+    kBandwidthFailed = 1070,
 };
 
 std::string Trimmed(const std::string& text) {
@@ -520,6 +521,15 @@ bool CGettingStarted::OnCommand(WPARAM wParam, LPARAM lParam) {
     return CDialog::OnCommand(wParam, lParam);
 }
 
+// A failed bandwidth test says so beside the buttons; the wizard goes on all the same.
+void CGettingStarted::DrawFailedNote(gdi::CDC& dc, const gdi::RECT& client, const gdi::RECT& container) {
+    gdi::RECT note{container.left, container.bottom, container.left + (container.right - container.left) / 2,
+                   client.bottom};
+    dc.SetBkMode(gdi::TRANSPARENT);
+    dc.SetTextColor(look::kError);
+    dc.DrawText(LoadTranslatedString(kBandwidthFailed), &note, gdi::DT_SINGLELINE | gdi::DT_VCENTER | gdi::DT_NOPREFIX);
+}
+
 void CGettingStarted::OnPaint(gdi::CDC& dc) {
     gdi::RECT client;
     GetClientRect(m_hWnd, &client);
@@ -529,6 +539,7 @@ void CGettingStarted::OnPaint(gdi::CDC& dc) {
     dc.FillSolidRect(gdi::RECT{panel.right, client.top, client.right, client.bottom}, look::kWindowBackground);
     DrawStepPanel(dc, panel, m_current);
     if (m_current < 0) return;
+    if (m_current == eBandwidthDone && m_bandwidth.IsFailed()) DrawFailedNote(dc, client, container);
     gdi::LOGFONT lf{};
     lf.lfHeight = -15;  // 11 pt
     lf.lfWeight = 700;

@@ -125,6 +125,8 @@ private:
     bool CanLeave(int step, bool backwards);
     ui::settings::CAudioWizardPage* Protocol(int step);
     platform::gdi::RECT ContainerRect() const;
+    void DrawFailedNote(platform::gdi::CDC& dc, const platform::gdi::RECT& client,
+                        const platform::gdi::RECT& container);
 
     IGettingStartedHost& m_host;
     bool m_applicationWindow = false;

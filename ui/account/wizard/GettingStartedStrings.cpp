@@ -68,6 +68,7 @@ void RegisterGettingStartedStrings() {
             {882, "Starting..."},
             {883, "Other call in progress"},
             {1069, "%d. Finished"},
+            {1070, "The bandwidth test failed."},
         };
         for (const auto& [id, text] : strings)
             if (ui::shell::LoadResourceString(id).empty()) ui::shell::SetResourceString(id, text);
