@@ -144,8 +144,9 @@ bool CTestCallDlg::RefusedByOtherCall() {
     return true;
 }
 
+// The kernel's calls take the framework lock themselves: it is not held
+// here, where message boxes run their own loops.
 bool CTestCallDlg::OnMakeTestCall() {
-    Lock lock;
     ui::mainwindow::ICallHost& calls = m_host.Calls();
     if (!calls.IsLoggedOn()) {
         AppMessageBox(m_hWnd, LoadTranslatedString(kNotLoggedOn), 0);

@@ -5,7 +5,10 @@
 // sends garbage), the audio devices written on the way to the test call,
 // the test call itself, and a close that waits for a page's work (bounded).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <memory>
 #include <string>
@@ -33,6 +36,7 @@ using ui::account::CGettingStarted;
 using ui::account::CLogonDlgV2;
 using ui::account::CLogonDlgV2Existing;
 using ui::account::CLogonDlgV2New;
+using ui::account::CProcessPriority;
 using ui::account::CTestCallDlg;
 using Step = CGettingStarted::EStep;
 
@@ -358,13 +362,22 @@ TEST_F(GettingStarted, TheTestCallRunsToTheEchoUserAndStops) {
     EXPECT_TRUE(m_host.calls.started.empty());
     EXPECT_TRUE(IsWindowEnabled(page.GetDlgItem(CTestCallDlg::kCallButtonId)));
     m_host.calls.active.clear();
+    m_host.calls.startError = "no route";
+    click();
+    EXPECT_EQ(m_boxes.Last(), "Unable to start the call.\r\nError: no route");
+    EXPECT_FALSE(page.IsBusy());
+    m_host.calls.startError.clear();
     click();
     ASSERT_EQ(m_host.calls.started.size(), 1U);
     EXPECT_EQ(m_host.calls.started[0].destination, "ECHO123");
     EXPECT_EQ(m_host.calls.started[0].owner, page.m_hWnd);
     EXPECT_TRUE(page.IsBusy());
     EXPECT_EQ(page.GetStatus(), "Starting...");
+    errno = 0;
+    const int normal = ::getpriority(PRIO_PROCESS, 0);
     notify(0);  // msgAddCallToUI
+    // Raised where the system allows it (with the right to), else left as it was.
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), page.Priority().IsRaised() ? CProcessPriority::kHighNice : normal);
     notify(4);  // msgConnecting
     EXPECT_EQ(page.GetStatus(), "Connecting...");
     notify(7);  // msgConnected
@@ -380,6 +393,7 @@ TEST_F(GettingStarted, TheTestCallRunsToTheEchoUserAndStops) {
     notify(6);  // msgCleanup
     EXPECT_FALSE(page.IsBusy());
     EXPECT_FALSE(page.Priority().IsRaised());
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), normal) << "the priority is back after the call";
     EXPECT_EQ(m_host.calls.deleted, std::vector<int32_t>{5});
     EXPECT_EQ(page.GetStatus(), "Call ended");
     EXPECT_EQ(wizardtest::Text(page.m_hWnd, CTestCallDlg::kCallButtonId), "Make a free test call");
