@@ -318,9 +318,27 @@ TEST_F(GettingStarted, TheAudioStepsStoreTheDevicesOnTheWayToTheTestCall) {
     ASSERT_EQ(m_wizard->GetCurrentStep(), Step::eTestCall);
     EXPECT_TRUE(m_host.saved.empty());
     m_wizard->ShowPage(Step::eAudioWelcome);
+    std::string speaker;
     for (int step = Step::eAudioWelcome; step < Step::eTestCall; ++step) {
         Press(CGettingStarted::kNextId);
         ASSERT_EQ(m_wizard->GetCurrentStep(), step + 1);
+        if (step + 1 == Step::eSpeaker) {
+            // The other sink chosen, back to the welcome page and forward: still chosen.
+            const HWND page = m_wizard->SpeakerPage().m_hWnd;
+            const int list = ui::settings::CAudioWizardSpeakerSetupDlg::kSpeakerListId;
+            const auto other =
+                SendDlgItemMessage(page, list, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>("USB_Headset"));
+            ASSERT_GE(other, 0);
+            SendDlgItemMessage(page, list, CB_SETCURSEL, WPARAM(other), 0);
+            SendMessage(page, WM_COMMAND, MakeWParam(list, CBN_SELCHANGE),
+                        reinterpret_cast<LPARAM>(GetDlgItem(page, list)));
+            speaker = m_wizard->SpeakerPage().GetSpeakerName();
+            Press(CGettingStarted::kPreviousId);
+            ASSERT_EQ(m_wizard->GetCurrentStep(), Step::eAudioWelcome);
+            Press(CGettingStarted::kNextId);
+            ASSERT_EQ(m_wizard->GetCurrentStep(), Step::eSpeaker);
+            EXPECT_EQ(m_wizard->SpeakerPage().GetSpeakerName(), speaker);
+        }
         if (step + 1 == Step::eVerify) {
             SendMessage(m_wizard->VerifyPage().m_hWnd, WM_COMMAND,
                         MakeWParam(ui::settings::CAudioWizardVerifySetupDlg::kRecordId, BN_CLICKED), 0);
@@ -334,6 +352,7 @@ TEST_F(GettingStarted, TheAudioStepsStoreTheDevicesOnTheWayToTheTestCall) {
     ASSERT_EQ(m_host.saved.size(), 1U);
     EXPECT_FALSE(m_host.saved[0].speaker.empty());
     EXPECT_NE(m_host.saved[0].speaker, "gone") << "a vanished speaker is not kept";
+    EXPECT_EQ(m_host.saved[0].speaker, speaker);
     const std::string path = m_wizard->VerifyPage().GetRecordingPath();
     m_wizard.reset();
     struct stat st {};
