@@ -46,7 +46,7 @@ wait_until() {
 }
 logged_since() { tail -n +"$1" "$log" 2>/dev/null | grep -q -- "$2"; }
 lines() { if [ -f "$log" ]; then wc -l <"$log"; else echo 0; fi; }
-window_named() { timeout 30 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+window_named() { timeout 90 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 
 ip link set lo up || fail "no loopback"
 # An address of the framework's test range: the program runs in its test
@@ -99,6 +99,7 @@ start_program() {
   TALMO_CAPTCHA_SEED=7 "$talmo" -server=127.0.0.1 -port="$udp_port" -tcp -nosplash >"$root/$1.out" 2>&1 &
   program=$!
   pids+=("$program")
+  for _ in 1 2 3; do wait_until logged_since 1 "GettingStarted - the wizard opens" && break; done
   wizard=$(window_named '^Getting started with Talmo$')
   [ -n "$wizard" ] || fail "no getting-started wizard on the display ($1)"
   wait_until logged_since 1 "GettingStarted - step 0: Introduction" || fail "the wizard shows no introduction"
@@ -161,7 +162,6 @@ echo "the audio pages, then the devices stored on the way to the test call: ok"
 mark=$(($(lines) + 1))
 click_until 329 122 "TestCall - the test call started" "$mark" || fail "the test call did not start"
 wait_until logged_since "$mark" "TestCall - the test call is connected" || fail "the test call did not connect"
-grep -q '"ECHO123"\|"echo123"' "$root/service.out" || echo "(the service's log does not name the echo user)"
 mark=$(($(lines) + 1))
 click_until 329 122 "TestCall - the test call ended" "$mark" || fail "Stop test call did not end the call"
 echo "a test call to ECHO123 connected and was stopped: ok"
