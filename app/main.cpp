@@ -48,6 +48,8 @@
 #include "platform/win/WindowMessages.h"
 #include "platform/win/X11BackEnd.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "ui/account/wizard/GettingStarted.h"
+#include "ui/account/wizard/ProgramGettingStarted.h"
 #include "ui/chat/sms/SmsOutbox.h"
 #include "ui/controls/SplashScreen.h"
 #include "ui/mainwindow/DisplayPictures.h"
@@ -444,6 +446,17 @@ int main(int argc, char** argv) {
         ui::mainwindow::CProgramShellHost shellHost;
         shellHost.SetKernelStopper([&composition] { composition.StopKernel(); });
         ui::mainwindow::CQuennixDlg mainWindow(host, shellHost);
+        // In a test environment the wizard's captcha may draw from a seeded sequence.
+        Tav::Ng::Startup::CSeamGuard<ui::account::CaptchaDraws> captchaDraws;
+        if (const char* seed = std::getenv("TALMO_CAPTCHA_SEED"); seed != nullptr && tav->IsTestEnvironment())
+            captchaDraws = {&ui::account::SetGettingStartedCaptchaDraws,
+                            ui::account::SeededCaptchaDraws(static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)))};
+        // A first start (no stored account) on the display runs the getting-started wizard over the
+        // main window (headless, no one could answer it).
+        Tav::Ng::Startup::CSeamGuard<ui::mainwindow::GettingStartedRunner> gettingStarted;
+        if (onDisplay)
+            gettingStarted = {&ui::mainwindow::SetGettingStartedRunner,
+                              [&mainWindow, &host] { ui::account::RunGettingStarted(mainWindow, host); }};
         const bool shiftHeld = (platform::win::GetAsyncKeyState(platform::win::VK_SHIFT) & 0x8000) != 0;
         composition.SetKernelObserver(nullptr, 0);
         // The import dialogs and contact sources behind the main window's import commands.

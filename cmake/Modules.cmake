@@ -252,7 +252,7 @@ talmo_module(ui/account DEPS talmo::ui_history talmo::ui_controls talmo::ui_skin
                              talmo::platform_gdi talmo::platform_win talmo::platform_win_dialogs talmo::platform_text
                              talmo::platform_time OpenSSL::Crypto
                              talmo::ui_countries talmo::countries talmo::contacts talmo::platform_files
-                             EXCLUDE ui/account/update)
+                             EXCLUDE ui/account/update ui/account/wizard)
 # The skinned combo boxes, the date picker and the Unicode edit.
 talmo_module(ui/combos DEPS talmo::ui_countries talmo::ui_history talmo::ui_controls talmo::ui_skin talmo::countries
                             talmo::platform_gdi talmo::platform_win talmo::platform_text)
@@ -301,6 +301,15 @@ set_source_files_properties(${PROJECT_SOURCE_DIR}/ui/mainwindow/MainWindowOption
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/ui/mainwindow/ProgramCommandsHost.cpp
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
+# The getting-started wizard and its test-call page, over the logon pages,
+# the audio wizard's pages, the bandwidth test and the main window's calls.
+talmo_module(ui/account/wizard DEPS talmo::ui_account talmo::ui_settings_audiowizard talmo::ui_mainwindow
+                                    talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::account talmo::calls
+                                    talmo::kernel_session talmo::settings talmo::framework_connections
+                                    talmo::protocol_crypto talmo::protocol_signaling talmo::platform_registry
+                                    talmo::platform_win talmo::platform_win_dialogs talmo::platform_gdi
+                                    talmo::platform_text)
 
 # The program's composition root (used by talmo and talmo-tool).
 talmo_module(app/composition DEPS talmo::framework_configuration talmo::framework_management talmo::framework_connections

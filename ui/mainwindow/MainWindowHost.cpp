@@ -61,7 +61,25 @@ void CProgramMainWindowHost::KeepAwake(bool on) {
                                              held ? "" : " (the display cannot)");
 }
 
+namespace {
+
+GettingStartedRunner& InstalledGettingStartedRunner() {
+    static GettingStartedRunner runner;
+    return runner;
+}
+
+}  // namespace
+
+GettingStartedRunner SetGettingStartedRunner(GettingStartedRunner runner) {
+    return std::exchange(InstalledGettingStartedRunner(), std::move(runner));
+}
+
 void CProgramMainWindowHost::RunGettingStartedWizard() {
+    if (const GettingStartedRunner& runner = InstalledGettingStartedRunner()) {
+        CLogTraceFacade::GetInstance().Log("MainWindow - no stored account: the getting-started wizard runs");
+        runner();
+        return;
+    }
     CLogTraceFacade::GetInstance().Log("MainWindow - no stored account: the getting-started wizard would run here");
 }
 

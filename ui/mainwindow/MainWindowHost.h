@@ -4,6 +4,7 @@
 // idle time and the keeping awake of the display. The program's host is
 // CProgramMainWindowHost; tests give their own.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "chat/ChatHistoryFile.h"
@@ -21,6 +22,11 @@ class CContactTable;
 class CContactGroupTable;
 
 namespace ui::mainwindow {
+
+// The getting-started wizard of the program (the composition installs it);
+// returns the one installed before.
+using GettingStartedRunner = std::function<void()>;
+GettingStartedRunner SetGettingStartedRunner(GettingStartedRunner runner);
 
 class IMainWindowHost {
 public:

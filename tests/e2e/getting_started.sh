@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# The getting-started wizard of the program on a private Xvfb, driven by
+# xdotool, against the local test service and a private PulseAudio server:
+#  - a first start with a fresh home opens the wizard; a new user creates an
+#    account at the service (the captcha drawn from a seeded sequence),
+#    runs the bandwidth test against the service's bandwidth-test server,
+#    steps through the audio pages, makes a test call to "ECHO123" that
+#    connects and is stopped, and ends with "Finish"; the chosen audio
+#    devices are stored ("AudioDevices") and the verify page's recording
+#    is gone;
+#  - an existing user logs on from the wizard and Escape closes it.
+# Over TCP: the bandwidth test then rates the two transfers only (the WAN
+# test of a UDP link needs name servers of the service).
+# Runs in a network and mount namespace of its own, as sign_in.sh.
+#   usage: getting_started.sh <talmo> <talmo-tool> <talmo-testservice>
+set -uo pipefail
+talmo=$1
+service=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ -z "${TALMO_GETTING_STARTED_INSIDE:-}" ]; then
+  inside=(unshare --net --mount)
+  [ "$(id -u)" = 0 ] || inside=(unshare --map-root-user --net --mount)
+  TALMO_GETTING_STARTED_INSIDE=1 exec "${inside[@]}" bash "$0" "$@"
+fi
+
+root=$(mktemp -d /tmp/talmo-getting-started-XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  rm -rf "$root"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAILED: $*"
+  find "$root" \( -name '*.out' -o -name '*.err' -o -name '*.log' \) -exec sh -c 'echo "--- $1"; tail -n 40 "$1"' _ {} \;
+  exit 1
+}
+wait_until() {
+  for _ in $(seq 600); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+logged_since() { tail -n +"$1" "$log" 2>/dev/null | grep -q -- "$2"; }
+lines() { if [ -f "$log" ]; then wc -l <"$log"; else echo 0; fi; }
+window_named() { timeout 90 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+
+ip link set lo up || fail "no loopback"
+# An address of the framework's test range: the program runs in its test
+# environment, where the captcha may draw from a seeded sequence.
+ip addr add 10.101.1.5/32 dev lo || fail "no test-range address"
+printf 'nameserver 127.0.0.1\n' >"$root/resolv.conf"
+mount --bind "$root/resolv.conf" /etc/resolv.conf || fail "resolv.conf could not be replaced"
+
+source "$here/peers.sh"
+start_peers "$root" "$service" || fail "the peers did not start"
+bandwidth_port=$(head -n 1 "$root/service.out" | sed -n 's/.*"bandwidth":\([0-9]*\).*/\1/p')
+[ -n "$bandwidth_port" ] || fail "the service names no bandwidth-test server"
+user=()
+[ "$(id -u)" = 0 ] && user=(--user=root)
+dnsmasq --port=53 --listen-address=127.0.0.1 --bind-interfaces --no-resolv --no-hosts --keep-in-foreground \
+  --conf-file=/dev/null --pid-file="$root/dnsmasq53.pid" --address=/pool.ntp.org/192.0.2.7 "${user[@]}" \
+  >"$root/dnsmasq53.out" 2>&1 &
+pids+=($!)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$root/display" >"$root/xvfb.out" 2>&1 &
+pids+=($!)
+wait_until grep -q '[0-9]' "$root/display" || fail "Xvfb did not start"
+export DISPLAY=:$(tr -dc 0-9 <"$root/display")
+wait_until xdpyinfo >/dev/null 2>&1 || fail "Xvfb does not answer"
+
+# The audio: a microphone that hears a steady tone and a null sink as the speaker.
+mkdir -p "$root/pulse" && chmod 700 "$root/pulse"
+HOME=$root/pulse XDG_RUNTIME_DIR=$root/pulse PULSE_RUNTIME_PATH=$root/pulse PULSE_STATE_PATH=$root/pulse \
+  PULSE_CONFIG_PATH=$root/pulse pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false \
+  --use-pid-file=false --disable-shm=true --log-target=stderr \
+  -L "module-sine-source source_name=microphone frequency=800 rate=48000" \
+  -L "module-null-sink sink_name=speaker rate=48000" \
+  -L "module-native-protocol-unix socket=$root/pulse/native auth-anonymous=1" >"$root/pulse.out" 2>&1 &
+pids+=($!)
+export PULSE_SERVER=unix:$root/pulse/native
+wait_until pactl info >/dev/null 2>&1 || fail "PulseAudio did not start"
+export SSL_CERT_FILE=$root/ca.pem
+
+# A fresh home with the bandwidth-test server in its settings.
+fresh_home() {
+  export TALMO_HOME=$root/$1
+  mkdir -p "$TALMO_HOME"
+  log="$TALMO_HOME/.local/state/talmo/talmo[0].log"
+  registry="$TALMO_HOME/.config/talmo/user.registry"
+  python3 "$here/set_registry_value.py" --text "$registry" 'Software\Talmo\Talmo\Settings' BandwidthTestHost 127.0.0.1 ||
+    fail "no bandwidth-test host"
+  python3 "$here/set_registry_value.py" "$registry" 'Software\Talmo\Talmo\Settings' BandwidthTestPort "$bandwidth_port" ||
+    fail "no bandwidth-test port"
+}
+start_program() {
+  TALMO_CAPTCHA_SEED=7 "$talmo" -server=127.0.0.1 -port="$udp_port" -tcp -nosplash >"$root/$1.out" 2>&1 &
+  program=$!
+  pids+=("$program")
+  for _ in 1 2 3; do wait_until logged_since 1 "GettingStarted - the wizard opens" && break; done
+  wizard=$(window_named '^Getting started with Talmo$')
+  [ -n "$wizard" ] || fail "no getting-started wizard on the display ($1)"
+  wait_until logged_since 1 "GettingStarted - step 0: Introduction" || fail "the wizard shows no introduction"
+}
+stop_program() {
+  kill -TERM "$program"
+  wait "$program" || fail "talmo ($1) ended with status $?"
+}
+# Clicks the wizard at $1,$2 (its client area) until the log shows $3 after the line count $4.
+click_at() { xdotool mousemove --window "$wizard" "$1" "$2" click 1; }
+click_until() {
+  local x=$1 y=$2 pattern=$3 mark=$4
+  for _ in 1 2 3; do
+    click_at "$x" "$y"
+    wait_until logged_since "$mark" "$pattern" && return 0
+  done
+  return 1
+}
+# The wizard's buttons and fields, in its client area.
+next=(595 549)
+previous_button=(500 549)
+field() { click_at 488 "$1"; xdotool key ctrl+a; xdotool type --delay 20 "$2"; }
+step() {
+  local mark
+  mark=$(($(lines) + 1))
+  click_until "${next[0]}" "${next[1]}" "GettingStarted - step $1:" "$mark" || fail "Next did not lead to step $1"
+}
+
+# ---- A new user.
+fresh_home home-new
+start_program new
+echo "a first start with a fresh home opens the wizard: ok"
+step 2
+
+field 70 newbie
+field 96 newbie-pw1
+field 122 newbie-pw1
+field 147 newbie@example.test
+click_at 514 224
+xdotool type --delay 20 NCgnjC
+heard=$(wc -l <"$root/service.out")
+step 4
+wait_until logged_since 1 "GettingStarted - step 4 reports success" || fail "the registration did not succeed"
+wait_until logged_since 1 "GettingStarted - step 5:" || fail "no bandwidth test after the registration"
+tail -n +"$((heard + 1))" "$root/service.out" | grep -q '"type":103' || fail "the service answered no registration"
+echo "the account was created at the service (the captcha read from the seeded draws): ok"
+step 6
+wait_until logged_since 1 "GettingStarted - step 6 reports success" || fail "the bandwidth test did not succeed"
+wait_until logged_since 1 "GettingStarted - step 7:" || fail "the tested step did not follow"
+echo "the bandwidth test ran against the service's server: ok"
+for s in 8 9 10 11; do step "$s"; done
+# The verify page records into the data folder, owner-only.
+recording=$TALMO_HOME/.local/share/talmo/AT_Recording.wav
+click_at 296 143
+wait_until test -s "$recording" || fail "Record made no recording in the data folder"
+[ "$(stat -c %a "$recording")" = 600 ] || fail "the recording is not owner-only ($(stat -c %a "$recording"))"
+for s in 12 13; do step "$s"; done
+logged_since 1 "GettingStarted - audio devices stored" || fail "the audio devices were not stored"
+echo "the audio pages, then the devices stored on the way to the test call: ok"
+mark=$(($(lines) + 1))
+click_until 329 122 "TestCall - the test call started" "$mark" || fail "the test call did not start"
+wait_until logged_since "$mark" "TestCall - the test call is connected" || fail "the test call did not connect"
+mark=$(($(lines) + 1))
+click_until 329 122 "TestCall - the test call ended" "$mark" || fail "Stop test call did not end the call"
+echo "a test call to ECHO123 connected and was stopped: ok"
+step 14
+mark=$(($(lines) + 1))
+click_until "${next[0]}" "${next[1]}" "GettingStarted - the wizard ended with 2" "$mark" || fail "Finish did not end the wizard"
+wait_until logged_since 1 "Main window shown" || fail "no main window after the wizard"
+stop_program new
+python3 - "$registry" <<'PY' || fail "no audio devices in the registry"
+import sys
+data = open(sys.argv[1], "rb").read()
+sys.exit(0 if b"AudioDevices" in data and b"Input" in data and b"Output" in data else 1)
+PY
+[ -e "$recording" ] && fail "the verify page's recording was left behind"
+echo "Finish: \"AudioDevices\" written, no recording left: ok"
+
+# ---- An existing user logs on; Escape on an idle page closes the wizard.
+fresh_home home-existing
+start_program existing
+click_at 247 388
+step 1
+click_at 425 97
+xdotool type --delay 20 newbie
+click_at 425 152
+xdotool type --delay 20 newbie-pw1
+step 4
+wait_until logged_since 1 "GettingStarted - step 4 reports success" || fail "the logon did not succeed"
+wait_until logged_since 1 "GettingStarted - step 5:" || fail "no bandwidth test after the logon"
+echo "an existing user logs on from the wizard: ok"
+mark=$(($(lines) + 1))
+for _ in 1 2 3; do
+  xdotool key --window "$wizard" Escape
+  wait_until logged_since "$mark" "GettingStarted - the wizard ended with 1" && break
+done
+logged_since "$mark" "GettingStarted - the wizard ended with 1" || fail "Escape did not close the wizard"
+stop_program existing
+grep -q "newbie-pw1" "$log" && fail "the log holds a password"
+echo "Escape on an idle page closes the wizard: ok"

@@ -1,0 +1,155 @@
+#pragma once
+// The step pages the getting-started wizard adds to those it borrows: the
+// introduction with the choice of a new or an existing user, the busy page
+// that performs the logon or the registration, the finished page, and the
+// logon dialog's pages in the form the wizard hosts (its Next button in
+// place of the dialog's OK).
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "kernel/session/Kernel.h"
+#include "ui/account/LogonDlg.h"
+#include "ui/account/wizard/GettingStartedHost.h"
+#include "ui/controls/BusyDlg.h"
+#include "ui/settings/audiowizard/AudioWizardPage.h"
+#include "ui/skin/HtmlDraw.h"
+
+namespace ui::account {
+
+// The wizard's Next button as the hosted logon pages see it.
+using NextButtonFunction = std::function<void(bool enabled)>;
+
+class CGettingStartedIntroductionDlg : public ui::settings::CAudioWizardPage {
+public:
+    static constexpr int kNewUserId = 1695;
+    static constexpr int kExistingUserId = 1696;
+    static constexpr int kGroupId = 1699;
+    static constexpr int kIAmId = 1700;
+    static constexpr int kNewUserTextId = 1735;
+    static constexpr int kExistingUserTextId = 1736;
+    static constexpr int kTextId = 1737;
+
+    explicit CGettingStartedIntroductionDlg(bool registrationClosed);
+    // 0 new user, 1 existing user.
+    int GetChoice() const { return m_choice; }
+    void SetChoice(int choice);
+    // Hides the choice (registration is closed: an existing user).
+    void HideChoice();
+
+    platform::win::BOOL OnInitDialog() override;
+    bool OnCommand(platform::win::WPARAM wParam, platform::win::LPARAM lParam) override;
+    void OnPaint(platform::gdi::CDC& dc) override;
+    static platform::win::DialogTemplate Template();
+
+private:
+    bool m_registrationClosed;
+    int m_choice = -1;
+};
+
+class CGettingStartedFinished : public ui::settings::CAudioWizardPage {
+public:
+    static constexpr int kTextId = 1737;
+    CGettingStartedFinished();
+    void OnPaint(platform::gdi::CDC& dc) override;
+    platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
+                                      platform::win::LPARAM lParam) override;
+    static platform::win::DialogTemplate Template();
+
+private:
+    ui::controls::CHtmlDraw m_html;
+};
+
+// Performs the logon (logon mode) or the registration and shows that it
+// works; succeeded, failed or (registration) the user name is taken.
+class CChildBusyDlg : public ui::settings::CAudioWizardPage {
+public:
+    static constexpr int kTextId = 1075;
+    static constexpr int kAnimationId = 1076;
+    static constexpr platform::win::UINT kStateMessage = platform::win::WM_APP + 41;
+    static constexpr platform::win::UINT kRegistrationReply = platform::win::WM_APP + 42;
+    enum EOutcome : int32_t { eIdle, eWorking, eSucceeded, eFailed, eTaken };
+
+    explicit CChildBusyDlg(IGettingStartedHost& host);
+    ~CChildBusyDlg() override;
+
+    void SetStatusText(const std::string& text);
+    // True: log on; false: register.
+    void SetMode(bool logon) { m_logon = logon; }
+    bool IsLogonMode() const { return m_logon; }
+
+    void OnPageEnter() override;
+    void OnPageAbort() override;
+    bool IsSucceeded() override { return m_outcome == eSucceeded; }
+    bool IsFailed() override { return m_outcome == eFailed; }
+    bool IsOtherOutcome() override { return m_outcome == eTaken; }
+    bool IsBusy() override { return m_outcome == eWorking; }
+    EOutcome GetOutcome() const { return m_outcome; }
+
+    // What the logon uses (the password is wiped once used).
+    std::string m_user, m_password;
+    bool m_autoLogon = false;
+    // What the registration sends beside the user name and password.
+    CKernel::TRegistration m_registration;
+    // The fields the service refused last.
+    bool m_userRejected = false, m_passwordRejected = false, m_emailRejected = false;
+
+    platform::win::BOOL OnInitDialog() override;
+    platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
+                                      platform::win::LPARAM lParam) override;
+    static platform::win::DialogTemplate Template();
+
+protected:
+    platform::win::HWND CreateItem(const platform::win::DialogItem& item, const platform::gdi::RECT& rect) override;
+
+private:
+    void StartLogon();
+    void StartRegistration();
+    void OnState(int32_t state);
+    void OnRegistrationReply(std::unique_ptr<CVoipSignalingMessageV2> reply);
+    void End(EOutcome outcome);
+
+    IGettingStartedHost& m_host;
+    bool m_logon = true;
+    bool m_watching = false;
+    EOutcome m_outcome = eIdle;
+    ui::controls::CBusyAnimation m_animation;
+};
+
+// The logon page with an existing account, in the wizard.
+class CWizardLogonExisting : public CLogonDlgV2Existing {
+public:
+    CWizardLogonExisting(CLogonDlgV2& host, NextButtonFunction next) : CLogonDlgV2Existing(host), m_next(next) {}
+    void UpdateOkButton() override;
+    void OnOK() override;
+    void OnCancel() override;
+    std::function<void()> m_onEnter, m_onEscape;
+
+private:
+    NextButtonFunction m_next;
+};
+
+// The registration form with the captcha, in the wizard: leaving it
+// forward checks the form and tells the user what is wrong.
+class CWizardLogonNew : public CLogonDlgV2New {
+public:
+    CWizardLogonNew(CLogonDlgV2& host, NextButtonFunction next) : CLogonDlgV2New(host), m_next(next) {}
+    void UpdateOkButton() override;
+    bool CheckForm();
+    void OnOK() override;
+    void OnCancel() override;
+    std::function<void()> m_onEnter, m_onEscape;
+
+private:
+    NextButtonFunction m_next;
+};
+
+class CWizardLogonSuggestions : public CLogonDlgV2Suggestions {
+public:
+    explicit CWizardLogonSuggestions(CLogonDlgV2& host) : CLogonDlgV2Suggestions(host) {}
+    void OnOK() override;
+    void OnCancel() override;
+    std::function<void()> m_onEnter, m_onEscape;
+};
+
+}  // namespace ui::account
