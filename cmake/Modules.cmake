@@ -273,7 +273,8 @@ talmo_module(ui/mainwindow DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::
                                 talmo::framework_core talmo::platform_win talmo::platform_gdi talmo::platform_text
                                 talmo::ui_settings talmo::platform_power
                                 talmo::ui_contacts talmo::ui_chat_sms
-                                talmo::audio_dsp talmo::countries talmo::platform_time talmo::ui_combos talmo::ui_history)
+                                talmo::audio_dsp talmo::countries talmo::platform_time talmo::ui_combos talmo::ui_history
+                                talmo::voipapi)
 # (the options sheet's namespace would hide the settings library's in the rest)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/ui/mainwindow/MainWindowOptions.cpp
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -59,6 +59,8 @@ public:
     virtual IImportCommandsHost* GetImportCommandsHost() { return nullptr; }
     // The calls the main window places and takes; null: none.
     virtual ICallHost* GetCallHost() { return nullptr; }
+    // Whether the window runs the interface of the user's other programs.
+    virtual bool StartsVoipApi() { return false; }
 
 private:
     CInertSettingsHost m_inertSettings;
@@ -90,6 +92,7 @@ public:
     IImportOffersHost* GetImportOffersHost() override { return &m_importOffers; }
     IImportCommandsHost* GetImportCommandsHost() override { return &m_importOffers; }
     ICallHost* GetCallHost() override { return &m_calls; }
+    bool StartsVoipApi() override { return true; }
 
 private:
     CChatHistoryFile m_chatHistory;

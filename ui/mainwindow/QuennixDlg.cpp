@@ -26,6 +26,7 @@
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/NumpadPage.h"
 #include "ui/mainwindow/ShellHost.h"
+#include "ui/mainwindow/VoipApiControl.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/WindowHelpers.h"
@@ -136,6 +137,7 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDi
 
 CQuennixDlg::~CQuennixDlg() {
     if (IDisplayPictureHost* pictures = m_host.GetDisplayPictureHost()) pictures->SetChatWindows(nullptr);
+    m_voipApi.reset();
     m_dashboard.reset();
     m_calls.reset();
     if (m_chats) m_chats->DestroyAllChatDialogs();
@@ -190,6 +192,10 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     ui::chat::SetSmsPageHooks(SmsPage(), SmsPageHooks());
     if (ICallHost* calls = m_host.GetCallHost()) m_calls = std::make_unique<CMainWindowCalls>(*this, m_host, *calls);
     if (m_calls) m_calls->ConnectDirectCallPage(DirectCallPage());
+    if (m_host.StartsVoipApi() && !ui::shell::HasCommandLineSwitch("novoipapi")) {
+        m_voipApi = std::make_unique<CVoipApiControl>(*this, m_host);
+        m_voipApi->Start(ui::shell::HasCommandLineSwitch("skypeapi"));
+    }
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     SetTimer(kTimerAutoAway, 1000);
     SetTimer(kTimerKeepAwake, 30000);
@@ -722,6 +728,7 @@ void CQuennixDlg::PressDialPadKey(char key) {
 }
 
 win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (m_voipApi) m_voipApi->OnWindowMessage(message, wParam, lParam);
     if (win::LRESULT taken = 0; m_shell && m_shell->OnMessage(message, wParam, lParam, taken)) return taken;
     if (m_calls && m_calls->OnMessage(message, wParam, lParam)) return 0;
     switch (message) {

@@ -43,6 +43,7 @@ class CChildDlgDirectCall;
 class IMainWindowHost;
 class IShellHost;
 class CMainWindowShell;
+class CVoipApiControl;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -156,6 +157,8 @@ public:
     void SetSkinChoice(const TSkinChoice& choice) { m_skinChoice = choice; }
     // The tray, menus, commands and shut-down of the window.
     CMainWindowShell* GetShell() { return m_shell.get(); }
+    // The interface of the user's other programs (null when it does not run).
+    CVoipApiControl* GetVoipApi() { return m_voipApi.get(); }
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
@@ -196,6 +199,7 @@ private:
     std::unique_ptr<ui::contacts::CContactDialogs> m_contactDialogs;
     std::vector<platform::win::HWND> m_passThrough;
     std::unique_ptr<CMainWindowCalls> m_calls;
+    std::unique_ptr<CVoipApiControl> m_voipApi;
 };
 
 }  // namespace ui::mainwindow
