@@ -30,6 +30,11 @@ std::vector<MenuTemplateItem> StatusItems() {
             Item("Sign out and forget password", kCmdStatusSignOutForget)};
 }
 
+std::vector<MenuTemplateItem> ContactItems() {
+    return {Item("Backup Contacts to File...", kCmdBackupContacts),
+            Item("Restore Contacts from File...", kCmdRestoreContacts)};
+}
+
 std::vector<MenuTemplateItem> MainTemplate() {
     std::vector<MenuTemplateItem> main = {Item("Options...", kCmdOptions),
                                           Item("About", kCmdAbout),
@@ -44,6 +49,7 @@ std::vector<MenuTemplateItem> MainTemplate() {
                                           Item("Sign out and forget password", kCmdSignOutForget),
                                           Item("#Tracefile...", kCmdTraceFile),
                                           Item("#Test dialog...", kCmdTestDialog),
+                                          Popup("Contacts", ContactItems()),
                                           Item("Exit", kCmdExit)};
     std::vector<MenuTemplateItem> tray = {Item("Go to My accountpage", kCmdAccountPage),
                                           Popup("Change Status", StatusItems()),

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "chat/ChatHistoryFile.h"
+#include "contacts/files/ContactListFile.h"
 #include "ui/mainwindow/KernelCallHost.h"
 #include "ui/mainwindow/MainWindowSettings.h"
 #include "ui/mainwindow/ProgramDisplayPictureHost.h"
@@ -61,6 +62,9 @@ public:
     virtual ICallHost* GetCallHost() { return nullptr; }
     // Whether the window runs the interface of the user's other programs.
     virtual bool StartsVoipApi() { return false; }
+    // The contact list that backups are written from and restores go to;
+    // null: no backup commands.
+    virtual IContactListHost* GetContactListHost() { return nullptr; }
 
 private:
     CInertSettingsHost m_inertSettings;
@@ -93,6 +97,7 @@ public:
     IImportCommandsHost* GetImportCommandsHost() override { return &m_importOffers; }
     ICallHost* GetCallHost() override { return &m_calls; }
     bool StartsVoipApi() override { return true; }
+    IContactListHost* GetContactListHost() override { return &m_contactList; }
 
 private:
     CChatHistoryFile m_chatHistory;
@@ -101,6 +106,7 @@ private:
     CProgramImportOffersHost m_importOffers;
     CProgramSettingsHost m_settings{m_chatHistory};
     CKernelCallHost m_calls;
+    CKernelContactListHost m_contactList;
 };
 
 }  // namespace ui::mainwindow

@@ -27,6 +27,7 @@
 #include "ui/mainwindow/NumpadPage.h"
 #include "ui/mainwindow/ShellHost.h"
 #include "ui/mainwindow/VoipApiControl.h"
+#include "ui/mainwindow/ContactBackup.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/WindowHelpers.h"
@@ -138,6 +139,7 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDi
 CQuennixDlg::~CQuennixDlg() {
     if (IDisplayPictureHost* pictures = m_host.GetDisplayPictureHost()) pictures->SetChatWindows(nullptr);
     m_voipApi.reset();
+    m_contactBackup.reset();
     m_dashboard.reset();
     m_calls.reset();
     if (m_chats) m_chats->DestroyAllChatDialogs();
@@ -196,6 +198,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
         m_voipApi = std::make_unique<CVoipApiControl>(*this, m_host);
         m_voipApi->Start(ui::shell::HasCommandLineSwitch("skypeapi"));
     }
+    if (IContactListHost* list = m_host.GetContactListHost()) m_contactBackup = MakeContactBackup(*this, m_host, *list);
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     SetTimer(kTimerAutoAway, 1000);
     SetTimer(kTimerKeepAwake, 30000);
@@ -702,6 +705,7 @@ void CQuennixDlg::OnCommand(int id) {
     if (m_pictures && m_pictures->OnCommand(id)) return;
     if (m_listViews && m_listViews->OnCommand(id)) return;
     if (m_importCommands && m_importCommands->OnCommand(id)) return;
+    if (m_contactBackup && m_contactBackup->OnCommand(id)) return;
     if (m_shell && m_shell->OnCommand(id)) return;
     if (id >= kPageStart && id <= kPageActiveCalls) {
         ShowPage(id);

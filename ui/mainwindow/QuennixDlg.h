@@ -44,6 +44,7 @@ class IMainWindowHost;
 class IShellHost;
 class CMainWindowShell;
 class CVoipApiControl;
+class CContactBackup;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -200,6 +201,7 @@ private:
     std::vector<platform::win::HWND> m_passThrough;
     std::unique_ptr<CMainWindowCalls> m_calls;
     std::unique_ptr<CVoipApiControl> m_voipApi;
+    std::unique_ptr<CContactBackup> m_contactBackup;
 };
 
 }  // namespace ui::mainwindow

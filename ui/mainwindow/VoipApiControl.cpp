@@ -16,6 +16,7 @@
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowHost.h"
+#include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/shell/RegistryHelpers.h"

@@ -502,12 +502,13 @@ TEST_F(PageTest, ASecondCallPressWithinTwoSecondsIsDropped) {
 TEST(MainMenus, TheWindowAndTrayMenusHoldTheirItemsAndTheCalls) {
     win::HMENU main = LoadMainSubMenu(kSubMenuMain);
     PrepareWindowMenu(main, false);
-    EXPECT_EQ(Items(main), (std::vector<std::string>{"Options...", "About", "-", "Exit"}));
+    EXPECT_EQ(Items(main), (std::vector<std::string>{"Options...", "About", "-", "[Contacts]", "Exit"}));
     win::DestroyMenu(main);
     main = LoadMainSubMenu(kSubMenuMain);
     PrepareWindowMenu(main, true);
     EXPECT_EQ(Items(main),
-              (std::vector<std::string>{"Options...", "About", "-", "Select Skin...", "Reactivate Skin", "-", "Exit"}));
+              (std::vector<std::string>{"Options...", "About", "-", "Select Skin...", "Reactivate Skin", "-",
+                                        "[Contacts]", "Exit"}));
     win::DestroyMenu(main);
 
     win::HMENU tray = LoadMainSubMenu(kSubMenuTray);
