@@ -466,7 +466,7 @@ TEST_F(PageTest, TheRingingCallIsFoundAnsweredAndTheCallMenuFitsTheCall) {
     ASSERT_EQ(page_->GetSelectedCount(), 2);
     page_->OnContextMenu({10, 10});
     EXPECT_EQ(shown_, (std::vector<std::string>{"End call with bob", "End call with ", "End all calls", "-",
-                                                "Options...", "About", "-", "Exit"}));
+                                                "Options...", "About", "-", "[Contacts]", "Exit"}));
     win::SendMessage(page_->m_hWnd, win::WM_COMMAND, CChildDlgActiveCalls::kCommandEndCall, 0);
     EXPECT_EQ(shell_.calls.actions.back(), "end 2: Call ended through popup in activecalls window");
 }
@@ -506,9 +506,8 @@ TEST(MainMenus, TheWindowAndTrayMenusHoldTheirItemsAndTheCalls) {
     win::DestroyMenu(main);
     main = LoadMainSubMenu(kSubMenuMain);
     PrepareWindowMenu(main, true);
-    EXPECT_EQ(Items(main),
-              (std::vector<std::string>{"Options...", "About", "-", "Select Skin...", "Reactivate Skin", "-",
-                                        "[Contacts]", "Exit"}));
+    EXPECT_EQ(Items(main), (std::vector<std::string>{"Options...", "About", "-", "Select Skin...", "Reactivate Skin",
+                                                     "-", "[Contacts]", "Exit"}));
     win::DestroyMenu(main);
 
     win::HMENU tray = LoadMainSubMenu(kSubMenuTray);
