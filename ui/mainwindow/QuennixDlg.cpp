@@ -16,7 +16,9 @@
 #include "ui/chat/sms/SmsPage.h"
 #include "ui/contacts/ContactDialogs.h"
 #include "ui/controls/SkinButton2.h"
+#include "ui/mainwindow/AccountPageCommand.h"
 #include "ui/mainwindow/ActiveCallsPage.h"
+#include "ui/mainwindow/ContactBackup.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/MainWindowCalls.h"
@@ -27,7 +29,6 @@
 #include "ui/mainwindow/NumpadPage.h"
 #include "ui/mainwindow/ShellHost.h"
 #include "ui/mainwindow/VoipApiControl.h"
-#include "ui/mainwindow/ContactBackup.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/WindowHelpers.h"
@@ -140,6 +141,7 @@ CQuennixDlg::~CQuennixDlg() {
     if (IDisplayPictureHost* pictures = m_host.GetDisplayPictureHost()) pictures->SetChatWindows(nullptr);
     m_voipApi.reset();
     m_contactBackup.reset();
+    m_accountPage.reset();
     m_dashboard.reset();
     m_calls.reset();
     if (m_chats) m_chats->DestroyAllChatDialogs();
@@ -199,6 +201,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
         m_voipApi->Start(ui::shell::HasCommandLineSwitch("skypeapi"));
     }
     if (IContactListHost* list = m_host.GetContactListHost()) m_contactBackup = MakeContactBackup(*this, m_host, *list);
+    m_accountPage = std::make_unique<CAccountPageCommand>();
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     SetTimer(kTimerAutoAway, 1000);
     SetTimer(kTimerKeepAwake, 30000);
@@ -706,6 +709,7 @@ void CQuennixDlg::OnCommand(int id) {
     if (m_listViews && m_listViews->OnCommand(id)) return;
     if (m_importCommands && m_importCommands->OnCommand(id)) return;
     if (m_contactBackup && m_contactBackup->OnCommand(id)) return;
+    if (m_accountPage && m_accountPage->OnCommand(id)) return;
     if (m_shell && m_shell->OnCommand(id)) return;
     if (id >= kPageStart && id <= kPageActiveCalls) {
         ShowPage(id);

@@ -45,6 +45,7 @@ class IShellHost;
 class CMainWindowShell;
 class CVoipApiControl;
 class CContactBackup;
+class CAccountPageCommand;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -202,6 +203,7 @@ private:
     std::unique_ptr<CMainWindowCalls> m_calls;
     std::unique_ptr<CVoipApiControl> m_voipApi;
     std::unique_ptr<CContactBackup> m_contactBackup;
+    std::unique_ptr<CAccountPageCommand> m_accountPage;
 };
 
 }  // namespace ui::mainwindow
