@@ -21,6 +21,7 @@
 #include "ui/mainwindow/ContactBackup.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
+#include "ui/mainwindow/LanguageSelection.h"
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
@@ -202,6 +203,8 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     }
     if (IContactListHost* list = m_host.GetContactListHost()) m_contactBackup = MakeContactBackup(*this, m_host, *list);
     m_accountPage = std::make_unique<CAccountPageCommand>();
+    m_language = MakeLanguageSelection(*this);
+    m_language->LoadSaved();
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     SetTimer(kTimerAutoAway, 1000);
     SetTimer(kTimerKeepAwake, 30000);
@@ -710,6 +713,7 @@ void CQuennixDlg::OnCommand(int id) {
     if (m_importCommands && m_importCommands->OnCommand(id)) return;
     if (m_contactBackup && m_contactBackup->OnCommand(id)) return;
     if (m_accountPage && m_accountPage->OnCommand(id)) return;
+    if (m_language && m_language->OnCommand(id)) return;
     if (m_shell && m_shell->OnCommand(id)) return;
     if (id >= kPageStart && id <= kPageActiveCalls) {
         ShowPage(id);
