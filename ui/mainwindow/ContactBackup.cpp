@@ -89,6 +89,9 @@ void CContactBackup::Restore(const std::string& path, const std::string& extensi
 }
 
 std::vector<CContact> CContactBackup::ReviewRestore(const std::string& path, const std::vector<CContact>& offered) {
+    std::string names;
+    for (const CContact& contact : offered) names += (names.empty() ? "" : ", ") + contact.m_UserName;
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - the restore offers %s", names.c_str());
     TReview review{&path, &offered, {}};
     win::SendMessage(m_reportWindow, kMsgContactRestoreReview, 0, reinterpret_cast<win::LPARAM>(&review));
     return review.chosen;
