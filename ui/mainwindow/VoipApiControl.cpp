@@ -136,10 +136,15 @@ CVoipApiControl::~CVoipApiControl() {
     m_api.reset();
 }
 
-bool CVoipApiControl::Start(bool skypeCompatible) {
+bool CVoipApiControl::CreateRelay() {
+    if (m_relay) return m_relayWindow != nullptr;
     m_relay = std::make_unique<CRelay>(*this);
     if (!m_relay->Create()) return false;
     m_relayWindow = m_relay->m_hWnd;
+    return true;
+}
+
+VoipApiHost CVoipApiControl::MakeHost() {
     VoipApiHost host;
     host.hostContext = this;
     host.mainWindow = m_window.m_hWnd;
@@ -151,8 +156,13 @@ bool CVoipApiControl::Start(bool skypeCompatible) {
     host.DoAction = &OnDoAction;
     host.ApproveClient = &OnApproveClient;
     host.ConfirmAction = &OnConfirmAction;
+    return host;
+}
+
+bool CVoipApiControl::Start(bool skypeCompatible) {
+    if (!CreateRelay()) return false;
     m_api = std::make_unique<CVoipApi>();
-    m_running = m_api->Start(skypeCompatible, host);
+    m_running = m_api->Start(skypeCompatible, MakeHost());
     CLogTraceFacade::GetInstance().Log(m_running ? "MainWindow - VoipAPI started"
                                                  : "MainWindow - VoipAPI did not start");
     return m_running;

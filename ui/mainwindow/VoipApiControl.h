@@ -53,6 +53,10 @@ public:
 
     // Starts VoipAPI (the relay window first); false when it did not start.
     bool Start(bool skypeCompatible);
+    // The relay window and the callbacks VoipAPI is given (Start makes both;
+    // tests call the callbacks from threads of their own).
+    bool CreateRelay();
+    VoipApiHost MakeHost();
     bool IsRunning() const { return m_running; }
     // The main window's messages, seen before it handles them: the calls'
     // reports go on to the attached programs. Takes nothing.
