@@ -1,12 +1,10 @@
 #include "ui/calls/AccountLink.h"
 
-#include <openssl/rand.h>
-
 #include <atomic>
-#include <cstdio>
 #include <memory>
 
 #include "account/StoredAccount.h"
+#include "account/Uuid.h"
 #include "kernel/session/Kernel.h"
 #include "protocol/crypto/ProductInfo.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
@@ -41,17 +39,7 @@ namespace {
 class CProgramAccountLinkServices final : public IAccountLinkServices {
 public:
     std::string GetUserName() override { return account::CStoredAccount::GetInstance().GetUsername(); }
-    bool CreateUuidString(std::string& uuid) override {
-        unsigned char b[16];
-        if (RAND_bytes(b, sizeof b) != 1) return false;
-        b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
-        b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-        char text[37];
-        std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0],
-                      b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-        uuid = text;
-        return true;
-    }
+    bool CreateUuidString(std::string& uuid) override { return account::CreateUuidString(uuid); }
     bool SendGuidRequest(HWND window, UINT message, const std::string& guid, uint16_t& requestId) override {
         CVoipSignalingMessageV2 request;
         request.HeaderV2Present = true;

@@ -46,6 +46,11 @@ std::vector<MenuTemplateItem> HelpItems() {
             Item("Forgot Password...", 33195), Item("What is new...", 33123)};
 }
 
+std::vector<MenuTemplateItem> ContactItems() {
+    return {Item("Backup Contacts to File...", kCmdBackupContacts),
+            Item("Restore Contacts from File...", kCmdRestoreContacts)};
+}
+
 std::vector<MenuTemplateItem> MainTemplate() {
     std::vector<MenuTemplateItem> main = {Item("Options...", kCmdOptions),
                                           Item("About", kCmdAbout),
@@ -63,6 +68,7 @@ std::vector<MenuTemplateItem> MainTemplate() {
                                           Popup("Change Status", StatusItems()),
                                           Popup("Tools", ToolsItems()),
                                           Popup("Help", HelpItems()),
+                                          Popup("Contacts", ContactItems()),
                                           Separator(),
                                           Item("Exit", kCmdExit)};
     std::vector<MenuTemplateItem> tray = {Item("Go to My accountpage", kCmdAccountPage),

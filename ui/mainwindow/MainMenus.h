@@ -44,6 +44,8 @@ enum : int {
     kCmdTestDialog = 33181,
     kCmdAccountPage = 33198,
     kCmdSignOutForget = 33225,
+    kCmdRestoreContacts = 33106,
+    kCmdBackupContacts = 33108,
     kCmdCancelSignIn = 33226,
 };
 inline constexpr int kCallMenuSlots = 10;

@@ -14,7 +14,9 @@ namespace ui::mainwindow {
 
 using Tav::Ng::LogTrace::CLogTraceFacade;
 
-CProgramMainWindowHost::CProgramMainWindowHost() : m_chatHistory(&ui::shell::GetAppDataFolder) {}
+CProgramMainWindowHost::CProgramMainWindowHost()
+    : m_chatHistory(&ui::shell::GetAppDataFolder),
+      m_contactList(CKernel::GetInstance(), [](CContact&) { return false; }) {}
 
 std::string CProgramMainWindowHost::GetStoredUsername() {
     return ::account::CStoredAccount::GetInstance().GetUsername();

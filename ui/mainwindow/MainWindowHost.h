@@ -9,6 +9,7 @@
 
 #include "chat/ChatHistoryFile.h"
 #include "chat/HistoryStore.h"
+#include "contacts/files/ContactListFile.h"
 #include "ui/chat/HistoryItemServices.h"
 #include "ui/mainwindow/KernelCallHost.h"
 #include "ui/mainwindow/MainWindowPages.h"
@@ -75,6 +76,11 @@ public:
     virtual IHistoryItemServices& GetHistoryItemServices() { return m_itemServices; }
     // The small menu commands (status, password, tools, web pages); null: none.
     virtual IMainWindowCommandsHost* GetCommandsHost() { return nullptr; }
+    // Whether the window runs the interface of the user's other programs.
+    virtual bool StartsVoipApi() { return false; }
+    // The contact list that backups are written from and restores go to;
+    // null: no backup commands.
+    virtual IContactListHost* GetContactListHost() { return nullptr; }
 
 private:
     CInertSettingsHost m_inertSettings;
@@ -109,6 +115,8 @@ public:
     ICallHost* GetCallHost() override { return &m_calls; }
     CHistoryStore* GetHistoryStore() override { return &m_history; }
     IMainWindowCommandsHost* GetCommandsHost() override { return &m_commands; }
+    bool StartsVoipApi() override { return true; }
+    IContactListHost* GetContactListHost() override { return &m_contactList; }
 
 private:
     CChatHistoryFile m_chatHistory;
@@ -120,6 +128,7 @@ private:
     CProgramHistoryServices m_historyServices;
     CHistoryStore m_history{m_historyServices};
     CProgramCommandsHost m_commands;
+    CKernelContactListHost m_contactList;
 };
 
 }  // namespace ui::mainwindow

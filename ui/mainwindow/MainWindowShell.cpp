@@ -12,6 +12,7 @@
 #include "platform/win/controls/ControlMessages.h"
 #include "ui/mainwindow/ActiveCallsPage.h"
 #include "ui/mainwindow/AudioDeviceChanges.h"
+#include "ui/mainwindow/LanguageSelection.h"
 #include "ui/mainwindow/MainWindowHandOver.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/QuennixDlg.h"
@@ -306,6 +307,7 @@ void CMainWindowShell::ShowContextMenu(platform::gdi::POINT point) {
     win::HMENU menu = LoadMainSubMenu(kSubMenuMain);
     if (menu == nullptr) return;
     PrepareWindowMenu(menu, EditSkinSwitch());
+    if (CLanguageSelection* language = m_window.GetLanguageSelection()) language->AddMenu(menu);
     AddCallMenuItems(menu, ActiveCallEntries(), m_slots);
     CLogTraceFacade::GetInstance().Log("MainWindow - window menu shown");
     if (point.x == -1 && point.y == -1) {

@@ -16,10 +16,13 @@
 #include "ui/chat/sms/SmsPage.h"
 #include "ui/contacts/ContactDialogs.h"
 #include "ui/controls/SkinButton2.h"
+#include "ui/mainwindow/AccountPageCommand.h"
 #include "ui/mainwindow/ActiveCallsPage.h"
 #include "ui/mainwindow/CallListPage.h"
+#include "ui/mainwindow/ContactBackup.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
+#include "ui/mainwindow/LanguageSelection.h"
 #include "ui/mainwindow/LiveUpdateStart.h"
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowCommands.h"
@@ -33,6 +36,7 @@
 #include "ui/mainwindow/ShellHost.h"
 #include "ui/mainwindow/StartPage.h"
 #include "ui/mainwindow/VersionCheckCycle.h"
+#include "ui/mainwindow/VoipApiControl.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/WindowHelpers.h"
@@ -148,6 +152,9 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDi
 
 CQuennixDlg::~CQuennixDlg() {
     if (IDisplayPictureHost* pictures = m_host.GetDisplayPictureHost()) pictures->SetChatWindows(nullptr);
+    m_voipApi.reset();
+    m_contactBackup.reset();
+    m_accountPage.reset();
     m_dashboard.reset();
     m_pageWiring.reset();
     m_calls.reset();
@@ -209,6 +216,14 @@ bool CQuennixDlg::Create(bool shiftHeld) {
         m_commands = std::make_unique<CMainWindowCommands>(*commands, MakeCommandWindow(*this));
     m_presence = std::make_unique<CMainWindowPresence>(*this, m_host.GetContactTable());
     if (m_commands) m_versionCheck = std::make_unique<CMainWindowVersionCheck>(m_hWnd);
+    if (m_host.StartsVoipApi() && !ui::shell::HasCommandLineSwitch("novoipapi")) {
+        m_voipApi = std::make_unique<CVoipApiControl>(*this, m_host);
+        m_voipApi->Start(ui::shell::HasCommandLineSwitch("skypeapi"));
+    }
+    if (IContactListHost* list = m_host.GetContactListHost()) m_contactBackup = MakeContactBackup(*this, m_host, *list);
+    m_accountPage = std::make_unique<CAccountPageCommand>();
+    m_language = MakeLanguageSelection(*this);
+    m_language->LoadSaved();
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     if (ui::shell::HasCommandLineSwitch("DoLiveUpdate")) win::PostMessage(m_hWnd, kMsgDoLiveUpdate, 0, 0);
     SetTimer(kTimerAutoAway, 1000);
@@ -735,6 +750,9 @@ void CQuennixDlg::OnCommand(int id) {
     if (m_listViews && m_listViews->OnCommand(id)) return;
     if (m_importCommands && m_importCommands->OnCommand(id)) return;
     if (m_commands && m_commands->OnCommand(id)) return;
+    if (m_contactBackup && m_contactBackup->OnCommand(id)) return;
+    if (m_accountPage && m_accountPage->OnCommand(id)) return;
+    if (m_language && m_language->OnCommand(id)) return;
     if (m_shell && m_shell->OnCommand(id)) return;
     if (id >= kPageStart && id <= kPageActiveCalls) {
         ShowPage(id);
@@ -761,6 +779,7 @@ void CQuennixDlg::PressDialPadKey(char key) {
 }
 
 win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (m_voipApi) m_voipApi->OnWindowMessage(message, wParam, lParam);
     if (win::LRESULT taken = 0; m_shell && m_shell->OnMessage(message, wParam, lParam, taken)) return taken;
     if (m_calls && m_calls->OnMessage(message, wParam, lParam)) return 0;
     if (message == win::WM_INITMENUPOPUP && m_commands)

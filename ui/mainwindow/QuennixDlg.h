@@ -49,6 +49,10 @@ class CMainWindowPages;
 class CMainWindowCommands;
 class CMainWindowPresence;
 class CMainWindowVersionCheck;
+class CVoipApiControl;
+class CContactBackup;
+class CAccountPageCommand;
+class CLanguageSelection;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -173,6 +177,10 @@ public:
     void SetSkinChoice(const TSkinChoice& choice) { m_skinChoice = choice; }
     // The tray, menus, commands and shut-down of the window.
     CMainWindowShell* GetShell() { return m_shell.get(); }
+    // The interface of the user's other programs (null when it does not run).
+    CVoipApiControl* GetVoipApi() { return m_voipApi.get(); }
+    // The language commands (null before the window is made).
+    CLanguageSelection* GetLanguageSelection() { return m_language.get(); }
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
@@ -218,6 +226,10 @@ private:
     std::unique_ptr<CMainWindowCommands> m_commands;
     std::unique_ptr<CMainWindowPresence> m_presence;
     std::unique_ptr<CMainWindowVersionCheck> m_versionCheck;
+    std::unique_ptr<CVoipApiControl> m_voipApi;
+    std::unique_ptr<CContactBackup> m_contactBackup;
+    std::unique_ptr<CAccountPageCommand> m_accountPage;
+    std::unique_ptr<CLanguageSelection> m_language;
 };
 
 }  // namespace ui::mainwindow

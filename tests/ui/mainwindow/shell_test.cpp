@@ -465,9 +465,9 @@ TEST_F(PageTest, TheRingingCallIsFoundAnsweredAndTheCallMenuFitsTheCall) {
                      win::MakeLParam(100, ui::calls::CActiveCallListCtrl::kRowHeight + 10));
     ASSERT_EQ(page_->GetSelectedCount(), 2);
     page_->OnContextMenu({10, 10});
-    EXPECT_EQ(shown_,
-              (std::vector<std::string>{"End call with bob", "End call with ", "End all calls", "-", "Options...",
-                                        "About", "-", "[Change Status]", "[Tools]", "[Help]", "-", "Exit"}));
+    EXPECT_EQ(shown_, (std::vector<std::string>{"End call with bob", "End call with ", "End all calls", "-",
+                                                "Options...", "About", "-", "[Change Status]", "[Tools]", "[Help]",
+                                                "[Contacts]", "[Select Language]", "-", "Exit"}));
     win::SendMessage(page_->m_hWnd, win::WM_COMMAND, CChildDlgActiveCalls::kCommandEndCall, 0);
     EXPECT_EQ(shell_.calls.actions.back(), "end 2: Call ended through popup in activecalls window");
 }
@@ -504,12 +504,13 @@ TEST(MainMenus, TheWindowAndTrayMenusHoldTheirItemsAndTheCalls) {
     win::HMENU main = LoadMainSubMenu(kSubMenuMain);
     PrepareWindowMenu(main, false);
     EXPECT_EQ(Items(main), (std::vector<std::string>{"Options...", "About", "-", "[Change Status]", "[Tools]", "[Help]",
-                                                     "-", "Exit"}));
+                                                     "[Contacts]", "-", "Exit"}));
     win::DestroyMenu(main);
     main = LoadMainSubMenu(kSubMenuMain);
     PrepareWindowMenu(main, true);
-    EXPECT_EQ(Items(main), (std::vector<std::string>{"Options...", "About", "-", "Select Skin...", "Reactivate Skin",
-                                                     "-", "[Change Status]", "[Tools]", "[Help]", "-", "Exit"}));
+    EXPECT_EQ(Items(main),
+              (std::vector<std::string>{"Options...", "About", "-", "Select Skin...", "Reactivate Skin", "-",
+                                        "[Change Status]", "[Tools]", "[Help]", "[Contacts]", "-", "Exit"}));
     win::DestroyMenu(main);
 
     win::HMENU tray = LoadMainSubMenu(kSubMenuTray);

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The window menu's contact backup and restore, alice logged on at the test
+# service, on a private Xvfb, driven with xdotool:
+# - "Backup Contacts to File..." writes her three contacts (bob, carol,
+#   dave) as vCard cards into the file typed in the save dialog;
+# - restoring a file with a contact her list lacks offers it in a dialog;
+# - an empty file opens nothing; a damaged one shows its error under
+#   "File open error".
+# Runs in a network and mount namespace of its own, as main_window.sh.
+#   usage: contact_backup.sh <talmo> <talmo-tool> <talmo-testservice>
+set -uo pipefail
+talmo=$1
+tool=$2
+service=$3
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/display.sh"
+for command in Xvfb xdotool xwininfo dnsmasq; do
+  command -v "$command" >/dev/null || { echo "SKIPPED: $command missing"; exit 0; }
+done
+e2e_inside contact_backup "$0" "$@"
+e2e_begin contact_backup
+e2e_peers "$service"
+e2e_store_account alice "$tool"
+
+# A top-level window with this exact title: its id.
+window_named() { xwininfo -root -tree | awk -v t="\"$1\": " 'index($0, t) {print $1; exit}'; }
+shown() { [ -n "$(window_named "$1")" ]; }
+gone() { [ -z "$(window_named "$1")" ]; }
+results() { grep -c "MainWindow - contact file result" "$log"; }
+# Opens the window menu, then Contacts and the item at position $1 in it.
+menus() { grep -c "MainWindow - window menu shown" "$log"; }
+contacts_item() {
+  local before
+  before=$(menus)
+  xdotool mousemove --window "$main" 170 560 click 3
+  wait_until sh -c "[ \$(grep -c 'MainWindow - window menu shown' '$log') -gt $before ]" || fail "no window menu"
+  # Options..., About, Contacts; Right opens it on its first item.
+  xdotool key Down Down Down Right
+  [ "$1" = 2 ] && xdotool key Down
+  xdotool key Return
+}
+# Types the path into the file dialog titled $1 and takes it.
+choose_file() {
+  local box
+  wait_until shown "$1" || { xwininfo -root -tree >"$root/windows.out"; fail "no dialog \"$1\""; }
+  box=$(window_named "$1")
+  xdotool windowfocus --sync "$box" key ctrl+a BackSpace
+  xdotool type --delay 10 "$2"
+  xdotool key Return
+  wait_until gone "$1" || fail "the dialog \"$1\" stays"
+}
+
+"$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash >"$root/talmo.out" 2>&1 &
+program=$!
+pids+=("$program")
+wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+wait_until grep -q "the contacts page lists dave" "$log" || fail "no contacts"
+wait_until shown "Talmo 0.1.0" || fail "no main window"
+main=$(xwininfo -root -tree | awk '/"Talmo [0-9]/ {print $1; exit}')
+
+# ---- Backup.
+before=$(results)
+contacts_item 1
+choose_file "Save As" "$root/alice.vcf"
+wait_until sh -c "[ \$(grep -c 'MainWindow - contact file result' '$log') -gt $before ]" || fail "the backup did not end"
+grep -q "MainWindow - contact file result 3" "$log" || fail "the backup failed"
+[ "$(grep -c '^BEGIN:VCARD' "$root/alice.vcf")" = 3 ] || fail "not three cards"
+for name in bob carol dave; do grep -qi "$name" "$root/alice.vcf" || fail "$name is not in the backup"; done
+echo "backup: alice's three contacts as vCard: ok"
+
+# ---- Restore: the contact her list lacks is offered.
+sed -e 's/bob/erin/g' -e 's/Bob/Erin/g' "$root/alice.vcf" >"$root/other.vcf"
+before=$(results)
+contacts_item 2
+choose_file "Open" "$root/other.vcf"
+wait_until grep -q "MainWindow - the restore offers erin$" "$log" || fail "the restore did not offer erin"
+wait_until shown "Restore Contacts" || fail "no offer dialog"
+xdotool windowfocus --sync "$(window_named "Restore Contacts")" key Escape
+wait_until gone "Restore Contacts" || fail "the offer stays"
+wait_until sh -c "[ \$(grep -c 'MainWindow - contact file result' '$log') -gt $before ]" || fail "the restore did not end"
+echo "restore: the contact the list lacks is offered: ok"
+
+# ---- An empty file opens nothing; a damaged one shows its error.
+: >"$root/empty.vcf"
+before=$(results)
+contacts_item 2
+choose_file "Open" "$root/empty.vcf"
+wait_until sh -c "[ \$(grep -c 'MainWindow - contact file result' '$log') -gt $before ]" || fail "the empty restore did not end"
+grep "MainWindow - contact file result" "$log" | tail -n 1 | grep -q "result 0$" || fail "the empty file was not taken"
+shown "Restore Contacts" && fail "an empty file opened the offer"
+before=$(results)
+printf 'BEGIN:VCARD\r\nN:bob\r\n' >"$root/damaged.vcf"
+contacts_item 2
+choose_file "Open" "$root/damaged.vcf"
+wait_until shown "File open error" || fail "no error for the damaged file"
+xdotool windowfocus --sync "$(window_named "File open error")" key Return
+wait_until gone "File open error" || fail "the error stays"
+last_result() { grep "MainWindow - contact file result" "$log" | tail -n 1 | grep -q "result $1$"; }
+wait_until last_result 4 || fail "the damaged file was not refused"
+echo "an empty file opens nothing, a damaged one shows its error: ok"
+
+kill -TERM "$program"
+wait "$program" || fail "talmo ended with status $?"

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Other programs drive the program through VoipAPI (talmo-voipapi as the
+# client), alice logged on at the test service, on a private Xvfb:
+# - the first attach asks the user, who allows it; PING gives PONG;
+# - "CALL 0031000" asks again, then answers ROUTING, the service has the
+#   call, INPROGRESS follows; "SET CALL n STATUS FINISHED" ends it
+#   (FINISHED);
+# - "SET USERSTATUS AWAY" changes the window's status; "SEARCH FRIENDS ALL"
+#   lists bob, carol and dave;
+# - another program the user refuses gets its error and places no call;
+# - started with "novoipapi" the program does not answer.
+# Runs in a network and mount namespace of its own, as main_window.sh.
+#   usage: voipapi.sh <talmo> <talmo-tool> <talmo-testservice> <talmo-voipapi>
+set -uo pipefail
+talmo=$1
+tool=$2
+service=$3
+client=$4
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/display.sh"
+for command in Xvfb xdotool xwininfo pulseaudio pactl dnsmasq; do
+  command -v "$command" >/dev/null || { echo "SKIPPED: $command missing"; exit 0; }
+done
+e2e_inside voipapi "$0" "$@"
+e2e_begin voipapi
+e2e_peers "$service"
+e2e_store_account alice "$tool"
+# Calls need sound devices: a private PulseAudio with a sine source and a null sink.
+mkdir -p "$root/pulse" && chmod 700 "$root/pulse"
+HOME=$root/pulse XDG_RUNTIME_DIR=$root/pulse PULSE_RUNTIME_PATH=$root/pulse PULSE_STATE_PATH=$root/pulse \
+  PULSE_CONFIG_PATH=$root/pulse pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false \
+  --use-pid-file=false --disable-shm=true --log-target=stderr \
+  -L "module-sine-source source_name=microphone frequency=800 rate=48000" \
+  -L "module-null-sink sink_name=speaker rate=48000" \
+  -L "module-native-protocol-unix socket=$root/pulse/native auth-anonymous=1" >"$root/pulse.out" 2>&1 &
+pids+=($!)
+export PULSE_SERVER=unix:$root/pulse/native
+wait_until pactl info >/dev/null 2>&1 || fail "PulseAudio did not start"
+
+# The client's output holds the pattern.
+answered() { grep -q -- "$1" "$root/client.out"; }
+calls_seen() { grep -c '"dir":"in","type":301,' "$root/service.out"; }
+# The question box (caption "Talmo") is on the screen: its window id.
+question() { xwininfo -root -tree | awk '/ "Talmo": / {print $1; exit}'; }
+asked() { [ -n "$(question)" ]; }
+not_asked() { [ -z "$(question)" ]; }
+# Answers the question box: a click on Yes, or Enter for the default No.
+answer() {
+  local box at
+  wait_until asked || { xwininfo -root -tree >"$root/windows.out"; fail "no question for: $1"; }
+  box=$(question)
+  if [ "$2" = yes ]; then
+    # The button's place on the screen: the last "+X+Y" of its line.
+    at=$(xwininfo -children -id "$box" | awk '/ "Yes": / {print $NF; exit}')
+    [ -n "$at" ] || fail "the question has no Yes: $1"
+    IFS=+ read -r _ x y <<<"$at"
+    xdotool mousemove $((x + 20)) $((y + 10)) click 1
+  else
+    xdotool windowfocus --sync "$box" key Return
+  fi
+  wait_until not_asked || fail "the question stays: $1"
+}
+
+"$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash >"$root/talmo.out" 2>&1 &
+program=$!
+pids+=("$program")
+wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+wait_until grep -q "MainWindow - VoipAPI started" "$log" || fail "VoipAPI did not start"
+
+# ---- The first program: allowed, it drives the program.
+mkfifo "$root/client.in"
+"$client" --wait 2000 <"$root/client.in" >"$root/client.out" 2>"$root/client.err" &
+client_pid=$!
+pids+=("$client_pid")
+exec 3>"$root/client.in"
+answer "the first attach" yes
+wait_until answered "^ATTACH 0x[0-9a-f]* 0$" || fail "the allowed program was not attached"
+echo "PING" >&3
+wait_until answered "^1 PONG$" || fail "PING: no PONG"
+echo "the first attach allowed; PING gives PONG: ok"
+
+before=$(calls_seen)
+echo "CALL 0031000" >&3
+answer "the call to 0031000" yes
+wait_until answered "^2 CALL [0-9]* STATUS ROUTING$" || fail "CALL: no ROUTING"
+call=$(sed -n 's/^2 CALL \([0-9]*\) STATUS ROUTING$/\1/p' "$root/client.out")
+wait_until sh -c "[ \$(grep -c '\"dir\":\"in\",\"type\":301,' '$root/service.out') -gt $before ]" ||
+  fail "the service has no call"
+wait_until answered "^0 CALL $call STATUS INPROGRESS$" || fail "the call did not report INPROGRESS"
+echo "CALL 0031000: ROUTING, the service's call, INPROGRESS: ok"
+
+echo "SET CALL $call STATUS FINISHED" >&3
+wait_until answered "^0 CALL $call STATUS FINISHED$" || fail "the call did not end with FINISHED"
+echo "SET CALL $call STATUS FINISHED: FINISHED: ok"
+
+echo "SET USERSTATUS AWAY" >&3
+wait_until answered "^4 USERSTATUS AWAY$" || fail "SET USERSTATUS AWAY: no answer"
+wait_until grep -q "MainWindow - VoipAPI: own status 4" "$log" || fail "the window did not take the status"
+echo "GET USERSTATUS" >&3
+wait_until answered "^5 USERSTATUS AWAY$" || fail "the window's status is not away"
+echo "SET USERSTATUS AWAY: the window is away: ok"
+
+echo "SEARCH FRIENDS ALL" >&3
+wait_until answered "^6 USERS bob, carol, dave$" || fail "SEARCH FRIENDS ALL: not bob, carol, dave"
+echo "SEARCH FRIENDS ALL: bob, carol, dave: ok"
+exec 3>&-
+wait "$client_pid"
+
+# ---- Another program, refused: its error, no call.
+mkdir -p "$root/other"
+cp "$client" "$root/other/talmo-voipapi"
+before=$(calls_seen)
+"$root/other/talmo-voipapi" --wait 500 "CALL 0031000" >"$root/other.out" 2>"$root/other.err" &
+other=$!
+answer "the other program" no
+wait "$other"
+status=$?
+[ "$status" = 3 ] || fail "the refused program ended with $status"
+grep -q "refused this program" "$root/other.err" || fail "the refused program was not told"
+grep -q "ATTACH 0x[0-9a-f]* 2" "$root/other.out" || fail "no refusal for the other program"
+[ "$(calls_seen)" = "$before" ] || fail "the refused program placed a call"
+echo "a refused program: its error, no call: ok"
+
+kill -TERM "$program"
+wait "$program" || fail "talmo ended with status $?"
+
+# ---- Without VoipAPI nothing answers.
+"$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash -novoipapi >"$root/talmo2.out" 2>&1 &
+program=$!
+pids+=("$program")
+wait_until sh -c "[ \$(grep -c 'new=LOGGED_ON' '$log') -ge 2 ]" || fail "talmo did not log on again"
+"$client" --wait 500 PING >"$root/none.out" 2>"$root/none.err"
+status=$?
+[ "$status" = 2 ] || fail "with novoipapi the client ended with $status"
+grep -q PONG "$root/none.out" && fail "with novoipapi something answered"
+echo "novoipapi: no answer: ok"
+kill -TERM "$program"
+wait "$program" || fail "talmo ended with status $?"

@@ -1,0 +1,448 @@
+// What the main window does for VoipAPI: the user-interface actions, the
+// contact copies, the audio device names and the call commands.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "contacts/ContactTable.h"
+#include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/VoipApiActions.h"
+#include "ui/mainwindow/VoipApiCallCommands.h"
+
+using namespace ui::mainwindow;
+
+namespace {
+
+// The window as the actions see it: every hook records what it was asked.
+struct TWindowRecord {
+    std::vector<std::function<void()>> later;
+    std::vector<int> pages;
+    std::vector<int> keys;
+    std::string padKeys;
+    std::string dialText;
+    std::vector<int> statuses;
+    std::vector<std::string> events;
+    bool loggedOn = true;
+    std::map<int32_t, bool> connected;
+    CContact own;
+    std::string storedCallerId = "stored";
+    bool sendSucceeds = true;
+    std::vector<std::string> sent;
+    std::array<std::string, 4> devices{"sp-out", "sp-in", "out", "in"};
+    int devicesChanged = 0;
+    CContactTable table;
+
+    CVoipApiActions::TWindow Hooks() {
+        CVoipApiActions::TWindow w;
+        w.later = [this](std::function<void()> work) { later.push_back(std::move(work)); };
+        w.showMainWindow = [this] { events.push_back("show"); };
+        w.minimize = [this] { events.push_back("minimize"); };
+        w.showPage = [this](int page) { pages.push_back(page); };
+        w.currentPage = [] { return kPageDialpad; };
+        w.typeKey = [this](int key) { keys.push_back(key); };
+        w.padKey = [this](char key) { padKeys += key; };
+        w.dialText = [this] { return dialText; };
+        w.setDialText = [this](const std::string& text) { dialText = text; };
+        w.isCallConnected = [this](int32_t id) { return connected[id]; };
+        w.isLoggedOn = [this] { return loggedOn; };
+        w.setStatus = [this](int status) {
+            statuses.push_back(status);
+            return true;
+        };
+        w.signIn = [this] { events.push_back("sign in"); };
+        w.signOut = [this] { events.push_back("sign out"); };
+        w.signOutAndForgetPassword = [this] { events.push_back("forget"); };
+        w.idleCheck = [this](bool on) { events.push_back(on ? "idle on" : "idle off"); };
+        w.ownContact = [this] { return own; };
+        w.smsCallerId = [this] { return storedCallerId; };
+        w.setSmsCallerId = [this](const std::string& id) {
+            const bool changed = id != storedCallerId;
+            storedCallerId = id;
+            return changed;
+        };
+        w.sendSms = [this](const std::string& numbers, const std::string& callerId, const std::string& text) {
+            sent.push_back(numbers + "|" + callerId + "|" + text);
+            return sendSucceeds;
+        };
+        w.contacts = [this] { return &table; };
+        w.audioDevice = [this](int which) { return devices[static_cast<size_t>(which)]; };
+        w.setAudioDevice = [this](int which, const std::string& name) {
+            const bool changed = devices[static_cast<size_t>(which)] != name;
+            devices[static_cast<size_t>(which)] = name;
+            return changed;
+        };
+        w.audioDevicesChanged = [this] { ++devicesChanged; };
+        return w;
+    }
+    void RunLater() {
+        auto work = std::move(later);
+        later.clear();
+        for (auto& w : work) w();
+    }
+};
+
+class VoipApiActionsTest : public ::testing::Test {
+protected:
+    TWindowRecord window;
+    CVoipApiActions actions{window.Hooks()};
+    std::string reply;
+    bool Run(int action, const std::string& data = {}) {
+        reply.clear();
+        return actions.Execute(action, data, reply);
+    }
+};
+
+void AddContact(CContactTable& table, const std::string& name, int32_t status, const std::string& firstNumber = {},
+                const std::string& secondNumber = {}) {
+    auto contact = std::make_unique<CContact>();
+    contact->m_UserName = name;
+    contact->m_ContactType = CVoipSignalingTypes::ctUser;
+    contact->m_Status = status;
+    contact->m_Numbers[0] = firstNumber;
+    contact->m_Numbers[1] = secondNumber;
+    table.ContactTable_StoreContact(std::move(contact));
+}
+
+}  // namespace
+
+TEST_F(VoipApiActionsTest, DtmfGoesToTheConnectedCallOnlyInItsOwnOrder) {
+    struct TCase {
+        const char* data;
+        bool callConnected;
+        bool result;
+        const char* keys;
+    };
+    const TCase cases[] = {
+        {"12*%%3", true, true, "12*"},  // the digits, in order, once the window's loop runs
+        {"123%%", true, false, ""},     // no call id
+        {"12%%3", false, false, ""},    // the call is not connected
+        {"12*", true, false, ""},       // no separator
+        {"1%%3x", true, false, ""},     // an id that is no number
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.data);
+        window.padKeys.clear();
+        window.connected[3] = c.callConnected;
+        EXPECT_EQ(Run(27, c.data), c.result);
+        EXPECT_EQ(window.padKeys, "") << "nothing is typed on VoipAPI's thread";
+        window.RunLater();
+        EXPECT_EQ(window.padKeys, c.keys);
+    }
+}
+
+TEST_F(VoipApiActionsTest, StatusWordsInAnyCase) {
+    struct TCase {
+        const char* word;
+        bool loggedOn;
+        bool result;
+        const char* reply;
+        int status;  // -1: none set
+        const char* event;
+    };
+    const TCase cases[] = {
+        {"online", true, true, "ONLINE", 3, "idle on"},
+        {"SignIn", false, true, "ONLINE", -1, "sign in"},
+        {"AWAY", true, true, "AWAY", 4, "idle off"},
+        {" notavailable ", true, true, "NA", 5, "idle off"},
+        {"busy", true, true, "BUSY", 6, "idle off"},
+        {"AppearOffline", true, true, "APPEAROFFLINE", 7, "idle off"},
+        {"offline", true, true, "OFFLINE", -1, "sign out"},
+        {"signout", true, true, "OFFLINE", -1, "sign out"},
+        {"SIGNOUTANDFORGETPASSWORD", true, true, "OFFLINE", -1, "forget"},
+        {"dancing", true, false, "UNKNOWN", -1, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.word);
+        window.statuses.clear();
+        window.events.clear();
+        window.loggedOn = c.loggedOn;
+        EXPECT_EQ(Run(30, c.word), c.result);
+        EXPECT_EQ(reply, c.reply);
+        EXPECT_EQ(window.statuses, c.status < 0 ? std::vector<int>{} : std::vector<int>{c.status});
+        if (*c.event != 0)
+            EXPECT_NE(std::find(window.events.begin(), window.events.end(), c.event), window.events.end());
+        else
+            EXPECT_TRUE(window.events.empty());
+    }
+}
+
+TEST_F(VoipApiActionsTest, PagesAndKeysWaitForTheWindowsLoop) {
+    struct TCase {
+        int action;
+        std::string data;
+        int page;
+        int key;
+    };
+    const TCase cases[] = {
+        {2, "", kPageStart, 0},
+        {3, "", kPageContacts, 0},
+        {4, "", kPageDialpad, 0},
+        {5, "", kPageDirectCall, 0},
+        {6, "", kPageSms, 0},
+        {7, "", kPageCallList, 0},
+        {8, "", kPageActiveCalls, 0},
+        {9, "5", 0, '5'},
+        {16, "#", 0, '#'},
+        {10, "", 0, 38},
+        {18, "", 0, 40},
+        {12, "", 0, 37},
+        {20, "", 0, 39},
+        {14, "", 0, 13},
+        {22, "", 0, 27},
+        {23, "", 0, 46},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.action);
+        window.pages.clear();
+        window.keys.clear();
+        EXPECT_TRUE(Run(c.action, c.data));
+        EXPECT_TRUE(window.pages.empty() && window.keys.empty());
+        window.RunLater();
+        EXPECT_EQ(window.pages, c.page == 0 ? std::vector<int>{} : std::vector<int>{c.page});
+        EXPECT_EQ(window.keys, c.key == 0 ? std::vector<int>{} : std::vector<int>{c.key});
+    }
+}
+
+TEST_F(VoipApiActionsTest, UnknownActionsFailAndTheDialTextIsReadAndWritten) {
+    EXPECT_FALSE(Run(29));
+    EXPECT_FALSE(Run(37));
+    EXPECT_FALSE(Run(-1));
+    EXPECT_TRUE(Run(25, "0031000"));
+    EXPECT_TRUE(Run(26));
+    EXPECT_EQ(reply, "0031000");
+    EXPECT_TRUE(Run(28));
+    EXPECT_EQ(reply, "1052");
+    EXPECT_TRUE(Run(24));
+    window.RunLater();
+    EXPECT_EQ(window.dialText, "");
+}
+
+TEST_F(VoipApiActionsTest, SmsTextSenderAndSending) {
+    EXPECT_TRUE(Run(33, std::string(200, 'x')));
+    EXPECT_EQ(reply, std::string(160, 'x'));
+    // The own flagged number, stored with '+', matches the sender given with 00.
+    window.own.m_ContactType = CVoipSignalingTypes::ctUser;
+    window.own.m_NumberTypes = {CVoipSignalingTypes::pntMobile, CVoipSignalingTypes::pntMobile,
+                                CVoipSignalingTypes::pntHome, CVoipSignalingTypes::pntVoip,
+                                CVoipSignalingTypes::pntFax};
+    window.own.m_Numbers = {"+31611111111", "+31622222222", "", "", ""};
+    window.own.m_NumberVerified = {true, false, false, false, false};
+    EXPECT_TRUE(Run(34));
+    EXPECT_EQ(reply, "+31611111111");
+    EXPECT_TRUE(Run(35, "0031611111111"));
+    EXPECT_EQ(reply, "+31611111111");
+    EXPECT_EQ(window.storedCallerId, "+31611111111");
+    // An unflagged number falls back to the stored sender.
+    EXPECT_TRUE(Run(35, "+31622222222"));
+    EXPECT_EQ(reply, "+31611111111");
+    // Sending reports what the send gave.
+    EXPECT_TRUE(Run(36, "0031633333333"));
+    EXPECT_EQ(reply, "0031633333333");
+    ASSERT_EQ(window.sent.size(), 1u);
+    EXPECT_EQ(window.sent[0], "0031633333333|+31611111111|" + std::string(160, 'x'));
+    window.sendSucceeds = false;
+    EXPECT_FALSE(Run(36, "0031633333333")) << "a message that did not go out is no success";
+}
+
+TEST_F(VoipApiActionsTest, ContactCopies) {
+    std::vector<CContact> contacts;
+    EXPECT_FALSE(actions.GetContacts(1, contacts, ""));
+    EXPECT_TRUE(contacts.empty());
+    AddContact(window.table, "bob", 3, "0031100", "0031200");
+    AddContact(window.table, "carol", 1);
+    AddContact(window.table, "dave", 4);
+    AddContact(window.table, "eve", 101);  // waits for the user's approval
+    AddContact(window.table, "frank", 1);
+    EXPECT_TRUE(actions.GetContacts(1, contacts, ""));
+    std::vector<std::string> names;
+    for (const CContact& c : contacts) names.push_back(c.m_UserName);
+    EXPECT_EQ(names, (std::vector<std::string>{"bob", "carol", "dave", "frank"}));
+    EXPECT_TRUE(actions.GetContacts(2, contacts, "0031100"));
+    ASSERT_EQ(contacts.size(), 1u);
+    EXPECT_EQ(contacts[0].m_UserName, "bob");
+    for (const char* other : {"0031200", "bob"}) {
+        EXPECT_TRUE(actions.GetContacts(2, contacts, other));
+        EXPECT_TRUE(contacts.empty()) << other;
+    }
+    window.own.m_UserName = "alice";
+    EXPECT_TRUE(actions.GetContacts(0, contacts, ""));
+    ASSERT_EQ(contacts.size(), 1u);
+    EXPECT_EQ(contacts[0].m_UserName, "alice");
+    EXPECT_TRUE(actions.GetContacts(9, contacts, ""));
+    EXPECT_TRUE(contacts.empty());
+}
+
+TEST_F(VoipApiActionsTest, AudioDeviceNames) {
+    std::string name;
+    const char* const stored[] = {"sp-out", "sp-in", "out", "in"};
+    for (int code = 0; code < 8; code += 2) {
+        EXPECT_TRUE(actions.AudioDevice(code, name));
+        EXPECT_EQ(name, stored[code / 2]);
+    }
+    name = "in";
+    EXPECT_TRUE(actions.AudioDevice(7, name));
+    EXPECT_EQ(window.devicesChanged, 0) << "the same name changes nothing";
+    name = "  headset  ";
+    EXPECT_TRUE(actions.AudioDevice(7, name));
+    EXPECT_EQ(window.devices[3], "headset");
+    EXPECT_EQ(window.devicesChanged, 1);
+    EXPECT_TRUE(actions.AudioDevice(8, name));
+}
+
+// ---- The call commands ---------------------------------------------------------------------
+
+namespace {
+
+class CCallsRecord final : public ICallHost, public IVoipApiCallInfoSink {
+public:
+    struct TCall {
+        bool ringing = false;
+        int32_t direction = 2;
+        bool active = false;
+        bool ended = false;
+        int32_t endCause = 0;
+        bool settingUp = false;
+        int32_t type = 2;
+    };
+    std::map<int32_t, TCall> calls;
+    std::vector<std::string> done;
+    std::vector<std::string> info;
+
+    void SendCallInfo(int callId, int code, const std::string& text) override {
+        info.push_back(std::to_string(callId) + " " + std::to_string(code) + " " + text);
+    }
+    bool StartOutgoing(const TOutgoingCall&, platform::win::HWND, uint32_t, int32_t&, std::string&) override {
+        return false;
+    }
+    bool StartIncoming(const CVoipSignalingMessageV2&, bool, int32_t, bool, platform::win::HWND, uint32_t,
+                       int32_t&) override {
+        return false;
+    }
+    bool IsLoggedOn() override { return true; }
+    std::string GetLoggedOnUserName() override { return "alice"; }
+    int32_t GetActiveCallIds(std::vector<int32_t>*) override { return 0; }
+    int32_t GetFirstConnectedCallId() override { return -1; }
+    int32_t CountConnectedCalls() override { return 0; }
+    int32_t CountRingingIncomingCalls() override { return 0; }
+    int32_t CountHeldCalls() override { return 0; }
+    int32_t GetLastHeldCallId() override { return -1; }
+    bool IsCallActive(int32_t id) override { return calls[id].active; }
+    bool IsCallBeingSetUp(int32_t id, int32_t& direction) override {
+        direction = calls[id].direction;
+        return calls[id].settingUp;
+    }
+    bool IsCallRinging(int32_t id, int32_t& direction) override {
+        direction = calls[id].direction;
+        return calls[id].ringing;
+    }
+    bool GetCallGroupId(int32_t, int32_t&) override { return false; }
+    int32_t GetCallType(int32_t id) override { return calls[id].type; }
+    int32_t GetCallDirection(int32_t id) override { return calls[id].direction; }
+    bool GetCallEndCause(int32_t id, int32_t& cause) override {
+        cause = calls[id].endCause;
+        return calls[id].ended;
+    }
+    std::string GetCallDisplayName(int32_t id) override { return "name" + std::to_string(id); }
+    void AnswerCall(int32_t id) override { done.push_back("answer " + std::to_string(id)); }
+    void EndCall(int32_t id, const std::string& text, int32_t cause) override {
+        done.push_back("end " + std::to_string(id) + " " + text + " " + std::to_string(cause));
+    }
+    void SetCallHold(int32_t id, bool hold, bool forced) override {
+        done.push_back(std::string(hold ? "hold " : "resume ") + std::to_string(id) + (forced ? " forced" : ""));
+    }
+    void SendDtmf(int32_t, char) override {}
+    void SetCallName(int32_t, const std::string&) override {}
+    int32_t DeleteCall(int32_t) override { return -1; }
+};
+
+class VoipApiCallCommandsTest : public ::testing::Test {
+protected:
+    CCallsRecord calls;
+    std::vector<int32_t> listed{1, 3};
+    std::vector<std::string> deviceChanges;
+    CVoipApiCallCommands::TWindow Window() {
+        CVoipApiCallCommands::TWindow w;
+        w.listedCalls = [this] { return listed; };
+        w.inputDevice = [] { return std::string("mic"); };
+        w.outputDevice = [] { return std::string("speaker"); };
+        w.changeAudioDevices = [this](const std::string& in, const std::string& out) {
+            deviceChanges.push_back(in + "/" + out);
+        };
+        return w;
+    }
+};
+
+}  // namespace
+
+TEST_F(VoipApiCallCommandsTest, CallOperations) {
+    CVoipApiCallCommands commands(calls, &calls, Window());
+    calls.calls[1] = {true, 1};  // incoming, ringing
+    calls.calls[3] = {true, 2};  // outgoing, ringing
+    commands.OnCallCommand(1, 2);
+    commands.OnCallCommand(3, 2);
+    commands.OnCallCommand(3, 1);
+    commands.OnCallCommand(3, 3);
+    commands.OnCallCommand(0, 7);
+    EXPECT_EQ(calls.done,
+              (std::vector<std::string>{"answer 1", "resume 3", "hold 3", "end 3 End call by voipapi 8000"}));
+    EXPECT_EQ(deviceChanges, std::vector<std::string>{"mic/speaker"});
+    calls.done.clear();
+    for (const int code : {0, 10, -1}) commands.OnCallCommand(3, code);
+    EXPECT_TRUE(calls.done.empty() && calls.info.empty());
+}
+
+TEST_F(VoipApiCallCommandsTest, InformationAnswers) {
+    CVoipApiCallCommands commands(calls, &calls, Window());
+    struct TType {
+        int32_t type;
+        const char* name;
+    };
+    for (const TType t : {TType{1, "INCOMING_PSTN"}, TType{2, "OUTGOING_PSTN"}, TType{31, "OUTGOING_PSTN"},
+                          TType{3, "INCOMING_P2P"}, TType{4, "OUTGOING_P2P"}, TType{7, ""}})
+        EXPECT_EQ(CVoipApiCallCommands::CallTypeName(t.type), t.name) << t.type;
+    calls.calls[3].type = 4;
+    commands.OnCallCommand(3, 4);
+    commands.OnCallCommand(3, 5);
+    commands.OnCallCommand(3, 6);
+    commands.OnCallCommand(99, 8);
+    listed.clear();
+    commands.OnCallCommand(0, 8);
+    EXPECT_EQ(calls.info, (std::vector<std::string>{"3 4 name3", "3 5 name3", "3 6 OUTGOING_P2P", "0 8 1, 3", "0 8 "}));
+}
+
+TEST_F(VoipApiCallCommandsTest, StatusInItsOrder) {
+    CVoipApiCallCommands commands(calls, &calls, Window());
+    struct TCase {
+        CCallsRecord::TCall call;
+        const char* status;
+    };
+    const TCase cases[] = {
+        {{true, 2, true}, "RINGING"},               // ringing before active
+        {{false, 2, true, true, 5}, "INPROGRESS"},  // active before its end cause
+        {{false, 2, false, true, 19}, "FINISHED"},
+        {{false, 2, false, true, 5}, "FAILED"},
+        {{false, 2, false, false, 0, true}, "ROUTING"},
+        {{false, 2, false, false, 0, false}, "UNKNOWN"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.status);
+        calls.calls[3] = c.call;
+        calls.info.clear();
+        commands.OnCallCommand(3, 9);
+        EXPECT_EQ(calls.info, std::vector<std::string>{std::string("3 9 ") + c.status});
+    }
+    calls.info.clear();
+    commands.OnCallCommand(7, 9);  // not on the page: a status without a word
+    EXPECT_EQ(calls.info, std::vector<std::string>{"7 9 "});
+}
+
+TEST_F(VoipApiCallCommandsTest, WithoutVoipApiOnlyTheOperationsAct) {
+    CVoipApiCallCommands commands(calls, nullptr, Window());
+    for (int code = 1; code <= 9; ++code) commands.OnCallCommand(3, code);
+    EXPECT_EQ(calls.done.size(), 3u);
+    EXPECT_EQ(deviceChanges.size(), 1u);
+    EXPECT_TRUE(calls.info.empty());
+}

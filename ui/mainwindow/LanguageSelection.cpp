@@ -1,0 +1,169 @@
+#include "ui/mainwindow/LanguageSelection.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "framework/core/logtrace/LogTrace.h"
+#include "platform/text/Case.h"
+#include "platform/text/Escape.h"
+#include "platform/win/WindowDisplay.h"
+#include "platform/win/dialogs/FileDialog.h"
+#include "platform/win/dialogs/MessageBox.h"
+#include "settings/MainWindowSettings.h"
+#include "settings/Translator.h"
+#include "ui/controls/SkinButton2.h"
+#include "ui/controls/WindowTranslation.h"
+#include "ui/mainwindow/QuennixDlg.h"
+#include "ui/shell/WindowHelpers.h"
+
+namespace ui::mainwindow {
+
+namespace win = platform::win;
+using Tav::Ng::LogTrace::CLogTraceFacade;
+
+namespace {
+
+std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+}  // namespace
+
+CLanguageSelection::CLanguageSelection(::settings::CMainWindowSettings& settings, TWindow window)
+    : m_settings(settings), m_window(std::move(window)) {
+    m_catalogue.Rebuild(m_settings.CustomLanguageFile);
+}
+
+std::string CLanguageSelection::ActiveFile() const {
+    // "english" is how the settings store no file.
+    if (platform::text::EqualsNoCase(m_settings.SelectedLanguageFile, "english")) return std::string();
+    return m_settings.SelectedLanguageFile;
+}
+
+void CLanguageSelection::LoadSaved() {
+    const std::string file = ActiveFile();
+    if (file.empty()) return;
+    CTranslator loaded;
+    if (!loaded.ReadLangFile(file)) {
+        CLogTraceFacade::GetInstance().LogFormat("MainWindow - the language file %s could not be loaded",
+                                                 platform::text::EscapeForDisplay(file).c_str());
+        return;
+    }
+    theTranslator() = loaded;
+    if (m_window.translate) m_window.translate();
+}
+
+bool CLanguageSelection::OnCommand(int id) {
+    if (id == kCmdLanguageEnglish) {
+        SelectEnglish();
+        return true;
+    }
+    if (id >= kCmdLanguageFirst && id <= kCmdLanguageLast) {
+        SelectEntry(static_cast<size_t>(id - kCmdLanguageFirst));
+        return true;
+    }
+    if (id == kCmdLoadCustomLanguage) {
+        LoadCustom();
+        return true;
+    }
+    return false;
+}
+
+void CLanguageSelection::SelectEnglish() {
+    if (ActiveFile().empty()) return;
+    m_settings.SelectedLanguageFile.clear();
+    theTranslator().Unload();
+    Applied();
+}
+
+void CLanguageSelection::SelectEntry(size_t index) {
+    std::string path;
+    if (!m_catalogue.GetPath(index, path) || path == ActiveFile()) return;
+    CTranslator loaded;
+    if (!loaded.ReadLangFile(path)) {
+        // The language in force, and the saved choice, stay.
+        CLogTraceFacade::GetInstance().LogFormat("MainWindow - the language file %s could not be loaded",
+                                                 platform::text::EscapeForDisplay(path).c_str());
+        return;
+    }
+    m_settings.SelectedLanguageFile = path;
+    theTranslator() = loaded;
+    Applied();
+}
+
+void CLanguageSelection::LoadCustom() {
+    std::string path;
+    if (!m_window.askFile || !m_window.askFile(path)) return;
+    CTranslator loaded;
+    if (!loaded.ReadLangFile(path)) {
+        if (m_window.tell) m_window.tell("Sorry, this language file could not be loaded");
+        return;
+    }
+    m_settings.CustomLanguageFile = path;
+    m_settings.SelectedLanguageFile = path;
+    m_catalogue.Rebuild(path);
+    theTranslator() = loaded;
+    Applied();
+}
+
+void CLanguageSelection::Applied() {
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - language %s",
+                                             ActiveFile().empty() ? "English" : FileName(ActiveFile()).c_str());
+    if (m_window.translate) m_window.translate();
+    if (m_window.save) m_window.save();
+}
+
+void CLanguageSelection::AddMenu(win::HMENU menu) {
+    win::HMENU sub = win::CreatePopupMenu();
+    const std::string active = FileName(ActiveFile());
+    win::AppendMenu(sub, win::MF_STRING | (active.empty() ? win::MF_CHECKED : 0), kCmdLanguageEnglish, "English");
+    for (size_t i = 0; i < m_catalogue.GetCount() && i <= static_cast<size_t>(kCmdLanguageLast - kCmdLanguageFirst);
+         ++i) {
+        std::string name, path;
+        m_catalogue.GetName(i, name);
+        m_catalogue.GetPath(i, path);
+        const bool marked = !active.empty() && FileName(path) == active;
+        win::AppendMenu(sub, win::MF_STRING | (marked ? win::MF_CHECKED : 0),
+                        static_cast<win::UINT_PTR>(kCmdLanguageFirst + static_cast<int>(i)), name);
+    }
+    win::AppendMenu(sub, win::MF_SEPARATOR, 0);
+    win::AppendMenu(sub, win::MF_STRING, kCmdLoadCustomLanguage, "Load custom language file...");
+    win::SetMenuDefaultItem(sub, kCmdLanguageEnglish, 0);
+    // Before Exit, and before the separator above it.
+    const int count = win::GetMenuItemCount(menu);
+    int at = count > 0 ? count - 1 : 0;
+    if (at > 0 && (win::GetMenuState(menu, static_cast<win::UINT>(at - 1), win::MF_BYPOSITION) & win::MF_SEPARATOR))
+        --at;
+    win::InsertMenu(menu, static_cast<win::UINT>(at), win::MF_BYPOSITION | win::MF_POPUP,
+                    reinterpret_cast<win::UINT_PTR>(sub), "Select Language");
+}
+
+std::unique_ptr<CLanguageSelection> MakeLanguageSelection(CQuennixDlg& window) {
+    CLanguageSelection::TWindow w;
+    const win::HWND hwnd = window.m_hWnd;
+    w.translate = [hwnd, &window] {
+        ui::controls::TranslateWindow(theTranslator(), hwnd, true);
+        // The skin's buttons draw the skin's caption, not their window text.
+        for (const char* id : {"offhook", "onhook", "show.start", "show.contacts", "show.dialpad", "show.directcall",
+                               "show.sms", "show.calllist", "show.activecalls"}) {
+            ui::skin::CSkinDialog::TSkinElement* element = nullptr;
+            if (!window.FindSkinElement(id, &element) || element->text.empty()) continue;
+            auto* button = dynamic_cast<ui::controls::CSkinButton2*>(window.GetSkinControl(id));
+            if (button == nullptr) continue;
+            std::string caption = element->text;
+            theTranslator().TranslateText(caption);
+            button->SetCaption(caption);
+        }
+        win::InvalidateWindow(hwnd);
+    };
+    w.save = [&window] { window.SaveSettings(0); };
+    w.askFile = [hwnd](std::string& path) {
+        win::CFileDialog dialog(true, "lang", std::string(), win::OFN_HIDEREADONLY,
+                                "Language files (*.lang)|*.lang|All Files (*.*)|*.*||", hwnd);
+        if (dialog.DoModal() != win::IDOK) return false;
+        path = dialog.GetPathName();
+        return true;
+    };
+    w.tell = [hwnd](const std::string& text) { ui::shell::AppMessageBox(hwnd, text, nullptr, win::MB_OK); };
+    return std::make_unique<CLanguageSelection>(window.Settings(), std::move(w));
+}
+
+}  // namespace ui::mainwindow

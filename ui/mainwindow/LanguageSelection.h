@@ -1,0 +1,70 @@
+#pragma once
+// The "Select Language" submenu of the main window's menu: "English"
+// switches translation off, one item per language file of the language
+// folder (and the custom file) switches to that file, "Load custom
+// language file..." loads a file the user picks. After a change the open
+// windows are translated again and the choice is saved. A file that cannot
+// be loaded changes nothing: the language in force stays, and so does the
+// saved choice.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/win/Window.h"
+#include "platform/win/dialogs/Menu.h"
+#include "settings/LanguageCatalogue.h"
+
+namespace settings {
+class CMainWindowSettings;
+}
+
+namespace ui::mainwindow {
+
+inline constexpr int kCmdLanguageEnglish = 33000;
+inline constexpr int kCmdLanguageFirst = 33001;  // ... 33099: the catalogue's entry n - 33001
+inline constexpr int kCmdLanguageLast = 33099;
+inline constexpr int kCmdLoadCustomLanguage = 32837;
+
+class CLanguageSelection {
+public:
+    struct TWindow {
+        // The windows to translate again (the main window with its pages).
+        std::function<void()> translate;
+        std::function<void()> save;
+        // The custom file the user picks; false when cancelled.
+        std::function<bool(std::string& path)> askFile;
+        // A message for the user.
+        std::function<void(const std::string& text)> tell;
+    };
+
+    CLanguageSelection(::settings::CMainWindowSettings& settings, TWindow window);
+
+    // The saved language, once at start (a file that cannot be read leaves English).
+    void LoadSaved();
+    // The menu commands; false for other ids.
+    bool OnCommand(int id);
+    // Puts the "Select Language" submenu, its items and their marks, before
+    // the menu's last item.
+    void AddMenu(platform::win::HMENU menu);
+
+    // The active language file ("" for English).
+    std::string ActiveFile() const;
+    const CLanguageCatalogue& Catalogue() const { return m_catalogue; }
+
+private:
+    void SelectEnglish();
+    void SelectEntry(size_t index);
+    void LoadCustom();
+    void Applied();
+
+    ::settings::CMainWindowSettings& m_settings;
+    TWindow m_window;
+    CLanguageCatalogue m_catalogue;
+};
+
+class CQuennixDlg;
+// The main window's: its window tree and menu translated, its settings
+// saved, the file-open dialog and a message box.
+std::unique_ptr<CLanguageSelection> MakeLanguageSelection(CQuennixDlg& window);
+
+}  // namespace ui::mainwindow

@@ -1,0 +1,391 @@
+#include "ui/mainwindow/VoipApiControl.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "calls/CallTypes.h"
+#include "framework/core/logtrace/LogTrace.h"
+#include "kernel/session/Kernel.h"
+#include "kernel/session/KernelTypes.h"
+#include "platform/text/Escape.h"
+#include "platform/text/Format.h"
+#include "platform/win/WindowDisplay.h"
+#include "platform/win/dialogs/MessageBox.h"
+#include "settings/SettingsStore.h"
+#include "ui/chat/sms/SmsOutbox.h"
+#include "ui/mainwindow/DirectCallPage.h"
+#include "ui/mainwindow/MainWindowCalls.h"
+#include "ui/mainwindow/MainWindowHost.h"
+#include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/MainWindowShell.h"
+#include "ui/mainwindow/QuennixDlg.h"
+#include "ui/shell/RegistryHelpers.h"
+#include "ui/shell/WindowHelpers.h"
+#include "voipapi/VoipApi.h"
+
+namespace ui::mainwindow {
+
+namespace win = platform::win;
+using Tav::Ng::LogTrace::CLogTraceFacade;
+
+namespace {
+
+constexpr const char* kApprovalSection = "VoipApiClients";
+
+std::string ProgramName(const VoipApiClientIdentity& client) {
+    const std::string name = client.executable.empty() ? std::string("an unknown program") : client.executable;
+    return platform::text::EscapeForDisplay(name);
+}
+
+// The user answers in message boxes over the main window; No is the default.
+class CMessageBoxQuestions final : public IVoipApiQuestions {
+public:
+    explicit CMessageBoxQuestions(win::HWND owner) : m_owner(owner) {}
+
+    bool AllowProgram(const VoipApiClientIdentity& client) override {
+        const std::string text = platform::text::Format(
+            "The program %s (process %u) asks to control this phone: to place calls, send SMS and change your "
+            "status.\r\n\r\nAllow this program?",
+            ProgramName(client).c_str(), static_cast<unsigned>(client.pid));
+        return Ask(text);
+    }
+
+    bool AllowAction(const VoipApiClientIdentity& client, EVoipApiConfirm what, const std::string& detail) override {
+        const std::string program = ProgramName(client);
+        const std::string shown = platform::text::EscapeForDisplay(detail);
+        switch (what) {
+            case EVoipApiConfirm::PhoneCall:
+                return Ask("The program " + program + " asks to call " + shown + ".\r\n\r\nPlace this call?");
+            case EVoipApiConfirm::SendSms:
+                return Ask("The program " + program + " asks to send an SMS to " + shown + ".\r\n\r\nSend it?");
+            case EVoipApiConfirm::SignOutAndForgetPassword:
+                return Ask("The program " + program +
+                           " asks to sign you out and forget your password.\r\n\r\nSign out and forget it?");
+        }
+        return false;
+    }
+
+private:
+    bool Ask(const std::string& text) {
+        return ui::shell::AppMessageBox(m_owner, text, nullptr,
+                                        win::MB_YESNO | win::MB_ICONQUESTION | win::MB_DEFBUTTON2) == win::IDYES;
+    }
+    win::HWND m_owner;
+};
+
+}  // namespace
+
+bool IsProgramApproved(const std::string& executable) {
+    uint32_t value = 0;
+    return !executable.empty() && ui::shell::AppProfileQueryDword(kApprovalSection, executable, value) && value == 1;
+}
+
+void StoreProgramApproval(const std::string& executable) {
+    if (!executable.empty()) ui::shell::AppProfileWriteDword(kApprovalSection, executable, 1);
+}
+
+// The relay: a window of the GUI thread that runs what VoipAPI's thread
+// hands it, and the later work and call commands posted to it.
+class CVoipApiControl::CRelay final : public win::CWindow {
+public:
+    explicit CRelay(CVoipApiControl& owner) : m_owner(owner) {}
+    win::LRESULT WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) override {
+        switch (message) {
+            case kMsgVoipApiCallback:
+                return (*reinterpret_cast<const std::function<bool()>*>(lParam))() ? 1 : 0;
+            case kMsgVoipApiLater:
+                if (auto work = win::TakeMessagePayload<std::function<void()>>(lParam)) (*work)();
+                return 0;
+            case kMsgVoipApiCallCommand:
+                if (m_owner.m_callCommands)
+                    m_owner.m_callCommands->OnCallCommand(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam));
+                return 0;
+            default:
+                return CWindow::WindowProc(message, wParam, lParam);
+        }
+    }
+
+private:
+    CVoipApiControl& m_owner;
+};
+
+CVoipApiControl::CVoipApiControl(CQuennixDlg& window, IMainWindowHost& host, IVoipApiQuestions* questions)
+    : m_window(window), m_host(host), m_questions(questions) {
+    if (m_questions == nullptr) {
+        m_ownQuestions = std::make_unique<CMessageBoxQuestions>(window.m_hWnd);
+        m_questions = m_ownQuestions.get();
+    }
+    m_actions = std::make_unique<CVoipApiActions>(ActionHooks());
+    CVoipApiCallCommands::TWindow commands;
+    commands.listedCalls = [this] {
+        return m_window.GetCalls() != nullptr ? m_window.GetCalls()->GetListedCalls() : std::vector<int32_t>();
+    };
+    commands.inputDevice = [this] { return m_window.Settings().Input; };
+    commands.outputDevice = [this] { return m_window.Settings().Output; };
+    commands.changeAudioDevices = [](const std::string& input, const std::string& output) {
+        CKernel::GetInstance().ChangeAudioDevices(input, output);
+    };
+    if (ICallHost* calls = m_host.GetCallHost())
+        m_callCommands = std::make_unique<CVoipApiCallCommands>(*calls, this, std::move(commands));
+}
+
+CVoipApiControl::~CVoipApiControl() {
+    if (m_api) m_api->Stop();
+    // A callback still waiting for the relay returns at once once it is gone.
+    if (m_relay && m_relay->m_hWnd != nullptr) m_relay->DestroyWindow();
+    m_api.reset();
+}
+
+bool CVoipApiControl::CreateRelay() {
+    if (m_relay) return m_relayWindow != nullptr;
+    m_relay = std::make_unique<CRelay>(*this);
+    if (!m_relay->Create()) return false;
+    m_relayWindow = m_relay->m_hWnd;
+    return true;
+}
+
+VoipApiHost CVoipApiControl::MakeHost() {
+    VoipApiHost host;
+    host.hostContext = this;
+    host.mainWindow = m_window.m_hWnd;
+    host.GetContacts = &OnGetContacts;
+    host.GetCallHistory = &OnGetCallHistory;
+    host.AudioDevice = &OnAudioDevice;
+    host.StartCall = &OnStartCall;
+    host.PostCallCommand = &OnPostCallCommand;
+    host.DoAction = &OnDoAction;
+    host.ApproveClient = &OnApproveClient;
+    host.ConfirmAction = &OnConfirmAction;
+    return host;
+}
+
+bool CVoipApiControl::Start(bool skypeCompatible) {
+    if (!CreateRelay()) return false;
+    m_api = std::make_unique<CVoipApi>();
+    m_running = m_api->Start(skypeCompatible, MakeHost());
+    CLogTraceFacade::GetInstance().Log(m_running ? "MainWindow - VoipAPI started"
+                                                 : "MainWindow - VoipAPI did not start");
+    return m_running;
+}
+
+bool CVoipApiControl::OnGuiThread(const std::function<bool()>& work) {
+    return win::SendMessage(m_relayWindow, kMsgVoipApiCallback, 0, reinterpret_cast<win::LPARAM>(&work)) != 0;
+}
+
+// ---- The callbacks (VoipAPI's thread) -----------------------------------------------
+
+bool CVoipApiControl::OnGetContacts(void* context, int code, std::vector<CContact>& contacts, const std::string& name,
+                                    int /*unused*/) {
+    auto& self = *static_cast<CVoipApiControl*>(context);
+    bool result = false;
+    const bool ran = self.OnGuiThread([&] {
+        result = self.m_actions->GetContacts(code, contacts, name);
+        return true;
+    });
+    return ran && result;
+}
+
+bool CVoipApiControl::OnGetCallHistory(void* /*context*/, std::vector<VoipApiCallRecord>& calls) {
+    calls.clear();
+    return true;
+}
+
+bool CVoipApiControl::OnAudioDevice(void* context, int code, std::string& name) {
+    auto& self = *static_cast<CVoipApiControl*>(context);
+    return self.OnGuiThread([&] { return self.m_actions->AudioDevice(code, name); });
+}
+
+bool CVoipApiControl::OnStartCall(void* context, int callType, const std::string& destination, int& callId,
+                                  int /*first*/, int direct, const std::string& /*contactName*/, int /*contactType*/) {
+    auto& self = *static_cast<CVoipApiControl*>(context);
+    return self.OnGuiThread([&] { return self.StartCall(callType, destination, callId, direct != 0); });
+}
+
+bool CVoipApiControl::OnPostCallCommand(void* context, int callId, int code) {
+    auto& self = *static_cast<CVoipApiControl*>(context);
+    win::PostMessage(self.m_relayWindow, kMsgVoipApiCallCommand, static_cast<win::WPARAM>(callId),
+                     static_cast<win::LPARAM>(code));
+    return true;
+}
+
+bool CVoipApiControl::OnDoAction(void* context, int code, const std::string& input, std::string& out) {
+    auto& self = *static_cast<CVoipApiControl*>(context);
+    return self.OnGuiThread([&] { return self.m_actions->Execute(code, input, out); });
+}
+
+bool CVoipApiControl::OnApproveClient(void* context, const VoipApiClientIdentity& client) {
+    auto& self = *static_cast<CVoipApiControl*>(context);
+    return self.OnGuiThread([&] { return self.ApproveClient(client); });
+}
+
+bool CVoipApiControl::OnConfirmAction(void* context, const VoipApiClientIdentity& client, EVoipApiConfirm what,
+                                      const std::string& detail) {
+    auto& self = *static_cast<CVoipApiControl*>(context);
+    return self.OnGuiThread([&] { return self.m_questions->AllowAction(client, what, detail); });
+}
+
+// ---- On the GUI thread ----------------------------------------------------------------
+
+bool CVoipApiControl::ApproveClient(const VoipApiClientIdentity& client) {
+    if (IsProgramApproved(client.executable)) return true;
+    const bool allowed = m_questions->AllowProgram(client);
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - VoipAPI program %s %s",
+                                             platform::text::EscapeForDisplay(client.executable).c_str(),
+                                             allowed ? "approved" : "refused");
+    // Only the approval is kept: a refused program is asked again when it comes back.
+    if (allowed) StoreProgramApproval(client.executable);
+    return allowed;
+}
+
+bool CVoipApiControl::StartCall(int callType, const std::string& destination, int& callId, bool /*direct*/) {
+    CMainWindowCalls* calls = m_window.GetCalls();
+    if (calls == nullptr) return false;
+    CCallRequest request;
+    request.CallType = callType == 1 ? 1 : 2;
+    request.Destination = destination;
+    request.FromTaskWindow = true;
+    int32_t id = -1;
+    request.CallId = &id;
+    const bool started = calls->Starter().StartCall(request);
+    callId = id;
+    return started;
+}
+
+CVoipApiActions::TWindow CVoipApiControl::ActionHooks() {
+    CVoipApiActions::TWindow w;
+    w.later = [this](std::function<void()> work) {
+        win::PostMessage(m_relayWindow, kMsgVoipApiLater, 0,
+                         win::MakePayload(std::make_unique<std::function<void()>>(std::move(work))));
+    };
+    w.showMainWindow = [this] {
+        if (m_window.GetShell() != nullptr) m_window.GetShell()->ShowMainWindow();
+    };
+    w.minimize = [this] { win::ShowWindow(m_window.m_hWnd, win::SW_HIDE); };
+    w.showPage = [this](int page) { m_window.ShowPage(page); };
+    w.currentPage = [this] { return m_window.GetCurrentPage(); };
+    w.typeKey = [this](int key) { m_window.OnApiKey(key, win::GetFocus()); };
+    w.padKey = [this](char key) { m_window.PressDialPadKey(key); };
+    w.dialText = [this] { return m_window.GetDialText(); };
+    w.setDialText = [this](const std::string& text) { m_window.SetDialText(text); };
+    w.isCallConnected = [this](int32_t id) {
+        ICallHost* calls = m_host.GetCallHost();
+        return calls != nullptr && calls->IsCallActive(id);
+    };
+    w.isLoggedOn = [this] {
+        ICallHost* calls = m_host.GetCallHost();
+        return calls != nullptr && calls->IsLoggedOn();
+    };
+    w.setStatus = [this](int status) {
+        if (!m_host.SetOwnStatus(status)) return false;
+        CLogTraceFacade::GetInstance().LogFormat("MainWindow - VoipAPI: own status %d", status);
+        m_window.SetStatus(status);
+        return true;
+    };
+    w.signIn = [this] {
+        if (m_window.GetSignIn() != nullptr) m_window.GetSignIn()->OnSignIn();
+    };
+    w.signOut = [this] {
+        if (m_window.GetSignIn() != nullptr) m_window.GetSignIn()->OnSignOut();
+    };
+    w.signOutAndForgetPassword = [this] {
+        if (m_window.GetSignIn() != nullptr) m_window.GetSignIn()->OnSignOutAndForgetPassword();
+    };
+    w.idleCheck = [this](bool on) {
+        if (on)
+            m_window.SetTimer(kTimerAutoAway, 1000);
+        else
+            m_window.KillTimer(kTimerAutoAway);
+    };
+    w.directCallTo = [this](const std::string& number) {
+        m_window.ShowPage(kPageDirectCall);
+        m_window.DirectCallPage().SetDestination(number);
+    };
+    w.directCallFrom = [this](const std::string& number) {
+        m_window.ShowPage(kPageDirectCall);
+        ui::shell::AppProfileWriteString("Click2Call\\" + m_host.GetLoggedOnUserName(), "Cli", number);
+    };
+    w.ownContact = [this] {
+        CContact own;
+        own.m_UserName = m_host.GetLoggedOnUserName();
+        own.m_Status = m_window.GetStatus();
+        return own;
+    };
+    w.smsCallerId = [] { return ::settings::CSettingsQuennix::GetInstance().GetCallerIdForSms(); };
+    w.setSmsCallerId = [](const std::string& id) {
+        auto& settings = ::settings::CSettingsQuennix::GetInstance();
+        if (!settings.SetCallerIdForSms(id)) return false;
+        settings.Save();
+        return true;
+    };
+    w.sendSms = [](const std::string& numbers, const std::string& callerId, const std::string& text) {
+        std::vector<ui::chat::TSmsRecipient> recipients;
+        for (size_t start = 0; start <= numbers.size();) {
+            const size_t end = std::min(numbers.find(',', start), numbers.size());
+            std::string number;
+            for (size_t i = start; i < end; ++i)
+                if ((numbers[i] >= '0' && numbers[i] <= '9') || (numbers[i] == '+' && number.empty()))
+                    number += numbers[i];
+            if (!number.empty()) recipients.push_back({std::string(), number});
+            start = end + 1;
+        }
+        if (recipients.empty() || text.empty()) return false;
+        std::vector<bool> results;
+        ui::chat::CSmsOutbox::GetInstance().Send(recipients, callerId, text, std::string(), results);
+        for (const bool sent : results)
+            if (!sent) return false;
+        return results.size() == recipients.size();
+    };
+    w.contacts = [this] { return m_host.GetContactTable(); };
+    w.audioDevice = [this](int which) {
+        const ::settings::CMainWindowSettings& s = m_window.Settings();
+        const std::string* names[] = {&s.OutputSP, &s.InputSP, &s.Output, &s.Input};
+        return *names[which];
+    };
+    w.setAudioDevice = [this](int which, const std::string& name) {
+        ::settings::CMainWindowSettings& s = m_window.Settings();
+        std::string* names[] = {&s.OutputSP, &s.InputSP, &s.Output, &s.Input};
+        if (*names[which] == name) return false;
+        *names[which] = name;
+        m_window.SaveSettings(0);
+        return true;
+    };
+    w.audioDevicesChanged = [this] { win::PostMessage(m_relayWindow, kMsgVoipApiCallCommand, 0, 7); };
+    return w;
+}
+
+// ---- Reports to the attached programs ------------------------------------------------
+
+void CVoipApiControl::OnWindowMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (!m_running || message != WM_CALL_NOTIFY) return;
+    const auto code = static_cast<int32_t>(wParam);
+    const auto callId = static_cast<int>(lParam);
+    switch (code) {
+        case 4:
+        case 5:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 15:
+            m_api->SendCallStatus(callId, code);
+            break;
+        case msgRemoteHeld:
+            m_api->SendCallInfo(callId, 10, std::string());
+            break;
+        default:
+            break;
+    }
+}
+
+void CVoipApiControl::OnOwnStatus(int status) {
+    if (m_running) m_api->SendUserStatus(status);
+}
+
+void CVoipApiControl::SendCallInfo(int callId, int code, const std::string& text) {
+    if (m_running) m_api->SendCallInfo(callId, code, text);
+}
+
+}  // namespace ui::mainwindow
