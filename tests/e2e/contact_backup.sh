@@ -34,8 +34,9 @@ contacts_item() {
   before=$(menus)
   xdotool mousemove --window "$main" 170 560 click 3
   wait_until sh -c "[ \$(grep -c 'MainWindow - window menu shown' '$log') -gt $before ]" || fail "no window menu"
-  # Options..., About, Contacts; Right opens it on its first item.
-  xdotool key Down Down Down Right
+  # From the end: Exit, Select Language, Contacts; Right opens it on its
+  # first item.
+  xdotool key End Up Up Right
   [ "$1" = 2 ] && xdotool key Down
   xdotool key Return
 }
