@@ -52,6 +52,7 @@
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/MainWindowNotify.h"
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/PowerWatch.h"
 #include "ui/mainwindow/QuennixDlg.h"
@@ -445,6 +446,8 @@ int main(int argc, char** argv) {
         composition.SetKernelObserver(nullptr, 0);
         if (mainWindow.Create(shiftHeld)) {
             composition.SetKernelObserver(mainWindow.m_hWnd, ui::mainwindow::kMsgKernelStatus);
+            if (mainWindow.GetNotify() != nullptr)
+                mainWindow.GetNotify()->SetLoggedOffMessage(g_sessionLoggedOffMessage);
             if (mainWindow.GetChatWindows() != nullptr)
                 composition.SetChatObserver(mainWindow.m_hWnd, WM_P2PSESSION_NOTIFY);
             composition.SetCallObserver(mainWindow.m_hWnd, WM_CALL_NOTIFY);
@@ -470,6 +473,7 @@ int main(int argc, char** argv) {
         RunMessageLoop(mainWindow, hasRunFor, runForDeadline);
         if (powerWatch.m_hWnd != nullptr) powerWatch.DestroyWindow();
         composition.SetChatObserver(nullptr, 0);
+        if (mainWindow.GetNotify() != nullptr) mainWindow.GetNotify()->SetLoggedOffMessage(0);
         stop.SetMainWindow(nullptr);
         VoiceEngine::SetDeviceChangeHandler(nullptr);
         composition.SetHandOverTarget(nullptr);

@@ -1426,6 +1426,14 @@ void CTestService::HandleLogon(TClient& client, Msg& message, bool registering) 
     TellWatchers(client);
 }
 
+// What a signed-on client can do (calls to the computer, calls, chats), as
+// the service tells it with the contact's status.
+static void AddClientCapabilities(CVoipSignalingMessageV2& status, bool online) {
+    if (!online) return;
+    status.Tag311Present = true;
+    status.Tag311.Flags[0] = status.Tag311.Flags[1] = status.Tag311.Flags[2] = true;
+}
+
 void CTestService::SendContactData(TClient& client) {
     const TAccount* account = m_config.FindAccount(client.m_user);
     if (account == nullptr) return;
@@ -1459,6 +1467,7 @@ void CTestService::SendContactData(TClient& client) {
         status.UsernameV1.Username = name;
         status.UserstatusV2Present = true;
         status.UserstatusV2.Status = online != nullptr ? online->m_status : CVoipSignalingTypes::usOffline;
+        AddClientCapabilities(status, online != nullptr);
         SendToClient(client, status, 110);
     }
 }
@@ -1475,6 +1484,7 @@ void CTestService::TellWatchers(const TClient& client) {
         status.UsernameV1.Username = client.m_user;
         status.UserstatusV2Present = true;
         status.UserstatusV2.Status = client.m_status;
+        AddClientCapabilities(status, client.m_status != CVoipSignalingTypes::usOffline);
         SendToClient(*watcher, status, 110);
     }
 }

@@ -8,6 +8,7 @@
 #include "kernel/session/Kernel.h"
 #include "p2p/P2PSession.h"
 #include "ui/chat/ChatDlg.h"
+#include "ui/mainwindow/KernelNotice.h"
 
 namespace ui::mainwindow {
 
@@ -55,17 +56,11 @@ void CKernelNotifyWindow::OnKernelNotify(int32_t code, win::LPARAM lParam) {
         if (auto received = win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam))
             m_serverMessageReceiver(code, *received);
     }
-    // The logon's answer and the reconnect delay go on with the code.
-    std::unique_ptr<CVoipSignalingMessageV2> answer;
-    if (code == msgLOGGED_ON || code == msgLOGON_FAIL)
-        answer = win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam);
-    FreePayload(lParam);
-    const win::LPARAM value = code == msgShowReloginDlg ? lParam : 0;
-    if (win::HWND observer = m_observer.load(); observer != nullptr && answer)
+    // Everything else the code carries goes on with it: the main window owns it from here.
+    CKernelNotice notice = CKernelNotice::Take(code, lParam);
+    if (win::HWND observer = m_observer.load(); observer != nullptr)
         win::PostMessage(observer, m_observerMessage.load(), static_cast<win::WPARAM>(code),
-                         win::MakePayload(std::move(answer)));
-    else if (observer != nullptr)
-        win::PostMessage(observer, m_observerMessage.load(), static_cast<win::WPARAM>(code), value);
+                         CKernelNotice::Wrap(std::move(notice)));
 }
 
 void CKernelNotifyWindow::OnCallNotify(int32_t code, win::LPARAM lParam) {

@@ -20,8 +20,10 @@
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/MainWindowCalls.h"
+#include "ui/mainwindow/MainWindowChats.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/MainWindowNotify.h"
 #include "ui/mainwindow/MainWindowOptions.h"
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/NumpadPage.h"
@@ -137,7 +139,9 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDi
 CQuennixDlg::~CQuennixDlg() {
     if (IDisplayPictureHost* pictures = m_host.GetDisplayPictureHost()) pictures->SetChatWindows(nullptr);
     m_dashboard.reset();
+    m_notify.reset();
     m_calls.reset();
+    m_chatWindows.reset();
     if (m_chats) m_chats->DestroyAllChatDialogs();
     m_contactDialogs.reset();
     if (m_hWnd != nullptr) DestroyWindow();
@@ -155,6 +159,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
             *signIn, [this] { UpdateHeader(); }, m_hWnd);
     }
     m_shell->OnCreate();
+    m_notify = std::make_unique<CMainWindowNotify>(*this);
     const bool editSkin = ui::shell::HasCommandLineSwitch("editskin") || ui::shell::HasCommandLineSwitch("skinedit");
     m_skinChoice = ChooseSkinSource(editSkin);
     // The skin document is parsed before the window takes its look from it.
@@ -185,8 +190,16 @@ bool CQuennixDlg::Create(bool shiftHeld) {
         if (IImportCommandsHost* commands = m_host.GetImportCommandsHost())
             m_importCommands = std::make_unique<CImportCommands>(*commands, *offers, *m_importOffers);
     }
-    m_contactDialogs =
-        ui::contacts::MakeContactDialogs(m_hWnd, ContactsPage(), m_host.GetContactTable(), m_host.GetGroupTable());
+    if (m_chats) {
+        CMainWindowChats::THost chatHost;
+        chatHost.ownUserName = [this] { return m_host.GetLoggedOnUserName(); };
+        m_chatWindows = std::make_unique<CMainWindowChats>(m_chats.get(), std::move(chatHost));
+    }
+    m_contactDialogs = ui::contacts::MakeContactDialogs(m_hWnd, ContactsPage(), m_host.GetContactTable(),
+                                                        m_host.GetGroupTable(), [this](const std::string& name) {
+                                                            if (m_chatWindows)
+                                                                m_chatWindows->ShowChatDialog(name, false);
+                                                        });
     ui::chat::SetSmsPageHooks(SmsPage(), SmsPageHooks());
     if (ICallHost* calls = m_host.GetCallHost()) m_calls = std::make_unique<CMainWindowCalls>(*this, m_host, *calls);
     if (m_calls) m_calls->ConnectDirectCallPage(DirectCallPage());
@@ -728,13 +741,15 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
         case win::WM_TIMER:
             OnTimer(static_cast<uint32_t>(wParam));
             break;
-        case kMsgKernelStatus:
+        case kMsgKernelStatus: {
+            // What the code carried is released when this returns.
+            CKernelNotice notice = CKernelNotice::Take(static_cast<int32_t>(wParam), lParam);
             OnKernelStatus(static_cast<int32_t>(wParam));
-            if (m_signIn)
-                m_signIn->OnKernelNotify(static_cast<int32_t>(wParam),
-                                         win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam).get(), lParam);
+            if (m_signIn) m_signIn->OnKernelNotify(static_cast<int32_t>(wParam), notice.message.get(), notice.value);
             if (wParam == msgLOGGED_ON && m_importCommands) m_importCommands->ResumeTellAFriend();
+            if (m_notify) m_notify->OnKernelNotify(static_cast<int32_t>(wParam), notice);
             return 0;
+        }
         case kMsgShowLogonDialog:
             m_host.RunLogonDialog();
             return 0;
@@ -759,6 +774,8 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
         case WM_P2PSESSION_NOTIFY:
             OnSessionNotify(static_cast<int32_t>(wParam), lParam);
             return 0;
+        case WM_CONTACT_CHANGED:
+            return m_chatWindows ? m_chatWindows->OnContactChanged(wParam, lParam) : 0;
         case win::WM_COMMAND:
             if ((wParam >> 16) == win::BN_CLICKED) OnCommand(static_cast<int>(wParam & 0xFFFF));
             break;

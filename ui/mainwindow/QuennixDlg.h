@@ -43,6 +43,8 @@ class CChildDlgDirectCall;
 class IMainWindowHost;
 class IShellHost;
 class CMainWindowShell;
+class CMainWindowNotify;
+class CMainWindowChats;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -156,6 +158,10 @@ public:
     void SetSkinChoice(const TSkinChoice& choice) { m_skinChoice = choice; }
     // The tray, menus, commands and shut-down of the window.
     CMainWindowShell* GetShell() { return m_shell.get(); }
+    // The kernel's notifications and the account state.
+    CMainWindowNotify* GetNotify() { return m_notify.get(); }
+    // Opening chats from the window (null without chat windows).
+    CMainWindowChats* GetMainWindowChats() { return m_chatWindows.get(); }
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
@@ -196,6 +202,8 @@ private:
     std::unique_ptr<ui::contacts::CContactDialogs> m_contactDialogs;
     std::vector<platform::win::HWND> m_passThrough;
     std::unique_ptr<CMainWindowCalls> m_calls;
+    std::unique_ptr<CMainWindowNotify> m_notify;
+    std::unique_ptr<CMainWindowChats> m_chatWindows;
 };
 
 }  // namespace ui::mainwindow
