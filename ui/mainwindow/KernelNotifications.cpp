@@ -201,6 +201,8 @@ void CKernelNotifications::OnDuplicateLogin() {
 
 void CKernelNotifications::OnLoggedOnP2P() { ShowProgressText(kTextLoggedOn); }
 
+void CKernelNotifications::ShowLoggedOn() { ShowProgressText(kTextLoggedOn); }
+
 void CKernelNotifications::OnUsStats(const CVoipSignalingMessageV2* message) {
     if (message != nullptr && message->ResultV1Present && message->ResultV1.ResultCode == 1)
         m_view.SetStatusText(nullptr);

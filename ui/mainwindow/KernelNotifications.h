@@ -71,6 +71,8 @@ public:
     const THook* HookOf(int32_t code) const;
     static bool IsConnectionCode(int32_t code);
 
+    // The status and offline texts of a finished logon.
+    void ShowLoggedOn();
     // The texts of the signed-out state.
     std::string SignedOutTitle() const;
     static std::string SignedOutOfflineText();

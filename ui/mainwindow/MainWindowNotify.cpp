@@ -31,9 +31,10 @@ void CMainWindowNotify::OnKernelNotify(int32_t code, CKernelNotice& notice) {
     if (code < 0 || code >= kKernelNotificationCount) return;
     if (!IsKernelInitialized() || !IsWindowAlive()) return;
     m_notifications.Dispatch(code, notice);
-    // The logon's answer holds the first balance.
-    if (code == msgLOGGED_ON && notice.message && notice.message->BalanceV4Present)
-        m_account.UpdateAccountInfo(notice.message.get());
+    if (code != msgLOGGED_ON) return;
+    m_notifications.ShowLoggedOn();
+    // The logon's answer may hold the first balance.
+    if (notice.message && notice.message->BalanceV4Present) m_account.UpdateAccountInfo(notice.message.get());
 }
 
 void CMainWindowNotify::OnAccountCode(int32_t code, CKernelNotice& notice) {
@@ -80,7 +81,10 @@ void CMainWindowNotify::DropSignedInState() {
         ui::shell::SetWindowTextIfChanged(amount->m_hWnd, "\u2014");
     m_window.ContactsPage().Clear();
     // Windows that depend on the signed-in user close on this.
-    if (m_loggedOffMessage != 0) win::PostMessage(win::HWND_BROADCAST, m_loggedOffMessage, 0, 0);
+    if (m_loggedOffMessage != 0) {
+        win::PostMessage(win::HWND_BROADCAST, m_loggedOffMessage, 0, 0);
+        win::SendNotifyMessage(win::HWND_BROADCAST, m_loggedOffMessage, 0, 0);
+    }
     RequestBanner(TBannerQuery{});
 }
 

@@ -3,7 +3,7 @@
 // a known code is released once (ASan tells a double or missing release)
 // and that a code above the known ones leaves its payload alone; then the
 // account state: the credits text, the low-balance notice once per low
-// period, and the banner's address.
+// period, and the banner's address; the conversion of intervals.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "tests/support/Home.h"
 #include "ui/mainwindow/AccountState.h"
 #include "ui/mainwindow/KernelNotifications.h"
+#include "ui/mainwindow/LogonResult.h"
 
 namespace {
 
@@ -466,6 +467,43 @@ TEST(AccountState, TheBannerAddressEncodesTheAccountValues) {
         {"", {"alice", std::nullopt, "", std::nullopt, std::nullopt, ""}, ""},
     };
     for (const TCase& c : cases) EXPECT_EQ(BuildBannerAddress(c.base, c.query), c.address) << c.base;
+}
+
+// ---- Intervals -----------------------------------------------------------------------------
+
+TEST(ConvertInterval, ConvertsBetweenUnitsAndFailsWhereItCannot) {
+    struct TCase {
+        int32_t from;
+        uint32_t amount;
+        int32_t to;
+        bool converted;
+        uint32_t value;
+    };
+    const TCase cases[] = {
+        {timeUnitSeconds, 90, timeUnitMinutes, true, 1},  // the remainder dropped
+        {timeUnitHours, 2, timeUnitMinutes, true, 120},
+        {timeUnitMilliseconds, 5, timeUnitMilliseconds, true, 5},
+        {timeUnitNanoSeconds, 2500, timeUnitMilliseconds, true, 2},
+        {timeUnitMinutes, 3, timeUnitNanoSeconds, true, 180000000},
+        {timeUnitHours, 1, timeUnitMilliseconds, true, 3600000},
+        // Not supported: the value stays.
+        {timeUnitNanoSeconds, 7, timeUnitHours, false, 7},
+        {timeUnitHours, 7, timeUnitNanoSeconds, false, 7},
+        {timeUnitUnspecified, 7, timeUnitSeconds, false, 7},
+        {timeUnitSeconds, 7, 6, false, 7},
+        // Too big for 32 bits: no wrap, a failure, the value kept.
+        {timeUnitHours, 1193, timeUnitMilliseconds, true, 1193U * 3600000U},
+        {timeUnitHours, 1194, timeUnitMilliseconds, false, 1194},
+        {timeUnitMinutes, 4294967295U, timeUnitSeconds, false, 4294967295U},
+    };
+    for (const TCase& c : cases) {
+        CVoipSignalingTypes::IEInterval interval;
+        interval.Unit = static_cast<ETimeUnit>(c.from);
+        interval.Interval = c.amount;
+        uint32_t value = 0;
+        EXPECT_EQ(ConvertInterval(interval, c.to, value), c.converted) << c.from << " " << c.amount << " " << c.to;
+        EXPECT_EQ(value, c.value) << c.from << " " << c.amount << " " << c.to;
+    }
 }
 
 }  // namespace
