@@ -4,7 +4,8 @@
 # Alice opens the chat with bob from the contacts page (the contact's chat
 # icon), xdotool types a text with non-Latin letters and Enter, and bob
 # prints it. Then bob chats to alice: her window titled with his name takes
-# it, and her chat history holds both texts as well-formed XML.
+# it, and her chat history holds both texts as well-formed XML. The credit
+# the service sends after the logon is shown on the way.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: chat_window.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -38,6 +39,8 @@ program=$!
 pids+=("$program")
 wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
 wait_until grep -q "the contacts page lists bob\$" "$log" || fail "the contacts page does not list bob"
+# The balance the service sends after the logon shows as the credit (12.50 EUR for alice).
+wait_until grep -qF "MainWindow - Credits: €12.50" "$log" || fail "no credit shown"
 find_main() { main=$(xdotool search --onlyvisible --name "^Talmo " 2>/dev/null | head -n 1); [ -n "$main" ]; }
 wait_until find_main || fail "no main window on the display"
 eval "$(xdotool getwindowgeometry --shell "$main")"

@@ -907,13 +907,7 @@ void CTestService::RunCommand(const std::string& line) {
         type = std::stoi(what);
     } else if (what == "115") {  // balance
         type = 115;
-        const TAccount* account = m_config.FindAccount(client->m_user);
-        message.ResultV1Present = true;
-        message.ResultV1.ResultCode = kResultOk;
-        message.BalanceV4Present = true;
-        // Counted in 1/100,000 of the currency and shown negated.
-        message.BalanceV4.Amount = -(account != nullptr ? account->m_balance : 0) * 1000;
-        message.BalanceV4.Currency = "EUR";
+        message = BalanceMessage(*client);
     } else if (what == "127") {  // a pop-up text
         type = 127;
         message.GenericTextV1Present = true;
@@ -1424,6 +1418,21 @@ void CTestService::HandleLogon(TClient& client, Msg& message, bool registering) 
     SendToClient(client, answer, answerType);
     SendContactData(client);
     TellWatchers(client);
+    // The account's balance follows the logon, as with the service.
+    Msg balance = BalanceMessage(client);
+    SendToClient(client, balance, 115);
+}
+
+Msg CTestService::BalanceMessage(const TClient& client) {
+    const TAccount* account = m_config.FindAccount(client.m_user);
+    Msg message;
+    message.ResultV1Present = true;
+    message.ResultV1.ResultCode = kResultOk;
+    message.BalanceV4Present = true;
+    // Counted in 1/100,000 of the currency and shown negated.
+    message.BalanceV4.Amount = -(account != nullptr ? account->m_balance : 0) * 1000;
+    message.BalanceV4.Currency = "EUR";
+    return message;
 }
 
 // What a signed-on client can do (calls to the computer, calls, chats), as
