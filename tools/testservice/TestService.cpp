@@ -1416,11 +1416,11 @@ void CTestService::HandleLogon(TClient& client, Msg& message, bool registering) 
     answer.CryptoKeyV1.Length = 16;
     protocol_crypto::RandomBytes(answer.CryptoKeyV1.Key.data(), 16);
     SendToClient(client, answer, answerType);
-    SendContactData(client);
-    TellWatchers(client);
     // The account's balance follows the logon, as with the service.
     Msg balance = BalanceMessage(client);
     SendToClient(client, balance, 115);
+    SendContactData(client);
+    TellWatchers(client);
 }
 
 Msg CTestService::BalanceMessage(const TClient& client) {

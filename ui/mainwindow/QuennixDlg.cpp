@@ -26,6 +26,7 @@
 #include "ui/mainwindow/MainWindowNotify.h"
 #include "ui/mainwindow/MainWindowOptions.h"
 #include "ui/mainwindow/MainWindowShell.h"
+#include "ui/mainwindow/MainWindowToolTips.h"
 #include "ui/mainwindow/NumpadPage.h"
 #include "ui/mainwindow/ShellHost.h"
 #include "ui/shell/CommandLine.h"
@@ -142,6 +143,7 @@ CQuennixDlg::~CQuennixDlg() {
     m_notify.reset();
     m_calls.reset();
     m_chatWindows.reset();
+    m_toolTips.reset();
     if (m_chats) m_chats->DestroyAllChatDialogs();
     m_contactDialogs.reset();
     if (m_hWnd != nullptr) DestroyWindow();
@@ -160,6 +162,8 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     }
     m_shell->OnCreate();
     m_notify = std::make_unique<CMainWindowNotify>(*this);
+    m_toolTips = std::make_unique<CMainWindowToolTips>();
+    m_toolTips->Create(m_hWnd);
     const bool editSkin = ui::shell::HasCommandLineSwitch("editskin") || ui::shell::HasCommandLineSwitch("skinedit");
     m_skinChoice = ChooseSkinSource(editSkin);
     // The skin document is parsed before the window takes its look from it.
@@ -774,6 +778,9 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
         case WM_P2PSESSION_NOTIFY:
             OnSessionNotify(static_cast<int32_t>(wParam), lParam);
             return 0;
+        case win::WM_NOTIFY:
+            if (m_toolTips && m_toolTips->OnNotify(lParam)) return 0;
+            break;
         case WM_CONTACT_CHANGED:
             return m_chatWindows ? m_chatWindows->OnContactChanged(wParam, lParam) : 0;
         case win::WM_COMMAND:

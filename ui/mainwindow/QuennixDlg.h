@@ -45,6 +45,7 @@ class IShellHost;
 class CMainWindowShell;
 class CMainWindowNotify;
 class CMainWindowChats;
+class CMainWindowToolTips;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -162,6 +163,8 @@ public:
     CMainWindowNotify* GetNotify() { return m_notify.get(); }
     // Opening chats from the window (null without chat windows).
     CMainWindowChats* GetMainWindowChats() { return m_chatWindows.get(); }
+    // The tips of the window's own controls.
+    CMainWindowToolTips* GetToolTips() { return m_toolTips.get(); }
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
@@ -204,6 +207,7 @@ private:
     std::unique_ptr<CMainWindowCalls> m_calls;
     std::unique_ptr<CMainWindowNotify> m_notify;
     std::unique_ptr<CMainWindowChats> m_chatWindows;
+    std::unique_ptr<CMainWindowToolTips> m_toolTips;
 };
 
 }  // namespace ui::mainwindow

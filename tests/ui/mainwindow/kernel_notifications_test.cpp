@@ -19,6 +19,7 @@
 #include "ui/mainwindow/AccountState.h"
 #include "ui/mainwindow/KernelNotifications.h"
 #include "ui/mainwindow/LogonResult.h"
+#include "ui/mainwindow/MainWindowToolTips.h"
 
 namespace {
 
@@ -504,6 +505,29 @@ TEST(ConvertInterval, ConvertsBetweenUnitsAndFailsWhereItCannot) {
         EXPECT_EQ(ConvertInterval(interval, c.to, value), c.converted) << c.from << " " << c.amount << " " << c.to;
         EXPECT_EQ(value, c.value) << c.from << " " << c.amount << " " << c.to;
     }
+}
+
+// ---- Tool tips ----------------------------------------------------------------------------
+
+TEST(MainWindowToolTips, TheCallButtonShowsTheRateOnlyWhileItIsEnabled) {
+    struct TCase {
+        int control;
+        const char* rate;
+        bool enabled;
+        const char* text;
+    };
+    const TCase cases[] = {
+        {1029, "", true, "Connect"},
+        {1029, "0.02 EUR/min", true, "0.02 EUR/min"},
+        {1029, "0.02 EUR/min", false, "Connect"},
+        {1030, "0.02 EUR/min", true, "Disconnect"},
+        {1051, "", true, "Show your contacts"},
+        {1096, "", true, "Type a username or number with country code, example +1 123 456 7890"},
+        {1293, "", true, ""},  // the speaker slider names its device itself
+        {0, "", true, ""},     // the window itself: empty, never the previous text
+        {4242, "x", true, ""},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(MainWindowToolTipText(c.control, c.rate, c.enabled), c.text) << c.control;
 }
 
 }  // namespace
