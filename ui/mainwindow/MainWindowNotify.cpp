@@ -7,8 +7,10 @@
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "protocol/crypto/ProductInfo.h"
+#include "settings/SettingsStore.h"
 #include "settings/Translator.h"
 #include "ui/contacts/ContactsPage.h"
+#include "ui/mainwindow/MainWindowTitle.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/shell/RegistryHelpers.h"
 #include "ui/shell/WindowHelpers.h"
@@ -33,6 +35,9 @@ void CMainWindowNotify::OnKernelNotify(int32_t code, CKernelNotice& notice) {
     m_notifications.Dispatch(code, notice);
     if (code != msgLOGGED_ON) return;
     m_notifications.ShowLoggedOn();
+    if (CSignIn* signIn = m_window.GetSignIn())
+        SetTitle(MainWindowTitle(TALMO_PRODUCT_NAME, signIn->GetOwnContact(),
+                                 ::settings::CSettingsQuennix::GetInstance().GetCallerId()));
     // The logon's answer may hold the first balance.
     if (notice.message && notice.message->BalanceV4Present) m_account.UpdateAccountInfo(notice.message.get());
 }

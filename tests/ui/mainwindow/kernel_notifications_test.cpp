@@ -19,6 +19,7 @@
 #include "ui/mainwindow/AccountState.h"
 #include "ui/mainwindow/KernelNotifications.h"
 #include "ui/mainwindow/LogonResult.h"
+#include "ui/mainwindow/MainWindowTitle.h"
 #include "ui/mainwindow/MainWindowToolTips.h"
 
 namespace {
@@ -528,6 +529,34 @@ TEST(MainWindowToolTips, TheCallButtonShowsTheRateOnlyWhileItIsEnabled) {
         {4242, "x", true, ""},
     };
     for (const TCase& c : cases) EXPECT_EQ(MainWindowToolTipText(c.control, c.rate, c.enabled), c.text) << c.control;
+}
+
+// ---- The title --------------------------------------------------------------------------
+
+TEST(MainWindowTitle, NamesTheUserAndTheCallerIdTheCallsGoOutWith) {
+    CContact own;
+    own.m_UserName = "alice";
+    own.m_InNumber = "31201111111";
+    own.m_Numbers[1] = "+31202222222";
+    struct TCase {
+        const char* choice;
+        const char* inNumber;
+        const char* title;
+    };
+    const TCase cases[] = {
+        {"+31202222222", "31201111111", "Talmo - alice (+31202222222)"},
+        {"31202222222", "31201111111", "Talmo - alice (+31202222222)"},  // one plus sign either way
+        {"0031202222222", "31201111111", "Talmo - alice (+0031202222222)"},
+        {"31201111111", "31201111111", "Talmo - alice (+31201111111)"},
+        {"+4930999", "31201111111", "Talmo - alice (+31201111111)"},  // not an own number: the VoIP-in one
+        {"+4930999", "", "Talmo - alice"},
+        {"", "+31201111111", "Talmo - alice (+31201111111)"},
+        {"presentation restricted", "31201111111", "Talmo - alice"},
+    };
+    for (const TCase& c : cases) {
+        own.m_InNumber = c.inNumber;
+        EXPECT_EQ(MainWindowTitle("Talmo", own, c.choice), c.title) << c.choice << " / " << c.inNumber;
+    }
 }
 
 }  // namespace
