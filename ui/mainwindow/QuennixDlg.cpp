@@ -17,6 +17,7 @@
 #include "ui/contacts/ContactDialogs.h"
 #include "ui/controls/SkinButton2.h"
 #include "ui/mainwindow/ActiveCallsPage.h"
+#include "ui/mainwindow/AddContactReply.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/MainWindowCalls.h"
@@ -144,6 +145,7 @@ CQuennixDlg::~CQuennixDlg() {
     m_calls.reset();
     m_chatWindows.reset();
     m_toolTips.reset();
+    m_addContactReply.reset();
     if (m_chats) m_chats->DestroyAllChatDialogs();
     m_contactDialogs.reset();
     if (m_hWnd != nullptr) DestroyWindow();
@@ -164,6 +166,9 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     m_notify = std::make_unique<CMainWindowNotify>(*this);
     m_toolTips = std::make_unique<CMainWindowToolTips>();
     m_toolTips->Create(m_hWnd);
+    m_addContactReply = std::make_unique<CAddContactReply>(CAddContactReply::THost{
+        [this](const std::string& text) { ui::shell::AppMessageBox(m_hWnd, text, TALMO_PRODUCT_NAME, win::MB_OK); },
+        [this] { SyncContacts(); }});
     const bool editSkin = ui::shell::HasCommandLineSwitch("editskin") || ui::shell::HasCommandLineSwitch("skinedit");
     m_skinChoice = ChooseSkinSource(editSkin);
     // The skin document is parsed before the window takes its look from it.
@@ -781,6 +786,8 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
         case win::WM_NOTIFY:
             if (m_toolTips && m_toolTips->OnNotify(lParam)) return 0;
             break;
+        case WM_ADD_CONTACT_REPLY:
+            return m_addContactReply ? m_addContactReply->OnAddContactReply(wParam, lParam) : 0;
         case WM_CONTACT_CHANGED:
             return m_chatWindows ? m_chatWindows->OnContactChanged(wParam, lParam) : 0;
         case win::WM_COMMAND:

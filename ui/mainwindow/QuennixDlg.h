@@ -46,6 +46,7 @@ class CMainWindowShell;
 class CMainWindowNotify;
 class CMainWindowChats;
 class CMainWindowToolTips;
+class CAddContactReply;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -208,6 +209,7 @@ private:
     std::unique_ptr<CMainWindowNotify> m_notify;
     std::unique_ptr<CMainWindowChats> m_chatWindows;
     std::unique_ptr<CMainWindowToolTips> m_toolTips;
+    std::unique_ptr<CAddContactReply> m_addContactReply;
 };
 
 }  // namespace ui::mainwindow

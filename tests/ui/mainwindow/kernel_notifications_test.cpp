@@ -17,6 +17,7 @@
 #include "platform/win/Window.h"
 #include "tests/support/Home.h"
 #include "ui/mainwindow/AccountState.h"
+#include "ui/mainwindow/AddContactReply.h"
 #include "ui/mainwindow/KernelNotifications.h"
 #include "ui/mainwindow/LogonResult.h"
 #include "ui/mainwindow/MainWindowTitle.h"
@@ -557,6 +558,81 @@ TEST(MainWindowTitle, NamesTheUserAndTheCallerIdTheCallsGoOutWith) {
         own.m_InNumber = c.inNumber;
         EXPECT_EQ(MainWindowTitle("Talmo", own, c.choice), c.title) << c.choice << " / " << c.inNumber;
     }
+}
+
+// ---- Add-contact replies -----------------------------------------------------------------
+
+TEST(AddContactReply, EachOutcomeHasItsText) {
+    struct TCase {
+        uint32_t status;
+        bool reply;
+        int32_t code;
+        const char* user;  // UsernameV1, or null
+        const char* text;
+    };
+    const TCase cases[] = {
+        {1, false, 0, nullptr, "Unable to add contact"},  // timed out
+        {0, true, 1, "bob", "User bob was successfully added to your contactlist."},
+        {0, true, 1, nullptr, "User  was successfully added to your contactlist."},
+        {0, true, 2, nullptr, "This user is already in your contactlist."},
+        {0, true, 3, nullptr, "This username could not be found."},
+        {0, true, 4, nullptr, "Sorry, there was an error on the server, please try again later."},
+        {0, true, 5, nullptr, "Unable to add contact due to an unknown reason [code:5]"},
+        {0, true, 6, nullptr, "Unable to add contact due to an unknown reason [code:6]"},
+        {0, true, 7, nullptr, "You are not logged on, please (re)logon."},
+        {0, true, 8, nullptr, "Invalid username specified."},
+        {0, false, 0, nullptr, "Unable to add contact due to an unknown reason [code:0]"},
+    };
+    for (const TCase& c : cases) {
+        Msg reply;
+        reply.ResultV1Present = true;
+        reply.ResultV1.ResultCode = c.code;
+        if (c.user != nullptr) {
+            reply.UsernameV1Present = true;
+            reply.UsernameV1.Username = c.user;
+        }
+        EXPECT_EQ(AddContactResultText(c.status, c.reply ? &reply : nullptr), c.text) << c.code;
+    }
+    // The name may come in the user record instead.
+    Msg reply;
+    reply.ResultV1Present = true;
+    reply.ResultV1.ResultCode = 1;
+    reply.UserInfoV2Present = true;
+    reply.UserInfoV2.Username = "carol";
+    EXPECT_EQ(AddContactResultText(0, &reply), "User carol was successfully added to your contactlist.");
+}
+
+TEST(AddContactReply, TheReplyIsToldAndReleasedAndOnlyASuccessRefreshesTheNames) {
+    std::vector<std::string> told;
+    int refreshed = 0;
+    CAddContactReply handler(
+        CAddContactReply::THost{[&](const std::string& text) { told.push_back(text); }, [&] { ++refreshed; }});
+    struct CTarget final : win::CWindow {
+        CAddContactReply* handler = nullptr;
+        bool left = false;
+        win::LRESULT WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) override {
+            if (message != WM_ADD_CONTACT_REPLY) return CWindow::WindowProc(message, wParam, lParam);
+            handler->OnAddContactReply(wParam, lParam);
+            left = win::TakeMessagePayload<Msg>(lParam) != nullptr;
+            return 0;
+        }
+    } target;
+    target.handler = &handler;
+    ASSERT_TRUE(target.Create());
+    auto reply = [](int32_t code) {
+        auto m = std::make_unique<Msg>();
+        m->ResultV1Present = true;
+        m->ResultV1.ResultCode = code;
+        return win::MakePayload(std::move(m));
+    };
+    win::SendMessage(target.m_hWnd, WM_ADD_CONTACT_REPLY, (7u << 16) | 0u, reply(1));
+    EXPECT_FALSE(target.left);
+    win::SendMessage(target.m_hWnd, WM_ADD_CONTACT_REPLY, (7u << 16) | 0u, reply(2));
+    win::SendMessage(target.m_hWnd, WM_ADD_CONTACT_REPLY, (8u << 16) | 1u, 0);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(told, (std::vector<std::string>{"User  was successfully added to your contactlist.",
+                                              "This user is already in your contactlist.", "Unable to add contact"}));
+    target.DestroyWindow();
 }
 
 }  // namespace
