@@ -5,6 +5,7 @@
 
 #include "TalmoVersion.h"
 #include "contacts/ContactTable.h"
+#include "countries/PhoneNumbers.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/KernelTypes.h"
@@ -18,6 +19,7 @@
 #include "ui/controls/SkinButton2.h"
 #include "ui/mainwindow/ActiveCallsPage.h"
 #include "ui/mainwindow/AddContactReply.h"
+#include "ui/mainwindow/CallRate.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/MainWindowCalls.h"
@@ -146,6 +148,7 @@ CQuennixDlg::~CQuennixDlg() {
     m_chatWindows.reset();
     m_toolTips.reset();
     m_addContactReply.reset();
+    m_callRate.reset();
     if (m_chats) m_chats->DestroyAllChatDialogs();
     m_contactDialogs.reset();
     if (m_hWnd != nullptr) DestroyWindow();
@@ -169,6 +172,23 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     m_addContactReply = std::make_unique<CAddContactReply>(CAddContactReply::THost{
         [this](const std::string& text) { ui::shell::AppMessageBox(m_hWnd, text, TALMO_PRODUCT_NAME, win::MB_OK); },
         [this] { SyncContacts(); }});
+    m_callRate = std::make_unique<CCallRate>(CCallRate::THost{
+        [this](const std::string& number, uint16_t& requestId) {
+            std::string name;
+            int32_t type = 0;
+            bool ambiguous = false;
+            CContactTable* contacts = m_host.GetContactTable();
+            const bool contact = contacts != nullptr &&
+                                 contacts->ContactTable_FindContactByNumber(number, 0, name, type, ambiguous, false);
+            return CKernel::GetInstance().RequestChargeInfo(m_hWnd, WM_CALL_RATE_REPLY, requestId, 1, 0, number, number,
+                                                            contact, 5000);
+        },
+        [](uint16_t requestId) { CKernel::GetInstance().RemoveRequest(requestId); },
+        [](const std::string& number) { return ::IsValidPhoneNumber(number, 0, false); },
+        [] { return std::string("EUR"); },
+        [this](const std::string& text) {
+            if (m_toolTips) m_toolTips->SetCallRateText(text);
+        }});
     const bool editSkin = ui::shell::HasCommandLineSwitch("editskin") || ui::shell::HasCommandLineSwitch("skinedit");
     m_skinChoice = ChooseSkinSource(editSkin);
     // The skin document is parsed before the window takes its look from it.
@@ -786,12 +806,16 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
         case win::WM_NOTIFY:
             if (m_toolTips && m_toolTips->OnNotify(lParam)) return 0;
             break;
+        case WM_CALL_RATE_REPLY:
+            return m_callRate ? m_callRate->OnCallRateReply(wParam, lParam) : 0;
         case WM_ADD_CONTACT_REPLY:
             return m_addContactReply ? m_addContactReply->OnAddContactReply(wParam, lParam) : 0;
         case WM_CONTACT_CHANGED:
             return m_chatWindows ? m_chatWindows->OnContactChanged(wParam, lParam) : 0;
         case win::WM_COMMAND:
             if ((wParam >> 16) == win::BN_CLICKED) OnCommand(static_cast<int>(wParam & 0xFFFF));
+            if ((wParam >> 16) == win::EN_CHANGE && (wParam & 0xFFFF) == kIdNumberEntry && m_callRate && IsOnline())
+                m_callRate->RequestCallRate(GetDialText());
             break;
         case win::WM_LBUTTONDOWN:
             // The offline view: a click signs in.

@@ -47,6 +47,7 @@ class CMainWindowNotify;
 class CMainWindowChats;
 class CMainWindowToolTips;
 class CAddContactReply;
+class CCallRate;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -210,6 +211,7 @@ private:
     std::unique_ptr<CMainWindowChats> m_chatWindows;
     std::unique_ptr<CMainWindowToolTips> m_toolTips;
     std::unique_ptr<CAddContactReply> m_addContactReply;
+    std::unique_ptr<CCallRate> m_callRate;
 };
 
 }  // namespace ui::mainwindow

@@ -18,6 +18,7 @@
 #include "tests/support/Home.h"
 #include "ui/mainwindow/AccountState.h"
 #include "ui/mainwindow/AddContactReply.h"
+#include "ui/mainwindow/CallRate.h"
 #include "ui/mainwindow/KernelNotifications.h"
 #include "ui/mainwindow/LogonResult.h"
 #include "ui/mainwindow/MainWindowTitle.h"
@@ -632,6 +633,102 @@ TEST(AddContactReply, TheReplyIsToldAndReleasedAndOnlyASuccessRefreshesTheNames)
     EXPECT_EQ(refreshed, 1);
     EXPECT_EQ(told, (std::vector<std::string>{"User  was successfully added to your contactlist.",
                                               "This user is already in your contactlist.", "Unable to add contact"}));
+    target.DestroyWindow();
+}
+
+// ---- Call rates ---------------------------------------------------------------------------
+
+const Msg kEmptyReply;
+
+Msg Charge(uint64_t fee, uint64_t minute, int32_t extended = 0) {
+    Msg m;
+    m.HeaderV2Present = true;
+    m.HeaderV2.MessageType = 134;
+    m.ResultV1Present = true;
+    m.ResultV1.ResultCode = 1;
+    m.ChargeInfoV2Present = true;
+    m.ChargeInfoV2.ConnectionFee = fee;
+    m.ChargeInfoV2.MinuteRate = minute;
+    m.ExtendedChargeInfoV1Present = extended != 0;
+    m.ExtendedChargeInfoV1 = extended;
+    return m;
+}
+
+TEST(CallRate, TheTipTextFromTheServicesRates) {
+    struct TCase {
+        uint64_t fee, minute;
+        int32_t extended;
+        const char* text;
+    };
+    const TCase cases[] = {
+        {0, 20000, 0,
+         "\xE2\x82\xAC"
+         "0.02 / Minute"},
+        {150000, 0, 0,
+         "\xE2\x82\xAC"
+         "0.15 per call"},
+        {150000, 20000, 0,
+         "\xE2\x82\xAC"
+         "0.02 / Minute (connection fee: \xE2\x82\xAC"
+         "0.15)"},
+        {0, 0, 0, "This call is FREE!"},
+        {0, 0, 1, "This call is FREE! (Your freedays have expired; normal rates will be applied.)"},
+        {0, 12345, 2,
+         "\xE2\x82\xAC"
+         "0.012345 / Minute (You have exceeded the fair use policy)"},
+    };
+    for (const TCase& c : cases) {
+        const Msg reply = Charge(c.fee, c.minute, c.extended);
+        EXPECT_EQ(FormatCallRate(&reply, "EUR"), c.text) << c.fee << " " << c.minute;
+    }
+    EXPECT_EQ(FormatCallRate(nullptr, "EUR"), "");
+    EXPECT_EQ(FormatCallRate(&kEmptyReply, "EUR"), "");
+}
+
+TEST(CallRate, OnlyTheLatestRequestsAnswerIsShownAndATimeOutForgetsIt) {
+    std::vector<std::string> shown;
+    std::vector<uint16_t> removed;
+    uint16_t next = 7;
+    CCallRate rate(CCallRate::THost{
+        [&](const std::string&, uint16_t& id) {
+            id = next++;
+            return true;
+        },
+        [&](uint16_t id) { removed.push_back(id); }, [](const std::string& number) { return number.size() > 3; },
+        [] { return std::string("EUR"); }, [&](const std::string& text) { shown.push_back(text); }});
+    struct CTarget final : win::CWindow {
+        CCallRate* rate = nullptr;
+        win::LRESULT WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) override {
+            if (message == WM_CALL_RATE_REPLY) return rate->OnCallRateReply(wParam, lParam);
+            return CWindow::WindowProc(message, wParam, lParam);
+        }
+    } target;
+    target.rate = &rate;
+    ASSERT_TRUE(target.Create());
+    auto answer = [&](uint16_t id, uint32_t status, Msg m) {
+        win::SendMessage(target.m_hWnd, WM_CALL_RATE_REPLY, (static_cast<win::WPARAM>(id) << 16) | status,
+                         win::MakePayload(std::make_unique<Msg>(std::move(m))));
+    };
+    rate.RequestCallRate("12");  // not a number yet: nothing asked
+    EXPECT_EQ(rate.GetPendingRequest(), 0);
+    rate.RequestCallRate("+4930123");
+    rate.RequestCallRate("+49301234");  // the newer request
+    EXPECT_EQ(rate.GetPendingRequest(), 8);
+    answer(7, 0, Charge(0, 20000));  // the older one's answer: dropped
+    EXPECT_TRUE(shown.empty());
+    Msg refused = Charge(0, 10000);
+    refused.ResultV1.ResultCode = 2;
+    answer(8, 0, refused);  // not a success: the text stays
+    EXPECT_TRUE(shown.empty());
+    answer(8, 0, Charge(0, 20000));
+    EXPECT_EQ(shown, std::vector<std::string>{"\xE2\x82\xAC"
+                                              "0.02 / Minute"});
+    answer(8, 1, Msg());  // timed out: forgotten, the text kept
+    EXPECT_EQ(rate.GetPendingRequest(), 0);
+    EXPECT_EQ(rate.GetText(),
+              "\xE2\x82\xAC"
+              "0.02 / Minute");
+    EXPECT_EQ(removed, (std::vector<uint16_t>{8, 8, 8}));
     target.DestroyWindow();
 }
 
