@@ -56,6 +56,7 @@
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/MainWindowNotify.h"
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/PowerWatch.h"
 #include "ui/mainwindow/ProgramImportDialogs.h"
@@ -467,6 +468,8 @@ int main(int argc, char** argv) {
             importSeam = Tav::Ng::Startup::CSeamGuard<ui::mainwindow::CProgramImportDialogs*>(
                 &ui::mainwindow::CProgramImportOffersHost::SetImportDialogs, importDialogs.get());
             composition.SetKernelObserver(mainWindow.m_hWnd, ui::mainwindow::kMsgKernelStatus);
+            if (mainWindow.GetNotify() != nullptr)
+                mainWindow.GetNotify()->SetLoggedOffMessage(g_sessionLoggedOffMessage);
             if (mainWindow.GetChatWindows() != nullptr)
                 composition.SetChatObserver(mainWindow.m_hWnd, WM_P2PSESSION_NOTIFY);
             composition.SetCallObserver(mainWindow.m_hWnd, WM_CALL_NOTIFY);
@@ -495,6 +498,7 @@ int main(int argc, char** argv) {
         composition.SetChatObserver(nullptr, 0);
         importSeam = {};
         importDialogs.reset();
+        if (mainWindow.GetNotify() != nullptr) mainWindow.GetNotify()->SetLoggedOffMessage(0);
         stop.SetMainWindow(nullptr);
         VoiceEngine::SetDeviceChangeHandler(nullptr);
         composition.SetHandOverTarget(nullptr);

@@ -382,9 +382,7 @@ public:
             return 0;
         }
         if (message == kKernelMessage) {
-            // The logon's answer comes with msgLOGGED_ON and msgLOGON_FAIL.
-            if (wParam == msgLOGGED_ON || wParam == msgLOGON_FAIL)
-                platform::win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam);
+            // Only the code counts here; what it carries is freed after.
             std::lock_guard<std::mutex> lock(m_mutex);
             m_kernelCodes.insert(static_cast<int32_t>(wParam));
             return 0;

@@ -907,13 +907,7 @@ void CTestService::RunCommand(const std::string& line) {
         type = std::stoi(what);
     } else if (what == "115") {  // balance
         type = 115;
-        const TAccount* account = m_config.FindAccount(client->m_user);
-        message.ResultV1Present = true;
-        message.ResultV1.ResultCode = kResultOk;
-        message.BalanceV4Present = true;
-        // Counted in 1/100,000 of the currency and shown negated.
-        message.BalanceV4.Amount = -(account != nullptr ? account->m_balance : 0) * 1000;
-        message.BalanceV4.Currency = "EUR";
+        message = BalanceMessage(*client);
     } else if (what == "127") {  // a pop-up text
         type = 127;
         message.GenericTextV1Present = true;
@@ -1479,16 +1473,31 @@ void CTestService::HandleLogon(TClient& client, Msg& message, bool registering) 
     answer.CryptoKeyV1.Length = 16;
     protocol_crypto::RandomBytes(answer.CryptoKeyV1.Key.data(), 16);
     SendToClient(client, answer, answerType);
-    // The account's credit follows the logon, as the start page shows it.
-    Msg balance;
-    balance.ResultV1Present = true;
-    balance.ResultV1.ResultCode = kResultOk;
-    balance.BalanceV4Present = true;
-    balance.BalanceV4.Amount = -account.m_balance * 1000;
-    balance.BalanceV4.Currency = "EUR";
+    // The account's balance follows the logon, as with the service.
+    Msg balance = BalanceMessage(client);
     SendToClient(client, balance, 115);
     SendContactData(client);
     TellWatchers(client);
+}
+
+Msg CTestService::BalanceMessage(const TClient& client) {
+    const TAccount* account = m_config.FindAccount(client.m_user);
+    Msg message;
+    message.ResultV1Present = true;
+    message.ResultV1.ResultCode = kResultOk;
+    message.BalanceV4Present = true;
+    // Counted in 1/100,000 of the currency and shown negated.
+    message.BalanceV4.Amount = -(account != nullptr ? account->m_balance : 0) * 1000;
+    message.BalanceV4.Currency = "EUR";
+    return message;
+}
+
+// What a signed-on client can do (calls to the computer, calls, chats), as
+// the service tells it with the contact's status.
+static void AddClientCapabilities(CVoipSignalingMessageV2& status, bool online) {
+    if (!online) return;
+    status.Tag311Present = true;
+    status.Tag311.Flags[0] = status.Tag311.Flags[1] = status.Tag311.Flags[2] = true;
 }
 
 void CTestService::SendContactData(TClient& client) {
@@ -1524,6 +1533,7 @@ void CTestService::SendContactData(TClient& client) {
         status.UsernameV1.Username = name;
         status.UserstatusV2Present = true;
         status.UserstatusV2.Status = online != nullptr ? online->m_status : CVoipSignalingTypes::usOffline;
+        AddClientCapabilities(status, online != nullptr);
         SendToClient(client, status, 110);
     }
 }
@@ -1546,6 +1556,7 @@ void CTestService::TellWatchers(const TClient& client) {
             status.DisplayPictureChecksumV1Present = true;
             status.DisplayPictureChecksumV1 = user->m_pictureChecksum;
         }
+        AddClientCapabilities(status, client.m_status != CVoipSignalingTypes::usOffline);
         SendToClient(*watcher, status, 110);
     }
 }

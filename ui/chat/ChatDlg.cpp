@@ -223,6 +223,15 @@ bool CChatDlg::HasSession(int32_t callId) const {
     return false;
 }
 
+bool CChatDlg::AdoptSession(const std::string& user, int32_t callId) {
+    for (auto& p : m_participants) {
+        if (p->userName != user || p->sessionCallId >= 0) continue;
+        p->sessionCallId = callId;
+        return true;
+    }
+    return false;
+}
+
 bool CChatDlg::ForgetSession(int32_t callId) {
     for (auto& p : m_participants) {
         if (p->sessionCallId != callId) continue;

@@ -116,6 +116,9 @@ public:
 
     bool HasParticipant(const std::string& user) const;
     bool HasSession(int32_t callId) const;
+    // A session the participant opened while the window had none with him
+    // carries his texts from now on; false when he has one or is not here.
+    bool AdoptSession(const std::string& user, int32_t callId);
     bool ForgetSession(int32_t callId);
     void SendQueuedMessages(int32_t callId);
     void SetLed(bool on, bool ready);

@@ -126,6 +126,7 @@ bool CChatWindowList::OnSessionNotify(int32_t code, int32_t callId, int32_t purp
     if (window == nullptr) {
         std::string user;
         if (m_host.GetRemoteUserName(callId, user)) window = FindChatDialog(user);
+        if (window != nullptr && code != kSessionEnded) window->AdoptSession(user, callId);
     }
     if (code == kSessionEnded && window != nullptr) {
         window->SetLed(false, false);

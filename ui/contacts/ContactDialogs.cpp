@@ -90,7 +90,8 @@ void CContactDialogs::OnLoggedOff() {
 }
 
 std::unique_ptr<CContactDialogs> MakeContactDialogs(win::HWND window, CContactsPage& page, CContactTable* contacts,
-                                                    CContactGroupTable* groups) {
+                                                    CContactGroupTable* groups,
+                                                    std::function<void(const std::string&)> showChat) {
     CContactDialogs::TOwner owner;
     owner.window = window;
     owner.page = &page;
@@ -99,8 +100,9 @@ std::unique_ptr<CContactDialogs> MakeContactDialogs(win::HWND window, CContactsP
     owner.startCall = [](int kind, const std::string& destination) {
         CLogTraceFacade::GetInstance().LogFormat("Contacts - call %s (kind %d) asked for", destination.c_str(), kind);
     };
-    owner.showChat = [](const std::string& name) {
+    owner.showChat = [showChat = std::move(showChat)](const std::string& name) {
         CLogTraceFacade::GetInstance().LogFormat("Contacts - chat with %s asked for", name.c_str());
+        if (showChat) showChat(name);
     };
     return std::make_unique<CContactDialogs>(std::move(owner));
 }

@@ -48,8 +48,10 @@ private:
 };
 
 // The main window's dialogs over its page and the kernel's tables; calls
-// and chats are logged until the main window places them.
+// are logged until the main window places them, and chats too unless
+// `showChat` opens them.
 std::unique_ptr<CContactDialogs> MakeContactDialogs(platform::win::HWND window, CContactsPage& page,
-                                                    CContactTable* contacts, CContactGroupTable* groups);
+                                                    CContactTable* contacts, CContactGroupTable* groups,
+                                                    std::function<void(const std::string&)> showChat = {});
 
 }  // namespace ui::contacts

@@ -258,6 +258,10 @@ win::LRESULT CContactsPage::WindowProc(win::UINT message, win::WPARAM wParam, wi
         case kMsgCallRateReply:
             OnCallRateReply(wParam, lParam);
             return 0;
+        case kMsgListFirst + 1:  // the chat icon of a contact was clicked
+            if (const auto* ref = reinterpret_cast<const TContactRef*>(lParam); ref != nullptr && m_host.showChat)
+                m_host.showChat(ref->name);
+            return 0;
         case win::WM_CONTEXTMENU:
             OnContextMenu(platform::gdi::POINT{static_cast<int>(static_cast<int16_t>(lParam & 0xFFFF)),
                                                static_cast<int>(static_cast<int16_t>((lParam >> 16) & 0xFFFF))});

@@ -11,6 +11,7 @@
 #include "ui/chat/ChatDlg.h"
 #include "ui/mainwindow/PresenceNotices.h"
 #include "ui/mainwindow/SessionAdmission.h"
+#include "ui/mainwindow/KernelNotice.h"
 
 namespace ui::mainwindow {
 
@@ -58,31 +59,16 @@ void CKernelNotifyWindow::OnKernelNotify(int32_t code, win::LPARAM lParam) {
         if (auto received = win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam))
             m_serverMessageReceiver(code, *received);
     }
-    // The logon's answer, the balance and the reconnect delay go on with the code.
-    std::unique_ptr<CVoipSignalingMessageV2> answer;
-    if (code == msgLOGGED_ON || code == msgLOGON_FAIL || code == msgBALANCE)
-        answer = win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam);
-    // A contact's new display picture goes on with the contact's user name.
-    std::unique_ptr<std::string> pictureUser;
-    if (code == msgCONTACT_DISPLAYPICTURE_CHANGE) pictureUser = win::TakeMessagePayload<std::string>(lParam);
-    // A contact's status change goes on with its record, for the presence notices.
-    if (code == msgCONTACT_STATUS_CHANGE) {
-        auto record = win::TakeMessagePayload<CContactStatusRecord>(lParam);
-        if (win::HWND observer = m_observer.load(); record && observer != nullptr)
-            win::PostMessage(observer, kMsgContactStatusNotice, 0, win::MakePayload(std::move(record)));
-    }
-    FreePayload(lParam);
-    if (win::HWND observer = m_observer.load(); observer != nullptr && pictureUser) {
+    // Everything else the code carries goes on with it: the main window owns it from here.
+    CKernelNotice notice = CKernelNotice::Take(code, lParam);
+    win::HWND observer = m_observer.load();
+    // A contact's status change also goes to the presence notices, with a copy of its record.
+    if (code == msgCONTACT_STATUS_CHANGE && notice.status && observer != nullptr)
+        win::PostMessage(observer, kMsgContactStatusNotice, 0,
+                         win::MakePayload(std::make_unique<CContactStatusRecord>(*notice.status)));
+    if (observer != nullptr)
         win::PostMessage(observer, m_observerMessage.load(), static_cast<win::WPARAM>(code),
-                         win::MakePayload(std::move(pictureUser)));
-        return;
-    }
-    const win::LPARAM value = code == msgShowReloginDlg ? lParam : 0;
-    if (win::HWND observer = m_observer.load(); observer != nullptr && answer)
-        win::PostMessage(observer, m_observerMessage.load(), static_cast<win::WPARAM>(code),
-                         win::MakePayload(std::move(answer)));
-    else if (observer != nullptr)
-        win::PostMessage(observer, m_observerMessage.load(), static_cast<win::WPARAM>(code), value);
+                         CKernelNotice::Wrap(std::move(notice)));
 }
 
 void CKernelNotifyWindow::OnCallNotify(int32_t code, win::LPARAM lParam) {

@@ -5,8 +5,7 @@
 // session requests and hands chat texts and the server's SMS answers on.
 // It needs no display: the headless tools run it as the program does. The
 // main window, when there is one, is told of every kernel notification code
-// (with the logon's answer and the reconnect delay, nothing else) so that
-// it can follow the logon.
+// with what it carried (a CKernelNotice), which it then owns.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -43,11 +42,9 @@ public:
     ~CKernelNotifyWindow() override { Stop(); }
 
     // The window told of each kernel notification: `message` with wParam the
-    // code, posted; lParam a copy of the answer for msgLOGGED_ON and
-    // msgLOGON_FAIL (a payload), the user name for
-    // msgCONTACT_DISPLAYPICTURE_CHANGE (a std::string payload), the delay for
-    // msgShowReloginDlg, else 0.
-    // Null stops it.
+    // code, posted; lParam a CKernelNotice with what the code carried (the
+    // incoming calls' setups and the server's SMS answers stay here). Null
+    // stops it.
     void SetObserver(platform::win::HWND window, platform::win::UINT message) {
         m_observerMessage.store(message);
         m_observer.store(window);

@@ -49,24 +49,6 @@ constexpr TDefaultText kDefaultTexts[] = {
      "re-enable it in the view menu."},
 };
 
-// Nanoseconds per unit, by ETimeUnit (0: unknown).
-uint64_t UnitNanoseconds(int32_t unit) {
-    switch (unit) {
-        case timeUnitNanoSeconds:
-            return 1;
-        case timeUnitMilliseconds:
-            return 1000000ULL;
-        case timeUnitSeconds:
-            return 1000000000ULL;
-        case timeUnitMinutes:
-            return 60ULL * 1000000000ULL;
-        case timeUnitHours:
-            return 3600ULL * 1000000000ULL;
-        default:
-            return 0;
-    }
-}
-
 // The lock-out time in whole minutes, written as a decimal number.
 std::string LockoutMinutes(const CVoipSignalingTypes::IEInterval& interval) {
     uint32_t minutes = 0;
@@ -121,13 +103,37 @@ void EnsureLogonTexts() {
         if (ui::shell::LoadResourceString(t.id).empty()) ui::shell::SetResourceString(t.id, t.text);
 }
 
+// The units' lengths in the smallest of them (unit 1); 0 for no unit.
+static uint64_t IntervalUnitLength(int32_t unit) {
+    switch (unit) {
+        case timeUnitNanoSeconds:
+            return 1;
+        case timeUnitMilliseconds:
+            return 1000;
+        case timeUnitSeconds:
+            return 1000000;
+        case timeUnitMinutes:
+            return 60000000;
+        case timeUnitHours:
+            return 3600000000ULL;
+        default:
+            return 0;
+    }
+}
+
 bool ConvertInterval(const CVoipSignalingTypes::IEInterval& interval, int32_t toUnit, uint32_t& value) {
     value = interval.Interval;
-    const uint64_t from = UnitNanoseconds(interval.Unit), to = UnitNanoseconds(toUnit);
+    const uint64_t from = IntervalUnitLength(interval.Unit), to = IntervalUnitLength(toUnit);
     if (from == 0 || to == 0) return false;
-    // Exact in 128 bits: hours in nanoseconds times a 32-bit amount exceed 64.
-    const unsigned __int128 converted = static_cast<unsigned __int128>(interval.Interval) * from / to;
-    value = converted > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(converted);
+    // Between the smallest unit and hours nothing is converted.
+    if ((interval.Unit == timeUnitNanoSeconds && toUnit == timeUnitHours) ||
+        (interval.Unit == timeUnitHours && toUnit == timeUnitNanoSeconds))
+        return false;
+    // Exact in 64 bits (hours in the smallest unit times a 32-bit amount fit).
+    const uint64_t converted = from >= to ? interval.Interval * (from / to) : interval.Interval / (to / from);
+    // An amount that does not fit is no conversion: the value stays as it came.
+    if (converted > UINT32_MAX) return false;
+    value = static_cast<uint32_t>(converted);
     return true;
 }
 

@@ -50,8 +50,10 @@ struct TLogonFailureNotice {
 // The notice for a failed logon; `answer` may be null (no answer came).
 TLogonFailureNotice DescribeLogonFailure(const CVoipSignalingMessageV2* answer, const std::string& productName);
 
-// An interval in another unit; false (and `value` the amount unchanged)
-// when either unit is unknown.
+// An interval in another unit (1 the smallest, then ms, s, min, h; the
+// remainder dropped); false, and `value` the amount unchanged, when either
+// unit is unknown, between the smallest unit and hours, or when the result
+// does not fit in 32 bits.
 bool ConvertInterval(const CVoipSignalingTypes::IEInterval& interval, int32_t toUnit, uint32_t& value);
 
 // The click-to-call number of a logon answer of type 103: of the user's

@@ -5,6 +5,7 @@
 
 #include "TalmoVersion.h"
 #include "contacts/ContactTable.h"
+#include "countries/PhoneNumbers.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/KernelTypes.h"
@@ -20,17 +21,22 @@
 #include "ui/mainwindow/ActiveCallsPage.h"
 #include "ui/mainwindow/CallListPage.h"
 #include "ui/mainwindow/ContactBackup.h"
+#include "ui/mainwindow/AddContactReply.h"
+#include "ui/mainwindow/CallRate.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/LanguageSelection.h"
 #include "ui/mainwindow/LiveUpdateStart.h"
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowCommands.h"
+#include "ui/mainwindow/MainWindowChats.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/MainWindowNotify.h"
 #include "ui/mainwindow/MainWindowOptions.h"
 #include "ui/mainwindow/MainWindowPages.h"
 #include "ui/mainwindow/MainWindowShell.h"
+#include "ui/mainwindow/MainWindowToolTips.h"
 #include "ui/mainwindow/NumpadPage.h"
 #include "ui/mainwindow/PresenceNotices.h"
 #include "ui/mainwindow/ShellHost.h"
@@ -157,7 +163,12 @@ CQuennixDlg::~CQuennixDlg() {
     m_accountPage.reset();
     m_dashboard.reset();
     m_pageWiring.reset();
+    m_notify.reset();
     m_calls.reset();
+    m_chatWindows.reset();
+    m_toolTips.reset();
+    m_addContactReply.reset();
+    m_callRate.reset();
     if (m_chats) m_chats->DestroyAllChatDialogs();
     m_contactDialogs.reset();
     if (m_hWnd != nullptr) DestroyWindow();
@@ -175,6 +186,29 @@ bool CQuennixDlg::Create(bool shiftHeld) {
             *signIn, [this] { UpdateHeader(); }, m_hWnd);
     }
     m_shell->OnCreate();
+    m_notify = std::make_unique<CMainWindowNotify>(*this);
+    m_toolTips = std::make_unique<CMainWindowToolTips>();
+    m_toolTips->Create(m_hWnd);
+    m_addContactReply = std::make_unique<CAddContactReply>(CAddContactReply::THost{
+        [this](const std::string& text) { ui::shell::AppMessageBox(m_hWnd, text, TALMO_PRODUCT_NAME, win::MB_OK); },
+        [this] { SyncContacts(); }});
+    m_callRate = std::make_unique<CCallRate>(CCallRate::THost{
+        [this](const std::string& number, uint16_t& requestId) {
+            std::string name;
+            int32_t type = 0;
+            bool ambiguous = false;
+            CContactTable* contacts = m_host.GetContactTable();
+            const bool contact = contacts != nullptr &&
+                                 contacts->ContactTable_FindContactByNumber(number, 0, name, type, ambiguous, false);
+            return CKernel::GetInstance().RequestChargeInfo(m_hWnd, WM_CALL_RATE_REPLY, requestId, 1, 0, number, number,
+                                                            contact, 5000);
+        },
+        [](uint16_t requestId) { CKernel::GetInstance().RemoveRequest(requestId); },
+        [](const std::string& number) { return ::IsValidPhoneNumber(number, 0, false); },
+        [] { return std::string("EUR"); },
+        [this](const std::string& text) {
+            if (m_toolTips) m_toolTips->SetCallRateText(text);
+        }});
     const bool editSkin = ui::shell::HasCommandLineSwitch("editskin") || ui::shell::HasCommandLineSwitch("skinedit");
     m_skinChoice = ChooseSkinSource(editSkin);
     // The skin document is parsed before the window takes its look from it.
@@ -206,8 +240,16 @@ bool CQuennixDlg::Create(bool shiftHeld) {
         if (IImportCommandsHost* commands = m_host.GetImportCommandsHost())
             m_importCommands = std::make_unique<CImportCommands>(*commands, *offers, *m_importOffers);
     }
-    m_contactDialogs =
-        ui::contacts::MakeContactDialogs(m_hWnd, ContactsPage(), m_host.GetContactTable(), m_host.GetGroupTable());
+    if (m_chats) {
+        CMainWindowChats::THost chatHost;
+        chatHost.ownUserName = [this] { return m_host.GetLoggedOnUserName(); };
+        m_chatWindows = std::make_unique<CMainWindowChats>(m_chats.get(), std::move(chatHost));
+    }
+    m_contactDialogs = ui::contacts::MakeContactDialogs(m_hWnd, ContactsPage(), m_host.GetContactTable(),
+                                                        m_host.GetGroupTable(), [this](const std::string& name) {
+                                                            if (m_chatWindows)
+                                                                m_chatWindows->ShowChatDialog(name, false);
+                                                        });
     ui::chat::SetSmsPageHooks(SmsPage(), SmsPageHooks());
     if (ICallHost* calls = m_host.GetCallHost()) m_calls = std::make_unique<CMainWindowCalls>(*this, m_host, *calls);
     if (m_calls) m_calls->ConnectDirectCallPage(DirectCallPage());
@@ -791,14 +833,15 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             OnTimer(static_cast<uint32_t>(wParam));
             break;
         case kMsgKernelStatus: {
-            if (wParam == msgCONTACT_DISPLAYPICTURE_CHANGE)
-                if (auto user = win::TakeMessagePayload<std::string>(lParam); user && m_pictures)
-                    m_pictures->ExchangeDisplayPicture(*user);
+            // What the code carried is released when this returns.
+            CKernelNotice notice = CKernelNotice::Take(static_cast<int32_t>(wParam), lParam);
             OnKernelStatus(static_cast<int32_t>(wParam));
-            const auto payload = win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam);
-            if (m_signIn) m_signIn->OnKernelNotify(static_cast<int32_t>(wParam), payload.get(), lParam);
-            if (m_pageWiring && wParam == msgBALANCE) m_pageWiring->OnKernelStatus(msgBALANCE, payload.get());
+            if (m_signIn) m_signIn->OnKernelNotify(static_cast<int32_t>(wParam), notice.message.get(), notice.value);
+            if (wParam == msgCONTACT_DISPLAYPICTURE_CHANGE && notice.text && m_pictures)
+                m_pictures->ExchangeDisplayPicture(*notice.text);
+            if (m_pageWiring && wParam == msgBALANCE) m_pageWiring->OnKernelStatus(msgBALANCE, notice.message.get());
             if (wParam == msgLOGGED_ON && m_importCommands) m_importCommands->ResumeTellAFriend();
+            if (m_notify) m_notify->OnKernelNotify(static_cast<int32_t>(wParam), notice);
             return 0;
         }
         case kMsgShowLogonDialog:
@@ -829,8 +872,19 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
         case WM_P2PSESSION_NOTIFY:
             OnSessionNotify(static_cast<int32_t>(wParam), lParam);
             return 0;
+        case win::WM_NOTIFY:
+            if (m_toolTips && m_toolTips->OnNotify(lParam)) return 0;
+            break;
+        case WM_CALL_RATE_REPLY:
+            return m_callRate ? m_callRate->OnCallRateReply(wParam, lParam) : 0;
+        case WM_ADD_CONTACT_REPLY:
+            return m_addContactReply ? m_addContactReply->OnAddContactReply(wParam, lParam) : 0;
+        case WM_CONTACT_CHANGED:
+            return m_chatWindows ? m_chatWindows->OnContactChanged(wParam, lParam) : 0;
         case win::WM_COMMAND:
             if ((wParam >> 16) == win::BN_CLICKED) OnCommand(static_cast<int>(wParam & 0xFFFF));
+            if ((wParam >> 16) == win::EN_CHANGE && (wParam & 0xFFFF) == kIdNumberEntry && m_callRate && IsOnline())
+                m_callRate->RequestCallRate(GetDialText());
             break;
         case win::WM_LBUTTONDOWN:
             // The offline view: a click signs in.

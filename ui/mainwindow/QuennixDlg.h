@@ -53,6 +53,11 @@ class CVoipApiControl;
 class CContactBackup;
 class CAccountPageCommand;
 class CLanguageSelection;
+class CMainWindowNotify;
+class CMainWindowChats;
+class CMainWindowToolTips;
+class CAddContactReply;
+class CCallRate;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -181,6 +186,12 @@ public:
     CVoipApiControl* GetVoipApi() { return m_voipApi.get(); }
     // The language commands (null before the window is made).
     CLanguageSelection* GetLanguageSelection() { return m_language.get(); }
+    // The kernel's notifications and the account state.
+    CMainWindowNotify* GetNotify() { return m_notify.get(); }
+    // Opening chats from the window (null without chat windows).
+    CMainWindowChats* GetMainWindowChats() { return m_chatWindows.get(); }
+    // The tips of the window's own controls.
+    CMainWindowToolTips* GetToolTips() { return m_toolTips.get(); }
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
@@ -230,6 +241,11 @@ private:
     std::unique_ptr<CContactBackup> m_contactBackup;
     std::unique_ptr<CAccountPageCommand> m_accountPage;
     std::unique_ptr<CLanguageSelection> m_language;
+    std::unique_ptr<CMainWindowNotify> m_notify;
+    std::unique_ptr<CMainWindowChats> m_chatWindows;
+    std::unique_ptr<CMainWindowToolTips> m_toolTips;
+    std::unique_ptr<CAddContactReply> m_addContactReply;
+    std::unique_ptr<CCallRate> m_callRate;
 };
 
 }  // namespace ui::mainwindow

@@ -320,4 +320,28 @@ TEST_F(ChatWindow, TheListOpensOneWindowPerPeerAndANewOneAfterClosing) {
     EXPECT_EQ(list.GetCount(), 0u);
 }
 
+// The chat the user opened stays open after its session ended; the peer's
+// next session is taken into it, and its texts are kept in the history.
+TEST_F(ChatWindow, APeersNewSessionIsTakenIntoTheOpenWindowAndKept) {
+    ui::chat::CChatWindowList list(m_host);
+    CChatDlg* toBob = list.ShowChatDialog("bob");
+    ASSERT_NE(toBob, nullptr);
+    SendMessage(toBob->m_hWnd, CChatDlg::kConnectionStateMessage, 7, 0);
+    Type(*toBob, U"hi bob");
+    Enter(*toBob);
+    m_host.ready[10] = true;
+    list.OnSessionNotify(5, 10, 3, nullptr);
+    list.OnSessionNotify(2, 10, 3, nullptr);
+    EXPECT_FALSE(toBob->HasSession(10));
+    m_host.peers[11] = "bob";
+    EXPECT_TRUE(list.OnSessionNotify(101, 11, 3, Received("hi alice")));
+    EXPECT_EQ(list.GetCount(), 1u);
+    EXPECT_TRUE(toBob->HasSession(11));
+    EXPECT_NE(toBob->GetTranscript().find("hi alice"), std::string::npos);
+    const std::string history = HistoryOf("bob");
+    EXPECT_NE(history.find("hi bob"), std::string::npos);
+    EXPECT_NE(history.find("hi alice"), std::string::npos);
+    list.DestroyAllChatDialogs();
+}
+
 }  // namespace

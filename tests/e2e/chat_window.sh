@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Chats of the main window on a private Xvfb against the local test service:
+# alice runs the program, bob a headless client waiting for a chat text.
+# Alice opens the chat with bob from the contacts page (the contact's chat
+# icon), xdotool types a text with non-Latin letters and Enter, and bob
+# prints it. Then bob chats to alice: her window titled with his name takes
+# it, and her chat history holds both texts as well-formed XML. The credit
+# the service sends after the logon is shown on the way.
+# Runs in a network and mount namespace of its own, as main_window.sh.
+#   usage: chat_window.sh <talmo> <talmo-tool> <talmo-testservice>
+set -uo pipefail
+talmo=$1
+tool=$2
+service=$3
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/display.sh"
+e2e_inside chat_window "$0" "$@"
+e2e_begin chat-window
+e2e_peers "$service"
+e2e_store_account alice "$tool"
+python3 "$here/set_registry_dword.py" "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\Privacy' \
+  KeepChatHistory 1 || fail "the chat history could not be switched on"
+
+# Bob, signed on elsewhere, waits for a chat text.
+printf 'bob-test\n' >"$root/bob.pw"
+chmod 600 "$root/bob.pw"
+mkdir -p "$root/home-bob"
+bob() {
+  TALMO_HOME=$root/home-bob env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --user bob \
+    --password-file "$root/bob.pw" --server "127.0.0.1:$udp_port" --method udp "$@"
+}
+bob --wait-chat >"$root/bobwait.out" 2>&1 &
+waiter=$!
+pids+=("$waiter")
+wait_until grep -qF "waiting for a chat" "$root/bobwait.out" || fail "bob did not log on to wait for the chat"
+
+"$talmo" -server=127.0.0.1 -port="$udp_port" -udp >"$root/talmo.out" 2>&1 &
+program=$!
+pids+=("$program")
+wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+wait_until grep -q "the contacts page lists bob\$" "$log" || fail "the contacts page does not list bob"
+# The balance the service sends after the logon shows as the credit (12.50 EUR for alice).
+wait_until grep -qF "MainWindow - Credits: €12.50" "$log" || fail "no credit shown"
+find_main() { main=$(xdotool search --onlyvisible --name "^Talmo " 2>/dev/null | head -n 1); [ -n "$main" ]; }
+wait_until find_main || fail "no main window on the display"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
+
+# The contacts tab, the list's one group opened, then the chat icon of its
+# first contact (bob: the one online, and first by name too).
+click 67 173
+wait_until grep -q "the contacts page lists dave\$" "$log" || fail "the contacts page does not list dave"
+click 100 197
+[ -n "${TALMO_E2E_SHOT:-}" ] && import -window root "$TALMO_E2E_SHOT"
+find_chat() { chat=$(xdotool search --onlyvisible --name "^Chat - " 2>/dev/null | head -n 1); [ -n "$chat" ]; }
+for _ in 1 2; do
+  click 326 215
+  wait_until find_chat && break
+done
+find_chat || fail "the chat icon opened no chat window"
+xdotool getwindowname "$chat" | grep -q "bob\|Bob" || fail "the chat window is not bob's: $(xdotool getwindowname "$chat")"
+wait_until grep -q "MainWindow - chat with bob opened" "$log" || fail "the main window did not open the chat with bob"
+
+text="Hello Bob, Grüße – привет"
+xdotool windowfocus --sync "$chat"
+xdotool type --delay 30 "$text"
+xdotool key Return
+wait "$waiter" || fail "bob's wait for the chat: $?"
+grep -qF "chat from alice: $text" "$root/bobwait.out" || fail "bob did not print alice's text"
+echo "alice types in her chat window, bob prints it: ok"
+
+# Bob chats back: alice's window titled with his name takes it.
+bob --chat alice "Hi Alice, here is Bob" >"$root/bobchat.out" 2>&1 || fail "bob's chat to alice: $?"
+history="$TALMO_HOME/.local/share/talmo/alice/ChatHistory_bob.xml"
+wait_until grep -qF "Hi Alice, here is Bob" "$history" || fail "the chat history holds no text of bob"
+grep -qF "Grüße" "$history" || fail "the chat history holds no text of alice"
+xmllint --noout "$history" || fail "the chat history is no well-formed XML"
+find_bob() { xwininfo -root -tree | grep -q "\"Chat - .*[Bb]ob"; }
+wait_until find_bob || fail "no chat window titled with bob's name"
+echo "bob chats back: a window with his name, both texts in the history: ok"
+kill -TERM "$program"
+wait "$program" || fail "talmo ended with status $?"

@@ -1,0 +1,114 @@
+// Chats from the main window: one window per peer, brought forward again;
+// the chat button only in the contacts view with a selection; a contact's
+// change handed to the open chats with its name freed once; the focus kept
+// by a chat window the user types in.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win/WindowDisplay.h"
+#include "tests/platform/win/WindowTestSupport.h"
+#include "tests/ui/chat/ChatTestHost.h"
+#include "ui/chat/ChatWindows.h"
+#include "ui/mainwindow/MainWindowChats.h"
+
+namespace {
+
+using namespace ui::mainwindow;
+namespace win = platform::win;
+
+class MainWindowChatsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ui::chat::RegisterChatDialog(); }
+    MainWindowChatsTest()
+        : m_folder(std::filesystem::temp_directory_path() / ("talmo-mw-chats-" + std::to_string(::getpid()))),
+          m_host((std::filesystem::create_directories(m_folder), m_folder.string())),
+          m_list(m_host) {
+        CMainWindowChats::THost host;
+        host.selectedContact = [this](std::string& name) {
+            name = m_selected;
+            return m_contactsView;
+        };
+        host.updateContact = [this](const std::string& name) { m_updated.push_back(name); };
+        host.ownUserName = [] { return std::string("alice"); };
+        host.ownDisplayName = [this] { return m_displayName; };
+        m_chats = std::make_unique<CMainWindowChats>(&m_list, std::move(host));
+    }
+    ~MainWindowChatsTest() override {
+        m_list.DestroyAllChatDialogs();
+        std::filesystem::remove_all(m_folder);
+    }
+
+    std::filesystem::path m_folder;
+    chattest::FakeHost m_host;
+    ui::chat::CChatWindowList m_list;
+    std::unique_ptr<CMainWindowChats> m_chats;
+    std::string m_selected;
+    bool m_contactsView = false;
+    std::string m_displayName;
+    std::vector<std::string> m_updated;
+};
+
+TEST_F(MainWindowChatsTest, OneWindowPerPeerBroughtForwardAgain) {
+    ui::chat::CChatDlg* bob = m_chats->ShowChatDialog("bob", false);
+    ASSERT_NE(bob, nullptr);
+    win::ShowWindow(bob->m_hWnd, win::SW_HIDE);
+    EXPECT_EQ(m_chats->ShowChatDialog("bob", false), bob);
+    EXPECT_TRUE(win::IsWindowVisible(bob->m_hWnd));
+    EXPECT_EQ(m_list.GetCount(), 1u);
+    EXPECT_EQ(m_chats->ShowChatDialog("", false), nullptr);
+    EXPECT_EQ(m_list.GetCount(), 1u);
+}
+
+TEST_F(MainWindowChatsTest, TheChatButtonTakesTheSelectedContactInTheContactsView) {
+    struct TCase {
+        bool contactsView;
+        const char* selected;
+        size_t windows;
+    };
+    for (const TCase& c : {TCase{false, "bob", 0}, TCase{true, "", 0}, TCase{true, "carol", 1}}) {
+        m_contactsView = c.contactsView;
+        m_selected = c.selected;
+        m_chats->OnChatButton();
+        EXPECT_EQ(m_list.GetCount(), c.windows) << c.selected;
+    }
+    EXPECT_NE(m_list.FindChatDialog("carol"), nullptr);
+}
+
+TEST_F(MainWindowChatsTest, AContactChangeReachesThePageAndItsNameIsFreedOnce) {
+    ASSERT_NE(m_chats->ShowChatDialog("bob", false), nullptr);
+    struct CRelay final : win::CWindow {
+        CMainWindowChats* chats = nullptr;
+        win::LRESULT WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) override {
+            if (message == WM_CONTACT_CHANGED) return chats->OnContactChanged(wParam, lParam);
+            return CWindow::WindowProc(message, wParam, lParam);
+        }
+    } relay;
+    relay.chats = m_chats.get();
+    ASSERT_TRUE(relay.Create());
+    win::SendMessage(relay.m_hWnd, WM_CONTACT_CHANGED, 1, win::MakePayload(std::make_unique<std::string>("bob")));
+    win::SendMessage(relay.m_hWnd, WM_CONTACT_CHANGED, 1, 0);  // no name: nothing
+    EXPECT_EQ(m_updated, std::vector<std::string>{"bob"});
+    relay.DestroyWindow();
+}
+
+TEST_F(MainWindowChatsTest, AChatWindowWithTheKeyboardKeepsIt) {
+    EXPECT_TRUE(m_chats->CanTakeFocus());
+    ui::chat::CChatDlg* bob = m_chats->ShowChatDialog("bob", false);
+    ASSERT_NE(bob, nullptr);
+    win::SetFocus(bob->m_hWnd);
+    EXPECT_FALSE(m_chats->CanTakeFocus());
+    win::SetFocus(nullptr);
+    EXPECT_TRUE(m_chats->CanTakeFocus());
+}
+
+TEST_F(MainWindowChatsTest, TheOwnNameIsTheDisplayNameOrElseTheUserName) {
+    EXPECT_EQ(m_chats->GetOwnDisplayName(), "alice");
+    m_displayName = "Alice Adams";
+    EXPECT_EQ(m_chats->GetOwnDisplayName(), "Alice Adams");
+}
+
+}  // namespace
