@@ -57,7 +57,7 @@ protected:
     CCreditHost host_;
 };
 
-CVoipSignalingMessageV2 Balance(int64_t amount) {
+CVoipSignalingMessageV2 CreditAnswer(int64_t amount) {
     CVoipSignalingMessageV2 message;
     message.BalanceV4Present = true;
     message.BalanceV4.Amount = amount;
@@ -76,7 +76,7 @@ TEST_F(MainWindowCreditTest, TheHeaderShowsTheCreditAndADebt) {
     win::CWindow* amount = dialog.GetSkinControl("credit.amount");
     ASSERT_NE(amount, nullptr);
 
-    const CVoipSignalingMessageV2 credit = Balance(-1250000);
+    const CVoipSignalingMessageV2 credit = CreditAnswer(-1250000);
     dialog.GetNotify()->Account().UpdateAccountInfo(&credit);
     wintest::Pump();
     EXPECT_EQ(ui::shell::GetControlText(amount->m_hWnd),
@@ -89,7 +89,7 @@ TEST_F(MainWindowCreditTest, TheHeaderShowsTheCreditAndADebt) {
     EXPECT_TRUE(goldentest::MatchesGolden(picture, "tests/ui/mainwindow/golden", "online_credit_340x600", 48, 120));
     platform::gdi::DeleteObject(picture);
 
-    const CVoipSignalingMessageV2 debt = Balance(150000);
+    const CVoipSignalingMessageV2 debt = CreditAnswer(150000);
     dialog.GetNotify()->Account().UpdateAccountInfo(&debt);
     wintest::Pump();
     EXPECT_EQ(ui::shell::GetControlText(amount->m_hWnd),
