@@ -18,7 +18,7 @@ e2e_inside chat_window "$0" "$@"
 e2e_begin chat-window
 e2e_peers "$service"
 e2e_store_account alice "$tool"
-python3 "$here/set_registry_dword.py" "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\Privacy' \
+python3 "$here/set_registry_value.py" "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\Privacy' \
   KeepChatHistory 1 || fail "the chat history could not be switched on"
 
 # Bob, signed on elsewhere, waits for a chat text.
