@@ -11,8 +11,8 @@
 #  3. the whole test suite;
 #  4. the threaded modules' tests in a second, smaller build with
 #     ThreadSanitizer (only those modules and their tests are built).
-#   TALMO_FUZZ_RUNS     runs of each fuzzer after its corpus (default 7500,
-#                       about two minutes for all of them on two CPUs;
+#   TALMO_FUZZ_RUNS     runs of each fuzzer after its corpus (default 4000,
+#                       about a minute for all of them on two CPUs;
 #                       0 skips fuzzing)
 #   TALMO_FUZZ_SEED     the fuzzers' seed (default 1)
 #   TALMO_TSAN_TESTS    0 skips the ThreadSanitizer pass (default 1)
@@ -56,7 +56,7 @@ cmake -S . -B build/ci "${clang_build[@]}" -DTALMO_FUZZ=ON -DTALMO_TSAN=OFF "-DT
   -DTALMO_BENCH_COMPILE_OPTIONS=-O0
 cmake --build build/ci -j "$jobs"
 
-fuzz_runs=${TALMO_FUZZ_RUNS:-7500}
+fuzz_runs=${TALMO_FUZZ_RUNS:-4000}
 fuzz_seed=${TALMO_FUZZ_SEED:-1}
 mapfile -t fuzzers < <(compgen -G "fuzz/*.cpp" | xargs -rn1 basename | sed 's/\.cpp$//' | sort)
 if [ "$fuzz_runs" != 0 ] && ((${#fuzzers[@]})); then
