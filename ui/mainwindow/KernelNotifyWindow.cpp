@@ -9,9 +9,9 @@
 #include "kernel/session/Kernel.h"
 #include "p2p/P2PSession.h"
 #include "ui/chat/ChatDlg.h"
+#include "ui/mainwindow/KernelNotice.h"
 #include "ui/mainwindow/PresenceNotices.h"
 #include "ui/mainwindow/SessionAdmission.h"
-#include "ui/mainwindow/KernelNotice.h"
 
 namespace ui::mainwindow {
 

@@ -5,8 +5,8 @@
 
 #include "TalmoVersion.h"
 #include "account/StoredAccount.h"
-#include "account/update/VersionChecker.h"
 #include "account/profile/PhoneInfoList.h"
+#include "account/update/VersionChecker.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"

@@ -11,6 +11,7 @@
 #include "platform/win/WindowDisplay.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
+#include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "ui/mainwindow/MainMenus.h"
 #include "ui/mainwindow/MainWindowCommands.h"
 #include "ui/mainwindow/MainWindowHost.h"
@@ -300,20 +301,10 @@ TEST_F(CommandsTest, TheDialogsAndWebPagesOfTheMenus) {
 
 // ---- In the window ------------------------------------------------------------------
 
-class CCommandsWindowHost final : public IMainWindowHost {
+class CCommandsWindowHost final : public mainwindowtest::CTestMainWindowHost {
 public:
     std::string GetStoredUsername() override { return ""; }
     bool HasStoredPassword() override { return false; }
-    void StoreUsername(const std::string&) override {}
-    void Connect() override {}
-    void Disconnect() override {}
-    bool SetOwnStatus(int) override { return true; }
-    bool HasActiveCall() override { return false; }
-    std::string GetLoggedOnUserName() override { return "alice"; }
-    uint64_t GetIdleMilliseconds() override { return 0; }
-    void KeepAwake(bool) override {}
-    void RunGettingStartedWizard() override {}
-    void RunLogonDialog() override {}
     IMainWindowCommandsHost* GetCommandsHost() override { return &commands; }
     CFakeCommandsHost commands;
 };

@@ -15,6 +15,7 @@
 #include "tests/platform/gdi/GoldenImage.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
+#include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "ui/mainwindow/CallHost.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/MainWindowHost.h"
@@ -103,20 +104,8 @@ public:
     std::vector<TOutgoingCall> started;
 };
 
-class CHost final : public IMainWindowHost {
+class CHost final : public mainwindowtest::CTestMainWindowHost {
 public:
-    std::string GetStoredUsername() override { return "alice"; }
-    bool HasStoredPassword() override { return true; }
-    void StoreUsername(const std::string&) override {}
-    void Connect() override {}
-    void Disconnect() override {}
-    bool SetOwnStatus(int) override { return true; }
-    bool HasActiveCall() override { return false; }
-    std::string GetLoggedOnUserName() override { return "alice"; }
-    uint64_t GetIdleMilliseconds() override { return 0; }
-    void KeepAwake(bool) override {}
-    void RunGettingStartedWizard() override {}
-    void RunLogonDialog() override {}
     ICallHost* GetCallHost() override { return &calls; }
     CRecordingCalls calls;
 };

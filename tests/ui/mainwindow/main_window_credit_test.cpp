@@ -12,6 +12,7 @@
 #include "tests/platform/gdi/GoldenImage.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
+#include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/MainWindowNotify.h"
@@ -25,20 +26,8 @@ namespace {
 using namespace ui::mainwindow;
 namespace win = platform::win;
 
-class CCreditHost final : public IMainWindowHost {
+class CCreditHost final : public mainwindowtest::CTestMainWindowHost {
 public:
-    std::string GetStoredUsername() override { return "alice"; }
-    bool HasStoredPassword() override { return true; }
-    void StoreUsername(const std::string&) override {}
-    void Connect() override {}
-    void Disconnect() override {}
-    bool SetOwnStatus(int) override { return true; }
-    bool HasActiveCall() override { return false; }
-    std::string GetLoggedOnUserName() override { return "alice"; }
-    uint64_t GetIdleMilliseconds() override { return 0; }
-    void KeepAwake(bool) override {}
-    void RunGettingStartedWizard() override {}
-    void RunLogonDialog() override {}
 };
 
 class MainWindowCreditTest : public ::testing::Test {

@@ -16,6 +16,7 @@
 #include "tests/platform/gdi/GoldenImage.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
+#include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "ui/mainwindow/AutoAway.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/KeyMap.h"
@@ -37,7 +38,7 @@ constexpr const char* kGolden = "tests/ui/mainwindow/golden";
 
 // The program around the window: an account, a kernel that records what it
 // was asked, an idle clock the test sets.
-class CFakeHost final : public IMainWindowHost {
+class CFakeHost final : public mainwindowtest::CTestMainWindowHost {
 public:
     std::string GetStoredUsername() override { return user; }
     bool HasStoredPassword() override { return hasPassword; }
@@ -46,7 +47,6 @@ public:
         hasPassword = false;
     }
     void Connect() override { ++connects; }
-    void Disconnect() override {}
     bool SetOwnStatus(int status) override {
         statuses.push_back(status);
         return true;

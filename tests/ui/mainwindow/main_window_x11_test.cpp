@@ -12,6 +12,7 @@
 #include "platform/win/X11BackEnd.h"
 #include "tests/platform/win/X11TestSupport.h"
 #include "tests/support/Home.h"
+#include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/QuennixDlg.h"
@@ -23,20 +24,8 @@ namespace {
 using namespace ui::mainwindow;
 namespace win = platform::win;
 
-class CLoggedOnHost final : public IMainWindowHost {
+class CLoggedOnHost final : public mainwindowtest::CTestMainWindowHost {
 public:
-    std::string GetStoredUsername() override { return "alice"; }
-    bool HasStoredPassword() override { return true; }
-    void StoreUsername(const std::string&) override {}
-    void Connect() override {}
-    void Disconnect() override {}
-    bool SetOwnStatus(int) override { return true; }
-    bool HasActiveCall() override { return false; }
-    std::string GetLoggedOnUserName() override { return "alice"; }
-    uint64_t GetIdleMilliseconds() override { return 0; }
-    void KeepAwake(bool) override {}
-    void RunGettingStartedWizard() override {}
-    void RunLogonDialog() override {}
 };
 
 class MainWindowX11 : public xtest::BackEndSuite {

@@ -16,6 +16,7 @@
 #include "tests/platform/gdi/GoldenImage.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
+#include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "ui/mainwindow/LogonPages.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/OverlappedDlg.h"
@@ -33,20 +34,8 @@ using wintest::Pump;
 
 constexpr const char* kGolden = "tests/ui/mainwindow/golden";
 
-class CHost final : public IMainWindowHost {
+class CHost final : public mainwindowtest::CTestMainWindowHost {
 public:
-    std::string GetStoredUsername() override { return "alice"; }
-    bool HasStoredPassword() override { return true; }
-    void StoreUsername(const std::string&) override {}
-    void Connect() override {}
-    void Disconnect() override {}
-    bool SetOwnStatus(int) override { return true; }
-    bool HasActiveCall() override { return false; }
-    std::string GetLoggedOnUserName() override { return "alice"; }
-    uint64_t GetIdleMilliseconds() override { return 0; }
-    void KeepAwake(bool) override {}
-    void RunGettingStartedWizard() override {}
-    void RunLogonDialog() override {}
 };
 
 platform::gdi::SIZE ClientSize(win::HWND window) {

@@ -27,6 +27,7 @@
 #include "tests/platform/gdi/GoldenImage.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
+#include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "ui/calls/AccountLink.h"
 #include "ui/mainwindow/CallListPage.h"
 #include "ui/mainwindow/MainWindowHost.h"
@@ -161,21 +162,9 @@ private:
     historyfixture::CItemServices m_fixed;
 };
 
-class CHost final : public IMainWindowHost {
+class CHost final : public mainwindowtest::CTestMainWindowHost {
 public:
     explicit CHost(const std::string& folder) : services(folder), store(services) {}
-    std::string GetStoredUsername() override { return "alice"; }
-    bool HasStoredPassword() override { return true; }
-    void StoreUsername(const std::string&) override {}
-    void Connect() override {}
-    void Disconnect() override {}
-    bool SetOwnStatus(int) override { return true; }
-    bool HasActiveCall() override { return false; }
-    std::string GetLoggedOnUserName() override { return "alice"; }
-    uint64_t GetIdleMilliseconds() override { return 0; }
-    void KeepAwake(bool) override {}
-    void RunGettingStartedWizard() override {}
-    void RunLogonDialog() override {}
     CContactTable* GetContactTable() override { return &contacts; }
     CHistoryStore* GetHistoryStore() override { return &store; }
     IHistoryItemServices& GetHistoryItemServices() override { return items; }

@@ -21,6 +21,7 @@
 #include "tests/platform/gdi/GoldenImage.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
+#include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "ui/controls/SkinProgressCtrl.h"
 #include "ui/mainwindow/ActiveCallsPage.h"
 #include "ui/mainwindow/AudioDeviceChanges.h"
@@ -194,20 +195,8 @@ public:
     bool kernelUp = true;
 };
 
-class CFakeHost final : public IMainWindowHost {
+class CFakeHost final : public mainwindowtest::CTestMainWindowHost {
 public:
-    std::string GetStoredUsername() override { return "alice"; }
-    bool HasStoredPassword() override { return true; }
-    void StoreUsername(const std::string&) override {}
-    void Connect() override {}
-    void Disconnect() override {}
-    bool SetOwnStatus(int) override { return true; }
-    bool HasActiveCall() override { return false; }
-    std::string GetLoggedOnUserName() override { return "alice"; }
-    uint64_t GetIdleMilliseconds() override { return 0; }
-    void KeepAwake(bool) override {}
-    void RunGettingStartedWizard() override {}
-    void RunLogonDialog() override {}
 };
 
 // The menu's items as text: "-" for a separator, "[name]" for a sub-menu.

@@ -19,6 +19,7 @@
 #include "platform/win/dialogs/MessageBox.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
+#include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "ui/mainwindow/LogonResult.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
@@ -597,21 +598,9 @@ TEST_F(SignInTest, ForgettingThePasswordEmptiesTheStore) {
 
 // ---- Through the main window -------------------------------------------------------------
 
-class CWindowHost final : public IMainWindowHost {
+class CWindowHost final : public mainwindowtest::CTestMainWindowHost {
 public:
     explicit CWindowHost(ISignInHost& signIn) : m_signIn(signIn) {}
-    std::string GetStoredUsername() override { return "alice"; }
-    bool HasStoredPassword() override { return true; }
-    void StoreUsername(const std::string&) override {}
-    void Connect() override {}
-    void Disconnect() override {}
-    bool SetOwnStatus(int) override { return true; }
-    bool HasActiveCall() override { return false; }
-    std::string GetLoggedOnUserName() override { return "alice"; }
-    uint64_t GetIdleMilliseconds() override { return 0; }
-    void KeepAwake(bool) override {}
-    void RunGettingStartedWizard() override {}
-    void RunLogonDialog() override {}
     ISignInHost* GetSignInHost() override { return &m_signIn; }
 
 private:

@@ -10,6 +10,7 @@
 #include "platform/win/dialogs/MessageBox.h"
 #include "tests/platform/win/X11TestSupport.h"
 #include "tests/support/Home.h"
+#include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/SignIn.h"
@@ -67,21 +68,9 @@ private:
     win::HWND m_owner = nullptr;
 };
 
-class CSignOutWindowHost final : public IMainWindowHost {
+class CSignOutWindowHost final : public mainwindowtest::CTestMainWindowHost {
 public:
     explicit CSignOutWindowHost(ISignInHost& signIn) : m_signIn(signIn) {}
-    std::string GetStoredUsername() override { return "alice"; }
-    bool HasStoredPassword() override { return true; }
-    void StoreUsername(const std::string&) override {}
-    void Connect() override {}
-    void Disconnect() override {}
-    bool SetOwnStatus(int) override { return true; }
-    bool HasActiveCall() override { return false; }
-    std::string GetLoggedOnUserName() override { return "alice"; }
-    uint64_t GetIdleMilliseconds() override { return 0; }
-    void KeepAwake(bool) override {}
-    void RunGettingStartedWizard() override {}
-    void RunLogonDialog() override {}
     ISignInHost* GetSignInHost() override { return &m_signIn; }
 
 private:

@@ -13,6 +13,7 @@
 #include "platform/win/Window.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
+#include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/VoipApiControl.h"
@@ -24,24 +25,13 @@ namespace voipapi_relay_test {
 using namespace ui::mainwindow;
 namespace win = platform::win;
 
-class CHost final : public IMainWindowHost {
+class CHost final : public mainwindowtest::CTestMainWindowHost {
 public:
-    std::string GetStoredUsername() override { return "alice"; }
-    bool HasStoredPassword() override { return true; }
-    void StoreUsername(const std::string&) override {}
-    void Connect() override {}
-    void Disconnect() override {}
     bool SetOwnStatus(int status) override {
         statusThread = win::GetCurrentThreadId();
         statuses.push_back(status);
         return true;
     }
-    bool HasActiveCall() override { return false; }
-    std::string GetLoggedOnUserName() override { return "alice"; }
-    uint64_t GetIdleMilliseconds() override { return 0; }
-    void KeepAwake(bool) override {}
-    void RunGettingStartedWizard() override {}
-    void RunLogonDialog() override {}
 
     win::DWORD statusThread = 0;
     std::vector<int> statuses;
