@@ -8,8 +8,8 @@
 #                          server on port 53, Xvfb as $DISPLAY, SSL_CERT_FILE,
 #                          TALMO_HOME and the program's log file in $log
 #   e2e_store_account USER TOOL   USER's account stored (password USER-test)
-#   e2e_window PATTERN     prints the first visible window whose name
-#                          matches PATTERN, waited for (bounded)
+#   e2e_window PATTERN [SECONDS]   prints the first visible window whose
+#                          name matches PATTERN, waited for (30 s or SECONDS)
 #   e2e_pulse MODULE...    a private PulseAudio server with these modules
 #                          (each "name arguments") as $PULSE_SERVER
 # TALMO_E2E_KEEP=1 keeps $root for a look after the run.
@@ -108,7 +108,7 @@ e2e_pulse() {
 # looks at it ends that search).
 e2e_window() {
   local id
-  for _ in $(seq 300); do
+  for _ in $(seq $((${2:-30} * 10))); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
     [ -n "$id" ] && echo "$id" && return 0
     sleep 0.1

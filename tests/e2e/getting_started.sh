@@ -17,6 +17,7 @@ set -uo pipefail
 talmo=$1
 service=$3
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/display.sh"
 
 if [ -z "${TALMO_GETTING_STARTED_INSIDE:-}" ]; then
   inside=(unshare --net --mount)
@@ -46,7 +47,7 @@ wait_until() {
 }
 logged_since() { tail -n +"$1" "$log" 2>/dev/null | grep -q -- "$2"; }
 lines() { if [ -f "$log" ]; then wc -l <"$log"; else echo 0; fi; }
-window_named() { timeout 90 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+window_named() { e2e_window "$1" 90; }
 
 ip link set lo up || fail "no loopback"
 # An address of the framework's test range: the program runs in its test
