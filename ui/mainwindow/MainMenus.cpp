@@ -35,6 +35,7 @@ std::vector<MenuTemplateItem> ToolsItems() {
     return {Item("Dashboard...", 32816),
             Item("Start Audiowizard...", 33187),
             Item("Conduct a bandwidth test...", 33185),
+            Item("Getting Started...", 33190),
             Separator(),
             Item("Your Personal Profile...", 32791),
             Item("Change Password...", 32813),

@@ -88,6 +88,7 @@ TCommandWindow MakeCommandWindow(CQuennixDlg& window) {
     steps.showAbout = [&window] { window.ShowAbout(); };
     steps.showDashboard = [&window] { window.ShowDashboard(); };
     steps.hasDashboard = [&window] { return window.HasDashboard(); };
+    steps.runGettingStarted = [&window] { window.RunGettingStarted(); };
     steps.showWindow = [&window] {
         if (CMainWindowShell* shell = window.GetShell()) shell->ShowMainWindow();
     };
@@ -144,6 +145,9 @@ bool CMainWindowCommands::OnCommand(int id) {
             return true;
         case kCmdBandwidthTest:
             m_host.RunBandwidthTest(m_window.window);
+            return true;
+        case kCmdGettingStarted:
+            if (m_window.runGettingStarted) m_window.runGettingStarted();
             return true;
         default:
             return false;
@@ -212,6 +216,8 @@ TCommandState CMainWindowCommands::GetCommandState(int id) {
         }
         case kCmdStatusSignIn:
             return {true, m_host.IsOffline(), false};
+        case kCmdGettingStarted:
+            return {true, !loggedOn(), false};
         case kCmdDashboard:
             return {true, true, m_window.hasDashboard && m_window.hasDashboard()};
         default:

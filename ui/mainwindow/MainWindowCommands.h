@@ -26,6 +26,7 @@ enum : int {
     kCmdWhatIsNew = 33123,
     kCmdBandwidthTest = 33185,
     kCmdAudioWizard = 33187,
+    kCmdGettingStarted = 33190,
     // Run by the sign-in and display-picture parts; enabled here.
     kCmdEditOwnProfile = 32791,
     kCmdChangeOwnPicture = 33153,
@@ -77,6 +78,8 @@ struct TCommandWindow {
     std::function<void(bool)> runIdleTimer;
     std::function<int(int)> runOptions;
     std::function<void()> showAbout, showDashboard, showWindow;
+    // The getting-started wizard, run by the window.
+    std::function<void()> runGettingStarted;
     std::function<bool()> hasDashboard;
     // The audio device names of the options; reload, save.
     std::function<TAudioDevices()> getDevices;

@@ -385,6 +385,8 @@ void CQuennixDlg::RestoreWindowPosition() {
 
 // ---- Logon ---------------------------------------------------------------------------
 
+void CQuennixDlg::RunGettingStarted() { m_host.RunGettingStartedWizard(); }
+
 void CQuennixDlg::LogOn(bool shiftHeld) {
     std::string user;
     if (ui::shell::GetCommandLineSwitchValue("Username", user) && !user.empty()) {

@@ -164,6 +164,8 @@ public:
     void ShowAbout();
     void ShowDashboard();
     bool HasDashboard() const { return m_dashboard != nullptr; }
+    // "Getting Started..." (signed out): the program's getting-started wizard.
+    void RunGettingStarted();
     // One SMS per number of the list (joined with the list separator), each
     // started at once and kept by the outbox; true when every one started.
     bool SendSms(const std::string& numbers, const std::string& names, const std::string& senderId,

@@ -83,6 +83,7 @@ struct TFakeCommandWindow {
             return win::IDCANCEL;
         };
         steps.showAbout = [this] { log.push_back("about"); };
+        steps.runGettingStarted = [this] { log.push_back("getting started"); };
         steps.showDashboard = [this] {
             log.push_back("dashboard");
             dashboard = true;
@@ -218,6 +219,7 @@ TEST_F(CommandsTest, TheMenuFollowsTheSessionAndTheOwnStatus) {
     EXPECT_FALSE(enabled(tools, kCmdEditOwnProfile));
     EXPECT_FALSE(enabled(tools, kCmdChangeOwnPicture));
     EXPECT_TRUE(enabled(tools, kCmdAudioWizard));
+    EXPECT_TRUE(enabled(tools, kCmdGettingStarted));
     EXPECT_FALSE(checked(tools, kCmdDashboard));
     host_.loggedOn = true;
     commands_.OnCommand(kCmdDashboard);
@@ -225,6 +227,7 @@ TEST_F(CommandsTest, TheMenuFollowsTheSessionAndTheOwnStatus) {
     EXPECT_TRUE(enabled(tools, kCmdChangePassword));
     EXPECT_TRUE(enabled(tools, kCmdBandwidthTest));
     EXPECT_TRUE(enabled(tools, kCmdChangeOwnPicture));
+    EXPECT_FALSE(enabled(tools, kCmdGettingStarted));
     EXPECT_TRUE(checked(tools, kCmdDashboard));
     win::DestroyMenu(main);
 }
@@ -285,7 +288,7 @@ TEST_F(CommandsTest, TheDialogsAndWebPagesOfTheMenus) {
         {kCmdDashboard, "dashboard"},       {kCmdBandwidthTest, "bandwidth test"},
         {kCmdHelp, "web page 2"},           {kCmdFaq, "web page 3"},
         {kCmdFeedback, "web page 4"},       {kCmdWhatIsNew, "web page 5"},
-        {kCmdForgotPassword, "web page 6"},
+        {kCmdForgotPassword, "web page 6"}, {kCmdGettingStarted, "getting started"},
     };
     for (const auto& c : cases) {
         host_.log.clear();
