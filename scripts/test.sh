@@ -104,7 +104,12 @@ if [ "$fuzz_runs" != 0 ] && ((${#fuzzers[@]})); then
 fi
 
 step "tests"
-(cd build/ci && ctest --output-on-failure -j "$jobs" --timeout 300)
+# As many CPU-bound tests at a time as there are jobs, and one end-to-end run
+# of the program beside them (those mostly wait; see talmo_test_resources in
+# cmake/TalmoModules.cmake).
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "0", "slots": %d}]}]}\n' "$jobs" \
+  >build/ci/test-resources.json
+(cd build/ci && ctest --output-on-failure -j "$((jobs + 1))" --resource-spec-file test-resources.json --timeout 300)
 
 # The modules with threads of their own, under ThreadSanitizer. talmo-tool is
 # left out (it would bring the protocol layers into this build): the few tests
