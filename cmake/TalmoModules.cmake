@@ -257,9 +257,9 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL talmo_write_layering)
 #   tests/e2e) takes one of the "cpus" that CI's resource file offers
 #   (scripts/test.sh: as many as it has jobs). The end-to-end runs spend most
 #   of their time waiting for the program's windows and peers; CI gives them
-#   a job slot beyond the CPUs, so that one runs beside as many CPU-bound
-#   tests as there are CPUs. Without a resource file (a plain `ctest -j N`)
-#   the groups are not used.
+#   two job slots beyond the CPUs, so that up to two run beside as many
+#   CPU-bound tests as there are CPUs. Without a resource file (a plain
+#   `ctest -j N`) the groups are not used.
 function(talmo_test_resources)
   if(TALMO_TESTS)
     cmake_language(DEFER CALL talmo_test_resources_of_folder)
@@ -267,10 +267,19 @@ function(talmo_test_resources)
 endfunction()
 function(talmo_test_resources_of_folder)
   get_property(tests DIRECTORY PROPERTY TESTS)
+  set(display 0)
   foreach(test IN LISTS tests)
     get_test_property(${test} LABELS labels)
     if(NOT "tests/e2e" IN_LIST labels)
       set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS "cpus:1")
+    endif()
+    # The runs on a display take turns in two queues (e2e_display_0 and
+    # _1), so that two run at a time at most.
+    get_test_property(${test} RESOURCE_LOCK locks)
+    if("e2e_display" IN_LIST locks)
+      list(TRANSFORM locks REPLACE "^e2e_display$" "e2e_display_${display}")
+      set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${locks}")
+      math(EXPR display "(${display} + 1) % 2")
     endif()
   endforeach()
 endfunction()
