@@ -6,9 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "kernel/session/KernelTypes.h"
+#include "platform/win/WindowDisplay.h"
 #include "settings/MainWindowSettings.h"
+#include "tests/support/Home.h"
+#include "tests/ui/mainwindow/TestMainWindowHost.h"
+#include "ui/mainwindow/KernelNotice.h"
+#include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/Speakerphone.h"
 #include "ui/mainwindow/Subscriptions.h"
+#include "ui/shell/CommandLine.h"
+#include "ui/skin/SkinXml.h"
 
 namespace {
 
@@ -105,6 +114,34 @@ TEST_F(SubscriptionsTest, TheTimerDropsExpiredOnesAndStopsWhenNoneAreLeft) {
     EXPECT_TRUE(subscriptions.Entries().empty());
     EXPECT_FALSE(timerRunning);
     EXPECT_EQ(refreshes, before + 1);
+}
+
+// The kernel's change reaches the window's subscriptions; signing off forgets them.
+TEST(MainWindowSubscriptions, TheKernelsChangesReachTheWindow) {
+    testsupport::ScopedTalmoHome home("talmo-mainwindow-subscriptions");
+    ASSERT_TRUE(home.Made());
+    home.Set("XDG_CONFIG_HOME", home.Path().string() + "/config");
+    ui::shell::SetCommandLine(ui::shell::CCommandLine(std::vector<std::string>{"-donotlogon"}));
+    ui::skin::RegisterBuiltinSkin();
+    {
+        mainwindowtest::CTestMainWindowHost host;
+        ui::mainwindow::CQuennixDlg window(host);
+        ASSERT_TRUE(window.Create(false));
+        ASSERT_NE(window.GetSubscriptions(), nullptr);
+        ui::mainwindow::CKernelNotice notice;
+        notice.message = std::make_unique<CVoipSignalingMessageV2>();
+        notice.message->SubscriptionMutationV1Present = true;
+        notice.message->SubscriptionMutationV1.Subscription = 5;
+        notice.message->SubscriptionMutationV1.Flag = true;
+        notice.message->SubscriptionMutationV1.Value3 = 3600;
+        platform::win::SendMessage(window.m_hWnd, ui::mainwindow::kMsgKernelStatus, msgSubscriptionMutation,
+                                   ui::mainwindow::CKernelNotice::Wrap(std::move(notice)));
+        EXPECT_EQ(window.GetSubscriptions()->Entries().count(5), 1u);
+        platform::win::SendMessage(window.m_hWnd, ui::mainwindow::kMsgKernelStatus, msgLOGGED_OFF, 0);
+        EXPECT_TRUE(window.GetSubscriptions()->Entries().empty());
+    }
+    ui::shell::SetCommandLine(ui::shell::CCommandLine(std::vector<std::string>{}));
+    ui::skin::CSkinXml::GetInstance().Unload();
 }
 
 // Each press switches both devices of the running calls, tells the other
