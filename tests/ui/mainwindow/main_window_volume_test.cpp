@@ -101,8 +101,10 @@ TEST_F(MainWindowVolumeTest, FollowsAndSetsTheCallsSink) {
     Drag(50);
     EXPECT_EQ(wizardtest::PactlVolume(pulse_, "desk"), 50);
     EXPECT_EQ(wizardtest::PactlVolume(pulse_, "usb"), 30);
+    // The sink's reports of its new volume agree with the slider.
     waiter_.Drain();
-    EXPECT_EQ(Position(), 50);
+    EXPECT_TRUE(PositionBecomes(50)) << Position();
+    waiter_.Drain();
     win::HBITMAP picture = win::RenderWindow(window_->m_hWnd);
     EXPECT_TRUE(
         goldentest::MatchesGolden(picture, "tests/ui/mainwindow/golden", "volume_active_calls_340x600", 48, 150));
