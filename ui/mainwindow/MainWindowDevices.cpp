@@ -24,8 +24,6 @@ CMainWindowDevices::CMainWindowDevices(CQuennixDlg& window, IMainWindowHost& hos
 CSpeakerphone::THost CMainWindowDevices::SpeakerphoneHost() {
     CSpeakerphone::THost host;
     host.changeDevices = [this](const std::string& microphone, const std::string& speaker) {
-        if (auto* settings = dynamic_cast<CInertSettingsHost*>(&m_host.GetSettingsHost()))
-            settings->SetHandsFree(m_speakerphone.IsOn());
         if (IMainWindowCommandsHost* commands = m_host.GetCommandsHost())
             commands->ChangeAudioDevices(microphone, speaker);
     };
@@ -65,6 +63,9 @@ void CMainWindowDevices::OnPageSliderMoved() {
 bool CMainWindowDevices::OnCommand(int id) {
     if (id != CSpeakerphone::kButtonId) return false;
     m_speakerphone.Toggle();
+    // The options sheet and the settings' saving choose their devices by the mode.
+    if (auto* settings = dynamic_cast<CInertSettingsHost*>(&m_host.GetSettingsHost()))
+        settings->SetHandsFree(m_speakerphone.IsOn());
     return true;
 }
 

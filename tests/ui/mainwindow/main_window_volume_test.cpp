@@ -117,6 +117,7 @@ TEST_F(MainWindowVolumeTest, TheSpeakerphoneMovesTheSliderToItsSink) {
     Open();
     win::SendMessage(window_->m_hWnd, win::WM_COMMAND, win::MakeWParam(1004, win::BN_CLICKED), 0);
     EXPECT_TRUE(window_->GetDevices()->Speakerphone().IsOn());
+    EXPECT_TRUE(host_.GetSettingsHost().IsHandsFree());  // the options and their saving take the pair too
     EXPECT_EQ(window_->GetDevices()->Volume()->GetDeviceName(), "USB-Headset");
     EXPECT_EQ(Position(), 30);
     Drag(65);
@@ -128,6 +129,7 @@ TEST_F(MainWindowVolumeTest, TheSpeakerphoneMovesTheSliderToItsSink) {
 
     win::SendMessage(window_->m_hWnd, win::WM_COMMAND, win::MakeWParam(1004, win::BN_CLICKED), 0);
     EXPECT_FALSE(window_->GetDevices()->Speakerphone().IsOn());
+    EXPECT_FALSE(host_.GetSettingsHost().IsHandsFree());
     EXPECT_EQ(Position(), 20);
 }
 
