@@ -39,6 +39,7 @@ public:
     void OnLoggedOff();
     CAddContactV4Dlg& AddContact() { return m_add; }
     CModifyContactDlg& ModifyContact() { return m_modify; }
+    CSearchDlg& Search() { return m_search; }
 
 private:
     TOwner m_owner;
