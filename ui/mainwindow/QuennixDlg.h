@@ -58,6 +58,7 @@ class CMainWindowChats;
 class CMainWindowToolTips;
 class CAddContactReply;
 class CCallRate;
+class CMainWindowCallList;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -194,6 +195,8 @@ public:
     CMainWindowChats* GetMainWindowChats() { return m_chatWindows.get(); }
     // The tips of the window's own controls.
     CMainWindowToolTips* GetToolTips() { return m_toolTips.get(); }
+    // The call list's live entries and the service's messages (null until made).
+    CMainWindowCallList* GetCallList() { return m_callList.get(); }
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
@@ -248,6 +251,7 @@ private:
     std::unique_ptr<CMainWindowToolTips> m_toolTips;
     std::unique_ptr<CAddContactReply> m_addContactReply;
     std::unique_ptr<CCallRate> m_callRate;
+    std::unique_ptr<CMainWindowCallList> m_callList;
 };
 
 }  // namespace ui::mainwindow
