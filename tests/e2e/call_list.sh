@@ -2,7 +2,7 @@
 # The live call list on a private Xvfb against the local test service:
 # alice calls the echo number 0031000 from the main window and hangs up;
 # the call list shows the call at the top with its duration and her
-# history file holds it. Then frank, whom the service kept a text and a
+# history file holds it. Then otto, whom the service kept a text and a
 # call missed while he was away: both reach his call list, the text its
 # popup, the missed call its popup, the service has both acknowledged, and
 # the header shows his free days.
@@ -83,10 +83,10 @@ import -window "$id" "$root/alice-calllist.png" 2>/dev/null
 echo "alice's call to 0031000 heads the call list with its duration and is in the history file: ok"
 stop_talmo
 
-# ---- frank: what the service kept for him.
-e2e_store_account frank "$tool"
+# ---- otto: what the service kept for him.
+e2e_store_account otto "$tool"
 mark=$(wc -l <"$log")
-start_talmo frank "$mark"
+start_talmo otto "$mark"
 wait_until logged_after "$mark" "MainWindow - message popup: Talmo Service" || fail "no popup for the kept text"
 wait_until logged_after "$mark" "call from +31612345678 missed while signed out" ||
   fail "the missed call did not reach the call list"
@@ -94,8 +94,8 @@ wait_until logged_after "$mark" "MainWindow - missed-call popup: +31612345678" |
 acknowledged() { [ "$(grep -c "queued message [0-9]* acknowledged" "$root/service.out")" -eq 2 ]; }
 wait_until acknowledged || fail "the service did not get both acknowledgements"
 wait_until logged_after "$mark" "MainWindow - the header shows: Freedays: 3" || fail "the header shows no free days"
-grep -q "^TYPE=QUEUEDMESSAGE" "$data/History_frank.dat" || fail "frank's history file has no message"
-import -window "$id" "$root/frank.png" 2>/dev/null
-echo "frank's kept text and missed call reach the call list and their popups, acknowledged; Freedays: 3: ok"
+grep -q "^TYPE=QUEUEDMESSAGE" "$data/History_otto.dat" || fail "otto's history file has no message"
+import -window "$id" "$root/otto.png" 2>/dev/null
+echo "otto's kept text and missed call reach the call list and their popups, acknowledged; Freedays: 3: ok"
 stop_talmo
 echo "the live call list: ok"

@@ -307,10 +307,10 @@ TEST_F(ServiceTest, KeptMessagesComeAtEachLogonUntilAcknowledged) {
     std::vector<Msg> queued;
     Msg balance;
     {
-        auto frank = LoggedOn("frank", "frank-test");
+        auto otto = LoggedOn("otto", "otto-test");
         for (int i = 0; i < 2; ++i) {
             Msg message;
-            ASSERT_TRUE(frank->ReceiveType(message, 602));
+            ASSERT_TRUE(otto->ReceiveType(message, 602));
             queued.push_back(message);
         }
         ASSERT_EQ(queued[0].QueuedMessageV2.Kind, 1);
@@ -322,16 +322,16 @@ TEST_F(ServiceTest, KeptMessagesComeAtEachLogonUntilAcknowledged) {
         acknowledgement.QueuedMessageV2.MessageId = queued[0].QueuedMessageV2.MessageId;
         acknowledgement.ResultV1Present = true;
         acknowledgement.ResultV1.ResultCode = 1;
-        frank->Send(acknowledgement, 603);
+        otto->Send(acknowledgement, 603);
         ASSERT_TRUE(WaitForLog("acknowledged"));
         // His balance carries his free days and bonus.
-        Command("push frank 115");
-        ASSERT_TRUE(frank->ReceiveType(balance, 115));
+        Command("push otto 115");
+        ASSERT_TRUE(otto->ReceiveType(balance, 115));
         ASSERT_TRUE(balance.FreeDaysExpirationInfoV1Present);
         EXPECT_EQ(balance.FreeDaysExpirationInfoV1.Value, 3);
         EXPECT_TRUE(balance.BonusV2Present && balance.BonusV2.Flag1);
     }
-    auto again = LoggedOn("frank", "frank-test");
+    auto again = LoggedOn("otto", "otto-test");
     Msg message;
     ASSERT_TRUE(again->ReceiveType(message, 602));
     EXPECT_EQ(message.QueuedMessageV2.Kind, 6) << "the acknowledged text is not sent again";
