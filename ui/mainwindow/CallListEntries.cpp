@@ -37,6 +37,21 @@ void LogNewestCallListEntry(CChildDlgHistory& page) {
                                              item->line3.c_str());
 }
 
+const char* SmsStateWord(int32_t state) {
+    switch (state) {
+        case 1:
+            return "REQUESTING";
+        case 3:
+            return "FAILED";
+        case 4:
+            return "DELIVERED";
+        case 5:
+            return "SCHEDULED";
+        default:
+            return nullptr;
+    }
+}
+
 std::string QueuedMessageText(const std::string& text) {
     std::string out = text;
     for (const char* tag : {"<BR>", "<br>", "<Br>", "<bR>"}) {
@@ -169,6 +184,13 @@ void CCallListEntries::OnSmsResponse(const CVoipSignalingMessageV2& message) {
         m_page.SaveHistory();
     }
     m_page.RefreshSms(message.GuidV1);
+    ReportSmsState(message.GuidV1);
+}
+
+void CCallListEntries::ReportSmsState(const std::string& guid) {
+    const CSmsRecord* sms = FindSms(guid);
+    const char* word = sms != nullptr ? SmsStateWord(sms->GetState()) : nullptr;
+    if (word != nullptr && m_host.reportSmsState) m_host.reportSmsState(word);
 }
 
 void CCallListEntries::OnSmsReport(const CVoipSignalingMessageV2& message) {
@@ -181,6 +203,7 @@ void CCallListEntries::OnSmsReport(const CVoipSignalingMessageV2& message) {
     }
     m_page.RefreshSms(guid);
     m_page.SaveHistory();
+    ReportSmsState(guid);
 }
 
 // ---- Messages the service kept --------------------------------------------------------------

@@ -25,6 +25,8 @@ class CChildDlgHistory;
 
 // The newest entry's texts, for the log.
 void LogNewestCallListEntry(CChildDlgHistory& page);
+// The word attached programs are told for an SMS state (1, 3, 4, 5); null for the others.
+const char* SmsStateWord(int32_t state);
 // Every "<BR>", "<br>", "<Br>" and "<bR>" of a queued text as "\r\n".
 std::string QueuedMessageText(const std::string& text);
 // The local time of a message's date and time; `fallback` when it has no date.
@@ -57,6 +59,8 @@ public:
         std::function<int64_t()> now;
         // The user the kernel is signed on for (entries wait for that user's list).
         std::function<std::string()> userName;
+        // A sent SMS's new state word, for the programs attached to the interface.
+        std::function<void(const std::string& word)> reportSmsState;
     };
 
     CCallListEntries(CChildDlgHistory& page, THost host);
@@ -97,6 +101,7 @@ private:
     void AddMissedWhileAway(const CVoipSignalingTypes::IEQueuedMessageV2& queued);
     void OnSmsReport(const CVoipSignalingMessageV2& message);
     void ShowInPopup(int32_t id, const CMessageRecord& message);
+    void ReportSmsState(const std::string& guid);
     int64_t Now() const;
     // True when the list is not loaded and `add` waits for it.
     bool Wait(std::function<void()> add);

@@ -6,6 +6,7 @@
 #include "framework/core/logtrace/LogTrace.h"
 #include "kernel/session/Kernel.h"
 #include "platform/text/MiniHtml.h"
+#include "platform/win/dialogs/MessageBox.h"
 #include "ui/chat/sms/SmsOutbox.h"
 #include "ui/controls/TaskbarWnd.h"
 #include "ui/mainwindow/CallListPage.h"
@@ -16,6 +17,7 @@
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/StartPage.h"
 #include "ui/mainwindow/VerificationPrompt.h"
+#include "ui/mainwindow/VoipApiControl.h"
 #include "ui/shell/RegistryHelpers.h"
 #include "ui/shell/WindowHelpers.h"
 
@@ -92,6 +94,9 @@ CCallListEntries::THost CMainWindowCallList::EntriesHost() {
     host.popupsVisible = [this] { return PopupsVisible(); };
     host.acknowledge = Acknowledge;
     host.userName = [] { return CKernel::GetInstance().GetAccountUserName(); };
+    host.reportSmsState = [this](const std::string& word) {
+        if (CVoipApiControl* api = m_window.GetVoipApi()) api->SendSmsResponse(word);
+    };
     host.missedWhileAway = [this](const std::string& caller, const std::string& text) {
         ArmMissedCallPopup(caller, text);
     };

@@ -63,6 +63,8 @@ public:
     void OnWindowMessage(platform::win::UINT message, platform::win::WPARAM wParam, platform::win::LPARAM lParam);
     // The own status as the window shows it, for the attached programs.
     void OnOwnStatus(int status);
+    // A sent SMS's state word ("DELIVERED", ...) for the attached programs.
+    void SendSmsResponse(const std::string& state);
 
     CVoipApiActions& Actions() { return *m_actions; }
     // Null without calls.

@@ -111,6 +111,7 @@ protected:
         };
         hooks.now = [this] { return clock++; };
         hooks.userName = [this] { return user; };
+        hooks.reportSmsState = [this](const std::string& word) { smsWords.push_back(word); };
         entries_ = std::make_unique<CCallListEntries>(dialog_->CallListPage(), hooks);
         entries_->OnListLoaded("alice");
         wintest::Pump();
@@ -143,6 +144,7 @@ protected:
     std::vector<std::string> popups, missed;
     std::vector<uint32_t> acknowledged;
     std::string user = "alice";
+    std::vector<std::string> smsWords;
     int64_t clock = 1765000000;
 };
 
@@ -272,6 +274,8 @@ TEST_F(CallListEntriesTest, SentSmsFollowsItsAnswerAndReportByGuid) {
     entries_->OnQueuedMessage(report);
     EXPECT_EQ(kept->GetState(), CSmsRecord::smsFAILED);
     EXPECT_EQ(acknowledged, (std::vector<uint32_t>{31}));
+    EXPECT_EQ(smsWords, (std::vector<std::string>{"DELIVERED", "FAILED"})) << "each state told to attached programs";
+    EXPECT_EQ(SmsStateWord(2), nullptr);
 
     answer.GuidV1 = "{unknown}";  // no record: nothing changes
     entries_->OnSmsResponse(answer);
