@@ -91,6 +91,7 @@ wait_until logged_after "$mark" "MainWindow - message popup: Talmo Service" || f
 wait_until logged_after "$mark" "call from +31612345678 missed while signed out" ||
   fail "the missed call did not reach the call list"
 wait_until logged_after "$mark" "MainWindow - missed-call popup: +31612345678" || fail "no missed-call popup"
+import -window root "$root/otto-popups.png" 2>/dev/null
 acknowledged() { [ "$(grep -c "queued message [0-9]* acknowledged" "$root/service.out")" -eq 2 ]; }
 wait_until acknowledged || fail "the service did not get both acknowledgements"
 wait_until logged_after "$mark" "MainWindow - the header shows: Freedays: 3" || fail "the header shows no free days"

@@ -7,6 +7,7 @@
 #include "chat/HistoryStore.h"
 #include "chat/SmsRecord.h"
 #include "framework/core/logtrace/LogTrace.h"
+#include "platform/text/MiniHtml.h"
 #include "ui/mainwindow/CallListPage.h"
 #include "ui/mainwindow/CallUiTexts.h"
 
@@ -35,6 +36,14 @@ void LogNewestCallListEntry(CChildDlgHistory& page) {
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - the call list's newest entry (of %d): %s | %s | %s",
                                              page.List().GetItemCount(), item->title.c_str(), item->subtitle.c_str(),
                                              item->line3.c_str());
+}
+
+std::string MessagePopupHtml(const std::string& text) {
+    std::string html;
+    size_t from = 0;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; from = at + 2, at = text.find("\r\n", from))
+        html += platform::text::EscapeMiniHtml(std::string_view(text).substr(from, at - from)) + "<br>";
+    return html + platform::text::EscapeMiniHtml(std::string_view(text).substr(from));
 }
 
 const char* SmsStateWord(int32_t state) {

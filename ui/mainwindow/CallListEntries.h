@@ -25,6 +25,9 @@ class CChildDlgHistory;
 
 // The newest entry's texts, for the log.
 void LogNewestCallListEntry(CChildDlgHistory& page);
+// Plain text (a sender's, a queued text) as a popup's mini-HTML: every
+// tag escaped, line breaks kept.
+std::string MessagePopupHtml(const std::string& text);
 // The word attached programs are told for an SMS state (1, 3, 4, 5); null for the others.
 const char* SmsStateWord(int32_t state);
 // Every "<BR>", "<br>", "<Br>" and "<bR>" of a queued text as "\r\n".

@@ -28,14 +28,6 @@ using Tav::Ng::LogTrace::CLogTraceFacade;
 
 namespace {
 
-// Plain text as the popups' mini-HTML: escaped, line breaks kept.
-std::string PopupHtml(const std::string& text) {
-    std::string html = platform::text::EscapeMiniHtml(text);
-    for (size_t at = html.find("\r\n"); at != std::string::npos; at = html.find("\r\n", at + 4))
-        html.replace(at, 2, "<br>");
-    return html;
-}
-
 void Acknowledge(uint32_t messageId) {
     CVoipSignalingMessageV2 message;
     message.HeaderV2Present = true;
@@ -169,7 +161,7 @@ void CMainWindowCallList::ShowMessagePopup(const std::string& sender, const std:
         }
     }
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - message popup: %s", sender.c_str());
-    m_messagePopup->SetText(PopupHtml(sender), PopupHtml(text));
+    m_messagePopup->SetText(MessagePopupHtml(sender), MessagePopupHtml(text));
 }
 
 void CMainWindowCallList::ArmMissedCallPopup(const std::string& caller, const std::string& text) {
@@ -197,7 +189,7 @@ void CMainWindowCallList::ShowMissedCallPopup() {
         return;
     }
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - missed-call popup: %s", m_missedCaller.c_str());
-    m_missedPopup->SetText(PopupHtml(m_missedCaller), PopupHtml(m_missedText));
+    m_missedPopup->SetText(MessagePopupHtml(m_missedCaller), MessagePopupHtml(m_missedText));
 }
 
 }  // namespace ui::mainwindow

@@ -208,6 +208,13 @@ TEST_F(CallListEntriesTest, WhatComesWhileNoListIsLoadedWaitsForItsUser) {
 
 TEST_F(CallListEntriesTest, KeptTextsGoToTheListThePopupShowsTheOldestUnread) {
     EXPECT_EQ(QueuedMessageText("one<br>two<BR>three<bR>four<Br>"), "one\r\ntwo\r\nthree\r\nfour\r\n");
+    // The popup shows another user's text as typed: no tag of it is drawn, its lines kept.
+    const std::string html = MessagePopupHtml("Your box is <b>ready</b>\r\n<a href=file:///etc>here</a>");
+    EXPECT_EQ(html.find("<b>"), std::string::npos) << html;
+    EXPECT_EQ(html.find("<a "), std::string::npos) << html;
+    EXPECT_NE(html.find("ready"), std::string::npos);
+    EXPECT_EQ(html.find("<br>"), html.rfind("<br>"));
+    EXPECT_NE(html.find("<br>"), std::string::npos) << "the line break kept";
     entries_->OnQueuedMessage(Queued(1, "Service", "Hello<br>there", 11));
     entries_->OnQueuedMessage(Queued(1, "Bob", "Second", 12));
     entries_->OnQueuedMessage(Queued(1, "Empty", "", 13));
