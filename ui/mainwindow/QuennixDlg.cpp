@@ -195,7 +195,10 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     m_toolTips->Create(m_hWnd);
     m_addContactReply = std::make_unique<CAddContactReply>(CAddContactReply::THost{
         [this](const std::string& text) { ui::shell::AppMessageBox(m_hWnd, text, TALMO_PRODUCT_NAME, win::MB_OK); },
-        [this] { SyncContacts(); }});
+        [this] {
+            SyncContacts();
+            CallListPage().RestartNameLookup();
+        }});
     m_callRate = std::make_unique<CCallRate>(CCallRate::THost{
         [this](const std::string& number, uint16_t& requestId) {
             std::string name;
