@@ -91,14 +91,12 @@ int64_t CCallListEntries::Now() const { return m_host.now ? m_host.now() : stati
 
 // ---- The list's user -------------------------------------------------------------------------
 
-bool CCallListEntries::Wait(std::function<void()> add) {
-    if (m_loaded) return false;
+void CCallListEntries::Hold(std::function<void()> add) {
     // Stored now, a record would go into the file of no one, or of the user before.
     const std::string user = m_host.userName ? m_host.userName() : std::string();
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - call list: an entry for %s waits for the list",
                                              user.c_str());
     m_waiting.push_back({user, std::move(add)});
-    return true;
 }
 
 void CCallListEntries::OnListLoaded(const std::string& user) {
@@ -133,10 +131,10 @@ void CCallListEntries::AddEndedCall(int32_t id, std::unique_ptr<CCall> copy) {
 }
 
 void CCallListEntries::AddCallRecord(std::unique_ptr<::calls::CCallHistoryRecord> record) {
-    if (Wait([this, kept = ::calls::CCallHistoryRecord(*record)] {
-            AddCallRecord(std::make_unique<::calls::CCallHistoryRecord>(kept));
-        }))
-        return;
+    if (!m_loaded) {
+        std::shared_ptr<::calls::CCallHistoryRecord> kept(std::move(record));
+        return Hold([this, kept] { AddCallRecord(std::make_unique<::calls::CCallHistoryRecord>(*kept)); });
+    }
     const int32_t cause = record->m_iEndCause;
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - call list: call with %s ended (cause %d, %u s)",
                                              record->m_csNumber.c_str(), cause, record->m_uiDuration);
@@ -152,15 +150,14 @@ void CCallListEntries::AddEndedClick2Call(int32_t id) {
 }
 
 void CCallListEntries::AddClick2Call(std::unique_ptr<CClick2Call> copy) {
-    std::shared_ptr<CClick2Call> kept(std::move(copy));
-    if (Wait([this, kept] {
+    if (!m_loaded) {
+        std::shared_ptr<CClick2Call> kept(std::move(copy));
+        return Hold([this, kept] {
             auto again = std::make_unique<CClick2Call>();
             again->CopyFrom(*kept);
             AddClick2Call(std::move(again));
-        }))
-        return;
-    copy = std::make_unique<CClick2Call>();
-    copy->CopyFrom(*kept);
+        });
+    }
     const int32_t cause = copy->GetEndCause();
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - call list: click-to-call ended (cause %d)", cause);
     m_page.AddClickToCallEntry(std::move(copy));
@@ -172,9 +169,10 @@ void CCallListEntries::AddClick2Call(std::unique_ptr<CClick2Call> copy) {
 
 void CCallListEntries::AddSentSms(std::unique_ptr<CSmsRecord> sms) {
     if (!sms) return;
-    std::shared_ptr<CSmsRecord> kept(std::move(sms));
-    if (Wait([this, kept] { AddSentSms(std::make_unique<CSmsRecord>(*kept)); })) return;
-    sms = std::make_unique<CSmsRecord>(*kept);
+    if (!m_loaded) {
+        std::shared_ptr<CSmsRecord> kept(std::move(sms));
+        return Hold([this, kept] { AddSentSms(std::make_unique<CSmsRecord>(*kept)); });
+    }
     m_page.AddSmsEntry(std::move(sms));
     LogNewestCallListEntry(m_page);
 }
@@ -186,7 +184,7 @@ CSmsRecord* CCallListEntries::FindSms(const std::string& guid) {
 
 void CCallListEntries::OnSmsResponse(const CVoipSignalingMessageV2& message) {
     if (!message.GuidV1Present) return;
-    if (Wait([this, kept = message] { OnSmsResponse(kept); })) return;
+    if (!m_loaded) return Hold([this, kept = message] { OnSmsResponse(kept); });
     if (CSmsRecord* sms = FindSms(message.GuidV1)) {
         sms->OnResponse(message);
         LogSmsState(*sms, "answered");
@@ -219,7 +217,7 @@ void CCallListEntries::OnSmsReport(const CVoipSignalingMessageV2& message) {
 
 void CCallListEntries::OnQueuedMessage(const CVoipSignalingMessageV2& message) {
     if (!message.QueuedMessageV2Present) return;
-    if (Wait([this, kept = message] { OnQueuedMessage(kept); })) return;
+    if (!m_loaded) return Hold([this, kept = message] { OnQueuedMessage(kept); });
     const CVoipSignalingTypes::IEQueuedMessageV2& queued = message.QueuedMessageV2;
     switch (queued.Kind) {
         case kQueuedText:

@@ -106,8 +106,8 @@ private:
     void ShowInPopup(int32_t id, const CMessageRecord& message);
     void ReportSmsState(const std::string& guid);
     int64_t Now() const;
-    // True when the list is not loaded and `add` waits for it.
-    bool Wait(std::function<void()> add);
+    // `add` waits for the list of the user signed on now.
+    void Hold(std::function<void()> add);
 
     struct TWaiting {
         std::string user;
