@@ -22,6 +22,7 @@
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
 #include "tests/ui/mainwindow/TestMainWindowHost.h"
+#include "ui/chat/sms/SmsOutbox.h"
 #include "ui/mainwindow/AccountMessages.h"
 #include "ui/mainwindow/CallListEntries.h"
 #include "ui/mainwindow/CallListPage.h"
@@ -288,6 +289,20 @@ TEST_F(CallListEntriesTest, SentSmsFollowsItsAnswerAndReportByGuid) {
     entries_->OnSmsResponse(answer);
     EXPECT_EQ(kept->GetState(), CSmsRecord::smsFAILED);
     EXPECT_EQ(Page().List().GetItemCount(), 1);
+}
+
+TEST_F(CallListEntriesTest, TheOutboxHandsEverySentSmsToItsKeeper) {
+    ui::chat::CSmsOutbox& outbox = ui::chat::CSmsOutbox::GetInstance();
+    const size_t before = outbox.GetCount();
+    ui::chat::CSmsOutbox::TKeeper previous =
+        outbox.SetKeeper([this](std::unique_ptr<CSmsRecord> sms) { entries_->AddSentSms(std::move(sms)); });
+    std::vector<bool> results;
+    outbox.Send({{"Ann", "+31611111111"}, {"", "+31622222222"}}, "", "Hi", "", results);
+    outbox.SetKeeper(std::move(previous));
+    EXPECT_EQ(results, (std::vector<bool>{true, true}));
+    EXPECT_EQ(outbox.GetCount(), before) << "the keeper has them";
+    ASSERT_EQ(Page().List().GetItemCount(), 2);
+    EXPECT_NE(HistoryFile().find("TYPE=SMS"), std::string::npos);
 }
 
 TEST_F(CallListEntriesTest, TheHeaderShowsTheFreeDaysOfTheBalance) {
