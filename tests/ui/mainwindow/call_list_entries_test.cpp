@@ -99,6 +99,7 @@ protected:
             record = kernelCall;
             return true;
         };
+        hooks.copyClick2Call = [](int32_t id) { return id == 5 ? std::make_unique<CClick2Call>() : nullptr; };
         hooks.showInvalidNumber = [this] { ++invalidShown; };
         hooks.showMessagePopup = [this](const std::string& sender, const std::string& text) {
             popups.push_back(sender + ": " + text);
@@ -179,6 +180,11 @@ TEST_F(CallListEntriesTest, EndedCallHeadsTheListAndIsSavedInvalidNumberTold) {
     // A call the kernel no longer has adds nothing.
     entries_->AddEndedCall(8, nullptr);
     EXPECT_EQ(Page().List().GetItemCount(), 2);
+    // An ended click-to-call the same way.
+    entries_->AddEndedClick2Call(6);
+    entries_->AddEndedClick2Call(5);
+    EXPECT_EQ(Page().List().GetItemCount(), 3);
+    EXPECT_NE(HistoryFile().find("TYPE=CLICK2CALL"), std::string::npos);
 }
 
 TEST_F(CallListEntriesTest, WhatComesWhileNoListIsLoadedWaitsForItsUser) {
