@@ -1187,9 +1187,11 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
                 "picture checksum " + std::to_string(message.DisplayPictureChecksumV1));
             TellWatchersPicture(client, message.DisplayPictureChecksumV1);
             break;
+        case 603:
+            AcknowledgeQueued(client, message);
+            break;
         case 20:
         case 133:
-        case 603:
         case 803:
             break;  // logged only
         default:
@@ -1478,6 +1480,7 @@ void CTestService::HandleLogon(TClient& client, Msg& message, bool registering) 
     SendToClient(client, balance, 115);
     SendContactData(client);
     TellWatchers(client);
+    SendQueuedMessages(client);
 }
 
 Msg CTestService::BalanceMessage(const TClient& client) {
@@ -1489,7 +1492,39 @@ Msg CTestService::BalanceMessage(const TClient& client) {
     // Counted in 1/100,000 of the currency and shown negated.
     message.BalanceV4.Amount = -(account != nullptr ? account->m_balance : 0) * 1000;
     message.BalanceV4.Currency = "EUR";
+    if (account != nullptr && account->m_freeDays >= 0) {
+        message.FreeDaysExpirationInfoV1Present = true;
+        message.FreeDaysExpirationInfoV1.Value = account->m_freeDays;
+    }
+    if (account != nullptr && account->m_bonus) {
+        message.BonusV2Present = true;
+        message.BonusV2.Flag1 = true;
+    }
     return message;
+}
+
+// What was kept for the user, each until the client acknowledges it.
+void CTestService::SendQueuedMessages(TClient& client) {
+    auto account = m_config.m_accounts.find(client.m_user);
+    if (account == m_config.m_accounts.end()) return;
+    for (TAccount::TQueued& queued : account->second.m_queued) {
+        if (queued.m_id == 0) queued.m_id = m_nextMessageId++;
+        Msg message;
+        message.QueuedMessageV2Present = true;
+        message.QueuedMessageV2.Kind = queued.m_kind;
+        message.QueuedMessageV2.MessageId = queued.m_id;
+        message.QueuedMessageV2.Sender = queued.m_sender;
+        message.QueuedMessageV2.Text = queued.m_text;
+        SendToClient(client, message, 602);
+    }
+}
+
+void CTestService::AcknowledgeQueued(TClient& client, const Msg& message) {
+    auto account = m_config.m_accounts.find(client.m_user);
+    if (account == m_config.m_accounts.end() || !message.QueuedMessageV2Present) return;
+    const uint32_t id = message.QueuedMessageV2.MessageId;
+    std::erase_if(account->second.m_queued, [id](const TAccount::TQueued& queued) { return queued.m_id == id; });
+    Log("note", 603, client.m_session, client.m_user, "queued message " + std::to_string(id) + " acknowledged");
 }
 
 // What a signed-on client can do (calls to the computer, calls, chats), as

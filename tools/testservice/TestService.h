@@ -157,6 +157,8 @@ private:
     void HandleEchoPeer(TClient& client, CVoipSignalingMessageV2& message);
     void SendToClient(TClient& client, CVoipSignalingMessageV2& message, int32_t type);
     void SendContactData(TClient& client);
+    void SendQueuedMessages(TClient& client);
+    void AcknowledgeQueued(TClient& client, const CVoipSignalingMessageV2& message);
     // The balance message (type 115) of the client's account.
     CVoipSignalingMessageV2 BalanceMessage(const TClient& client);
     void PushNotification(TClient& client, const std::string& text);
