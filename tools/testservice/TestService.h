@@ -39,6 +39,8 @@ struct TMessage;
 
 namespace testservice {
 
+class CWebGateway;
+
 struct TServicePorts {
     uint16_t m_connection = 0;  // UDP, and TLS when it is on
     bool m_tls = false;
@@ -135,6 +137,9 @@ private:
     bool OnZupMessage(TZupConnection& connection, const Zup::Zl1::TMessage& message);
     void SendZup(TZupConnection& connection, const std::vector<uint8_t>& record);
     void CloseZup(int fd);
+    // The web gateway's sessions: a request, and what the fetches brought.
+    void OnGatewayRequest(TZupConnection& connection, uint16_t channel, const std::vector<uint8_t>& body);
+    void SendGatewayReplies();
 
     void OnFrame(uint64_t key, std::vector<uint8_t>& frame, uint32_t address, uint16_t port, int tlsFd);
     void HandleMessage(TClient& client, CVoipSignalingMessageV2& message);
@@ -194,6 +199,7 @@ private:
     std::map<uint64_t, std::unique_ptr<TClient>> m_clients;           // by endpoint or connection
     std::map<int, std::unique_ptr<TTlsConnection>> m_tlsConnections;  // by socket
     std::map<int, std::unique_ptr<TZupConnection>> m_zupConnections;  // by socket
+    std::unique_ptr<CWebGateway> m_gateway;                           // with the Zup proxy
     std::function<std::chrono::steady_clock::time_point()> m_clock;
     std::chrono::steady_clock::time_point m_acceptPausedUntil{};
     bool m_silentAll = false;
