@@ -104,11 +104,12 @@ bool CWebRequestZupWrapper::Finish(std::unique_ptr<CRequest> record, bool starte
 
 bool CWebRequestZupWrapper::RequestText(const std::string& url, IWebRequestZupWrapperText* receiver, void* context,
                                         uintptr_t& request) {
+    // The lock orders the start before the first call of either road; a
+    // record's message is made and destroyed under it too.
+    CFrameworkLock lock;
     auto record = std::make_unique<CRequest>();
     record->context = context;
     record->failure = record->text = receiver;
-    // The lock orders the start before the first call of either road.
-    CFrameworkLock lock;
     const bool started = StartGateway(*record, url, CWebGatewayMsg::WebRequestText) ||
                          m_direct->RequestText(url, this, record.get(), record->direct);
     return Finish(std::move(record), started, request);
@@ -116,10 +117,10 @@ bool CWebRequestZupWrapper::RequestText(const std::string& url, IWebRequestZupWr
 
 bool CWebRequestZupWrapper::RequestSize(const std::string& url, IWebRequestZupWrapperSize* receiver, void* context,
                                         uintptr_t& request) {
+    CFrameworkLock lock;
     auto record = std::make_unique<CRequest>();
     record->context = context;
     record->failure = record->size = receiver;
-    CFrameworkLock lock;
     const bool started = StartGateway(*record, url, CWebGatewayMsg::WebRequestSize) ||
                          m_direct->RequestSize(url, this, record.get(), record->direct);
     return Finish(std::move(record), started, request);
@@ -127,10 +128,10 @@ bool CWebRequestZupWrapper::RequestSize(const std::string& url, IWebRequestZupWr
 
 bool CWebRequestZupWrapper::RequestFile(const std::string& url, const std::string& path,
                                         IWebRequestZupWrapperFile* receiver, void* context, uintptr_t& request) {
+    CFrameworkLock lock;
     auto record = std::make_unique<CRequest>();
     record->context = context;
     record->failure = record->file = receiver;
-    CFrameworkLock lock;
     if (StartGateway(*record, url, CWebGatewayMsg::WebRequestData)) {
         // The road is the gateway's: the target starts empty.
         std::error_code error;

@@ -15,9 +15,9 @@ namespace {
 using Tav::Ng::Synchronization::CFrameworkLock;
 
 // The encoded reply message as the body of the session's DATA.
+// The framework lock is held (the messages' encoder is shared by the whole
+// process).
 Zup::Zl1::TMessage Encoded(uint16_t channel, CWebGatewayMsg& message) {
-    // The messages' encoder is shared by the whole process.
-    CFrameworkLock lock;
     if (!message.Encode()) return Zup::Zl1::Make(Zup::Zl1::typeClose, channel, CWebGateway::kBadGateway);
     return Zup::Zl1::MakeData(channel, CWebGatewayMsg::GetEncodeBuffer(), message.GetEncodedSize());
 }
@@ -49,11 +49,12 @@ uint32_t CWebGateway::OnRequest(int fd, uint16_t channel, const uint8_t* data, s
             return kBadRequest;
         }
     }
-    CWebGatewayMsg request;
     std::string url;
     int32_t type = 0;
     {
+        // Messages are made, coded and destroyed under the framework lock.
         CFrameworkLock lock;
+        CWebGatewayMsg request;
         if (!request.Decode(data, static_cast<uint32_t>(length)) || !request.m_messageType.IsPresent() ||
             !request.m_url.IsPresent())
             return kBadRequest;
@@ -134,6 +135,7 @@ std::vector<CWebGateway::TOutput> CWebGateway::Take() {
 
 bool CWebGateway::Build(TFetch& fetch, const TEvent& event, TOutput& output) {
     using namespace Zup::Zl1;
+    CFrameworkLock lock;
     CWebGatewayMsg reply;
     switch (event.m_what) {
         case whatLine:
