@@ -1,13 +1,17 @@
 #include "account/ZupTextRequester.h"
 
 #include "framework/core/sync/Synchronization.h"
+#include "kernel/session/Kernel.h"
 
 namespace account {
 
 using Tav::Ng::Synchronization::CFrameworkLock;
 
-CZupTextRequester::CZupTextRequester(CWebRequestZupWrapper* wrapper)
-    : m_wrapper(wrapper != nullptr ? *wrapper : CWebRequestZupWrapper::GetInstance()) {}
+CZupTextRequester::CZupTextRequester(CWebRequestZupWrapper* wrapper, std::function<bool()> overZup,
+                                     Tav::Ng::Dns::IWebTextRequester* direct)
+    : m_wrapper(wrapper != nullptr ? *wrapper : CWebRequestZupWrapper::GetInstance()),
+      m_overZup(overZup ? std::move(overZup) : [] { return CKernel::GetInstance().IsConnectedViaZup(); }),
+      m_direct(direct) {}
 
 CZupTextRequester::~CZupTextRequester() {
     CFrameworkLock lock;
@@ -16,7 +20,7 @@ CZupTextRequester::~CZupTextRequester() {
         platform::MutexLock guard(m_lock);
         running.swap(m_callers);
     }
-    for (const auto& entry : running) m_wrapper.CancelRequest(entry.first);
+    for (const auto& [request, caller] : running) CancelOn(*caller, request);
 }
 
 bool CZupTextRequester::RequestText(const std::string& url, Tav::IWebRequestText* callback, void* context,
@@ -26,7 +30,14 @@ bool CZupTextRequester::RequestText(const std::string& url, Tav::IWebRequestText
     caller->m_context = context;
     // Held until the request is known here: both roads call with it held.
     CFrameworkLock lock;
-    if (!m_wrapper.RequestText(url, this, caller.get(), request)) return false;
+    bool started = false;
+    if (m_overZup()) {
+        started = m_wrapper.RequestText(url, this, caller.get(), request);
+    } else {
+        caller->m_direct = m_direct != nullptr ? m_direct : &Tav::Ng::Dns::GetWebTextRequester();
+        started = caller->m_direct->RequestText(url, this, caller.get(), request);
+    }
+    if (!started) return false;
     platform::MutexLock guard(m_lock);
     m_callers[request] = std::move(caller);
     return true;
@@ -34,7 +45,14 @@ bool CZupTextRequester::RequestText(const std::string& url, Tav::IWebRequestText
 
 void CZupTextRequester::Cancel(uintptr_t request) {
     CFrameworkLock lock;
-    if (Ended(request)) m_wrapper.CancelRequest(request);
+    if (const std::unique_ptr<TCaller> caller = Ended(request)) CancelOn(*caller, request);
+}
+
+void CZupTextRequester::CancelOn(const TCaller& caller, uintptr_t request) {
+    if (caller.m_direct != nullptr)
+        caller.m_direct->Cancel(request);
+    else
+        m_wrapper.CancelRequest(request);
 }
 
 std::unique_ptr<CZupTextRequester::TCaller> CZupTextRequester::Ended(uintptr_t request) {
@@ -46,9 +64,13 @@ std::unique_ptr<CZupTextRequester::TCaller> CZupTextRequester::Ended(uintptr_t r
     return caller;
 }
 
-void CZupTextRequester::OnRequestFailed(void*, uintptr_t request, const std::string& text) {
+void CZupTextRequester::OnError(void*, uintptr_t request, const std::string& text) {
     if (const std::unique_ptr<TCaller> caller = Ended(request))
         caller->m_callback->OnError(caller->m_context, request, text);
+}
+
+void CZupTextRequester::OnRequestFailed(void* context, uintptr_t request, const std::string& text) {
+    OnError(context, request, text);
 }
 
 void CZupTextRequester::OnTextLine(void* context, uintptr_t request, const std::string& line) {

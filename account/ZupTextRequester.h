@@ -1,9 +1,12 @@
 #pragma once
-// The kernel's text requests (its web configuration) through the client's
-// web request wrapper: over the Zup transport's web gateway while the client
-// is connected over Zup, else directly. The kernel hears its own receiver's
-// calls, with the framework lock held, under the wrapper's request handle.
+// The kernel's text requests (its web configuration): through the client's
+// web request wrapper while the client is connected over Zup (so over the
+// transport's web gateway when a gateway session starts), else through the
+// framework's direct text requester in use. The kernel hears its own
+// receiver's calls, with the framework lock held, under the handle it was
+// given.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,10 +17,14 @@
 
 namespace account {
 
-class CZupTextRequester final : public Tav::Ng::Dns::IWebTextRequester, public IWebRequestZupWrapperText {
+class CZupTextRequester final : public Tav::Ng::Dns::IWebTextRequester,
+                                public Tav::IWebRequestText,
+                                public IWebRequestZupWrapperText {
 public:
-    // Null: the program's wrapper.
-    explicit CZupTextRequester(CWebRequestZupWrapper* wrapper = nullptr);
+    // Null: the program's wrapper, the kernel's connection and the direct
+    // requester in use at each request.
+    explicit CZupTextRequester(CWebRequestZupWrapper* wrapper = nullptr, std::function<bool()> overZup = nullptr,
+                               Tav::Ng::Dns::IWebTextRequester* direct = nullptr);
     ~CZupTextRequester() override;
     CZupTextRequester(const CZupTextRequester&) = delete;
     CZupTextRequester& operator=(const CZupTextRequester&) = delete;
@@ -27,7 +34,8 @@ public:
     // No call follows; a request that has ended is left alone.
     void Cancel(uintptr_t request) override;
 
-    // ---- the wrapper's calls --------------------------------------------------------------------
+    // ---- the roads' calls (the same on both) ----------------------------------------------------
+    void OnError(void* context, uintptr_t request, const std::string& text) override;
     void OnRequestFailed(void* context, uintptr_t request, const std::string& text) override;
     void OnTextLine(void* context, uintptr_t request, const std::string& line) override;
     void OnTextComplete(void* context, uintptr_t request) override;
@@ -36,11 +44,15 @@ private:
     struct TCaller {
         Tav::IWebRequestText* m_callback = nullptr;
         void* m_context = nullptr;
+        Tav::Ng::Dns::IWebTextRequester* m_direct = nullptr;  // null: through the wrapper
     };
     // Takes the request's caller out: it has made its final call.
     std::unique_ptr<TCaller> Ended(uintptr_t request);
+    void CancelOn(const TCaller& caller, uintptr_t request);
 
     CWebRequestZupWrapper& m_wrapper;
+    std::function<bool()> m_overZup;
+    Tav::Ng::Dns::IWebTextRequester* m_direct;
     platform::Mutex m_lock;
     std::map<uintptr_t, std::unique_ptr<TCaller>> m_callers GUARDED_BY(m_lock);  // the requests running
 };

@@ -468,8 +468,10 @@ private:
     std::vector<std::string> m_results;
 };
 
-TEST_F(WebGatewayAtTheTestService, TheKernelsWebConfigurationComesThroughTheGateway) {
-    account::CZupTextRequester requester(&m_gatewayWrapper);
+TEST_F(WebGatewayAtTheTestService, TheKernelsWebConfigurationComesThroughTheGatewayWhileOverZup) {
+    bool overZup = true;
+    account::CZupTextRequester requester(
+        &m_gatewayWrapper, [&] { return overZup; }, &m_direct);
     Tav::Ng::Dns::IWebTextRequester* previous = CWebConfig::SetProgramRequester(&requester);
     CWebConfig::TEnvironment environment;
     environment.m_csSiteAddress = m_site;
@@ -486,9 +488,20 @@ TEST_F(WebGatewayAtTheTestService, TheKernelsWebConfigurationComesThroughTheGate
     EXPECT_EQ(config.GetInt(&CWebConfigSettings::m_iHeartbeatInterval), 25000);
     EXPECT_EQ(GatewayLines("web gateway fetch"), 2u);
 
-    // Cancelled at once: nothing is told, and the requester holds nothing.
+    // Not over Zup: directly, the same page.
+    overZup = false;
+    std::ofstream(m_home.Path() / "site" / "config.txt") << "SHOWCREDITS=YES\r\nHEARTBEATINTERVAL=25000\r\n";
     ASSERT_TRUE(config.Request("alice"));
-    config.Shutdown();
+    EXPECT_EQ(results.Wait(), "loaded");
+    EXPECT_TRUE(config.GetFlag(&CWebConfigSettings::m_bShowCredits));
+    EXPECT_EQ(GatewayLines("web gateway fetch"), 2u);
+
+    // Cancelled at once on either road: nothing is told.
+    for (const bool zup : {true, false}) {
+        overZup = zup;
+        ASSERT_TRUE(config.Request("alice"));
+        config.Shutdown();
+    }
     EXPECT_EQ(CWebConfig::SetProgramRequester(previous), &requester);
 }
 
