@@ -377,6 +377,8 @@ bool CTestService::Start(const TServiceOptions& options, std::string& error) {
         fcntl(m_zupListener, F_SETFL, O_NONBLOCK);
         m_ports.m_zup = BoundPort(m_zupListener);
         m_gateway = std::make_unique<CWebGateway>();
+        if (!options.m_gatewayAlias.empty())
+            m_gateway->SetHostAlias(options.m_gatewayAlias, options.m_gatewayAliasTarget);
     }
     m_stunSocket = BindStunSocket(address, error);
     m_rtpSocket = m_stunSocket < 0 ? -1 : BindSocket(SOCK_DGRAM, address, 0, error);
@@ -834,8 +836,10 @@ void CTestService::CloseZup(int fd) {
 }
 
 void CTestService::OnGatewayRequest(TZupConnection& connection, uint16_t channel, const std::vector<uint8_t>& body) {
-    const uint32_t refused = m_gateway->OnRequest(connection.m_fd, channel, body.data(), body.size());
-    Log("zup", 0, 0, {}, refused == 0 ? "web gateway fetch" : "web gateway refused " + std::to_string(refused));
+    std::string url;
+    const uint32_t refused = m_gateway->OnRequest(connection.m_fd, channel, body.data(), body.size(), url);
+    Log("zup", 0, 0, {},
+        refused == 0 ? "web gateway fetch " + url : "web gateway refused " + std::to_string(refused) + " " + url);
     if (refused == 0) return;
     connection.m_channels.erase(channel);
     std::vector<uint8_t> record;

@@ -59,6 +59,10 @@ struct TServiceOptions {
     // The clock of its deadlines (handshakes, quiet datagram clients, accept
     // pauses): the steady clock unless tests give their own.
     std::function<std::chrono::steady_clock::time_point()> m_clock;
+    // The web gateway fetches addresses of this host name from this
+    // "host:port" instead (over HTTPS); none when empty.
+    std::string m_gatewayAlias;
+    std::string m_gatewayAliasTarget;
 };
 
 class CTestService {

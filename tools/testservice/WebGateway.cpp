@@ -7,6 +7,7 @@
 
 #include "account/WebGatewayMessage.h"
 #include "framework/core/sync/Synchronization.h"
+#include "platform/text/Case.h"
 
 namespace testservice {
 
@@ -42,7 +43,23 @@ CWebGateway::~CWebGateway() {
 
 // ---- the loop's side --------------------------------------------------------------------------------
 
-uint32_t CWebGateway::OnRequest(int fd, uint16_t channel, const uint8_t* data, size_t length) {
+void CWebGateway::SetHostAlias(const std::string& host, const std::string& target) {
+    m_aliasHost = host;
+    m_aliasTarget = target;
+}
+
+std::string CWebGateway::Aliased(const std::string& url) const {
+    const size_t scheme = url.find("://");
+    if (m_aliasHost.empty() || scheme == std::string::npos) return url;
+    const size_t start = scheme + 3;
+    size_t end = url.find_first_of(":/?#", start);
+    if (end == std::string::npos) end = url.size();
+    if (!platform::text::EqualsNoCase(url.substr(start, end - start), m_aliasHost)) return url;
+    const size_t rest = url.find_first_of("/?#", start);
+    return "https://" + m_aliasTarget + (rest == std::string::npos ? "" : url.substr(rest));
+}
+
+uint32_t CWebGateway::OnRequest(int fd, uint16_t channel, const uint8_t* data, size_t length, std::string& asked) {
     for (const auto& [id, fetch] : m_fetches) {
         if (fetch->m_fd == fd && fetch->m_channel == channel) {
             Cancel(fd, channel);  // one request per session
@@ -51,6 +68,7 @@ uint32_t CWebGateway::OnRequest(int fd, uint16_t channel, const uint8_t* data, s
     }
     std::string url;
     int32_t type = 0;
+    asked.clear();
     {
         // Messages are made, coded and destroyed under the framework lock.
         CFrameworkLock lock;
@@ -59,7 +77,8 @@ uint32_t CWebGateway::OnRequest(int fd, uint16_t channel, const uint8_t* data, s
             !request.m_url.IsPresent())
             return kBadRequest;
         type = static_cast<int32_t>(request.m_messageType.m_value);
-        url = static_cast<std::string>(request.m_url.m_value);
+        asked = static_cast<std::string>(request.m_url.m_value);
+        url = Aliased(asked);
     }
     auto fetch = std::make_unique<TFetch>();
     fetch->m_id = m_nextId++;

@@ -44,11 +44,15 @@ public:
     CWebGateway(const CWebGateway&) = delete;
     CWebGateway& operator=(const CWebGateway&) = delete;
 
+    // Addresses of `host` are fetched from `target` ("host:port") over HTTPS
+    // instead; before the first request.
+    void SetHostAlias(const std::string& host, const std::string& target);
     // Readable while there is something to Take.
     int NotifyFd() const { return m_notify[0]; }
     // The request message of the session (`fd`, `channel`); 0 when its fetch
     // started, else the code to close the session with at once.
-    uint32_t OnRequest(int fd, uint16_t channel, const uint8_t* data, size_t length);
+    // `url`: the address asked for.
+    uint32_t OnRequest(int fd, uint16_t channel, const uint8_t* data, size_t length, std::string& url);
     // The client closed the session, or the whole connection.
     void Cancel(int fd, uint16_t channel);
     void CancelAll(int fd);
@@ -89,10 +93,13 @@ private:
     // Builds the message an event gives; false when it ends the session.
     bool Build(TFetch& fetch, const TEvent& event, TOutput& output);
     void Forget(uint64_t id);
+    std::string Aliased(const std::string& url) const;
     TFetch* Finished(void* context);
 
     platform::RecursiveMutex m_sessionLock;  // the lock of the session's calls
     Tav::CWebRequestSession m_session;
+    std::string m_aliasHost;
+    std::string m_aliasTarget;
     int m_notify[2] = {-1, -1};
     uint64_t m_nextId = 1;
     std::map<uint64_t, std::unique_ptr<TFetch>> m_fetches;  // the loop's thread
