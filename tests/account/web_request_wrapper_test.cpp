@@ -436,7 +436,9 @@ TEST_F(WebGatewayAtTheTestService, TextSizeAndDownloadsComeThroughTheGateway) {
         // Over the gateway a size request ends silently with its session.
         ASSERT_TRUE(c.kind == size ? receiver.WaitCalls(1) : receiver.WaitFinal());
         EXPECT_EQ(receiver.Get(), c.calls);
-        if (c.kind == file) EXPECT_EQ(testsupport::ReadFileText(target), c.file);
+        if (c.kind == file) {
+            EXPECT_EQ(testsupport::ReadFileText(target), c.file);
+        }
     }
     EXPECT_EQ(GatewayLines("web gateway session open"), std::size(cases));
     EXPECT_EQ(GatewayLines("web gateway session closed with 0"), std::size(cases) - 2);
