@@ -63,6 +63,10 @@ struct CWebRequestZupWrapper::CRequest {
     ~CRequest() {
         if (download != nullptr) std::fclose(download);
     }
+    // A failed download's bytes are on disk before its receiver hears of it.
+    void KeepWhatCame() {
+        if (download != nullptr) std::fflush(download);
+    }
     uintptr_t Handle() { return reinterpret_cast<uintptr_t>(this); }
 };
 
@@ -199,6 +203,7 @@ void CWebRequestZupWrapper::OnData(TSession*, void* context, const uint8_t* data
     auto* record = static_cast<CRequest*>(context);
     CWebGatewayMsg& reply = record->message;
     const auto fail = [&](const std::string& text) {
+        record->KeepWhatCame();
         record->failure->OnRequestFailed(record->context, record->Handle(), text);
         Cancel(record);
     };
@@ -237,6 +242,7 @@ void CWebRequestZupWrapper::OnStopped(TSession*, void* context, bool error, cons
     CFrameworkLock lock;
     std::unique_ptr<CRequest> record(static_cast<CRequest*>(context));
     if (error) {
+        record->KeepWhatCame();
         record->failure->OnRequestFailed(record->context, record->Handle(), text);
         return;
     }
