@@ -27,6 +27,7 @@ enum : int {
     kCmdBandwidthTest = 33185,
     kCmdAudioWizard = 33187,
     kCmdGettingStarted = 33190,
+    kCmdEditLanguageFile = 32828,
     // Run by the sign-in and display-picture parts; enabled here.
     kCmdEditOwnProfile = 32791,
     kCmdChangeOwnPicture = 33153,
@@ -81,6 +82,9 @@ struct TCommandWindow {
     // The getting-started wizard, run by the window.
     std::function<void()> runGettingStarted;
     std::function<bool()> hasDashboard;
+    // The translation editor: shown or closed; whether it is shown.
+    std::function<void()> toggleTranslationEditor;
+    std::function<bool()> translationEditorShown;
     // The audio device names of the options; reload, save.
     std::function<TAudioDevices()> getDevices;
     std::function<void(const TAudioDevices&)> setDevices;
