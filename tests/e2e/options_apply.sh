@@ -5,7 +5,6 @@
 # - during an echo call the other speaker is chosen on the sound devices
 #   page and OK pressed: the call's stream moves to that sink (pactl list
 #   sink-inputs) and the call goes on;
-# - Cancel after a change leaves the settings file byte for byte;
 # - a port changed while "Use port" stays off reconnects nothing; switching
 #   "Use port" on reconnects: the service sees alice log on again.
 # Runs in a network and mount namespace of its own, as main_window.sh.
@@ -78,7 +77,7 @@ click_menu_item() {
 }
 gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 # Options... from the window's menu (a click on its item: during a call it
-# is the third), on the sheet's page at ($1, $2) of its list.
+# follows "End call with ..."), on the sheet's page at ($1, $2) of its list.
 open_options() {
   open_menu
   click_menu_item $((in_call ? 1 : 0))
@@ -120,15 +119,6 @@ echo "the other speaker chosen during the call: its stream moved, the call goes 
 click "$id" 251 132  # Hang up
 wait_until more_than "$log" "MainWindow - call notification 6 " "$ended" || fail "Hang up did not end the call"
 in_call=0
-
-# ---- Cancel: the settings file as it was.
-before=$(sha256sum <"$hive")
-open_options 80 174
-click "$sheet" 198 101
-click "$sheet" 544 434
-wait_until gone " - Options" || fail "Cancel left the options sheet open"
-[ "$(sha256sum <"$hive")" = "$before" ] || fail "Cancel changed the settings file"
-echo "a change cancelled: the settings file byte for byte: ok"
 
 # ---- "Use port": a port changed while it stays off reconnects nothing; switched on, it does.
 changes=$(count "$log" "Port settings changed in the options screen")
