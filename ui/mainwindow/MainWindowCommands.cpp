@@ -143,6 +143,9 @@ TCommandWindow MakeCommandWindow(CQuennixDlg& window) {
         (*editor)->editor.Toggle();
     };
     steps.translationEditorShown = [editor] { return *editor && (*editor)->editor.IsShown(); };
+    steps.retranslateTranslationEditor = [editor] {
+        if (*editor) (*editor)->editor.Retranslate();
+    };
     steps.showWindow = [&window] {
         if (CMainWindowShell* shell = window.GetShell()) shell->ShowMainWindow();
     };

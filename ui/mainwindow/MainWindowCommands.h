@@ -85,6 +85,8 @@ struct TCommandWindow {
     // The translation editor: shown or closed; whether it is shown.
     std::function<void()> toggleTranslationEditor;
     std::function<bool()> translationEditorShown;
+    // After a change of language: the editor's languages and texts anew.
+    std::function<void()> retranslateTranslationEditor;
     // The audio device names of the options; reload, save.
     std::function<TAudioDevices()> getDevices;
     std::function<void(const TAudioDevices&)> setDevices;
@@ -111,6 +113,10 @@ public:
     // The status command `id` (32819 to 32827).
     void OnStatusCommand(int id);
     TCommandState GetCommandState(int id);
+    // The program's language changed: the windows of these commands follow.
+    void OnLanguageChanged() {
+        if (m_window.retranslateTranslationEditor) m_window.retranslateTranslationEditor();
+    }
     // WM_INITMENUPOPUP: every item of `menu` updated.
     void OnInitMenuPopup(platform::win::HMENU menu);
 

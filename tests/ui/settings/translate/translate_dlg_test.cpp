@@ -241,3 +241,22 @@ TEST_F(TranslateDlgTest, ASpreadsheetGoesOutAndComesBackAndActivateTranslates) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TranslateDlgTest, AfterALanguageChangeTheWindowIsInTheNewLanguageAndTheTextsStay) {
+    window_->SelectListRow(ListRow("Call"));
+    theTranslator().SetTranslation("Language name:", "Sprachname:");
+    theTranslator().SetTranslation("<New Language>", "<Neue Sprache>");
+    theTranslator().SetTranslation("Call", "Anrufen");
+    dlg_.Retranslate();
+    EXPECT_EQ(Text(1262), "Sprachname:");
+    EXPECT_EQ(win::GetDlgItemText(window_->m_hWnd, CTranslateWindow::kLanguagesId), "<Neue Sprache>");
+    // The texts being translated are the program's English ones.
+    EXPECT_EQ(Text(CTranslateWindow::kOriginalId), "Call");
+    theTranslator().Unload();
+    dlg_.Retranslate();
+    EXPECT_EQ(Text(1262), "Language name:");
+}
+
+}  // namespace
