@@ -21,6 +21,9 @@
 //   rate = 250000                              bytes per second (0: unpaced)
 //   [wan]
 //   servers = 127.0.0.2, 127.0.0.3             the WAN probe servers
+//   [click2call]
+//   endings = 0032005:5, 0032019:19:60         call-backs to these numbers end
+//                                              with that cause (and its text)
 //
 // Lines starting with ';' or '#' are comments. Unknown sections and keys are
 // ignored; a line that is neither a section, a key nor a comment is an error.
@@ -60,6 +63,12 @@ struct TServiceConfig {
     int m_bandwidthRate = 0;
     // Loopback addresses of the WAN probe servers.
     std::vector<std::string> m_wanServers;
+    // Call-back destinations that end at once with an end cause and its text.
+    struct TClick2CallEnding {
+        int32_t cause = 0;
+        std::string text;
+    };
+    std::map<std::string, TClick2CallEnding> m_click2CallEndings;
 
     const TAccount* FindAccount(const std::string& user) const;
     bool IsEchoNumber(const std::string& number) const;

@@ -1677,6 +1677,19 @@ void CTestService::HandleSms(TClient& client, Msg& message) {
 // B side dialled, ringing, answered. Any other B number is refused as invalid.
 void CTestService::HandleClick2Call(TClient& client, Msg& message) {
     const CVoipSignalingTypes::IECallIdV1 callId = {false, message.CallIdV1Present ? message.CallIdV1.CallId : 0};
+    // Destinations the configuration ends at once, with their cause.
+    if (message.DestinationV1Present) {
+        const auto ending = m_config.m_click2CallEndings.find(message.DestinationV1.Number);
+        if (ending != m_config.m_click2CallEndings.end()) {
+            Msg ended;
+            ended.CallIdV1Present = true;
+            ended.CallIdV1 = callId;
+            ended.EndCauseV1Present = true;
+            ended.EndCauseV1 = {ending->second.cause, ending->second.text};
+            SendToClient(client, ended, 302);
+            return;
+        }
+    }
     if (!message.SourceV3Present || message.SourceV3.Name.empty() || !message.DestinationV1Present ||
         !m_config.IsEchoNumber(message.DestinationV1.Number)) {
         Msg refused;

@@ -29,6 +29,8 @@ namespace ui::mainwindow {
 using GettingStartedRunner = std::function<void()>;
 GettingStartedRunner SetGettingStartedRunner(GettingStartedRunner runner);
 
+class IWanTestOwnerHost;
+
 class IMainWindowHost {
 public:
     virtual ~IMainWindowHost() = default;
@@ -81,6 +83,8 @@ public:
     // The contact list that backups are written from and restores go to;
     // null: no backup commands.
     virtual IContactListHost* GetContactListHost() { return nullptr; }
+    // The WAN quality test after calls; null: none is made.
+    virtual IWanTestOwnerHost* GetWanTestHost() { return nullptr; }
 
 private:
     CInertSettingsHost m_inertSettings;
@@ -117,6 +121,7 @@ public:
     IMainWindowCommandsHost* GetCommandsHost() override { return &m_commands; }
     bool StartsVoipApi() override { return true; }
     IContactListHost* GetContactListHost() override { return &m_contactList; }
+    IWanTestOwnerHost* GetWanTestHost() override;
 
 private:
     CChatHistoryFile m_chatHistory;

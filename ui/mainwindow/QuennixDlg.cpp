@@ -22,6 +22,7 @@
 #include "ui/mainwindow/AddContactReply.h"
 #include "ui/mainwindow/CallListPage.h"
 #include "ui/mainwindow/CallRate.h"
+#include "ui/mainwindow/ClearHistoryCommand.h"
 #include "ui/mainwindow/ContactBackup.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
@@ -40,6 +41,7 @@
 #include "ui/mainwindow/NumpadPage.h"
 #include "ui/mainwindow/PresenceNotices.h"
 #include "ui/mainwindow/ShellHost.h"
+#include "ui/mainwindow/SizeToggle.h"
 #include "ui/mainwindow/StartPage.h"
 #include "ui/mainwindow/VersionCheckCycle.h"
 #include "ui/mainwindow/VoipApiControl.h"
@@ -258,12 +260,16 @@ bool CQuennixDlg::Create(bool shiftHeld) {
         m_commands = std::make_unique<CMainWindowCommands>(*commands, MakeCommandWindow(*this));
     m_presence = std::make_unique<CMainWindowPresence>(*this, m_host.GetContactTable());
     if (m_commands) m_versionCheck = std::make_unique<CMainWindowVersionCheck>(m_hWnd);
+    if (m_versionCheck && !ui::shell::HasCommandLineSwitch("noversioncheck")) m_versionCheck->Cycle().ArmFirstCheck();
     if (m_host.StartsVoipApi() && !ui::shell::HasCommandLineSwitch("novoipapi")) {
         m_voipApi = std::make_unique<CVoipApiControl>(*this, m_host);
         m_voipApi->Start(ui::shell::HasCommandLineSwitch("skypeapi"));
     }
     if (IContactListHost* list = m_host.GetContactListHost()) m_contactBackup = MakeContactBackup(*this, m_host, *list);
     m_accountPage = std::make_unique<CAccountPageCommand>();
+    m_clearHistory = std::make_unique<CClearHistoryCommand>(
+        CClearHistoryCommand::ProgramHost(m_hWnd, [this] { CallListPage().ClearHistory(true); }));
+    m_sizeToggle = std::make_unique<CSizeToggle>();
     m_language = MakeLanguageSelection(*this);
     m_language->LoadSaved();
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
@@ -797,6 +803,8 @@ void CQuennixDlg::OnCommand(int id) {
     if (m_contactBackup && m_contactBackup->OnCommand(id)) return;
     if (m_accountPage && m_accountPage->OnCommand(id)) return;
     if (m_language && m_language->OnCommand(id)) return;
+    if (m_clearHistory && m_clearHistory->OnCommand(id)) return;
+    if (m_sizeToggle && m_sizeToggle->OnCommand(*this, id)) return;
     if (m_shell && m_shell->OnCommand(id)) return;
     if (id >= kPageStart && id <= kPageActiveCalls) {
         ShowPage(id);

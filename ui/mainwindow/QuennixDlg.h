@@ -58,6 +58,8 @@ class CMainWindowChats;
 class CMainWindowToolTips;
 class CAddContactReply;
 class CCallRate;
+class CClearHistoryCommand;
+class CSizeToggle;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -194,6 +196,8 @@ public:
     CMainWindowChats* GetMainWindowChats() { return m_chatWindows.get(); }
     // The tips of the window's own controls.
     CMainWindowToolTips* GetToolTips() { return m_toolTips.get(); }
+    // The contact dialogs (null before the window is made).
+    ui::contacts::CContactDialogs* GetContactDialogs() { return m_contactDialogs.get(); }
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
@@ -248,6 +252,8 @@ private:
     std::unique_ptr<CMainWindowToolTips> m_toolTips;
     std::unique_ptr<CAddContactReply> m_addContactReply;
     std::unique_ptr<CCallRate> m_callRate;
+    std::unique_ptr<CClearHistoryCommand> m_clearHistory;
+    std::unique_ptr<CSizeToggle> m_sizeToggle;
 };
 
 }  // namespace ui::mainwindow
