@@ -1682,6 +1682,9 @@ void CTestService::HandleClick2Call(TClient& client, Msg& message) {
         const auto ending = m_config.m_click2CallEndings.find(message.DestinationV1.Number);
         if (ending != m_config.m_click2CallEndings.end()) {
             Msg ended;
+            // A setup answer carries its result (the client's decoder wants it).
+            ended.ResultV1Present = true;
+            ended.ResultV1.ResultCode = kResultRefused;
             ended.CallIdV1Present = true;
             ended.CallIdV1 = callId;
             ended.EndCauseV1Present = true;
@@ -1693,6 +1696,8 @@ void CTestService::HandleClick2Call(TClient& client, Msg& message) {
     if (!message.SourceV3Present || message.SourceV3.Name.empty() || !message.DestinationV1Present ||
         !m_config.IsEchoNumber(message.DestinationV1.Number)) {
         Msg refused;
+        refused.ResultV1Present = true;
+        refused.ResultV1.ResultCode = kResultNumberUnknown;
         refused.CallIdV1Present = true;
         refused.CallIdV1 = callId;
         refused.EndCauseV1Present = true;

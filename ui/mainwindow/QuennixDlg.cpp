@@ -40,6 +40,7 @@
 #include "ui/mainwindow/MainWindowToolTips.h"
 #include "ui/mainwindow/NumpadPage.h"
 #include "ui/mainwindow/PresenceNotices.h"
+#include "ui/mainwindow/SessionAdmission.h"
 #include "ui/mainwindow/ShellHost.h"
 #include "ui/mainwindow/SizeToggle.h"
 #include "ui/mainwindow/StartPage.h"
@@ -859,6 +860,9 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             return 0;
         case kMsgDoLiveUpdate:
             OpenLiveUpdateFromSwitch(m_hWnd);
+            return 0;
+        case kMsgPeerClientTooOld:
+            ShowPeerClientTooOld(m_hWnd);
             return 0;
         case kMsgVerificationPrompt:
             if (m_signIn) m_signIn->OnMessage(message, wParam, lParam);

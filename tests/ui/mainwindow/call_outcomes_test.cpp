@@ -15,9 +15,11 @@
 #include "calls/CallTypes.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "protocol/signaling/VoipSignalingMessageV2.h"
 #include "ui/mainwindow/CallStarter.h"
 #include "ui/mainwindow/ClearHistoryCommand.h"
 #include "ui/mainwindow/Click2CallResults.h"
+#include "ui/mainwindow/SessionAdmission.h"
 #include "ui/mainwindow/VersionCheckCycle.h"
 #include "ui/mainwindow/WanTestOwner.h"
 
@@ -382,6 +384,27 @@ TEST(VersionCheckCycle, TheFirstCheckComesAfterAMinuteAndOneThatCannotStartIsTri
     EXPECT_TRUE(cycle.OnTimer(kTimerVersionCheck));
     EXPECT_FALSE(cycle.IsChecking());
     EXPECT_EQ(host.timers, (std::vector<std::string>{"55@60000", "kill 55", "55@60000"}));
+}
+
+// ---- A session the peer's client cannot serve ------------------------------------------
+
+TEST(PeerClientTooOld, OnlyAFailedSessionThatIsNoChatWithResult13IsExplained) {
+    CVoipSignalingMessageV2 result13;
+    result13.ResultV1Present = true;
+    result13.ResultV1.ResultCode = 13;
+    CVoipSignalingMessageV2 result2 = result13;
+    result2.ResultV1.ResultCode = 2;
+    struct TCase {
+        int32_t code, purpose;
+        const CVoipSignalingMessageV2* message;
+        bool explained;
+    };
+    const TCase cases[] = {{6, kSessionContacts, &result13, true}, {6, kSessionDisplayPicture, &result13, true},
+                           {6, kSessionChat, &result13, false},    {6, kSessionSupportChat, &result13, false},
+                           {6, kSessionContacts, &result2, false}, {6, kSessionContacts, nullptr, false},
+                           {2, kSessionContacts, &result13, false}};
+    for (const TCase& c : cases)
+        EXPECT_EQ(IsPeerClientTooOld(c.code, c.purpose, c.message), c.explained) << c.code << " " << c.purpose;
 }
 
 }  // namespace call_outcomes_test
