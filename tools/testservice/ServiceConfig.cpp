@@ -150,6 +150,8 @@ bool ParseServiceConfig(const std::string& text, TServiceConfig& config, std::st
                 account->m_numbers = SplitList(value);
             else if (key == "contacts")
                 account->m_contacts = SplitList(value);
+            else if (key == "pending")
+                account->m_pending = SplitList(value);
             else if (key == "logon result" && !ParseCount(value, account->m_logonResult)) {
                 error = "line " + std::to_string(number) + ": logon result is not a number";
                 return false;

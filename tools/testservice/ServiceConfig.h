@@ -16,6 +16,7 @@
 //   logon result = 51     every logon of the account is refused with this
 //                         result code (0 or none: the password decides)
 //   lockout = 15          the refusal's lock-out time in minutes (none: no interval)
+//   pending = frank       users who added the account and ask to be approved
 //   [bandwidth]
 //   config = VERSION=2;CONNECTIONCOUNT=2;...   the bandwidth server's answer
 //   rate = 250000                              bytes per second (0: unpaced)
@@ -41,6 +42,8 @@ struct TAccount {
     int64_t m_balance = 0;  // in cents
     std::vector<std::string> m_numbers;
     std::vector<std::string> m_contacts;
+    // Users who ask the account to approve them (sent with the contacts).
+    std::vector<std::string> m_pending;
     // Verification: numbers a code went to, and numbers verified since start.
     std::vector<std::string> m_codesSent;
     std::vector<std::string> m_verifiedNumbers;

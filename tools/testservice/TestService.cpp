@@ -1103,6 +1103,9 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
             answer.ResultV1Present = false;
             answer.UserInfoV2Present = true;
             answer.UserInfoV2.Username = message.UsernameV1.Username;
+            // A record of a user of the service says so (a record of no
+            // type is stored apart from the contact it describes).
+            answer.UserInfoV2.ContactType = CVoipSignalingTypes::ctUser;
             if (const TAccount* other = m_config.FindAccount(message.UsernameV1.Username))
                 answer.UserInfoV2.DisplayName = other->m_displayName;
             SendToClient(client, answer, 111);
@@ -1518,6 +1521,13 @@ void CTestService::SendContactData(TClient& client) {
         if (const TAccount* contact = m_config.FindAccount(name)) info.DisplayName = contact->m_displayName;
         const TClient* online = FindLoggedOn(name);
         info.Status = online != nullptr ? online->m_status : CVoipSignalingTypes::usOffline;
+        records.AddUserInfoV2(info);
+    }
+    for (const std::string& name : account->m_pending) {
+        CVoipSignalingTypes::IEUserInfoV2 info;
+        info.ContactType = CVoipSignalingTypes::ctUser;
+        info.Username = name;
+        info.Status = CVoipSignalingTypes::usApprovalRequested;
         records.AddUserInfoV2(info);
     }
     if (!records.UserInfoV2ListPresent) {

@@ -12,6 +12,7 @@
 #include "p2p/P2PSession.h"
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
+#include "platform/win/dialogs/MessageBox.h"
 #include "ui/chat/ChatWindows.h"
 #include "ui/chat/sms/SmsOutbox.h"
 #include "ui/chat/sms/SmsPage.h"
@@ -23,6 +24,7 @@
 #include "ui/mainwindow/CallListPage.h"
 #include "ui/mainwindow/CallRate.h"
 #include "ui/mainwindow/ClearHistoryCommand.h"
+#include "ui/mainwindow/ContactApprovals.h"
 #include "ui/mainwindow/ContactBackup.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
@@ -271,6 +273,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     m_clearHistory = std::make_unique<CClearHistoryCommand>(
         CClearHistoryCommand::ProgramHost(m_hWnd, [this] { CallListPage().ClearHistory(true); }));
     m_sizeToggle = std::make_unique<CSizeToggle>();
+    m_approvals = std::make_unique<CMainWindowApprovals>(*this, m_host);
     m_language = MakeLanguageSelection(*this);
     m_language->LoadSaved();
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
@@ -838,6 +841,7 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
     if (message == win::WM_INITMENUPOPUP && m_commands)
         m_commands->OnInitMenuPopup(reinterpret_cast<win::HMENU>(wParam));
     if (m_presence && m_presence->OnMessage(message, lParam)) return 0;
+    if (m_approvals && m_approvals->OnMessage(message, lParam)) return 0;
     if (m_versionCheck && m_versionCheck->Cycle().OnMessage(message)) return 0;
     switch (message) {
         case win::WM_TIMER:
@@ -846,6 +850,11 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
         case kMsgKernelStatus: {
             // What the code carried is released when this returns.
             CKernelNotice notice = CKernelNotice::Take(static_cast<int32_t>(wParam), lParam);
+            if (m_approvals && wParam == msgCONTACT_RECEIVED && notice.contactKey)
+                m_approvals->OnContactReceived(notice.contactKey->m_csText, notice.contactKey->m_iValue);
+            const bool signedOff = wParam == msgLOGGED_OFF || wParam == msgLOGON_FAIL ||
+                                   (wParam == msgSTATUS_CHANGE && notice.value == kStatusOffline);
+            if (m_approvals && signedOff) m_approvals->OnLoggedOff();
             OnKernelStatus(static_cast<int32_t>(wParam));
             if (m_signIn) m_signIn->OnKernelNotify(static_cast<int32_t>(wParam), notice.message.get(), notice.value);
             if (wParam == msgCONTACT_DISPLAYPICTURE_CHANGE && notice.text && m_pictures)

@@ -60,6 +60,7 @@ class CAddContactReply;
 class CCallRate;
 class CClearHistoryCommand;
 class CSizeToggle;
+class CMainWindowApprovals;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -254,6 +255,7 @@ private:
     std::unique_ptr<CCallRate> m_callRate;
     std::unique_ptr<CClearHistoryCommand> m_clearHistory;
     std::unique_ptr<CSizeToggle> m_sizeToggle;
+    std::unique_ptr<CMainWindowApprovals> m_approvals;
 };
 
 }  // namespace ui::mainwindow

@@ -19,6 +19,7 @@
 #include "ui/mainwindow/CallStarter.h"
 #include "ui/mainwindow/ClearHistoryCommand.h"
 #include "ui/mainwindow/Click2CallResults.h"
+#include "ui/mainwindow/ContactApprovals.h"
 #include "ui/mainwindow/SessionAdmission.h"
 #include "ui/mainwindow/VersionCheckCycle.h"
 #include "ui/mainwindow/WanTestOwner.h"
@@ -384,6 +385,65 @@ TEST(VersionCheckCycle, TheFirstCheckComesAfterAMinuteAndOneThatCannotStartIsTri
     EXPECT_TRUE(cycle.OnTimer(kTimerVersionCheck));
     EXPECT_FALSE(cycle.IsChecking());
     EXPECT_EQ(host.timers, (std::vector<std::string>{"55@60000", "kill 55", "55@60000"}));
+}
+
+// ---- Approval requests ----------------------------------------------------------------------
+
+class CApprovalHost final : public IContactApprovalsHost {
+public:
+    bool FindContact(const std::string& name, int32_t type, CContact& contact) override {
+        const auto found = records.find(type);
+        if (found == records.end()) return false;
+        contact.m_UserName = name;
+        contact.m_ContactType = static_cast<CVoipSignalingTypes::EContactType>(type);
+        contact.m_Status = found->second;
+        return true;
+    }
+    void ShowMainWindow() override { done.push_back("shown"); }
+    int AskApproval(const CContact& contact) override {
+        done.push_back("asked " + std::to_string(contact.m_ContactType));
+        return answer;
+    }
+    void Approve(CContact& contact) override { done.push_back("approved " + std::to_string(contact.m_ContactType)); }
+    void SendContactInfo(const std::string&, int32_t type) override { done.push_back("info " + std::to_string(type)); }
+    std::map<int32_t, int32_t> records;  // type -> status
+    int answer = win::IDOK;
+    std::vector<std::string> done;
+};
+
+TEST(ContactApprovals, ARequestIsAskedForAndAnsweredAsTheUserSays) {
+    struct TCase {
+        const char* what;
+        int32_t keyType;
+        std::map<int32_t, int32_t> records;
+        int answer;
+        std::vector<std::string> done;
+    };
+    const TCase cases[] = {
+        {"yes approves", 1, {{1, 101}}, win::IDOK, {"shown", "asked 1", "approved 1"}},
+        {"no sends the record", 1, {{1, 101}}, win::IDCANCEL, {"shown", "asked 1", "info 1"}},
+        {"a log-off decides nothing", 1, {{1, 101}}, kApprovalLoggedOff, {"shown", "asked 1"}},
+        {"no request, no question", 1, {{1, 2}}, win::IDOK, {}},
+        {"a number's name that also is a user: both",
+         2,
+         {{2, 2}, {1, 101}},
+         win::IDOK,
+         {"shown", "asked 1", "approved 1"}},
+        {"not found as given: the number, then the user",
+         0,
+         {{2, 101}, {1, 101}},
+         win::IDCANCEL,
+         {"shown", "asked 2", "info 2", "shown", "asked 1", "info 1"}},
+        {"nowhere", 1, {}, win::IDOK, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CApprovalHost host;
+        host.records = c.records;
+        host.answer = c.answer;
+        CContactApprovals(host).OnContactReceived("frank", c.keyType);
+        EXPECT_EQ(host.done, c.done);
+    }
 }
 
 // ---- A session the peer's client cannot serve ------------------------------------------
