@@ -24,8 +24,8 @@ pids+=("$program")
 wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
 box=$(e2e_window "^Approval request$") || fail "frank's request was not asked"
 [ -n "${TALMO_E2E_SHOTS:-}" ] && import -window root "$TALMO_E2E_SHOTS/approval.png" 2>/dev/null
-# The first button, "View profile", has the focus: Tab to "Yes", Enter.
-xdotool windowfocus --sync "$box" key Tab Return
+# A click on "Yes" (in the dialog, 229,200 from its corner).
+xdotool mousemove --window "$box" 229 200 click 1
 wait_until grep -q "MainWindow - frank asks to be approved: approved" "$log" || fail "Yes did not approve frank"
 wait_until grep -q '"dir":"in","type":7,.*"user":"hugo"' "$root/service.out" || fail "the service saw no approval"
 echo "an approval request: asked over the main window, Yes approved at the service: ok"
