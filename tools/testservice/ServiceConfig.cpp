@@ -119,6 +119,21 @@ bool ParseServiceConfig(const std::string& text, TServiceConfig& config, std::st
             }
         } else if (section == "wan" && key == "servers") {
             config.m_wanServers = SplitList(value);
+        } else if (section == "click2call" && key == "endings") {
+            for (const std::string& entry : SplitList(value)) {
+                const size_t colon = entry.find(':');
+                const size_t second = colon == std::string::npos ? colon : entry.find(':', colon + 1);
+                int cause = 0;
+                if (colon == std::string::npos ||
+                    !ParseCount(entry.substr(colon + 1, second == std::string::npos ? second : second - colon - 1),
+                                cause) ||
+                    cause == 0) {
+                    error = "line " + std::to_string(number) + ": expected number:cause[:text]";
+                    return false;
+                }
+                config.m_click2CallEndings[entry.substr(0, colon)] = {
+                    cause, second == std::string::npos ? std::string() : entry.substr(second + 1)};
+            }
         } else if (account != nullptr) {
             if (key == "password")
                 account->m_password = value;
@@ -150,6 +165,9 @@ bool ParseServiceConfig(const std::string& text, TServiceConfig& config, std::st
                 error = "line " + std::to_string(number) + ": free days is not a number";
                 return false;
             } else if (key == "logon result" && !ParseCount(value, account->m_logonResult)) {
+            else if (key == "pending")
+                account->m_pending = SplitList(value);
+            else if (key == "logon result" && !ParseCount(value, account->m_logonResult)) {
                 error = "line " + std::to_string(number) + ": logon result is not a number";
                 return false;
             } else if (key == "lockout" && !ParseCount(value, account->m_lockoutMinutes)) {

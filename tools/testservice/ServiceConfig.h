@@ -21,11 +21,15 @@
 //   queued missed call = +31612345678   a call missed while signed out, the same way
 //   free days = 3         free days left (none: no free days are reported)
 //   bonus = yes           bonus free days were received
+//   pending = frank       users who added the account and ask to be approved
 //   [bandwidth]
 //   config = VERSION=2;CONNECTIONCOUNT=2;...   the bandwidth server's answer
 //   rate = 250000                              bytes per second (0: unpaced)
 //   [wan]
 //   servers = 127.0.0.2, 127.0.0.3             the WAN probe servers
+//   [click2call]
+//   endings = 0032005:5, 0032019:19:60         call-backs to these numbers end
+//                                              with that cause (and its text)
 //
 // Lines starting with ';' or '#' are comments. Unknown sections and keys are
 // ignored; a line that is neither a section, a key nor a comment is an error.
@@ -43,6 +47,8 @@ struct TAccount {
     int64_t m_balance = 0;  // in cents
     std::vector<std::string> m_numbers;
     std::vector<std::string> m_contacts;
+    // Users who ask the account to approve them (sent with the contacts).
+    std::vector<std::string> m_pending;
     // Verification: numbers a code went to, and numbers verified since start.
     std::vector<std::string> m_codesSent;
     std::vector<std::string> m_verifiedNumbers;
@@ -76,6 +82,12 @@ struct TServiceConfig {
     int m_bandwidthRate = 0;
     // Loopback addresses of the WAN probe servers.
     std::vector<std::string> m_wanServers;
+    // Call-back destinations that end at once with an end cause and its text.
+    struct TClick2CallEnding {
+        int32_t cause = 0;
+        std::string text;
+    };
+    std::map<std::string, TClick2CallEnding> m_click2CallEndings;
 
     const TAccount* FindAccount(const std::string& user) const;
     bool IsEchoNumber(const std::string& number) const;

@@ -1147,6 +1147,9 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
             answer.ResultV1Present = false;
             answer.UserInfoV2Present = true;
             answer.UserInfoV2.Username = message.UsernameV1.Username;
+            // A record of a user of the service says so (a record of no
+            // type is stored apart from the contact it describes).
+            answer.UserInfoV2.ContactType = CVoipSignalingTypes::ctUser;
             if (const TAccount* other = m_config.FindAccount(message.UsernameV1.Username))
                 answer.UserInfoV2.DisplayName = other->m_displayName;
             SendToClient(client, answer, 111);
@@ -1599,6 +1602,13 @@ void CTestService::SendContactData(TClient& client) {
         info.Status = online != nullptr ? online->m_status : CVoipSignalingTypes::usOffline;
         records.AddUserInfoV2(info);
     }
+    for (const std::string& name : account->m_pending) {
+        CVoipSignalingTypes::IEUserInfoV2 info;
+        info.ContactType = CVoipSignalingTypes::ctUser;
+        info.Username = name;
+        info.Status = CVoipSignalingTypes::usApprovalRequested;
+        records.AddUserInfoV2(info);
+    }
     if (!records.UserInfoV2ListPresent) {
         records.UserInfoV2Present = true;  // no contacts: the user's own record
         records.UserInfoV2.Username = account->m_user;
@@ -1756,9 +1766,27 @@ void CTestService::HandleSms(TClient& client, Msg& message) {
 // B side dialled, ringing, answered. Any other B number is refused as invalid.
 void CTestService::HandleClick2Call(TClient& client, Msg& message) {
     const CVoipSignalingTypes::IECallIdV1 callId = {false, message.CallIdV1Present ? message.CallIdV1.CallId : 0};
+    // Destinations the configuration ends at once, with their cause.
+    if (message.DestinationV1Present) {
+        const auto ending = m_config.m_click2CallEndings.find(message.DestinationV1.Number);
+        if (ending != m_config.m_click2CallEndings.end()) {
+            Msg ended;
+            // A setup answer carries its result (the client's decoder wants it).
+            ended.ResultV1Present = true;
+            ended.ResultV1.ResultCode = kResultRefused;
+            ended.CallIdV1Present = true;
+            ended.CallIdV1 = callId;
+            ended.EndCauseV1Present = true;
+            ended.EndCauseV1 = {ending->second.cause, ending->second.text};
+            SendToClient(client, ended, 302);
+            return;
+        }
+    }
     if (!message.SourceV3Present || message.SourceV3.Name.empty() || !message.DestinationV1Present ||
         !m_config.IsEchoNumber(message.DestinationV1.Number)) {
         Msg refused;
+        refused.ResultV1Present = true;
+        refused.ResultV1.ResultCode = kResultNumberUnknown;
         refused.CallIdV1Present = true;
         refused.CallIdV1 = callId;
         refused.EndCauseV1Present = true;

@@ -69,6 +69,10 @@ public:
     // `window` is told of every connection state (`message`, wParam the
     // state) while `on`; nothing where there is no kernel.
     virtual void WatchConnection(platform::win::HWND /*window*/, uint32_t /*message*/, bool /*on*/) {}
+    // The kernel's conference: whether the call is in it; adds a connected
+    // or held call (false when it could not).
+    virtual bool IsCallInConference(int32_t /*id*/) { return false; }
+    virtual bool AddCallToConference(int32_t /*id*/) { return false; }
 };
 
 }  // namespace ui::mainwindow

@@ -60,13 +60,14 @@ TDialledNumber CleanDialledNumber(std::string destination, bool ownHashFlag) {
 }
 
 CCallStarter::CCallStarter(ICallHost& host, std::function<CContactTable*()> contacts, TWindow window)
-    : m_host(host), m_contacts(std::move(contacts)), m_window(std::move(window)) {}
+    : m_host(host), m_contacts(std::move(contacts)), m_window(std::move(window)), m_conference(host, m_window.ask) {}
 
 bool CCallStarter::StartCall(CCallRequest request) {
     const std::string untouched = request.Destination;
     if (platform::text::EqualsNoCase(Trimmed(request.Destination), kEchoTestName) &&
         StartTestCall(request.FromTaskWindow, request.CallId))
         return true;
+    if (m_window.releaseWanTest) m_window.releaseWanTest();
     request.Destination = Trimmed(request.Destination);
     int32_t localId = -1;
     int32_t& callId = request.CallId != nullptr ? *request.CallId : localId;
@@ -88,11 +89,12 @@ bool CCallStarter::StartCall(CCallRequest request) {
             return StartCall(contact);
         }
     }
+    const bool joins = !request.Click2Call && m_conference.Decide(!request.FromTaskWindow);
     const bool started =
         request.CallType == 2 ? StartTelephoneCall(request, untouched, callId) : StartUserCall(request, callId);
     if (!started) return false;
     if (request.Click2Call) return true;
-    return Started(request.Destination, callId);
+    return Started(request.Destination, callId, joins);
 }
 
 bool CCallStarter::RefuseSecondSetup(const CCallRequest& request) {
@@ -203,11 +205,13 @@ bool CCallStarter::StartUserCall(const CCallRequest& request, int32_t& callId) {
     return false;
 }
 
-bool CCallStarter::Started(const std::string& destination, int32_t callId) {
+// A call that joins the conference leaves the other calls as they are; it
+// started all the same, and the result says so.
+bool CCallStarter::Started(const std::string& destination, int32_t callId, bool joinsConference) {
     if (m_window.playCallStartSound) m_window.playCallStartSound();
     if (m_window.updateCall) m_window.updateCall(callId);
     if (const std::string name = ContactNameOfNumber(destination); !name.empty()) m_host.SetCallName(callId, name);
-    HoldOthers(callId);
+    HoldOthers(callId, joinsConference);
     return true;
 }
 
@@ -222,6 +226,7 @@ bool CCallStarter::StartTestCall(bool fromTaskWindow, int32_t* callIdOut) {
     call.country = m_country;
     call.fromTaskWindow = fromTaskWindow;
     std::string error;
+    const bool joins = m_conference.CountConferenceCalls() > 1;
     if (!m_host.StartOutgoing(call, m_window.owner, m_window.callMessage, callId, error)) {
         m_window.report(StartFailedText(error), 0, fromTaskWindow);
         return false;
@@ -229,11 +234,15 @@ bool CCallStarter::StartTestCall(bool fromTaskWindow, int32_t* callIdOut) {
     if (m_window.playCallStartSound) m_window.playCallStartSound();
     if (m_window.updateCall) m_window.updateCall(callId);
     m_host.SetCallName(callId, kEchoTestName);
-    HoldOthers(callId);
+    HoldOthers(callId, joins);
     return true;
 }
 
-void CCallStarter::HoldOthers(int32_t callId) {
+void CCallStarter::HoldOthers(int32_t callId, bool joinsConference) {
+    if (joinsConference) {
+        m_conference.Joining(callId);
+        return;
+    }
     if (!m_window.listedCalls) return;
     for (int32_t id : m_window.listedCalls())
         if (id != callId) m_host.SetCallHold(id, true, true);

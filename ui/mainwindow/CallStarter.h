@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/mainwindow/CallHost.h"
+#include "ui/mainwindow/ConferenceOffer.h"
 
 class CContactTable;
 
@@ -66,12 +67,15 @@ public:
         std::function<void(int32_t callId)> updateCall;
         // The stored call-back number of click-to-calls ("Cli").
         std::function<std::string()> callbackNumber;
+        // A running WAN test is given up before a call.
+        std::function<void()> releaseWanTest;
     };
 
     CCallStarter(ICallHost& host, std::function<CContactTable*()> contacts, TWindow window);
 
     // True when a call or click-to-call started (or a contact's call was
-    // handed on); false when refused, cancelled or failed, the user told why.
+    // handed on), also when it joins the conference; false when refused,
+    // cancelled or failed, the user told why.
     bool StartCall(CCallRequest request);
     bool StartTestCall(bool fromTaskWindow, int32_t* callId);
     void AnswerCall(int32_t callId);
@@ -85,6 +89,7 @@ public:
         m_country = country;
         m_hashFlag = hashFlag;
     }
+    CConferenceOffer& Conference() { return m_conference; }
 
 private:
     bool RefuseSecondSetup(const CCallRequest& request);
@@ -92,8 +97,8 @@ private:
                        bool& contactIsUser, bool& refused);
     bool StartTelephoneCall(const CCallRequest& request, const std::string& untouched, int32_t& callId);
     bool StartUserCall(const CCallRequest& request, int32_t& callId);
-    bool Started(const std::string& destination, int32_t callId);
-    void HoldOthers(int32_t callId);
+    bool Started(const std::string& destination, int32_t callId, bool joinsConference);
+    void HoldOthers(int32_t callId, bool joinsConference);
     std::string ContactNameOfNumber(const std::string& number);
 
     ICallHost& m_host;
@@ -101,6 +106,7 @@ private:
     TWindow m_window;
     int32_t m_country = 0;
     bool m_hashFlag = false;
+    CConferenceOffer m_conference;
 };
 
 }  // namespace ui::mainwindow

@@ -152,4 +152,17 @@ void CKernelCallHost::WatchConnection(platform::win::HWND window, uint32_t messa
     CKernel::GetInstance().RegisterStateWindow(on, window, message);
 }
 
+bool CKernelCallHost::IsCallInConference(int32_t id) {
+    Lock lock;
+    return CKernel::GetInstance().IsCallInConference(id);
+}
+
+bool CKernelCallHost::AddCallToConference(int32_t id) {
+    Lock lock;
+    const bool added = CKernel::GetInstance().AddCallToConference(id);
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - call %d %s the conference", id,
+                                             added ? "joins" : "cannot join");
+    return added;
+}
+
 }  // namespace ui::mainwindow

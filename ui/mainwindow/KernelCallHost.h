@@ -34,6 +34,8 @@ public:
     void SetCallName(int32_t id, const std::string& name) override;
     int32_t DeleteCall(int32_t id) override;
     void WatchConnection(platform::win::HWND window, uint32_t message, bool on) override;
+    bool IsCallInConference(int32_t id) override;
+    bool AddCallToConference(int32_t id) override;
 };
 
 }  // namespace ui::mainwindow

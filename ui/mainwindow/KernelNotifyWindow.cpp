@@ -127,6 +127,9 @@ void CKernelNotifyWindow::OnSessionNotify(int32_t code, win::LPARAM lParam) {
         return;
     }
     if (code == CP2PSession::notifyRequest) return;
+    if (win::HWND owner = m_chatObserver.load();
+        owner != nullptr && IsPeerClientTooOld(code, record->m_purpose, record->m_message.get()))
+        win::PostMessage(owner, kMsgPeerClientTooOld, 0, 0);
     if (code == CP2PSession::notifyChat && record->m_message && record->m_message->ChatTextV1Present &&
         m_chatReceiver) {
         std::string peer;

@@ -40,7 +40,9 @@ std::vector<MenuTemplateItem> ToolsItems() {
             Separator(),
             Item("Your Personal Profile...", 32791),
             Item("Change Password...", 32813),
-            Item("Change Display Picture...", 33153)};
+            Item("Change Display Picture...", 33153),
+            Separator(),
+            Item("Clear History...", 32945)};
 }
 
 std::vector<MenuTemplateItem> HelpItems() {

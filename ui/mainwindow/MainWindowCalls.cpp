@@ -10,11 +10,13 @@
 #include "kernel/session/WebConfig.h"
 #include "platform/win/WindowDisplay.h"
 #include "ui/controls/TaskbarWnd.h"
+#include "ui/mainwindow/Click2CallResults.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/MainWindowCallList.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/QuennixDlg.h"
+#include "ui/mainwindow/WanTestOwner.h"
 #include "ui/shell/RegistryHelpers.h"
 #include "ui/shell/WindowHelpers.h"
 
@@ -55,6 +57,9 @@ CMainWindowCalls::CMainWindowCalls(CQuennixDlg& window, IMainWindowHost& host, I
     starter.listedCalls = [this] { return m_notify->GetListedCalls(); };
     starter.playCallStartSound = [this] { m_sounds->PlayCallStartSound(); };
     starter.callbackNumber = [this] { return CallbackNumber(); };
+    starter.releaseWanTest = [this] {
+        if (m_wanTest) m_wanTest->Release();
+    };
     m_starter = std::make_unique<CCallStarter>(
         calls, [&host] { return host.GetContactTable(); }, std::move(starter));
 
@@ -93,6 +98,8 @@ CMainWindowCalls::CMainWindowCalls(CQuennixDlg& window, IMainWindowHost& host, I
     incoming.contacts = [&host] { return host.GetContactTable(); };
     incoming.allowCalls = [this] { return m_window.Settings().AllowCalls; };
     m_incoming = std::make_unique<CIncomingCalls>(calls, std::move(incoming));
+    m_click2CallResults = std::make_unique<CProgramClick2CallResults>(window, host);
+    if (IWanTestOwnerHost* wan = host.GetWanTestHost()) m_wanTest = std::make_unique<CWanTestOwner>(*wan);
     win::SetTimer(owner, CCallButtons::kUpdateTimer, CCallButtons::kUpdatePeriodMs);
     UpdateCallButtons();
 }
@@ -110,10 +117,15 @@ bool CMainWindowCalls::OnMessage(win::UINT message, win::WPARAM wParam, win::LPA
     switch (message) {
         case WM_CALL_NOTIFY:
             m_notify->OnCallNotify(static_cast<int32_t>(wParam), lParam);
+            if (wParam == msgConnected || wParam == msgCallEnded || wParam == msgCleanup)
+                m_starter->Conference().OnCallNotify(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam));
+            if (wParam == msgCallEnded && m_wanTest && m_calls.GetActiveCallIds(nullptr) == 0)
+                m_wanTest->OnLastCallEnded();
             UpdateCallButtons();
             return true;
         case kMsgClick2CallNotify:
-            m_notify->OnClick2CallNotify(static_cast<int32_t>(wParam), lParam);
+            if (!m_click2CallResults->Results().OnNotify(static_cast<int32_t>(wParam), lParam))
+                m_notify->OnClick2CallNotify(static_cast<int32_t>(wParam), lParam);
             UpdateCallButtons();
             return true;
         case kMsgTaskWindowButton: {

@@ -27,6 +27,8 @@ namespace ui::mainwindow {
 class CQuennixDlg;
 class CChildDlgDirectCall;
 class IMainWindowHost;
+class CProgramClick2CallResults;
+class CWanTestOwner;
 
 // Messages of the calls' road to the main window.
 inline constexpr uint32_t kMsgTaskWindowButton = 0x8008;
@@ -80,6 +82,8 @@ private:
     std::map<int32_t, std::unique_ptr<ui::controls::CTaskbarWnd>> m_incomingPopups;
     CCallButtons m_buttons;
     CChildDlgDirectCall* m_directCall = nullptr;
+    std::unique_ptr<CProgramClick2CallResults> m_click2CallResults;
+    std::unique_ptr<CWanTestOwner> m_wanTest;  // null: no WAN tests
 };
 
 }  // namespace ui::mainwindow

@@ -267,6 +267,15 @@ TCommandState CMainWindowCommands::GetCommandState(int id) {
         case kCmdBandwidthTest:
         case kCmdEditOwnProfile:
         case kCmdChangeOwnPicture:
+        case kCmdAddAContact:
+        case kCmdSendContacts:
+        case kCmdSearchContact:
+        case kCmdImportMessenger:
+        case kCmdImportSkype:
+        case kCmdImportOutlook:
+        case kCmdBackupContacts:
+        case kCmdRestoreContacts:
+        case kCmdClearHistoryItem:
             return {true, loggedOn(), false};
         case kCmdStatusAway:
         case kCmdStatusNotAvailable:

@@ -31,6 +31,14 @@ enum : int {
     // Run by the sign-in and display-picture parts; enabled here.
     kCmdEditOwnProfile = 32791,
     kCmdChangeOwnPicture = 33153,
+    // Commands of other parts, enabled here while signed in.
+    kCmdAddAContact = 32931,
+    kCmdSendContacts = 32930,
+    kCmdSearchContact = 32785,
+    kCmdImportMessenger = 32951,
+    kCmdImportSkype = 32955,
+    kCmdImportOutlook = 32959,
+    kCmdClearHistoryItem = 32945,
 };
 
 // The numbered web pages of the service.

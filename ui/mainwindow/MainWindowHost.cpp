@@ -8,6 +8,7 @@
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
 #include "platform/win/WindowDisplay.h"
+#include "ui/mainwindow/WanTestOwner.h"
 #include "ui/shell/Helpers.h"
 
 namespace ui::mainwindow {
@@ -90,5 +91,7 @@ void CProgramMainWindowHost::RunLogonDialog() {
     CLogTraceFacade::GetInstance().Log("MainWindow - no automatic logon: the logon dialog is shown");
     m_signIn.RunLogonDialog(kLogonPageExisting);
 }
+
+IWanTestOwnerHost* CProgramMainWindowHost::GetWanTestHost() { return &ProgramWanTestOwnerHost(); }
 
 }  // namespace ui::mainwindow

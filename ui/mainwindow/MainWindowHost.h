@@ -29,6 +29,8 @@ namespace ui::mainwindow {
 using GettingStartedRunner = std::function<void()>;
 GettingStartedRunner SetGettingStartedRunner(GettingStartedRunner runner);
 
+class IWanTestOwnerHost;
+
 class IMainWindowHost {
 public:
     virtual ~IMainWindowHost() = default;
@@ -83,6 +85,8 @@ public:
     virtual IContactListHost* GetContactListHost() { return nullptr; }
     // Whether the volume sliders follow the playback device's volume.
     virtual bool FollowsSpeakerVolume() { return false; }
+    // The WAN quality test after calls; null: none is made.
+    virtual IWanTestOwnerHost* GetWanTestHost() { return nullptr; }
 
 private:
     CInertSettingsHost m_inertSettings;
@@ -120,6 +124,7 @@ public:
     bool StartsVoipApi() override { return true; }
     IContactListHost* GetContactListHost() override { return &m_contactList; }
     bool FollowsSpeakerVolume() override { return true; }
+    IWanTestOwnerHost* GetWanTestHost() override;
 
 private:
     CChatHistoryFile m_chatHistory;

@@ -23,6 +23,8 @@
 #include "ui/mainwindow/AddContactReply.h"
 #include "ui/mainwindow/CallListPage.h"
 #include "ui/mainwindow/CallRate.h"
+#include "ui/mainwindow/ClearHistoryCommand.h"
+#include "ui/mainwindow/ContactApprovals.h"
 #include "ui/mainwindow/ContactBackup.h"
 #include "ui/mainwindow/ContactDialogCommands.h"
 #include "ui/mainwindow/DirectCallPage.h"
@@ -44,7 +46,9 @@
 #include "ui/mainwindow/MainWindowToolTips.h"
 #include "ui/mainwindow/NumpadPage.h"
 #include "ui/mainwindow/PresenceNotices.h"
+#include "ui/mainwindow/SessionAdmission.h"
 #include "ui/mainwindow/ShellHost.h"
+#include "ui/mainwindow/SizeToggle.h"
 #include "ui/mainwindow/StartPage.h"
 #include "ui/mainwindow/Subscriptions.h"
 #include "ui/mainwindow/VersionCheckCycle.h"
@@ -275,12 +279,17 @@ bool CQuennixDlg::Create(bool shiftHeld) {
         m_commands = std::make_unique<CMainWindowCommands>(*commands, MakeCommandWindow(*this));
     m_presence = std::make_unique<CMainWindowPresence>(*this, m_host.GetContactTable());
     if (m_commands) m_versionCheck = std::make_unique<CMainWindowVersionCheck>(m_hWnd);
+    if (m_versionCheck && !ui::shell::HasCommandLineSwitch("noversioncheck")) m_versionCheck->Cycle().ArmFirstCheck();
     if (m_host.StartsVoipApi() && !ui::shell::HasCommandLineSwitch("novoipapi")) {
         m_voipApi = std::make_unique<CVoipApiControl>(*this, m_host);
         m_voipApi->Start(ui::shell::HasCommandLineSwitch("skypeapi"));
     }
     if (IContactListHost* list = m_host.GetContactListHost()) m_contactBackup = MakeContactBackup(*this, m_host, *list);
     m_accountPage = std::make_unique<CAccountPageCommand>();
+    m_clearHistory = std::make_unique<CClearHistoryCommand>(
+        CClearHistoryCommand::ProgramHost(m_hWnd, [this] { CallListPage().ClearHistory(true); }));
+    m_sizeToggle = std::make_unique<CSizeToggle>();
+    m_approvals = std::make_unique<CMainWindowApprovals>(*this, m_host);
     m_language = MakeLanguageSelection(*this);
     m_language->LoadSaved();
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
@@ -823,6 +832,8 @@ void CQuennixDlg::OnCommand(int id) {
     if (m_contactBackup && m_contactBackup->OnCommand(id)) return;
     if (m_accountPage && m_accountPage->OnCommand(id)) return;
     if (m_language && m_language->OnCommand(id)) return;
+    if (m_clearHistory && m_clearHistory->OnCommand(id)) return;
+    if (m_sizeToggle && m_sizeToggle->OnCommand(*this, id)) return;
     if (m_shell && m_shell->OnCommand(id)) return;
     if (m_devices && m_devices->OnCommand(id)) return;
     if (m_contactDialogCommands && m_contactDialogCommands->OnCommand(id)) return;
@@ -858,6 +869,7 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
     if (message == win::WM_INITMENUPOPUP && m_commands)
         m_commands->OnInitMenuPopup(reinterpret_cast<win::HMENU>(wParam));
     if (m_presence && m_presence->OnMessage(message, lParam)) return 0;
+    if (m_approvals && m_approvals->OnMessage(message, lParam)) return 0;
     if (m_versionCheck && m_versionCheck->Cycle().OnMessage(message)) return 0;
     switch (message) {
         case win::WM_TIMER:
@@ -866,6 +878,11 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
         case kMsgKernelStatus: {
             // What the code carried is released when this returns.
             CKernelNotice notice = CKernelNotice::Take(static_cast<int32_t>(wParam), lParam);
+            if (m_approvals && wParam == msgCONTACT_RECEIVED && notice.contactKey)
+                m_approvals->OnContactReceived(notice.contactKey->m_csText, notice.contactKey->m_iValue);
+            const bool signedOff = wParam == msgLOGGED_OFF || wParam == msgLOGON_FAIL ||
+                                   (wParam == msgSTATUS_CHANGE && notice.value == kStatusOffline);
+            if (m_approvals && signedOff) m_approvals->OnLoggedOff();
             OnKernelStatus(static_cast<int32_t>(wParam));
             if (m_signIn) m_signIn->OnKernelNotify(static_cast<int32_t>(wParam), notice.message.get(), notice.value);
             if (wParam == msgCONTACT_DISPLAYPICTURE_CHANGE && notice.text && m_pictures)
@@ -883,6 +900,9 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             return 0;
         case kMsgDoLiveUpdate:
             OpenLiveUpdateFromSwitch(m_hWnd);
+            return 0;
+        case kMsgPeerClientTooOld:
+            ShowPeerClientTooOld(m_hWnd);
             return 0;
         case kMsgVerificationPrompt:
             if (m_signIn) m_signIn->OnMessage(message, wParam, lParam);

@@ -62,6 +62,9 @@ class CMainWindowDevices;
 class CSubscriptions;
 class CContactDialogCommands;
 class CMainWindowCallList;
+class CClearHistoryCommand;
+class CSizeToggle;
+class CMainWindowApprovals;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -206,6 +209,8 @@ public:
     CContactDialogCommands* GetContactDialogCommands() { return m_contactDialogCommands.get(); }
     // The call list's live entries and the service's messages (null until made).
     CMainWindowCallList* GetCallList() { return m_callList.get(); }
+    // The contact dialogs (null before the window is made).
+    ui::contacts::CContactDialogs* GetContactDialogs() { return m_contactDialogs.get(); }
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
@@ -264,6 +269,9 @@ private:
     std::unique_ptr<CSubscriptions> m_subscriptions;
     std::unique_ptr<CContactDialogCommands> m_contactDialogCommands;
     std::unique_ptr<CMainWindowCallList> m_callList;
+    std::unique_ptr<CClearHistoryCommand> m_clearHistory;
+    std::unique_ptr<CSizeToggle> m_sizeToggle;
+    std::unique_ptr<CMainWindowApprovals> m_approvals;
 };
 
 }  // namespace ui::mainwindow

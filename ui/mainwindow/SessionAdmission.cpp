@@ -5,7 +5,11 @@
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/WebConfig.h"
+#include "p2p/P2PSession.h"
+#include "protocol/signaling/VoipSignalingMessageV2.h"
+#include "ui/mainwindow/CallUiTexts.h"
 #include "ui/shell/RegistryHelpers.h"
+#include "ui/shell/WindowHelpers.h"
 
 namespace ui::mainwindow {
 
@@ -45,6 +49,20 @@ void AdmitSession(int32_t callId, int32_t purpose, const std::string& peer) {
     CLogTraceFacade::GetInstance().LogFormat("P2P session - %d (purpose %d) from %s refused (%d)", callId, purpose,
                                              peer.c_str(), refusal);
     kernel.RefuseP2PSession(callId, refusal, 0);
+}
+
+bool IsPeerClientTooOld(int32_t code, int32_t purpose, const CVoipSignalingMessageV2* message) {
+    constexpr int32_t kResultFeatureUnknown = 13;
+    return code == CP2PSession::notifyFailed && purpose != kSessionChat && purpose != kSessionSupportChat &&
+           message != nullptr && message->ResultV1Present && message->ResultV1.ResultCode == kResultFeatureUnknown;
+}
+
+void ShowPeerClientTooOld(platform::win::HWND owner) {
+    ui::shell::AppMessageBox(owner,
+                             CallUiText(578,
+                                        "The other party is probably using an older version of the client\r\nwhich "
+                                        "does not support this feature."),
+                             nullptr, 0);
 }
 
 }  // namespace ui::mainwindow

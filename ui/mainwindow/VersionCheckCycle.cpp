@@ -28,6 +28,9 @@ bool CVersionCheckCycle::OnTimer(uint32_t id) {
     // StartCheck returns, and then no reference is kept.
     VersionChecker::CVersionCheckRequest* request = nullptr;
     const bool started = m_host.StartCheck(*this, request);
+    // Not started (no account yet, say): the timer comes back, or the
+    // cycle would end here.
+    if (!started) m_host.SetTimer(kTimerVersionCheck, kFirstCheckMs);
     platform::MutexLock lock(m_lock);
     if (started && m_answered != round) m_check = request;
     return true;

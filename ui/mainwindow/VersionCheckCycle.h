@@ -21,6 +21,9 @@ inline constexpr uint32_t kMsgVersionUpToDate = 0x8000 + 32;
 inline constexpr uint32_t kTimerVersionCheck = 55;
 inline constexpr uint32_t kNextCheckMinMs = 60u * 60 * 1000;
 inline constexpr uint32_t kNextCheckMaxMs = 24u * 60 * 60 * 1000;
+// The first check a minute after start; a check that could not be started
+// is tried again as often.
+inline constexpr uint32_t kFirstCheckMs = 60u * 1000;
 
 class IVersionCheckHost {
 public:
@@ -40,6 +43,8 @@ public:
     // `random`: a number from `low` to `high` (both included).
     CVersionCheckCycle(IVersionCheckHost& host, std::function<uint32_t(uint32_t low, uint32_t high)> random);
 
+    // Timer 55 for the first check.
+    void ArmFirstCheck() { m_host.SetTimer(kTimerVersionCheck, kFirstCheckMs); }
     // Timer 55; true when it was.
     bool OnTimer(uint32_t id);
     // The three messages of the answers; true when taken.

@@ -725,6 +725,20 @@ TEST_F(ServiceTest, ClickToCallToAnUnknownNumberIsRefused) {
     EXPECT_EQ(host.m_types, std::vector<int32_t>{301});
 }
 
+// The configured destinations end a call-back at once with their cause.
+TEST_F(ServiceTest, ClickToCallsToConfiguredNumbersEndWithTheirCause) {
+    const std::pair<const char*, int32_t> cases[] = {{"0032005", 5}, {"0032019", 19}, {"0032020", 20}};
+    for (const auto& [number, cause] : cases) {
+        SCOPED_TRACE(number);
+        auto client = LoggedOn("alice", "alice-test");
+        ServiceClick2CallHost host(*client);
+        CClick2Call c(nullptr, WM_CLICK2CALL_NOTIFY, &host);
+        ASSERT_TRUE(c.Start("+31201234567", number, 31, false, nullptr, false));
+        EXPECT_EQ(RunUntil(*client, c, CClick2Call::Ended), std::vector<int32_t>{CClick2Call::Ended});
+        EXPECT_EQ(c.GetEndCause(), cause);
+    }
+}
+
 }  // namespace
 }  // namespace servicetest
 

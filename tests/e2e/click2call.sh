@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Click-to-calls from the main window's "Phone2Phone" page on a private Xvfb,
+# driven with xdotool, against the local test service: alice's stored
+# call-back number and a destination the service ends for too little credit
+# give the start page's credit notice; one it ends at the free time limit
+# gives that notice with its 60 seconds; an unknown destination goes to the
+# history and the invalid-number explanation opens.
+# Runs in a network and mount namespace of its own, as main_window.sh.
+#   usage: click2call.sh <talmo> <talmo-tool> <talmo-testservice>
+set -uo pipefail
+talmo=$1
+tool=$2
+service=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+source "$here/display.sh"
+e2e_inside click2call "$0" "$@"
+
+e2e_begin click2call
+e2e_peers "$service"
+e2e_store_account alice "$tool"
+python3 "$here/set_registry_value.py" --text "$TALMO_HOME/.config/talmo/user.registry" \
+  'Software\Talmo\Talmo\Click2Call\alice' Cli "+31201234567" || fail "the call-back number could not be stored"
+
+"$talmo" -server=127.0.0.1 -port="$udp_port" -udp >"$root/talmo.out" 2>&1 &
+program=$!
+pids+=("$program")
+wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+wait_until grep -q "Main window shown" "$log" || fail "talmo showed no main window"
+window=
+find_window() { window=$(xdotool search --name "^Talmo " 2>/dev/null | head -n 1); [ -n "$window" ]; }
+wait_until find_window || fail "the main window is not on the display"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+# Places in the built-in skin: the "Phone2Phone" tab, and on its page (188
+# down) the destination and the call button.
+click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
+setups() { grep -c '"dir":"in","type":301,' "$root/service.out"; }
+cleanups() { grep -c "MainWindow - click-to-call notification 7" "$log"; }
+# The page again (a click-to-call shows the active calls), the destination
+# typed over what the field held, the call button; then the call-back's
+# clean-up, which takes it off the active calls.
+call() {
+  local before gone
+  before=$(setups)
+  gone=$(cleanups)
+  click 170 174
+  click 100 328
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 20 "$1"
+  click 40 372
+  wait_until sh -c "[ \$(grep -c '\"dir\":\"in\",\"type\":301,' '$root/service.out') -gt $before ]" ||
+    fail "the service got no click-to-call to $1"
+  wait_until sh -c "[ \$(grep -c 'MainWindow - click-to-call notification 7' '$log') -gt $gone ]" ||
+    fail "the click-to-call to $1 was not cleaned up"
+}
+
+call 0032005
+wait_until grep -q "MainWindow - account notice 9: Sorry, you do not have enough credit" "$log" ||
+  fail "no credit notice for the call-back ended for too little credit"
+echo "a call-back ended for too little credit: the start page's credit notice: ok"
+
+call 0032019
+wait_until grep -q "MainWindow - account notice 10: The 60 seconds time limit" "$log" ||
+  fail "no time-limit notice for the call-back ended at the free time limit"
+echo "a call-back ended at the free time limit: its notice with the seconds: ok"
+
+# The explanation is a modal box: answered while the clean-up waits for it.
+(box=$(e2e_window "^Invalid phone number$") && xdotool windowfocus --sync "$box" key Return) &
+answer=$!
+call 0099999
+wait "$answer" || fail "the invalid number was not explained"
+echo "a call-back to an unknown number: in the history, the invalid number explained: ok"
+
+kill -TERM "$program"
+wait "$program" || fail "talmo ended with status $?"

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# An approval request in the main window on a private Xvfb against the
+# local test service: frank added hugo and waits; when hugo signs in, the
+# "Approval request" comes up over the window, and Yes approves
+# frank at the service.
+# Runs in a network and mount namespace of its own, as main_window.sh.
+#   usage: contact_approval.sh <talmo> <talmo-tool> <talmo-testservice>
+set -uo pipefail
+talmo=$1
+tool=$2
+service=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+source "$here/display.sh"
+e2e_inside contact-approval "$0" "$@"
+
+e2e_begin contact-approval
+e2e_peers "$service"
+e2e_store_account hugo "$tool"
+
+"$talmo" -server=127.0.0.1 -port="$udp_port" -udp >"$root/talmo.out" 2>&1 &
+program=$!
+pids+=("$program")
+wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+box=$(e2e_window "^Approval request$") || fail "frank's request was not asked"
+[ -n "${TALMO_E2E_SHOTS:-}" ] && import -window root "$TALMO_E2E_SHOTS/approval.png" 2>/dev/null
+# A click on "Yes" (in the dialog, 229,200 from its corner).
+xdotool mousemove --window "$box" 229 200 click 1
+wait_until grep -q "MainWindow - frank asks to be approved: approved" "$log" || fail "Yes did not approve frank"
+wait_until grep -q '"dir":"in","type":7,.*"user":"hugo"' "$root/service.out" || fail "the service saw no approval"
+echo "an approval request: asked over the main window, Yes approved at the service: ok"
+
+kill -TERM "$program"
+wait "$program" || fail "talmo ended with status $?"

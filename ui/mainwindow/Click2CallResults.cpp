@@ -1,0 +1,182 @@
+#include "ui/mainwindow/Click2CallResults.h"
+
+#include <memory>
+
+#include "calls/Click2Call.h"
+#include "contacts/ContactTable.h"
+#include "framework/core/logtrace/LogTrace.h"
+#include "kernel/session/Kernel.h"
+#include "kernel/session/WebConfig.h"
+#include "ui/account/AccountPageDlg.h"
+#include "ui/contacts/ContactDialogs.h"
+#include "ui/mainwindow/CallListPage.h"
+#include "ui/mainwindow/CallUiTexts.h"
+#include "ui/mainwindow/MainWindowHost.h"
+#include "ui/mainwindow/QuennixDlg.h"
+#include "ui/shell/WindowHelpers.h"
+
+namespace ui::mainwindow {
+
+namespace win = platform::win;
+using Tav::Ng::LogTrace::CLogTraceFacade;
+
+namespace {
+
+constexpr int32_t kEndCauseInvalidNumber = 9;
+constexpr const char* kPrivateNumber = "private number";
+// The start page's notice reasons of click-to-calls.
+constexpr int32_t kReasonBalanceTooLow = 9;
+constexpr int32_t kReasonFreeTimeLimit = 10;
+constexpr int32_t kReasonTestTimeLimit = 11;
+
+std::string WithSeconds(std::string text, const std::string& seconds) {
+    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, seconds);
+    return text;
+}
+
+}  // namespace
+
+bool CClick2CallResults::OnNotify(int32_t code, win::LPARAM lParam) {
+    std::unique_ptr<std::string> text;
+    if (code == kClick2CallFreeTimeLimit || code == kClick2CallTestTimeLimit || code == kClick2CallOtherPartyNotFound)
+        text = win::TakeMessagePayload<std::string>(lParam);
+    const auto id = static_cast<int32_t>(lParam);
+    if (code == kClick2CallConnected) {
+        m_host.StartAutoAddContact(id);
+        return false;
+    }
+    switch (code) {
+        case kClick2CallAppendToHistory:
+            AppendToHistory(id);
+            break;
+        case kClick2CallAutoAddContact:
+            OfferDestination(id);
+            break;
+        case kClick2CallBalanceTooLow:
+            m_host.ShowAccountNotice(CallUiText(469,
+                                                "Sorry, you do not have enough credit to complete this call.\r\n"
+                                                "Please buy credit here."),
+                                     kReasonBalanceTooLow);
+            break;
+        case kClick2CallFreeTimeLimit:
+            ShowTimeLimit(491,
+                          "The %s seconds time limit of this call has been reached.\r\nIf you want to enjoy FREE and "
+                          "UNLIMITED calls to our free destinations, please buy credit.\r\nYour credit will remain as "
+                          "long as you call our free destinations.\r\nDo you want to go to your account page?",
+                          text ? *text : std::string(), kReasonFreeTimeLimit);
+            break;
+        case kClick2CallTestTimeLimit:
+            ShowTimeLimit(503,
+                          "This was a TESTCALL with a timelimit of %s seconds.\r\nIf you want to enjoy cheap calling "
+                          "to numerous destinations you have to buy some credit.\r\n\r\nDo you want to go to your "
+                          "account page to buy credit?",
+                          text ? *text : std::string(), kReasonTestTimeLimit);
+            break;
+        case kClick2CallOtherPartyNotFound:
+            break;  // nothing shown; its text is released here
+        case kClick2CallMaxFreeTrialCalls:
+            if (m_host.IsBonusEnabled()) {
+                m_host.RequestFreeTrialBonus();
+                break;
+            }
+            m_host.PrepareAccountPageNotice(CallUiText(566,
+                                                       "You have reached the maximum number of free trial calls.\r\n"
+                                                       "To make unlimited calls please buy credit.\r\n\r\nDo you want "
+                                                       "to go to the website where you can buy credit?"),
+                                            kClick2CallMaxFreeTrialCalls);
+            break;
+        default:
+            return false;
+    }
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - click-to-call notification %d", code);
+    return true;
+}
+
+void CClick2CallResults::AppendToHistory(int32_t id) {
+    int32_t cause = 0;
+    if (!m_host.AddToHistory(id, cause) || cause != kEndCauseInvalidNumber) return;
+    m_host.ShowInvalidNumber(
+        "Invalid phone number",
+        CallUiText(366,
+                   "Call ended: the number you dialed is invalid.\r\n\r\nMake sure you enter the phone number in the "
+                   "international format!\r\n\r\nFor example: if the number is a Brazil phone number, enter it like "
+                   "this: +551123456789. +55 is the country code for Brazil, 11 for area S\u00e3o Paulo, and then "
+                   "you enter the local number you want to call."));
+}
+
+// The destination of a call-back that is no contact yet may become one.
+void CClick2CallResults::OfferDestination(int32_t id) {
+    std::string callback, destination;
+    m_host.GetNumbers(id, callback, destination);
+    if (destination.empty() || destination == kPrivateNumber || m_host.IsContactNumber(destination)) return;
+    m_host.OfferAddContact(destination);
+}
+
+void CClick2CallResults::ShowTimeLimit(uint32_t textId, const char* text, const std::string& seconds, int32_t reason) {
+    m_host.ShowAccountNotice(WithSeconds(CallUiText(textId, text), seconds), reason);
+}
+
+// ---- In the program --------------------------------------------------------------------------
+
+class CProgramClick2CallResults::CHost final : public IClick2CallResultsHost {
+public:
+    CHost(CQuennixDlg& window, IMainWindowHost& host) : m_window(window), m_host(host) {}
+
+    bool AddToHistory(int32_t id, int32_t& endCause) override {
+        auto copy = std::make_unique<CClick2Call>();
+        if (!CKernel::GetInstance().CopyClick2Call(id, *copy)) return false;
+        endCause = copy->GetEndCause();
+        m_window.CallListPage().AddClickToCallEntry(std::move(copy));
+        return true;
+    }
+    void ShowInvalidNumber(const std::string& title, const std::string& text) override {
+        ui::shell::AppMessageBox(m_window.m_hWnd, text, title.c_str(), win::MB_OK);
+    }
+    void GetNumbers(int32_t id, std::string& callback, std::string& destination) override {
+        CKernel::GetInstance().GetClick2CallNumberAndName(id, callback, destination);
+    }
+    void StartAutoAddContact(int32_t id) override {
+        bool on = false;
+        int32_t timeout = 0;
+        CWebConfig::GetInstance().GetAutoAddPstnContacts(on, timeout);
+        if (on && timeout > 0) CKernel::GetInstance().StartAutoAddContactTimer(id, static_cast<uint32_t>(timeout));
+    }
+    bool IsContactNumber(const std::string& number) override {
+        CContactTable* contacts = m_host.GetContactTable();
+        std::string name;
+        int32_t type = 0;
+        bool ambiguous = false;
+        return contacts != nullptr &&
+               contacts->ContactTable_FindContactByNumber(number, 0, name, type, ambiguous, false);
+    }
+    void OfferAddContact(const std::string& number) override {
+        if (ui::contacts::CContactDialogs* dialogs = m_window.GetContactDialogs())
+            dialogs->ShowAddContactDialog(number, {}, 1);
+    }
+    // The start page keeps no notice of its own yet: the notice is logged as
+    // the account state's are.
+    void ShowAccountNotice(const std::string& text, int32_t reason) override {
+        CLogTraceFacade::GetInstance().LogFormat("MainWindow - account notice %d: %s", reason, text.c_str());
+    }
+    bool IsBonusEnabled() override { return CWebConfig::GetInstance().GetFlag(&CWebConfigSettings::m_bBonusEnabled); }
+    void RequestFreeTrialBonus() override {
+        CVoipSignalingMessageV2 request;
+        request.HeaderV2Present = true;
+        request.HeaderV2.MessageType = 803;
+        CKernel::GetInstance().SendSignalingMessage(request, 1, -1);
+    }
+    void PrepareAccountPageNotice(const std::string& text, int32_t code) override {
+        ui::account::CAccountPageDlg::GetInstance().SetClick2CallContent(m_window.m_hWnd, text, code);
+    }
+
+private:
+    CQuennixDlg& m_window;
+    IMainWindowHost& m_host;
+};
+
+CProgramClick2CallResults::CProgramClick2CallResults(CQuennixDlg& window, IMainWindowHost& host)
+    : m_host(std::make_unique<CHost>(window, host)), m_results(*m_host) {}
+
+CProgramClick2CallResults::~CProgramClick2CallResults() = default;
+
+}  // namespace ui::mainwindow

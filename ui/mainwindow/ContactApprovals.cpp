@@ -1,0 +1,115 @@
+#include "ui/mainwindow/ContactApprovals.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "contacts/ContactTable.h"
+#include "framework/core/logtrace/LogTrace.h"
+#include "kernel/session/Kernel.h"
+#include "kernel/session/KernelTypes.h"
+#include "platform/win/dialogs/Dialog.h"
+#include "ui/contacts/ApproveContactDlgs.h"
+#include "ui/mainwindow/MainWindowHost.h"
+#include "ui/mainwindow/MainWindowShell.h"
+#include "ui/mainwindow/QuennixDlg.h"
+
+namespace ui::mainwindow {
+
+namespace win = platform::win;
+using Tav::Ng::LogTrace::CLogTraceFacade;
+
+namespace {
+
+constexpr int32_t kTypeUser = 1;
+constexpr int32_t kTypeTelephone = 2;
+
+}  // namespace
+
+void CContactApprovals::Ask(const std::string& name, CContact& contact) {
+    if (contact.m_Status != kStatusAsksApproval) return;
+    m_host.ShowMainWindow();
+    const int answer = m_host.AskApproval(contact);
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - %s asks to be approved: %s", name.c_str(),
+                                             answer == win::IDOK       ? "approved"
+                                             : answer == win::IDCANCEL ? "refused"
+                                                                       : "undecided");
+    if (answer == win::IDOK)
+        m_host.Approve(contact);
+    else if (answer == win::IDCANCEL)
+        m_host.SendContactInfo(name, contact.m_ContactType);
+}
+
+void CContactApprovals::OnContactReceived(const std::string& name, int32_t type) {
+    CContact first, second;
+    bool hasSecond = false;
+    if (m_host.FindContact(name, type, first)) {
+        // A telephone number's name may also be a user of the service.
+        if (type == kTypeTelephone) hasSecond = m_host.FindContact(name, kTypeUser, second);
+    } else if (m_host.FindContact(name, kTypeTelephone, first)) {
+        hasSecond = m_host.FindContact(name, kTypeUser, second);
+    } else if (!m_host.FindContact(name, kTypeUser, first) && !m_host.FindContact(name, 0, first)) {
+        return;
+    }
+    Ask(name, first);
+    if (hasSecond) Ask(name, second);
+}
+
+// ---- In the program ---------------------------------------------------------------------------
+
+class CMainWindowApprovals::CHost final : public IContactApprovalsHost {
+public:
+    CHost(CQuennixDlg& window, IMainWindowHost& host) : m_window(window), m_host(host) {}
+
+    bool FindContact(const std::string& name, int32_t type, CContact& contact) override {
+        CContactTable* contacts = m_host.GetContactTable();
+        return contacts != nullptr && contacts->ContactTable_FindContact(name, type, contact);
+    }
+    void ShowMainWindow() override {
+        if (CMainWindowShell* shell = m_window.GetShell()) shell->ShowMainWindow();
+    }
+    int AskApproval(const CContact& contact) override {
+        ui::contacts::CApproveContactInDlg dialog(m_window.m_hWnd);
+        dialog.SetContact(contact);
+        m_open.push_back(&dialog);
+        const int answer = dialog.Run();
+        std::erase(m_open, &dialog);
+        return answer;
+    }
+    void Approve(CContact& contact) override { CKernel::GetInstance().ApproveContact(contact); }
+    void SendContactInfo(const std::string& name, int32_t type) override {
+        CKernel::GetInstance().SendContactInfo(name, type);
+    }
+    win::HWND Window() const { return m_window.m_hWnd; }
+    void EndOpenQuestions() {
+        for (ui::contacts::CApproveContactInDlg* dialog : m_open)
+            if (dialog->m_hWnd != nullptr) dialog->EndDialog(kApprovalLoggedOff);
+    }
+
+private:
+    CQuennixDlg& m_window;
+    IMainWindowHost& m_host;
+    std::vector<ui::contacts::CApproveContactInDlg*> m_open;
+};
+
+CMainWindowApprovals::CMainWindowApprovals(CQuennixDlg& window, IMainWindowHost& host)
+    : m_host(std::make_unique<CHost>(window, host)), m_approvals(*m_host) {}
+
+CMainWindowApprovals::~CMainWindowApprovals() = default;
+
+void CMainWindowApprovals::OnLoggedOff() { m_host->EndOpenQuestions(); }
+
+void CMainWindowApprovals::OnContactReceived(const std::string& name, int32_t type) {
+    auto key = std::make_unique<CKernelTextValue>();
+    key->m_csText = name;
+    key->m_iValue = type;
+    win::PostMessage(m_host->Window(), kMsgContactToApprove, 0, win::MakePayload(std::move(key)));
+}
+
+bool CMainWindowApprovals::OnMessage(uint32_t message, win::LPARAM lParam) {
+    if (message != kMsgContactToApprove) return false;
+    if (const auto key = win::TakeMessagePayload<CKernelTextValue>(lParam))
+        m_approvals.OnContactReceived(key->m_csText, key->m_iValue);
+    return true;
+}
+
+}  // namespace ui::mainwindow

@@ -1,0 +1,70 @@
+#pragma once
+// Another user who added this user asks to see his presence: when a contact
+// arrives whose record says so (status 101), the main window comes forward
+// and asks. Yes approves him; No tells the service the contact's own record
+// instead; a log-off closes the question and decides nothing. A telephone
+// contact's name that is also a user of the service is asked for too.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "contacts/Contact.h"
+#include "platform/win/Window.h"
+
+namespace ui::mainwindow {
+
+class IContactApprovalsHost {
+public:
+    virtual ~IContactApprovalsHost() = default;
+    virtual bool FindContact(const std::string& name, int32_t type, CContact& contact) = 0;
+    virtual void ShowMainWindow() = 0;
+    // The question, modal: IDOK (approved), IDCANCEL or kApprovalLoggedOff.
+    virtual int AskApproval(const CContact& contact) = 0;
+    virtual void Approve(CContact& contact) = 0;
+    virtual void SendContactInfo(const std::string& name, int32_t type) = 0;
+};
+
+// The question closed by a log-off.
+inline constexpr int kApprovalLoggedOff = 3;
+inline constexpr int32_t kStatusAsksApproval = 101;
+// A contact to look at once the notification that brought it is done (a
+// CKernelTextValue payload: the user name and type): the question is asked
+// from the window's own loop, never inside the kernel's notification.
+inline constexpr uint32_t kMsgContactToApprove = 0x81E1;
+
+class CContactApprovals {
+public:
+    explicit CContactApprovals(IContactApprovalsHost& host) : m_host(host) {}
+
+    // A contact arrived (its user name and type, 0 meaning either).
+    void OnContactReceived(const std::string& name, int32_t type);
+
+private:
+    void Ask(const std::string& name, CContact& contact);
+
+    IContactApprovalsHost& m_host;
+};
+
+class CQuennixDlg;
+class IMainWindowHost;
+// The program's: the kernel's contact table and requests, the approval
+// dialog over the main window, closed when the session logs off.
+class CMainWindowApprovals {
+public:
+    CMainWindowApprovals(CQuennixDlg& window, IMainWindowHost& host);
+    ~CMainWindowApprovals();
+    CContactApprovals& Approvals() { return m_approvals; }
+    // A contact arrived: looked at after this message (kMsgContactToApprove).
+    void OnContactReceived(const std::string& name, int32_t type);
+    // kMsgContactToApprove; true when it was.
+    bool OnMessage(uint32_t message, platform::win::LPARAM lParam);
+    // The session logged off: open questions end undecided.
+    void OnLoggedOff();
+
+private:
+    class CHost;
+    std::unique_ptr<CHost> m_host;
+    CContactApprovals m_approvals;
+};
+
+}  // namespace ui::mainwindow

@@ -1,0 +1,31 @@
+#include "ui/mainwindow/SizeToggle.h"
+
+#include "platform/win/WindowDisplay.h"
+#include "ui/controls/SkinButton2.h"
+#include "ui/skin/dialog/SkinDialog.h"
+
+namespace ui::mainwindow {
+
+namespace win = platform::win;
+
+bool CSizeToggle::OnCommand(ui::skin::CSkinDialog& window, int id) {
+    if (id != kIdSizeToggle) return false;
+    auto* button = dynamic_cast<ui::controls::CSkinButton2*>(window.GetSkinControl("button.size"));
+    if (button == nullptr) return true;
+    TSize size = m_released;
+    if (button->IsLatched()) {
+        size = m_latched;
+        button->SetLatched(false);
+    } else if (!m_neverLatch) {
+        button->SetLatched(true);
+    }
+    win::RECT r{};
+    win::GetWindowRect(window.m_hWnd, &r);
+    const int width = size.width == -1 ? r.right - r.left : size.width;
+    const int height = size.height == -1 ? r.bottom - r.top : size.height;
+    win::MoveWindow(window.m_hWnd, r.left, r.top, width, height, 1);  // where it is, as it is in the stack
+    window.RepositionControls();
+    return true;
+}
+
+}  // namespace ui::mainwindow
