@@ -668,8 +668,10 @@ void CLogonDlgV2::LogOn() {
         return;
     }
     LogonRequested() = true;
-    CStoredAccount::GetInstance().SetCredentials(m_existing.m_user, m_existing.m_password,
-                                                 m_existing.m_autoLogon != 0);  // wipes the password
+    // The password is kept only for an account that logs on automatically;
+    // otherwise it is held for this run's logons (wiped here either way).
+    CStoredAccount::GetInstance().SetCredentials(m_existing.m_user, m_existing.m_password, m_existing.m_autoLogon != 0,
+                                                 m_existing.m_autoLogon != 0);
     SetDlgItemText(m_existing.m_hWnd, CLogonDlgV2Existing::kPasswordId, "");
     AccountKernel().Connect();
     Finish(IDOK);
