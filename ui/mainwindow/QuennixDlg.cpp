@@ -38,6 +38,7 @@
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/MainWindowToolTips.h"
 #include "ui/mainwindow/NumpadPage.h"
+#include "ui/mainwindow/OwnCommandLine.h"
 #include "ui/mainwindow/PresenceNotices.h"
 #include "ui/mainwindow/ShellHost.h"
 #include "ui/mainwindow/StartPage.h"
@@ -639,6 +640,7 @@ void CQuennixDlg::OnTimer(uint32_t id) {
         }
         case kTimerCommandLine:
             KillTimer(kTimerCommandLine);
+            HandOverOwnCommandLine(ui::shell::GetCommandLine());
             break;
         default:
             if (m_calls) m_calls->OnTimer(id);
