@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 #include "account/HeldCredentials.h"
 #include "account/StoredAccount.h"
@@ -318,6 +319,8 @@ void CLogonDlgV2New::WipePasswords() {
 BOOL CLogonDlgV2New::OnInitDialog() {
     CDialog::OnInitDialog();
     ui::controls::TranslateWindow(theTranslator(), m_hWnd, false);
+    if (const CCaptchaCtrl::RandomSource& draws = CLogonDlgV2::InstalledCaptchaDraws())
+        m_captcha.SetRandomSource(draws);
     m_captcha.SetLength(CCaptchaCtrl::kDefaultLength);
     for (const uint32_t id : {kFemale, kMale})
         SendDlgItemMessage(m_hWnd, kGenderId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(StringText(id).c_str()));
@@ -531,6 +534,19 @@ int& CLogonDlgV2::RegisteredThisRun() {
     static int count = 0;
     return count;
 }
+
+namespace {
+CCaptchaCtrl::RandomSource& CaptchaDraws() {
+    static CCaptchaCtrl::RandomSource draws;
+    return draws;
+}
+}  // namespace
+
+CCaptchaCtrl::RandomSource CLogonDlgV2::SetCaptchaDraws(CCaptchaCtrl::RandomSource draws) {
+    return std::exchange(CaptchaDraws(), std::move(draws));
+}
+
+const CCaptchaCtrl::RandomSource& CLogonDlgV2::InstalledCaptchaDraws() { return CaptchaDraws(); }
 
 bool& CLogonDlgV2::LogonRequested() {
     static bool requested = false;
@@ -912,14 +928,14 @@ bool CLogonDlgV2::OnCommand(WPARAM wParam, LPARAM lParam) { return CCaptionDialo
 LRESULT CLogonDlgV2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case kRegistrationReply:
-            OnRegistrationReply(reinterpret_cast<CVoipSignalingMessageV2*>(lParam));
+            // The kernel's replies come as the message's payload: taken here, freed once.
+            OnRegistrationReply(TakeMessagePayload<CVoipSignalingMessageV2>(lParam).release());
             return 0;
         case kRegistrationAbort:
             OnAbort();
             return 0;
         case kNewsletterReply:
-            if (lParam != 0) {
-                delete reinterpret_cast<CVoipSignalingMessageV2*>(lParam);
+            if (TakeMessagePayload<CVoipSignalingMessageV2>(lParam)) {
                 KillTimer(kNewsletterTimer);
                 ShowRegistered();
             }
