@@ -5,7 +5,9 @@
 #    into once it is on the screen, logs on without automatic logon; the
 #    stored account then holds no password and the log none either;
 #  - "Sign out" with a connected call asks; Cancel keeps the call, OK ends
-#    it and signs out.
+#    it and signs out;
+#  - a new user registered from the logon dialog: the service refuses the
+#    first try (the stored account stays as it was), takes the second.
 #   usage: signin_flows.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
 talmo=$1
@@ -17,6 +19,9 @@ source "$here/display.sh"
 e2e_inside signin-flows "$0" "$@"
 
 e2e_begin signin-flows
+# An address of the framework's test range: the program runs in its test
+# environment, where the captcha may draw from a seeded sequence.
+ip addr add 10.101.1.5/32 dev lo || fail "no test-range address"
 lines() { if [ -f "$log" ]; then wc -l <"$log"; else echo 0; fi; }
 logged_since() { tail -n +"$1" "$log" 2>/dev/null | grep -q -- "$2"; }
 heard_since() { tail -n +"$1" "$root/service.out" | grep -q -- "$2"; }
@@ -32,21 +37,23 @@ wait_briefly() {
 e2e_peers "$service"
 e2e_pulse module-null-sink
 registry="$TALMO_HOME/.config/talmo/user.registry"
-# The stored account's "Password" value, as a length in bytes (-1: none).
-stored_password_length() {
-  python3 - "$here/set_registry_value.py" "$registry" <<'PY'
+# A value of the stored account: "Username" as text, "Password" as its
+# length in bytes; -1 when missing.
+account_value() {
+  python3 - "$here/set_registry_value.py" "$registry" "$1" <<'PY'
 import sys
-source = open(sys.argv[1]).read().replace("\nmain()\n", "\n")
-exec(source)
-data = open(sys.argv[2], "rb").read()
-key, _ = read_key(data[32:], 0)
+exec(open(sys.argv[1]).read().replace("\nmain()\n", "\n"))
+key, _ = read_key(open(sys.argv[2], "rb").read()[32:], 0)
 for part in b"Software\\Talmo\\Talmo\\Accounts".split(b"\\"):
     key = next((k for k in key[2] if k[0].upper() == part.upper()), None)
     if key is None:
-        print(-1); sys.exit()
-print(next((len(v[2]) for v in key[1] if v[0].upper() == b"PASSWORD"), -1))
+        print(-1)
+        sys.exit()
+data = next((v[2] for v in key[1] if v[0].upper() == sys.argv[3].upper().encode()), None)
+print(-1 if data is None else len(data) if sys.argv[3] == "Password" else data.rstrip(b"\0").decode())
 PY
 }
+stored_user_is() { [ "$(account_value Username)" = "$1" ]; }
 
 # ---- A name without a password: the logon dialog at start-up, the password typed.
 from=$(($(lines) + 1))
@@ -62,7 +69,7 @@ xdotool mousemove $((X + 10)) $((Y + 10)) type --delay 20 'bob-test'
 xdotool key Return
 wait_until logged_since "$from" "new=LOGGED_ON" || fail "the typed password did not log on"
 heard_since "$heard" '"dir":"out","type":101,.*"user":"bob"' || fail "the service answered no logon of bob"
-[ "$(stored_password_length)" = 0 ] || fail "the stored account holds a password ($(stored_password_length) bytes)"
+[ "$(account_value Password)" = 0 ] || fail "the stored account holds a password ($(account_value Password) bytes)"
 grep -q "bob-test" "$log" && fail "the log holds the password"
 echo "the logon dialog at start-up, a password typed without automatic logon: logged on, nothing stored: ok"
 
@@ -129,3 +136,42 @@ echo "OK ends the call and signs out: ok"
 wait_until logged_since "$from" "active calls: call [0-9]* removed (0)" || fail "the call was not cleaned up"
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"
+
+# ---- A new user from the logon dialog: refused, then registered.
+from=$(($(lines) + 1))
+heard=$(($(wc -l <"$root/service.out") + 1))
+TALMO_CAPTCHA_SEED=7 "$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash -Username:bob >"$root/register.out" 2>&1 &
+program=$!
+pids+=("$program")
+dialog=$(e2e_window '^Talmo - Logon$')
+[ -n "$dialog" ] || fail "no logon dialog for the registration"
+wait_until logged_since "$from" "CLogonDlgV2 - the focus is on the password" || fail "the logon dialog is not ready"
+in_dialog() { xdotool mousemove --window "$dialog" "$1" "$2" click 1; }
+field() { in_dialog 247 "$1"; xdotool key ctrl+a type --delay 20 "$2"; }
+in_dialog 155 25 # "New user"
+field 62 newcomer
+field 88 newcomer-pw1
+field 114 newcomer-pw1
+field 140 result19@example.test
+field 216 NCgnjC # the seeded captcha's first challenge
+in_dialog 261 548
+box=$(e2e_window '^Registration error - \(19\)$')
+[ -n "$box" ] || fail "no refusal of the registration"
+heard_since "$heard" '"dir":"out","type":103,' || fail "the service answered no registration"
+stored_user_is bob || fail "the refused registration changed the stored account"
+# Its OK button, at the right of its bottom row, clicked until the box goes.
+eval "$(xdotool getwindowgeometry --shell "$box")"
+box_shown() { xwininfo -id "$box" 2>/dev/null | grep -q IsViewable; }
+for _ in 1 2 3 4 5; do
+  xdotool mousemove --window "$box" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
+  wait_briefly sh -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable" && break
+done
+box_shown && fail "the refusal's box stayed"
+field 140 newcomer@example.test
+in_dialog 261 548
+wait_until logged_since "$from" "new=LOGGED_ON" || fail "the registration did not log on"
+wait_until stored_user_is newcomer || fail "the registered account was not stored"
+kill -TERM "$program"
+wait "$program" || fail "talmo (registration) ended with status $?"
+grep -q "newcomer-pw1" "$log" "$root/service.out" && fail "a log holds the new password"
+echo "a new user from the logon dialog: refused with 19 (nothing stored), then registered: ok"
