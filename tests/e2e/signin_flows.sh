@@ -55,6 +55,33 @@ PY
 }
 stored_user_is() { [ "$(account_value Username)" = "$1" ]; }
 
+# A window on the screen whose top left corner is at x y (the menu).
+window_at() {
+  for w in $(xwininfo -root -children | awk '/^ +0x/ {print $1}'); do
+    xwininfo -id "$w" 2>/dev/null | awk -v x="$1" -v y="$2" '/Absolute upper-left X/ {ax = $4}
+      /Absolute upper-left Y/ {ay = $4} /IsViewable/ {v = 1} END {exit !(v && ax == x && ay == y)}' && return 0
+  done
+  return 1
+}
+# The window menu at the top of the main window ($wx, $wy), on the screen.
+open_window_menu() {
+  local mark
+  mark=$(($(lines) + 1))
+  xdotool mousemove $((wx + 200)) $((wy + 12)) click 3
+  wait_until logged_since "$mark" "MainWindow - window menu shown" || fail "no window menu"
+  wait_until window_at $((wx + 200)) $((wy + 12)) || fail "the window menu is not on the screen"
+}
+
+# A message box's OK (at the right of its bottom row), clicked until the box goes.
+click_box_ok() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  for _ in 1 2 3 4 5; do
+    xdotool mousemove --window "$1" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
+    wait_briefly sh -c "! xwininfo -id $1 2>/dev/null | grep -q IsViewable" && return 0
+  done
+  fail "the box $1 stayed"
+}
+
 # ---- A name without a password: the logon dialog at start-up, the password typed.
 from=$(($(lines) + 1))
 heard=$(($(wc -l <"$root/service.out") + 1))
@@ -76,6 +103,9 @@ echo "the logon dialog at start-up, a password typed without automatic logon: lo
 # ---- A connected call, then "Sign out": Cancel keeps the call, OK ends it.
 id=$(e2e_window '^Talmo [0-9]')
 [ -n "$id" ] || fail "no main window"
+info=$(xwininfo -id "$id")
+wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
 xdotool mousemove --window "$id" 150 90 click 1
 xdotool type --delay 20 0031000
 for _ in 1 2 3 4 5; do
@@ -83,25 +113,12 @@ for _ in 1 2 3 4 5; do
   wait_briefly logged_since "$from" "MainWindow - call button: 0031000" && break
 done
 wait_until logged_since "$from" "MainWindow - call notification 7 " || fail "the echo call did not connect"
-info=$(xwininfo -id "$id")
-wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-# A window on the screen whose top left corner is at x y (the menu).
-window_at() {
-  for w in $(xwininfo -root -children | awk '/^ +0x/ {print $1}'); do
-    xwininfo -id "$w" 2>/dev/null | awk -v x="$1" -v y="$2" '/Absolute upper-left X/ {ax = $4}
-      /Absolute upper-left Y/ {ay = $4} /IsViewable/ {v = 1} END {exit !(v && ax == x && ay == y)}' && return 0
-  done
-  return 1
-}
 # Change Status > Sign out (its second last item) from the window menu,
 # which lists the call first, then the question answered with $1.
 sign_out_answering() {
   local mark
   mark=$(($(lines) + 1))
-  xdotool mousemove $((wx + 200)) $((wy + 12)) click 3
-  wait_until logged_since "$mark" "MainWindow - window menu shown" || fail "no window menu"
-  wait_until window_at $((wx + 200)) $((wy + 12)) || fail "the window menu is not on the screen"
+  open_window_menu
   # "End call with ...", Options..., About, Change Status.
   xdotool key Home Down Down Down Right End Up Return
   box=$(e2e_window '^Talmo$')
@@ -159,14 +176,7 @@ box=$(e2e_window '^Registration error - \(19\)$')
 [ -n "$box" ] || fail "no refusal of the registration"
 heard_since "$heard" '"dir":"out","type":103,' || fail "the service answered no registration"
 stored_user_is bob || fail "the refused registration changed the stored account"
-# Its OK button, at the right of its bottom row, clicked until the box goes.
-eval "$(xdotool getwindowgeometry --shell "$box")"
-box_shown() { xwininfo -id "$box" 2>/dev/null | grep -q IsViewable; }
-for _ in 1 2 3 4 5; do
-  xdotool mousemove --window "$box" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
-  wait_briefly sh -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable" && break
-done
-box_shown && fail "the refusal's box stayed"
+click_box_ok "$box"
 field 140 newcomer@example.test
 in_dialog 261 548
 wait_until logged_since "$from" "new=LOGGED_ON" || fail "the registration did not log on"
