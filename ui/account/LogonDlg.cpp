@@ -319,8 +319,6 @@ void CLogonDlgV2New::WipePasswords() {
 BOOL CLogonDlgV2New::OnInitDialog() {
     CDialog::OnInitDialog();
     ui::controls::TranslateWindow(theTranslator(), m_hWnd, false);
-    if (const CCaptchaCtrl::RandomSource& draws = CLogonDlgV2::InstalledCaptchaDraws())
-        m_captcha.SetRandomSource(draws);
     m_captcha.SetLength(CCaptchaCtrl::kDefaultLength);
     for (const uint32_t id : {kFemale, kMale})
         SendDlgItemMessage(m_hWnd, kGenderId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(StringText(id).c_str()));
@@ -602,6 +600,7 @@ int CLogonDlgV2::ShowModal(bool applicationWindow) {
 BOOL CLogonDlgV2::OnInitDialog() {
     CCaptionDialog::OnInitDialog();
     SetWindowText(m_hWnd, ui::shell::FormatTranslatedString(kLogonTitle, GetProductName().c_str()));
+    if (const CCaptchaCtrl::RandomSource& draws = InstalledCaptchaDraws()) m_new.m_captcha.SetRandomSource(draws);
     for (CLogonPage* page : {static_cast<CLogonPage*>(&m_existing), static_cast<CLogonPage*>(&m_new),
                              static_cast<CLogonPage*>(&m_suggestions)})
         page->Make(m_hWnd);
