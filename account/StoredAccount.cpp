@@ -66,7 +66,10 @@ std::string CStoredAccount::GetLastUsername() {
 
 void CStoredAccount::SetUsername(const std::string& user) {
     platform::MutexLock lock(m_mutex);
-    m_username = FirstCharacters(user, kMaxUsernameCharacters);
+    const std::string name = FirstCharacters(user, kMaxUsernameCharacters);
+    // A password held for one user's logons is not another's.
+    if (name != m_username) WipeText(m_logonPasswordData);
+    m_username = name;
     LoadLocked();
 }
 
@@ -101,12 +104,39 @@ bool CStoredAccount::SaveLocked() {
 void CStoredAccount::ReleasePasswordData() {
     platform::MutexLock lock(m_mutex);
     WipeText(m_passwordData);
+    WipeText(m_logonPasswordData);
+}
+
+void CStoredAccount::SetCredentials(const std::string& user, std::string& password, bool rememberPassword,
+                                    bool autoLogon) {
+    if (rememberPassword) {
+        SetCredentials(user, password, autoLogon);
+        return;
+    }
+    std::string none;
+    SetCredentials(user, none, false);
+    platform::MutexLock lock(m_mutex);
+    if (password.empty() || !m_secrets.Protect(password, m_logonPasswordData)) WipeText(m_logonPasswordData);
+    WipeText(password);
+}
+
+std::string CStoredAccount::GetLogonPassword() {
+    {
+        platform::MutexLock lock(m_mutex);
+        std::string password;
+        if (!m_logonPasswordData.empty() &&
+            m_secrets.Read(m_logonPasswordData, EOldPassPhrase::Account, password) == EStoredSecretRead::Read)
+            return password;
+        WipeText(password);
+    }
+    return GetPassword();
 }
 
 void CStoredAccount::SetCredentials(const std::string& user, std::string& password, bool autoLogon) {
     platform::MutexLock lock(m_mutex);
     m_username = FirstCharacters(user, kMaxUsernameCharacters);
     WipeText(m_passwordData);
+    WipeText(m_logonPasswordData);
     if (!m_secrets.Protect(password, m_passwordData)) WipeText(m_passwordData);
     WipeText(password);
     m_autoLogon = autoLogon;

@@ -42,6 +42,15 @@ public:
     // Stores a whole account; the password is kept only with automatic
     // logon. The caller's password is wiped.
     void SetCredentials(const std::string& user, std::string& password, bool autoLogon);
+    // The same for a logon whose password is not to be remembered: with
+    // `rememberPassword` off the password is held in memory for this run's
+    // logons only (the kernel's reconnects among them): it is never written,
+    // GetPassword does not give it, and it goes with the next credentials,
+    // another user or ReleasePasswordData.
+    void SetCredentials(const std::string& user, std::string& password, bool rememberPassword, bool autoLogon);
+    // The password the kernel logs on with: the one held for this run's
+    // logons, else the stored one. For the caller only (who wipes it).
+    std::string GetLogonPassword();
 
     void Load();
     void Save();
@@ -56,7 +65,8 @@ private:
 
     mutable platform::Mutex m_mutex;
     std::string m_username GUARDED_BY(m_mutex);
-    std::string m_passwordData GUARDED_BY(m_mutex);  // as "Password" holds it
+    std::string m_passwordData GUARDED_BY(m_mutex);       // as "Password" holds it
+    std::string m_logonPasswordData GUARDED_BY(m_mutex);  // protected, held for this run's logons only
     bool m_autoLogon GUARDED_BY(m_mutex) = true;
     CStoredSecrets m_secrets;
 };

@@ -48,6 +48,7 @@
 #include "platform/win/WindowMessages.h"
 #include "platform/win/X11BackEnd.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "ui/account/LogonDlg.h"
 #include "ui/account/wizard/GettingStarted.h"
 #include "ui/account/wizard/ProgramGettingStarted.h"
 #include "ui/chat/sms/SmsOutbox.h"
@@ -449,9 +450,14 @@ int main(int argc, char** argv) {
         ui::mainwindow::CQuennixDlg mainWindow(host, shellHost);
         // In a test environment the wizard's captcha may draw from a seeded sequence.
         Tav::Ng::Startup::CSeamGuard<ui::account::CaptchaDraws> captchaDraws;
-        if (const char* seed = std::getenv("TALMO_CAPTCHA_SEED"); seed != nullptr && tav->IsTestEnvironment())
+        Tav::Ng::Startup::CSeamGuard<ui::account::CaptchaDraws> logonCaptchaDraws;
+        if (const char* seed = std::getenv("TALMO_CAPTCHA_SEED"); seed != nullptr && tav->IsTestEnvironment()) {
             captchaDraws = {&ui::account::SetGettingStartedCaptchaDraws,
                             ui::account::SeededCaptchaDraws(static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)))};
+            logonCaptchaDraws = {
+                &ui::account::CLogonDlgV2::SetCaptchaDraws,
+                ui::account::SeededCaptchaDraws(static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)))};
+        }
         // A first start (no stored account) on the display runs the getting-started wizard over the
         // main window (headless, no one could answer it).
         Tav::Ng::Startup::CSeamGuard<ui::mainwindow::GettingStartedRunner> gettingStarted;

@@ -94,7 +94,7 @@ public:
     }
     std::string GetPassword() override {
         auto& held = account::CHeldCredentials::GetInstance();
-        return held.IsHeld() ? held.GetPassword() : account::CStoredAccount::GetInstance().GetPassword();
+        return held.IsHeld() ? held.GetPassword() : account::CStoredAccount::GetInstance().GetLogonPassword();
     }
     bool GetNextTimeConnectViaZup() override { return Settings().GetNextTimeConnectViaZup(); }
     void SetNextTimeConnectViaZup(bool value) override { Settings().SetNextTimeConnectViaZup(value); }

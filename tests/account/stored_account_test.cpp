@@ -175,4 +175,40 @@ TEST_F(StoredAccountTest, AKeyPairThatCannotBeOpenedNeverClearsThePassword) {
     EXPECT_EQ(account.GetPassword(), "still there");
 }
 
+// A logon whose password is not to be remembered: the kernel still logs on
+// (and on again) with it, but it is neither written nor given as stored,
+// and it goes with the next credentials, another user or a release.
+TEST_F(StoredAccountTest, APasswordNotToBeRememberedIsHeldForTheLogonOnly) {
+    CStoredAccount account;
+    std::string password = "bob's secret";
+    account.SetCredentials("bob", password, false, false);
+    EXPECT_EQ(password, "");
+    EXPECT_EQ(Stored(), "");
+    EXPECT_EQ(AutoLogon(), 0u);
+    EXPECT_EQ(account.GetPassword(), "");
+    EXPECT_EQ(account.GetLogonPassword(), "bob's secret");
+    EXPECT_EQ(account.GetLogonPassword(), "bob's secret");  // the reconnects read it again
+    EXPECT_EQ(CStoredAccount().GetLogonPassword(), "");     // never outside this run
+    EXPECT_EQ(CStoredAccount::GetLastUsername(), "bob");
+
+    account.SetUsername("bob");
+    EXPECT_EQ(account.GetLogonPassword(), "bob's secret");
+    account.SetUsername("carol");
+    EXPECT_EQ(account.GetLogonPassword(), "");
+
+    password = "bob's secret";
+    account.SetCredentials("bob", password, false, false);
+    account.ReleasePasswordData();
+    EXPECT_EQ(account.GetLogonPassword(), "");
+
+    // Remembered: stored as ever, and the held one is gone.
+    password = "held";
+    account.SetCredentials("bob", password, false, false);
+    password = "remembered";
+    account.SetCredentials("bob", password, true, true);
+    EXPECT_NE(Stored(), "");
+    EXPECT_EQ(account.GetLogonPassword(), "remembered");
+    EXPECT_EQ(CStoredAccount().GetPassword(), "remembered");
+}
+
 }  // namespace

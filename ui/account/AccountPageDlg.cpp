@@ -208,7 +208,8 @@ void CAccountPageDlg::OpenAccountPages() {
 LRESULT CAccountPageDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case kReplyMessage:
-            OnRequestReply(wParam, reinterpret_cast<CVoipSignalingMessageV2*>(lParam));
+            // The kernel's reply comes as the message's payload: taken here, freed once.
+            OnRequestReply(wParam, TakeMessagePayload<CVoipSignalingMessageV2>(lParam).release());
             return 0;
         case ui::controls::CMyHyperLink::kClickedMessage:
             OnLinkClicked();

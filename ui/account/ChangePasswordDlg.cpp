@@ -135,7 +135,8 @@ void CChangePasswordDlg::OnReply(CVoipSignalingMessageV2* reply) {
 
 LRESULT CChangePasswordDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kReplyMessage) {
-        OnReply(reinterpret_cast<CVoipSignalingMessageV2*>(lParam));
+        // The kernel's reply comes as the message's payload: taken here, freed once.
+        OnReply(TakeMessagePayload<CVoipSignalingMessageV2>(lParam).release());
         return 0;
     }
     return CCaptionDialog::WindowProc(message, wParam, lParam);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 #include "account/HeldCredentials.h"
 #include "account/StoredAccount.h"
@@ -532,6 +533,19 @@ int& CLogonDlgV2::RegisteredThisRun() {
     return count;
 }
 
+namespace {
+CCaptchaCtrl::RandomSource& CaptchaDraws() {
+    static CCaptchaCtrl::RandomSource draws;
+    return draws;
+}
+}  // namespace
+
+CCaptchaCtrl::RandomSource CLogonDlgV2::SetCaptchaDraws(CCaptchaCtrl::RandomSource draws) {
+    return std::exchange(CaptchaDraws(), std::move(draws));
+}
+
+const CCaptchaCtrl::RandomSource& CLogonDlgV2::InstalledCaptchaDraws() { return CaptchaDraws(); }
+
 bool& CLogonDlgV2::LogonRequested() {
     static bool requested = false;
     return requested;
@@ -586,6 +600,7 @@ int CLogonDlgV2::ShowModal(bool applicationWindow) {
 BOOL CLogonDlgV2::OnInitDialog() {
     CCaptionDialog::OnInitDialog();
     SetWindowText(m_hWnd, ui::shell::FormatTranslatedString(kLogonTitle, GetProductName().c_str()));
+    if (const CCaptchaCtrl::RandomSource& draws = InstalledCaptchaDraws()) m_new.m_captcha.SetRandomSource(draws);
     for (CLogonPage* page : {static_cast<CLogonPage*>(&m_existing), static_cast<CLogonPage*>(&m_new),
                              static_cast<CLogonPage*>(&m_suggestions)})
         page->Make(m_hWnd);
@@ -668,8 +683,10 @@ void CLogonDlgV2::LogOn() {
         return;
     }
     LogonRequested() = true;
-    CStoredAccount::GetInstance().SetCredentials(m_existing.m_user, m_existing.m_password,
-                                                 m_existing.m_autoLogon != 0);  // wipes the password
+    // The password is kept only for an account that logs on automatically;
+    // otherwise it is held for this run's logons (wiped here either way).
+    CStoredAccount::GetInstance().SetCredentials(m_existing.m_user, m_existing.m_password, m_existing.m_autoLogon != 0,
+                                                 m_existing.m_autoLogon != 0);
     SetDlgItemText(m_existing.m_hWnd, CLogonDlgV2Existing::kPasswordId, "");
     AccountKernel().Connect();
     Finish(IDOK);
@@ -910,14 +927,14 @@ bool CLogonDlgV2::OnCommand(WPARAM wParam, LPARAM lParam) { return CCaptionDialo
 LRESULT CLogonDlgV2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case kRegistrationReply:
-            OnRegistrationReply(reinterpret_cast<CVoipSignalingMessageV2*>(lParam));
+            // The kernel's replies come as the message's payload: taken here, freed once.
+            OnRegistrationReply(TakeMessagePayload<CVoipSignalingMessageV2>(lParam).release());
             return 0;
         case kRegistrationAbort:
             OnAbort();
             return 0;
         case kNewsletterReply:
-            if (lParam != 0) {
-                delete reinterpret_cast<CVoipSignalingMessageV2*>(lParam);
+            if (TakeMessagePayload<CVoipSignalingMessageV2>(lParam)) {
                 KillTimer(kNewsletterTimer);
                 ShowRegistered();
             }

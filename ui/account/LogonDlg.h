@@ -174,6 +174,11 @@ public:
     static int& RegisteredThisRun();
     // Set when a logon was asked for (the main window reads and clears it).
     static bool& LogonRequested();
+    // The draws of the new-user page's captcha from the next opening on
+    // (empty: the control's own, the system's random source); returns the
+    // ones installed before.
+    static CCaptchaCtrl::RandomSource SetCaptchaDraws(CCaptchaCtrl::RandomSource draws);
+    static const CCaptchaCtrl::RandomSource& InstalledCaptchaDraws();
     int GetFailedAttempts() const { return m_failedAttempts; }
     bool IsUserRejected() const { return m_userRejected; }
     bool IsPasswordRejected() const { return m_passwordRejected; }

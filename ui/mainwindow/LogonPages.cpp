@@ -351,8 +351,8 @@ void CChildDlgLogon::Logon() {
     ReadControls();
     std::string password = m_password;
     ::account::CStoredAccount& stored = ::account::CStoredAccount::GetInstance();
-    // A password that is not to be remembered is held for this logon only.
-    stored.SetCredentials(m_user, password, m_autoLogon == 1 && m_rememberPassword == 1);
+    // A password that is not to be remembered is held for this run's logons only.
+    stored.SetCredentials(m_user, password, m_rememberPassword == 1, m_autoLogon == 1 && m_rememberPassword == 1);
     if (stored.GetUsername().empty()) {
         ShowError(CallUiText(986, "Please enter your username."));
     } else if (m_password.empty()) {

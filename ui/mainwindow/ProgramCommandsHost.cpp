@@ -53,7 +53,7 @@ void CProgramCommandsHost::ChangeAudioDevices(const std::string& microphone, con
 }
 
 bool CProgramCommandsHost::HasStoredPassword() {
-    std::string password = ::account::CStoredAccount::GetInstance().GetPassword();
+    std::string password = ::account::CStoredAccount::GetInstance().GetLogonPassword();
     const bool has = !password.empty();
     platform::text::WipeText(password);
     return has;
@@ -61,7 +61,7 @@ bool CProgramCommandsHost::HasStoredPassword() {
 
 void CProgramCommandsHost::StorePassword(std::string& password) {
     ::account::CStoredAccount& account = ::account::CStoredAccount::GetInstance();
-    account.SetCredentials(account.GetUsername(), password, account.GetAutoLogon());
+    account.SetCredentials(account.GetUsername(), password, account.GetAutoLogon(), account.GetAutoLogon());
     platform::text::WipeText(password);
 }
 

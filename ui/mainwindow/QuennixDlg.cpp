@@ -45,6 +45,7 @@
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/MainWindowToolTips.h"
 #include "ui/mainwindow/NumpadPage.h"
+#include "ui/mainwindow/OwnCommandLine.h"
 #include "ui/mainwindow/PresenceNotices.h"
 #include "ui/mainwindow/SessionAdmission.h"
 #include "ui/mainwindow/ShellHost.h"
@@ -674,6 +675,7 @@ void CQuennixDlg::OnTimer(uint32_t id) {
         }
         case kTimerCommandLine:
             KillTimer(kTimerCommandLine);
+            HandOverOwnCommandLine(ui::shell::GetCommandLine());
             break;
         default:
             if (m_calls) m_calls->OnTimer(id);

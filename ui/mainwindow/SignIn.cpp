@@ -9,6 +9,7 @@
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/dialogs/MessageBox.h"
 #include "ui/mainwindow/ContactListViews.h"
+#include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/RegistryHelpers.h"
 #include "ui/shell/Statistics.h"
@@ -34,6 +35,8 @@ void CountLogon(int32_t counter) {
 std::string ProductName() { return TALMO_PRODUCT_NAME; }
 
 }  // namespace
+
+bool ISignInHost::ShowsRelogonCountdown() { return ui::shell::HasCommandLineSwitch("rd"); }
 
 CSignIn::CSignIn(ISignInHost& host, std::function<void()> updateTitle, win::HWND window)
     : m_host(host),
@@ -121,7 +124,11 @@ void CSignIn::OnSignOutAndForgetPassword() {
 bool CSignIn::ConfirmSignOut() {
     if (m_host.CountConnectedCalls() <= 0) return true;
     const std::string question = FormatTranslatedString(kTextCallsInProgress, m_host.CountListedCalls());
-    return m_host.ShowMessage(question, ProductName(), win::MB_OKCANCEL | win::MB_ICONQUESTION) != win::IDCANCEL;
+    const bool confirmed =
+        m_host.ShowMessage(question, ProductName(), win::MB_OKCANCEL | win::MB_ICONQUESTION) != win::IDCANCEL;
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - sign out with calls in progress: %s",
+                                             confirmed ? "confirmed" : "cancelled, the calls go on");
+    return confirmed;
 }
 
 void CSignIn::SignOff() {
@@ -180,6 +187,7 @@ void CSignIn::OnKernelNotify(int32_t code, const CVoipSignalingMessageV2* answer
             OnLogonFailed(answer);
             break;
         case msgShowReloginDlg: {
+            if (!m_host.ShowsRelogonCountdown()) break;
             const auto delay = static_cast<uint32_t>(value);
             if (!m_host.RestartRelogonCountdown(delay, m_host.GetConnectAttempts()))
                 m_host.RunRelogonCountdown(delay, m_host.GetConnectAttempts());

@@ -94,6 +94,9 @@ public:
     // False when no countdown is open.
     virtual bool RestartRelogonCountdown(uint32_t delayMs, int attempts) = 0;
     virtual void CloseRelogonCountdown() = 0;
+    // Whether the countdown is shown at all: only when asked for on the
+    // command line (the switch "rd"); otherwise the kernel retries unseen.
+    virtual bool ShowsRelogonCountdown();
     // The number-verification wizard for `number` of `user`.
     virtual void StartNumberVerificationWizard(const std::string& number, const std::string& user) = 0;
 };

@@ -4,6 +4,8 @@
 // ignored. A stand-in "xdg-open" records what was opened.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "account/StoredAccount.h"
 #include "protocol/crypto/ProductInfo.h"
 #include "tests/support/Home.h"
@@ -45,7 +47,7 @@ protected:
     void Click() { SendMessage(page.m_hWnd, ui::controls::CMyHyperLink::kClickedMessage, CAccountPageDlg::kLinkId, 0); }
     void Answer(uint16_t requestId, int status, CVoipSignalingMessageV2* reply) {
         SendMessage(page.m_hWnd, CAccountPageDlg::kReplyMessage, (static_cast<WPARAM>(requestId) << 16) | status,
-                    reinterpret_cast<LPARAM>(reply));
+                    MakePayload(std::unique_ptr<CVoipSignalingMessageV2>(reply)));
     }
     std::string Guid() const {
         return kernel.requests.empty() || !kernel.requests.back().GuidV1Present ? std::string()

@@ -3,6 +3,8 @@
 // nothing to the clipboard.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/MessageBox.h"
 #include "tests/ui/account/AccountTestSupport.h"
@@ -27,7 +29,8 @@ protected:
     }
     void Ok() { SendMessage(dialog.m_hWnd, WM_COMMAND, IDOK, 0); }
     void Answer(CVoipSignalingMessageV2* reply) {
-        SendMessage(dialog.m_hWnd, CChangePasswordDlg::kReplyMessage, 0, reinterpret_cast<LPARAM>(reply));
+        SendMessage(dialog.m_hWnd, CChangePasswordDlg::kReplyMessage, 0,
+                    MakePayload(std::unique_ptr<CVoipSignalingMessageV2>(reply)));
     }
     FakeKernel kernel;
     MessageBoxes boxes;
@@ -89,7 +92,7 @@ TEST_F(ChangePassword, RefusalsEmptyTheFieldsAndOtherCodesCloseWithCancel) {
         SetDlgItemText(one.m_hWnd, CChangePasswordDlg::kConfirmId, "newpass1");
         SendMessage(one.m_hWnd, WM_COMMAND, IDOK, 0);
         SendMessage(one.m_hWnd, CChangePasswordDlg::kReplyMessage, 0,
-                    reinterpret_cast<LPARAM>(Reply(114, c.code, c.reason, c.text)));
+                    MakePayload(std::unique_ptr<CVoipSignalingMessageV2>(Reply(114, c.code, c.reason, c.text))));
         EXPECT_EQ(boxes.Last(), c.message) << c.code << "/" << c.reason;
         if (c.stays) {
             ASSERT_EQ(one.GetEndResult(), 0);

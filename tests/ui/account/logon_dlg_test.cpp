@@ -64,7 +64,8 @@ protected:
     // The service answers the registration with `reply`.
     void Answer(std::function<CVoipSignalingMessageV2*()> reply) {
         kernel.onRegister = [reply](const CKernel::TRegistration& r) {
-            PostMessage(r.m_hReplyWnd, r.m_uiReplyMsg, 0, reinterpret_cast<LPARAM>(reply()));
+            PostMessage(r.m_hReplyWnd, r.m_uiReplyMsg, 0,
+                        MakePayload(std::unique_ptr<CVoipSignalingMessageV2>(reply())));
         };
     }
     testsupport::ScopedTalmoHome home;
@@ -216,7 +217,8 @@ TEST_F(Logon, WithTheNewsletterTickedASuccessSendsOneMailRequestAndTellsTheUserW
                               ";brand=" + std::to_string(GetBrandId()) + ";domain=" + GetProductDomain());
     EXPECT_EQ(mail.Value2, GetZelProductNumber());
     EXPECT_TRUE(boxes.shown.empty());  // the message waits for the answer
-    SendMessage(dialog->m_hWnd, CLogonDlgV2::kNewsletterReply, 0, reinterpret_cast<LPARAM>(Reply(190, 1)));
+    SendMessage(dialog->m_hWnd, CLogonDlgV2::kNewsletterReply, 0,
+                MakePayload(std::unique_ptr<CVoipSignalingMessageV2>(Reply(190, 1))));
     EXPECT_NE(boxes.Last().find("Username reader was successfully registered"), std::string::npos);
     // Without an answer in 5 s the request is forgotten and the message shown.
     boxes.shown.clear();

@@ -4,6 +4,7 @@
 // (nothing sent), and Enter in the password edit logging on.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "account/HeldCredentials.h"
@@ -97,7 +98,8 @@ TEST_F(LogonX11, ARefusedUserNameTakesTheFocusAndOkWaitsForAnotherName) {
     Open(1);
     ASSERT_TRUE(PumpUntil([&] { return dialog_->m_new.m_captcha.GetStoredText().size() == 32; }));
     kernel_.onRegister = [](const CKernel::TRegistration& r) {
-        PostMessage(r.m_hReplyWnd, r.m_uiReplyMsg, 0, reinterpret_cast<LPARAM>(accounttest::Reply(103, 8)));
+        PostMessage(r.m_hReplyWnd, r.m_uiReplyMsg, 0,
+                    MakePayload(std::unique_ptr<CVoipSignalingMessageV2>(accounttest::Reply(103, 8))));
     };
     TypeForm("takenname");
     // The password edits show bullets and copy nothing.

@@ -11,6 +11,7 @@
 
 #include "account/StoredAccount.h"
 #include "kernel/session/KernelTypes.h"
+#include "platform/registry/Registry.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "tests/platform/gdi/GoldenImage.h"
@@ -219,6 +220,34 @@ TEST_F(OverlappedPagesTest, LogonStepsBringTheStartingPageAndCancelEnds) {
     logon().OnCancel();
     ASSERT_EQ(exits.size(), 1u);
     EXPECT_EQ(exits[0], "9 Logon aborted");
+}
+
+// A password typed with "Remember my password" off reaches the logon, yet
+// the profile holds none and the page shows none when it comes back.
+TEST_F(OverlappedPagesTest, APasswordNotRememberedReachesTheLogonUnstored) {
+    logon().ShowLogon({});
+    ui::shell::SetWindowTextIfChanged(logon().Item(CChildDlgLogon::kUserName), "bob");
+    ui::shell::SetWindowTextIfChanged(logon().Item(CChildDlgLogon::kPassword), "bob-test");
+    if (!logon().IsChecked(CChildDlgLogon::kRememberUser)) Click(CChildDlgLogon::kRememberUser);
+    if (logon().IsChecked(CChildDlgLogon::kRememberPassword)) Click(CChildDlgLogon::kRememberPassword);
+    ui::shell::SetWindowTextIfChanged(logon().Item(CChildDlgLogon::kPassword), "bob-test");
+    logon().Logon();
+    EXPECT_EQ(connects, 1);
+    ::account::CStoredAccount& stored = ::account::CStoredAccount::GetInstance();
+    EXPECT_EQ(stored.GetLogonPassword(), "bob-test");  // what the kernel signs on with
+    EXPECT_EQ(stored.GetPassword(), "");
+    platform::registry::Key key;
+    std::string data = "<none>";
+    ASSERT_EQ(
+        platform::registry::Key::Open(platform::registry::Hive::CurrentUser, ::account::ProfileKey("Accounts"), key),
+        platform::registry::Error::Ok);
+    key.QueryBinary("Password", data);
+    EXPECT_EQ(data, "");
+    // The page gives way to the logon and comes back after it.
+    logon().OnConnectionState(2);
+    logon().ShowLogon({});
+    EXPECT_EQ(logon().ItemText(CChildDlgLogon::kPassword), "");
+    EXPECT_FALSE(logon().IsChecked(CChildDlgLogon::kRememberPassword));
 }
 
 }  // namespace overlapped_pages_test

@@ -522,9 +522,15 @@ TEST_F(SignInTest, TheProfileCommand) {
 }
 
 TEST_F(SignInTest, TheReconnectCountdownFollowsTheKernel) {
+    // Without the switch "rd" the kernel retries unseen.
+    ui::shell::SetCommandLine(ui::shell::CCommandLine(std::vector<std::string>{}));
+    signIn_.OnKernelNotify(msgShowReloginDlg, nullptr, 30000);
+    EXPECT_TRUE(host_.countdown.empty());
+    ui::shell::SetCommandLine(ui::shell::CCommandLine(std::vector<std::string>{"-rd"}));
     signIn_.OnKernelNotify(msgShowReloginDlg, nullptr, 30000);
     signIn_.OnKernelNotify(msgShowReloginDlg, nullptr, 60000);
     signIn_.OnKernelNotify(msgCloseReloginDlg, nullptr, 0);
+    ui::shell::SetCommandLine(ui::shell::CCommandLine(std::vector<std::string>{}));
     EXPECT_EQ(host_.countdown, (std::vector<std::string>{"run 30000 4", "restart 60000", "close"}));
 }
 

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# Signing in and out in the program on a private Xvfb against the local
+# test service:
+#  - a stored name without a password: the logon dialog at start-up, typed
+#    into once it is on the screen, logs on without automatic logon; the
+#    stored account then holds no password and the log none either;
+#  - "Sign out" with a connected call asks; Cancel keeps the call, OK ends
+#    it and signs out;
+#  - a new user registered from the logon dialog: the service refuses the
+#    first try (the stored account stays as it was), takes the second.
+#   usage: signin_flows.sh <talmo> <talmo-tool> <talmo-testservice>
+set -uo pipefail
+talmo=$1
+tool=$2
+service=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+source "$here/display.sh"
+e2e_inside signin-flows "$0" "$@"
+
+e2e_begin signin-flows
+# An address of the framework's test range: the program runs in its test
+# environment, where the captcha may draw from a seeded sequence.
+ip addr add 10.101.1.5/32 dev lo || fail "no test-range address"
+lines() { if [ -f "$log" ]; then wc -l <"$log"; else echo 0; fi; }
+logged_since() { tail -n +"$1" "$log" 2>/dev/null | grep -q -- "$2"; }
+heard_since() { tail -n +"$1" "$root/service.out" | grep -q -- "$2"; }
+# As wait_until, for 5 s (a click may land while the window is still busy).
+wait_briefly() {
+  for _ in $(seq 100); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+e2e_peers "$service"
+e2e_pulse module-null-sink
+registry="$TALMO_HOME/.config/talmo/user.registry"
+# A value of the stored account: "Username" as text, "Password" as its
+# length in bytes; -1 when missing.
+account_value() {
+  python3 - "$here/set_registry_value.py" "$registry" "$1" <<'PY'
+import sys
+exec(open(sys.argv[1]).read().replace("\nmain()\n", "\n"))
+key, _ = read_key(open(sys.argv[2], "rb").read()[32:], 0)
+for part in b"Software\\Talmo\\Talmo\\Accounts".split(b"\\"):
+    key = next((k for k in key[2] if k[0].upper() == part.upper()), None)
+    if key is None:
+        print(-1)
+        sys.exit()
+data = next((v[2] for v in key[1] if v[0].upper() == sys.argv[3].upper().encode()), None)
+print(-1 if data is None else len(data) if sys.argv[3] == "Password" else data.rstrip(b"\0").decode())
+PY
+}
+stored_user_is() { [ "$(account_value Username)" = "$1" ]; }
+
+# A window on the screen whose top left corner is at x y (the menu).
+window_at() {
+  for w in $(xwininfo -root -children | awk '/^ +0x/ {print $1}'); do
+    xwininfo -id "$w" 2>/dev/null | awk -v x="$1" -v y="$2" '/Absolute upper-left X/ {ax = $4}
+      /Absolute upper-left Y/ {ay = $4} /IsViewable/ {v = 1} END {exit !(v && ax == x && ay == y)}' && return 0
+  done
+  return 1
+}
+# The window menu at the top of the main window ($wx, $wy), on the screen.
+open_window_menu() {
+  local mark
+  mark=$(($(lines) + 1))
+  xdotool mousemove $((wx + 200)) $((wy + 12)) click 3
+  wait_until logged_since "$mark" "MainWindow - window menu shown" || fail "no window menu"
+  wait_until window_at $((wx + 200)) $((wy + 12)) || fail "the window menu is not on the screen"
+}
+
+# A message box's OK (at the right of its bottom row), clicked until the box goes.
+click_box_ok() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  for _ in 1 2 3 4 5; do
+    xdotool mousemove --window "$1" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
+    wait_briefly sh -c "! xwininfo -id $1 2>/dev/null | grep -q IsViewable" && return 0
+  done
+  fail "the box $1 stayed"
+}
+
+# ---- A name without a password: the logon dialog at start-up, the password typed.
+from=$(($(lines) + 1))
+heard=$(($(wc -l <"$root/service.out") + 1))
+"$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash -Username:bob >"$root/talmo.out" 2>&1 &
+program=$!
+pids+=("$program")
+dialog=$(e2e_window '^Talmo - Logon$')
+[ -n "$dialog" ] || fail "no logon dialog at start-up"
+wait_until logged_since "$from" "CLogonDlgV2 - the focus is on the password" || fail "the password field got no focus"
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+xdotool mousemove $((X + 10)) $((Y + 10)) type --delay 20 'bob-test'
+xdotool key Return
+wait_until logged_since "$from" "new=LOGGED_ON" || fail "the typed password did not log on"
+heard_since "$heard" '"dir":"out","type":101,.*"user":"bob"' || fail "the service answered no logon of bob"
+[ "$(account_value Password)" = 0 ] || fail "the stored account holds a password ($(account_value Password) bytes)"
+grep -q "bob-test" "$log" && fail "the log holds the password"
+echo "the logon dialog at start-up, a password typed without automatic logon: logged on, nothing stored: ok"
+
+# ---- A connected call, then "Sign out": Cancel keeps the call, OK ends it.
+id=$(e2e_window '^Talmo [0-9]')
+[ -n "$id" ] || fail "no main window"
+info=$(xwininfo -id "$id")
+wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+xdotool mousemove --window "$id" 150 90 click 1
+xdotool type --delay 20 0031000
+for _ in 1 2 3 4 5; do
+  xdotool mousemove --window "$id" 89 132 click 1
+  wait_briefly logged_since "$from" "MainWindow - call button: 0031000" && break
+done
+wait_until logged_since "$from" "MainWindow - call notification 7 " || fail "the echo call did not connect"
+# Change Status > Sign out (its second last item) from the window menu,
+# which lists the call first, then the question answered with $1.
+sign_out_answering() {
+  local mark
+  mark=$(($(lines) + 1))
+  open_window_menu
+  # "End call with ...", Options..., About, Change Status.
+  xdotool key Home Down Down Down Right End Up Return
+  box=$(e2e_window '^Talmo$')
+  [ -n "$box" ] || fail "no question before signing out with a call"
+  # The button $1 ("ok" or "cancel") of the question, clicked until it is taken.
+  local x=275
+  [ "$1" = cancel ] && x=364
+  for _ in 1 2 3 4 5; do
+    xdotool mousemove --window "$box" "$x" 91 click 1
+    wait_briefly logged_since "$mark" "MainWindow - sign out with calls in progress: " && return 0
+  done
+  fail "the question got no answer"
+}
+from=$(($(lines) + 1))
+heard=$(($(wc -l <"$root/service.out") + 1))
+sign_out_answering cancel
+logged_since "$from" "cancelled, the calls go on" || fail "Cancel did not keep the call"
+logged_since "$from" "MainWindow - sign out$" && fail "Cancel signed out"
+heard_since "$heard" '"dir":"in","type":4,' && fail "Cancel logged off at the service"
+heard_since "$heard" '"dir":"in","type":305,' && fail "Cancel ended the call"
+echo "Sign out with a connected call asks; Cancel keeps the call: ok"
+sign_out_answering ok
+logged_since "$from" "with calls in progress: confirmed" || fail "OK was not taken"
+wait_until logged_since "$from" "new=NULL" || fail "OK did not sign out"
+wait_until heard_since "$heard" '"dir":"in","type":4,' || fail "the service heard no log-off"
+# The call ended before the log-off.
+tail -n +"$heard" "$root/service.out" | grep -o '"dir":"in","type":\(305\|4\),' | tr '\n' ' ' |
+  grep -q '"type":305, .*"type":4,' || fail "the call did not end before the log-off"
+echo "OK ends the call and signs out: ok"
+# The program's call lingers until its own clean-up (its end's answer came
+# after the log-off); it ends first.
+wait_until logged_since "$from" "active calls: call [0-9]* removed (0)" || fail "the call was not cleaned up"
+kill -TERM "$program"
+wait "$program" || fail "talmo ended with status $?"
+
+# ---- A new user from the logon dialog: refused, then registered.
+from=$(($(lines) + 1))
+heard=$(($(wc -l <"$root/service.out") + 1))
+TALMO_CAPTCHA_SEED=7 "$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash -Username:bob >"$root/register.out" 2>&1 &
+program=$!
+pids+=("$program")
+dialog=$(e2e_window '^Talmo - Logon$')
+[ -n "$dialog" ] || fail "no logon dialog for the registration"
+wait_until logged_since "$from" "CLogonDlgV2 - the focus is on the password" || fail "the logon dialog is not ready"
+in_dialog() { xdotool mousemove --window "$dialog" "$1" "$2" click 1; }
+field() { in_dialog 247 "$1"; xdotool key ctrl+a type --delay 20 "$2"; }
+in_dialog 155 25 # "New user"
+field 62 newcomer
+field 88 newcomer-pw1
+field 114 newcomer-pw1
+field 140 result19@example.test
+field 216 NCgnjC # the seeded captcha's first challenge
+in_dialog 261 548
+box=$(e2e_window '^Registration error - \(19\)$')
+[ -n "$box" ] || fail "no refusal of the registration"
+heard_since "$heard" '"dir":"out","type":103,' || fail "the service answered no registration"
+stored_user_is bob || fail "the refused registration changed the stored account"
+click_box_ok "$box"
+field 140 newcomer@example.test
+in_dialog 261 548
+wait_until logged_since "$from" "new=LOGGED_ON" || fail "the registration did not log on"
+wait_until stored_user_is newcomer || fail "the registered account was not stored"
+kill -TERM "$program"
+wait "$program" || fail "talmo (registration) ended with status $?"
+grep -q "newcomer-pw1" "$log" "$root/service.out" && fail "a log holds the new password"
+echo "a new user from the logon dialog: refused with 19 (nothing stored), then registered: ok"
