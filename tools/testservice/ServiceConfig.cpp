@@ -164,8 +164,7 @@ bool ParseServiceConfig(const std::string& text, TServiceConfig& config, std::st
             else if (key == "free days" && !ParseCount(value, account->m_freeDays)) {
                 error = "line " + std::to_string(number) + ": free days is not a number";
                 return false;
-            } else if (key == "logon result" && !ParseCount(value, account->m_logonResult)) {
-            else if (key == "pending")
+            } else if (key == "pending")
                 account->m_pending = SplitList(value);
             else if (key == "logon result" && !ParseCount(value, account->m_logonResult)) {
                 error = "line " + std::to_string(number) + ": logon result is not a number";
