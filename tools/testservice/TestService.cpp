@@ -36,6 +36,10 @@ namespace {
 
 constexpr uint8_t kFlagEncrypted = 0x01;
 constexpr uint8_t kFlagEnvelope = 0x02;
+// A client's NAT keep-alive on the connection port, and its answer: the
+// client counts the server as silent when a keep-alive goes unanswered.
+constexpr uint8_t kKeepAlive = 0xF2;
+constexpr uint8_t kKeepAliveAnswer = 0xF3;
 constexpr size_t kMaxFrame = 16384;  // a file transfer's piece (8192 bytes) with its message fits
 // A peer with more than this waiting to be sent to it does not read: its
 // connection ends rather than holding up everyone else.
@@ -967,8 +971,22 @@ void CTestService::RunCommand(const std::string& line) {
 
 void CTestService::OnConnectionDatagram(const uint8_t* data, size_t length, uint32_t fromAddress, uint16_t fromPort) {
     if (length == 0 || length > kMaxFrame) return;
+    if (data[0] == kKeepAlive) {
+        AnswerKeepAlive(fromAddress, fromPort);
+        return;
+    }
     std::vector<uint8_t> frame(data, data + length);
     OnFrame(EndpointKey(fromAddress, fromPort), frame, fromAddress, fromPort, -1);
+}
+
+void CTestService::AnswerKeepAlive(uint32_t address, uint16_t port) {
+    // A silent server answers nothing, its keep-alives neither.
+    if (m_silentAll) return;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = address;
+    to.sin_port = htons(port);
+    sendto(m_connectionSocket, &kKeepAliveAnswer, 1, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
 void CTestService::OnFrame(uint64_t key, std::vector<uint8_t>& frame, uint32_t address, uint16_t port, int tlsFd) {

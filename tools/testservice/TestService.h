@@ -7,8 +7,9 @@
 // program holds it); served by one thread.
 //
 // Connection-server frames start with the flags byte (bit 0: the bytes after
-// it are RC4 message-mode ciphertext under the session key). On TLS each
-// frame travels as one record of the keep-alive framing (u32 big-endian
+// it are RC4 message-mode ciphertext under the session key); a datagram that
+// starts with 0xF2 is a client's NAT keep-alive, answered with 0xF3. On TLS
+// each frame travels as one record of the keep-alive framing (u32 big-endian
 // length, control byte 3, the frame; 1 and 2 are ping and pong). A client
 // first sends 203 with its public key; the answer carries a fresh session key
 // for that client, after which every message goes enciphered both ways. Each
@@ -145,6 +146,7 @@ private:
     void OnGatewayRequest(TZupConnection& connection, uint16_t channel, const std::vector<uint8_t>& body);
     void SendGatewayReplies();
 
+    void AnswerKeepAlive(uint32_t address, uint16_t port);
     void OnFrame(uint64_t key, std::vector<uint8_t>& frame, uint32_t address, uint16_t port, int tlsFd);
     void HandleMessage(TClient& client, CVoipSignalingMessageV2& message);
     void HandleConnect(TClient& client, CVoipSignalingMessageV2& message);

@@ -174,6 +174,18 @@ protected:
         }
         return false;
     }
+    // `count` notifications of `code` reached the main window (polled: the
+    // window's messages are handled on this thread).
+    bool WaitForNotifications(int32_t code, size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+        platform::win::MSG msg;
+        do {
+            while (platform::win::PeekMessage(&msg, nullptr, 0, 0, 1)) platform::win::DispatchMessage(&msg);
+            if (window.Notifications(code).size() >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
     // The logon answer the main window got with msgLOGON_FAIL (polled: the
     // window's messages are handled on this thread).
     const Received* LogonFailure() {
@@ -323,6 +335,40 @@ TEST_F(ServiceLogon, ASilentServerEndsEachWaitingStateInItsTimeout) {
         }
     }
     ASSERT_TRUE(program.Command("silent off"));
+}
+
+// Logged on over UDP, the router's NAT keep-alive goes to the server between
+// heartbeats and is watched for an answer like every other send: the
+// service answers it, so a client with nothing else to say keeps its
+// session past the router's silence period and keeps its interval.
+TEST_F(ServiceLogon, TheNatKeepAliveIsAnsweredAndTheSessionStays) {
+    UseServer("udp", program.m_udp);
+    StartAttempt(true);
+    ASSERT_TRUE(WaitForLogon()) << program.Log();
+    ASSERT_TRUE(router->IsNatKeepAliveRunning());
+    // The logon's last messages (alice's three contacts online) are in, so
+    // nothing but the keep-alive's answer can come from the service.
+    ASSERT_TRUE(WaitForNotifications(msgCONTACT_STATUS_CHANGE, 3)) << program.Log();
+    const uint32_t session = kernel->GetSessionNumber();
+    const uint32_t interval = router->GetNatKeepAliveInterval();
+    ASSERT_TRUE(clock.WaitUntilIdle());  // the keep-alive's time is taken before the clock moves
+    clock.Advance(interval);
+    ASSERT_TRUE(clock.WaitUntilIdle());
+    const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+    while (!router->IsNatKeepAliveAnswered() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(router->IsNatKeepAliveAnswered()) << program.Log();
+    kernel->TakePostedEvents();
+    clock.Advance(CCallRouter::kServerSilenceMs);
+    ASSERT_TRUE(clock.WaitUntilIdle());
+    EXPECT_FALSE(EventPosted(evSERVER_TIMEOUT));
+    EXPECT_EQ(kernel->GetConnectionState(), csLOGGED_ON);
+    EXPECT_EQ(kernel->GetSessionNumber(), session);
+    // The next keep-alive goes at the same interval.
+    clock.Advance(interval - CCallRouter::kServerSilenceMs);
+    ASSERT_TRUE(clock.WaitUntilIdle());
+    EXPECT_FALSE(router->IsNatKeepAliveLowered());
+    EXPECT_EQ(program.Log().find("not a server frame"), std::string::npos) << program.Log();
 }
 
 // UDP to a server that stays silent ends in its time-out, TLS to a port

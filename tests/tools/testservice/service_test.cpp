@@ -266,6 +266,25 @@ TEST_F(ServiceTest, StunAnswersWithTheMappedAddress) {
     EXPECT_EQ(port, peer.Port());
 }
 
+// A client's NAT keep-alive on the connection port is answered (the client
+// takes an unanswered one for a silent server); a silent service answers none.
+TEST_F(ServiceTest, KeepAlivesAreAnsweredUnlessTheServiceIsSilent) {
+    ServiceClient client(Port());
+    Command("silent all");
+    ASSERT_TRUE(WaitForLog("\"silent all\""));
+    client.Socket().SendTo(Port(), {0xF2});
+    // The keep-alive is read before the next command: both wait when it comes.
+    Command("silent off");
+    ASSERT_TRUE(WaitForLog("\"silent off\""));
+    // The first datagram back is the key exchange's answer: no keep-alive's.
+    ASSERT_TRUE(client.Connect());
+    client.Socket().SendTo(Port(), {0xF2});
+    std::vector<uint8_t> answer;
+    ASSERT_TRUE(client.Socket().Receive(answer, kWait));
+    EXPECT_EQ(answer, std::vector<uint8_t>{0xF3});
+    for (const std::string& line : LogLines()) EXPECT_EQ(line.find("not a server frame"), std::string::npos) << line;
+}
+
 TEST_F(ServiceTest, BadInputIsDroppedAndOthersGoOn) {
     ServiceClient good(Port());
     ASSERT_TRUE(good.Connect());
