@@ -150,7 +150,9 @@ bool CContactsPage::OnMenuCommand(unsigned id) {
             if (item != nullptr && m_host.showChat) m_host.showChat(CContactListModel::GetContactName(item));
             return true;
         case kSetSpeedDial:
-            if (item != nullptr && m_host.setSpeedDial)
+            if (item != nullptr && m_speedDial != nullptr)
+                SetSpeedDialFor(item, SelectedContact(c) ? FormatContactName(c, "FMLC") : std::string());
+            else if (item != nullptr && m_host.setSpeedDial)
                 m_host.setSpeedDial(CContactListModel::GetContactName(item), CContactListModel::GetContactType(item),
                                     SelectedContact(c) ? FormatContactName(c, "FMLC") : std::string());
             return true;
@@ -179,6 +181,7 @@ bool CContactsPage::OnMenuCommand(unsigned id) {
                 std::string destination = CContactListModel::GetContactName(item);
                 if (destination.empty()) destination = CContactListModel::GetSearchName(item);
                 m_host.removeMostUsed(destination, CContactListModel::GetContactType(item));
+                m_list.Model().DeleteItem(SelectedContactItem());
             }
             return true;
         default:

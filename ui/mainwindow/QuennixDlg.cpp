@@ -246,10 +246,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
         m_chatWindows = std::make_unique<CMainWindowChats>(m_chats.get(), std::move(chatHost));
     }
     m_contactDialogs = ui::contacts::MakeContactDialogs(m_hWnd, ContactsPage(), m_host.GetContactTable(),
-                                                        m_host.GetGroupTable(), [this](const std::string& name) {
-                                                            if (m_chatWindows)
-                                                                m_chatWindows->ShowChatDialog(name, false);
-                                                        });
+                                                        m_host.GetGroupTable(), ContactsWindow());
     ui::chat::SetSmsPageHooks(SmsPage(), SmsPageHooks());
     if (ICallHost* calls = m_host.GetCallHost()) m_calls = std::make_unique<CMainWindowCalls>(*this, m_host, *calls);
     if (m_calls) m_calls->ConnectDirectCallPage(DirectCallPage());
@@ -497,6 +494,7 @@ void CQuennixDlg::OnSessionStatus(int32_t code) {
             ShowPage(m_currentPage);
             SetTimer(kTimerCommandLine, 500);
             SyncContacts();
+            if (m_contactDialogs) m_contactDialogs->OnLoggedOn(m_userName);
             SmsPage().OnConnectionState(7);
             break;
         case msgLOGGING_OFF:
@@ -914,6 +912,23 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             break;
     }
     return CSkinDialog::WindowProc(message, wParam, lParam);
+}
+
+// What of the window the contacts page's commands reach.
+ui::contacts::TContactsWindow CQuennixDlg::ContactsWindow() {
+    ui::contacts::TContactsWindow main;
+    main.showChat = [this](const std::string& name) {
+        if (m_chatWindows) m_chatWindows->ShowChatDialog(name, false);
+    };
+    main.startCall = [this](int kind, const std::string& destination) {
+        CCallRequest request;
+        request.CallType = kind;
+        request.Destination = destination;
+        if (m_calls) m_calls->Starter().StartCall(request);
+    };
+    main.showSms = [this](const std::string& numbers, const std::string& names) { ShowSmsPageFor(numbers, names, 2); };
+    main.mostUsed = &CKernel::GetInstance().GetMostUsedStore();
+    return main;
 }
 
 }  // namespace ui::mainwindow
