@@ -49,7 +49,8 @@ std::vector<MenuTemplateItem> HelpItems() {
 
 std::vector<MenuTemplateItem> ContactItems() {
     return {Item("Backup Contacts to File...", kCmdBackupContacts),
-            Item("Restore Contacts from File...", kCmdRestoreContacts)};
+            Item("Restore Contacts from File...", kCmdRestoreContacts),
+            Item("Search for a Contact...", kCmdSearchForContact)};
 }
 
 std::vector<MenuTemplateItem> MainTemplate() {

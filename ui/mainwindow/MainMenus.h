@@ -47,6 +47,7 @@ enum : int {
     kCmdRestoreContacts = 33106,
     kCmdBackupContacts = 33108,
     kCmdCancelSignIn = 33226,
+    kCmdSearchForContact = 32785,
 };
 inline constexpr int kCallMenuSlots = 10;
 

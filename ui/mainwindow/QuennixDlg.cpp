@@ -12,6 +12,8 @@
 #include "p2p/P2PSession.h"
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
+#include "protocol/crypto/ProductInfo.h"
+#include "ui/account/ProfileServices.h"
 #include "ui/chat/ChatWindows.h"
 #include "ui/chat/sms/SmsOutbox.h"
 #include "ui/chat/sms/SmsPage.h"
@@ -548,6 +550,10 @@ ui::chat::CChildDlgSms& CQuennixDlg::SmsPage() {
 ui::chat::TSmsPageHooks CQuennixDlg::SmsPageHooks() {
     ui::chat::TSmsPageHooks hooks;
     hooks.showHistoryPage = [this] { ShowPage(kPageCallList); };
+    hooks.runVerificationWizard = [this](const std::string& number) {
+        return ui::account::ProfileServices().RunVerificationWizard(m_hWnd, m_host.GetLoggedOnUserName(),
+                                                                    GetZelProductNumber(), number);
+    };
     hooks.offerAddContact = [this](const std::string& number) {
         if (!m_contactDialogs) return;
         m_contactDialogs->AddContact().SetHint(ui::contacts::CAddContactV4Dlg::EHint::Message);
@@ -793,6 +799,7 @@ void CQuennixDlg::OnCommand(int id) {
     if (m_importCommands && m_importCommands->OnCommand(id)) return;
     if (m_commands && m_commands->OnCommand(id)) return;
     if (m_contactBackup && m_contactBackup->OnCommand(id)) return;
+    if (m_contactDialogs && m_contactDialogs->OnCommand(id)) return;
     if (m_accountPage && m_accountPage->OnCommand(id)) return;
     if (m_language && m_language->OnCommand(id)) return;
     if (m_shell && m_shell->OnCommand(id)) return;
