@@ -2,6 +2,7 @@
 #include <set>
 
 #include "contacts/ContactTable.h"
+#include "framework/core/logtrace/LogTrace.h"
 #include "platform/text/Url.h"
 #include "platform/win/dialogs/Dialog.h"
 #include "platform/win/dialogs/MessageBox.h"
@@ -15,6 +16,7 @@ namespace ui::contacts {
 
 namespace win = platform::win;
 using namespace menu;
+using Tav::Ng::LogTrace::CLogTraceFacade;
 
 namespace {
 
@@ -84,6 +86,7 @@ void CContactsPage::OnContextMenu(platform::gdi::POINT screen) {
     m_menuNumbers.clear();
     win::HMENU menu = BuildMenu();
     if (menu == nullptr) return;
+    CLogTraceFacade::GetInstance().LogFormat("Contacts - the list's menu is shown");
     const win::UINT chosen = static_cast<win::UINT>(win::TrackPopupMenu(
         menu, win::TPM_LEFTALIGN | win::TPM_LEFTBUTTON | win::TPM_RETURNCMD, screen.x, screen.y, 0, m_hWnd));
     win::DestroyMenu(menu);
@@ -265,12 +268,19 @@ void CContactsPage::OnAddGroupReply(win::WPARAM wParam, win::LPARAM lParam) {
         return;
     }
     if (code != 1 || !reply->ContactGroupV1Present) return;
-    TContactItem* header = m_list.Model().FindGroup(reply->ContactGroupV1.Group);
+    const auto number = static_cast<int32_t>(reply->ContactGroupV1.Group);
+    TContactItem* header = m_list.Model().FindGroup(number);
+    // The reply may come before the kernel's notice of the new group: the
+    // header is brought in from the table then.
+    bool added = false;
+    if (header == nullptr && m_host.groups != nullptr && UpdateGroupItem(*m_host.groups, number, added))
+        header = m_list.Model().FindGroup(number);
     if (header == nullptr) return;
     if (TContactItem* parent = m_list.Model().GetParentItem(header)) m_list.ExpandItem(parent, true, false);
     m_list.SelectItem(header, true);
     m_list.SetFocusItem(header);
     m_list.BeginEdit();
+    CLogTraceFacade::GetInstance().LogFormat("Contacts - the new group is named in place");
 }
 
 void CContactsPage::SendSmsToSelection() {

@@ -308,6 +308,8 @@ void CQuennixDlg::CreateControls() {
         if (TSkinElement* e = AddChildView(kPages[i].view, &page)) e->onlineOnly = true;
     }
     ContactsPage().CreateList();
+    for (const int id : ui::contacts::CContactListCtrl::EditorIds())
+        AddPassThroughWindow(win::GetDlgItem(ContactsPage().List().m_hWnd, id));
     SmsPage().CreateControls();
     for (const int id :
          {ui::chat::CChildDlgSms::kCallerIdId, ui::chat::CChildDlgSms::kRecipientsId, ui::chat::CChildDlgSms::kTextId})
