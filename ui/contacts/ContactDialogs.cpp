@@ -122,6 +122,25 @@ void CContactDialogs::ShowSearchDialog(const std::string& text) {
     m_search.Open(text);
 }
 
+void CContactDialogs::RecordUse(const std::string& destination, int32_t type, bool sms) {
+    CMostUsedStore* store = m_owner.mostUsed;
+    if (store == nullptr || destination.empty()) return;
+    const int32_t country = m_owner.homeCountry ? m_owner.homeCountry() : 0;
+    {
+        const Tav::Ng::Synchronization::CFrameworkLock lock;
+        if (sms)
+            store->AddUse(destination, country, static_cast<uint32_t>(type));
+        else
+            store->AddCallUse(destination, country, static_cast<uint32_t>(type));
+        store->Save();
+    }
+    CLogTraceFacade::GetInstance().LogFormat("Contacts - one more %s to %s among the most used", sms ? "SMS" : "call",
+                                             destination.c_str());
+    bool added = false;
+    if (m_owner.page != nullptr && m_owner.contacts != nullptr)
+        m_owner.page->UpdateMostUsedDestination(*store, *m_owner.contacts, destination, type, added);
+}
+
 void CContactDialogs::OnLoggedOff() {
     m_speedDial.Clear();
     if (m_owner.mostUsed != nullptr) {

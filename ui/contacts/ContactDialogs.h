@@ -47,6 +47,9 @@ public:
     // The user's speed-dial keys and most-used destinations come in.
     void OnLoggedOn(const std::string& userName);
     void OnLoggedOff();
+    // A call (or an SMS) to a destination (type 0 a number, 1 a user): one
+    // more use in the most-used store, kept in its file and shown.
+    void RecordUse(const std::string& destination, int32_t type, bool sms);
     CSpeedDialList& SpeedDial() { return m_speedDial; }
     CAddContactV4Dlg& AddContact() { return m_add; }
     CModifyContactDlg& ModifyContact() { return m_modify; }

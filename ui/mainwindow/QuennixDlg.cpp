@@ -552,6 +552,9 @@ ui::chat::CChildDlgSms& CQuennixDlg::SmsPage() {
 ui::chat::TSmsPageHooks CQuennixDlg::SmsPageHooks() {
     ui::chat::TSmsPageHooks hooks;
     hooks.showHistoryPage = [this] { ShowPage(kPageCallList); };
+    hooks.recordSmsUse = [this](const std::string& number) {
+        if (m_contactDialogs) m_contactDialogs->RecordUse(number, 0, true);
+    };
     hooks.runVerificationWizard = [this](const std::string& number) {
         return ui::account::ProfileServices().RunVerificationWizard(m_hWnd, m_host.GetLoggedOnUserName(),
                                                                     GetZelProductNumber(), number);
@@ -933,7 +936,8 @@ ui::contacts::TContactsWindow CQuennixDlg::ContactsWindow() {
         CCallRequest request;
         request.CallType = kind;
         request.Destination = destination;
-        if (m_calls) m_calls->Starter().StartCall(request);
+        if (m_calls && m_calls->Starter().StartCall(request) && m_contactDialogs)
+            m_contactDialogs->RecordUse(destination, kind == 2 ? 0 : 1, false);
     };
     main.showSms = [this](const std::string& numbers, const std::string& names) { ShowSmsPageFor(numbers, names, 2); };
     main.mostUsed = &CKernel::GetInstance().GetMostUsedStore();

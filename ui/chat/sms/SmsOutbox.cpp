@@ -97,6 +97,9 @@ public:
     void OfferAddContact(const std::string& number) override {
         if (hooks.offerAddContact) hooks.offerAddContact(number);
     }
+    void RecordSmsUse(const std::string& number) override {
+        if (hooks.recordSmsUse) hooks.recordSmsUse(number);
+    }
     int64_t Now() override { return static_cast<int64_t>(std::time(nullptr)); }
     std::string GetCallerIdSetting() override { return settings::CSettingsQuennix::GetInstance().GetCallerIdForSms(); }
     void SetCallerIdSetting(const std::string& callerId) override {

@@ -40,6 +40,7 @@ struct TSmsPageHooks {
     std::function<void(const std::string&)> offerAddContact;
     std::function<bool(const std::string&)> isKnownNumber;
     std::function<bool(const std::string&)> runVerificationWizard;
+    std::function<void(const std::string&)> recordSmsUse;
 };
 std::unique_ptr<CChildDlgSms> MakeProgramSmsPage();
 void SetSmsPageHooks(CChildDlgSms& page, TSmsPageHooks hooks);
