@@ -2,6 +2,7 @@
 // The main window's contact dialogs (add and modify) and the wiring of the
 // contacts page's commands to them: made once when the main window is,
 // hidden rather than destroyed, closed when the user logs off.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,7 @@ public:
         // The SMS page for recipients (numbers, names).
         std::function<void(const std::string&, const std::string&)> showSms;
         std::function<int32_t()> homeCountry;
+        std::function<bool(const std::string&, const std::array<std::string, 12>&)> sendCard;
         // The kernel's most-used store (null: no most-used section).
         CMostUsedStore* mostUsed = nullptr;
     };
@@ -68,6 +70,8 @@ struct TContactsWindow {
     // A call (kind 1 user, 2 number, 3 peer to peer; destination).
     std::function<void(int, const std::string&)> startCall;
     std::function<void(const std::string&, const std::string&)> showSms;
+    // A contact's card by SMS to a number.
+    std::function<bool(const std::string&, const std::array<std::string, 12>&)> sendCard;
     CMostUsedStore* mostUsed = nullptr;
 };
 

@@ -4,6 +4,7 @@
 // group tables. The kernel tells the main window only that something
 // changed; the page then copies the records out of the tables and brings
 // every item up to date, adding what is new and dropping what has gone.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -52,6 +53,10 @@ struct TContactsPageHost {
     // The speed-dial key of (name, type, shown name): true with `key` set on
     // OK (empty: the speed-dial dialog).
     std::function<bool(const std::string&, const std::string&, int32_t, std::string&)> askSpeedDialKey;
+    // The number a contact's card goes to by SMS: true with `number` set
+    // (empty: the card dialog); then the card itself (twelve texts).
+    std::function<bool(std::string&)> askCardNumber;
+    std::function<bool(const std::string&, const std::array<std::string, 12>&)> sendCard;
     // The country numbers are compared in.
     std::function<int32_t()> homeCountry;
     bool forceChat = false;
@@ -152,6 +157,7 @@ private:
     void CallNumber(unsigned id);
     void SendSmsToSelection();
     void SendEmail();
+    void SendCard();
     bool OnListMessage(platform::win::UINT message, platform::win::WPARAM wParam, platform::win::LPARAM lParam);
     bool FindContact(const TContactRef* ref, CContact& contact) const;
     void SendSmsTo(const CContact& contact);

@@ -10,6 +10,7 @@
 #include "ui/contacts/ContactMenu.h"
 #include "ui/contacts/ContactTips.h"
 #include "ui/contacts/ContactsPage.h"
+#include "ui/contacts/SmsVcardDlg.h"
 #include "ui/shell/Helpers.h"
 
 namespace ui::contacts {
@@ -161,6 +162,9 @@ bool CContactsPage::OnMenuCommand(unsigned id) {
             return true;
         case kSendSms:
             SendSmsToSelection();
+            return true;
+        case kSendVcard:
+            SendCard();
             return true;
         case kRenameContact:
             if (item != nullptr) m_list.BeginEdit();
@@ -385,6 +389,30 @@ std::string CContactsPage::TipText(platform::gdi::POINT point) {
               m_host.contacts->ContactTable_FindContact(CContactListModel::GetContactName(item),
                                                         CContactListModel::GetContactType(item), q.contact);
     return ContactTipText(q);
+}
+
+// The selected contact's card by SMS to a number the user gives: its name,
+// company, first five numbers, e-mail, web address and street.
+void CContactsPage::SendCard() {
+    CContact c;
+    if (!SelectedContact(c) || !m_host.sendCard) return;
+    std::string number;
+    if (m_host.askCardNumber) {
+        if (!m_host.askCardNumber(number)) return;
+    } else {
+        CSmsVcardDlg dialog(m_hWnd);
+        if (dialog.Run() != win::IDOK) return;
+        number = dialog.GetNumber();
+    }
+    if (number.empty()) return;
+    std::array<std::string, 12> card;
+    card[0] = FormatContactName(c, "FMLC");
+    card[2] = c.m_Company;
+    for (size_t i = 0; i < 5; ++i) card[3 + i] = c.m_Numbers[i];
+    card[8] = c.m_Email;
+    card[9] = c.m_Url;
+    card[10] = c.m_Address;
+    m_host.sendCard(number, card);
 }
 
 }  // namespace ui::contacts

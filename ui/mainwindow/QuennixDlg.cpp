@@ -940,6 +940,9 @@ ui::contacts::TContactsWindow CQuennixDlg::ContactsWindow() {
             m_contactDialogs->RecordUse(destination, kind == 2 ? 0 : 1, false);
     };
     main.showSms = [this](const std::string& numbers, const std::string& names) { ShowSmsPageFor(numbers, names, 2); };
+    main.sendCard = [](const std::string& number, const std::array<std::string, 12>& card) {
+        return ui::chat::CSmsOutbox::GetInstance().SendCard(number, card);
+    };
     main.mostUsed = &CKernel::GetInstance().GetMostUsedStore();
     return main;
 }

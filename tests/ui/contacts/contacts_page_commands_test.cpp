@@ -75,6 +75,14 @@ protected:
             chosen = numbers.back();
             return true;
         };
+        host.askCardNumber = [](std::string& number) {
+            number = "+4930999";
+            return true;
+        };
+        host.sendCard = [this](const std::string& number, const std::array<std::string, 12>& card) {
+            cards.push_back(number + "|" + card[0] + "|" + card[3] + "|" + card[4] + "|" + card[8]);
+            return true;
+        };
         host.askSpeedDialKey = [this](const std::string&, const std::string&, int32_t, std::string& key) {
             key = nextKey;
             return true;
@@ -100,7 +108,7 @@ protected:
     CContactGroupTable groups;
     CContactsPage page;
     std::string smsNumbers, smsNames, offered, nextKey;
-    std::vector<std::string> links, calls;
+    std::vector<std::string> links, calls, cards;
 
     // A list notification as the control sends it.
     void Notify(int offset, win::WPARAM wParam, win::LPARAM lParam) {
@@ -176,6 +184,12 @@ TEST_F(ContactsPageCommands, MailLinksAreMadeOnlyOfWellFormedAddresses) {
     Select({"bert"});
     page.OnMenuCommand(menu::kSendEmail);
     EXPECT_EQ(links.size(), 1U);
+}
+
+TEST_F(ContactsPageCommands, AContactsCardGoesByTextToTheNumberGiven) {
+    Select({"anna"});
+    page.OnMenuCommand(menu::kSendVcard);
+    EXPECT_EQ(cards, (std::vector<std::string>{"+4930999|anna|+4930111||anna.berg@example.org"}));
 }
 
 TEST_F(ContactsPageCommands, ModifyWhileLoggedOffSaysSo) {

@@ -41,6 +41,17 @@ void CSmsOutbox::Send(const std::vector<TSmsRecipient>& recipients, const std::s
     }
 }
 
+bool CSmsOutbox::SendCard(const std::string& number, const std::array<std::string, 12>& card) {
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    auto record = std::make_unique<CSmsRecord>();
+    record->SetNumber(number);
+    record->SetCard(card);
+    const bool sent = record->Send();
+    LogState(*record, "sent");
+    m_records.push_back(std::move(record));
+    return sent;
+}
+
 CSmsRecord* CSmsOutbox::Find(const std::string& guid) {
     for (auto& record : m_records)
         if (record->GetGuid() == guid) return record.get();
