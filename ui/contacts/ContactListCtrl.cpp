@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/text/Utf8.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/Dialog.h"
@@ -941,8 +942,8 @@ bool CContactListCtrl::FilterGroupEditor(UINT message, WPARAM wParam) {
 
 namespace {
 
-// The fields of the name editor: where each line starts and ends (before its
-// line break).
+// The fields of the name editor: where each line starts and ends, counted
+// as the editor counts, in characters with one per line break.
 struct TFieldSpan {
     size_t begin = 0;
     size_t end = 0;
@@ -950,14 +951,16 @@ struct TFieldSpan {
 
 std::vector<TFieldSpan> FieldSpans(const std::string& text) {
     std::vector<TFieldSpan> spans;
-    size_t begin = 0;
+    size_t from = 0, at = 0;
     for (;;) {
-        const size_t brk = text.find('\n', begin);
-        size_t end = brk == std::string::npos ? text.size() : brk;
-        if (end > begin && text[end - 1] == '\r') --end;
-        spans.push_back(TFieldSpan{begin, end});
+        const size_t brk = text.find('\n', from);
+        std::string_view line(text.data() + from, (brk == std::string::npos ? text.size() : brk) - from);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const size_t length = platform::text::CountLeadBytes(line);
+        spans.push_back(TFieldSpan{at, at + length});
         if (brk == std::string::npos) return spans;
-        begin = brk + 1;
+        at += length + 1;
+        from = brk + 1;
     }
 }
 

@@ -192,6 +192,36 @@ TEST_F(ContactsPageCommands, AContactsCardGoesByTextToTheNumberGiven) {
     EXPECT_EQ(cards, (std::vector<std::string>{"+4930999|anna|+4930111||anna.berg@example.org"}));
 }
 
+TEST_F(ContactsPageCommands, TabWalksTheNameFieldsAndAnEmptyFieldKeepsItsLine) {
+    Select({"anna"});
+    page.List().BeginEdit();
+    const win::HWND editor = win::GetDlgItem(page.List().m_hWnd, CContactListCtrl::kValuesEditorId);
+    ASSERT_NE(editor, nullptr);
+    const std::string text = win::GetWindowText(editor);
+    ASSERT_EQ(text, "anna\r\n\r\n\r\n");  // first, middle, last name and company
+    auto selection = [&] {
+        win::DWORD from = 0, to = 0;
+        win::SendMessage(editor, win::EM_GETSEL, reinterpret_cast<win::WPARAM>(&from),
+                         reinterpret_cast<win::LPARAM>(&to));
+        return std::to_string(from) + "-" + std::to_string(to);
+    };
+    auto key = [&](win::WPARAM k) { win::SendMessage(editor, win::WM_KEYDOWN, k, 0); };
+    EXPECT_EQ(selection(), "0-4");
+    key(win::VK_TAB);
+    EXPECT_EQ(selection(), "5-5");  // the editor counts one per line break
+    // Backspace and Delete in the empty middle name: the lines stay apart.
+    key(win::VK_BACK);
+    key(win::VK_DELETE);
+    EXPECT_EQ(win::GetWindowText(editor), text);
+    key(win::VK_TAB);
+    key(win::VK_TAB);
+    EXPECT_EQ(selection(), "7-7");
+    // Enter in the last field commits: nothing changed, nothing sent.
+    key(win::VK_RETURN);
+    EXPECT_FALSE(win::IsWindowVisible(editor));
+    EXPECT_EQ(kernel.Count("modify"), 0U);
+}
+
 TEST_F(ContactsPageCommands, ModifyWhileLoggedOffSaysSo) {
     kernel.loggedOn = false;
     Select({"anna"});
