@@ -4,7 +4,8 @@
 # the contacts the service keeps for alice (bob, carol, dave). Then, with
 # xdotool: a new group from the list's menu is named in place and renamed
 # at the service, F2 and Escape send nothing, carol dragged onto the group
-# is moved into it at the service, and Insert opens the add-contact dialog.
+# is moved into it at the service, the window menu opens the user search
+# and Insert the add-contact dialog.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: contacts_page.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -64,10 +65,18 @@ xdotool mouseup 1
 wait_until sent 31 ||
   { shot drop; fail "the drop sent no move to the service"; }
 wait_until grep -q "msgCONTACT_GROUP_CHANGE" "$log" || fail "carol's new group did not come back"
-# Insert opens the add-contact dialog (what came before it is done by then).
+# The window menu (after the list's own menu) still holds its Contacts
+# popup; its third item opens the user search.
+menus() { grep -c "MainWindow - window menu shown" "$log"; }
+before=$(menus)
+xdotool windowfocus --sync "$window" mousemove --window "$window" 300 12 click 3
+wait_until sh -c "[ \$(grep -c 'MainWindow - window menu shown' '$log') -gt $before ]" || fail "no window menu"
+xdotool key --delay 100 End Up Up Right Down Down Return
+e2e_window "^Search for contacts$" 20 >/dev/null || { shot search; fail "no user search from the window menu"; }
+[ "$(received 25)" = 1 ] || fail "Escape sent the rename"
+# Insert opens the add-contact dialog in the search's place.
 xdotool windowfocus --sync "$window" key Insert
 e2e_window "^Add a contact$" 20 >/dev/null || { shot insert; fail "Insert opened no add-contact dialog"; }
-[ "$(received 25)" = 1 ] || fail "Escape sent the rename"
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"
-echo "the contacts page lists bob, carol and dave; a new group is named at the service, carol dropped into it, Insert adds: ok"
+echo "the contacts page lists bob, carol and dave; a new group is named at the service, carol dropped into it, the menu searches, Insert adds: ok"
