@@ -206,6 +206,12 @@ TEST_F(ContactsPageCommands, TabWalksTheNameFieldsAndAnEmptyFieldKeepsItsLine) {
         return std::to_string(from) + "-" + std::to_string(to);
     };
     auto key = [&](win::WPARAM k) { win::SendMessage(editor, win::WM_KEYDOWN, k, 0); };
+    // No Shift or Ctrl held from before (the key state follows the keys taken).
+    for (const win::WPARAM held : {win::VK_SHIFT, win::VK_CONTROL}) {
+        win::SetInputKeyState(static_cast<int>(held), false);
+        win::PostInputMessage(editor, win::WM_KEYUP, held, 0);
+    }
+    Pump();
     EXPECT_EQ(selection(), "0-4");
     key(win::VK_TAB);
     EXPECT_EQ(selection(), "5-5");  // the editor counts one per line break
