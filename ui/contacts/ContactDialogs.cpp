@@ -110,13 +110,6 @@ void CContactDialogs::ShowAddContactDialog(const std::string& number, const std:
     m_add.Open(number, name, groupMask);
 }
 
-bool CContactDialogs::OnCommand(int id) {
-    if (id != kCmdSearchForContact) return false;
-    CLogTraceFacade::GetInstance().LogFormat("Contacts - the user search is opened");
-    ShowSearchDialog({});
-    return true;
-}
-
 void CContactDialogs::ShowSearchDialog(const std::string& text) {
     if (!ContactKernel().IsLoggedOn()) return;
     m_add.CloseIfVisible();

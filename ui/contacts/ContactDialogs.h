@@ -43,9 +43,6 @@ public:
     void ShowAddContactDialog(const std::string& number, const std::string& name, uint64_t groupMask);
     // The search dialog (the add-contact dialog closes first).
     void ShowSearchDialog(const std::string& text);
-    // The window menu's commands of the contacts; false for others.
-    static constexpr int kCmdSearchForContact = 32785;
-    bool OnCommand(int id);
     // The user's speed-dial keys and most-used destinations come in.
     void OnLoggedOn(const std::string& userName);
     void OnLoggedOff();

@@ -47,7 +47,6 @@ enum : int {
     kCmdRestoreContacts = 33106,
     kCmdBackupContacts = 33108,
     kCmdCancelSignIn = 33226,
-    kCmdSearchForContact = 32785,
 };
 inline constexpr int kCallMenuSlots = 10;
 

@@ -804,7 +804,6 @@ void CQuennixDlg::OnCommand(int id) {
     if (m_importCommands && m_importCommands->OnCommand(id)) return;
     if (m_commands && m_commands->OnCommand(id)) return;
     if (m_contactBackup && m_contactBackup->OnCommand(id)) return;
-    if (m_contactDialogs && m_contactDialogs->OnCommand(id)) return;
     if (m_accountPage && m_accountPage->OnCommand(id)) return;
     if (m_language && m_language->OnCommand(id)) return;
     if (m_shell && m_shell->OnCommand(id)) return;
