@@ -30,7 +30,7 @@ talmo_module(platform/net DEPS talmo::platform_sync talmo::platform_time talmo::
 
 # Framework.
 talmo_module(framework/xml DEPS talmo::platform_text talmo::platform_files)
-talmo_module(framework/memdbs DEPS talmo::platform_thread talmo::platform_sync talmo::platform_time OPTIMISED_TESTS HOT)
+talmo_module(framework/memdbs DEPS talmo::platform_thread talmo::platform_sync talmo::platform_time HOT)
 talmo_module(framework/core DEPS talmo::framework_memdbs talmo::platform_thread talmo::platform_sync
                                  talmo::platform_time talmo::platform_win talmo::platform_text talmo::platform_bytes)
 talmo_module(framework/messaging DEPS talmo::framework_core talmo::platform_text talmo::platform_bytes talmo::platform_sync

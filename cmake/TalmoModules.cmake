@@ -34,10 +34,12 @@ set(TALMO_LIBRARY_PCH_HEADERS
 
 # talmo_library_pch()
 #   With TALMO_PCH, the standard library's headers are precompiled once for
-#   the modules' library files: in talmo_library_pch, and in
-#   talmo_library_pch_hot for the HOT modules when they are compiled with
-#   options of their own (a precompiled header serves only files compiled
-#   at its optimisation level).
+#   the modules' library files. A precompiled header serves only files
+#   compiled with its options, so there is one per kind of module:
+#   talmo_library_pch, talmo_library_pch_hot for the HOT modules when they
+#   are compiled with options of their own, and with TALMO_FUZZ the same two
+#   with the fuzzers' coverage instrumentation (talmo_library_pch_fuzzed,
+#   talmo_library_pch_fuzzed_hot) for the modules a fuzzer feeds.
 function(talmo_library_pch)
   if(NOT TALMO_PCH OR TARGET talmo_library_pch)
     return()
@@ -46,24 +48,53 @@ function(talmo_library_pch)
   if(NOT EXISTS ${src})
     file(WRITE ${src} "// The modules' precompiled header is built with this file.\n")
   endif()
-  set(variants talmo_library_pch)
-  if(TALMO_HOT_COMPILE_OPTIONS)
-    list(APPEND variants talmo_library_pch_hot)
-  endif()
-  foreach(pch IN LISTS variants)
-    add_library(${pch} STATIC ${src})
-    target_compile_options(${pch} PRIVATE ${TALMO_FUZZ_COVERAGE})
-    target_precompile_headers(${pch} PRIVATE ${TALMO_LIBRARY_PCH_HEADERS})
-  endforeach()
-  # The modules that no fuzzer reaches (TALMO_FUZZED_UI_MODULES) use one without
-  # the fuzzers' instrumentation.
+  set(kinds talmo_library_pch)
   if(TALMO_FUZZ)
-    add_library(talmo_library_pch_unfuzzed STATIC ${src})
-    target_precompile_headers(talmo_library_pch_unfuzzed PRIVATE ${TALMO_LIBRARY_PCH_HEADERS})
+    list(APPEND kinds talmo_library_pch_fuzzed)
   endif()
-  if(TALMO_HOT_COMPILE_OPTIONS)
-    target_compile_options(talmo_library_pch_hot PRIVATE ${TALMO_HOT_COMPILE_OPTIONS})
-  endif()
+  foreach(kind IN LISTS kinds)
+    set(variants ${kind})
+    if(TALMO_HOT_COMPILE_OPTIONS)
+      list(APPEND variants ${kind}_hot)
+    endif()
+    foreach(pch IN LISTS variants)
+      add_library(${pch} STATIC ${src})
+      target_precompile_headers(${pch} PRIVATE ${TALMO_LIBRARY_PCH_HEADERS})
+      if(kind STREQUAL "talmo_library_pch_fuzzed")
+        target_compile_options(${pch} PRIVATE ${TALMO_FUZZ_COVERAGE})
+      endif()
+      if(pch MATCHES "_hot$")
+        target_compile_options(${pch} PRIVATE ${TALMO_HOT_COMPILE_OPTIONS})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# talmo_fuzzed_modules(<targets>...)
+#   The modules whose input a fuzzer feeds (fuzz/CMakeLists.txt) get the
+#   fuzzers' coverage instrumentation, which guides the fuzzer through their
+#   code; every other module compiles without it (it costs a third of a
+#   file's compile time and the tests do not need it).
+function(talmo_fuzzed_modules)
+  foreach(dep IN LISTS ARGN)
+    get_target_property(target ${dep} ALIASED_TARGET)
+    if(NOT target)
+      set(target ${dep})
+    endif()
+    get_target_property(done ${target} TALMO_FUZZED)
+    get_target_property(type ${target} TYPE)
+    if(done OR type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    set_target_properties(${target} PROPERTIES TALMO_FUZZED ON)
+    set_property(TARGET ${target} APPEND PROPERTY COMPILE_OPTIONS ${TALMO_FUZZ_COVERAGE})
+    get_target_property(pch ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(pch)
+      string(REPLACE "talmo_library_pch" "talmo_library_pch_fuzzed" pch ${pch})
+      set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${pch})
+      add_dependencies(${target} ${pch})
+    endif()
+  endforeach()
 endfunction()
 
 # talmo_test_support()
@@ -84,20 +115,14 @@ endfunction()
 #   compile options (TALMO_TEST_COMPILE_OPTIONS) and the precompiled test
 #   framework headers. talmo_module applies it to its tests; test programs
 #   declared elsewhere call it themselves.
-#   OPTIMISED: compiled as the libraries are, without those options and the
-#   precompiled headers (built with them): for tests that spend their time in
-#   code of the module's headers, which would otherwise run unoptimised.
 #   PCH <headers>: the program precompiles the test framework with these
 #   headers (paths from the source root) instead of sharing the framework's
 #   header: for programs whose files all parse the same heavy headers.
 function(talmo_test_program target)
-  cmake_parse_arguments(T "OPTIMISED" "" "PCH" ${ARGN})
+  cmake_parse_arguments(T "" "" "PCH" ${ARGN})
   talmo_unity(${target})
   talmo_test_definitions(${target})
   target_link_libraries(${target} PRIVATE talmo_test_support)
-  if(T_OPTIMISED)
-    return()
-  endif()
   target_compile_options(${target} PRIVATE ${TALMO_TEST_COMPILE_OPTIONS})
   if(TARGET talmo_test_pch)
     target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock)
@@ -115,14 +140,13 @@ endfunction()
 #   Sources are every .cpp under the folder (subfolders included, except
 #   subfolders that are modules of their own, listed with EXCLUDE).
 #   Tests are every .cpp directly in tests/<folder>, linked into one binary
-#   and registered with ctest under the folder's name as label; with
-#   OPTIMISED_TESTS that binary is compiled as talmo_test_program's OPTIMISED
-#   says, and TEST_PCH <headers> precompiles those headers for it.
+#   and registered with ctest under the folder's name as label; TEST_PCH
+#   <headers> precompiles those headers for it.
 #   HOT: the module's code is where the tests spend their time; it is
 #   compiled with TALMO_HOT_COMPILE_OPTIONS too (so a build can leave the
 #   other libraries unoptimised to compile quicker).
 function(talmo_module folder)
-  cmake_parse_arguments(M "OPTIMISED_TESTS;HOT" "" "DEPS;EXCLUDE;TEST_DEPS;TEST_PCH" ${ARGN})
+  cmake_parse_arguments(M "HOT" "" "DEPS;EXCLUDE;TEST_DEPS;TEST_PCH" ${ARGN})
   string(REPLACE "/" "_" name "${folder}")
   set(target talmo_${name})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -133,22 +157,12 @@ function(talmo_module folder)
   if(sources)
     add_library(${target} STATIC ${sources})
     talmo_unity(${target})
-    # The fuzzers' coverage instrumentation only where a fuzzer can reach.
-    set(fuzzed TRUE)
-    if(folder MATCHES "^(ui|app)/" AND NOT folder IN_LIST TALMO_FUZZED_UI_MODULES)
-      set(fuzzed FALSE)
-    endif()
-    if(fuzzed)
-      target_compile_options(${target} PRIVATE ${TALMO_FUZZ_COVERAGE})
-    endif()
     if(M_HOT)
       target_compile_options(${target} PRIVATE ${TALMO_HOT_COMPILE_OPTIONS})
     endif()
     if(TARGET talmo_library_pch)
       if(M_HOT AND TARGET talmo_library_pch_hot)
         target_precompile_headers(${target} REUSE_FROM talmo_library_pch_hot)
-      elseif(NOT fuzzed AND TARGET talmo_library_pch_unfuzzed)
-        target_precompile_headers(${target} REUSE_FROM talmo_library_pch_unfuzzed)
       else()
         target_precompile_headers(${target} REUSE_FROM talmo_library_pch)
       endif()
@@ -171,14 +185,7 @@ function(talmo_module folder)
     if(tests)
       add_executable(${target}_tests ${tests})
       target_link_libraries(${target}_tests PRIVATE ${target} ${M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-      if(M_OPTIMISED_TESTS)
-        talmo_test_program(${target}_tests OPTIMISED)
-        if(M_HOT)
-          target_compile_options(${target}_tests PRIVATE ${TALMO_HOT_COMPILE_OPTIONS})
-        endif()
-      else()
-        talmo_test_program(${target}_tests PCH ${M_TEST_PCH})
-      endif()
+      talmo_test_program(${target}_tests PCH ${M_TEST_PCH})
       # Each test binary runs as a few ctest shards (gtest's own sharding),
       # not one process per test: starting a sanitized process costs more
       # than most tests. Labelled with the folder; ctest -L takes a regular
@@ -243,3 +250,37 @@ function(talmo_write_layering)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL talmo_write_layering)
+
+# talmo_test_resources()
+#   Called once in each folder that declares tests: when the folder is read,
+#   every one of its tests but the end-to-end runs of the program (label
+#   tests/e2e) takes one of the "cpus" that CI's resource file offers
+#   (scripts/test.sh: as many as it has jobs). The end-to-end runs spend most
+#   of their time waiting for the program's windows and peers; CI gives them
+#   two job slots beyond the CPUs, so that up to two run beside as many
+#   CPU-bound tests as there are CPUs. Without a resource file (a plain
+#   `ctest -j N`) the groups are not used.
+function(talmo_test_resources)
+  if(TALMO_TESTS)
+    cmake_language(DEFER CALL talmo_test_resources_of_folder)
+  endif()
+endfunction()
+function(talmo_test_resources_of_folder)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  set(display 0)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} LABELS labels)
+    if(NOT "tests/e2e" IN_LIST labels)
+      set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS "cpus:1")
+    endif()
+    # The runs on a display take turns in two queues (e2e_display_0 and
+    # _1), so that two run at a time at most.
+    get_test_property(${test} RESOURCE_LOCK locks)
+    if("e2e_display" IN_LIST locks)
+      list(TRANSFORM locks REPLACE "^e2e_display$" "e2e_display_${display}")
+      set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${locks}")
+      math(EXPR display "(${display} + 1) % 2")
+    endif()
+  endforeach()
+endfunction()
+talmo_test_resources()

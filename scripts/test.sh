@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is needed and checks Talmo:
 #  0. a clang-format dry run over every C++ file (the tree keeps one format);
-#  1. one clang-14 build with AddressSanitizer, UndefinedBehaviorSanitizer and
-#     libFuzzer's coverage instrumentation, with the lock annotations checked
-#     (-Wthread-safety as errors); it serves the tests and the fuzzers;
+#  1. one clang-14 build with AddressSanitizer and UndefinedBehaviorSanitizer,
+#     libFuzzer's coverage instrumentation in the modules the fuzzers feed,
+#     and the lock annotations checked (-Wthread-safety as errors); it serves
+#     the tests and the fuzzers;
 #  2. every fuzzer in fuzz/ over its kept corpus (fuzz/corpus/NAME), then a
 #     fixed number of runs from a fixed seed: the same inputs for a given
 #     tree on every machine (scripts/fuzz-merge.sh fuzzes longer and grows
 #     the corpora);
-#  3. the whole test suite;
+#  3. the whole test suite (as many CPU-bound tests at a time as there are
+#     jobs, and up to two end-to-end runs of the program beside them);
 #  4. the threaded modules' tests in a second, smaller build with
 #     ThreadSanitizer (only those modules and their tests are built).
 #   TALMO_FUZZ_RUNS     runs of each fuzzer after its corpus (default 4000,
@@ -104,7 +106,12 @@ if [ "$fuzz_runs" != 0 ] && ((${#fuzzers[@]})); then
 fi
 
 step "tests"
-(cd build/ci && ctest --output-on-failure -j "$jobs" --timeout 300)
+# As many CPU-bound tests at a time as there are jobs, and up to two
+# end-to-end runs of the program beside them (those mostly wait; see
+# talmo_test_resources in cmake/TalmoModules.cmake).
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "0", "slots": %d}]}]}\n' "$jobs" \
+  >build/ci/test-resources.json
+(cd build/ci && ctest --output-on-failure -j "$((jobs + 2))" --resource-spec-file test-resources.json --timeout 300)
 
 # The modules with threads of their own, under ThreadSanitizer. talmo-tool is
 # left out (it would bring the protocol layers into this build): the few tests

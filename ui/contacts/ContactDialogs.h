@@ -52,6 +52,7 @@ public:
     CSpeedDialList& SpeedDial() { return m_speedDial; }
     CAddContactV4Dlg& AddContact() { return m_add; }
     CModifyContactDlg& ModifyContact() { return m_modify; }
+    CSearchDlg& Search() { return m_search; }
 
 private:
     TOwner m_owner;

@@ -49,7 +49,7 @@ std::vector<MenuTemplateItem> HelpItems() {
 
 std::vector<MenuTemplateItem> ContactItems() {
     return {Item("Backup Contacts to File...", kCmdBackupContacts),
-            Item("Restore Contacts from File...", kCmdRestoreContacts)};
+            Item("Restore Contacts from File...", kCmdRestoreContacts), Item("Search for a Contact...", 32785)};
 }
 
 std::vector<MenuTemplateItem> MainTemplate() {

@@ -81,6 +81,8 @@ public:
     // The contact list that backups are written from and restores go to;
     // null: no backup commands.
     virtual IContactListHost* GetContactListHost() { return nullptr; }
+    // Whether the volume sliders follow the playback device's volume.
+    virtual bool FollowsSpeakerVolume() { return false; }
 
 private:
     CInertSettingsHost m_inertSettings;
@@ -117,6 +119,7 @@ public:
     IMainWindowCommandsHost* GetCommandsHost() override { return &m_commands; }
     bool StartsVoipApi() override { return true; }
     IContactListHost* GetContactListHost() override { return &m_contactList; }
+    bool FollowsSpeakerVolume() override { return true; }
 
 private:
     CChatHistoryFile m_chatHistory;

@@ -22,12 +22,15 @@ public:
     void SetConnectionSpeed(int32_t) override {}
     void SetChatHistoryEnabled(bool enable) override { m_chatHistory = enable; }
     bool IsChatHistoryEnabled() override { return m_chatHistory; }
-    bool IsHandsFree() override { return false; }
+    bool IsHandsFree() override { return m_handsFree; }
+    // The speakerphone's mode, as the main window's button set it.
+    void SetHandsFree(bool on) { m_handsFree = on; }
     void BindVolumeControls(const std::string&) override {}
     std::string GetModuleFolder() override;
 
 private:
     bool m_chatHistory = false;
+    bool m_handsFree = false;
 };
 
 class CProgramSettingsHost final : public CInertSettingsHost {

@@ -13,6 +13,7 @@
 #include "ui/mainwindow/ActiveCallsPage.h"
 #include "ui/mainwindow/AudioDeviceChanges.h"
 #include "ui/mainwindow/LanguageSelection.h"
+#include "ui/mainwindow/MainWindowDevices.h"
 #include "ui/mainwindow/MainWindowHandOver.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/QuennixDlg.h"
@@ -78,8 +79,9 @@ void CMainWindowShell::OnCreate() {
     owner.mainContextMenu = [this](platform::gdi::POINT point) { ShowContextMenu(point); };
     owner.showMessage = [this](const std::string& text) { m_host.ShowMessage(m_window.m_hWnd, text); };
     owner.openUrl = [this](const std::string& url) { m_host.OpenUrl(url); };
-    owner.volumeChanged = [](int position) {
+    owner.volumeChanged = [this](int position) {
         CLogTraceFacade::GetInstance().LogFormat("MainWindow - speaker volume %d", position);
+        if (CMainWindowDevices* devices = m_window.GetDevices()) devices->OnPageSliderMoved();
     };
     owner.menuShown = [this](win::HMENU menu) { return !m_menuObserver || m_menuObserver(menu); };
     m_page.SetOwner(std::move(owner));

@@ -25,6 +25,7 @@
 #include "ui/mainwindow/CallListPage.h"
 #include "ui/mainwindow/CallRate.h"
 #include "ui/mainwindow/ContactBackup.h"
+#include "ui/mainwindow/ContactDialogCommands.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/LanguageSelection.h"
@@ -32,6 +33,7 @@
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowChats.h"
 #include "ui/mainwindow/MainWindowCommands.h"
+#include "ui/mainwindow/MainWindowDevices.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/MainWindowNotify.h"
@@ -43,6 +45,7 @@
 #include "ui/mainwindow/PresenceNotices.h"
 #include "ui/mainwindow/ShellHost.h"
 #include "ui/mainwindow/StartPage.h"
+#include "ui/mainwindow/Subscriptions.h"
 #include "ui/mainwindow/VersionCheckCycle.h"
 #include "ui/mainwindow/VoipApiControl.h"
 #include "ui/shell/CommandLine.h"
@@ -171,6 +174,9 @@ CQuennixDlg::~CQuennixDlg() {
     m_toolTips.reset();
     m_addContactReply.reset();
     m_callRate.reset();
+    m_contactDialogCommands.reset();
+    m_subscriptions.reset();
+    m_devices.reset();
     if (m_chats) m_chats->DestroyAllChatDialogs();
     m_contactDialogs.reset();
     if (m_hWnd != nullptr) DestroyWindow();
@@ -211,6 +217,8 @@ bool CQuennixDlg::Create(bool shiftHeld) {
         [this](const std::string& text) {
             if (m_toolTips) m_toolTips->SetCallRateText(text);
         }});
+    m_devices = std::make_unique<CMainWindowDevices>(*this, m_host);
+    m_subscriptions = MakeSubscriptions(*this);
     const bool editSkin = ui::shell::HasCommandLineSwitch("editskin") || ui::shell::HasCommandLineSwitch("skinedit");
     m_skinChoice = ChooseSkinSource(editSkin);
     // The skin document is parsed before the window takes its look from it.
@@ -249,6 +257,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     }
     m_contactDialogs = ui::contacts::MakeContactDialogs(m_hWnd, ContactsPage(), m_host.GetContactTable(),
                                                         m_host.GetGroupTable(), ContactsWindow());
+    m_contactDialogCommands = MakeContactDialogCommands(*this, *m_contactDialogs);
     ui::chat::SetSmsPageHooks(SmsPage(), SmsPageHooks());
     if (ICallHost* calls = m_host.GetCallHost()) m_calls = std::make_unique<CMainWindowCalls>(*this, m_host, *calls);
     if (m_calls) m_calls->ConnectDirectCallPage(DirectCallPage());
@@ -293,6 +302,8 @@ void CQuennixDlg::CreateControls() {
         {ui::skin::kSkinButton, "offhook", kIdOffHook, "Button", "Call"},
         {ui::skin::kSkinButton, "onhook", kIdOnHook, "Button", "Hang up"},
         {ui::skin::kSkinStatic, "banner.text", kIdBanner, "Static", ""},
+        {ui::skin::kSkinSlider, "Volume", CMainWindowVolume::kVolumeId, "Static", ""},
+        {ui::skin::kSkinButton, CSpeakerphone::kSkinId, CSpeakerphone::kButtonId, "Button", ""},
     };
     for (const TControl& c : controls) {
         Template(c.className, m_hWnd, c.control, c.text, c.style);
@@ -322,7 +333,10 @@ void CQuennixDlg::CreateControls() {
 
 void CQuennixDlg::LoadSettings() { m_settings.Load(m_host.GetSettingsHost()); }
 
-void CQuennixDlg::SaveSettings(int /*what*/) { m_settings.Save(m_host.GetSettingsHost()); }
+void CQuennixDlg::SaveSettings(int /*what*/) {
+    m_settings.Save(m_host.GetSettingsHost());
+    if (m_devices) m_devices->BindVolume();
+}
 
 bool CQuennixDlg::LoadSkin() {
     PrepareSkinLoad(m_skinChoice);
@@ -343,6 +357,7 @@ bool CQuennixDlg::LoadSkin() {
     StartPage().LoadSkin(CSkinXml::GetInstance());
     CallListPage().LoadSkinImages();
     if (m_shell) m_shell->OnSkinLoaded();
+    if (m_devices) m_devices->OnSkinLoaded();
     UpdateHeader();
     win::InvalidateWindow(m_hWnd);
     return true;
@@ -562,7 +577,7 @@ ui::chat::TSmsPageHooks CQuennixDlg::SmsPageHooks() {
     hooks.offerAddContact = [this](const std::string& number) {
         if (!m_contactDialogs) return;
         m_contactDialogs->AddContact().SetHint(ui::contacts::CAddContactV4Dlg::EHint::Message);
-        m_contactDialogs->ShowAddContactDialog(number, {}, 1);
+        if (m_contactDialogCommands) m_contactDialogCommands->ShowAddContactDialog(number, {}, 1);
     };
     hooks.isKnownNumber = [this](const std::string& number) {
         CContactTable* contacts = m_host.GetContactTable();
@@ -616,6 +631,7 @@ void CQuennixDlg::OnTimer(uint32_t id) {
     if (m_importOffers && m_importOffers->OnTimer(id)) return;
     if (m_shell && m_shell->OnTimer(id)) return;
     if (m_versionCheck && m_versionCheck->Cycle().OnTimer(id)) return;
+    if (m_subscriptions && m_subscriptions->OnTimer(id)) return;
     switch (id) {
         case kTimerLogonBlink:
         case kTimerLogoffBlink:
@@ -807,6 +823,8 @@ void CQuennixDlg::OnCommand(int id) {
     if (m_accountPage && m_accountPage->OnCommand(id)) return;
     if (m_language && m_language->OnCommand(id)) return;
     if (m_shell && m_shell->OnCommand(id)) return;
+    if (m_devices && m_devices->OnCommand(id)) return;
+    if (m_contactDialogCommands && m_contactDialogCommands->OnCommand(id)) return;
     if (id >= kPageStart && id <= kPageActiveCalls) {
         ShowPage(id);
         return;
@@ -833,6 +851,7 @@ void CQuennixDlg::PressDialPadKey(char key) {
 
 win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     if (m_voipApi) m_voipApi->OnWindowMessage(message, wParam, lParam);
+    if (m_devices && m_devices->OnMessage(message, wParam, lParam)) return 0;
     if (win::LRESULT taken = 0; m_shell && m_shell->OnMessage(message, wParam, lParam, taken)) return taken;
     if (m_calls && m_calls->OnMessage(message, wParam, lParam)) return 0;
     if (message == win::WM_INITMENUPOPUP && m_commands)
@@ -853,6 +872,8 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             if (m_pageWiring && wParam == msgBALANCE) m_pageWiring->OnKernelStatus(msgBALANCE, notice.message.get());
             if (wParam == msgLOGGED_ON && m_importCommands) m_importCommands->ResumeTellAFriend();
             if (m_notify) m_notify->OnKernelNotify(static_cast<int32_t>(wParam), notice);
+            if (m_subscriptions && (wParam == msgSubscriptionMutation || wParam == msgLOGGED_OFF))
+                m_subscriptions->UpdateSubscriptions(wParam == msgLOGGED_OFF ? nullptr : notice.message.get());
             return 0;
         }
         case kMsgShowLogonDialog:

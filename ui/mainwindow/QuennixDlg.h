@@ -59,6 +59,9 @@ class CMainWindowChats;
 class CMainWindowToolTips;
 class CAddContactReply;
 class CCallRate;
+class CMainWindowDevices;
+class CSubscriptions;
+class CContactDialogCommands;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -195,6 +198,12 @@ public:
     CMainWindowChats* GetMainWindowChats() { return m_chatWindows.get(); }
     // The tips of the window's own controls.
     CMainWindowToolTips* GetToolTips() { return m_toolTips.get(); }
+    // The volume sliders and the speakerphone.
+    CMainWindowDevices* GetDevices() { return m_devices.get(); }
+    // The user's subscriptions (timer 54).
+    CSubscriptions* GetSubscriptions() { return m_subscriptions.get(); }
+    // The search and add-contact dialogs as the window opens them (null without contact dialogs).
+    CContactDialogCommands* GetContactDialogCommands() { return m_contactDialogCommands.get(); }
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
@@ -250,6 +259,9 @@ private:
     std::unique_ptr<CMainWindowToolTips> m_toolTips;
     std::unique_ptr<CAddContactReply> m_addContactReply;
     std::unique_ptr<CCallRate> m_callRate;
+    std::unique_ptr<CMainWindowDevices> m_devices;
+    std::unique_ptr<CSubscriptions> m_subscriptions;
+    std::unique_ptr<CContactDialogCommands> m_contactDialogCommands;
 };
 
 }  // namespace ui::mainwindow

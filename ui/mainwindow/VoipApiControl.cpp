@@ -388,4 +388,8 @@ void CVoipApiControl::SendCallInfo(int callId, int code, const std::string& text
     if (m_running) m_api->SendCallInfo(callId, code, text);
 }
 
+void CVoipApiControl::ReportAudioDevices(const std::string& input, const std::string& output, bool speakerphone) {
+    if (m_running) m_api->SendAudioDevices(input, output, speakerphone);
+}
+
 }  // namespace ui::mainwindow

@@ -63,6 +63,8 @@ public:
     void OnWindowMessage(platform::win::UINT message, platform::win::WPARAM wParam, platform::win::LPARAM lParam);
     // The own status as the window shows it, for the attached programs.
     void OnOwnStatus(int status);
+    // The device pair the calls now use (the speakerphone's when `speakerphone`).
+    void ReportAudioDevices(const std::string& input, const std::string& output, bool speakerphone);
 
     CVoipApiActions& Actions() { return *m_actions; }
     // Null without calls.

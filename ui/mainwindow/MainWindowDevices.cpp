@@ -1,0 +1,84 @@
+#include "ui/mainwindow/MainWindowDevices.h"
+
+#include "platform/win/WindowDisplay.h"
+#include "platform/win/WindowMessages.h"
+#include "ui/controls/SkinButton2.h"
+#include "ui/mainwindow/ActiveCallsPage.h"
+#include "ui/mainwindow/MainWindowHost.h"
+#include "ui/mainwindow/MainWindowShell.h"
+#include "ui/mainwindow/QuennixDlg.h"
+#include "ui/mainwindow/VoipApiControl.h"
+
+namespace ui::mainwindow {
+
+namespace win = platform::win;
+
+CMainWindowDevices::CMainWindowDevices(CQuennixDlg& window, IMainWindowHost& host)
+    : m_window(window),
+      m_host(host),
+      m_speakerphone(window.Settings(), SpeakerphoneHost()),
+      m_deviceChange(win::RegisterWindowMessage("winmm_devicechange")) {
+    if (host.FollowsSpeakerVolume()) m_volume = std::make_unique<CMainWindowVolume>();
+}
+
+CSpeakerphone::THost CMainWindowDevices::SpeakerphoneHost() {
+    CSpeakerphone::THost host;
+    host.changeDevices = [this](const std::string& microphone, const std::string& speaker) {
+        if (IMainWindowCommandsHost* commands = m_host.GetCommandsHost())
+            commands->ChangeAudioDevices(microphone, speaker);
+    };
+    host.reportDevices = [this](const std::string& input, const std::string& output, bool speakerphone) {
+        if (CVoipApiControl* api = m_window.GetVoipApi()) api->ReportAudioDevices(input, output, speakerphone);
+    };
+    host.bindVolume = [this](const std::string&) { BindVolume(); };
+    host.showLatched = [this](bool on) {
+        if (auto* button = dynamic_cast<ui::controls::CSkinButton2*>(m_window.GetSkinControl(CSpeakerphone::kSkinId)))
+            button->SetLatched(on);
+    };
+    return host;
+}
+
+void CMainWindowDevices::OnSkinLoaded() {
+    if (!m_volume) return;
+    win::CWindow* own = m_window.GetSkinControl("Volume");
+    win::CWindow* page = PageSlider();
+    m_volume->Attach(m_window.m_hWnd, own != nullptr ? own->m_hWnd : nullptr, page != nullptr ? page->m_hWnd : nullptr);
+    BindVolume();
+}
+
+void CMainWindowDevices::BindVolume() {
+    if (m_volume) m_volume->Bind(m_speakerphone.Speaker());
+}
+
+win::CWindow* CMainWindowDevices::PageSlider() {
+    CMainWindowShell* shell = m_window.GetShell();
+    return shell == nullptr ? nullptr : shell->Page().GetSkinControl("ActiveCalls.Volume");
+}
+
+void CMainWindowDevices::OnPageSliderMoved() {
+    win::CWindow* page = PageSlider();
+    if (m_volume && page != nullptr) m_volume->OnSliderMoved(page->m_hWnd);
+}
+
+bool CMainWindowDevices::OnCommand(int id) {
+    if (id != CSpeakerphone::kButtonId) return false;
+    m_speakerphone.Toggle();
+    // The options sheet and the settings' saving choose their devices by the mode.
+    if (auto* settings = dynamic_cast<CInertSettingsHost*>(&m_host.GetSettingsHost()))
+        settings->SetHandsFree(m_speakerphone.IsOn());
+    return true;
+}
+
+bool CMainWindowDevices::OnMessage(win::UINT message, win::WPARAM /*wParam*/, win::LPARAM lParam) {
+    if (message == win::WM_HSCROLL || message == win::WM_VSCROLL) {
+        if (m_volume) m_volume->OnSliderMoved(reinterpret_cast<win::HWND>(lParam));
+        return false;
+    }
+    // The list is read again by the shell first: bind once it has been.
+    if (message == m_deviceChange && m_volume) win::PostMessage(m_window.m_hWnd, CMainWindowVolume::kMsgRebind, 0, 0);
+    if (message != CMainWindowVolume::kMsgRebind) return false;
+    BindVolume();
+    return true;
+}
+
+}  // namespace ui::mainwindow

@@ -1,0 +1,52 @@
+#pragma once
+// The main window's audio devices: the speaker volume sliders and the
+// speakerphone button. The sliders follow the speaker of the current mode
+// from the start, and bind again when the options are saved, when the
+// device list changes and when the speakerphone switches.
+#include <memory>
+#include <string>
+
+#include "platform/win/Window.h"
+#include "ui/mainwindow/MainWindowVolume.h"
+#include "ui/mainwindow/Speakerphone.h"
+
+namespace ui::mainwindow {
+
+class CQuennixDlg;
+class IMainWindowHost;
+
+class CMainWindowDevices {
+public:
+    // The sliders ask the audio server libpulse finds.
+    CMainWindowDevices(CQuennixDlg& window, IMainWindowHost& host);
+    CMainWindowDevices(const CMainWindowDevices&) = delete;
+    CMainWindowDevices& operator=(const CMainWindowDevices&) = delete;
+
+    // After the skin placed the controls: the sliders bound (when the host
+    // lets them follow the device) and the button's state shown.
+    void OnSkinLoaded();
+    // Binds the sliders to the speaker of the current mode.
+    void BindVolume();
+    // The active-calls page's slider was moved.
+    void OnPageSliderMoved();
+    // The speakerphone button; false for other commands.
+    bool OnCommand(int id);
+    // Slider moves and device-list changes; true when the message was only this one's.
+    bool OnMessage(platform::win::UINT message, platform::win::WPARAM wParam, platform::win::LPARAM lParam);
+
+    CSpeakerphone& Speakerphone() { return m_speakerphone; }
+    // Null when the host does not let the sliders follow the device.
+    CMainWindowVolume* Volume() { return m_volume.get(); }
+
+private:
+    CSpeakerphone::THost SpeakerphoneHost();
+    platform::win::CWindow* PageSlider();
+
+    CQuennixDlg& m_window;
+    IMainWindowHost& m_host;
+    std::unique_ptr<CMainWindowVolume> m_volume;
+    CSpeakerphone m_speakerphone;
+    platform::win::UINT m_deviceChange;
+};
+
+}  // namespace ui::mainwindow
