@@ -4,8 +4,9 @@
 # the contacts the service keeps for alice (bob, carol, dave). Then, with
 # xdotool: a new group from the list's menu is named in place and renamed
 # at the service, F2 and Escape send nothing, carol dragged onto the group
-# is moved into it at the service, the window menu opens the user search
-# and Insert the add-contact dialog.
+# is moved into it at the service, a double click on offline bob says he
+# cannot be called, the window menu opens the user search and Insert the
+# add-contact dialog.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: contacts_page.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -65,6 +66,11 @@ xdotool mouseup 1
 wait_until sent 31 ||
   { shot drop; fail "the drop sent no move to the service"; }
 wait_until grep -q "msgCONTACT_GROUP_CHANGE" "$log" || fail "carol's new group did not come back"
+# A double click on bob, who is offline without numbers: the page says it
+# cannot call him.
+xdotool mousemove $((X + 60)) $((Y + 232)) click --repeat 2 --delay 80 1
+box=$(e2e_window "^Talmo$" 20) || { shot bob; fail "no word that bob cannot be called"; }
+xdotool windowfocus --sync "$box" key Return
 # The window menu (after the list's own menu) still holds its Contacts
 # popup; its third item opens the user search.
 menus() { grep -c "MainWindow - window menu shown" "$log"; }

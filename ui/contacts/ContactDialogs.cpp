@@ -67,6 +67,7 @@ CContactDialogs::CContactDialogs(TOwner owner)
     host.forceChat = ui::shell::HasCommandLineSwitch("forcechat");
     host.showSmsFor = m_owner.showSms;
     host.sendCard = m_owner.sendCard;
+    host.setDialText = m_owner.setDialText;
     host.homeCountry = m_owner.homeCountry;
     if (CMostUsedStore* store = m_owner.mostUsed) {
         host.clearMostUsed = [store] {
@@ -165,6 +166,7 @@ std::unique_ptr<CContactDialogs> MakeContactDialogs(win::HWND window, CContactsP
     owner.mostUsed = main.mostUsed;
     owner.showSms = std::move(main.showSms);
     owner.sendCard = std::move(main.sendCard);
+    owner.setDialText = std::move(main.setDialText);
     owner.startCall = [startCall = std::move(main.startCall)](int kind, const std::string& destination) {
         CLogTraceFacade::GetInstance().LogFormat("Contacts - call %s (kind %d) asked for", destination.c_str(), kind);
         if (startCall) startCall(kind, destination);

@@ -32,6 +32,7 @@ public:
         std::function<void(const std::string&, const std::string&)> showSms;
         std::function<int32_t()> homeCountry;
         std::function<bool(const std::string&, const std::array<std::string, 12>&)> sendCard;
+        std::function<void(const std::string&)> setDialText;
         // The kernel's most-used store (null: no most-used section).
         CMostUsedStore* mostUsed = nullptr;
     };
@@ -70,6 +71,7 @@ struct TContactsWindow {
     std::function<void(const std::string&, const std::string&)> showSms;
     // A contact's card by SMS to a number.
     std::function<bool(const std::string&, const std::array<std::string, 12>&)> sendCard;
+    std::function<void(const std::string&)> setDialText;
     CMostUsedStore* mostUsed = nullptr;
 };
 

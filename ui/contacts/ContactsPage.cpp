@@ -228,6 +228,19 @@ void CContactsPage::Clear() { m_list.DeleteAllItems(); }
 void CContactsPage::OnItemState(const CContactListCtrl::NMITEMSTATE& note) {
     if (note.isGroup && (note.collapsed || note.expanded))
         settings::CSettingsQuennix::GetInstance().SetExpandedGroups(m_list.Model().GetExpandedGroups());
+    if (!(note.selected || note.deselected) || note.item == nullptr || !m_host.setDialText) return;
+    if (note.isGroup) {
+        if (note.selected) m_host.setDialText({});
+        return;
+    }
+    // The number field follows the selected contact: Call calls it.
+    CContact c;
+    if (!note.selected || m_host.contacts == nullptr ||
+        !m_host.contacts->ContactTable_FindContact(CContactListModel::GetContactName(note.item),
+                                                   CContactListModel::GetContactType(note.item), c))
+        return;
+    bool peer = false;
+    m_host.setDialText(c.m_UserName == kTestContactName ? std::string("ECHO123") : c.GetCallTarget(peer));
 }
 
 win::LRESULT CContactsPage::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {

@@ -57,6 +57,9 @@ struct TContactsPageHost {
     // (empty: the card dialog); then the card itself (twelve texts).
     std::function<bool(std::string&)> askCardNumber;
     std::function<bool(const std::string&, const std::array<std::string, 12>&)> sendCard;
+    // The main window's number field: what a selected contact is called at
+    // (empty: cleared, a group header was selected).
+    std::function<void(const std::string&)> setDialText;
     // The country numbers are compared in.
     std::function<int32_t()> homeCountry;
     bool forceChat = false;

@@ -963,6 +963,7 @@ ui::contacts::TContactsWindow CQuennixDlg::ContactsWindow() {
     main.sendCard = [](const std::string& number, const std::array<std::string, 12>& card) {
         return ui::chat::CSmsOutbox::GetInstance().SendCard(number, card);
     };
+    main.setDialText = [this](const std::string& text) { SetDialText(text); };
     main.mostUsed = &CKernel::GetInstance().GetMostUsedStore();
     return main;
 }

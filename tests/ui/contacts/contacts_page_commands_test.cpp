@@ -83,6 +83,7 @@ protected:
             cards.push_back(number + "|" + card[0] + "|" + card[3] + "|" + card[4] + "|" + card[8]);
             return true;
         };
+        host.setDialText = [this](const std::string& text) { dialText.push_back(text); };
         host.askSpeedDialKey = [this](const std::string&, const std::string&, int32_t, std::string& key) {
             key = nextKey;
             return true;
@@ -108,7 +109,7 @@ protected:
     CContactGroupTable groups;
     CContactsPage page;
     std::string smsNumbers, smsNames, offered, nextKey;
-    std::vector<std::string> links, calls, cards;
+    std::vector<std::string> links, calls, cards, dialText;
 
     // A list notification as the control sends it.
     void Notify(int offset, win::WPARAM wParam, win::LPARAM lParam) {
@@ -226,6 +227,18 @@ TEST_F(ContactsPageCommands, TabWalksTheNameFieldsAndAnEmptyFieldKeepsItsLine) {
     key(win::VK_RETURN);
     EXPECT_FALSE(win::IsWindowVisible(editor));
     EXPECT_EQ(kernel.Count("modify"), 0U);
+}
+
+TEST_F(ContactsPageCommands, TheNumberFieldFollowsTheSelection) {
+    Group(groups, 1, 0, "Friends");
+    Store(contacts, "echo123", 1);
+    page.SyncWithTables(contacts, groups, 2);
+    dialText.clear();
+    CContactListCtrl& list = page.List();
+    list.SelectItem(list.Model().FindContact("anna", 2), true);
+    list.SelectItem(list.Model().FindContact("echo123", 1), true);
+    list.SelectItem(list.Model().FindGroup(1), true);
+    EXPECT_EQ(dialText, (std::vector<std::string>{"+4930111", "ECHO123", ""}));
 }
 
 TEST_F(ContactsPageCommands, ModifyWhileLoggedOffSaysSo) {
