@@ -63,6 +63,10 @@ struct CWebRequestZupWrapper::CRequest {
     ~CRequest() {
         if (download != nullptr) std::fclose(download);
     }
+    // A failed download's bytes are on disk before its receiver hears of it.
+    void KeepWhatCame() {
+        if (download != nullptr) std::fflush(download);
+    }
     uintptr_t Handle() { return reinterpret_cast<uintptr_t>(this); }
 };
 
@@ -104,11 +108,12 @@ bool CWebRequestZupWrapper::Finish(std::unique_ptr<CRequest> record, bool starte
 
 bool CWebRequestZupWrapper::RequestText(const std::string& url, IWebRequestZupWrapperText* receiver, void* context,
                                         uintptr_t& request) {
+    // The lock orders the start before the first call of either road; a
+    // record's message is made and destroyed under it too.
+    CFrameworkLock lock;
     auto record = std::make_unique<CRequest>();
     record->context = context;
     record->failure = record->text = receiver;
-    // The lock orders the start before the first call of either road.
-    CFrameworkLock lock;
     const bool started = StartGateway(*record, url, CWebGatewayMsg::WebRequestText) ||
                          m_direct->RequestText(url, this, record.get(), record->direct);
     return Finish(std::move(record), started, request);
@@ -116,10 +121,10 @@ bool CWebRequestZupWrapper::RequestText(const std::string& url, IWebRequestZupWr
 
 bool CWebRequestZupWrapper::RequestSize(const std::string& url, IWebRequestZupWrapperSize* receiver, void* context,
                                         uintptr_t& request) {
+    CFrameworkLock lock;
     auto record = std::make_unique<CRequest>();
     record->context = context;
     record->failure = record->size = receiver;
-    CFrameworkLock lock;
     const bool started = StartGateway(*record, url, CWebGatewayMsg::WebRequestSize) ||
                          m_direct->RequestSize(url, this, record.get(), record->direct);
     return Finish(std::move(record), started, request);
@@ -127,10 +132,10 @@ bool CWebRequestZupWrapper::RequestSize(const std::string& url, IWebRequestZupWr
 
 bool CWebRequestZupWrapper::RequestFile(const std::string& url, const std::string& path,
                                         IWebRequestZupWrapperFile* receiver, void* context, uintptr_t& request) {
+    CFrameworkLock lock;
     auto record = std::make_unique<CRequest>();
     record->context = context;
     record->failure = record->file = receiver;
-    CFrameworkLock lock;
     if (StartGateway(*record, url, CWebGatewayMsg::WebRequestData)) {
         // The road is the gateway's: the target starts empty.
         std::error_code error;
@@ -198,6 +203,7 @@ void CWebRequestZupWrapper::OnData(TSession*, void* context, const uint8_t* data
     auto* record = static_cast<CRequest*>(context);
     CWebGatewayMsg& reply = record->message;
     const auto fail = [&](const std::string& text) {
+        record->KeepWhatCame();
         record->failure->OnRequestFailed(record->context, record->Handle(), text);
         Cancel(record);
     };
@@ -236,6 +242,7 @@ void CWebRequestZupWrapper::OnStopped(TSession*, void* context, bool error, cons
     CFrameworkLock lock;
     std::unique_ptr<CRequest> record(static_cast<CRequest*>(context));
     if (error) {
+        record->KeepWhatCame();
         record->failure->OnRequestFailed(record->context, record->Handle(), text);
         return;
     }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "calls/CallHistoryFile.h"
+#include "calls/CallHistoryRecord.h"
 #include "framework/core/logtrace/TraceIndent.h"
 #include "framework/core/timers/TimerService.h"
 #include "platform/text/Case.h"
@@ -739,6 +740,26 @@ void CCall::CopyHistoryFields(CCall& to) {
     to.m_bNewVoiceMail = m_bNewVoiceMail;
     to.m_iParticipant = m_iParticipant;
     to.m_iWan = m_iWan;
+}
+
+void CCall::GetHistoryRecord(calls::CCallHistoryRecord& record) {
+    Lock lock;
+    record.m_csNumber = m_csNumber;
+    record.m_csName = m_csName;
+    record.m_eCallType = m_iCallType;
+    record.m_iOtherPartyType = m_iOtherPartyType;
+    record.m_iEndCause = m_iEndCause;
+    record.m_iEndCauseSip = m_iSipEndCode;
+    record.m_csEndCauseText = m_csEndText;
+    record.m_iEndLocation = m_iEndLocation;
+    record.m_tStartTime = m_tStart;
+    record.m_tConnectTime = m_bConnectedOnce ? m_tConnect : 0;
+    record.m_tEndTime = m_tEnd;
+    record.m_uiConnectTick = m_bConnectedOnce ? m_uiConnectTick : 0;
+    record.m_uiEndTick = m_uiEndTick;
+    record.m_uiDuration = m_uiDuration;
+    record.m_csRecordingFile = m_csRecordingFile;
+    record.m_bNewVoiceMail = m_bNewVoiceMail;
 }
 
 void CCall::AppendToHistory() {

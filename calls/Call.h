@@ -25,6 +25,9 @@
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 
 class CSignalingEncryption;
+namespace calls {
+struct CCallHistoryRecord;
+}
 
 #define CALL_LOCKED REQUIRES(TAV_FRAMEWORK_MUTEX)
 
@@ -144,6 +147,10 @@ public:
     uint32_t GetRtpTimestamp();
     // Copies the fields a history line keeps.
     void CopyHistoryFields(CCall& to);
+    // The same fields as the history entry the history file stores: number,
+    // name, type, outcome, start, connect and end times, ticks, duration and
+    // recording.
+    void GetHistoryRecord(calls::CCallHistoryRecord& record);
 
     // ---- Input from the kernel, the router, the engine and the RTP session ------------
     void OnSignalingMessage(const Msg& message) override;

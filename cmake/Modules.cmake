@@ -215,7 +215,7 @@ talmo_module(ui/settings DEPS talmo::ui_controls talmo::account talmo::settings 
                               talmo::platform_registry talmo::platform_win talmo::platform_win_dialogs
                               talmo::ui_skin talmo::ui_shell talmo::chat talmo::kernel_session talmo::platform_text
                               talmo::contacts_files talmo::platform_files
-                              EXCLUDE ui/settings/audiowizard)
+                              EXCLUDE ui/settings/audiowizard ui/settings/translate)
 # The audio wizard with its device pages and the playout volume slider, and
 # the bandwidth test dialog.
 talmo_module(ui/settings/audiowizard DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::settings
@@ -260,6 +260,10 @@ talmo_module(ui/combos DEPS talmo::ui_countries talmo::ui_history talmo::ui_cont
 talmo_module(ui/skin/dialog DEPS talmo::ui_controls talmo::ui_skin talmo::platform_gdi talmo::platform_win
                                  talmo::platform_text
                                  talmo::ui_combos talmo::framework_connections)
+# The translation editor's window over the editor's table.
+talmo_module(ui/settings/translate DEPS talmo::ui_settings talmo::ui_skin_dialog talmo::ui_skin talmo::ui_controls
+                                        talmo::ui_shell talmo::settings talmo::framework_core talmo::platform_win
+                                        talmo::platform_win_dialogs talmo::platform_text)
 # The live-update window (a skinned dialog over the update files).
 talmo_module(ui/account/update DEPS talmo::ui_account talmo::ui_skin_dialog talmo::ui_skin talmo::ui_shell talmo::account
                                     talmo::kernel_session talmo::protocol_crypto talmo::framework_core talmo::platform_sync
@@ -293,7 +297,7 @@ talmo_module(ui/mainwindow DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::
                                 talmo::ui_calls talmo::ui_skin_select talmo::platform_win_dialogs talmo::audio_sounds
                                 talmo::framework_core talmo::platform_win talmo::platform_gdi talmo::platform_text
                                 talmo::ui_settings talmo::platform_power
-                                talmo::ui_contacts talmo::ui_chat_sms talmo::ui_settings_audiowizard
+                                talmo::ui_contacts talmo::ui_chat_sms talmo::ui_settings_audiowizard talmo::ui_settings_translate
                                 talmo::audio_dsp talmo::countries talmo::platform_time talmo::ui_combos talmo::ui_history
                                 talmo::ui_account_update talmo::voipapi talmo::contacts_files)
 # (the options sheet's namespace would hide the settings library's in the rest)

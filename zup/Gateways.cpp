@@ -6,17 +6,16 @@ namespace Zup::ZupTcpServerSession {
 
 CZupTcpServerSession& CZupTcpServerSession::GetInstance() { return CZup::GetInstance().GetTcpServerSession(); }
 
-bool CZupTcpServerSession::Start(void*, const std::string& server, IZupTcpServerSession*,
+bool CZupTcpServerSession::Start(void* context, const std::string& server, IZupTcpServerSession* callback,
                                  CZupTcpServerSession*& session, std::string& error) {
-    session = nullptr;
-    error = kNoFreeSessions;
-    m_zup.Trace("Zup: TCP session to [" + server + "] refused: " + error);
-    return false;
+    return m_zup.TcpStart(context, server, callback, session, error);
 }
 
-bool CZupTcpServerSession::Send(CZupTcpServerSession*, const uint8_t*, uint32_t, int) { return false; }
+bool CZupTcpServerSession::Send(CZupTcpServerSession* session, const uint8_t* data, uint32_t length, int) {
+    return m_zup.TcpSend(session, data, length);
+}
 
-void CZupTcpServerSession::Cancel(CZupTcpServerSession*) {}
+void CZupTcpServerSession::Cancel(CZupTcpServerSession* session) { m_zup.TcpCancel(session); }
 
 }  // namespace Zup::ZupTcpServerSession
 

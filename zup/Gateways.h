@@ -1,8 +1,16 @@
 #pragma once
-// Tunnelled TCP sessions and the browser's local proxy. Neither is offered
-// here: a TCP session start always reports "No free sessions available", so
-// web requests go direct; the browser proxy only writes its trace, and the
+// Tunnelled TCP sessions and the browser's local proxy.
+//
+// A TCP session is a channel of the running link to a well-known server the
+// proxy knows by name (the web gateway "ZupWebGateway", for one): each Send
+// is one message of the channel, each message from the server one OnData.
+// Sends before the proxy has opened the session wait for it. Without a link
+// that is up, or with every session slot taken, a start reports "No free
+// sessions available" and the caller goes direct.
+//
+// The browser proxy is not offered: it only writes its trace, and the
 // browser opens pages directly.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,7 +22,10 @@ namespace Zup::ZupTcpServerSession {
 
 class CZupTcpServerSession;
 
-// The callbacks of a TCP server session (never called here: no session starts).
+// The callbacks of a TCP server session: on the transport's threads with the
+// framework mutex held, each after checking that the session is still
+// current, so none follows Cancel. OnStopped and OnConnectFailed end the
+// session: its handle is gone once they return.
 class IZupTcpServerSession {
 public:
     virtual ~IZupTcpServerSession() = default;
@@ -27,6 +38,9 @@ public:
 class CZupTcpServerSession {
 public:
     static constexpr const char* kNoFreeSessions = "No free sessions available";
+    static constexpr const char* kNotInitialised = "Config vector not set, init not called";
+    static constexpr const char* kRefused = "Server refuses connection";
+    static constexpr size_t kMaxSessions = 16;
 
     explicit CZupTcpServerSession(CZup& zup) : m_zup(zup) {}
     CZupTcpServerSession(const CZupTcpServerSession&) = delete;
@@ -34,14 +48,22 @@ public:
 
     static CZupTcpServerSession& GetInstance();
 
-    // Always false with "No free sessions available"; `session` is null.
+    // Opens a session to the well-known `server` through the running link;
+    // false with `error` (and `session` null) when it cannot.
     bool Start(void* context, const std::string& server, IZupTcpServerSession* callback, CZupTcpServerSession*& session,
                std::string& error);
+    // One message on the session; kept until the proxy has opened it.
     bool Send(CZupTcpServerSession* session, const uint8_t* data, uint32_t length, int reserved);
+    // Ends the session; no callback follows and the handle is gone.
     void Cancel(CZupTcpServerSession* session);
 
 private:
+    friend class Zup::CZup;
+    // A session's handle: the channel it runs on.
+    CZupTcpServerSession(CZup& zup, uint16_t channel) : m_zup(zup), m_channel(channel) {}
+
     CZup& m_zup;
+    uint16_t m_channel = 0;  // 0: the service itself
 };
 
 }  // namespace Zup::ZupTcpServerSession

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "framework/connections/TavAsyncSocket.h"
@@ -213,11 +214,47 @@ void CZup::CloseRtpLocked(uint16_t channel, uint32_t code, TOutbox& out) {
     });
 }
 
+void CZup::EndTcpLocked(uint16_t channel, bool refused, uint32_t code, const std::string& text, TOutbox& out) {
+    const auto found = m_channels.find(channel);
+    if (found == m_channels.end()) return;
+    std::shared_ptr<TTcpSession> session(std::move(found->second.m_tcp));
+    ITcpReceiver* receiver = found->second.m_tcpReceiver;
+    void* context = found->second.m_tcpContext;
+    m_channels.erase(found);
+    if (!session || receiver == nullptr) return;
+    // The handle goes once the report has returned.
+    out.push_back([session, receiver, context, refused, code, text] {
+        if (refused)
+            receiver->OnConnectFailed(session.get(), context, -1, text);
+        else
+            receiver->OnStopped(session.get(), context, code != 0, text);
+    });
+}
+
+std::function<void()> CZup::TcpCallLocked(uint16_t channel,
+                                          std::function<void(ITcpReceiver&, TTcpSession*, void*)> call) {
+    const TChannel& found = m_channels.at(channel);
+    TTcpSession* session = found.m_tcp.get();
+    ITcpReceiver* receiver = found.m_tcpReceiver;
+    void* context = found.m_tcpContext;
+    return [this, channel, session, receiver, context, call] {
+        {
+            platform::MutexLock guard(m_lock);
+            const auto live = m_channels.find(channel);
+            if (live == m_channels.end() || live->second.m_tcp.get() != session || receiver == nullptr) return;
+        }
+        call(*receiver, session, context);
+    };
+}
+
 void CZup::CloseChannelsLocked(TOutbox& out) {
-    std::vector<uint16_t> rtp;
-    for (const auto& [number, channel] : m_channels)
+    std::vector<uint16_t> rtp, tcp;
+    for (const auto& [number, channel] : m_channels) {
         if (channel.m_kind == Zl1::kindRtp) rtp.push_back(number);
+        if (channel.m_kind == Zl1::kindTcp) tcp.push_back(number);
+    }
     for (const uint16_t number : rtp) CloseRtpLocked(number, 0, out);
+    for (const uint16_t number : tcp) EndTcpLocked(number, false, 1, "The link to the Zup proxy ended", out);
     m_channels.clear();
     m_csChannel = 0;
     m_csReceiver = nullptr;
@@ -550,6 +587,13 @@ bool CZup::HandleLocked(Zl1::TMessage& message, TOutbox& out) {
                 }));
                 return true;
             }
+            if (channel.m_kind == Zl1::kindTcp) {
+                auto body = std::make_shared<std::vector<uint8_t>>(std::move(message.m_body));
+                out.push_back(TcpCallLocked(number, [body](ITcpReceiver& r, TTcpSession* session, void* context) {
+                    r.OnData(session, context, body->data(), static_cast<uint32_t>(body->size()));
+                }));
+                return true;
+            }
             if (channel.m_kind != Zl1::kindRtp) return true;
             uint16_t sequence = 0;
             uint32_t timestamp = 0;
@@ -579,6 +623,11 @@ bool CZup::HandleLocked(Zl1::TMessage& message, TOutbox& out) {
                 const uint32_t value = message.m_value;
                 out.push_back(csCall([value](auto& r) { r.OnConnectionServerStopRequest(value); }));
             }
+            if (channel.m_kind == Zl1::kindTcp) {
+                out.push_back(TcpCallLocked(number, [](ITcpReceiver& r, TTcpSession* session, void* context) {
+                    r.OnStopRequest(session, context);
+                }));
+            }
             return true;
         default:
             return false;
@@ -591,6 +640,13 @@ void CZup::ChannelEndedLocked(uint16_t number, uint32_t code, bool refused, cons
     if (found->second.m_kind == Zl1::kindRtp) {
         if (refused) Trace("Zup: RTP session refused: " + text);
         CloseRtpLocked(number, code, out);
+        return;
+    }
+    if (found->second.m_kind == Zl1::kindTcp) {
+        if (refused) Trace("Zup: TCP session refused: " + text);
+        const std::string ended =
+            code == 0 ? std::string() : platform::text::Format("The server ended the session (code %u)", code);
+        EndTcpLocked(number, refused, code, refused ? std::string(TTcpSession::kRefused) : ended, out);
         return;
     }
     m_channels.erase(found);
@@ -751,6 +807,62 @@ void CZup::RtpCancel(Rtp::Session::CRtpSession& session) {
     if (found == m_channels.end() || found->second.m_rtp.get() != &session) return;
     if (m_up) SendLocked(Zl1::Make(Zl1::typeClose, session.m_channel));
     m_channels.erase(found);  // frees the session
+}
+
+bool CZup::TcpStart(void* context, const std::string& server, ITcpReceiver* receiver, TTcpSession*& session,
+                    std::string& error) {
+    session = nullptr;
+    if (m_pFramework == nullptr) {
+        error = TTcpSession::kNotInitialised;
+        return false;
+    }
+    platform::RecursiveLock framework(*m_pFramework);
+    platform::MutexLock guard(m_lock);
+    const size_t running = static_cast<size_t>(std::count_if(
+        m_channels.begin(), m_channels.end(), [](const auto& entry) { return entry.second.m_kind == Zl1::kindTcp; }));
+    if (!m_up || running >= TTcpSession::kMaxSessions) {
+        error = TTcpSession::kNoFreeSessions;
+        Trace("Zup: TCP session to [" + server + "] refused: " + error);
+        return false;
+    }
+    Zl1::TMessage open = Zl1::Make(Zl1::typeOpen, 0);
+    open.m_kind = Zl1::kindTcp;
+    open.m_text = server;
+    if (receiver == nullptr || server.empty() || server.size() > 255 || !OpenChannelLocked(open, error)) {
+        error = platform::text::Format("Wellknown server [%s] could not be resolved or max retries exceeded",
+                                       server.substr(0, 255).c_str());
+        return false;
+    }
+    TChannel& channel = m_channels[open.m_channel];
+    channel.m_kind = Zl1::kindTcp;
+    channel.m_tcp.reset(new TTcpSession(*this, open.m_channel));
+    channel.m_tcpReceiver = receiver;
+    channel.m_tcpContext = context;
+    session = channel.m_tcp.get();
+    return true;
+}
+
+bool CZup::TcpSend(TTcpSession* session, const uint8_t* data, uint32_t length) {
+    if (m_pFramework == nullptr || session == nullptr) return false;
+    platform::RecursiveLock framework(*m_pFramework);
+    platform::MutexLock guard(m_lock);
+    const auto found = m_channels.find(session->m_channel);
+    if (found == m_channels.end() || found->second.m_tcp.get() != session) return false;
+    if (data == nullptr || length == 0 || length + 3 > Zl1::kMaxMessage) return false;
+    if (found->second.m_open) return SendLocked(Zl1::MakeData(session->m_channel, data, length));
+    if (found->second.m_queued.size() >= kMaxQueued) return false;
+    found->second.m_queued.emplace_back(data, data + length);
+    return true;
+}
+
+void CZup::TcpCancel(TTcpSession* session) {
+    if (m_pFramework == nullptr || session == nullptr) return;
+    platform::RecursiveLock framework(*m_pFramework);
+    platform::MutexLock guard(m_lock);
+    const auto found = m_channels.find(session->m_channel);
+    if (found == m_channels.end() || found->second.m_tcp.get() != session) return;
+    if (m_up) SendLocked(Zl1::Make(Zl1::typeClose, session->m_channel));
+    m_channels.erase(found);  // frees the handle
 }
 
 }  // namespace Zup

@@ -1,6 +1,7 @@
 #pragma once
 // The Zup transport: a TLS link to a Zup proxy ("ZL1", see Zl1.h) that
-// carries the connection-server session and RTP sessions.
+// carries the connection-server session, RTP sessions and TCP sessions to
+// the proxy's well-known servers.
 //
 // A start tries the proxies in turn: the emergency address when one was
 // given, then the stored "EnforcedProxies". Each is verified as its host (an
@@ -97,21 +98,28 @@ private:
     friend class ConnectionServerSession::CConnectionServerSession;
     friend class Rtp::CRtp;
     friend class Rtp::Session::CRtpSession;
+    friend class ZupTcpServerSession::CZupTcpServerSession;
 
     struct TProxy {
         std::string m_host;
         uint16_t m_port = kDefaultProxyPort;
     };
 
+    using TTcpSession = ZupTcpServerSession::CZupTcpServerSession;
+    using ITcpReceiver = ZupTcpServerSession::IZupTcpServerSession;
+
     struct TChannel {
         uint8_t m_kind = 0;
         bool m_open = false;
-        std::vector<std::vector<uint8_t>> m_queued;        // connection server: sent before OPEN_OK
+        std::vector<std::vector<uint8_t>> m_queued;        // connection server, TCP: sent before OPEN_OK
         std::unique_ptr<Rtp::Session::CRtpSession> m_rtp;  // RTP: the handle
         Rtp::IRtp* m_receiver = nullptr;
         uint16_t m_sequence = 0;
         uint32_t m_timestamp = 0;
         uint32_t m_step = 160;
+        std::unique_ptr<TTcpSession> m_tcp;  // TCP: the handle, its callback and context
+        ITcpReceiver* m_tcpReceiver = nullptr;
+        void* m_tcpContext = nullptr;
     };
 
     enum EReport { reportUp, reportDown, reportFailed, reportStop, reportWan, reportLog };
@@ -146,6 +154,14 @@ private:
     // Takes the RTP channel out and leaves its closed report in `out`.
     void CloseRtpLocked(uint16_t channel, uint32_t code, TOutbox& out) REQUIRES(m_lock);
     std::string ProxyTextLocked() REQUIRES(m_lock);
+    // Takes the TCP channel out and leaves its ending report in `out`:
+    // refused (OnConnectFailed) or stopped, with an error when `code` is not 0.
+    void EndTcpLocked(uint16_t channel, bool refused, uint32_t code, const std::string& text, TOutbox& out)
+        REQUIRES(m_lock);
+    // A call to a TCP session's callback, made only if the session is still
+    // current then.
+    std::function<void()> TcpCallLocked(uint16_t channel, std::function<void(ITcpReceiver&, TTcpSession*, void*)> call)
+        REQUIRES(m_lock);
     // The proxy refused or closed a channel: it goes, and its session hears
     // of it.
     void ChannelEndedLocked(uint16_t number, uint32_t code, bool refused, const std::string& text, TOutbox& out)
@@ -170,6 +186,10 @@ private:
                   Rtp::IRtp* receiver, Rtp::Session::CRtpSession*& session, std::string& error);
     bool RtpSend(Rtp::Session::CRtpSession& session, const uint8_t* payload, uint32_t length);
     void RtpCancel(Rtp::Session::CRtpSession& session);
+    bool TcpStart(void* context, const std::string& server, ITcpReceiver* receiver, TTcpSession*& session,
+                  std::string& error);
+    bool TcpSend(TTcpSession* session, const uint8_t* data, uint32_t length);
+    void TcpCancel(TTcpSession* session);
 
     Tav::CTimerService& m_timers;
     Tav::Ng::ITimerClock& m_clock;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "account/WebBrowser.h"
+#include "account/ZupTextRequester.h"
 #include "account/verification/VerificationTasks.h"
 #include "app/composition/CallsWiring.h"
 #include "app/composition/DatabaseWiring.h"
@@ -42,6 +43,7 @@
 #include "framework/services/resources/ResourceController.h"
 #include "framework/services/status/StatusModules.h"
 #include "framework/services/version/VersionServerModule.h"
+#include "kernel/session/WebConfig.h"
 #include "platform/registry/Registry.h"
 #include "platform/win/X11BackEnd.h"
 #include "protocol/crypto/ProductInfo.h"
@@ -348,6 +350,11 @@ struct CComposition::CInstalled {
     ui::skin::CWebBannerFetcher bannerFetcher{Tav::CWebRequestSession::GetInstance()};
     CSeamGuard<ui::skin::TBannerSource> bannerSource{&ui::skin::SetProgramBannerSource,
                                                      ui::skin::TBannerSource{&bannerFetcher, GetClientUrl()}};
+
+    // The kernel's web configuration asks through the web request wrapper
+    // while connected over Zup (the transport's web gateway), else directly.
+    account::CZupTextRequester webConfigRequester;
+    CSeamGuard<Tav::Ng::Dns::IWebTextRequester*> webConfigRoad{&CWebConfig::SetProgramRequester, &webConfigRequester};
 
     CConfigurationModule configuration;
     CNetworkStorageModule networkStorage;

@@ -188,7 +188,8 @@ bool CWebConfigSettings::operator==(const CWebConfigSettings& o) const {
 
 namespace {
 std::atomic<CWebConfig*> g_pProgramConfig{nullptr};
-}
+std::atomic<Tav::Ng::Dns::IWebTextRequester*> g_pProgramRequester{nullptr};
+}  // namespace
 
 CWebConfig& CWebConfig::GetInstance() {
     static CWebConfig* const config = [] {
@@ -204,6 +205,10 @@ void CWebConfig::ForgetListener(IWebConfig* listener) {
     if (config == nullptr) return;
     CFrameworkLock lock;
     if (config->m_pListener == listener) config->m_pListener = nullptr;
+}
+
+Tav::Ng::Dns::IWebTextRequester* CWebConfig::SetProgramRequester(Tav::Ng::Dns::IWebTextRequester* requester) {
+    return g_pProgramRequester.exchange(requester);
 }
 
 CWebConfig::TEnvironment CWebConfig::ProgramEnvironment() {
@@ -241,8 +246,9 @@ bool CWebConfig::Request(const std::string& userName) {
     m_bLoadPending = true;
     const std::string address = BuildAddress(userName);
     TPending pending;
-    pending.m_pRequester =
-        m_Environment.m_pRequester != nullptr ? m_Environment.m_pRequester : &Tav::Ng::Dns::GetWebTextRequester();
+    pending.m_pRequester = m_Environment.m_pRequester;
+    if (pending.m_pRequester == nullptr) pending.m_pRequester = g_pProgramRequester.load();
+    if (pending.m_pRequester == nullptr) pending.m_pRequester = &Tav::Ng::Dns::GetWebTextRequester();
     pending.m_pRecord = std::make_unique<CWebConfigSettings>();
     uintptr_t request = 0;
     if (!pending.m_pRequester->RequestText(address, this, pending.m_pRecord.get(), request)) {

@@ -92,9 +92,15 @@ public:
         std::string m_csProductVersion;
         // True while logged on, with the call router's connection method.
         bool (*m_pfnLoggedOnMethod)(int32_t& method) = nullptr;
-        // Null: the request layer in use at each request.
+        // Null: the program's requester at each request (SetProgramRequester),
+        // else the request layer in use.
         Tav::Ng::Dns::IWebTextRequester* m_pRequester = nullptr;
     };
+
+    // The requester of configurations whose environment names none (the
+    // program's: through the web gateway while the client is connected over
+    // Zup, else directly); returns the one it replaces.
+    static Tav::Ng::Dns::IWebTextRequester* SetProgramRequester(Tav::Ng::Dns::IWebTextRequester* requester);
 
     // Created on first use and kept until the process ends, so that no
     // request thread finds it gone.

@@ -1,7 +1,9 @@
 // The client's web requests on both roads: directly against the test
 // service's web pages, and through a gateway whose session this test plays
 // (lines, a download in two pieces, a size, replies the client does not
-// expect); no gateway session, and the request goes directly.
+// expect); no gateway session, and the request goes directly. Then the whole
+// gateway road for real: the Zup transport's TCP sessions to the test
+// service's proxy and its "ZupWebGateway", which fetches the service's pages.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -14,10 +16,15 @@
 
 #include "account/WebGatewayMessage.h"
 #include "account/WebRequestZupWrapper.h"
+#include "account/ZupTextRequester.h"
 #include "framework/connections/web/WebRequestSession.h"
+#include "framework/core/sync/Synchronization.h"
+#include "framework/core/timers/TimerService.h"
+#include "kernel/session/WebConfig.h"
 #include "tests/support/Home.h"
 #include "tests/support/Process.h"
 #include "tests/tools/testservice/ServiceClient.h"
+#include "zup/Zup.h"
 
 namespace {
 
@@ -46,6 +53,10 @@ public:
     bool WaitFinal() {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, kReplyWait, [this] { return m_final; });
+    }
+    bool WaitCalls(size_t count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, kReplyWait, [&] { return m_calls.size() >= count; });
     }
     Calls Get() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -136,12 +147,14 @@ protected:
         m_environment.Set("SSL_CERT_FILE", servicetest::Certificates::Get().Ca());
         m_environment.Set("TALMO_HOME", m_home.Path().string());
         const fs::path output = m_home.Path() / "service.out";
-        ASSERT_TRUE(m_service.Start({TALMO_TESTSERVICE, "--cert", servicetest::Certificates::Get().Cert(), "--key",
-                                     servicetest::Certificates::Get().Key()},
-                                    output));
-        const std::string line = testsupport::FirstLineOf(output, kReplyWait);
+        fs::create_directories(m_home.Path() / "site");
+        ASSERT_TRUE(
+            m_service.Start({TALMO_TESTSERVICE, "--cert", servicetest::Certificates::Get().Cert(), "--key",
+                             servicetest::Certificates::Get().Key(), "--site", (m_home.Path() / "site").string()},
+                            output));
+        m_ports = testsupport::FirstLineOf(output, kReplyWait);
         std::smatch port;
-        ASSERT_TRUE(std::regex_search(line, port, std::regex(R"("web":(\d+))"))) << line;
+        ASSERT_TRUE(std::regex_search(m_ports, port, std::regex(R"("web":(\d+))"))) << m_ports;
         m_site = "https://127.0.0.1:" + port[1].str();
     }
     void TearDown() override { m_direct.Exit(20000); }
@@ -153,6 +166,7 @@ protected:
     testsupport::TemporaryFolder m_home{"talmo-wrapper"};
     testsupport::ScopedEnvironment m_environment;
     testsupport::SpawnedProgram m_service;
+    std::string m_ports;  // the service's ports line
     std::string m_site;
     CFakeRoad m_road;
     Tav::CWebRequestSession m_direct;
@@ -300,6 +314,197 @@ TEST_F(WebRequestWrapper, ThroughTheGatewayDownloads) {
     EXPECT_FALSE(m_wrapper.RequestFile("https://site.example/i", (m_home.Path() / "no" / "such.bin").string(), &refused,
                                        nullptr, request));
     EXPECT_TRUE(refused.Get().empty());
+}
+
+// The program's road, on a transport of the test's own: connected while the
+// link to the proxy is up.
+class CZupRoad final : public IWebGatewayRoad, public Zup::IZup {
+public:
+    bool IsConnectedViaZup() override { return m_zup.IsUp(); }
+    bool Start(void* context, const std::string& server, Zup::ZupTcpServerSession::IZupTcpServerSession* callback,
+               TSession*& session, std::string& error) override {
+        return m_zup.GetTcpServerSession().Start(context, server, callback, session, error);
+    }
+    bool Send(TSession* session, const uint8_t* data, uint32_t length) override {
+        return m_zup.GetTcpServerSession().Send(session, data, length, 0);
+    }
+    void Cancel(TSession* session) override { m_zup.GetTcpServerSession().Cancel(session); }
+
+    void OnZupUp(int) override { Tell(true); }
+    void OnZupDown() override { Tell(false); }
+    void OnZupFailed(const std::string&) override { Tell(false); }
+    void OnZupProxyWantsToStop() override {}
+    void OnZupNewPreferredWan(int) override {}
+    void OnZupLog(const std::string&) override {}
+
+    bool WaitUp() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, kReplyWait, [this] { return m_told; }) && m_up;
+    }
+
+    Tav::CTimerService m_timers{Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex()};
+    Zup::CZup m_zup{[this] {
+        Zup::CZup::TOptions options;
+        options.m_timers = &m_timers;
+        return options;
+    }()};
+
+private:
+    void Tell(bool up) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_told = true;
+        m_up = up;
+        m_changed.notify_all();
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_told = false;
+    bool m_up = false;
+};
+
+class WebGatewayAtTheTestService : public WebRequestWrapper {
+protected:
+    void SetUp() override {
+        WebRequestWrapper::SetUp();
+        if (HasFatalFailure()) return;
+        std::smatch port;
+        ASSERT_TRUE(std::regex_search(m_ports, port, std::regex(R"("zup":(\d+))"))) << m_ports;
+        ASSERT_TRUE(m_zupRoad.m_zup.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), 4, 1, 462,
+                                         "Talmo", &m_zupRoad, nullptr));
+        m_zupRoad.m_zup.SetEmergencyZupProxyAddress("127.0.0.1:" + port[1].str(), "test");
+        m_zupRoad.m_zup.Start();
+        ASSERT_TRUE(m_zupRoad.WaitUp());
+    }
+    void TearDown() override {
+        m_zupRoad.m_zup.Exit();
+        m_zupRoad.m_timers.Stop();
+        WebRequestWrapper::TearDown();
+    }
+    // The service's log lines that name the gateway.
+    size_t GatewayLines(const std::string& what) {
+        const std::string log = testsupport::ReadFileText(m_home.Path() / "service.out");
+        size_t count = 0;
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++count;
+        return count;
+    }
+
+    CZupRoad m_zupRoad;
+    CWebRequestZupWrapper m_gatewayWrapper{&m_zupRoad, &m_direct};
+};
+
+TEST_F(WebGatewayAtTheTestService, TextSizeAndDownloadsComeThroughTheGateway) {
+    const fs::path target = m_home.Path() / "through.bin";
+    std::string pattern(20000, '\0');
+    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>(i % 251);
+    enum EKind { text, size, file };
+    struct Case {
+        const char* path;
+        EKind kind;
+        Calls calls;
+        std::string file;  // what the target holds afterwards
+    } cases[] = {
+        {"/text", text, {"line a", "line b", "line ", "line c", "complete"}, ""},
+        {"/chunked", text, {"line one", "line two", "complete"}, ""},
+        {"/status/404", text, {"failed The server ended the session (code 404)"}, ""},
+        {"/bytes/1234", size, {"size 1234"}, ""},
+        // Two pieces, the first telling the length.
+        {"/bytes/20000", file, {"progress 16384/0", "progress 20000/0", "file complete"}, pattern},
+        {"/empty", file, {"file complete"}, ""},
+        // The page ends early: what came stays on disk, the request fails.
+        {"/short/3000/1000",
+         file,
+         {"progress 1000/0", "failed The server ended the session (code 502)"},
+         pattern.substr(0, 1000)},
+        {"/status/299", file, {"progress 11/0", "file complete"}, "status 299\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::ofstream(target) << "an older file";
+        CReceiver receiver;
+        const std::string url = m_site + c.path;
+        switch (c.kind) {
+            case text:
+                ASSERT_TRUE(m_gatewayWrapper.RequestText(url, &receiver, nullptr, receiver.m_request));
+                break;
+            case size:
+                ASSERT_TRUE(m_gatewayWrapper.RequestSize(url, &receiver, nullptr, receiver.m_request));
+                break;
+            case file:
+                ASSERT_TRUE(m_gatewayWrapper.RequestFile(url, target.string(), &receiver, nullptr, receiver.m_request));
+                break;
+        }
+        // Over the gateway a size request ends silently with its session.
+        ASSERT_TRUE(c.kind == size ? receiver.WaitCalls(1) : receiver.WaitFinal());
+        EXPECT_EQ(receiver.Get(), c.calls);
+        if (c.kind == file) {
+            EXPECT_EQ(testsupport::ReadFileText(target), c.file);
+        }
+    }
+    EXPECT_EQ(GatewayLines("web gateway session open"), std::size(cases));
+    EXPECT_EQ(GatewayLines("web gateway session closed with 0"), std::size(cases) - 2);
+}
+
+// The kernel's web configuration, asked through the program's requester:
+// over the gateway while the transport is up.
+class CConfigResults final : public IWebConfig {
+public:
+    void OnWebConfigLoaded() override { Add("loaded"); }
+    void OnWebConfigChanged() override { Add("changed"); }
+    void OnWebConfigFailed() override { Add("failed"); }
+    std::string Wait() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_changed.wait_for(lock, kReplyWait, [this] { return !m_results.empty(); })) return "nothing";
+        const std::string result = m_results.front();
+        m_results.erase(m_results.begin());
+        return result;
+    }
+
+private:
+    void Add(const std::string& result) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_results.push_back(result);
+        m_changed.notify_all();
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_results;
+};
+
+TEST_F(WebGatewayAtTheTestService, TheKernelsWebConfigurationComesThroughTheGatewayWhileOverZup) {
+    bool overZup = true;
+    account::CZupTextRequester requester(
+        &m_gatewayWrapper, [&] { return overZup; }, &m_direct);
+    Tav::Ng::Dns::IWebTextRequester* previous = CWebConfig::SetProgramRequester(&requester);
+    CWebConfig::TEnvironment environment;
+    environment.m_csSiteAddress = m_site;
+    CWebConfig config(environment);
+    CConfigResults results;
+    config.SetCallback(&results);
+
+    ASSERT_TRUE(config.Request("alice"));  // no page yet
+    EXPECT_EQ(results.Wait(), "failed");
+    std::ofstream(m_home.Path() / "site" / "config.txt") << "SHOWCREDITS=NO\r\nHEARTBEATINTERVAL=25000\r\n";
+    ASSERT_TRUE(config.Request("alice"));
+    EXPECT_EQ(results.Wait(), "loaded");
+    EXPECT_FALSE(config.GetFlag(&CWebConfigSettings::m_bShowCredits));
+    EXPECT_EQ(config.GetInt(&CWebConfigSettings::m_iHeartbeatInterval), 25000);
+    EXPECT_EQ(GatewayLines("web gateway fetch"), 2u);
+
+    // Not over Zup: directly, the same page.
+    overZup = false;
+    std::ofstream(m_home.Path() / "site" / "config.txt") << "SHOWCREDITS=YES\r\nHEARTBEATINTERVAL=25000\r\n";
+    ASSERT_TRUE(config.Request("alice"));
+    EXPECT_EQ(results.Wait(), "loaded");
+    EXPECT_TRUE(config.GetFlag(&CWebConfigSettings::m_bShowCredits));
+    EXPECT_EQ(GatewayLines("web gateway fetch"), 2u);
+
+    // Cancelled at once on either road: nothing is told.
+    for (const bool zup : {true, false}) {
+        overZup = zup;
+        ASSERT_TRUE(config.Request("alice"));
+        config.Shutdown();
+    }
+    EXPECT_EQ(CWebConfig::SetProgramRequester(previous), &requester);
 }
 
 }  // namespace

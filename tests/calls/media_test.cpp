@@ -3,6 +3,7 @@
 // configuration, and what happens when media cannot be set up.
 #include <fstream>
 
+#include "calls/CallHistoryRecord.h"
 #include "tests/calls/CallFakes.h"
 
 // This file's names, apart from those of the files compiled in its batch.
@@ -400,6 +401,42 @@ TEST_F(Media, ConnectedCallWithoutMediaEndsAfterItsDataTimeout) {
     EXPECT_EQ(call.GetState(), LocalEnding);
     EXPECT_EQ(call.GetEndCause(), 27);
     CCallTestPeer::Place(call, PSTNOut, Null, 5);
+}
+
+TEST_F(Media, EndedCallGivesItsHistoryRecordWithConnectAndEndTimes) {
+    CCall& call = NewCall();
+    CCallTestPeer::Place(call, PSTNOut, RemoteRinging, 5);
+    CCallTestPeer::SetName(call, "Echo", "0031000");
+    CCallTestPeer::GiveEngine(call);
+    call.OnSignalingMessage(MakeMessage(304));
+    ASSERT_EQ(call.GetState(), Connected);
+    ticks.Advance(65400);
+    call.LocalEnd("You ended the call", 1, 0);
+    calls::CCallHistoryRecord record;
+    call.GetHistoryRecord(record);
+    EXPECT_EQ(record.m_csNumber, "0031000");
+    EXPECT_EQ(record.m_csName, "Echo");
+    EXPECT_EQ(record.m_eCallType, PSTNOut);
+    EXPECT_EQ(record.m_iEndCause, call.GetEndCause());
+    EXPECT_EQ(record.m_uiDuration, 65u);
+    EXPECT_NE(record.m_tConnectTime, 0);
+    EXPECT_GE(record.m_tEndTime, record.m_tConnectTime);
+    EXPECT_GE(record.m_tConnectTime, record.m_tStartTime);
+    std::string text;
+    EXPECT_TRUE(record.GetDurationText(text, false));
+    EXPECT_EQ(text, "00:01:05");
+    CCallTestPeer::Place(call, PSTNOut, Null, 5);
+
+    // Never connected: no connect time, no duration.
+    CCall& unanswered = NewCall();
+    CCallTestPeer::Place(unanswered, PSTNOut, RemoteRinging, 6);
+    unanswered.PostEvent(evtServerTimeout);
+    calls::CCallHistoryRecord missed;
+    unanswered.GetHistoryRecord(missed);
+    EXPECT_EQ(missed.m_tConnectTime, 0);
+    EXPECT_EQ(missed.m_uiDuration, 0u);
+    EXPECT_FALSE(missed.GetDurationText(text, false));
+    CCallTestPeer::Place(unanswered, PSTNOut, Null, 6);
 }
 
 }  // namespace

@@ -321,6 +321,88 @@ TEST_F(ZupTest, LinkEndClosesRtpSessionsWithTheirReport) {
     EXPECT_EQ(reports.Get(), std::vector<std::string>{"up"});
 }
 
+// TCP sessions to the proxy's well-known servers: sends before the proxy
+// opens the session wait for it; the server's messages, its stop request
+// and its end (code 7) arrive in order; a refusal, a cancel (no report) and
+// the link's end each end their session once.
+class TcpReceiver final : public Zup::ZupTcpServerSession::IZupTcpServerSession {
+public:
+    using TSession = Zup::ZupTcpServerSession::CZupTcpServerSession;
+    void OnData(TSession*, void* context, const uint8_t* data, uint32_t length) override {
+        Add(context, "data " + std::string(reinterpret_cast<const char*>(data), length));
+    }
+    void OnStopped(TSession*, void* context, bool error, const std::string& text) override {
+        Add(context, error ? "stopped with error: " + text : "stopped");
+    }
+    void OnConnectFailed(TSession*, void* context, int code, const std::string& text) override {
+        Add(context, "failed " + std::to_string(code) + " " + text);
+    }
+    void OnStopRequest(TSession*, void* context) override { Add(context, "stop request"); }
+    std::vector<std::string> WaitCount(size_t count) {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_changed.wait_for(guard, std::chrono::seconds(15), [&] { return m_events.size() >= count; });
+        return m_events;
+    }
+
+private:
+    void Add(void* context, const std::string& what) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_events.push_back(static_cast<const char*>(context) + (": " + what));
+        m_changed.notify_all();
+    }
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_events;
+};
+
+TEST_F(ZupTest, TcpSessionsCarryMessagesAndEndOnce) {
+    ScriptedProxy proxy("good", [](ScriptedProxy::Connection& c, const TMessage& m) {
+        if (m.m_type == typeOpen && m.m_text == "refused") {
+            TMessage fail = Make(typeOpenFail, m.m_channel, 3);
+            fail.m_text = "unknown server";
+            return c.Send(fail);
+        }
+        const std::string body(m.m_body.begin(), m.m_body.end());
+        if (m.m_type == typeData && body == "stop") c.Send(Make(typeStopRequest, m.m_channel, 0));
+        ScriptedProxy::Answer(c, m);
+        if (m.m_type == typeData && body == "end") c.Send(Make(typeClose, m.m_channel, 7));
+    });
+    StartUp(proxy);
+    auto& sessions = zup->GetTcpServerSession();
+    TcpReceiver receiver;
+    std::string error;
+    char a[] = "a", b[] = "b", c[] = "c", d[] = "d";
+    TcpReceiver::TSession* session = nullptr;
+    const auto send = [&](const std::string& text) {
+        return sessions.Send(session, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()),
+                             0);
+    };
+    // Started and sent to before the proxy could answer: the message waits.
+    ASSERT_TRUE(Locked([&] { return sessions.Start(a, "ZupWebGateway", &receiver, session, error) && send("one"); }));
+    ASSERT_TRUE(Locked([&] { return send("stop") && send("end"); }));
+    EXPECT_EQ(receiver.WaitCount(5),
+              (std::vector<std::string>{"a: data one", "a: stop request", "a: data stop", "a: data end",
+                                        "a: stopped with error: The server ended the session (code 7)"}));
+    EXPECT_FALSE(Locked([&] { return send("gone"); }));
+    const std::vector<TMessage> got = proxy.Received(0);
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got[1].m_kind, kindTcp);
+    EXPECT_EQ(got[1].m_text, "ZupWebGateway");
+    EXPECT_EQ(got[2].m_type, typeData);
+
+    ASSERT_TRUE(Locked([&] { return sessions.Start(b, "refused", &receiver, session, error); }));
+    EXPECT_EQ(receiver.WaitCount(6).back(), "b: failed -1 Server refuses connection");
+    ASSERT_TRUE(Locked([&] { return sessions.Start(c, "ZupWebGateway", &receiver, session, error); }));
+    Locked([&] { sessions.Cancel(session); });
+    ASSERT_TRUE(Locked([&] { return sessions.Start(d, "ZupWebGateway", &receiver, session, error); }));
+    ASSERT_TRUE(proxy.WaitFor(0, typeOpen, 4));
+    zup->Stop();
+    EXPECT_EQ(receiver.WaitCount(7).back(), "d: stopped with error: The link to the Zup proxy ended");
+    EXPECT_EQ(receiver.WaitCount(7).size(), 7u);  // nothing for the cancelled one
+    EXPECT_FALSE(sessions.Start(a, "ZupWebGateway", &receiver, session, error));
+    EXPECT_EQ(error, "No free sessions available");
+}
+
 // A proxy that breaks ZL1 once the client has opened a connection-server
 // session and an RTP session: the link ends with its report, the sessions
 // with theirs, and nothing is left behind (the sanitizers check).

@@ -135,7 +135,21 @@ bool ParseServiceConfig(const std::string& text, TServiceConfig& config, std::st
                 account->m_numbers = SplitList(value);
             else if (key == "contacts")
                 account->m_contacts = SplitList(value);
-            else if (key == "logon result" && !ParseCount(value, account->m_logonResult)) {
+            else if (key == "queued text") {
+                const size_t bar = value.find('|');
+                if (bar == std::string::npos) {
+                    error = "line " + std::to_string(number) + ": expected sender | text";
+                    return false;
+                }
+                account->m_queued.push_back({1, Trim(value.substr(0, bar)), Trim(value.substr(bar + 1)), 0});
+            } else if (key == "queued missed call")
+                account->m_queued.push_back({6, std::string(), value, 0});
+            else if (key == "bonus")
+                account->m_bonus = value == "yes";
+            else if (key == "free days" && !ParseCount(value, account->m_freeDays)) {
+                error = "line " + std::to_string(number) + ": free days is not a number";
+                return false;
+            } else if (key == "logon result" && !ParseCount(value, account->m_logonResult)) {
                 error = "line " + std::to_string(number) + ": logon result is not a number";
                 return false;
             } else if (key == "lockout" && !ParseCount(value, account->m_lockoutMinutes)) {

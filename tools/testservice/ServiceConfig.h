@@ -16,6 +16,11 @@
 //   logon result = 51     every logon of the account is refused with this
 //                         result code (0 or none: the password decides)
 //   lockout = 15          the refusal's lock-out time in minutes (none: no interval)
+//   queued text = Sender | text      a text kept for the user, sent at each
+//                         logon until the client acknowledges it (one line each)
+//   queued missed call = +31612345678   a call missed while signed out, the same way
+//   free days = 3         free days left (none: no free days are reported)
+//   bonus = yes           bonus free days were received
 //   [bandwidth]
 //   config = VERSION=2;CONNECTIONCOUNT=2;...   the bandwidth server's answer
 //   rate = 250000                              bytes per second (0: unpaced)
@@ -46,6 +51,17 @@ struct TAccount {
     int m_lockoutMinutes = 0;
     // The byte sum of the account's display picture, as the client last told it.
     uint32_t m_pictureChecksum = 0;
+    // Messages kept for the user until acknowledged: kind 1 a text from
+    // the sender, kind 6 a call from the number (in `text`) missed while away.
+    struct TQueued {
+        uint16_t m_kind = 0;
+        std::string m_sender;
+        std::string m_text;
+        uint32_t m_id = 0;
+    };
+    std::vector<TQueued> m_queued;
+    int m_freeDays = -1;  // -1: none reported
+    bool m_bonus = false;
 };
 
 struct TServiceConfig {

@@ -27,6 +27,7 @@
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 #include "tools/testservice/UserServerAnswers.h"
 #include "tools/testservice/VerificationAnswers.h"
+#include "tools/testservice/WebGateway.h"
 #include "zup/Zl1.h"
 
 namespace testservice {
@@ -375,6 +376,9 @@ bool CTestService::Start(const TServiceOptions& options, std::string& error) {
         }
         fcntl(m_zupListener, F_SETFL, O_NONBLOCK);
         m_ports.m_zup = BoundPort(m_zupListener);
+        m_gateway = std::make_unique<CWebGateway>();
+        if (!options.m_gatewayAlias.empty())
+            m_gateway->SetHostAlias(options.m_gatewayAlias, options.m_gatewayAliasTarget);
     }
     m_stunSocket = BindStunSocket(address, error);
     m_rtpSocket = m_stunSocket < 0 ? -1 : BindSocket(SOCK_DGRAM, address, 0, error);
@@ -401,6 +405,7 @@ void CTestService::Stop() {
     }
     m_tlsConnections.clear();
     m_zupConnections.clear();
+    m_gateway.reset();
     m_clients.clear();
     for (int* fd :
          {&m_connectionSocket, &m_stunSocket, &m_rtpSocket, &m_listener, &m_zupListener, &m_wake[0], &m_wake[1]}) {
@@ -429,7 +434,8 @@ void CTestService::Run() {
                                    {m_rtpSocket, POLLIN, 0},
                                    {accepting ? m_listener : -1, POLLIN, 0},
                                    {m_commandInput, POLLIN, 0},
-                                   {accepting ? m_zupListener : -1, POLLIN, 0}};
+                                   {accepting ? m_zupListener : -1, POLLIN, 0},
+                                   {m_gateway ? m_gateway->NotifyFd() : -1, POLLIN, 0}};
         const auto events = [](const TStream& stream) {
             return static_cast<short>(POLLIN | (stream.m_outbox.empty() ? 0 : POLLOUT));
         };
@@ -467,6 +473,7 @@ void CTestService::Run() {
         if (fds[4].revents != 0) AcceptTls();
         if (fds[5].revents != 0) ReadCommands();
         if (fds[6].revents != 0) AcceptZup();
+        if (fds[7].revents != 0) SendGatewayReplies();
         for (size_t i = firstTls; i < firstZup; ++i) {
             const auto found = m_tlsConnections.find(fds[i].fd);
             if (found == m_tlsConnections.end()) continue;
@@ -748,7 +755,7 @@ bool CTestService::OnZupMessage(TZupConnection& connection, const Zup::Zl1::TMes
             return true;
         case typeOpen: {
             if (connection.m_channels.count(message.m_channel) != 0) return false;
-            if (message.m_kind == kindTcp) {
+            if (message.m_kind == kindTcp && (!m_gateway || message.m_text != CWebGateway::kName)) {
                 TMessage fail = Make(typeOpenFail, message.m_channel, 1);
                 fail.m_text = "No free sessions available";
                 answer(fail);
@@ -759,7 +766,10 @@ bool CTestService::OnZupMessage(TZupConnection& connection, const Zup::Zl1::TMes
                 connection.m_payloadTypes[message.m_channel] = message.m_payloadType;
                 connection.m_heard[message.m_channel].clear();
             }
-            Log("zup", 0, 0, {}, message.m_kind == kindRtp ? "RTP channel open" : "connection-server session open");
+            Log("zup", 0, 0, {},
+                message.m_kind == kindRtp   ? "RTP channel open"
+                : message.m_kind == kindTcp ? "web gateway session open"
+                                            : "connection-server session open");
             answer(Make(typeOpenOk, message.m_channel));
             return true;
         }
@@ -770,6 +780,10 @@ bool CTestService::OnZupMessage(TZupConnection& connection, const Zup::Zl1::TMes
                 Hear(connection.m_heard[message.m_channel], connection.m_payloadTypes[message.m_channel],
                      message.m_body);
                 answer(message);  // the echo
+                return true;
+            }
+            if (channel->second == kindTcp) {
+                OnGatewayRequest(connection, message.m_channel, message.m_body);
                 return true;
             }
             if (message.m_body.empty() || message.m_body.size() + 1 > kMaxFrame) return true;
@@ -785,6 +799,7 @@ bool CTestService::OnZupMessage(TZupConnection& connection, const Zup::Zl1::TMes
             return true;
         }
         case typeClose: {
+            if (m_gateway) m_gateway->Cancel(connection.m_fd, message.m_channel);
             connection.m_channels.erase(message.m_channel);
             const auto client = m_clients.find(key);
             if (client != m_clients.end()) {
@@ -816,7 +831,36 @@ void CTestService::CloseZup(int fd) {
         }
         m_clients.erase(client);
     }
+    if (m_gateway) m_gateway->CancelAll(fd);
     m_zupConnections.erase(connection);
+}
+
+void CTestService::OnGatewayRequest(TZupConnection& connection, uint16_t channel, const std::vector<uint8_t>& body) {
+    std::string url;
+    const uint32_t refused = m_gateway->OnRequest(connection.m_fd, channel, body.data(), body.size(), url);
+    Log("zup", 0, 0, {},
+        refused == 0 ? "web gateway fetch " + url : "web gateway refused " + std::to_string(refused) + " " + url);
+    if (refused == 0) return;
+    connection.m_channels.erase(channel);
+    std::vector<uint8_t> record;
+    if (Zup::Zl1::AppendRecord(Zup::Zl1::Make(Zup::Zl1::typeClose, channel, refused), record))
+        SendZup(connection, record);
+}
+
+void CTestService::SendGatewayReplies() {
+    for (CWebGateway::TOutput& output : m_gateway->Take()) {
+        const auto found = m_zupConnections.find(output.m_fd);
+        if (found == m_zupConnections.end()) continue;
+        TZupConnection& connection = *found->second;
+        const uint16_t channel = output.m_message.m_channel;
+        if (connection.m_channels.count(channel) == 0) continue;
+        if (output.m_message.m_type == Zup::Zl1::typeClose) {
+            connection.m_channels.erase(channel);
+            Log("zup", 0, 0, {}, "web gateway session closed with " + std::to_string(output.m_message.m_value));
+        }
+        std::vector<uint8_t> record;
+        if (Zup::Zl1::AppendRecord(output.m_message, record)) SendZup(connection, record);
+    }
 }
 
 // ------------------------------------------------------------------ commands
@@ -1189,9 +1233,11 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
                 "picture checksum " + std::to_string(message.DisplayPictureChecksumV1));
             TellWatchersPicture(client, message.DisplayPictureChecksumV1);
             break;
+        case 603:
+            AcknowledgeQueued(client, message);
+            break;
         case 20:
         case 133:
-        case 603:
         case 803:
             break;  // logged only
         default:
@@ -1480,6 +1526,7 @@ void CTestService::HandleLogon(TClient& client, Msg& message, bool registering) 
     SendToClient(client, balance, 115);
     SendContactData(client);
     TellWatchers(client);
+    SendQueuedMessages(client);
 }
 
 Msg CTestService::BalanceMessage(const TClient& client) {
@@ -1491,7 +1538,39 @@ Msg CTestService::BalanceMessage(const TClient& client) {
     // Counted in 1/100,000 of the currency and shown negated.
     message.BalanceV4.Amount = -(account != nullptr ? account->m_balance : 0) * 1000;
     message.BalanceV4.Currency = "EUR";
+    if (account != nullptr && account->m_freeDays >= 0) {
+        message.FreeDaysExpirationInfoV1Present = true;
+        message.FreeDaysExpirationInfoV1.Value = account->m_freeDays;
+    }
+    if (account != nullptr && account->m_bonus) {
+        message.BonusV2Present = true;
+        message.BonusV2.Flag1 = true;
+    }
     return message;
+}
+
+// What was kept for the user, each until the client acknowledges it.
+void CTestService::SendQueuedMessages(TClient& client) {
+    auto account = m_config.m_accounts.find(client.m_user);
+    if (account == m_config.m_accounts.end()) return;
+    for (TAccount::TQueued& queued : account->second.m_queued) {
+        if (queued.m_id == 0) queued.m_id = m_nextMessageId++;
+        Msg message;
+        message.QueuedMessageV2Present = true;
+        message.QueuedMessageV2.Kind = queued.m_kind;
+        message.QueuedMessageV2.MessageId = queued.m_id;
+        message.QueuedMessageV2.Sender = queued.m_sender;
+        message.QueuedMessageV2.Text = queued.m_text;
+        SendToClient(client, message, 602);
+    }
+}
+
+void CTestService::AcknowledgeQueued(TClient& client, const Msg& message) {
+    auto account = m_config.m_accounts.find(client.m_user);
+    if (account == m_config.m_accounts.end() || !message.QueuedMessageV2Present) return;
+    const uint32_t id = message.QueuedMessageV2.MessageId;
+    std::erase_if(account->second.m_queued, [id](const TAccount::TQueued& queued) { return queued.m_id == id; });
+    Log("note", 603, client.m_session, client.m_user, "queued message " + std::to_string(id) + " acknowledged");
 }
 
 // What a signed-on client can do (calls to the computer, calls, chats), as

@@ -39,6 +39,8 @@ struct TMessage;
 
 namespace testservice {
 
+class CWebGateway;
+
 struct TServicePorts {
     uint16_t m_connection = 0;  // UDP, and TLS when it is on
     bool m_tls = false;
@@ -57,6 +59,10 @@ struct TServiceOptions {
     // The clock of its deadlines (handshakes, quiet datagram clients, accept
     // pauses): the steady clock unless tests give their own.
     std::function<std::chrono::steady_clock::time_point()> m_clock;
+    // The web gateway fetches addresses of this host name from this
+    // "host:port" instead (over HTTPS); none when empty.
+    std::string m_gatewayAlias;
+    std::string m_gatewayAliasTarget;
 };
 
 class CTestService {
@@ -135,6 +141,9 @@ private:
     bool OnZupMessage(TZupConnection& connection, const Zup::Zl1::TMessage& message);
     void SendZup(TZupConnection& connection, const std::vector<uint8_t>& record);
     void CloseZup(int fd);
+    // The web gateway's sessions: a request, and what the fetches brought.
+    void OnGatewayRequest(TZupConnection& connection, uint16_t channel, const std::vector<uint8_t>& body);
+    void SendGatewayReplies();
 
     void OnFrame(uint64_t key, std::vector<uint8_t>& frame, uint32_t address, uint16_t port, int tlsFd);
     void HandleMessage(TClient& client, CVoipSignalingMessageV2& message);
@@ -157,6 +166,8 @@ private:
     void HandleEchoPeer(TClient& client, CVoipSignalingMessageV2& message);
     void SendToClient(TClient& client, CVoipSignalingMessageV2& message, int32_t type);
     void SendContactData(TClient& client);
+    void SendQueuedMessages(TClient& client);
+    void AcknowledgeQueued(TClient& client, const CVoipSignalingMessageV2& message);
     // The balance message (type 115) of the client's account.
     CVoipSignalingMessageV2 BalanceMessage(const TClient& client);
     void PushNotification(TClient& client, const std::string& text);
@@ -194,6 +205,7 @@ private:
     std::map<uint64_t, std::unique_ptr<TClient>> m_clients;           // by endpoint or connection
     std::map<int, std::unique_ptr<TTlsConnection>> m_tlsConnections;  // by socket
     std::map<int, std::unique_ptr<TZupConnection>> m_zupConnections;  // by socket
+    std::unique_ptr<CWebGateway> m_gateway;                           // with the Zup proxy
     std::function<std::chrono::steady_clock::time_point()> m_clock;
     std::chrono::steady_clock::time_point m_acceptPausedUntil{};
     bool m_silentAll = false;

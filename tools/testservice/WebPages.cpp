@@ -153,6 +153,11 @@ void CWebPages::Answer(SSL* ssl, int fd, const std::string& method, const std::s
         WriteAll(ssl, WithLength(200, Pattern(a)));
     } else if (!m_site.empty() && path.rfind("/latestversion.aspx?", 0) == 0) {
         AnswerVersionPage(ssl, path.substr(path.find('?') + 1));
+    } else if (!m_site.empty() && path.rfind("/config.aspx?", 0) == 0) {
+        std::ifstream page(m_site + "/config.txt", std::ios::binary);
+        std::ostringstream text;
+        text << page.rdbuf();
+        WriteAll(ssl, page ? WithLength(200, text.str()) : WithLength(404, "not found\n"));
     } else if (!m_site.empty() && path.rfind("/update/", 0) == 0 && path.size() > 8 &&
                path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_", 8) ==
                    std::string::npos &&

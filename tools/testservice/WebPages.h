@@ -16,6 +16,8 @@
 //                         the version page: the folder's "latestversion.txt";
 //                         QUERY is appended as a line to its
 //                         "latestversion.requests"
+//   GET  /config.aspx?QUERY
+//                         the web configuration: the folder's "config.txt"
 //   GET  /update/NAME     the folder's file NAME (letters, digits, ".", "-"
 //                         and "_" only), with its length
 // Anything else is 404.

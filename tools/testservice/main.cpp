@@ -1,8 +1,10 @@
 // talmo-testservice: the local test service on loopback.
 //   talmo-testservice [--config FILE] [--address A] [--cert PEM --key PEM] [--site FOLDER]
+//                     [--gateway-alias HOST]
 // Prints the ports as one JSON line, then one JSON line per message. TLS is
 // served with the given certificate chain and key, and so are the web pages
-// (WebPages.h; their port is "web"). Scenario commands come on
+// (WebPages.h; their port is "web"); the Zup proxy's web gateway fetches
+// the addresses of the alias HOST from them. Scenario commands come on
 // standard input. Ends on SIGTERM or SIGINT.
 #include <signal.h>
 #include <unistd.h>
@@ -37,9 +39,11 @@ int main(int argc, char** argv) {
             options.m_keyFile = argv[++i];
         else if (arg == "--site" && i + 1 < argc)
             site = argv[++i];
+        else if (arg == "--gateway-alias" && i + 1 < argc)
+            options.m_gatewayAlias = argv[++i];
         else {
-            std::cerr
-                << "usage: talmo-testservice [--config FILE] [--address A] [--cert PEM --key PEM] [--site FOLDER]\n";
+            std::cerr << "usage: talmo-testservice [--config FILE] [--address A] [--cert PEM --key PEM] [--site FOLDER]"
+                         " [--gateway-alias HOST]\n";
             return 2;
         }
     }
@@ -82,23 +86,25 @@ int main(int argc, char** argv) {
     service.AddCommandHook(
         [&bandwidth](const std::string& line, std::string& note) { return bandwidth.RunCommand(line, note); });
     service.AddCommandHook([&wan](const std::string& line, std::string& note) { return wan.RunCommand(line, note); });
-    if (!service.Start(options, error)) {
-        std::cerr << "talmo-testservice: " << error << "\n";
-        return 1;
-    }
-    // The web pages over HTTPS, with the service's certificate.
+    // The web pages over HTTPS, with the service's certificate; the web
+    // gateway's alias names them.
     testservice::CWebPages web;
-    std::string ports = service.PortsLine();
-    ports.insert(ports.size() - 1, ",\"bandwidth\":" + std::to_string(bandwidth.Port()));
-    if (wan.GetPort() != 0) ports.insert(ports.size() - 1, ",\"wan\":" + std::to_string(wan.GetPort()));
     web.SetSiteFolder(site);
     if (!options.m_certificateFile.empty()) {
         if (!web.Start(options.m_address, options.m_certificateFile, options.m_keyFile, error)) {
             std::cerr << "talmo-testservice: " << error << "\n";
             return 1;
         }
-        ports.insert(ports.size() - 1, ",\"web\":" + std::to_string(web.GetPort()));
+        options.m_gatewayAliasTarget = options.m_address + ":" + std::to_string(web.GetPort());
     }
+    if (!service.Start(options, error)) {
+        std::cerr << "talmo-testservice: " << error << "\n";
+        return 1;
+    }
+    std::string ports = service.PortsLine();
+    ports.insert(ports.size() - 1, ",\"bandwidth\":" + std::to_string(bandwidth.Port()));
+    if (wan.GetPort() != 0) ports.insert(ports.size() - 1, ",\"wan\":" + std::to_string(wan.GetPort()));
+    if (web.GetPort() != 0) ports.insert(ports.size() - 1, ",\"web\":" + std::to_string(web.GetPort()));
     std::fputs((ports + "\n").c_str(), stdout);
     std::fflush(stdout);
     int signal = 0;

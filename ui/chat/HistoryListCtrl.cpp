@@ -58,6 +58,12 @@ RECT CHistoryListCtrl::AreaRect(EArea area, int width) {
     }
 }
 
+int CHistoryListCtrl::ContentOffset(const TItem& item) {
+    // Title and time line always; the two detail lines when they hold text.
+    const int bottom = !item.line4.empty() ? 62 : !item.line3.empty() ? 48 : 34;
+    return (kItemHeight - (bottom - 2)) / 2 - 2;
+}
+
 int CHistoryListCtrl::TakeRepaintCount() {
     const int count = m_repaints;
     m_repaints = 0;
@@ -122,7 +128,12 @@ void CHistoryListCtrl::EnsureVisible(const TItem* item) { CRowListCtrl::EnsureVi
 // --------------------------------------------------------------- setters
 
 void CHistoryListCtrl::RepaintArea(TItem* item, EArea area) {
-    const RECT part = AreaRect(area, RowRect(0).right);
+    // A detail line that comes or goes moves the whole content.
+    const bool moves = area == EArea::Line3 || area == EArea::Line4;
+    RECT part = AreaRect(moves ? EArea::Item : area, RowRect(0).right);
+    const int dy = moves ? 0 : ContentOffset(*item);
+    part.top += dy;
+    part.bottom += dy;
     ++m_repaints;
     InvalidateRowPart(item, &part);
 }
@@ -203,9 +214,11 @@ void CHistoryListCtrl::DrawRow(CDC& dc, TListRow& row, int index, const RECT& re
     const bool selected = item.selected != 0;
     FillRowBackground(dc, selected, index, rect);
     const int width = rect.right - rect.left;
+    // Short entries sit in the middle of their row, not at its top.
+    const int dy = ContentOffset(item);
     const auto at = [&](EArea area) {
         const RECT r = AreaRect(area, width);
-        return RECT{rect.left + r.left, rect.top + r.top, rect.left + r.right, rect.top + r.bottom};
+        return RECT{rect.left + r.left, rect.top + dy + r.top, rect.left + r.right, rect.top + dy + r.bottom};
     };
     const COLORREF text = selected ? look::kSelectionText : look::kText;
     const COLORREF secondary = selected ? look::kSelectionText : look::kSecondaryText;

@@ -72,6 +72,9 @@ public:
 
     enum class EArea { Title, Subtitle, Line3, Line4, Icon, Item };
     static platform::gdi::RECT AreaRect(EArea area, int width);
+    // How far down an item's lines are drawn from their places in AreaRect:
+    // the lines it has are centred in the row.
+    static int ContentOffset(const TItem& item);
 
 protected:
     void DrawRow(platform::gdi::CDC& dc, ui::calls::TListRow& row, int index, const platform::gdi::RECT& rect) override;

@@ -108,7 +108,7 @@ std::string ComposeCallTitle(const std::string& name, const std::string& number,
 }
 
 CChildDlgActiveCalls::CChildDlgActiveCalls(CQuennixDlg& main, IActiveCallSource& calls)
-    : CMainPage(main, "ActiveCalls"), m_mainWindow(main), m_calls(calls) {
+    : CMainPage(main, "ActiveCalls"), m_calls(calls) {
     RegisterPageTexts();
 }
 

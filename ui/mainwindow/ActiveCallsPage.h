@@ -114,7 +114,6 @@ private:
     void ShowCallMenu(int32_t callId, platform::gdi::POINT point);
 
     ui::calls::CActiveCallListCtrl* m_listPointer = nullptr;
-    CQuennixDlg& m_mainWindow;
     ui::controls::CSkinProgressCtrl* m_speakerLevel = nullptr;
     ui::controls::CSkinProgressCtrl* m_micLevel = nullptr;
     int32_t m_counters[2] = {0, 0};

@@ -68,8 +68,11 @@ void CCallNotifyHandler::OnCallNotify(int32_t code, win::LPARAM lParam) {
     if (code == msgDisplayText || code == msgFreeTimeLimitReached || code == msgTestTimeLimitReached ||
         code == msgOtherPartyNotFound)
         text = win::TakeMessagePayload<std::string>(lParam);
-    if (code == msgAppendToHistoryV2) win::TakeMessagePayload<CCall>(lParam);
+    std::unique_ptr<CCall> copy;
+    if (code == msgAppendToHistoryV2) copy = win::TakeMessagePayload<CCall>(lParam);
     const auto id = static_cast<int32_t>(lParam);
+    if (code == msgAppendToHistory && m_window.appendToHistory) m_window.appendToHistory(id, nullptr);
+    if (code == msgAppendToHistoryV2 && copy && m_window.appendToHistory) m_window.appendToHistory(-1, std::move(copy));
     if (code != msgUpdateCall)
         CLogTraceFacade::GetInstance().LogFormat("MainWindow - call notification %d (call id %d)", code,
                                                  text ? -1 : id);
@@ -209,6 +212,9 @@ void CCallNotifyHandler::OnClick2CallNotify(int32_t code, win::LPARAM lParam) {
             break;
         case 1:
             RemoveFromList(id);
+            break;
+        case 2:
+            if (m_window.appendClick2CallToHistory) m_window.appendClick2CallToHistory(id);
             break;
         case 4:
             if (text && m_window.storeCallbackNumber) m_window.storeCallbackNumber(*text);

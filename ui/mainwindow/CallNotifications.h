@@ -5,11 +5,14 @@
 // popup, the in-call icon and top-most placement, and the missed-call count.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/win/Window.h"
 #include "ui/mainwindow/CallHost.h"
+
+class CCall;
 
 namespace ui::mainwindow {
 
@@ -45,6 +48,11 @@ public:
         std::function<bool()> hideOnConnection;
         std::function<bool()> onTopWhenConnected;
         std::function<bool()> callMe;
+        // An ended call for the call list: its copy when the call sent one,
+        // else null and the call's id.
+        std::function<void(int32_t id, std::unique_ptr<CCall> copy)> appendToHistory;
+        // An ended click-to-call for the call list, by its id.
+        std::function<void(int32_t id)> appendClick2CallToHistory;
     };
 
     CCallNotifyHandler(ICallHost& host, CCallSounds& sounds, TWindow window);

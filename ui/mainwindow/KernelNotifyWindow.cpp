@@ -55,12 +55,15 @@ void CKernelNotifyWindow::OnKernelNotify(int32_t code, win::LPARAM lParam) {
         else if (setup)
             ::calls::StartIncomingCall(*setup, GetSafeHwnd(), WM_CALL_NOTIFY);
     }
+    std::unique_ptr<CVoipSignalingMessageV2> received;
     if ((code == msgSmsResponse || code == msgQueuedMessage) && m_serverMessageReceiver) {
-        if (auto received = win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam))
-            m_serverMessageReceiver(code, *received);
+        received = win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam);
+        if (received) m_serverMessageReceiver(code, *received);
     }
     // Everything else the code carries goes on with it: the main window owns it from here.
     CKernelNotice notice = CKernelNotice::Take(code, lParam);
+    // The main window's call list sees the SMS answers and queued messages too.
+    if (received && !notice.message) notice.message = std::move(received);
     win::HWND observer = m_observer.load();
     // A contact's status change also goes to the presence notices, with a copy of its record.
     if (code == msgCONTACT_STATUS_CHANGE && notice.status && observer != nullptr)

@@ -13,6 +13,7 @@
 #include "settings/Translator.h"
 #include "ui/controls/SkinButton2.h"
 #include "ui/controls/WindowTranslation.h"
+#include "ui/mainwindow/MainWindowCommands.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/shell/WindowHelpers.h"
 
@@ -153,6 +154,7 @@ std::unique_ptr<CLanguageSelection> MakeLanguageSelection(CQuennixDlg& window) {
             button->SetCaption(caption);
         }
         win::InvalidateWindow(hwnd);
+        if (CMainWindowCommands* commands = window.GetCommands()) commands->OnLanguageChanged();
     };
     w.save = [&window] { window.SaveSettings(0); };
     w.askFile = [hwnd](std::string& path) {

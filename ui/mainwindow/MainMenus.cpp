@@ -36,6 +36,7 @@ std::vector<MenuTemplateItem> ToolsItems() {
             Item("Start Audiowizard...", 33187),
             Item("Conduct a bandwidth test...", 33185),
             Item("Getting Started...", 33190),
+            Item("Edit Language File...", 32828),
             Separator(),
             Item("Your Personal Profile...", 32791),
             Item("Change Password...", 32813),

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "calls/Call.h"
 #include "calls/CallTypes.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
@@ -10,6 +11,7 @@
 #include "platform/win/WindowDisplay.h"
 #include "ui/controls/TaskbarWnd.h"
 #include "ui/mainwindow/DirectCallPage.h"
+#include "ui/mainwindow/MainWindowCallList.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/QuennixDlg.h"
@@ -77,6 +79,12 @@ CMainWindowCalls::CMainWindowCalls(CQuennixDlg& window, IMainWindowHost& host, I
     notify.hideOnConnection = [this] { return m_window.Settings().HideOnConnection; };
     notify.onTopWhenConnected = [this] { return m_window.Settings().OnTopWhenConnected; };
     notify.callMe = [this] { return m_window.Settings().CallMe != 0; };
+    notify.appendToHistory = [this](int32_t id, std::unique_ptr<CCall> copy) {
+        if (CMainWindowCallList* list = m_window.GetCallList()) list->Entries().AddEndedCall(id, std::move(copy));
+    };
+    notify.appendClick2CallToHistory = [this](int32_t id) {
+        if (CMainWindowCallList* list = m_window.GetCallList()) list->Entries().AddEndedClick2Call(id);
+    };
     m_notify = std::make_unique<CCallNotifyHandler>(calls, *m_sounds, std::move(notify));
 
     CIncomingCalls::TWindow incoming;

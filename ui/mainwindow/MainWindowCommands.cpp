@@ -3,12 +3,19 @@
 #include <utility>
 
 #include "framework/core/logtrace/LogTrace.h"
+#include "platform/win/dialogs/FileDialog.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "settings/MainWindowSettings.h"
+#include "settings/Translator.h"
+#include "ui/controls/WindowTranslation.h"
+#include "ui/mainwindow/LanguageSelection.h"
 #include "ui/mainwindow/MainMenus.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/QuennixDlg.h"
+#include "ui/settings/translate/TranslateDlg.h"
 #include "ui/shell/Helpers.h"
+#include "ui/shell/WindowHelpers.h"
 
 namespace ui::mainwindow {
 
@@ -63,6 +70,47 @@ int WebPageOfCommand(int id) {
     }
 }
 
+// The translation editor's program: the main window's language files, the
+// file dialogs and message boxes, and a translation put into force in the
+// main window and chosen as its language.
+class CProgramTranslateHost final : public ui::settings::ITranslateHost {
+public:
+    explicit CProgramTranslateHost(CQuennixDlg& window) : m_window(window) {}
+    std::vector<std::string> EditorTexts() override { return ui::settings::ProgramEditorTexts(); }
+    const CLanguageCatalogue* Catalogue() override {
+        CLanguageSelection* selection = m_window.GetLanguageSelection();
+        return selection != nullptr ? &selection->Catalogue() : nullptr;
+    }
+    bool AskPath(win::HWND owner, bool open, const std::string& filter, const std::string& extension,
+                 std::string& path) override {
+        win::CFileDialog dialog(open, extension, std::string(),
+                                win::OFN_HIDEREADONLY | (open ? 0u : win::OFN_OVERWRITEPROMPT), filter, owner);
+        if (dialog.DoModal() != win::IDOK) return false;
+        path = dialog.GetPathName();
+        return true;
+    }
+    int Ask(win::HWND owner, const std::string& text, const std::string& caption, win::UINT type) override {
+        return ui::shell::AppMessageBox(owner, text, caption.c_str(), type);
+    }
+    void Activated(const std::string& path) override {
+        ui::controls::TranslateWindow(theTranslator(), m_window.m_hWnd, true);
+        win::InvalidateWindow(m_window.m_hWnd);
+        if (path.empty()) return;
+        m_window.Settings().SelectedLanguageFile = path;
+        m_window.SaveSettings(0);
+    }
+
+private:
+    CQuennixDlg& m_window;
+};
+
+// The editor with its program, made on the first "Edit Language File...".
+struct TTranslationEditor {
+    explicit TTranslationEditor(CQuennixDlg& window) : host(window), editor(host) {}
+    CProgramTranslateHost host;
+    ui::settings::CTranslateDlg editor;
+};
+
 }  // namespace
 
 TCommandWindow MakeCommandWindow(CQuennixDlg& window) {
@@ -89,6 +137,15 @@ TCommandWindow MakeCommandWindow(CQuennixDlg& window) {
     steps.showDashboard = [&window] { window.ShowDashboard(); };
     steps.hasDashboard = [&window] { return window.HasDashboard(); };
     steps.runGettingStarted = [&window] { window.RunGettingStarted(); };
+    auto editor = std::make_shared<std::unique_ptr<TTranslationEditor>>();
+    steps.toggleTranslationEditor = [&window, editor] {
+        if (!*editor) *editor = std::make_unique<TTranslationEditor>(window);
+        (*editor)->editor.Toggle();
+    };
+    steps.translationEditorShown = [editor] { return *editor && (*editor)->editor.IsShown(); };
+    steps.retranslateTranslationEditor = [editor] {
+        if (*editor) (*editor)->editor.Retranslate();
+    };
     steps.showWindow = [&window] {
         if (CMainWindowShell* shell = window.GetShell()) shell->ShowMainWindow();
     };
@@ -148,6 +205,10 @@ bool CMainWindowCommands::OnCommand(int id) {
             return true;
         case kCmdGettingStarted:
             if (m_window.runGettingStarted) m_window.runGettingStarted();
+            return true;
+        case kCmdEditLanguageFile:
+            CLogTraceFacade::GetInstance().Log("MainWindow - Edit Language File...");
+            if (m_window.toggleTranslationEditor) m_window.toggleTranslationEditor();
             return true;
         default:
             return false;
@@ -220,6 +281,8 @@ TCommandState CMainWindowCommands::GetCommandState(int id) {
             return {true, !loggedOn(), false};
         case kCmdDashboard:
             return {true, true, m_window.hasDashboard && m_window.hasDashboard()};
+        case kCmdEditLanguageFile:
+            return {true, true, m_window.translationEditorShown && m_window.translationEditorShown()};
         default:
             return {};
     }

@@ -27,6 +27,7 @@ enum : int {
     kCmdBandwidthTest = 33185,
     kCmdAudioWizard = 33187,
     kCmdGettingStarted = 33190,
+    kCmdEditLanguageFile = 32828,
     // Run by the sign-in and display-picture parts; enabled here.
     kCmdEditOwnProfile = 32791,
     kCmdChangeOwnPicture = 33153,
@@ -81,6 +82,11 @@ struct TCommandWindow {
     // The getting-started wizard, run by the window.
     std::function<void()> runGettingStarted;
     std::function<bool()> hasDashboard;
+    // The translation editor: shown or closed; whether it is shown.
+    std::function<void()> toggleTranslationEditor;
+    std::function<bool()> translationEditorShown;
+    // After a change of language: the editor's languages and texts anew.
+    std::function<void()> retranslateTranslationEditor;
     // The audio device names of the options; reload, save.
     std::function<TAudioDevices()> getDevices;
     std::function<void(const TAudioDevices&)> setDevices;
@@ -107,6 +113,10 @@ public:
     // The status command `id` (32819 to 32827).
     void OnStatusCommand(int id);
     TCommandState GetCommandState(int id);
+    // The program's language changed: the windows of these commands follow.
+    void OnLanguageChanged() {
+        if (m_window.retranslateTranslationEditor) m_window.retranslateTranslationEditor();
+    }
     // WM_INITMENUPOPUP: every item of `menu` updated.
     void OnInitMenuPopup(platform::win::HMENU menu);
 

@@ -76,9 +76,12 @@ void CMainWindowOptionsOwner::ApplyOptions(const ::settings::CMainWindowSettings
     // The calls take the devices of the mode the window is in.
     const bool handsFree = m_host.GetSettingsHost().IsHandsFree();
     if (before.Input != after.Input || before.Output != after.Output || before.InputSP != after.InputSP ||
-        before.OutputSP != after.OutputSP)
+        before.OutputSP != after.OutputSP) {
+        CLogTraceFacade::GetInstance().LogFormat("MainWindow - the calls take the speaker %s",
+                                                 (handsFree ? after.OutputSP : after.Output).c_str());
         CKernel::GetInstance().ChangeAudioDevices(handsFree ? after.InputSP : after.Input,
                                                   handsFree ? after.OutputSP : after.Output);
+    }
     if (PortSettingChanged(before, after)) {
         CLogTraceFacade::GetInstance().Log("Port settings changed in the options screen");
         CKernel::GetInstance().Reconnect(kPortChangedReason, "Port settings changed in the options screen");

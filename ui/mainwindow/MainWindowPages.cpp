@@ -5,12 +5,15 @@
 #include "framework/core/logtrace/LogTrace.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/KernelTypes.h"
+#include "kernel/session/WebConfig.h"
 #include "platform/win/dialogs/Dialog.h"
 #include "platform/win/dialogs/MessageBox.h"
 #include "ui/mainwindow/CallListPage.h"
 #include "ui/mainwindow/CallStarter.h"
 #include "ui/mainwindow/CallUiTexts.h"
+#include "ui/mainwindow/HeaderFreeDays.h"
 #include "ui/mainwindow/LogonPages.h"
+#include "ui/mainwindow/MainWindowCallList.h"
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowShell.h"
@@ -77,6 +80,15 @@ private:
 
 }  // namespace
 
+void TakeFreeDaysAndBonus(const CVoipSignalingMessageV2& message, TAccountRecord& account) {
+    account.freeDaysPresent = message.FreeDaysExpirationInfoV1Present;
+    account.freeDays = message.FreeDaysExpirationInfoV1Present ? message.FreeDaysExpirationInfoV1.Value : 0;
+    account.bonus = message.BonusV2Present;
+    account.bonus1 = message.BonusV2Present && message.BonusV2.Flag1;
+    account.bonus2 = message.BonusV2Present && message.BonusV2.Flag2;
+    account.bonus3 = message.BonusV2Present && message.BonusV2.Flag3;
+}
+
 // ---- The history store's services ----------------------------------------------------------
 
 bool CProgramHistoryServices::IsLoggedOn() { return CKernel::GetInstance().IsLoggedOn(); }
@@ -138,8 +150,13 @@ void CMainWindowPages::ConnectStartPage() {
     CChildDlgStart::THost host;
     host.loggedOn = [this] { return !m_host.GetLoggedOnUserName().empty() && m_window.GetStatus() != 2; };
     host.userName = [this] { return m_host.GetLoggedOnUserName(); };
-    host.bonusEnabled = [] { return false; };
-    host.setFreeDaysText = [](const std::string&) {};
+    host.bonusEnabled = [] { return CWebConfig::GetInstance().GetSettings().m_bBonusEnabled; };
+    host.setFreeDaysText = [this](const std::string& text) {
+        win::CWindow* header = m_window.GetSkinControl("credit.freedays");
+        ShowHeaderFreeDays(header != nullptr ? header->m_hWnd : nullptr,
+                           HeaderFreeDaysText(text, m_window.StartPage().Account().freeDaysPresent,
+                                              CWebConfig::GetInstance().GetSettings().m_bShowFreeDays));
+    };
     const auto command = [this](int id) {
         win::SendMessage(m_window.m_hWnd, win::WM_COMMAND, static_cast<win::WPARAM>(id), 0);
     };
@@ -196,6 +213,9 @@ void CMainWindowPages::ConnectCallListPage() {
     };
     host.openRecording = [](const std::string& path) { ui::controls::OpenWithDesktopHandler(path); };
     host.recordingsFolder = [] { return CProgramHistoryServices().GetRecordingsFolder(); };
+    host.showNextUnseenMessage = [this] {
+        if (CMainWindowCallList* list = m_window.GetCallList()) list->Entries().ShowNextUnseenMessage();
+    };
     m_window.CallListPage().SetHost(std::move(host));
 }
 
@@ -223,6 +243,7 @@ void CMainWindowPages::OnKernelStatus(int32_t code, const CVoipSignalingMessageV
                 account.balancePresent = true;
                 account.balance = message->BalanceV4.Amount;
                 account.currency = message->BalanceV4.Currency;
+                TakeFreeDaysAndBonus(*message, account);
                 start.UpdateAccountInfo(true, nullptr);
                 CLogTraceFacade::GetInstance().LogFormat("MainWindow - the start page shows: %s",
                                                          start.ItemText(CChildDlgStart::kCredit).c_str());

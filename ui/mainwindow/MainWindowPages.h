@@ -18,6 +18,10 @@ class CQuennixDlg;
 class IMainWindowHost;
 class CChildDlgStart;
 class CChildDlgHistory;
+struct TAccountRecord;
+
+// The free days and the bonus flags of a balance message into the start page's account record.
+void TakeFreeDaysAndBonus(const CVoipSignalingMessageV2& message, TAccountRecord& account);
 
 // The program's history store services: the kernel's logon, the stored
 // account, the data folder and its recordings.

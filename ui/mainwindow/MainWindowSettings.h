@@ -37,6 +37,9 @@ class CProgramSettingsHost final : public CInertSettingsHost {
 public:
     // The chat history keeps the texts as the settings say.
     explicit CProgramSettingsHost(CChatHistoryFile& chatHistory) : m_historyFile(chatHistory) {}
+    // The sound server's devices, by the names the calls take.
+    std::vector<std::string> InputDeviceNames() override;
+    std::vector<std::string> OutputDeviceNames() override;
     void SetChatHistoryEnabled(bool enable) override {
         CInertSettingsHost::SetChatHistoryEnabled(enable);
         m_historyFile.SetKeepHistory(enable);

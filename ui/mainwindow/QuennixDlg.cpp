@@ -12,6 +12,7 @@
 #include "p2p/P2PSession.h"
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
+#include "platform/win/dialogs/MessageBox.h"
 #include "protocol/crypto/ProductInfo.h"
 #include "ui/account/ProfileServices.h"
 #include "ui/chat/ChatWindows.h"
@@ -27,9 +28,11 @@
 #include "ui/mainwindow/ContactBackup.h"
 #include "ui/mainwindow/ContactDialogCommands.h"
 #include "ui/mainwindow/DirectCallPage.h"
+#include "ui/mainwindow/HeaderFreeDays.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/LanguageSelection.h"
 #include "ui/mainwindow/LiveUpdateStart.h"
+#include "ui/mainwindow/MainWindowCallList.h"
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowChats.h"
 #include "ui/mainwindow/MainWindowCommands.h"
@@ -163,6 +166,7 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDi
 
 CQuennixDlg::~CQuennixDlg() {
     if (IDisplayPictureHost* pictures = m_host.GetDisplayPictureHost()) pictures->SetChatWindows(nullptr);
+    m_callList.reset();
     m_voipApi.reset();
     m_contactBackup.reset();
     m_accountPage.reset();
@@ -199,7 +203,10 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     m_toolTips->Create(m_hWnd);
     m_addContactReply = std::make_unique<CAddContactReply>(CAddContactReply::THost{
         [this](const std::string& text) { ui::shell::AppMessageBox(m_hWnd, text, TALMO_PRODUCT_NAME, win::MB_OK); },
-        [this] { SyncContacts(); }});
+        [this] {
+            SyncContacts();
+            CallListPage().RestartNameLookup();
+        }});
     m_callRate = std::make_unique<CCallRate>(CCallRate::THost{
         [this](const std::string& number, uint16_t& requestId) {
             std::string name;
@@ -262,6 +269,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     if (ICallHost* calls = m_host.GetCallHost()) m_calls = std::make_unique<CMainWindowCalls>(*this, m_host, *calls);
     if (m_calls) m_calls->ConnectDirectCallPage(DirectCallPage());
     m_pageWiring = std::make_unique<CMainWindowPages>(*this, m_host);
+    m_callList = std::make_unique<CMainWindowCallList>(*this);
     if (IMainWindowCommandsHost* commands = m_host.GetCommandsHost())
         m_commands = std::make_unique<CMainWindowCommands>(*commands, MakeCommandWindow(*this));
     m_presence = std::make_unique<CMainWindowPresence>(*this, m_host.GetContactTable());
@@ -304,6 +312,7 @@ void CQuennixDlg::CreateControls() {
         {ui::skin::kSkinStatic, "banner.text", kIdBanner, "Static", ""},
         {ui::skin::kSkinSlider, "Volume", CMainWindowVolume::kVolumeId, "Static", ""},
         {ui::skin::kSkinButton, CSpeakerphone::kSkinId, CSpeakerphone::kButtonId, "Button", ""},
+        {ui::skin::kSkinStatic, "credit.freedays", kIdFreeDays, "Static", "", win::SS_RIGHT},
     };
     for (const TControl& c : controls) {
         Template(c.className, m_hWnd, c.control, c.text, c.style);
@@ -632,6 +641,7 @@ void CQuennixDlg::OnTimer(uint32_t id) {
     if (m_shell && m_shell->OnTimer(id)) return;
     if (m_versionCheck && m_versionCheck->Cycle().OnTimer(id)) return;
     if (m_subscriptions && m_subscriptions->OnTimer(id)) return;
+    if (m_callList && m_callList->OnTimer(id)) return;
     switch (id) {
         case kTimerLogonBlink:
         case kTimerLogoffBlink:
@@ -871,6 +881,7 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
                 m_pictures->ExchangeDisplayPicture(*notice.text);
             if (m_pageWiring && wParam == msgBALANCE) m_pageWiring->OnKernelStatus(msgBALANCE, notice.message.get());
             if (wParam == msgLOGGED_ON && m_importCommands) m_importCommands->ResumeTellAFriend();
+            if (m_callList) m_callList->OnKernelNotify(static_cast<int32_t>(wParam), notice);
             if (m_notify) m_notify->OnKernelNotify(static_cast<int32_t>(wParam), notice);
             if (m_subscriptions && (wParam == msgSubscriptionMutation || wParam == msgLOGGED_OFF))
                 m_subscriptions->UpdateSubscriptions(wParam == msgLOGGED_OFF ? nullptr : notice.message.get());
@@ -933,6 +944,7 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             // The transparent texts show what was just painted behind them.
             for (const char* id : {"user.name", "user.status", "credit.label", "credit.amount", "banner.text"})
                 if (win::CWindow* text = GetSkinControl(id)) win::InvalidateWindow(text->m_hWnd);
+            if (win::CWindow* text = GetSkinControl("credit.freedays")) win::InvalidateWindow(text->m_hWnd);
             return result;
         }
         case win::WM_CLOSE:

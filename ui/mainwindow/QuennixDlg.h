@@ -62,6 +62,7 @@ class CCallRate;
 class CMainWindowDevices;
 class CSubscriptions;
 class CContactDialogCommands;
+class CMainWindowCallList;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -204,6 +205,8 @@ public:
     CSubscriptions* GetSubscriptions() { return m_subscriptions.get(); }
     // The search and add-contact dialogs as the window opens them (null without contact dialogs).
     CContactDialogCommands* GetContactDialogCommands() { return m_contactDialogCommands.get(); }
+    // The call list's live entries and the service's messages (null until made).
+    CMainWindowCallList* GetCallList() { return m_callList.get(); }
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
@@ -262,6 +265,7 @@ private:
     std::unique_ptr<CMainWindowDevices> m_devices;
     std::unique_ptr<CSubscriptions> m_subscriptions;
     std::unique_ptr<CContactDialogCommands> m_contactDialogCommands;
+    std::unique_ptr<CMainWindowCallList> m_callList;
 };
 
 }  // namespace ui::mainwindow

@@ -384,6 +384,10 @@ void CVoipApiControl::OnOwnStatus(int status) {
     if (m_running) m_api->SendUserStatus(status);
 }
 
+void CVoipApiControl::SendSmsResponse(const std::string& state) {
+    if (m_running) m_api->SendSmsResponse(state);
+}
+
 void CVoipApiControl::SendCallInfo(int callId, int code, const std::string& text) {
     if (m_running) m_api->SendCallInfo(callId, code, text);
 }

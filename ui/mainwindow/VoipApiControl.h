@@ -65,6 +65,8 @@ public:
     void OnOwnStatus(int status);
     // The device pair the calls now use (the speakerphone's when `speakerphone`).
     void ReportAudioDevices(const std::string& input, const std::string& output, bool speakerphone);
+    // A sent SMS's state word ("DELIVERED", ...) for the attached programs.
+    void SendSmsResponse(const std::string& state);
 
     CVoipApiActions& Actions() { return *m_actions; }
     // Null without calls.

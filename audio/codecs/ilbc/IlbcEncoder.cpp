@@ -197,6 +197,37 @@ void Weight(const float* a, const float* in, int n, float* out) {
     }
 }
 
+// The squared-error search leaves a coded signal weaker than its target
+// where the two correlate poorly (unvoiced sounds, noise), so the level
+// would sag against the start state's, which matches its target's power.
+// The first-stage gain, which the later two scale with, is chosen again
+// for the coded energy nearest the target's, below twice the gain found.
+void MatchPower(const float* target, const float (*vectors)[kSubBlock], const int* chosen, int length,
+                int* gainIndices) {
+    float targetEnergy = 0;
+    for (int t = 0; t < length; ++t) targetEnergy += target[t] * target[t];
+    const float found = kGainStage1[gainIndices[0]];
+    int best = gainIndices[0];
+    float bestGap = -1.0f;
+    for (int i = 0; i < 32 && kGainStage1[i] < 2.0f * found; ++i) {
+        const int candidate[kStages] = {i, gainIndices[1], gainIndices[2]};
+        float gains[kStages];
+        DecodeGains(candidate, gains);
+        float energy = 0;
+        for (int t = 0; t < length; ++t) {
+            float coded = 0;
+            for (int stage = 0; stage < kStages; ++stage) coded += gains[stage] * vectors[chosen[stage]][t];
+            energy += coded * coded;
+        }
+        const float gap = std::fabs(targetEnergy - energy);
+        if (bestGap < 0.0f || gap < bestGap) {
+            bestGap = gap;
+            best = i;
+        }
+    }
+    gainIndices[0] = best;
+}
+
 // Three-stage search of one target. `memory` is the unweighted codebook
 // memory; `decoded` receives the coded target as the decoder will build it.
 void SearchTarget(const float* memory, int memorySize, const float* target, int length, const float* weighting,
@@ -209,6 +240,7 @@ void SearchTarget(const float* memory, int memorySize, const float* target, int 
     ExpandMemory(weighted, memorySize, expanded);
     float goal[kSubBlock];
     std::memcpy(goal, weighted + memorySize, sizeof(float) * size_t(length));
+    int chosen[kStages] = {};
 
     // Every candidate vector and its energy, the same for all three stages.
     const int size = CodebookSize(memorySize, length);
@@ -253,9 +285,11 @@ void SearchTarget(const float* memory, int memorySize, const float* target, int 
             quantised = scale * table[gainIndices[stage]];
         }
         previousGain = quantised;
+        chosen[stage] = bestIndex;
         indices[stage] = part == 1 && stage > 0 ? NarrowFirstSubBlockIndex(bestIndex) : bestIndex;
         for (int t = 0; t < length; ++t) goal[t] -= quantised * vectors[bestIndex][t];
     }
+    MatchPower(weighted + memorySize, vectors, chosen, length, gainIndices);
     // What the decoder builds from these indices.
     float plain[kLongMemory];
     ExpandMemory(memory, memorySize, plain);

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "TalmoVersion.h"
 #include "app/composition/Composition.h"
 #include "framework/connections/dns/WebRequest.h"
@@ -20,7 +22,9 @@
 #include "framework/core/storage/FileWriter.h"
 #include "framework/core/timers/TimerService.h"
 #include "kernel/session/Kernel.h"
+#include "kernel/session/WebConfig.h"
 #include "platform/registry/Registry.h"
+#include "protocol/crypto/ProductInfo.h"
 #include "protocol/crypto/StoredSecrets.h"
 #include "tests/app/composition/logon_support.h"
 #include "tests/framework/connections/dns_test_support.cpp"
@@ -69,14 +73,22 @@ TEST_F(KernelComposition, LogsOnToTheTestServiceFromTheCommandLine) {
                     dns_test::ScopedSettings scoped(settings);
 
                     step = "test service";
+                    // The service's web gateway answers the client site's
+                    // addresses from its own pages; it and the client check
+                    // certificates against the test CA.
+                    ::setenv("SSL_CERT_FILE", servicetest::Certificates::Get().Ca().c_str(), 1);
+                    const fs::path site = fs::path(m_home) / "site";
+                    fs::create_directories(site);
+                    std::ofstream(site / "config.txt") << "SHOWCREDITS=NO\r\n";
+                    const std::string client = GetClientUrl();
                     servicetest::ServiceProgram service;
-                    ASSERT_TRUE(service.Start(fs::path(m_home) / "service.out"));
+                    ASSERT_TRUE(service.Start(
+                        fs::path(m_home) / "service.out",
+                        {"--site", site.string(), "--gateway-alias", client.substr(client.find("://") + 3)}));
                     step = "composition";
                     StoreAccount("alice", "alice-test");
                     ASSERT_NE(service.m_zup, 0);
                     StoreZupProxy(service.m_zup);
-                    // The proxy's certificate is checked against the test CA.
-                    ::setenv("SSL_CERT_FILE", servicetest::Certificates::Get().Ca().c_str(), 1);
                     std::vector<std::string> arguments(1, "-server=127.0.0.1");
                     arguments.push_back("-port=" + std::to_string(service.m_udp));
                     if (m.switchName != nullptr) arguments.push_back(m.switchName);
@@ -118,9 +130,20 @@ TEST_F(KernelComposition, LogsOnToTheTestServiceFromTheCommandLine) {
                     EXPECT_EQ(reached, csLOGGED_ON) << service.Log();
                     EXPECT_EQ(CKernel::GetInstance().GetConnectionMethod(), m.method);
                     EXPECT_EQ(CKernel::GetInstance().IsConnectedViaZup(), m.method == 2);
-                    // The web configuration was asked for the stored user and answered.
-                    EXPECT_GE(page.m_answered.load(), 1);
-                    EXPECT_NE(page.m_url.find("/config.aspx?PUN=alice"), std::string::npos) << page.m_url;
+                    // The web configuration was asked for the stored user and
+                    // answered: directly, or over Zup through the web gateway.
+                    if (m.method == 2) {
+                        const std::string log = service.Log();
+                        EXPECT_NE(log.find("web gateway fetch https://" + client.substr(client.find("://") + 3) +
+                                           "/config.aspx?PUN=alice"),
+                                  std::string::npos)
+                            << log;
+                        EXPECT_NE(log.find("web gateway session closed with 0"), std::string::npos) << log;
+                        EXPECT_FALSE(CWebConfig::GetInstance().GetFlag(&CWebConfigSettings::m_bShowCredits));
+                    } else {
+                        EXPECT_GE(page.m_answered.load(), 1);
+                        EXPECT_NE(page.m_url.find("/config.aspx?PUN=alice"), std::string::npos) << page.m_url;
+                    }
                     // A crash from now on names the account (a copy of the process crashes).
                     const pid_t crashing = ::fork();
                     if (crashing == 0) {

@@ -2,6 +2,8 @@
 // decoder, concealment of lost frames, hostile payloads, the frame layout.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -234,5 +236,29 @@ TEST(Ilbc, FrameLayoutRoundTrips) {
         EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0);
         EXPECT_EQ(payload[info.frameBytes - 1] & 1, 0) << "the lost-frame bit is clear";
         EXPECT_FALSE(UnpackFrame(mode, payload, size_t(info.frameBytes - 1), y));
+    }
+}
+
+// Noise keeps its level: the codebook's squared-error search alone codes
+// poorly correlated sounds too weakly, so the encoder matches the coded
+// power to the target's (the first-stage gain chosen again); the level then
+// stays near the input's instead of sagging.
+TEST(Ilbc, NoiseKeepsItsLevel) {
+    std::mt19937 draw(7);  // the same noise on every run
+    std::vector<int16_t> noise(8000 * 2);
+    for (int16_t& sample : noise) {
+        int sum = 0;
+        for (int i = 0; i < 4; ++i) sum += int(draw() % 2001) - 1000;
+        sample = int16_t(sum);
+    }
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        const std::vector<int16_t> decoded = DecodeFrames(mode, EncodeFrames(mode, noise));
+        const size_t skip = 800;  // the filters' start
+        const double level = 10 * std::log10(Energy(decoded.data() + skip, decoded.size() - skip) /
+                                             Energy(noise.data() + skip, decoded.size() - skip));
+        std::printf("iLBC %s: noise level %.2f dB\n", mode.name, level);
+        EXPECT_GT(level, -1.0);
+        EXPECT_LT(level, 1.0);
     }
 }

@@ -30,11 +30,13 @@ inline std::string ReadText(const fs::path& path) { return testsupport::ReadFile
 // talmo-testservice as a child process that prints its ports first.
 class ServiceProgram {
 public:
-    bool Start(const fs::path& output) {
+    // `extra`: further arguments of the service.
+    bool Start(const fs::path& output, const std::vector<std::string>& extra = {}) {
         m_output = output;
-        if (!m_program.Start(
-                {TALMO_TESTSERVICE, "--cert", Certificates::Get().Cert(), "--key", Certificates::Get().Key()}, output))
-            return false;
+        std::vector<std::string> arguments{TALMO_TESTSERVICE, "--cert", Certificates::Get().Cert(), "--key",
+                                           Certificates::Get().Key()};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        if (!m_program.Start(arguments, output)) return false;
         // The first line once its sockets are bound.
         const std::string line = testsupport::FirstLineOf(output, kRealWait);
         std::smatch ports;

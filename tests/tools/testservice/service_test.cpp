@@ -303,6 +303,41 @@ TEST_F(ServiceTest, BadInputIsDroppedAndOthersGoOn) {
     EXPECT_GE(drops, 5);
 }
 
+TEST_F(ServiceTest, KeptMessagesComeAtEachLogonUntilAcknowledged) {
+    std::vector<Msg> queued;
+    Msg balance;
+    {
+        auto otto = LoggedOn("otto", "otto-test");
+        for (int i = 0; i < 2; ++i) {
+            Msg message;
+            ASSERT_TRUE(otto->ReceiveType(message, 602));
+            queued.push_back(message);
+        }
+        ASSERT_EQ(queued[0].QueuedMessageV2.Kind, 1);
+        EXPECT_EQ(queued[0].QueuedMessageV2.Sender, "Talmo Service");
+        EXPECT_EQ(queued[1].QueuedMessageV2.Kind, 6);
+        EXPECT_EQ(queued[1].QueuedMessageV2.Text, "+31612345678");
+        Msg acknowledgement;
+        acknowledgement.QueuedMessageV2Present = true;
+        acknowledgement.QueuedMessageV2.MessageId = queued[0].QueuedMessageV2.MessageId;
+        acknowledgement.ResultV1Present = true;
+        acknowledgement.ResultV1.ResultCode = 1;
+        otto->Send(acknowledgement, 603);
+        ASSERT_TRUE(WaitForLog("acknowledged"));
+        // His balance carries his free days and bonus.
+        Command("push otto 115");
+        ASSERT_TRUE(otto->ReceiveType(balance, 115));
+        ASSERT_TRUE(balance.FreeDaysExpirationInfoV1Present);
+        EXPECT_EQ(balance.FreeDaysExpirationInfoV1.Value, 3);
+        EXPECT_TRUE(balance.BonusV2Present && balance.BonusV2.Flag1);
+    }
+    auto again = LoggedOn("otto", "otto-test");
+    Msg message;
+    ASSERT_TRUE(again->ReceiveType(message, 602));
+    EXPECT_EQ(message.QueuedMessageV2.Kind, 6) << "the acknowledged text is not sent again";
+    EXPECT_EQ(message.QueuedMessageV2.MessageId, queued[1].QueuedMessageV2.MessageId);
+}
+
 }  // namespace
 }  // namespace servicetest
 

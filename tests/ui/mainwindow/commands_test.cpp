@@ -89,6 +89,11 @@ struct TFakeCommandWindow {
             dashboard = true;
         };
         steps.hasDashboard = [this] { return dashboard; };
+        steps.toggleTranslationEditor = [this] {
+            log.push_back("translation editor");
+            editor = !editor;
+        };
+        steps.translationEditorShown = [this] { return editor; };
         steps.showWindow = [this] { log.push_back("window forward"); };
         steps.getDevices = [this] { return devices; };
         steps.setDevices = [this](const TAudioDevices& d) { devices = d; };
@@ -102,6 +107,7 @@ struct TFakeCommandWindow {
     std::vector<std::string>& log;
     int status = kStatusOffline;
     bool dashboard = false;
+    bool editor = false;
     TAudioDevices devices;
 };
 
@@ -221,14 +227,17 @@ TEST_F(CommandsTest, TheMenuFollowsTheSessionAndTheOwnStatus) {
     EXPECT_TRUE(enabled(tools, kCmdAudioWizard));
     EXPECT_TRUE(enabled(tools, kCmdGettingStarted));
     EXPECT_FALSE(checked(tools, kCmdDashboard));
+    EXPECT_FALSE(checked(tools, kCmdEditLanguageFile));
     host_.loggedOn = true;
     commands_.OnCommand(kCmdDashboard);
+    commands_.OnCommand(kCmdEditLanguageFile);
     commands_.OnInitMenuPopup(tools);
     EXPECT_TRUE(enabled(tools, kCmdChangePassword));
     EXPECT_TRUE(enabled(tools, kCmdBandwidthTest));
     EXPECT_TRUE(enabled(tools, kCmdChangeOwnPicture));
     EXPECT_FALSE(enabled(tools, kCmdGettingStarted));
     EXPECT_TRUE(checked(tools, kCmdDashboard));
+    EXPECT_TRUE(checked(tools, kCmdEditLanguageFile));
     win::DestroyMenu(main);
 }
 
@@ -283,12 +292,19 @@ TEST_F(CommandsTest, TheDialogsAndWebPagesOfTheMenus) {
         int command;
         const char* action;
     } cases[] = {
-        {kCmdOptions, "options -1"},        {kCmdOptionsMenu, "options -1"},
-        {kIdSettingsButton, "options -1"},  {kCmdAbout, "about"},
-        {kCmdDashboard, "dashboard"},       {kCmdBandwidthTest, "bandwidth test"},
-        {kCmdHelp, "web page 2"},           {kCmdFaq, "web page 3"},
-        {kCmdFeedback, "web page 4"},       {kCmdWhatIsNew, "web page 5"},
-        {kCmdForgotPassword, "web page 6"}, {kCmdGettingStarted, "getting started"},
+        {kCmdOptions, "options -1"},
+        {kCmdOptionsMenu, "options -1"},
+        {kIdSettingsButton, "options -1"},
+        {kCmdAbout, "about"},
+        {kCmdDashboard, "dashboard"},
+        {kCmdBandwidthTest, "bandwidth test"},
+        {kCmdHelp, "web page 2"},
+        {kCmdFaq, "web page 3"},
+        {kCmdFeedback, "web page 4"},
+        {kCmdWhatIsNew, "web page 5"},
+        {kCmdForgotPassword, "web page 6"},
+        {kCmdGettingStarted, "getting started"},
+        {kCmdEditLanguageFile, "translation editor"},
     };
     for (const auto& c : cases) {
         host_.log.clear();

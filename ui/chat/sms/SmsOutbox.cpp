@@ -22,23 +22,42 @@ CSmsOutbox& CSmsOutbox::GetInstance() {
 void CSmsOutbox::Send(const std::vector<TSmsRecipient>& recipients, const std::string& callerId,
                       const std::string& text, const std::string& when, std::vector<bool>& results) {
     results.clear();
-    Tav::Ng::Synchronization::CFrameworkLock lock;
-    for (const TSmsRecipient& r : recipients) {
-        auto record = std::make_unique<CSmsRecord>();
-        record->SetNumber(r.number);
-        record->SetName(r.name);
-        record->SetMessageW(platform::text::Utf8ToUtf16(text));
-        record->SetCallerId(callerId);
-        unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0;
-        if (!when.empty() && std::sscanf(when.c_str(), "%u-%u-%u %u:%u", &year, &month, &day, &hour, &minute) == 5)
-            record->SetSchedule(CSmsRecord::TDateTime{static_cast<uint16_t>(year), static_cast<uint16_t>(month),
-                                                      static_cast<uint16_t>(day), static_cast<uint16_t>(hour),
-                                                      static_cast<uint16_t>(minute), 0});
-        const bool sent = record->Send();
-        results.push_back(sent);
-        LogState(*record, "sent");
-        m_records.push_back(std::move(record));
+    std::vector<std::unique_ptr<CSmsRecord>> sent;
+    {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        for (const TSmsRecipient& r : recipients) sent.push_back(SendOne(r, callerId, text, when, results));
     }
+    for (auto& record : sent) {
+        if (m_keeper)
+            m_keeper(std::move(record));
+        else
+            m_records.push_back(std::move(record));
+    }
+}
+
+CSmsOutbox::TKeeper CSmsOutbox::SetKeeper(TKeeper keeper) {
+    TKeeper previous = std::move(m_keeper);
+    m_keeper = std::move(keeper);
+    return previous;
+}
+
+std::unique_ptr<CSmsRecord> CSmsOutbox::SendOne(const TSmsRecipient& r, const std::string& callerId,
+                                                const std::string& text, const std::string& when,
+                                                std::vector<bool>& results) {
+    auto record = std::make_unique<CSmsRecord>();
+    record->SetNumber(r.number);
+    record->SetName(r.name);
+    record->SetMessageW(platform::text::Utf8ToUtf16(text));
+    record->SetCallerId(callerId);
+    unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    if (!when.empty() && std::sscanf(when.c_str(), "%u-%u-%u %u:%u", &year, &month, &day, &hour, &minute) == 5)
+        record->SetSchedule(CSmsRecord::TDateTime{static_cast<uint16_t>(year), static_cast<uint16_t>(month),
+                                                  static_cast<uint16_t>(day), static_cast<uint16_t>(hour),
+                                                  static_cast<uint16_t>(minute), 0});
+    const bool sent = record->Send();
+    results.push_back(sent);
+    LogState(*record, "sent");
+    return record;
 }
 
 bool CSmsOutbox::SendCard(const std::string& number, const std::array<std::string, 12>& card) {

@@ -5,11 +5,13 @@
 // written to the log.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "chat/SmsRecord.h"
+#include "framework/core/sync/Synchronization.h"
 #include "ui/chat/sms/SmsPage.h"
 
 namespace ui::chat {
@@ -28,13 +30,21 @@ public:
     // of one of the records, found by its GUID.
     void OnServerMessage(int32_t code, const CVoipSignalingMessageV2& message);
     size_t GetCount() const { return m_records.size(); }
+    // Where sent records go to be kept (the history of the logged-on user);
+    // without one the outbox keeps them itself. Returns the previous one.
+    using TKeeper = std::function<void(std::unique_ptr<CSmsRecord> record)>;
+    TKeeper SetKeeper(TKeeper keeper);
     const CSmsRecord& GetRecord(size_t index) const { return *m_records[index]; }
 
 private:
     CSmsRecord* Find(const std::string& guid);
+    std::unique_ptr<CSmsRecord> SendOne(const TSmsRecipient& recipient, const std::string& callerId,
+                                        const std::string& text, const std::string& when, std::vector<bool>& results)
+        REQUIRES(TAV_FRAMEWORK_MUTEX);
     void LogState(const CSmsRecord& record, const char* event);
 
     std::vector<std::unique_ptr<CSmsRecord>> m_records;
+    TKeeper m_keeper;
 };
 
 // The program's SMS page: the kernel, the settings and the verification

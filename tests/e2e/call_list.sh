@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The live call list on a private Xvfb against the local test service:
+# alice calls the echo number 0031000 from the main window and hangs up;
+# the call list shows the call at the top with its duration and her
+# history file holds it. Then otto, whom the service kept a text and a
+# call missed while he was away: both reach his call list, the text its
+# popup, the missed call its popup, the service has both acknowledged, and
+# the header shows his free days.
+# Runs in a network and mount namespace of its own, as main_window.sh.
+#   usage: call_list.sh <talmo> <talmo-tool> <talmo-testservice>
+set -uo pipefail
+talmo=$1
+tool=$2
+service=$3
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/display.sh"
+e2e_inside call-list "$0" "$@"
+
+for command in Xvfb xdotool xwininfo pulseaudio pactl parec dnsmasq; do
+  command -v "$command" >/dev/null || { echo "SKIPPED: $command missing"; exit 0; }
+done
+
+e2e_begin call-list
+e2e_peers "$service"
+e2e_pulse "module-sine-source source_name=microphone frequency=800 rate=48000" \
+  "module-null-sink sink_name=speaker rate=48000"
+parec -d speaker.monitor --rate=8000 --channels=1 --format=s16le >"$root/speaker.raw" 2>"$root/parec.err" &
+pids+=($!)
+grown() { [ "$(stat -c %s "$root/speaker.raw")" -ge $(($1 + $2)) ]; }
+logged_after() { tail -n +"$(($1 + 1))" "$log" | grep -q -- "$2"; }
+data="$TALMO_HOME/.local/share/talmo"
+
+start_talmo() {
+  "$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash >"$root/talmo-$1.out" 2>&1 &
+  program=$!
+  pids+=("$program")
+  wait_until logged_after "$2" "new=LOGGED_ON" || fail "talmo did not log on as $1"
+  wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
+  id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
+  wait_until sh -c "xwininfo -id $id | grep -q IsViewable" || fail "the main window is not mapped"
+}
+stop_talmo() {
+  kill -TERM "$program"
+  wait "$program" || fail "talmo ended with status $?"
+}
+click() { xdotool mousemove --window "$id" "$1" "$2" click 1; }
+# Clicks until the log shows the line (the window may not take the first click).
+click_until() {
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    click "$2" "$3"
+    for _ in $(seq 100); do
+      logged_after "$1" "$4" && return 0
+      sleep 0.05
+    done
+  done
+  return 1
+}
+
+# ---- alice calls 0031000 and hangs up: the call heads her call list.
+e2e_store_account alice "$tool"
+start_talmo alice 0
+click 150 90
+xdotool type --delay 20 0031000
+mark=$(wc -l <"$log")
+click_until "$mark" 89 132 "MainWindow - call button: 0031000" || fail "the call button did not take the number"
+wait_until logged_after "$mark" "MainWindow - call notification 7 " || fail "the call to 0031000 did not connect"
+# Two seconds of the echo on the speaker: the call has lasted that long.
+at=$(stat -c %s "$root/speaker.raw")
+wait_until grown "$at" $((8000 * 2 * 2)) || fail "no audio of the call on the speaker"
+mark=$(wc -l <"$log")
+click 251 132
+wait_until logged_after "$mark" "the call list's newest entry" || fail "the ended call did not reach the call list"
+entry=$(tail -n +"$((mark + 1))" "$log" | grep -m1 "the call list's newest entry")
+echo "$entry"
+grep -qE "newest entry \(of 1\): 0031000 \| .*, [0-9]{2}:[0-9]{2}:[0-9]{2} \| You ended the call" <<<"$entry" &&
+  ! grep -qE ", 00:00:0[01] \|" <<<"$entry" || fail "the call list's top entry is not the call with its duration"
+grep -q "^NUMBER=0031000$" "$data/History_alice.dat" || fail "the history file does not hold the call"
+grep -qE "^DURATION=" "$data/History_alice.dat" || fail "the history file has no duration for the call"
+grep -qE "^CONNSTARTTIME=[0-9]" "$data/History_alice.dat" || fail "the history file has no connect time"
+click 272 174
+import -window "$id" "$root/alice-calllist.png" 2>/dev/null
+echo "alice's call to 0031000 heads the call list with its duration and is in the history file: ok"
+stop_talmo
+
+# ---- otto: what the service kept for him.
+e2e_store_account otto "$tool"
+mark=$(wc -l <"$log")
+start_talmo otto "$mark"
+wait_until logged_after "$mark" "MainWindow - message popup: Talmo Service" || fail "no popup for the kept text"
+wait_until logged_after "$mark" "call from +31612345678 missed while signed out" ||
+  fail "the missed call did not reach the call list"
+wait_until logged_after "$mark" "MainWindow - missed-call popup: +31612345678" || fail "no missed-call popup"
+import -window root "$root/otto-popups.png" 2>/dev/null
+acknowledged() { [ "$(grep -c "queued message [0-9]* acknowledged" "$root/service.out")" -eq 2 ]; }
+wait_until acknowledged || fail "the service did not get both acknowledgements"
+wait_until logged_after "$mark" "MainWindow - the header shows: Freedays: 3" || fail "the header shows no free days"
+grep -q "^TYPE=QUEUEDMESSAGE" "$data/History_otto.dat" || fail "otto's history file has no message"
+import -window "$id" "$root/otto.png" 2>/dev/null
+echo "otto's kept text and missed call reach the call list and their popups, acknowledged; Freedays: 3: ok"
+stop_talmo
+echo "the live call list: ok"

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# What the options sheet changes in the running program, on a private
+# Xvfb with a private PulseAudio server (two null sinks) and the local test
+# service, alice logged on:
+# - during an echo call the other speaker is chosen on the sound devices
+#   page and OK pressed: the call's stream moves to that sink (pactl list
+#   sink-inputs) and the call goes on;
+# - a port changed while "Use port" stays off reconnects nothing; switching
+#   "Use port" on reconnects: the service sees alice log on again.
+# Runs in a network and mount namespace of its own, as main_window.sh.
+#   usage: options_apply.sh <talmo> <talmo-tool> <talmo-testservice>
+set -uo pipefail
+talmo=$1
+tool=$2
+service=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+source "$here/display.sh"
+e2e_inside options-apply "$0" "$@"
+
+for command in Xvfb xdotool xwininfo pulseaudio pactl dnsmasq sha256sum; do
+  command -v "$command" >/dev/null || { echo "SKIPPED: $command missing"; exit 0; }
+done
+
+e2e_begin options-apply
+e2e_peers "$service"
+e2e_pulse "module-sine-source source_name=microphone frequency=800 rate=48000" \
+  "module-null-sink sink_name=one sink_properties=device.description=SpeakerOne" \
+  "module-null-sink sink_name=two sink_properties=device.description=SpeakerTwo"
+e2e_store_account alice "$tool"
+hive="$TALMO_HOME/.config/talmo/user.registry"
+python3 "$here/set_registry_value.py" --text "$hive" 'Software\Talmo\Talmo\AudioDevices' Output SpeakerOne ||
+  fail "the speaker could not be stored"
+
+count() { grep -c -- "$2" "$1" 2>/dev/null || true; }
+more_than() { [ "$(count "$1" "$2")" -gt "$3" ]; }
+logons() { count "$root/service.out" '"dir":"in","type":1,'; }
+# A stream of the program plays on the sink named $1.
+on_sink() {
+  local index
+  index=$(pactl list short sinks | awk -v n="$1" '$2 == n {print $1}')
+  [ -n "$index" ] && pactl list short sink-inputs | awk -v i="$index" '$2 == i {found = 1} END {exit !found}'
+}
+
+"$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash >"$root/talmo.out" 2>&1 &
+program=$!
+pids+=("$program")
+wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+id=$(e2e_window "^Talmo ") || fail "no main window on the display"
+info=$(xwininfo -id "$id")
+wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+# A window on the screen whose top left corner is at x y.
+window_at() {
+  for w in $(xwininfo -root -children | awk '/^ +0x/ {print $1}'); do
+    xwininfo -id "$w" 2>/dev/null | awk -v x="$1" -v y="$2" '/Absolute upper-left X/ {ax = $4}
+      /Absolute upper-left Y/ {ay = $4} /IsViewable/ {v = 1} END {exit !(v && ax == x && ay == y)}' && return 0
+  done
+  return 1
+}
+# The window's menu at the pointer.
+in_call=0
+open_menu() {
+  local menus
+  menus=$(count "$log" "MainWindow - window menu shown")
+  xdotool mousemove $((wx + 200)) $((wy + 12)) click 3
+  wait_until more_than "$log" "MainWindow - window menu shown" "$menus" || fail "no window menu"
+  # Keys go only once it is on the screen, under the pointer.
+  wait_until window_at $((wx + 200)) $((wy + 12)) || fail "the window menu is not on the screen"
+}
+# The item $1 (counting items, not separators) of the menu just shown; the
+# first two are 26 pixels apart, a separator adds 9.
+click_menu_item() {
+  local y=$((wy + 12 + 16 + 26 * $1 + ($1 > 0 ? 9 * $1 : 0)))
+  xdotool mousemove $((wx + 240)) "$y" click 1
+}
+gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+# Options... from the window's menu (a click on its item: during a call it
+# follows "End call with ..."), on the sheet's page at ($1, $2) of its list.
+open_options() {
+  open_menu
+  click_menu_item $((in_call ? 1 : 0))
+  sheet=$(e2e_window " - Options") || fail "Options... opened no options sheet"
+  click "$sheet" "$1" "$2"
+}
+press_ok() {
+  click "$sheet" 462 434
+  wait_until gone " - Options" || fail "OK left the options sheet open"
+}
+
+# ---- The echo call, on the first speaker.
+click "$id" 150 90
+xdotool type --delay 20 0031000
+# A click may land while the window is still busy: Call until it is taken.
+call_taken() { grep -q "MainWindow - call button: 0031000" "$log"; }
+for _ in 1 2 3 4 5; do
+  click "$id" 89 132
+  wait_until call_taken && break
+done
+call_taken || fail "the call button did not take the number"
+in_call=1
+wait_until grep -q "MainWindow - call notification 7 " "$log" || fail "the echo call did not connect"
+wait_until on_sink one || fail "the call does not play on the first speaker"
+! on_sink two || fail "the call plays on the second speaker already"
+ended=$(count "$log" "MainWindow - call notification 6 ")
+hangups=$(count "$root/service.out" '"dir":"in","type":305,')
+
+# ---- Sound devices: the other speaker, OK.
+open_options 90 114
+click "$sheet" 425 123
+xdotool key Down Return
+press_ok
+wait_until on_sink two ||
+  fail "no stream of the call on the other speaker: $(pactl list short sink-inputs | tr '\n\t' '; ')"
+[ "$(count "$log" "MainWindow - call notification 6 ")" -eq "$ended" ] || fail "the call ended"
+[ "$(count "$root/service.out" '"dir":"in","type":305,')" -eq "$hangups" ] || fail "the call was hung up"
+echo "the other speaker chosen during the call: its stream moved, the call goes on: ok"
+click "$id" 251 132  # Hang up
+wait_until more_than "$log" "MainWindow - call notification 6 " "$ended" || fail "Hang up did not end the call"
+in_call=0
+
+# ---- "Use port": a port changed while it stays off reconnects nothing; switched on, it does.
+changes=$(count "$log" "Port settings changed in the options screen")
+open_options 80 174
+click "$sheet" 198 101  # on: the port field opens
+click "$sheet" 326 101
+xdotool key ctrl+a
+xdotool type 4567
+click "$sheet" 198 101  # off again
+before=$(sha256sum <"$hive")
+press_ok
+changed() { [ "$(sha256sum <"$hive")" != "$before" ]; }
+wait_until changed || fail "the new port was not stored"
+seen=$(logons)
+open_options 80 174
+click "$sheet" 198 101  # on
+press_ok
+wait_until more_than "$log" "Port settings changed in the options screen" "$changes" ||
+  fail "switching Use port on did not reconnect"
+[ "$(count "$log" "Port settings changed in the options screen")" -eq $((changes + 1)) ] ||
+  fail "the port change while Use port was off reconnected too"
+wait_until sh -c "[ \$(grep -c '\"dir\":\"in\",\"type\":1,' '$root/service.out') -gt $seen ]" ||
+  fail "the service saw no new logon"
+echo "Use port: a port change while off reconnects nothing; switched on, the service sees the logon again: ok"
+
+kill -TERM "$program"
+wait "$program" || fail "talmo ended with status $?"

@@ -1,0 +1,37 @@
+#include "ui/mainwindow/AccountMessages.h"
+
+#include "framework/core/logtrace/LogTrace.h"
+#include "ui/mainwindow/CallUiTexts.h"
+
+namespace ui::mainwindow {
+
+using Tav::Ng::LogTrace::CLogTraceFacade;
+
+std::string CAccountMessages::NoCreditText() {
+    return CallUiText(kTextNoCredit,
+                      "Sorry, you do not have enough credit to complete this call.\r\nPlease buy credit here.");
+}
+
+void CAccountMessages::OnPopupMessage(const std::string& text) {
+    if (text.empty()) return;
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - message from the service: %s", text.c_str());
+    if (m_host.showText) m_host.showText(text);
+}
+
+void CAccountMessages::OnBonusQueryResponse(const CVoipSignalingMessageV2& message) {
+    if (!message.EndCauseV1Present || !message.ResultV1Present || message.ResultV1.ResultCode != 1) return;
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - bonus query answered (cause %d)",
+                                             static_cast<int>(message.EndCauseV1.Cause));
+    if (message.EndCauseV1.Cause == kBonusVerification) {
+        if (m_host.verificationPrompt) m_host.verificationPrompt();
+    } else if (m_host.accountPageNotice) {
+        m_host.accountPageNotice(NoCreditText(), kActionBonusNoCredit);
+    }
+}
+
+void CAccountMessages::OnSmsResponse(const CVoipSignalingMessageV2& message) {
+    if (!message.EndCauseV1Present || message.EndCauseV1.Cause != kSmsNoCredit) return;
+    if (m_host.accountNotice) m_host.accountNotice(NoCreditText(), kActionSmsNoCredit);
+}
+
+}  // namespace ui::mainwindow

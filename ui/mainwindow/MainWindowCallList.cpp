@@ -1,0 +1,195 @@
+#include "ui/mainwindow/MainWindowCallList.h"
+
+#include "TalmoVersion.h"
+#include "calls/Call.h"
+#include "calls/Click2Call.h"
+#include "framework/core/logtrace/LogTrace.h"
+#include "kernel/session/Kernel.h"
+#include "platform/text/MiniHtml.h"
+#include "platform/win/dialogs/MessageBox.h"
+#include "ui/chat/sms/SmsOutbox.h"
+#include "ui/controls/TaskbarWnd.h"
+#include "ui/mainwindow/CallListPage.h"
+#include "ui/mainwindow/CallNotifications.h"
+#include "ui/mainwindow/CallUiTexts.h"
+#include "ui/mainwindow/MainWindowCalls.h"
+#include "ui/mainwindow/MainWindowShell.h"
+#include "ui/mainwindow/QuennixDlg.h"
+#include "ui/mainwindow/StartPage.h"
+#include "ui/mainwindow/VerificationPrompt.h"
+#include "ui/mainwindow/VoipApiControl.h"
+#include "ui/shell/RegistryHelpers.h"
+#include "ui/shell/WindowHelpers.h"
+
+namespace ui::mainwindow {
+
+namespace win = platform::win;
+using Tav::Ng::LogTrace::CLogTraceFacade;
+
+namespace {
+
+void Acknowledge(uint32_t messageId) {
+    CVoipSignalingMessageV2 message;
+    message.HeaderV2Present = true;
+    message.HeaderV2.MessageType = CMainWindowCallList::kAcknowledgeType;
+    message.QueuedMessageV2Present = true;
+    message.QueuedMessageV2.MessageId = messageId;
+    message.ResultV1Present = true;
+    message.ResultV1.ResultCode = 1;
+    CKernel::GetInstance().SendSignalingMessage(message, 1, -1);
+}
+
+}  // namespace
+
+CMainWindowCallList::CMainWindowCallList(CQuennixDlg& window)
+    : m_window(window), m_entries(window.CallListPage(), EntriesHost()), m_messages(MessagesHost()) {
+    // Sent SMS are kept in the history, where their answers find them.
+    ui::chat::CSmsOutbox::GetInstance().SetKeeper(
+        [this](std::unique_ptr<CSmsRecord> sms) { m_entries.AddSentSms(std::move(sms)); });
+}
+
+CMainWindowCallList::~CMainWindowCallList() {
+    ui::chat::CSmsOutbox::GetInstance().SetKeeper(nullptr);
+    if (m_window.m_hWnd != nullptr) win::KillTimer(m_window.m_hWnd, kTimerMissedCallPopup);
+    for (auto* popup : {m_messagePopup.get(), m_missedPopup.get()})
+        if (popup != nullptr && popup->m_hWnd != nullptr) popup->DestroyWindow();
+}
+
+CCallListEntries::THost CMainWindowCallList::EntriesHost() {
+    CCallListEntries::THost host;
+    host.copyCall = [](int32_t id, ::calls::CCallHistoryRecord& record) {
+        CCall copy;
+        if (!CKernel::GetInstance().CopyCallHistoryFields(id, copy)) return false;
+        copy.GetHistoryRecord(record);
+        return true;
+    };
+    host.copyClick2Call = [](int32_t id) {
+        auto copy = std::make_unique<CClick2Call>();
+        if (!CKernel::GetInstance().CopyClick2Call(id, *copy)) copy.reset();
+        return copy;
+    };
+    host.showInvalidNumber = [this] {
+        const std::string text = CallUiText(
+            366,
+            "Call ended: the number you dialed is invalid.\r\n\r\nMake sure you enter the phone number in the "
+            "international format!\r\n\r\nFor example: if the number is a Brazil phone number, enter it like this: "
+            "+551123456789. +55 is the country code for Brazil, 11 for area S\xC3\xA3o Paulo, and then you enter the "
+            "local number you want to call.");
+        ui::shell::AppMessageBox(m_window.m_hWnd, text, "Invalid phone number", win::MB_OK);
+    };
+    host.showMessagePopup = [this](const std::string& sender, const std::string& text) {
+        ShowMessagePopup(sender, text);
+    };
+    host.closeMessagePopup = [this] {
+        if (m_messagePopup) m_messagePopup->Close();
+    };
+    host.popupsVisible = [this] { return PopupsVisible(); };
+    host.acknowledge = Acknowledge;
+    host.userName = [] { return CKernel::GetInstance().GetAccountUserName(); };
+    host.reportSmsState = [this](const std::string& word) {
+        if (CVoipApiControl* api = m_window.GetVoipApi()) api->SendSmsResponse(word);
+    };
+    host.missedWhileAway = [this](const std::string& caller, const std::string& text) {
+        ArmMissedCallPopup(caller, text);
+    };
+    return host;
+}
+
+CAccountMessages::THost CMainWindowCallList::MessagesHost() {
+    CAccountMessages::THost host;
+    host.showText = [this](const std::string& text) {
+        if (CMainWindowShell* shell = m_window.GetShell()) shell->ShowMainWindow();
+        ui::shell::AppMessageBox(m_window.m_hWnd, text, TALMO_PRODUCT_NAME, win::MB_OK);
+    };
+    host.verificationPrompt = [this] { win::PostMessage(m_window.m_hWnd, kMsgVerificationPrompt, 3, 3); };
+    host.accountNotice = [this](const std::string& text, int32_t action) {
+        m_window.StartPage().SetAccountAction(text, action);
+    };
+    host.accountPageNotice = [](const std::string& text, int32_t action) {
+        CLogTraceFacade::GetInstance().LogFormat("MainWindow - account page notice %d: %s", action, text.c_str());
+    };
+    return host;
+}
+
+void CMainWindowCallList::OnKernelNotify(int32_t code, CKernelNotice& notice) {
+    switch (code) {
+        case msgPopupMessage:
+            if (notice.text) m_messages.OnPopupMessage(*notice.text);
+            break;
+        case msgQueuedMessage:
+            if (notice.message) m_entries.OnQueuedMessage(*notice.message);
+            break;
+        case msgSmsResponse:
+            if (!notice.message) break;
+            m_messages.OnSmsResponse(*notice.message);
+            m_entries.OnSmsResponse(*notice.message);
+            break;
+        case msgBonusQueryResponse:
+            if (notice.message) m_messages.OnBonusQueryResponse(*notice.message);
+            break;
+        case msgLOGGED_ON:
+            // The page has just loaded the user's history.
+            m_entries.OnListLoaded(CKernel::GetInstance().GetAccountUserName());
+            break;
+        case msgLOGGED_OFF:
+        case msgLOGON_FAIL:
+            m_entries.OnListEmptied();
+            break;
+        default:
+            break;
+    }
+}
+
+bool CMainWindowCallList::OnTimer(uint32_t id) {
+    if (id != kTimerMissedCallPopup) return false;
+    win::KillTimer(m_window.m_hWnd, kTimerMissedCallPopup);
+    ShowMissedCallPopup();
+    return true;
+}
+
+bool CMainWindowCallList::PopupsVisible() const {
+    return (m_messagePopup && m_messagePopup->IsVisible()) || (m_missedPopup && m_missedPopup->IsVisible());
+}
+
+void CMainWindowCallList::ShowMessagePopup(const std::string& sender, const std::string& text) {
+    if (!m_messagePopup) {
+        m_messagePopup = std::make_unique<ui::controls::CTaskbarWnd>();
+        m_messagePopup->SetOnBodyClick([this] { m_entries.OnMessagePopupClicked(); });
+        if (!m_messagePopup->Create(m_window.m_hWnd)) {
+            m_messagePopup.reset();
+            return;
+        }
+    }
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - message popup: %s", sender.c_str());
+    m_messagePopup->SetText(MessagePopupHtml(sender), MessagePopupHtml(text));
+}
+
+void CMainWindowCallList::ArmMissedCallPopup(const std::string& caller, const std::string& text) {
+    const std::string user = CKernel::GetInstance().GetAccountUserName();
+    ui::shell::AppProfileWriteDword("CallHistory\\" + user, "Missed Calls",
+                                    CCallNotifyHandler::ReadMissedCalls(user) + 1);
+    m_missedCaller = caller;
+    m_missedText = text;
+    win::SetTimer(m_window.m_hWnd, kTimerMissedCallPopup, kMissedCallPopupMs);
+}
+
+void CMainWindowCallList::ShowMissedCallPopup() {
+    if (m_missedText.empty()) return;
+    // Its call-back button calls the last caller.
+    if (m_missedPopup && m_missedPopup->m_hWnd != nullptr) m_missedPopup->DestroyWindow();
+    m_missedPopup = std::make_unique<ui::controls::CTaskbarWnd>();
+    ui::controls::CTaskbarWnd::TButtonInfo button;
+    button.command = 3;  // a telephone call to the button's number
+    button.caption[0] = 'C';
+    button.data = m_missedCaller;
+    m_missedPopup->SetNotify(m_window.m_hWnd, kMsgTaskWindowButton);
+    m_missedPopup->SetButtons(1, &button);
+    if (!m_missedPopup->Create(m_window.m_hWnd)) {
+        m_missedPopup.reset();
+        return;
+    }
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - missed-call popup: %s", m_missedCaller.c_str());
+    m_missedPopup->SetText(MessagePopupHtml(m_missedCaller), MessagePopupHtml(m_missedText));
+}
+
+}  // namespace ui::mainwindow

@@ -1,0 +1,61 @@
+#pragma once
+// The live call list of the main window in the program: ended calls and
+// click-to-calls copied from the kernel, the SMS the outbox sends, the
+// service's queued messages and SMS answers go into the call list page and
+// the history store; the queued-message popup, the popup of a call missed
+// while signed out (timer 49) and the service's account messages.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "ui/mainwindow/AccountMessages.h"
+#include "ui/mainwindow/CallListEntries.h"
+#include "ui/mainwindow/KernelNotice.h"
+
+class CCall;
+
+namespace ui::controls {
+class CTaskbarWnd;
+}
+
+namespace ui::mainwindow {
+
+class CQuennixDlg;
+
+class CMainWindowCallList {
+public:
+    static constexpr uint32_t kTimerMissedCallPopup = 49;
+    static constexpr uint32_t kMissedCallPopupMs = 5000;
+    static constexpr uint32_t kAcknowledgeType = 603;
+
+    explicit CMainWindowCallList(CQuennixDlg& window);
+    ~CMainWindowCallList();
+    CMainWindowCallList(const CMainWindowCallList&) = delete;
+    CMainWindowCallList& operator=(const CMainWindowCallList&) = delete;
+
+    CCallListEntries& Entries() { return m_entries; }
+    CAccountMessages& Messages() { return m_messages; }
+    // The kernel's codes this list takes (popup text, queued message, SMS
+    // answer, bonus answer, log-on and log-off); the others pass.
+    void OnKernelNotify(int32_t code, CKernelNotice& notice);
+    // True: the timer was this list's.
+    bool OnTimer(uint32_t id);
+
+private:
+    CCallListEntries::THost EntriesHost();
+    CAccountMessages::THost MessagesHost();
+    void ShowMessagePopup(const std::string& sender, const std::string& text);
+    void ArmMissedCallPopup(const std::string& caller, const std::string& text);
+    void ShowMissedCallPopup();
+    bool PopupsVisible() const;
+
+    CQuennixDlg& m_window;
+    CCallListEntries m_entries;
+    CAccountMessages m_messages;
+    std::unique_ptr<ui::controls::CTaskbarWnd> m_messagePopup;
+    std::unique_ptr<ui::controls::CTaskbarWnd> m_missedPopup;
+    std::string m_missedCaller;
+    std::string m_missedText;
+};
+
+}  // namespace ui::mainwindow
