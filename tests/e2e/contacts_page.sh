@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # The main window's contacts page on a private Xvfb: with alice's stored
 # account the program logs on to the local test service, and the page lists
-# the contacts the service keeps for alice (bob, carol, dave).
+# the contacts the service keeps for alice (bob, carol, dave). Then, with
+# xdotool: a new group from the list's menu is named in place and renamed
+# at the service, F2 and Escape send nothing, carol dragged onto the group
+# is moved into it at the service, a double click on offline bob says he
+# cannot be called, the window menu opens the user search and Insert the
+# add-contact dialog.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: contacts_page.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -25,6 +30,59 @@ wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
 for contact in bob carol dave; do
   wait_until grep -q "the contacts page lists $contact\$" "$log" || fail "the contacts page does not list $contact"
 done
+
+# On the page, driven with xdotool (places in the built-in skin: the
+# "Contacts" tab, and the list 188 down with the group header first).
+wait_until grep -q "Main window shown" "$log" || fail "talmo showed no main window"
+window=$(e2e_window "^Talmo ") || fail "the main window is not on the display"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
+shot() { [ -n "${TALMO_E2E_SHOTS:-}" ] && import -window root "$TALMO_E2E_SHOTS/$1.png" 2>/dev/null; true; }
+received() { grep -c "\"dir\":\"in\",\"type\":$1," "$root/service.out"; }
+sent() { [ "$(received "$1")" -ge 1 ]; }
+click 70 174
+click 60 197
+# "Create New Group..." from the list's menu: the service numbers the
+# group, its name is edited in place at once; a name and Enter rename it
+# at the service (25). F2, text and Escape send nothing.
+xdotool mousemove $((X + 150)) $((Y + 400)) click 3
+wait_until grep -q "Contacts - the list's menu is shown" "$log" || fail "no menu on the list"
+xdotool key End Return
+wait_until sent 24 ||
+  { shot menu; fail "no new group asked for"; }
+wait_until grep -q "Contacts - the new group is named in place" "$log" || { shot created; fail "no name editor"; }
+xdotool type --delay 20 "Friends"
+xdotool key Return
+wait_until sent 25 ||
+  { shot rename; fail "the rename sent nothing to the service"; }
+xdotool key F2
+xdotool type --delay 20 "Nope"
+xdotool key Escape
+# Carol dragged onto "Friends" (under "Contacts"): the service is asked to
+# put her into that group (31).
+xdotool mousemove $((X + 60)) $((Y + 268)) mousedown 1
+for step in 264 258 250 240 230 220 214; do xdotool mousemove $((X + 100)) $((Y + step)); done
+xdotool mouseup 1
+wait_until sent 31 ||
+  { shot drop; fail "the drop sent no move to the service"; }
+wait_until grep -q "msgCONTACT_GROUP_CHANGE" "$log" || fail "carol's new group did not come back"
+# A double click on bob, who is offline without numbers: the page says it
+# cannot call him.
+xdotool mousemove $((X + 60)) $((Y + 232)) click --repeat 2 --delay 80 1
+box=$(e2e_window "^Talmo$" 20) || { shot bob; fail "no word that bob cannot be called"; }
+xdotool windowfocus --sync "$box" key Return
+# The window menu (after the list's own menu) still holds its Contacts
+# popup; its third item opens the user search.
+menus() { grep -c "MainWindow - window menu shown" "$log"; }
+before=$(menus)
+xdotool windowfocus --sync "$window" mousemove --window "$window" 300 12 click 3
+wait_until sh -c "[ \$(grep -c 'MainWindow - window menu shown' '$log') -gt $before ]" || fail "no window menu"
+xdotool key --delay 100 End Up Up Right Down Down Return
+e2e_window "^Search for contacts$" 20 >/dev/null || { shot search; fail "no user search from the window menu"; }
+[ "$(received 25)" = 1 ] || fail "Escape sent the rename"
+# Insert opens the add-contact dialog in the search's place.
+xdotool windowfocus --sync "$window" key Insert
+e2e_window "^Add a contact$" 20 >/dev/null || { shot insert; fail "Insert opened no add-contact dialog"; }
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"
-echo "the contacts page lists bob, carol and dave: ok"
+echo "the contacts page lists bob, carol and dave; a new group is named at the service, carol dropped into it, the menu searches, Insert adds: ok"

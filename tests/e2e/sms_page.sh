@@ -57,6 +57,12 @@ for name in Anna Bob; do
   wait_until grep -q "SMS - delivery report to $name" "$log" || fail "no delivery report for $name"
 done
 grep "SMS - " "$log" | sed 's/^.*SMS - /  /'
+# Both numbers count among the most used, kept in the user's file.
+for number in +4930111 +4930222; do
+  grep -q "one more SMS to $number among the most used" "$log" || fail "$number is not among the most used"
+  grep -q "DESTINATION=$number" "$TALMO_HOME"/.local/share/talmo/*/MostUsedContacts.dat "$TALMO_HOME"/.local/share/talmo/MostUsedContacts.dat 2>/dev/null ||
+    fail "$number is not in the most-used file"
+done
 
 # One unknown number: sent, then the add-contact dialog offers to keep it.
 # (The page gave way to the history page after the send.)

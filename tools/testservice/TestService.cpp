@@ -1198,6 +1198,8 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
             answer.UsernameV1 = message.UsernameV1;
             answer.ContactGroupNrV1Present = true;
             answer.ContactGroupNrV1 = message.ContactGroupNrV1;
+            answer.ContactTypeV1Present = message.ContactTypeV1Present;
+            answer.ContactTypeV1 = message.ContactTypeV1;
             answer.QueryIdV1Present = message.QueryIdV1Present;
             answer.QueryIdV1 = message.QueryIdV1;
             SendToClient(client, answer, 130);

@@ -35,6 +35,12 @@ public:
         return CKernel::GetInstance().SendAddGroupRequest(replyWindow, replyMessage, requestId, group);
     }
     bool DeleteContactGroup(uint16_t number) override { return CKernel::GetInstance().DeleteContactGroup(number); }
+    bool MoveContactToGroup(const CContact& contact) override {
+        return CKernel::GetInstance().MoveContactToGroup(contact);
+    }
+    bool UpdateContactGroup(const CContactGroup& group) override {
+        return CKernel::GetInstance().ModifyContactGroup(group);
+    }
     bool RequestChargeInfo(platform::win::HWND replyWindow, uint32_t replyMessage, uint16_t& requestId,
                            uint32_t sessionType, const std::string& source, const std::string& destination,
                            bool destinationIsContact, uint32_t timeoutMs) override {
@@ -163,6 +169,10 @@ constexpr TText kTexts[] = {
     {715, "No recipient entered."},
     {716, "No message entered."},
     {9702, "The SMS could not be sent to every recipient; the text is kept. Not sent to:"},
+    {560,
+     "%s is not online and has no valid numbers in his/her profile that can be dialed.\r\nPlease contact this user "
+     "later when he/she is online."},
+    {888, "Multiple mobile numbers found, please select the number you want to use."},
     {9701, "The search text is too long: the search looks at 39 characters at most. Please shorten it."},
 };
 

@@ -28,6 +28,10 @@ public:
     virtual bool SendAddGroupRequest(platform::win::HWND replyWindow, uint32_t replyMessage, uint16_t& requestId,
                                      const CContactGroup& group) = 0;
     virtual bool DeleteContactGroup(uint16_t number) = 0;
+    // A contact into the group its group mask names; a group renamed or
+    // moved under another.
+    virtual bool MoveContactToGroup(const CContact& contact) = 0;
+    virtual bool UpdateContactGroup(const CContactGroup& group) = 0;
     virtual bool RequestChargeInfo(platform::win::HWND replyWindow, uint32_t replyMessage, uint16_t& requestId,
                                    uint32_t sessionType, const std::string& source, const std::string& destination,
                                    bool destinationIsContact, uint32_t timeoutMs) = 0;

@@ -1,6 +1,8 @@
 #include "ui/contacts/ContactDialogs.h"
 
+#include "contacts/MostUsedStore.h"
 #include "framework/core/logtrace/LogTrace.h"
+#include "framework/core/sync/Synchronization.h"
 #include "platform/win/dialogs/MessageBox.h"
 #include "ui/contacts/ContactDialogServices.h"
 #include "ui/controls/LabelControls.h"
@@ -63,11 +65,43 @@ CContactDialogs::CContactDialogs(TOwner owner)
                                              : ui::controls::CMyHyperLink::OpenUrl(link);
     };
     host.forceChat = ui::shell::HasCommandLineSwitch("forcechat");
+    host.showSmsFor = m_owner.showSms;
+    host.sendCard = m_owner.sendCard;
+    host.setDialText = m_owner.setDialText;
+    host.homeCountry = m_owner.homeCountry;
+    if (CMostUsedStore* store = m_owner.mostUsed) {
+        host.clearMostUsed = [store] {
+            const Tav::Ng::Synchronization::CFrameworkLock lock;
+            return store->Clear();
+        };
+        host.removeMostUsed = [this, store](const std::string& destination, int32_t type) {
+            const Tav::Ng::Synchronization::CFrameworkLock lock;
+            const int32_t country = m_owner.homeCountry ? m_owner.homeCountry() : 0;
+            return store->RemoveDestination(destination, country, static_cast<uint32_t>(type));
+        };
+    }
     m_owner.page->SetHost(std::move(host));
+    m_owner.page->SetSpeedDialList(&m_speedDial);
+}
+
+void CContactDialogs::OnLoggedOn(const std::string& userName) {
+    std::string error;
+    if (!m_speedDial.LoadEntries(userName, &error) && !error.empty())
+        CLogTraceFacade::GetInstance().LogFormat("Contacts - no speed-dial keys: %s", error.c_str());
+    if (m_owner.mostUsed == nullptr || m_owner.page == nullptr || m_owner.contacts == nullptr) return;
+    {
+        const Tav::Ng::Synchronization::CFrameworkLock lock;
+        m_owner.mostUsed->RemoveAll();
+        m_owner.mostUsed->SetUserName(userName);
+        m_owner.mostUsed->LoadForUser();
+    }
+    m_owner.page->FillMostUsed(*m_owner.mostUsed, *m_owner.contacts);
 }
 
 CContactDialogs::~CContactDialogs() {
-    if (m_owner.page != nullptr) m_owner.page->SetHost({});
+    if (m_owner.page == nullptr) return;
+    m_owner.page->SetHost({});
+    m_owner.page->SetSpeedDialList(nullptr);
 }
 
 void CContactDialogs::ShowAddContactDialog(const std::string& number, const std::string& name, uint64_t groupMask) {
@@ -83,7 +117,32 @@ void CContactDialogs::ShowSearchDialog(const std::string& text) {
     m_search.Open(text);
 }
 
+void CContactDialogs::RecordUse(const std::string& destination, int32_t type, bool sms) {
+    CMostUsedStore* store = m_owner.mostUsed;
+    if (store == nullptr || destination.empty()) return;
+    const int32_t country = m_owner.homeCountry ? m_owner.homeCountry() : 0;
+    {
+        const Tav::Ng::Synchronization::CFrameworkLock lock;
+        if (sms)
+            store->AddUse(destination, country, static_cast<uint32_t>(type));
+        else
+            store->AddCallUse(destination, country, static_cast<uint32_t>(type));
+        store->Save();
+    }
+    CLogTraceFacade::GetInstance().LogFormat("Contacts - one more %s to %s among the most used", sms ? "SMS" : "call",
+                                             destination.c_str());
+    bool added = false;
+    if (m_owner.page != nullptr && m_owner.contacts != nullptr)
+        m_owner.page->UpdateMostUsedDestination(*store, *m_owner.contacts, destination, type, added);
+}
+
 void CContactDialogs::OnLoggedOff() {
+    m_speedDial.Clear();
+    if (m_owner.mostUsed != nullptr) {
+        const Tav::Ng::Synchronization::CFrameworkLock lock;
+        m_owner.mostUsed->RemoveAll();
+        m_owner.mostUsed->SetUserName({});
+    }
     m_add.CloseIfVisible();
     m_search.CloseIfVisible();
     if (m_modify.m_hWnd != nullptr && win::IsWindowVisible(m_modify.m_hWnd)) m_modify.OnCancel();
@@ -92,15 +151,27 @@ void CContactDialogs::OnLoggedOff() {
 std::unique_ptr<CContactDialogs> MakeContactDialogs(win::HWND window, CContactsPage& page, CContactTable* contacts,
                                                     CContactGroupTable* groups,
                                                     std::function<void(const std::string&)> showChat) {
+    TContactsWindow main;
+    main.showChat = std::move(showChat);
+    return MakeContactDialogs(window, page, contacts, groups, std::move(main));
+}
+
+std::unique_ptr<CContactDialogs> MakeContactDialogs(win::HWND window, CContactsPage& page, CContactTable* contacts,
+                                                    CContactGroupTable* groups, TContactsWindow main) {
     CContactDialogs::TOwner owner;
     owner.window = window;
     owner.page = &page;
     owner.contacts = contacts;
     owner.groups = groups;
-    owner.startCall = [](int kind, const std::string& destination) {
+    owner.mostUsed = main.mostUsed;
+    owner.showSms = std::move(main.showSms);
+    owner.sendCard = std::move(main.sendCard);
+    owner.setDialText = std::move(main.setDialText);
+    owner.startCall = [startCall = std::move(main.startCall)](int kind, const std::string& destination) {
         CLogTraceFacade::GetInstance().LogFormat("Contacts - call %s (kind %d) asked for", destination.c_str(), kind);
+        if (startCall) startCall(kind, destination);
     };
-    owner.showChat = [showChat = std::move(showChat)](const std::string& name) {
+    owner.showChat = [showChat = std::move(main.showChat)](const std::string& name) {
         CLogTraceFacade::GetInstance().LogFormat("Contacts - chat with %s asked for", name.c_str());
         if (showChat) showChat(name);
     };

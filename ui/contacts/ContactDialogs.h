@@ -2,11 +2,13 @@
 // The main window's contact dialogs (add and modify) and the wiring of the
 // contacts page's commands to them: made once when the main window is,
 // hidden rather than destroyed, closed when the user logs off.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "contacts/SpeedDial.h"
 #include "ui/contacts/AddContactDlg.h"
 #include "ui/contacts/ContactsPage.h"
 #include "ui/contacts/ModifyContactDlg.h"
@@ -26,7 +28,13 @@ public:
         // A call the page asks for (kind, destination).
         std::function<void(int, const std::string&)> startCall;
         std::function<void(const std::string&)> showChat;
+        // The SMS page for recipients (numbers, names).
+        std::function<void(const std::string&, const std::string&)> showSms;
         std::function<int32_t()> homeCountry;
+        std::function<bool(const std::string&, const std::array<std::string, 12>&)> sendCard;
+        std::function<void(const std::string&)> setDialText;
+        // The kernel's most-used store (null: no most-used section).
+        CMostUsedStore* mostUsed = nullptr;
     };
 
     explicit CContactDialogs(TOwner owner);
@@ -36,23 +44,44 @@ public:
     void ShowAddContactDialog(const std::string& number, const std::string& name, uint64_t groupMask);
     // The search dialog (the add-contact dialog closes first).
     void ShowSearchDialog(const std::string& text);
+    // The user's speed-dial keys and most-used destinations come in.
+    void OnLoggedOn(const std::string& userName);
     void OnLoggedOff();
+    // A call (or an SMS) to a destination (type 0 a number, 1 a user): one
+    // more use in the most-used store, kept in its file and shown.
+    void RecordUse(const std::string& destination, int32_t type, bool sms);
+    CSpeedDialList& SpeedDial() { return m_speedDial; }
     CAddContactV4Dlg& AddContact() { return m_add; }
     CModifyContactDlg& ModifyContact() { return m_modify; }
     CSearchDlg& Search() { return m_search; }
 
 private:
     TOwner m_owner;
+    CSpeedDialList m_speedDial;
     CAddContactV4Dlg m_add;
     CModifyContactDlg m_modify;
     CSearchDlg m_search;
 };
 
+// What of the main window the page's commands reach; each may be empty.
+struct TContactsWindow {
+    std::function<void(const std::string&)> showChat;
+    // A call (kind 1 user, 2 number, 3 peer to peer; destination).
+    std::function<void(int, const std::string&)> startCall;
+    std::function<void(const std::string&, const std::string&)> showSms;
+    // A contact's card by SMS to a number.
+    std::function<bool(const std::string&, const std::array<std::string, 12>&)> sendCard;
+    std::function<void(const std::string&)> setDialText;
+    CMostUsedStore* mostUsed = nullptr;
+};
+
 // The main window's dialogs over its page and the kernel's tables; calls
-// are logged until the main window places them, and chats too unless
-// `showChat` opens them.
+// and chats are logged, and placed by `window` when it can.
 std::unique_ptr<CContactDialogs> MakeContactDialogs(platform::win::HWND window, CContactsPage& page,
                                                     CContactTable* contacts, CContactGroupTable* groups,
                                                     std::function<void(const std::string&)> showChat = {});
+std::unique_ptr<CContactDialogs> MakeContactDialogs(platform::win::HWND window, CContactsPage& page,
+                                                    CContactTable* contacts, CContactGroupTable* groups,
+                                                    TContactsWindow main);
 
 }  // namespace ui::contacts

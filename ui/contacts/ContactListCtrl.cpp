@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/text/Utf8.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/Dialog.h"
@@ -939,38 +940,67 @@ bool CContactListCtrl::FilterGroupEditor(UINT message, WPARAM wParam) {
     return false;
 }
 
+namespace {
+
+// The fields of the name editor: where each line starts and ends, counted
+// as the editor counts, in characters with one per line break.
+struct TFieldSpan {
+    size_t begin = 0;
+    size_t end = 0;
+};
+
+std::vector<TFieldSpan> FieldSpans(const std::string& text) {
+    std::vector<TFieldSpan> spans;
+    size_t from = 0, at = 0;
+    for (;;) {
+        const size_t brk = text.find('\n', from);
+        std::string_view line(text.data() + from, (brk == std::string::npos ? text.size() : brk) - from);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const size_t length = platform::text::CountLeadBytes(line);
+        spans.push_back(TFieldSpan{at, at + length});
+        if (brk == std::string::npos) return spans;
+        at += length + 1;
+        from = brk + 1;
+    }
+}
+
+size_t FieldAt(const std::vector<TFieldSpan>& spans, size_t offset) {
+    size_t field = 0;
+    for (size_t i = 0; i < spans.size(); ++i)
+        if (spans[i].begin <= offset) field = i;
+    return field;
+}
+
+}  // namespace
+
 bool CContactListCtrl::FilterValuesEditor(UINT message, WPARAM wParam) {
     if (message != WM_KEYDOWN) return false;
     if (wParam == VK_ESCAPE) {
         EndEdit(false);
         return true;
     }
-    if (wParam == VK_RETURN && !list_window::KeyHeld(VK_CONTROL)) {
-        // Enter moves to the next field; in the last one it commits.
-        std::string text = GetDlgItemText(m_hWnd, kValuesEditorId);
-        const size_t fields = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-        DWORD start = 0, end = 0;
-        SendMessage(m_valuesEditor.GetSafeHwnd(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                    reinterpret_cast<LPARAM>(&end));
-        size_t line = 0, at = 0;
-        for (size_t i = 0; i < text.size() && i < start; ++i)
-            if (text[i] == '\n') ++line;
-        if (line + 1 >= fields) {
-            EndEdit(true);
-            return true;
-        }
-        for (size_t i = 0, l = 0; i < text.size(); ++i)
-            if (text[i] == '\n' && ++l == line + 1) {
-                at = i + 1;
-                break;
-            }
-        size_t stop = text.find('\r', at);
-        if (stop == std::string::npos) stop = text.find('\n', at);
-        if (stop == std::string::npos) stop = text.size();
-        SendMessage(m_valuesEditor.GetSafeHwnd(), EM_SETSEL, at, static_cast<LPARAM>(stop));
+    const bool back = list_window::KeyHeld(VK_SHIFT);
+    if (wParam == VK_RETURN && list_window::KeyHeld(VK_CONTROL)) return false;
+    if (wParam != VK_RETURN && wParam != VK_TAB && wParam != VK_BACK && wParam != VK_DELETE) return false;
+    const std::string text = GetDlgItemText(m_hWnd, kValuesEditorId);
+    const std::vector<TFieldSpan> spans = FieldSpans(text);
+    DWORD start = 0, end = 0;
+    SendMessage(m_valuesEditor.GetSafeHwnd(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                reinterpret_cast<LPARAM>(&end));
+    const size_t field = FieldAt(spans, start);
+    // An empty field keeps its line: the fields never run together.
+    if (wParam == VK_BACK || wParam == VK_DELETE) return spans[field].begin == spans[field].end;
+    // Tab and Enter walk the fields; past the last (or before the first)
+    // Enter commits and Tab leaves the editor to the window.
+    const bool edge = back ? field == 0 : field + 1 >= spans.size();
+    if (edge) {
+        if (wParam == VK_TAB) return false;
+        EndEdit(true);
         return true;
     }
-    return false;
+    const TFieldSpan& next = spans[back ? field - 1 : field + 1];
+    SendMessage(m_valuesEditor.GetSafeHwnd(), EM_SETSEL, next.begin, static_cast<LPARAM>(next.end));
+    return true;
 }
 
 bool CContactListCtrl::FilterSearchBox(UINT message, WPARAM wParam) {

@@ -5,6 +5,7 @@
 // drag and drop between groups, and the messages that tell the hosting page
 // what the user did. The control never changes a contact or a group itself:
 // the page acts on its messages and pushes the result back into Model().
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +42,8 @@ public:
     static constexpr int kLabelsEditorId = 1447;
     static constexpr int kGroupEditorId = 1448;
     static constexpr int kScrollBarWidth = 14;
+    // The in-place editors: what is typed there is theirs alone.
+    static constexpr std::array<int, 3> EditorIds() { return {kValuesEditorId, kLabelsEditorId, kGroupEditorId}; }
 
     // The messages to the page (0: not sent). All are sent synchronously;
     // the pointers live only during the call.

@@ -14,7 +14,10 @@
 namespace ui::contacts {
 
 namespace menu {
-inline constexpr unsigned kMenuResource = 138;
+// The contacts' pop-ups of the program's menu 138, registered under an id of
+// their own: the main window registers its popups of 138 as 138 itself, and
+// one registration would replace the other.
+inline constexpr unsigned kMenuResource = 1138;
 enum : unsigned {
     kComputerToComputer = 32956,
     kVoipIn = 32939,

@@ -95,6 +95,7 @@ bool CContactsPage::CreateList() {
 }
 
 bool CContactsPage::PreTranslateMessage(const win::MSG& msg) {
+    if (OnPageKey(msg)) return true;
     if (msg.message != win::WM_MOUSEMOVE || m_list.m_hWnd == nullptr || msg.hwnd != m_list.m_hWnd) return false;
     const platform::gdi::POINT point{static_cast<int>(static_cast<int16_t>(msg.lParam & 0xFFFF)),
                                      static_cast<int>(static_cast<int16_t>((msg.lParam >> 16) & 0xFFFF))};
@@ -147,6 +148,7 @@ bool CContactsPage::UpdateContactItem(CContactTable& contacts, const std::string
         model.SetMiddleName(item, c.m_MiddleName);
         model.SetLastName(item, c.m_LastName);
         if (type == CVoipSignalingTypes::ctPhoneNumber) model.SetCompany(item, c.m_Company);
+        ShowSpeedDialKey(item, name, type);
         model.SetHasSmsNumber(item, c.GetFirstMobileNumber(nullptr, nullptr));
         model.SetHasCallableNumber(item, c.GetFirstDialableNumber(nullptr, nullptr));
         for (int i = 0; i < 5; ++i) {
@@ -226,6 +228,19 @@ void CContactsPage::Clear() { m_list.DeleteAllItems(); }
 void CContactsPage::OnItemState(const CContactListCtrl::NMITEMSTATE& note) {
     if (note.isGroup && (note.collapsed || note.expanded))
         settings::CSettingsQuennix::GetInstance().SetExpandedGroups(m_list.Model().GetExpandedGroups());
+    if (!(note.selected || note.deselected) || note.item == nullptr || !m_host.setDialText) return;
+    if (note.isGroup) {
+        if (note.selected) m_host.setDialText({});
+        return;
+    }
+    // The number field follows the selected contact: Call calls it.
+    CContact c;
+    if (!note.selected || m_host.contacts == nullptr ||
+        !m_host.contacts->ContactTable_FindContact(CContactListModel::GetContactName(note.item),
+                                                   CContactListModel::GetContactType(note.item), c))
+        return;
+    bool peer = false;
+    m_host.setDialText(c.m_UserName == kTestContactName ? std::string("ECHO123") : c.GetCallTarget(peer));
 }
 
 win::LRESULT CContactsPage::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
@@ -243,6 +258,10 @@ win::LRESULT CContactsPage::WindowProc(win::UINT message, win::WPARAM wParam, wi
                 info->lpszText = m_tipText.empty() ? nullptr : m_tipText.data();
                 return 0;
             }
+            if (header != nullptr && header->hwndFrom == m_list.m_hWnd && header->code == win::NM_DBLCLK) {
+                OnDoubleClick();
+                return 0;
+            }
             if (header != nullptr && header->hwndFrom == m_list.m_hWnd && header->code == 0) {
                 OnItemState(*reinterpret_cast<const CContactListCtrl::NMITEMSTATE*>(lParam));
                 return 0;
@@ -258,10 +277,6 @@ win::LRESULT CContactsPage::WindowProc(win::UINT message, win::WPARAM wParam, wi
         case kMsgCallRateReply:
             OnCallRateReply(wParam, lParam);
             return 0;
-        case kMsgListFirst + 1:  // the chat icon of a contact was clicked
-            if (const auto* ref = reinterpret_cast<const TContactRef*>(lParam); ref != nullptr && m_host.showChat)
-                m_host.showChat(ref->name);
-            return 0;
         case win::WM_CONTEXTMENU:
             OnContextMenu(platform::gdi::POINT{static_cast<int>(static_cast<int16_t>(lParam & 0xFFFF)),
                                                static_cast<int>(static_cast<int16_t>((lParam >> 16) & 0xFFFF))});
@@ -270,6 +285,7 @@ win::LRESULT CContactsPage::WindowProc(win::UINT message, win::WPARAM wParam, wi
             if (win::CommandCode(wParam) == 0 && OnMenuCommand(static_cast<unsigned>(win::CommandId(wParam)))) return 0;
             break;
         default:
+            if (OnListMessage(message, wParam, lParam)) return 0;
             break;
     }
     return CSkinDialog::WindowProc(message, wParam, lParam);

@@ -4,6 +4,7 @@
 // group tables. The kernel tells the main window only that something
 // changed; the page then copies the records out of the tables and brings
 // every item up to date, adding what is new and dropping what has gone.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,6 +18,8 @@
 
 class CContactTable;
 class CContactGroupTable;
+class CMostUsedStore;
+class CSpeedDialList;
 
 namespace ui::contacts {
 
@@ -44,6 +47,21 @@ struct TContactsPageHost {
     // The most-used store: emptied, or one destination (name, type) taken out; true when it was.
     std::function<bool()> clearMostUsed;
     std::function<bool(const std::string&, int32_t)> removeMostUsed;
+    // Asks which of `numbers` to use; false when the user chose none
+    // (empty: the number-selection dialog).
+    std::function<bool(const std::string&, const std::vector<std::string>&, std::string&)> chooseNumber;
+    // The speed-dial key of (name, type, shown name): true with `key` set on
+    // OK (empty: the speed-dial dialog).
+    std::function<bool(const std::string&, const std::string&, int32_t, std::string&)> askSpeedDialKey;
+    // The number a contact's card goes to by SMS: true with `number` set
+    // (empty: the card dialog); then the card itself (twelve texts).
+    std::function<bool(std::string&)> askCardNumber;
+    std::function<bool(const std::string&, const std::array<std::string, 12>&)> sendCard;
+    // The main window's number field: what a selected contact is called at
+    // (empty: cleared, a group header was selected).
+    std::function<void(const std::string&)> setDialText;
+    // The country numbers are compared in.
+    std::function<int32_t()> homeCountry;
     bool forceChat = false;
 };
 
@@ -72,6 +90,16 @@ public:
     bool UpdateContactItem(CContactTable& contacts, const std::string& oldName, const std::string& name, int32_t type,
                            bool& added);
     bool UpdateGroupItem(CContactGroupTable& groups, int32_t groupNumber, bool& added);
+    // A destination of the most-used store into the most-used section:
+    // shown under its contact's name when it is a contact or one's number;
+    // false when the store has no such entry or it is nobody's user.
+    bool UpdateMostUsedDestination(CMostUsedStore& store, CContactTable& contacts, const std::string& destination,
+                                   int32_t type, bool& added);
+    // Every entry of the store, the most used on top.
+    void FillMostUsed(CMostUsedStore& store, CContactTable& contacts);
+    // The user's speed-dial keys, shown on the tiles and changed by the
+    // page's command (not owned; null: none shown).
+    void SetSpeedDialList(CSpeedDialList* list) { m_speedDial = list; }
     // Empties the list (logged off).
     void Clear();
 
@@ -104,6 +132,17 @@ public:
     void SetRatesRequested(bool requested) { m_ratesRequested = requested; }
     void SetCurrency(const std::string& currency) { m_currency = currency; }
 
+    // A call to a contact copied from the table: its call target, or with
+    // `phoneToPhone` the first of its numbers.
+    void CallContact(const CContact& contact, bool phoneToPhone);
+    // The Delete key: deletes the selected group or contact; false when the
+    // selection is neither (the key then goes on).
+    bool DeleteSelection();
+    // The Insert key: the add-contact dialog.
+    void OnAddContact();
+    // Insert while the page shows, Delete on the list; true when taken.
+    bool OnPageKey(const platform::win::MSG& msg);
+
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
 
@@ -121,10 +160,23 @@ private:
     void CallNumber(unsigned id);
     void SendSmsToSelection();
     void SendEmail();
+    void SendCard();
+    bool OnListMessage(platform::win::UINT message, platform::win::WPARAM wParam, platform::win::LPARAM lParam);
+    bool FindContact(const TContactRef* ref, CContact& contact) const;
+    void SendSmsTo(const CContact& contact);
+    bool ChooseNumber(const std::string& prompt, const std::vector<std::string>& numbers, std::string& chosen);
+    void RenameContact(const CContact& contact, const std::string& text);
+    void MoveContact(CContact contact, int32_t group);
+    void RenameGroup(int32_t number, const std::string& name);
+    void MoveGroup(int32_t number, int32_t parent);
+    void OnDoubleClick();
+    void ShowSpeedDialKey(TContactItem* item, const std::string& name, int32_t type);
+    void SetSpeedDialFor(const TContactItem* item, const std::string& shownName);
     void RemoveVanished(CContactTable& contacts, CContactGroupTable& groups);
 
     CContactListCtrl m_list;
     TContactsPageHost m_host;
+    CSpeedDialList* m_speedDial = nullptr;
     std::map<unsigned, std::string> m_menuNumbers;
     uint16_t m_groupRequest = 0;
     // The hovered item and its marks at the last mouse move.

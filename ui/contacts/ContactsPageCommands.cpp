@@ -2,6 +2,7 @@
 #include <set>
 
 #include "contacts/ContactTable.h"
+#include "framework/core/logtrace/LogTrace.h"
 #include "platform/text/Url.h"
 #include "platform/win/dialogs/Dialog.h"
 #include "platform/win/dialogs/MessageBox.h"
@@ -9,12 +10,14 @@
 #include "ui/contacts/ContactMenu.h"
 #include "ui/contacts/ContactTips.h"
 #include "ui/contacts/ContactsPage.h"
+#include "ui/contacts/SmsVcardDlg.h"
 #include "ui/shell/Helpers.h"
 
 namespace ui::contacts {
 
 namespace win = platform::win;
 using namespace menu;
+using Tav::Ng::LogTrace::CLogTraceFacade;
 
 namespace {
 
@@ -84,6 +87,7 @@ void CContactsPage::OnContextMenu(platform::gdi::POINT screen) {
     m_menuNumbers.clear();
     win::HMENU menu = BuildMenu();
     if (menu == nullptr) return;
+    CLogTraceFacade::GetInstance().LogFormat("Contacts - the list's menu is shown");
     const win::UINT chosen = static_cast<win::UINT>(win::TrackPopupMenu(
         menu, win::TPM_LEFTALIGN | win::TPM_LEFTBUTTON | win::TPM_RETURNCMD, screen.x, screen.y, 0, m_hWnd));
     win::DestroyMenu(menu);
@@ -150,12 +154,17 @@ bool CContactsPage::OnMenuCommand(unsigned id) {
             if (item != nullptr && m_host.showChat) m_host.showChat(CContactListModel::GetContactName(item));
             return true;
         case kSetSpeedDial:
-            if (item != nullptr && m_host.setSpeedDial)
+            if (item != nullptr && m_speedDial != nullptr)
+                SetSpeedDialFor(item, SelectedContact(c) ? FormatContactName(c, "FMLC") : std::string());
+            else if (item != nullptr && m_host.setSpeedDial)
                 m_host.setSpeedDial(CContactListModel::GetContactName(item), CContactListModel::GetContactType(item),
                                     SelectedContact(c) ? FormatContactName(c, "FMLC") : std::string());
             return true;
         case kSendSms:
             SendSmsToSelection();
+            return true;
+        case kSendVcard:
+            SendCard();
             return true;
         case kRenameContact:
             if (item != nullptr) m_list.BeginEdit();
@@ -179,6 +188,7 @@ bool CContactsPage::OnMenuCommand(unsigned id) {
                 std::string destination = CContactListModel::GetContactName(item);
                 if (destination.empty()) destination = CContactListModel::GetSearchName(item);
                 m_host.removeMostUsed(destination, CContactListModel::GetContactType(item));
+                m_list.Model().DeleteItem(SelectedContactItem());
             }
             return true;
         default:
@@ -262,12 +272,19 @@ void CContactsPage::OnAddGroupReply(win::WPARAM wParam, win::LPARAM lParam) {
         return;
     }
     if (code != 1 || !reply->ContactGroupV1Present) return;
-    TContactItem* header = m_list.Model().FindGroup(reply->ContactGroupV1.Group);
+    const auto number = static_cast<int32_t>(reply->ContactGroupV1.Group);
+    TContactItem* header = m_list.Model().FindGroup(number);
+    // The reply may come before the kernel's notice of the new group: the
+    // header is brought in from the table then.
+    bool added = false;
+    if (header == nullptr && m_host.groups != nullptr && UpdateGroupItem(*m_host.groups, number, added))
+        header = m_list.Model().FindGroup(number);
     if (header == nullptr) return;
     if (TContactItem* parent = m_list.Model().GetParentItem(header)) m_list.ExpandItem(parent, true, false);
     m_list.SelectItem(header, true);
     m_list.SetFocusItem(header);
     m_list.BeginEdit();
+    CLogTraceFacade::GetInstance().LogFormat("Contacts - the new group is named in place");
 }
 
 void CContactsPage::SendSmsToSelection() {
@@ -372,6 +389,30 @@ std::string CContactsPage::TipText(platform::gdi::POINT point) {
               m_host.contacts->ContactTable_FindContact(CContactListModel::GetContactName(item),
                                                         CContactListModel::GetContactType(item), q.contact);
     return ContactTipText(q);
+}
+
+// The selected contact's card by SMS to a number the user gives: its name,
+// company, first five numbers, e-mail, web address and street.
+void CContactsPage::SendCard() {
+    CContact c;
+    if (!SelectedContact(c) || !m_host.sendCard) return;
+    std::string number;
+    if (m_host.askCardNumber) {
+        if (!m_host.askCardNumber(number)) return;
+    } else {
+        CSmsVcardDlg dialog(m_hWnd);
+        if (dialog.Run() != win::IDOK) return;
+        number = dialog.GetNumber();
+    }
+    if (number.empty()) return;
+    std::array<std::string, 12> card;
+    card[0] = FormatContactName(c, "FMLC");
+    card[2] = c.m_Company;
+    for (size_t i = 0; i < 5; ++i) card[3 + i] = c.m_Numbers[i];
+    card[8] = c.m_Email;
+    card[9] = c.m_Url;
+    card[10] = c.m_Address;
+    m_host.sendCard(number, card);
 }
 
 }  // namespace ui::contacts

@@ -9,6 +9,7 @@
 #include "ui/contacts/ContactDialogServices.h"
 #include "ui/contacts/SkinForm.h"
 #include "ui/shell/Helpers.h"
+#include "ui/shell/WindowHelpers.h"
 
 namespace ui::contacts {
 

@@ -13,6 +13,8 @@
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "protocol/crypto/ProductInfo.h"
+#include "ui/account/ProfileServices.h"
 #include "ui/chat/ChatWindows.h"
 #include "ui/chat/sms/SmsOutbox.h"
 #include "ui/chat/sms/SmsPage.h"
@@ -266,10 +268,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
         m_chatWindows = std::make_unique<CMainWindowChats>(m_chats.get(), std::move(chatHost));
     }
     m_contactDialogs = ui::contacts::MakeContactDialogs(m_hWnd, ContactsPage(), m_host.GetContactTable(),
-                                                        m_host.GetGroupTable(), [this](const std::string& name) {
-                                                            if (m_chatWindows)
-                                                                m_chatWindows->ShowChatDialog(name, false);
-                                                        });
+                                                        m_host.GetGroupTable(), ContactsWindow());
     m_contactDialogCommands = MakeContactDialogCommands(*this, *m_contactDialogs);
     ui::chat::SetSmsPageHooks(SmsPage(), SmsPageHooks());
     if (ICallHost* calls = m_host.GetCallHost()) m_calls = std::make_unique<CMainWindowCalls>(*this, m_host, *calls);
@@ -339,6 +338,8 @@ void CQuennixDlg::CreateControls() {
         if (TSkinElement* e = AddChildView(kPages[i].view, &page)) e->onlineOnly = true;
     }
     ContactsPage().CreateList();
+    for (const int id : ui::contacts::CContactListCtrl::EditorIds())
+        AddPassThroughWindow(win::GetDlgItem(ContactsPage().List().m_hWnd, id));
     SmsPage().CreateControls();
     for (const int id :
          {ui::chat::CChildDlgSms::kCallerIdId, ui::chat::CChildDlgSms::kRecipientsId, ui::chat::CChildDlgSms::kTextId})
@@ -531,6 +532,7 @@ void CQuennixDlg::OnSessionStatus(int32_t code) {
             ShowPage(m_currentPage);
             SetTimer(kTimerCommandLine, 500);
             SyncContacts();
+            if (m_contactDialogs) m_contactDialogs->OnLoggedOn(m_userName);
             SmsPage().OnConnectionState(7);
             break;
         case msgLOGGING_OFF:
@@ -584,6 +586,13 @@ ui::chat::CChildDlgSms& CQuennixDlg::SmsPage() {
 ui::chat::TSmsPageHooks CQuennixDlg::SmsPageHooks() {
     ui::chat::TSmsPageHooks hooks;
     hooks.showHistoryPage = [this] { ShowPage(kPageCallList); };
+    hooks.recordSmsUse = [this](const std::string& number) {
+        if (m_contactDialogs) m_contactDialogs->RecordUse(number, 0, true);
+    };
+    hooks.runVerificationWizard = [this](const std::string& number) {
+        return ui::account::ProfileServices().RunVerificationWizard(m_hWnd, m_host.GetLoggedOnUserName(),
+                                                                    GetZelProductNumber(), number);
+    };
     hooks.offerAddContact = [this](const std::string& number) {
         if (!m_contactDialogs) return;
         m_contactDialogs->AddContact().SetHint(ui::contacts::CAddContactV4Dlg::EHint::Message);
@@ -969,6 +978,28 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             break;
     }
     return CSkinDialog::WindowProc(message, wParam, lParam);
+}
+
+// What of the window the contacts page's commands reach.
+ui::contacts::TContactsWindow CQuennixDlg::ContactsWindow() {
+    ui::contacts::TContactsWindow main;
+    main.showChat = [this](const std::string& name) {
+        if (m_chatWindows) m_chatWindows->ShowChatDialog(name, false);
+    };
+    main.startCall = [this](int kind, const std::string& destination) {
+        CCallRequest request;
+        request.CallType = kind;
+        request.Destination = destination;
+        if (m_calls && m_calls->Starter().StartCall(request) && m_contactDialogs)
+            m_contactDialogs->RecordUse(destination, kind == 2 ? 0 : 1, false);
+    };
+    main.showSms = [this](const std::string& numbers, const std::string& names) { ShowSmsPageFor(numbers, names, 2); };
+    main.sendCard = [](const std::string& number, const std::array<std::string, 12>& card) {
+        return ui::chat::CSmsOutbox::GetInstance().SendCard(number, card);
+    };
+    main.setDialText = [this](const std::string& text) { SetDialText(text); };
+    main.mostUsed = &CKernel::GetInstance().GetMostUsedStore();
+    return main;
 }
 
 }  // namespace ui::mainwindow

@@ -31,6 +31,7 @@ struct TSmsPageHooks;
 }  // namespace ui::chat
 namespace ui::contacts {
 class CContactDialogs;
+struct TContactsWindow;
 }  // namespace ui::contacts
 
 namespace ui::mainwindow {
@@ -224,6 +225,7 @@ private:
     void UpdateHeader();
     void SyncContacts();
     ui::chat::TSmsPageHooks SmsPageHooks();
+    ui::contacts::TContactsWindow ContactsWindow();
     void UpdateStatusBar();
     void OnCommand(int id);
     bool IsNumberEdit(platform::win::HWND hwnd) const;

@@ -88,6 +88,17 @@ bool CComboBox::OnCreate(int height) {
     return true;
 }
 
+// The edit field follows the combo box's size: it fills the field left of
+// the drop button.
+void CComboBox::LayoutEdit() {
+    if (!m_edit || m_edit->GetSafeHwnd() == nullptr) return;
+    RECT client;
+    GetClientRect(m_hWnd, &client);
+    const int field = std::min<int>(look::kEditHeight, client.bottom);
+    const int right = Kind() == CBS_SIMPLE ? client.right - 2 : client.right - kButtonWidth;
+    MoveWindow(m_edit->GetSafeHwnd(), 2, 2, std::max(0, right - 2), std::max(0, field - 4), 1);
+}
+
 LRESULT CComboBox::ToList(UINT message, WPARAM wParam, LPARAM lParam) const {
     return m_list ? SendMessage(m_list->GetSafeHwnd(), message, wParam, lParam) : CB_ERR;
 }
@@ -234,6 +245,9 @@ LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         }
+        case WM_SIZE:
+            LayoutEdit();
+            break;
         case WM_DESTROY:
             if (m_list) m_list->DestroyWindow();
             break;

@@ -45,6 +45,7 @@ private:
     DWORD Kind() const { return GetStyle() & 0x3; }
     bool HasEdit() const { return Kind() == CBS_SIMPLE || Kind() == CBS_DROPDOWN; }
     bool OnCreate(int height);
+    void LayoutEdit();
     void DropDown();
     void ShowSelection();
     void MoveSelection(int key);

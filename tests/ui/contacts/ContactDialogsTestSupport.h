@@ -46,7 +46,7 @@ public:
     ~FakeKernel() override { ui::contacts::SetContactKernel(m_previous); }
 
     struct TRequest {
-        std::string kind;  // "add", "search", "modify", "delete", "group", "deletegroup", "rate"
+        std::string kind;  // "add", "search", "modify", "delete", "group", "deletegroup", "move", "updategroup", "rate"
         win::HWND window = nullptr;
         uint32_t message = 0;
         uint16_t id = 0;
@@ -93,6 +93,18 @@ public:
         TRequest r;
         r.kind = "deletegroup";
         r.group.m_Number = number;
+        return Record(std::move(r));
+    }
+    bool MoveContactToGroup(const CContact& c) override {
+        TRequest r;
+        r.kind = "move";
+        r.contact = c;
+        return Record(std::move(r));
+    }
+    bool UpdateContactGroup(const CContactGroup& g) override {
+        TRequest r;
+        r.kind = "updategroup";
+        r.group = g;
         return Record(std::move(r));
     }
     bool RequestChargeInfo(win::HWND w, uint32_t m, uint16_t& id, uint32_t type, const std::string&,

@@ -149,6 +149,20 @@ public:
     int ticks = 0;
 };
 
+TEST(ContactMenu, TheMainWindowsMenuBesideItChangesNothing) {
+    // The main window's popups of menu 138 registered after the contacts'.
+    std::map<unsigned, std::string> numbers;
+    win::HMENU before = BuildContactMenu({}, numbers);
+    ASSERT_NE(before, nullptr);
+    win::DestroyMenu(before);
+    win::MenuTemplateItem options{"Options...", 32783, win::MF_STRING, {}};
+    win::RegisterMenuTemplate(138, {win::MenuTemplateItem{"#Main popup", 0, win::MF_STRING, {options}}});
+    win::HMENU menu = BuildContactMenu({}, numbers);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(DescribeMenu(menu), "Add Contact...|-|Create New Group...");
+    win::DestroyMenu(menu);
+}
+
 TEST(ContactMenu, Picture) {
     CMenuOwner owner;
     ASSERT_TRUE(win::CreateWindowEx(&owner, 0, win::WS_POPUP | win::WS_VISIBLE, win::RECT{0, 0, 400, 500}, nullptr));

@@ -9,7 +9,10 @@
 #include <string>
 
 #include "contacts/ContactTable.h"
+#include "contacts/MostUsedStore.h"
+#include "contacts/SpeedDial.h"
 #include "platform/win/WindowDisplay.h"
+#include "tests/support/Home.h"
 #include "tests/ui/contacts/ContactDialogsTestSupport.h"
 #include "ui/contacts/ContactMenu.h"
 #include "ui/contacts/ContactsPage.h"
@@ -64,6 +67,27 @@ protected:
         host.startCall = [this](int kind, const std::string& destination) {
             calls.push_back(std::to_string(kind) + ":" + destination);
         };
+        host.showChat = [this](const std::string& name) { calls.push_back("chat:" + name); };
+        host.chooseNumber = [this](const std::string& prompt, const std::vector<std::string>& numbers,
+                                   std::string& chosen) {
+            offered = prompt + ":" + std::to_string(numbers.size());
+            if (numbers.empty()) return false;
+            chosen = numbers.back();
+            return true;
+        };
+        host.askCardNumber = [](std::string& number) {
+            number = "+4930999";
+            return true;
+        };
+        host.sendCard = [this](const std::string& number, const std::array<std::string, 12>& card) {
+            cards.push_back(number + "|" + card[0] + "|" + card[3] + "|" + card[4] + "|" + card[8]);
+            return true;
+        };
+        host.setDialText = [this](const std::string& text) { dialText.push_back(text); };
+        host.askSpeedDialKey = [this](const std::string&, const std::string&, int32_t, std::string& key) {
+            key = nextKey;
+            return true;
+        };
         page.SetHost(std::move(host));
         page.SyncWithTables(contacts, groups, 2);
         Pump();
@@ -84,8 +108,14 @@ protected:
     CContactTable contacts;
     CContactGroupTable groups;
     CContactsPage page;
-    std::string smsNumbers, smsNames;
-    std::vector<std::string> links, calls;
+    std::string smsNumbers, smsNames, offered, nextKey;
+    std::vector<std::string> links, calls, cards, dialText;
+
+    // A list notification as the control sends it.
+    void Notify(int offset, win::WPARAM wParam, win::LPARAM lParam) {
+        win::SendMessage(page.m_hWnd, CContactsPage::kMsgListFirst + static_cast<win::UINT>(offset), wParam, lParam);
+    }
+    static win::LPARAM Ref(TContactRef& ref) { return reinterpret_cast<win::LPARAM>(&ref); }
 };
 
 TEST_F(ContactsPageCommands, DeletingSeveralAsksOnceAndSendsOneRequestEach) {
@@ -157,11 +187,220 @@ TEST_F(ContactsPageCommands, MailLinksAreMadeOnlyOfWellFormedAddresses) {
     EXPECT_EQ(links.size(), 1U);
 }
 
+TEST_F(ContactsPageCommands, AContactsCardGoesByTextToTheNumberGiven) {
+    Select({"anna"});
+    page.OnMenuCommand(menu::kSendVcard);
+    EXPECT_EQ(cards, (std::vector<std::string>{"+4930999|anna|+4930111||anna.berg@example.org"}));
+}
+
+TEST_F(ContactsPageCommands, TabWalksTheNameFieldsAndAnEmptyFieldKeepsItsLine) {
+    Select({"anna"});
+    page.List().BeginEdit();
+    const win::HWND editor = win::GetDlgItem(page.List().m_hWnd, CContactListCtrl::kValuesEditorId);
+    ASSERT_NE(editor, nullptr);
+    const std::string text = win::GetWindowText(editor);
+    ASSERT_EQ(text, "anna\r\n\r\n\r\n");  // first, middle, last name and company
+    auto selection = [&] {
+        win::DWORD from = 0, to = 0;
+        win::SendMessage(editor, win::EM_GETSEL, reinterpret_cast<win::WPARAM>(&from),
+                         reinterpret_cast<win::LPARAM>(&to));
+        return std::to_string(from) + "-" + std::to_string(to);
+    };
+    auto key = [&](win::WPARAM k) { win::SendMessage(editor, win::WM_KEYDOWN, k, 0); };
+    // No Shift or Ctrl held from before (the key state follows the keys taken).
+    for (const win::WPARAM held : {win::VK_SHIFT, win::VK_CONTROL}) {
+        win::SetInputKeyState(static_cast<int>(held), false);
+        win::PostInputMessage(editor, win::WM_KEYUP, held, 0);
+    }
+    Pump();
+    EXPECT_EQ(selection(), "0-4");
+    key(win::VK_TAB);
+    EXPECT_EQ(selection(), "5-5");  // the editor counts one per line break
+    // Backspace and Delete in the empty middle name: the lines stay apart.
+    key(win::VK_BACK);
+    key(win::VK_DELETE);
+    EXPECT_EQ(win::GetWindowText(editor), text);
+    key(win::VK_TAB);
+    key(win::VK_TAB);
+    EXPECT_EQ(selection(), "7-7");
+    // Enter in the last field commits: nothing changed, nothing sent.
+    key(win::VK_RETURN);
+    EXPECT_FALSE(win::IsWindowVisible(editor));
+    EXPECT_EQ(kernel.Count("modify"), 0U);
+}
+
+TEST_F(ContactsPageCommands, TheNumberFieldFollowsTheSelection) {
+    Group(groups, 1, 0, "Friends");
+    Store(contacts, "echo123", 1);
+    page.SyncWithTables(contacts, groups, 2);
+    dialText.clear();
+    CContactListCtrl& list = page.List();
+    list.SelectItem(list.Model().FindContact("anna", 2), true);
+    list.SelectItem(list.Model().FindContact("echo123", 1), true);
+    list.SelectItem(list.Model().FindGroup(1), true);
+    EXPECT_EQ(dialText, (std::vector<std::string>{"+4930111", "ECHO123", ""}));
+}
+
 TEST_F(ContactsPageCommands, ModifyWhileLoggedOffSaysSo) {
     kernel.loggedOn = false;
     Select({"anna"});
     page.OnMenuCommand(menu::kModifyContact);
     EXPECT_EQ(boxes.Last(), "The client is not logged on");
+}
+
+TEST_F(ContactsPageCommands, ListNotificationsBecomeSmsCallsAndRequests) {
+    Store(contacts, "dora", 2, "+4930333");
+    CContact dora;
+    contacts.ContactTable_FindContact("dora", 2, dora);
+    dora.m_Numbers[1] = "+4930444";
+    dora.m_NumberTypes[1] = CVoipSignalingTypes::pntMobile;
+    contacts.ContactTable_StoreContact(std::make_unique<CContact>(dora));
+    Group(groups, 1, 0, "Friends");
+    Group(groups, 2, 0, "Work");
+    page.SyncWithTables(contacts, groups, 2);
+    TContactRef anna{"anna", 2}, carl{"carl", 2}, gone{"gone", 2}, doraRef{"dora", 2};
+    // The SMS icon: one mobile number goes straight to the page, several
+    // are offered first, none offers nothing.
+    Notify(0, 0, Ref(anna));
+    EXPECT_EQ(smsNumbers + "|" + smsNames, "+4930111|anna");
+    Notify(0, 0, Ref(doraRef));
+    EXPECT_EQ(offered, "Multiple mobile numbers found, please select the number you want to use.:2");
+    EXPECT_EQ(smsNumbers, "+4930444");
+    Notify(0, 0, Ref(carl));
+    EXPECT_EQ(smsNumbers, "+4930444");
+    Notify(0, 0, Ref(gone));
+    // A number's text and its icon call it; the chat icon opens a chat.
+    std::string number = "+4930111";
+    Notify(2, reinterpret_cast<win::WPARAM>(&number), Ref(anna));
+    Notify(3, reinterpret_cast<win::WPARAM>(&number), Ref(anna));
+    Notify(1, 0, Ref(carl));
+    Notify(2, reinterpret_cast<win::WPARAM>(&number), 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"2:+4930111", "2:+4930111", "chat:carl"}));
+    // Dropped on group 5: that group's one bit; a number past the mask is refused.
+    int32_t target = 5;
+    Notify(5, reinterpret_cast<win::WPARAM>(&carl), reinterpret_cast<win::LPARAM>(&target));
+    target = 64;
+    Notify(5, reinterpret_cast<win::WPARAM>(&carl), reinterpret_cast<win::LPARAM>(&target));
+    ASSERT_EQ(kernel.Count("move"), 1U);
+    EXPECT_EQ(kernel.Last("move")->contact.m_UserName, "carl");
+    EXPECT_EQ(kernel.Last("move")->contact.m_GroupNumber, 32U);
+    // Groups: renamed only when the name changed, dropped under another.
+    int32_t group = 1;
+    std::string name = "Friends";
+    Notify(7, reinterpret_cast<win::WPARAM>(&group), reinterpret_cast<win::LPARAM>(&name));
+    EXPECT_EQ(kernel.Count("updategroup"), 0U);
+    name = "Family";
+    Notify(7, reinterpret_cast<win::WPARAM>(&group), reinterpret_cast<win::LPARAM>(&name));
+    ASSERT_EQ(kernel.Count("updategroup"), 1U);
+    EXPECT_EQ(kernel.Last("updategroup")->group.m_Name, "Family");
+    int32_t dragged = 2;
+    Notify(8, reinterpret_cast<win::WPARAM>(&dragged), reinterpret_cast<win::LPARAM>(&group));
+    ASSERT_EQ(kernel.Count("updategroup"), 2U);
+    EXPECT_EQ(kernel.Last("updategroup")->group.GetParentNumber(), 1U);
+    EXPECT_EQ(kernel.Last("updategroup")->group.GetOwnNumber(), 2U);
+}
+
+TEST_F(ContactsPageCommands, RenamingAContactSendsTheChangedNamesWithTheOldOne) {
+    TContactRef anna{"anna", 2};
+    struct Case {
+        const char* text;
+        const char* sent;  // the new contact name, or "" for nothing sent
+    };
+    for (const Case& c :
+         {Case{"anna\r\n\r\n\r\n", ""}, Case{"\r\n\r\n\r\n", ""},
+          Case{"Anna\r\nM.\r\nBerg\r\nACME", "Anna M. Berg ACME"}, Case{"Anna\r\n\r\nBerg\r\n", "Anna Berg"}}) {
+        const size_t before = kernel.Count("modify");
+        std::string text = c.text;
+        Notify(4, reinterpret_cast<win::WPARAM>(&anna), reinterpret_cast<win::LPARAM>(&text));
+        if (std::string(c.sent).empty()) {
+            EXPECT_EQ(kernel.Count("modify"), before) << c.text;
+            continue;
+        }
+        ASSERT_EQ(kernel.Count("modify"), before + 1) << c.text;
+        EXPECT_EQ(kernel.Last("modify")->oldName, "anna");
+        EXPECT_EQ(kernel.Last("modify")->contact.m_UserName, c.sent);
+    }
+}
+
+TEST_F(ContactsPageCommands, DoubleClicksAndTheDeleteKey) {
+    Store(contacts, "erik", 1);  // a user offline without numbers
+    Store(contacts, "echo123", 1);
+    page.SyncWithTables(contacts, groups, 2);
+    for (const char* name : {"erik", "echo123"}) {
+        page.List().DeselectAll();
+        page.List().SelectItem(page.List().Model().FindContact(name, 1), false);
+        win::SendMessage(page.m_hWnd, win::WM_NOTIFY, CContactsPage::kContactListId, [&] {
+            static win::NMHDR note;
+            note.hwndFrom = page.List().m_hWnd;
+            note.idFrom = CContactsPage::kContactListId;
+            note.code = win::NM_DBLCLK;
+            return reinterpret_cast<win::LPARAM>(&note);
+        }());
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"1:ECHO123"}));
+    EXPECT_EQ(boxes.Last().rfind("erik is not online and has no valid numbers", 0), 0U) << boxes.Last();
+    // Delete: a contact asks, a most-used entry is not the key's.
+    win::MSG key{};
+    key.hwnd = page.List().m_hWnd;
+    key.message = win::WM_KEYDOWN;
+    key.wParam = win::VK_DELETE;
+    boxes.answer = win::IDNO;
+    Select({"anna"});
+    EXPECT_TRUE(page.PreTranslateMessage(key));
+    EXPECT_EQ(boxes.Last(), "Are you sure you want to delete the selected contact?");
+    CContactListModel& model = page.List().Model();
+    model.EnsureMostUsedHeader();
+    model.UpdateMostUsed(model.AddMostUsed("+4930999", 0), "+4930999", 0, 0, 1, 0, 0, "", 0);
+    page.List().DeselectAll();
+    page.List().SelectItem(model.FindMostUsed("+4930999", 0, 0), false);
+    EXPECT_FALSE(page.PreTranslateMessage(key));
+}
+
+TEST_F(ContactsPageCommands, SpeedDialKeysShowOnTheTilesAndMoveBetweenContacts) {
+    testsupport::ScopedTalmoHome home;
+    CSpeedDialList keys;
+    ASSERT_TRUE(keys.LoadEntries("alice"));
+    keys.SetEntry("anna", 2, "7", true);
+    page.SetSpeedDialList(&keys);
+    page.SyncWithTables(contacts, groups, 2);
+    CContactListModel& model = page.List().Model();
+    auto label = [&](const char* name) { return model.FindContact(name, 2)->data->speedDial; };
+    EXPECT_EQ(label("anna"), "7");
+    // Bert takes 7: anna's tile loses it; then bert's key goes.
+    nextKey = "7";
+    Select({"bert"});
+    page.OnMenuCommand(menu::kSetSpeedDial);
+    EXPECT_EQ(label("anna"), "");
+    EXPECT_EQ(label("bert"), "7");
+    EXPECT_EQ(keys.GetKeyForContact("anna", 2), "");
+    nextKey = "";
+    page.OnMenuCommand(menu::kSetSpeedDial);
+    EXPECT_EQ(label("bert"), "");
+    EXPECT_EQ(keys.GetCount(), 0U);
+    page.SetSpeedDialList(nullptr);
+}
+
+TEST_F(ContactsPageCommands, TheMostUsedSectionShowsContactsUnderTheirNames) {
+    testsupport::ScopedTalmoHome home;
+    int64_t now = 1262430000;
+    CMostUsedStore store{[&now] { return now; }};
+    store.AddCallUse("+4930111", 0, 0);  // anna's number
+    store.AddCallUse("+4930555", 0, 0);
+    store.AddCallUse("+4930555", 0, 0);
+    store.AddCallUse("nobody", 0, 1);  // a user who is nobody's contact
+    page.FillMostUsed(store, contacts);
+    CContactListModel& model = page.List().Model();
+    const TContactItem* header = model.FindMostUsedHeader();
+    ASSERT_NE(header, nullptr);
+    std::vector<std::string> shown;
+    for (const auto& child : header->children) shown.push_back(CContactListModel::GetDisplayName(child.get()));
+    EXPECT_EQ(shown, (std::vector<std::string>{"+4930555", "anna"}));
+    bool added = true;
+    EXPECT_FALSE(page.UpdateMostUsedDestination(store, contacts, "+4930777", 0, added));
+    store.AddUse("+4930555", 0, 0);
+    EXPECT_TRUE(page.UpdateMostUsedDestination(store, contacts, "+4930555", 0, added));
+    EXPECT_FALSE(added);
+    EXPECT_EQ(CContactListModel::GetSmsCount(model.FindMostUsed("+4930555", 0, 0)), 1);
 }
 
 }  // namespace contacts_page_commands_test

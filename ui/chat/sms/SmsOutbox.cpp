@@ -60,6 +60,17 @@ std::unique_ptr<CSmsRecord> CSmsOutbox::SendOne(const TSmsRecipient& r, const st
     return record;
 }
 
+bool CSmsOutbox::SendCard(const std::string& number, const std::array<std::string, 12>& card) {
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    auto record = std::make_unique<CSmsRecord>();
+    record->SetNumber(number);
+    record->SetCard(card);
+    const bool sent = record->Send();
+    LogState(*record, "sent");
+    m_records.push_back(std::move(record));
+    return sent;
+}
+
 CSmsRecord* CSmsOutbox::Find(const std::string& guid) {
     for (auto& record : m_records)
         if (record->GetGuid() == guid) return record.get();
@@ -115,6 +126,9 @@ public:
     }
     void OfferAddContact(const std::string& number) override {
         if (hooks.offerAddContact) hooks.offerAddContact(number);
+    }
+    void RecordSmsUse(const std::string& number) override {
+        if (hooks.recordSmsUse) hooks.recordSmsUse(number);
     }
     int64_t Now() override { return static_cast<int64_t>(std::time(nullptr)); }
     std::string GetCallerIdSetting() override { return settings::CSettingsQuennix::GetInstance().GetCallerIdForSms(); }

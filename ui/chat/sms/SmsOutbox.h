@@ -3,6 +3,7 @@
 // following the service's answer and its delivery report, which arrive as
 // server messages on the GUI thread. Every change of a record's state is
 // written to the log.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,9 @@ public:
     // One record per recipient, sent at once; `results` gets whether each went out.
     void Send(const std::vector<TSmsRecipient>& recipients, const std::string& callerId, const std::string& text,
               const std::string& when, std::vector<bool>& results);
+    // A contact's card (twelve texts) to one number, without text or caller
+    // id; false when it could not go out.
+    bool SendCard(const std::string& number, const std::array<std::string, 12>& card);
     // A server message (the kernel's code): an answer or a delivery report
     // of one of the records, found by its GUID.
     void OnServerMessage(int32_t code, const CVoipSignalingMessageV2& message);
@@ -50,6 +54,7 @@ struct TSmsPageHooks {
     std::function<void(const std::string&)> offerAddContact;
     std::function<bool(const std::string&)> isKnownNumber;
     std::function<bool(const std::string&)> runVerificationWizard;
+    std::function<void(const std::string&)> recordSmsUse;
 };
 std::unique_ptr<CChildDlgSms> MakeProgramSmsPage();
 void SetSmsPageHooks(CChildDlgSms& page, TSmsPageHooks hooks);

@@ -382,6 +382,8 @@ void CChildDlgSms::SendNow() {
     m_host.SendSms(recipients, m_callerId, text, when, results);
     std::string failed;
     for (size_t i = 0; i < recipients.size(); ++i)
+        if (i < results.size() && results[i]) m_host.RecordSmsUse(recipients[i].number);
+    for (size_t i = 0; i < recipients.size(); ++i)
         if (i >= results.size() || !results[i])
             failed += "\r\n" + (recipients[i].name.empty() ? recipients[i].number
                                                            : recipients[i].name + " <" + recipients[i].number + ">");

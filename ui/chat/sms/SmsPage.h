@@ -44,6 +44,8 @@ public:
     // A lone recipient nobody owns: the add-contact dialog for him.
     virtual bool IsKnownNumber(const std::string& number) = 0;
     virtual void OfferAddContact(const std::string& number) = 0;
+    // One SMS went to the number: it counts among the most used.
+    virtual void RecordSmsUse(const std::string& /*number*/) {}
     // Seconds since 1970 (tests give their own).
     virtual int64_t Now() = 0;
     virtual std::string GetCallerIdSetting() = 0;
