@@ -43,10 +43,7 @@ tray=$!
 pids+=("$tray")
 wait_until grep -q ready "$root/tray1.out" || fail "the notification area did not start"
 heard=$(wc -l <"$root/service.out")
-"$talmo" -server=127.0.0.1 -port="$udp_port" -udp >"$root/talmo.out" 2>&1 &
-program=$!
-pids+=("$program")
-wait_until grep -qs "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+e2e_talmo
 wait_until grep -q docked "$root/tray1.out" || fail "the tray icon did not dock"
 icon=$(awk '/docked/ {print $2; exit}' "$root/tray1.out")
 wait_until sh -c "xwininfo -id $icon | grep -q IsViewable" || fail "the tray icon is not shown"

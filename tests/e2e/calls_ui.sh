@@ -58,10 +58,7 @@ pids+=($!)
 
 e2e_store_account alice "$tool"
 
-"$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash >"$root/talmo.out" 2>&1 &
-program=$!
-pids+=("$program")
-wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+e2e_talmo -nosplash
 wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
 id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
 wait_until sh -c "xwininfo -id $id | grep -q IsViewable" || fail "the main window is not mapped"

@@ -34,10 +34,7 @@ waiter=$!
 pids+=("$waiter")
 wait_until grep -qF "waiting for a chat" "$root/bobwait.out" || fail "bob did not log on to wait for the chat"
 
-"$talmo" -server=127.0.0.1 -port="$udp_port" -udp >"$root/talmo.out" 2>&1 &
-program=$!
-pids+=("$program")
-wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+e2e_talmo
 wait_until grep -q "the contacts page lists bob\$" "$log" || fail "the contacts page does not list bob"
 # The balance the service sends after the logon shows as the credit (12.50 EUR for alice).
 wait_until grep -qF "MainWindow - Credits: €12.50" "$log" || fail "no credit shown"

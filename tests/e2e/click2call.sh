@@ -22,10 +22,7 @@ e2e_store_account alice "$tool"
 python3 "$here/set_registry_value.py" --text "$TALMO_HOME/.config/talmo/user.registry" \
   'Software\Talmo\Talmo\Click2Call\alice' Cli "+31201234567" || fail "the call-back number could not be stored"
 
-"$talmo" -server=127.0.0.1 -port="$udp_port" -udp >"$root/talmo.out" 2>&1 &
-program=$!
-pids+=("$program")
-wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+e2e_talmo
 wait_until grep -q "Main window shown" "$log" || fail "talmo showed no main window"
 window=
 find_window() { window=$(xdotool search --name "^Talmo " 2>/dev/null | head -n 1); [ -n "$window" ]; }

@@ -18,10 +18,7 @@ e2e_begin contact-approval
 e2e_peers "$service"
 e2e_store_account hugo "$tool"
 
-"$talmo" -server=127.0.0.1 -port="$udp_port" -udp >"$root/talmo.out" 2>&1 &
-program=$!
-pids+=("$program")
-wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+e2e_talmo
 box=$(e2e_window "^Approval request$") || fail "frank's request was not asked"
 [ -n "${TALMO_E2E_SHOTS:-}" ] && import -window root "$TALMO_E2E_SHOTS/approval.png" 2>/dev/null
 # A click on "Yes" (in the dialog, 229,200 from its corner).

@@ -51,10 +51,7 @@ choose_file() {
   wait_until gone "$1" || fail "the dialog \"$1\" stays"
 }
 
-"$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash >"$root/talmo.out" 2>&1 &
-program=$!
-pids+=("$program")
-wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+e2e_talmo -nosplash
 wait_until grep -q "the contacts page lists dave" "$log" || fail "no contacts"
 wait_until shown "Talmo 0.1.0" || fail "no main window"
 main=$(xwininfo -root -tree | awk '/"Talmo [0-9]/ {print $1; exit}')

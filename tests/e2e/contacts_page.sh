@@ -23,10 +23,7 @@ e2e_peers "$service"
 
 e2e_store_account alice "$tool"
 
-"$talmo" -server=127.0.0.1 -port="$udp_port" -udp >"$root/talmo.out" 2>&1 &
-program=$!
-pids+=("$program")
-wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+e2e_talmo
 for contact in bob carol dave; do
   wait_until grep -q "the contacts page lists $contact\$" "$log" || fail "the contacts page does not list $contact"
 done

@@ -8,6 +8,9 @@
 #                          server on port 53, Xvfb as $DISPLAY, SSL_CERT_FILE,
 #                          TALMO_HOME and the program's log file in $log
 #   e2e_store_account USER TOOL   USER's account stored (password USER-test)
+#   e2e_talmo ARGS...      the program ($talmo) started against the service
+#                          over UDP with ARGS as $program (its output in
+#                          $root/talmo.out), waited for until it has logged on
 #   e2e_window PATTERN [SECONDS]   prints the first visible window whose
 #                          name matches PATTERN, waited for (30 s or SECONDS)
 #   e2e_pulse MODULE...    a private PulseAudio server with these modules
@@ -106,6 +109,13 @@ e2e_pulse() {
 
 # Searches again after an X error too (a window that goes while xdotool
 # looks at it ends that search).
+e2e_talmo() {
+  "$talmo" -server=127.0.0.1 -port="$udp_port" -udp "$@" >"$root/talmo.out" 2>&1 &
+  program=$!
+  pids+=("$program")
+  wait_until grep -qs "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+}
+
 e2e_window() {
   local id
   for _ in $(seq $((${2:-30} * 10))); do

@@ -42,10 +42,7 @@ PY
 make_png "$root/toobig.png" 51200 00c000 || fail "no picture of 51,200 bytes"
 make_png "$root/bob.png" 51199 ff00ff || fail "no picture of 51,199 bytes"
 
-"$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash >"$root/talmo.out" 2>&1 &
-program=$!
-pids+=("$program")
-wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+e2e_talmo -nosplash
 wait_until grep -q "the contacts page lists bob\$" "$log" || fail "the contacts page does not list bob"
 cache=$(dirname "$log")
 picture_file() { find "$TALMO_HOME" -path '*/Display Pictures/bob.png' -print -quit; }

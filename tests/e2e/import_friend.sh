@@ -21,10 +21,7 @@ e2e_store_account alice "$tool"
 python3 "$here/set_registry_value.py" --text "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\TellAFriend' \
   Username erin || fail "the tell-a-friend name was not stored"
 
-"$talmo" -server=127.0.0.1 -port="$udp_port" -udp >"$root/talmo.out" 2>&1 &
-program=$!
-pids+=("$program")
-wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+e2e_talmo
 wait_until grep -q 'search ."erin' "$root/service.out" || fail "the tell-a-friend name was not searched"
 wait_until grep -q "Import - the list of mode 4 shows 1 contact(s)" "$log" || fail "the user found was not listed"
 adds() { grep -c '"dir":"in","type":5,' "$root/service.out"; }

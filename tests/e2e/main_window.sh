@@ -30,10 +30,7 @@ chmod 600 "$root/alice.pw"
 
 # ---- The stored account: the window maps and logs on; SIGTERM logs off.
 heard=$(wc -l <"$root/service.out")
-"$talmo" -server=127.0.0.1 -port="$udp_port" -udp >"$root/talmo.out" 2>&1 &
-program=$!
-pids+=("$program")
-wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+e2e_talmo
 wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
 id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
 xwininfo -id "$id" | grep -q "IsViewable" || fail "the main window is not mapped"

@@ -22,10 +22,7 @@ mkdir -p "$data"
 cp "$here/../chat/fixtures/History_alice.dat" "$data/History_alice.dat"
 before=$(sha256sum <"$data/History_alice.dat")
 
-"$talmo" -server=127.0.0.1 -port="$udp_port" -udp >"$root/talmo.out" 2>&1 &
-program=$!
-pids+=("$program")
-wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+e2e_talmo
 wait_until grep -q "the start page shows: You have a total of 3 contacts" "$log" ||
   fail "the start page does not count alice's 3 contacts"
 # alice's 12.50 in the service's configuration.

@@ -61,10 +61,7 @@ answer() {
   wait_until not_asked || fail "the question stays: $1"
 }
 
-"$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash >"$root/talmo.out" 2>&1 &
-program=$!
-pids+=("$program")
-wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
+e2e_talmo -nosplash
 wait_until grep -q "MainWindow - VoipAPI started" "$log" || fail "VoipAPI did not start"
 
 # ---- The first program: allowed, it drives the program.
