@@ -2,6 +2,7 @@
 // tables and the call registry by id.
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
+#include "platform/text/Wipe.h"
 #include "protocol/crypto/SignalingEncryption.h"
 
 using platform::win::HWND;
@@ -9,13 +10,6 @@ using Lock = Tav::Ng::Synchronization::CFrameworkLock;
 using Msg = CVoipSignalingMessageV2;
 
 namespace {
-
-// Overwrites a secret text in memory before it is released.
-void WipeString(std::string& text) {
-    volatile char* p = text.data();
-    for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
-    text.clear();
-}
 
 Msg::IEContactGroupV1 GroupElement(const CContactGroup& group) {
     Msg::IEContactGroupV1 element;
@@ -224,10 +218,10 @@ bool CKernel::ChangePassword(HWND replyWindow, uint32_t replyMessage, std::strin
     m.OldPasswordV1Present = true;
     m.OldPasswordV1 = oldPassword;
     const bool sent = SendToServer(m);
-    WipeString(m.PasswordV1);
-    WipeString(m.OldPasswordV1);
-    WipeString(oldPassword);
-    WipeString(newPassword);
+    platform::text::WipeText(m.PasswordV1);
+    platform::text::WipeText(m.OldPasswordV1);
+    platform::text::WipeText(oldPassword);
+    platform::text::WipeText(newPassword);
     StartTimer(tmPendingOperationTimeout);
     return sent;
 }

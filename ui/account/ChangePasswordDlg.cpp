@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/text/Wipe.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/MessageBox.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
@@ -47,7 +48,7 @@ CChangePasswordDlg::CChangePasswordDlg(HWND parent) : CCaptionDialog(Template())
 CChangePasswordDlg::~CChangePasswordDlg() {
     if (m_hWnd != nullptr) DestroyWindow();
     WipeFields();
-    ui::shell::WipeString(m_newPassword);
+    platform::text::WipeText(m_newPassword);
 }
 
 BOOL CChangePasswordDlg::OnInitDialog() {
@@ -64,8 +65,8 @@ void CChangePasswordDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 void CChangePasswordDlg::WipeFields() {
-    ui::shell::WipeString(m_oldPassword);
-    ui::shell::WipeString(m_confirmation);
+    platform::text::WipeText(m_oldPassword);
+    platform::text::WipeText(m_confirmation);
 }
 
 void CChangePasswordDlg::OnOK() {
@@ -79,8 +80,8 @@ void CChangePasswordDlg::OnOK() {
     // The kernel wipes what it is given: it gets copies.
     std::string oldCopy = m_oldPassword, newCopy = m_newPassword;
     const bool sent = AccountKernel().ChangePassword(m_hWnd, kReplyMessage, oldCopy, newCopy);
-    ui::shell::WipeString(oldCopy);
-    ui::shell::WipeString(newCopy);
+    platform::text::WipeText(oldCopy);
+    platform::text::WipeText(newCopy);
     if (sent) {
         m_waiting = true;
         EnableFields(false);
@@ -95,7 +96,7 @@ void CChangePasswordDlg::EnableFields(bool enable) {
 
 void CChangePasswordDlg::Reset() {
     WipeFields();
-    ui::shell::WipeString(m_newPassword);
+    platform::text::WipeText(m_newPassword);
     m_oldPassword.clear();
     m_newPassword.clear();
     m_confirmation.clear();
@@ -117,7 +118,7 @@ void CChangePasswordDlg::OnReply(CVoipSignalingMessageV2* reply) {
     }
     if (code != 9) {
         WipeFields();
-        ui::shell::WipeString(m_newPassword);
+        platform::text::WipeText(m_newPassword);
         AccountMessageBox(m_hWnd, StringText(kNotChanged), {}, MB_ICONERROR);
         Finish(IDCANCEL);
         return;

@@ -8,6 +8,7 @@
 #include "account/StoredAccount.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "platform/registry/Registry.h"
+#include "platform/text/Wipe.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/MessageBox.h"
 #include "protocol/crypto/ProductInfo.h"
@@ -213,7 +214,7 @@ CLogonDlgV2Existing::CLogonDlgV2Existing(CLogonDlgV2& host) : CLogonPage(host, E
 
 CLogonDlgV2Existing::~CLogonDlgV2Existing() {
     if (m_hWnd != nullptr) DestroyWindow();
-    ui::shell::WipeString(m_password);
+    platform::text::WipeText(m_password);
 }
 
 HWND CLogonDlgV2Existing::CreateItem(const DialogItem& item, const gdi::RECT& rect) {
@@ -244,7 +245,7 @@ void CLogonDlgV2Existing::UpdateOkButton() {
     const std::string user = GetDlgItemText(m_hWnd, kUserId);
     std::string password = GetDlgItemText(m_hWnd, kPasswordId);
     EnableWindow(m_host.GetDlgItem(IDOK), !user.empty() && !password.empty() ? 1 : 0);
-    ui::shell::WipeString(password);
+    platform::text::WipeText(password);
 }
 
 bool CLogonDlgV2Existing::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -308,8 +309,8 @@ HWND CLogonDlgV2New::CreateItem(const DialogItem& item, const gdi::RECT& rect) {
 }
 
 void CLogonDlgV2New::WipePasswords() {
-    ui::shell::WipeString(m_password);
-    ui::shell::WipeString(m_repeat);
+    platform::text::WipeText(m_password);
+    platform::text::WipeText(m_repeat);
     if (m_hWnd != nullptr) {
         SetDlgItemText(m_hWnd, kPasswordId, "");
         SetDlgItemText(m_hWnd, kRepeatId, "");
@@ -383,12 +384,12 @@ void CLogonDlgV2New::UpdateOkButton() {
     } else if (enable && m_host.m_passwordRejected) {
         std::string rejected = CHeldCredentials::GetInstance().GetPassword();
         enable = m_password != rejected;
-        ui::shell::WipeString(rejected);
+        platform::text::WipeText(rejected);
     } else if (enable && m_host.m_emailRejected) {
         enable = m_email != m_host.m_rejectedEmail;
     }
-    ui::shell::WipeString(m_password);
-    ui::shell::WipeString(m_repeat);
+    platform::text::WipeText(m_password);
+    platform::text::WipeText(m_repeat);
     EnableWindow(m_host.GetDlgItem(IDOK), enable ? 1 : 0);
 }
 
@@ -424,7 +425,7 @@ bool CLogonDlgV2New::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (id == kUserId || id == kPasswordId || id == kRepeatId) good = n >= 4 && n <= 39;
         if (id == kEmailId) good = ui::shell::IsValidEmailAddress(text);
         if (id == kCaptchaTextId) good = n > 0;
-        ui::shell::WipeString(text);
+        platform::text::WipeText(text);
         if (const int i = ColouredIndex(id); i >= 0) {
             m_colours[static_cast<size_t>(i)] = good ? kGood : kBad;
             m_edits[static_cast<size_t>(i)].SetBackgroundColor(good ? kGood : kBad);
@@ -614,13 +615,13 @@ BOOL CLogonDlgV2::OnInitDialog() {
     CStoredAccount& stored = CStoredAccount::GetInstance();
     if (m_currentPage == 0 && !stored.GetUsername().empty()) {
         m_existing.m_user = stored.GetUsername();
-        ui::shell::WipeString(m_existing.m_password);
+        platform::text::WipeText(m_existing.m_password);
         if (stored.GetAutoLogon()) m_existing.m_password = stored.GetPassword();
         m_existing.m_autoLogon = stored.GetAutoLogon() ? 1 : 0;
         m_existing.UpdateData(false);
         if (!m_existing.m_password.empty())
             SendDlgItemMessage(m_existing.m_hWnd, CLogonDlgV2Existing::kPasswordId, EM_SETSEL, 0, -1);
-        ui::shell::WipeString(m_existing.m_password);
+        platform::text::WipeText(m_existing.m_password);
         SetTimer(kPasswordTimer, 200);
     } else {
         SetTimer(kFocusTimer, 200);
@@ -704,7 +705,7 @@ bool CLogonDlgV2::CheckNewUser(std::string& user) {
     }
     std::string answer = m_new.m_captchaText;
     const bool captchaRight = m_new.m_captcha.IsValid(answer);
-    ui::shell::WipeString(answer);
+    platform::text::WipeText(answer);
     if (!captchaRight) {
         if (m_currentPage == 2) {
             m_new.m_user = user;
@@ -759,7 +760,7 @@ void CLogonDlgV2::RegisterNewUser() {
     // changes only when the service registered them.
     const bool autoLogon = Checked(m_new.m_hWnd, CLogonDlgV2New::kAutoLogonId);
     CHeldCredentials::GetInstance().Hold(user, m_new.m_password, autoLogon);
-    ui::shell::WipeString(m_new.m_repeat);
+    platform::text::WipeText(m_new.m_repeat);
     RemoveSuggestionsTab();
     CKernel::TRegistration registration;
     registration.m_hReplyWnd = m_hWnd;
@@ -779,7 +780,7 @@ void CLogonDlgV2::RegisterNewUser() {
     m_busy.SetAbortNotify(m_hWnd, kRegistrationAbort);
     const int result = m_busy.Run("%s", Translated("Registering...").c_str());
     m_registering = false;
-    ui::shell::WipeString(m_new.m_password);
+    platform::text::WipeText(m_new.m_password);
     if (result == 1) {
         m_new.WipePasswords();
         m_existing.m_history.AddEntry(user);

@@ -7,6 +7,7 @@
 #include "framework/core/sync/Synchronization.h"
 #include "platform/text/Format.h"
 #include "platform/text/MiniHtml.h"
+#include "platform/text/Wipe.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
@@ -339,7 +340,7 @@ void CChildDlgLogon::LoadStoredAccount() {
     const bool a = p && stored.GetAutoLogon();
     SetCheck(kRememberUser, u);
     ui::shell::SetWindowTextIfChanged(Item(kPassword), p ? password : std::string());
-    ui::shell::WipeString(password);
+    platform::text::WipeText(password);
     SetCheck(kRememberPassword, p);
     win::EnableWindow(Item(kRememberPassword), u ? 1 : 0);
     SetCheck(kAutoLogon, a);
@@ -361,7 +362,7 @@ void CChildDlgLogon::Logon() {
         ShowError({});
         if (Host().connect) Host().connect();
     }
-    ui::shell::WipeString(m_password);
+    platform::text::WipeText(m_password);
     if (m_user.empty()) return;
     if (m_rememberUser == 1)
         m_userNames.AddEntry(m_user);
@@ -386,7 +387,7 @@ void CChildDlgLogon::ApplyRememberChoices(bool autoLogon) {
     std::string password = m_rememberPassword == 1 ? m_password : std::string();
     ::account::CStoredAccount::GetInstance().SetCredentials(m_rememberUser == 1 ? m_user : std::string(), password,
                                                             autoLogon && both);
-    ui::shell::WipeString(m_password);
+    platform::text::WipeText(m_password);
 }
 
 std::string CChildDlgLogon::SelectedName() const {

@@ -7,6 +7,7 @@
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
+#include "platform/text/Wipe.h"
 #include "platform/win/WindowDisplay.h"
 #include "ui/mainwindow/WanTestOwner.h"
 #include "ui/shell/Helpers.h"
@@ -26,7 +27,7 @@ std::string CProgramMainWindowHost::GetStoredUsername() {
 bool CProgramMainWindowHost::HasStoredPassword() {
     std::string password = ::account::CStoredAccount::GetInstance().GetPassword();
     const bool has = !password.empty();
-    ui::shell::WipeString(password);
+    platform::text::WipeText(password);
     return has;
 }
 

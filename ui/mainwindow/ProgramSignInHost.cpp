@@ -10,6 +10,7 @@
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
+#include "platform/text/Wipe.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/dialogs/MessageBox.h"
 #include "protocol/crypto/ProductInfo.h"
@@ -39,7 +40,7 @@ std::string CProgramSignInHost::GetStoredUsername() { return CStoredAccount::Get
 bool CProgramSignInHost::HasStoredPassword() {
     std::string password = CStoredAccount::GetInstance().GetPassword();
     const bool has = !password.empty();
-    ui::shell::WipeString(password);
+    platform::text::WipeText(password);
     return has;
 }
 

@@ -4,6 +4,7 @@
 
 #include "account/StoredAccount.h"
 #include "platform/text/Format.h"
+#include "platform/text/Wipe.h"
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/controls/PlainLook.h"
@@ -82,7 +83,7 @@ TNewAccountCheck CheckNewAccount(std::string& userName, const std::string& passw
 // ---- The page ---------------------------------------------------------------------------
 
 CChildBusyDlg::~CChildBusyDlg() {
-    for (std::string& text : m_texts) ui::shell::WipeString(text);
+    for (std::string& text : m_texts) platform::text::WipeText(text);
 }
 
 bool CChildBusyDlg::Create(win::HWND parent, const platform::gdi::RECT& rect) {

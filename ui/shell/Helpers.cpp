@@ -411,10 +411,6 @@ bool ValidateNewPassword(std::string_view password, std::string_view repeated, s
     return true;
 }
 
-void WipeString(std::string& text) {
-    if (!text.empty()) ::explicit_bzero(text.data(), text.size());
-}
-
 // --- facts about the computer ---------------------------------------------------
 
 std::string GetComputerNameText() {

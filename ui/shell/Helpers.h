@@ -71,8 +71,6 @@ std::string FormatRelativeDateTime(time_t when, time_t now);
 bool IsValidEmailAddress(std::string_view text);
 // False with the translated reason when the new password can't be used.
 bool ValidateNewPassword(std::string_view password, std::string_view repeated, std::string& error);
-// Overwrites every byte of the text with zero, in place.
-void WipeString(std::string& text);
 
 // --- facts about the computer ---------------------------------------------------
 

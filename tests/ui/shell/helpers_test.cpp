@@ -160,10 +160,6 @@ TEST(HelpersTextTest, NewPasswords) {
     EXPECT_FALSE(ValidateNewPassword("ab cd", "ab cd", error));
     EXPECT_EQ(error, "An unsupported character ' ' was used in the password, please choose a different password.");
     EXPECT_TRUE(ValidateNewPassword("A-_@.9z", "A-_@.9z", error));
-
-    std::string secret = "hello";
-    WipeString(secret);
-    EXPECT_EQ(secret, std::string(5, '\0'));
 }
 
 TEST(HelpersHostTest, FactsAboutTheComputer) {

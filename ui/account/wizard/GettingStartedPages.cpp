@@ -5,6 +5,7 @@
 #include "account/HeldCredentials.h"
 #include "account/StoredAccount.h"
 #include "framework/core/logtrace/LogTrace.h"
+#include "platform/text/Wipe.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/controls/PlainLook.h"
@@ -169,7 +170,7 @@ CChildBusyDlg::CChildBusyDlg(IGettingStartedHost& host) : CAudioWizardPage(Templ
 
 CChildBusyDlg::~CChildBusyDlg() {
     if (m_watching) m_host.WatchConnection(m_hWnd, kStateMessage, false);
-    ui::shell::WipeString(m_password);
+    platform::text::WipeText(m_password);
 }
 
 HWND CChildBusyDlg::CreateItem(const DialogItem& item, const gdi::RECT& rect) {
@@ -291,7 +292,7 @@ void CWizardLogonExisting::UpdateOkButton() {
     const std::string user = GetDlgItemText(m_hWnd, kUserId);
     std::string password = GetDlgItemText(m_hWnd, kPasswordId);
     if (m_next) m_next(!user.empty() && !password.empty());
-    ui::shell::WipeString(password);
+    platform::text::WipeText(password);
 }
 
 void CWizardLogonExisting::OnOK() {
@@ -306,16 +307,16 @@ void CWizardLogonNew::UpdateOkButton() {
     UpdateData(true);
     const bool filled =
         !m_user.empty() && !m_email.empty() && !m_password.empty() && !m_repeat.empty() && !m_captchaText.empty();
-    ui::shell::WipeString(m_password);
-    ui::shell::WipeString(m_repeat);
+    platform::text::WipeText(m_password);
+    platform::text::WipeText(m_repeat);
     if (m_next) m_next(filled);
 }
 
 bool CWizardLogonNew::CheckForm() {
     UpdateData(true);
     std::string password = m_password, repeat = m_repeat;
-    ui::shell::WipeString(m_password);
-    ui::shell::WipeString(m_repeat);
+    platform::text::WipeText(m_password);
+    platform::text::WipeText(m_repeat);
     const size_t n = Characters(m_user);
     std::string error;
     int focus = 0;
@@ -331,8 +332,8 @@ bool CWizardLogonNew::CheckForm() {
     } else if (m_email.empty() || !ui::shell::IsValidEmailAddress(m_email)) {
         error = StringText(m_email.empty() ? kEmailMandatory : kEmailInvalid), focus = kEmailId;
     }
-    ui::shell::WipeString(password);
-    ui::shell::WipeString(repeat);
+    platform::text::WipeText(password);
+    platform::text::WipeText(repeat);
     if (focus == 0) return true;
     AppMessageBox(m_hWnd, error, 0);
     SetFocus(GetDlgItem(focus));

@@ -1,0 +1,19 @@
+// A secret is overwritten where it lies before its text is emptied.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/text/Wipe.h"
+
+TEST(WipeText, OverwritesTheSecretInItsBufferAndEmptiesIt) {
+    std::string secret(40, 'x');  // long enough to live outside the string object
+    const char* bytes = secret.data();
+    platform::text::WipeText(secret);
+    EXPECT_TRUE(secret.empty());
+    ASSERT_EQ(secret.data(), bytes);  // emptied, its buffer kept
+    EXPECT_EQ(std::string(bytes, 40), std::string(40, '\0'));
+
+    std::string none;
+    platform::text::WipeText(none);
+    EXPECT_TRUE(none.empty());
+}
