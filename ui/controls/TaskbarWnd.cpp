@@ -5,12 +5,14 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/gdi/ImageCodec.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/controls/PlainLook.h"
 #include "ui/controls/InfoWnd.h"
 #include "ui/controls/SkinButton2.h"
 #include "ui/skin/HtmlDraw.h"
 #include "ui/skin/SkinBitmap.h"
+#include "ui/skin/SkinXml.h"
 
 namespace ui::controls {
 
@@ -25,6 +27,33 @@ namespace {
 std::mutex g_lookLock;
 platform::gdi::HBITMAP g_taskbarWndBitmap = nullptr;
 platform::gdi::COLORREF g_taskbarWndColour = look::kField;
+TTaskbarWndFaces g_taskbarWndFaces;
+
+// The pictures of the installed skin look (only the install thread swaps them).
+struct TInstalledLook {
+    platform::gdi::BitmapPtr background, answer, hangUp, call;
+};
+TInstalledLook g_installedLook;
+
+constexpr const char* kSkinCtrlPath = "skin/view/ctrl";
+
+platform::gdi::BitmapPtr LoadCtrlPicture(ui::skin::CSkinXml& skin, const char* id) {
+    std::string name;
+    platform::gdi::HBITMAP bitmap = nullptr;
+    if (!skin.GetAttributeById(kSkinCtrlPath, id, "bitmap", name) || name.empty()) return nullptr;
+    if (skin.HasPackage()) name = ui::skin::g_skinPackageFolder + name;
+    if (!skin.LoadImage(name, nullptr, &bitmap)) return nullptr;
+    return platform::gdi::BitmapPtr(bitmap);
+}
+
+// The face a caption names, or null.
+platform::gdi::HBITMAP FaceFor(const char* caption) {
+    const TTaskbarWndFaces faces = GetTaskbarWndFaces();
+    if (std::strcmp(caption, "A") == 0) return faces.answer;
+    if (std::strcmp(caption, "H") == 0) return faces.hangUp;
+    if (std::strcmp(caption, "C") == 0) return faces.call;
+    return nullptr;
+}
 std::atomic<int> g_selfDeleting{0};
 
 constexpr int kDefaultSize = 200;
@@ -62,6 +91,35 @@ platform::gdi::HBITMAP GetTaskbarWndBitmap() {
 platform::gdi::COLORREF GetTaskbarWndColour() {
     const std::lock_guard<std::mutex> lock(g_lookLock);
     return g_taskbarWndColour;
+}
+
+void SetTaskbarWndFaces(const TTaskbarWndFaces& faces) {
+    const std::lock_guard<std::mutex> lock(g_lookLock);
+    g_taskbarWndFaces = faces;
+}
+
+TTaskbarWndFaces GetTaskbarWndFaces() {
+    const std::lock_guard<std::mutex> lock(g_lookLock);
+    return g_taskbarWndFaces;
+}
+
+bool InstallTaskbarWndLook(ui::skin::CSkinXml& skin) {
+    std::string id;
+    const bool found = skin.GetAttributeById(kSkinCtrlPath, "taskbarwnd", "id", id);
+    TInstalledLook next;
+    platform::gdi::COLORREF colour = look::kField;
+    if (found) {
+        next.background = LoadCtrlPicture(skin, "taskbarwnd");
+        next.answer = LoadCtrlPicture(skin, "taskbarwnd.answer");
+        next.hangUp = LoadCtrlPicture(skin, "taskbarwnd.hangup");
+        next.call = LoadCtrlPicture(skin, "taskbarwnd.call");
+        skin.GetColor(kSkinCtrlPath, "taskbarwnd", "bkcolor", colour);
+    }
+    SetTaskbarWndLook(next.background.get(), colour);
+    SetTaskbarWndFaces({next.answer.get(), next.hangUp.get(), next.call.get()});
+    // The pictures of the previous look go once no popup can take them any more.
+    std::swap(g_installedLook, next);
+    return found;
 }
 
 // ------------------------------------------------------------------ slots
@@ -370,7 +428,11 @@ void CTaskbarWnd::CreateButtons() {
         if (!button->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{x, top, x + kButtonSize, top + kButtonSize},
                             m_hWnd, kFirstButtonId + i, m_buttons[i].caption))
             continue;
-        if (m_buttons[i].image != nullptr) button->SetBitmap(m_buttons[i].image);
+        if (m_buttons[i].image != nullptr) {
+            button->SetBitmap(m_buttons[i].image);
+        } else if (platform::gdi::HBITMAP face = FaceFor(m_buttons[i].caption)) {
+            button->SetBitmap(face);  // the face stands for the caption, which is not drawn
+        }
         m_buttonCtrls[i] = std::move(button);
     }
 }

@@ -21,6 +21,10 @@
 
 #include "platform/win/WindowDisplay.h"
 
+namespace ui::skin {
+class CSkinXml;
+}
+
 namespace ui::controls {
 
 class CHtmlDraw;
@@ -32,6 +36,24 @@ class CSkinButton2;
 void SetTaskbarWndLook(platform::gdi::HBITMAP bitmap, platform::gdi::COLORREF colour);
 platform::gdi::HBITMAP GetTaskbarWndBitmap();
 platform::gdi::COLORREF GetTaskbarWndColour();
+
+// The faces of the popups' Answer, Hang up and Call buttons: a button given
+// no picture of its own shows the face its caption names ("A", "H", "C")
+// instead of the caption. Null faces leave such buttons plain.
+struct TTaskbarWndFaces {
+    platform::gdi::HBITMAP answer = nullptr;
+    platform::gdi::HBITMAP hangUp = nullptr;
+    platform::gdi::HBITMAP call = nullptr;
+};
+void SetTaskbarWndFaces(const TTaskbarWndFaces& faces);
+TTaskbarWndFaces GetTaskbarWndFaces();
+
+// Installs the look of the loaded skin's "TaskBarWnd" elements for every
+// popup made from now on: the background picture and colour of
+// "TaskBarWnd" and the pictures of "TaskBarWnd.Answer", "TaskBarWnd.Hangup"
+// and "TaskBarWnd.Call". The pictures stay here until the next install.
+// False when the skin has no "TaskBarWnd" (the default look is installed).
+bool InstallTaskbarWndLook(ui::skin::CSkinXml& skin);
 
 // The slots in use by stacking popups (process-wide, locked).
 class CTaskbarSlots {

@@ -20,6 +20,7 @@
 #include "ui/chat/sms/SmsPage.h"
 #include "ui/contacts/ContactDialogs.h"
 #include "ui/controls/SkinButton2.h"
+#include "ui/controls/TaskbarWnd.h"
 #include "ui/mainwindow/AccountPageCommand.h"
 #include "ui/mainwindow/ActiveCallsPage.h"
 #include "ui/mainwindow/AddContactReply.h"
@@ -374,6 +375,7 @@ bool CQuennixDlg::LoadSkin() {
     }
     ContactsPage().LoadListSkin();
     StartPage().LoadSkin(CSkinXml::GetInstance());
+    ui::controls::InstallTaskbarWndLook(CSkinXml::GetInstance());
     CallListPage().LoadSkinImages();
     if (m_shell) m_shell->OnSkinLoaded();
     if (m_devices) m_devices->OnSkinLoaded();

@@ -9,6 +9,7 @@
 #include "tests/ui/controls/SkinnedTestSupport.h"
 #include "ui/controls/InfoWnd.h"
 #include "ui/controls/TaskbarWnd.h"
+#include "ui/skin/SkinXml.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ protected:
     TaskbarPopups() : m_scoped(m_clock) {}
     void SetUp() override {
         ui::controls::SetTaskbarWndLook(nullptr, look::kField);
+        ui::controls::SetTaskbarWndFaces({});
         SetInputCursorPos(POINT{5, 5});
         GetWorkArea(&m_work);
     }
@@ -243,10 +245,15 @@ TEST_F(TaskbarPopups, ButtonsAndTheSecondPopupsClicksReachTheirWindow) {
     recorder.DestroyWindow();
 }
 
+// In the built-in skin's look: its background, and the faces the Answer and
+// Hang up buttons of an incoming call take in place of their captions.
 TEST_F(TaskbarPopups, Pictures) {
+    ui::skin::CSkinXml& skin = ui::skin::CSkinXml::GetInstance();
+    ASSERT_TRUE(skin.LoadActiveSkin({}));
+    ASSERT_TRUE(ui::controls::InstallTaskbarWndLook(skin));
     CTaskbarWnd::TButtonInfo buttons[2];
-    std::strcpy(buttons[0].caption, "Yes");
-    std::strcpy(buttons[1].caption, "No");
+    std::strcpy(buttons[0].caption, "A");
+    std::strcpy(buttons[1].caption, "H");
     CTaskbarWnd popup;
     popup.SetButtons(2, buttons);
     ASSERT_TRUE(popup.Create(nullptr));
@@ -270,6 +277,13 @@ TEST_F(TaskbarPopups, Pictures) {
     EXPECT_TRUE(goldentest::MatchesGolden(picture, kGolden, "taskbar_popup_title", 48, 60));
     DeleteObject(picture);
     second.Hide();
+
+    // A skin without the element brings the default look back.
+    ASSERT_TRUE(skin.LoadFromFolder("/nonexistent", R"(<Skin version="2"><View id="MainView"/></Skin>)"));
+    EXPECT_FALSE(ui::controls::InstallTaskbarWndLook(skin));
+    EXPECT_EQ(ui::controls::GetTaskbarWndBitmap(), nullptr);
+    EXPECT_EQ(ui::controls::GetTaskbarWndFaces().answer, nullptr);
+    skin.Unload();
 }
 
 }  // namespace
