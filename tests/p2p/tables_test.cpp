@@ -480,9 +480,15 @@ TEST(FileTransferMessage, EachTypeNeedsItsElementsAndAPieceIsOneTo8192Bytes) {
         if (c.expected == TRead::notTransfer) continue;
         EXPECT_EQ(read.id, 9u);
         if (c.expected != TRead::valid) continue;
-        if (c.type == 319) EXPECT_EQ(read.name + "|" + std::to_string(read.size), "photo.png|51199");
-        if (c.type == 320) EXPECT_TRUE(read.accepted);
-        if (c.type == 322) EXPECT_EQ(read.piece->size(), c.piece);
+        if (c.type == 319) {
+            EXPECT_EQ(read.name + "|" + std::to_string(read.size), "photo.png|51199");
+        }
+        if (c.type == 320) {
+            EXPECT_TRUE(read.accepted);
+        }
+        if (c.type == 322) {
+            EXPECT_EQ(read.piece->size(), c.piece);
+        }
     }
     // Any answer but result 1 refuses, with the cause when one is given.
     CVoipSignalingMessageV2 refusal = MakeFileTransferMessage(320, 4);
