@@ -360,7 +360,9 @@ TEST(ClearHistoryCommand, ARememberedAnswerIsTakenWithoutAQuestion) {
         EXPECT_TRUE(command.OnCommand(kCmdClearHistory));
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(cleared, c.cleared);
-        if (asked) EXPECT_EQ(caption, "Clear history");
+        if (asked) {
+            EXPECT_EQ(caption, "Clear history");
+        }
     }
 }
 

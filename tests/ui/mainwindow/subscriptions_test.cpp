@@ -81,7 +81,9 @@ TEST_F(SubscriptionsTest, ChangesEnterReplaceAndRemove) {
         EXPECT_EQ(subscriptions.Entries().size(), c.count) << c.what;
         const auto found = subscriptions.Entries().find(c.key);
         EXPECT_EQ(found == subscriptions.Entries().end() ? 0 : found->second.expiry, c.expiry) << c.what;
-        if (found != subscriptions.Entries().end()) EXPECT_EQ(found->second.value.Value7, 42) << c.what;
+        if (found != subscriptions.Entries().end()) {
+            EXPECT_EQ(found->second.value.Value7, 42) << c.what;
+        }
         EXPECT_EQ(timerRunning, c.count != 0) << c.what;
     }
 }

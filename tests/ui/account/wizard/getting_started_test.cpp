@@ -297,7 +297,9 @@ TEST_F(GettingStarted, TheBandwidthStepsGoOnWhateverTheTestGives) {
             return m_wizard->GetCurrentStep() == Step::eBandwidthDone;
         }));
         EXPECT_TRUE(m_wizard->BandwidthPage().IsFailed());
-        if (garbage) EXPECT_TRUE(Rendered("step_tested_failed"));
+        if (garbage) {
+            EXPECT_TRUE(Rendered("step_tested_failed"));
+        }
         Press(CGettingStarted::kNextId);
         ASSERT_EQ(m_wizard->GetCurrentStep(), Step::eAudioWelcome);
         Press(CGettingStarted::kPreviousId);
