@@ -48,6 +48,16 @@ louder() {
 wait_until louder || fail "a click on the slider did not change the sink's volume ($(volume) %)"
 echo "a click on the slider set the sink to $(volume) %: ok"
 
+# The speakerphone button in the window's footer (16 right of 180, 43 above
+# the bottom) switches the calls to the speakerphone's devices and back.
+toggled() {
+  click_at 196 $((height - 43))
+  grep -qs "MainWindow - speakerphone $1" "$log"
+}
+wait_until toggled on || fail "a click on the speakerphone button did not switch it on"
+wait_until toggled off || fail "a second click did not switch the speakerphone off"
+echo "the speakerphone button switches on and off: ok"
+
 # The sink goes and comes back under its name: the sliders follow it again.
 bound=$(grep -c "MainWindow - the volume sliders follow Null Output" "$log")
 pactl unload-module module-null-sink || fail "the null sink could not be removed"
