@@ -15,6 +15,8 @@
 #                          name matches PATTERN, waited for (30 s or SECONDS)
 #   e2e_pulse MODULE...    a private PulseAudio server with these modules
 #                          (each "name arguments") as $PULSE_SERVER
+#   e2e_focus_at X Y       whether the keyboard is with the innermost window
+#                          at the point X Y of the screen
 # TALMO_E2E_KEEP=1 keeps $root for a look after the run.
 
 e2e_inside() {
@@ -124,4 +126,23 @@ e2e_window() {
     sleep 0.1
   done
   return 1
+}
+
+# Whether the keyboard is with the innermost window at the point x y of the
+# screen: the click there was handled, and keys typed now go where it put
+# the focus (the program hands keys to the control focused when it reads
+# them, so keys typed before its click is handled go elsewhere).
+e2e_focus_at() {
+  local focus
+  focus=$(xdotool getwindowfocus 2>/dev/null) || return 1
+  { xwininfo -id "$focus" && xwininfo -children -id "$focus"; } 2>/dev/null | awk -v x="$1" -v y="$2" '
+    function inside(ax, ay, w, h) { return x >= ax && x < ax + w && y >= ay && y < ay + h }
+    /Absolute upper-left X:/ {ax = $4} /Absolute upper-left Y:/ {ay = $4}
+    /^  Width:/ {w = $2} /^  Height:/ {h = $2}
+    # A child of the focused window under the point: the keyboard is not with it.
+    /^ +0x[0-9a-f]+ / {
+      n = split($(NF - 1), size, /[x+]/); split($NF, at, /\+/)
+      if (inside(at[2], at[3], size[1], size[2])) child = 1
+    }
+    END {exit !(w > 0 && inside(ax, ay, w, h) && !child)}'
 }

@@ -18,7 +18,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/display.sh"
 e2e_inside options-apply "$0" "$@"
 
-for command in Xvfb xdotool xwininfo pulseaudio pactl dnsmasq sha256sum; do
+for command in Xvfb xdotool xwininfo import pulseaudio pactl dnsmasq sha256sum; do
   command -v "$command" >/dev/null || { echo "SKIPPED: $command missing"; exit 0; }
 done
 
@@ -50,7 +50,22 @@ id=$(e2e_window "^Talmo ") || fail "no main window on the display"
 info=$(xwininfo -id "$id")
 wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
 wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+width=$(awk '/Width:/ {print $2}' <<<"$info")
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+# A click on the field at x y of window $1, handled: the field has the keyboard.
+focus_field() {
+  local at
+  at=$(xwininfo -id "$1")
+  click "$1" "$2" "$3"
+  wait_until e2e_focus_at $(($(awk '/Absolute upper-left X/ {print $4}' <<<"$at") + $2)) \
+    $(($(awk '/Absolute upper-left Y/ {print $4}' <<<"$at") + $3)) || fail "the field at $2 $3 did not take the keyboard"
+}
+# The colour of the main window's pixel at x y.
+pixel() { import -window "$id" -crop "1x1+$1+$2" txt:- 2>/dev/null | awk 'NR == 2 {print $3}'; }
+# The call buttons follow the dial text on a timer: Call is enabled a moment
+# after a number is in. Until then it wears the picture of the Hang up
+# button beside it (its left edge 166 from the right), disabled without a call.
+call_enabled() { [ "$(pixel 18 124)" != "$(pixel $((width - 160)) 124)" ]; }
 # A window on the screen whose top left corner is at x y.
 window_at() {
   for w in $(xwininfo -root -children | awk '/^ +0x/ {print $1}'); do
@@ -75,14 +90,26 @@ click_menu_item() {
   local y=$((wy + 12 + 16 + 26 * $1 + ($1 > 0 ? 9 * $1 : 0)))
   xdotool mousemove $((wx + 240)) "$y" click 1
 }
+# Whether a window that the program places itself (a menu, the list of a
+# combo box) is on the screen.
+popup_shown() {
+  for w in $(xwininfo -root -children | awk '/^ +0x/ {print $1}'); do
+    xwininfo -id "$w" 2>/dev/null | awk '/Override Redirect State: yes/ {o = 1} /IsViewable/ {v = 1}
+      END {exit !(o && v)}' && return 0
+  done
+  return 1
+}
+popup_gone() { ! popup_shown; }
 gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 # Options... from the window's menu (a click on its item: during a call it
-# follows "End call with ..."), on the sheet's page at ($1, $2) of its list.
+# follows "End call with ..."), on the sheet's page at ($1, $2) of its list,
+# once that page (its title $3) is on the display.
 open_options() {
   open_menu
   click_menu_item $((in_call ? 1 : 0))
   sheet=$(e2e_window " - Options") || fail "Options... opened no options sheet"
   click "$sheet" "$1" "$2"
+  e2e_window "^$3\$" >/dev/null || fail "the options sheet did not show its page $3"
 }
 press_ok() {
   click "$sheet" 462 434
@@ -90,15 +117,11 @@ press_ok() {
 }
 
 # ---- The echo call, on the first speaker.
-click "$id" 150 90
+focus_field "$id" 150 90
 xdotool type --delay 20 0031000
-# A click may land while the window is still busy: Call until it is taken.
-call_taken() { grep -q "MainWindow - call button: 0031000" "$log"; }
-for _ in 1 2 3 4 5; do
-  click "$id" 89 132
-  wait_until call_taken && break
-done
-call_taken || fail "the call button did not take the number"
+wait_until call_enabled || fail "Call was not enabled for the number"
+click "$id" 89 132
+wait_until grep -q "MainWindow - call button: 0031000" "$log" || fail "the call button did not take the number"
 in_call=1
 wait_until grep -q "MainWindow - call notification 7 " "$log" || fail "the echo call did not connect"
 wait_until on_sink one || fail "the call does not play on the first speaker"
@@ -107,9 +130,12 @@ ended=$(count "$log" "MainWindow - call notification 6 ")
 hangups=$(count "$root/service.out" '"dir":"in","type":305,')
 
 # ---- Sound devices: the other speaker, OK.
-open_options 90 114
-click "$sheet" 425 123
+open_options 90 114 "Sound devices"
+# The list drops: the next one; it closes (and lets go of the pointer) before OK.
+focus_field "$sheet" 425 123
+wait_until popup_shown || fail "the speaker list did not drop"
 xdotool key Down Return
+wait_until popup_gone || fail "the speaker list stayed open"
 press_ok
 wait_until on_sink two ||
   fail "no stream of the call on the other speaker: $(pactl list short sink-inputs | tr '\n\t' '; ')"
@@ -122,9 +148,9 @@ in_call=0
 
 # ---- "Use port": a port changed while it stays off reconnects nothing; switched on, it does.
 changes=$(count "$log" "Port settings changed in the options screen")
-open_options 80 174
+open_options 80 174 "Connection settings"
 click "$sheet" 198 101  # on: the port field opens
-click "$sheet" 326 101
+focus_field "$sheet" 326 101
 xdotool key ctrl+a
 xdotool type 4567
 click "$sheet" 198 101  # off again
@@ -133,7 +159,7 @@ press_ok
 changed() { [ "$(sha256sum <"$hive")" != "$before" ]; }
 wait_until changed || fail "the new port was not stored"
 seen=$(logons)
-open_options 80 174
+open_options 80 174 "Connection settings"
 click "$sheet" 198 101  # on
 press_ok
 wait_until more_than "$log" "Port settings changed in the options screen" "$changes" ||

@@ -32,12 +32,27 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 # Places in the built-in skin: the "Sms" tab, and on the page (188 down)
 # the caller id, the recipients, the text and "Send".
 click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
-click 230 174
-click 200 250
+# Keys wait until the click on a field was handled and the field has the
+# keyboard. A click that came before the page was shown lands elsewhere: the
+# field is clicked until it has the keyboard.
+focus_field() {
+  for _ in 1 2 3 4 5; do
+    click "$1" "$2"
+    wait_until e2e_focus_at $((X + $1)) $((Y + $2)) && return 0
+  done
+  fail "the $3 field did not take the keyboard"
+}
+# The "Sms" tab, until its page is on the display.
+show_page() {
+  click 230 174
+  e2e_window "^Time to send:$" >/dev/null || fail "the Sms tab did not show the SMS page"
+}
+show_page
+focus_field 200 250 recipients
 xdotool type --delay 20 "Anna <+4930111>"
 xdotool key Return
 xdotool type --delay 20 "Bob <+4930222>"
-click 170 360
+focus_field 170 360 text
 xdotool type --delay 20 "Hello from the SMS page"
 # A picture of the display for the reader of a failure (TALMO_E2E_SHOTS: a folder).
 shot() { [ -n "${TALMO_E2E_SHOTS:-}" ] && import -window root "$TALMO_E2E_SHOTS/$1.png" 2>/dev/null; true; }
@@ -66,10 +81,10 @@ done
 
 # One unknown number: sent, then the add-contact dialog offers to keep it.
 # (The page gave way to the history page after the send.)
-click 230 174
-click 200 250
+show_page
+focus_field 200 250 recipients
 xdotool type --delay 20 "+4930999"
-click 170 360
+focus_field 170 360 text
 xdotool type --delay 20 "Once more"
 click 278 534
 wait_until find_box || fail "the page did not ask about the caller id"
