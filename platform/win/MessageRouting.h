@@ -41,6 +41,9 @@ IWindowBackEnd* CurrentBackEnd();
 // An input message taken from a queue: the key state that GetKeyState
 // reports follows it.
 void OnInputRetrieved(UINT message, WPARAM wParam);
+// The window with the keyboard focus when it is in the top-level window of
+// `hwnd`; null otherwise.
+HWND FocusWithin(HWND hwnd);
 
 // A reply that another thread (or process) completes, waited for on the
 // creating thread, which meanwhile handles the messages sent to it.

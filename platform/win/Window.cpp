@@ -71,6 +71,7 @@ struct Posted {
     DWORD time = 0;
     MessagePayload payload;
     CWindow* window = nullptr;  // set when queued; live while the message is queued
+    bool toFocus = false;       // a key: to the focus window when it is taken
 };
 
 struct Timer {
@@ -469,6 +470,17 @@ void ToMsg(Posted& from, MSG* msg, bool remove) {
 }
 
 // Moves the message at `it` out of `list` into `msg`.
+// A key goes to the window that has the focus now, if it is one of this
+// queue's windows in the top-level window the key was aimed at.
+void RouteToFocus(ThreadQueue& queue, Posted& posted) {
+    const HWND focus = detail::FocusWithin(posted.hwnd);
+    if (focus == nullptr || focus == posted.hwnd) return;
+    const auto window = queue.windows.find(focus);
+    if (window == queue.windows.end()) return;
+    posted.hwnd = focus;
+    posted.window = window->second;
+}
+
 void TakePosted(std::deque<Posted>& list, std::deque<Posted>::iterator it, MSG* msg) {
     ToMsg(*it, msg, true);
     if (it->window != nullptr) {
@@ -521,6 +533,7 @@ Fetched Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove
                     if ((filter != nullptr && it->hwnd != filter) || !InRange(it->message, filterMin, filterMax))
                         continue;
                     if (remove) {
+                        if (list == &queue.input && it->toFocus) RouteToFocus(queue, *it);
                         TakePosted(*list, it, msg);
                         if (list == &queue.input) detail::OnInputRetrieved(msg->message, msg->wParam);
                     } else {
@@ -1039,6 +1052,14 @@ BOOL PostInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Target target;
     if (!Lookup(hwnd, target)) return 0;
     return PostTo(target.owner, Posted{hwnd, message, wParam, lParam, GetTickCount(), {}}, true) ? 1 : 0;
+}
+
+BOOL PostKeyboardMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Target target;
+    if (!Lookup(hwnd, target)) return 0;
+    Posted key{hwnd, message, wParam, lParam, GetTickCount(), {}};
+    key.toFocus = true;
+    return PostTo(target.owner, std::move(key), true) ? 1 : 0;
 }
 
 BOOL ValidateWindow(HWND hwnd) {

@@ -322,6 +322,11 @@ public:
 IWindowBackEnd* SetWindowBackEnd(IWindowBackEnd* backEnd);
 // Queues an input message for the window's thread (after posted messages).
 BOOL PostInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The same for a key from the display: it goes to the window that has the
+// keyboard focus when the message is taken (in `hwnd`'s top-level window
+// and on its thread), as a click taken before it may have moved the focus;
+// to `hwnd` when no such window has it.
+BOOL PostKeyboardMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Asks for one WM_PAINT to the window when its queue is otherwise idle.
 BOOL InvalidateWindow(HWND hwnd);
 // Withdraws a WM_PAINT asked for and not yet taken (the window is painting).

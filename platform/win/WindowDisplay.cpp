@@ -254,13 +254,22 @@ std::vector<HWND> GetChildWindows(HWND hwnd) {
     return s != nullptr ? s->children : std::vector<HWND>();
 }
 
-HWND GetAncestorRoot(HWND hwnd) {
-    Display& d = GetDisplay();
-    const std::lock_guard<std::mutex> lock(d.mutex);
+namespace {
+
+// The top-level window of `hwnd`, with the display's lock held.
+HWND RootOf(Display& d, HWND hwnd) {
     HWND at = hwnd;
     for (DisplayState* s = Find(d, at); s != nullptr && s->parent != nullptr && (s->style & WS_CHILD); s = Find(d, at))
         at = s->parent;
     return Find(d, at) != nullptr ? at : nullptr;
+}
+
+}  // namespace
+
+HWND GetAncestorRoot(HWND hwnd) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    return RootOf(d, hwnd);
 }
 
 DWORD GetWindowStyle(HWND hwnd) {
@@ -744,6 +753,14 @@ void SetInputKeyState(int virtualKey, bool down) {
 }
 
 namespace detail {
+HWND FocusWithin(HWND hwnd) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    if (d.focus == nullptr) return nullptr;
+    const HWND root = RootOf(d, hwnd);
+    return root != nullptr && RootOf(d, d.focus) == root ? d.focus : nullptr;
+}
+
 void OnInputRetrieved(UINT message, WPARAM wParam) {
     Display& d = GetDisplay();
     const std::lock_guard<std::mutex> lock(d.mutex);

@@ -1421,15 +1421,15 @@ void CX11BackEnd::State::Key(XKeyEvent& e, bool down, bool filtered) {
     if (vk != 0) {
         const int generic = GenericKey(vk);
         const WPARAM key = static_cast<WPARAM>(generic != 0 ? generic : vk);
-        PostInputMessage(target, down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP), key,
-                         lParam);
+        PostKeyboardMessage(target, down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP), key,
+                            lParam);
     }
     if (!down || alt) return;
     std::vector<char32_t> characters;
     const ::Window top = window != nullptr ? XWindowOf(GetAncestorRoot(window)) : 0;
     if (!LookUpCharacters(e, top, &characters)) return;
     // One WM_CHAR per code point.
-    for (const char32_t c : characters) PostInputMessage(target, WM_CHAR, static_cast<WPARAM>(c), lParam);
+    for (const char32_t c : characters) PostKeyboardMessage(target, WM_CHAR, static_cast<WPARAM>(c), lParam);
 }
 
 bool CX11BackEnd::State::LookUpCharacters(XKeyEvent& e, ::Window top, std::vector<char32_t>* characters) {

@@ -156,6 +156,48 @@ TEST(WindowDisplay, FocusAndCaptureTellTheWindowsConcerned) {
     a.DestroyWindow();
 }
 
+// Takes the focus when clicked, as an edit does.
+class CClickFocus : public CSolid {
+public:
+    CClickFocus() : CSolid(0) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_LBUTTONDOWN) SetFocus(m_hWnd);
+        return CSolid::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST(WindowDisplay, KeysQueuedBehindAClickGoToTheWindowItGaveTheFocus) {
+    CSolid top(0), other(0);
+    CClickFocus first, second;
+    ASSERT_TRUE(CreateWindowEx(&top, 0, WS_POPUP, RECT{0, 0, 100, 100}, nullptr));
+    ASSERT_TRUE(CreateWindowEx(&first, 0, WS_CHILD, RECT{0, 0, 50, 50}, top.m_hWnd));
+    ASSERT_TRUE(CreateWindowEx(&second, 0, WS_CHILD, RECT{50, 0, 100, 50}, top.m_hWnd));
+    ASSERT_TRUE(CreateWindowEx(&other, 0, WS_POPUP, RECT{0, 0, 10, 10}, nullptr));
+    SetFocus(first.m_hWnd);
+    // The display aims each key at the focus it sees when the key arrives;
+    // the click before them is taken first and moves the focus.
+    PostInputMessage(second.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    PostInputMessage(second.m_hWnd, WM_LBUTTONUP, 0, 0);
+    PostKeyboardMessage(first.m_hWnd, WM_CHAR, 'x', 0);
+    Pump();
+    EXPECT_EQ(GetFocus(), second.m_hWnd);
+    EXPECT_EQ(first.Count(WM_CHAR), 0);
+    EXPECT_EQ(second.Count(WM_CHAR), 1);
+    // The focus in another top-level window: the key stays where it was aimed.
+    SetFocus(other.m_hWnd);
+    PostKeyboardMessage(first.m_hWnd, WM_CHAR, 'y', 0);
+    Pump();
+    EXPECT_EQ(first.Count(WM_CHAR), 1);
+    EXPECT_EQ(other.Count(WM_CHAR), 0);
+    // A plain input message keeps its window.
+    SetFocus(second.m_hWnd);
+    PostInputMessage(first.m_hWnd, WM_CHAR, 'z', 0);
+    Pump();
+    EXPECT_EQ(first.Count(WM_CHAR), 2);
+    other.DestroyWindow();
+    top.DestroyWindow();
+}
+
 TEST(WindowDisplay, KeyStateFollowsTheInputMessagesTaken) {
     CSolid w(0);
     ASSERT_TRUE(CreateWindowEx(&w, 0, WS_POPUP, RECT{0, 0, 10, 10}, nullptr));
