@@ -253,8 +253,8 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL talmo_write_layering)
 
 # talmo_test_resources()
 #   Called once in each folder that declares tests: when the folder is read,
-#   every one of its tests but the end-to-end runs of the program (label
-#   tests/e2e) takes one of the "cpus" that CI's resource file offers
+#   every one of its tests but the runs of the program (label tests/e2e, and
+#   the talmo.* runs) takes one of the "cpus" that CI's resource file offers
 #   (scripts/test.sh: as many as it has jobs). The end-to-end runs spend most
 #   of their time waiting for the program's windows and peers; CI gives them
 #   two job slots beyond the CPUs, so that up to two run beside as many
@@ -270,7 +270,7 @@ function(talmo_test_resources_of_folder)
   set(display 0)
   foreach(test IN LISTS tests)
     get_test_property(${test} LABELS labels)
-    if(NOT "tests/e2e" IN_LIST labels)
+    if(NOT "tests/e2e" IN_LIST labels AND NOT test MATCHES "^talmo\\.")
       set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS "cpus:1")
     endif()
     # The runs on a display take turns in two queues (e2e_display_0 and

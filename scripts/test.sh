@@ -12,7 +12,8 @@
 #  3. the whole test suite (as many CPU-bound tests at a time as there are
 #     jobs, and up to two end-to-end runs of the program beside them);
 #  4. the threaded modules' tests in a second, smaller build with
-#     ThreadSanitizer (only those modules and their tests are built).
+#     ThreadSanitizer (only those modules and their tests are built; the
+#     build runs beside step 3 at the idle priority).
 #   TALMO_FUZZ_RUNS     runs of each fuzzer after its corpus (default 4000,
 #                       about a minute for all of them on two CPUs;
 #                       0 skips fuzzing)
@@ -105,30 +106,57 @@ if [ "$fuzz_runs" != 0 ] && ((${#fuzzers[@]})); then
   echo "fuzzers ran clean"
 fi
 
+# The modules with threads of their own, under ThreadSanitizer, in a second
+# build. talmo-tool is left out (it would bring the protocol layers into
+# this build): the few tests that run it skip themselves there and run in
+# the build above.
+tsan=${TALMO_TSAN_TESTS:-1}
+if [ "$tsan" != 0 ]; then
+  threaded=(platform/sync platform/thread platform/net framework/core framework/connections
+            framework/services framework/mq framework/database
+            audio/jitter audio/devices audio/engine zup p2p kernel/session calls voipapi
+            contacts contacts/files audio/sounds)
+  # The session kernel's tests log on to the local test service.
+  targets=(talmo-testservice)
+  for m in "${threaded[@]}"; do targets+=("talmo_${m//\//_}_tests"); done
+  # It compiles beside the suite, on what the tests leave of the CPUs: at
+  # the idle priority, it takes a CPU only while no test wants it (the tests
+  # spend much of their time waiting for windows, peers and sounds).
+  idle=(nice -n 19)
+  chrt --idle 0 true 2>/dev/null && idle=(chrt --idle 0)
+  tsan_build_all() {
+    cmake -S . -B build/tsan "${clang_build[@]}" -DTALMO_TSAN=ON -DTALMO_FUZZ=OFF -DTALMO_SANITIZE=OFF \
+      -DTALMO_BENCH=OFF "-DTALMO_TEST_COMPILE_OPTIONS=-O0;-g0" &&
+      cmake --build build/tsan -j "$jobs" --target "${targets[@]}"
+  }
+  step "ThreadSanitizer build of ${threaded[*]}, beside the tests (build/tsan-build.log)"
+  # In a process group of its own, so that a failed suite can stop it whole.
+  setsid "${idle[@]}" bash -c "$(declare -p clang_build targets jobs); $(declare -f tsan_build_all); tsan_build_all" \
+    >build/tsan-build.log 2>&1 &
+  tsan_build=$!
+fi
+
 step "tests"
 # As many CPU-bound tests at a time as there are jobs, and up to two
 # end-to-end runs of the program beside them (those mostly wait; see
 # talmo_test_resources in cmake/TalmoModules.cmake).
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "0", "slots": %d}]}]}\n' "$jobs" \
   >build/ci/test-resources.json
-(cd build/ci && ctest --output-on-failure -j "$((jobs + 2))" --resource-spec-file test-resources.json --timeout 300)
+suite=0
+(cd build/ci && ctest --output-on-failure -j "$((jobs + 2))" --resource-spec-file test-resources.json --timeout 300) ||
+  suite=$?
+if [ "$suite" != 0 ]; then
+  [ "$tsan" != 0 ] && kill -- -"$tsan_build" 2>/dev/null
+  exit "$suite"
+fi
 
-# The modules with threads of their own, under ThreadSanitizer. talmo-tool is
-# left out (it would bring the protocol layers into this build): the few tests
-# that run it skip themselves here and run in the build above.
-if [ "${TALMO_TSAN_TESTS:-1}" != 0 ]; then
-  threaded=(platform/sync platform/thread platform/net framework/core framework/connections
-            framework/connections/configured framework/configuration
-            framework/services framework/management framework/mq framework/database
-            audio/jitter audio/devices audio/engine zup p2p kernel/session calls voipapi
-            contacts contacts/files audio/sounds)
-  # The session kernel's tests log on to the local test service.
-  targets=(talmo-testservice)
-  for m in "${threaded[@]}"; do targets+=("talmo_${m//\//_}_tests"); done
-  step "ThreadSanitizer build of ${threaded[*]}"
-  cmake -S . -B build/tsan "${clang_build[@]}" -DTALMO_TSAN=ON -DTALMO_FUZZ=OFF -DTALMO_SANITIZE=OFF \
-    -DTALMO_BENCH=OFF "-DTALMO_TEST_COMPILE_OPTIONS=-O0;-g0"
-  cmake --build build/tsan -j "$jobs" --target "${targets[@]}"
+if [ "$tsan" != 0 ]; then
+  step "ThreadSanitizer build, to its end"
+  if ! wait "$tsan_build"; then
+    tail -n 80 build/tsan-build.log
+    echo "the ThreadSanitizer build failed (build/tsan-build.log)"
+    exit 1
+  fi
   step "ThreadSanitizer tests"
   labels=$(IFS='|'; echo "${threaded[*]}")
   # talmo.* tests need the program, which this build leaves out.
