@@ -53,14 +53,6 @@ wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
 info=$(xwininfo -id "$id")
 wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
 wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-# A window on the screen whose top left corner is at x y.
-window_at() {
-  for w in $(xwininfo -root -children | awk '/^ +0x/ {print $1}'); do
-    xwininfo -id "$w" 2>/dev/null | awk -v x="$1" -v y="$2" '/Absolute upper-left X/ {ax = $4}
-      /Absolute upper-left Y/ {ay = $4} /IsViewable/ {v = 1} END {exit !(v && ax == x && ay == y)}' && return 0
-  done
-  return 1
-}
 # The window's menu (at the pointer): Options..., About, -, Change Status,
 # Tools, Help, -, Exit. Keys go only once it is on the screen (the pointer
 # over it has then chosen what it chooses); Home makes the first item the
@@ -70,7 +62,7 @@ open_menu() {
   menus=$(count "$log" "MainWindow - window menu shown")
   xdotool mousemove $((wx + 200)) $((wy + 12)) click 3
   wait_until more_than "$log" "MainWindow - window menu shown" "$menus" || fail "no window menu"
-  wait_until window_at $((wx + 200)) $((wy + 12)) || fail "the window menu is not on the screen"
+  wait_until e2e_window_at $((wx + 200)) $((wy + 12)) || fail "the window menu is not on the screen"
   xdotool key Home
 }
 

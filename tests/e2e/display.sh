@@ -15,6 +15,8 @@
 #                          name matches PATTERN, waited for (30 s or SECONDS)
 #   e2e_pulse MODULE...    a private PulseAudio server with these modules
 #                          (each "name arguments") as $PULSE_SERVER
+#   e2e_window_at X Y      whether a window on the screen has its top left
+#                          corner at X Y (a menu the program placed)
 #   e2e_focus_at X Y       whether the keyboard is with the innermost window
 #                          at the point X Y of the screen
 # TALMO_E2E_KEEP=1 keeps $root for a look after the run.
@@ -132,6 +134,15 @@ e2e_window() {
 # screen: the click there was handled, and keys typed now go where it put
 # the focus (the program hands keys to the control focused when it reads
 # them, so keys typed before its click is handled go elsewhere).
+e2e_window_at() {
+  local w
+  for w in $(xwininfo -root -children | awk '/^ +0x/ {print $1}'); do
+    xwininfo -id "$w" 2>/dev/null | awk -v x="$1" -v y="$2" '/Absolute upper-left X/ {ax = $4}
+      /Absolute upper-left Y/ {ay = $4} /IsViewable/ {v = 1} END {exit !(v && ax == x && ay == y)}' && return 0
+  done
+  return 1
+}
+
 e2e_focus_at() {
   local focus
   focus=$(xdotool getwindowfocus 2>/dev/null) || return 1

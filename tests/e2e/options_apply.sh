@@ -66,14 +66,6 @@ pixel() { import -window "$id" -crop "1x1+$1+$2" txt:- 2>/dev/null | awk 'NR == 
 # after a number is in. Until then it wears the picture of the Hang up
 # button beside it (its left edge 166 from the right), disabled without a call.
 call_enabled() { [ "$(pixel 18 124)" != "$(pixel $((width - 160)) 124)" ]; }
-# A window on the screen whose top left corner is at x y.
-window_at() {
-  for w in $(xwininfo -root -children | awk '/^ +0x/ {print $1}'); do
-    xwininfo -id "$w" 2>/dev/null | awk -v x="$1" -v y="$2" '/Absolute upper-left X/ {ax = $4}
-      /Absolute upper-left Y/ {ay = $4} /IsViewable/ {v = 1} END {exit !(v && ax == x && ay == y)}' && return 0
-  done
-  return 1
-}
 # The window's menu at the pointer.
 in_call=0
 open_menu() {
@@ -82,7 +74,7 @@ open_menu() {
   xdotool mousemove $((wx + 200)) $((wy + 12)) click 3
   wait_until more_than "$log" "MainWindow - window menu shown" "$menus" || fail "no window menu"
   # Keys go only once it is on the screen, under the pointer.
-  wait_until window_at $((wx + 200)) $((wy + 12)) || fail "the window menu is not on the screen"
+  wait_until e2e_window_at $((wx + 200)) $((wy + 12)) || fail "the window menu is not on the screen"
 }
 # The item $1 (counting items, not separators) of the menu just shown; the
 # first two are 26 pixels apart, a separator adds 9.

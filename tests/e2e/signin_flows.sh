@@ -55,21 +55,13 @@ PY
 }
 stored_user_is() { [ "$(account_value Username)" = "$1" ]; }
 
-# A window on the screen whose top left corner is at x y (the menu).
-window_at() {
-  for w in $(xwininfo -root -children | awk '/^ +0x/ {print $1}'); do
-    xwininfo -id "$w" 2>/dev/null | awk -v x="$1" -v y="$2" '/Absolute upper-left X/ {ax = $4}
-      /Absolute upper-left Y/ {ay = $4} /IsViewable/ {v = 1} END {exit !(v && ax == x && ay == y)}' && return 0
-  done
-  return 1
-}
 # The window menu at the top of the main window ($wx, $wy), on the screen.
 open_window_menu() {
   local mark
   mark=$(($(lines) + 1))
   xdotool mousemove $((wx + 200)) $((wy + 12)) click 3
   wait_until logged_since "$mark" "MainWindow - window menu shown" || fail "no window menu"
-  wait_until window_at $((wx + 200)) $((wy + 12)) || fail "the window menu is not on the screen"
+  wait_until e2e_window_at $((wx + 200)) $((wy + 12)) || fail "the window menu is not on the screen"
 }
 
 # A message box's OK (at the right of its bottom row), clicked until the box goes.
