@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -203,9 +204,14 @@ TEST(TestServiceProgram, ServesTheBandwidthTestRunAfterRun) {
         ASSERT_TRUE(test.Init(&socket, &CRunListener::Callback, reinterpret_cast<uintptr_t>(&listener)));
         test.Start("127.0.0.1", bandwidthPort);
         ASSERT_TRUE(listener.WaitForEnd());
+        // The run's end is the upload's error (a Stopped may follow it).
         const std::vector<E> events = listener.Events();
-        ASSERT_FALSE(events.empty());
-        EXPECT_EQ(events.back(), settings::UploadError);
+        const auto end = std::find_if(events.begin(), events.end(), [](E e) {
+            return e == settings::Finished || e == settings::UploadError || e == settings::DownloadError ||
+                   e == settings::ConnectError;
+        });
+        ASSERT_NE(end, events.end());
+        EXPECT_EQ(*end, settings::UploadError);
     }
     socket.Shutdown();
     EXPECT_EQ(program.Stop(), 0);
