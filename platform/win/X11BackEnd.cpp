@@ -16,7 +16,6 @@
 #include <vector>
 
 #include <langinfo.h>
-#include <poll.h>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/ImageCodec.h"
@@ -47,12 +46,6 @@ int CountError(Display*, XErrorEvent*) {
     ++g_xErrors;
     return 0;
 }
-
-// Xlib's own handler of a lost connection prints and calls exit() on
-// whichever thread noticed it, while the program's other threads run on.
-// This one returns, and so does the exit handler of each display: Xlib then
-// marks the display broken, and every later call on it returns at once.
-int ReturnFromIOError(Display*) { return 0; }
 
 struct KeyName {
     KeySym keysym;
@@ -250,10 +243,6 @@ struct CX11BackEnd::State {
     bool saver = false;
     bool randr = false;
     std::thread events;
-    // Set when the connection is lost (inside Xlib, on any thread); the
-    // handler runs once, after it.
-    std::atomic<bool> lost{false};
-    std::function<void()> onLost;
     // The input method, and an input context per top-level X window, made
     // the first time that window takes keys.
     XIM im = nullptr;
@@ -323,11 +312,7 @@ struct CX11BackEnd::State {
     void Configured(XConfigureEvent e);
     void Framed(::Window w);
 
-    // Connected, and the connection not lost: Xlib may be asked.
-    bool Live() const { return display != nullptr && !lost.load(); }
-    // 0 once the connection is lost: nothing more goes to the server.
     ::Window XWindowOf(HWND hwnd) {
-        if (lost.load()) return 0;
         const std::lock_guard<std::mutex> lock(mutex);
         auto it = windows.find(hwnd);
         return it == windows.end() ? 0 : it->second;
@@ -338,9 +323,6 @@ struct CX11BackEnd::State {
         return it == handles.end() ? nullptr : it->second;
     }
 
-    static void OnConnectionLost(Display*, void* state);
-    // The next event; false once the connection is lost.
-    bool NextEvent(XEvent& e);
     void Run();
     void Handle(XEvent& e);
     void Mouse(HWND hwnd, UINT message, WPARAM extra, unsigned state, int x, int y, int rootX, int rootY, Time time);
@@ -370,10 +352,7 @@ bool CX11BackEnd::Open(const char* displayName) {
     Display* d = XOpenDisplay(displayName);
     if (d == nullptr) return false;
     XSetErrorHandler(&CountError);
-    XSetIOErrorHandler(&ReturnFromIOError);
     State& s = *m_state;
-    XSetIOErrorExitHandler(d, &State::OnConnectionLost, &s);
-    s.lost = false;
     s.display = d;
     s.screen = DefaultScreen(d);
     s.root = RootWindow(d, s.screen);
@@ -423,10 +402,6 @@ bool CX11BackEnd::Open(const char* displayName) {
 void CX11BackEnd::Close() {
     State& s = *m_state;
     if (s.display == nullptr) return;
-    if (s.lost.load()) {
-        CloseLost();
-        return;
-    }
     XEvent e;
     std::memset(&e, 0, sizeof e);
     e.xclient.type = ClientMessage;
@@ -461,51 +436,7 @@ void CX11BackEnd::Close() {
     s.display = nullptr;
 }
 
-// After a lost connection Xlib takes no more requests (some would crash
-// it, XCloseDisplay's among them): the back end forgets what it held, and
-// the display stays open, kept where it can still be found, until the
-// process ends.
-void CX11BackEnd::CloseLost() {
-    State& s = *m_state;
-    s.events.join();
-    {
-        const std::lock_guard<std::mutex> lock(s.mutex);
-        s.hotKeys.clear();
-        s.trayIcons.clear();
-        s.tipWindow = s.tipIcon = 0;
-        s.tipPicture.reset();
-        s.outgoing.clear();
-        s.windows.clear();
-        s.handles.clear();
-        s.cursors.clear();
-        s.inputContexts.clear();
-    }
-    s.im = nullptr;
-    static std::mutex lostLock;
-    static std::vector<Display*>* const lostDisplays = new std::vector<Display*>;
-    {
-        const std::lock_guard<std::mutex> lock(lostLock);
-        lostDisplays->push_back(s.display);
-    }
-    s.display = nullptr;
-}
-
 unsigned long CX11BackEnd::GetXWindow(HWND hwnd) const { return m_state->XWindowOf(hwnd); }
-
-void CX11BackEnd::SetOnDisplayLost(std::function<void()> handler) { m_state->onLost = std::move(handler); }
-
-bool CX11BackEnd::IsDisplayLost() const { return m_state->lost.load(); }
-
-// Called by Xlib on a lost connection, each time it notices it, with the
-// display's user lock taken for the handlers: released here, or every other
-// thread's next X call would wait for it for ever. No X calls and none of
-// the back end's locks here (the thread may hold them).
-void CX11BackEnd::State::OnConnectionLost(Display* d, void* state) {
-    XUnlockDisplay(d);
-    State& s = *static_cast<State*>(state);
-    if (s.lost.exchange(true)) return;
-    if (s.onLost) s.onLost();
-}
 
 namespace {
 
@@ -594,7 +525,7 @@ void CX11BackEnd::OnStyleChanged(HWND hwnd) {
 
 void CX11BackEnd::OnWindowCreated(HWND hwnd) {
     State& s = *m_state;
-    if (!s.Live()) return;
+    if (s.display == nullptr) return;
     const DWORD style = GetWindowStyle(hwnd);
     const DWORD exStyle = GetWindowExStyle(hwnd);
     const HWND parent = GetParent(hwnd);
@@ -630,7 +561,7 @@ void CX11BackEnd::OnWindowCreated(HWND hwnd) {
 
 void CX11BackEnd::OnWindowDestroyed(HWND hwnd) {
     State& s = *m_state;
-    if (!s.Live()) return;
+    if (s.display == nullptr) return;
     ::Window w = 0;
     {
         const std::lock_guard<std::mutex> lock(s.mutex);
@@ -741,7 +672,7 @@ void CX11BackEnd::OnFocus(HWND hwnd) {
 
 void CX11BackEnd::OnCapture(HWND hwnd) {
     State& s = *m_state;
-    if (!s.Live()) return;
+    if (s.display == nullptr) return;
     const ::Window w = hwnd != nullptr ? s.XWindowOf(hwnd) : 0;
     if (w != 0)
         XGrabPointer(s.display, w, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
@@ -753,7 +684,7 @@ void CX11BackEnd::OnCapture(HWND hwnd) {
 
 void CX11BackEnd::OnCursor(Cursor cursor) {
     State& s = *m_state;
-    if (!s.Live()) return;
+    if (s.display == nullptr) return;
     unsigned shape = XC_left_ptr;
     switch (cursor) {
         case Cursor::Arrow:
@@ -820,7 +751,7 @@ void CX11BackEnd::OnUrgency(HWND hwnd, bool urgent) {
 
 bool CX11BackEnd::OnRegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey) {
     State& s = *m_state;
-    if (!s.Live()) return false;
+    if (s.display == nullptr) return false;
     const KeySym keysym = KeysymFromVirtualKey(static_cast<int>(virtualKey));
     const KeyCode keycode = keysym != 0 ? XKeysymToKeycode(s.display, keysym) : 0;
     if (keycode == 0) return false;
@@ -847,7 +778,7 @@ bool CX11BackEnd::OnRegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtu
 
 bool CX11BackEnd::OnUnregisterHotKey(HWND hwnd, int id) {
     State& s = *m_state;
-    if (!s.Live()) return false;
+    if (s.display == nullptr) return false;
     const std::lock_guard<std::mutex> lock(s.mutex);
     for (auto k = s.hotKeys.begin(); k != s.hotKeys.end(); ++k) {
         if (k->hwnd == hwnd && k->id == id) {
@@ -862,7 +793,7 @@ bool CX11BackEnd::OnUnregisterHotKey(HWND hwnd, int id) {
 
 bool CX11BackEnd::OnSendKey(int virtualKey, bool down) {
     State& s = *m_state;
-    if (!s.Live() || !s.xtest) return false;
+    if (s.display == nullptr || !s.xtest) return false;
     const KeySym keysym = KeysymFromVirtualKey(virtualKey);
     const KeyCode keycode = keysym != 0 ? XKeysymToKeycode(s.display, keysym) : 0;
     if (keycode == 0) return false;
@@ -874,7 +805,7 @@ bool CX11BackEnd::OnSendKey(int virtualKey, bool down) {
 // The server counts the suspensions of each client; they end with it.
 bool CX11BackEnd::OnSuspendScreenSaver(bool suspend) {
     State& s = *m_state;
-    if (!s.Live() || !s.saver) return false;
+    if (s.display == nullptr || !s.saver) return false;
     XScreenSaverSuspend(s.display, suspend ? True : False);
     XFlush(s.display);
     return true;
@@ -887,7 +818,7 @@ int CX11BackEnd::OnBitsPerPixel() {
 
 DWORD CX11BackEnd::OnIdleMilliseconds() {
     State& s = *m_state;
-    if (!s.Live() || !s.saver) return 0;
+    if (s.display == nullptr || !s.saver) return 0;
     XScreenSaverInfo* info = XScreenSaverAllocInfo();
     if (info == nullptr) return 0;
     DWORD idle = 0;
@@ -898,7 +829,7 @@ DWORD CX11BackEnd::OnIdleMilliseconds() {
 
 bool CX11BackEnd::OnMonitors(std::vector<Monitor>* monitors) {
     State& s = *m_state;
-    if (!s.Live()) return false;
+    if (s.display == nullptr) return false;
     const RECT screen{0, 0, DisplayWidth(s.display, s.screen), DisplayHeight(s.display, s.screen)};
     // The desktop's work area (without panels), as the window manager
     // publishes it; each monitor's is its part of it.
@@ -935,7 +866,7 @@ bool CX11BackEnd::OnMonitors(std::vector<Monitor>* monitors) {
 
 bool CX11BackEnd::OnSetClipboard(const std::string& text) {
     State& s = *m_state;
-    if (!s.Live()) return false;
+    if (s.display == nullptr) return false;
     {
         const std::lock_guard<std::mutex> lock(s.mutex);
         s.clipboardText = text;
@@ -949,7 +880,7 @@ bool CX11BackEnd::OnSetClipboard(const std::string& text) {
 bool CX11BackEnd::OnGetClipboard(std::string* text, bool* handled) {
     State& s = *m_state;
     *handled = s.display != nullptr;
-    if (!s.Live()) return false;
+    if (s.display == nullptr) return false;
     // The server knows who owns it now (our own flag may not yet have heard).
     const ::Window owner = XGetSelectionOwner(s.display, s.clipboardAtom);
     {
@@ -974,7 +905,7 @@ bool CX11BackEnd::OnGetClipboard(std::string* text, bool* handled) {
 bool CX11BackEnd::OnTrayIcon(int operation, HWND owner, UINT id, UINT callbackMessage, HBITMAP icon,
                              const std::string& tip) {
     State& s = *m_state;
-    if (!s.Live()) return false;
+    if (s.display == nullptr) return false;
     ::Window existing = 0;
     {
         const std::lock_guard<std::mutex> lock(s.mutex);
@@ -1053,7 +984,7 @@ bool ScreenRect(::Display* display, ::Window root, ::Window w, RECT* rect, bool*
 
 bool CX11BackEnd::OnTrayIconRect(HWND owner, RECT* rect, bool* hidden) {
     State& s = *m_state;
-    if (!s.Live()) return false;
+    if (s.display == nullptr) return false;
     ::Window icon = 0;
     {
         const std::lock_guard<std::mutex> lock(s.mutex);
@@ -1072,7 +1003,7 @@ bool CX11BackEnd::OnTrayIconRect(HWND owner, RECT* rect, bool* hidden) {
 
 bool CX11BackEnd::OnNotificationAreaRect(RECT* rect) {
     State& s = *m_state;
-    if (!s.Live()) return false;
+    if (s.display == nullptr) return false;
     const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(s.screen);
     const ::Window manager = XGetSelectionOwner(s.display, XInternAtom(s.display, selection.c_str(), False));
     return manager != None && ScreenRect(s.display, s.root, manager, rect, nullptr);
@@ -1268,28 +1199,10 @@ void CX11BackEnd::State::Answer(bool ok, std::string text) {
     clipboardAnswered.notify_all();
 }
 
-bool CX11BackEnd::State::NextEvent(XEvent& e) {
-    // XNextEvent is only asked for an event that is already queued: on a
-    // lost connection it would read an empty queue. XPending reads what
-    // the server sent and, after a loss, answers 0 at once. Another thread
-    // that waits for a reply may queue events without the socket waking
-    // this one: the wait is bounded for them.
-    constexpr int kQueuedByOthersMs = 100;
-    while (!lost.load()) {
-        if (XPending(display) > 0) {
-            XNextEvent(display, &e);
-            return true;
-        }
-        if (lost.load()) break;
-        pollfd connection{ConnectionNumber(display), POLLIN, 0};
-        poll(&connection, 1, kQueuedByOthersMs);
-    }
-    return false;
-}
-
 void CX11BackEnd::State::Run() {
-    XEvent e;
-    while (NextEvent(e)) {
+    for (;;) {
+        XEvent e;
+        XNextEvent(display, &e);
         if (e.type == ClientMessage && e.xclient.message_type == wake) return;
         // The input method sees every event first; what it takes (keys of
         // a compose sequence, its own traffic) goes no further, but a key

@@ -3,11 +3,9 @@
 // a test here needs it, and drives it with xdotool, xwininfo and import.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -620,45 +618,6 @@ TEST_F(X11, TextOfAnyScriptArrivesThroughTheInputMethod) {
     ASSERT_TRUE(PumpUntil([&] { return child.Has(WM_CHAR, 1); }));
     EXPECT_EQ(TypedText(child), "\r\b\t\x1b\x01");
     w.DestroyWindow();
-}
-
-// The server dies under a running back end (its own Xvfb here): the loss is
-// told once, the process goes on (Xlib's default would exit on the event
-// thread), and what the windows do afterwards reaches no X and crashes
-// nothing.
-TEST(X11DisplayLoss, IsToldOnceAndLaterCallsDoNothing) {
-    pid_t server = -1;
-    const std::string name = xtest::StartXvfb("320x240x24", &server);
-    if (name.empty()) GTEST_SKIP() << "Xvfb could not be started";
-    CX11BackEnd display;
-    std::atomic<int> told{0};
-    display.SetOnDisplayLost([&told] { ++told; });
-    ASSERT_TRUE(display.Open(name.c_str()));
-    SetWindowBackEnd(&display);
-    CRecorder w(gdi::RGB(0, 90, 160));
-    ASSERT_TRUE(CreateWindowEx(&w, 0, WS_POPUP | WS_VISIBLE, RECT{10, 10, 110, 60}, nullptr, "Lost"));
-    ASSERT_TRUE(xtest::PumpUntil([&] { return w.m_paints > 0; }));
-    EXPECT_FALSE(display.IsDisplayLost());
-
-    kill(server, SIGKILL);
-    int status = 0;
-    waitpid(server, &status, 0);
-    EXPECT_TRUE(xtest::PumpUntil([&] { return display.IsDisplayLost(); }));
-
-    MoveWindow(w.m_hWnd, 20, 20, 150, 90, 1);
-    InvalidateRect(w.m_hWnd, nullptr, 1);
-    UpdateWindow(w.m_hWnd);
-    ShowWindow(w.m_hWnd, SW_HIDE);
-    CRecorder late(gdi::RGB(200, 30, 30));
-    EXPECT_TRUE(CreateWindowEx(&late, 0, WS_POPUP | WS_VISIBLE, RECT{0, 0, 50, 50}, nullptr, "Late"));
-    UpdateWindow(late.m_hWnd);
-    std::string text;
-    GetClipboardText(&text);
-    late.DestroyWindow();
-    w.DestroyWindow();
-    SetWindowBackEnd(nullptr);
-    display.Close();
-    EXPECT_EQ(told.load(), 1);
 }
 
 }  // namespace
