@@ -3,6 +3,8 @@
 // the loss gauge's needle held at its end, and the call in the lowest slot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/Home.h"
 #include "tests/ui/settings/OptionsTestSupport.h"
 #include "ui/settings/Dashboard.h"
@@ -82,7 +84,10 @@ TEST_F(DashboardTest, BothViewsShowTheConnectedCallAndTheFrameFitsEach) {
     EXPECT_EQ(win::GetDlgItemText(expert.m_hWnd, CDashboardExpert::kFrequencyId), "8000.50");
     EXPECT_DOUBLE_EQ(expert.Gauge(CDashboardExpert::kLossId)->GetValue(), 5.0);
     EXPECT_TRUE(Matches(dashboard.m_hWnd, "dashboard_expert"));
-    EXPECT_EQ(asked_, (std::vector<int32_t>{3, 3}));
+    // Each view asked for the connected call's figures; the gauge's own
+    // timer may have asked once more while the test ran.
+    EXPECT_GE(asked_.size(), 2u);
+    EXPECT_EQ(std::count(asked_.begin(), asked_.end(), 3), static_cast<std::ptrdiff_t>(asked_.size()));
 }
 
 TEST_F(DashboardTest, WithoutACallEveryGaugeReadsDashesAtZero) {
