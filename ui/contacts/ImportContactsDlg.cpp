@@ -5,6 +5,7 @@
 
 #include "framework/core/logtrace/LogTrace.h"
 #include "kernel/session/Kernel.h"
+#include "platform/text/Utf8.h"
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/MessageBox.h"
@@ -58,6 +59,7 @@ constexpr TText kTexts[] = {
      "After you click 'Next', Outlook will ask you to allow access.\r\nDon't worry, this is completely safe. Follow "
      "these simple steps.\r\nFirst click on checkbox allow access, Second step is allow access for .. minutes\r\nand "
      "the third step is click on 'Yes'."},
+    {569, "%d of %d characters used"},
     {653, "%d Contact(s) listed"},
     {688, "<b>Select contacts you want send the sms to.</b>"},
     {689, "Your contact mobile phone numbers..."},
@@ -78,6 +80,19 @@ std::string Fill(std::string text, std::initializer_list<std::string> values, in
         at += value.size();
     }
     if (const size_t d = text.find("%d"); d != std::string::npos) text.replace(d, 2, std::to_string(number));
+    return text;
+}
+
+// Each "%d" in turn by the next number.
+std::string FillNumbers(std::string text, std::initializer_list<int> numbers) {
+    size_t at = 0;
+    for (const int number : numbers) {
+        at = text.find("%d", at);
+        if (at == std::string::npos) break;
+        const std::string value = std::to_string(number);
+        text.replace(at, 2, value);
+        at += value.size();
+    }
     return text;
 }
 
@@ -145,8 +160,22 @@ win::LRESULT CImportPage::WindowProc(win::UINT message, win::WPARAM wParam, win:
         dialog.OnPageCommand(win::CommandId(wParam));
         return 0;
     }
+    if (message == win::WM_COMMAND && win::CommandId(wParam) == CImportContactsDlg::kMessageTextId &&
+        (win::CommandCode(wParam) == win::EN_SETFOCUS || win::CommandCode(wParam) == win::EN_CHANGE)) {
+        dialog.OnMessageEdited();
+        return 0;
+    }
     if (message == win::WM_NOTIFY) {
         const auto* note = reinterpret_cast<const win::NMLISTVIEW*>(lParam);
+        if (note != nullptr && note->hdr.code == win::NM_CLICK &&
+            note->hdr.idFrom == static_cast<win::UINT_PTR>(CImportContactsDlg::kListId)) {
+            win::LVHITTESTINFO hit;
+            hit.pt = note->ptAction;
+            win::SendMessage(note->hdr.hwndFrom, win::LVM_HITTEST, 0, reinterpret_cast<win::LPARAM>(&hit));
+            dialog.OnListClick(note->iItem, (hit.flags & win::LVHT_ONITEMSTATEICON) ? CImportContactsDlg::EListZone::Box
+                                            : (hit.flags & win::LVHT_ONITEMICON) ? CImportContactsDlg::EListZone::Icon
+                                                                                 : CImportContactsDlg::EListZone::Text);
+        }
         if (note != nullptr && note->hdr.code == win::LVN_ITEMCHANGED && (note->uChanged & win::LVIF_STATE) != 0 &&
             ((note->uNewState ^ note->uOldState) & win::LVIS_STATEIMAGEMASK) != 0)
             dialog.OnListChanged(note->iItem, (note->uNewState & win::LVIS_STATEIMAGEMASK) == 0x2000);
@@ -443,7 +472,9 @@ void CImportContactsDlg::PrepareMessagePage() {
         explanation.clear();
     }
     m_flow.SetMessageText(text);
-    SetControlText(m_message.m_hWnd, kMessageTextId, text);
+    m_messageLimit = mode == IncomingContacts ? 255 : 450;
+    LimitText(m_message.m_hWnd, kMessageTextId, static_cast<int>(m_messageLimit));
+    SetMessageText(text);
     m_messageTitle.SetHtml(title);
     m_messageExplanation.SetHtml(explanation);
     SetChecked(m_message.m_hWnd, kSendMailId, true);
@@ -491,7 +522,80 @@ void CImportContactsDlg::OnListChanged(int row, bool checked) {
     m_flow.SetChecked(static_cast<size_t>(row), checked);
 }
 
+// A click on a row's check box turns it (the list has done so); one on the
+// icon of a found user shows his profile; any other turns the box as well.
+// The direct-call picker keeps one choice.
+void CImportContactsDlg::OnListClick(int row, EListZone zone) {
+    const EImportMode mode = m_flow.GetMode();
+    const bool picks = mode == ImportMsnSemiAutomatic || mode == ImportMsnManual || mode == ImportSkypeTool ||
+                       mode == ImportMsnAutomatic || mode == ImportOutlook || mode == SmsContacts ||
+                       mode == DirectCallContacts;
+    if (!picks && mode != IncomingContacts) return;
+    if (onCloseProfile) onCloseProfile();
+    const auto& rows = m_flow.Rows();
+    if (row < 0 || static_cast<size_t>(row) >= rows.size()) return;
+    const auto index = static_cast<size_t>(row);
+    if (zone == EListZone::Icon && ShowProfileOf(index)) return;
+    if (!picks) return;
+    const bool single = mode == DirectCallContacts && rows.size() > 1;
+    if (zone == EListZone::Box) {
+        if (single && rows[index].checked) CheckOnly(index);
+        return;
+    }
+    if (single)
+        CheckOnly(index);
+    else
+        m_flow.SetChecked(index, !rows[index].checked);
+    Refresh();
+}
+
+// The found contact behind the row, in the main window's profile window.
+bool CImportContactsDlg::ShowProfileOf(size_t row) {
+    const TImportRow& entry = m_flow.Rows()[row];
+    CContact contact;
+    bool found = false;
+    if (m_flow.GetMode() == IncomingContacts) {
+        found = !entry.key.empty() && m_flow.FindFoundContact(entry.key, contact);
+    } else if (m_flow.GetFoundContact(row, contact)) {
+        const std::string address = AddressOf(entry.text);
+        for (size_t i = 0; !found && m_flow.GetFoundContact(i, contact); ++i) found = contact.m_Email == address;
+    }
+    if (found && onShowProfile) onShowProfile(contact);
+    return found;
+}
+
+void CImportContactsDlg::CheckOnly(size_t row) {
+    for (size_t r = 0; r < m_flow.Rows().size(); ++r)
+        if (r != row && m_flow.Rows()[r].checked) m_flow.SetChecked(r, false);
+    if (!m_flow.Rows()[row].checked) m_flow.SetChecked(row, true);
+    Refresh();
+}
+
+// The default texts are hints: they go once the user edits; the count of
+// characters follows the text.
+void CImportContactsDlg::OnMessageEdited() {
+    if (m_settingMessage) return;
+    const std::string text = ControlText(m_message.m_hWnd, kMessageTextId);
+    if (text.find(ImportString(363)) != std::string::npos || text.find(ImportString(548)) != std::string::npos)
+        SetMessageText({});
+    const std::string shown = ControlText(m_message.m_hWnd, kMessageTextId);
+    SetControlText(m_message.m_hWnd, kCharactersId,
+                   FillNumbers(ImportString(569), {static_cast<int>(platform::text::CountLeadBytes(shown)),
+                                                   static_cast<int>(m_messageLimit)}));
+    ShowControl(m_message.m_hWnd, kCharactersId, true);
+}
+
+void CImportContactsDlg::SetMessageText(const std::string& text) {
+    m_settingMessage = true;
+    SetControlText(m_message.m_hWnd, kMessageTextId, text);
+    m_settingMessage = false;
+}
+
 void CImportContactsDlg::OnPageCommand(int id) {
+    if (id == kAddMobileId) {
+        if (onAddMobileContact) onAddMobileContact();
+        return;
+    }
     if (id == kSelectAllId || id == kDeselectAllId) {
         for (size_t r = 0; r < m_flow.Rows().size(); ++r) m_flow.SetChecked(r, id == kSelectAllId);
         Refresh();
@@ -561,7 +665,7 @@ void CImportContactsDlg::OnNext() {
         return;
     }
     m_flow.OnNext();
-    if (m_page == kMessagePage) SetControlText(m_message.m_hWnd, kMessageTextId, m_flow.GetMessageText());
+    if (m_page == kMessagePage) SetMessageText(m_flow.GetMessageText());
     Refresh();
 }
 
@@ -598,7 +702,7 @@ win::LRESULT CImportContactsDlg::WindowProc(win::UINT message, win::WPARAM wPara
         case WM_IMPORT_MAIL_REPLY: {
             const auto reply = TakeReply(lParam);
             m_flow.OnMailReply(reply.get());
-            SetControlText(m_message.m_hWnd, kMessageTextId, m_flow.GetMessageText());
+            SetMessageText(m_flow.GetMessageText());
             return 0;
         }
         case win::WM_TIMER:

@@ -8,6 +8,7 @@
 // kernel's replies and its timers.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +119,13 @@ public:
     std::function<void(::contacts::import::EImportMode)> onStartSource;
     // "Cancel" while a source may still read (the Skype mode).
     std::function<void(::contacts::import::EImportMode)> onStopSource;
+    // The main window's profile window, which a click on a row's icon fills
+    // and every other click on the list closes.
+    std::function<void(const CContact&)> onShowProfile;
+    std::function<void()> onCloseProfile;
+    // "Add (mobile) Contact" of the SMS picker: the main window's add-contact
+    // dialog for a telephone contact.
+    std::function<void()> onAddMobileContact;
 
     void OnNext();
     void OnBack();
@@ -125,6 +133,11 @@ public:
     // The page's controls call these.
     void OnPageCommand(int id);
     void OnListChanged(int row, bool checked);
+    // A click on the list's `row` (-1 none): on its check box, its icon or its text.
+    enum class EListZone { Box, Icon, Text };
+    void OnListClick(int row, EListZone zone);
+    // The invitation text got the focus or changed.
+    void OnMessageEdited();
 
     ::contacts::import::CImportFlow& Flow() { return m_flow; }
     CImportPage& Page(EPage page);
@@ -140,6 +153,9 @@ private:
     void PrepareMessagePage();
     void Refresh();
     void UpdateCount();
+    void SetMessageText(const std::string& text);
+    void CheckOnly(size_t row);
+    bool ShowProfileOf(size_t row);
     void MakeIcons();
     // Legend line 0 to 2: its text and the row image it explains (-1 none).
     void SetLegend(int line, const std::string& text, int image);
@@ -193,6 +209,8 @@ private:
     EPage m_page = kInfoPage;
     std::string m_tellAFriendAddress;
     bool m_filling = false;
+    bool m_settingMessage = false;
+    size_t m_messageLimit = 450;
     platform::win::HWND m_smsTarget = nullptr;
     uint32_t m_smsMessage = 0;
     platform::win::HWND m_directCallTarget = nullptr;

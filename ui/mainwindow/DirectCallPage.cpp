@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/ComboBox.h"
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
@@ -73,6 +74,7 @@ void CChildDlgDirectCall::CreateControls() {
     win::CreateControl("ComboBox", win::WS_CHILD | win::WS_VISIBLE | win::CBS_DROPDOWN | win::WS_TABSTOP,
                        win::WS_EX_CLIENTEDGE, win::RECT{12, 72, 328, 96}, m_hWnd, kOwnNumber, "");
     make("Edit", kDestination, "", win::WS_TABSTOP);
+    const win::HWND phonebook = make("Button", kPhonebook, "Phonebook", win::WS_TABSTOP);
     const win::HWND call = make("Button", kCall, "Call", win::WS_TABSTOP | win::BS_DEFPUSHBUTTON);
     win::EnableWindow(call, 0);
     AttachSkinControl(ui::skin::kSkinStatic, "directcall.info", kInfo);
@@ -81,6 +83,7 @@ void CChildDlgDirectCall::CreateControls() {
     AttachSkinControl(ui::skin::kSkinComboBoxV2, "directcall.cb_callerid", kOwnNumber);
     AttachSkinControl(ui::skin::kSkinTextBox, "directcall.tb_bnr", kDestination);
     AttachSkinControl(ui::skin::kSkinButton, "directcall.call", kCall);
+    AddSkinElement(ui::skin::kSkinText, "directcall.phonebook", win::GetWindowObject(phonebook));
     EnableNumbers(false);
     m_toolTip = win::CreateControl("tooltips_class32", win::TTS_ALWAYSTIP, 0, win::RECT{0, 0, 0, 0}, m_hWnd, 0, "");
     if (m_toolTip == nullptr) return;
@@ -136,6 +139,16 @@ void CChildDlgDirectCall::SetDestination(const std::string& number) {
     UpdateCallButton();
 }
 
+void CChildDlgDirectCall::OnPhonebook() {
+    if (!m_phonebook) {
+        m_phonebook = std::make_unique<ui::contacts::CImportContactsDlg>(win::GetAncestorRoot(m_hWnd));
+        m_phonebook->SetDirectCallTarget(m_hWnd, kMsgPicked);
+    }
+    m_phonebook->Start(::contacts::import::DirectCallContacts);
+    m_phonebook->FillDirectCallNumbers();
+    m_phonebook->ShowCentered();
+}
+
 void CChildDlgDirectCall::ReloadOwnNumbers() {
     auto* combo = dynamic_cast<ui::history::CHistoryCombo*>(GetSkinControl("directcall.cb_callerid"));
     if (combo == nullptr) return;
@@ -179,6 +192,8 @@ void CChildDlgDirectCall::OnCommand(int id, int code) {
         // The selected entry is in the combo's text once the selection changed.
         StoreOwnNumber(GetOwnNumber());
         m_chargeDirty = true;
+    } else if (id == kPhonebook && code == win::BN_CLICKED) {
+        OnPhonebook();
     } else if (id == kCall && code == win::BN_CLICKED && win::IsWindowEnabled(Item(kCall))) {
         if (m_host.startCall) m_host.startCall(GetDestination());
     }
@@ -247,6 +262,9 @@ win::LRESULT CChildDlgDirectCall::WindowProc(win::UINT message, win::WPARAM wPar
             return 0;
         case kMsgConnectionState:
             OnConnectionState(static_cast<int32_t>(wParam));
+            return 0;
+        case kMsgPicked:
+            if (const auto number = win::TakeMessagePayload<std::string>(lParam)) SetDestination(*number);
             return 0;
         case kMsgChargeReply:
             OnChargeReply(wParam, lParam);

@@ -8,10 +8,12 @@
 // logged on.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "protocol/signaling/VoipSignalingMessageV2.h"
+#include "ui/contacts/ImportContactsDlg.h"
 #include "ui/skin/dialog/SkinDialog.h"
 
 namespace ui::mainwindow {
@@ -30,10 +32,13 @@ public:
     static constexpr int kOwnLabel = 1444;
     static constexpr int kDestinationLabel = 1445;
     static constexpr int kInfo = 1382;
+    static constexpr int kPhonebook = 1541;
     // The kernel's connection states (wParam the state) and the replies to
     // the charge requests.
     static constexpr platform::win::UINT kMsgConnectionState = 0x8001;
     static constexpr platform::win::UINT kMsgChargeReply = 0x8019;
+    // A number picked in the phone book (lParam a text payload).
+    static constexpr platform::win::UINT kMsgPicked = 0x8004;
     static constexpr int32_t kLoggedOn = 7;
 
     struct THost {
@@ -62,6 +67,9 @@ public:
     void EnableNumbers(bool enable);
     void SetDestination(const std::string& number);
     void ReloadOwnNumbers();
+    // The phone book: the contacts' numbers, one of them to call.
+    void OnPhonebook();
+    ui::contacts::CImportContactsDlg* Phonebook() { return m_phonebook.get(); }
     // Enter in the own-number box does not press Call; hovering Call asks
     // for the price once per change of the numbers. True: taken.
     bool PreTranslateMessage(const platform::win::MSG& msg);
@@ -95,6 +103,7 @@ private:
     bool m_loggedOn = false;
     // The own number is being set by the page, not typed.
     bool m_showing = false;
+    std::unique_ptr<ui::contacts::CImportContactsDlg> m_phonebook;
 };
 
 }  // namespace ui::mainwindow

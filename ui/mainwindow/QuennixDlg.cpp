@@ -600,6 +600,11 @@ ui::chat::TSmsPageHooks CQuennixDlg::SmsPageHooks() {
         m_contactDialogs->AddContact().SetHint(ui::contacts::CAddContactV4Dlg::EHint::Message);
         if (m_contactDialogCommands) m_contactDialogCommands->ShowAddContactDialog(number, {}, 1);
     };
+    hooks.addMobileContact = [this] {
+        if (!m_contactDialogs) return;
+        m_contactDialogs->AddContact().SetHint(ui::contacts::CAddContactV4Dlg::EHint::Numbers);
+        if (m_contactDialogCommands) m_contactDialogCommands->ShowAddContactDialog({}, {}, 1);
+    };
     hooks.isKnownNumber = [this](const std::string& number) {
         CContactTable* contacts = m_host.GetContactTable();
         std::string name;

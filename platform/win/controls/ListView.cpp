@@ -48,10 +48,20 @@ RECT CListView::CheckBoxRect(size_t index) const {
     return RECT{4, top + 2, 4 + look::kCheckHeight, top + 2 + look::kCheckHeight};
 }
 
-void CListView::Notify(UINT code, intptr_t item, int subItem) {
+RECT CListView::ImageRect(size_t index) const {
+    int width = 0;
+    int height = 0;
+    if (m_items[index].image < 0 || !ImageList_GetIconSize(m_small, &width, &height)) return RECT{};
+    const int left = (m_extended & LVS_EX_CHECKBOXES) ? 4 + look::kCheckHeight + 4 : kCellPadding;
+    const int top = RowTop(index);
+    return RECT{left, top, left + width, top + RowHeight()};
+}
+
+void CListView::Notify(UINT code, intptr_t item, int subItem, POINT point) {
     NMLISTVIEW info;
     info.iItem = static_cast<int>(item);
     info.iSubItem = subItem;
+    info.ptAction = point;
     if (item >= 0 && Valid(static_cast<WPARAM>(item))) info.lParam = m_items[static_cast<size_t>(item)].param;
     NotifyParent(&info.hdr, code);
 }
@@ -176,7 +186,7 @@ void CListView::UserClick(POINT point, WPARAM keys, bool twice) {
             if (twice) m_mark = mark;
         }
     }
-    Notify(twice ? NM_DBLCLK : NM_CLICK, row);
+    Notify(twice ? NM_DBLCLK : NM_CLICK, row, 0, point);
     if (twice && row >= 0) Notify(LVN_ITEMACTIVATE, row);
 }
 
@@ -402,11 +412,16 @@ LRESULT CListView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (hit == nullptr) return -1;
             hit->iItem = static_cast<int>(RowAt(hit->pt));
             hit->iSubItem = std::max(0, ColumnAt(hit->pt.x));
-            hit->flags = hit->iItem < 0 ? LVHT_NOWHERE
-                         : (m_extended & LVS_EX_CHECKBOXES) &&
-                                 gdi::CRect(CheckBoxRect(static_cast<size_t>(hit->iItem))).PtInRect(hit->pt)
-                             ? LVHT_ONITEMSTATEICON
-                             : LVHT_ONITEMLABEL;
+            if (hit->iItem < 0) {
+                hit->flags = LVHT_NOWHERE;
+            } else {
+                const auto index = static_cast<size_t>(hit->iItem);
+                const bool onBox =
+                    (m_extended & LVS_EX_CHECKBOXES) && gdi::CRect(CheckBoxRect(index)).PtInRect(hit->pt);
+                hit->flags = onBox                                            ? LVHT_ONITEMSTATEICON
+                             : gdi::CRect(ImageRect(index)).PtInRect(hit->pt) ? LVHT_ONITEMICON
+                                                                              : LVHT_ONITEMLABEL;
+            }
             return hit->iItem;
         }
         case LVM_GETITEMRECT: {

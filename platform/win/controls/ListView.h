@@ -5,7 +5,8 @@
 // an item's state, by the user or the program, asks the parent with
 // LVN_ITEMCHANGING (a non-zero answer keeps it) and tells it with
 // LVN_ITEMCHANGED; a click on the header sends LVN_COLUMNCLICK, clicks
-// NM_CLICK / NM_DBLCLK, a double click or Enter LVN_ITEMACTIVATE.
+// NM_CLICK / NM_DBLCLK (ptAction the point in client coordinates), a
+// double click or Enter LVN_ITEMACTIVATE.
 // Texts read back (LVM_GETITEM, LVM_GETITEMTEXT, LVM_GETCOLUMN) fit the
 // caller's cchTextMax.
 #include <string>
@@ -50,6 +51,8 @@ private:
     intptr_t RowAt(POINT point) const;
     int ColumnAt(int x) const;
     RECT CheckBoxRect(size_t index) const;
+    // The row's small image in the first column (empty without one).
+    RECT ImageRect(size_t index) const;
     LRESULT InsertItem(const LVITEM* item);
     LRESULT SetItem(const LVITEM* item);
     LRESULT GetItem(LVITEM* item) const;
@@ -58,7 +61,7 @@ private:
     void UserClick(POINT point, WPARAM keys, bool twice);
     void OnKeyDown(int key);
     void EnsureVisible(size_t index);
-    void Notify(UINT code, intptr_t item, int subItem = 0);
+    void Notify(UINT code, intptr_t item, int subItem = 0, POINT point = {});
     void PaintRow(CDC& dc, size_t index, int top, int width);
 
     std::vector<Column> m_columns;

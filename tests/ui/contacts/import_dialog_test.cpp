@@ -216,6 +216,115 @@ TEST_F(ImportDialog, InformationPageStartsTheSourceOnce) {
     EXPECT_EQ(dialog.Flow().Rows().size(), 1u);
 }
 
+// Clicks on the list as the user makes them: on the box (x 4 to 22), on
+// the icon (26 to 42) and on the text.
+class ImportListClicks : public ImportDialog {
+protected:
+    void Click(int row, int x) {
+        const win::HWND list =
+            win::GetDlgItem(dialog.Page(CImportContactsDlg::kListPage).m_hWnd, CImportContactsDlg::kListId);
+        win::RECT r{};
+        ASSERT_TRUE(win::SendMessage(list, win::LVM_GETITEMRECT, static_cast<win::WPARAM>(row),
+                                     reinterpret_cast<win::LPARAM>(&r)));
+        const win::LPARAM at = win::MakeLParam(x, (r.top + r.bottom) / 2);
+        win::SendMessage(list, win::WM_LBUTTONDOWN, win::MK_LBUTTON, at);
+        win::SendMessage(list, win::WM_LBUTTONUP, 0, at);
+    }
+    std::string Checked() {
+        std::string marks;
+        for (const auto& row : dialog.Flow().Rows()) marks += row.checked ? 'x' : '-';
+        return marks;
+    }
+    void DirectCallRows() {
+        kernel.Store("ann", "Ann", "", {{"+31611111111", Types::pntMobile}}, Types::ctUser);
+        kernel.Store("bea", "Bea", "", {{"+31202222222", Types::pntOffice}}, Types::ctUser);
+        kernel.Store("cy", "Cy", "", {{"+31203333333", Types::pntHome}}, Types::ctUser);
+        dialog.Start(DirectCallContacts);
+        dialog.FillDirectCallNumbers();
+        dialog.onCloseProfile = [this] { ++closed; };
+        Pump();
+    }
+    int closed = 0;
+};
+
+TEST_F(ImportListClicks, TheDirectCallPickerKeepsOneChoice) {
+    DirectCallRows();
+    ASSERT_EQ(dialog.Flow().Rows().size(), 3u);
+    struct TCase {
+        int row, x;
+        const char* checked;
+    } const cases[] = {
+        {0, 60, "x--"},   // the text checks the row
+        {2, 200, "--x"},  // another row's text moves the choice
+        {0, 30, "x--"},   // the icon of a row without a profile is its text
+        {1, 10, "-x-"},   // the box checks its row, the others go
+        {1, 10, "---"},   // and clears it again
+    };
+    for (const TCase& c : cases) {
+        Click(c.row, c.x);
+        EXPECT_EQ(Checked(), c.checked) << "row " << c.row << " at " << c.x;
+    }
+    EXPECT_EQ(closed, 5);
+}
+
+TEST_F(ImportListClicks, TheSmsPickerTogglesAndAddsMobileContacts) {
+    kernel.Store("ann", "Ann", "", {{"+31611111111", Types::pntMobile}}, Types::ctUser);
+    kernel.Store("bea", "Bea", "", {{"+31622222222", Types::pntMobile}}, Types::ctUser);
+    int added = 0;
+    dialog.onAddMobileContact = [&] { ++added; };
+    dialog.Start(SmsContacts);
+    dialog.FillSmsNumbers("", "", true);
+    Pump();
+    Click(0, 100);
+    Click(1, 100);
+    Click(0, 100);
+    EXPECT_EQ(Checked(), "-x");
+    const win::HWND listPage = dialog.Page(CImportContactsDlg::kListPage).m_hWnd;
+    ASSERT_TRUE(ui::contacts::IsControlVisible(listPage, CImportContactsDlg::kAddMobileId));
+    win::SendMessage(listPage, win::WM_COMMAND, CImportContactsDlg::kAddMobileId,
+                     reinterpret_cast<win::LPARAM>(win::GetDlgItem(listPage, CImportContactsDlg::kAddMobileId)));
+    EXPECT_EQ(added, 1);
+}
+
+TEST_F(ImportListClicks, TheIconOfAFoundUserShowsHisProfile) {
+    std::vector<std::string> shown;
+    dialog.onShowProfile = [&](const CContact& c) { shown.push_back(c.m_UserName); };
+    dialog.Start(ImportMsnManual);
+    dialog.SetReceivedContacts({"Alice Archer <alice@talmo.test>", "Nobody <nobody@talmo.test>"});
+    for (const char* user : {"alice", static_cast<const char*>(nullptr)}) {
+        ASSERT_FALSE(kernel.requests.empty());
+        const uint16_t id = kernel.requests.back().id;
+        if (user != nullptr) Reply(id, Found(id, user));
+        Reply(id, Found(id, nullptr));
+    }
+    Pump();
+    ASSERT_FALSE(dialog.Flow().Rows().empty());
+    const std::string before = Checked();
+    Click(0, 30);
+    EXPECT_EQ(shown, std::vector<std::string>{"alice"});
+    EXPECT_EQ(Checked(), before);  // the icon turns no box
+}
+
+win::WPARAM EditNote(win::UINT code) {
+    return static_cast<win::WPARAM>(CImportContactsDlg::kMessageTextId) | (static_cast<win::WPARAM>(code) << 16);
+}
+
+TEST_F(ImportDialog, TheDefaultTextIsAHintAndTheCharactersAreCounted) {
+    dialog.Start(IncomingContacts);
+    const win::HWND page = dialog.Page(CImportContactsDlg::kMessagePage).m_hWnd;
+    const win::HWND edit = win::GetDlgItem(page, CImportContactsDlg::kMessageTextId);
+    EXPECT_EQ(ui::contacts::ControlText(page, CImportContactsDlg::kMessageTextId),
+              "Please allow me to see when you are online.");
+    EXPECT_FALSE(ui::contacts::IsControlVisible(page, CImportContactsDlg::kCharactersId));
+    win::SendMessage(page, win::WM_COMMAND, EditNote(win::EN_SETFOCUS), reinterpret_cast<win::LPARAM>(edit));
+    EXPECT_EQ(ui::contacts::ControlText(page, CImportContactsDlg::kMessageTextId), "");
+    EXPECT_EQ(ui::contacts::ControlText(page, CImportContactsDlg::kCharactersId), "0 of 255 characters used");
+    ui::contacts::SetControlText(page, CImportContactsDlg::kMessageTextId, "Hi, it's me.");
+    win::SendMessage(page, win::WM_COMMAND, EditNote(win::EN_CHANGE), reinterpret_cast<win::LPARAM>(edit));
+    EXPECT_EQ(ui::contacts::ControlText(page, CImportContactsDlg::kCharactersId), "12 of 255 characters used");
+    EXPECT_TRUE(ui::contacts::IsControlVisible(page, CImportContactsDlg::kCharactersId));
+}
+
 TEST(SmsVcardDialog, Picture) {
     ui::contacts::CSmsVcardDlg card;
     card.SetNumber("+31 6 1234 5678");

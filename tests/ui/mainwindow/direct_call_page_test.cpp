@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/session/Kernel.h"
 #include "kernel/session/KernelTypes.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/ControlMessages.h"
@@ -214,6 +215,34 @@ TEST_F(DirectCallPageTest, CallNeedsADestinationAndPlacesIt) {
     win::SendMessage(page_->m_hWnd, CChildDlgDirectCall::kMsgConnectionState, 0, 0);
     EXPECT_EQ(page_->GetOwnNumber(), "");
     EXPECT_FALSE(win::IsWindowEnabled(Item(CChildDlgDirectCall::kCall)));
+}
+
+TEST_F(DirectCallPageTest, ThePhoneBooksChoiceBecomesTheDestination) {
+    CContactTable& contacts = CKernel::GetInstance().GetContactTable();
+    auto bea = std::make_unique<CContact>();
+    bea->m_UserName = "bea";
+    bea->m_FirstName = "Bea";
+    bea->m_Numbers[0] = "+31202222222";
+    bea->m_NumberTypes[0] = CVoipSignalingTypes::pntOffice;
+    bea->m_Numbers[1] = "+31622222222";
+    bea->m_NumberTypes[1] = CVoipSignalingTypes::pntMobile;
+    contacts.ContactTable_StoreContact(std::move(bea));
+    win::SendMessage(page_->m_hWnd, win::WM_COMMAND, CChildDlgDirectCall::kPhonebook, 0);
+    ui::contacts::CImportContactsDlg* book = page_->Phonebook();
+    ASSERT_NE(book, nullptr);
+    EXPECT_TRUE(book->IsShown());
+    ASSERT_EQ(book->Flow().Rows().size(), 2u);
+    size_t office = 0;
+    while (office < 2 && book->Flow().Rows()[office].text.find("+31202222222") == std::string::npos) ++office;
+    ASSERT_LT(office, 2u);
+    book->Flow().SetChecked(office, true);
+    book->OnNext();
+    Pump();
+    EXPECT_FALSE(book->IsShown());
+    EXPECT_EQ(page_->GetDestination(), "+31202222222");
+    EXPECT_TRUE(win::IsWindowEnabled(Item(CChildDlgDirectCall::kCall)));
+    int32_t type = 0;
+    contacts.ContactTable_RemoveContact("bea", type);
 }
 
 TEST_F(DirectCallPageTest, OneChargeRequestPerChangeAndOnlyTheNewestReplyCounts) {

@@ -130,6 +130,9 @@ public:
     void RecordSmsUse(const std::string& number) override {
         if (hooks.recordSmsUse) hooks.recordSmsUse(number);
     }
+    void AddMobileContact() override {
+        if (hooks.addMobileContact) hooks.addMobileContact();
+    }
     int64_t Now() override { return static_cast<int64_t>(std::time(nullptr)); }
     std::string GetCallerIdSetting() override { return settings::CSettingsQuennix::GetInstance().GetCallerIdForSms(); }
     void SetCallerIdSetting(const std::string& callerId) override {

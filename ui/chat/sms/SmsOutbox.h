@@ -55,6 +55,7 @@ struct TSmsPageHooks {
     std::function<bool(const std::string&)> isKnownNumber;
     std::function<bool(const std::string&)> runVerificationWizard;
     std::function<void(const std::string&)> recordSmsUse;
+    std::function<void()> addMobileContact;
 };
 std::unique_ptr<CChildDlgSms> MakeProgramSmsPage();
 void SetSmsPageHooks(CChildDlgSms& page, TSmsPageHooks hooks);

@@ -5,6 +5,7 @@
 #include "chat/EncodedSms.h"
 #include "countries/CountryFromNumber.h"
 #include "countries/PhoneNumbers.h"
+#include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/Dialog.h"
@@ -407,6 +408,36 @@ void CChildDlgSms::SendNow() {
     }
 }
 
+void CChildDlgSms::OnPhonebook() {
+    if (!m_phonebook) {
+        m_phonebook = std::make_unique<ui::contacts::CImportContactsDlg>(win::GetAncestorRoot(m_hWnd));
+        m_phonebook->SetSmsTarget(m_hWnd, kMsgPicks);
+        m_phonebook->onAddMobileContact = [this] { m_host.AddMobileContact(); };
+    }
+    m_phonebook->Start(::contacts::import::SmsContacts);
+    m_phonebook->FillSmsNumbers({}, {}, true);
+    m_phonebook->ShowCentered();
+}
+
+// One recipient a line: the picks' separators become line breaks, doubled
+// ones and a leading one dropped; they follow what the box holds on a line
+// of their own.
+void CChildDlgSms::AddPicks(const std::string& picks) {
+    const std::string separator = ",";
+    std::string text = picks;
+    for (size_t at = text.find(separator + separator); at != std::string::npos; at = text.find(separator + separator))
+        text.erase(at, separator.size());
+    if (text.compare(0, separator.size(), separator) == 0) text.erase(0, separator.size());
+    const std::string box = ControlText(m_hWnd, kRecipientsId);
+    if (!box.empty()) {
+        const bool open = box.size() >= 2 && box.compare(box.size() - 2, 2, "\r\n") == 0;
+        text = box + (open || box.back() == ',' || box.back() == ';' ? "" : "\r\n") + text;
+    }
+    text = ReplaceAll(text, separator, "\r\n");
+    SetControlText(m_hWnd, kRecipientsId, text);
+    UpdateSendButton();
+}
+
 win::LRESULT CChildDlgSms::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     switch (message) {
         case kMsgConnection:
@@ -414,6 +445,9 @@ win::LRESULT CChildDlgSms::WindowProc(win::UINT message, win::WPARAM wParam, win
             return 0;
         case kMsgSend:
             SendNow();
+            return 0;
+        case kMsgPicks:
+            if (const auto picks = win::TakeMessagePayload<std::string>(lParam)) AddPicks(*picks);
             return 0;
         case kMsgVerify:
             if (wParam == kContinueUnavailable)
@@ -431,6 +465,7 @@ win::LRESULT CChildDlgSms::WindowProc(win::UINT message, win::WPARAM wParam, win
             if (code == win::BN_CLICKED && id == kSendId) OnSend();
             if (code == win::BN_CLICKED && id == kNowId) OnNow();
             if (code == win::BN_CLICKED && id == kLaterId) OnLater();
+            if (code == win::BN_CLICKED && id == kPhonebookId) OnPhonebook();
             if (id == win::IDCANCEL && m_verifiedNumbers != nullptr) {
                 m_verifiedNumbers->Cancel();
                 m_verifiedNumbers = nullptr;

@@ -14,6 +14,7 @@
 
 #include "account/verification/VerificationTasks.h"
 #include "contacts/Contact.h"
+#include "ui/contacts/ImportContactsDlg.h"
 #include "ui/skin/dialog/SkinDialog.h"
 
 namespace ui::chat {
@@ -46,6 +47,9 @@ public:
     virtual void OfferAddContact(const std::string& number) = 0;
     // One SMS went to the number: it counts among the most used.
     virtual void RecordSmsUse(const std::string& /*number*/) {}
+    // "Add (mobile) Contact" of the phone book: the add-contact dialog for a
+    // telephone contact.
+    virtual void AddMobileContact() {}
     // Seconds since 1970 (tests give their own).
     virtual int64_t Now() = 0;
     virtual std::string GetCallerIdSetting() = 0;
@@ -58,6 +62,7 @@ public:
     static constexpr int kTextId = 1486, kNowId = 1097, kLaterId = 1098, kDateId = 1490, kTimeId = 1491;
     static constexpr int kSendId = 1482, kCurrentTimeId = 1499;
     static constexpr platform::win::UINT kMsgConnection = 0x8001;  // WM_APP + 1
+    static constexpr platform::win::UINT kMsgPicks = 0x8003;       // WM_APP + 3
     static constexpr platform::win::UINT kMsgVerify = 0x8021;      // WM_APP + 33
     static constexpr platform::win::UINT kMsgSend = 0x8022;        // WM_APP + 34
     static constexpr int kGsmLimit = 612, kUcs2Limit = 268;
@@ -73,6 +78,11 @@ public:
     void OnSend();
     void OnNow();
     void OnLater();
+    // The phone book: the contacts' mobile numbers to pick recipients from.
+    void OnPhonebook();
+    // The picks, joined by the phone book's list separator, join the recipients.
+    void AddPicks(const std::string& picks);
+    ui::contacts::CImportContactsDlg* Phonebook() { return m_phonebook.get(); }
     // The counter and the text's limit.
     void UpdateCounter();
     void UpdateSendButton();
@@ -103,6 +113,7 @@ private:
     ICancelable* m_verifiedNumbers = nullptr;
     std::string m_savedText;
     platform::win::DWORD m_guiThread = 0;
+    std::unique_ptr<ui::contacts::CImportContactsDlg> m_phonebook;
 };
 
 }  // namespace ui::chat

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "kernel/session/Kernel.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/Dialog.h"
@@ -293,6 +294,51 @@ TEST_F(SmsPage, WithoutAnAnswerTheUserNameStandsInOnlyAfterHisOk) {
             EXPECT_EQ(host.sent[0].callerId, "");
         }
     }
+}
+
+TEST_F(SmsPage, ThePhoneBooksPicksJoinTheRecipientsOneALine) {
+    struct TCase {
+        const char* box;
+        const char* picks;
+        const char* recipients;
+    } const cases[] = {
+        {"", "Ann <+31611>,Bea <+31622>", "Ann <+31611>\r\nBea <+31622>"},
+        {"Carl <+4930111>", ",Ann <+31611>,,,Bea <+31622>", "Carl <+4930111>\r\nAnn <+31611>\r\nBea <+31622>"},
+        {"+4930111;", "Ann <+31611>", "+4930111;Ann <+31611>"},
+    };
+    for (const TCase& c : cases) {
+        Type(CChildDlgSms::kRecipientsId, c.box);
+        win::SendMessage(page.m_hWnd, CChildDlgSms::kMsgPicks, 0,
+                         win::MakePayload(std::make_unique<std::string>(c.picks)));
+        EXPECT_EQ(ControlText(page.m_hWnd, CChildDlgSms::kRecipientsId), c.recipients) << c.box;
+    }
+}
+
+TEST_F(SmsPage, ThePhoneBookListsTheMobileNumbersAndHandsThePicksOver) {
+    CContactTable& contacts = CKernel::GetInstance().GetContactTable();
+    auto ann = std::make_unique<CContact>();
+    ann->m_UserName = "ann";
+    ann->m_FirstName = "Ann";
+    ann->m_Numbers[0] = "+31611111111";
+    ann->m_NumberTypes[0] = CVoipSignalingTypes::pntMobile;
+    ann->m_Numbers[1] = "+31201111111";
+    ann->m_NumberTypes[1] = CVoipSignalingTypes::pntHome;
+    contacts.ContactTable_StoreContact(std::move(ann));
+    Fill("", "hello");
+    win::SendMessage(page.m_hWnd, win::WM_COMMAND, CChildDlgSms::kPhonebookId,
+                     reinterpret_cast<win::LPARAM>(win::GetDlgItem(page.m_hWnd, CChildDlgSms::kPhonebookId)));
+    ui::contacts::CImportContactsDlg* book = page.Phonebook();
+    ASSERT_NE(book, nullptr);
+    EXPECT_TRUE(book->IsShown());
+    ASSERT_EQ(book->Flow().Rows().size(), 1u);  // the home number is no SMS recipient
+    book->Flow().SetChecked(0, true);
+    book->OnNext();
+    Pump();
+    EXPECT_FALSE(book->IsShown());
+    EXPECT_EQ(ControlText(page.m_hWnd, CChildDlgSms::kRecipientsId), "Ann <+31611111111>");
+    EXPECT_TRUE(IsControlEnabled(page.m_hWnd, CChildDlgSms::kSendId));
+    int32_t type = 0;
+    contacts.ContactTable_RemoveContact("ann", type);
 }
 
 TEST_F(SmsPage, Picture) {
