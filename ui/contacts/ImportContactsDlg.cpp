@@ -8,10 +8,12 @@
 #include "platform/text/Utf8.h"
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
+#include "platform/win/controls/PlainLook.h"
 #include "platform/win/dialogs/MessageBox.h"
 #include "protocol/crypto/ProductInfo.h"
 #include "ui/contacts/ContactDialogServices.h"
 #include "ui/contacts/ContactListImages.h"
+#include "ui/contacts/ImportPictures.h"
 #include "ui/contacts/SkinForm.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/RegistryHelpers.h"
@@ -245,6 +247,11 @@ bool CImportContactsDlg::BuildPages() {
         {"Static", kCharactersId, "message.characters", "characters used"},
     };
     if (!BuildForm(m_info, info) || !BuildForm(m_list, list) || !BuildForm(m_message, message)) return false;
+    if (!m_picture.Create(m_info.m_hWnd, win::RECT{0, 0, kAccessPictureWidth, kAccessPictureHeight}, kInfoPictureId,
+                          win::WS_CHILD | win::WS_VISIBLE) ||
+        !AddFormWindow(m_info, "info.picture", &m_picture, kInfoPictureId))
+        return false;
+    m_picture.SetBkColor(platform::win::look::kWindowBackground);
     if (!m_header.Create(win::RECT{0, 0, 10, 10}, m_list.m_hWnd, kHeaderId, "") ||
         !AddFormWindow(m_list, "list.header", &m_header, kHeaderId) ||
         !m_messageTitle.Create(win::RECT{0, 0, 10, 10}, m_message.m_hWnd, kMessageTitleId, "") ||
@@ -357,6 +364,8 @@ void CImportContactsDlg::Start(EImportMode mode) {
             const bool skype = mode == ImportSkypeTool;
             title = Fill(ImportString(552), {skype ? "Skype" : "Outlook"});
             SetControlText(m_info.m_hWnd, kInfoTextId, ImportString(skype ? 598 : 599));
+            EnsureImportPictures();
+            m_picture.LoadFromResource(skype ? kSkypeAccessPicture : kOutlookAccessPicture, "PNG");
             ShowControl(m_info.m_hWnd, kInfoWaitId, false);
             ShowControl(m_info.m_hWnd, kProgressId, false);
             page = IsShown() ? kListPage : kInfoPage;

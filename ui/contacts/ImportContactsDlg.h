@@ -18,6 +18,7 @@
 #include "platform/gdi/ImageCodec.h"
 #include "ui/contacts/ApproveContactDlgs.h"
 #include "ui/controls/BusyDlg.h"
+#include "ui/controls/GdiImageCtrl.h"
 #include "ui/skin/dialog/SkinDialog.h"
 
 namespace ui::contacts {
@@ -68,6 +69,7 @@ public:
     // The information page.
     static constexpr int kInfoTextId = 1402;
     static constexpr int kInfoWaitId = 1455;
+    static constexpr int kInfoPictureId = 1287;
     // The list page.
     static constexpr int kListId = 1098;
     static constexpr int kHeaderId = 1388;
@@ -202,6 +204,7 @@ private:
     CImportPage m_info{*this};
     CImportPage m_list{*this};
     CImportPage m_message{*this};
+    ui::controls::CGdiImageCtrl m_picture;
     CHtmlLabel m_header;
     CHtmlLabel m_messageTitle;
     CHtmlLabel m_messageExplanation;

@@ -325,6 +325,12 @@ TEST_F(ImportDialog, TheDefaultTextIsAHintAndTheCharactersAreCounted) {
     EXPECT_TRUE(ui::contacts::IsControlVisible(page, CImportContactsDlg::kCharactersId));
 }
 
+TEST_F(ImportDialog, TheOutlookInformationPageShowsItsThreeSteps) {
+    dialog.Start(ImportOutlook);
+    EXPECT_EQ(dialog.VisiblePage(), CImportContactsDlg::kInfoPage);
+    Expect("import_info_outlook");
+}
+
 TEST(SmsVcardDialog, Picture) {
     ui::contacts::CSmsVcardDlg card;
     card.SetNumber("+31 6 1234 5678");
