@@ -104,6 +104,10 @@ CContactDialogs::~CContactDialogs() {
     m_owner.page->SetSpeedDialList(nullptr);
 }
 
+void CContactDialogs::ShowAddReply(win::WPARAM wParam, std::unique_ptr<CVoipSignalingMessageV2> reply) {
+    ContactMessageBox(m_owner.window, AddContactReplyText(ReplyStatus(wParam), reply.get()), win::MB_OK);
+}
+
 void CContactDialogs::ShowAddContactDialog(const std::string& number, const std::string& name, uint64_t groupMask) {
     if (!ContactKernel().IsLoggedOn()) return;
     if (m_add.m_hWnd != nullptr && win::IsWindowVisible(m_add.m_hWnd)) return;

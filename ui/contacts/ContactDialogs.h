@@ -50,6 +50,8 @@ public:
     // A call (or an SMS) to a destination (type 0 a number, 1 a user): one
     // more use in the most-used store, kept in its file and shown.
     void RecordUse(const std::string& destination, int32_t type, bool sms);
+    // An add-contact reply another window took first, told as the dialog tells its own.
+    void ShowAddReply(platform::win::WPARAM wParam, std::unique_ptr<CVoipSignalingMessageV2> reply);
     CSpeedDialList& SpeedDial() { return m_speedDial; }
     CAddContactV4Dlg& AddContact() { return m_add; }
     CModifyContactDlg& ModifyContact() { return m_modify; }

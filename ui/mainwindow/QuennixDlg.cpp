@@ -605,6 +605,12 @@ ui::chat::TSmsPageHooks CQuennixDlg::SmsPageHooks() {
         m_contactDialogs->AddContact().SetHint(ui::contacts::CAddContactV4Dlg::EHint::Numbers);
         if (m_contactDialogCommands) m_contactDialogCommands->ShowAddContactDialog({}, {}, 1);
     };
+    hooks.takeAddContactReplies = [this](win::HWND window, win::UINT message) {
+        if (m_contactDialogs) m_contactDialogs->AddContact().SetReplyTarget(window, message);
+    };
+    hooks.passOnAddContactReply = [this](win::WPARAM wParam, std::unique_ptr<CVoipSignalingMessageV2> reply) {
+        if (m_contactDialogs) m_contactDialogs->ShowAddReply(wParam, std::move(reply));
+    };
     hooks.isKnownNumber = [this](const std::string& number) {
         CContactTable* contacts = m_host.GetContactTable();
         std::string name;

@@ -133,6 +133,12 @@ public:
     void AddMobileContact() override {
         if (hooks.addMobileContact) hooks.addMobileContact();
     }
+    void TakeAddContactReplies(platform::win::HWND window, platform::win::UINT message) override {
+        if (hooks.takeAddContactReplies) hooks.takeAddContactReplies(window, message);
+    }
+    void PassOnAddContactReply(platform::win::WPARAM wParam, std::unique_ptr<CVoipSignalingMessageV2> reply) override {
+        if (hooks.passOnAddContactReply) hooks.passOnAddContactReply(wParam, std::move(reply));
+    }
     int64_t Now() override { return static_cast<int64_t>(std::time(nullptr)); }
     std::string GetCallerIdSetting() override { return settings::CSettingsQuennix::GetInstance().GetCallerIdForSms(); }
     void SetCallerIdSetting(const std::string& callerId) override {

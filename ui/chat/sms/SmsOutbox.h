@@ -56,6 +56,8 @@ struct TSmsPageHooks {
     std::function<bool(const std::string&)> runVerificationWizard;
     std::function<void(const std::string&)> recordSmsUse;
     std::function<void()> addMobileContact;
+    std::function<void(platform::win::HWND, platform::win::UINT)> takeAddContactReplies;
+    std::function<void(platform::win::WPARAM, std::unique_ptr<CVoipSignalingMessageV2>)> passOnAddContactReply;
 };
 std::unique_ptr<CChildDlgSms> MakeProgramSmsPage();
 void SetSmsPageHooks(CChildDlgSms& page, TSmsPageHooks hooks);

@@ -415,8 +415,21 @@ void CChildDlgSms::OnPhonebook() {
         m_phonebook->onAddMobileContact = [this] { m_host.AddMobileContact(); };
     }
     m_phonebook->Start(::contacts::import::SmsContacts);
+    m_host.TakeAddContactReplies(m_hWnd, kMsgAddReply);
     m_phonebook->FillSmsNumbers({}, {}, true);
     m_phonebook->ShowCentered();
+}
+
+void CChildDlgSms::OnAddContactReply(win::WPARAM wParam, std::unique_ptr<CVoipSignalingMessageV2> reply) {
+    if (reply && m_phonebook && m_phonebook->IsShown() && (wParam & 0xFFFF) == 0 && reply->ResultV1Present &&
+        reply->ResultV1.ResultCode == 1) {
+        const auto& user = reply->UserInfoV2;
+        const std::string name = reply->UsernameV1Present ? reply->UsernameV1.Username : user.Username;
+        for (size_t slot = 0; slot < user.Numbers.size(); ++slot)
+            if (user.NumberTypes[slot] == CVoipSignalingTypes::pntMobile)
+                m_phonebook->FillSmsNumbers(name, user.Numbers[slot], false);
+    }
+    m_host.PassOnAddContactReply(wParam, std::move(reply));
 }
 
 // One recipient a line: the picks' separators become line breaks, doubled
@@ -445,6 +458,9 @@ win::LRESULT CChildDlgSms::WindowProc(win::UINT message, win::WPARAM wParam, win
             return 0;
         case kMsgSend:
             SendNow();
+            return 0;
+        case kMsgAddReply:
+            OnAddContactReply(wParam, win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam));
             return 0;
         case kMsgPicks:
             if (const auto picks = win::TakeMessagePayload<std::string>(lParam)) AddPicks(*picks);

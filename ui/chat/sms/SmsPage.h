@@ -14,6 +14,7 @@
 
 #include "account/verification/VerificationTasks.h"
 #include "contacts/Contact.h"
+#include "protocol/signaling/VoipSignalingMessageV2.h"
 #include "ui/contacts/ImportContactsDlg.h"
 #include "ui/skin/dialog/SkinDialog.h"
 
@@ -50,6 +51,11 @@ public:
     // "Add (mobile) Contact" of the phone book: the add-contact dialog for a
     // telephone contact.
     virtual void AddMobileContact() {}
+    // The add-contact dialog's replies go to `window` as `message` while the
+    // phone book is open; each is handed back to the main window after.
+    virtual void TakeAddContactReplies(platform::win::HWND /*window*/, platform::win::UINT /*message*/) {}
+    virtual void PassOnAddContactReply(platform::win::WPARAM /*wParam*/,
+                                       std::unique_ptr<CVoipSignalingMessageV2> /*reply*/) {}
     // Seconds since 1970 (tests give their own).
     virtual int64_t Now() = 0;
     virtual std::string GetCallerIdSetting() = 0;
@@ -62,6 +68,7 @@ public:
     static constexpr int kTextId = 1486, kNowId = 1097, kLaterId = 1098, kDateId = 1490, kTimeId = 1491;
     static constexpr int kSendId = 1482, kCurrentTimeId = 1499;
     static constexpr platform::win::UINT kMsgConnection = 0x8001;  // WM_APP + 1
+    static constexpr platform::win::UINT kMsgAddReply = 0x8002;    // WM_APP + 2
     static constexpr platform::win::UINT kMsgPicks = 0x8003;       // WM_APP + 3
     static constexpr platform::win::UINT kMsgVerify = 0x8021;      // WM_APP + 33
     static constexpr platform::win::UINT kMsgSend = 0x8022;        // WM_APP + 34
@@ -82,6 +89,8 @@ public:
     void OnPhonebook();
     // The picks, joined by the phone book's list separator, join the recipients.
     void AddPicks(const std::string& picks);
+    // A contact added from the phone book: his mobile numbers join its list.
+    void OnAddContactReply(platform::win::WPARAM wParam, std::unique_ptr<CVoipSignalingMessageV2> reply);
     ui::contacts::CImportContactsDlg* Phonebook() { return m_phonebook.get(); }
     // The counter and the text's limit.
     void UpdateCounter();

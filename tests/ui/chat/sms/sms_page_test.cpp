@@ -4,6 +4,7 @@
 // thread, the results per recipient, and its picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -60,6 +61,13 @@ public:
     int64_t Now() override { return now; }
     std::string GetCallerIdSetting() override { return callerIdSetting; }
     void SetCallerIdSetting(const std::string& c) override { callerIdSetting = c; }
+    void TakeAddContactReplies(win::HWND window, win::UINT message) override {
+        replyWindow = window;
+        replyMessage = message;
+    }
+    void PassOnAddContactReply(win::WPARAM, std::unique_ptr<CVoipSignalingMessageV2> reply) override {
+        passedOn += reply ? 1 : 0;
+    }
 
     struct TSent {
         std::vector<TSmsRecipient> recipients;
@@ -77,6 +85,9 @@ public:
     int historyShown = 0;
     int64_t now = 0;
     std::string callerIdSetting;
+    win::HWND replyWindow = nullptr;
+    win::UINT replyMessage = 0;
+    int passedOn = 0;
 };
 
 // 2030-06-15 10:20:30 local time.
@@ -339,6 +350,32 @@ TEST_F(SmsPage, ThePhoneBookListsTheMobileNumbersAndHandsThePicksOver) {
     EXPECT_TRUE(IsControlEnabled(page.m_hWnd, CChildDlgSms::kSendId));
     int32_t type = 0;
     contacts.ContactTable_RemoveContact("ann", type);
+}
+
+TEST_F(SmsPage, AContactAddedFromThePhoneBookBringsHisMobileNumbers) {
+    win::SendMessage(page.m_hWnd, win::WM_COMMAND, CChildDlgSms::kPhonebookId, 0);
+    ui::contacts::CImportContactsDlg* book = page.Phonebook();
+    ASSERT_NE(book, nullptr);
+    ASSERT_EQ(host.replyWindow, page.m_hWnd);
+    // A refused one adds nothing; an accepted one his two mobile numbers, checked.
+    for (const auto& [status, result] : {std::pair<uint16_t, int32_t>{0, 2}, {5, 1}, {0, 1}}) {
+        auto m = std::make_unique<CVoipSignalingMessageV2>();
+        m->ResultV1Present = true;
+        m->ResultV1.ResultCode = result;
+        m->UserInfoV2Present = true;
+        m->UserInfoV2.Username = "zed";
+        m->UserInfoV2.Numbers = {"+31655555555", "+31205555555", "+31666666666", "", ""};
+        m->UserInfoV2.NumberTypes[0] = CVoipSignalingTypes::pntMobile;
+        m->UserInfoV2.NumberTypes[1] = CVoipSignalingTypes::pntHome;
+        m->UserInfoV2.NumberTypes[2] = CVoipSignalingTypes::pntMobile;
+        win::SendMessage(page.m_hWnd, host.replyMessage, status, win::MakePayload(std::move(m)));
+    }
+    std::vector<std::string> rows;
+    for (const auto& row : book->Flow().Rows())
+        if (row.checked) rows.push_back(row.text);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"zed <+31655555555>", "zed <+31666666666>"}));
+    EXPECT_EQ(host.passedOn, 3);
 }
 
 TEST_F(SmsPage, Picture) {
