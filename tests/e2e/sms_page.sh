@@ -2,8 +2,9 @@
 # The main window's SMS page on a private Xvfb, driven with xdotool: with
 # alice's stored account the program logs on to the local test service; two
 # recipients written as "name <number>" get one SMS each at the service, and
-# each one's answer and delivery report reach its record; a lone unknown
-# number afterwards opens the add-contact dialog for it.
+# each one's answer and delivery report reach its record; a number picked
+# in the phone book gets one too; a lone unknown number afterwards opens the
+# add-contact dialog for it.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: sms_page.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -78,6 +79,26 @@ for number in +4930111 +4930222; do
   grep -q "DESTINATION=$number" "$TALMO_HOME"/.local/share/talmo/*/MostUsedContacts.dat "$TALMO_HOME"/.local/share/talmo/MostUsedContacts.dat 2>/dev/null ||
     fail "$number is not in the most-used file"
 done
+
+# The phone book lists carol's mobile number (the service's contact record
+# carries it); a click on its row and "Next >" make her the recipient.
+show_page
+click 54 266
+book=
+find_book() { book=$(xdotool search --onlyvisible --name "^Sms Contacts$" 2>/dev/null | head -n 1); [ -n "$book" ]; }
+wait_until find_book || fail "the Phonebook button did not open the phone book"
+eval "$(xdotool getwindowgeometry --shell "$book" | sed 's/^/BOOK_/')"
+xdotool mousemove $((BOOK_X + 212)) $((BOOK_Y + 64)) click 1
+shot phonebook
+xdotool mousemove $((BOOK_X + 356)) $((BOOK_Y + 416)) click 1
+book_closed() { ! xdotool search --onlyvisible --name "^Sms Contacts$" >/dev/null 2>&1; }
+wait_until book_closed || fail "\"Next >\" did not close the phone book"
+focus_field 170 360 text
+xdotool type --delay 20 "From the phone book"
+click 278 534
+wait_until find_box || fail "the page did not ask about the caller id"
+xdotool windowfocus --sync "$box" key Return
+wait_until grep -qi "SMS - delivery report to carol" "$log" || fail "the phone book's pick got no SMS"
 
 # One unknown number: sent, then the add-contact dialog offers to keep it.
 # (The page gave way to the history page after the send.)

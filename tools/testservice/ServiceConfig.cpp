@@ -148,6 +148,8 @@ bool ParseServiceConfig(const std::string& text, TServiceConfig& config, std::st
                 }
             } else if (key == "numbers")
                 account->m_numbers = SplitList(value);
+            else if (key == "mobile")
+                account->m_mobiles = SplitList(value);
             else if (key == "contacts")
                 account->m_contacts = SplitList(value);
             else if (key == "queued text") {

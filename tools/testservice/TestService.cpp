@@ -1617,7 +1617,13 @@ void CTestService::SendContactData(TClient& client) {
         CVoipSignalingTypes::IEUserInfoV2 info;
         info.ContactType = CVoipSignalingTypes::ctUser;  // every contact here is a user of the service
         info.Username = name;
-        if (const TAccount* contact = m_config.FindAccount(name)) info.DisplayName = contact->m_displayName;
+        if (const TAccount* contact = m_config.FindAccount(name)) {
+            info.DisplayName = contact->m_displayName;
+            for (size_t i = 0; i < contact->m_mobiles.size() && i < info.Numbers.size(); ++i) {
+                info.Numbers[i] = contact->m_mobiles[i];
+                info.NumberTypes[i] = CVoipSignalingTypes::pntMobile;
+            }
+        }
         const TClient* online = FindLoggedOn(name);
         info.Status = online != nullptr ? online->m_status : CVoipSignalingTypes::usOffline;
         records.AddUserInfoV2(info);
