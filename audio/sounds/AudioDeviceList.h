@@ -60,6 +60,7 @@ public:
 
     size_t GetCount() const { return m_Names.size(); }
     const std::string& GetName(size_t index) const { return m_Names.at(index); }
+    std::vector<std::string> GetNames() const { return m_Names; }
     int32_t GetIdAt(size_t index) const { return m_Ids.at(index); }
     bool Contains(const std::string& name) const { return m_ByName.count(name) != 0; }
     const CAudioDevice* Lookup(const std::string& name) const;

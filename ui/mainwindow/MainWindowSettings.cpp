@@ -8,24 +8,17 @@ namespace ui::mainwindow {
 
 std::string CInertSettingsHost::GetModuleFolder() { return ui::shell::GetModuleFolder(); }
 
-namespace {
-
-std::vector<std::string> DeviceNames(bool input) {
+std::vector<std::string> CProgramSettingsHost::InputDeviceNames() {
     CAudioDeviceList list;
-    if (input)
-        list.EnumerateInputDevices();
-    else
-        list.EnumerateOutputDevices();
-    std::vector<std::string> names;
-    for (size_t i = 0; i < list.GetCount(); ++i) names.push_back(list.GetName(i));
-    return names;
+    list.EnumerateInputDevices();
+    return list.GetNames();
 }
 
-}  // namespace
-
-std::vector<std::string> CProgramSettingsHost::InputDeviceNames() { return DeviceNames(true); }
-
-std::vector<std::string> CProgramSettingsHost::OutputDeviceNames() { return DeviceNames(false); }
+std::vector<std::string> CProgramSettingsHost::OutputDeviceNames() {
+    CAudioDeviceList list;
+    list.EnumerateOutputDevices();
+    return list.GetNames();
+}
 
 void CProgramSettingsHost::SetAutostart(bool enable) { ui::shell::SetAutostart(enable); }
 

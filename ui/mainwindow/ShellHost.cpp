@@ -111,9 +111,9 @@ uint32_t CProgramShellHost::GetTickCount() { return static_cast<uint32_t>(platfo
 void CProgramShellHost::EnumerateAudioDevices(std::vector<std::string>& inputs, std::vector<std::string>& outputs) {
     CAudioDeviceList list;
     list.EnumerateInputDevices();
-    for (size_t i = 0; i < list.GetCount(); ++i) inputs.push_back(list.GetName(i));
+    inputs = list.GetNames();
     list.EnumerateOutputDevices();
-    for (size_t i = 0; i < list.GetCount(); ++i) outputs.push_back(list.GetName(i));
+    outputs = list.GetNames();
 }
 
 bool CProgramShellHost::IsKernelInitialised() {
