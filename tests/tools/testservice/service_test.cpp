@@ -669,6 +669,19 @@ TEST_F(ServiceTest, ScenarioCommandsPushMessages) {
     EXPECT_EQ(elsewhere.HeaderV2.SessionId, client->Session());
 }
 
+TEST_F(ServiceTest, RefusingEndsTheSessionsAndKeyExchangesUntilTakenAgain) {
+    auto client = LoggedOn("alice", "alice-test");
+    Command("refuse all");
+    Msg error;
+    ASSERT_TRUE(client->ReceiveType(error, 201));
+    EXPECT_TRUE(error.CheckMandatoryIEs(false, Msg::procCallRouter));
+    ServiceClient refused(Port());
+    EXPECT_FALSE(refused.Connect());
+    Command("refuse off");
+    ASSERT_TRUE(WaitForLog("refuse off"));
+    LoggedOn("alice", "alice-test");
+}
+
 // A click-to-call of the program whose messages travel on a logged-on
 // client's session.
 class ServiceClick2CallHost final : public calls::IClick2CallHost {
@@ -1013,6 +1026,8 @@ TEST_F(ServiceTest, PasswordChangesAndTheAutoLogonGuidAreAnswered) {
         ASSERT_TRUE(client->ReceiveType(answer, 114));
         EXPECT_EQ(answer.ResultV1.ResultCode, c.code) << c.oldPassword << "/" << c.newPassword;
         EXPECT_EQ(answer.ResultV1.ReasonCode, c.reason) << c.oldPassword << "/" << c.newPassword;
+        // The answer holds what the program requires of it, or the program drops its session.
+        EXPECT_TRUE(answer.CheckMandatoryIEs(false, Msg::procCallRouter)) << c.oldPassword << "/" << c.newPassword;
     }
     Msg guid;
     guid.GuidV1Present = true;

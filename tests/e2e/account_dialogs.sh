@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The account's dialogs in the program on a private Xvfb against the local
+# test service, signed on with automatic logon and the switch rd:
+#  - Tools > "Change Password...": the old and the new password typed, the
+#    service takes the change, the notice names the product, the session
+#    stays and the stored account takes the new password;
+#  - the service ends the session and refuses the reconnects: the countdown
+#    comes; once the service takes logons again, "Retry now" logs on (with
+#    the new password, the only one the service now takes) and the countdown
+#    goes.
+#   usage: account_dialogs.sh <talmo> <talmo-tool> <talmo-testservice>
+set -uo pipefail
+talmo=$1
+tool=$2
+service=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+source "$here/display.sh"
+e2e_inside account-dialogs "$0" "$@"
+
+e2e_begin account-dialogs
+service_commands=1
+e2e_peers "$service"
+e2e_pulse module-null-sink
+e2e_store_account alice "$tool"
+python3 "$here/set_registry_value.py" "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\Accounts' \
+  AutoLogon 1 || fail "automatic logon could not be switched on"
+lines() { if [ -f "$log" ]; then wc -l <"$log"; else echo 0; fi; }
+logged_since() { tail -n +"$1" "$log" 2>/dev/null | grep -q -- "$2"; }
+heard_since() { tail -n +"$1" "$root/service.out" | grep -q -- "$2"; }
+gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+# As wait_until, for 5 s (a click may land while the window is still busy).
+wait_briefly() {
+  for _ in $(seq 100); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# A message box's OK (at the right of its bottom row), clicked until the box goes.
+click_box_ok() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  for _ in 1 2 3 4 5; do
+    xdotool mousemove --window "$1" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
+    wait_briefly gone "$1" && return 0
+  done
+  fail "the box $1 stayed"
+}
+
+e2e_talmo -rd
+id=$(e2e_window '^Talmo [0-9]')
+[ -n "$id" ] || fail "no main window"
+info=$(xwininfo -id "$id")
+wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+
+# ---- Tools > Change Password...: taken by the service, the session stays.
+from=$(($(lines) + 1))
+heard=$(($(wc -l <"$root/service.out") + 1))
+xdotool mousemove $((wx + 200)) $((wy + 12)) click 3
+wait_until logged_since "$from" "MainWindow - window menu shown" || fail "no window menu"
+wait_until e2e_window_at $((wx + 200)) $((wy + 12)) || fail "the window menu is not on the screen"
+# Options..., About, Change Status, Tools; in Tools the third last item.
+xdotool key Home Down Down Down Right End Up Up Return
+dialog=$(e2e_window '^Change password$')
+[ -n "$dialog" ] || fail "Change Password... opened no dialog"
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+xdotool mousemove $((X + 8)) $((Y + 4)) click 1
+# The focus starts on the old password; Tab goes to the new one and its repetition.
+xdotool type --delay 20 'alice-test'
+xdotool key Tab type --delay 20 'alice-new1'
+xdotool key Tab type --delay 20 'alice-new1'
+xdotool key Return
+box=$(e2e_window '^Talmo$')
+[ -n "$box" ] || fail "no notice after the change"
+heard_since "$heard" '"dir":"out","type":114,' || fail "the service answered no change"
+click_box_ok "$box"
+wait_until gone "$dialog" || fail "the dialog stayed after the change"
+logged_since "$from" "new=NULL" && fail "the change ended the session"
+heard_since "$heard" '"dir":"in","type":201,' && fail "the program found the service's answer faulty"
+grep -q "alice-new1" "$log" "$root/service.out" && fail "a log holds the new password"
+echo "Change Password...: taken by the service, the session stays: ok"
+
+# ---- The service ends the session and refuses reconnects: the countdown.
+from=$(($(lines) + 1))
+service_command "refuse all"
+wait_until logged_since "$from" "new=NULL" || fail "the session did not end"
+wait_until logged_since "$from" "MainWindow - the reconnect countdown is shown" || fail "no countdown"
+countdown=$(e2e_window '^Reconnecting$')
+[ -n "$countdown" ] || fail "the countdown is not on the screen"
+import -window "$countdown" "$root/countdown.png" 2>/dev/null
+heard=$(($(wc -l <"$root/service.out") + 1))
+service_command "refuse off"
+wait_until heard_since "$heard" '"refuse off' || fail "the service did not take logons again"
+# "Retry now" (in dialog units at 56, 66, 58 x 14 of 186 x 90), clicked until it is taken.
+eval "$(xdotool getwindowgeometry --shell "$countdown")"
+for _ in 1 2 3 4 5; do
+  xdotool mousemove --window "$countdown" $((WIDTH * 85 / 186)) $((HEIGHT * 73 / 90)) click 1
+  wait_briefly logged_since "$from" "CRelogonDlg - retry now" && break
+done
+logged_since "$from" "CRelogonDlg - retry now" || fail "Retry now was not taken"
+wait_until logged_since "$(grep -n "CRelogonDlg - retry now" "$log" | tail -1 | cut -d: -f1)" "new=LOGGED_ON" ||
+  fail "Retry now did not log on"
+heard_since "$heard" '"dir":"out","type":101,.*"user":"alice"' || fail "the service answered no logon of alice"
+wait_until gone "$countdown" || fail "the countdown stayed after the logon"
+echo "the service refusing reconnects: the countdown; Retry now logs on with the new password: ok"
+[ -n "${TALMO_E2E_PICTURES:-}" ] && cp "$root"/*.png "$TALMO_E2E_PICTURES"/
+kill -TERM "$program"
+wait "$program" || fail "talmo ended with status $?"
+grep -q "alice-new1" "$log" "$root/service.out" && fail "a log holds the new password"
+echo "ok"
