@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The account's dialogs in the program on a private Xvfb against the local
 # test service, signed on with automatic logon and the switch rd:
+#  - the client site's web configuration (MSN and Skype import modes 0,
+#    Outlook 1) leaves only the Outlook import command in the Contacts menu;
 #  - Tools > "Change Password...": the old and the new password typed, the
 #    service takes the change, the notice names the product, the session
 #    stays and the stored account takes the new password;
@@ -47,12 +49,38 @@ click_box_ok() {
   fail "the box $1 stayed"
 }
 
+# The client site on loopback (its name in the hosts file, its certificate
+# from the test CA), a second service serving its pages: the web
+# configuration takes the MSN and Skype import commands away and offers the
+# Outlook one.
+client=client.talmo.example
+printf '127.0.0.1 localhost\n127.0.0.1 %s\n' "$client" >"$root/hosts"
+mount --bind "$root/hosts" /etc/hosts || fail "the hosts file could not be replaced"
+printf 'subjectAltName=DNS:%s\n' "$client" >"$root/site.ext"
+{ openssl req -newkey rsa:2048 -nodes -subj "/CN=$client" -keyout "$root/site.key" -out "$root/site.csr" &&
+  openssl x509 -req -in "$root/site.csr" -CA "$root/ca.pem" -CAkey "$root/ca.key" -CAcreateserial -days 2 \
+    -extfile "$root/site.ext" -out "$root/site.pem"; } >"$root/site-openssl.log" 2>&1 || fail "no site certificate"
+mkdir -p "$root/site"
+printf 'MSNIMPORTMODEV3=0\r\nSKYPEIMPORTMODEV2=0\r\nOUTLOOKIMPORTMODEV2=1\r\n' >"$root/site/config.txt"
+"$service" --cert "$root/site.pem" --key "$root/site.key" --site "$root/site" </dev/null >"$root/site.out" \
+  2>"$root/site.err" &
+pids+=($!)
+wait_until grep -q '"web":' "$root/site.out" || fail "the site did not start"
+web=$(sed -n 's/.*"web":\([0-9]*\).*/\1/p' "$root/site.out" | head -n 1)
+socat TCP-LISTEN:443,bind=127.0.0.1,fork,reuseaddr "TCP:127.0.0.1:$web" >"$root/socat.out" 2>&1 &
+pids+=($!)
+
 e2e_talmo -rd
 id=$(e2e_window '^Talmo [0-9]')
 [ -n "$id" ] || fail "no main window"
 info=$(xwininfo -id "$id")
 wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
 wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+
+# ---- The site's web configuration: only the Outlook import command is offered.
+wait_until grep -q "MainWindow - menu 2 holds command 32959" "$log" || fail "no Outlook import command"
+grep -q "MainWindow - menu 2 holds command 3295[15]" "$log" && fail "an MSN or Skype import command is offered"
+echo "the site's web configuration reaches the import commands: ok"
 
 # ---- Tools > Change Password...: taken by the service, the session stays.
 from=$(($(lines) + 1))
