@@ -9,7 +9,9 @@
 #  - the service ends the session and refuses the reconnects: the countdown
 #    comes; once the service takes logons again, "Retry now" logs on (with
 #    the new password, the only one the service now takes) and the countdown
-#    goes.
+#    goes;
+#  - a first start: a stop request while the getting-started wizard is open
+#    ends the program.
 #   usage: account_dialogs.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
 talmo=$1
@@ -136,4 +138,17 @@ echo "the service refusing reconnects: the countdown; Retry now logs on with the
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"
 grep -q "alice-new1" "$log" "$root/service.out" && fail "a log holds the new password"
-echo "ok"
+
+# ---- A first start: a stop request while the getting-started wizard is open ends the program.
+export TALMO_HOME=$root/fresh
+log="$TALMO_HOME/.local/state/talmo/talmo[0].log"
+mkdir -p "$TALMO_HOME"
+"$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash >"$root/first.out" 2>&1 &
+program=$!
+pids+=("$program")
+e2e_window '^Getting started with Talmo$' >/dev/null || fail "no getting-started wizard at the first start"
+kill -TERM "$program"
+ended() { ! kill -0 "$program" 2>/dev/null; }
+wait_until ended || fail "the stop request did not end the program while the wizard was open"
+wait "$program" || fail "talmo (first start) ended with status $?"
+echo "a stop request during the getting-started wizard ends the program: ok"
