@@ -1208,6 +1208,13 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
         case 11:  // password change
             HandlePasswordChange(client, message);
             break;
+        case 9:  // the user's own profile: taken as sent, under his own name
+            if (!message.UserInfoV2.DisplayName.empty()) account->second.m_displayName = message.UserInfoV2.DisplayName;
+            answer.UserInfoV2Present = true;
+            answer.UserInfoV2 = message.UserInfoV2;
+            answer.UserInfoV2.Username = client.m_user;
+            SendToClient(client, answer, 109);
+            break;
         case 33:  // the auto-logon GUID of the account pages
             answer.QueryIdV1Present = message.QueryIdV1Present;
             answer.QueryIdV1 = message.QueryIdV1;

@@ -186,6 +186,20 @@ TEST_F(ServiceTest, RequestsAfterLogonGetTheirAnswers) {
              EXPECT_EQ(m.ResultV1.ResultCode, 1);
              EXPECT_EQ(m.UserstatusV2.Status, CVoipSignalingTypes::usAway);
          }},
+        {9, 109,
+         [](Msg& m) {
+             m.UserInfoV2Present = true;
+             m.UserInfoV2.Username = "mallory";  // never another user's record
+             m.UserInfoV2.DisplayName = "Bobby";
+             m.ForwardInfoV1Present = true;
+         },
+         [](const Msg& m) {
+             EXPECT_EQ(m.ResultV1.ResultCode, 1);
+             EXPECT_EQ(m.UserInfoV2.Username, "bob");
+             EXPECT_EQ(m.UserInfoV2.DisplayName, "Bobby");
+             Msg taken = m;  // as the program checks it
+             EXPECT_TRUE(taken.CheckMandatoryIEs(false, Msg::procCallRouter));
+         }},
         {4, 104, [](Msg&) {}, [](const Msg& m) { EXPECT_EQ(m.ResultV1.ResultCode, 1); }},
     };
     for (const Case& c : cases) {
