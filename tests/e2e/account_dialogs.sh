@@ -3,9 +3,10 @@
 # test service, signed on with automatic logon and the switch rd:
 #  - the client site's web configuration (MSN and Skype import modes 0,
 #    Outlook 1) leaves only the Outlook import command in the Contacts menu;
-#  - Tools > "Change Password...": the old and the new password typed, the
-#    service takes the change, the notice names the product, the session
-#    stays and the stored account takes the new password;
+#  - Tools > "Change Password...": a wrong old password is refused by the
+#    service and the dialog stays; the right one typed, the service takes
+#    the change, the notice names the product, the session stays and the
+#    stored account takes the new password;
 #  - the service ends the session and refuses the reconnects: the countdown
 #    comes; once the service takes logons again, "Retry now" logs on (with
 #    the new password, the only one the service now takes) and the countdown
@@ -96,15 +97,24 @@ dialog=$(e2e_window '^Change password$')
 [ -n "$dialog" ] || fail "Change Password... opened no dialog"
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 xdotool mousemove $((X + 8)) $((Y + 4)) click 1
-# The focus starts on the old password; Tab goes to the new one and its repetition.
-xdotool type --delay 20 'alice-test'
-xdotool key Tab type --delay 20 'alice-new1'
-xdotool key Tab type --delay 20 'alice-new1'
-xdotool key Return
-box=$(e2e_window '^Talmo$')
-[ -n "$box" ] || fail "no notice after the change"
+# The focus starts on the old password; Tab goes to the new one and its
+# repetition. A wrong old password first: refused by the service, the
+# fields emptied and the focus on the old password again.
+change_password() {
+  xdotool type --delay 20 "$1"
+  xdotool key Tab type --delay 20 'alice-new1'
+  xdotool key Tab type --delay 20 'alice-new1'
+  xdotool key Return
+  box=$(e2e_window '^Talmo$')
+  [ -n "$box" ] || fail "no notice after the change ($1)"
+  click_box_ok "$box"
+}
+change_password 'alice-wrong'
 heard_since "$heard" '"dir":"out","type":114,' || fail "the service answered no change"
-click_box_ok "$box"
+xwininfo -id "$dialog" | grep -q IsViewable || fail "the refusal closed the dialog"
+change_password 'alice-test'
+[ "$(grep -c '"dir":"out","type":114,' <(tail -n +"$heard" "$root/service.out"))" = 2 ] ||
+  fail "the service did not answer both changes"
 wait_until gone "$dialog" || fail "the dialog stayed after the change"
 logged_since "$from" "new=NULL" && fail "the change ended the session"
 heard_since "$heard" '"dir":"in","type":201,' && fail "the program found the service's answer faulty"
