@@ -469,6 +469,9 @@ int main(int argc, char** argv) {
         // The import dialogs and contact sources behind the main window's import commands.
         std::unique_ptr<ui::mainwindow::CProgramImportDialogs> importDialogs;
         Tav::Ng::Startup::CSeamGuard<ui::mainwindow::CProgramImportDialogs*> importSeam;
+        // A stop request ends the modal loops that run while the window is made (the
+        // getting-started wizard of a first start) as it ends the message loop.
+        stop.SetGuiThread(platform::win::GetCurrentThreadId());
         if (mainWindow.Create(shiftHeld)) {
             importDialogs = std::make_unique<ui::mainwindow::CProgramImportDialogs>(mainWindow.m_hWnd);
             importSeam = Tav::Ng::Startup::CSeamGuard<ui::mainwindow::CProgramImportDialogs*>(

@@ -5,6 +5,9 @@
 #                             talmo-testservice (its messages in DIR/service.out);
 #                             sets dns_port, udp_port (UDP and TLS) and zup_port
 #                             and appends the processes to the array pids
+#                             (with service_commands set beforehand, the
+#                             service reads its scenario commands from the
+#                             pipe DIR/service.in: service_command LINE)
 #   free_port                 a loopback port free at the time of the call
 #   first_loud WAV            seconds to the first loud sample of a wave file
 #                             (plus 10 ms)
@@ -54,7 +57,13 @@ start_peers() {
   [ -n "$dns_port" ] || return 1
 
   # The service prints its ports as its first line.
-  "$service" --cert "$dir/server.pem" --key "$dir/server.key" </dev/null >"$dir/service.out" \
+  local input=/dev/null
+  if [ -n "${service_commands:-}" ]; then
+    # Held open for writing here, so that the service never reads an end.
+    mkfifo "$dir/service.in" && exec {service_fd}<>"$dir/service.in" || return 1
+    input=$dir/service.in
+  fi
+  "$service" --cert "$dir/server.pem" --key "$dir/server.key" <"$input" >"$dir/service.out" \
     2>"$dir/service.err" &
   pids+=($!)
   local line=
@@ -68,4 +77,8 @@ start_peers() {
   udp_port=$(sed -n 's/.*"udp":\([0-9]*\).*/\1/p' <<<"$line")
   zup_port=$(sed -n 's/.*"zup":\([0-9]*\).*/\1/p' <<<"$line")
   [ -n "$udp_port" ] && [ -n "$zup_port" ]
+}
+
+service_command() {
+  printf '%s\n' "$1" >&"$service_fd"
 }

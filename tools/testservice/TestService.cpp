@@ -902,6 +902,10 @@ void CTestService::RunCommand(const std::string& line) {
         Log("command", 0, 0, {}, "silent " + user);
         return;
     }
+    if (verb == "refuse" && (user == "all" || user == "off")) {
+        RefuseConnections(user == "all");
+        return;
+    }
     if (verb == "close" && user == "rtp") {  // the Zup proxy ends every RTP channel
         int closed = 0;
         for (auto& [fd, connection] : m_zupConnections) {
@@ -965,6 +969,24 @@ void CTestService::RunCommand(const std::string& line) {
         return;
     }
     SendToClient(*client, message, type);
+}
+
+void CTestService::RefuseConnections(bool refuse) {
+    m_refuseConnections = refuse;
+    int ended = 0;
+    for (auto& [key, client] : m_clients) {
+        if (!refuse || client->m_user.empty()) continue;
+        Msg error;
+        error.ResultV1Present = true;
+        error.ResultV1.ResultCode = 7;
+        error.ResultV1.ResultText = "Service unavailable";
+        SendToClient(*client, error, 201);
+        client->m_status = CVoipSignalingTypes::usOffline;
+        TellWatchers(*client);
+        client->m_user.clear();
+        ++ended;
+    }
+    Log("command", 0, 0, {}, std::string("refuse ") + (refuse ? "all: " : "off: ") + std::to_string(ended) + " ended");
 }
 
 // ------------------------------------------------------------------ connection server
@@ -1185,6 +1207,13 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
             break;
         case 11:  // password change
             HandlePasswordChange(client, message);
+            break;
+        case 9:  // the user's own profile: taken as sent, under his own name
+            if (!message.UserInfoV2.DisplayName.empty()) account->second.m_displayName = message.UserInfoV2.DisplayName;
+            answer.UserInfoV2Present = true;
+            answer.UserInfoV2 = message.UserInfoV2;
+            answer.UserInfoV2.Username = client.m_user;
+            SendToClient(client, answer, 109);
             break;
         case 33:  // the auto-logon GUID of the account pages
             answer.QueryIdV1Present = message.QueryIdV1Present;
@@ -1408,7 +1437,7 @@ void CTestService::HandleConnect(TClient& client, Msg& message) {
     Msg answer;
     auto cipher = std::make_unique<CSignalingEncryption>();
     answer.ResultV1Present = true;
-    if (message.CryptoKeyV1Present && cipher->Init(kServiceKeyContainer, PROV_RSA_FULL) &&
+    if (!m_refuseConnections && message.CryptoKeyV1Present && cipher->Init(kServiceKeyContainer, PROV_RSA_FULL) &&
         cipher->CreateSessionKey(message.CryptoKeyV1, answer.CryptoKeyV1)) {
         answer.ResultV1.ResultCode = kResultOk;
         answer.CryptoKeyV1Present = true;
@@ -1474,6 +1503,9 @@ void CTestService::HandlePasswordChange(TClient& client, const Msg& message) {
     } else {
         answer.ResultV1.ResultCode = kResultOk;
         account->second.m_password = message.PasswordV1;
+        // A taken change names the new password, as the client requires.
+        answer.PasswordV1Present = true;
+        answer.PasswordV1 = message.PasswordV1;
     }
     SendToClient(client, answer, 114);
 }

@@ -97,6 +97,10 @@ public:
     //   close rtp                      the Zup proxy ends every RTP channel
     //   silent TYPE | all | off        leave client messages of TYPE (or all)
     //                                  unanswered, or answer them again
+    //   refuse all | off               end every logged-on session with a server
+    //                                  error and refuse key exchanges (the
+    //                                  clients' reconnects fail at once), or
+    //                                  take them again
     // Other verbs go to the command hooks in turn; a command no hook takes
     // and unknown users are logged and ignored. Same threading as
     // OnConnectionDatagram.
@@ -134,6 +138,8 @@ private:
     bool ServiceTls(TTlsConnection& connection);
     void CloseTls(int fd);
     void ReadCommands();
+    // Ends the logged-on sessions and refuses key exchanges, or takes them again.
+    void RefuseConnections(bool refuse);
     // The Zup proxy: ZL1 over TLS. It ends the connection-server session
     // itself (each DATA of the session is one envelope) and reflects the
     // DATA of RTP channels. False once the connection is to be closed.
@@ -212,6 +218,7 @@ private:
     std::chrono::steady_clock::time_point m_acceptPausedUntil{};
     bool m_silentAll = false;
     std::set<int32_t> m_silentTypes;
+    bool m_refuseConnections = false;
 };
 
 }  // namespace testservice

@@ -74,7 +74,7 @@ void CChangePasswordDlg::OnOK() {
     UpdateData(true);
     std::string error;
     if (!ui::shell::ValidateNewPassword(m_newPassword, m_confirmation, error)) {
-        AccountMessageBox(m_hWnd, error, {}, MB_ICONERROR);
+        AppMessageBox(m_hWnd, error, MB_ICONERROR);
         return;
     }
     // The kernel wipes what it is given: it gets copies.
@@ -86,7 +86,7 @@ void CChangePasswordDlg::OnOK() {
         m_waiting = true;
         EnableFields(false);
     } else {
-        AccountMessageBox(m_hWnd, StringText(kNotChanged), {}, MB_ICONERROR);
+        AppMessageBox(m_hWnd, StringText(kNotChanged), MB_ICONERROR);
     }
 }
 
@@ -112,24 +112,24 @@ void CChangePasswordDlg::OnReply(CVoipSignalingMessageV2* reply) {
     const int32_t reason = owned && owned->ResultV1Present ? owned->ResultV1.ReasonCode : 0;
     if (code == 1) {
         WipeFields();
-        AccountMessageBox(m_hWnd, StringText(kChanged), {}, MB_ICONINFORMATION);
+        AppMessageBox(m_hWnd, StringText(kChanged), MB_ICONINFORMATION);
         Finish(IDOK);
         return;
     }
     if (code != 9) {
         WipeFields();
         platform::text::WipeText(m_newPassword);
-        AccountMessageBox(m_hWnd, StringText(kNotChanged), {}, MB_ICONERROR);
+        AppMessageBox(m_hWnd, StringText(kNotChanged), MB_ICONERROR);
         Finish(IDCANCEL);
         return;
     }
     if (reason == 1) {
         AppMessageBox(m_hWnd, StringText(kOldIncorrect), MB_ICONERROR);
     } else if (reason == 0) {
-        AccountMessageBox(m_hWnd, StringText(kNotStrong), {}, MB_ICONERROR);
+        AppMessageBox(m_hWnd, StringText(kNotStrong), MB_ICONERROR);
     } else {
         const std::string& text = owned->ResultV1.ResultText;
-        AccountMessageBox(m_hWnd, text.empty() ? StringText(kNotChanged) : text, {}, MB_ICONERROR);
+        AppMessageBox(m_hWnd, text.empty() ? StringText(kNotChanged) : text, MB_ICONERROR);
     }
     Reset();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "framework/core/logtrace/LogTrace.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "ui/account/AccountServices.h"
 
@@ -90,6 +91,7 @@ void CRelogonDlg::ShowConnecting() {
 }
 
 void CRelogonDlg::OnRetry() {
+    Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().Log("CRelogonDlg - retry now");
     KillTimer(kTimer);
     m_counting = false;
     ShowConnecting();

@@ -186,6 +186,20 @@ TEST_F(ServiceTest, RequestsAfterLogonGetTheirAnswers) {
              EXPECT_EQ(m.ResultV1.ResultCode, 1);
              EXPECT_EQ(m.UserstatusV2.Status, CVoipSignalingTypes::usAway);
          }},
+        {9, 109,
+         [](Msg& m) {
+             m.UserInfoV2Present = true;
+             m.UserInfoV2.Username = "mallory";  // never another user's record
+             m.UserInfoV2.DisplayName = "Bobby";
+             m.ForwardInfoV1Present = true;
+         },
+         [](const Msg& m) {
+             EXPECT_EQ(m.ResultV1.ResultCode, 1);
+             EXPECT_EQ(m.UserInfoV2.Username, "bob");
+             EXPECT_EQ(m.UserInfoV2.DisplayName, "Bobby");
+             Msg taken = m;  // as the program checks it
+             EXPECT_TRUE(taken.CheckMandatoryIEs(false, Msg::procCallRouter));
+         }},
         {4, 104, [](Msg&) {}, [](const Msg& m) { EXPECT_EQ(m.ResultV1.ResultCode, 1); }},
     };
     for (const Case& c : cases) {
@@ -669,6 +683,19 @@ TEST_F(ServiceTest, ScenarioCommandsPushMessages) {
     EXPECT_EQ(elsewhere.HeaderV2.SessionId, client->Session());
 }
 
+TEST_F(ServiceTest, RefusingEndsTheSessionsAndKeyExchangesUntilTakenAgain) {
+    auto client = LoggedOn("alice", "alice-test");
+    Command("refuse all");
+    Msg error;
+    ASSERT_TRUE(client->ReceiveType(error, 201));
+    EXPECT_TRUE(error.CheckMandatoryIEs(false, Msg::procCallRouter));
+    ServiceClient refused(Port());
+    EXPECT_FALSE(refused.Connect());
+    Command("refuse off");
+    ASSERT_TRUE(WaitForLog("refuse off"));
+    LoggedOn("alice", "alice-test");
+}
+
 // A click-to-call of the program whose messages travel on a logged-on
 // client's session.
 class ServiceClick2CallHost final : public calls::IClick2CallHost {
@@ -1013,6 +1040,8 @@ TEST_F(ServiceTest, PasswordChangesAndTheAutoLogonGuidAreAnswered) {
         ASSERT_TRUE(client->ReceiveType(answer, 114));
         EXPECT_EQ(answer.ResultV1.ResultCode, c.code) << c.oldPassword << "/" << c.newPassword;
         EXPECT_EQ(answer.ResultV1.ReasonCode, c.reason) << c.oldPassword << "/" << c.newPassword;
+        // The answer holds what the program requires of it, or the program drops its session.
+        EXPECT_TRUE(answer.CheckMandatoryIEs(false, Msg::procCallRouter)) << c.oldPassword << "/" << c.newPassword;
     }
     Msg guid;
     guid.GuidV1Present = true;

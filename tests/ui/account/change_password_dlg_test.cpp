@@ -7,6 +7,7 @@
 
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "protocol/crypto/ProductInfo.h"
 #include "tests/ui/account/AccountTestSupport.h"
 #include "ui/account/ChangePasswordDlg.h"
 
@@ -50,6 +51,7 @@ TEST_F(ChangePassword, ANewPasswordThatFailsTheChecksIsRefusedHereAndNothingIsSe
         Ok();
         EXPECT_EQ(boxes.Last(), c.message);
         EXPECT_EQ(boxes.shown.back().type & MB_ICONERROR, MB_ICONERROR);
+        EXPECT_EQ(boxes.shown.back().caption, GetProductName());
         EXPECT_EQ(GetDlgItemText(dialog.m_hWnd, CChangePasswordDlg::kOldId), "oldone");  // kept
     }
     EXPECT_TRUE(kernel.changes.empty());
@@ -69,6 +71,8 @@ TEST_F(ChangePassword, CodeOneClosesWithOkAndKeepsTheNewPassword) {
     EXPECT_TRUE(Rendered(dialog.m_hWnd, "change_password_waiting"));
     Answer(Reply(114, 1));
     EXPECT_EQ(boxes.Last(), "The password has been changed successfully");
+    // Every notice of the dialog carries the product's name as its caption.
+    EXPECT_EQ(boxes.shown.back().caption, GetProductName());
     EXPECT_EQ(dialog.GetEndResult(), IDOK);
     EXPECT_EQ(dialog.GetNewPassword(), "newpass1");
 }
@@ -94,6 +98,7 @@ TEST_F(ChangePassword, RefusalsEmptyTheFieldsAndOtherCodesCloseWithCancel) {
         SendMessage(one.m_hWnd, CChangePasswordDlg::kReplyMessage, 0,
                     MakePayload(std::unique_ptr<CVoipSignalingMessageV2>(Reply(114, c.code, c.reason, c.text))));
         EXPECT_EQ(boxes.Last(), c.message) << c.code << "/" << c.reason;
+        EXPECT_EQ(boxes.shown.back().caption, GetProductName()) << c.code << "/" << c.reason;
         if (c.stays) {
             ASSERT_EQ(one.GetEndResult(), 0);
             for (const int id :
