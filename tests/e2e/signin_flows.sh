@@ -7,7 +7,9 @@
 #  - "Sign out" with a connected call asks; Cancel keeps the call, OK ends
 #    it and signs out;
 #  - a new user registered from the logon dialog: the service refuses the
-#    first try (the stored account stays as it was), takes the second.
+#    first tries with the codes that leave the dialog open (the stored
+#    account stays as it was), takes the next; in another run five counted
+#    refusals end the dialog with its notice.
 #   usage: signin_flows.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
 talmo=$1
@@ -156,7 +158,16 @@ dialog=$(e2e_window '^Talmo - Logon$')
 [ -n "$dialog" ] || fail "no logon dialog for the registration"
 wait_until logged_since "$from" "CLogonDlgV2 - the focus is on the password" || fail "the logon dialog is not ready"
 in_dialog() { xdotool mousemove --window "$dialog" "$1" "$2" click 1; }
-field() { in_dialog 247 "$1"; xdotool key ctrl+a type --delay 20 "$2"; }
+# A field of the dialog, typed into once it holds the keyboard (a click
+# right after a message box closed may come before the dialog takes input).
+field() {
+  eval "$(xdotool getwindowgeometry --shell "$dialog" | sed 's/^/DIALOG_/')"
+  for _ in 1 2 3 4 5; do
+    in_dialog 247 "$1"
+    wait_briefly e2e_focus_at $((DIALOG_X + 247)) $((DIALOG_Y + $1)) && break
+  done
+  xdotool key ctrl+a type --delay 20 "$2"
+}
 in_dialog 155 25 # "New user"
 field 62 newcomer
 field 88 newcomer-pw1
@@ -169,6 +180,31 @@ box=$(e2e_window '^Registration error - \(19\)$')
 heard_since "$heard" '"dir":"out","type":103,' || fail "the service answered no registration"
 stored_user_is bob || fail "the refused registration changed the stored account"
 click_box_ok "$box"
+# The service's other refusals that leave the dialog open, each with its
+# caption: a refused user name, password and e-mail address (the refused
+# field changed before the next try), a connection failure. (An answer
+# without a result never reaches the dialog: the kernel drops it as a
+# faulty message.)
+refused() {
+  local answers
+  answers=$(grep -c '"dir":"out","type":103,' "$root/service.out")
+  field 140 "$1@example.test"
+  in_dialog 261 548
+  box=$(e2e_window "^Registration error - \\($2\\)\$") || fail "no refusal ($2) for $1"
+  [ "$(grep -c '"dir":"out","type":103,' "$root/service.out")" -gt "$answers" ] || fail "the service did not answer $1"
+  click_box_ok "$box"
+}
+field 62 newcomer-a
+refused result8 8
+field 62 newcomer
+field 88 newcomer-pwA
+field 114 newcomer-pwA
+refused result9 9
+field 88 newcomer-pw1
+field 114 newcomer-pw1
+refused result14 14
+refused result18 18
+stored_user_is bob || fail "a refused registration changed the stored account"
 field 140 newcomer@example.test
 in_dialog 261 548
 wait_until logged_since "$from" "new=LOGGED_ON" || fail "the registration did not log on"
@@ -176,4 +212,46 @@ wait_until stored_user_is newcomer || fail "the registered account was not store
 kill -TERM "$program"
 wait "$program" || fail "talmo (registration) ended with status $?"
 grep -q "newcomer-pw1" "$log" "$root/service.out" && fail "a log holds the new password"
-echo "a new user from the logon dialog: refused with 19 (nothing stored), then registered: ok"
+echo "a new user from the logon dialog: refused with 8, 9, 14, 18 and 19 (nothing stored), then registered: ok"
+
+# ---- Counted refusals: the version refused (told at once), 20, 21, other
+# codes with and without a text; the fifth closes the dialog with 340.
+# A notice captioned with the product's name (the main window may carry
+# that name too while it starts: the notice is the low one).
+notice() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^Talmo$' 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    [ "$HEIGHT" -lt 400 ] && echo "$id" && return 0
+  done
+  return 1
+}
+from=$(($(lines) + 1))
+TALMO_CAPTCHA_SEED=7 "$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash -Username:bob >"$root/refused.out" 2>&1 &
+program=$!
+pids+=("$program")
+dialog=$(e2e_window '^Talmo - Logon$')
+[ -n "$dialog" ] || fail "no logon dialog for the refused registrations"
+wait_until logged_since "$from" "CLogonDlgV2 - the focus is on the password" || fail "the logon dialog is not ready"
+in_dialog 155 25
+field 62 another
+field 88 another-pw1
+field 114 another-pw1
+field 216 NCgnjC
+field 140 result15@example.test
+in_dialog 261 548
+wait_until notice >/dev/null || fail "no notice of the refused version"
+box=$(notice)
+click_box_ok "$box"
+refused result20 20
+refused result21 21
+refused result77 77
+refused result78-Busy 78
+wait_until notice >/dev/null || fail "the fifth refusal did not end the dialog with its notice"
+box=$(notice)
+click_box_ok "$box"
+wait_until sh -c "! xwininfo -id $dialog 2>/dev/null | grep -q IsViewable" || fail "the logon dialog stayed after five refusals"
+stored_user_is another && fail "a refused registration was stored"
+kill -TERM "$program"
+wait "$program" || fail "talmo (refused registrations) ended with status $?"
+echo "counted refusals: the fifth ends the dialog with its notice: ok"
