@@ -152,7 +152,9 @@ void CWebPages::Answer(SSL* ssl, int fd, const std::string& method, const std::s
     } else if (std::sscanf(path.c_str(), "/bytes/%u", &a) == 1 && a <= (64u << 20)) {
         WriteAll(ssl, WithLength(200, Pattern(a)));
     } else if (!m_site.empty() && path.rfind("/latestversion.aspx?", 0) == 0) {
-        AnswerVersionPage(ssl, path.substr(path.find('?') + 1));
+        AnswerFromSite(ssl, "latestversion", path.substr(path.find('?') + 1));
+    } else if (!m_site.empty() && path.rfind("/dnsserver.aspx?", 0) == 0) {
+        AnswerFromSite(ssl, "dnsserver", path.substr(path.find('?') + 1));
     } else if (!m_site.empty() && path.rfind("/config.aspx?", 0) == 0) {
         std::ifstream page(m_site + "/config.txt", std::ios::binary);
         std::ostringstream text;
@@ -179,12 +181,12 @@ void CWebPages::Answer(SSL* ssl, int fd, const std::string& method, const std::s
     }
 }
 
-void CWebPages::AnswerVersionPage(SSL* ssl, const std::string& query) {
+void CWebPages::AnswerFromSite(SSL* ssl, const std::string& name, const std::string& query) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        std::ofstream(m_site + "/latestversion.requests", std::ios::app) << query << "\n";
+        std::ofstream(m_site + "/" + name + ".requests", std::ios::app) << query << "\n";
     }
-    std::ifstream page(m_site + "/latestversion.txt", std::ios::binary);
+    std::ifstream page(m_site + "/" + name + ".txt", std::ios::binary);
     if (!page) {
         WriteAll(ssl, WithLength(404, "not found\n"));
         return;

@@ -16,6 +16,10 @@
 //                         the version page: the folder's "latestversion.txt";
 //                         QUERY is appended as a line to its
 //                         "latestversion.requests"
+//   GET  /dnsserver.aspx?QUERY
+//                         the name-resolution page: the folder's
+//                         "dnsserver.txt"; QUERY is appended as a line to
+//                         its "dnsserver.requests"
 //   GET  /config.aspx?QUERY
 //                         the web configuration: the folder's "config.txt"
 //   GET  /update/NAME     the folder's file NAME (letters, digits, ".", "-"
@@ -48,7 +52,9 @@ private:
     void Serve(int fd);
     void Answer(SSL* ssl, int fd, const std::string& method, const std::string& path, const std::string& body);
 
-    void AnswerVersionPage(SSL* ssl, const std::string& query);
+    // The site folder's NAME.txt; the query appended as a line to its
+    // NAME.requests.
+    void AnswerFromSite(SSL* ssl, const std::string& name, const std::string& query);
 
     std::string m_site;
     SSL_CTX* m_context = nullptr;

@@ -197,6 +197,31 @@ void Weight(const float* a, const float* in, int n, float* out) {
     }
 }
 
+// Scalar DPCM of the normalised start state in the weighted domain. Each
+// sample goes through the weighting filter of its sub-block, 1/Aw(z); the
+// prediction of the weighted sample, through 1 - Aw(z), comes from the
+// samples already coded, and only the difference is quantised. The error
+// is then white in the weighted domain, so that in the residual it follows
+// Aw(z) and hides under the formants instead of spreading evenly.
+void QuantiseWeighted(const float* normalised, int samples, const float (*weighting)[kLpcOrder + 1], int position,
+                      int* indices) {
+    float input[kLpcOrder] = {};  // the last weighted samples, newest first
+    float coded[kLpcOrder] = {};  // the last coded weighted samples, newest first
+    for (int n = 0; n < samples; ++n) {
+        const float* w = weighting[(position + n) / kSubBlock];
+        float weighted = normalised[n], predicted = 0.0f;
+        for (int i = 1; i <= kLpcOrder; ++i) {
+            weighted -= w[i] * input[i - 1];
+            predicted -= w[i] * coded[i - 1];
+        }
+        indices[n] = Nearest(kStateLevels, 8, 1.0f, weighted - predicted);
+        std::memmove(input + 1, input, sizeof(float) * (kLpcOrder - 1));
+        std::memmove(coded + 1, coded, sizeof(float) * (kLpcOrder - 1));
+        input[0] = weighted;
+        coded[0] = predicted + kStateLevels[indices[n]];
+    }
+}
+
 // The squared-error search leaves a coded signal weaker than its target
 // where the two correlate poorly (unvoiced sounds, noise), so the level
 // would sag against the start state's, which matches its target's power.
@@ -340,7 +365,8 @@ void CEncoder::AnalyseSpectrum(SFrameIndices& x, float (*quantised)[kLpcOrder + 
     std::memcpy(m_oldQuantisedLsf, qlsf[last], sizeof m_oldQuantisedLsf);
 }
 
-void CEncoder::EncodeState(const float* residual, const float* a, SFrameIndices& x, float* state) const {
+void CEncoder::EncodeState(const float* residual, const float* a, const float (*weighting)[kLpcOrder + 1], int position,
+                           SFrameIndices& x, float* state) const {
     const int samples = ModeInfo(m_mode).stateSamples;
     // Circular all-pass filtering, A~r(z)/A~(z), the tail folded back.
     float in[2 * kMaxStateSamples] = {};
@@ -360,7 +386,8 @@ void CEncoder::EncodeState(const float* residual, const float* a, SFrameIndices&
     }
     x.stateScale = Nearest(kStateScale, 64, 1.0f, std::log10(std::max(peak, 1.0f)));
     const float scale = 4.5f / std::pow(10.0f, kStateScale[x.stateScale]);
-    for (int k = 0; k < samples; ++k) x.state[k] = Nearest(kStateLevels, 8, 1.0f, folded[k] * scale);
+    for (int k = 0; k < samples; ++k) folded[k] *= scale;
+    QuantiseWeighted(folded, samples, weighting, position, x.state);
     DecodeState(x, samples, a, state);
 }
 
@@ -419,7 +446,7 @@ void CEncoder::Encode(const float* samples, uint8_t* payload) {
 
     float decoded[kMaxBlock] = {};
     float state[kMaxStateSamples];
-    EncodeState(residual + stateAt, quantised[x.startBlock - 1], x, state);
+    EncodeState(residual + stateAt, quantised[x.startBlock - 1], weighting, stateAt, x, state);
     std::memcpy(decoded + stateAt, state, sizeof(float) * size_t(info.stateSamples));
 
     // The short part beside the state.

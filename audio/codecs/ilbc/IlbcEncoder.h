@@ -19,7 +19,10 @@ public:
 
 private:
     void AnalyseSpectrum(SFrameIndices& x, float (*quantised)[kLpcOrder + 1], float (*weighting)[kLpcOrder + 1]);
-    void EncodeState(const float* residual, const float* a, SFrameIndices& x, float* state) const;
+    // The start state at `position` of the block: all-pass filtered with
+    // `a`, scaled, quantised in the domain of the sub-blocks' `weighting`.
+    void EncodeState(const float* residual, const float* a, const float (*weighting)[kLpcOrder + 1], int position,
+                     SFrameIndices& x, float* state) const;
 
     EMode m_mode;
     int m_lookBack;

@@ -4,11 +4,9 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <map>
 #include <mutex>
 
-#include "framework/core/sync/Synchronization.h"
-#include "framework/core/threads/ThreadPool.h"
+#include "framework/connections/web/WebRequestSession.h"
 
 namespace Tav::Ng::Dns {
 
@@ -100,77 +98,13 @@ std::vector<std::string> SplitLines(const std::string& body) {
 
 namespace {
 
-using Synchronization::CFrameworkLock;
-
-// The built-in requester: one pool job per request; the reply is fetched
-// without any lock and handed over under the framework lock, which Cancel
-// takes as well.
-class CCurlTextRequester final : public IWebTextRequester {
-public:
-    bool RequestText(const std::string& url, IWebRequestText* callback, void* context, uintptr_t& request) override {
-        CFrameworkLock lock;
-        auto* job = new Job{this, 0, url, callback, context};
-        job->id = m_next++;
-        if (m_next == 0) m_next = 1;
-        m_live[job->id] = true;
-        request = job->id;
-        if (!CThreadPool::GetInstance().StartThread(&CCurlTextRequester::Run, job, "Web request")) {
-            m_live.erase(job->id);
-            delete job;
-            request = 0;
-            return false;
-        }
-        return true;
-    }
-
-    void Cancel(uintptr_t request) override {
-        CFrameworkLock lock;
-        m_live.erase(request);
-    }
-
-private:
-    struct Job {
-        CCurlTextRequester* owner;
-        uintptr_t id;
-        std::string url;
-        IWebRequestText* callback;
-        void* context;
-    };
-
-    static void Run(void* context) {
-        std::unique_ptr<Job> job(static_cast<Job*>(context));
-        CWebReply reply;
-        FetchWebText(job->url, "dns lookup", reply);
-        CFrameworkLock lock;
-        CCurlTextRequester& owner = *job->owner;
-        if (owner.m_live.erase(job->id) == 0) return;  // cancelled
-        if (!reply.transferred) {
-            job->callback->OnError(job->context, job->id, reply.errorText);
-        } else if (reply.status < 200 || reply.status > 299) {
-            job->callback->OnError(job->context, job->id, "HTTP status " + std::to_string(reply.status));
-        } else {
-            for (const std::string& line : SplitLines(reply.body))
-                job->callback->OnTextLine(job->context, job->id, line);
-            job->callback->OnTextComplete(job->context, job->id);
-        }
-    }
-
-    uintptr_t m_next = 1;
-    std::map<uintptr_t, bool> m_live;
-};
-
-IWebTextRequester& DefaultRequester() {
-    static CCurlTextRequester* const requester = new CCurlTextRequester;
-    return *requester;
-}
-
 std::atomic<IWebTextRequester*> g_requester{nullptr};
 
 }  // namespace
 
 IWebTextRequester& GetWebTextRequester() {
     IWebTextRequester* requester = g_requester.load();
-    return requester != nullptr ? *requester : DefaultRequester();
+    return requester != nullptr ? *requester : Tav::CWebRequestSession::GetInstance();
 }
 
 IWebTextRequester* SetWebTextRequester(IWebTextRequester* requester) { return g_requester.exchange(requester); }

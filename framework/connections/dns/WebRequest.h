@@ -1,9 +1,9 @@
 #pragma once
 // The service's name-resolution web page over HTTP(S) through libcurl: the
 // request address with the name escaped, a blocking fetch for the resolver
-// service and the query worker, and a request on a thread of its own that
-// hands its reply over line by line (the shape of the client's web-request
-// service, which can take this one's place).
+// service and the query worker, and the requester that asks it on a thread
+// of its own and hands its reply over line by line (the client's web-request
+// session, unless another is put in its place).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,9 +48,10 @@ public:
     virtual void Cancel(uintptr_t request) = 0;
 };
 
-// The requester in use: the built-in one over libcurl (its callbacks run on
-// the request's thread with the framework lock held), or another put in
-// its place.
+// The requester in use: the client's web-request session (its callbacks run
+// on the request's thread with the session's lock held, the framework lock
+// unless the session was given another, and its failures carry the
+// session's texts), or another put in its place.
 IWebTextRequester& GetWebTextRequester();
 IWebTextRequester* SetWebTextRequester(IWebTextRequester* requester);
 

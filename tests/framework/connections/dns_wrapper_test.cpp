@@ -149,7 +149,7 @@ TEST_F(DnsWrapper, WebPageEndings) {
         const char* body;
         const char* text;
     } cases[] = {
-        {404, "ADDRESS=10.0.0.1\n", "HTTP status 404"},
+        {404, "ADDRESS=10.0.0.1\n", "Http result is not ok (result: 404)"},
         {200, "address=10.0.0.1\n", "The name-resolution page gave no answer"},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,8 @@
 // Web requests against the test service's web pages over HTTPS (a test CA):
 // lines, statuses, replies without a length and chunked ones, data whole and
 // in pieces, sizes, downloads whole and cut short, a POST, an early cancel,
-// the end of the session while a request runs, and a server of another CA.
+// the end of the session while a request runs, a server of another CA, and
+// the DNS client's name-resolution page asked through the session.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "dns_test_support.h"
+#include "framework/connections/dns/DnsWrapper.h"
 #include "framework/connections/web/WebRequestSession.h"
 #include "platform/sync/Sync.h"
 #include "tests/support/Home.h"
@@ -122,9 +125,10 @@ protected:
     void SetUp() override {
         const fs::path& d = s_folder->Path();
         m_environment.Set("SSL_CERT_FILE", (d / "ca.pem").string());
-        ASSERT_TRUE(m_service.Start(
-            {TALMO_TESTSERVICE, "--cert", (d / "server.pem").string(), "--key", (d / "server.key").string()},
-            d / ("service-" + std::to_string(++s_runs) + ".out")));
+        fs::create_directories(d / "site");
+        ASSERT_TRUE(m_service.Start({TALMO_TESTSERVICE, "--cert", (d / "server.pem").string(), "--key",
+                                     (d / "server.key").string(), "--site", (d / "site").string()},
+                                    d / ("service-" + std::to_string(++s_runs) + ".out")));
         const std::string line =
             testsupport::FirstLineOf(d / ("service-" + std::to_string(s_runs) + ".out"), kRealWait);
         std::smatch port;
@@ -324,6 +328,68 @@ TEST_F(WebRequestSession, AServerOfAnotherAuthorityIsRefused) {
     ASSERT_TRUE(m_session.RequestText("ftp://127.0.0.1/x", &other, nullptr, request));
     ASSERT_TRUE(other.WaitFinal());
     EXPECT_EQ(other.Calls(), Calls{"error Url could not be parsed"});
+}
+
+// The one report of a DNS wrapper.
+class CLookup final : public Dns::IDnsWrapper {
+public:
+    void OnResolved(Dns::_Private::CDnsWrapper*, void*, const std::vector<std::string>& answers) override {
+        std::string text = "resolved";
+        for (const std::string& answer : answers) text += " " + answer;
+        Report(text);
+    }
+    void OnFailed(Dns::_Private::CDnsWrapper*, void*, const std::string& text) override { Report("failed " + text); }
+
+    dns_test::Signal m_done;
+    std::string m_report;
+
+private:
+    void Report(const std::string& text) {
+        m_report = text;
+        m_done.Set();
+    }
+};
+
+// The DNS client's last means, the service's name-resolution page, is asked
+// through the web request session: its lines, and its failures in the
+// session's own words.
+TEST_F(WebRequestSession, TheDnsClientAsksTheNameResolutionPageThroughTheSession) {
+    EXPECT_EQ(&Tav::Ng::Dns::GetWebTextRequester(), &CWebRequestSession::GetInstance());
+    const fs::path site = s_folder->Path() / "site";
+    struct Case {
+        const char* page;  // the page's reply; null: no page
+        const char* report;
+    } cases[] = {
+        {"ADDRESS=10.0.0.1\r\naddress=10.0.0.3\nNAME=x\nADDRESS=10.0.0.2", "resolved 10.0.0.1 10.0.0.2"},
+        {nullptr, "failed Http result is not ok (result: 404)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        fs::remove(site / "dnsserver.txt");
+        fs::remove(site / "dnsserver.requests");
+        if (c.page != nullptr) std::ofstream(site / "dnsserver.txt", std::ios::binary) << c.page;
+        dns_test::FakeTimers timers;
+        dns_test::SilentUdpServer silent;
+        Tav::Ng::Dns::CDnsSettings settings = dns_test::SafeSettings();
+        settings.systemServers = {silent.GetServer()};
+        settings.publicResolver = silent.GetServer();
+        settings.webPage = Url("/dnsserver.aspx");
+        dns_test::ScopedSettings scoped(settings);
+        CLookup lookup;
+        Dns::_Private::CDnsWrapper* wrapper = nullptr;
+        Dns::CreateDnsWrapper("host.test", Tav::Ng::Dns::qtAddress, &lookup, nullptr, wrapper);
+        // Both UDP attempts time out once their query has reached the silent
+        // server; both TCP attempts meet a closed port; then the page.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            dns_test::SilentUdpServer::Datagram query;
+            ASSERT_TRUE(silent.Receive(query));
+            timers.Advance(3000);
+        }
+        ASSERT_TRUE(lookup.m_done.Wait(kRealWait.count() * 1000));
+        EXPECT_EQ(lookup.m_report, c.report);
+        std::ifstream requests(site / "dnsserver.requests");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(requests), {}), "dnsrequest=host.test\n");
+    }
 }
 
 }  // namespace

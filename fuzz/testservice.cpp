@@ -6,17 +6,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "tools/testservice/TestService.h"
 
+namespace {
+
+std::string g_home;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool home = [] {
-        // Key containers go to a scratch folder, never to the user's.
+        // Key containers go to a scratch folder, never to the user's; it
+        // goes when the fuzzer ends.
         char pattern[] = "/tmp/talmo-fuzz-testservice-XXXXXX";
         const char* made = mkdtemp(pattern);
-        if (made != nullptr) setenv("TALMO_HOME", made, 1);
-        return made != nullptr;
+        if (made == nullptr) return false;
+        g_home = made;
+        setenv("TALMO_HOME", made, 1);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(g_home, ignored);
+        });
+        return true;
     }();
     if (!home) return 0;
     testservice::TServiceConfig config;
