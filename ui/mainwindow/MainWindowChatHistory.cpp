@@ -28,8 +28,9 @@ CMainWindowChatHistory::CMainWindowChatHistory(CChatHistoryFile& file, std::func
 bool CMainWindowChatHistory::Create() { return m_frame.Create(); }
 
 void CMainWindowChatHistory::ShowHistory(const std::string& user) {
-    CLogTraceFacade::GetInstance().LogFormat("MainWindow - message history of %s shown", user.c_str());
     m_frame.ShowHistory(user);
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - message history of %s shown: %zu texts", user.c_str(),
+                                             m_frame.GetView().GetTable().rows.size());
 }
 
 bool CMainWindowChatHistory::HistoryExists(const std::string& user, bool& known) const {
