@@ -71,7 +71,10 @@ TEST_F(ChatHistoryFrameTest, ShowsThePartysTableAndItsPicture) {
     Append("bob", first, "Alice Adams", "Bob Baker", "Hello Bob, are you there?");
     Append("bob", first, "Bob Baker", "Alice Adams", "Yes <b>here</b> & waiting");
     Append("bob", first, "Alice Adams", "Bob Baker", "Lunch at 12:30 by the window?");
-    Append("bob", second, "Bob Baker", "Alice Adams", "Thanks for lunch!");
+    // Long enough to wrap in its column.
+    Append("bob", second, "Bob Baker", "Alice Adams",
+           "Thanks for lunch! The place by the river was lovely; let us go there again next week with Carol "
+           "and Dave.");
     ASSERT_TRUE(m_frame->Create());
     EXPECT_FALSE(IsWindowVisible(m_frame->m_hWnd));
     m_frame->ShowHistory("bob");
@@ -94,6 +97,17 @@ TEST_F(ChatHistoryFrameTest, ShowsThePartysTableAndItsPicture) {
     HBITMAP picture = RenderWindow(m_frame->m_hWnd);
     EXPECT_TRUE(goldentest::MatchesGolden(picture, "tests/ui/chat/golden", "chat_history_frame", 64, 80));
     platform::gdi::DeleteObject(picture);
+    // The wheel scrolls three rows a notch, never past the last row or above the first.
+    const HWND view = m_frame->GetView().m_hWnd;
+    const auto wheel = [view](int delta) {
+        SendMessage(view, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16, 0);
+    };
+    wheel(-120);
+    EXPECT_EQ(m_frame->GetView().GetFirstRow(), 3u);
+    wheel(-120);
+    EXPECT_EQ(m_frame->GetView().GetFirstRow(), 4u);
+    wheel(240);
+    EXPECT_EQ(m_frame->GetView().GetFirstRow(), 0u);
 }
 
 // Whether the style sheet is written: (stored revision, file there, force).
