@@ -13,6 +13,7 @@
 #include "settings/Translator.h"
 #include "ui/controls/WindowTranslation.h"
 #include "ui/shell/Helpers.h"
+#include "ui/shell/RegistryHelpers.h"
 #include "ui/shell/WindowHelpers.h"
 
 namespace ui::chat {
@@ -62,6 +63,13 @@ int ButtonWidth(const std::string& text) {
     const int width = dc.GetTextExtent(text).cx + 2 * look::kTextPadding + 8;
     dc.SelectObject(old);
     return std::max(width, 75);
+}
+
+// The width and height kept by older versions under names of their own.
+void RemoveOldSizeValues() {
+    const std::string path = ui::shell::ApplicationRegistryPath() + "\\WindowPositions";
+    for (const char* name : {"MessageHistoryWidth", "MessageHistoryHeight"})
+        ui::shell::RegistryDeleteValue(ui::shell::CurrentUserRoot(), path, name);
 }
 
 }  // namespace
@@ -143,6 +151,7 @@ bool CChatHistoryFrame::OnCreate() {
     if (m_refresh == nullptr || m_delete == nullptr) return false;
     if (!CreateWindowEx(&m_view, 0, WS_CHILD | WS_VISIBLE, RECT{}, m_hWnd)) return false;
     ui::controls::TranslateWindow(theTranslator(), m_hWnd, true);
+    RemoveOldSizeValues();
     PlaceButtons();
     OnSize();
     return true;

@@ -1,6 +1,7 @@
 // The chat history viewer's window: the table of the shown party, the style
 // sheet written by its revision, deleting on Yes only, names with '*', the
-// window kept (hidden) when closed with its place, and its picture.
+// window kept (hidden) when closed with its place (older size values
+// removed), and its picture.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "tests/platform/gdi/GoldenImage.h"
 #include "tests/support/Home.h"
 #include "ui/chat/ChatHistoryFrame.h"
+#include "ui/shell/RegistryHelpers.h"
 
 namespace fs = std::filesystem;
 using namespace platform::win;
@@ -169,7 +171,13 @@ TEST_F(ChatHistoryFrameTest, ClosingHidesAndTheNextShowKeepsThePlace) {
     // With keep-history off nothing is written, yet the file still shows.
     m_file.SetKeepHistory(false);
     Append("carol", id, "Alice", "Carol", "Not kept");
+    // The size values of older versions go when the window is made.
+    ASSERT_TRUE(ui::shell::AppProfileWriteDword("WindowPositions", "MessageHistoryWidth", 600));
+    ASSERT_TRUE(ui::shell::AppProfileWriteDword("WindowPositions", "MessageHistoryHeight", 400));
     ASSERT_TRUE(m_frame->Create());
+    uint32_t value = 0;
+    EXPECT_FALSE(ui::shell::AppProfileQueryDword("WindowPositions", "MessageHistoryWidth", value));
+    EXPECT_FALSE(ui::shell::AppProfileQueryDword("WindowPositions", "MessageHistoryHeight", value));
     m_frame->ShowHistory("carol");
     EXPECT_EQ(m_frame->GetView().GetTable().rows.size(), 1u);
     MoveWindow(m_frame->m_hWnd, 40, 30, 640, 420, 1);
