@@ -84,6 +84,11 @@ talmo_module(framework/database DEPS talmo::framework_configuration talmo::frame
 talmo_module(protocol/signaling DEPS talmo::platform_time talmo::platform_bytes)
 talmo_module(protocol/messages DEPS talmo::protocol_signaling talmo::framework_messaging)
 talmo_module(protocol/crypto DEPS talmo::protocol_signaling talmo::framework_core talmo::platform_registry OpenSSL::Crypto HOT)
+# (the tests compare the media cipher with libsrtp2's)
+find_library(TALMO_SRTP2_LIBRARY srtp2 REQUIRED)
+if(TARGET talmo_protocol_crypto_tests)
+  target_link_libraries(talmo_protocol_crypto_tests PRIVATE ${TALMO_SRTP2_LIBRARY})
+endif()
 
 # Audio: codecs, wave files, filters and detectors over the Debian codec libraries.
 find_package(PkgConfig REQUIRED)

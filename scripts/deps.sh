@@ -31,6 +31,7 @@ packages=(
   libsystemd-dev python3-dbus python3-gi dbus-daemon dbus-bin
   ffmpeg
   rolo
+  libsrtp2-dev
 )
 missing=()
 for p in "${packages[@]}"; do

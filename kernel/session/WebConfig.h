@@ -146,6 +146,12 @@ public:
     bool IsZupForced() { return GetFlag(&CWebConfigSettings::m_bForceZup); }
     bool IsMailHeartbeatFailEnabled() { return GetFlag(&CWebConfigSettings::m_bMailHeartbeatFail); }
     bool UseDtmfSignaling() { return GetFlag(&CWebConfigSettings::m_bUseDtmfSignaling); }
+    // What the main window shows and does by the service's word.
+    bool GetShowCredits() { return GetFlag(&CWebConfigSettings::m_bShowCredits); }
+    bool GetShowFreeDays() { return GetFlag(&CWebConfigSettings::m_bShowFreeDays); }
+    bool GetShowBuyButton() { return GetFlag(&CWebConfigSettings::m_bShowBuyButton); }
+    bool GetDisplayPictures() { return GetFlag(&CWebConfigSettings::m_bDisplayPictures); }
+    bool GetVerificationAfterConnect() { return GetFlag(&CWebConfigSettings::m_bVerificationAfterConnect); }
     bool GetTellAFriendText(std::string& text);
     std::string GetNewsletterEmail();
     bool IsGeoAccessTableEmpty();

@@ -75,5 +75,20 @@ xmllint --noout "$history" || fail "the chat history is no well-formed XML"
 find_bob() { xwininfo -root -tree | grep -q "\"Chat - .*[Bb]ob"; }
 wait_until find_bob || fail "no chat window titled with bob's name"
 echo "bob chats back: a window with his name, both texts in the history: ok"
+
+# Bob's menu in the contact list, View > Message History...: the viewer shows both texts.
+no_chat() { ! find_chat; }
+while find_chat; do
+  python3 "$here/fake_tray.py" close "$chat" || fail "the chat window could not be asked to close"
+  wait_until no_chat || fail "the chat window stayed"
+done
+xdotool mousemove $((X + 100)) $((Y + 215)) click 3
+wait_until grep -qF "Contacts - the list's menu is shown" "$log" || fail "no menu for bob"
+wait_until e2e_window_at $((X + 100)) $((Y + 215)) || fail "bob's menu is not on the screen"
+xdotool key End Up Up Right Down Return
+wait_until grep -qF "MainWindow - message history of bob shown: 2 texts" "$log" || fail "the viewer did not show bob's two texts"
+viewer=$(e2e_window "^Message history for bob\$") || fail "no viewer window titled for bob"
+[ -n "${TALMO_E2E_SHOT:-}" ] && import -window "$viewer" "${TALMO_E2E_SHOT%.png}-history.png"
+echo "View > Message History...: the viewer shows both texts: ok"
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"

@@ -41,7 +41,13 @@ bool TServiceConfig::IsFailingSmsNumber(const std::string& number) const {
 bool TServiceConfig::IsEchoNumber(const std::string& number) const {
     for (const std::string& echo : m_echoNumbers)
         if (echo == number) return true;
-    return m_echoCodecs.count(number) != 0;
+    return m_echoCodecs.count(number) != 0 || IsEncryptedEcho(number);
+}
+
+bool TServiceConfig::IsEncryptedEcho(const std::string& number) const {
+    for (const std::string& echo : m_encryptedEchoNumbers)
+        if (echo == number) return true;
+    return false;
 }
 
 int32_t TServiceConfig::EchoCodec(const std::string& number) const {
@@ -93,6 +99,8 @@ bool ParseServiceConfig(const std::string& text, TServiceConfig& config, std::st
         const std::string value = Trim(line.substr(equals + 1));
         if (section == "echo" && key == "numbers") {
             for (std::string& n : SplitList(value)) config.m_echoNumbers.push_back(std::move(n));
+        } else if (section == "echo" && key == "encrypted") {
+            for (std::string& n : SplitList(value)) config.m_encryptedEchoNumbers.push_back(std::move(n));
         } else if (section == "echo" && key == "codecs") {
             for (const std::string& entry : SplitList(value)) {
                 const size_t colon = entry.find(':');

@@ -77,6 +77,9 @@ struct TServiceConfig {
     std::vector<std::string> m_echoNumbers;
     // Echo numbers whose answer offers one codec of their own (else A-law, 1).
     std::map<std::string, int32_t> m_echoCodecs;
+    // Echo numbers whose answer asks for media mode 1: the payload enciphered
+    // with the user's media key both ways (the echo sends it back as it came).
+    std::vector<std::string> m_encryptedEchoNumbers;
     // SMS to these numbers are taken and then reported failed.
     std::vector<std::string> m_failingSmsNumbers;
     // The bandwidth-test server's configuration line and pacing.
@@ -94,6 +97,7 @@ struct TServiceConfig {
     const TAccount* FindAccount(const std::string& user) const;
     bool IsEchoNumber(const std::string& number) const;
     int32_t EchoCodec(const std::string& number) const;
+    bool IsEncryptedEcho(const std::string& number) const;
     bool IsFailingSmsNumber(const std::string& number) const;
 };
 

@@ -1882,6 +1882,10 @@ void CTestService::HandleCall(TClient& client, Msg& message) {
     // number's own codec; not enciphered.
     answer.MediaInfoV2.CodecCount = 1;
     answer.MediaInfoV2.Codecs[0] = m_config.EchoCodec(message.DestinationV1.Number);
+    if (m_config.IsEncryptedEcho(message.DestinationV1.Number)) {
+        answer.Tag308Present = true;
+        answer.Tag308 = CVoipSignalingTypes::IETag308{1, {1, 0, 0, 0, 0}};
+    }
     sockaddr_in local{};
     socklen_t size = sizeof local;
     getsockname(m_rtpSocket, reinterpret_cast<sockaddr*>(&local), &size);

@@ -8,6 +8,7 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "ui/skin/HtmlDraw.h"
@@ -142,14 +143,60 @@ std::string PlainCellText(const std::string& text) {
     return out;
 }
 
-void DrawChatHistory(CDC& dc, const CRect& rect, const TChatHistoryTable& table) {
-    dc.FillSolidRect(rect, kField);
-    int lefts[6] = {rect.left, rect.left + kDateWidth, rect.left + kDateWidth + kTimeWidth};
+namespace {
+
+// The cells' left edges and the table's right edge.
+struct TColumns {
+    int lefts[6];
+    CRect Cell(int column, int top, int bottom) const {
+        return CRect(lefts[column] + kPadding, top + 4, lefts[column + 1] - kPadding, bottom);
+    }
+};
+
+TColumns ColumnsOf(const CRect& rect) {
+    TColumns columns{{rect.left, rect.left + kDateWidth, rect.left + kDateWidth + kTimeWidth}};
     const int rest = rect.Width() - kDateWidth - kTimeWidth;
     const int total = kWeights[0] + kWeights[1] + kWeights[2];
-    for (int i = 0; i < 3; ++i) lefts[i + 3] = lefts[i + 2] + rest * kWeights[i] / total;
-    lefts[5] = rect.right;
+    for (int i = 0; i < 3; ++i) columns.lefts[i + 3] = columns.lefts[i + 2] + rest * kWeights[i] / total;
+    columns.lefts[5] = rect.right;
+    return columns;
+}
 
+// A row is as high as its tallest cell: a long text wraps in its column.
+int RowHeight(CDC& dc, const TColumns& columns, const std::vector<std::string>& cells, CFont* face) {
+    ui::controls::CHtmlDraw measure;
+    measure.SetFont(face);
+    CRect line(0, 0, 1000, 1000);
+    measure.Draw(&dc, "W", &line, ui::controls::CHtmlDraw::kMeasure | ui::controls::CHtmlDraw::kSingleLine);
+    int extra = 0;
+    for (int i = 0; i < 5 && i < static_cast<int>(cells.size()); ++i) {
+        ui::controls::CHtmlDraw draw;
+        draw.SetFont(face);
+        CRect cell = columns.Cell(i, 0, 100000);
+        draw.Draw(&dc, PlainCellText(cells[i]), &cell, ui::controls::CHtmlDraw::kMeasure);
+        extra = std::max(extra, cell.Height() - line.Height());
+    }
+    return kRowHeight + extra;
+}
+
+int DrawRow(CDC& dc, const CRect& rect, const TColumns& columns, int top, const std::vector<std::string>& cells,
+            COLORREF fill, CFont* face) {
+    const int height = RowHeight(dc, columns, cells, face);
+    dc.FillSolidRect(rect.left, top, rect.Width(), height, fill);
+    for (int i = 0; i < 5 && i < static_cast<int>(cells.size()); ++i) {
+        ui::controls::CHtmlDraw draw;
+        draw.SetFont(face);
+        CRect cell = columns.Cell(i, top, top + height);
+        draw.Draw(&dc, PlainCellText(cells[i]), &cell, 0);
+    }
+    return height;
+}
+
+}  // namespace
+
+void DrawChatHistory(CDC& dc, const CRect& rect, const TChatHistoryTable& table) {
+    dc.FillSolidRect(rect, kField);
+    const TColumns columns = ColumnsOf(rect);
     CFont font;
     font.CreatePointFont(90, "DejaVu Sans");
     CFont bold;
@@ -160,19 +207,9 @@ void DrawChatHistory(CDC& dc, const CRect& rect, const TChatHistoryTable& table)
     dc.SetTextColor(kText);
     dc.SetBkMode(1);  // transparent
 
-    const auto drawRow = [&](int top, const std::vector<std::string>& cells, COLORREF fill, CFont* face) {
-        dc.FillSolidRect(rect.left, top, rect.Width(), kRowHeight, fill);
-        for (int i = 0; i < 5 && i < static_cast<int>(cells.size()); ++i) {
-            ui::controls::CHtmlDraw draw;
-            draw.SetFont(face);
-            CRect cell(lefts[i] + kPadding, top + 4, lefts[i + 1] - kPadding, top + kRowHeight);
-            draw.Draw(&dc, PlainCellText(cells[i]), &cell, ui::controls::CHtmlDraw::kSingleLine);
-        }
-    };
     int top = rect.top;
     if (!table.headers.empty()) {
-        drawRow(top, table.headers, kHeader, &bold);
-        top += kRowHeight;
+        top += DrawRow(dc, rect, columns, top, table.headers, kHeader, &bold);
         CPen line(0, 1, kBorder);
         CPen* old = dc.SelectObject(&line);
         dc.MoveTo(rect.left, top - 1);
@@ -181,8 +218,7 @@ void DrawChatHistory(CDC& dc, const CRect& rect, const TChatHistoryTable& table)
     }
     for (const auto& row : table.rows) {
         if (top >= rect.bottom) break;
-        drawRow(top, row.cells, row.striped ? kStripe : kField, &font);
-        top += kRowHeight;
+        top += DrawRow(dc, rect, columns, top, row.cells, row.striped ? kStripe : kField, &font);
     }
 }
 

@@ -69,6 +69,8 @@ CContactDialogs::CContactDialogs(TOwner owner)
     host.sendCard = m_owner.sendCard;
     host.setDialText = m_owner.setDialText;
     host.homeCountry = m_owner.homeCountry;
+    host.showMessageHistory = m_owner.showMessageHistory;
+    host.chatHistoryExists = m_owner.chatHistoryExists;
     if (CMostUsedStore* store = m_owner.mostUsed) {
         host.clearMostUsed = [store] {
             const Tav::Ng::Synchronization::CFrameworkLock lock;
@@ -171,6 +173,8 @@ std::unique_ptr<CContactDialogs> MakeContactDialogs(win::HWND window, CContactsP
     owner.showSms = std::move(main.showSms);
     owner.sendCard = std::move(main.sendCard);
     owner.setDialText = std::move(main.setDialText);
+    owner.showMessageHistory = std::move(main.showMessageHistory);
+    owner.chatHistoryExists = std::move(main.chatHistoryExists);
     owner.startCall = [startCall = std::move(main.startCall)](int kind, const std::string& destination) {
         CLogTraceFacade::GetInstance().LogFormat("Contacts - call %s (kind %d) asked for", destination.c_str(), kind);
         if (startCall) startCall(kind, destination);

@@ -35,6 +35,8 @@ public:
         std::function<void(const std::string&)> setDialText;
         // The kernel's most-used store (null: no most-used section).
         CMostUsedStore* mostUsed = nullptr;
+        std::function<void(const std::string&)> showMessageHistory;
+        std::function<bool(const std::string&, bool&)> chatHistoryExists;
     };
 
     explicit CContactDialogs(TOwner owner);
@@ -75,6 +77,9 @@ struct TContactsWindow {
     std::function<bool(const std::string&, const std::array<std::string, 12>&)> sendCard;
     std::function<void(const std::string&)> setDialText;
     CMostUsedStore* mostUsed = nullptr;
+    // The chat history viewer for a contact, and whether its file is there.
+    std::function<void(const std::string&)> showMessageHistory;
+    std::function<bool(const std::string&, bool&)> chatHistoryExists;
 };
 
 // The main window's dialogs over its page and the kernel's tables; calls

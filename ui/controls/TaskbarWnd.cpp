@@ -149,6 +149,7 @@ std::vector<int> CTaskbarSlots::InUse() {
 // ------------------------------------------------------------------- base
 
 CTaskbarWndBase::CTaskbarWndBase() : m_titleDraw(std::make_unique<CHtmlDraw>()) {
+    m_titleDraw->SetLinkColour(platform::win::look::kPrimary);
     MakeFont(m_font, false);
     MakeFont(m_titleFont, true);
 }
@@ -382,7 +383,9 @@ LRESULT CTaskbarWndBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
 
 // ----------------------------------------------------------- CTaskbarWnd
 
-CTaskbarWnd::CTaskbarWnd() : m_textDraw(std::make_unique<CHtmlDraw>()) {}
+CTaskbarWnd::CTaskbarWnd() : m_textDraw(std::make_unique<CHtmlDraw>()) {
+    m_textDraw->SetLinkColour(platform::win::look::kPrimary);
+}
 
 CTaskbarWnd::~CTaskbarWnd() {
     ReleaseSlot();

@@ -13,6 +13,7 @@
 #include "settings/Translator.h"
 #include "ui/controls/SkinButton2.h"
 #include "ui/controls/WindowTranslation.h"
+#include "ui/mainwindow/MainWindowChatHistory.h"
 #include "ui/mainwindow/MainWindowCommands.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/shell/WindowHelpers.h"
@@ -155,6 +156,7 @@ std::unique_ptr<CLanguageSelection> MakeLanguageSelection(CQuennixDlg& window) {
         }
         win::InvalidateWindow(hwnd);
         if (CMainWindowCommands* commands = window.GetCommands()) commands->OnLanguageChanged();
+        if (CMainWindowChatHistory* history = window.GetChatHistoryViewer()) history->OnLanguageChanged();
     };
     w.save = [&window] { window.SaveSettings(0); };
     w.askFile = [hwnd](std::string& path) {

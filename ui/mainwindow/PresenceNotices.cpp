@@ -91,7 +91,8 @@ public:
         auto popup = std::make_unique<ui::controls::CTaskbarWnd>();
         popup->SetNotify(m_window.m_hWnd, kMsgTaskWindowButton);
         popup->SetButtons(callButton.empty() ? 0 : 1, &button);
-        if (!popup->Create(nullptr)) return;
+        // Owned by the main window, as its other popups are.
+        if (!popup->Create(m_window.m_hWnd)) return;
         popup->SetTitle(text);
         m_popups.push_back(std::move(popup));
     }

@@ -37,6 +37,7 @@
 #include "ui/mainwindow/LiveUpdateStart.h"
 #include "ui/mainwindow/MainWindowCallList.h"
 #include "ui/mainwindow/MainWindowCalls.h"
+#include "ui/mainwindow/MainWindowChatHistory.h"
 #include "ui/mainwindow/MainWindowChats.h"
 #include "ui/mainwindow/MainWindowCommands.h"
 #include "ui/mainwindow/MainWindowDevices.h"
@@ -250,6 +251,11 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     ShowOfflineView();
     RestoreWindowPosition();
     CreateChatWindows();
+    if (CChatHistoryFile* history = m_host.GetChatHistory()) {
+        m_chatHistoryViewer =
+            std::make_unique<CMainWindowChatHistory>(*history, [this] { return m_host.GetStoredUsername(); });
+        m_chatHistoryViewer->Create();
+    }
     if (IDisplayPictureHost* pictures = m_host.GetDisplayPictureHost()) {
         pictures->SetChatWindows(m_chats.get());
         pictures->SetOwnerWindow(m_hWnd);
@@ -1012,6 +1018,13 @@ ui::contacts::TContactsWindow CQuennixDlg::ContactsWindow() {
     };
     main.setDialText = [this](const std::string& text) { SetDialText(text); };
     main.mostUsed = &CKernel::GetInstance().GetMostUsedStore();
+    main.showMessageHistory = [this](const std::string& name) {
+        if (m_chatHistoryViewer) m_chatHistoryViewer->ShowHistory(name);
+    };
+    main.chatHistoryExists = [this](const std::string& name, bool& known) {
+        known = false;
+        return m_chatHistoryViewer && m_chatHistoryViewer->HistoryExists(name, known);
+    };
     return main;
 }
 

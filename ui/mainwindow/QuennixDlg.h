@@ -66,6 +66,7 @@ class CMainWindowCallList;
 class CClearHistoryCommand;
 class CSizeToggle;
 class CMainWindowApprovals;
+class CMainWindowChatHistory;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -182,6 +183,7 @@ public:
     void ShowSmsPageFor(const std::string& numbers, const std::string& names, int tag);
     // The small menu commands (null without their host).
     CMainWindowCommands* GetCommands() { return m_commands.get(); }
+    CMainWindowChatHistory* GetChatHistoryViewer() { return m_chatHistoryViewer.get(); }
     // The names of the hot-key actions, by hot key id (0 to 4).
     static const char* HotKeyActionName(int id);
 
@@ -274,6 +276,7 @@ private:
     std::unique_ptr<CClearHistoryCommand> m_clearHistory;
     std::unique_ptr<CSizeToggle> m_sizeToggle;
     std::unique_ptr<CMainWindowApprovals> m_approvals;
+    std::unique_ptr<CMainWindowChatHistory> m_chatHistoryViewer;
 };
 
 }  // namespace ui::mainwindow

@@ -114,6 +114,15 @@ std::string LinkTarget(const std::string& value) {
 
 }  // namespace
 
+void CHtmlDraw::SetLinkColour(COLORREF colour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", static_cast<unsigned>(GetRValue(colour)),
+                  static_cast<unsigned>(GetGValue(colour)), static_cast<unsigned>(GetBValue(colour)));
+    if (m_linkColour == text) return;
+    m_linkColour = text;
+    Clear();  // laid out again with the new colour
+}
+
 void CHtmlDraw::Parse(const std::string& text) {
     const std::string upper = Upper(text);
     auto current = std::make_unique<TPart>();
@@ -146,7 +155,7 @@ void CHtmlDraw::Parse(const std::string& text) {
             if (current->HasFormatting() && !current->text.empty()) settle(current->CloneFormat());
             TPart& p = formatted();
             p.link = p.underline = p.colorSet = true;
-            p.colorText = "0000FF";
+            p.colorText = m_linkColour;
             p.text = text.substr(at, 7);
             inBareLink = true;
             at += 7;
@@ -161,7 +170,7 @@ void CHtmlDraw::Parse(const std::string& text) {
         } else if (StartsWith(upper, at, "<A HREF=")) {
             TPart& p = formatted();
             p.link = p.underline = p.colorSet = true;
-            p.colorText = "0000FF";
+            p.colorText = m_linkColour;
             readingHref = true;
             at += 8;
         } else if (text[at] == '>' && readingHref) {

@@ -49,6 +49,8 @@ public:
 
     void SetFont(platform::gdi::CFont* font);
     void SetLogFont(const platform::gdi::LOGFONT* logFont);
+    // The colour of links (blue unless set); the next Draw lays the text out again.
+    void SetLinkColour(platform::gdi::COLORREF colour);
     // Lays out and draws `text` into `rect`, or with kMeasure only measures
     // it: the rectangle is then narrowed and its bottom set to the height
     // needed.
@@ -74,6 +76,7 @@ private:
     void Parse(const std::string& text);
 
     bool m_fontSet = false;
+    std::string m_linkColour = "0000FF";
     platform::gdi::LOGFONT m_logFont;
     std::string m_text;
     platform::gdi::CRect m_layoutRect;

@@ -202,6 +202,31 @@ TEST_F(EchoCall, IlbcCodecs5And18CarryTheToneBothWays) {
     }
 }
 
+// An echo number whose answer asks for media mode 1: the payload goes out
+// enciphered with the media key of the logon and comes back the same way,
+// and the tone is heard through both.
+void EncipheredEchoCall(TLoggedOn& on) {
+    on.step = "call 0031007";
+    std::unique_ptr<CCall> call;
+    ASSERT_TRUE(on.Dial("0031007", call));
+    ASSERT_TRUE(WaitFor([&] { return StateOf(*call) == Connected; }))
+        << GetCallStateName(StateOf(*call)) << " " << call->GetEndCause() << "\n"
+        << on.service.Log();
+    EXPECT_EQ(call->GetMediaEncryptionMode(), 1);
+    CKernelCallStatistics statistics;
+    ASSERT_TRUE(WaitFor([&] {
+        Lock lock;
+        return call->GetCallStatistics(statistics) && statistics.m_uiPacketsReceived >= 100;
+    })) << statistics.m_uiPacketsReceived;
+    on.Finish(call);
+}
+
+TEST_F(EchoCall, MediaMode1CarriesTheToneBothWays) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The recording must hold the tone played into the microphone.
+    EXPECT_EXIT(RunLoggedOn("-udp", EncipheredEchoCall, true), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(EchoCall, RingsConnectsEchoesTheToneAndEnds) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The recording must hold the tone played into the microphone.

@@ -225,6 +225,29 @@ TEST_F(WebConfigScripted, AccessorsReadTheCurrentRecord) {
     EXPECT_FALSE(config.UseDtmfSignaling());
 }
 
+// Each of the main window's flags read by its own key, the others left at their defaults.
+TEST_F(WebConfigScripted, TheMainWindowsFlagsFollowTheirKeys) {
+    const struct {
+        const char* line;
+        bool (CWebConfig::*getter)();
+        bool byDefault;
+    } cases[] = {
+        {"SHOWCREDITS=NO", &CWebConfig::GetShowCredits, true},
+        {"SHOWFREEDAYS=NO", &CWebConfig::GetShowFreeDays, true},
+        {"SHOWBUYBUTTON=NO", &CWebConfig::GetShowBuyButton, true},
+        {"DISPLAYPICTURES=NO", &CWebConfig::GetDisplayPictures, true},
+        {"VERIFICATIONAFTERCONNECT=YES", &CWebConfig::GetVerificationAfterConnect, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        requester.Reply(Request(), {"HEARTBEATINTERVAL=5000"});
+        for (const auto& other : cases) EXPECT_EQ((config.*other.getter)(), other.byDefault);
+        requester.Reply(Request(), {c.line});
+        for (const auto& other : cases)
+            EXPECT_EQ((config.*other.getter)(), &other == &c ? !other.byDefault : other.byDefault);
+    }
+}
+
 TEST(WebConfigProgram, TheKernelListensFromItsStartUntilItGoes) {
     TempHome home;
     ScriptedRequester requester;

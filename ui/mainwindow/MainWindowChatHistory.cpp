@@ -1,0 +1,50 @@
+#include "ui/mainwindow/MainWindowChatHistory.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "chat/ChatHistoryFile.h"
+#include "framework/core/logtrace/LogTrace.h"
+#include "platform/win/WindowDisplay.h"
+
+namespace ui::mainwindow {
+
+namespace win = platform::win;
+using Tav::Ng::LogTrace::CLogTraceFacade;
+
+namespace {
+
+ui::chat::CChatHistoryFrame::THost FrameHost(const std::function<std::string()>& localUser) {
+    ui::chat::CChatHistoryFrame::THost host;
+    host.localUserName = localUser;
+    return host;
+}
+
+}  // namespace
+
+CMainWindowChatHistory::CMainWindowChatHistory(CChatHistoryFile& file, std::function<std::string()> localUser)
+    : m_file(file), m_localUser(std::move(localUser)), m_frame(file, FrameHost(m_localUser)) {}
+
+bool CMainWindowChatHistory::Create() { return m_frame.Create(); }
+
+void CMainWindowChatHistory::ShowHistory(const std::string& user) {
+    m_frame.ShowHistory(user);
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - message history of %s shown: %zu texts", user.c_str(),
+                                             m_frame.GetView().GetTable().rows.size());
+}
+
+bool CMainWindowChatHistory::HistoryExists(const std::string& user, bool& known) const {
+    std::string path;
+    known = m_file.GetFilePath(m_localUser(), user, path);
+    std::error_code error;
+    return known && std::filesystem::exists(path, error);
+}
+
+void CMainWindowChatHistory::OnLanguageChanged() {
+    m_frame.ReloadTexts();
+    if (m_frame.m_hWnd != nullptr) win::InvalidateWindow(m_frame.m_hWnd);
+    m_frame.WriteStyleSheet(true);
+    if (m_frame.m_hWnd != nullptr && win::IsWindowVisible(m_frame.m_hWnd)) m_frame.Refresh();
+}
+
+}  // namespace ui::mainwindow
