@@ -41,7 +41,19 @@ public:
     // `fn` must leave the tree as it was when it fails.
     Error Write(const std::function<Error(detail::Node& root, bool& changed)>& fn);
 
+    // A batch: from the first write after BeginBatch until the matching
+    // EndBatch the hive stays locked against other writers and the writes
+    // change only the cached tree; the outermost EndBatch replaces the file
+    // once with everything they changed. Batches nest. Until then this
+    // process reads the changed tree and every other process the old file,
+    // which is also what stays when the process dies before the end.
+    void BeginBatch();
+    Error EndBatch();
+
 private:
+    Error WriteInBatch(const std::function<Error(detail::Node& root, bool& changed)>& fn);
+    // Writes the cached tree to the file (the lock held).
+    Error Persist();
     // Brings the cached tree up to the file. A damaged file is set aside
     // only with the lock held; without it `needLock` is set instead.
     Error Refresh(bool locked, bool* needLock);
@@ -63,6 +75,9 @@ private:
     uint64_t m_stamp = 0;
     detail::FileIdentity m_identity;
     bool m_loaded = false;
+    int m_batchDepth = 0;
+    bool m_batchLocked = false;  // the hive's lock held for the batch
+    bool m_batchChanged = false;
 };
 
 // The store of a hive in the folder the environment names; null (with the
