@@ -57,6 +57,7 @@
 #include "ui/mainwindow/Subscriptions.h"
 #include "ui/mainwindow/VersionCheckCycle.h"
 #include "ui/mainwindow/VoipApiControl.h"
+#include "ui/mainwindow/WindowTimers.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/WindowHelpers.h"
@@ -171,6 +172,7 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDi
 }
 
 CQuennixDlg::~CQuennixDlg() {
+    m_windowTimers.reset();
     if (IDisplayPictureHost* pictures = m_host.GetDisplayPictureHost()) pictures->SetChatWindows(nullptr);
     m_callList.reset();
     m_voipApi.reset();
@@ -232,6 +234,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
         }});
     m_devices = std::make_unique<CMainWindowDevices>(*this, m_host);
     m_subscriptions = MakeSubscriptions(*this);
+    m_windowTimers = std::make_unique<CMainWindowTimers>(*this, m_host);
     const bool editSkin = ui::shell::HasCommandLineSwitch("editskin") || ui::shell::HasCommandLineSwitch("skinedit");
     m_skinChoice = ChooseSkinSource(editSkin);
     // The skin document is parsed before the window takes its look from it.
@@ -297,6 +300,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     if (ui::shell::HasCommandLineSwitch("DoLiveUpdate")) win::PostMessage(m_hWnd, kMsgDoLiveUpdate, 0, 0);
     SetTimer(kTimerAutoAway, 1000);
     SetTimer(kTimerKeepAwake, 30000);
+    m_windowTimers->Start();
     RegisterHotKeys(m_hWnd, m_settings);
     if (!ui::shell::HasCommandLineSwitch("minimized")) win::ShowWindow(m_hWnd, win::SW_SHOW);
     return true;
@@ -654,6 +658,7 @@ void CQuennixDlg::OnTimer(uint32_t id) {
     if (m_versionCheck && m_versionCheck->Cycle().OnTimer(id)) return;
     if (m_subscriptions && m_subscriptions->OnTimer(id)) return;
     if (m_callList && m_callList->OnTimer(id)) return;
+    if (m_windowTimers && m_windowTimers->OnTimer(id)) return;
     switch (id) {
         case kTimerLogonBlink:
         case kTimerLogoffBlink:
