@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "kernel/session/Kernel.h"
 #include "kernel/session/KernelTypes.h"
 #include "platform/time/Clock.h"
+#include "platform/win/WindowDisplay.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
 #include "tests/ui/mainwindow/TestMainWindowHost.h"
@@ -18,6 +20,7 @@
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/WindowTimers.h"
 #include "ui/shell/CommandLine.h"
+#include "ui/shell/RegistryHelpers.h"
 #include "ui/shell/Statistics.h"
 #include "ui/skin/SkinXml.h"
 
@@ -105,6 +108,40 @@ TEST_F(WindowTimersTest, ControlCommandsActOnceATenthOfASecondLater) {
     Advance(40);
     EXPECT_EQ(dialog->GetCurrentPage(), kPageSms);
     EXPECT_FALSE(control.ShowPageLater(1049));
+}
+
+// Timer 49 after a call missed while away: one call counts as told, more
+// show their number, and nothing comes over a popup already shown.
+TEST_F(WindowTimersTest, TheMissedCallTimerTellsTheStoredCount) {
+    auto dialog = Open();
+    const std::string section = "CallHistory\\" + CKernel::GetInstance().GetAccountUserName();
+    const auto popups = [&] {
+        int visible = 0;
+        for (const platform::win::HWND child : platform::win::GetChildWindows(dialog->m_hWnd))
+            if ((platform::win::GetWindowStyle(child) & platform::win::WS_POPUP) != 0 &&
+                platform::win::IsWindowVisible(child))
+                ++visible;
+        return visible;
+    };
+    struct TCase {
+        const char* what;
+        uint32_t stored;
+        int popups;  // visible afterwards
+        uint32_t left;
+    } const cases[] = {
+        {"none", 0, 0, 0},
+        {"one, nobody remembered", 1, 0, 0},
+        {"three", 3, 1, 3},
+        {"four over the popup of three", 4, 1, 4},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::shell::AppProfileWriteDword(section, "Missed Calls", c.stored);
+        platform::win::SendMessage(dialog->m_hWnd, platform::win::WM_TIMER, 49, 0);
+        Pump();
+        EXPECT_EQ(popups(), c.popups);
+        EXPECT_EQ(ui::shell::AppProfileReadDword(section, "Missed Calls", 99), c.left);
+    }
 }
 
 TEST(CallQualityLevel, NoCallUnreadableAndEveryFigure) {
