@@ -137,6 +137,11 @@ void CMainWindowTimers::ShowVoicemailNotice() {
     if (text.empty()) text = "You have received a new voicemail message.";
     if (!m_voicemailPopup) {
         m_voicemailPopup = std::make_unique<ui::controls::CTaskbarWnd>();
+        // A click on it (which closes it) shows the call list in the window.
+        m_voicemailPopup->SetOnBodyClick([this] {
+            m_window.ShowPage(kPageCallList);
+            if (m_window.GetShell() != nullptr) m_window.GetShell()->ShowMainWindow();
+        });
         if (!m_voicemailPopup->Create(m_window.m_hWnd)) {
             m_voicemailPopup.reset();
             return;

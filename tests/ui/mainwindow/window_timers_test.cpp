@@ -144,6 +144,23 @@ TEST_F(WindowTimersTest, TheMissedCallTimerTellsTheStoredCount) {
     }
 }
 
+TEST_F(WindowTimersTest, TheVoicemailNoticeShowsASecondLater) {
+    auto dialog = Open();
+    const auto popups = [&] {
+        std::vector<platform::win::HWND> visible;
+        for (const platform::win::HWND child : platform::win::GetChildWindows(dialog->m_hWnd))
+            if ((platform::win::GetWindowStyle(child) & platform::win::WS_POPUP) != 0 &&
+                platform::win::IsWindowVisible(child))
+                visible.push_back(child);
+        return visible;
+    };
+    dialog->GetWindowTimers()->ArmVoicemailNotice();
+    Advance(999);
+    EXPECT_TRUE(popups().empty());
+    Advance(1);
+    ASSERT_EQ(popups().size(), 1u);
+}
+
 TEST(CallQualityLevel, NoCallUnreadableAndEveryFigure) {
     struct TCase {
         bool connected, readable;
