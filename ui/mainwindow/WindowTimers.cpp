@@ -83,7 +83,10 @@ CMainWindowTimers::CMainWindowTimers(CQuennixDlg& window, IMainWindowHost& host)
     CControlTimers::THost control;
     control.setTimer = [this](uint32_t id, uint32_t ms) { m_window.SetTimer(id, ms); };
     control.killTimer = [this](uint32_t id) { m_window.KillTimer(id); };
-    control.showPage = [this](int page) { m_window.ShowPage(page); };
+    control.showPage = [this](int page) {
+        CLogTraceFacade::GetInstance().LogFormat("MainWindow - external control: page %d", page);
+        m_window.ShowPage(page);
+    };
     control.hasFocus = [this] {
         const win::HWND focus = win::GetFocus();
         return focus != nullptr && win::GetAncestorRoot(focus) == m_window.m_hWnd;
