@@ -130,7 +130,7 @@ Store::~Store() {
 }
 
 Error Store::Read(const std::function<Error(const detail::Node& root)>& fn) {
-    std::lock_guard guard(m_mutex);
+    platform::MutexLock guard(m_mutex);
     bool needLock = false;
     Error error = Refresh(false, &needLock);
     if (needLock) {
@@ -145,7 +145,7 @@ Error Store::Read(const std::function<Error(const detail::Node& root)>& fn) {
 }
 
 Error Store::Write(const std::function<Error(detail::Node& root, bool& changed)>& fn) {
-    std::lock_guard guard(m_mutex);
+    platform::MutexLock guard(m_mutex);
     if (m_batchDepth > 0) return WriteInBatch(fn);
     Error error = MakeFolders(m_folder);
     if (error == Error::Ok) error = CheckFolder(m_folder);
@@ -183,12 +183,12 @@ Error Store::WriteInBatch(const std::function<Error(detail::Node& root, bool& ch
 }
 
 void Store::BeginBatch() {
-    std::lock_guard guard(m_mutex);
+    platform::MutexLock guard(m_mutex);
     ++m_batchDepth;
 }
 
 Error Store::EndBatch() {
-    std::lock_guard guard(m_mutex);
+    platform::MutexLock guard(m_mutex);
     if (m_batchDepth == 0 || --m_batchDepth > 0 || !m_batchLocked) return Error::Ok;
     const Error error = m_batchChanged ? Persist() : Error::Ok;
     m_batchChanged = false;
