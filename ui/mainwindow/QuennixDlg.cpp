@@ -662,8 +662,9 @@ void CQuennixDlg::OnTimer(uint32_t id) {
     switch (id) {
         case kTimerLogonBlink:
         case kTimerLogoffBlink:
-            // The blink shares the ringing's counter.
-            m_blink.Tick(true);
+            // The blink shares the ringing's counter; online and offline in turn in the tray.
+            if (const CRingBlink::TTick tick = m_blink.Tick(true); m_shell)
+                m_shell->Tray().SetStatus(tick.show == CRingBlink::EShow::OwnStatus ? kStatusOnline : kStatusOffline);
             break;
         case kTimerAutoAway: {
             if (m_status == kStatusOffline || m_status == kStatusAppearOffline || m_status == kStatusBusy) break;
@@ -683,6 +684,9 @@ void CQuennixDlg::OnTimer(uint32_t id) {
         }
         case kTimerRingBlink: {
             const CRingBlink::TTick tick = m_blink.Tick(m_host.HasActiveCall());
+            // The own status and the ringing picture in turn in the tray.
+            if (m_shell && tick.show == CRingBlink::EShow::Overlay) m_shell->Tray().SetOverlay(kTrayOverlayBlink);
+            if (m_shell && tick.show == CRingBlink::EShow::OwnStatus) m_shell->Tray().SetStatus(m_status);
             if (tick.stop) {
                 KillTimer(kTimerRingBlink);
                 m_blink.Reset();

@@ -17,7 +17,9 @@
 #include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/QuennixDlg.h"
+#include "ui/mainwindow/TrayIcon.h"
 #include "ui/mainwindow/WindowTimers.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/RegistryHelpers.h"
@@ -28,6 +30,13 @@ namespace {
 
 using namespace ui::mainwindow;
 using wintest::Pump;
+
+// Alice with a call listed when the test says so.
+class CCallingHost final : public mainwindowtest::CTestMainWindowHost {
+public:
+    bool HasActiveCall() override { return call; }
+    bool call = false;
+};
 
 class WindowTimersTest : public ::testing::Test {
 protected:
@@ -56,7 +65,7 @@ protected:
     }
 
     testsupport::ScopedTalmoHome home_{"talmo-windowtimers"};
-    mainwindowtest::CTestMainWindowHost host_;
+    CCallingHost host_;
     platform::FakeTickSource clock_{5000};
     platform::ScopedTickSource scoped_{clock_};
 };
@@ -159,6 +168,38 @@ TEST_F(WindowTimersTest, TheVoicemailNoticeShowsASecondLater) {
     EXPECT_TRUE(popups().empty());
     Advance(1);
     ASSERT_EQ(popups().size(), 1u);
+}
+
+// The tray blinks: online and offline while logging on; the own status and
+// the ringing picture while a call rings, until a tenth tick finds no call.
+TEST_F(WindowTimersTest, TheTrayBlinksWhileLoggingOnAndRinging) {
+    auto dialog = std::make_unique<CQuennixDlg>(host_);
+    ASSERT_TRUE(dialog->Create(false));
+    const auto tray = [&] { return dialog->GetShell()->Tray().GetPixels(); };
+    const TTrayPixels online = ComposeTrayPicture(kStatusOnline, -1), offline = ComposeTrayPicture(kStatusOffline, -1),
+                      ringing = ComposeTrayPicture(-1, kTrayOverlayBlink);
+    dialog->OnKernelStatus(msgCONNECTING);
+    Advance(500);
+    EXPECT_TRUE(tray() == online);
+    Advance(500);
+    EXPECT_TRUE(tray() == offline);
+    dialog->OnKernelStatus(msgLOGGED_ON);
+    Pump();
+    EXPECT_TRUE(tray() == online);
+
+    host_.call = true;
+    dialog->SetTimer(kTimerRingBlink, 1000);
+    std::vector<bool> shown;  // true: the ringing picture
+    for (int tick = 0; tick < 12; ++tick) {
+        Advance(1000);
+        shown.push_back(tray() == ringing);
+        if (tick == 4) host_.call = false;  // the call ends; the blink stops when the count reaches 10
+    }
+    // The shared counter stood at 2 after the logon blink.
+    const std::vector<bool> expected = {false, true,  false, true,  false, true,
+                                        false, false, false, false, false, false};
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(tray() == online);
 }
 
 TEST(CallQualityLevel, NoCallUnreadableAndEveryFigure) {
