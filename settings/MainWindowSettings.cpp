@@ -314,6 +314,8 @@ void CMainWindowSettings::MoveOlderLanguageSetting(IMainWindowSettingsHost& host
 }
 
 void CMainWindowSettings::Save(IMainWindowSettingsHost& host) {
+    // Some seventy values: one replacement of the hive's file, not one each.
+    reg::WriteBatch batch(reg::Hive::CurrentUser);
     WriteText("AudioDevices", "Input", Input);
     WriteText("AudioDevices", "Output", Output);
     WriteText("AudioDevices", "InputSP", InputSP);
@@ -341,6 +343,7 @@ void CMainWindowSettings::Save(IMainWindowSettingsHost& host) {
     WriteText("Settings", "SelectedLanguageFile", SelectedLanguageFile.empty() ? "english" : SelectedLanguageFile);
     WriteText("Settings", "CustomLanguageFile", CustomLanguageFile);
     WriteNumber("Settings", "SortMethod", SortMethod);
+    batch.Commit();
     host.BindVolumeControls(host.IsHandsFree() ? OutputSP : Output);
 }
 

@@ -318,4 +318,19 @@ Error DeleteKeyTree(Hive hive, std::string_view path) {
     return error == Error::Ok ? root.DeleteTree(path) : error;
 }
 
+WriteBatch::WriteBatch(Hive hive) {
+    Error ignored = Error::Ok;
+    m_store = StoreFor(hive, ignored);
+    if (m_store) m_store->BeginBatch();
+}
+
+WriteBatch::~WriteBatch() { Commit(); }
+
+Error WriteBatch::Commit() {
+    if (!m_store) return Error::Ok;
+    const Error error = m_store->EndBatch();
+    m_store.reset();
+    return error;
+}
+
 }  // namespace platform::registry

@@ -33,6 +33,7 @@
 //   and replaces the file: it writes <file>.tmp, fsyncs it, renames it over
 //   the file and fsyncs the folder. A reader therefore always sees a whole
 //   old or a whole new tree, also when a writer was killed half-way.
+//   A WriteBatch gathers many writes into one such replacement.
 //   A file that fails its checks is reported as Error::Damaged to the call
 //   that met it, renamed to <file>.damaged-YYYYmmdd-HHMMSS[-N] and announced
 //   on stderr; the hive then starts empty. It is never emptied, nor written
@@ -158,6 +159,28 @@ private:
 
 // Deletes hive\path with everything below it.
 Error DeleteKeyTree(Hive hive, std::string_view path);
+
+// A scope whose writes to the hive (from any thread of the process) replace
+// its file once, at the end, instead of once each: many values saved
+// together cost one write. Meanwhile the hive is locked against other
+// processes' writers; this process reads what the scope changed, the others
+// read the old file, and the old file is what stays when the process dies
+// before the end. Each write still reports its own checks; the file's
+// replacement reports through Commit (a destructor can only drop it).
+// Scopes nest: the outermost one writes.
+class WriteBatch {
+public:
+    explicit WriteBatch(Hive hive);
+    ~WriteBatch();
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+
+    // Ends the scope now; later calls return Ok and do nothing.
+    Error Commit();
+
+private:
+    std::shared_ptr<Store> m_store;
+};
 
 // The folder the hives live in (from the environment, as above), and a
 // hive's file in it.

@@ -130,22 +130,23 @@ Store::~Store() {
 }
 
 Error Store::Read(const std::function<Error(const detail::Node& root)>& fn) {
-    std::lock_guard guard(m_mutex);
+    platform::MutexLock guard(m_mutex);
     bool needLock = false;
     Error error = Refresh(false, &needLock);
     if (needLock) {
         // Without the lock the damaged file can't be set aside; it stays
         // where it is and every call reports it.
-        if (Lock() != Error::Ok) return Error::Damaged;
+        if (!m_batchLocked && Lock() != Error::Ok) return Error::Damaged;
         error = Refresh(true, nullptr);
-        Unlock();
+        if (!m_batchLocked) Unlock();
     }
     if (error != Error::Ok) return error;
     return fn(m_root);
 }
 
 Error Store::Write(const std::function<Error(detail::Node& root, bool& changed)>& fn) {
-    std::lock_guard guard(m_mutex);
+    platform::MutexLock guard(m_mutex);
+    if (m_batchDepth > 0) return WriteInBatch(fn);
     Error error = MakeFolders(m_folder);
     if (error == Error::Ok) error = CheckFolder(m_folder);
     if (error != Error::Ok) return error;
@@ -155,23 +156,61 @@ Error Store::Write(const std::function<Error(detail::Node& root, bool& changed)>
     if (error == Error::Ok) {
         bool changed = false;
         error = fn(m_root, changed);
-        if (error == Error::Ok && changed) {
-            const uint64_t stamp = NewStamp();
-            const std::string bytes = detail::Encode(m_root, stamp);
-            // A file that no reader would take must not replace a good one.
-            error = bytes.size() > detail::kMaxFileBytes ? Error::InvalidArgument : Replace(bytes);
-            struct stat st;
-            if (error == Error::Ok && ::stat(m_file.c_str(), &st) == 0) {
-                m_stamp = stamp;
-                m_identity = IdentityOf(st);
-            } else {
-                // The file may hold the old tree or (when only the folder's
-                // sync failed) the new one: read it again next time.
-                m_loaded = false;
-            }
-        }
+        if (error == Error::Ok && changed) error = Persist();
     }
     Unlock();
+    return error;
+}
+
+Error Store::WriteInBatch(const std::function<Error(detail::Node& root, bool& changed)>& fn) {
+    if (!m_batchLocked) {
+        Error error = MakeFolders(m_folder);
+        if (error == Error::Ok) error = CheckFolder(m_folder);
+        if (error == Error::Ok) error = Lock();
+        if (error != Error::Ok) return error;
+        error = Refresh(true, nullptr);
+        if (error != Error::Ok) {
+            Unlock();
+            return error;
+        }
+        // Held to the end: no other writer's change can come between.
+        m_batchLocked = true;
+    }
+    bool changed = false;
+    const Error error = fn(m_root, changed);
+    if (error == Error::Ok && changed) m_batchChanged = true;
+    return error;
+}
+
+void Store::BeginBatch() {
+    platform::MutexLock guard(m_mutex);
+    ++m_batchDepth;
+}
+
+Error Store::EndBatch() {
+    platform::MutexLock guard(m_mutex);
+    if (m_batchDepth == 0 || --m_batchDepth > 0 || !m_batchLocked) return Error::Ok;
+    const Error error = m_batchChanged ? Persist() : Error::Ok;
+    m_batchChanged = false;
+    m_batchLocked = false;
+    Unlock();
+    return error;
+}
+
+Error Store::Persist() {
+    const uint64_t stamp = NewStamp();
+    const std::string bytes = detail::Encode(m_root, stamp);
+    // A file that no reader would take must not replace a good one.
+    const Error error = bytes.size() > detail::kMaxFileBytes ? Error::InvalidArgument : Replace(bytes);
+    struct stat st;
+    if (error == Error::Ok && ::stat(m_file.c_str(), &st) == 0) {
+        m_stamp = stamp;
+        m_identity = IdentityOf(st);
+    } else {
+        // The file may hold the old tree or (when only the folder's sync
+        // failed) the new one: read it again next time.
+        m_loaded = false;
+    }
     return error;
 }
 

@@ -100,6 +100,9 @@ echo "SET USERSTATUS AWAY: the window is away: ok"
 echo "SEARCH FRIENDS ALL" >&3
 wait_until answered "^6 USERS bob, carol, dave$" || fail "SEARCH FRIENDS ALL: not bob, carol, dave"
 echo "SEARCH FRIENDS ALL: bob, carol, dave: ok"
+echo "OPEN CALLHISTORY" >&3
+wait_until grep -q "MainWindow - external control: page 1055" "$log" || fail "OPEN CALLHISTORY: no call list"
+echo "OPEN CALLHISTORY: the call list shows: ok"
 exec 3>&-
 wait "$client_pid"
 

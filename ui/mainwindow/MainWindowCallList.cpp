@@ -1,5 +1,7 @@
 #include "ui/mainwindow/MainWindowCallList.h"
 
+#include <algorithm>
+
 #include "TalmoVersion.h"
 #include "calls/Call.h"
 #include "calls/Click2Call.h"
@@ -12,6 +14,7 @@
 #include "ui/mainwindow/CallListPage.h"
 #include "ui/mainwindow/CallNotifications.h"
 #include "ui/mainwindow/CallUiTexts.h"
+#include "ui/mainwindow/LogonResult.h"
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/QuennixDlg.h"
@@ -143,8 +146,33 @@ void CMainWindowCallList::OnKernelNotify(int32_t code, CKernelNotice& notice) {
 bool CMainWindowCallList::OnTimer(uint32_t id) {
     if (id != kTimerMissedCallPopup) return false;
     win::KillTimer(m_window.m_hWnd, kTimerMissedCallPopup);
-    ShowMissedCallPopup();
+    // Over a message or missed-call popup on the screen nothing is shown:
+    // the stored count stays for later.
+    if (!PopupsVisible()) ShowMissedCalls();
+    m_missedCaller.clear();
+    m_missedText.clear();
     return true;
+}
+
+// One missed call shows who called (and counts as told); more show how many.
+void CMainWindowCallList::ShowMissedCalls() {
+    const std::string user = CKernel::GetInstance().GetAccountUserName();
+    const uint32_t count = CCallNotifyHandler::ReadMissedCalls(user);
+    if (count == 1) {
+        ui::shell::AppProfileWriteDword("CallHistory\\" + user, "Missed Calls", 0);
+        ShowMissedCallPopup();
+        return;
+    }
+    const TMissedCallsNotice notice = DescribeMissedCalls(static_cast<int32_t>(std::min<uint32_t>(count, 1u << 30)));
+    if (!notice.show) return;
+    if (m_missedPopup && m_missedPopup->m_hWnd != nullptr) m_missedPopup->DestroyWindow();
+    m_missedPopup = std::make_unique<ui::controls::CTaskbarWnd>();
+    if (!m_missedPopup->Create(m_window.m_hWnd)) {
+        m_missedPopup.reset();
+        return;
+    }
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - missed-call popup: %u calls", count);
+    m_missedPopup->SetText(MessagePopupHtml(notice.title), MessagePopupHtml(notice.text));
 }
 
 bool CMainWindowCallList::PopupsVisible() const {

@@ -47,6 +47,7 @@ private:
     void ShowMessagePopup(const std::string& sender, const std::string& text);
     void ArmMissedCallPopup(const std::string& caller, const std::string& text);
     void ShowMissedCallPopup();
+    void ShowMissedCalls();
     bool PopupsVisible() const;
 
     CQuennixDlg& m_window;

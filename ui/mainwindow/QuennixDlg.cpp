@@ -58,6 +58,7 @@
 #include "ui/mainwindow/Subscriptions.h"
 #include "ui/mainwindow/VersionCheckCycle.h"
 #include "ui/mainwindow/VoipApiControl.h"
+#include "ui/mainwindow/WindowTimers.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/WindowHelpers.h"
@@ -172,6 +173,7 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDi
 }
 
 CQuennixDlg::~CQuennixDlg() {
+    m_windowTimers.reset();
     if (IDisplayPictureHost* pictures = m_host.GetDisplayPictureHost()) pictures->SetChatWindows(nullptr);
     m_callList.reset();
     m_voipApi.reset();
@@ -233,6 +235,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
         }});
     m_devices = std::make_unique<CMainWindowDevices>(*this, m_host);
     m_subscriptions = MakeSubscriptions(*this);
+    m_windowTimers = std::make_unique<CMainWindowTimers>(*this, m_host);
     const bool editSkin = ui::shell::HasCommandLineSwitch("editskin") || ui::shell::HasCommandLineSwitch("skinedit");
     m_skinChoice = ChooseSkinSource(editSkin);
     // The skin document is parsed before the window takes its look from it.
@@ -303,6 +306,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     if (ui::shell::HasCommandLineSwitch("DoLiveUpdate")) win::PostMessage(m_hWnd, kMsgDoLiveUpdate, 0, 0);
     SetTimer(kTimerAutoAway, 1000);
     SetTimer(kTimerKeepAwake, 30000);
+    m_windowTimers->Start();
     RegisterHotKeys(m_hWnd, m_settings);
     if (!ui::shell::HasCommandLineSwitch("minimized")) win::ShowWindow(m_hWnd, win::SW_SHOW);
     return true;
@@ -671,11 +675,13 @@ void CQuennixDlg::OnTimer(uint32_t id) {
     if (m_versionCheck && m_versionCheck->Cycle().OnTimer(id)) return;
     if (m_subscriptions && m_subscriptions->OnTimer(id)) return;
     if (m_callList && m_callList->OnTimer(id)) return;
+    if (m_windowTimers && m_windowTimers->OnTimer(id)) return;
     switch (id) {
         case kTimerLogonBlink:
         case kTimerLogoffBlink:
-            // The blink shares the ringing's counter.
-            m_blink.Tick(true);
+            // The blink shares the ringing's counter; online and offline in turn in the tray.
+            if (const CRingBlink::TTick tick = m_blink.Tick(true); m_shell)
+                m_shell->Tray().SetStatus(tick.show == CRingBlink::EShow::OwnStatus ? kStatusOnline : kStatusOffline);
             break;
         case kTimerAutoAway: {
             if (m_status == kStatusOffline || m_status == kStatusAppearOffline || m_status == kStatusBusy) break;
@@ -695,6 +701,9 @@ void CQuennixDlg::OnTimer(uint32_t id) {
         }
         case kTimerRingBlink: {
             const CRingBlink::TTick tick = m_blink.Tick(m_host.HasActiveCall());
+            // The own status and the ringing picture in turn in the tray.
+            if (m_shell && tick.show == CRingBlink::EShow::Overlay) m_shell->Tray().SetOverlay(kTrayOverlayBlink);
+            if (m_shell && tick.show == CRingBlink::EShow::OwnStatus) m_shell->Tray().SetStatus(m_status);
             if (tick.stop) {
                 KillTimer(kTimerRingBlink);
                 m_blink.Reset();

@@ -67,6 +67,7 @@ class CClearHistoryCommand;
 class CSizeToggle;
 class CMainWindowApprovals;
 class CMainWindowChatHistory;
+class CMainWindowTimers;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -214,6 +215,8 @@ public:
     CMainWindowCallList* GetCallList() { return m_callList.get(); }
     // The contact dialogs (null before the window is made).
     ui::contacts::CContactDialogs* GetContactDialogs() { return m_contactDialogs.get(); }
+    // The window's own timers and the external control's deferred work (null until made).
+    CMainWindowTimers* GetWindowTimers() { return m_windowTimers.get(); }
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
@@ -277,6 +280,7 @@ private:
     std::unique_ptr<CSizeToggle> m_sizeToggle;
     std::unique_ptr<CMainWindowApprovals> m_approvals;
     std::unique_ptr<CMainWindowChatHistory> m_chatHistoryViewer;
+    std::unique_ptr<CMainWindowTimers> m_windowTimers;
 };
 
 }  // namespace ui::mainwindow

@@ -95,6 +95,10 @@ constexpr TStatusWord kStatusWords[] = {
 CVoipApiActions::CVoipApiActions(TWindow window) : m_window(std::move(window)) {}
 
 bool CVoipApiActions::ShowPageLater(int page) {
+    if (m_window.showPageByTimer) {
+        m_window.showPageByTimer(page);
+        return true;
+    }
     if (!m_window.later || !m_window.showPage) return false;
     m_window.later([this, page] { m_window.showPage(page); });
     return true;
@@ -113,7 +117,10 @@ bool CVoipApiActions::Execute(int action, const std::string& data, std::string& 
     }
     switch (action) {
         case 0:
-            if (m_window.later && m_window.showMainWindow) m_window.later(m_window.showMainWindow);
+            if (m_window.showMainWindowByTimer)
+                m_window.showMainWindowByTimer();
+            else if (m_window.later && m_window.showMainWindow)
+                m_window.later(m_window.showMainWindow);
             return true;
         case 1:
             if (m_window.minimize) m_window.minimize();
@@ -130,7 +137,9 @@ bool CVoipApiActions::Execute(int action, const std::string& data, std::string& 
 bool CVoipApiActions::Hand(int action, const std::string& data, std::string& reply) {
     switch (action) {
         case 24:
-            if (m_window.later && m_window.dialText && m_window.setDialText)
+            if (m_window.clearDialTextByTimer)
+                m_window.clearDialTextByTimer();
+            else if (m_window.later && m_window.dialText && m_window.setDialText)
                 m_window.later([this] {
                     if (!m_window.dialText().empty()) m_window.setDialText(std::string());
                 });
@@ -151,7 +160,9 @@ bool CVoipApiActions::Hand(int action, const std::string& data, std::string& rep
             return OwnStatus(data, reply);
         case 31:
             m_directCallTo = data;
-            if (m_window.later && m_window.directCallTo)
+            if (m_window.directCallToByTimer)
+                m_window.directCallToByTimer(data);
+            else if (m_window.later && m_window.directCallTo)
                 m_window.later([this, to = data] { m_window.directCallTo(to); });
             reply = m_directCallTo;
             return true;

@@ -43,6 +43,12 @@ public:
         // The direct-call page's destination and call-back number.
         std::function<void(const std::string&)> directCallTo;
         std::function<void(const std::string&)> directCallFrom;
+        // The window's own one-shot timers for the deferred page, window,
+        // number-entry and direct-call work (used in place of `later` when set).
+        std::function<void(int page)> showPageByTimer;
+        std::function<void()> showMainWindowByTimer;
+        std::function<void()> clearDialTextByTimer;
+        std::function<void(const std::string&)> directCallToByTimer;
         // The own record (user name, status, numbers).
         std::function<CContact()> ownContact;
         // The stored SMS sender ("" when none); storing reports a change.

@@ -19,6 +19,7 @@
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/QuennixDlg.h"
+#include "ui/mainwindow/WindowTimers.h"
 #include "ui/shell/RegistryHelpers.h"
 #include "ui/shell/WindowHelpers.h"
 #include "voipapi/VoipApi.h"
@@ -300,6 +301,13 @@ CVoipApiActions::TWindow CVoipApiControl::ActionHooks() {
         m_window.ShowPage(kPageDirectCall);
         m_window.DirectCallPage().SetDestination(number);
     };
+    if (CMainWindowTimers* timers = m_window.GetWindowTimers()) {
+        CControlTimers& control = timers->Control();
+        w.showPageByTimer = [&control](int page) { control.ShowPageLater(page); };
+        w.showMainWindowByTimer = [&control] { control.ShowWindowLater(); };
+        w.clearDialTextByTimer = [&control] { control.ClearDialTextLater(); };
+        w.directCallToByTimer = [&control](const std::string& number) { control.DirectCallToLater(number); };
+    }
     w.directCallFrom = [this](const std::string& number) {
         m_window.ShowPage(kPageDirectCall);
         ui::shell::AppProfileWriteString("Click2Call\\" + m_host.GetLoggedOnUserName(), "Cli", number);

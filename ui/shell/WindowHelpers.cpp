@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <ctime>
 
 #include "TalmoVersion.h"
 #include "platform/text/Format.h"
 #include "platform/win/WindowDisplay.h"
+#include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "ui/shell/Helpers.h"
 #include "ui/shell/RegistryHelpers.h"
 
 namespace ui::shell {
@@ -92,6 +95,100 @@ void SetWindowTextFormatted(win::HWND window, const char* format, ...) {
     const std::string text = platform::text::FormatV(format, args);
     va_end(args);
     SetWindowTextIfChanged(window, text);
+}
+
+namespace {
+
+// The dialog's child of that id: by the id the window was given, else by
+// the one its control was made with.
+win::HWND DialogItem(win::HWND dialog, int id) {
+    if (const win::HWND item = win::GetDlgItem(dialog, id)) return item;
+    for (const win::HWND child : win::GetChildWindows(dialog))
+        if (win::GetControlId(child) == id) return child;
+    return nullptr;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool FormatDlgItemTextChecked(win::HWND dialog, int id, const char* conversions, ...) {
+    const win::HWND control = DialogItem(dialog, id);
+    if (control == nullptr) return false;
+    const std::string format = GetControlText(control);
+    std::string found;
+    if (!GetFormatConversions(format, found) || found != conversions) return false;
+    va_list args;
+    va_start(args, conversions);
+    const std::string text = platform::text::FormatV(format.c_str(), args);
+    va_end(args);
+    SetWindowTextIfChanged(control, text);
+    return true;
+}
+
+}  // namespace detail
+
+namespace {
+
+constexpr int kFirstYear = 1900;
+constexpr int kDroppedItems = 13;
+
+void AddItem(win::HWND box, const std::string& text) {
+    win::SendMessage(box, win::CB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(text.c_str()));
+}
+
+// The box drops down the given number of items below its field.
+void DropDownItems(win::HWND box, int items) {
+    win::RECT r{};
+    if (!win::GetWindowRect(box, &r)) return;
+    const win::HWND parent = win::GetParent(box);
+    win::POINT topLeft{r.left, r.top};
+    if (parent != nullptr) win::ScreenToClient(parent, &topLeft);
+    const auto itemHeight = static_cast<int>(win::SendMessage(box, win::CB_GETITEMHEIGHT, 0, 0));
+    const int height = itemHeight * items + (r.bottom - r.top) + 2;
+    win::MoveWindow(box, topLeft.x, topLeft.y, r.right - r.left, height, 1);
+}
+
+int CurrentYear() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_year + 1900;
+}
+
+bool IsRealDate(int year, int month, int day) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1) return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+int Selection(win::HWND box) { return static_cast<int>(win::SendMessage(box, win::CB_GETCURSEL, 0, 0)); }
+
+}  // namespace
+
+void FillDateCombos(win::HWND day, win::HWND month, win::HWND year, const TComboDate& date) {
+    AddItem(day, "dd");
+    for (int d = 1; d <= 31; ++d) AddItem(day, std::to_string(d));
+    AddItem(month, "mm");
+    for (uint32_t m = 0; m < 12; ++m) AddItem(month, LoadTranslatedString(775 + m));
+    AddItem(year, "yyyy");
+    const int lastYear = CurrentYear() - 14;
+    for (int y = kFirstYear; y <= lastYear; ++y) AddItem(year, std::to_string(y));
+    const bool none = date == TComboDate{};
+    const bool listed = date.year >= kFirstYear && date.year <= lastYear && IsRealDate(date.year, date.month, date.day);
+    const bool select = !none && listed;
+    win::SendMessage(day, win::CB_SETCURSEL, static_cast<win::WPARAM>(select ? date.day : 0), 0);
+    win::SendMessage(month, win::CB_SETCURSEL, static_cast<win::WPARAM>(select ? date.month : 0), 0);
+    win::SendMessage(year, win::CB_SETCURSEL, static_cast<win::WPARAM>(select ? date.year - (kFirstYear - 1) : 0), 0);
+    for (const win::HWND box : {day, month, year}) DropDownItems(box, kDroppedItems);
+}
+
+TComboDate GetDateFromCombos(win::HWND day, win::HWND month, win::HWND year) {
+    const int d = Selection(day), m = Selection(month), y = Selection(year);
+    if (d <= 0 || m <= 0 || y <= 0) return {};
+    const TComboDate date{y + kFirstYear - 1, m, d};
+    return IsRealDate(date.year, date.month, date.day) ? date : TComboDate{};
 }
 
 std::string CueBannerText(const std::string& text) {

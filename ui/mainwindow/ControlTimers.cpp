@@ -1,0 +1,71 @@
+#include "ui/mainwindow/ControlTimers.h"
+
+#include "ui/mainwindow/MainWindowIds.h"
+
+namespace ui::mainwindow {
+
+namespace {
+
+struct TPageTimer {
+    uint32_t timer;
+    int page;
+};
+constexpr TPageTimer kPageTimers[] = {
+    {kTimerControlActiveCalls, kPageActiveCalls},
+    {kTimerControlCallList, kPageCallList},
+    {kTimerControlContacts, kPageContacts},
+    {kTimerControlDialpad, kPageDialpad},
+    {kTimerControlDirectCall, kPageDirectCall},
+    {kTimerControlSms, kPageSms},
+    {kTimerControlStart, kPageStart},
+};
+
+}  // namespace
+
+uint32_t CControlTimers::PageTimer(int page) {
+    for (const TPageTimer& p : kPageTimers)
+        if (p.page == page) return p.timer;
+    return 0;
+}
+
+int CControlTimers::TimerPage(uint32_t id) {
+    for (const TPageTimer& p : kPageTimers)
+        if (p.timer == id) return p.page;
+    return 0;
+}
+
+void CControlTimers::Arm(uint32_t id) {
+    if (m_host.setTimer) m_host.setTimer(id, kControlDelayMs);
+}
+
+bool CControlTimers::ShowPageLater(int page) {
+    const uint32_t timer = PageTimer(page);
+    if (timer == 0) return false;
+    Arm(timer);
+    return true;
+}
+
+void CControlTimers::DirectCallToLater(const std::string& number) {
+    m_directCallNumber = number;
+    Arm(kTimerControlDirectCallTo);
+}
+
+bool CControlTimers::OnTimer(uint32_t id) {
+    const int page = TimerPage(id);
+    const bool ours = page != 0 || id == kTimerControlShowWindow || id == kTimerControlClearDialText ||
+                      id == kTimerControlDirectCallTo || id == kTimerControlClick2Call;
+    if (!ours) return false;
+    if (m_host.killTimer) m_host.killTimer(id);
+    if (page != 0 && m_host.showPage) m_host.showPage(page);
+    if (id == kTimerControlShowWindow && m_host.hasFocus && !m_host.hasFocus() && m_host.showWindow)
+        m_host.showWindow();
+    if (id == kTimerControlClearDialText && m_host.clearDialText) m_host.clearDialText();
+    if ((id == kTimerControlDirectCallTo || id == kTimerControlClick2Call) && m_host.showPage)
+        m_host.showPage(kPageDirectCall);
+    if (id == kTimerControlDirectCallTo && m_host.setDirectCallNumber) m_host.setDirectCallNumber(m_directCallNumber);
+    if (id == kTimerControlClick2Call && m_host.isLoggedOn && m_host.isLoggedOn() && m_host.startClick2Call)
+        m_host.startClick2Call();
+    return true;
+}
+
+}  // namespace ui::mainwindow

@@ -1,0 +1,65 @@
+#pragma once
+// What the external control interface asks of the window runs a little
+// later, from a one-shot window timer of its own: the command's answer goes
+// back to the controlling program first, and a second command of the same
+// kind before the timer fires only starts it again.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace ui::mainwindow {
+
+inline constexpr uint32_t kTimerControlActiveCalls = 19;
+inline constexpr uint32_t kTimerControlCallList = 20;
+inline constexpr uint32_t kTimerControlContacts = 21;
+inline constexpr uint32_t kTimerControlDialpad = 22;
+inline constexpr uint32_t kTimerControlStart = 23;
+inline constexpr uint32_t kTimerControlDirectCall = 24;
+inline constexpr uint32_t kTimerControlShowWindow = 25;
+inline constexpr uint32_t kTimerControlClearDialText = 26;
+inline constexpr uint32_t kTimerControlDirectCallTo = 34;
+inline constexpr uint32_t kTimerControlClick2Call = 35;
+inline constexpr uint32_t kTimerControlSms = 41;
+inline constexpr uint32_t kControlDelayMs = 100;
+
+class CControlTimers {
+public:
+    struct THost {
+        std::function<void(uint32_t id, uint32_t milliseconds)> setTimer;
+        std::function<void(uint32_t id)> killTimer;
+        std::function<void(int page)> showPage;
+        std::function<bool()> hasFocus;
+        std::function<void()> showWindow;
+        std::function<void()> clearDialText;
+        std::function<void(const std::string& number)> setDirectCallNumber;
+        std::function<bool()> isLoggedOn;
+        // Presses Call on the direct-call page (the click-to-call prepared
+        // in the user's "Click2Call" section).
+        std::function<void()> startClick2Call;
+    };
+    explicit CControlTimers(THost host) : m_host(std::move(host)) {}
+
+    // The page (a tab id, 1050 to 1056) shown later; false for no page.
+    bool ShowPageLater(int page);
+    // The window shown later unless it has the focus by then.
+    void ShowWindowLater() { Arm(kTimerControlShowWindow); }
+    void ClearDialTextLater() { Arm(kTimerControlClearDialText); }
+    // The direct-call page with the number in place.
+    void DirectCallToLater(const std::string& number);
+    // The direct-call page, and its call when logged on.
+    void Click2CallLater() { Arm(kTimerControlClick2Call); }
+
+    // True when `id` is one of these timers (it is stopped and acted on).
+    bool OnTimer(uint32_t id);
+    // The timer of a page's tab id, 0 for none; and the other way round.
+    static uint32_t PageTimer(int page);
+    static int TimerPage(uint32_t id);
+
+private:
+    void Arm(uint32_t id);
+
+    THost m_host;
+    std::string m_directCallNumber;
+};
+
+}  // namespace ui::mainwindow

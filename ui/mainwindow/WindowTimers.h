@@ -1,0 +1,100 @@
+#pragma once
+// The main window's own periodic and one-shot timers that belong to no
+// other part of it: the call-quality bars (38), the weekly usage report
+// (13), the centred credit buttons (44) and the voicemail notice (52), and
+// the window glue that arms them with the external control's timers.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/win/Window.h"
+#include "ui/mainwindow/ControlTimers.h"
+
+namespace ui::shell {
+class CStatistics;
+}
+namespace ui::controls {
+class CTaskbarWnd;
+}
+
+namespace ui::mainwindow {
+
+inline constexpr uint32_t kTimerUsageStatistics = 13;
+inline constexpr uint32_t kTimerCallQuality = 38;
+inline constexpr uint32_t kTimerCreditButtons = 44;
+inline constexpr uint32_t kTimerVoicemailNotice = 52;
+inline constexpr uint32_t kUsageStatisticsPeriodMs = 3600000;
+inline constexpr uint32_t kCallQualityPeriodMs = 1000;
+inline constexpr uint32_t kCreditButtonsPeriodMs = 1000;
+inline constexpr uint32_t kVoicemailNoticeDelayMs = 1000;
+// The voicemail notice's text (315) and the popup that shows it.
+inline constexpr uint32_t kVoicemailTextId = 315;
+inline constexpr int kVoicemailPopup = 3;
+
+// The bars of the call-quality indicator: 0 without a connected call, 1
+// when the call's statistics can't be read, else the call's figure (-1
+// while not measured yet, 0 worst to 4 best) as 1 to 5 bars, never more
+// bars for a worse figure.
+int CallQualityLevel(bool connected, bool readable, int32_t figure);
+
+class CCallQualityIndicator {
+public:
+    struct THost {
+        std::function<int32_t()> firstConnectedCallId;  // -1: none
+        std::function<bool(int32_t callId, int32_t& figure)> readQuality;
+        std::function<void(int level)> show;
+    };
+    explicit CCallQualityIndicator(THost host) : m_host(std::move(host)) {}
+    void OnTimer();
+
+private:
+    THost m_host;
+};
+
+// Once the period of the usage counts is seven days old or more, and only
+// while logged on, the counts go to the service and a new period begins;
+// counts that could not be sent stay for the next hour.
+class CUsageStatisticsReport {
+public:
+    struct THost {
+        std::function<bool()> isLoggedOn;
+        std::function<bool(const ui::shell::CStatistics&)> send;
+    };
+    // `now`: seconds since 1970 (UTC); the system clock when empty.
+    explicit CUsageStatisticsReport(THost host, std::function<int64_t()> now = {})
+        : m_host(std::move(host)), m_now(std::move(now)) {}
+    void OnTimer();
+
+private:
+    THost m_host;
+    std::function<int64_t()> m_now;
+};
+
+// The window's side: arms the periodic timers when it is made and serves
+// every timer above from its timer handler.
+class CQuennixDlg;
+class IMainWindowHost;
+class CMainWindowTimers {
+public:
+    CMainWindowTimers(CQuennixDlg& window, IMainWindowHost& host);
+    ~CMainWindowTimers();
+    void Start();
+    // A new voicemail message: the notice a second later.
+    void ArmVoicemailNotice();
+    // True when `id` was one of these timers.
+    bool OnTimer(uint32_t id);
+    CControlTimers& Control() { return *m_control; }
+
+private:
+    void ShowVoicemailNotice();
+
+    CQuennixDlg& m_window;
+    IMainWindowHost& m_host;
+    std::unique_ptr<ui::controls::CTaskbarWnd> m_voicemailPopup;
+    std::unique_ptr<CControlTimers> m_control;
+    std::unique_ptr<CCallQualityIndicator> m_quality;
+    std::unique_ptr<CUsageStatisticsReport> m_usage;
+};
+
+}  // namespace ui::mainwindow
