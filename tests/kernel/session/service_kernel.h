@@ -1,9 +1,10 @@
 #pragma once
 // A kernel logged on to a test service of its own over UDP on loopback,
 // through the real call router: the key exchange, the logon and every
-// answer of the service go the way they go in the program. Its timers run
-// on a fake clock that only the test moves, so nothing expires by itself;
-// the service's answers reach the kernel on the router's receiving thread.
+// answer of the service go the way they go in the program. The router's
+// timers run on a fake clock that only the test moves, so it never gives
+// the server up by itself; the service's answers reach the kernel on the
+// router's receiving thread.
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -16,7 +17,6 @@
 #include "framework/core/timers/TimerService.h"
 #include "kernel/session/KernelRouterAdapter.h"
 #include "p2p/CallRouter.h"
-#include "platform/time/Clock.h"
 #include "tests/kernel/session/kernel_test_support.h"
 #include "tests/support/Process.h"
 #include "tests/tools/testservice/ServiceClient.h"
@@ -26,7 +26,7 @@ namespace kernel_test {
 
 class ServiceKernel {
 public:
-    ServiceKernel() : m_scopedTicks(m_ticks) {}
+    ServiceKernel() = default;
     ~ServiceKernel() { Stop(); }
     ServiceKernel(const ServiceKernel&) = delete;
     ServiceKernel& operator=(const ServiceKernel&) = delete;
@@ -84,6 +84,8 @@ public:
     }
 
     CKernel& Kernel() { return *m_kernel; }
+    // One scenario command of the service (see its "silent" and others).
+    bool Command(const std::string& line) { return m_service.Write(line + "\n"); }
     std::string Log() const { return testsupport::ReadFileText(m_output); }
     // Whether `fragment` appears in the service's output before the wait ends.
     bool WaitForLog(const std::string& fragment) const {
@@ -96,8 +98,8 @@ public:
     }
 
 private:
-    // Internet test and web configuration answered as when they are done;
-    // the router's NAT detection, key exchange and logon run for real.
+    // The internet test and the web configuration answered as when they are
+    // done; the router's NAT detection, key exchange and logon run for real.
     bool LogOn() {
         m_kernel->Connect();
         if (m_kernel->GetConnectionState() != csCHECKING_INTERNET) return false;
@@ -111,8 +113,6 @@ private:
         return true;
     }
 
-    platform::FakeTickSource m_ticks{1000};
-    platform::ScopedTickSource m_scopedTicks;
     testsupport::SpawnedProgram m_service;
     std::filesystem::path m_output;
     FakeServices m_services;
