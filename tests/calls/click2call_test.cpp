@@ -489,43 +489,26 @@ TEST(Click2CallLifetime, DestroyingForgetsRunningTimers) {
     for (uint32_t* timer : timers) EXPECT_FALSE(Tav::CTimerService::GetInstance().IsTimerSet(timer));
 }
 
-namespace {
-
-// A router whose slot 5 holds one object.
-class OneSlotRouter final : public IKernelRouter {
-public:
-    bool Init(const char*, CKernel*) override { return true; }
-    void Shutdown() override {}
-    void SetEncryption(CSignalingEncryption*) override {}
-    int32_t GetConnectionMethod() override { return 0; }
-    bool SendMessage(const uint8_t*, uint32_t, bool, int32_t&, int32_t) override { return true; }
-    CP2PReference* GetSlot(int32_t callId) override { return callId == 5 ? m_slot : nullptr; }
-    int32_t GetCallIdsInUse() override { return 1; }
-    int32_t FindCallIdByServerCallId(int32_t) override { return -1; }
-    int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1&, int32_t) override { return -1; }
-    void ReleaseCallId(int32_t) override {}
-
-    CP2PReference* m_slot = nullptr;
-};
-
-}  // namespace
-
 // The kernel's routing hands the server's messages for the slot to the click-to-call.
 TEST(Click2CallRouting, KernelHandsTheSlotsServerMessagesToIt) {
-    OneSlotRouter router;
-    CKernel kernel(&router);
+    // The slot is one of a real call router's, found through the kernel's
+    // view of it.
+    CCallRouter router;
+    CKernelRouterAdapter adapter(router);
+    CKernel kernel(&adapter);
     kernel.SetSessionNumber(77);
     FakeHost host;
-    host.m_callId = 5;
     C c(nullptr, WM_CLICK2CALL_NOTIFY, &host);
-    router.m_slot = &c;
+    int32_t id = -1;
+    ASSERT_TRUE(router.AllocateCallId(&c, id));
+    host.m_callId = id;
     ASSERT_TRUE(c.Start("+3120", "+4420", 31, false, nullptr, false));
-    const auto forSlot = [](int32_t type, uint32_t session, bool peer) {
+    const auto forSlot = [id](int32_t type, uint32_t session, bool peer) {
         Msg m = ServerMessage(type);
         m.HeaderV2.SessionId = session;
         m.HeaderV2.PeerFlag = peer;
         m.CallIdV1Present = true;
-        m.CallIdV1 = {false, 5};
+        m.CallIdV1 = {false, static_cast<uint32_t>(id)};
         return m;
     };
     // An older session's message and a peer's message do not reach it.
@@ -536,6 +519,7 @@ TEST(Click2CallRouting, KernelHandsTheSlotsServerMessagesToIt) {
     EXPECT_EQ(c.GetState(), C::Connected);
     kernel.RouteIncomingMessage(-1, forSlot(305, 77, false));
     EXPECT_EQ(c.GetState(), C::Ended);
+    router.ReleaseCallId(id);
 }
 
 // The program's host: a slot of the process's call router that the kernel's
