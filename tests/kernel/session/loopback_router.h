@@ -39,7 +39,8 @@ public:
         m_router.SetEncryption(&m_keys.a);
         return true;
     }
-    CCallRouter& Router() { return m_router; }
+    // Without the key the router refuses every enciphered send.
+    void SetKeyAgreed(bool agreed) { m_router.SetEncryption(agreed ? &m_keys.a : nullptr); }
 
     // Every message sent to the server so far, in order. A marker the router
     // sends after them on the same route arrives after all of them.
