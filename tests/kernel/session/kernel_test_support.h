@@ -129,6 +129,9 @@ public:
     // What the kernel is given as its router; nothing to do once it started.
     IKernelRouter* Route() { return this; }
     bool KernelStarted() { return true; }
+    // As the router on loopback reads them back (which needs the key).
+    const std::vector<Sent>& SentSoFar() { return m_sent; }
+    void DecipherWith(CSignalingEncryption*) {}
 
     FakeSlot& AddSlot(int32_t callId, int32_t kind) {
         m_slots[callId] = std::make_unique<FakeSlot>(kind);

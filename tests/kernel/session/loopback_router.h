@@ -41,6 +41,10 @@ public:
     }
     // Without the key the router refuses every enciphered send.
     void SetKeyAgreed(bool agreed) { m_router.SetEncryption(agreed ? &m_keys.a : nullptr); }
+    CSignalingEncryption* GetEncryption() { return m_router.GetEncryption(); }
+    void SetEncryption(CSignalingEncryption* cipher) { m_router.SetEncryption(cipher); }
+    // The server's side of a key the kernel agreed itself.
+    void DecipherWith(CSignalingEncryption* cipher) { m_decipher = cipher; }
 
     // Every message sent to the server so far, in order. A marker the router
     // sends after them on the same route arrives after all of them.
@@ -66,7 +70,7 @@ private:
         Sent sent;
         sent.encrypted = (bytes[0] & EnvelopeRoute::kFlagEncrypted) != 0;
         if (sent.encrypted)
-            EXPECT_TRUE(m_keys.b.Decrypt(bytes.data() + 1, static_cast<uint32_t>(bytes.size() - 1), true, 0));
+            EXPECT_TRUE(m_decipher->Decrypt(bytes.data() + 1, static_cast<uint32_t>(bytes.size() - 1), true, 0));
         bytes[0] &= static_cast<uint8_t>(~EnvelopeRoute::kFlagEncrypted);
         EXPECT_TRUE(
             sent.message.Decode(Msg::procConnectionServer, bytes.data(), static_cast<uint32_t>(bytes.size()), true));
@@ -88,6 +92,7 @@ private:
     CCallRouter m_router{Options()};
     CKernelRouterAdapter m_adapter{m_router};
     std::vector<Sent> m_sent;
+    CSignalingEncryption* m_decipher = &m_keys.b;
 };
 
 using LoopbackKernelFixture = KernelOn<LoopbackRouter>;
