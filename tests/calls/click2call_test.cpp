@@ -10,7 +10,7 @@
 #include "kernel/session/Kernel.h"
 #include "kernel/session/KernelRouterAdapter.h"
 #include "p2p/CallRouter.h"
-#include "tests/kernel/session/kernel_test_support.h"
+#include "tests/kernel/session/loopback_router.h"
 
 using namespace c2c_test;
 using C = CClick2Call;
@@ -526,9 +526,11 @@ TEST(Click2CallRouting, KernelHandsTheSlotsServerMessagesToIt) {
 // router adapter finds as the click-to-call, and messages through the
 // process's kernel on the server route.
 TEST(Click2CallProgramHost, RouterSlotAndKernelSender) {
-    kernel_test::FakeRouter router;
+    kernel_test::TempHome home;
+    kernel_test::LoopbackRouter router;
     CKernel& kernel = CKernel::GetInstance();
-    kernel.SetRouter(&router);
+    ASSERT_TRUE(router.StartFor(kernel));
+    kernel.SetRouter(router.Route());
     kernel.SetSessionNumber(4242);
     kernel.SetConnectionState(csLOGGED_ON);
     int32_t id = -1;
@@ -543,17 +545,19 @@ TEST(Click2CallProgramHost, RouterSlotAndKernelSender) {
         c.LocalEnd("", 1);
         CCallRouter::GetInstance().ReleaseCallId(id);
     }
+    const auto& all = router.SentSoFar();
     kernel.SetConnectionState(csNULL);
     kernel.SetRouter(nullptr);
-    ASSERT_EQ(router.m_sent.size(), 2u);
-    EXPECT_EQ(router.m_sent[0].message.HeaderV2.MessageType, 301);
-    EXPECT_EQ(router.m_sent[1].message.HeaderV2.MessageType, 305);
-    for (const auto& sent : router.m_sent) {
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].message.HeaderV2.MessageType, 301);
+    EXPECT_EQ(all[1].message.HeaderV2.MessageType, 305);
+    // Enciphered on the kernel's server route: its router has no call id in
+    // use and would refuse any other.
+    for (const auto& sent : all) {
         EXPECT_EQ(sent.message.HeaderV2.SessionId, 4242u);
         EXPECT_FALSE(sent.message.HeaderV2.PeerFlag);
         EXPECT_EQ(sent.message.CallIdV1.CallId, static_cast<uint32_t>(id));
         EXPECT_TRUE(sent.encrypted);
-        EXPECT_EQ(sent.callId, -1);
     }
-    EXPECT_EQ(router.m_sent[1].message.HeaderV2.SequenceNumber, router.m_sent[0].message.HeaderV2.SequenceNumber + 1);
+    EXPECT_EQ(all[1].message.HeaderV2.SequenceNumber, all[0].message.HeaderV2.SequenceNumber + 1);
 }

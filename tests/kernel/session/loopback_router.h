@@ -31,6 +31,8 @@ public:
     LoopbackRouter& operator=(const LoopbackRouter&) = delete;
 
     IKernelRouter* Route() { return &m_adapter; }
+    // For a kernel that is not started itself: the router reports to it.
+    bool StartFor(CKernel& kernel) { return m_adapter.Init("talmo.test", &kernel) && KernelStarted(); }
     // Once the kernel has started the router: the server's address and the
     // agreed key, as after a connect answer.
     bool KernelStarted() {
