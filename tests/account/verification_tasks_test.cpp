@@ -1,6 +1,7 @@
 // The verification requests against the real test service on loopback: the
-// kernel sends through a route that enciphers for the service, and the
-// service's answers come back through the kernel's dispatch.
+// kernel, logged on through the real call router, sends enciphered with the
+// key it agreed with the service, and the service's answers come back
+// through the router's receiver and the kernel's dispatch.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -9,8 +10,7 @@
 
 #include "account/verification/VerificationTasks.h"
 #include "framework/core/sync/Synchronization.h"
-#include "tests/support/Process.h"
-#include "tests/tools/testservice/ServiceClient.h"
+#include "tests/kernel/session/service_kernel.h"
 
 namespace {
 
@@ -20,32 +20,6 @@ using Msg = CVoipSignalingMessageV2;
 using Heard = std::vector<std::string>;
 
 const std::string kError0 = "(Error 0).";
-
-// The server route of a logged-on client of the service.
-class ServiceRouter final : public IKernelRouter {
-public:
-    explicit ServiceRouter(servicetest::ServiceClient& client) : m_client(client) {}
-    bool Init(const char*, CKernel*) override { return true; }
-    void Shutdown() override {}
-    void SetEncryption(CSignalingEncryption*) override {}
-    int32_t GetConnectionMethod() override { return 0; }
-    bool SendMessage(const uint8_t* data, uint32_t length, bool encrypt, int32_t&, int32_t callId) override {
-        if (callId != -1) return false;
-        m_client.SendEncoded(data, length, encrypt);
-        ++m_sent;
-        return true;
-    }
-    CP2PReference* GetSlot(int32_t) override { return nullptr; }
-    int32_t GetCallIdsInUse() override { return 0; }
-    int32_t FindCallIdByServerCallId(int32_t) override { return -1; }
-    int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1&, int32_t) override { return -1; }
-    void ReleaseCallId(int32_t) override {}
-
-    int m_sent = 0;
-
-private:
-    servicetest::ServiceClient& m_client;
-};
 
 // Every callback as text; callbacks may come on the timer thread.
 class Client final : public V::IGetVerifiedNumbers,
@@ -90,48 +64,25 @@ private:
 class VerificationWithService : public ::testing::Test {
 protected:
     void SetUp() override {
-        const fs::path output = m_home.Path() / "service.out";
-        ASSERT_TRUE(m_service.Start({TALMO_TESTSERVICE}, output));
-        m_output = output;
-        const std::string first = testsupport::FirstLineOf(output, servicetest::kWait);
-        std::smatch match;
-        ASSERT_TRUE(std::regex_search(first, match, std::regex("\"udp\":([0-9]+)"))) << first;
-        m_client = std::make_unique<servicetest::ServiceClient>(static_cast<uint16_t>(std::stoi(match[1])));
-        ASSERT_TRUE(m_client->Connect());
-        Msg answer;
-        ASSERT_EQ(m_client->Logon("alice", "alice-test", answer), 1);
-        m_router = std::make_unique<ServiceRouter>(*m_client);
-        m_kernel = std::make_unique<CKernel>(m_router.get());
-        m_kernel->SetAccountUserName("alice");
-        int32_t reason = 0, code = 0;
-        ASSERT_TRUE(m_kernel->Init(nullptr, nullptr, 1, 2, 3, 4, reason, code));
-        m_kernel->SetSessionNumber(m_client->Session());
-        m_kernel->SetConnectionState(csLOGGED_ON);
-        m_previous = V::SetTaskServices({m_kernel.get(), nullptr, 60000});
+        ASSERT_TRUE(m_service.Start(m_home.Path() / "service.out", nullptr)) << m_service.Log();
+        m_previous = V::SetTaskServices({&m_service.Kernel(), nullptr, 60000});
     }
     void TearDown() override {
         V::SetTaskServices(m_previous);
-        if (m_kernel) {
-            m_kernel->ShutdownStep4();
-            m_kernel->ShutdownStep6();
-            m_kernel->ShutdownStep7();
-        }
         m_service.Stop();
     }
-    // Hands the service's next verification answer to the kernel's dispatch.
-    void DeliverAnswer() {
-        Msg message;
-        ASSERT_TRUE(m_client->ReceiveType(message, 806)) << "no answer from the service";
-        m_kernel->DispatchServerMessage(message);
+    std::string ServiceLog() { return m_service.Log(); }
+    // The verification requests the service has received.
+    size_t Requests() {
+        const std::string log = ServiceLog();
+        size_t count = 0;
+        for (size_t at = log.find(kRequest); at != std::string::npos; at = log.find(kRequest, at + 1)) ++count;
+        return count;
     }
-    std::string ServiceLog() { return testsupport::ReadFileText(m_output); }
+    static constexpr const char* kRequest = "\"dir\":\"in\",\"type\":806,";
 
     servicetest::TempHome m_home;
-    testsupport::SpawnedProgram m_service;
-    fs::path m_output;
-    std::unique_ptr<servicetest::ServiceClient> m_client;
-    std::unique_ptr<ServiceRouter> m_router;
-    std::unique_ptr<CKernel> m_kernel;
+    kernel_test::ServiceKernel m_service;
     V::TTaskServices m_previous;
     Client client;
 };
@@ -175,7 +126,7 @@ TEST_F(VerificationWithService, ANumberIsVerifiedByCodeAndThenListed) {
         ICancelable* task = nullptr;
         ASSERT_TRUE(Start(step.kind, "alice", step.number, step.code, client, task));
         ASSERT_NE(task, nullptr);
-        DeliverAnswer();
+        ASSERT_TRUE(client.WaitForOne()) << "no answer from the service";
         const Heard heard = client.Take();
         ASSERT_EQ(heard.size(), 1u);
         EXPECT_EQ(heard[0].rfind(step.heard, 0), 0u) << heard[0];
@@ -205,7 +156,7 @@ TEST_F(VerificationWithService, RefusalsGiveTheTextOfTheirCode) {
         SCOPED_TRACE(c.number);
         ICancelable* task = nullptr;
         ASSERT_TRUE(Start(c.kind, c.user, c.number, "1234", client, task));
-        DeliverAnswer();
+        ASSERT_TRUE(client.WaitForOne()) << "no answer from the service";
         const Heard heard = client.Take();
         ASSERT_EQ(heard.size(), 1u);
         EXPECT_EQ(heard[0].rfind(c.start, 0), 0u) << heard[0];
@@ -220,38 +171,48 @@ TEST_F(VerificationWithService, ACancelledTaskNeverCallsItsClient) {
         Tav::Ng::Synchronization::CFrameworkLock lock;
         task->Cancel();
     }
-    DeliverAnswer();  // the service answers all the same; the kernel drops it
-    EXPECT_TRUE(client.Take().empty());
+    // The service answers all the same; the kernel drops it. The answer to a
+    // second request comes after it on the same route, so once that one is
+    // in, the first has been dropped.
+    ASSERT_TRUE(V::RequestVerifiedNumbers("alice", 175, &client, task));
+    ASSERT_TRUE(client.WaitForOne()) << "no answer from the service";
+    EXPECT_EQ(client.Take(), Heard{"no numbers"});
     EXPECT_NE(ServiceLog().find("code sent to +31612345678"), std::string::npos);
 }
 
 TEST_F(VerificationWithService, LoggedOffNothingIsSent) {
-    m_kernel->SetConnectionState(csNULL);
-    const int sent = m_router->m_sent;
+    m_service.Kernel().SetConnectionState(csNULL);
     ICancelable* const untouched = reinterpret_cast<ICancelable*>(&client);
     for (Kind kind : {Kind::Numbers, Kind::Sms, Kind::Narrator, Kind::Validate}) {
         ICancelable* task = untouched;
         EXPECT_FALSE(Start(kind, "alice", "+31612345678", "1234", client, task));
         EXPECT_EQ(task, untouched);
     }
-    EXPECT_EQ(m_router->m_sent, sent);
     EXPECT_TRUE(client.Take().empty());
+    // A heartbeat goes on the same route after them (the service drops it:
+    // the session is over on this side): once the service has heard it, it
+    // would have heard any request sent before it.
+    m_service.Kernel().SendHeartbeat(-1);
+    ASSERT_TRUE(m_service.WaitForLog("\"type\":2,\"session\"")) << ServiceLog();
+    EXPECT_EQ(Requests(), 0u) << ServiceLog();
 }
 
 TEST_F(VerificationWithService, NoReplyWithinTheTimeoutFails) {
-    V::SetTaskServices({m_kernel.get(), nullptr, 20});
+    V::SetTaskServices({&m_service.Kernel(), nullptr, 20});
+    // The service never answers "+997..."; verified numbers time out
+    // because the service is told to leave every verification unanswered.
+    ASSERT_TRUE(m_service.Command("silent 806"));
+    ASSERT_TRUE(m_service.WaitForLog("\"note\":\"silent 806\""));
     for (Kind kind : {Kind::Numbers, Kind::Narrator}) {
         ICancelable* task = nullptr;
-        // The service never answers "+997..."; verified numbers time out
-        // because their answer is never handed to the kernel.
         ASSERT_TRUE(Start(kind, "alice", "+997", "", client, task));
         ASSERT_TRUE(client.WaitForOne());
         const Heard heard = client.Take();
         ASSERT_EQ(heard.size(), 1u);
         EXPECT_TRUE(heard[0].ends_with(kError0)) << heard[0];
     }
-    EXPECT_FALSE(m_kernel->IsQueryPending(1));
-    EXPECT_FALSE(m_kernel->IsQueryPending(2));
+    EXPECT_FALSE(m_service.Kernel().IsQueryPending(1));
+    EXPECT_FALSE(m_service.Kernel().IsQueryPending(2));
 }
 
 TEST(VerificationTexts, ResultCodesGiveTheirTexts) {

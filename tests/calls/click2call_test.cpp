@@ -10,7 +10,7 @@
 #include "kernel/session/Kernel.h"
 #include "kernel/session/KernelRouterAdapter.h"
 #include "p2p/CallRouter.h"
-#include "tests/kernel/session/kernel_test_support.h"
+#include "tests/kernel/session/loopback_router.h"
 
 using namespace c2c_test;
 using C = CClick2Call;
@@ -489,43 +489,26 @@ TEST(Click2CallLifetime, DestroyingForgetsRunningTimers) {
     for (uint32_t* timer : timers) EXPECT_FALSE(Tav::CTimerService::GetInstance().IsTimerSet(timer));
 }
 
-namespace {
-
-// A router whose slot 5 holds one object.
-class OneSlotRouter final : public IKernelRouter {
-public:
-    bool Init(const char*, CKernel*) override { return true; }
-    void Shutdown() override {}
-    void SetEncryption(CSignalingEncryption*) override {}
-    int32_t GetConnectionMethod() override { return 0; }
-    bool SendMessage(const uint8_t*, uint32_t, bool, int32_t&, int32_t) override { return true; }
-    CP2PReference* GetSlot(int32_t callId) override { return callId == 5 ? m_slot : nullptr; }
-    int32_t GetCallIdsInUse() override { return 1; }
-    int32_t FindCallIdByServerCallId(int32_t) override { return -1; }
-    int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1&, int32_t) override { return -1; }
-    void ReleaseCallId(int32_t) override {}
-
-    CP2PReference* m_slot = nullptr;
-};
-
-}  // namespace
-
 // The kernel's routing hands the server's messages for the slot to the click-to-call.
 TEST(Click2CallRouting, KernelHandsTheSlotsServerMessagesToIt) {
-    OneSlotRouter router;
-    CKernel kernel(&router);
+    // The slot is one of a real call router's, found through the kernel's
+    // view of it.
+    CCallRouter router;
+    CKernelRouterAdapter adapter(router);
+    CKernel kernel(&adapter);
     kernel.SetSessionNumber(77);
     FakeHost host;
-    host.m_callId = 5;
     C c(nullptr, WM_CLICK2CALL_NOTIFY, &host);
-    router.m_slot = &c;
+    int32_t id = -1;
+    ASSERT_TRUE(router.AllocateCallId(&c, id));
+    host.m_callId = id;
     ASSERT_TRUE(c.Start("+3120", "+4420", 31, false, nullptr, false));
-    const auto forSlot = [](int32_t type, uint32_t session, bool peer) {
+    const auto forSlot = [id](int32_t type, uint32_t session, bool peer) {
         Msg m = ServerMessage(type);
         m.HeaderV2.SessionId = session;
         m.HeaderV2.PeerFlag = peer;
         m.CallIdV1Present = true;
-        m.CallIdV1 = {false, 5};
+        m.CallIdV1 = {false, static_cast<uint32_t>(id)};
         return m;
     };
     // An older session's message and a peer's message do not reach it.
@@ -536,15 +519,18 @@ TEST(Click2CallRouting, KernelHandsTheSlotsServerMessagesToIt) {
     EXPECT_EQ(c.GetState(), C::Connected);
     kernel.RouteIncomingMessage(-1, forSlot(305, 77, false));
     EXPECT_EQ(c.GetState(), C::Ended);
+    router.ReleaseCallId(id);
 }
 
 // The program's host: a slot of the process's call router that the kernel's
 // router adapter finds as the click-to-call, and messages through the
 // process's kernel on the server route.
 TEST(Click2CallProgramHost, RouterSlotAndKernelSender) {
-    kernel_test::FakeRouter router;
+    kernel_test::TempHome home;
+    kernel_test::LoopbackRouter router;
     CKernel& kernel = CKernel::GetInstance();
-    kernel.SetRouter(&router);
+    ASSERT_TRUE(router.StartFor(kernel));
+    kernel.SetRouter(router.Route());
     kernel.SetSessionNumber(4242);
     kernel.SetConnectionState(csLOGGED_ON);
     int32_t id = -1;
@@ -559,17 +545,19 @@ TEST(Click2CallProgramHost, RouterSlotAndKernelSender) {
         c.LocalEnd("", 1);
         CCallRouter::GetInstance().ReleaseCallId(id);
     }
+    const auto& all = router.SentSoFar();
     kernel.SetConnectionState(csNULL);
     kernel.SetRouter(nullptr);
-    ASSERT_EQ(router.m_sent.size(), 2u);
-    EXPECT_EQ(router.m_sent[0].message.HeaderV2.MessageType, 301);
-    EXPECT_EQ(router.m_sent[1].message.HeaderV2.MessageType, 305);
-    for (const auto& sent : router.m_sent) {
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].message.HeaderV2.MessageType, 301);
+    EXPECT_EQ(all[1].message.HeaderV2.MessageType, 305);
+    // Enciphered on the kernel's server route: its router has no call id in
+    // use and would refuse any other.
+    for (const auto& sent : all) {
         EXPECT_EQ(sent.message.HeaderV2.SessionId, 4242u);
         EXPECT_FALSE(sent.message.HeaderV2.PeerFlag);
         EXPECT_EQ(sent.message.CallIdV1.CallId, static_cast<uint32_t>(id));
         EXPECT_TRUE(sent.encrypted);
-        EXPECT_EQ(sent.callId, -1);
     }
-    EXPECT_EQ(router.m_sent[1].message.HeaderV2.SequenceNumber, router.m_sent[0].message.HeaderV2.SequenceNumber + 1);
+    EXPECT_EQ(all[1].message.HeaderV2.SequenceNumber, all[0].message.HeaderV2.SequenceNumber + 1);
 }

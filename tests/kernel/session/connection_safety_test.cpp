@@ -1,6 +1,8 @@
 // What the connection refuses or repairs: server messages in clear once the
 // session key is agreed, messages that cannot be deciphered, a stored key
-// pair too long for the key exchange, and secrets in the log.
+// pair too long for the key exchange, and secrets in the log. Over UDP the
+// kernel runs on the real call router on loopback; the cases over the
+// connection-server session keep the fake one.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,25 +11,32 @@
 #include "framework/core/storage/ApplicationIdentity.h"
 #include "framework/core/storage/FileWriter.h"
 #include "framework/core/storage/Storage.h"
-#include "kernel_test_support.h"
 #include "protocol/crypto/KeyContainer.h"
 #include "protocol/crypto/SignalingEncryption.h"
 #include "protocol/messages/EnvelopeRoute.h"
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
+#include "tests/kernel/session/loopback_router.h"
 
 namespace kernel_test {
 namespace {
 
 using Tav::Ng::Storage::IStorageInterface;
 
-class ConnectionSafety : public KernelFixture {
+template <class Router>
+class SafetyOn : public KernelOn<Router> {
 protected:
+    using Base = KernelOn<Router>;
+    using Base::kernel;
+    using Base::router;
+    using Base::ServerMessage;
+    using Base::WithResult;
+
     void SetUp() override {
-        KernelFixture::SetUp();
+        Base::SetUp();
         kernel.SetServices(&services);
     }
     void TearDown() override {
-        KernelFixture::TearDown();
+        Base::TearDown();
         kernel.SetServices(nullptr);
     }
 
@@ -35,19 +44,21 @@ protected:
     void AgreeSessionKey() {
         ASSERT_TRUE(service.Init("service", PROV_RSA_FULL));
         kernel.SetConnectionState(csCONNECTING);
-        router.m_sent.clear();
+        const size_t before = router.SentSoFar().size();
         kernel.SendConnect();
-        ASSERT_EQ(router.m_sent.size(), 1u);
-        const Msg& connect = router.m_sent[0].message;
+        const auto& sent = router.SentSoFar();
+        ASSERT_EQ(sent.size(), before + 1);
+        const Msg& connect = sent.back().message;
         ASSERT_EQ(connect.HeaderV2.MessageType, 203);
-        EXPECT_FALSE(router.m_sent[0].encrypted);
+        EXPECT_FALSE(sent.back().encrypted);
         Msg answer = WithResult(ServerMessage(203), 1);
         answer.CryptoKeyV1Present = true;
         ASSERT_TRUE(service.CreateSessionKey(connect.CryptoKeyV1, answer.CryptoKeyV1));
         const auto frame = Frame(answer, false);
         kernel.OnRouterData(0, -1, frame.data(), static_cast<uint32_t>(frame.size()), false, 0, 0);
         ASSERT_EQ(kernel.GetConnectionState(), csLOGGING_ON);
-        ASSERT_NE(router.m_cipher, nullptr);
+        ASSERT_NE(router.GetEncryption(), nullptr);
+        router.DecipherWith(&service);
     }
     // A server message's bytes, flags byte first; `encrypted` marks it as
     // enciphered (the router hands on deciphered bytes with the mark kept).
@@ -83,6 +94,9 @@ protected:
     CSignalingEncryption service;
 };
 
+using ConnectionSafety = SafetyOn<LoopbackRouter>;
+using SessionSafety = SafetyOn<FakeRouter>;
+
 TEST_F(ConnectionSafety, ClearServerMessagesAreRefusedOnceTheKeyIsAgreed) {
     AgreeSessionKey();
     const auto clear = Frame(LogonAnswer(), false);
@@ -92,15 +106,16 @@ TEST_F(ConnectionSafety, ClearServerMessagesAreRefusedOnceTheKeyIsAgreed) {
     kernel.OnRouterData(0, -1, sealed.data(), static_cast<uint32_t>(sealed.size()), false, 0, 0);
     EXPECT_EQ(kernel.GetConnectionState(), csLOGGED_ON);
     // Every later message of the client is enciphered and numbered on.
-    ASSERT_GE(router.m_sent.size(), 2u);
-    for (size_t i = 1; i < router.m_sent.size(); ++i) {
-        EXPECT_TRUE(router.m_sent[i].encrypted);
-        EXPECT_EQ(router.m_sent[i].message.HeaderV2.SequenceNumber, i);
+    const auto& sent = router.SentSoFar();
+    ASSERT_GE(sent.size(), 2u);
+    for (size_t i = 1; i < sent.size(); ++i) {
+        EXPECT_TRUE(sent[i].encrypted);
+        EXPECT_EQ(sent[i].message.HeaderV2.SequenceNumber, i);
     }
-    EXPECT_EQ(router.m_sent[0].message.HeaderV2.SequenceNumber, 0u);
+    EXPECT_EQ(sent[0].message.HeaderV2.SequenceNumber, 0u);
 }
 
-TEST_F(ConnectionSafety, ClearSessionMessagesAreRefusedOnceTheKeyIsAgreed) {
+TEST_F(SessionSafety, ClearSessionMessagesAreRefusedOnceTheKeyIsAgreed) {
     router.m_method = 2;
     AgreeSessionKey();
     auto clear = Envelope(WithResult(ServerMessage(101), 1), nullptr);
@@ -115,7 +130,7 @@ TEST_F(ConnectionSafety, AMessageThatCannotBeDecipheredIsDropped) {
     LogOn();
     // A cipher without a session key deciphers nothing.
     CSignalingEncryption keyless;
-    router.m_cipher = &keyless;
+    router.SetEncryption(&keyless);
     auto marked = Envelope(ServerMessage(115), nullptr);
     Msg m = ServerMessage(115);
     ASSERT_TRUE(m.Encode(Msg::procConnectionServer, 0, true));
@@ -126,7 +141,7 @@ TEST_F(ConnectionSafety, AMessageThatCannotBeDecipheredIsDropped) {
     kernel.OnConnectionServerMessage(0, marked.data(), static_cast<uint32_t>(marked.size()));
     EXPECT_TRUE(window.Notifications(msgBALANCE).empty());
     // Before the route has a cipher, a marked message is read as it is.
-    router.m_cipher = nullptr;
+    router.SetEncryption(nullptr);
     kernel.OnConnectionServerMessage(0, marked.data(), static_cast<uint32_t>(marked.size()));
     EXPECT_EQ(window.Notifications(msgBALANCE).size(), 1u);
     // Envelopes without a message, and bytes that are no envelope, change nothing.
@@ -147,10 +162,11 @@ TEST_F(ConnectionSafety, ALongStoredKeyPairDoesNotStopTheKeyExchange) {
     CVoipSignalingTypes::IECryptoKeyV1 tooLong;
     ASSERT_FALSE(probe.GetPublicKeyBlob(tooLong));
 
-    router.m_sent.clear();
+    const size_t before = router.SentSoFar().size();
     kernel.SendConnect();
-    ASSERT_EQ(router.m_sent.size(), 1u);
-    const Msg& connect = router.m_sent[0].message;
+    const auto& sent = router.SentSoFar();
+    ASSERT_EQ(sent.size(), before + 1);
+    const Msg& connect = sent.back().message;
     EXPECT_EQ(connect.HeaderV2.MessageType, 203);
     ASSERT_TRUE(connect.CryptoKeyV1Present);
     EXPECT_GT(connect.CryptoKeyV1.Length, 0u);
@@ -158,7 +174,7 @@ TEST_F(ConnectionSafety, ALongStoredKeyPairDoesNotStopTheKeyExchange) {
     EXPECT_TRUE(connect.TickCountV1Present);
 }
 
-TEST_F(ConnectionSafety, TheLogShowsNoPasswordOrKey) {
+TEST_F(SessionSafety, TheLogShowsNoPasswordOrKey) {
     TempHome logs;
     const std::string folder = std::getenv("TALMO_HOME");
     Tav::Ng::Storage::SetApplicationIdentity({"Talmo", 1, "1.0"});

@@ -1,14 +1,14 @@
 // Server-message dispatch: contacts, groups, presence, balance and the other
 // notified messages, the session and user checks, and the connection answers.
-#include "kernel_test_support.h"
+#include "tests/kernel/session/loopback_router.h"
 
 namespace kernel_test {
 namespace {
 
-class Dispatch : public KernelFixture {
+class Dispatch : public LoopbackKernelFixture {
 protected:
     void SetUp() override {
-        KernelFixture::SetUp();
+        LoopbackKernelFixture::SetUp();
         LogOn();
     }
     static CVoipSignalingTypes::IEUserInfoV2 User(const std::string& name, int32_t status = 0) {

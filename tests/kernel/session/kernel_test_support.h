@@ -126,6 +126,13 @@ public:
     void StopConnecting() override { m_actions.push_back("StopConnecting"); }
     void BeginNewAttempt() override { m_actions.push_back("BeginNewAttempt"); }
 
+    // What the kernel is given as its router; nothing to do once it started.
+    IKernelRouter* Route() { return this; }
+    bool KernelStarted() { return true; }
+    // As the router on loopback reads them back (which needs the key).
+    const std::vector<Sent>& SentSoFar() { return m_sent; }
+    void DecipherWith(CSignalingEncryption*) {}
+
     FakeSlot& AddSlot(int32_t callId, int32_t kind) {
         m_slots[callId] = std::make_unique<FakeSlot>(kind);
         return *m_slots[callId];
@@ -361,8 +368,10 @@ public:
 constexpr const char* kUser = "alice";
 constexpr uint32_t kSession = 4711;
 
-// A kernel initialised on the fake router with a recording main window.
-class KernelFixture : public ::testing::Test {
+// A kernel initialised on `Router` (the fake one, or a real one on loopback)
+// with a recording main window.
+template <class Router>
+class KernelOn : public ::testing::Test {
 protected:
     void SetUp() override {
         kernel.SetAccountUserName(kUser);
@@ -370,6 +379,7 @@ protected:
         kernel.Init(nullptr, window.GetSafeHwnd(), WM_KERNEL_NOTIFY, WM_CALL_NOTIFY, WM_P2PSESSION_NOTIFY,
                     WM_CLICK2CALL_NOTIFY, reason, code);
         ASSERT_TRUE(kernel.IsInitialised());
+        ASSERT_TRUE(router.KernelStarted());
     }
     void TearDown() override {
         kernel.ShutdownStep4();
@@ -405,9 +415,11 @@ protected:
     }
 
     TempHome home;
-    FakeRouter router;
-    CKernel kernel{&router};
+    Router router;
+    CKernel kernel{router.Route()};
     RecordingWindow window;
 };
+
+using KernelFixture = KernelOn<FakeRouter>;
 
 }  // namespace kernel_test

@@ -1,11 +1,11 @@
 // Kernel notifications: every code reaches the main window with its payload,
 // state windows hear every state change, and nothing is sent without a window.
-#include "kernel_test_support.h"
+#include "tests/kernel/session/loopback_router.h"
 
 namespace kernel_test {
 namespace {
 
-using Notify = KernelFixture;
+using Notify = LoopbackKernelFixture;
 
 // Sends `code` with the payload kind its table row names.
 bool SendWithPayload(CKernel& kernel, int32_t code) {
@@ -136,7 +136,8 @@ TEST_F(Notify, PayloadsQueuedForAnotherThreadAreFreedWhenNeverDelivered) {
     std::unique_ptr<RecordingWindow> remote;
     std::thread owner([&] { remote = std::make_unique<RecordingWindow>(); });
     owner.join();
-    CKernel other{&router};
+    FakeRouter quiet;  // the fixture's router stays with the fixture's kernel
+    CKernel other{&quiet};
     int32_t reason = 0, code = 0;
     other.Init(nullptr, remote->GetSafeHwnd(), WM_KERNEL_NOTIFY, 0, 0, 0, reason, code);
     for (int32_t c = 0; c < kKernelNotificationCount; ++c) SendWithPayload(other, c);

@@ -1,15 +1,17 @@
 // User operations: each sends the right message, needs logon (registration
-// aside), and its pending flag ends with the answer or the time-out.
-#include "kernel_test_support.h"
+// aside), and its pending flag ends with the answer or the time-out. The
+// messages go through the real call router to a server on loopback.
+#include "tests/kernel/session/loopback_router.h"
 
 namespace kernel_test {
 namespace {
 
-class Operations : public KernelFixture {
+class Operations : public LoopbackKernelFixture {
 protected:
     const Msg& Last() {
-        EXPECT_FALSE(router.m_sent.empty());
-        return router.m_sent.back().message;
+        const auto& sent = router.SentSoFar();
+        EXPECT_FALSE(sent.empty());
+        return sent.back().message;
     }
     void SeedTables() {
         CContact bob;
@@ -37,7 +39,7 @@ TEST_F(Operations, NothingWhileLoggedOff) {
     EXPECT_EQ(oldPassword, "old");
     EXPECT_EQ(newPassword, "new");
     EXPECT_EQ(id, 99);
-    EXPECT_TRUE(router.m_sent.empty());
+    EXPECT_TRUE(router.SentSoFar().empty());
     EXPECT_FALSE(kernel.GetPendingOperations().m_bPasswordChange);
 }
 
@@ -80,9 +82,9 @@ TEST_F(Operations, SendTheirMessages) {
     ASSERT_TRUE(kernel.DeleteContactGroup(8));
     EXPECT_EQ(Last().HeaderV2.MessageType, 26);
     EXPECT_EQ(Last().ContactGroupV1.Name, "friends");
-    const size_t before = router.m_sent.size();
+    const size_t before = router.SentSoFar().size();
     EXPECT_FALSE(kernel.DeleteContactGroup(9));
-    EXPECT_EQ(router.m_sent.size(), before);
+    EXPECT_EQ(router.SentSoFar().size(), before);
 
     CContact forward;
     forward.m_UserName = "me";
@@ -120,11 +122,14 @@ TEST_F(Operations, SendTheirMessages) {
     EXPECT_EQ(record.m_iRepliesExpected, 1);
     EXPECT_EQ(record.m_uiTimeout, 30000u);
 
-    // Every message went to the server route, numbered in order.
-    for (size_t i = 0; i < router.m_sent.size(); ++i) {
-        EXPECT_EQ(router.m_sent[i].callId, -1);
-        EXPECT_EQ(router.m_sent[i].message.HeaderV2.SequenceNumber, i);
-        EXPECT_EQ(router.m_sent[i].message.HeaderV2.SenderName, kUser);
+    // Every message went to the server route, enciphered and numbered in
+    // order (no call id is in use: the router refuses any other route, which
+    // would leave a gap in the numbers).
+    const auto& sent = router.SentSoFar();
+    for (size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_TRUE(sent[i].encrypted);
+        EXPECT_EQ(sent[i].message.HeaderV2.SequenceNumber, i);
+        EXPECT_EQ(sent[i].message.HeaderV2.SenderName, kUser);
     }
 }
 

@@ -1,11 +1,14 @@
 // Kernel requests: ids, the bounded wrapping id search, and replies routed
-// to the requesting window by id.
-#include "kernel_test_support.h"
+// to the requesting window by id. Requests go through the real call router
+// to a server on loopback; the id search alone, which sends some 60000 of
+// them, keeps a router that only counts.
+#include "tests/kernel/session/loopback_router.h"
 
 namespace kernel_test {
 namespace {
 
-using Requests = KernelFixture;
+using Requests = LoopbackKernelFixture;
+using RequestIds = KernelFixture;
 
 TEST_F(Requests, NeedLogonAndLeaveTheIdUntouched) {
     Msg m;
@@ -13,7 +16,7 @@ TEST_F(Requests, NeedLogonAndLeaveTheIdUntouched) {
     uint16_t id = 555;
     EXPECT_FALSE(kernel.SendRequest(window.GetSafeHwnd(), 0x8200, id, m, 30000, 1));
     EXPECT_EQ(id, 555);
-    EXPECT_TRUE(router.m_sent.empty());
+    EXPECT_TRUE(router.SentSoFar().empty());
 }
 
 TEST_F(Requests, IdsCountUpSkipPendingOnesAndTravelAsQueryId) {
@@ -27,13 +30,15 @@ TEST_F(Requests, IdsCountUpSkipPendingOnesAndTravelAsQueryId) {
     EXPECT_EQ(ids[0], 1);
     EXPECT_EQ(ids[1], 2);
     EXPECT_EQ(ids[2], 3);
-    ASSERT_EQ(router.m_sent.size(), 3u);
-    EXPECT_TRUE(router.m_sent[2].message.QueryIdV1Present);
-    EXPECT_EQ(router.m_sent[2].message.QueryIdV1, 3u);
-    EXPECT_EQ(router.m_sent[2].callId, -1);
-    EXPECT_TRUE(router.m_sent[2].encrypted);
-    EXPECT_EQ(router.m_sent[2].message.HeaderV2.SessionId, kSession);
-    EXPECT_EQ(router.m_sent[2].message.HeaderV2.SequenceNumber, 2u);
+    const auto& sent = router.SentSoFar();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_TRUE(sent[2].message.QueryIdV1Present);
+    EXPECT_EQ(sent[2].message.QueryIdV1, 3u);
+    // Enciphered at the server: the server route (no call id is in use, and
+    // raw frames go as they are).
+    EXPECT_TRUE(sent[2].encrypted);
+    EXPECT_EQ(sent[2].message.HeaderV2.SessionId, kSession);
+    EXPECT_EQ(sent[2].message.HeaderV2.SequenceNumber, 2u);
     EXPECT_FALSE(kernel.RemoveRequest(4));
     EXPECT_TRUE(kernel.RemoveRequest(2));
     EXPECT_FALSE(kernel.IsRequestPending(2));
@@ -41,7 +46,7 @@ TEST_F(Requests, IdsCountUpSkipPendingOnesAndTravelAsQueryId) {
 
 // The search starts at the counter, skips taken ids, and wraps from 59999 to 1;
 // with every id taken it fails instead of looping.
-TEST_F(Requests, IdSearchWrapsAndIsBounded) {
+TEST_F(RequestIds, IdSearchWrapsAndIsBounded) {
     LogOn();
     uint16_t id = 0;
     // Walk the counter to the top of the range.
@@ -122,8 +127,9 @@ TEST_F(Requests, ChargeInfoRequestCarriesItsElements) {
     ASSERT_TRUE(kernel.GetRequest(id, record));
     EXPECT_EQ(record.m_uiTimeout, 15000u);
     EXPECT_EQ(record.m_iRepliesExpected, 1);
-    ASSERT_EQ(router.m_sent.size(), 1u);
-    const Msg& m = router.m_sent[0].message;
+    const auto& sent = router.SentSoFar();
+    ASSERT_EQ(sent.size(), 1u);
+    const Msg& m = sent[0].message;
     EXPECT_EQ(m.HeaderV2.MessageType, 34);
     EXPECT_EQ(m.SessionTypeV1, 4u);
     EXPECT_EQ(m.SourceV3.Kind, 1);

@@ -1,16 +1,18 @@
 // Kernel timers: the reconnect and re-check back-off as tables on seeded
-// random numbers, and what each timer does when it expires.
+// random numbers, and what each timer does when it expires. The kernel runs
+// on the real call router on loopback; only its start-up failures keep the
+// fake one.
 #include <random>
 
-#include "kernel_test_support.h"
+#include "tests/kernel/session/loopback_router.h"
 
 namespace kernel_test {
 namespace {
 
-class Timers : public KernelFixture {
+class Timers : public LoopbackKernelFixture {
 protected:
     void SetUp() override {
-        KernelFixture::SetUp();
+        LoopbackKernelFixture::SetUp();
         kernel.SetRandomSource([this] { return static_cast<uint32_t>(m_random()); });
     }
     std::mt19937 m_random{20261217};
@@ -108,12 +110,13 @@ TEST_F(Timers, FixedPeriodsAndExpiry) {
 TEST_F(Timers, HeartbeatSendsOnlyWhenTheLastOneWasAnswered) {
     LogOn();
     kernel.OnTimer(tmHeartbeat);
-    ASSERT_EQ(router.m_sent.size(), 1u);
-    EXPECT_EQ(router.m_sent[0].message.HeaderV2.MessageType, 2);
+    const auto& sent = router.SentSoFar();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].message.HeaderV2.MessageType, 2);
     EXPECT_TRUE(kernel.IsTimerRunning(tmHeartbeatResponseTimeout));
     EXPECT_FALSE(kernel.IsHeartbeatAnswered());
     kernel.OnTimer(tmHeartbeat);
-    EXPECT_EQ(router.m_sent.size(), 1u);
+    EXPECT_EQ(router.SentSoFar().size(), 1u);
     // The answer, even while the dispatcher drops it, stops the response time-out.
     kernel.SetConnectionState(csNULL);
     kernel.RouteIncomingMessage(-1, ServerMessage(102));
@@ -193,10 +196,11 @@ TEST_F(Timers, LogonOffersTheCodecsInThePreferredOrder) {
     const Case cases[] = {{0, {4, 9, 10, 3, 1}}, {1, {4, 10, 3, 9, 1}}, {2, {4, 9, 10, 3, 1}}};
     for (const Case& c : cases) {
         kernel.SetMediaPreference(c.preference);
-        router.m_sent.clear();
+        const size_t before = router.SentSoFar().size();
         kernel.SendLogon(false);
-        ASSERT_EQ(router.m_sent.size(), 1u);
-        const Msg& logon = router.m_sent[0].message;
+        const auto& sent = router.SentSoFar();
+        ASSERT_EQ(sent.size(), before + 1);
+        const Msg& logon = sent.back().message;
         ASSERT_TRUE(logon.LogonMediaInfoV1Present) << c.preference;
         EXPECT_EQ(logon.LogonMediaInfoV1.CodecCount, 4u);
         EXPECT_EQ(logon.LogonMediaInfoV1.Codecs, c.codecs) << c.preference;
@@ -211,7 +215,7 @@ TEST_F(Timers, LogonOffersTheCodecsInThePreferredOrder) {
 namespace kernel_test {
 namespace {
 
-using Reports = KernelFixture;
+using Reports = LoopbackKernelFixture;
 
 TEST_F(Reports, TransportHeartbeatIntervalReports) {
     LogOn();
@@ -229,11 +233,13 @@ TEST_F(Reports, TransportHeartbeatIntervalReports) {
         {5, 90000, 15000, {}},       // other kinds are ignored
     };
     for (const auto& c : cases) {
-        router.m_sent.clear();
+        const size_t before = router.SentSoFar().size();
         kernel.OnHeartbeatIntervalReport(c.kind, c.value);
         EXPECT_EQ(kernel.GetHeartbeatInterval(), c.expected) << c.kind << " " << c.value;
         std::vector<int32_t> types;
-        for (const auto& s : router.m_sent) {
+        const auto& sent = router.SentSoFar();
+        for (size_t i = before; i < sent.size(); ++i) {
+            const auto& s = sent[i];
             types.push_back(s.message.HeaderV2.MessageType);
             // The heartbeat tells the server whole seconds, the report milliseconds.
             const bool heartbeat = s.message.HeaderV2.MessageType == 2;

@@ -1,10 +1,11 @@
-// User-server sessions on the fake router: what each request sends, how every
-// kind of answer reaches its listener through the kernel's dispatch, cancels,
-// and requests whose answer never comes.
+// User-server sessions through the real call router to a server on
+// loopback: what each request sends, how every kind of answer reaches its
+// listener through the kernel's dispatch, cancels, and requests whose answer
+// never comes.
 #include "kernel/session/ConnectionServerMessage.h"
 #include "kernel/session/UserServerSession.h"
-#include "kernel_test_support.h"
 #include "protocol/messages/UserServerMessageNG.h"
+#include "tests/kernel/session/loopback_router.h"
 
 namespace kernel_test {
 namespace {
@@ -48,25 +49,27 @@ std::vector<uint8_t> Encoded(NgMessaging::CMessage& message) {
     return std::vector<uint8_t>(bytes, bytes + message.GetEncodedSize());
 }
 
-class UserServer : public KernelFixture {
+class UserServer : public LoopbackKernelFixture {
 protected:
     void SetUp() override {
-        KernelFixture::SetUp();
+        LoopbackKernelFixture::SetUp();
         LogOn();
         m_previous = CS::SetKernel(&kernel);
         m_openBefore = CS::GetOpenCount();
     }
     void TearDown() override {
         CS::SetKernel(m_previous);
-        KernelFixture::TearDown();
+        LoopbackKernelFixture::TearDown();
     }
     // The connection-server and user-server messages of the last request sent.
     void LastRequest(uint32_t& id, CConnectionServerMessage& session, UserMsg& user) {
-        ASSERT_FALSE(router.m_sent.empty());
-        const FakeRouter::Sent& sent = router.m_sent.back();
+        const auto& all = router.SentSoFar();
+        ASSERT_FALSE(all.empty());
+        const LoopbackRouter::Sent& sent = all.back();
         EXPECT_EQ(sent.message.HeaderV2.MessageType, 1000);
+        // Enciphered at the server: the server route (no call id is in use,
+        // and raw frames go as they are).
         EXPECT_TRUE(sent.encrypted);
-        EXPECT_EQ(sent.callId, -1);
         ASSERT_TRUE(sent.message.QueryIdV1Present);
         id = sent.message.QueryIdV1;
         ASSERT_TRUE(sent.message.BinaryDataV1Present);
@@ -170,11 +173,11 @@ TEST_F(UserServer, RequestsCarryTheirElementsInAnEncryptedMessage1000) {
 TEST_F(UserServer, IdsGrowByOneAlsoAfterAFailedSend) {
     auto* first = StartAdd(0);
     const uint32_t firstId = LastId();
-    router.m_sendResult = false;
+    router.SetKeyAgreed(false);  // the send fails
     Add::_Private::CAddPhoneNumber* request = nullptr;
     EXPECT_FALSE(Add::Start(&listener, 0, request, kUser, CVoipSignalingMessageV2::EPhoneNrType(2), "+1"));
     EXPECT_EQ(request, nullptr);
-    router.m_sendResult = true;
+    router.SetKeyAgreed(true);
     auto* second = StartAdd(0);
     EXPECT_EQ(LastId(), firstId + 2);
     EXPECT_EQ(CS::GetOpenCount(), m_openBefore + 2);
@@ -325,9 +328,10 @@ TEST_F(UserServer, WanResultsGiveOneElementPerServerWithHalvedDelays) {
 }
 
 TEST_F(UserServer, SuccessfulLogonSendsTheClientInformation) {
-    router.m_sent.clear();
+    const size_t before = router.SentSoFar().size();
     Msg logon = WithResult(ServerMessage(101), 1);
     kernel.DispatchServerMessage(logon);
+    ASSERT_GT(router.SentSoFar().size(), before);
     uint32_t id = 0;
     CConnectionServerMessage session;
     UserMsg user;

@@ -12,8 +12,8 @@
 #include "framework/core/storage/FileWriter.h"
 #include "framework/core/storage/Storage.h"
 #include "kernel/session/WebConfig.h"
-#include "kernel_test_support.h"
 #include "platform/time/Clock.h"
+#include "tests/kernel/session/loopback_router.h"
 #include "tests/p2p/PeerSupport.h"
 #include "tests/tools/testservice/ServiceClient.h"
 
@@ -338,10 +338,10 @@ std::string ReadFileText(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-class WebConfigServer : public KernelFixture {
+class WebConfigServer : public LoopbackKernelFixture {
 protected:
     void SetUp() override {
-        KernelFixture::SetUp();
+        LoopbackKernelFixture::SetUp();
         ASSERT_TRUE(servicetest::Certificates::Get().Ready());
         if (const char* old = std::getenv("SSL_CERT_FILE")) m_oldCertFile = old, m_hadCertFile = true;
         setenv("SSL_CERT_FILE", servicetest::Certificates::Get().Ca().c_str(), 1);
@@ -367,7 +367,7 @@ protected:
             setenv("SSL_CERT_FILE", m_oldCertFile.c_str(), 1);
         else
             unsetenv("SSL_CERT_FILE");
-        KernelFixture::TearDown();
+        LoopbackKernelFixture::TearDown();
     }
     // Starts the server (plain HTTP without a certificate) and points the
     // configuration at it.
