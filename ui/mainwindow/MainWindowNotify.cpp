@@ -12,6 +12,7 @@
 #include "ui/contacts/ContactsPage.h"
 #include "ui/mainwindow/MainWindowTitle.h"
 #include "ui/mainwindow/QuennixDlg.h"
+#include "ui/mainwindow/ReconnectNotice.h"
 #include "ui/shell/RegistryHelpers.h"
 #include "ui/shell/WindowHelpers.h"
 
@@ -101,6 +102,7 @@ void CMainWindowNotify::SetNoCredit() {
 void CMainWindowNotify::ShowReconnectNotice(const std::string* text) {
     m_reconnectShown = text != nullptr;
     if (text != nullptr) CLogTraceFacade::GetInstance().LogFormat("MainWindow - reconnect notice: %s", text->c_str());
+    if (CReconnectNotice* notice = m_window.GetReconnectNotice()) notice->Show(text);
 }
 
 // ---- The account ---------------------------------------------------------------------------
