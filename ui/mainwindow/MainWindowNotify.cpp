@@ -10,6 +10,7 @@
 #include "settings/SettingsStore.h"
 #include "settings/Translator.h"
 #include "ui/contacts/ContactsPage.h"
+#include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/MainWindowTitle.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/ReconnectNotice.h"
@@ -34,6 +35,13 @@ void CMainWindowNotify::OnKernelNotify(int32_t code, CKernelNotice& notice) {
     if (code < 0 || code >= kKernelNotificationCount) return;
     if (!IsKernelInitialized() || !IsWindowAlive()) return;
     m_notifications.Dispatch(code, notice);
+    if (code == msgPROFILE_CHANGE && notice.message) {
+        // The own record changed with it (the sign-in keeps it): numbers and title follow.
+        m_window.DirectCallPage().ReloadOwnNumbers();
+        if (CSignIn* signIn = m_window.GetSignIn())
+            SetTitle(MainWindowTitle(TALMO_PRODUCT_NAME, signIn->GetOwnContact(),
+                                     ::settings::CSettingsQuennix::GetInstance().GetCallerId()));
+    }
     if (code != msgLOGGED_ON) return;
     m_notifications.ShowLoggedOn();
     if (CSignIn* signIn = m_window.GetSignIn())

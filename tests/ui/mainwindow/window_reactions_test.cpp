@@ -2,8 +2,8 @@
 // a received key names, what the attached programs hear of arrivals,
 // presence changes and deletions, the most-used refresh once after a burst,
 // the help key, the in-place rename ended on leaving the program, the
-// active-calls page giving way, the voicemail notice and the reconnect
-// notice's clicks.
+// active-calls page giving way, the voicemail notice, the reconnect
+// notice's clicks and the own record after a profile change.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -15,6 +15,7 @@
 #include "platform/win/WindowDisplay.h"
 #include "ui/mainwindow/ContactReports.h"
 #include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/ProfileChange.h"
 #include "ui/mainwindow/ReconnectNotice.h"
 #include "ui/mainwindow/WindowHandlers.h"
 
@@ -239,6 +240,38 @@ TEST(ReconnectNotice, BodySignsInCloseBoxOnlyCloses) {
     const std::string text = "Signed in on another computer";
     notice.Show(&text);
     EXPECT_FALSE(notice.IsShown());
+}
+
+// A profile change keeps the forward setting unless it brings one (a logon clears it).
+TEST(ProfileChange, OwnRecordFollowsOnlyWhatTheMessageCarries) {
+    CContact own = Record("alice", 1, 3);
+    own.m_DisplayName = "Alice";
+    CVoipSignalingTypes::IEForwardInfoV1 forward;
+    forward.Mode = 2;
+    forward.Entries[0] = {true, "+31201234567"};
+    own.SetForwardInfo(&forward);
+    own.m_NumberVerified[0] = true;
+
+    CVoipSignalingMessageV2 renamed;
+    renamed.UserInfoV2Present = true;
+    renamed.UserInfoV2.ContactType = CVoipSignalingTypes::ctUser;
+    renamed.UserInfoV2.Username = "alice";
+    renamed.UserInfoV2.DisplayName = "Alice Baker";
+    ApplyProfileChange(renamed, own);
+    EXPECT_EQ(own.m_DisplayName, "Alice Baker");
+    EXPECT_EQ(own.m_ForwardMode, 2);
+    EXPECT_EQ(own.m_ForwardNumbers[0], "+31201234567");
+    EXPECT_TRUE(own.m_NumberVerified[0]);
+
+    CVoipSignalingMessageV2 forwardOff;
+    forwardOff.ForwardInfoV1Present = true;
+    forwardOff.VerificationInfoV1Present = true;
+    forwardOff.VerificationInfoV1.Verified = {false, true, false, false, true};
+    ApplyProfileChange(forwardOff, own);
+    EXPECT_EQ(own.m_ForwardMode, 0);
+    EXPECT_FALSE(own.m_ForwardEnabled[0]);
+    EXPECT_EQ(own.m_NumberVerified, (std::array<bool, 5>{false, true, false, false, true}));
+    EXPECT_EQ(own.m_DisplayName, "Alice Baker");
 }
 
 }  // namespace
