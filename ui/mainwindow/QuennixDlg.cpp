@@ -292,7 +292,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     m_accountPage = std::make_unique<CAccountPageCommand>();
     m_clearHistory = std::make_unique<CClearHistoryCommand>(
         CClearHistoryCommand::ProgramHost(m_hWnd, [this] { CallListPage().ClearHistory(true); }));
-    m_sizeToggle = std::make_unique<CSizeToggle>();
+    m_sizeToggle = std::make_unique<CSizeToggle>(CSizeToggle::FromSkin(CSkinXml::GetInstance()));
     m_approvals = std::make_unique<CMainWindowApprovals>(*this, m_host);
     m_contactReports = std::make_unique<CMainWindowContactReports>(*this, m_host);
     m_handlers = std::make_unique<CMainWindowHandlers>(*this);

@@ -3,7 +3,8 @@
 // presence changes and deletions, the most-used refresh once after a burst,
 // the help key, the in-place rename ended on leaving the program, the
 // active-calls page giving way, the voicemail notice, the reconnect
-// notice's clicks and the own record after a profile change.
+// notice's clicks, the own record after a profile change, and the size
+// button of the built-in skin in the real window.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,11 +14,20 @@
 
 #include "kernel/session/KernelTypes.h"
 #include "platform/win/WindowDisplay.h"
+#include "tests/platform/gdi/GoldenImage.h"
+#include "tests/platform/win/WindowTestSupport.h"
+#include "tests/support/Home.h"
+#include "tests/ui/mainwindow/TestMainWindowHost.h"
+#include "ui/controls/SkinButton2.h"
 #include "ui/mainwindow/ContactReports.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/ProfileChange.h"
+#include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/ReconnectNotice.h"
+#include "ui/mainwindow/SizeToggle.h"
 #include "ui/mainwindow/WindowHandlers.h"
+#include "ui/shell/CommandLine.h"
+#include "ui/skin/SkinXml.h"
 
 namespace {
 
@@ -272,6 +282,52 @@ TEST(ProfileChange, OwnRecordFollowsOnlyWhatTheMessageCarries) {
     EXPECT_FALSE(own.m_ForwardEnabled[0]);
     EXPECT_EQ(own.m_NumberVerified, (std::array<bool, 5>{false, true, false, false, true}));
     EXPECT_EQ(own.m_DisplayName, "Alice Baker");
+}
+
+// The built-in skin's size button moves the window between its two widths
+// and places the controls for each.
+TEST(SizeToggle, TheSkinsSizesInTheWindow) {
+    namespace win = platform::win;
+    testsupport::ScopedTalmoHome home{"talmo-sizetoggle"};
+    ASSERT_TRUE(home.Made());
+    home.Set("XDG_CONFIG_HOME", home.Path().string() + "/config");
+    ui::shell::SetCommandLine(ui::shell::CCommandLine(std::vector<std::string>{}));
+    ui::skin::RegisterBuiltinSkin();
+    mainwindowtest::CTestMainWindowHost host;
+    {
+        CQuennixDlg window(host);
+        ASSERT_TRUE(window.Create(false));
+        window.OnKernelStatus(msgLOGGED_ON);
+        wintest::Pump();
+        auto* button = dynamic_cast<ui::controls::CSkinButton2*>(window.GetSkinControl("button.size"));
+        ASSERT_NE(button, nullptr);
+        const auto layout = [&window, button] {
+            win::RECT frame{}, place{};
+            win::GetWindowRect(window.m_hWnd, &frame);
+            win::GetWindowRect(button->m_hWnd, &place);
+            // The size, and the button's distance from the right edge.
+            return std::vector<int>{frame.right - frame.left, frame.bottom - frame.top, frame.right - place.left};
+        };
+        // The skin gives widths only: the height stays.
+        const std::vector<int> small = layout();
+        EXPECT_EQ(small[0], 340);
+        const struct {
+            int width;
+            bool latched;
+        } presses[] = {{420, true}, {340, false}};
+        for (const auto& press : presses) {
+            win::SendMessage(window.m_hWnd, win::WM_COMMAND, kIdSizeToggle, 0);
+            wintest::Pump();
+            EXPECT_EQ(layout(), (std::vector<int>{press.width, small[1], small[2]}));
+            EXPECT_EQ(button->IsLatched(), press.latched);
+            if (!press.latched) continue;
+            // Wide, with the button latched.
+            win::HBITMAP picture = win::RenderWindow(window.m_hWnd);
+            EXPECT_TRUE(goldentest::MatchesGolden(picture, "tests/ui/mainwindow/golden", "size_latched", 48, 120));
+            platform::gdi::DeleteObject(picture);
+        }
+    }
+    ui::skin::CSkinXml::GetInstance().Unload();
 }
 
 }  // namespace
