@@ -39,7 +39,8 @@ bool CWindowHandlers::OnKeyDown(int key) {
 }
 
 void CWindowHandlers::OnActivate(win::WPARAM state) {
-    if (state == win::WA_INACTIVE) m_host.EndContactEdit();
+    // The low word says how; the high word whether the window is minimised.
+    if ((state & 0xFFFF) == win::WA_INACTIVE) m_host.EndContactEdit();
 }
 
 bool CWindowHandlers::OnTimer(uint32_t id) {
