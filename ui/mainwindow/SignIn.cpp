@@ -197,6 +197,9 @@ void CSignIn::OnKernelNotify(int32_t code, const CVoipSignalingMessageV2* answer
         case msgCloseReloginDlg:
             m_host.CloseRelogonCountdown();
             break;
+        case msgSTATUS_CHANGE:
+            m_ownContact.m_Status = static_cast<int32_t>(value);
+            break;
         case msgPROFILE_CHANGE:
             if (answer == nullptr) break;
             ApplyProfileChange(*answer, m_ownContact);

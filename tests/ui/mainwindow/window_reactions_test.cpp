@@ -284,21 +284,34 @@ TEST(ProfileChange, OwnRecordFollowsOnlyWhatTheMessageCarries) {
     EXPECT_EQ(own.m_DisplayName, "Alice Baker");
 }
 
+// The real window with the built-in skin, signed in.
+class RealWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home_.Made());
+        home_.Set("XDG_CONFIG_HOME", home_.Path().string() + "/config");
+        ui::shell::SetCommandLine(ui::shell::CCommandLine(std::vector<std::string>{}));
+        ui::skin::RegisterBuiltinSkin();
+        window_ = std::make_unique<CQuennixDlg>(host_);
+        ASSERT_TRUE(window_->Create(false));
+        window_->OnKernelStatus(msgLOGGED_ON);
+        wintest::Pump();
+    }
+    void TearDown() override {
+        window_.reset();
+        ui::skin::CSkinXml::GetInstance().Unload();
+    }
+    testsupport::ScopedTalmoHome home_{"talmo-windowreactions"};
+    mainwindowtest::CTestMainWindowHost host_;
+    std::unique_ptr<CQuennixDlg> window_;
+};
+
 // The built-in skin's size button moves the window between its two widths
 // and places the controls for each.
-TEST(SizeToggle, TheSkinsSizesInTheWindow) {
+TEST_F(RealWindowTest, TheSkinsSizesInTheWindow) {
     namespace win = platform::win;
-    testsupport::ScopedTalmoHome home{"talmo-sizetoggle"};
-    ASSERT_TRUE(home.Made());
-    home.Set("XDG_CONFIG_HOME", home.Path().string() + "/config");
-    ui::shell::SetCommandLine(ui::shell::CCommandLine(std::vector<std::string>{}));
-    ui::skin::RegisterBuiltinSkin();
-    mainwindowtest::CTestMainWindowHost host;
     {
-        CQuennixDlg window(host);
-        ASSERT_TRUE(window.Create(false));
-        window.OnKernelStatus(msgLOGGED_ON);
-        wintest::Pump();
+        CQuennixDlg& window = *window_;
         auto* button = dynamic_cast<ui::controls::CSkinButton2*>(window.GetSkinControl("button.size"));
         ASSERT_NE(button, nullptr);
         const auto layout = [&window, button] {
@@ -327,7 +340,6 @@ TEST(SizeToggle, TheSkinsSizesInTheWindow) {
             platform::gdi::DeleteObject(picture);
         }
     }
-    ui::skin::CSkinXml::GetInstance().Unload();
 }
 
 }  // namespace
