@@ -19,6 +19,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/bytes/Bytes.h"
 #include "platform/text/Case.h"
 #include "protocol/crypto/KeyBlobs.h"
 #include "protocol/crypto/SignalingEncryption.h"
@@ -620,6 +621,26 @@ void CTestService::OnRtpDatagram(const uint8_t* data, size_t length, const socka
     }
     if (length < 12 || (data[0] & 0xC0) != 0x80) return;
     sendto(m_rtpSocket, data, length, 0, reinterpret_cast<const sockaddr*>(&from), sizeof from);
+    HearEcho(data, length, from);
+}
+
+void CTestService::HearEcho(const uint8_t* data, size_t length, const sockaddr_in& from) {
+    constexpr size_t kTwoSeconds = 8000 * 2;
+    // The calls of a client share its socket: each has a stream (SSRC) of its own.
+    const uint32_t ssrc = platform::bytes::LoadBe<uint32_t>(data + 8);
+    std::vector<int16_t>& heard = m_echoHeard[{EndpointKey(from.sin_addr.s_addr, ntohs(from.sin_port)), ssrc}];
+    const uint8_t payloadType = data[1] & 0x7F;
+    size_t at = 12 + 4 * static_cast<size_t>(data[0] & 0x0F);
+    if ((data[0] & 0x10) != 0 && at + 4 <= length)
+        at += 4 + 4 * ((static_cast<size_t>(data[at + 2]) << 8) | data[at + 3]);
+    if (payloadType != 0 && payloadType != 8) return;
+    for (; at < length && heard.size() < kTwoSeconds; ++at)
+        heard.push_back(payloadType == 8 ? FromAlaw(data[at]) : FromUlaw(data[at]));
+    if (heard.size() < kTwoSeconds) return;
+    Log("rtp", 0, 0, {},
+        "echo from port " + std::to_string(ntohs(from.sin_port)) + " stream " + std::to_string(ssrc) + " heard tone " +
+            std::to_string(LoudFrequency(heard)) + " Hz");
+    heard.clear();
 }
 
 // ------------------------------------------------------------------ TLS

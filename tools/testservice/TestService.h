@@ -133,6 +133,8 @@ private:
     std::chrono::steady_clock::time_point Now() const;
     void OnStunDatagram(const uint8_t* data, size_t length, const sockaddr_in& from);
     void OnRtpDatagram(const uint8_t* data, size_t length, const sockaddr_in& from);
+    // The echo party of a source hears its packets: every two seconds, the tone it heard is logged.
+    void HearEcho(const uint8_t* data, size_t length, const sockaddr_in& from);
     void AcceptTls();
     // False once the connection is to be closed.
     bool ServiceTls(TTlsConnection& connection);
@@ -219,6 +221,9 @@ private:
     bool m_silentAll = false;
     std::set<int32_t> m_silentTypes;
     bool m_refuseConnections = false;
+    // What the RTP echo heard from each stream (by endpoint and SSRC) in the last
+    // two seconds; the tone of every two seconds is logged.
+    std::map<std::pair<uint64_t, uint32_t>, std::vector<int16_t>> m_echoHeard;
 };
 
 }  // namespace testservice

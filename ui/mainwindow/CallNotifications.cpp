@@ -60,6 +60,7 @@ void CCallNotifyHandler::RemoveFromList(int32_t id) {
     if (m_window.listChanged) m_window.listChanged(id, false);
     if (m_listed.empty() && m_window.showPage && m_pageBeforeCalls != 0)
         m_window.showPage(m_pageBeforeCalls == kPageActiveCalls ? kPageStart : m_pageBeforeCalls);
+    if (m_listed.empty() && m_window.hideActiveCallsPage) m_window.hideActiveCallsPage();
 }
 
 void CCallNotifyHandler::OnCallNotify(int32_t code, win::LPARAM lParam) {

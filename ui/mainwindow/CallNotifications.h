@@ -39,6 +39,8 @@ public:
         std::function<bool(const std::string& title, const std::string& text)> showMissedCalls;
         // The active-calls page follows the list.
         std::function<void(int32_t id, bool added)> listChanged;
+        // The last call left the list: the active-calls tab and page make way.
+        std::function<void()> hideActiveCallsPage;
         std::function<void(int32_t id)> updateCall;
         std::function<void(bool on)> inCallIcon;
         // The stored call-back number of click-to-calls ("Cli").

@@ -56,6 +56,8 @@ void CConferenceOffer::OnCallNotify(int32_t code, int32_t callId) {
     if (code == msgConnected) {
         m_joining.erase(callId);
         m_host.AddCallToConference(callId);
+        CLogTraceFacade::GetInstance().LogFormat("MainWindow - call %d joined the conference (%d calls)", callId,
+                                                 CountConferenceCalls());
     } else if (code == msgCallEnded || code == msgCleanup) {
         m_joining.erase(callId);
     }

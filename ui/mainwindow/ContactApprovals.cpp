@@ -9,6 +9,7 @@
 #include "kernel/session/KernelTypes.h"
 #include "platform/win/dialogs/Dialog.h"
 #include "ui/contacts/ApproveContactDlgs.h"
+#include "ui/mainwindow/ContactReports.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/QuennixDlg.h"
@@ -17,13 +18,6 @@ namespace ui::mainwindow {
 
 namespace win = platform::win;
 using Tav::Ng::LogTrace::CLogTraceFacade;
-
-namespace {
-
-constexpr int32_t kTypeUser = 1;
-constexpr int32_t kTypeTelephone = 2;
-
-}  // namespace
 
 void CContactApprovals::Ask(const std::string& name, CContact& contact) {
     if (contact.m_Status != kStatusAsksApproval) return;
@@ -40,18 +34,11 @@ void CContactApprovals::Ask(const std::string& name, CContact& contact) {
 }
 
 void CContactApprovals::OnContactReceived(const std::string& name, int32_t type) {
-    CContact first, second;
-    bool hasSecond = false;
-    if (m_host.FindContact(name, type, first)) {
-        // A telephone number's name may also be a user of the service.
-        if (type == kTypeTelephone) hasSecond = m_host.FindContact(name, kTypeUser, second);
-    } else if (m_host.FindContact(name, kTypeTelephone, first)) {
-        hasSecond = m_host.FindContact(name, kTypeUser, second);
-    } else if (!m_host.FindContact(name, kTypeUser, first) && !m_host.FindContact(name, 0, first)) {
-        return;
-    }
-    Ask(name, first);
-    if (hasSecond) Ask(name, second);
+    std::vector<CContact> found =
+        FindReceivedContacts([this](const std::string& key, int32_t keyType,
+                                    CContact& contact) { return m_host.FindContact(key, keyType, contact); },
+                             name, type);
+    for (CContact& contact : found) Ask(name, contact);
 }
 
 // ---- In the program ---------------------------------------------------------------------------

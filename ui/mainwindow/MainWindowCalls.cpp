@@ -17,6 +17,7 @@
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/WanTestOwner.h"
+#include "ui/mainwindow/WindowHandlers.h"
 #include "ui/shell/RegistryHelpers.h"
 #include "ui/shell/WindowHelpers.h"
 
@@ -66,6 +67,9 @@ CMainWindowCalls::CMainWindowCalls(CQuennixDlg& window, IMainWindowHost& host, I
     CCallNotifyHandler::TWindow notify;
     notify.currentPage = [this] { return m_window.GetCurrentPage(); };
     notify.showPage = [this](int page) { m_window.ShowPage(page); };
+    notify.hideActiveCallsPage = [this] {
+        if (CWindowHandlers* handlers = m_window.GetWindowHandlers()) handlers->HideActiveCallsPage();
+    };
     notify.showMainWindow = [owner] { win::ShowWindow(owner, win::SW_SHOW); };
     notify.hideMainWindow = [owner] { win::ShowWindow(owner, win::SW_HIDE); };
     notify.showText = [owner](const std::string& text) { ui::shell::AppMessageBox(owner, text, nullptr, 0); };

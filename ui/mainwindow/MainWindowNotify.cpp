@@ -10,8 +10,11 @@
 #include "settings/SettingsStore.h"
 #include "settings/Translator.h"
 #include "ui/contacts/ContactsPage.h"
+#include "ui/mainwindow/DirectCallPage.h"
+#include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/MainWindowTitle.h"
 #include "ui/mainwindow/QuennixDlg.h"
+#include "ui/mainwindow/ReconnectNotice.h"
 #include "ui/shell/RegistryHelpers.h"
 #include "ui/shell/WindowHelpers.h"
 
@@ -33,6 +36,14 @@ void CMainWindowNotify::OnKernelNotify(int32_t code, CKernelNotice& notice) {
     if (code < 0 || code >= kKernelNotificationCount) return;
     if (!IsKernelInitialized() || !IsWindowAlive()) return;
     m_notifications.Dispatch(code, notice);
+    if (code == msgSTATUS_CHANGE) OnOwnStatusChange(static_cast<int>(notice.value));
+    if (code == msgPROFILE_CHANGE && notice.message) {
+        // The own record changed with it (the sign-in keeps it): numbers and title follow.
+        m_window.DirectCallPage().ReloadOwnNumbers();
+        if (CSignIn* signIn = m_window.GetSignIn())
+            SetTitle(MainWindowTitle(TALMO_PRODUCT_NAME, signIn->GetOwnContact(),
+                                     ::settings::CSettingsQuennix::GetInstance().GetCallerId()));
+    }
     if (code != msgLOGGED_ON) return;
     m_notifications.ShowLoggedOn();
     if (CSignIn* signIn = m_window.GetSignIn())
@@ -85,12 +96,21 @@ void CMainWindowNotify::DropSignedInState() {
     if (win::CWindow* amount = m_window.GetSkinControl("credit.amount"))
         ui::shell::SetWindowTextIfChanged(amount->m_hWnd, "\u2014");
     m_window.ContactsPage().Clear();
-    // Windows that depend on the signed-in user close on this.
-    if (m_loggedOffMessage != 0) {
-        win::PostMessage(win::HWND_BROADCAST, m_loggedOffMessage, 0, 0);
-        win::SendNotifyMessage(win::HWND_BROADCAST, m_loggedOffMessage, 0, 0);
-    }
+    BroadcastLoggedOff();
     RequestBanner(TBannerQuery{});
+}
+
+// Windows that depend on the signed-in user close on this.
+void CMainWindowNotify::BroadcastLoggedOff() {
+    if (m_loggedOffMessage == 0) return;
+    win::PostMessage(win::HWND_BROADCAST, m_loggedOffMessage, 0, 0);
+    win::SendNotifyMessage(win::HWND_BROADCAST, m_loggedOffMessage, 0, 0);
+}
+
+// The user's own status as the service now has it (the sign-in keeps it in his record).
+void CMainWindowNotify::OnOwnStatusChange(int status) {
+    if (status == kStatusOffline) BroadcastLoggedOff();
+    ShowOwnStatus(status);
 }
 
 void CMainWindowNotify::SetNoCredit() {
@@ -101,6 +121,7 @@ void CMainWindowNotify::SetNoCredit() {
 void CMainWindowNotify::ShowReconnectNotice(const std::string* text) {
     m_reconnectShown = text != nullptr;
     if (text != nullptr) CLogTraceFacade::GetInstance().LogFormat("MainWindow - reconnect notice: %s", text->c_str());
+    if (CReconnectNotice* notice = m_window.GetReconnectNotice()) notice->Show(text);
 }
 
 // ---- The account ---------------------------------------------------------------------------

@@ -61,6 +61,8 @@ private:
     bool WriteLowBalanceFlag(uint32_t value) override;
 
     void OnAccountCode(int32_t code, CKernelNotice& notice);
+    void OnOwnStatusChange(int status);
+    void BroadcastLoggedOff();
     std::string LowBalanceKey();
 
     CQuennixDlg& m_window;

@@ -30,6 +30,7 @@
 #include "ui/mainwindow/ContactApprovals.h"
 #include "ui/mainwindow/ContactBackup.h"
 #include "ui/mainwindow/ContactDialogCommands.h"
+#include "ui/mainwindow/ContactReports.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/HeaderFreeDays.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
@@ -51,6 +52,7 @@
 #include "ui/mainwindow/NumpadPage.h"
 #include "ui/mainwindow/OwnCommandLine.h"
 #include "ui/mainwindow/PresenceNotices.h"
+#include "ui/mainwindow/ReconnectNotice.h"
 #include "ui/mainwindow/SessionAdmission.h"
 #include "ui/mainwindow/ShellHost.h"
 #include "ui/mainwindow/SizeToggle.h"
@@ -59,6 +61,7 @@
 #include "ui/mainwindow/VersionCheckCycle.h"
 #include "ui/mainwindow/VoipApiControl.h"
 #include "ui/mainwindow/WindowTimers.h"
+#include "ui/mainwindow/WindowHandlers.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/WindowHelpers.h"
@@ -298,8 +301,12 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     m_accountPage = std::make_unique<CAccountPageCommand>();
     m_clearHistory = std::make_unique<CClearHistoryCommand>(
         CClearHistoryCommand::ProgramHost(m_hWnd, [this] { CallListPage().ClearHistory(true); }));
-    m_sizeToggle = std::make_unique<CSizeToggle>();
+    m_sizeToggle = std::make_unique<CSizeToggle>(CSizeToggle::FromSkin(CSkinXml::GetInstance()));
     m_approvals = std::make_unique<CMainWindowApprovals>(*this, m_host);
+    m_contactReports = std::make_unique<CMainWindowContactReports>(*this, m_host);
+    m_handlers = std::make_unique<CMainWindowHandlers>(*this);
+    m_reconnectNotice = std::make_unique<CReconnectNotice>([this] { LogOn(false); });
+    m_reconnectNotice->Create(m_hWnd);
     m_language = MakeLanguageSelection(*this);
     m_language->LoadSaved();
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
@@ -334,6 +341,7 @@ void CQuennixDlg::CreateControls() {
         {ui::skin::kSkinSlider, "Volume", CMainWindowVolume::kVolumeId, "Static", ""},
         {ui::skin::kSkinButton, CSpeakerphone::kSkinId, CSpeakerphone::kButtonId, "Button", ""},
         {ui::skin::kSkinStatic, "credit.freedays", kIdFreeDays, "Static", "", win::SS_RIGHT},
+        {ui::skin::kSkinButton, "button.size", kIdSizeToggle, "Button", ""},
     };
     for (const TControl& c : controls) {
         Template(c.className, m_hWnd, c.control, c.text, c.style);
@@ -576,6 +584,8 @@ void CQuennixDlg::OnSessionStatus(int32_t code) {
     }
 }
 
+CWindowHandlers* CQuennixDlg::GetWindowHandlers() { return m_handlers ? &m_handlers->Handlers() : nullptr; }
+
 CChildDlgStart& CQuennixDlg::StartPage() { return static_cast<CChildDlgStart&>(*m_pages[0]); }
 
 CChildDlgHistory& CQuennixDlg::CallListPage() {
@@ -676,6 +686,8 @@ void CQuennixDlg::OnTimer(uint32_t id) {
     if (m_subscriptions && m_subscriptions->OnTimer(id)) return;
     if (m_callList && m_callList->OnTimer(id)) return;
     if (m_windowTimers && m_windowTimers->OnTimer(id)) return;
+    if (m_contactReports && m_contactReports->Reports().OnTimer(id)) return;
+    if (m_handlers && m_handlers->Handlers().OnTimer(id)) return;
     switch (id) {
         case kTimerLogonBlink:
         case kTimerLogoffBlink:
@@ -797,6 +809,9 @@ bool CQuennixDlg::PreTranslateMessage(win::MSG* msg) {
         if (msg->hwnd == through || win::GetParent(msg->hwnd) == through) return false;
     if (m_pageWiring && m_pageWiring->PreTranslateMessage(*msg)) return true;
     if (DirectCallPage().PreTranslateMessage(*msg)) return true;
+    if (msg->message == win::WM_KEYDOWN && m_handlers &&
+        m_handlers->Handlers().OnKeyDown(static_cast<int>(msg->wParam)))
+        return true;
     if (msg->message == win::WM_KEYDOWN || msg->message == win::WM_SYSKEYDOWN) return PreTranslatePageMessage(*msg);
     return false;
 }
@@ -909,6 +924,8 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
         m_commands->OnInitMenuPopup(reinterpret_cast<win::HMENU>(wParam));
     if (m_presence && m_presence->OnMessage(message, lParam)) return 0;
     if (m_approvals && m_approvals->OnMessage(message, lParam)) return 0;
+    if (m_reconnectNotice && m_reconnectNotice->OnMessage(message, wParam)) return 0;
+    if (message == win::WM_ACTIVATE && m_handlers) m_handlers->Handlers().OnActivate(wParam);
     if (m_versionCheck && m_versionCheck->Cycle().OnMessage(message)) return 0;
     switch (message) {
         case win::WM_TIMER:
@@ -922,6 +939,7 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             const bool signedOff = wParam == msgLOGGED_OFF || wParam == msgLOGON_FAIL ||
                                    (wParam == msgSTATUS_CHANGE && notice.value == kStatusOffline);
             if (m_approvals && signedOff) m_approvals->OnLoggedOff();
+            if (m_contactReports) m_contactReports->Reports().OnKernelNotify(static_cast<int32_t>(wParam), notice);
             OnKernelStatus(static_cast<int32_t>(wParam));
             if (m_signIn) m_signIn->OnKernelNotify(static_cast<int32_t>(wParam), notice.message.get(), notice.value);
             if (wParam == msgCONTACT_DISPLAYPICTURE_CHANGE && notice.text && m_pictures)

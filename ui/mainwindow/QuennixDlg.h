@@ -68,6 +68,10 @@ class CSizeToggle;
 class CMainWindowApprovals;
 class CMainWindowChatHistory;
 class CMainWindowTimers;
+class CMainWindowContactReports;
+class CMainWindowHandlers;
+class CWindowHandlers;
+class CReconnectNotice;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -195,6 +199,10 @@ public:
     void SetSkinChoice(const TSkinChoice& choice) { m_skinChoice = choice; }
     // The tray, menus, commands and shut-down of the window.
     CMainWindowShell* GetShell() { return m_shell.get(); }
+    // Help key, deactivation, active-calls tab, voicemail notice, profile window (null before the window is made).
+    CWindowHandlers* GetWindowHandlers();
+    // The notice after another computer took the account (null before the window is made).
+    CReconnectNotice* GetReconnectNotice() { return m_reconnectNotice.get(); }
     // The interface of the user's other programs (null when it does not run).
     CVoipApiControl* GetVoipApi() { return m_voipApi.get(); }
     // The language commands (null before the window is made).
@@ -281,6 +289,9 @@ private:
     std::unique_ptr<CMainWindowApprovals> m_approvals;
     std::unique_ptr<CMainWindowChatHistory> m_chatHistoryViewer;
     std::unique_ptr<CMainWindowTimers> m_windowTimers;
+    std::unique_ptr<CMainWindowContactReports> m_contactReports;
+    std::unique_ptr<CMainWindowHandlers> m_handlers;
+    std::unique_ptr<CReconnectNotice> m_reconnectNotice;
 };
 
 }  // namespace ui::mainwindow

@@ -9,6 +9,7 @@
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/dialogs/MessageBox.h"
 #include "ui/mainwindow/ContactListViews.h"
+#include "ui/mainwindow/ProfileChange.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/RegistryHelpers.h"
@@ -195,6 +196,14 @@ void CSignIn::OnKernelNotify(int32_t code, const CVoipSignalingMessageV2* answer
         }
         case msgCloseReloginDlg:
             m_host.CloseRelogonCountdown();
+            break;
+        case msgSTATUS_CHANGE:
+            m_ownContact.m_Status = static_cast<int32_t>(value);
+            break;
+        case msgPROFILE_CHANGE:
+            if (answer == nullptr) break;
+            ApplyProfileChange(*answer, m_ownContact);
+            m_host.FillPhoneList(m_ownContact);
             break;
         default:
             break;

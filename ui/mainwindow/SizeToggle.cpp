@@ -2,11 +2,21 @@
 
 #include "platform/win/WindowDisplay.h"
 #include "ui/controls/SkinButton2.h"
+#include "ui/skin/SkinXml.h"
 #include "ui/skin/dialog/SkinDialog.h"
 
 namespace ui::mainwindow {
 
 namespace win = platform::win;
+
+CSizeToggle CSizeToggle::FromSkin(const ui::skin::CSkinXml& skin) {
+    const auto read = [&skin](const char* attribute) {
+        int value = -1;
+        return skin.GetInt("skin/view/button", "button.size", attribute, value) ? value : -1;
+    };
+    // A press on the released button latches it and takes the released state's size.
+    return CSizeToggle(TSize{read("smallx"), read("smally")}, TSize{read("largex"), read("largey")}, false);
+}
 
 bool CSizeToggle::OnCommand(ui::skin::CSkinDialog& window, int id) {
     if (id != kIdSizeToggle) return false;

@@ -7,7 +7,8 @@
 
 namespace ui::skin {
 class CSkinDialog;
-}
+class CSkinXml;
+}  // namespace ui::skin
 
 namespace ui::mainwindow {
 
@@ -28,6 +29,11 @@ public:
     // `neverLatch`: the button is not latched by a press.
     CSizeToggle(TSize latched, TSize released, bool neverLatch)
         : m_latched(latched), m_released(released), m_neverLatch(neverLatch) {}
+
+    // The sizes the skin gives its size button: "largex" and "largey" the
+    // window takes when the button latches, "smallx" and "smally" when it
+    // is released again; an absent value keeps the current one.
+    static CSizeToggle FromSkin(const ui::skin::CSkinXml& skin);
 
     // True when `id` is the size button (the press was handled).
     bool OnCommand(ui::skin::CSkinDialog& window, int id);

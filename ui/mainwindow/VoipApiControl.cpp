@@ -396,6 +396,10 @@ void CVoipApiControl::SendSmsResponse(const std::string& state) {
     if (m_running) m_api->SendSmsResponse(state);
 }
 
+void CVoipApiControl::ReportContact(const std::string& name, int type, int status, bool deleted) {
+    if (m_running) m_api->SendUserOnlineStatus(name, type, status, deleted);
+}
+
 void CVoipApiControl::SendCallInfo(int callId, int code, const std::string& text) {
     if (m_running) m_api->SendCallInfo(callId, code, text);
 }

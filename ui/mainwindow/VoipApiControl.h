@@ -67,6 +67,8 @@ public:
     void ReportAudioDevices(const std::string& input, const std::string& output, bool speakerphone);
     // A sent SMS's state word ("DELIVERED", ...) for the attached programs.
     void SendSmsResponse(const std::string& state);
+    // A contact that arrived, changed its presence or was deleted, for the attached programs.
+    void ReportContact(const std::string& name, int type, int status, bool deleted);
 
     CVoipApiActions& Actions() { return *m_actions; }
     // Null without calls.

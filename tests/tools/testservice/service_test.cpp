@@ -256,6 +256,39 @@ TEST_F(ServiceTest, CallToAnEchoNumberReflectsRtp) {
     EXPECT_EQ(ended.CallIdV1.CallId, 0x41u);
 }
 
+// The calls of one client share its socket: the echo tells, every two
+// seconds, the tone it heard on each stream (400 and 1000 Hz square waves).
+TEST_F(ServiceTest, RtpEchoTellsTheToneOfEachStream) {
+    UdpPeer media;
+    const struct {
+        uint32_t ssrc;
+        size_t period;
+        int tone;
+    } streams[] = {{0x41, 20, 400}, {0x42, 8, 1000}};
+    for (uint16_t seq = 0; seq < 100; ++seq)
+        for (const auto& stream : streams) {
+            std::vector<uint8_t> packet(12 + 160);
+            packet[0] = 0x80;
+            packet[1] = 0;  // µ-law: 0x80 the loudest positive sample, 0x00 the loudest negative
+            packet[2] = static_cast<uint8_t>(seq >> 8);
+            packet[3] = static_cast<uint8_t>(seq);
+            packet[11] = static_cast<uint8_t>(stream.ssrc);
+            // A quarter period late: no frame starts on a crossing.
+            for (size_t i = 0; i < 160; ++i)
+                packet[12 + i] = (seq * 160 + i + stream.period / 4) % stream.period < stream.period / 2 ? 0x80 : 0x00;
+            media.SendTo(m_service->Ports().m_rtp, packet);
+            std::vector<uint8_t> back;
+            ASSERT_TRUE(media.Receive(back, kWait));
+        }
+    for (const auto& stream : streams) {
+        const std::string heard = "stream " + std::to_string(stream.ssrc) + " heard tone ";
+        ASSERT_TRUE(WaitForLog(heard)) << heard;
+        for (const std::string& line : LogLines())
+            if (const size_t at = line.find(heard); at != std::string::npos)
+                EXPECT_EQ(std::stoi(line.substr(at + heard.size())), stream.tone) << line;
+    }
+}
+
 TEST_F(ServiceTest, CallToAnUnknownNumberIsRefused) {
     auto client = LoggedOn("alice", "alice-test");
     Msg setup = CallSetup("0099999", 0x42);

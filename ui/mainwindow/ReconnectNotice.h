@@ -1,0 +1,40 @@
+#pragma once
+// The notice shown after another computer signed in with this account: a
+// title-only popup at the corner of the screen. A click on its body signs
+// in again; its close box only closes it.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/win/Window.h"
+
+namespace ui::controls {
+class CTaskbarWndV2;
+}
+
+namespace ui::mainwindow {
+
+// The notice's clicks, sent to the main window: wParam 0 its body, 1 its close box.
+inline constexpr platform::win::UINT kMsgReconnectNotice = 0x8260;
+
+class CReconnectNotice {
+public:
+    explicit CReconnectNotice(std::function<void()> signIn);
+    ~CReconnectNotice();
+    CReconnectNotice(const CReconnectNotice&) = delete;
+    CReconnectNotice& operator=(const CReconnectNotice&) = delete;
+
+    // The popup, telling `owner` of its clicks; false when it cannot be made.
+    bool Create(platform::win::HWND owner);
+    // Shows the text (mini-HTML), or hides the notice (null).
+    void Show(const std::string* text);
+    bool IsShown() const;
+    // kMsgReconnectNotice; true when it was.
+    bool OnMessage(platform::win::UINT message, platform::win::WPARAM wParam);
+
+private:
+    std::function<void()> m_signIn;
+    std::unique_ptr<ui::controls::CTaskbarWndV2> m_popup;
+};
+
+}  // namespace ui::mainwindow
