@@ -153,6 +153,8 @@ void CWebPages::Answer(SSL* ssl, int fd, const std::string& method, const std::s
         WriteAll(ssl, WithLength(200, Pattern(a)));
     } else if (!m_site.empty() && path.rfind("/latestversion.aspx?", 0) == 0) {
         AnswerVersionPage(ssl, path.substr(path.find('?') + 1));
+    } else if (!m_site.empty() && path.rfind("/applicationcrash.aspx?", 0) == 0) {
+        AnswerCrashRegistration(ssl, path.substr(path.find('?') + 1));
     } else if (!m_site.empty() && path.rfind("/config.aspx?", 0) == 0) {
         std::ifstream page(m_site + "/config.txt", std::ios::binary);
         std::ostringstream text;
@@ -191,6 +193,17 @@ void CWebPages::AnswerVersionPage(SSL* ssl, const std::string& query) {
     }
     std::ostringstream text;
     text << page.rdbuf();
+    WriteAll(ssl, WithLength(200, text.str()));
+}
+
+void CWebPages::AnswerCrashRegistration(SSL* ssl, const std::string& query) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::ofstream(m_site + "/applicationcrash.requests", std::ios::app) << query << "\n";
+    }
+    std::ifstream page(m_site + "/applicationcrash.txt", std::ios::binary);
+    std::ostringstream text;
+    if (page) text << page.rdbuf();
     WriteAll(ssl, WithLength(200, text.str()));
 }
 

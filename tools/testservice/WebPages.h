@@ -18,6 +18,11 @@
 //                         "latestversion.requests"
 //   GET  /config.aspx?QUERY
 //                         the web configuration: the folder's "config.txt"
+//   GET  /applicationcrash.aspx?QUERY
+//                         the crash registration: the folder's
+//                         "applicationcrash.txt" (empty when missing);
+//                         QUERY is appended as a line to its
+//                         "applicationcrash.requests"
 //   GET  /update/NAME     the folder's file NAME (letters, digits, ".", "-"
 //                         and "_" only), with its length
 // Anything else is 404.
@@ -49,6 +54,7 @@ private:
     void Answer(SSL* ssl, int fd, const std::string& method, const std::string& path, const std::string& body);
 
     void AnswerVersionPage(SSL* ssl, const std::string& query);
+    void AnswerCrashRegistration(SSL* ssl, const std::string& query);
 
     std::string m_site;
     SSL_CTX* m_context = nullptr;

@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "platform/text/Format.h"
+#include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 
 extern char** environ;
@@ -219,7 +220,8 @@ bool InstallCrashHandler(const CCrashHandlerSettings& settings) {
     state->header = HeaderLine(kCrashReportProduct, settings.productName) +
                     HeaderLine(kCrashReportVersion, settings.productVersion) +
                     HeaderLine(kCrashReportComputer, GetComputerNameText()) +
-                    HeaderLine(kCrashReportProcess, std::to_string(::getpid()));
+                    HeaderLine(kCrashReportProcess, std::to_string(::getpid())) +
+                    HeaderLine(kCrashReportProgram, GetModuleFilePath());
     if (!settings.reporterCommand.empty()) {
         state->reporterArguments = settings.reporterCommand;
         state->reporterArguments.push_back(state->path);
