@@ -56,6 +56,7 @@ inline constexpr const char* kCrashReportUser = "User";
 inline constexpr const char* kCrashReportComputer = "Computer";
 inline constexpr const char* kCrashReportProcess = "Process";
 inline constexpr const char* kCrashReportProgram = "Program";
+inline constexpr const char* kCrashReportArguments = "Arguments";
 inline constexpr const char* kCrashReportSignal = "Signal";
 inline constexpr const char* kCrashReportAddress = "Address";
 inline constexpr const char* kCrashReportSender = "Sent by process";

@@ -252,6 +252,7 @@ bool ReadCrashReportFile(const std::string& path, CCrashReportFile& report) {
     report.time = std::strtoll(ValueOf(report.text, kCrashReportTime).c_str(), nullptr, 10);
     report.crashingFrame = ValueOf(report.text, kCrashReportCrashedAt);
     report.program = ValueOf(report.text, kCrashReportProgram);
+    report.arguments = ValueOf(report.text, kCrashReportArguments);
     return true;
 }
 
@@ -333,7 +334,9 @@ bool RestartCrashedProgram(const CCrashReportFile& report, int& error) {
     }
     const uint32_t pid = static_cast<uint32_t>(std::strtoul(report.process.c_str(), nullptr, 10));
     errno = 0;
-    if (StartDetachedProcess(report.program, BuildRestartArguments(CCommandLine(), true, "", pid, false))) return true;
+    if (StartDetachedProcess(report.program,
+                             BuildRestartArguments(CCommandLine::FromText(report.arguments), true, "", pid, false)))
+        return true;
     error = errno != 0 ? errno : ECHILD;
     return false;
 }

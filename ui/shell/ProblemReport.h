@@ -47,9 +47,10 @@ bool UploadCrashDump(const CCrashUploadSettings& settings, const std::string& lo
 // What a crash report file holds.
 struct CCrashReportFile {
     std::string product, version, user, computer, process, signal;
-    std::string program;  // the crashed executable's path
-    int64_t time = 0;     // seconds since the epoch; 0 when not written
-    std::string text;     // the whole file
+    std::string program;    // the crashed executable's path
+    std::string arguments;  // its command line after the path
+    int64_t time = 0;       // seconds since the epoch; 0 when not written
+    std::string text;       // the whole file
     // The interrupted instruction's frame ("talmo(Function+0x12)[0x...]").
     std::string crashingFrame;
 };
@@ -94,8 +95,9 @@ EProblemReportResult RunProblemReport(const std::string& reportPath, const CCras
                                       const ProblemReportQuestion& ask);
 
 // Starts the crashed program of the report again, visible and signing on,
-// with "-pid:<crashed process>" so that it waits for the old one to be
-// gone. False with the errno in `error` when it could not be started.
+// with the switches of its command line that a restart carries over and
+// "-pid:<crashed process>", so that it waits for the old one to be gone. False with the errno in `error` when it could
+// not be started.
 bool RestartCrashedProgram(const CCrashReportFile& report, int& error);
 
 }  // namespace ui::shell
