@@ -24,6 +24,7 @@ class CChildDlgActiveCalls;
 class IShellHost;
 class CMainWindowHandOver;
 struct THandOverRequest;
+struct TDeviceRepair;
 
 inline constexpr uint32_t kTimerTrayClick = 3;
 inline constexpr uint32_t kTimerTrayAdd = 29;
@@ -80,7 +81,9 @@ public:
 private:
     void OnTrayNotify(platform::win::LPARAM mouse);
     void OnHandOver(int kind, const THandOverRequest& request);
+    void ConfirmHandedOverSms(const THandOverRequest& request);
     void OnAudioDevicesChanged();
+    void StopSoundsOfGoneDevices(const TDeviceRepair& repair);
     void AddTrayIcon();
     void TrackMenu(platform::win::HMENU menu, platform::gdi::POINT point, platform::win::UINT flags);
     std::vector<TCallMenuEntry> ActiveCallEntries() const;
