@@ -14,10 +14,12 @@
 #include "ui/mainwindow/AudioDeviceChanges.h"
 #include "ui/mainwindow/CallSounds.h"
 #include "ui/mainwindow/LanguageSelection.h"
+#include "ui/mainwindow/LiveUpdateStart.h"
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowDevices.h"
 #include "ui/mainwindow/MainWindowHandOver.h"
 #include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/NewVersionBalloon.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/ShellHost.h"
 #include "ui/shell/CommandLine.h"
@@ -90,6 +92,12 @@ void CMainWindowShell::OnCreate() {
     m_tray.SetStatus(m_window.GetStatus());
     AddTrayIcon();
     m_handOver = std::make_unique<CMainWindowHandOver>(m_window.m_hWnd);
+    CNewVersionBalloon::TActions balloon;
+    balloon.showMainWindow = [this] { ShowMainWindow(); };
+    balloon.callsInProgress = [this] { return m_page.GetCallCount() > 0; };
+    balloon.showMessage = [this](const std::string& text) { m_host.ShowMessage(m_window.m_hWnd, text); };
+    balloon.openLiveUpdate = [this] { OpenLiveUpdate(m_window.m_hWnd, true, 3); };
+    m_balloon = std::make_unique<CNewVersionBalloon>(m_window.m_hWnd, std::move(balloon));
     // The device lists of the start: the sound service tells of changes
     // from then on.
     std::vector<std::string> inputs, outputs;
@@ -226,6 +234,12 @@ bool CMainWindowShell::OnMessage(win::UINT message, win::WPARAM wParam, win::LPA
             return true;
         case kMsgShowWindowRequest:
             ShowMainWindow();
+            return true;
+        case kMsgShowNewVersionBalloon:
+            if (m_balloon) m_balloon->Show();
+            return true;
+        case kMsgBalloonClick:
+            if (m_balloon) m_balloon->OnClick(wParam);
             return true;
         case kMsgCallNameChanged: {
             const int32_t callId = static_cast<int32_t>(wParam);

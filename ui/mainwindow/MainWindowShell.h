@@ -23,6 +23,7 @@ class CQuennixDlg;
 class CChildDlgActiveCalls;
 class IShellHost;
 class CMainWindowHandOver;
+class CNewVersionBalloon;
 struct THandOverRequest;
 struct TDeviceRepair;
 
@@ -134,6 +135,7 @@ private:
     const platform::win::UINT m_deviceChange;
     std::function<bool(platform::win::HMENU)> m_menuObserver;
     std::unique_ptr<CMainWindowHandOver> m_handOver;
+    std::unique_ptr<CNewVersionBalloon> m_balloon;
 };
 
 }  // namespace ui::mainwindow
