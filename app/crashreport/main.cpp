@@ -2,8 +2,8 @@
 // starts when the program crashed. It asks the user whether the report may
 // be sent (in the problem-report dialog on the X display named by
 // $DISPLAY, else on the terminal the program ran in) and, only when the user
-// agrees, uploads it to the crash-upload server of the settings and sends
-// the error report; a declined report is deleted and nothing is sent. With
+// agrees, registers the crash at the service's site, uploads the report to
+// the server the site names and sends the error report; a declined report is deleted and nothing is sent. With
 // nobody to ask (no terminal) the report stays where it is and nothing is
 // sent.
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "TalmoVersion.h"
@@ -62,15 +63,20 @@ int main(int argc, char** argv) {
     if (onDisplay) platform::win::SetWindowBackEnd(&display);
     ui::shell::SetApplicationRegistryKey(TALMO_COMPANY_NAME, TALMO_PRODUCT_NAME);
     Talmo::App::InstallErrorReportFacts();
+    // The program starts again after the dialog when the user left
+    // "Restart the application" on, whether the report was sent or not.
+    std::optional<ui::shell::CCrashReportFile> restart;
     const ui::shell::ProblemReportQuestion ask =
-        onDisplay ? ui::shell::ProblemReportQuestion([](const ui::shell::CCrashReportFile& report) {
-            bool restart = false;
-            return ui::shell::AskWithProblemReportDialog(report.product, restart);
+        onDisplay ? ui::shell::ProblemReportQuestion([&restart](const ui::shell::CCrashReportFile& report) {
+            ui::shell::CProblemReportAnswer answer = ui::shell::AskWithProblemReportDialog(report.product);
+            if (answer.restart) restart = report;
+            return answer;
         })
                   : ui::shell::ProblemReportQuestion(&AskOnTerminal);
     const ui::shell::EProblemReportResult result =
         ui::shell::RunProblemReport(path, ui::shell::ReadCrashUploadSettings(), ask);
     ui::shell::WaitForErrorReports();
+    if (restart) ui::shell::RestartAfterProblemReport(*restart);
     if (onDisplay) {
         platform::win::SetWindowBackEnd(nullptr);
         display.Close();

@@ -8,6 +8,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TALMO_MEMDBS_LSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(TALMO_MEMDBS_LSAN)
+#define TALMO_MEMDBS_LSAN 1
+#endif
+#ifdef TALMO_MEMDBS_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 constexpr uintptr_t kPageSpan = 65536;  // pages start on this boundary
@@ -135,11 +147,21 @@ char* CMemDbsAllocator::TakePage() {
     if (head != 0) munmap(base, head);
     if (tail != 0) munmap(page + length, tail);
     if (m_bLockPages && g_pageLockingAllowed.load()) mlock(page, length);  // refused: used unlocked
+#ifdef TALMO_MEMDBS_LSAN
+    // The leak checker scans the heap, not mappings: the records' own heap
+    // blocks (their texts) would look lost while the records hold them.
+    __lsan_register_root_region(page, length);
+#endif
     m_qwBytesHeld += m_dwPageBytes;
     return page;
 }
 
-void CMemDbsAllocator::ReleasePage(char* page) { munmap(page, m_dwMappedBytes); }
+void CMemDbsAllocator::ReleasePage(char* page) {
+#ifdef TALMO_MEMDBS_LSAN
+    __lsan_unregister_root_region(page, m_dwMappedBytes);
+#endif
+    munmap(page, m_dwMappedBytes);
+}
 
 void* CMemDbsAllocator::Alloc() {
     if (!m_bConfigured) Fatal("Alloc on a pool that was not initialised");

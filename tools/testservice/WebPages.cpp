@@ -155,6 +155,8 @@ void CWebPages::Answer(SSL* ssl, int fd, const std::string& method, const std::s
         AnswerFromSite(ssl, "latestversion", path.substr(path.find('?') + 1));
     } else if (!m_site.empty() && path.rfind("/dnsserver.aspx?", 0) == 0) {
         AnswerFromSite(ssl, "dnsserver", path.substr(path.find('?') + 1));
+    } else if (!m_site.empty() && path.rfind("/applicationcrash.aspx?", 0) == 0) {
+        AnswerFromSite(ssl, "applicationcrash", path.substr(path.find('?') + 1), false);
     } else if (!m_site.empty() && path.rfind("/config.aspx?", 0) == 0) {
         std::ifstream page(m_site + "/config.txt", std::ios::binary);
         std::ostringstream text;
@@ -181,14 +183,14 @@ void CWebPages::Answer(SSL* ssl, int fd, const std::string& method, const std::s
     }
 }
 
-void CWebPages::AnswerFromSite(SSL* ssl, const std::string& name, const std::string& query) {
+void CWebPages::AnswerFromSite(SSL* ssl, const std::string& name, const std::string& query, bool required) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         std::ofstream(m_site + "/" + name + ".requests", std::ios::app) << query << "\n";
     }
     std::ifstream page(m_site + "/" + name + ".txt", std::ios::binary);
     if (!page) {
-        WriteAll(ssl, WithLength(404, "not found\n"));
+        WriteAll(ssl, required ? WithLength(404, "not found\n") : WithLength(200, ""));
         return;
     }
     std::ostringstream text;

@@ -22,6 +22,11 @@
 //                         its "dnsserver.requests"
 //   GET  /config.aspx?QUERY
 //                         the web configuration: the folder's "config.txt"
+//   GET  /applicationcrash.aspx?QUERY
+//                         the crash registration: the folder's
+//                         "applicationcrash.txt" (empty when missing);
+//                         QUERY is appended as a line to its
+//                         "applicationcrash.requests"
 //   GET  /update/NAME     the folder's file NAME (letters, digits, ".", "-"
 //                         and "_" only), with its length
 // Anything else is 404.
@@ -52,9 +57,10 @@ private:
     void Serve(int fd);
     void Answer(SSL* ssl, int fd, const std::string& method, const std::string& path, const std::string& body);
 
-    // The site folder's NAME.txt; the query appended as a line to its
+    // The site folder's NAME.txt (without one: 404, or an empty page when
+    // it is not `required`); the query appended as a line to its
     // NAME.requests.
-    void AnswerFromSite(SSL* ssl, const std::string& name, const std::string& query);
+    void AnswerFromSite(SSL* ssl, const std::string& name, const std::string& query, bool required = true);
 
     std::string m_site;
     SSL_CTX* m_context = nullptr;

@@ -129,6 +129,16 @@ void CCallSounds::PlayRingReminder() {
         Play(*m_reminder, kReminderSound, 1);
 }
 
+void CCallSounds::CloseRingPlayer() {
+    m_ring->Close();
+    m_ringing = false;
+}
+
+void CCallSounds::ClosePlaybackPlayers() {
+    for (CSoundPlayer* player : {m_keys.get(), m_reminder.get(), m_ringbackPlayer.get(), m_callStart.get()})
+        player->Close();
+}
+
 void CCallSounds::SetRingback(bool on) {
     const bool opened =
         Open(*m_ringbackPlayer, kRingbackSound, m_output.outputDevice ? m_output.outputDevice() : std::string());

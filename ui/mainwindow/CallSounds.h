@@ -55,6 +55,11 @@ public:
     void PlayKeyTone(char key);
     // Timer 32: the reminder again.
     void OnReminderTimer();
+    // A device went away: its players let it go (a later sound opens the
+    // device it is then to play on). The ring's player, and the four that
+    // play on the calls' playback device.
+    void CloseRingPlayer();
+    void ClosePlaybackPlayers();
 
     bool IsRinging() const { return m_ringing; }
     bool IsReminding() const { return m_reminding; }

@@ -12,10 +12,14 @@
 #include "platform/win/controls/ControlMessages.h"
 #include "ui/mainwindow/ActiveCallsPage.h"
 #include "ui/mainwindow/AudioDeviceChanges.h"
+#include "ui/mainwindow/CallSounds.h"
 #include "ui/mainwindow/LanguageSelection.h"
+#include "ui/mainwindow/LiveUpdateStart.h"
+#include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowDevices.h"
 #include "ui/mainwindow/MainWindowHandOver.h"
 #include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/NewVersionBalloon.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/ShellHost.h"
 #include "ui/shell/CommandLine.h"
@@ -88,10 +92,31 @@ void CMainWindowShell::OnCreate() {
     m_tray.SetStatus(m_window.GetStatus());
     AddTrayIcon();
     m_handOver = std::make_unique<CMainWindowHandOver>(m_window.m_hWnd);
+    CNewVersionBalloon::TActions balloon;
+    balloon.showMainWindow = [this] { ShowMainWindow(); };
+    balloon.callsInProgress = [this] { return m_page.GetCallCount() > 0; };
+    balloon.showMessage = [this](const std::string& text) { m_host.ShowMessage(m_window.m_hWnd, text); };
+    balloon.openLiveUpdate = [this] { OpenLiveUpdate(m_window.m_hWnd, true, 3); };
+    m_balloon = std::make_unique<CNewVersionBalloon>(m_window.m_hWnd, std::move(balloon));
     // The device lists of the start: the sound service tells of changes
     // from then on.
     std::vector<std::string> inputs, outputs;
     m_host.EnumerateAudioDevices(inputs, outputs);
+}
+
+// The players of a device that went away let it go, so that no sound
+// carries on where the system moved it.
+void CMainWindowShell::StopSoundsOfGoneDevices(const TDeviceRepair& repair) {
+    CLogTraceFacade& log = CLogTraceFacade::GetInstance();
+    CCallSounds* sounds = m_window.GetCalls() != nullptr ? &m_window.GetCalls()->Sounds() : nullptr;
+    if (repair.playbackGone) {
+        log.Log("MainWindow - the playback device is gone: its sounds stop");
+        if (sounds != nullptr) sounds->ClosePlaybackPlayers();
+    }
+    if (repair.ringGone) {
+        log.Log("MainWindow - the ring device is gone: the ring stops");
+        if (sounds != nullptr) sounds->CloseRingPlayer();
+    }
 }
 
 // Devices came or went: names the system now reports differently are
@@ -103,8 +128,7 @@ void CMainWindowShell::OnAudioDevicesChanged() {
     ::settings::CMainWindowSettings& s = m_window.Settings();
     const TDeviceRepair repair = RepairDeviceNames(s, inputs, outputs);
     log.LogFormat("MainWindow - audio devices changed (%zu inputs, %zu outputs)", inputs.size(), outputs.size());
-    if (repair.playbackGone) log.Log("MainWindow - the playback device is gone: its sounds stop");
-    if (repair.ringGone) log.Log("MainWindow - the ring device is gone: the ring stops");
+    StopSoundsOfGoneDevices(repair);
     if (repair.changed) {
         m_window.SaveSettings(0);
         log.LogFormat("MainWindow - device names repaired and saved: Input \"%s\", Output \"%s\"", s.Input.c_str(),
@@ -130,8 +154,7 @@ void CMainWindowShell::OnHandOver(int kind, const THandOverRequest& request) {
         return;
     }
     if (kind == THandOverRequest::SmsConfirmation) {
-        log.LogFormat("MainWindow - handed over: an SMS of %zu characters to %s for the SMS page", request.text.size(),
-                      request.number.c_str());
+        ConfirmHandedOverSms(request);
         return;
     }
     if (kind != THandOverRequest::CallConfirmation || m_handOver == nullptr || m_handOver->IsConfirmationOpen()) return;
@@ -145,8 +168,28 @@ void CMainWindowShell::OnHandOver(int kind, const THandOverRequest& request) {
     log.LogFormat("MainWindow - the call to %s was %s", request.number.c_str(), agreed ? "agreed" : "declined");
     if (!agreed) return;
     m_window.SetDialText(request.number);
-    // The press of Call, with its call starter.
+    // The press of Call, with its call starter: the button's state first
+    // follows the number now entered (it was left disabled while the entry
+    // was empty, and a disabled Call takes no press).
+    if (CMainWindowCalls* calls = m_window.GetCalls()) calls->UpdateCallButtons();
     win::PostMessage(m_window.m_hWnd, win::WM_COMMAND, static_cast<win::WPARAM>(kIdOffHook), 0);
+}
+
+// Another program's SMS goes out only once the user agreed to it; it is
+// then sent as from the SMS page and entered in the call list.
+void CMainWindowShell::ConfirmHandedOverSms(const THandOverRequest& request) {
+    CLogTraceFacade& log = CLogTraceFacade::GetInstance();
+    log.LogFormat("MainWindow - handed over: an SMS of %zu characters to %s", request.text.size(),
+                  request.number.c_str());
+    ShowMainWindow();
+    const std::string question =
+        platform::text::Format("Do you want to send this SMS to %s with %s?\r\n\r\n%s", request.number.c_str(),
+                               TALMO_PRODUCT_NAME, request.text.c_str());
+    const std::string caption = platform::text::Format("Send SMS with %s", TALMO_PRODUCT_NAME);
+    const bool agreed = m_host.Ask(m_window.m_hWnd, question, caption.c_str());
+    const bool sent = agreed && m_window.SendSms(request.number, std::string(), std::string(), request.text);
+    log.LogFormat("MainWindow - the SMS to %s was %s", request.number.c_str(),
+                  !agreed ? "declined" : (sent ? "sent" : "not sent"));
 }
 
 void CMainWindowShell::OnSkinLoaded() { m_page.LoadSkinImages(); }
@@ -191,6 +234,12 @@ bool CMainWindowShell::OnMessage(win::UINT message, win::WPARAM wParam, win::LPA
             return true;
         case kMsgShowWindowRequest:
             ShowMainWindow();
+            return true;
+        case kMsgShowNewVersionBalloon:
+            if (m_balloon) m_balloon->Show();
+            return true;
+        case kMsgBalloonClick:
+            if (m_balloon) m_balloon->OnClick(wParam);
             return true;
         case kMsgCallNameChanged: {
             const int32_t callId = static_cast<int32_t>(wParam);

@@ -23,7 +23,9 @@ class CQuennixDlg;
 class CChildDlgActiveCalls;
 class IShellHost;
 class CMainWindowHandOver;
+class CNewVersionBalloon;
 struct THandOverRequest;
+struct TDeviceRepair;
 
 inline constexpr uint32_t kTimerTrayClick = 3;
 inline constexpr uint32_t kTimerTrayAdd = 29;
@@ -80,7 +82,9 @@ public:
 private:
     void OnTrayNotify(platform::win::LPARAM mouse);
     void OnHandOver(int kind, const THandOverRequest& request);
+    void ConfirmHandedOverSms(const THandOverRequest& request);
     void OnAudioDevicesChanged();
+    void StopSoundsOfGoneDevices(const TDeviceRepair& repair);
     void AddTrayIcon();
     void TrackMenu(platform::win::HMENU menu, platform::gdi::POINT point, platform::win::UINT flags);
     std::vector<TCallMenuEntry> ActiveCallEntries() const;
@@ -131,6 +135,7 @@ private:
     const platform::win::UINT m_deviceChange;
     std::function<bool(platform::win::HMENU)> m_menuObserver;
     std::unique_ptr<CMainWindowHandOver> m_handOver;
+    std::unique_ptr<CNewVersionBalloon> m_balloon;
 };
 
 }  // namespace ui::mainwindow

@@ -1,5 +1,7 @@
 #include "ui/mainwindow/ShutdownSequence.h"
 
+#include <algorithm>
+
 #include "platform/text/Format.h"
 #include "ui/shell/Helpers.h"
 
@@ -46,7 +48,14 @@ bool CShutdownSequence::ExitApplication(int exitCode, const std::string& reason,
     // A second request while the steps run changes nothing.
     if (m_step != -1) return false;
     m_actions.ReleaseWanTest();
-    if (ask && !m_actions.Ask(Question())) return false;
+    if (ask) {
+        const std::string question = Question();
+        std::string line = question;
+        std::replace(line.begin(), line.end(), '\r', ' ');
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        m_actions.Log("Shutdown - asking: " + line);
+        if (!m_actions.Ask(question)) return false;
+    }
     m_actions.ReleaseSkin();
     m_times.fill(m_now());
     m_step = 0;

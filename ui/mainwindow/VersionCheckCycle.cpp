@@ -7,6 +7,7 @@
 
 #include "framework/core/logtrace/LogTrace.h"
 #include "platform/win/WindowDisplay.h"
+#include "ui/mainwindow/NewVersionBalloon.h"
 
 namespace ui::mainwindow {
 
@@ -104,6 +105,7 @@ public:
     void KillTimer(uint32_t id) override { platform::win::KillTimer(m_window, id); }
     void ShowNewVersionBalloon() override {
         CLogTraceFacade::GetInstance().Log("MainWindow - a newer version is available");
+        platform::win::SendNotifyMessage(m_window, kMsgShowNewVersionBalloon, 0, 0);
     }
 
 private:

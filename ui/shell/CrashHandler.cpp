@@ -15,9 +15,11 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "platform/text/Format.h"
+#include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 
 extern char** environ;
@@ -192,6 +194,23 @@ void CrashSignalHandler(int signal, siginfo_t* info, void* context) {
     ::raise(signal);
 }
 
+// The process's arguments after its path, blank-separated, an argument
+// with a blank in double quotes (as a command line is read back).
+std::string OwnArgumentsText() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string text, argument;
+    bool first = true;
+    while (std::getline(in, argument, '\0')) {
+        if (first) {
+            first = false;
+            continue;
+        }
+        if (!text.empty()) text += ' ';
+        text += argument.find(' ') == std::string::npos ? argument : '"' + argument + '"';
+    }
+    return text;
+}
+
 std::string HeaderLine(const char* name, const std::string& value) {
     std::string line = platform::text::Format("%s: ", name);
     for (const char c : value) line += (c == '\n' || c == '\r') ? ' ' : c;
@@ -219,7 +238,9 @@ bool InstallCrashHandler(const CCrashHandlerSettings& settings) {
     state->header = HeaderLine(kCrashReportProduct, settings.productName) +
                     HeaderLine(kCrashReportVersion, settings.productVersion) +
                     HeaderLine(kCrashReportComputer, GetComputerNameText()) +
-                    HeaderLine(kCrashReportProcess, std::to_string(::getpid()));
+                    HeaderLine(kCrashReportProcess, std::to_string(::getpid())) +
+                    HeaderLine(kCrashReportProgram, GetModuleFilePath()) +
+                    HeaderLine(kCrashReportArguments, OwnArgumentsText());
     if (!settings.reporterCommand.empty()) {
         state->reporterArguments = settings.reporterCommand;
         state->reporterArguments.push_back(state->path);

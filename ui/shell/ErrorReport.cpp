@@ -179,20 +179,24 @@ std::string BuildErrorReportQuery(const CErrorReportFacts& facts, const std::str
     return query;
 }
 
-bool PostErrorReportMail(CErrorReport report) {
-    // The facts are read under the framework lock; the round trip runs
-    // without it, so a slow site holds up nobody else.
-    const CErrorReportFacts facts = GatherFacts();
-    if (facts.siteUrl.empty()) return false;
-    const std::string url =
-        facts.siteUrl + BuildErrorReportQuery(facts, report.address, report.subject,
-                                              static_cast<int64_t>(::time(nullptr)), g_processStart);
+namespace {
+
+size_t KeepBody(char* data, size_t size, size_t count, void* answer) {
+    auto* text = static_cast<std::string*>(answer);
+    if (text->size() + size * count > (1u << 20)) return 0;  // no page of the site is that long
+    text->append(data, size * count);
+    return size * count;
+}
+
+// A request to `url` with the agent name, TLS checked against the system's
+// (or $SSL_CERT_FILE's) authorities; plain http only when the site is.
+CURL* NewSiteRequest(const std::string& url, const char* agent) {
     InitCurlOnce();
     CURL* curl = curl_easy_init();
-    if (curl == nullptr) return false;
+    if (curl == nullptr) return nullptr;
     const bool secure = url.rfind("https://", 0) == 0;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Quennix message");
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -201,6 +205,45 @@ bool PostErrorReportMail(CErrorReport report) {
     if (const char* folder = std::getenv("SSL_CERT_DIR")) curl_easy_setopt(curl, CURLOPT_CAPATH, folder);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
+    return curl;
+}
+
+bool PerformSiteRequest(CURL* curl) {
+    long status = 0;
+    return curl_easy_perform(curl) == CURLE_OK &&
+           curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 200 && status <= 299;
+}
+
+}  // namespace
+
+CErrorReportFacts GetErrorReportFacts() { return GatherFacts(); }
+
+bool FetchReportSitePage(const std::string& pathAndQuery, const char* agent, std::string& answer) {
+    answer.clear();
+    const CErrorReportFacts facts = GatherFacts();
+    if (facts.siteUrl.empty()) return false;
+    CURL* curl = NewSiteRequest(facts.siteUrl + pathAndQuery, agent);
+    if (curl == nullptr) return false;
+    curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+    const bool fetched = PerformSiteRequest(curl);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return fetched;
+}
+
+bool PostErrorReportMail(CErrorReport report) {
+    // The facts are read under the framework lock; the round trip runs
+    // without it, so a slow site holds up nobody else.
+    const CErrorReportFacts facts = GatherFacts();
+    if (facts.siteUrl.empty()) return false;
+    const std::string url =
+        facts.siteUrl + BuildErrorReportQuery(facts, report.address, report.subject,
+                                              static_cast<int64_t>(::time(nullptr)), g_processStart);
+    CURL* curl = NewSiteRequest(url, "Quennix message");
+    if (curl == nullptr) return false;
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, report.text.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(report.text.size()));
@@ -208,10 +251,7 @@ bool PostErrorReportMail(CErrorReport report) {
     headers = curl_slist_append(headers, "Cache-Control: no-cache");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBody);
-    long status = 0;
-    const bool sent = curl_easy_perform(curl) == CURLE_OK &&
-                      curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 200 &&
-                      status <= 299;
+    const bool sent = PerformSiteRequest(curl);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     return sent;

@@ -68,6 +68,13 @@ void SendErrorReportText(bool inThread, bool withTraceAndLog, const std::string&
 // Sends one report on the calling thread. True when the site answered 2xx.
 bool PostErrorReportMail(CErrorReport report);
 
+// The facts of the source, as a report would carry them.
+CErrorReportFacts GetErrorReportFacts();
+// Fetches a page of the report site (the facts' site address followed by
+// `pathAndQuery`) on the calling thread with the agent name. True when the
+// site answered 2xx; `answer` holds the page's body.
+bool FetchReportSitePage(const std::string& pathAndQuery, const char* agent, std::string& answer);
+
 // The request's path and query for a report ("/MailTextV2.aspx?..."): the
 // facts, the address and the subject, each value percent-encoded. `now` and
 // `processStart` are seconds since the epoch.

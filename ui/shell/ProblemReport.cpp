@@ -6,6 +6,7 @@
 #include <libssh2_sftp.h>
 #include <netdb.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <sstream>
 
 #include "platform/text/Format.h"
+#include "ui/shell/CommandLine.h"
 #include "ui/shell/CrashHandler.h"
 #include "ui/shell/ErrorReport.h"
 #include "ui/shell/Helpers.h"
@@ -152,10 +154,8 @@ std::string ValueOf(const std::string& text, const char* name) {
 
 CCrashUploadSettings ReadCrashUploadSettings() {
     CCrashUploadSettings settings;
-    settings.server = AppProfileReadString(kUploadSection, "Server", "");
     const uint32_t port = AppProfileReadDword(kUploadSection, "Port", 22);
     settings.port = port > 0 && port < 65536 ? static_cast<uint16_t>(port) : 22;
-    settings.folder = AppProfileReadString(kUploadSection, "Folder", "");
     settings.user = AppProfileReadString(kUploadSection, "User", "");
     settings.keyFile = AppProfileReadString(kUploadSection, "KeyFile", "");
     settings.knownHostsFile = AppProfileReadString(kUploadSection, "KnownHostsFile", "");
@@ -251,6 +251,8 @@ bool ReadCrashReportFile(const std::string& path, CCrashReportFile& report) {
     report.signal = ValueOf(report.text, kCrashReportSignal);
     report.time = std::strtoll(ValueOf(report.text, kCrashReportTime).c_str(), nullptr, 10);
     report.crashingFrame = ValueOf(report.text, kCrashReportCrashedAt);
+    report.program = ValueOf(report.text, kCrashReportProgram);
+    report.arguments = ValueOf(report.text, kCrashReportArguments);
     return true;
 }
 
@@ -267,6 +269,76 @@ std::string CrashReportShortName(const CCrashReportFile& report, const std::stri
         if (c == '/' || c == '\0') c = '_';
     }
     return name;
+}
+
+std::string BuildCrashRegistrationQuery(const std::string& shortName, const std::string& description, bool dumpWritten,
+                                        const CErrorReportFacts& facts) {
+    std::string query = "/applicationcrash.aspx?v=2&error=" + PercentEncode(shortName) +
+                        "&info=" + PercentEncode(description) + (dumpWritten ? "&dump=yes" : "&dump=no");
+    if (facts.versionKnown)
+        query += Format("&major=%d&minor=%d&build=%d", facts.majorVersion, facts.minorVersion, facts.buildVersion);
+    return query;
+}
+
+void ReadCrashRegistrationAnswer(const std::string& answer, std::string& server, std::string& folder) {
+    server.clear();
+    folder = ".";
+    bool serverSeen = false, folderSeen = false;
+    std::istringstream lines(answer);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string prefix = line.substr(0, 7);
+        if (!serverSeen && ::strcasecmp(prefix.c_str(), "FTPSVR=") == 0) {
+            server = line.substr(7);
+            serverSeen = true;
+        } else if (!folderSeen && ::strcasecmp(prefix.c_str(), "FTPDIR=") == 0) {
+            folder = line.substr(7);
+            folderSeen = true;
+        }
+    }
+}
+
+namespace {
+
+// The line of the report text on what became of the upload.
+std::string UploadLine(const std::string& reportPath, const CCrashUploadSettings& upload,
+                       const std::string& shortName) {
+    struct stat info {};
+    if (upload.server.empty()) return "No dumpfile created because no ftpserver specified<br/>";
+    if (::stat(reportPath.c_str(), &info) != 0) return "Filestatus of dumpfile not accessible<br/>";
+    if (info.st_size >= 500000) return Format("Dumpfile to large (%lld)<br/>", static_cast<long long>(info.st_size));
+    std::string error;
+    return UploadCrashDump(upload, reportPath, shortName, error)
+               ? Format("Dumpfile %s uploaded<br/>", shortName.c_str())
+               : Format("Upload failed (%s)<br/>", error.c_str());
+}
+
+// Registers the crash at the site; the upload target its answer names.
+CCrashUploadSettings RegisterCrash(const CCrashUploadSettings& settings, const std::string& shortName,
+                                   const std::string& description) {
+    CCrashUploadSettings upload = settings;
+    std::string answer;
+    FetchReportSitePage(BuildCrashRegistrationQuery(shortName, description, true, GetErrorReportFacts()),
+                        "Quennix request", answer);
+    ReadCrashRegistrationAnswer(answer, upload.server, upload.folder);
+    return upload;
+}
+
+}  // namespace
+
+bool RestartCrashedProgram(const CCrashReportFile& report, int& error) {
+    error = 0;
+    if (report.program.empty() || report.program[0] != '/') {
+        error = ENOENT;
+        return false;
+    }
+    const uint32_t pid = static_cast<uint32_t>(std::strtoul(report.process.c_str(), nullptr, 10));
+    errno = 0;
+    if (StartDetachedProcess(report.program,
+                             BuildRestartArguments(CCommandLine::FromText(report.arguments), true, "", pid, false)))
+        return true;
+    error = errno != 0 ? errno : ECHILD;
+    return false;
 }
 
 EProblemReportResult RunProblemReport(const std::string& reportPath, const CCrashUploadSettings& upload,
@@ -293,20 +365,8 @@ EProblemReportResult RunProblemReport(const std::string& reportPath, const CCras
         if (::inet_ntop(AF_INET, &address, text, sizeof text) != nullptr) ip = text;
     }
     const std::string shortName = CrashReportShortName(report, ip);
-    std::string text;
-    struct stat info {};
-    if (upload.server.empty()) {
-        text = "No dumpfile created because no ftpserver specified<br/>";
-    } else if (::stat(reportPath.c_str(), &info) != 0) {
-        text = "Filestatus of dumpfile not accessible<br/>";
-    } else if (info.st_size >= 500000) {
-        text = Format("Dumpfile to large (%lld)<br/>", static_cast<long long>(info.st_size));
-    } else {
-        std::string error;
-        text = UploadCrashDump(upload, reportPath, shortName, error)
-                   ? Format("Dumpfile %s uploaded<br/>", shortName.c_str())
-                   : Format("Upload failed (%s)<br/>", error.c_str());
-    }
+    const CCrashUploadSettings target = RegisterCrash(upload, shortName, answer.description);
+    std::string text = UploadLine(reportPath, target, shortName);
     text += Format("Shortname: %s<br/>", shortName.c_str());
     text += Format("Longname : %s<br/>", reportPath.c_str());
     if (!report.crashingFrame.empty()) text += Format("Crashed in: %s<br/>", report.crashingFrame.c_str());

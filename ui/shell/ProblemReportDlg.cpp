@@ -1,5 +1,9 @@
 #include "ui/shell/ProblemReportDlg.h"
 
+#include <cstring>
+
+#include "platform/text/Format.h"
+#include "platform/win/dialogs/MessageBox.h"
 #include "ui/shell/Helpers.h"
 
 namespace ui::shell {
@@ -77,13 +81,24 @@ bool CProblemReportDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     return CDialog::OnCommand(wParam, lParam);
 }
 
-CProblemReportAnswer AskWithProblemReportDialog(const std::string& productName, bool& restart) {
+CProblemReportAnswer AskWithProblemReportDialog(const std::string& productName) {
     CProblemReportDlg dialog(productName);
     CProblemReportAnswer answer;
     answer.send = dialog.DoModal() == IDOK;
     answer.description = dialog.m_description;
-    restart = dialog.m_restart != 0;
+    answer.restart = dialog.m_restart != 0;
     return answer;
+}
+
+void RestartAfterProblemReport(const CCrashReportFile& report) {
+    int error = 0;
+    if (RestartCrashedProgram(report, error)) return;
+    const char* name = strerrorname_np(error);
+    platform::win::MessageBox(nullptr,
+                              platform::text::Format("Unable to restart the voip application due to error %s "
+                                                     "(%u)\r\nPlease restart it manually.",
+                                                     name != nullptr ? name : "unknown", static_cast<unsigned>(error)),
+                              "", platform::win::MB_OK | platform::win::MB_ICONERROR);
 }
 
 }  // namespace ui::shell

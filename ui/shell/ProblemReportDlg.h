@@ -34,7 +34,12 @@ private:
     std::string m_productName;
 };
 
-// The question of the crash reporter on a display: the dialog, modal.
-CProblemReportAnswer AskWithProblemReportDialog(const std::string& productName, bool& restart);
+// The question of the crash reporter on a display: the dialog, modal; the
+// answer carries the state of "Restart the application".
+CProblemReportAnswer AskWithProblemReportDialog(const std::string& productName);
+
+// Starts the crashed program again (RestartCrashedProgram); when that
+// fails, says so in a message box and asks the user to do it.
+void RestartAfterProblemReport(const CCrashReportFile& report);
 
 }  // namespace ui::shell

@@ -117,7 +117,9 @@ private:
 
 // An HTTPS listener that records every POST: its path and query in
 // <folder>/requests (one a line) and its body in <folder>/body-<n>. With
-// `hold`, it answers only once <folder>/release exists.
+// `hold`, it answers only once <folder>/release exists. A GET is recorded
+// in <folder>/gets (with its agent in <folder>/get-agent) and answered with
+// the text of <folder>/get-answer (empty when missing).
 class HttpsListener {
 public:
     bool Start(const std::string& folder, bool hold = false) {
@@ -149,6 +151,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header('Content-Length', '2')
         self.end_headers()
         self.wfile.write(b'OK')
+    def do_GET(self):
+        with open(os.path.join(folder, 'gets'), 'a') as f: f.write(self.path + '\n')
+        with open(os.path.join(folder, 'get-agent'), 'w') as f: f.write(self.headers.get('User-Agent', ''))
+        name = os.path.join(folder, 'get-answer')
+        answer = open(name, 'rb').read() if os.path.exists(name) else b''
+        self.send_response(200)
+        self.send_header('Content-Length', str(len(answer)))
+        self.end_headers()
+        self.wfile.write(answer)
     def log_message(self, *args): pass
 server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -174,6 +185,14 @@ server.serve_forever()
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
+    std::vector<std::string> Gets() const {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadWholeFile(m_folder + "/gets"));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    void SetGetAnswer(const std::string& text) const { WriteWholeFile(m_folder + "/get-answer", text); }
+    std::string GetAgent() const { return ReadWholeFile(m_folder + "/get-agent"); }
     std::string Body(int n) const { return ReadWholeFile(m_folder + "/body-" + std::to_string(n)); }
     std::string Agent() const { return ReadWholeFile(m_folder + "/agent"); }
     void Release() const { WriteWholeFile(m_folder + "/release", "go"); }

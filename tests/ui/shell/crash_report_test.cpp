@@ -133,6 +133,8 @@ protected:
         m_upload.port = m_ssh.Port();
         m_upload.folder = m_home + "/uploaded";
         fs::create_directories(m_upload.folder);
+        // The site's registration names the upload server and folder.
+        m_https.SetGetAnswer("Result=OK\r\nftpsvr=127.0.0.1\r\nFTPDIR=" + m_upload.folder + "\r\n");
         m_upload.user = ::getpwuid(::geteuid())->pw_name;
         m_upload.keyFile = m_ssh.UserKeyFile();
         m_upload.knownHostsFile = m_ssh.KnownHostsFile();
@@ -178,11 +180,17 @@ TEST_F(CrashUploadTest, ADeclinedReportSendsNothingAndAnAgreedOneIsUploadedAndRe
         EXPECT_EQ(statistics.GetCount(kStatCrashes), 1);
     }
 
-    // Agreed: the report reaches the SFTP server and the site hears of it.
+    EXPECT_TRUE(m_https.Gets().empty());
+
+    // Agreed: the crash is registered, the report reaches the SFTP server
+    // the site named (not the one of the settings) and the site hears of it.
     const std::string agreed = CrashVictim(m_home + "/a", "fault");
     ASSERT_FALSE(agreed.empty());
     const std::string original = ReadWholeFile(agreed);
-    EXPECT_EQ(RunProblemReport(agreed, m_upload,
+    CCrashUploadSettings settings = m_upload;
+    settings.server = "upload.invalid";
+    settings.folder = m_home + "/not-here";
+    EXPECT_EQ(RunProblemReport(agreed, settings,
                                [](const CCrashReportFile&) {
                                    return CProblemReportAnswer{true, "I pressed call\r\nthen 100%"};
                                }),
@@ -193,6 +201,11 @@ TEST_F(CrashUploadTest, ADeclinedReportSendsNothingAndAnAgreedOneIsUploadedAndRe
     EXPECT_EQ(ReadWholeFile(uploaded.string()), original);
     EXPECT_EQ(uploaded.filename().string().rfind("Talmo(1.0.0.1) _alice@", 0), 0u) << uploaded;
     EXPECT_EQ(uploaded.extension(), ".dmp");
+    const auto gets = m_https.Gets();
+    ASSERT_EQ(gets.size(), 1u);
+    EXPECT_EQ(gets[0].rfind("/applicationcrash.aspx?v=2&error=Talmo%281.0.0.1%29%20_alice%40", 0), 0u) << gets[0];
+    EXPECT_NE(gets[0].find(".dmp&info=I%20pressed%20call%0D%0Athen%20100%25&dump=yes"), std::string::npos) << gets[0];
+    EXPECT_EQ(m_https.GetAgent(), "Quennix request");
     const auto requests = m_https.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(requests[0].find("subject=ApplicationCrash%20with%20info&"), std::string::npos) << requests[0];
@@ -201,6 +214,56 @@ TEST_F(CrashUploadTest, ADeclinedReportSendsNothingAndAnAgreedOneIsUploadedAndRe
     EXPECT_NE(body.find("Crashed in: "), std::string::npos);
     EXPECT_NE(body.find("CrashVictimWritesThroughNull"), std::string::npos);
     EXPECT_NE(body.find("Info     : I pressed call\r\nthen 100%<br/>"), std::string::npos) << body;
+}
+
+TEST_F(CrashUploadTest, ASiteThatNamesNoServerGetsNoUploadButTheReport) {
+    m_https.SetGetAnswer("FTPDIR=" + m_upload.folder + "\r\n");
+    const std::string agreed = CrashVictim(m_home + "/a", "fault");
+    ASSERT_FALSE(agreed.empty());
+    EXPECT_EQ(RunProblemReport(agreed, m_upload,
+                               [](const CCrashReportFile&) {
+                                   return CProblemReportAnswer{true, ""};
+                               }),
+              EProblemReportResult::Sent);
+    EXPECT_FALSE(fs::exists(agreed));
+    EXPECT_EQ(UploadedCount(), 0u);
+    ASSERT_EQ(m_https.Gets().size(), 1u);
+    EXPECT_NE(m_https.Gets()[0].find("&info=&dump=yes"), std::string::npos) << m_https.Gets()[0];
+    ASSERT_EQ(m_https.Requests().size(), 1u);
+    EXPECT_NE(m_https.Requests()[0].find("subject=ApplicationCrash&"), std::string::npos);
+    EXPECT_EQ(m_https.Body(1).rfind("No dumpfile created because no ftpserver specified<br/>Shortname: ", 0), 0u);
+}
+
+TEST(CrashRegistration, TheAnswerNamesTheUploadServerAndFolder) {
+    struct Case {
+        const char* answer;
+        const char* server;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"FTPSVR=sftp.example.net\r\nFTPDIR=dumps\r\n", "sftp.example.net", "dumps"},
+        {"ftpsvr=a\nftpdir=b\n", "a", "b"},
+        {"FTPSVR=a\nFTPDIR=\n", "a", ""},
+        {"FTPSVR=a\nFTPSVR=b\n", "a", "."},
+        {"Result=OK\nFTPSERVER=x\n", "", "."},
+        {"", "", "."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        std::string server = "old", folder = "old";
+        ReadCrashRegistrationAnswer(c.answer, server, folder);
+        EXPECT_EQ(server, c.server);
+        EXPECT_EQ(folder, c.folder);
+    }
+    CErrorReportFacts facts;
+    EXPECT_EQ(BuildCrashRegistrationQuery("a b&c.dmp", "x=1&y", false, facts),
+              "/applicationcrash.aspx?v=2&error=a%20b%26c.dmp&info=x%3D1%26y&dump=no");
+    facts.versionKnown = true;
+    facts.majorVersion = 2;
+    facts.minorVersion = 7;
+    facts.buildVersion = 31;
+    EXPECT_EQ(BuildCrashRegistrationQuery("n", "", true, facts),
+              "/applicationcrash.aspx?v=2&error=n&info=&dump=yes&major=2&minor=7&build=31");
 }
 
 TEST_F(CrashUploadTest, AnUnknownHostKeyIsRefusedAndTheFailureReported) {

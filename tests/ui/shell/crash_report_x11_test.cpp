@@ -1,6 +1,7 @@
 // The crash reporter on an X display (its own Xvfb): the problem-report
 // dialog asks; "Do not send information" sends nothing and removes the
-// report.
+// report, and with "Restart the application" left on the crashed program
+// starts again.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -57,6 +58,10 @@ TEST_F(CrashReportOnDisplay, TheDialogAsksAndDoNotSendSendsNothing) {
                        std::to_string(height - 24) + " click 1");
     ASSERT_TRUE(shell_test::WaitUntil([&] { return !reporter.Running(); })) << "the reporter did not end: " << pressed;
     EXPECT_FALSE(fs::exists(report));  // declined: removed, nothing sent
+    // Started again, told to wait for the crashed process.
+    const std::string marker = m_home + "/victim-restarted";
+    ASSERT_TRUE(shell_test::WaitUntil([&] { return fs::exists(marker) && fs::file_size(marker) > 0; }));
+    EXPECT_EQ(shell_test::ReadWholeFile(marker).rfind("-pid:", 0), 0u);
 }
 
 }  // namespace crashreportx11test

@@ -1,0 +1,50 @@
+#pragma once
+// The balloon at the tray icon that tells of a newer version: shown when
+// the version check found one (unless the switch "noballoon" is given or
+// the icon has no place on the screen), once at a time, for a day at most.
+// A left click on it brings the main window forward and opens the live
+// update, or, while calls are in progress, asks for a manual update later;
+// a right click closes it.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/win/WindowDisplay.h"
+
+namespace ui::mainwindow {
+
+// The main window's messages: a click in the balloon (wParam the mouse
+// message) and the request to show it.
+inline constexpr uint32_t kMsgBalloonClick = 0x8000 + 1;
+inline constexpr uint32_t kMsgShowNewVersionBalloon = 0x8000 + 2;
+
+class CNewVersionBalloon {
+public:
+    static constexpr uint32_t kLifetimeMs = 86400000;
+    static constexpr int32_t kTrayIconId = 100;
+
+    struct TActions {
+        std::function<void()> showMainWindow;
+        std::function<bool()> callsInProgress;
+        std::function<void(const std::string& text)> showMessage;
+        std::function<void()> openLiveUpdate;
+    };
+
+    CNewVersionBalloon(platform::win::HWND window, TActions actions);
+    ~CNewVersionBalloon();
+    CNewVersionBalloon(const CNewVersionBalloon&) = delete;
+    CNewVersionBalloon& operator=(const CNewVersionBalloon&) = delete;
+
+    // The balloon, unless one is up already. False when none was shown.
+    bool Show();
+    void OnClick(platform::win::WPARAM mouseMessage);
+    // The balloon's window while it is up, else null.
+    platform::win::HWND GetBalloon() const;
+
+private:
+    platform::win::HWND m_window;
+    TActions m_actions;
+    platform::win::HWND m_balloon = nullptr;
+};
+
+}  // namespace ui::mainwindow
