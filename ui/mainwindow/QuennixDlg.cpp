@@ -1001,6 +1001,9 @@ ui::contacts::TContactsWindow CQuennixDlg::ContactsWindow() {
     };
     main.setDialText = [this](const std::string& text) { SetDialText(text); };
     main.mostUsed = &CKernel::GetInstance().GetMostUsedStore();
+    main.exchangePicture = [this](const std::string& user) {
+        if (m_pictures) m_pictures->ExchangeDisplayPicture(user);
+    };
     return main;
 }
 

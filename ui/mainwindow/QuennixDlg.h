@@ -212,6 +212,8 @@ public:
     CMainWindowCallList* GetCallList() { return m_callList.get(); }
     // The contact dialogs (null before the window is made).
     ui::contacts::CContactDialogs* GetContactDialogs() { return m_contactDialogs.get(); }
+    // Hides the profile window (it keeps the contact it shows).
+    void CloseProfileDialog();
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
