@@ -111,6 +111,11 @@ bool CSendContactsDlg::CreateWindowOnly() {
         {"Button", kCloseId, "sendcontacts.close", "Close", win::WS_TABSTOP},
     };
     if (!BuildForm(*this, controls) || !LoadFormSkin(*this)) return false;
+    // A double click on an entry moves it to the other list.
+    for (const int id : {kAllContactsId, kToSendId}) {
+        const win::HWND list = List(m_hWnd, id);
+        win::SetClassLong(list, win::GCL_STYLE, win::GetClassLong(list, win::GCL_STYLE) | win::CS_DBLCLKS);
+    }
     CentreWindow(m_hWnd);
     return true;
 }
