@@ -1629,6 +1629,12 @@ void CTestService::SendContactData(TClient& client) {
         info.Status = CVoipSignalingTypes::usApprovalRequested;
         records.AddUserInfoV2(info);
     }
+    for (const std::string& name : account->m_untyped) {
+        CVoipSignalingTypes::IEUserInfoV2 info;  // a record beside the user's own, without a type
+        info.Username = name;
+        info.Status = CVoipSignalingTypes::usOffline;
+        records.AddUserInfoV2(info);
+    }
     if (!records.UserInfoV2ListPresent) {
         records.UserInfoV2Present = true;  // no contacts: the user's own record
         records.UserInfoV2.Username = account->m_user;

@@ -126,6 +126,9 @@ bool CContactsPage::UpdateContactItem(CContactTable& contacts, const std::string
     added = false;
     CContact c;
     if (!contacts.ContactTable_FindContact(name, type, c)) return false;
+    // A lookup without a type finds the user's (or the telephone contact's)
+    // own record: its item is that one, never a second item of the name.
+    type = c.m_ContactType;
     CContactListModel& model = m_list.Model();
     TContactItem* item = nullptr;
     if (!oldName.empty() && oldName != name) {
