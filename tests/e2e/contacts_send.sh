@@ -3,7 +3,7 @@
 # bob, signed on elsewhere, takes sessions; alice's program opens "Send
 # Contacts..." from bob's menu, carol is moved to the contacts to send with
 # a double click, and "Send" opens a session to bob that carries carol's
-# card through the service without any number; the dialog is hidden then.
+# card to bob's client without any number; the dialog is hidden then.
 # "Profile..." of the contact's menu shows the profile window.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: contacts_send.sh <talmo> <talmo-tool> <talmo-testservice>
@@ -59,8 +59,12 @@ xdotool mousemove --window "$dialog" 60 129 click --repeat 2 --delay 80 1
 xdotool mousemove --window "$dialog" 356 316 click 1
 wait_until grep -q "Contacts - a session to bob for sending contacts is asked for" "$log" ||
   { shot sent; fail "Send asked for no session to bob"; }
-card='"type":310,.*"note":"card carol to bob, status 2, 0 numbers"'
-wait_until grep -q "$card" "$root/service.out" || { shot card; fail "carol's card did not reach bob without numbers"; }
+# The card goes through the service, or straight to bob once the session
+# is direct: bob's client takes a data message of the session either way.
+wait_until grep -q "Contacts - the card of carol went with 0 numbers" "$log" || { shot card; fail "no card of carol"; }
+bob_log=$root/home-bob/.local/state/talmo/talmo-tool[0].log
+wait_until grep -q "P2P session - notification 100 (call id [0-9]*, purpose 2)" "$bob_log" ||
+  fail "carol's card did not reach bob"
 wait_until grep -q "Contacts - 1 contacts sent over session" "$log" || fail "the dialog did not end its send"
 hidden() { ! xdotool search --onlyvisible --name "^Send contacts to other users$" >/dev/null 2>&1; }
 wait_until hidden || fail "the dialog stayed open after the send"
@@ -69,6 +73,7 @@ wait_until hidden || fail "the dialog stayed open after the send"
 open_menu
 xdotool key End Up Up Right Return
 e2e_window "^Profile for .*carol" 20 >/dev/null || { shot profile; fail "no profile window"; }
+
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"
 echo "carol's card reached bob without numbers, and carol's profile was shown: ok"

@@ -245,8 +245,11 @@ void CSendContactsDlg::SendContactsOverSession(int32_t callId) {
         first = false;
         message.UserInfoV2 = CardWithoutNumbers(contact, message);
         message.UserInfoV2Present = true;
-        if (!m_host.send(callId, message))
-            CLogTraceFacade::GetInstance().LogFormat("Contacts - %s could not be sent", name.c_str());
+        const bool sent = m_host.send(callId, message);
+        size_t numbers = message.UserInfoV2.InNumber.empty() ? 0 : 1;
+        for (const std::string& number : message.UserInfoV2.Numbers) numbers += number.empty() ? 0 : 1;
+        CLogTraceFacade::GetInstance().LogFormat("Contacts - the card of %s %s with %u numbers", name.c_str(),
+                                                 sent ? "went" : "could not go", static_cast<unsigned>(numbers));
     }
     CLogTraceFacade::GetInstance().LogFormat("Contacts - %u contacts sent over session %d",
                                              static_cast<unsigned>(names.size()), callId);
