@@ -17,8 +17,9 @@ using Tav::Ng::LogTrace::CLogTraceFacade;
 
 namespace {
 
-CAddContactV4Dlg::THost AddHost(const CContactDialogs::TOwner& owner) {
+CAddContactV4Dlg::THost AddHost(const CContactDialogs::TOwner& owner, CContactDialogs& dialogs) {
     CAddContactV4Dlg::THost host;
+    host.viewProfile = [&dialogs](const CContact& contact) { dialogs.Profile().ShowContact(&contact, true); };
     const win::HWND window = owner.window;
     host.onAddReply = [window](win::WPARAM wParam, std::unique_ptr<CVoipSignalingMessageV2> reply) {
         ContactMessageBox(window, AddContactReplyText(ReplyStatus(wParam), reply.get()), win::MB_OK);
@@ -33,8 +34,10 @@ CAddContactV4Dlg::THost AddHost(const CContactDialogs::TOwner& owner) {
     return host;
 }
 
-CSearchDlg::THost SearchHost(const CContactDialogs::TOwner& owner) {
+CSearchDlg::THost SearchHost(const CContactDialogs::TOwner& owner, CContactDialogs& dialogs) {
     CSearchDlg::THost host;
+    host.viewProfile = [&dialogs](const CContact& contact) { dialogs.Profile().ShowContact(&contact, true); };
+    host.closeProfile = [&dialogs] { dialogs.CloseProfileDialog(); };
     const win::HWND window = owner.window;
     host.tellAFriend = [window](const std::string& address) {
         ContactMessageBox(window, ContactStringWith(549, address), win::MB_OK);
@@ -61,9 +64,9 @@ CProfileDlg::THost ProfileHost(const CContactDialogs::TOwner& owner, CContactDia
 
 CContactDialogs::CContactDialogs(TOwner owner)
     : m_owner(std::move(owner)),
-      m_add(AddHost(m_owner), m_owner.window),
+      m_add(AddHost(m_owner, *this), m_owner.window),
       m_modify(m_owner.window),
-      m_search(SearchHost(m_owner), m_owner.window),
+      m_search(SearchHost(m_owner, *this), m_owner.window),
       m_send(m_owner.window, m_owner.contacts),
       m_profile(m_owner.window, ProfileHost(m_owner, *this)) {
     m_modify.SetHomeCountry(m_owner.homeCountry);
