@@ -14,6 +14,7 @@
 #include "ui/contacts/AddContactDlg.h"
 #include "ui/contacts/ContactDialogServices.h"
 #include "ui/contacts/SkinForm.h"
+#include "ui/shell/WindowHelpers.h"
 
 namespace ui::contacts {
 
@@ -196,7 +197,7 @@ bool CProfileDlg::CreateWindowOnly() {
     DrawContactListImages(m_images);
     m_displayName.SetPointSize(13).SetBold(true).SetBackground(kBrand, kSelection, true).SetTextColor(kWhite);
     m_homepage.SetNotifyParent(true);
-    CentreWindow(m_hWnd);
+    if (!ui::shell::RestoreWindowPosition(m_hWnd, "Profile Dialog", false, nullptr)) CentreWindow(m_hWnd);
     return true;
 }
 
@@ -363,7 +364,9 @@ void CProfileDlg::ShowContact(const CContact* contact, bool showAddButton) {
 }
 
 void CProfileDlg::Close() {
-    if (m_hWnd != nullptr) win::ShowWindow(m_hWnd, win::SW_HIDE);
+    if (m_hWnd == nullptr) return;
+    if (win::IsWindowVisible(m_hWnd)) ui::shell::SaveWindowPosition(m_hWnd, "Profile Dialog", false);
+    win::ShowWindow(m_hWnd, win::SW_HIDE);
 }
 
 void CProfileDlg::OnAddContact() {

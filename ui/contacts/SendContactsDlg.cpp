@@ -15,6 +15,7 @@
 #include "platform/win/dialogs/Dialog.h"
 #include "ui/contacts/ContactDialogServices.h"
 #include "ui/contacts/SkinForm.h"
+#include "ui/shell/WindowHelpers.h"
 
 namespace ui::contacts {
 
@@ -116,7 +117,7 @@ bool CSendContactsDlg::CreateWindowOnly() {
         const win::HWND list = List(m_hWnd, id);
         win::SetClassLong(list, win::GCL_STYLE, win::GetClassLong(list, win::GCL_STYLE) | win::CS_DBLCLKS);
     }
-    CentreWindow(m_hWnd);
+    if (!ui::shell::RestoreWindowPosition(m_hWnd, "SendContacts", false, nullptr)) CentreWindow(m_hWnd);
     return true;
 }
 
@@ -312,7 +313,10 @@ win::LRESULT CSendContactsDlg::WindowProc(win::UINT message, win::WPARAM wParam,
         OnClose();
         return 0;
     }
-    if (message == win::WM_DESTROY) m_entryNames.clear();
+    if (message == win::WM_DESTROY) {
+        ClearLists();
+        ui::shell::SaveWindowPosition(m_hWnd, "SendContacts", false);
+    }
     if (message != win::WM_COMMAND) return CSkinDialog::WindowProc(message, wParam, lParam);
     const int id = win::CommandId(wParam);
     const win::UINT code = win::CommandCode(wParam);
