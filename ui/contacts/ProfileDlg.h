@@ -43,7 +43,7 @@ public:
     // 2 online, 4 away, 5 not available, 6 busy, 7 unknown.
     static constexpr int kStatusImageCount = 8;
     // The service's answer to an add request sent from the card.
-    static constexpr platform::win::UINT kMsgAddReply = 0x8001;
+    static constexpr platform::win::UINT kMsgAddReply = 0x82C1;
 
     struct THost {
         // A call (kind 2: a telephone number) to what the link shows.

@@ -30,7 +30,7 @@ public:
     static constexpr int kSendId = 1099;
     static constexpr int kCloseId = 2;
     // The sessions' notifications (code in wParam, the heap record in lParam).
-    static constexpr platform::win::UINT kMsgSessionNotify = 0x8007;
+    static constexpr platform::win::UINT kMsgSessionNotify = 0x82C0;
     static constexpr int32_t kSessionPurpose = 2;
 
     struct TSessionInfo {
