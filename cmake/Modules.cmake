@@ -278,7 +278,8 @@ talmo_module(ui/contacts DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell 
                               talmo::platform_win_dialogs talmo::settings talmo::ui_skin_dialog
                               talmo::platform_gdi talmo::platform_win talmo::platform_text
                               talmo::ui_countries talmo::kernel_session talmo::protocol_signaling
-                              talmo::contacts_import talmo::protocol_crypto talmo::framework_core)
+                              talmo::contacts_import talmo::protocol_crypto talmo::framework_core
+                              talmo::p2p talmo::account)
 if(TALMO_TESTS AND TARGET talmo_ui_contacts_tests)
   # A stand-in Skype program for the contact import's Skype client.
   add_executable(talmo_skype_peer ${PROJECT_SOURCE_DIR}/tests/ui/contacts/peer/skype_peer.cpp)

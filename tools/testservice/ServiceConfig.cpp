@@ -176,6 +176,8 @@ bool ParseServiceConfig(const std::string& text, TServiceConfig& config, std::st
                 return false;
             } else if (key == "pending")
                 account->m_pending = SplitList(value);
+            else if (key == "untyped")
+                account->m_untyped = SplitList(value);
             else if (key == "logon result" && !ParseCount(value, account->m_logonResult)) {
                 error = "line " + std::to_string(number) + ": logon result is not a number";
                 return false;

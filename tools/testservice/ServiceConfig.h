@@ -22,6 +22,7 @@
 //   free days = 3         free days left (none: no free days are reported)
 //   bonus = yes           bonus free days were received
 //   pending = frank       users who added the account and ask to be approved
+//   untyped = bob         contacts sent once more in a record without a contact type
 //   [bandwidth]
 //   config = VERSION=2;CONNECTIONCOUNT=2;...   the bandwidth server's answer
 //   rate = 250000                              bytes per second (0: unpaced)
@@ -51,6 +52,7 @@ struct TAccount {
     std::vector<std::string> m_contacts;
     // Users who ask the account to approve them (sent with the contacts).
     std::vector<std::string> m_pending;
+    std::vector<std::string> m_untyped;
     // Verification: numbers a code went to, and numbers verified since start.
     std::vector<std::string> m_codesSent;
     std::vector<std::string> m_verifiedNumbers;

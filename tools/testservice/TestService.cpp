@@ -1688,6 +1688,12 @@ void CTestService::SendContactData(TClient& client) {
         info.Status = CVoipSignalingTypes::usApprovalRequested;
         records.AddUserInfoV2(info);
     }
+    for (const std::string& name : account->m_untyped) {
+        CVoipSignalingTypes::IEUserInfoV2 info;  // a record beside the user's own, without a type
+        info.Username = name;
+        info.Status = CVoipSignalingTypes::usOffline;
+        records.AddUserInfoV2(info);
+    }
     if (!records.UserInfoV2ListPresent) {
         records.UserInfoV2Present = true;  // no contacts: the user's own record
         records.UserInfoV2.Username = account->m_user;
@@ -1762,6 +1768,15 @@ bool CTestService::Relay(TClient& client, Msg& message) {
     peer->m_partner = client.m_user;
     message.UsernameV1Present = true;
     message.UsernameV1.Username = client.m_user;
+    if (message.HeaderV2.MessageType == 310 && message.UserInfoV2Present) {
+        // A contact card sent to the peer: whom it names and how many numbers it carries.
+        const CVoipSignalingTypes::IEUserInfoV2& card = message.UserInfoV2;
+        int numbers = card.InNumber.empty() ? 0 : 1;
+        for (const std::string& number : card.Numbers) numbers += number.empty() ? 0 : 1;
+        Log("note", 310, client.m_session, client.m_user,
+            "card " + card.Username + " to " + peer->m_user + ", status " + std::to_string(card.Status) + ", " +
+                std::to_string(numbers) + " numbers");
+    }
     SendToClient(*peer, message, message.HeaderV2.MessageType);
     return true;
 }

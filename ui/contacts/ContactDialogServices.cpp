@@ -173,6 +173,16 @@ constexpr TText kTexts[] = {
      "%s is not online and has no valid numbers in his/her profile that can be dialed.\r\nPlease contact this user "
      "later when he/she is online."},
     {888, "Multiple mobile numbers found, please select the number you want to use."},
+    {578, "The other party is probably using an older version of the client\r\nwhich does not support this feature."},
+    {579, "User '%s' does not exist."},
+    {580, "User '%s' is not logged on."},
+    {585, "User %s is currently receiving contacts from another user; please try again later."},
+    {154, "Profile for %s"},
+    {156, "Profile for %s (%s)"},
+    {157, "Make a free test call"},
+    {159, "This is a RezeRir contact"},
+    {335, "This contact is not in your contactlist."},
+    {461, "Unknown"},
     {9701, "The search text is too long: the search looks at 39 characters at most. Please shorten it."},
 };
 

@@ -4,6 +4,7 @@
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "ui/contacts/ApproveContactDlgs.h"
 #include "ui/contacts/ContactDialogServices.h"
 #include "ui/controls/LabelControls.h"
 #include "ui/shell/CommandLine.h"
@@ -16,8 +17,9 @@ using Tav::Ng::LogTrace::CLogTraceFacade;
 
 namespace {
 
-CAddContactV4Dlg::THost AddHost(const CContactDialogs::TOwner& owner) {
+CAddContactV4Dlg::THost AddHost(const CContactDialogs::TOwner& owner, CContactDialogs& dialogs) {
     CAddContactV4Dlg::THost host;
+    host.viewProfile = [&dialogs](const CContact& contact) { dialogs.Profile().ShowContact(&contact, true); };
     const win::HWND window = owner.window;
     host.onAddReply = [window](win::WPARAM wParam, std::unique_ptr<CVoipSignalingMessageV2> reply) {
         ContactMessageBox(window, AddContactReplyText(ReplyStatus(wParam), reply.get()), win::MB_OK);
@@ -32,8 +34,10 @@ CAddContactV4Dlg::THost AddHost(const CContactDialogs::TOwner& owner) {
     return host;
 }
 
-CSearchDlg::THost SearchHost(const CContactDialogs::TOwner& owner) {
+CSearchDlg::THost SearchHost(const CContactDialogs::TOwner& owner, CContactDialogs& dialogs) {
     CSearchDlg::THost host;
+    host.viewProfile = [&dialogs](const CContact& contact) { dialogs.Profile().ShowContact(&contact, true); };
+    host.closeProfile = [&dialogs] { dialogs.CloseProfileDialog(); };
     const win::HWND window = owner.window;
     host.tellAFriend = [window](const std::string& address) {
         ContactMessageBox(window, ContactStringWith(549, address), win::MB_OK);
@@ -42,13 +46,29 @@ CSearchDlg::THost SearchHost(const CContactDialogs::TOwner& owner) {
     return host;
 }
 
+bool OpenLink(const std::string& link) {
+    return link.rfind("mailto:", 0) == 0 ? ui::controls::CHtmlDraw::OpenLink(link)
+                                         : ui::controls::CMyHyperLink::OpenUrl(link);
+}
+
+CProfileDlg::THost ProfileHost(const CContactDialogs::TOwner& owner, CContactDialogs& dialogs) {
+    CProfileDlg::THost host;
+    host.startCall = owner.startCall;
+    host.openLink = OpenLink;
+    host.exchangePicture = owner.exchangePicture;
+    host.addUser = [&dialogs](const CContact& contact) { dialogs.AddServiceUserContact(contact); };
+    return host;
+}
+
 }  // namespace
 
 CContactDialogs::CContactDialogs(TOwner owner)
     : m_owner(std::move(owner)),
-      m_add(AddHost(m_owner), m_owner.window),
+      m_add(AddHost(m_owner, *this), m_owner.window),
       m_modify(m_owner.window),
-      m_search(SearchHost(m_owner), m_owner.window) {
+      m_search(SearchHost(m_owner, *this), m_owner.window),
+      m_send(m_owner.window, m_owner.contacts),
+      m_profile(m_owner.window, ProfileHost(m_owner, *this)) {
     m_modify.SetHomeCountry(m_owner.homeCountry);
     if (m_owner.page == nullptr) return;
     TContactsPageHost host;
@@ -60,9 +80,12 @@ CContactDialogs::CContactDialogs(TOwner owner)
     host.modifyContact = [this](const CContact& contact) { m_modify.ShowContact(contact); };
     host.startCall = m_owner.startCall;
     host.showChat = m_owner.showChat;
-    host.openLink = [](const std::string& link) {
-        return link.rfind("mailto:", 0) == 0 ? ui::controls::CHtmlDraw::OpenLink(link)
-                                             : ui::controls::CMyHyperLink::OpenUrl(link);
+    host.sendContacts = [this](const std::string& recipient) { m_send.ShowFor(recipient); };
+    host.openLink = OpenLink;
+    host.viewProfile = [this](const CContact& contact) { m_profile.ShowContact(&contact, false); };
+    host.selectedContact = [this](const CContact& contact) {
+        if (m_profile.m_hWnd != nullptr && win::IsWindowVisible(m_profile.m_hWnd))
+            m_profile.ShowContact(&contact, false);
     };
     host.forceChat = ui::shell::HasCommandLineSwitch("forcechat");
     host.showSmsFor = m_owner.showSms;
@@ -123,6 +146,17 @@ void CContactDialogs::ShowSearchDialog(const std::string& text) {
     m_search.Open(text);
 }
 
+void CContactDialogs::AddServiceUserContact(const CContact& contact) {
+    CApproveContactOutDlg message(m_owner.window);
+    message.SetContact(contact.m_UserName, contact.m_DisplayName);
+    if (message.Run() != win::IDOK) return;
+    CContact request = contact;
+    request.SetApprovalText(message.GetApprovalText());
+    uint16_t requestId = 0;
+    if (!ContactKernel().SendContactRequest(m_profile.m_hWnd, CProfileDlg::kMsgAddReply, requestId, request))
+        ContactMessageBox(m_owner.window, ContactString(211), win::MB_OK);
+}
+
 void CContactDialogs::RecordUse(const std::string& destination, int32_t type, bool sms) {
     CMostUsedStore* store = m_owner.mostUsed;
     if (store == nullptr || destination.empty()) return;
@@ -151,6 +185,8 @@ void CContactDialogs::OnLoggedOff() {
     }
     m_add.CloseIfVisible();
     m_search.CloseIfVisible();
+    m_send.OnClose();
+    m_profile.Close();
     if (m_modify.m_hWnd != nullptr && win::IsWindowVisible(m_modify.m_hWnd)) m_modify.OnCancel();
 }
 
@@ -170,6 +206,7 @@ std::unique_ptr<CContactDialogs> MakeContactDialogs(win::HWND window, CContactsP
     owner.contacts = contacts;
     owner.groups = groups;
     owner.mostUsed = main.mostUsed;
+    owner.exchangePicture = std::move(main.exchangePicture);
     owner.showSms = std::move(main.showSms);
     owner.sendCard = std::move(main.sendCard);
     owner.setDialText = std::move(main.setDialText);

@@ -12,7 +12,9 @@
 #include "ui/contacts/AddContactDlg.h"
 #include "ui/contacts/ContactsPage.h"
 #include "ui/contacts/ModifyContactDlg.h"
+#include "ui/contacts/ProfileDlg.h"
 #include "ui/contacts/SearchDlg.h"
+#include "ui/contacts/SendContactsDlg.h"
 
 namespace ui::contacts {
 
@@ -37,6 +39,8 @@ public:
         CMostUsedStore* mostUsed = nullptr;
         std::function<void(const std::string&)> showMessageHistory;
         std::function<bool(const std::string&, bool&)> chatHistoryExists;
+        // A newer display picture of a user fetched when one exists.
+        std::function<void(const std::string&)> exchangePicture;
     };
 
     explicit CContactDialogs(TOwner owner);
@@ -58,6 +62,12 @@ public:
     CAddContactV4Dlg& AddContact() { return m_add; }
     CModifyContactDlg& ModifyContact() { return m_modify; }
     CSearchDlg& Search() { return m_search; }
+    CSendContactsDlg& SendContacts() { return m_send; }
+    CProfileDlg& Profile() { return m_profile; }
+    // The main window's close of the profile window (hidden, its contact kept).
+    void CloseProfileDialog() { m_profile.Close(); }
+    // The add request of a user, with the personal message the user writes.
+    void AddServiceUserContact(const CContact& contact);
 
 private:
     TOwner m_owner;
@@ -65,6 +75,8 @@ private:
     CAddContactV4Dlg m_add;
     CModifyContactDlg m_modify;
     CSearchDlg m_search;
+    CSendContactsDlg m_send;
+    CProfileDlg m_profile;
 };
 
 // What of the main window the page's commands reach; each may be empty.
@@ -80,6 +92,7 @@ struct TContactsWindow {
     // The chat history viewer for a contact, and whether its file is there.
     std::function<void(const std::string&)> showMessageHistory;
     std::function<bool(const std::string&, bool&)> chatHistoryExists;
+    std::function<void(const std::string&)> exchangePicture;
 };
 
 // The main window's dialogs over its page and the kernel's tables; calls

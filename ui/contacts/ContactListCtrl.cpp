@@ -1,6 +1,7 @@
 #include "ui/contacts/ContactListCtrl.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/text/Utf8.h"
 #include "platform/win/WindowDisplay.h"
@@ -942,6 +943,24 @@ bool CContactListCtrl::FilterGroupEditor(UINT message, WPARAM wParam) {
 
 namespace {
 
+// The character a key's press brings (0: none that the name editor takes).
+WPARAM KeyCharacter(WPARAM key) {
+    switch (key) {
+        case VK_TAB:
+            return '\t';
+        case VK_BACK:
+            return '\b';
+        case VK_RETURN:
+            return '\r';
+        case VK_ESCAPE:
+            return 0x1B;
+        case VK_DELETE:
+            return 0x7F;
+        default:
+            return 0;
+    }
+}
+
 // The fields of the name editor: where each line starts and ends, counted
 // as the editor counts, in characters with one per line break.
 struct TFieldSpan {
@@ -974,7 +993,17 @@ size_t FieldAt(const std::vector<TFieldSpan>& spans, size_t offset) {
 }  // namespace
 
 bool CContactListCtrl::FilterValuesEditor(UINT message, WPARAM wParam) {
+    // The character the message loop made of a key taken here (a tab, a
+    // backspace, a line break, an escape, or the delete character, which
+    // the editor reads as Ctrl+Backspace) never reaches the editor.
+    if (message == WM_CHAR) return std::exchange(m_dropEditorChar, 0) == wParam && wParam != 0;
     if (message != WM_KEYDOWN) return false;
+    const bool taken = ValuesEditorKey(wParam);
+    m_dropEditorChar = taken ? KeyCharacter(wParam) : 0;
+    return taken;
+}
+
+bool CContactListCtrl::ValuesEditorKey(WPARAM wParam) {
     if (wParam == VK_ESCAPE) {
         EndEdit(false);
         return true;

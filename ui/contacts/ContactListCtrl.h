@@ -182,6 +182,7 @@ private:
     // Keys of the editors and the search box; true when handled here.
     bool FilterGroupEditor(platform::win::UINT message, platform::win::WPARAM wParam);
     bool FilterValuesEditor(platform::win::UINT message, platform::win::WPARAM wParam);
+    bool ValuesEditorKey(platform::win::WPARAM wParam);
     bool FilterSearchBox(platform::win::UINT message, platform::win::WPARAM wParam);
     std::vector<TContactItem*> VisibleItems(bool includeCollapsed) const;
     void ForEachItem(const std::function<void(TContactItem&)>& visit) const;
@@ -196,6 +197,7 @@ private:
     CListChildEdit m_valuesEditor;
     CListChildEdit m_labelsEditor;
     CListChildEdit m_groupEditor;
+    platform::win::WPARAM m_dropEditorChar = 0;  // the name editor's next character, when it is this one, goes unused
     int m_scrollPos = 0;
     bool m_scrollBarShown = false;
     TTypeAhead m_typeAhead;

@@ -126,6 +126,9 @@ bool CContactsPage::UpdateContactItem(CContactTable& contacts, const std::string
     added = false;
     CContact c;
     if (!contacts.ContactTable_FindContact(name, type, c)) return false;
+    // A lookup without a type finds the user's (or the telephone contact's)
+    // own record: its item is that one, never a second item of the name.
+    type = c.m_ContactType;
     CContactListModel& model = m_list.Model();
     TContactItem* item = nullptr;
     if (!oldName.empty() && oldName != name) {
@@ -228,9 +231,9 @@ void CContactsPage::Clear() { m_list.DeleteAllItems(); }
 void CContactsPage::OnItemState(const CContactListCtrl::NMITEMSTATE& note) {
     if (note.isGroup && (note.collapsed || note.expanded))
         settings::CSettingsQuennix::GetInstance().SetExpandedGroups(m_list.Model().GetExpandedGroups());
-    if (!(note.selected || note.deselected) || note.item == nullptr || !m_host.setDialText) return;
+    if (!(note.selected || note.deselected) || note.item == nullptr) return;
     if (note.isGroup) {
-        if (note.selected) m_host.setDialText({});
+        if (note.selected && m_host.setDialText) m_host.setDialText({});
         return;
     }
     // The number field follows the selected contact: Call calls it.
@@ -239,6 +242,8 @@ void CContactsPage::OnItemState(const CContactListCtrl::NMITEMSTATE& note) {
         !m_host.contacts->ContactTable_FindContact(CContactListModel::GetContactName(note.item),
                                                    CContactListModel::GetContactType(note.item), c))
         return;
+    if (m_host.selectedContact) m_host.selectedContact(c);
+    if (!m_host.setDialText) return;
     bool peer = false;
     m_host.setDialText(c.m_UserName == kTestContactName ? std::string("ECHO123") : c.GetCallTarget(peer));
 }

@@ -31,6 +31,8 @@ struct TContactsPageHost {
     std::function<void(const std::string&, const std::string&, uint64_t)> showAddContact;
     std::function<void(const CContact&)> modifyContact;
     std::function<void(const CContact&)> viewProfile;
+    // The selected contact changed (the profile window, when shown, follows it).
+    std::function<void(const CContact&)> selectedContact;
     // A call: kind (1 user, 2 number, 3 peer to peer) and destination.
     std::function<void(int, const std::string&)> startCall;
     std::function<void(const std::string&)> showChat;

@@ -274,6 +274,7 @@ bool CSearchDlg::CloseIfVisible() {
     StopBusy();
     if (visible) ui::shell::SaveWindowPosition(m_hWnd, "Search", false);
     win::ShowWindow(m_hWnd, win::SW_HIDE);
+    if (m_host.closeProfile) m_host.closeProfile();
     return visible;
 }
 

@@ -27,6 +27,8 @@ public:
         std::function<void(const std::string& address)> tellAFriend;
         std::function<void(const CContact&)> viewProfile;
         std::function<void(const CContact&)> addUser;
+        // The profile window goes with the search.
+        std::function<void()> closeProfile;
         std::string productName = "Talmo";
     };
 

@@ -123,6 +123,16 @@ int CCallStarter::DecideCallType(const std::string& destination, bool fromTaskWi
                                  bool& contactIsUser, bool& refused) {
     CContactTable* contacts = m_contacts ? m_contacts() : nullptr;
     CContact contact;
+    // A speed-dial key first: the contact it stands for is called (a user
+    // without a better target by his user name, as when it is typed).
+    if (!destination.empty() && m_window.speedDialContact && m_window.speedDialContact(destination, contact)) {
+        contactTarget = contact.GetCallTarget(contactIsUser);
+        if (contactTarget.empty() && contact.m_ContactType == CVoipSignalingTypes::ctUser) {
+            contactTarget = contact.m_UserName;
+            contactIsUser = true;
+        }
+        if (!contactTarget.empty()) return 0;
+    }
     if (contacts != nullptr && !destination.empty() && contacts->ContactTable_FindContact(destination, 0, contact)) {
         contactTarget = contact.GetCallTarget(contactIsUser);
         if (!contactTarget.empty()) return 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "contacts/Contact.h"
 #include "ui/mainwindow/CallHost.h"
 #include "ui/mainwindow/ConferenceOffer.h"
 
@@ -69,6 +70,8 @@ public:
         std::function<std::string()> callbackNumber;
         // A running WAN test is given up before a call.
         std::function<void()> releaseWanTest;
+        // The contact a typed speed-dial key stands for: true with `contact` set.
+        std::function<bool(const std::string& key, CContact& contact)> speedDialContact;
     };
 
     CCallStarter(ICallHost& host, std::function<CContactTable*()> contacts, TWindow window);

@@ -10,6 +10,7 @@
 #include "platform/win/dialogs/Dialog.h"
 #include "ui/contacts/ApproveContactDlgs.h"
 #include "ui/mainwindow/ContactReports.h"
+#include "ui/contacts/ContactDialogs.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/QuennixDlg.h"
@@ -57,6 +58,10 @@ public:
     int AskApproval(const CContact& contact) override {
         ui::contacts::CApproveContactInDlg dialog(m_window.m_hWnd);
         dialog.SetContact(contact);
+        dialog.SetViewProfile([this](const CContact& asking) {
+            if (ui::contacts::CContactDialogs* dialogs = m_window.GetContactDialogs())
+                dialogs->Profile().ShowContact(&asking, false);
+        });
         m_open.push_back(&dialog);
         const int answer = dialog.Run();
         std::erase(m_open, &dialog);

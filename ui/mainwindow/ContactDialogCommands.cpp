@@ -23,6 +23,10 @@ CContactDialogCommands::CContactDialogCommands(ui::contacts::CContactDialogs& di
     : m_dialogs(dialogs), m_host(std::move(host)) {}
 
 bool CContactDialogCommands::OnCommand(int id) {
+    if (id == kCmdSendContacts) {
+        if (m_host.isLoggedOn && m_host.isLoggedOn()) m_dialogs.SendContacts().ShowFor({});
+        return true;
+    }
     if (id != kCmdSearchForContact && id != kSearchControlId) return false;
     SearchForUser({});
     return true;
@@ -52,6 +56,10 @@ void CContactDialogCommands::ShowAddContactDialog(const std::string& number, con
     if (add.m_hWnd != nullptr && win::IsWindowVisible(add.m_hWnd)) return;  // it keeps what it shows
     m_dialogs.ShowAddContactDialog(number, name, groupMask);
     if (searchWasOpen && add.m_hWnd != nullptr) MoveToWindowPosition(add.m_hWnd, m_dialogs.Search().m_hWnd);
+}
+
+void CQuennixDlg::CloseProfileDialog() {
+    if (m_contactDialogs) m_contactDialogs->CloseProfileDialog();
 }
 
 std::unique_ptr<CContactDialogCommands> MakeContactDialogCommands(CQuennixDlg& window,

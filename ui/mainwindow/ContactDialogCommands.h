@@ -25,6 +25,8 @@ public:
     // "Search for a Contact..." of the Contacts menu and the skin's search control.
     static constexpr int kCmdSearchForContact = 32785;
     static constexpr int kSearchControlId = 1047;
+    // "Send Contacts to a Contact..." of the Contacts menu.
+    static constexpr int kCmdSendContacts = 32930;
     static constexpr uint32_t kTextNotLoggedOn = 211;
 
     struct THost {

@@ -9,6 +9,7 @@
 #include "kernel/session/Kernel.h"
 #include "kernel/session/WebConfig.h"
 #include "platform/win/WindowDisplay.h"
+#include "ui/contacts/ContactDialogs.h"
 #include "ui/controls/TaskbarWnd.h"
 #include "ui/mainwindow/Click2CallResults.h"
 #include "ui/mainwindow/DirectCallPage.h"
@@ -60,6 +61,11 @@ CMainWindowCalls::CMainWindowCalls(CQuennixDlg& window, IMainWindowHost& host, I
     starter.callbackNumber = [this] { return CallbackNumber(); };
     starter.releaseWanTest = [this] {
         if (m_wanTest) m_wanTest->Release();
+    };
+    starter.speedDialContact = [this, &host](const std::string& key, CContact& contact) {
+        ui::contacts::CContactDialogs* dialogs = m_window.GetContactDialogs();
+        CContactTable* table = host.GetContactTable();
+        return dialogs != nullptr && table != nullptr && dialogs->SpeedDial().FindContact(*table, key, contact);
     };
     m_starter = std::make_unique<CCallStarter>(
         calls, [&host] { return host.GetContactTable(); }, std::move(starter));

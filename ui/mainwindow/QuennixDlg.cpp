@@ -1052,6 +1052,9 @@ ui::contacts::TContactsWindow CQuennixDlg::ContactsWindow() {
         known = false;
         return m_chatHistoryViewer && m_chatHistoryViewer->HistoryExists(name, known);
     };
+    main.exchangePicture = [this](const std::string& user) {
+        if (m_pictures) m_pictures->ExchangeDisplayPicture(user);
+    };
     return main;
 }
 

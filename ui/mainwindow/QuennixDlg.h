@@ -225,6 +225,8 @@ public:
     ui::contacts::CContactDialogs* GetContactDialogs() { return m_contactDialogs.get(); }
     // The window's own timers and the external control's deferred work (null until made).
     CMainWindowTimers* GetWindowTimers() { return m_windowTimers.get(); }
+    // Hides the profile window (it keeps the contact it shows).
+    void CloseProfileDialog();
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;

@@ -1,7 +1,8 @@
 // The contact list on the X11 back end under the tests' own Xvfb, hosted in
 // a small window and driven with xdotool: a selection across groups
 // refused, a contact dragged onto a group, a group renamed in place (and an
-// edit dropped with Escape), and type-ahead.
+// edit dropped with Escape), a contact's names edited field by field, and
+// type-ahead.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +23,7 @@ using ui::contacts::TContactRef;
 using xtest::At;
 using xtest::PumpUntil;
 
+constexpr UINT kRenameContact = 0x8004;
 constexpr UINT kDropContact = 0x8005;
 constexpr UINT kRenameGroup = 0x8007;
 constexpr UINT kDropGroup = 0x8008;
@@ -42,6 +44,10 @@ public:
             drops.push_back(drop);
             return 0;
         }
+        if (message == kRenameContact) {
+            contactRenames.push_back(*reinterpret_cast<std::string*>(lParam));
+            return 0;
+        }
         if (message == kDropGroup) {
             ++groupDrops;
             return 0;
@@ -56,6 +62,7 @@ public:
     int groupDrops = 0;
     std::vector<TDrop> drops;
     std::vector<std::pair<int32_t, std::string>> renames;
+    std::vector<std::string> contactRenames;
 };
 
 // The host lies at (100, 100) on the screen, 340 x 320; the list fills it.
@@ -73,7 +80,7 @@ protected:
         target.msgChatIcon = 0x8001;
         target.msgNumber = 0x8002;
         target.msgNumberIcon = 0x8003;
-        target.msgRenameContact = 0x8004;
+        target.msgRenameContact = kRenameContact;
         target.msgDropContact = kDropContact;
         target.msgRenameGroup = kRenameGroup;
         target.msgDropGroup = kDropGroup;
@@ -88,6 +95,8 @@ protected:
             TContactItem* item = model.AddContact(name, 1, name, "", "", "", "");
             model.SetItemGroup(item, group);
         }
+        TContactItem* anna = model.AddContact("Anna Berg", 2, "Anna Berg", "Anna", "", "Berg", "");
+        model.SetItemGroup(anna, 3);
         model.SortItems(0);
         ASSERT_TRUE(PumpUntil([&] { return m_host.paints > 0 && Viewable(m_host.m_hWnd); }));
         UpdateWindow(m_list.m_hWnd);
@@ -204,6 +213,32 @@ TEST_F(ContactListX11, F2TextEnterRenamesAGroupAndEscapeSendsNothing) {
     ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(m_list.GetGroupEditor()); }));
     EXPECT_EQ(m_host.renames.size(), 1u);
     EXPECT_FALSE(family->editing);
+}
+
+TEST_F(ContactListX11, TheNameEditorWalksItsFieldsAndAnEmptyFieldKeepsItsLine) {
+    TContactItem* anna = m_list.Model().FindContact("Anna Berg", 2);
+    Click(anna);
+    ASSERT_TRUE(anna->selected);
+    xtest::Command("xdotool key F2");
+    const auto text = [&] { return GetDlgItemText(m_list.m_hWnd, CContactListCtrl::kValuesEditorId); };
+    const HWND editor = GetDlgItem(m_list.m_hWnd, CContactListCtrl::kValuesEditorId);
+    ASSERT_TRUE(PumpUntil([&] { return editor != nullptr && IsWindowVisible(editor) && GetFocus() == editor; }));
+    EXPECT_EQ(text(), "Anna\r\n\r\nBerg\r\n");  // first, middle, last name and company
+    // Tab to the empty middle name: Backspace and Delete keep the lines
+    // apart, so the letter typed then lands on the middle line.
+    xtest::Command("xdotool key Tab BackSpace Delete");
+    xtest::Command("xdotool type Q");
+    ASSERT_TRUE(PumpUntil([&] { return text().find('Q') != std::string::npos; }));
+    EXPECT_EQ(text(), "Anna\r\nQ\r\nBerg\r\n");
+    // Tab takes the whole last name, which the typing replaces; Enter in
+    // the company, the last field, commits.
+    xtest::Command("xdotool key Tab");
+    xtest::Command("xdotool type Zee");
+    ASSERT_TRUE(PumpUntil([&] { return text().find("Zee") != std::string::npos; }));
+    xtest::Command("xdotool key Tab Return");
+    ASSERT_TRUE(PumpUntil([&] { return !m_host.contactRenames.empty(); }));
+    EXPECT_EQ(m_host.contactRenames[0], "Anna\r\nQ\r\nZee\r\n");
+    EXPECT_FALSE(IsWindowVisible(editor));
 }
 
 TEST_F(ContactListX11, TypingMaSelectsByTypeAhead) {

@@ -241,6 +241,24 @@ TEST_F(ContactsPageCommands, TheNumberFieldFollowsTheSelection) {
     EXPECT_EQ(dialText, (std::vector<std::string>{"+4930111", "ECHO123", ""}));
 }
 
+// A record without a type beside the user's own one (the service may send
+// both): the user is listed once, and syncing again adds nothing.
+TEST_F(ContactsPageCommands, AnUntypedRecordBesideTheUsersOwnIsOneItem) {
+    Store(contacts, "bob", 1);
+    Store(contacts, "bob", 0);
+    const auto bobs = [&] {
+        int n = 0;
+        for (const TContactItem* item : page.List().Model().FlatList())
+            n += item->kind == kindContact && CContactListModel::GetContactName(item) == "bob" ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(page.SyncWithTables(contacts, groups, 2), (std::vector<std::string>{"bob"}));
+    EXPECT_EQ(bobs(), 1);
+    EXPECT_TRUE(page.SyncWithTables(contacts, groups, 2).empty());
+    EXPECT_EQ(bobs(), 1);
+    EXPECT_NE(page.List().Model().FindContact("bob", 1), nullptr);
+}
+
 TEST_F(ContactsPageCommands, ModifyWhileLoggedOffSaysSo) {
     kernel.loggedOn = false;
     Select({"anna"});

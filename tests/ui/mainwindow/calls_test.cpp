@@ -15,6 +15,7 @@
 #include "calls/CallTypes.h"
 #include "contacts/Contact.h"
 #include "contacts/ContactTable.h"
+#include "contacts/SpeedDial.h"
 #include "platform/time/Clock.h"
 #include "platform/win/dialogs/Dialog.h"
 #include "tests/support/Home.h"
@@ -153,6 +154,7 @@ struct TStarter {
     std::vector<int> pages;
     std::vector<int32_t> listed;
     int answer = platform::win::IDYES;
+    CSpeedDialList speedDial;
     std::unique_ptr<CCallStarter> starter;
 
     TStarter() {
@@ -165,6 +167,9 @@ struct TStarter {
         window.showPage = [this](int page) { pages.push_back(page); };
         window.shiftDown = [this] { return shift; };
         window.listedCalls = [this] { return listed; };
+        window.speedDialContact = [this](const std::string& key, CContact& contact) {
+            return speedDial.FindContact(contacts, key, contact);
+        };
         starter = std::make_unique<CCallStarter>(
             host, [this] { return &contacts; }, std::move(window));
     }
@@ -216,6 +221,36 @@ TEST(CallDestination, TheTextBecomesTheDialledNumberOrUser) {
         EXPECT_EQ(s.host.started[0].destination, c.dialled);
         EXPECT_EQ(s.host.started[0].hashFlag, c.hash);
         EXPECT_TRUE(s.reports.empty()) << s.reports.front();
+    }
+}
+
+TEST(CallDestination, ATypedSpeedDialKeyCallsItsContact) {
+    struct TCase {
+        const char* typed;
+        TOutgoingCall::EKind kind;
+        const char* dialled;
+    };
+    const TCase cases[] = {
+        {"7", TOutgoingCall::EKind::User, "bob"},
+        {"12", TOutgoingCall::EKind::Telephone, "+31301234567"},
+        {"99", TOutgoingCall::EKind::Telephone, "99"},  // no key: the digits as typed
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TStarter s;
+        StoreUser(s.contacts, "bob", "Bob");
+        auto carol = std::make_unique<CContact>();
+        carol->m_UserName = "Carol Cook";
+        carol->m_ContactType = CVoipSignalingTypes::ctPhoneNumber;
+        carol->m_Numbers[0] = "+31301234567";
+        carol->m_NumberTypes[0] = CVoipSignalingTypes::pntHome;
+        s.contacts.ContactTable_StoreContact(std::move(carol));
+        s.speedDial.SetEntry("bob", CVoipSignalingTypes::ctUser, "7", false);
+        s.speedDial.SetEntry("Carol Cook", CVoipSignalingTypes::ctPhoneNumber, "12", false);
+        EXPECT_TRUE(s.Call(c.typed));
+        ASSERT_EQ(s.host.started.size(), 1u);
+        EXPECT_EQ(s.host.started[0].kind, c.kind);
+        EXPECT_EQ(s.host.started[0].destination, c.dialled);
     }
 }
 

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Contacts sent to another user from the contacts page on a private Xvfb:
+# bob, signed on elsewhere, takes sessions; alice's program opens "Send
+# Contacts..." from bob's menu, carol is moved to the contacts to send with
+# a double click, and "Send" opens a session to bob that carries carol's
+# card to bob's client without any number; the dialog is hidden then.
+# "Profile..." of the contact's menu shows the profile window.
+# Runs in a network and mount namespace of its own, as main_window.sh.
+#   usage: contacts_send.sh <talmo> <talmo-tool> <talmo-testservice>
+set -uo pipefail
+talmo=$1
+tool=$2
+service=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+source "$here/display.sh"
+e2e_inside contacts-send "$0" "$@"
+
+e2e_begin contacts-send
+e2e_peers "$service"
+e2e_store_account alice "$tool"
+
+# Bob waits for a session (his client takes it; the cards are not files).
+printf 'bob-test\n' >"$root/bob.pw"
+chmod 600 "$root/bob.pw"
+mkdir -p "$root/home-bob"
+TALMO_HOME=$root/home-bob env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --user bob \
+  --password-file "$root/bob.pw" --server "127.0.0.1:$udp_port" --method udp --wait-file "$root/none" \
+  >"$root/bobwait.out" 2>&1 &
+pids+=($!)
+wait_until grep -qF "waiting for a file" "$root/bobwait.out" || fail "bob did not log on to wait"
+
+e2e_talmo
+wait_until grep -q "the contacts page lists carol\$" "$log" || fail "the contacts page does not list carol"
+window=$(e2e_window "^Talmo ") || fail "the main window is not on the display"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
+shot() { [ -n "${TALMO_E2E_SHOTS:-}" ] && import -window root "$TALMO_E2E_SHOTS/$1.png" 2>/dev/null; true; }
+menus() { grep -c "Contacts - the list's menu is shown" "$log"; }
+# The contacts tab, its group opened, then a contact's menu.
+click 70 174
+click 60 197
+open_menu() {
+  local before
+  before=$(menus)
+  xdotool mousemove $((X + 60)) $((Y + 232)) click 3
+  wait_until sh -c "[ \$(grep -c \"Contacts - the list's menu is shown\" '$log') -gt $before ]" ||
+    { shot menu; fail "no menu on the contact"; }
+}
+open_menu
+# The menu's last items: "Send Contacts...", a separator, "Create New Group...".
+xdotool key End Up Return
+dialog=$(e2e_window "^Send contacts to other users$" 20) || { shot send; fail "no send-contacts dialog"; }
+[ "$(xdotool getwindowname "$dialog")" = "Send contacts to other users" ] || fail "not the send-contacts dialog"
+# The recipient typed over the one given (the whole text is selected);
+# carol is the second of "All contacts" (sorted by name); "Send" at the bottom.
+xdotool windowfocus --sync "$dialog" type --delay 20 "bob"
+xdotool mousemove --window "$dialog" 60 129 click --repeat 2 --delay 80 1
+xdotool mousemove --window "$dialog" 356 316 click 1
+wait_until grep -q "Contacts - a session to bob for sending contacts is asked for" "$log" ||
+  { shot sent; fail "Send asked for no session to bob"; }
+# The card goes through the service, or straight to bob once the session
+# is direct: bob's client takes a data message of the session either way.
+wait_until grep -q "Contacts - the card of carol went with 0 numbers" "$log" || { shot card; fail "no card of carol"; }
+bob_log=$root/home-bob/.local/state/talmo/talmo-tool[0].log
+wait_until grep -q "P2P session - notification 100 (call id [0-9]*, purpose 2)" "$bob_log" ||
+  fail "carol's card did not reach bob"
+wait_until grep -q "Contacts - 1 contacts sent over session" "$log" || fail "the dialog did not end its send"
+hidden() { ! xdotool search --onlyvisible --name "^Send contacts to other users$" >/dev/null 2>&1; }
+wait_until hidden || fail "the dialog stayed open after the send"
+
+# "Profile..." in the menu's "View" pop-up shows the contact's card.
+open_menu
+xdotool key End Up Up Right Return
+e2e_window "^Profile for .*carol" 20 >/dev/null || { shot profile; fail "no profile window"; }
+
+kill -TERM "$program"
+wait "$program" || fail "talmo ended with status $?"
+echo "carol's card reached bob without numbers, and carol's profile was shown: ok"

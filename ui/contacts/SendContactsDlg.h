@@ -1,0 +1,96 @@
+#pragma once
+// The dialog that sends copies of contacts to other users of the service:
+// the recipients (";" between them), every contact of the list, and the
+// contacts chosen to go. "Send" opens a peer-to-peer session to each
+// recipient who is a user of the service in the contact list; each session
+// that comes up carries one message per chosen contact, without numbers and
+// without presence, and is ended. Made once, hidden when closed.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "contacts/Contact.h"
+#include "platform/win/Window.h"
+#include "protocol/signaling/VoipSignalingMessageV2.h"
+#include "ui/skin/dialog/SkinDialog.h"
+
+class CContactTable;
+
+namespace ui::contacts {
+
+class CSendContactsDlg : public ui::skin::CSkinDialog {
+public:
+    static constexpr int kRecipientsId = 1363;
+    static constexpr int kAllContactsId = 1098;
+    static constexpr int kToSendId = 1365;
+    static constexpr int kAddId = 1047;
+    static constexpr int kRemoveId = 1364;
+    static constexpr int kSendId = 1099;
+    static constexpr int kCloseId = 2;
+    // The sessions' notifications (code in wParam, the heap record in lParam).
+    static constexpr platform::win::UINT kMsgSessionNotify = 0x82C0;
+    static constexpr int32_t kSessionPurpose = 2;
+
+    struct TSessionInfo {
+        std::string recipient;
+        int32_t callId = -1;
+    };
+
+    // What the dialog uses of the sessions; empty members use the kernel's.
+    struct TSessions {
+        // Starts a session to a user that reports to (window, message); false
+        // when it cannot start.
+        std::function<bool(platform::win::HWND, platform::win::UINT, const std::string&, int32_t&)> start;
+        std::function<bool(int32_t, CVoipSignalingMessageV2&)> send;
+        std::function<void(int32_t)> end;
+        // Between two contacts sent over one session.
+        std::function<void()> pause;
+    };
+
+    CSendContactsDlg(platform::win::HWND owner, CContactTable* contacts, TSessions sessions = {});
+    ~CSendContactsDlg() override;
+    CSendContactsDlg(const CSendContactsDlg&) = delete;
+    CSendContactsDlg& operator=(const CSendContactsDlg&) = delete;
+
+    // Makes the window when needed, takes the recipients, fills both lists
+    // from the contact table and shows the window.
+    void ShowFor(const std::string& recipients);
+    bool CreateWindowOnly();
+    void Fill();
+    void ClearLists();
+    // The recipients typed, cut at ";", trimmed, empty ones left out.
+    std::vector<std::string> ParseRecipients() const;
+    void SendContactsOverSession(int32_t callId);
+
+    void OnAdd();
+    void OnRemove();
+    void OnSend();
+    void OnClose();
+    void OnSessionNotify(platform::win::WPARAM code, platform::win::LPARAM record);
+    const std::vector<TSessionInfo>& Sessions() const { return m_sessions; }
+    platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
+                                      platform::win::LPARAM lParam) override;
+
+private:
+    void AddEntry(int listId, const std::string& text, const std::string& userName);
+    void MoveSelected(int fromId, int toId);
+    void UpdateSendState();
+    std::string EntryName(int listId, int index) const;
+    void OnSessionEnded(int32_t callId);
+    void OnSessionFailed(int32_t callId, const CVoipSignalingMessageV2* message);
+    bool HasSession(int32_t callId, std::string* recipient) const;
+
+    platform::win::HWND m_owner;
+    CContactTable* m_contacts;
+    TSessions m_host;
+    std::vector<TSessionInfo> m_sessions;
+    // The user names of the lists' entries (an entry's data is its index here).
+    std::vector<std::string> m_entryNames;
+};
+
+// The name an entry of the lists shows for a contact.
+std::string SendContactsEntryText(const CContact& contact);
+
+}  // namespace ui::contacts
