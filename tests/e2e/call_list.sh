@@ -4,7 +4,7 @@
 # the call list shows the call at the top with its duration and her
 # history file holds it. Then otto, whom the service kept a text and a
 # call missed while he was away: both reach his call list, the text its
-# popup, the missed call its popup, the service has both acknowledged, and
+# popup (the missed call waits behind it), the service has both acknowledged, and
 # the header shows his free days.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: call_list.sh <talmo> <talmo-tool> <talmo-testservice>
@@ -90,13 +90,20 @@ start_talmo otto "$mark"
 wait_until logged_after "$mark" "MainWindow - message popup: Talmo Service" || fail "no popup for the kept text"
 wait_until logged_after "$mark" "call from +31612345678 missed while signed out" ||
   fail "the missed call did not reach the call list"
-wait_until logged_after "$mark" "MainWindow - missed-call popup: +31612345678" || fail "no missed-call popup"
+# The pointer over the text's popup keeps it up: the missed call's popup
+# does not cover it, the count waits for later.
+popup=$(tail -n +"$((mark + 1))" "$log" | grep -m1 "MainWindow - message popup: Talmo Service")
+read -r px py pw ph < <(sed -E 's/.* at ([0-9-]+),([0-9-]+) ([0-9]+)x([0-9]+)$/\1 \2 \3 \4/' <<<"$popup")
+xdotool mousemove $((px + pw / 2)) $((py + ph / 2))
+wait_until logged_after "$mark" "MainWindow - the missed calls wait: a popup is on the screen" ||
+  fail "the missed call's popup came over the text's"
+logged_after "$mark" "MainWindow - missed-call popup" && fail "a missed-call popup covered the text's"
 import -window root "$root/otto-popups.png" 2>/dev/null
 acknowledged() { [ "$(grep -c "queued message [0-9]* acknowledged" "$root/service.out")" -eq 2 ]; }
 wait_until acknowledged || fail "the service did not get both acknowledgements"
 wait_until logged_after "$mark" "MainWindow - the header shows: Freedays: 3" || fail "the header shows no free days"
 grep -q "^TYPE=QUEUEDMESSAGE" "$data/History_otto.dat" || fail "otto's history file has no message"
 import -window "$id" "$root/otto.png" 2>/dev/null
-echo "otto's kept text and missed call reach the call list and their popups, acknowledged; Freedays: 3: ok"
+echo "otto's kept text and missed call reach the call list, the text its popup (the missed call waits behind it), acknowledged; Freedays: 3: ok"
 stop_talmo
 echo "the live call list: ok"

@@ -148,7 +148,10 @@ bool CMainWindowCallList::OnTimer(uint32_t id) {
     win::KillTimer(m_window.m_hWnd, kTimerMissedCallPopup);
     // Over a message or missed-call popup on the screen nothing is shown:
     // the stored count stays for later.
-    if (!PopupsVisible()) ShowMissedCalls();
+    if (PopupsVisible())
+        CLogTraceFacade::GetInstance().Log("MainWindow - the missed calls wait: a popup is on the screen");
+    else
+        ShowMissedCalls();
     m_missedCaller.clear();
     m_missedText.clear();
     return true;
@@ -188,8 +191,10 @@ void CMainWindowCallList::ShowMessagePopup(const std::string& sender, const std:
             return;
         }
     }
-    CLogTraceFacade::GetInstance().LogFormat("MainWindow - message popup: %s", sender.c_str());
     m_messagePopup->SetText(MessagePopupHtml(sender), MessagePopupHtml(text));
+    const win::RECT end = m_messagePopup->GetEndRect();
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - message popup: %s at %d,%d %dx%d", sender.c_str(), end.left,
+                                             end.top, end.right - end.left, end.bottom - end.top);
 }
 
 void CMainWindowCallList::ArmMissedCallPopup(const std::string& caller, const std::string& text) {

@@ -687,7 +687,6 @@ void CQuennixDlg::OnTimer(uint32_t id) {
     if (m_callList && m_callList->OnTimer(id)) return;
     if (m_windowTimers && m_windowTimers->OnTimer(id)) return;
     if (m_contactReports && m_contactReports->Reports().OnTimer(id)) return;
-    if (m_handlers && m_handlers->Handlers().OnTimer(id)) return;
     switch (id) {
         case kTimerLogonBlink:
         case kTimerLogoffBlink:

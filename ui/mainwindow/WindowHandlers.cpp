@@ -3,32 +3,20 @@
 #include <memory>
 #include <vector>
 
-#include "framework/core/logtrace/LogTrace.h"
-#include "platform/text/MiniHtml.h"
 #include "platform/win/WindowDisplay.h"
 #include "ui/contacts/ContactsPage.h"
-#include "ui/controls/TaskbarWnd.h"
 #include "ui/mainwindow/MainWindowCommands.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/QuennixDlg.h"
-#include "ui/shell/Helpers.h"
 #include "ui/skin/SkinXml.h"
 
 namespace ui::mainwindow {
 
 namespace win = platform::win;
-using Tav::Ng::LogTrace::CLogTraceFacade;
 
 namespace {
 
-constexpr uint32_t kTextVoicemail = 315;
 constexpr const char* kActiveCallsTab = "show.activecalls";
-
-std::string VoicemailText() {
-    if (ui::shell::LoadResourceString(kTextVoicemail).empty())
-        ui::shell::SetResourceString(kTextVoicemail, "You have received a new voicemail message.");
-    return ui::shell::LoadTranslatedString(kTextVoicemail);
-}
 
 }  // namespace
 
@@ -43,22 +31,9 @@ void CWindowHandlers::OnActivate(win::WPARAM state) {
     if ((state & 0xFFFF) == win::WA_INACTIVE) m_host.EndContactEdit();
 }
 
-bool CWindowHandlers::OnTimer(uint32_t id) {
-    if (id != kTimerVoicemail) return false;
-    m_host.StopTimer(id);
-    m_host.ShowNotice(VoicemailText());
-    return true;
-}
-
 void CWindowHandlers::HideActiveCallsPage() {
     if (m_host.ActiveCallsTabHides()) m_host.HideActiveCallsTab();
     if (m_host.CurrentPage() == kPageActiveCalls) m_host.ShowPage(kPageStart);
-}
-
-void CWindowHandlers::ScheduleVoicemailNotice() { m_host.StartTimer(kTimerVoicemail, kVoicemailDelayMs); }
-
-void CWindowHandlers::CloseProfileDialog() {
-    if (m_closeProfile) m_closeProfile();
 }
 
 // ---- In the program ---------------------------------------------------------------------------
@@ -81,22 +56,9 @@ public:
     }
     int CurrentPage() override { return m_window.GetCurrentPage(); }
     void ShowPage(int page) override { m_window.ShowPage(page); }
-    void StartTimer(uint32_t id, uint32_t milliseconds) override { m_window.SetTimer(id, milliseconds); }
-    void StopTimer(uint32_t id) override { m_window.KillTimer(id); }
-    void ShowNotice(const std::string& text) override {
-        CLogTraceFacade::GetInstance().LogFormat("MainWindow - notice: %s", text.c_str());
-        std::erase_if(m_popups, [](const std::unique_ptr<ui::controls::CTaskbarWnd>& popup) {
-            return popup->m_hWnd == nullptr || !win::IsWindowVisible(popup->m_hWnd);
-        });
-        auto popup = std::make_unique<ui::controls::CTaskbarWnd>();
-        if (!popup->Create(nullptr)) return;
-        popup->SetTitle(platform::text::EscapeMiniHtml(text));
-        m_popups.push_back(std::move(popup));
-    }
 
 private:
     CQuennixDlg& m_window;
-    std::vector<std::unique_ptr<ui::controls::CTaskbarWnd>> m_popups;
 };
 
 CMainWindowHandlers::CMainWindowHandlers(CQuennixDlg& window)

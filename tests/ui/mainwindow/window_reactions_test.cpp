@@ -173,16 +173,11 @@ public:
     void HideActiveCallsTab() override { tabHidden = true; }
     int CurrentPage() override { return page; }
     void ShowPage(int id) override { page = id; }
-    void StartTimer(uint32_t id, uint32_t milliseconds) override { timers[id] = milliseconds; }
-    void StopTimer(uint32_t id) override { timers.erase(id); }
-    void ShowNotice(const std::string& text) override { notices.push_back(text); }
 
     std::vector<int> commands;
     int editsEnded = 0;
     bool tabHides = false, tabHidden = false;
     int page = kPageStart;
-    std::map<uint32_t, uint32_t> timers;
-    std::vector<std::string> notices;
 };
 
 TEST(WindowHandlers, HelpKeyAndLeavingTheProgram) {
@@ -217,25 +212,6 @@ TEST(WindowHandlers, ActiveCallsPageGivesWay) {
         EXPECT_EQ(host.tabHidden, c.hidden) << c.page;
         EXPECT_EQ(host.page, c.pageAfter) << c.page;
     }
-}
-
-TEST(WindowHandlers, VoicemailNoticeASecondLaterAndOnce) {
-    CFakeHandlersHost host;
-    CWindowHandlers handlers(host);
-    handlers.ScheduleVoicemailNotice();
-    EXPECT_EQ(host.timers, (std::map<uint32_t, uint32_t>{{CWindowHandlers::kTimerVoicemail, 1000}}));
-    EXPECT_TRUE(host.notices.empty());
-    EXPECT_FALSE(handlers.OnTimer(CWindowHandlers::kTimerVoicemail - 1));
-    EXPECT_TRUE(handlers.OnTimer(CWindowHandlers::kTimerVoicemail));
-    EXPECT_EQ(host.notices, (std::vector<std::string>{"You have received a new voicemail message."}));
-    EXPECT_TRUE(host.timers.empty());
-
-    // The profile window closes only through the closer its owner gave.
-    handlers.CloseProfileDialog();
-    int closed = 0;
-    handlers.SetProfileDialogCloser([&closed] { ++closed; });
-    handlers.CloseProfileDialog();
-    EXPECT_EQ(closed, 1);
 }
 
 TEST(ReconnectNotice, BodySignsInCloseBoxOnlyCloses) {
