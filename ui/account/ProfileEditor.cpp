@@ -1,5 +1,7 @@
 #include "ui/account/ProfileEditor.h"
 
+#include <chrono>
+
 #include "account/StoredAccount.h"
 #include "account/profile/PhoneInfoList.h"
 #include "kernel/session/Kernel.h"
@@ -41,6 +43,7 @@ void FillProfileDialog(CEditProfileDlg& dialog, const CContact& own) {
 
 CContact ProfileFromDialog(const CEditProfileDlg& dialog, const CContact& own) {
     CContact record = own;
+    record.m_ContactType = CVoipSignalingTypes::ctUser;
     record.m_FirstName = dialog.m_firstName;
     record.m_MiddleName = dialog.m_middleName;
     record.m_LastName = dialog.m_lastName;
@@ -52,12 +55,21 @@ CContact ProfileFromDialog(const CEditProfileDlg& dialog, const CContact& own) {
     record.m_City = dialog.m_city;
     record.m_Province = dialog.m_state;
     record.m_Sex = static_cast<CVoipSignalingTypes::EGender>(dialog.m_gender);
-    record.m_Birthday = {static_cast<uint16_t>(dialog.m_birthYear), static_cast<uint16_t>(dialog.m_birthMonth),
-                         static_cast<uint16_t>(dialog.m_birthDay)};
+    // A date the boxes do not make is stored as unknown.
+    const std::chrono::year_month_day birthday{std::chrono::year(dialog.m_birthYear),
+                                               std::chrono::month(static_cast<unsigned>(dialog.m_birthMonth)),
+                                               std::chrono::day(static_cast<unsigned>(dialog.m_birthDay))};
+    const bool knownBirthday =
+        dialog.m_birthYear > 0 && dialog.m_birthMonth > 0 && dialog.m_birthDay > 0 && birthday.ok();
+    record.m_Birthday = knownBirthday ? decltype(record.m_Birthday){static_cast<uint16_t>(dialog.m_birthYear),
+                                                                    static_cast<uint16_t>(dialog.m_birthMonth),
+                                                                    static_cast<uint16_t>(dialog.m_birthDay)}
+                                      : decltype(record.m_Birthday){0xFFFF, 0xFFFF, 0xFFFF};
     record.m_Country = static_cast<CVoipCommonTypes::ECountry>(dialog.m_country);
     record.m_Language =
         static_cast<CVoipCommonTypes::ELanguage>(IsValidLanguage(dialog.m_language) ? dialog.m_language : 0);
     record.m_Numbers = {};
+    record.m_NumberTypes = {};
     record.m_NumberVerified = {};
     for (const auto& entry : CPhoneInfoList::GetInstance().GetEntries()) {
         if (entry.m_eKind != CPhoneInfoList::pikNumber || entry.m_iSlot < 0 || entry.m_iSlot > 4) continue;

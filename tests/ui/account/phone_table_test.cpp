@@ -80,4 +80,30 @@ TEST(ProfileEditorFields, TheRecordTakesTheFieldsAndTheNumbersOfThePhoneList) {
     EXPECT_EQ(record.m_NumberTypes[2], CVoipSignalingTypes::pntMobile);
 }
 
+TEST(ProfileEditorFields, TheRecordIsAUsersWithOnlyThePhoneListsNumbersAndAKnownBirthday) {
+    CContact own;
+    own.m_ContactType = CVoipSignalingTypes::ctNone;
+    own.m_Numbers = {"+31201234567", "", "", "", ""};
+    own.m_NumberTypes[0] = CVoipSignalingTypes::pntHome;
+    CPhoneInfoList::GetInstance().Assign({}, "");
+    const struct {
+        int32_t year, month, day;
+        uint16_t storedYear;
+    } cases[] = {
+        {1990, 2, 28, 1990}, {2000, 2, 29, 2000}, {2001, 2, 29, 0xFFFF}, {1990, 13, 1, 0xFFFF}, {0, 0, 0, 0xFFFF}};
+    for (const auto& c : cases) {
+        CEditProfileDlg dialog;
+        FillProfileDialog(dialog, own);
+        dialog.m_birthYear = c.year;
+        dialog.m_birthMonth = c.month;
+        dialog.m_birthDay = c.day;
+        const CContact record = ProfileFromDialog(dialog, own);
+        EXPECT_EQ(record.m_ContactType, CVoipSignalingTypes::ctUser);
+        EXPECT_EQ(record.m_Numbers[0], "");
+        EXPECT_EQ(record.m_NumberTypes[0], CVoipSignalingTypes::pntUnspecified);
+        EXPECT_EQ(record.m_Birthday.Year, c.storedYear) << c.year << "-" << c.month << "-" << c.day;
+        EXPECT_EQ(record.m_Birthday.Day, c.storedYear == 0xFFFF ? 0xFFFF : c.day);
+    }
+}
+
 }  // namespace
