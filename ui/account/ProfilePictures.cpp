@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi/ImageCodec.h"
-#include "platform/win/Resources.h"
+#include "platform/win/DrawnResources.h"
 #include "platform/win/controls/PlainLook.h"
 
 namespace ui::account {
@@ -109,32 +108,23 @@ void BuiltinPicture(CDC& dc) {
     look::Circle(dc, 100, 210, 72, RGB(0xC9, 0xD8, 0xE6), look::kNoColour);
 }
 
-void Register(uint32_t id, int width, int height, const std::function<void(CDC&)>& draw) {
-    std::string_view existing;
-    if (platform::win::FindResourceBytes(id, "PNG", &existing)) return;
-    HBITMAP bitmap = Draw(width, height, draw);
-    std::string bytes;
-    if (EncodeImage(bitmap, ImageFormat::Png, &bytes)) platform::win::RegisterResource(id, "PNG", bytes);
-    DeleteObject(bitmap);
-}
-
 }  // namespace
 
 void EnsureProfilePictures() {
     static std::once_flag once;
     std::call_once(once, [] {
-        Register(kPngWarning, 16, 16, Warning);
-        Register(kPngQuestion, 16, 16, QuestionMark);
-        Register(kPngHelp, 16, 16, QuestionMark);
-        Register(kPngTick, 16, 16, Tick);
-        Register(kPngCross, 16, 16, Cross);
-        Register(kPngNotVerified, 16, 16, [](CDC& dc) { Dot(dc, look::kError); });
-        Register(kPngVerified, 16, 16, [](CDC& dc) { Dot(dc, look::kOnline); });
-        Register(kPngMobile, 32, 32, Mobile);
-        Register(kPngDeskPhone, 32, 32, DeskPhone);
-        Register(kPngCodeMessage, 32, 32, CodeMessage);
-        Register(kPngEmailIcon, 16, 16, Envelope);
-        Register(kPngBuiltinPicture, 200, 200, BuiltinPicture);
+        platform::win::RegisterDrawnPng(kPngWarning, 16, 16, Warning);
+        platform::win::RegisterDrawnPng(kPngQuestion, 16, 16, QuestionMark);
+        platform::win::RegisterDrawnPng(kPngHelp, 16, 16, QuestionMark);
+        platform::win::RegisterDrawnPng(kPngTick, 16, 16, Tick);
+        platform::win::RegisterDrawnPng(kPngCross, 16, 16, Cross);
+        platform::win::RegisterDrawnPng(kPngNotVerified, 16, 16, [](CDC& dc) { Dot(dc, look::kError); });
+        platform::win::RegisterDrawnPng(kPngVerified, 16, 16, [](CDC& dc) { Dot(dc, look::kOnline); });
+        platform::win::RegisterDrawnPng(kPngMobile, 32, 32, Mobile);
+        platform::win::RegisterDrawnPng(kPngDeskPhone, 32, 32, DeskPhone);
+        platform::win::RegisterDrawnPng(kPngCodeMessage, 32, 32, CodeMessage);
+        platform::win::RegisterDrawnPng(kPngEmailIcon, 16, 16, Envelope);
+        platform::win::RegisterDrawnPng(kPngBuiltinPicture, 200, 200, BuiltinPicture);
     });
 }
 

@@ -1,12 +1,9 @@
 #include "ui/contacts/ImportPictures.h"
 
-#include <functional>
 #include <mutex>
 #include <string>
-#include <vector>
 
-#include "platform/gdi/ImageCodec.h"
-#include "platform/win/Resources.h"
+#include "platform/win/DrawnResources.h"
 #include "platform/win/controls/PlainLook.h"
 
 namespace ui::contacts {
@@ -65,30 +62,14 @@ void OutlookQuestion(CDC& dc) {
     Button(dc, RECT{44, 97, 120, 119}, "Yes", true);
 }
 
-void Register(uint32_t id, const std::function<void(CDC&)>& draw) {
-    std::string_view existing;
-    if (platform::win::FindResourceBytes(id, "PNG", &existing)) return;
-    const std::vector<uint32_t> clear(static_cast<size_t>(kAccessPictureWidth * kAccessPictureHeight), 0);
-    HBITMAP bitmap = CreateBitmapFromPixels(kAccessPictureWidth, kAccessPictureHeight, clear.data());
-    {
-        CDC dc;
-        dc.CreateCompatibleDC(nullptr);
-        HBITMAP old = dc.SelectObject(bitmap);
-        draw(dc);
-        dc.SelectObject(old);
-    }
-    std::string bytes;
-    if (EncodeImage(bitmap, ImageFormat::Png, &bytes)) platform::win::RegisterResource(id, "PNG", bytes);
-    DeleteObject(bitmap);
-}
-
 }  // namespace
 
 void EnsureImportPictures() {
     static std::once_flag once;
     std::call_once(once, [] {
-        Register(kSkypeAccessPicture, SkypeQuestion);
-        Register(kOutlookAccessPicture, OutlookQuestion);
+        platform::win::RegisterDrawnPng(kSkypeAccessPicture, kAccessPictureWidth, kAccessPictureHeight, SkypeQuestion);
+        platform::win::RegisterDrawnPng(kOutlookAccessPicture, kAccessPictureWidth, kAccessPictureHeight,
+                                        OutlookQuestion);
     });
 }
 

@@ -1,9 +1,12 @@
 // The task-bar popups the main window shows for its calls' events, as the
 // calls' notifications make them: the incoming call with its answer and
-// hang-up buttons, then the missed call once it ended unanswered. Each
-// slides in on a fake clock and is compared with its golden picture.
+// hang-up buttons, then the missed call once it ended unanswered; and the
+// one for a contact back online, owned by the window, the name escaped for
+// the popup's mini-HTML. Each slides in on a fake clock and is compared
+// with its golden picture.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "ui/controls/InfoWnd.h"
 #include "ui/controls/TaskbarWnd.h"
 #include "ui/mainwindow/MainWindowHost.h"
+#include "ui/mainwindow/PresenceNotices.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/skin/SkinXml.h"
@@ -106,6 +110,16 @@ protected:
     void Notify(int32_t code) {
         win::SendMessage(window_->m_hWnd, WM_CALL_NOTIFY, static_cast<win::WPARAM>(code), CRingingCall::kId);
     }
+    // The kernel's status change, as its notification window hands it on.
+    void StatusChange(const std::string& user, int32_t from, int32_t to) {
+        auto record = std::make_unique<CContactStatusRecord>();
+        record->m_csName = user;
+        record->m_iType = 1;
+        record->m_iOldStatus = from;
+        record->m_iNewStatus = to;
+        win::PostMessage(window_->m_hWnd, kMsgContactStatusNotice, 0, win::MakePayload(std::move(record)));
+        wintest::Pump();
+    }
     // The visible popups the window owns.
     std::vector<win::HWND> Popups() const {
         std::vector<win::HWND> popups;
@@ -144,6 +158,14 @@ TEST_F(CallPopupsTest, AnIncomingCallThenTheMissedCall) {
     popups = Popups();
     ASSERT_EQ(popups.size(), 1u);
     ExpectGolden(popups[0], "popup_missed_call");
+}
+
+TEST_F(CallPopupsTest, AContactBackOnlineGetsThePopup) {
+    StatusChange("bob<b>", 2, 3);
+    Advance(1000);
+    const std::vector<win::HWND> popups = Popups();
+    ASSERT_EQ(popups.size(), 1u);
+    ExpectGolden(popups[0], "popup_contact_online");
 }
 
 }  // namespace
