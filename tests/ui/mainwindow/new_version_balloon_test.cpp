@@ -16,6 +16,8 @@
 #include "tests/platform/gdi/GoldenImage.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
+#include "ui/controls/BalloonHelp.h"
+#include "ui/controls/InfoWnd.h"
 #include "ui/mainwindow/NewVersionBalloon.h"
 #include "ui/shell/CommandLine.h"
 
@@ -149,6 +151,10 @@ TEST_F(NewVersionBalloon, AChangeOfTheScreenShowsItAgainFiveSecondsLater) {
     EXPECT_FALSE(m_balloon->OnDisplayChange());
     advance(kBalloonAgainDelayMs);
     EXPECT_EQ(m_balloon->GetBalloon(), nullptr);
+    // The closed balloon's fade runs out.
+    for (int i = 0; i < 200 && ui::controls::CFaderWnd::LiveCount() > 0; ++i)
+        advance(ui::controls::CBalloonHelp::kFadePeriod);
+    EXPECT_EQ(ui::controls::CFaderWnd::LiveCount(), 0);
 }
 
 }  // namespace balloontest
