@@ -69,6 +69,10 @@ inline constexpr UINT WM_NEXTDLGCTL = 0x0028;
 inline constexpr UINT WM_SETFONT = 0x0030;
 inline constexpr UINT WM_GETFONT = 0x0031;
 inline constexpr UINT WM_GETDLGCODE = 0x0087;
+// Posted to every top-level window by a display back end when the size of
+// the screen changed: wParam the bits per pixel, lParam the new width (low
+// word) and height (high word).
+inline constexpr UINT WM_DISPLAYCHANGE = 0x007E;
 // Posted to a top-level window once the user (through the window manager)
 // has finished moving or resizing it: after the last of a run of placement
 // changes the display reported.

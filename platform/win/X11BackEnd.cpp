@@ -242,6 +242,8 @@ struct CX11BackEnd::State {
     bool xtest = false;
     bool saver = false;
     bool randr = false;
+    // The screen's size as last reported (event thread only after Open).
+    int screenWidth = 0, screenHeight = 0;
     std::thread events;
     // The input method, and an input context per top-level X window, made
     // the first time that window takes keys.
@@ -310,6 +312,7 @@ struct CX11BackEnd::State {
     void ApplyFrame(HWND hwnd, ::Window w);
     void ApplySizeHints(HWND hwnd, ::Window w);
     void Configured(XConfigureEvent e);
+    void ScreenConfigured(XConfigureEvent e);
     void Framed(::Window w);
 
     ::Window XWindowOf(HWND hwnd) {
@@ -356,6 +359,8 @@ bool CX11BackEnd::Open(const char* displayName) {
     s.display = d;
     s.screen = DefaultScreen(d);
     s.root = RootWindow(d, s.screen);
+    s.screenWidth = DisplayWidth(d, s.screen);
+    s.screenHeight = DisplayHeight(d, s.screen);
     s.wmProtocols = XInternAtom(d, "WM_PROTOCOLS", False);
     s.wmDelete = XInternAtom(d, "WM_DELETE_WINDOW", False);
     s.wake = XInternAtom(d, "_TALMO_WAKE", False);
@@ -496,6 +501,27 @@ void CX11BackEnd::State::Configured(XConfigureEvent e) {
     ::Window child = 0;
     if (XTranslateCoordinates(display, e.window, root, 0, 0, &x, &y, &child) != True) return;
     if (NoteDisplayPlacement(hwnd, RECT{x, y, x + e.width, y + e.height})) PostMessage(hwnd, WM_EXITSIZEMOVE, 0, 0);
+}
+
+void CX11BackEnd::State::ScreenConfigured(XConfigureEvent e) {
+    XEvent next;
+    while (XCheckTypedWindowEvent(display, root, ConfigureNotify, &next) == True) e = next.xconfigure;
+    // Xlib's own idea of the screen's size follows the report.
+    XEvent update;
+    update.xconfigure = e;
+    if (randr) XRRUpdateConfiguration(&update);
+    if (e.width == screenWidth && e.height == screenHeight) return;
+    screenWidth = e.width;
+    screenHeight = e.height;
+    std::vector<HWND> known;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& [hwnd, w] : windows) known.push_back(hwnd);
+    }
+    const auto depth = static_cast<WPARAM>(DefaultDepth(display, screen));
+    for (const HWND hwnd : known)
+        if (!(GetWindowStyle(hwnd) & WS_CHILD))
+            PostMessage(hwnd, WM_DISPLAYCHANGE, depth, MakeLParam(e.width, e.height));
 }
 
 void CX11BackEnd::State::Framed(::Window w) {
@@ -1572,7 +1598,10 @@ void CX11BackEnd::State::Handle(XEvent& e) {
             break;
         }
         case ConfigureNotify:
-            Configured(e.xconfigure);
+            if (e.xconfigure.window == root)
+                ScreenConfigured(e.xconfigure);
+            else
+                Configured(e.xconfigure);
             break;
         case ReparentNotify:
             Framed(e.xreparent.window);

@@ -241,6 +241,10 @@ bool CMainWindowShell::OnMessage(win::UINT message, win::WPARAM wParam, win::LPA
         case kMsgBalloonClick:
             if (m_balloon) m_balloon->OnClick(wParam);
             return true;
+        case win::WM_DISPLAYCHANGE:
+            if (m_balloon) m_balloon->OnDisplayChange();
+            result = 1;
+            return true;
         case kMsgCallNameChanged: {
             const int32_t callId = static_cast<int32_t>(wParam);
             if (auto name = win::TakeMessagePayload<std::string>(lParam)) m_host.Calls().SetCallName(callId, *name);
@@ -457,6 +461,7 @@ bool CMainWindowShell::OnCallButton(int id) {
 
 bool CMainWindowShell::OnTimer(uint32_t id) {
     if (m_shutdown.OnTimer(id)) return true;
+    if (m_balloon && m_balloon->OnTimer(id)) return true;
     switch (id) {
         case kTimerTrayClick:
             KillTimer(kTimerTrayClick);

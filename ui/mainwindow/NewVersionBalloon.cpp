@@ -58,4 +58,20 @@ void CNewVersionBalloon::OnClick(win::WPARAM mouseMessage) {
     if (m_actions.openLiveUpdate) m_actions.openLiveUpdate();
 }
 
+bool CNewVersionBalloon::OnDisplayChange() {
+    const win::HWND balloon = GetBalloon();
+    if (balloon == nullptr || !win::IsWindowVisible(balloon)) return false;
+    win::SendMessage(balloon, win::WM_CLOSE, 0, 0);
+    win::SetTimer(m_window, kTimerBalloonAgain, kBalloonAgainDelayMs);
+    CLogTraceFacade::GetInstance().Log("MainWindow - the screen changed: the new-version balloon comes back later");
+    return true;
+}
+
+bool CNewVersionBalloon::OnTimer(uint32_t id) {
+    if (id != kTimerBalloonAgain) return false;
+    win::KillTimer(m_window, kTimerBalloonAgain);
+    win::SendMessage(m_window, kMsgShowNewVersionBalloon, 0, 0);
+    return true;
+}
+
 }  // namespace ui::mainwindow

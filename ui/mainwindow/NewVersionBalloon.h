@@ -4,7 +4,8 @@
 // the icon has no place on the screen), once at a time, for a day at most.
 // A left click on it brings the main window forward and opens the live
 // update, or, while calls are in progress, asks for a manual update later;
-// a right click closes it.
+// a right click closes it. When the screen changes it closes and comes
+// back at the icon's new place five seconds later.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,6 +18,10 @@ namespace ui::mainwindow {
 // message) and the request to show it.
 inline constexpr uint32_t kMsgBalloonClick = 0x8000 + 1;
 inline constexpr uint32_t kMsgShowNewVersionBalloon = 0x8000 + 2;
+// The main window's timer that shows the balloon again after a change of
+// the screen.
+inline constexpr uint32_t kTimerBalloonAgain = 10;
+inline constexpr uint32_t kBalloonAgainDelayMs = 5000;
 
 class CNewVersionBalloon {
 public:
@@ -38,6 +43,11 @@ public:
     // The balloon, unless one is up already. False when none was shown.
     bool Show();
     void OnClick(platform::win::WPARAM mouseMessage);
+    // WM_DISPLAYCHANGE: a balloon up is closed, and the window's timer
+    // asks for it again later. True when one was closed.
+    bool OnDisplayChange();
+    // True when `id` was the timer of OnDisplayChange.
+    bool OnTimer(uint32_t id);
     // The balloon's window while it is up, else null.
     platform::win::HWND GetBalloon() const;
 

@@ -55,6 +55,7 @@
 #include "ui/mainwindow/ReconnectNotice.h"
 #include "ui/mainwindow/SessionAdmission.h"
 #include "ui/mainwindow/ShellHost.h"
+#include "ui/mainwindow/SizeButtonAutoHide.h"
 #include "ui/mainwindow/SizeToggle.h"
 #include "ui/mainwindow/StartPage.h"
 #include "ui/mainwindow/Subscriptions.h"
@@ -397,6 +398,9 @@ bool CQuennixDlg::LoadSkin() {
     CallListPage().LoadSkinImages();
     if (m_shell) m_shell->OnSkinLoaded();
     if (m_devices) m_devices->OnSkinLoaded();
+    m_sizeAutoHide = std::make_unique<CSizeButtonAutoHide>(CSizeButtonAutoHide::FromSkin(CSkinXml::GetInstance()));
+    m_sizeAutoHide->OnSkinLoaded(*this);
+    SetTimer(kTimerSizeButtonAutoHide, kSizeButtonAutoHidePeriodMs);
     UpdateHeader();
     win::InvalidateWindow(m_hWnd);
     return true;
@@ -687,6 +691,10 @@ void CQuennixDlg::OnTimer(uint32_t id) {
     if (m_callList && m_callList->OnTimer(id)) return;
     if (m_windowTimers && m_windowTimers->OnTimer(id)) return;
     if (m_contactReports && m_contactReports->Reports().OnTimer(id)) return;
+    if (id == kTimerSizeButtonAutoHide && m_sizeAutoHide) {
+        m_sizeAutoHide->Apply(*this);
+        return;
+    }
     switch (id) {
         case kTimerLogonBlink:
         case kTimerLogoffBlink:

@@ -65,6 +65,7 @@ class CContactDialogCommands;
 class CMainWindowCallList;
 class CClearHistoryCommand;
 class CSizeToggle;
+class CSizeButtonAutoHide;
 class CMainWindowApprovals;
 class CMainWindowChatHistory;
 class CMainWindowTimers;
@@ -288,6 +289,7 @@ private:
     std::unique_ptr<CMainWindowCallList> m_callList;
     std::unique_ptr<CClearHistoryCommand> m_clearHistory;
     std::unique_ptr<CSizeToggle> m_sizeToggle;
+    std::unique_ptr<CSizeButtonAutoHide> m_sizeAutoHide;
     std::unique_ptr<CMainWindowApprovals> m_approvals;
     std::unique_ptr<CMainWindowChatHistory> m_chatHistoryViewer;
     std::unique_ptr<CMainWindowTimers> m_windowTimers;

@@ -1,18 +1,23 @@
 // The new-version balloon at the tray icon: shown at the icon (its look
 // against a golden), once at a time, not with "noballoon" or without a
 // place for the icon; a left click opens the live update, or asks for a
-// manual one while calls are in progress; a right click does nothing more.
+// manual one while calls are in progress; a right click does nothing more;
+// a change of the screen closes it and shows it again five seconds later,
+// on the window's timer (a fake clock).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/time/Clock.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/WindowMessages.h"
 #include "tests/platform/gdi/GoldenImage.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
+#include "ui/controls/BalloonHelp.h"
+#include "ui/controls/InfoWnd.h"
 #include "ui/mainwindow/NewVersionBalloon.h"
 #include "ui/shell/CommandLine.h"
 
@@ -115,6 +120,41 @@ TEST_F(NewVersionBalloon, ALeftClickUpdatesUnlessCallsAreInProgress) {
         m_balloon->OnClick(c.mouse);
         EXPECT_EQ(m_done, c.done);
     }
+}
+
+TEST_F(NewVersionBalloon, AChangeOfTheScreenShowsItAgainFiveSecondsLater) {
+    platform::FakeTickSource clock{1000};
+    platform::ScopedTickSource scoped{clock};
+    m_window.handler = [this](win::UINT message, win::WPARAM wParam, win::LPARAM lParam) -> win::LRESULT {
+        if (message == win::WM_TIMER && m_balloon->OnTimer(static_cast<uint32_t>(wParam))) return 0;
+        if (message == kMsgShowNewVersionBalloon) return m_balloon->Show() ? 1 : 0;
+        return win::DefWindowProc(m_window.m_hWnd, message, wParam, lParam);
+    };
+    const auto advance = [&](uint32_t ms) {
+        clock.Advance(ms);
+        wintest::Pump();
+    };
+    ASSERT_TRUE(m_balloon->Show());
+    EXPECT_TRUE(m_balloon->OnDisplayChange());
+    wintest::Pump();
+    EXPECT_EQ(m_balloon->GetBalloon(), nullptr) << "closed at once";
+    advance(kBalloonAgainDelayMs - 1);
+    EXPECT_EQ(m_balloon->GetBalloon(), nullptr);
+    advance(1);
+    const win::HWND again = m_balloon->GetBalloon();
+    ASSERT_NE(again, nullptr) << "back at the icon";
+    EXPECT_TRUE(win::IsWindowVisible(again));
+    advance(kBalloonAgainDelayMs);
+    EXPECT_EQ(m_balloon->GetBalloon(), again) << "once";
+    // Without a balloon up a change asks for none.
+    win::DestroyWindow(again);
+    EXPECT_FALSE(m_balloon->OnDisplayChange());
+    advance(kBalloonAgainDelayMs);
+    EXPECT_EQ(m_balloon->GetBalloon(), nullptr);
+    // The closed balloon's fade runs out.
+    for (int i = 0; i < 200 && ui::controls::CFaderWnd::LiveCount() > 0; ++i)
+        advance(ui::controls::CBalloonHelp::kFadePeriod);
+    EXPECT_EQ(ui::controls::CFaderWnd::LiveCount(), 0);
 }
 
 }  // namespace balloontest
