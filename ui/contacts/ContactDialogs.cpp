@@ -3,6 +3,7 @@
 #include "contacts/MostUsedStore.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
+#include "platform/text/Case.h"
 #include "platform/win/dialogs/MessageBox.h"
 #include "ui/contacts/ApproveContactDlgs.h"
 #include "ui/contacts/ContactDialogServices.h"
@@ -107,6 +108,14 @@ CContactDialogs::CContactDialogs(TOwner owner)
     }
     m_owner.page->SetHost(std::move(host));
     m_owner.page->SetSpeedDialList(&m_speedDial);
+}
+
+void CContactDialogs::OnDisplayPictureReceived(const std::string& userName) {
+    if (m_profile.m_hWnd == nullptr || !win::IsWindowVisible(m_profile.m_hWnd) || m_owner.contacts == nullptr) return;
+    if (!platform::text::EqualsNoCase(m_profile.Contact().m_UserName, userName)) return;
+    CContact contact;
+    if (!m_owner.contacts->ContactTable_FindContact(userName, CVoipSignalingTypes::ctUser, contact)) return;
+    m_profile.ShowContact(&contact, false);
 }
 
 void CContactDialogs::OnLoggedOn(const std::string& userName) {
