@@ -5,6 +5,7 @@
 #include "framework/core/sync/Synchronization.h"
 #include "platform/text/Case.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "settings/SettingsStore.h"
 #include "ui/contacts/ApproveContactDlgs.h"
 #include "ui/contacts/ContactDialogServices.h"
 #include "ui/controls/LabelControls.h"
@@ -119,6 +120,11 @@ void CContactDialogs::OnDisplayPictureReceived(const std::string& userName) {
 }
 
 void CContactDialogs::OnLoggedOn(const std::string& userName) {
+    // Keys older versions kept in the settings store move into the file.
+    platform::registry::Key app;
+    if (platform::registry::Key::Open(platform::registry::Hive::CurrentUser, settings::AppKeyPath(), app) ==
+        platform::registry::Error::Ok)
+        m_speedDial.SetAppKey(app);
     std::string error;
     if (!m_speedDial.LoadEntries(userName, &error) && !error.empty())
         CLogTraceFacade::GetInstance().LogFormat("Contacts - no speed-dial keys: %s", error.c_str());
