@@ -7,7 +7,9 @@
 #   frequency (sox); '#' on the dial pad sends DTMF and plays its tone
 #   (multimon-ng hears it); Hang up ends the call at the service;
 # - bob calls alice: the incoming-call popup shows, a click on its answer
-#   button answers, and bob's side hears audio.
+#   button answers, and bob's side hears audio;
+# - alice's speed-dial key 7 (carol) typed and Call clicked: the service is
+#   asked to call carol's mobile number.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: calls_ui.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -29,12 +31,13 @@ logged_after() { tail -n +"$(($1 + 1))" "$log" | grep -q -- "$2"; }
 # The service's messages after line $1 hold the pattern $2.
 service_after() { tail -n +"$(($1 + 1))" "$root/service.out" | grep -q -- "$2"; }
 # Clicks at ($2, $3) of the window until the log after line $1 holds $4
-# (a click may land while the window is still busy).
+# (a click may land while the window is still busy); $6 clicks (5 unless
+# given), looking $5 times (100 unless given) after each.
 click_until() {
   local attempt
-  for attempt in 1 2 3 4 5; do
+  for attempt in $(seq "${6:-5}"); do
     xdotool mousemove --window "$id" "$2" "$3" click 1
-    for _ in $(seq 100); do
+    for _ in $(seq "${5:-100}"); do
       logged_after "$1" "$4" && return 0
       sleep 0.05
     done
@@ -57,6 +60,9 @@ parec -d speaker.monitor --rate=22050 --channels=1 --format=s16le >"$root/speake
 pids+=($!)
 
 e2e_store_account alice "$tool"
+# Alice's speed-dial keys: 7 stands for carol.
+mkdir -p "$TALMO_HOME/.local/share/talmo"
+printf '7=carol;1\r\n' >"$TALMO_HOME/.local/share/talmo/SpeedDial_alice.dat"
 
 e2e_talmo -nosplash
 wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
@@ -142,6 +148,19 @@ grep -q "audio ok" "$root/bob.out" || fail "bob heard no audio"
 # The call's end is over (its end tone played, the call deleted) before the program ends.
 wait_until logged_after "$mark" "MainWindow - call notification 6 " || fail "bob's call was not cleaned up"
 echo "bob calls alice: popup, answered by a click: ok"
+
+# ---- The speed-dial key typed into the emptied number entry: carol, who
+# is offline, is called on her mobile number.
+mark=$(wc -l <"$root/service.out")
+click 150 90
+xdotool key End key --repeat 12 BackSpace
+xdotool type --delay 20 7
+# Call is enabled by the main window's quarter-second timer once the entry
+# holds text, and a click on it before then is lost: clicked again soon.
+click_until "$(wc -l <"$log")" 89 132 "MainWindow - call button: 7$" 10 10 || fail "the call button did not take the key"
+wait_until service_after "$mark" '"dir":"call","type":301,.*"note":"to [+0]*31611112222"' ||
+  fail "the service was not asked to call carol's number"
+echo "speed-dial key 7 typed, Call clicked: the service calls carol's mobile: ok"
 
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"

@@ -5,8 +5,8 @@
 # xdotool: a new group from the list's menu is named in place and renamed
 # at the service, F2 and Escape send nothing, carol dragged onto the group
 # is moved into it at the service, a double click on offline bob says he
-# cannot be called, the window menu opens the user search and Insert the
-# add-contact dialog.
+# cannot be called, Ctrl-clicking carol in the group after bob is refused,
+# the window menu opens the user search and Insert the add-contact dialog.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: contacts_page.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -68,6 +68,15 @@ wait_until grep -q "msgCONTACT_GROUP_CHANGE" "$log" || fail "carol's new group d
 xdotool mousemove $((X + 60)) $((Y + 232)) click --repeat 2 --delay 80 1
 box=$(e2e_window "^Talmo$" 20) || { shot bob; fail "no word that bob cannot be called"; }
 xdotool windowfocus --sync "$box" key Return
+# "Friends" opened, bob clicked, then carol in "Friends" with Ctrl: the
+# list refuses a selection across groups (a box of its own, once bob's
+# has gone).
+wait_until sh -c "! xdotool search --onlyvisible --name '^Talmo\$' >/dev/null 2>&1" || fail "bob's box stays"
+xdotool windowfocus --sync "$window" mousemove $((X + 30)) $((Y + 214)) click 1
+click 60 250
+xdotool keydown ctrl mousemove $((X + 60)) $((Y + 232)) click 1 keyup ctrl
+refusal=$(e2e_window "^Talmo$" 20) || { shot ctrl; fail "no refusal of a selection across groups"; }
+xdotool windowfocus --sync "$refusal" key Return
 # The window menu (after the list's own menu) still holds its Contacts
 # popup; its third item opens the user search.
 menus() { grep -c "MainWindow - window menu shown" "$log"; }
@@ -82,4 +91,4 @@ xdotool windowfocus --sync "$window" key Insert
 e2e_window "^Add a contact$" 20 >/dev/null || { shot insert; fail "Insert opened no add-contact dialog"; }
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"
-echo "the contacts page lists bob, carol and dave; a new group is named at the service, carol dropped into it, the menu searches, Insert adds: ok"
+echo "the contacts page lists bob, carol and dave; a new group is named at the service, carol dropped into it, a selection across groups refused, the menu searches, Insert adds: ok"

@@ -1901,6 +1901,8 @@ void CTestService::HandleClick2Call(TClient& client, Msg& message) {
 }
 
 void CTestService::HandleCall(TClient& client, Msg& message) {
+    Log("call", 301, client.m_session, client.m_user,
+        "to " + (message.DestinationV1Present ? message.DestinationV1.Number : std::string()));
     Msg answer;
     answer.ResultV1Present = true;
     answer.CallIdV1Present = true;

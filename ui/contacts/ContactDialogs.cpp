@@ -3,7 +3,9 @@
 #include "contacts/MostUsedStore.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
+#include "platform/text/Case.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "settings/SettingsStore.h"
 #include "ui/contacts/ApproveContactDlgs.h"
 #include "ui/contacts/ContactDialogServices.h"
 #include "ui/controls/LabelControls.h"
@@ -109,7 +111,20 @@ CContactDialogs::CContactDialogs(TOwner owner)
     m_owner.page->SetSpeedDialList(&m_speedDial);
 }
 
+void CContactDialogs::OnDisplayPictureReceived(const std::string& userName) {
+    if (m_profile.m_hWnd == nullptr || !win::IsWindowVisible(m_profile.m_hWnd) || m_owner.contacts == nullptr) return;
+    if (!platform::text::EqualsNoCase(m_profile.Contact().m_UserName, userName)) return;
+    CContact contact;
+    if (!m_owner.contacts->ContactTable_FindContact(userName, CVoipSignalingTypes::ctUser, contact)) return;
+    m_profile.ShowContact(&contact, false);
+}
+
 void CContactDialogs::OnLoggedOn(const std::string& userName) {
+    // Keys older versions kept in the settings store move into the file.
+    platform::registry::Key app;
+    if (platform::registry::Key::Open(platform::registry::Hive::CurrentUser, settings::AppKeyPath(), app) ==
+        platform::registry::Error::Ok)
+        m_speedDial.SetAppKey(app);
     std::string error;
     if (!m_speedDial.LoadEntries(userName, &error) && !error.empty())
         CLogTraceFacade::GetInstance().LogFormat("Contacts - no speed-dial keys: %s", error.c_str());

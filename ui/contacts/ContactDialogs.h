@@ -66,6 +66,9 @@ public:
     CProfileDlg& Profile() { return m_profile; }
     // The main window's close of the profile window (hidden, its contact kept).
     void CloseProfileDialog() { m_profile.Close(); }
+    // A user's display picture has arrived: the visible profile window that
+    // shows him takes the contact table's copy (without "Add contact").
+    void OnDisplayPictureReceived(const std::string& userName);
     // The add request of a user, with the personal message the user writes.
     void AddServiceUserContact(const CContact& contact);
 

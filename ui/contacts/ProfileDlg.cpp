@@ -357,7 +357,9 @@ void CProfileDlg::ShowContact(const CContact* contact, bool showAddButton) {
     FillRows(rows);
     LayOut(rows, showAddButton);
     LayOut(rows, showAddButton);  // the new size placed the skin's controls again
-    win::InvalidateRect(m_displayName.m_hWnd, nullptr, 1);
+    // The picture and the status icon draw what they were given only when told.
+    for (win::HWND control : {m_displayName.m_hWnd, m_picture.m_hWnd, m_statusIcon.m_hWnd})
+        win::InvalidateRect(control, nullptr, 1);
     win::InvalidateRect(m_hWnd, nullptr, 1);
     win::ShowWindow(m_hWnd, win::SW_SHOW);
     if (m_host.exchangePicture) m_host.exchangePicture(m_contact.m_UserName);

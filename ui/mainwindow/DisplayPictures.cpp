@@ -91,9 +91,11 @@ void CDisplayPictures::ExchangeDisplayPicture(const std::string& user) {
         CLogTraceFacade::GetInstance().LogFormat("MainWindow - the picture of %s could not be fetched", user.c_str());
 }
 
-void CDisplayPictures::OnDisplayPictureReceived(win::WPARAM wParam, win::LPARAM lParam) {
+std::string CDisplayPictures::OnDisplayPictureReceived(win::WPARAM wParam, win::LPARAM lParam) {
     const std::unique_ptr<std::string> user = win::TakeMessagePayload<std::string>(lParam);
-    if (wParam == 1 && user) m_host.RefreshPicture(*user);
+    if (wParam != 1 || !user) return {};
+    m_host.RefreshPicture(*user);
+    return *user;
 }
 
 }  // namespace ui::mainwindow

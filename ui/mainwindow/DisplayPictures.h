@@ -65,8 +65,9 @@ public:
     void ChangeDisplayPicture();
     // A contact's picture is fetched when it matters and is not on disk.
     void ExchangeDisplayPicture(const std::string& user);
-    // The handler of kMsgDisplayPictureReceived.
-    void OnDisplayPictureReceived(platform::win::WPARAM wParam, platform::win::LPARAM lParam);
+    // The handler of kMsgDisplayPictureReceived: the user whose picture
+    // arrived, empty when none did.
+    std::string OnDisplayPictureReceived(platform::win::WPARAM wParam, platform::win::LPARAM lParam);
 
 private:
     void TakeChosenPicture(const std::string& name);

@@ -972,7 +972,10 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             if (m_signIn) m_signIn->OnMessage(message, wParam, lParam);
             return 0;
         case kMsgDisplayPictureReceived:
-            if (m_pictures) m_pictures->OnDisplayPictureReceived(wParam, lParam);
+            if (m_pictures) {
+                const std::string user = m_pictures->OnDisplayPictureReceived(wParam, lParam);
+                if (!user.empty() && m_contactDialogs) m_contactDialogs->OnDisplayPictureReceived(user);
+            }
             win::InvalidateWindow(ContactsPage().List().GetSafeHwnd());  // the contact's tile shows the new picture
             return 0;
         case kMsgWebConfigChanged:

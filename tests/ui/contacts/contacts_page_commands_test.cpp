@@ -12,8 +12,10 @@
 #include "contacts/MostUsedStore.h"
 #include "contacts/SpeedDial.h"
 #include "platform/win/WindowDisplay.h"
+#include "settings/SettingsStore.h"
 #include "tests/support/Home.h"
 #include "tests/ui/contacts/ContactDialogsTestSupport.h"
+#include "ui/contacts/ContactDialogs.h"
 #include "ui/contacts/ContactMenu.h"
 #include "ui/contacts/ContactsPage.h"
 
@@ -396,6 +398,28 @@ TEST_F(ContactsPageCommands, SpeedDialKeysShowOnTheTilesAndMoveBetweenContacts) 
     EXPECT_EQ(label("bert"), "");
     EXPECT_EQ(keys.GetCount(), 0U);
     page.SetSpeedDialList(nullptr);
+}
+
+// The main window's logon moves the keys an older version kept in the
+// settings store into the user's file.
+TEST(ContactDialogsSpeedDial, KeysOfOlderVersionsMoveInAtLogon) {
+    namespace reg = platform::registry;
+    testsupport::ScopedTalmoHome home;
+    reg::Key old;
+    ASSERT_EQ(reg::Key::Create(reg::Hive::CurrentUser, settings::AppKeyPath("SpeedDial"), old), reg::Error::Ok);
+    ASSERT_EQ(old.SetString("SpeedDial07", "carol;1"), reg::Error::Ok);
+    old.Close();
+    ui::contacts::CContactDialogs dialogs{ui::contacts::CContactDialogs::TOwner{}};
+    dialogs.OnLoggedOn("alice");
+    std::string name;
+    int32_t type = 0;
+    ASSERT_TRUE(dialogs.SpeedDial().GetEntry("7", name, type));
+    EXPECT_EQ(name + ";" + std::to_string(type), "carol;1");
+    reg::Key gone;
+    EXPECT_EQ(reg::Key::Open(reg::Hive::CurrentUser, settings::AppKeyPath("SpeedDial"), gone), reg::Error::NotFound);
+    CSpeedDialList again;
+    ASSERT_TRUE(again.LoadEntries("alice"));
+    EXPECT_EQ(again.GetKeyForContact("carol", 1), "7");
 }
 
 TEST_F(ContactsPageCommands, TheMostUsedSectionShowsContactsUnderTheirNames) {

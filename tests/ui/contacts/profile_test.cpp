@@ -1,16 +1,23 @@
 // The profile window: names, caption and presence per kind of contact,
 // only the rows with data laid out one under the other, the height that
 // follows them with the top edge kept, the age around 29 February, the
-// links and "Add contact", and its pictures.
+// links and "Add contact", its pictures, and a received display picture
+// that refreshes the visible card of its user.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "contacts/ContactTable.h"
 
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "tests/platform/gdi/GoldenImage.h"
+#include "tests/support/Home.h"
 #include "tests/ui/contacts/ContactDialogsTestSupport.h"
+#include "ui/contacts/ContactDialogs.h"
 #include "ui/contacts/ProfileDlg.h"
 
 namespace profile_test {
@@ -225,6 +232,59 @@ TEST(Profile, Pictures) {
         platform::gdi::HBITMAP picture = RenderWindow(dialog.m_hWnd);
         EXPECT_TRUE(goldentest::MatchesGolden(picture, "tests/ui/contacts/golden", c.golden, 48, 60)) << c.golden;
         platform::gdi::DeleteObject(picture);
+    }
+}
+
+// The picture fetched for a user reaches the visible card that shows him,
+// with the contact table's copy and without "Add contact"; a card of
+// another user, a hidden card and a user the table does not hold as a user
+// of the service are left as they are.
+TEST(Profile, AReceivedPictureRefreshesTheVisibleCardOfItsUser) {
+    testsupport::ScopedTalmoHome home{"talmo-profile-picture"};
+    ASSERT_TRUE(home.Made());
+    CContactTable table;
+    CContact stored = Anna();
+    stored.m_FirstName = "Annette";
+    table.ContactTable_StoreContact(std::make_unique<CContact>(stored));
+    ui::contacts::CContactDialogs::TOwner owner;
+    owner.contacts = &table;
+    ui::contacts::CContactDialogs dialogs(std::move(owner));
+    CProfileDlg& profile = dialogs.Profile();
+    const std::vector<uint32_t> red(48 * 48, 0xFFFF0000);
+    struct Case {
+        const char* shown;
+        bool visible;
+        const char* received;
+        bool refreshed;
+    };
+    const Case cases[] = {{"anna", true, "bob", false},
+                          {"anna", false, "anna", false},
+                          {"carol", true, "carol", false},
+                          {"anna", true, "anna", true}};
+    for (const Case& c : cases) {
+        const std::string picture = GetContactDisplayPicturePath(c.received);
+        std::filesystem::remove(picture);
+        CContact shown = Anna();
+        shown.m_UserName = c.shown;
+        profile.ShowContact(&shown, true);
+        if (!c.visible) profile.Close();
+        platform::gdi::HBITMAP arrived = platform::gdi::CreateBitmapFromPixels(48, 48, red.data());
+        ASSERT_TRUE(platform::gdi::SaveBitmapPng(arrived, picture));
+        platform::gdi::DeleteObject(arrived);
+
+        dialogs.OnDisplayPictureReceived(c.received);
+        Pump();
+        EXPECT_EQ(IsWindowVisible(profile.m_hWnd) != 0, c.visible) << c.received;
+        EXPECT_EQ(Text(profile, CProfileDlg::kDisplayNameId).find("Annette") != std::string::npos, c.refreshed)
+            << c.received;
+        if (!c.visible) continue;
+        EXPECT_EQ(Shown(profile, CProfileDlg::kAddContactId), !c.refreshed) << c.received;
+        const RECT place = Place(profile, CProfileDlg::kPictureId);
+        platform::gdi::HBITMAP window = RenderWindow(profile.m_hWnd);
+        const uint32_t middle =
+            platform::gdi::GetBitmapPixel(window, (place.left + place.right) / 2, (place.top + place.bottom) / 2);
+        platform::gdi::DeleteObject(window);
+        EXPECT_EQ(middle == 0xFFFF0000, c.refreshed) << c.received << std::hex << " " << middle;
     }
 }
 
