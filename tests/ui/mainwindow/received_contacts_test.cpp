@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "contacts/ContactTable.h"
+#include "platform/win/WindowDisplay.h"
+#include "tests/platform/gdi/GoldenImage.h"
 #include "tests/ui/contacts/ContactDialogsTestSupport.h"
 #include "ui/contacts/ImportContactsDlg.h"
 #include "ui/contacts/SkinForm.h"
@@ -143,6 +145,13 @@ TEST_F(ContactsReceived, TheSenderIsTheContactOrHisName) {
     EXPECT_EQ(Dialog().Flow().Sender().m_UserName, "<b>mallory</b>");
     EXPECT_TRUE(Dialog().Flow().Sender().m_DisplayName.empty());
     EXPECT_EQ(Dialog().VisiblePage(), CImportContactsDlg::kListPage);
+}
+
+TEST_F(ContactsReceived, Picture) {
+    Receive({{"carol", Types::ctUser, "Carol C"}, {"Ann", Types::ctPhoneNumber, ""}}, "dave");
+    platform::gdi::HBITMAP picture = win::RenderWindow(Dialog().m_hWnd);
+    EXPECT_TRUE(goldentest::MatchesGolden(picture, "tests/ui/mainwindow/golden", "received_contacts", 48, 80));
+    platform::gdi::DeleteObject(picture);
 }
 
 TEST_F(ContactsReceived, NextAddsTheCheckedOnes) {
