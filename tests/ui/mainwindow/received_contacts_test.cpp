@@ -185,4 +185,32 @@ TEST_F(ContactsReceived, NothingCheckedClosesWithoutAdding) {
     EXPECT_TRUE(received.IsFree());
 }
 
+// Every answer of the round counts, whichever request it is for.
+TEST_F(ContactsReceived, EachAnswerIsTold) {
+    struct TCase {
+        uint16_t status;
+        int result;
+        const char* told;
+    };
+    const TCase cases[] = {
+        {0, 1, ""},
+        {0, 2, "This user is already in your contactlist."},
+        {0, 3, "This username could not be found."},
+        {0, 8, "Invalid username specified."},
+        {0, 9, "Unable to add contact due to an unknown reason [code:9]"},
+        {1, 1, "Unable to add contact"},
+    };
+    Receive({{"carol", Types::ctUser, ""}});
+    Next();
+    Next();
+    ASSERT_EQ(kernel.added.size(), 1u);
+    for (const TCase& c : cases) {
+        boxes.shown.clear();
+        const auto wParam = static_cast<win::WPARAM>(77u << 16 | c.status);
+        win::SendMessage(Dialog().m_hWnd, ::contacts::import::WM_IMPORT_ADD_REPLY, wParam,
+                         win::MakePayload(contactdialogs::Result(6, c.result)));
+        EXPECT_EQ(boxes.Last(), c.told) << c.result;
+    }
+}
+
 }  // namespace received_contacts_test
