@@ -62,6 +62,7 @@
 #include "ui/mainwindow/PowerWatch.h"
 #include "ui/mainwindow/ProgramImportDialogs.h"
 #include "ui/mainwindow/QuennixDlg.h"
+#include "ui/mainwindow/ReceivedContacts.h"
 #include "ui/mainwindow/ShellHost.h"
 #include "ui/mainwindow/ShutdownSequence.h"
 #include "ui/shell/CommandLine.h"
@@ -469,6 +470,9 @@ int main(int argc, char** argv) {
         // The import dialogs and contact sources behind the main window's import commands.
         std::unique_ptr<ui::mainwindow::CProgramImportDialogs> importDialogs;
         Tav::Ng::Startup::CSeamGuard<ui::mainwindow::CProgramImportDialogs*> importSeam;
+        // The window of the contacts other users send.
+        std::unique_ptr<ui::mainwindow::CReceivedContacts> receivedContacts;
+        Tav::Ng::Startup::CSeamGuard<ui::mainwindow::CReceivedContacts*> receivedSeam;
         // A stop request ends the modal loops that run while the window is made (the
         // getting-started wizard of a first start) as it ends the message loop.
         stop.SetGuiThread(platform::win::GetCurrentThreadId());
@@ -476,6 +480,9 @@ int main(int argc, char** argv) {
             importDialogs = std::make_unique<ui::mainwindow::CProgramImportDialogs>(mainWindow.m_hWnd);
             importSeam = Tav::Ng::Startup::CSeamGuard<ui::mainwindow::CProgramImportDialogs*>(
                 &ui::mainwindow::CProgramImportOffersHost::SetImportDialogs, importDialogs.get());
+            receivedContacts = std::make_unique<ui::mainwindow::CReceivedContacts>(mainWindow.m_hWnd);
+            receivedSeam = Tav::Ng::Startup::CSeamGuard<ui::mainwindow::CReceivedContacts*>(
+                &ui::mainwindow::CReceivedContacts::Install, receivedContacts.get());
             composition.SetKernelObserver(mainWindow.m_hWnd, ui::mainwindow::kMsgKernelStatus);
             if (mainWindow.GetNotify() != nullptr)
                 mainWindow.GetNotify()->SetLoggedOffMessage(g_sessionLoggedOffMessage);

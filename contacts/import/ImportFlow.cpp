@@ -21,6 +21,10 @@ constexpr uint32_t kTextServerError = 557;
 constexpr uint32_t kTextUnknownReason = 559;
 constexpr uint32_t kTextAdding = 555;
 constexpr uint32_t kTextMailing = 556;
+constexpr uint32_t kTextAlreadyListed = 572;
+constexpr uint32_t kTextNoSuchUser = 573;
+constexpr uint32_t kTextUnableToAdd = 574;
+constexpr uint32_t kTextBadName = 571;
 
 struct TNumberMarker {
     const char* marker;
@@ -717,7 +721,58 @@ bool CImportFlow::SendNextSkypeNumber() {
     return false;
 }
 
+// ---- Contacts another user sent ---------------------------------------------------------------
+
+bool CImportFlow::KeepReceivedChoices() {
+    for (const TImportRow& row : m_rows) {
+        const auto it = m_found.find(row.key);
+        if (row.key.empty() || it == m_found.end()) continue;
+        if (row.checked && it->second->m_ContactType == Types::ctPhoneNumber) {
+            uint16_t requestId = 0;
+            m_host.SendContactRequest(requestId, *it->second);
+        }
+        if (!row.checked || it->second->m_ContactType == Types::ctPhoneNumber) m_found.erase(it);
+    }
+    if (m_found.empty()) m_rows.clear();
+    return !m_found.empty();
+}
+
+void CImportFlow::SendReceivedContacts() {
+    for (auto& [key, contact] : m_found) {
+        contact->SetApprovalText(m_messageText);
+        uint16_t requestId = 0;
+        m_host.SendContactRequest(requestId, *contact);
+    }
+    ClearFoundContacts(true);
+    m_host.Close();
+}
+
+// Every reply of the round counts (no one request is waited for).
+void CImportFlow::OnReceivedContactReply(uint16_t status, const CVoipSignalingMessageV2* reply) {
+    EndBusy();
+    if (status != 0) {
+        m_host.ShowMessage(m_host.Text(kTextUnableToAdd));
+        return;
+    }
+    const int32_t result = ResultOf(reply);
+    static constexpr std::pair<int32_t, uint32_t> kTexts[] = {
+        {2, kTextAlreadyListed}, {3, kTextNoSuchUser}, {4, kTextServerError}, {7, kTextNotLoggedOn}, {8, kTextBadName}};
+    if (result == 1) return;
+    for (const auto& [code, text] : kTexts)
+        if (code == result) {
+            m_host.ShowMessage(m_host.Text(text));
+            return;
+        }
+    std::string text = m_host.Text(kTextUnknownReason);
+    ReplaceAll(text, "%d", std::to_string(result));
+    m_host.ShowMessage(text);
+}
+
 void CImportFlow::OnAddContactReply(uint16_t requestId, uint16_t status, const CVoipSignalingMessageV2* reply) {
+    if (m_mode == IncomingContacts) {
+        OnReceivedContactReply(status, reply);
+        return;
+    }
     if (requestId != m_addRequestId) return;
     m_host.KillTimer(AddContactTimer);
     const int32_t result = ResultOf(reply);

@@ -136,6 +136,17 @@ public:
     void SetTellAFriendName(const std::string& name);
     void SetTellAFriendAddress(const std::string& address) { m_tellAFriendAddress = address; }
 
+    // ---- Contacts another user sent -----------------------------------------------
+    void SetSender(const CContact& sender) { m_sender = sender; }
+    const CContact& Sender() const { return m_sender; }
+    // "Next >" on the list page: unchecked contacts are dropped, checked
+    // telephone contacts added at once; true when users of the service remain
+    // for the message page.
+    bool KeepReceivedChoices();
+    // "Next >" on the message page: the remaining ones are added, each with
+    // the typed text as its request.
+    void SendReceivedContacts();
+
     // ---- The search ---------------------------------------------------------------
     void SearchNextAddress();
     // The list page's pause button: a paused search ends after the reply in
@@ -195,6 +206,7 @@ private:
     void RunBusy(uint32_t text);
     void EndBusy();
     bool SendNextSkypeNumber();
+    void OnReceivedContactReply(uint16_t status, const CVoipSignalingMessageV2* reply);
     void SendNextAutomatic();
     void OnAddTimeout();
     // Invitations.
@@ -235,6 +247,7 @@ private:
     bool m_paused = false;
     bool m_busyOpen = false;
     bool m_searching = false;
+    CContact m_sender;
 };
 
 // The part of an entry between its first "<" and the first ">" after it.

@@ -4,7 +4,9 @@
 # Contacts..." from bob's menu, carol is moved to the contacts to send with
 # a double click, and "Send" opens a session to bob that carries carol's
 # card to bob's client without any number; the dialog is hidden then.
-# "Profile..." of the contact's menu shows the profile window.
+# Then bob's own program (headless) takes his place: a second card of
+# carol is offered there as a received contact from alice. "Profile..." of
+# the contact's menu shows the profile window.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: contacts_send.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -27,7 +29,8 @@ mkdir -p "$root/home-bob"
 TALMO_HOME=$root/home-bob env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --user bob \
   --password-file "$root/bob.pw" --server "127.0.0.1:$udp_port" --method udp --wait-file "$root/none" \
   >"$root/bobwait.out" 2>&1 &
-pids+=($!)
+bob_tool=$!
+pids+=($bob_tool)
 wait_until grep -qF "waiting for a file" "$root/bobwait.out" || fail "bob did not log on to wait"
 
 e2e_talmo
@@ -69,6 +72,25 @@ wait_until grep -q "Contacts - 1 contacts sent over session" "$log" || fail "the
 hidden() { ! xdotool search --onlyvisible --name "^Send contacts to other users$" >/dev/null 2>&1; }
 wait_until hidden || fail "the dialog stayed open after the send"
 
+# Bob's program instead of his tool, without a display (no window in alice's way).
+kill -TERM "$bob_tool"
+wait "$bob_tool" 2>/dev/null
+mkdir -p "$root/home-bob2"
+TALMO_HOME=$root/home-bob2 e2e_store_account bob "$tool"
+bob_talmo_log="$root/home-bob2/.local/state/talmo/talmo[0].log"
+TALMO_HOME=$root/home-bob2 env -u DISPLAY "$talmo" -server=127.0.0.1 -port="$udp_port" -udp \
+  >"$root/bobtalmo.out" 2>&1 &
+pids+=($!)
+wait_until grep -qs "new=LOGGED_ON" "$bob_talmo_log" || fail "bob's talmo did not log on"
+open_menu
+xdotool key End Up Return
+dialog=$(e2e_window "^Send contacts to other users$" 20) || { shot send2; fail "no send-contacts dialog again"; }
+xdotool windowfocus --sync "$dialog" type --delay 20 "bob"
+xdotool mousemove --window "$dialog" 60 129 click --repeat 2 --delay 80 1
+xdotool mousemove --window "$dialog" 356 316 click 1
+wait_until grep -q "Contacts - 1 received from alice offered" "$bob_talmo_log" ||
+  { shot received; fail "bob's talmo did not offer carol's card"; }
+
 # "Profile..." in the menu's "View" pop-up shows the contact's card.
 open_menu
 xdotool key End Up Up Right Return
@@ -76,4 +98,4 @@ e2e_window "^Profile for .*carol" 20 >/dev/null || { shot profile; fail "no prof
 
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"
-echo "carol's card reached bob without numbers, and carol's profile was shown: ok"
+echo "carol's card reached bob without numbers, carol's profile was shown, bob's talmo offered the card: ok"

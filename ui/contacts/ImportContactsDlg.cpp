@@ -39,6 +39,9 @@ constexpr TText kTexts[] = {
     {548, "Please allow me to see when you are online."},
     {549, "The email address %s could not be found, because the owner is not using voip."},
     {550, "%s can automatically send this person %s with information and instructions for installing %s."},
+    {551,
+     "<b>%s</b> has sent you the following contact(s).\r\nSelect the contact(s) you wish to add to your personal "
+     "contact list and press 'Next'."},
     {552, "%s contacts import"},
     {553, "Tell-a-Friend"},
     {555, "Adding contacts... please wait."},
@@ -62,6 +65,13 @@ constexpr TText kTexts[] = {
      "these simple steps.\r\nFirst click on checkbox allow access, Second step is allow access for .. minutes\r\nand "
      "the third step is click on 'Yes'."},
     {569, "%d of %d characters used"},
+    {571, "Invalid username specified."},
+    {572, "This user is already in your contactlist."},
+    {573, "This username could not be found."},
+    {574, "Unable to add contact"},
+    {577,
+     "Add %d contacts to your contact list and request their authorization to see when they are online.\r\n\r\n"
+     "You can type a personal message below."},
     {653, "%d Contact(s) listed"},
     {688, "<b>Select contacts you want send the sms to.</b>"},
     {689, "Your contact mobile phone numbers..."},
@@ -669,6 +679,10 @@ void CImportContactsDlg::OnNext() {
         return;
     }
     if (m_page == kMessagePage) m_flow.SetMessageText(ControlText(m_message.m_hWnd, kMessageTextId));
+    if (mode == IncomingContacts) {
+        OnNextReceived();
+        return;
+    }
     if (m_page == kMessagePage && mode != TellAFriend && mode != EmailCall) {
         Close();
         return;
@@ -678,13 +692,49 @@ void CImportContactsDlg::OnNext() {
     Refresh();
 }
 
+// The received contacts: the checked telephone contacts go at once, the
+// users after the message page, with its text.
+void CImportContactsDlg::OnNextReceived() {
+    if (m_page == kMessagePage) {
+        m_flow.SendReceivedContacts();
+        return;
+    }
+    if (!m_flow.KeepReceivedChoices()) {
+        Close();
+        return;
+    }
+    ShowPage(kMessagePage);
+    m_messageExplanation.SetHtml(
+        PlainHtmlText(Fill(ImportString(577), {}, static_cast<int>(m_flow.GetFoundContactCount()))));
+    EnableControl(m_hWnd, kNextId, true);
+    EnableControl(m_hWnd, kBackId, true);
+}
+
+void CImportContactsDlg::AddReceivedContact(CContact contact, bool showRow) {
+    m_flow.AddFoundContact(contact, showRow);
+    Refresh();
+}
+
+void CImportContactsDlg::SetSender(const CContact& sender) {
+    m_flow.SetSender(sender);
+    const std::string name =
+        sender.m_DisplayName.empty() ? sender.m_UserName : sender.m_DisplayName + " (" + sender.m_UserName + ")";
+    // Another user's names are his: shown as text, never as markup.
+    const std::string text = ImportString(551);
+    const size_t at = text.find("%s");
+    const std::string html =
+        at == std::string::npos ? text : text.substr(0, at) + PlainHtmlText(name) + text.substr(at + 2);
+    m_header.SetHtml(html);
+}
+
 void CImportContactsDlg::OnBack() {
     if (m_page == kListPage) Close();
 }
 
 void CImportContactsDlg::OnCancel() {
     if (m_flow.GetMode() == ImportSkypeTool && onStopSource) onStopSource(ImportSkypeTool);
-    if (m_flow.GetMode() != SmsContacts && m_flow.GetMode() != DirectCallContacts) m_flow.ClearFoundContacts(false);
+    if (m_flow.GetMode() != SmsContacts && m_flow.GetMode() != DirectCallContacts)
+        m_flow.ClearFoundContacts(m_flow.GetMode() == IncomingContacts);
     Hide();
 }
 

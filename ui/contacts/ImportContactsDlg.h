@@ -117,6 +117,10 @@ public:
     void SetDirectCallTarget(platform::win::HWND window, uint32_t message);
     void FillSmsNumbers(const std::string& name, const std::string& number, bool all);
     void FillDirectCallNumbers();
+    // Contacts another user sent (mode IncomingContacts) and who sent them.
+    void AddReceivedContact(CContact contact, bool showRow);
+    void SetSender(const CContact& sender);
+    size_t GetContactCount() const { return m_flow.GetFoundContactCount(); }
     // "Next >" on the information page of the Skype and Outlook modes.
     std::function<void(::contacts::import::EImportMode)> onStartSource;
     // "Cancel" while a source may still read (the Skype mode).
@@ -132,6 +136,7 @@ public:
     void OnNext();
     void OnBack();
     void OnCancel();
+    void OnNextReceived();
     // The page's controls call these.
     void OnPageCommand(int id);
     void OnListChanged(int row, bool checked);

@@ -11,6 +11,7 @@
 #include "ui/chat/ChatDlg.h"
 #include "ui/mainwindow/KernelNotice.h"
 #include "ui/mainwindow/PresenceNotices.h"
+#include "ui/mainwindow/ReceivedContacts.h"
 #include "ui/mainwindow/SessionAdmission.h"
 
 namespace ui::mainwindow {
@@ -130,6 +131,14 @@ void CKernelNotifyWindow::OnSessionNotify(int32_t code, win::LPARAM lParam) {
     if (win::HWND owner = m_chatObserver.load();
         owner != nullptr && IsPeerClientTooOld(code, record->m_purpose, record->m_message.get()))
         win::PostMessage(owner, kMsgPeerClientTooOld, 0, 0);
+    // The cards of a contacts session (the session reports them as its data).
+    if ((code == CP2PSession::notifyData || code == CP2PSession::notifyPicture) &&
+        record->m_purpose == kSessionContacts && record->m_message && m_chatObserver.load() != nullptr) {
+        std::string sender;
+        if (!kernel.GetRemoteUserName(record->m_callId, sender) && record->m_message->UsernameV1Present)
+            sender = record->m_message->UsernameV1.Username;
+        ReceiveContacts(*record->m_message, sender);
+    }
     if (code == CP2PSession::notifyChat && record->m_message && record->m_message->ChatTextV1Present &&
         m_chatReceiver) {
         std::string peer;

@@ -8,6 +8,7 @@
 #include "p2p/P2PSession.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 #include "ui/mainwindow/CallUiTexts.h"
+#include "ui/mainwindow/ReceivedContacts.h"
 #include "ui/shell/RegistryHelpers.h"
 #include "ui/shell/WindowHelpers.h"
 
@@ -39,8 +40,9 @@ void AdmitSession(int32_t callId, int32_t purpose, const std::string& peer) {
         facts.peerIsContact = !peer.empty() && kernel.GetContactTable().ContactTable_ContactExists(peer, type);
     }
     facts.displayPicturesOn = CWebConfig::GetInstance().GetFlag(&CWebConfigSettings::m_bDisplayPictures);
-    // No received-contacts window is kept: a contact transfer finds it busy.
-    facts.contactsWindowFree = false;
+    // Without the received-contacts window a contact transfer finds it busy.
+    const CReceivedContacts* received = CReceivedContacts::Installed();
+    facts.contactsWindowFree = received != nullptr && received->IsFree();
     const int32_t refusal = SessionRefusal(purpose, facts);
     if (refusal == 0) {
         kernel.AcceptP2PSession(callId, 0);
