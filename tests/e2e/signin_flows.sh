@@ -180,19 +180,26 @@ box=$(e2e_window '^Registration error - \(19\)$')
 heard_since "$heard" '"dir":"out","type":103,' || fail "the service answered no registration"
 stored_user_is bob || fail "the refused registration changed the stored account"
 click_box_ok "$box"
+wait_until logged_since "$from" "CLogonDlgV2 - the refusal was told: Registration error - (19)" ||
+  fail "the dialog did not take input again after the refusal (19)"
 # The service's other refusals that leave the dialog open, each with its
 # caption: a refused user name, password and e-mail address (the refused
 # field changed before the next try), a connection failure. (An answer
 # without a result never reaches the dialog: the kernel drops it as a
 # faulty message.)
+# Each waits until the program is back in the dialog after the box (keys
+# typed before would go to the box's window).
 refused() {
-  local answers
+  local answers mark
   answers=$(grep -c '"dir":"out","type":103,' "$root/service.out")
   field 140 "$1@example.test"
+  mark=$(($(lines) + 1))
   in_dialog 261 548
   box=$(e2e_window "^Registration error - \\($2\\)\$") || fail "no refusal ($2) for $1"
   [ "$(grep -c '"dir":"out","type":103,' "$root/service.out")" -gt "$answers" ] || fail "the service did not answer $1"
   click_box_ok "$box"
+  [ "$2" = 78 ] || wait_until logged_since "$mark" "CLogonDlgV2 - the refusal was told: Registration error - ($2)" ||
+    fail "the dialog did not take input again after the refusal ($2)"
 }
 field 62 newcomer-a
 refused result8 8
@@ -239,10 +246,12 @@ field 88 another-pw1
 field 114 another-pw1
 field 216 NCgnjC
 field 140 result15@example.test
+mark=$(($(lines) + 1))
 in_dialog 261 548
 wait_until notice >/dev/null || fail "no notice of the refused version"
 box=$(notice)
 click_box_ok "$box"
+wait_until logged_since "$mark" "CLogonDlgV2 - the refusal 15 was told" || fail "the dialog did not take input again after 15"
 refused result20 20
 refused result21 21
 refused result77 77

@@ -88,7 +88,7 @@ book=
 find_book() { book=$(xdotool search --onlyvisible --name "^Sms Contacts$" 2>/dev/null | head -n 1); [ -n "$book" ]; }
 wait_until find_book || fail "the Phonebook button did not open the phone book"
 eval "$(xdotool getwindowgeometry --shell "$book" | sed 's/^/BOOK_/')"
-xdotool mousemove $((BOOK_X + 212)) $((BOOK_Y + 64)) click 1
+xdotool mousemove $((BOOK_X + 212)) $((BOOK_Y + 82)) click 1
 shot phonebook
 xdotool mousemove $((BOOK_X + 356)) $((BOOK_Y + 416)) click 1
 book_closed() { ! xdotool search --onlyvisible --name "^Sms Contacts$" >/dev/null 2>&1; }

@@ -837,6 +837,7 @@ void CLogonDlgV2::OnRegistrationReply(CVoipSignalingMessageV2* reply) {
             ++m_failedAttempts;
             CHeldCredentials::GetInstance().Release();
             AppMessageBox(m_hWnd, StringText(kVersionInvalid), MB_ICONERROR);
+            Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().Log("CLogonDlgV2 - the refusal 15 was told");
             return;
         case 18:
             m_emailRejected = true;
@@ -884,6 +885,9 @@ void CLogonDlgV2::CommonEnd(const std::string& text, const std::string& caption,
         Finish(IDCANCEL);
         AppMessageBox(m_hWnd, StringText(kTooManyAttempts), MB_ICONERROR);
     }
+    // The dialog takes input again (the end-to-end runs wait for it).
+    Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("CLogonDlgV2 - the refusal was told: %s",
+                                                                caption.c_str());
 }
 
 void CLogonDlgV2::OnRegistered() {
