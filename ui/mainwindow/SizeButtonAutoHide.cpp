@@ -14,6 +14,7 @@ namespace win = platform::win;
 namespace {
 
 constexpr const char* kSizeButton = "button.size";
+constexpr const char* kActiveCallsTab = "show.activecalls";
 
 void Show(win::HWND control, bool show) {
     if (control == nullptr || (win::IsWindowVisible(control) != 0) == show) return;
@@ -23,14 +24,24 @@ void Show(win::HWND control, bool show) {
 }  // namespace
 
 CSizeButtonAutoHide CSizeButtonAutoHide::FromSkin(const ui::skin::CSkinXml& skin) {
-    bool autoHide = false;
-    if (!skin.GetBool("skin/view/button", kSizeButton, "autohide", autoHide)) autoHide = false;
-    int smallWidth = -1;
-    if (!skin.GetInt("skin/view/button", kSizeButton, "smallx", smallWidth)) smallWidth = -1;
-    return CSizeButtonAutoHide(autoHide, smallWidth);
+    TSkinButtonSizes sizes;
+    const auto read = [&skin](const char* name, const char* attribute) {
+        int value = -1;
+        return skin.GetInt("skin/view/button", name, attribute, value) ? value : -1;
+    };
+    // A width stands for both: the height counts only where the width is not given.
+    sizes.smallWidth = read(kSizeButton, "smallx");
+    const bool hasSmall = sizes.smallWidth != -1 || read(kSizeButton, "smally") != -1;
+    const bool hasLarge = read(kSizeButton, "largex") != -1 || read(kSizeButton, "largey") != -1;
+    sizes.hasSizes = hasSmall && hasLarge;
+    if (!skin.GetBool("skin/view/button", kSizeButton, "autohide", sizes.autoHide)) sizes.autoHide = false;
+    if (!skin.GetBool("skin/view/button", kActiveCallsTab, "autohide", sizes.tabAutoHides)) sizes.tabAutoHides = false;
+    return CSizeButtonAutoHide(sizes);
 }
 
 void CSizeButtonAutoHide::OnSkinLoaded(ui::skin::CSkinDialog& window) const {
+    if (!m_sizes.hasSizes) Show(win::GetDlgItem(window.m_hWnd, kIdSizeToggle), false);
+    if (m_sizes.tabAutoHides) Show(win::GetDlgItem(window.m_hWnd, kPageActiveCalls), false);
     if (!m_autoHide) return;
     auto* button = dynamic_cast<ui::controls::CSkinButton2*>(window.GetSkinControl(kSizeButton));
     if (button == nullptr) return;

@@ -15,14 +15,25 @@ namespace ui::mainwindow {
 inline constexpr uint32_t kTimerSizeButtonAutoHide = 36;
 inline constexpr uint32_t kSizeButtonAutoHidePeriodMs = 150;
 
+// What of the size button and the active-calls tab the skin says.
+struct TSkinButtonSizes {
+    bool autoHide = false;      // "autohide" of "button.size"
+    int32_t smallWidth = -1;    // -1: the skin gives none (the window is never narrower)
+    bool hasSizes = false;      // a small and a large size: the size button can act
+    bool tabAutoHides = false;  // "autohide" of "show.activecalls"
+};
+
 class CSizeButtonAutoHide {
 public:
-    // `smallWidth` -1: the skin gives none (the window is never narrower).
-    CSizeButtonAutoHide(bool autoHide, int32_t smallWidth) : m_autoHide(autoHide), m_smallWidth(smallWidth) {}
+    explicit CSizeButtonAutoHide(TSkinButtonSizes sizes)
+        : m_autoHide(sizes.autoHide), m_smallWidth(sizes.smallWidth), m_sizes(sizes) {}
+    CSizeButtonAutoHide(bool autoHide, int32_t smallWidth)
+        : CSizeButtonAutoHide(TSkinButtonSizes{autoHide, smallWidth, true, false}) {}
     static CSizeButtonAutoHide FromSkin(const ui::skin::CSkinXml& skin);
 
-    // After the skin's controls were made: an auto-hidden size button
-    // starts released.
+    // After the skin's controls were made: a size button without sizes is
+    // hidden, an auto-hidden one starts released; an auto-hidden
+    // active-calls tab is hidden until a call shows it.
     void OnSkinLoaded(ui::skin::CSkinDialog& window) const;
     // The timer's tick.
     void Apply(ui::skin::CSkinDialog& window) const;
@@ -30,6 +41,7 @@ public:
 private:
     bool m_autoHide;
     int32_t m_smallWidth;
+    TSkinButtonSizes m_sizes;
 };
 
 }  // namespace ui::mainwindow

@@ -83,4 +83,36 @@ TEST_F(SizeButtonTest, TheButtonStandsInForTheActiveCallsTabBelowTheSmallWidth) 
     EXPECT_EQ(Visible(kPageActiveCalls), tab);
 }
 
+// What the skin gives: a size button without a small and a large size is
+// hidden (a height counts where a width is not given); an auto-hidden
+// active-calls tab is hidden until a call shows it.
+TEST_F(SizeButtonTest, TheSkinsSizesDecideWhetherTheButtonAndTheTabShow) {
+    struct TCase {
+        TSkinButtonSizes sizes;
+        bool button, tab;
+    };
+    const TCase cases[] = {
+        {{false, 340, true, false}, true, true},
+        {{false, -1, false, false}, false, true},
+        {{false, 340, true, true}, true, false},
+    };
+    const auto showBoth = [this] {
+        win::ShowWindow(win::GetDlgItem(dialog_->m_hWnd, kIdSizeToggle), win::SW_SHOW);
+        win::ShowWindow(win::GetDlgItem(dialog_->m_hWnd, kPageActiveCalls), win::SW_SHOW);
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.sizes.hasSizes * 10 + c.sizes.tabAutoHides);
+        showBoth();
+        CSizeButtonAutoHide(c.sizes).OnSkinLoaded(*dialog_);
+        EXPECT_EQ(Visible(kIdSizeToggle), c.button);
+        EXPECT_EQ(Visible(kPageActiveCalls), c.tab);
+    }
+    // The built-in skin gives both sizes of the size button and no auto-hidden tab.
+    showBoth();
+    const CSizeButtonAutoHide builtIn = CSizeButtonAutoHide::FromSkin(ui::skin::CSkinXml::GetInstance());
+    builtIn.OnSkinLoaded(*dialog_);
+    EXPECT_TRUE(Visible(kIdSizeToggle));
+    EXPECT_TRUE(Visible(kPageActiveCalls));
+}
+
 }  // namespace
