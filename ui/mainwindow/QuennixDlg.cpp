@@ -749,6 +749,10 @@ void CQuennixDlg::ShowPage(int id) {
         for (auto& page : m_pages) win::ShowWindow(page->m_hWnd, win::SW_HIDE);
         return;
     }
+    // A tab the skin hides until there are calls shows with its page.
+    if (win::CWindow* tab = id == kPageActiveCalls ? GetSkinControl("show.activecalls") : nullptr;
+        tab != nullptr && !win::IsWindowVisible(tab->m_hWnd))
+        win::ShowWindow(tab->m_hWnd, win::SW_SHOW);
     id = ResolvePageId(id, FindSkinElement("show.start", nullptr));
     for (int t = kPageStart; t <= kPageActiveCalls; ++t) {
         ui::skin::CSkinDialog& page = *m_pages[static_cast<size_t>(t - kPageStart)];

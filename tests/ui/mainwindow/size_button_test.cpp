@@ -107,6 +107,9 @@ TEST_F(SizeButtonTest, TheSkinsSizesDecideWhetherTheButtonAndTheTabShow) {
         EXPECT_EQ(Visible(kIdSizeToggle), c.button);
         EXPECT_EQ(Visible(kPageActiveCalls), c.tab);
     }
+    // The page of the calls brings its hidden tab back.
+    dialog_->ShowPage(kPageActiveCalls);
+    EXPECT_TRUE(Visible(kPageActiveCalls));
     // The built-in skin gives both sizes of the size button and no auto-hidden tab.
     showBoth();
     const CSizeButtonAutoHide builtIn = CSizeButtonAutoHide::FromSkin(ui::skin::CSkinXml::GetInstance());
