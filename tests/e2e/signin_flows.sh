@@ -7,9 +7,10 @@
 #  - "Sign out" with a connected call asks; Cancel keeps the call, OK ends
 #    it and signs out;
 #  - a new user registered from the logon dialog: the service refuses the
-#    first tries with the codes that leave the dialog open (the stored
-#    account stays as it was), takes the next; in another run five counted
-#    refusals end the dialog with its notice.
+#    first tries with the codes that leave the dialog open (a taken name
+#    offers suggestions; the stored account stays as it was), takes the
+#    next; in another run five counted refusals end the dialog with its
+#    notice; in a third, 39 ends it without a word.
 #   usage: signin_flows.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
 talmo=$1
@@ -211,6 +212,15 @@ field 88 newcomer-pw1
 field 114 newcomer-pw1
 refused result14 14
 refused result18 18
+# A taken name: the suggestions page instead of a box; back on the new
+# user's page the next try goes on.
+field 62 newcomer-b
+field 140 result2@example.test
+mark=$(($(lines) + 1))
+in_dialog 261 548
+wait_until logged_since "$mark" "CLogonDlgV2 - the name is taken: suggestions shown" || fail "code 2 offered no suggestions"
+in_dialog 155 25
+field 62 newcomer
 stored_user_is bob || fail "a refused registration changed the stored account"
 field 140 newcomer@example.test
 in_dialog 261 548
@@ -219,7 +229,7 @@ wait_until stored_user_is newcomer || fail "the registered account was not store
 kill -TERM "$program"
 wait "$program" || fail "talmo (registration) ended with status $?"
 grep -q "newcomer-pw1" "$log" "$root/service.out" && fail "a log holds the new password"
-echo "a new user from the logon dialog: refused with 8, 9, 14, 18 and 19 (nothing stored), then registered: ok"
+echo "a new user from the logon dialog: refused with 19, 8, 9, 14, 18 and 2 (suggestions; nothing stored), then registered: ok"
 
 # ---- Counted refusals: the version refused (told at once), 20, 21, other
 # codes with and without a text; the fifth closes the dialog with 340.
@@ -264,3 +274,25 @@ stored_user_is another && fail "a refused registration was stored"
 kill -TERM "$program"
 wait "$program" || fail "talmo (refused registrations) ended with status $?"
 echo "counted refusals: the fifth ends the dialog with its notice: ok"
+
+# ---- 39: the service ends the dialog, nothing told, nothing stored.
+from=$(($(lines) + 1))
+TALMO_CAPTCHA_SEED=7 "$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash -Username:bob >"$root/closed.out" 2>&1 &
+program=$!
+pids+=("$program")
+dialog=$(e2e_window '^Talmo - Logon$')
+[ -n "$dialog" ] || fail "no logon dialog for the closing registration"
+wait_until logged_since "$from" "CLogonDlgV2 - the focus is on the password" || fail "the logon dialog is not ready"
+in_dialog 155 25
+field 62 closing
+field 88 closing-pw1
+field 114 closing-pw1
+field 216 NCgnjC
+field 140 result39@example.test
+in_dialog 261 548
+wait_until sh -c "! xwininfo -id $dialog 2>/dev/null | grep -q IsViewable" || fail "39 did not end the logon dialog"
+xdotool search --onlyvisible --name '^Registration error' >/dev/null 2>&1 && fail "39 told a refusal"
+stored_user_is closing && fail "the closed registration was stored"
+kill -TERM "$program"
+wait "$program" || fail "talmo (registration ended by the service) ended with status $?"
+echo "39 ends the logon dialog without a word: ok"

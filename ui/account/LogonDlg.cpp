@@ -819,6 +819,7 @@ void CLogonDlgV2::OnRegistrationReply(CVoipSignalingMessageV2* reply) {
             m_suggestions.m_takenName = CHeldCredentials::GetInstance().GetUsername();
             m_suggestions.MakeSuggestions();
             ShowPage(2);
+            Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().Log("CLogonDlgV2 - the name is taken: suggestions shown");
             return;
         case 8:
             m_userRejected = true;
