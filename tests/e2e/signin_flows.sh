@@ -243,18 +243,22 @@ notice() {
   done
   return 1
 }
-from=$(($(lines) + 1))
-TALMO_CAPTCHA_SEED=7 "$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash -Username:bob >"$root/refused.out" 2>&1 &
-program=$!
-pids+=("$program")
-dialog=$(e2e_window '^Talmo - Logon$')
-[ -n "$dialog" ] || fail "no logon dialog for the refused registrations"
-wait_until logged_since "$from" "CLogonDlgV2 - the focus is on the password" || fail "the logon dialog is not ready"
-in_dialog 155 25
-field 62 another
-field 88 another-pw1
-field 114 another-pw1
-field 216 NCgnjC
+# A new start's logon dialog on the new user's page, filled for NAME.
+register_as() {
+  from=$(($(lines) + 1))
+  TALMO_CAPTCHA_SEED=7 "$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash -Username:bob >"$root/$1.out" 2>&1 &
+  program=$!
+  pids+=("$program")
+  dialog=$(e2e_window '^Talmo - Logon$')
+  [ -n "$dialog" ] || fail "no logon dialog for $1"
+  wait_until logged_since "$from" "CLogonDlgV2 - the focus is on the password" || fail "the logon dialog is not ready"
+  in_dialog 155 25
+  field 62 "$1"
+  field 88 "$1-pw1"
+  field 114 "$1-pw1"
+  field 216 NCgnjC
+}
+register_as another
 field 140 result15@example.test
 mark=$(($(lines) + 1))
 in_dialog 261 548
@@ -276,18 +280,7 @@ wait "$program" || fail "talmo (refused registrations) ended with status $?"
 echo "counted refusals: the fifth ends the dialog with its notice: ok"
 
 # ---- 39: the service ends the dialog, nothing told, nothing stored.
-from=$(($(lines) + 1))
-TALMO_CAPTCHA_SEED=7 "$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash -Username:bob >"$root/closed.out" 2>&1 &
-program=$!
-pids+=("$program")
-dialog=$(e2e_window '^Talmo - Logon$')
-[ -n "$dialog" ] || fail "no logon dialog for the closing registration"
-wait_until logged_since "$from" "CLogonDlgV2 - the focus is on the password" || fail "the logon dialog is not ready"
-in_dialog 155 25
-field 62 closing
-field 88 closing-pw1
-field 114 closing-pw1
-field 216 NCgnjC
+register_as closing
 field 140 result39@example.test
 in_dialog 261 548
 wait_until sh -c "! xwininfo -id $dialog 2>/dev/null | grep -q IsViewable" || fail "39 did not end the logon dialog"
