@@ -60,6 +60,17 @@ fail() {
 }
 
 # Waits (bounded) until the command succeeds.
+# Whether the window $1 on the screen looks as the picture $2: fewer than
+# 2000 pixels differ by more than 10 % (the screenshot in $3, the count in
+# $root/differing). Waited for, as the window paints what came last.
+e2e_looks_as() {
+  import -window "$1" "$3" 2>/dev/null || return 1
+  compare -metric AE -fuzz 10% "$3" "$2" null: >"$root/differing" 2>&1
+  local count
+  count=$(cat "$root/differing")
+  [ "${count%%.*}" -lt 2000 ] 2>/dev/null
+}
+
 wait_until() {
   for _ in $(seq 600); do
     "$@" && return 0

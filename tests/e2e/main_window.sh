@@ -39,11 +39,10 @@ tail -n +"$((heard + 1))" "$root/service.out" | grep -q '"dir":"out","type":101,
 sleep 30  # it runs on: nothing ends it but the user or a signal
 kill -0 "$program" 2>/dev/null || fail "talmo ended by itself"
 # The screenshot against the headless render of the same view.
-import -window "$id" "$root/screen.png" || fail "no screenshot"
 env -u DISPLAY "$tool" mainwindow "$root/render.png" --user bob >/dev/null || fail "no headless render"
-differing=$(compare -metric AE -fuzz 10% "$root/screen.png" "$root/render.png" null: 2>&1)
-echo "screenshot and headless render: $differing pixels differ"
-[ "${differing%%.*}" -lt 2000 ] 2>/dev/null || fail "the screenshot differs from the headless render ($differing)"
+wait_until e2e_looks_as "$id" "$root/render.png" "$root/screen.png" ||
+  fail "the screenshot differs from the headless render ($(cat "$root/differing") pixels)"
+echo "screenshot and headless render: $(cat "$root/differing") pixels differ"
 # A chat text from alice opens a chat window titled with her name, and the
 # chat history holds the text.
 mkdir -p "$root/home-alice"

@@ -66,11 +66,10 @@ wait_until logged_since "$from" "MainWindow - missed calls: You have 2 missed ca
 # The online view against the headless render of the same view (the main
 # window's golden picture).
 wait_until sh -c "grep -q 'Kernel - notification msgCONTACT' '$log'" || fail "no contacts came"
-import -window "$id" "$root/screen.png" || fail "no screenshot"
 env -u DISPLAY "$tool" mainwindow "$root/render.png" --user bob >/dev/null || fail "no headless render"
-differing=$(compare -metric AE -fuzz 10% "$root/screen.png" "$root/render.png" null: 2>&1)
-echo "online view and headless render: $differing pixels differ"
-[ "${differing%%.*}" -lt 2000 ] 2>/dev/null || fail "the online view differs from the headless render ($differing)"
+wait_until e2e_looks_as "$id" "$root/render.png" "$root/screen.png" ||
+  fail "the online view differs from the headless render ($(cat "$root/differing") pixels)"
+echo "online view and headless render: $(cat "$root/differing") pixels differ"
 stop_program "sign in"
 echo "sign in from the offline view, automatic logon, no dialog: ok"
 

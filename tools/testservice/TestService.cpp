@@ -120,8 +120,9 @@ int BindSocket(int type, const in_addr& address, uint16_t port, std::string& err
 // host, shared with other services of this user that run beside this one
 // (the answer depends on the request alone, so any of them may give it). A
 // port chosen free when the standard one is taken by another program.
-int BindStunSocket(const in_addr& address, std::string& error) {
+int BindStunSocket(const in_addr& address, bool own, std::string& error) {
     constexpr uint16_t kStandardPort = 3478;
+    if (own) return BindSocket(SOCK_DGRAM, address, 0, error);
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd >= 0) {
         const int on = 1;
@@ -385,7 +386,7 @@ bool CTestService::Start(const TServiceOptions& options, std::string& error) {
         if (!options.m_gatewayAlias.empty())
             m_gateway->SetHostAlias(options.m_gatewayAlias, options.m_gatewayAliasTarget);
     }
-    m_stunSocket = BindStunSocket(address, error);
+    m_stunSocket = BindStunSocket(address, options.m_ownStunPort, error);
     m_rtpSocket = m_stunSocket < 0 ? -1 : BindSocket(SOCK_DGRAM, address, 0, error);
     if (m_rtpSocket < 0) return false;
     if (pipe2(m_wake, O_CLOEXEC) != 0) {

@@ -64,6 +64,10 @@ struct TServiceOptions {
     // "host:port" instead (over HTTPS); none when empty.
     std::string m_gatewayAlias;
     std::string m_gatewayAliasTarget;
+    // STUN on a free port of its own instead of the standard port shared
+    // with services beside it: for clients told the port, which then never
+    // meet a datagram that a service on its way out took.
+    bool m_ownStunPort = false;
 };
 
 class CTestService {

@@ -1,6 +1,6 @@
 // talmo-testservice: the local test service on loopback.
 //   talmo-testservice [--config FILE] [--address A] [--cert PEM --key PEM] [--site FOLDER]
-//                     [--gateway-alias HOST]
+//                     [--gateway-alias HOST] [--own-stun-port]
 // Prints the ports as one JSON line, then one JSON line per message. TLS is
 // served with the given certificate chain and key, and so are the web pages
 // (WebPages.h; their port is "web"); the Zup proxy's web gateway fetches
@@ -41,9 +41,11 @@ int main(int argc, char** argv) {
             site = argv[++i];
         else if (arg == "--gateway-alias" && i + 1 < argc)
             options.m_gatewayAlias = argv[++i];
+        else if (arg == "--own-stun-port")
+            options.m_ownStunPort = true;
         else {
             std::cerr << "usage: talmo-testservice [--config FILE] [--address A] [--cert PEM --key PEM] [--site FOLDER]"
-                         " [--gateway-alias HOST]\n";
+                         " [--gateway-alias HOST] [--own-stun-port]\n";
             return 2;
         }
     }

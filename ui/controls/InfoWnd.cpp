@@ -37,6 +37,8 @@ bool Contains(HWND hwnd, POINT screen) {
 }
 
 std::atomic<int> g_faders{0};
+// This thread's faders: windows live on the thread that made them.
+thread_local std::vector<CFaderWnd*> t_faders;
 
 }  // namespace
 
@@ -296,6 +298,7 @@ LRESULT CInfoWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 CFaderWnd::CFaderWnd(HWND window, UINT duration, uint8_t startAlpha) : m_alpha(std::max<int>(startAlpha, kAlphaStep)) {
     ++g_faders;
+    t_faders.push_back(this);
     // The look to fade: the window as it is now. (The window layer shows no
     // translucent windows, so nothing is laid over the screen; the fade
     // keeps its time all the same.)
@@ -310,10 +313,22 @@ CFaderWnd::CFaderWnd(HWND window, UINT duration, uint8_t startAlpha) : m_alpha(s
 
 CFaderWnd::~CFaderWnd() {
     if (m_look != nullptr) platform::gdi::DeleteObject(m_look);
+    std::erase(t_faders, this);
     --g_faders;
 }
 
 int CFaderWnd::LiveCount() { return g_faders.load(); }
+
+void CFaderWnd::EndAll() {
+    // Each one leaves the list as it is deleted.
+    while (!t_faders.empty()) {
+        CFaderWnd* fader = t_faders.back();
+        if (fader->m_hWnd != nullptr)
+            fader->DestroyWindow();
+        else
+            delete fader;
+    }
+}
 
 void CFaderWnd::PostNcDestroy() { delete this; }
 

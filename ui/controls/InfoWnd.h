@@ -104,6 +104,8 @@ public:
     platform::win::UINT GetInterval() const { return m_interval; }
     // Faders fading now (for tests).
     static int LiveCount();
+    // Ends this thread's fades at once (their windows' owner goes away).
+    static void EndAll();
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;

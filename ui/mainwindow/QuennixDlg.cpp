@@ -19,6 +19,7 @@
 #include "ui/chat/sms/SmsOutbox.h"
 #include "ui/chat/sms/SmsPage.h"
 #include "ui/contacts/ContactDialogs.h"
+#include "ui/controls/InfoWnd.h"
 #include "ui/controls/SkinButton2.h"
 #include "ui/controls/TaskbarWnd.h"
 #include "ui/mainwindow/AccountPageCommand.h"
@@ -1029,6 +1030,10 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
             if (win::CWindow* text = GetSkinControl("credit.freedays")) win::InvalidateWindow(text->m_hWnd);
             return result;
         }
+        case win::WM_DESTROY:
+            // The fades of popups closed just before: nothing is left to fade.
+            ui::controls::CFaderWnd::EndAll();
+            break;
         case win::WM_CLOSE:
             if (m_chats) m_chats->DestroyAllChatDialogs();
             SaveWindowPosition();

@@ -83,7 +83,7 @@ protected:
         const char* old = std::getenv("SSL_CERT_FILE");
         if (old != nullptr) m_oldCertFile = old;
         setenv("SSL_CERT_FILE", Certificates::Get().Ca().c_str(), 1);
-        ASSERT_TRUE(program.Start(home.Path() / "service.out"));
+        ASSERT_TRUE(program.Start(home.Path() / "service.out", {"--own-stun-port"}));
         timers = std::make_unique<Tav::CTimerService>(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(),
                                                       clock);
         Zup::CZup::TOptions zupOptions;

@@ -35,7 +35,9 @@ public:
     // kernel's notifications go to `window` (may be null).
     bool Start(const std::filesystem::path& output, platform::win::HWND window) {
         m_output = output;
-        if (!m_service.Start({TALMO_TESTSERVICE}, output)) return false;
+        // STUN on a port of its own: the router's timers stand still here, so
+        // a lost request would never be asked again.
+        if (!m_service.Start({TALMO_TESTSERVICE, "--own-stun-port"}, output)) return false;
         std::smatch udp, stun;
         const std::string first = testsupport::FirstLineOf(output, servicetest::kWait);
         if (!std::regex_search(first, udp, std::regex(R"("udp":(\d+))")) ||

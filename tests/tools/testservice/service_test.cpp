@@ -313,6 +313,30 @@ TEST_F(ServiceTest, StunAnswersWithTheMappedAddress) {
     EXPECT_EQ(port, peer.Port());
 }
 
+// A service asked for a STUN port of its own answers there alone: not on
+// the standard port the services beside it share.
+TEST_F(ServiceTest, AnOwnStunPortIsApartFromTheSharedOne) {
+    testservice::TServiceConfig config;
+    std::string error;
+    ASSERT_TRUE(testservice::LoadServiceConfig(TALMO_SOURCE_DIR "/tools/testservice/testservice.ini", config, error));
+    CTestService own(std::move(config), nullptr);
+    testservice::TServiceOptions options;
+    options.m_ownStunPort = true;
+    ASSERT_TRUE(own.Start(options, error)) << error;
+    EXPECT_NE(own.Ports().m_stun, 3478);
+    EXPECT_NE(own.Ports().m_stun, m_service->Ports().m_stun);
+    UdpPeer peer;
+    const Stun::TTransactionId id = {9, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const auto request = Stun::EncodeBindingRequest(id);
+    peer.SendTo(own.Ports().m_stun, std::vector<uint8_t>(request.begin(), request.end()));
+    std::vector<uint8_t> answer;
+    ASSERT_TRUE(peer.Receive(answer, kWait));
+    uint32_t address = 0;
+    uint16_t port = 0;
+    EXPECT_TRUE(Stun::DecodeBindingSuccess(answer.data(), answer.size(), id, address, port));
+    own.Stop();
+}
+
 // A client's NAT keep-alive on the connection port is answered (the client
 // takes an unanswered one for a silent server); a silent service answers none.
 TEST_F(ServiceTest, KeepAlivesAreAnsweredUnlessTheServiceIsSilent) {

@@ -159,6 +159,19 @@ TEST_F(InfoPopup, FaderStartsAtAlpha5AtLeast) {
     EXPECT_EQ(CFaderWnd::LiveCount(), 0);
 }
 
+// Fades still running when their owner goes end with it (none is left to
+// be freed after the program's last window).
+TEST_F(InfoPopup, EndAllEndsTheFadesStillRunning) {
+    new CFaderWnd(m_owner.m_hWnd, 500, 255);
+    new CFaderWnd(m_owner.m_hWnd, 2000, 128);
+    Advance(20);
+    ASSERT_EQ(CFaderWnd::LiveCount(), 2);
+    CFaderWnd::EndAll();
+    EXPECT_EQ(CFaderWnd::LiveCount(), 0);
+    Advance(100);  // no timer of theirs is left to fire
+    EXPECT_EQ(CFaderWnd::LiveCount(), 0);
+}
+
 TEST_F(InfoPopup, QualityIndicatorOpensItsHintAfterTheDelayAndFollowsTheLevel) {
     ui::shell::SetResourceString(736, "Your internet connection is currently very poor.");
     ui::shell::SetResourceString(739, "Your internet connection is good.");
