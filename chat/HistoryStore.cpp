@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "calls/CallHistoryFile.h"
+#include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
 #include "platform/files/SafeName.h"
 #include "platform/text/Case.h"
@@ -150,10 +151,19 @@ int32_t CHistoryStore::Add(THistoryEntry entry) {
 void CHistoryStore::Reload() {
     const CFrameworkLock lock;
     Clear(false);
-    if (!m_services.IsLoggedOn()) return;
+    auto& log = Tav::Ng::LogTrace::CLogTraceFacade::GetInstance();
+    if (!m_services.IsLoggedOn()) {
+        log.Log("History - not read: not logged on");
+        return;
+    }
     m_userName = m_services.GetUserName();
     std::string path;
-    if (GetFilePath(m_userName, path)) Load(path);
+    if (!GetFilePath(m_userName, path)) {
+        log.LogFormat("History - not read: no file for the user \"%s\"", m_userName.c_str());
+        return;
+    }
+    Load(path);
+    log.LogFormat("History - %zu entries read", m_table.size());
 }
 
 bool CHistoryStore::GetFilePath(const std::string& userName, std::string& path) {
