@@ -71,8 +71,9 @@ private:
     Sent Decode(std::vector<uint8_t> bytes) {
         Sent sent;
         sent.encrypted = (bytes[0] & EnvelopeRoute::kFlagEncrypted) != 0;
-        if (sent.encrypted)
+        if (sent.encrypted) {
             EXPECT_TRUE(m_decipher->Decrypt(bytes.data() + 1, static_cast<uint32_t>(bytes.size() - 1), true, 0));
+        }
         bytes[0] &= static_cast<uint8_t>(~EnvelopeRoute::kFlagEncrypted);
         EXPECT_TRUE(
             sent.message.Decode(Msg::procConnectionServer, bytes.data(), static_cast<uint32_t>(bytes.size()), true));

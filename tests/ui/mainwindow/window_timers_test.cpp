@@ -274,7 +274,9 @@ TEST(UsageStatisticsReport, SentOnceAWeekWhileLoggedOnAndKeptWhenNotSent) {
         now = kStart + c.after;
         report.OnTimer();
         EXPECT_EQ(static_cast<int>(sentStarts.size()), c.sends);
-        if (!sentStarts.empty()) EXPECT_EQ(sentStarts[0], 1);
+        if (!sentStarts.empty()) {
+            EXPECT_EQ(sentStarts[0], 1);
+        }
         ui::shell::CStatistics after(clock);
         after.Load();
         EXPECT_EQ(after.GetCount(ui::shell::kStatLogonOk), c.reset ? 0 : 1);
