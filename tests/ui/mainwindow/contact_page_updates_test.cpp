@@ -177,6 +177,8 @@ TEST_F(ContactPageUpdates, EachCodeChangesOnlyItsItem) {
         // What differs afterwards (the item's key, and what it shows; an
         // empty name: the item has gone).
         std::map<std::string, TShown> changed;
+        // The number field afterwards (it follows the selected contact).
+        std::string dial;
     };
     const std::vector<Case> cases = {
         {"bob comes online",
@@ -184,7 +186,8 @@ TEST_F(ContactPageUpdates, EachCodeChangesOnlyItsItem) {
          {{"bob", {"bob", kOnline, false}}}},
         {"the selected contact goes away",
          [](ContactPageUpdates& t) { t.StatusChange("user108", kOffline, 4); },
-         {{"user108", {"user108", 4, true}}}},
+         {{"user108", {"user108", 4, true}}},
+         "user108"},
         {"a contact without an item changes presence",
          [](ContactPageUpdates& t) {
              t.StoreContact("eve", kOffline);
@@ -205,6 +208,35 @@ TEST_F(ContactPageUpdates, EachCodeChangesOnlyItsItem) {
              t.Tell(msgCONTACT_PROFILE_CHANGE, std::move(notice));
          },
          {{"dave", {"David", kOffline, false}}}},
+        {"a telephone contact is renamed",
+         [](ContactPageUpdates& t) {
+             auto pat = std::make_unique<CContact>();
+             pat->m_UserName = "Pat Smith";
+             pat->m_ContactType = CVoipSignalingTypes::ctPhoneNumber;
+             pat->m_FirstName = "Pat";
+             pat->m_LastName = "Smith";
+             pat->m_Status = kOffline;
+             CKernelNotice notice;
+             notice.profile = std::make_unique<CContactProfileRecord>();
+             notice.profile->m_csUserName = "Pat Smith";
+             notice.profile->m_Contact = *pat;
+             notice.profile->m_Contact.m_UserName = "Patricia Smith";
+             notice.profile->m_Contact.m_FirstName = "Patricia";
+             t.host_.contacts.ContactTable_StoreContact(std::move(pat));
+             CKernelNotice key;
+             key.contactKey =
+                 std::make_unique<CKernelTextValue>(CKernelTextValue{"Pat Smith", CVoipSignalingTypes::ctPhoneNumber});
+             t.Tell(msgCONTACT_RECEIVED, std::move(key));
+             const TContactItem* item = t.Model().FindContact("Pat Smith", CVoipSignalingTypes::ctPhoneNumber);
+             ASSERT_NE(item, nullptr);
+             std::string old = "Pat Smith";
+             int32_t type = CVoipSignalingTypes::ctPhoneNumber;
+             t.host_.contacts.ContactTable_RenameContact(old, type, notice.profile->m_Contact);
+             t.Tell(msgCONTACT_PROFILE_CHANGE, std::move(notice));
+             // The item takes the new name: no second item.
+             EXPECT_EQ(t.Model().FindContact("Patricia Smith", CVoipSignalingTypes::ctPhoneNumber), item);
+         },
+         {{"Patricia Smith", {"Patricia Smith", kOffline, false}}}},
         {"a group arrives",
          [](ContactPageUpdates& t) {
              t.StoreGroup(2, "Work");
@@ -257,6 +289,7 @@ TEST_F(ContactPageUpdates, EachCodeChangesOnlyItsItem) {
         for (const auto& [key, item] : after)
             if (items.count(key) != 0) EXPECT_EQ(item, items.at(key)) << key;
         EXPECT_EQ(Page().List().GetScrollPos(), scroll);
+        EXPECT_EQ(dialog_->GetDialText(), c.dial);
     }
 }
 
