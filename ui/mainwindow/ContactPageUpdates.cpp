@@ -5,6 +5,7 @@
 #include "contacts/ContactTable.h"
 #include "kernel/session/KernelTypes.h"
 #include "ui/contacts/ContactsPage.h"
+#include "ui/mainwindow/ContactApprovals.h"
 #include "ui/mainwindow/ContactReports.h"
 
 namespace ui::mainwindow {
@@ -53,7 +54,11 @@ void CContactPageUpdates::OnContactReceived(const CKernelTextValue& key) {
         },
         key.m_csText, key.m_iValue);
     bool any = false;
-    for (const CContact& contact : found) any = AddOrUpdate({}, key.m_csText, contact.m_ContactType) || any;
+    for (const CContact& contact : found) {
+        // One who asks to be approved is listed once the user said yes (the question's).
+        if (contact.m_Status == kStatusAsksApproval) continue;
+        any = AddOrUpdate({}, key.m_csText, contact.m_ContactType) || any;
+    }
     if (any) m_page.RefreshContactList(SortMethod());
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the kernel's contact and group codes do to the contacts page. Each
 // code names one contact or group: an arrival adds or refreshes its item
-// (a telephone contact's name that is also a user of the service, both),
+// (a telephone contact's name that is also a user of the service, both;
+// one who asks to be approved only once the user approved him),
 // a presence change refreshes the item of a listed contact, a profile,
 // name or group change refreshes the contact's item, a deletion takes out
 // its item; the group codes do the same for group headers. Nothing else on

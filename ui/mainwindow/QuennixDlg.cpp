@@ -558,7 +558,8 @@ void CQuennixDlg::OnSessionStatus(int32_t code) {
             OnShowOnlineView();
             ShowPage(m_currentPage);
             SetTimer(kTimerCommandLine, 500);
-            SyncContacts();
+            // The kernel's codes for the contact list follow, one per record.
+            ContactsPage().Clear();
             if (m_contactDialogs) m_contactDialogs->OnLoggedOn(m_userName);
             SmsPage().OnConnectionState(7);
             break;
@@ -638,8 +639,8 @@ ui::chat::TSmsPageHooks CQuennixDlg::SmsPageHooks() {
     return hooks;
 }
 
-// The whole page brought in step with the kernel's tables (after a logon,
-// an added contact); the kernel's later codes touch one item each.
+// The whole page brought in step with the kernel's tables (after an added
+// contact); the kernel's codes touch one item each.
 void CQuennixDlg::SyncContacts() {
     CContactTable* contacts = m_host.GetContactTable();
     CContactGroupTable* groups = m_host.GetGroupTable();
