@@ -319,8 +319,8 @@ void CContactsPage::RemoveContactItem(const std::string& name, int32_t type) {
     TContactItem* item = model.FindContact(name, type);
     if (item == nullptr) return;
     EndEditOf(item);
-    model.RemoveContact(name, type);
     if (m_hoverItem == item) m_hoverItem = nullptr;
+    model.RemoveContact(name, type);
 }
 
 void CContactsPage::RemoveGroupItem(int32_t groupNumber) {
