@@ -6,7 +6,8 @@
 # at the service, F2 and Escape send nothing, carol dragged onto the group
 # is moved into it at the service, a double click on offline bob says he
 # cannot be called, Ctrl-clicking carol in the group after bob is refused,
-# the window menu opens the user search and Insert the add-contact dialog.
+# the window menu opens the user search and Insert the add-contact dialog;
+# bob signing on and off at the service changes his item.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: contacts_page.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -89,6 +90,16 @@ e2e_window "^Search for contacts$" 20 >/dev/null || { shot search; fail "no user
 # Insert opens the add-contact dialog in the search's place.
 xdotool windowfocus --sync "$window" key Insert
 e2e_window "^Add a contact$" 20 >/dev/null || { shot insert; fail "Insert opened no add-contact dialog"; }
+# bob signs on and off again (talmo-tool as his client): his item shows him
+# online, then offline.
+printf 'bob-test\n' >"$root/bob.pw"
+chmod 600 "$root/bob.pw"
+mkdir -p "$root/home-bob"
+TALMO_HOME=$root/home-bob env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --user bob \
+  --password-file "$root/bob.pw" --server "127.0.0.1:$udp_port" --method udp >"$root/bob.out" 2>&1 ||
+  fail "bob did not sign on"
+wait_until grep -q "MainWindow - the contacts page shows bob as 3$" "$log" || fail "bob's item did not show him online"
+wait_until grep -q "MainWindow - the contacts page shows bob as 2$" "$log" || fail "bob's item did not show him offline"
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"
-echo "the contacts page lists bob, carol and dave; a new group is named at the service, carol dropped into it, a selection across groups refused, the menu searches, Insert adds: ok"
+echo "the contacts page lists bob, carol and dave; a new group is named at the service, carol dropped into it, a selection across groups refused, the menu searches, Insert adds, bob's item follows his presence: ok"

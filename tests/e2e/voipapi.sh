@@ -2,6 +2,7 @@
 # Other programs drive the program through VoipAPI (talmo-voipapi as the
 # client), alice logged on at the test service, on a private Xvfb:
 # - the first attach asks the user, who allows it; PING gives PONG;
+# - bob signing on and off at the service is reported (ONLINESTATUS);
 # - "CALL 0031000" asks again, then answers ROUTING, the service has the
 #   call, INPROGRESS follows; "SET CALL n STATUS FINISHED" ends it
 #   (FINISHED);
@@ -75,6 +76,18 @@ wait_until answered "^ATTACH 0x[0-9a-f]* 0$" || fail "the allowed program was no
 echo "PING" >&3
 wait_until answered "^1 PONG$" || fail "PING: no PONG"
 echo "the first attach allowed; PING gives PONG: ok"
+
+# bob signs on and off (talmo-tool as his client): the program hears of it.
+printf 'bob-test\n' >"$root/bob.pw"
+chmod 600 "$root/bob.pw"
+mkdir -p "$root/home-bob"
+TALMO_HOME=$root/home-bob env -u DISPLAY -u PULSE_SERVER "$tool" session --dns 127.0.0.1:53 --user bob \
+  --password-file "$root/bob.pw" --server "127.0.0.1:$udp_port" --method udp >"$root/bob.out" 2>&1 ||
+  fail "bob did not sign on"
+wait_until answered "^0 USER bob ONLINESTATUS ONLINE$" || fail "no report of bob online"
+wait_until answered "^0 USER bob ONLINESTATUS OFFLINE$" || fail "no report of bob offline"
+grep -q "^0 USER bob CONTACTTYPE P2P$" "$root/client.out" || fail "no contact type for bob"
+echo "bob signs on and off: the program is told ONLINE, then OFFLINE: ok"
 
 before=$(calls_seen)
 echo "CALL 0031000" >&3

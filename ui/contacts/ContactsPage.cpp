@@ -166,6 +166,7 @@ bool CContactsPage::UpdateContactItem(CContactTable& contacts, const std::string
     model.SetCapabilities(item, c.m_CapabilityThird, c.m_CapabilityPeerCall, c.m_CapabilitySecond);
     model.SetShowOverlay(item, c.IsForwardingActive());
     model.SetShowChatIcon(item, c.m_CapabilityThird);
+    FollowSelection(item, c);
     return true;
 }
 
@@ -294,6 +295,60 @@ win::LRESULT CContactsPage::WindowProc(win::UINT message, win::WPARAM wParam, wi
             break;
     }
     return CSkinDialog::WindowProc(message, wParam, lParam);
+}
+
+// ---- Single contacts and groups reported by the kernel ------------------------------------------
+//
+// A presence change refreshes the one listed item, a deletion takes out the
+// one item, and the list is sorted again where its order may have changed.
+// Every other item keeps its selection, its open state and its place.
+bool CContactsPage::UpdateContactStatus(CContactTable& contacts, const std::string& name, int32_t type,
+                                        int32_t sortMethod) {
+    CContact c;
+    // A type of 0 is the user's record, else the telephone contact's.
+    if (!contacts.ContactTable_FindContact(name, type, c)) return false;
+    if (m_list.Model().FindContact(name, c.m_ContactType) == nullptr) return false;
+    bool added = false;
+    if (!UpdateContactItem(contacts, {}, name, c.m_ContactType, added)) return false;
+    RefreshContactList(sortMethod);
+    return true;
+}
+
+void CContactsPage::RemoveContactItem(const std::string& name, int32_t type) {
+    CContactListModel& model = m_list.Model();
+    TContactItem* item = model.FindContact(name, type);
+    if (item == nullptr) return;
+    EndEditOf(item);
+    if (m_hoverItem == item) m_hoverItem = nullptr;
+    model.RemoveContact(name, type);
+}
+
+void CContactsPage::RemoveGroupItem(int32_t groupNumber) {
+    CContactListModel& model = m_list.Model();
+    TContactItem* header = model.FindGroup(groupNumber);
+    if (header == nullptr) return;
+    EndEditOf(header);
+    model.RemoveGroup(groupNumber);
+    // The hovered item may have been inside the group.
+    m_hoverItem = nullptr;
+}
+
+void CContactsPage::RefreshContactList(int32_t sortMethod) { m_list.Model().SortItems(sortMethod == 1 ? 1 : 0); }
+
+// An editor open on the item, or on anything inside it, closes without a rename.
+void CContactsPage::EndEditOf(const TContactItem* item) {
+    CContactListModel& model = m_list.Model();
+    for (const TContactItem* edited = m_list.GetEditItem(); edited != nullptr; edited = model.GetParentItem(edited))
+        if (edited == item) {
+            m_list.EndEdit(false);
+            return;
+        }
+}
+
+void CContactsPage::FollowSelection(const TContactItem* item, const CContact& contact) {
+    if (!m_host.setDialText || m_list.GetSelectedCount() != 1 || m_list.GetFirstSelected() != item) return;
+    bool peer = false;
+    m_host.setDialText(contact.m_UserName == kTestContactName ? std::string("ECHO123") : contact.GetCallTarget(peer));
 }
 
 }  // namespace ui::contacts

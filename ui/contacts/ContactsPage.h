@@ -1,9 +1,10 @@
 #pragma once
 // The main window's contacts page: a skinned child view that holds the
 // contact list control and keeps it in step with the kernel's contact and
-// group tables. The kernel tells the main window only that something
-// changed; the page then copies the records out of the tables and brings
-// every item up to date, adding what is new and dropping what has gone.
+// group tables. The kernel names the contact or group that changed; the
+// page copies that record out of its table and brings its one item up to
+// date, adds it or drops it. After a logon the whole list is brought in
+// step at once.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -92,6 +93,16 @@ public:
     bool UpdateContactItem(CContactTable& contacts, const std::string& oldName, const std::string& name, int32_t type,
                            bool& added);
     bool UpdateGroupItem(CContactGroupTable& groups, int32_t groupNumber, bool& added);
+    // A listed contact's presence (or anything else of its record) brought
+    // into its item and the list sorted again; false, and nothing changed,
+    // when the contact has no item or is no longer in the table.
+    bool UpdateContactStatus(CContactTable& contacts, const std::string& name, int32_t type, int32_t sortMethod);
+    // The item of one contact, or one group header with what it holds, leaves
+    // the list; the rest keeps its selection and place.
+    void RemoveContactItem(const std::string& name, int32_t type);
+    void RemoveGroupItem(int32_t groupNumber);
+    // Sorts the list again with the contact sort setting (1 by online status, 2 alphabetical).
+    void RefreshContactList(int32_t sortMethod);
     // A destination of the most-used store into the most-used section:
     // shown under its contact's name when it is a contact or one's number;
     // false when the store has no such entry or it is nobody's user.
@@ -175,6 +186,9 @@ private:
     void ShowSpeedDialKey(TContactItem* item, const std::string& name, int32_t type);
     void SetSpeedDialFor(const TContactItem* item, const std::string& shownName);
     void RemoveVanished(CContactTable& contacts, CContactGroupTable& groups);
+    // The number field follows the refreshed item when it is the only one selected.
+    void FollowSelection(const TContactItem* item, const CContact& contact);
+    void EndEditOf(const TContactItem* item);
 
     CContactListCtrl m_list;
     TContactsPageHost m_host;

@@ -10,6 +10,7 @@
 #include "platform/win/dialogs/Dialog.h"
 #include "ui/contacts/ApproveContactDlgs.h"
 #include "ui/contacts/ContactDialogs.h"
+#include "ui/contacts/ContactsPage.h"
 #include "ui/mainwindow/ContactReports.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowShell.h"
@@ -67,7 +68,20 @@ public:
         std::erase(m_open, &dialog);
         return answer;
     }
-    void Approve(CContact& contact) override { CKernel::GetInstance().ApproveContact(contact); }
+    // The approved contact gets his item on the contacts page.
+    void Approve(CContact& contact) override {
+        CKernel::GetInstance().ApproveContact(contact);
+        CContactTable* contacts = m_host.GetContactTable();
+        bool added = false;
+        ui::contacts::CContactsPage& page = m_window.ContactsPage();
+        if (contacts == nullptr ||
+            !page.UpdateContactItem(*contacts, {}, contact.m_UserName, contact.m_ContactType, added))
+            return;
+        page.RefreshContactList(m_window.Settings().SortMethod);
+        if (added)
+            CLogTraceFacade::GetInstance().LogFormat("MainWindow - the contacts page lists %s",
+                                                     contact.m_UserName.c_str());
+    }
     void SendContactInfo(const std::string& name, int32_t type) override {
         CKernel::GetInstance().SendContactInfo(name, type);
     }

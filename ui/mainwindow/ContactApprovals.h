@@ -1,8 +1,9 @@
 #pragma once
 // Another user who added this user asks to see his presence: when a contact
 // arrives whose record says so (status 101), the main window comes forward
-// and asks. Yes approves him; No tells the service the contact's own record
-// instead; a log-off closes the question and decides nothing. A telephone
+// and asks. Yes approves him and lists him on the contacts page; No tells
+// the service the contact's own record instead and lists nothing; a log-off
+// closes the question and decides nothing. A telephone
 // contact's name that is also a user of the service is asked for too.
 #include <cstdint>
 #include <memory>

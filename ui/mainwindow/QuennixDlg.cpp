@@ -31,6 +31,7 @@
 #include "ui/mainwindow/ContactApprovals.h"
 #include "ui/mainwindow/ContactBackup.h"
 #include "ui/mainwindow/ContactDialogCommands.h"
+#include "ui/mainwindow/ContactPageUpdates.h"
 #include "ui/mainwindow/ContactReports.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/HeaderFreeDays.h"
@@ -306,6 +307,7 @@ bool CQuennixDlg::Create(bool shiftHeld) {
     m_sizeToggle = std::make_unique<CSizeToggle>(CSizeToggle::FromSkin(CSkinXml::GetInstance()));
     m_approvals = std::make_unique<CMainWindowApprovals>(*this, m_host);
     m_contactReports = std::make_unique<CMainWindowContactReports>(*this, m_host);
+    m_contactPageUpdates = MakeContactPageUpdates();
     m_handlers = std::make_unique<CMainWindowHandlers>(*this);
     m_reconnectNotice = std::make_unique<CReconnectNotice>([this] { LogOn(false); });
     m_reconnectNotice->Create(m_hWnd);
@@ -556,7 +558,8 @@ void CQuennixDlg::OnSessionStatus(int32_t code) {
             OnShowOnlineView();
             ShowPage(m_currentPage);
             SetTimer(kTimerCommandLine, 500);
-            SyncContacts();
+            // The kernel's codes for the contact list follow, one per record.
+            ContactsPage().Clear();
             if (m_contactDialogs) m_contactDialogs->OnLoggedOn(m_userName);
             SmsPage().OnConnectionState(7);
             break;
@@ -572,17 +575,6 @@ void CQuennixDlg::OnSessionStatus(int32_t code) {
             ContactsPage().Clear();
             if (m_contactDialogs) m_contactDialogs->OnLoggedOff();
             SmsPage().OnConnectionState(0);
-            break;
-        case msgCONTACT_RECEIVED:
-        case msgCONTACTGROUP_RECEIVED:
-        case msgCONTACT_STATUS_CHANGE:
-        case msgCONTACT_PROFILE_CHANGE:
-        case msgCONTACTGROUP_CHANGE:
-        case msgCONTACT_NAME_CHANGE:
-        case msgCONTACT_GROUP_CHANGE:
-        case msgCONTACT_DELETED:
-        case msgCONTACTGROUP_DELETED:
-            SyncContacts();
             break;
         default:
             break;
@@ -647,8 +639,8 @@ ui::chat::TSmsPageHooks CQuennixDlg::SmsPageHooks() {
     return hooks;
 }
 
-// The codes carry no record: the page copies every contact and group out
-// of the kernel's tables again.
+// The whole page brought in step with the kernel's tables (after an added
+// contact); the kernel's codes touch one item each.
 void CQuennixDlg::SyncContacts() {
     CContactTable* contacts = m_host.GetContactTable();
     CContactGroupTable* groups = m_host.GetGroupTable();
@@ -656,6 +648,23 @@ void CQuennixDlg::SyncContacts() {
     for (const std::string& name : ContactsPage().SyncWithTables(*contacts, *groups, m_settings.SortMethod))
         CLogTraceFacade::GetInstance().LogFormat("MainWindow - the contacts page lists %s", name.c_str());
     if (m_pageWiring) m_pageWiring->OnContactsChanged();
+}
+
+std::unique_ptr<CContactPageUpdates> CQuennixDlg::MakeContactPageUpdates() {
+    TContactPageTables tables;
+    tables.contacts = [this] { return m_host.GetContactTable(); };
+    tables.groups = [this] { return m_host.GetGroupTable(); };
+    tables.sortMethod = [this] { return m_settings.SortMethod; };
+    tables.listed = [](const std::string& name) {
+        CLogTraceFacade::GetInstance().LogFormat("MainWindow - the contacts page lists %s", name.c_str());
+    };
+    tables.presence = [](const std::string& name, int32_t status) {
+        CLogTraceFacade::GetInstance().LogFormat("MainWindow - the contacts page shows %s as %d", name.c_str(), status);
+    };
+    tables.changed = [this] {
+        if (m_pageWiring) m_pageWiring->OnContactsChanged();
+    };
+    return std::make_unique<CContactPageUpdates>(ContactsPage(), std::move(tables));
 }
 
 void CQuennixDlg::SetStatus(int status) {
@@ -952,6 +961,7 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
                                    (wParam == msgSTATUS_CHANGE && notice.value == kStatusOffline);
             if (m_approvals && signedOff) m_approvals->OnLoggedOff();
             if (m_contactReports) m_contactReports->Reports().OnKernelNotify(static_cast<int32_t>(wParam), notice);
+            if (m_contactPageUpdates) m_contactPageUpdates->OnKernelNotify(static_cast<int32_t>(wParam), notice);
             OnKernelStatus(static_cast<int32_t>(wParam));
             if (m_signIn) m_signIn->OnKernelNotify(static_cast<int32_t>(wParam), notice.message.get(), notice.value);
             if (wParam == msgCONTACT_DISPLAYPICTURE_CHANGE && notice.text && m_pictures)

@@ -73,6 +73,7 @@ class CMainWindowContactReports;
 class CMainWindowHandlers;
 class CWindowHandlers;
 class CReconnectNotice;
+class CContactPageUpdates;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -240,6 +241,7 @@ private:
     void OnSessionStatus(int32_t code);
     void UpdateHeader();
     void SyncContacts();
+    std::unique_ptr<CContactPageUpdates> MakeContactPageUpdates();
     ui::chat::TSmsPageHooks SmsPageHooks();
     ui::contacts::TContactsWindow ContactsWindow();
     void UpdateStatusBar();
@@ -296,6 +298,7 @@ private:
     std::unique_ptr<CMainWindowContactReports> m_contactReports;
     std::unique_ptr<CMainWindowHandlers> m_handlers;
     std::unique_ptr<CReconnectNotice> m_reconnectNotice;
+    std::unique_ptr<CContactPageUpdates> m_contactPageUpdates;
 };
 
 }  // namespace ui::mainwindow

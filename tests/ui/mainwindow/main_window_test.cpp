@@ -18,6 +18,7 @@
 #include "tests/support/Home.h"
 #include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "ui/mainwindow/AutoAway.h"
+#include "ui/mainwindow/KernelNotice.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/KeyMap.h"
 #include "ui/mainwindow/MainWindowHost.h"
@@ -168,11 +169,24 @@ std::vector<std::string> ShownContacts(ui::contacts::CContactsPage& page) {
     return shown;
 }
 
-// The kernel's notification window tells the main window a code alone: the
-// page takes the records from the tables the kernel fills.
-void TellKernelCode(CQuennixDlg& dialog, int32_t code) {
-    win::PostMessage(dialog.m_hWnd, kMsgKernelStatus, static_cast<win::WPARAM>(code), 0);
+// The kernel's notification window tells the main window a code and what it
+// names: the page takes the record from the tables the kernel fills.
+void TellKernelCode(CQuennixDlg& dialog, int32_t code, CKernelNotice notice = {}) {
+    win::PostMessage(dialog.m_hWnd, kMsgKernelStatus, static_cast<win::WPARAM>(code),
+                     CKernelNotice::Wrap(std::move(notice)));
     Pump();
+}
+
+CKernelNotice GroupNamed(int32_t number) {
+    CKernelNotice notice;
+    notice.groupNumber = std::make_unique<int32_t>(number);
+    return notice;
+}
+
+CKernelNotice ContactNamed(const std::string& name) {
+    CKernelNotice notice;
+    notice.contactKey = std::make_unique<CKernelTextValue>(CKernelTextValue{name, CVoipSignalingTypes::ctUser});
+    return notice;
 }
 
 TEST_F(MainWindowTest, TheContactsPageFollowsTheKernelsTables) {
@@ -187,11 +201,12 @@ TEST_F(MainWindowTest, TheContactsPageFollowsTheKernelsTables) {
     settings::CSettingsQuennix::GetInstance().SetExpandedGroups(";1;2;");
     StoreGroup(*host_.groups, 1, "Friends");
     StoreGroup(*host_.groups, 2, "Work");
-    TellKernelCode(*dialog, msgCONTACTGROUP_RECEIVED);
+    TellKernelCode(*dialog, msgCONTACTGROUP_RECEIVED, GroupNamed(1));
+    TellKernelCode(*dialog, msgCONTACTGROUP_RECEIVED, GroupNamed(2));
     StoreContact(*host_.contacts, "bob", "Bob", "Baker", 1, 1U << 1);
     StoreContact(*host_.contacts, "carol", "Carol", "Cole", 3, (1U << 1) | (1U << 2));  // shown under the lowest
     StoreContact(*host_.contacts, "dave", "Dave", "Dunn", 4, 1U << 2);
-    TellKernelCode(*dialog, msgCONTACT_RECEIVED);
+    for (const char* name : {"bob", "carol", "dave"}) TellKernelCode(*dialog, msgCONTACT_RECEIVED, ContactNamed(name));
     // Sorted by online status (the default setting): carol online before bob offline.
     EXPECT_EQ(ShownContacts(page),
               (std::vector<std::string>{"Friends/Carol Cole", "Friends/Bob Baker", "Work/Dave Dunn"}));
@@ -207,9 +222,12 @@ TEST_F(MainWindowTest, TheContactsPageFollowsTheKernelsTables) {
     EXPECT_EQ(open, ";2;");
 
     // A deleted contact leaves the list.
+    CKernelNotice deleted;
+    deleted.contact = std::make_unique<CContact>();
+    ASSERT_TRUE(host_.contacts->ContactTable_FindContact("carol", CVoipSignalingTypes::ctUser, *deleted.contact));
     int32_t type = CVoipSignalingTypes::ctUser;
     ASSERT_TRUE(host_.contacts->ContactTable_RemoveContact("carol", type));
-    TellKernelCode(*dialog, msgCONTACT_DELETED);
+    TellKernelCode(*dialog, msgCONTACT_DELETED, std::move(deleted));
     EXPECT_EQ(ShownContacts(page), (std::vector<std::string>{"Friends/Bob Baker", "Work/Dave Dunn"}));
 
     TellKernelCode(*dialog, msgLOGGED_OFF);
