@@ -178,7 +178,7 @@ TEST_F(ContactPageUpdates, EachCodeChangesOnlyItsItem) {
         // empty name: the item has gone).
         std::map<std::string, TShown> changed;
         // The number field afterwards (it follows the selected contact).
-        std::string dial;
+        std::string dial = {};
     };
     const std::vector<Case> cases = {
         {"bob comes online",
