@@ -123,7 +123,8 @@ TEST_F(X11DisplayLoss, InterruptedWaitsAreNoLoss) {
             }
         }
     });
-    for (int i = 0; i < 200; ++i) {
+    // Until the storm has interrupted the process a few thousand times.
+    for (int round = 0; g_interruptions.load() < 2000 && round < 20000; ++round) {
         std::vector<IDisplayBackEnd::Monitor> monitors;  // round trips to the server
         EXPECT_TRUE(m_display.OnMonitors(&monitors));
         const int painted = m_window.m_paints;
@@ -133,8 +134,11 @@ TEST_F(X11DisplayLoss, InterruptedWaitsAreNoLoss) {
     }
     storming = false;
     storm.join();
+    // Ignored first: that drops the signals still pending, which the
+    // default action would end the process with.
+    signal(SIGUSR1, SIG_IGN);
     sigaction(SIGUSR1, &previous, nullptr);
-    EXPECT_GT(g_interruptions.load(), 1000);
+    EXPECT_GE(g_interruptions.load(), 2000);
     EXPECT_FALSE(m_display.IsDisplayLost());
     EXPECT_EQ(m_told.load(), 0);
     // Events still arrive: the window shown again is painted after the server maps it.
