@@ -420,6 +420,9 @@ int main(int argc, char** argv) {
     const auto runForDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(runForMs);
     // The main window, on the X display when there is one.
     platform::win::CX11BackEnd display;
+    // A display that goes away ends the run as a stop request does.
+    display.SetOnDisplayLost(
+        [] { CStopRequest::GetInstance().Request(ui::mainwindow::kExitSessionEnded, "the X display was lost"); });
     const char* displayName = std::getenv("DISPLAY");
     const bool onDisplay = displayName != nullptr && *displayName != '\0' && display.Open();
     if (onDisplay) platform::win::SetWindowBackEnd(&display);

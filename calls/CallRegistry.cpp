@@ -24,6 +24,7 @@ public:
     ~CCallRegistry() override {
         Tav::Ng::Synchronization::CFrameworkLock lock;
         m_conference.reset();
+        DeleteLeftInSlots();
     }
 
     IKernelCall* GetCall(int32_t callId) override {
@@ -66,6 +67,21 @@ public:
     }
 
 private:
+    // The calls and click-to-calls still in the router's slots when the
+    // kernel stops: ended by the log-off, but their clean-up (which has the
+    // kernel delete them) stopped with the kernel's timers. They go with the
+    // registry that deletes them by id, their slots freed.
+    static void DeleteLeftInSlots() {
+        CCallRouter& router = CCallRouter::GetInstance();
+        for (int32_t id = 0; id < CCallRouter::kSlots; ++id) {
+            CP2PReference* object = router.GetSlotObject(id);
+            if (object == nullptr) continue;
+            const int32_t kind = object->GetSlotKind();
+            if (kind != CP2PReference::kindCall && kind != CP2PReference::kindClick2Call) continue;
+            router.ReleaseCallId(id);
+            delete object;
+        }
+    }
     template <typename T>
     static T* SlotObject(int32_t callId, int32_t kind) {
         if (callId < 0 || callId >= CCallRouter::kSlots) return nullptr;

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,14 @@ int CountError(Display*, XErrorEvent*) {
     ++g_xErrors;
     return 0;
 }
+
+// A lost connection (the server ended, the link broke; libxcb decides,
+// and retries what EAGAIN and EINTR interrupt): Xlib's own handler prints
+// and calls exit() on whichever thread noticed, while the program's other
+// threads run on, and each display of the process does so at once. This
+// one returns, and so does the exit handler of each display: Xlib then
+// marks the display broken, and every later call on it returns at once.
+int ReturnFromIOError(Display*) { return 0; }
 
 struct KeyName {
     KeySym keysym;
@@ -245,6 +254,10 @@ struct CX11BackEnd::State {
     // The screen's size as last reported (event thread only after Open).
     int screenWidth = 0, screenHeight = 0;
     std::thread events;
+    // Set when the connection is lost (inside Xlib, on any thread); the
+    // handler runs once, after it.
+    std::atomic<bool> lost{false};
+    std::function<void()> onLost;
     // The input method, and an input context per top-level X window, made
     // the first time that window takes keys.
     XIM im = nullptr;
@@ -315,7 +328,11 @@ struct CX11BackEnd::State {
     void ScreenConfigured(XConfigureEvent e);
     void Framed(::Window w);
 
+    // Connected, and the connection not lost: Xlib may be asked.
+    bool Live() const { return display != nullptr && !lost.load(); }
+    // 0 once the connection is lost: nothing more goes to the server.
     ::Window XWindowOf(HWND hwnd) {
+        if (lost.load()) return 0;
         const std::lock_guard<std::mutex> lock(mutex);
         auto it = windows.find(hwnd);
         return it == windows.end() ? 0 : it->second;
@@ -326,6 +343,7 @@ struct CX11BackEnd::State {
         return it == handles.end() ? nullptr : it->second;
     }
 
+    static void OnConnectionLost(Display* d, void* state);
     void Run();
     void Handle(XEvent& e);
     void Mouse(HWND hwnd, UINT message, WPARAM extra, unsigned state, int x, int y, int rootX, int rootY, Time time);
@@ -355,7 +373,9 @@ bool CX11BackEnd::Open(const char* displayName) {
     Display* d = XOpenDisplay(displayName);
     if (d == nullptr) return false;
     XSetErrorHandler(&CountError);
+    XSetIOErrorHandler(&ReturnFromIOError);
     State& s = *m_state;
+    s.lost = false;
     s.display = d;
     s.screen = DefaultScreen(d);
     s.root = RootWindow(d, s.screen);
@@ -385,6 +405,7 @@ bool CX11BackEnd::Open(const char* displayName) {
     Bool detectable = False;
     XkbSetDetectableAutoRepeat(d, True, &detectable);
     s.wakeWindow = XCreateSimpleWindow(d, s.root, 0, 0, 1, 1, 0, 0, 0);
+    XSetIOErrorExitHandler(d, &State::OnConnectionLost, &s);
     XSelectInput(d, s.wakeWindow, PropertyChangeMask);
     XSelectInput(d, s.root, KeyPressMask | StructureNotifyMask);
     s.im = OpenInputMethod(d);
@@ -407,6 +428,10 @@ bool CX11BackEnd::Open(const char* displayName) {
 void CX11BackEnd::Close() {
     State& s = *m_state;
     if (s.display == nullptr) return;
+    if (s.lost.load()) {
+        CloseLost();
+        return;
+    }
     XEvent e;
     std::memset(&e, 0, sizeof e);
     e.xclient.type = ClientMessage;
@@ -441,7 +466,60 @@ void CX11BackEnd::Close() {
     s.display = nullptr;
 }
 
+// After a lost connection Xlib takes no more requests (some would crash
+// it, XCloseDisplay's among them): the back end forgets what it held, and
+// the display stays open, kept where it can still be found, until the
+// process ends.
+void CX11BackEnd::CloseLost() {
+    State& s = *m_state;
+    s.events.join();
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        s.hotKeys.clear();
+        s.trayIcons.clear();
+        s.tipWindow = s.tipIcon = 0;
+        s.tipPicture.reset();
+        s.outgoing.clear();
+        s.windows.clear();
+        s.handles.clear();
+        s.cursors.clear();
+        s.inputContexts.clear();
+    }
+    s.im = nullptr;
+    static std::mutex lostLock;
+    static std::vector<Display*>* const lostDisplays = new std::vector<Display*>;
+    {
+        const std::lock_guard<std::mutex> lock(lostLock);
+        lostDisplays->push_back(s.display);
+    }
+    s.display = nullptr;
+}
+
 unsigned long CX11BackEnd::GetXWindow(HWND hwnd) const { return m_state->XWindowOf(hwnd); }
+
+void CX11BackEnd::SetOnDisplayLost(std::function<void()> handler) { m_state->onLost = std::move(handler); }
+
+bool CX11BackEnd::IsDisplayLost() const { return m_state->lost.load(); }
+
+// Called by Xlib on a lost connection, each time a thread notices it, with
+// the display's user lock taken for the handlers: released here, or every
+// other thread's next X call would wait for it for ever. The event thread
+// waits in (or comes to) XNextEvent, which would read the empty queue of a
+// lost connection: the wake event put back ends it. No other X calls and
+// none of the back end's locks here (the thread may hold them).
+void CX11BackEnd::State::OnConnectionLost(Display* d, void* state) {
+    State& s = *static_cast<State*>(state);
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = s.wakeWindow;
+    e.xclient.message_type = s.wake;
+    e.xclient.format = 32;
+    XPutBackEvent(d, &e);
+    XUnlockDisplay(d);
+    if (s.lost.exchange(true)) return;
+    if (s.onLost) s.onLost();
+}
 
 namespace {
 
@@ -551,7 +629,7 @@ void CX11BackEnd::OnStyleChanged(HWND hwnd) {
 
 void CX11BackEnd::OnWindowCreated(HWND hwnd) {
     State& s = *m_state;
-    if (s.display == nullptr) return;
+    if (!s.Live()) return;
     const DWORD style = GetWindowStyle(hwnd);
     const DWORD exStyle = GetWindowExStyle(hwnd);
     const HWND parent = GetParent(hwnd);
@@ -587,7 +665,7 @@ void CX11BackEnd::OnWindowCreated(HWND hwnd) {
 
 void CX11BackEnd::OnWindowDestroyed(HWND hwnd) {
     State& s = *m_state;
-    if (s.display == nullptr) return;
+    if (!s.Live()) return;
     ::Window w = 0;
     {
         const std::lock_guard<std::mutex> lock(s.mutex);
@@ -698,7 +776,7 @@ void CX11BackEnd::OnFocus(HWND hwnd) {
 
 void CX11BackEnd::OnCapture(HWND hwnd) {
     State& s = *m_state;
-    if (s.display == nullptr) return;
+    if (!s.Live()) return;
     const ::Window w = hwnd != nullptr ? s.XWindowOf(hwnd) : 0;
     if (w != 0)
         XGrabPointer(s.display, w, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
@@ -710,7 +788,7 @@ void CX11BackEnd::OnCapture(HWND hwnd) {
 
 void CX11BackEnd::OnCursor(Cursor cursor) {
     State& s = *m_state;
-    if (s.display == nullptr) return;
+    if (!s.Live()) return;
     unsigned shape = XC_left_ptr;
     switch (cursor) {
         case Cursor::Arrow:
@@ -777,7 +855,7 @@ void CX11BackEnd::OnUrgency(HWND hwnd, bool urgent) {
 
 bool CX11BackEnd::OnRegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey) {
     State& s = *m_state;
-    if (s.display == nullptr) return false;
+    if (!s.Live()) return false;
     const KeySym keysym = KeysymFromVirtualKey(static_cast<int>(virtualKey));
     const KeyCode keycode = keysym != 0 ? XKeysymToKeycode(s.display, keysym) : 0;
     if (keycode == 0) return false;
@@ -804,7 +882,7 @@ bool CX11BackEnd::OnRegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtu
 
 bool CX11BackEnd::OnUnregisterHotKey(HWND hwnd, int id) {
     State& s = *m_state;
-    if (s.display == nullptr) return false;
+    if (!s.Live()) return false;
     const std::lock_guard<std::mutex> lock(s.mutex);
     for (auto k = s.hotKeys.begin(); k != s.hotKeys.end(); ++k) {
         if (k->hwnd == hwnd && k->id == id) {
@@ -819,7 +897,7 @@ bool CX11BackEnd::OnUnregisterHotKey(HWND hwnd, int id) {
 
 bool CX11BackEnd::OnSendKey(int virtualKey, bool down) {
     State& s = *m_state;
-    if (s.display == nullptr || !s.xtest) return false;
+    if (!s.Live() || !s.xtest) return false;
     const KeySym keysym = KeysymFromVirtualKey(virtualKey);
     const KeyCode keycode = keysym != 0 ? XKeysymToKeycode(s.display, keysym) : 0;
     if (keycode == 0) return false;
@@ -831,7 +909,7 @@ bool CX11BackEnd::OnSendKey(int virtualKey, bool down) {
 // The server counts the suspensions of each client; they end with it.
 bool CX11BackEnd::OnSuspendScreenSaver(bool suspend) {
     State& s = *m_state;
-    if (s.display == nullptr || !s.saver) return false;
+    if (!s.Live() || !s.saver) return false;
     XScreenSaverSuspend(s.display, suspend ? True : False);
     XFlush(s.display);
     return true;
@@ -844,7 +922,7 @@ int CX11BackEnd::OnBitsPerPixel() {
 
 DWORD CX11BackEnd::OnIdleMilliseconds() {
     State& s = *m_state;
-    if (s.display == nullptr || !s.saver) return 0;
+    if (!s.Live() || !s.saver) return 0;
     XScreenSaverInfo* info = XScreenSaverAllocInfo();
     if (info == nullptr) return 0;
     DWORD idle = 0;
@@ -855,7 +933,7 @@ DWORD CX11BackEnd::OnIdleMilliseconds() {
 
 bool CX11BackEnd::OnMonitors(std::vector<Monitor>* monitors) {
     State& s = *m_state;
-    if (s.display == nullptr) return false;
+    if (!s.Live()) return false;
     const RECT screen{0, 0, DisplayWidth(s.display, s.screen), DisplayHeight(s.display, s.screen)};
     // The desktop's work area (without panels), as the window manager
     // publishes it; each monitor's is its part of it.
@@ -892,7 +970,7 @@ bool CX11BackEnd::OnMonitors(std::vector<Monitor>* monitors) {
 
 bool CX11BackEnd::OnSetClipboard(const std::string& text) {
     State& s = *m_state;
-    if (s.display == nullptr) return false;
+    if (!s.Live()) return false;
     {
         const std::lock_guard<std::mutex> lock(s.mutex);
         s.clipboardText = text;
@@ -906,7 +984,7 @@ bool CX11BackEnd::OnSetClipboard(const std::string& text) {
 bool CX11BackEnd::OnGetClipboard(std::string* text, bool* handled) {
     State& s = *m_state;
     *handled = s.display != nullptr;
-    if (s.display == nullptr) return false;
+    if (!s.Live()) return false;
     // The server knows who owns it now (our own flag may not yet have heard).
     const ::Window owner = XGetSelectionOwner(s.display, s.clipboardAtom);
     {
@@ -931,7 +1009,7 @@ bool CX11BackEnd::OnGetClipboard(std::string* text, bool* handled) {
 bool CX11BackEnd::OnTrayIcon(int operation, HWND owner, UINT id, UINT callbackMessage, HBITMAP icon,
                              const std::string& tip) {
     State& s = *m_state;
-    if (s.display == nullptr) return false;
+    if (!s.Live()) return false;
     ::Window existing = 0;
     {
         const std::lock_guard<std::mutex> lock(s.mutex);
@@ -1010,7 +1088,7 @@ bool ScreenRect(::Display* display, ::Window root, ::Window w, RECT* rect, bool*
 
 bool CX11BackEnd::OnTrayIconRect(HWND owner, RECT* rect, bool* hidden) {
     State& s = *m_state;
-    if (s.display == nullptr) return false;
+    if (!s.Live()) return false;
     ::Window icon = 0;
     {
         const std::lock_guard<std::mutex> lock(s.mutex);
@@ -1029,7 +1107,7 @@ bool CX11BackEnd::OnTrayIconRect(HWND owner, RECT* rect, bool* hidden) {
 
 bool CX11BackEnd::OnNotificationAreaRect(RECT* rect) {
     State& s = *m_state;
-    if (s.display == nullptr) return false;
+    if (!s.Live()) return false;
     const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(s.screen);
     const ::Window manager = XGetSelectionOwner(s.display, XInternAtom(s.display, selection.c_str(), False));
     return manager != None && ScreenRect(s.display, s.root, manager, rect, nullptr);

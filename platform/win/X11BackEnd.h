@@ -8,6 +8,7 @@
 // Install with SetWindowBackEnd after Open; X events are read on a thread
 // of the back end's own and posted to the windows' threads.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,13 @@ public:
 
     // Connects to the display (null: $DISPLAY); false when it cannot.
     bool Open(const char* displayName = nullptr);
+    // What runs, once, when the connection to the display is lost (the
+    // server ended or the link broke): the program ends in its own steps.
+    // It runs on the thread that noticed the loss, inside Xlib, and must
+    // not call X itself. Set it before Open. After the loss the back end
+    // stays usable: its X calls do nothing and its event thread has ended.
+    void SetOnDisplayLost(std::function<void()> handler);
+    bool IsDisplayLost() const;
     // Stops the event thread and disconnects; windows left lose their X side.
     void Close();
     // The X window of a window (0 when it has none).
@@ -56,6 +64,8 @@ public:
     bool OnNotificationAreaRect(RECT* rect) override;
 
 private:
+    void CloseLost();
+
     struct State;
     std::unique_ptr<State> m_state;
 };

@@ -3,7 +3,8 @@
 # the configuration store on the registry, values set before the start, the
 # AES key from the parameters file, stop requests (also while it waits for
 # another instance), -runfor across SIGSTOP/SIGCONT, a closed stdout, a log
-# that cannot be written, bad -n: arguments and start failures.
+# that cannot be written, bad -n: arguments, start failures and a display
+# that goes away.
 #   usage: talmo_program.sh <path of talmo> <path of talmo-tool>
 set -uo pipefail
 talmo=$1
@@ -145,3 +146,27 @@ ln -s "$home/elsewhere" "$home/.runtime/talmo"
 grep -qF "talmo[0]: cannot start: the runtime folder $home/.runtime/talmo is a symbolic link" \
   "$home/fail.err" || fail "the start failure does not name the path and the reason"
 echo "start failures: ok"
+
+# ---- A display that goes away ends the run as a stop request does, cleanly
+# (Xlib's own handling would end the process on each display's event thread
+# at once, while the program runs on).
+if command -v Xvfb >/dev/null; then
+  fresh
+  Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp -noreset >"$home/xvfb.out" 2>"$home/xvfb.err" &
+  xvfb=$!; pids+=("$xvfb")
+  wait_for "$home/xvfb.out" ""  # the display number, once the server listens
+  display=:$(head -n 1 "$home/xvfb.out")
+  DISPLAY=$display "$talmo" -runfor:600000 -donotlogon >"$home/lost.out" 2>"$home/lost.err" &
+  pid=$!; pids+=("$pid")
+  wait_for "$home/lost.out" "main window shown (on the display)"
+  kill -KILL "$xvfb"
+  wait "$pid"; status=$?
+  [ "$status" -eq 7 ] || fail "the lost display gave exit status $status"
+  grep -qF "talmo - Stop requested (the X display was lost), exit code 7" "$state/talmo[0].log" ||
+    fail "the lost display was not taken as a stop request"
+  grep -qF "Shutdown - Shutdown the user interface..." "$state/talmo[0].log" ||
+    fail "the lost display did not end the program through its steps"
+  grep -qF "framework stopped" "$home/lost.out" || fail "the lost display did not shut the framework down"
+  grep -qF "Sanitizer" "$home/lost.err" && fail "the lost display ended in a sanitizer report"
+  echo "lost display: ok"
+fi

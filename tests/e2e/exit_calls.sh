@@ -65,6 +65,9 @@ ring=$(pactl list sinks short | awk '$2 == "ring" {print $1}')
 wait_until sh -c "pactl list sink-inputs short | awk '\$2 == $ring' | grep -q ." || fail "the ring does not play on its device"
 pactl unload-module "$(pactl list modules short | awk '/sink_name=ring/ {print $1}')" || fail "the ring device stayed"
 wait_until grep -qs "MainWindow - the ring device is gone: the ring stops" "$log" || fail "the device change was not seen"
+# The sound server drops the stream of a device that went by itself: the
+# program's own player must say that it let go of its device.
+wait_until grep -qs "MainWindow - the ring player let go of its device" "$log" || fail "the ring's player kept its device"
 wait_until sh -c "[ \$(pactl list sink-inputs short | wc -l) -le $idle ]" || fail "the ring plays on elsewhere"
 echo "the ring device went: the ring's player let go of it: ok"
 # The Call button answers; dave's input plays and he hangs up.

@@ -267,17 +267,19 @@ void CCallListEntries::ShowNextUnseenMessage() {
     CHistoryStore* store = m_page.GetStore();
     int32_t id = -1;
     const CMessageRecord* message = store != nullptr ? store->FindFirstUnseenMessage(id) : nullptr;
-    if (message == nullptr) {
-        m_popupEntry = -1;
-        if (m_host.closeMessagePopup) m_host.closeMessagePopup();
-        return;
-    }
-    ShowInPopup(id, *message);
+    // With none left the pop-up and the entry it remembers stay as they are.
+    if (message != nullptr) ShowInPopup(id, *message);
 }
 
 void CCallListEntries::ShowInPopup(int32_t id, const CMessageRecord& message) {
     m_popupEntry = id;
     if (m_host.showMessagePopup) m_host.showMessagePopup(message.m_sender, message.m_message);
+}
+
+void CCallListEntries::OnMessageViewed(int32_t id) {
+    if (id < 0 || id != m_popupEntry || !m_host.messagePopupVisible || !m_host.messagePopupVisible()) return;
+    if (m_host.closeMessagePopup) m_host.closeMessagePopup();
+    ShowNextUnseenMessage();
 }
 
 void CCallListEntries::OnMessagePopupClicked() {

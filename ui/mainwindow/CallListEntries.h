@@ -54,6 +54,8 @@ public:
         std::function<void(const std::string& sender, const std::string& text)> showMessagePopup;
         std::function<void()> closeMessagePopup;
         std::function<bool()> popupsVisible;
+        // Whether the queued-message popup itself shows.
+        std::function<bool()> messagePopupVisible;
         // The service is told the queued message arrived.
         std::function<void(uint32_t messageId)> acknowledge;
         // A call missed while signed out: counted, and its popup armed
@@ -84,10 +86,14 @@ public:
     // An answer to a sent SMS (code 26).
     void OnSmsResponse(const CVoipSignalingMessageV2& message);
 
-    // The popup shows the oldest unread text message (none: the popup closes).
+    // The popup shows the oldest unread text message (none: the popup and
+    // the entry it remembers stay as they are).
     void ShowNextUnseenMessage();
     // The popup's message was read: marked, its item renewed, the next one shown.
     void OnMessagePopupClicked();
+    // Message `id` was read on the page: when the popup shows exactly it,
+    // the popup closes and the next unread message takes its place.
+    void OnMessageViewed(int32_t id);
     int32_t GetPopupEntry() const { return m_popupEntry; }
 
     // The page holds `user`'s history now: what came for that user while it

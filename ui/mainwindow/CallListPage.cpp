@@ -308,7 +308,7 @@ void CChildDlgHistory::View() {
         m_host.viewMessage(message->m_sender, message->m_message);
         m_store->MarkEntrySeen(id);
         RefreshEntry(id);
-        if (m_host.showNextUnseenMessage) m_host.showNextUnseenMessage();
+        if (m_host.messageViewed) m_host.messageViewed(id);
     } else if (const CSmsRecord* sms = m_store->GetSmsEntry(id)) {
         m_host.viewMessage(sms->GetDisplayName(), sms->GetMessage(true));
     }

@@ -68,6 +68,8 @@ public:
         // The one contact with that number; false when none or several.
         std::function<bool(const std::string& number, std::string& name)> findContactByNumber;
         std::function<void()> showNextUnseenMessage;
+        // A queued message was read on the page (its entry id).
+        std::function<void(int32_t id)> messageViewed;
         std::function<void(const std::string& path)> openRecording;
         std::function<std::string()> recordingsFolder;
     };

@@ -130,8 +130,11 @@ void CCallSounds::PlayRingReminder() {
 }
 
 void CCallSounds::CloseRingPlayer() {
+    const bool wasOpen = m_ring->GetState() != 0;
     m_ring->Close();
     m_ringing = false;
+    if (wasOpen && m_ring->GetState() == 0)
+        CLogTraceFacade::GetInstance().Log("MainWindow - the ring player let go of its device");
 }
 
 void CCallSounds::ClosePlaybackPlayers() {

@@ -87,6 +87,7 @@ CCallListEntries::THost CMainWindowCallList::EntriesHost() {
         if (m_messagePopup) m_messagePopup->Close();
     };
     host.popupsVisible = [this] { return PopupsVisible(); };
+    host.messagePopupVisible = [this] { return m_messagePopup && m_messagePopup->IsVisible(); };
     host.acknowledge = Acknowledge;
     host.userName = [] { return CKernel::GetInstance().GetAccountUserName(); };
     host.reportSmsState = [this](const std::string& word) {

@@ -216,6 +216,9 @@ void CMainWindowPages::ConnectCallListPage() {
     host.showNextUnseenMessage = [this] {
         if (CMainWindowCallList* list = m_window.GetCallList()) list->Entries().ShowNextUnseenMessage();
     };
+    host.messageViewed = [this](int32_t id) {
+        if (CMainWindowCallList* list = m_window.GetCallList()) list->Entries().OnMessageViewed(id);
+    };
     m_window.CallListPage().SetHost(std::move(host));
 }
 

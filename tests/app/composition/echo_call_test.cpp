@@ -16,6 +16,7 @@
 #include "calls/Click2Call.h"
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
+#include "p2p/CallRouter.h"
 #include "tests/app/composition/call_support.h"
 
 namespace {
@@ -97,6 +98,33 @@ void EndedAndDeletedById(TLoggedOn& on) {
     EXPECT_EQ(kernel.GetCall(id), nullptr);
     EXPECT_EQ(kernel.GetCallIdsInUse(), inUse - 1);
     EXPECT_EQ(kernel.GetSlotKind(id), 0);
+}
+
+// The program's Exit during a call: the log-off ends the call, and the
+// kernel stops before the call's clean-up has the kernel delete it. The call
+// goes with the kernel, its slot freed: nothing of it outlives the kernel's
+// end (and runs on into the program's static destruction).
+void EndingWhenTheKernelStops(TLoggedOn& on) {
+    on.step = "call";
+    CKernel& kernel = CKernel::GetInstance();
+    std::unique_ptr<CCall> call;
+    ASSERT_TRUE(on.Dial("0031000", call));
+    const int32_t id = [&] {
+        Lock lock;
+        return call->GetCallId();
+    }();
+    ASSERT_TRUE(WaitFor([&] { return kernel.GetFirstConnectedCallId() == id; })) << on.service.Log();
+
+    on.step = "log-off";
+    static_cast<void>(call.release());  // the kernel's, by its id, as in the program
+    kernel.Disconnect(8, "The user exited the client");
+    EXPECT_TRUE(WaitFor([&] { return kernel.IsDisconnected(); }));
+    EXPECT_TRUE(WaitFor([&] { return on.service.Log().find("\"type\":305,") != std::string::npos; }))
+        << on.service.Log();
+    on.afterKernelStopped = [id] {
+        EXPECT_EQ(CCallRouter::GetInstance().GetSlotObject(id), nullptr) << "the call outlived the kernel";
+        EXPECT_EQ(CCallRouter::GetInstance().GetCallIdsInUse(), 0);
+    };
 }
 
 // The kernel answers for a live call by its id: the statistics of the echo
@@ -236,6 +264,11 @@ TEST_F(EchoCall, RingsConnectsEchoesTheToneAndEnds) {
 TEST_F(EchoCall, KernelEndsAndDeletesTheCallById) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunLoggedOn("-udp", EndedAndDeletedById), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(EchoCall, ACallStillEndingWhenTheKernelStopsGoesWithIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunLoggedOn("-udp", EndingWhenTheKernelStops), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(EchoCall, KernelGivesALiveCallsStatisticsAndHistoryFields) {

@@ -105,8 +105,12 @@ protected:
             popups.push_back(sender + ": " + text);
             popupVisible = true;
         };
-        hooks.closeMessagePopup = [this] { popupVisible = false; };
+        hooks.closeMessagePopup = [this] {
+            popupVisible = false;
+            ++popupCloses;
+        };
         hooks.popupsVisible = [this] { return popupVisible; };
+        hooks.messagePopupVisible = [this] { return popupVisible; };
         hooks.acknowledge = [this](uint32_t id) { acknowledged.push_back(id); };
         hooks.missedWhileAway = [this](const std::string& caller, const std::string& text) {
             missed.push_back(caller + "|" + text);
@@ -143,6 +147,7 @@ protected:
     ::calls::CCallHistoryRecord kernelCall;
     int invalidShown = 0;
     bool popupVisible = false;
+    int popupCloses = 0;
     std::vector<std::string> popups, missed;
     std::vector<uint32_t> acknowledged;
     std::string user = "alice";
@@ -233,13 +238,51 @@ TEST_F(CallListEntriesTest, KeptTextsGoToTheListThePopupShowsTheOldestUnread) {
     EXPECT_EQ(top->m_sender, "Bob");
     EXPECT_NE(HistoryFile().find("TYPE=QUEUEDMESSAGE"), std::string::npos);
 
+    // A click on the popup's body closes the popup before it tells of the click.
     const int32_t first = entries_->GetPopupEntry();
+    popupVisible = false;
     entries_->OnMessagePopupClicked();
     EXPECT_TRUE(host_->store.GetMessageEntry(first)->m_read);
     EXPECT_EQ(popups.back(), "Bob: Second");
+    const int32_t second = entries_->GetPopupEntry();
+    popupVisible = false;
     entries_->OnMessagePopupClicked();
-    EXPECT_FALSE(popupVisible) << "nothing unread is left";
-    EXPECT_EQ(entries_->GetPopupEntry(), -1);
+    EXPECT_TRUE(host_->store.GetMessageEntry(second)->m_read);
+    EXPECT_EQ(popups.size(), 2u) << "nothing unread is left: nothing changes";
+    EXPECT_EQ(popupCloses, 0);
+    EXPECT_EQ(entries_->GetPopupEntry(), second);
+}
+
+// A text read on the page takes the popup only when the popup shows exactly
+// that text: it closes, and the next unread text takes its place.
+TEST_F(CallListEntriesTest, ATextReadOnThePageTakesThePopupOnlyWhenItShowsIt) {
+    entries_->OnQueuedMessage(Queued(1, "Ann", "one", 31));
+    const int32_t ann = entries_->GetPopupEntry();
+    entries_->OnQueuedMessage(Queued(1, "Ben", "two", 32));
+    const int32_t ben = TopEntry();
+    entries_->OnQueuedMessage(Queued(1, "Cy", "three", 33));
+    const int32_t cy = TopEntry();
+    ASSERT_EQ(popups, (std::vector<std::string>{"Ann: one"}));
+    const auto read = [this](int32_t id) {
+        host_->store.MarkEntrySeen(id);
+        entries_->OnMessageViewed(id);
+    };
+    read(ben);
+    EXPECT_EQ(popups.size(), 1u) << "another text than the popup's";
+    EXPECT_EQ(popupCloses, 0);
+    read(ann);
+    EXPECT_EQ(popupCloses, 1);
+    EXPECT_EQ(popups.back(), "Cy: three") << "the next unread one";
+    EXPECT_EQ(entries_->GetPopupEntry(), cy);
+    popupVisible = false;  // its time ran out
+    read(cy);
+    EXPECT_EQ(popupCloses, 1) << "the popup does not show";
+    EXPECT_EQ(popups.size(), 2u);
+    entries_->OnQueuedMessage(Queued(1, "Dee", "four", 34));
+    ASSERT_EQ(popups.back(), "Dee: four");
+    read(entries_->GetPopupEntry());
+    EXPECT_EQ(popupCloses, 2) << "the last unread one read: the popup closes";
+    EXPECT_EQ(popups.size(), 3u);
 }
 
 TEST_F(CallListEntriesTest, CallMissedWhileAwayIsACallEntryItsTextTakenLiterally) {
