@@ -6,13 +6,13 @@
 
 bool CWaveBuffer::LoadFromResource(uint16_t id) {
     Free();
-    const std::vector<uint8_t>* image = FindWaveResource(id);
-    if (image == nullptr) return false;
+    const std::vector<uint8_t> image = MakeWaveResource(id);
+    if (image.empty()) return false;
     VoiceEngine::WAVEFORMATEX format;
     std::vector<uint8_t> samples;
     // Bytes that are no RIFF WAVE image are no sound: they are not played
     // as if they were samples.
-    return Take(VoiceEngine::ReadWaveMemory(image->data(), image->size(), format, samples), format, samples);
+    return Take(VoiceEngine::ReadWaveMemory(image.data(), image.size(), format, samples), format, samples);
 }
 
 bool CWaveBuffer::LoadFromFile(const std::string& path) {

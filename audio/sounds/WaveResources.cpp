@@ -81,6 +81,12 @@ std::vector<uint8_t> Image(const ToneRecipe& tone) {
 
 }  // namespace
 
+std::vector<uint8_t> MakeWaveResource(uint16_t id) {
+    for (const ToneRecipe& tone : kTones)
+        if (tone.id == id) return Image(tone);
+    return {};
+}
+
 const std::vector<uint8_t>* FindWaveResource(uint16_t id) {
     static const std::map<uint16_t, std::vector<uint8_t>> images = [] {
         std::map<uint16_t, std::vector<uint8_t>> made;

@@ -66,7 +66,8 @@ public:
 
     // One operation in flight. A read keeps its record (and the frame
     // reader in it) from one read to the next.
-    struct TOperation {
+    struct TOperation;
+    struct TOperationState {
         CPrivate* owner = nullptr;
         EOperation kind = opRead;
         uint32_t id = 0;
@@ -87,6 +88,8 @@ public:
         std::unique_ptr<uint8_t[]> heap;
         std::unique_ptr<CAsyncTcp64FrameReader> reader;
         TOperation* nextWrite = nullptr;  // the next write queued or gathered with this one
+    };
+    struct TOperation : TOperationState {
         uint8_t inlineBuffer[kReadSize];
     };
 
@@ -163,10 +166,13 @@ public:
     // outermost guard has released it: a completion or a call of the engine
     // does not hold the lock, which every connection shares, through a
     // system call. The operations in flight keep their sockets alive.
+    // A write's buffers are gathered when the engine's lock is released, so
+    // that the frames sent meanwhile go out in the same write.
     struct TSocketCall {
         platform::net::TcpSocket* socket = nullptr;
         TOperation* operation = nullptr;
-        const platform::net::WriteBuffer* buffers = nullptr;  // a write; null: a read
+        bool write = false;
+        const platform::net::WriteBuffer* buffers = nullptr;  // a write's, once gathered
         size_t count = 0;
     };
     struct TThreadCalls {
@@ -179,7 +185,8 @@ public:
     }
     static void MakeCalls(std::vector<TSocketCall>& calls) {
         for (const TSocketCall& call : calls) {
-            if (call.buffers != nullptr)
+            if (call.write && call.buffers == nullptr) continue;
+            if (call.write)
                 call.socket->AsyncWrite(call.buffers, call.count, &CPrivate::OnCompletion, call.operation);
             else
                 call.socket->AsyncRead(call.operation->buffer, ReadLength(call.operation), &CPrivate::OnCompletion,
@@ -193,11 +200,16 @@ public:
     class SCOPED_CAPABILITY CGuard {
     public:
         explicit CGuard(CPrivate& engine) ACQUIRE(engine.m_engineLock) NO_THREAD_SAFETY_ANALYSIS
-            : m_mutex(engine.m_pLock) {
+            : m_engine(engine),
+              m_mutex(engine.m_pLock) {
             m_mutex->Lock();
+            ++m_engine.m_guardDepth;
             ++ThreadCalls().guards;
         }
         ~CGuard() RELEASE() NO_THREAD_SAFETY_ANALYSIS {
+            // The engine's outermost guard on this thread: the writes it
+            // started take every frame queued behind them.
+            if (--m_engine.m_guardDepth == 0) m_engine.GatherWrites();
             TThreadCalls& thread = ThreadCalls();
             if (--thread.guards != 0) {
                 m_mutex->Unlock();
@@ -214,6 +226,7 @@ public:
         CGuard& operator=(const CGuard&) = delete;
 
     private:
+        CPrivate& m_engine;
         platform::RecursiveMutex* m_mutex;
     };
 
@@ -230,6 +243,8 @@ public:
     ITimerClock* m_clock = nullptr;
     uint32_t m_shutdownTimeoutMs = kDefaultShutdownTimeoutMs;
 
+    // The guards of the thread that holds the lock (it is recursive).
+    uint32_t m_guardDepth GUARDED_BY(m_engineLock) = 0;
     std::atomic<bool> m_initialized{false};
     std::atomic<bool> m_shuttingDown{false};
     uint32_t m_watchdogMs GUARDED_BY(m_engineLock) = kDefaultWatchdogMs;
@@ -239,6 +254,9 @@ public:
     platform::net::CompletionPort m_port;
     std::map<uint32_t, std::unique_ptr<TConnection>> m_connections GUARDED_BY(m_engineLock);
     std::set<TOperation*> m_operations GUARDED_BY(m_engineLock);
+    // Records of ended operations, ready for new ones.
+    static constexpr size_t kSpareOperations = 16;
+    std::vector<std::unique_ptr<TOperation>> m_spareOperations GUARDED_BY(m_engineLock);
     // Remote address and port (network order) to: identified, and the
     // connection whose request is outstanding.
     struct TPeer {
@@ -314,7 +332,7 @@ public:
                 return nullptr;
             }
         }
-        auto* operation = new TOperation;
+        TOperation* operation = NewOperation();
         operation->owner = this;
         operation->kind = kind;
         operation->id = connection->id;
@@ -337,9 +355,21 @@ public:
         return operation;
     }
 
+    // A record from the spares, or a new one.
+    TOperation* NewOperation() REQUIRES(m_engineLock) {
+        if (m_spareOperations.empty()) return new TOperation;
+        TOperation* operation = m_spareOperations.back().release();
+        m_spareOperations.pop_back();
+        return operation;
+    }
+
+    // A record without a buffer of its own is kept for the next operation.
     void FreeOperation(TOperation* operation) REQUIRES(m_engineLock) {
         m_operations.erase(operation);
-        delete operation;
+        std::unique_ptr<TOperation> record(operation);
+        if (record->heap || m_spareOperations.size() >= kSpareOperations) return;
+        static_cast<TOperationState&>(*record) = TOperationState();
+        m_spareOperations.push_back(std::move(record));
     }
 
     static void OnCompletion(void* context, int error, size_t bytes) {
@@ -578,24 +608,35 @@ public:
         if (connection->writeBatch == nullptr) StartWrites(connection);
     }
 
-    // The queued writes, as many as one gathered write takes, go out
-    // together once the lock is released.
+    // The queued writes go out together once the lock is released: the
+    // batch starts at the head of the queue and takes, when the engine's
+    // outermost guard ends, what has been queued behind it until then.
     void StartWrites(TConnection* connection) REQUIRES(m_engineLock) {
+        connection->writeBatch = connection->queuedHead;
+        ThreadCalls().calls.push_back({connection->socket.get(), connection->writeBatch, true, nullptr, 0});
+    }
+
+    // Cuts the batches this engine started from their queues, as many writes
+    // as one gathered write takes.
+    void GatherWrites() REQUIRES(m_engineLock) {
         static constexpr size_t kMaxGather = 64;
-        TOperation* const batch = connection->queuedHead;
-        TOperation* last = batch;
-        connection->gather.clear();
-        connection->gather.push_back({batch->buffer, batch->length});
-        while (last->nextWrite != nullptr && connection->gather.size() < kMaxGather) {
-            last = last->nextWrite;
+        for (TSocketCall& call : ThreadCalls().calls) {
+            if (!call.write || call.buffers != nullptr || call.operation->owner != this) continue;
+            TConnection* connection = Find(call.operation->id);
+            if (connection == nullptr) continue;  // never: the batch keeps its connection
+            TOperation* last = call.operation;
+            connection->gather.clear();
             connection->gather.push_back({last->buffer, last->length});
+            while (last->nextWrite != nullptr && connection->gather.size() < kMaxGather) {
+                last = last->nextWrite;
+                connection->gather.push_back({last->buffer, last->length});
+            }
+            connection->queuedHead = last->nextWrite;
+            if (connection->queuedHead == nullptr) connection->queuedTail = nullptr;
+            last->nextWrite = nullptr;
+            call.buffers = connection->gather.data();
+            call.count = connection->gather.size();
         }
-        connection->queuedHead = last->nextWrite;
-        if (connection->queuedHead == nullptr) connection->queuedTail = nullptr;
-        last->nextWrite = nullptr;
-        connection->writeBatch = batch;
-        ThreadCalls().calls.push_back(
-            {connection->socket.get(), batch, connection->gather.data(), connection->gather.size()});
     }
 
     // A gathered write completed: the next one is taken first (its writes
@@ -898,7 +939,7 @@ public:
     bool PostRead(TConnection* connection, TOperation* operation) REQUIRES(m_engineLock) {
         if (connection->closing || connection->closed || !connection->socket || !connection->socket->IsOpen())
             return false;
-        ThreadCalls().calls.push_back({connection->socket.get(), operation, nullptr, 0});
+        ThreadCalls().calls.push_back({connection->socket.get(), operation});
         return true;
     }
 
@@ -1253,6 +1294,7 @@ bool CAsyncTcp64::Shutdown() {
         p.m_connections.clear();
         for (CPrivate::TOperation* operation : p.m_operations) delete operation;
         p.m_operations.clear();
+        p.m_spareOperations.clear();
         p.m_peers.clear();
         p.m_workerCount = 0;
         p.m_initialized = false;

@@ -243,6 +243,46 @@ TEST(Tcp64Engine, QueuedSendsGoOutInOrderBeforeTheEndOfStream) {
     ASSERT_TRUE(client.recorder.Wait("closed", id));
 }
 
+// Frames sent from inside a callback go out together once it returns: all
+// of them, in order, and a graceful close made there behind the last one.
+TEST(Tcp64Engine, FramesSentFromACallbackGoOutInOrder) {
+    struct Case {
+        int frames;  // more than one write gathers
+        bool close;
+    };
+    for (const Case c : {Case{3, false}, Case{3, true}, Case{150, false}, Case{150, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.frames << " frames, close " << c.close);
+        RawListener peer;
+        Engine client(0, true);
+        uint32_t id = 0;
+        ASSERT_TRUE(
+            client.engine.Connect(&client.recorder, nullptr, "127.0.0.1", peer.Port(), id, 2, false, nullptr, nullptr));
+        RawSocket socket = peer.Accept();
+        ASSERT_TRUE(client.recorder.Wait("connected", id));
+        std::string expected;
+        for (int i = 0; i < c.frames; ++i) {
+            const std::string reply = "reply " + std::to_string(i);
+            expected += Header(static_cast<uint32_t>(reply.size())) + reply;
+        }
+        client.recorder.SetHook([&](const Event& e) {
+            if (e.kind != "message") return;
+            for (int i = 0; i < c.frames; ++i) {
+                const uint32_t reference = static_cast<uint32_t>(i);
+                EXPECT_TRUE(client.Send(e.id, "reply " + std::to_string(i), &reference));
+            }
+            if (c.close) EXPECT_TRUE(client.engine.CloseConnection(e.id, nullptr));
+        });
+        ASSERT_TRUE(socket.Send(Header(5) + "hello"));
+        EXPECT_TRUE(socket.Receive(expected.size()) == expected);
+        ASSERT_TRUE(client.recorder.WaitCount("sent", static_cast<size_t>(c.frames)));
+        if (c.close) {
+            EXPECT_TRUE(socket.WaitForEnd());
+            ASSERT_TRUE(client.recorder.Wait("closed", id));
+        }
+        client.recorder.SetHook(nullptr);
+    }
+}
+
 TEST(Tcp64Engine, IdentificationIsExchangedOnTypeOne) {
     Engine server;
     Engine client;
