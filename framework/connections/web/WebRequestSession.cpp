@@ -86,9 +86,10 @@ bool CWebRequestSession::CSessionLock::Take(uint64_t run) NO_THREAD_SAFETY_ANALY
         const bool taken = m_lock->TryLockFor(kLockSliceMs);
         platform::MutexLock hold(m_state.mutex);
         const bool running = m_state.IsRunning(run);
-        if (taken && running) return true;
+        if (taken && running && m_state.lock == m_lock) return true;
         if (taken) m_lock->Unlock();
         if (!running) return false;
+        m_lock = m_state.lock;  // started again with another lock meanwhile
     }
 }
 
