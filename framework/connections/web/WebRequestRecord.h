@@ -58,9 +58,8 @@ struct CWebRequestSession::CRequest {
 };
 
 // The session's lock, held for one call of a request of `run` (or, with
-// no run, of whatever runs now); not taken when the session has ended since.
-// While a thread is at the lock the session's end waits for it; a thread
-// waiting for the lock gives up once the session has ended.
+// no run, of whatever runs now); not held when the session has ended since.
+// While a thread is at the lock the session's end waits for it.
 class CWebRequestSession::CSessionLock {
 public:
     CSessionLock(CState& state, const uint64_t* run);

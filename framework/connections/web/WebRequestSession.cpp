@@ -33,9 +33,6 @@ bool StartsWithNoCase(const char* data, size_t size, const char* prefix) {
 }
 
 constexpr uint32_t kBlock = 102400;
-// How long a thread waits for the lock before it looks again whether the
-// session still runs.
-constexpr uint32_t kLockSliceMs = 20;
 
 }  // namespace
 
@@ -79,17 +76,17 @@ CWebRequestSession::CSessionLock::CSessionLock(CState& state, const uint64_t* ru
     m_held = Take(current);
 }
 
-// Waits for the lock in slices, so that a session ended by a thread that
-// holds the lock is not waited for.
+// Once the lock is taken the session may have ended (the lock is let go
+// again) or have been started again with another lock (that one is taken).
 bool CWebRequestSession::CSessionLock::Take(uint64_t run) NO_THREAD_SAFETY_ANALYSIS {
     for (;;) {
-        const bool taken = m_lock->TryLockFor(kLockSliceMs);
+        m_lock->Lock();
         platform::MutexLock hold(m_state.mutex);
         const bool running = m_state.IsRunning(run);
-        if (taken && running && m_state.lock == m_lock) return true;
-        if (taken) m_lock->Unlock();
+        if (running && m_state.lock == m_lock) return true;
+        m_lock->Unlock();
         if (!running) return false;
-        m_lock = m_state.lock;  // started again with another lock meanwhile
+        m_lock = m_state.lock;
     }
 }
 
@@ -425,10 +422,12 @@ void CWebRequestSession::Exit(uint32_t timeoutMs) {
     platform::MutexLock hold(m_state->mutex);
     m_state->changed.wait_for(m_state->mutex, std::chrono::milliseconds(timeoutMs),
                               [this]() NO_THREAD_SAFETY_ANALYSIS { return m_state->running == 0; });
-    m_state->lock = nullptr;
+    platform::RecursiveMutex* const lock = std::exchange(m_state->lock, nullptr);
     m_state->trace = nullptr;
     ++m_state->run;
-    // A call under way ends first (a thread still waiting for the lock gives up).
+    // A call under way ends first; a thread waiting for the lock lets it go
+    // at once. Ended by a thread that holds the lock, they cannot go on yet.
+    if (lock != nullptr && lock->IsHeldByCurrentThread()) return;
     m_state->changed.wait(m_state->mutex, [this]() NO_THREAD_SAFETY_ANALYSIS { return m_state->calling == 0; });
 }
 

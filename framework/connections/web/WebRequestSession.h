@@ -51,7 +51,8 @@ public:
     void Init(platform::RecursiveMutex* lock, IWebRequestLogTrace* trace);
     // Waits at most `timeoutMs` for the running requests to end, then ends
     // the session; those still running make no further calls and leave the
-    // lock alone. Called without holding the lock.
+    // lock alone. Called by a thread that holds the lock, it does not wait
+    // for the threads at the lock: the lock then has to outlive them.
     void Exit(uint32_t timeoutMs);
 
     // True when the request's thread started; `request` is then its handle.

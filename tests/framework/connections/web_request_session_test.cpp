@@ -19,6 +19,7 @@
 #include "dns_test_support.h"
 #include "framework/connections/dns/DnsWrapper.h"
 #include "framework/connections/web/WebRequestSession.h"
+#include "framework/core/sync/Synchronization.h"
 #include "platform/sync/Sync.h"
 #include "tests/support/Home.h"
 #include "tests/support/Process.h"
@@ -394,7 +395,8 @@ private:
 TEST_F(WebRequestSession, TheDnsClientAsksTheNameResolutionPageThroughTheSession) {
     CWebRequestSession& session = CWebRequestSession::GetInstance();
     EXPECT_EQ(&Tav::Ng::Dns::GetWebTextRequester(), &session);
-    session.Init(&m_lock, nullptr);
+    // On the framework's lock, as the kernel starts it: the DNS client works under that lock.
+    session.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), nullptr);
     const fs::path site = s_folder->Path() / "site";
     struct Case {
         const char* page;  // the page's reply; null: no page
