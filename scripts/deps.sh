@@ -32,6 +32,7 @@ packages=(
   ffmpeg
   rolo
   libsrtp2-dev
+  python3-pyftpdlib python3-openssl
 )
 missing=()
 for p in "${packages[@]}"; do

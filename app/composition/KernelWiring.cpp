@@ -44,6 +44,7 @@
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
+#include "ui/shell/TraceSink.h"
 
 namespace Talmo::App {
 
@@ -242,6 +243,7 @@ struct CKernelWiring::CRunning {
     Tav::Ng::Startup::CSeamGuard<IP2PSessionHost*> sessionHostSeam;
     Tav::Ng::Startup::CSeamGuard<IKernelRouter*> routerSeam;
     Tav::Ng::Startup::CSeamGuard<CKernelServices> servicesSeam;
+    Tav::Ng::Startup::CSeamGuard<Tav::IWebRequestLogTrace*> webTraceSeam;
     std::unique_ptr<IKernelCalls> callRegistry = calls::MakeCallRegistry();
     Tav::Ng::Startup::CSeamGuard<IKernelCalls*> callsSeam;
     CProgramContactServices contactServices;
@@ -275,6 +277,8 @@ bool CKernelWiring::Start(std::string& error) {
     services.connection = &running->connection;
     services.settings = &settings::CSettingsQuennix::GetInstance();
     running->servicesSeam.Install([&kernel](CKernelServices s) { return kernel.SetServices(s); }, services);
+    running->webTraceSeam.Install([&kernel](Tav::IWebRequestLogTrace* t) { return kernel.SetWebRequestTrace(t); },
+                                  &ui::shell::CTraceInterfaceImplementer::GetInstance().WebRequests());
     running->callsSeam.Install([&kernel](IKernelCalls* c) { return kernel.SetCalls(c); }, running->callRegistry.get());
     running->contactServicesSeam.Install(&SetContactServices, &running->contactServices);
     running->smsServicesSeam.Install(&SetSmsServices, &running->smsServices);

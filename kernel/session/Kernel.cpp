@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "framework/connections/web/WebRequestSession.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/timers/TimerService.h"
 #include "kernel/session/WebConfig.h"
@@ -20,6 +21,8 @@ namespace {
 
 constexpr char kKeyContainer[] = "N4B Mmlaeae";
 constexpr uint32_t kProvRsaFull = 1;
+// How long the shut-down waits for the web requests still running.
+constexpr uint32_t kWebRequestWaitMs = 5000;
 }  // namespace
 
 CKernel& CKernel::GetInstance() {
@@ -56,6 +59,11 @@ void CKernel::SetAccountUserName(const std::string& name) {
     m_csUserName = name;
 }
 
+Tav::IWebRequestLogTrace* CKernel::SetWebRequestTrace(Tav::IWebRequestLogTrace* trace) {
+    Lock lock;
+    return std::exchange(m_pWebRequestTrace, trace);
+}
+
 // ---- Lifetime ------------------------------------------------------------------
 
 bool CKernel::Init(void* mainDialog, HWND window, uint32_t kernelMessage, uint32_t /*callMessage*/,
@@ -67,6 +75,8 @@ bool CKernel::Init(void* mainDialog, HWND window, uint32_t kernelMessage, uint32
     m_uiP2PSessionMsg = p2pSessionMessage;
     m_pMainDlg = mainDialog;
     m_iServerIndex = -1;
+    Tav::CWebRequestSession::GetInstance().Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(),
+                                                m_pWebRequestTrace);
     if (m_pRouter == nullptr || !m_pRouter->Init("", this)) {
         reason = 1;
         return false;
@@ -142,6 +152,9 @@ void CKernel::ShutdownStep6() {
 }
 
 void CKernel::ShutdownStep7() {
+    { Lock barrier; }
+    // Outside the lock: the requests' last calls take it.
+    if (IsInitialised()) Tav::CWebRequestSession::GetInstance().Exit(kWebRequestWaitMs);
     Lock lock;
     m_bInitialised = false;
 }

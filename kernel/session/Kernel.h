@@ -20,6 +20,7 @@
 
 #include "contacts/ContactTable.h"
 #include "contacts/MostUsedStore.h"
+#include "framework/connections/web/WebRequestCallbacks.h"
 #include "framework/memdbs/MemDbs.h"
 #include "framework/memdbs/MemDbsTimerQueue.h"
 #include "kernel/session/InternetTest.h"
@@ -111,6 +112,8 @@ public:
     void SetRandomSource(std::function<uint32_t()> random);
     // The stored account's user name (checked against every server message).
     void SetAccountUserName(const std::string& name);
+    // The application's sink that Init hands the web request session.
+    Tav::IWebRequestLogTrace* SetWebRequestTrace(Tav::IWebRequestLogTrace* trace);
 
     // ---- Lifetime --------------------------------------------------------
     bool Init(void* mainDialog, HWND window, uint32_t kernelMessage, uint32_t callMessage, uint32_t p2pSessionMessage,
@@ -499,6 +502,7 @@ private:
     CMostUsedStore m_MostUsedStore;
     std::unique_ptr<CSignalingEncryption> m_pSignalingEncryption;
     bool m_bInitialised = false;
+    Tav::IWebRequestLogTrace* m_pWebRequestTrace = nullptr;
     HWND m_hNotifyWnd = nullptr;
     uint32_t m_uiKernelMsg = 0;
     uint32_t m_uiP2PSessionMsg = 0;

@@ -13,6 +13,7 @@
 
 #include "account/update/UpdateFile.h"
 #include "framework/connections/web/WebRequestSession.h"
+#include "framework/core/sync/Synchronization.h"
 #include "tests/support/Home.h"
 #include "tests/support/Process.h"
 #include "tests/tools/testservice/ServiceClient.h"
@@ -321,6 +322,7 @@ TEST(UpdateManifestFetch, OnlyASignedManifestOverHttpsLoads) {
     WriteText(site / "unsigned.txt", text);
 
     Tav::CWebRequestSession direct;
+    direct.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), nullptr);
     CWebRequestZupWrapper wrapper{nullptr, &direct};
     struct Case {
         std::string url;

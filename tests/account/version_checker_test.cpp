@@ -12,6 +12,7 @@
 
 #include "account/update/VersionChecker.h"
 #include "framework/connections/web/WebRequestSession.h"
+#include "framework/core/sync/Synchronization.h"
 #include "tests/support/Home.h"
 #include "tests/support/Process.h"
 #include "tests/tools/testservice/ServiceClient.h"
@@ -86,6 +87,7 @@ private:
 class VersionCheck : public ::testing::Test {
 protected:
     void SetUp() override {
+        m_direct.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), nullptr);
         ASSERT_TRUE(m_home.Made());
         ASSERT_TRUE(servicetest::Certificates::Get().Ready());
         m_environment.Set("SSL_CERT_FILE", servicetest::Certificates::Get().Ca());

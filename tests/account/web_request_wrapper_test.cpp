@@ -142,6 +142,8 @@ std::string Piece(const std::string& bytes) {
 class WebRequestWrapper : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The direct road calls back under the framework's lock, as in the program.
+        m_direct.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), nullptr);
         ASSERT_TRUE(m_home.Made());
         ASSERT_TRUE(servicetest::Certificates::Get().Ready());
         m_environment.Set("SSL_CERT_FILE", servicetest::Certificates::Get().Ca());
@@ -187,7 +189,7 @@ TEST_F(WebRequestWrapper, DirectlyWithoutZupOrWithoutAGatewaySession) {
         CReceiver size;
         ASSERT_TRUE(m_wrapper.RequestSize(m_site + "/bytes/1234", &size, nullptr, size.m_request));
         m_direct.Exit(20000);
-        m_direct.Init(nullptr, nullptr);
+        m_direct.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), nullptr);
         EXPECT_EQ(size.Get(), Calls{"size 1234"});
 
         // A target the direct road cannot fetch stays as it was.

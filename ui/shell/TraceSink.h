@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "audio/codecs/AudioTrace.h"
+#include "framework/connections/web/WebRequestCallbacks.h"
 #include "zup/Interfaces.h"
 
 namespace ui::shell {
@@ -47,6 +48,8 @@ public:
 
     // The transport's sink (Zup::CZup::SetTrace).
     Zup::IZupTrace& Transport() { return m_transport; }
+    // The web requests' sink (the kernel hands it to the web request session).
+    Tav::IWebRequestLogTrace& WebRequests() { return m_webRequests; }
 
 private:
     class CTransport final : public Zup::IZupTrace {
@@ -62,8 +65,21 @@ private:
         CTraceInterfaceImplementer& m_sink;
     };
 
+    class CWebRequests final : public Tav::IWebRequestLogTrace {
+    public:
+        explicit CWebRequests(CTraceInterfaceImplementer& sink) : m_sink(sink) {}
+        void Trace(const std::string& text) override { m_sink.WebTrace(text); }
+        void Log(const std::string& text) override { m_sink.WebLog(text); }
+        void Indent() override { m_sink.WebIndent(); }
+        void Outdent() override { m_sink.WebOutdent(); }
+
+    private:
+        CTraceInterfaceImplementer& m_sink;
+    };
+
     CTraceInterfaceImplementer() = default;
     CTransport m_transport{*this};
+    CWebRequests m_webRequests{*this};
 };
 
 }  // namespace ui::shell

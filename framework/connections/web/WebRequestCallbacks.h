@@ -60,6 +60,16 @@ protected:
     ~IWebRequestData() = default;
 };
 
+class IWebRequestUpload : public IWebRequest {
+public:
+    // Final: the local file's name without its folder, and its length.
+    virtual void OnUploadComplete(void* context, uintptr_t request, const std::string& fileName, uint64_t size) = 0;
+    virtual void OnUploadProgress(void* context, uintptr_t request, uint64_t sent, uint64_t length) = 0;
+
+protected:
+    ~IWebRequestUpload() = default;
+};
+
 // Where a session may write its trace (its requests write none).
 class IWebRequestLogTrace {
 public:

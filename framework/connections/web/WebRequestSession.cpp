@@ -17,24 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "framework/core/sync/Synchronization.h"
+#include "framework/connections/web/WebRequestRecord.h"
 #include "platform/text/Format.h"
 
 namespace Tav {
 
 namespace {
-
-void InitCurlOnce() {
-    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
-    (void)done;
-}
-
-std::string Trimmed(std::string text) {
-    const char* space = " \t\r\n";
-    const size_t first = text.find_first_not_of(space);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
 
 bool StartsWithNoCase(const char* data, size_t size, const char* prefix) {
     const size_t n = std::strlen(prefix);
@@ -48,83 +36,96 @@ constexpr uint32_t kBlock = 102400;
 
 }  // namespace
 
-// What the session and its requests share; the requests' threads hold it
-// too, so that a thread still running after the session is gone finds it.
-struct CWebRequestSession::CState {
-    platform::Mutex mutex;
-    std::condition_variable_any idle;
-    int32_t running GUARDED_BY(mutex) = 0;
-    platform::RecursiveMutex* lock GUARDED_BY(mutex) = nullptr;
-    IWebRequestLogTrace* trace GUARDED_BY(mutex) = nullptr;
-    bool exited GUARDED_BY(mutex) = false;
+namespace webrequest {
 
-    // The lock the calls are made under; null once the session has ended.
-    platform::RecursiveMutex* Lock() {
-        platform::MutexLock hold(mutex);
-        if (exited) return nullptr;
-        return lock != nullptr ? lock : Ng::Synchronization::CSynchronization::GetFrameworkMutex();
+void InitCurlOnce() {
+    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    (void)done;
+}
+
+std::string Trimmed(std::string text) {
+    const char* space = " \t\r\n";
+    const size_t first = text.find_first_not_of(space);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+void VerifyServer(CURL* curl) {
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (const char* file = std::getenv("SSL_CERT_FILE")) curl_easy_setopt(curl, CURLOPT_CAINFO, file);
+    if (const char* folder = std::getenv("SSL_CERT_DIR")) curl_easy_setopt(curl, CURLOPT_CAPATH, folder);
+}
+
+}  // namespace webrequest
+
+using webrequest::Trimmed;
+
+// ---- the lock and the calls -------------------------------------------------------------------
+
+CWebRequestSession::CSessionLock::CSessionLock(CState& state, const uint64_t* run) : m_state(state) {
+    uint64_t current = 0;
+    {
+        platform::MutexLock hold(state.mutex);
+        current = run != nullptr ? *run : state.run;
+        if (!state.IsRunning(current)) return;
+        m_lock = state.lock;
+        ++state.calling;
+        m_counted = true;
     }
-};
+    m_held = Take(current);
+}
 
-struct CWebRequestSession::CRequest {
-    std::shared_ptr<CState> state;
-    std::string url;
-    IWebRequest* errorReceiver = nullptr;
-    IWebRequestText* text = nullptr;
-    IWebRequestData* data = nullptr;
-    IWebRequestSize* size = nullptr;
-    IWebRequestFile* file = nullptr;
-    void* context = nullptr;
-    bool chunked = false;
-    uint32_t chunkSize = 0;
-    std::string localPath;
-    std::string postData;
-    std::atomic<uint32_t> httpStatus{0};
-    // Guarded by the state's mutex.
-    bool cancelled = false;
-    uint32_t lineDelay = 0;
-};
+// Once the lock is taken the session may have ended (the lock is let go
+// again) or have been started again with another lock (that one is taken).
+bool CWebRequestSession::CSessionLock::Take(uint64_t run) NO_THREAD_SAFETY_ANALYSIS {
+    for (;;) {
+        m_lock->Lock();
+        platform::MutexLock hold(m_state.mutex);
+        const bool running = m_state.IsRunning(run);
+        if (running && m_state.lock == m_lock) return true;
+        m_lock->Unlock();
+        if (!running) return false;
+        m_lock = m_state.lock;
+    }
+}
+
+CWebRequestSession::CSessionLock::~CSessionLock() NO_THREAD_SAFETY_ANALYSIS {
+    if (m_held) m_lock->Unlock();
+    if (!m_counted) return;
+    platform::MutexLock hold(m_state.mutex);
+    if (--m_state.calling == 0) m_state.changed.notify_all();
+}
+
+CWebRequestSession::CCaller::~CCaller() {
+    const std::shared_ptr<CState> state = m_r->state;
+    m_r.reset();
+    platform::MutexLock hold(state->mutex);
+    if (--state->running == 0) state->changed.notify_all();
+}
+
+bool CWebRequestSession::CCaller::IsCancelled() {
+    platform::MutexLock hold(m_r->state->mutex);
+    return m_r->cancelled || !m_r->state->IsRunning(m_r->run);
+}
+
+void CWebRequestSession::CCaller::Fail(const std::string& text) {
+    const std::string message = Trimmed(text);
+    Deliver([&] { m_r->errorReceiver->OnError(m_r->context, Handle(), message); });
+}
 
 // One request's transfer on its own thread.
-class CWebRequestSession::CWorker {
+class CWebRequestSession::CWorker final : public CCaller {
 public:
-    explicit CWorker(std::unique_ptr<CRequest> request) : m_r(std::move(request)) {}
+    using CCaller::CCaller;
 
-    void Run() {
-        Transfer();
-        CState& state = *m_r->state;
-        platform::MutexLock hold(state.mutex);
-        if (--state.running == 0) state.idle.notify_all();
-    }
+    void Run() { Transfer(); }
 
 private:
-    uintptr_t Handle() const { return reinterpret_cast<uintptr_t>(m_r.get()); }
-    bool IsCancelled() {
-        platform::MutexLock hold(m_r->state->mutex);
-        return m_r->cancelled || m_r->state->exited;
-    }
-
-    // Makes one call under the session's lock, unless the request was
-    // cancelled or the session has ended; false then.
-    template <class F>
-    bool Deliver(F&& call) {
-        platform::RecursiveMutex* lock = m_r->state->Lock();
-        if (lock == nullptr) return false;  // the session has ended: the lock is left alone
-        platform::RecursiveLock held(*lock);
-        if (IsCancelled()) return false;
-        call();
-        return true;
-    }
-
-    void Fail(const std::string& text) {
-        const std::string message = Trimmed(text);
-        Deliver([&] { m_r->errorReceiver->OnError(m_r->context, Handle(), message); });
-    }
-
     // ---- the transfer -------------------------------------------------------------------------
 
     void Transfer() {
-        InitCurlOnce();
+        webrequest::InitCurlOnce();
         CURL* curl = curl_easy_init();
         if (curl == nullptr) {
             Fail("Unable to get a Http Connection");
@@ -165,10 +166,7 @@ private:
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
         // A page asked over https never moves to plain http.
         curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (const char* file = std::getenv("SSL_CERT_FILE")) curl_easy_setopt(curl, CURLOPT_CAINFO, file);
-        if (const char* folder = std::getenv("SSL_CERT_DIR")) curl_easy_setopt(curl, CURLOPT_CAPATH, folder);
+        webrequest::VerifyServer(curl);
         // Nothing reused between requests, nothing from a cache.
         curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
@@ -388,7 +386,6 @@ private:
         std::filesystem::remove(m_r->localPath, ignored);
     }
 
-    std::unique_ptr<CRequest> m_r;
     CURL* m_curl = nullptr;
     std::optional<std::string> m_lengthText;
     bool m_chunkedReply = false;
@@ -418,24 +415,20 @@ CWebRequestSession::~CWebRequestSession() { Exit(0); }
 void CWebRequestSession::Init(platform::RecursiveMutex* lock, IWebRequestLogTrace* trace) {
     platform::MutexLock hold(m_state->mutex);
     m_state->lock = lock;
-    m_state->trace = trace;
-    m_state->exited = false;
+    m_state->trace = lock != nullptr ? trace : nullptr;
 }
 
 void CWebRequestSession::Exit(uint32_t timeoutMs) {
-    {
-        platform::MutexLock hold(m_state->mutex);
-        m_state->idle.wait_for(m_state->mutex, std::chrono::milliseconds(timeoutMs),
-                               [this]() NO_THREAD_SAFETY_ANALYSIS { return m_state->running == 0; });
-    }
-    platform::RecursiveMutex* lock = m_state->Lock();
-    if (lock == nullptr) return;
-    // Under the lock, so that no call is being made while the session ends.
-    platform::RecursiveLock held(*lock);
     platform::MutexLock hold(m_state->mutex);
-    m_state->exited = true;
-    m_state->lock = nullptr;
+    m_state->changed.wait_for(m_state->mutex, std::chrono::milliseconds(timeoutMs),
+                              [this]() NO_THREAD_SAFETY_ANALYSIS { return m_state->running == 0; });
+    platform::RecursiveMutex* const lock = std::exchange(m_state->lock, nullptr);
     m_state->trace = nullptr;
+    ++m_state->run;
+    // A call under way ends first; a thread waiting for the lock lets it go
+    // at once. Ended by a thread that holds the lock, they cannot go on yet.
+    if (lock != nullptr && lock->IsHeldByCurrentThread()) return;
+    m_state->changed.wait(m_state->mutex, [this]() NO_THREAD_SAFETY_ANALYSIS { return m_state->calling == 0; });
 }
 
 bool CWebRequestSession::Start(std::unique_ptr<CRequest> request, uintptr_t& handle) {
@@ -443,22 +436,31 @@ bool CWebRequestSession::Start(std::unique_ptr<CRequest> request, uintptr_t& han
     CRequest* record = request.get();
     {
         platform::MutexLock hold(m_state->mutex);
-        if (m_state->exited) return false;
+        if (m_state->lock == nullptr) return false;  // the session does not run
+        request->run = m_state->run;
         ++m_state->running;
     }
-    auto worker = std::make_shared<CWorker>(std::move(request));
     // The handle is the caller's before the first call can come: every call
     // takes the lock the caller may hold.
     handle = reinterpret_cast<uintptr_t>(record);
     try {
-        std::thread([worker] { worker->Run(); }).detach();
+        std::thread(&CWebRequestSession::Run, std::move(request)).detach();
     } catch (const std::system_error&) {
+        // The record went with the thread that never started.
         handle = 0;
         platform::MutexLock hold(m_state->mutex);
-        if (--m_state->running == 0) m_state->idle.notify_all();
+        if (--m_state->running == 0) m_state->changed.notify_all();
         return false;
     }
     return true;
+}
+
+void CWebRequestSession::Run(std::unique_ptr<CRequest> request) {
+    if (request->upload != nullptr) {
+        RunUpload(std::move(request));
+        return;
+    }
+    CWorker(std::move(request)).Run();
 }
 
 bool CWebRequestSession::RequestText(const std::string& url, IWebRequestText* receiver, void* context,
@@ -513,9 +515,8 @@ bool CWebRequestSession::RequestFile(const std::string& url, IWebRequestFile* re
 
 void CWebRequestSession::Cancel(uintptr_t request) {
     if (request == 0) return;
-    platform::RecursiveMutex* lock = m_state->Lock();
-    if (lock == nullptr) return;  // ended: no request makes calls any more
-    platform::RecursiveLock held(*lock);
+    // Under the lock, so that no call is being made when this returns.
+    CSessionLock held(*m_state, nullptr);
     platform::MutexLock hold(m_state->mutex);
     reinterpret_cast<CRequest*>(request)->cancelled = true;
 }

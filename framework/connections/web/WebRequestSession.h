@@ -1,9 +1,15 @@
 #pragma once
 // The client's direct web requests over HTTP and HTTPS (libcurl): a reply
 // as text lines, as data (whole or in pieces), as its size, or written into
-// a file. Every request runs on a thread of its own and reports through its
-// receiver (WebRequestCallbacks.h), with the session's lock held; a request
-// is known by its handle until its final call or its cancel.
+// a file; and uploads of a local file to an FTP server. Every request runs
+// on a thread of its own and reports through its receiver
+// (WebRequestCallbacks.h), with the session's lock held; a request is known
+// by its handle until its final call or its cancel.
+//
+// The session runs from Init to Exit and may be started again afterwards;
+// while it does not run, no request starts (the operations return false). A
+// request still running when the session ends makes no further call and
+// leaves the lock alone, even when the session has been started again.
 //
 // HTTPS verifies the server's certificate and name against the system's
 // trusted certificates (or those SSL_CERT_FILE and SSL_CERT_DIR name); the
@@ -12,6 +18,13 @@
 // request needs the reply's length (a chunked reply serves text and files
 // without one); a download is read to its end and is complete only at its
 // length; an incomplete one is deleted.
+//
+// Uploads speak FTP with TLS required on the control and the data
+// connections (explicit FTPS, the server's certificate checked as for
+// HTTPS): a server that offers no TLS is refused before the user name and
+// the password are sent. The url names the server and, when not 21, its
+// port; the file goes into the login folder under the remote name (empty:
+// the local file's name).
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -33,11 +46,13 @@ public:
     CWebRequestSession(const CWebRequestSession&) = delete;
     CWebRequestSession& operator=(const CWebRequestSession&) = delete;
 
-    // The lock every call is made under (null: the framework's) and a trace
-    // sink; before the first request.
+    // Starts the session: the lock every call is made under (null: the
+    // session does not run) and a trace sink (the requests write none).
     void Init(platform::RecursiveMutex* lock, IWebRequestLogTrace* trace);
-    // Waits at most `timeoutMs` for the running requests to end; those still
-    // running afterwards make no further calls and leave the lock alone.
+    // Waits at most `timeoutMs` for the running requests to end, then ends
+    // the session; those still running make no further calls and leave the
+    // lock alone. Called by a thread that holds the lock, it does not wait
+    // for the threads at the lock: the lock then has to outlive them.
     void Exit(uint32_t timeoutMs);
 
     // True when the request's thread started; `request` is then its handle.
@@ -49,6 +64,15 @@ public:
     bool RequestSize(const std::string& url, IWebRequestSize* receiver, void* context, uintptr_t& request);
     bool RequestFile(const std::string& url, IWebRequestFile* receiver, void* context, uintptr_t& request,
                      const std::string& path);
+    // An upload to the FTP server of `url`: anonymous under the local file's
+    // name; with a user under the local file's name; under `remoteName`.
+    bool UploadFile(const std::string& url, const std::string& localPath, IWebRequestUpload* receiver, void* context,
+                    uintptr_t& request);
+    bool UploadFile(const std::string& url, const std::string& localPath, const std::string& userName,
+                    const std::string& password, IWebRequestUpload* receiver, void* context, uintptr_t& request);
+    bool UploadFile(const std::string& url, const std::string& localPath, const std::string& remoteName,
+                    const std::string& userName, const std::string& password, IWebRequestUpload* receiver,
+                    void* context, uintptr_t& request);
 
     // After a cancel the request makes no further call; none is running once
     // this returns.
@@ -63,9 +87,15 @@ public:
 private:
     struct CState;
     struct CRequest;
+    class CSessionLock;
+    class CCaller;
     class CWorker;
+    class CUploader;
 
     bool Start(std::unique_ptr<CRequest> request, uintptr_t& handle);
+    // A request's thread.
+    static void Run(std::unique_ptr<CRequest> request);
+    static void RunUpload(std::unique_ptr<CRequest> request);
 
     std::shared_ptr<CState> m_state;
 };

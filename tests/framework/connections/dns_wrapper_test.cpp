@@ -13,6 +13,7 @@
 #include "dns_test_support.h"
 #include "framework/connections/dns/Dns.h"
 #include "framework/connections/dns/DnsWrapper.h"
+#include "framework/connections/web/WebRequestSession.h"
 #include "framework/core/sync/Synchronization.h"
 
 namespace {
@@ -56,8 +57,19 @@ private:
     }
 };
 
+// The process's web request session, running on the framework's lock as
+// the kernel starts it.
+struct RunningWebSession {
+    RunningWebSession() {
+        Tav::CWebRequestSession::GetInstance().Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(),
+                                                    nullptr);
+    }
+    ~RunningWebSession() { Tav::CWebRequestSession::GetInstance().Exit(20000); }
+};
+
 class DnsWrapper : public ::testing::Test {
 protected:
+    RunningWebSession webSession;
     // System servers and public resolver: a silent UDP port (UDP) that is
     // closed for TCP; the page: a loopback HTTP server.
     void UseServers(const std::string& system, const std::string& publicResolver, const std::string& page) {

@@ -19,9 +19,11 @@
 #include "dns_test_support.h"
 #include "framework/connections/dns/DnsWrapper.h"
 #include "framework/connections/web/WebRequestSession.h"
+#include "framework/core/sync/Synchronization.h"
 #include "platform/sync/Sync.h"
 #include "tests/support/Home.h"
 #include "tests/support/Process.h"
+#include "web_test_support.h"
 
 namespace {
 
@@ -30,20 +32,7 @@ using Tav::CWebRequestSession;
 
 constexpr auto kRealWait = std::chrono::seconds(20);
 
-bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-// A CA and a certificate for 127.0.0.1 that it signed, in `folder`.
-bool MakeCertificates(const fs::path& folder) {
-    const std::string d = folder.string();
-    std::ofstream(folder / "server.ext") << "subjectAltName=IP:127.0.0.1\n";
-    const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-    return Shell("openssl req -x509" + ec + " -days 2 -subj /CN=TalmoTestCA -keyout " + d + "/ca.key -out " + d +
-                 "/ca.pem") &&
-           Shell("openssl req" + ec + " -subj /CN=testservice -keyout " + d + "/server.key -out " + d +
-                 "/server.csr") &&
-           Shell("openssl x509 -req -in " + d + "/server.csr -CA " + d + "/ca.pem -CAkey " + d +
-                 "/ca.key -CAcreateserial -days 2 -extfile " + d + "/server.ext -out " + d + "/server.pem");
-}
+using webtest::MakeCertificates;
 
 // Every call a request makes, as text, in order.
 class CRecorder final : public Tav::IWebRequestText,
@@ -312,6 +301,56 @@ TEST_F(WebRequestSession, AfterTheEndARunningRequestNeitherCallsNorTakesTheLock)
     EXPECT_FALSE(m_session.RequestText(Url("/text"), &recorder, nullptr, refused));
 }
 
+// Waits until every request's thread has ended (another thread's progress:
+// polled within a generous bound).
+bool AllEnded(CWebRequestSession& session) {
+    const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+    while (session.GetRunningCount() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return session.GetRunningCount() == 0;
+}
+
+// A session runs from Init to Exit and can be started again; a request of
+// an earlier run stays silent and leaves both locks alone.
+TEST_F(WebRequestSession, ASessionStartsAgainWithoutTheRequestsOfItsEarlierRun) {
+    CRecorder recorder;
+    uintptr_t request = 0;
+    CWebRequestSession idle;
+    EXPECT_FALSE(idle.RequestText(Url("/text"), &recorder, nullptr, request));
+    idle.Init(nullptr, nullptr);
+    EXPECT_FALSE(idle.RequestText(Url("/text"), &recorder, nullptr, request));
+    EXPECT_EQ(idle.GetRunningCount(), 0);
+
+    ASSERT_TRUE(m_session.RequestText(Url("/hold"), &recorder, nullptr, request));
+    ASSERT_TRUE(recorder.WaitCalls(1));
+    m_session.Exit(50);
+    platform::RecursiveMutex second;
+    m_session.Init(&second, nullptr);
+    CRecorder later;
+    ASSERT_TRUE(m_session.RequestText(Url("/text"), &later, nullptr, request));
+    ASSERT_TRUE(later.WaitFinal());
+    EXPECT_EQ(later.Calls(), (Calls{"line a", "line b", "line ", "line c", "complete"}));
+    {
+        // Both locks stay taken here while the held request is ended by its server.
+        platform::RecursiveLock first(m_lock);
+        platform::RecursiveLock held(second);
+        m_service.Stop();
+        EXPECT_TRUE(AllEnded(m_session));
+    }
+    EXPECT_EQ(recorder.Calls(), Calls{"line first"});
+
+    // Ended by a thread that holds the lock while a request may be waiting
+    // for it: the end comes, the request makes no call.
+    CRecorder waiting;
+    {
+        platform::RecursiveLock held(second);
+        ASSERT_TRUE(m_session.RequestText(Url("/text"), &waiting, nullptr, request));
+        m_session.Exit(0);
+    }
+    EXPECT_TRUE(AllEnded(m_session));
+    EXPECT_TRUE(waiting.Calls().empty());
+}
+
 TEST_F(WebRequestSession, AServerOfAnotherAuthorityIsRefused) {
     m_environment.Set("SSL_CERT_FILE", (s_folder->Path() / "foreign" / "ca.pem").string());
     CRecorder recorder;
@@ -354,7 +393,10 @@ private:
 // through the web request session: its lines, and its failures in the
 // session's own words.
 TEST_F(WebRequestSession, TheDnsClientAsksTheNameResolutionPageThroughTheSession) {
-    EXPECT_EQ(&Tav::Ng::Dns::GetWebTextRequester(), &CWebRequestSession::GetInstance());
+    CWebRequestSession& session = CWebRequestSession::GetInstance();
+    EXPECT_EQ(&Tav::Ng::Dns::GetWebTextRequester(), &session);
+    // On the framework's lock, as the kernel starts it: the DNS client works under that lock.
+    session.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), nullptr);
     const fs::path site = s_folder->Path() / "site";
     struct Case {
         const char* page;  // the page's reply; null: no page
@@ -390,6 +432,7 @@ TEST_F(WebRequestSession, TheDnsClientAsksTheNameResolutionPageThroughTheSession
         std::ifstream requests(site / "dnsserver.requests");
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(requests), {}), "dnsrequest=host.test\n");
     }
+    session.Exit(kRealWait.count() * 1000);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <regex>
 
 #include "framework/connections/web/WebRequestSession.h"
+#include "framework/core/sync/Synchronization.h"
 #include "tests/platform/win/X11TestSupport.h"
 #include "tests/support/Home.h"
 #include "tests/support/Process.h"
@@ -176,6 +177,7 @@ public:
     void SetUp() override {
         Base::SetUp();
         if (this->IsSkipped() || this->HasFatalFailure()) return;
+        m_direct.Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), nullptr);
         ASSERT_TRUE(m_home.Made());
         ASSERT_TRUE(servicetest::Certificates::Get().Ready());
         m_environment.Set("SSL_CERT_FILE", servicetest::Certificates::Get().Ca());
