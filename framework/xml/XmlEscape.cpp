@@ -2,6 +2,7 @@
 // arbitrary byte strings (device names) into element names.
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "framework/xml/XmlDocument.h"
 #include "framework/xml/XmlText.h"
@@ -16,8 +17,8 @@ using _Private::IsAsciiLetter;
 namespace {
 
 struct Entity {
-    const char* name;  // with its final ';'
-    unsigned code;     // the character it stands for
+    std::string_view name;  // with its final ';'
+    unsigned code;          // the character it stands for
 };
 
 // The five XML entities, then the HTML 4.01 names of the ISO-8859-1 letters
@@ -117,15 +118,8 @@ std::string CXmlDocument::EncodeText(const std::string& text, uint32_t flags) {
 std::string CXmlDocument::DecodeText(const char* text, int length) {
     if (!text) return {};
     const size_t n = length < 0 ? strlen(text) : size_t(length);
-    // Most texts hold no reference: they are copied whole. Short ones are
-    // looked through here, which costs less than a call.
-    bool plain = true;
-    if (n <= 32) {
-        for (size_t k = 0; k < n && plain; ++k) plain = text[k] != '&';
-    } else {
-        plain = memchr(text, '&', n) == nullptr;
-    }
-    if (plain) return std::string(text, n);
+    // Most texts hold no reference: they are copied whole.
+    if (!memchr(text, '&', n)) return std::string(text, n);
     std::string out;
     out.reserve(n);
     size_t i = 0;
@@ -161,8 +155,8 @@ std::string CXmlDocument::DecodeText(const char* text, int length) {
         } else {
             bool replaced = false;
             for (const Entity& entity : kEntities) {
-                const size_t len = strlen(entity.name);
-                if (i + 1 + len <= n && memcmp(text + i + 1, entity.name, len) == 0) {
+                const size_t len = entity.name.size();
+                if (i + 1 + len <= n && memcmp(text + i + 1, entity.name.data(), len) == 0) {
                     AppendCharacter(out, long(entity.code));
                     i += 1 + len;
                     replaced = true;

@@ -37,25 +37,29 @@ std::string_view NameAt(const Byte* p) {
     return {reinterpret_cast<const char*>(p), size_t(end - p)};
 }
 
-// Moves `p` past the token that starts there, the whitespace before it
-// skipped; false at the end of the text. A quoted token keeps its quotes; in
-// value position an unquoted token runs to whitespace or '>'.
-bool SkipTagToken(const Byte*& p, bool value, const Byte*& start) {
+[[gnu::always_inline]] inline const Byte* SkipSpace(const Byte* p) {
     while (IsSpace(*p)) ++p;
-    if (!*p) return false;
-    start = p;
+    return p;
+}
+
+// The end of the token of a tag that starts at `p`, a byte that is not the
+// zero. A quoted token keeps its quotes; in value position an unquoted token
+// runs to whitespace or '>'.
+[[gnu::always_inline]] inline const Byte* TagTokenEnd(const Byte* p, bool value) {
     const Byte c = *p++;
     if (c == '"' || c == '\'') {
         while (*p && *p != c) ++p;
-        if (*p) ++p;
-    } else if (value) {
-        if (c != '>') {
-            while (*p && !IsSpace(*p) && *p != '>') ++p;
-        }
-    } else if (!StopsAttributeToken(c)) {
-        while (!StopsAttributeToken(*p)) ++p;
+        return *p ? p + 1 : p;
     }
-    return true;
+    if (value) {
+        if (c != '>') {
+            while (!_Private::HasClass(*p, _Private::kClassEndsValue)) ++p;
+        }
+        return p;
+    }
+    if (StopsAttributeToken(c)) return p;
+    while (!StopsAttributeToken(*p)) ++p;
+    return p;
 }
 
 }  // namespace
@@ -67,7 +71,13 @@ public:
     explicit CTagTokens(ScanCursor& cursor)
         : m_cursor(cursor), m_t(Bytes(cursor.text)), m_p(m_t + cursor.next), m_start(m_p) {}
 
-    bool Next(bool value) { return SkipTagToken(m_p, value, m_start); }
+    // Reads the next token; false at the end of the text.
+    bool Next(bool value) {
+        m_start = SkipSpace(m_p);
+        if (!*m_start) return false;
+        m_p = TagTokenEnd(m_start, value);
+        return true;
+    }
     bool Quoted() const { return *m_start == '"' || *m_start == '\''; }
     // A '>', or in name position a '/' or '?', outside quotes.
     bool EndsTag(bool value) const {
@@ -331,13 +341,7 @@ std::string CXmlDocument::GetElementData(int32_t index) const {
     if (contentLength <= 0) return {};
     const char* content = m_strDoc.c_str() + r.ContentStart();
     // Content without markup is its text.
-    bool markup = false;
-    if (contentLength <= 32) {
-        for (int32_t k = 0; k < contentLength && !markup; ++k) markup = content[k] == '<';
-    } else {
-        markup = memchr(content, '<', size_t(contentLength)) != nullptr;
-    }
-    if (!markup) return DecodeText(content, contentLength);
+    if (!memchr(content, '<', size_t(contentLength))) return DecodeText(content, contentLength);
     return GetContentText(r.ContentStart(), r.ContentStart() + contentLength);
 }
 

@@ -16,6 +16,7 @@ enum EByteClass : uint8_t {
     kClassStopsName = 4,       // ends a name read by ScanName (the zero too)
     kClassStopsAttribute = 8,  // ends an attribute token outside a value (the zero too)
     kClassStopsStartTag = 16,  // the zero, '>', '"', '\''
+    kClassEndsValue = 32,      // ends an unquoted attribute value: the zero, whitespace, '>'
 };
 
 inline constexpr struct ByteClasses {
@@ -25,6 +26,7 @@ inline constexpr struct ByteClasses {
             of[c] |= kClassSpace | kClassEndsTagName | kClassStopsName | kClassStopsAttribute;
         for (unsigned char c : {'\0', '/', '>'}) of[c] |= kClassEndsTagName;
         of[0] |= kClassStopsName | kClassStopsAttribute;
+        for (unsigned char c : {'\0', ' ', '\t', '\n', '\r', '>'}) of[c] |= kClassEndsValue;
         for (unsigned char c : {'<', '>', '=', '\\', '/', '?', '!'}) of[c] |= kClassStopsName;
         for (unsigned char c : {'=', '>', '/', '?'}) of[c] |= kClassStopsAttribute;
         for (unsigned char c : {'\0', '>', '"', '\''}) of[c] |= kClassStopsStartTag;
