@@ -700,11 +700,22 @@ private:
     // The depth of the innermost open start tag that the end tag's name
     // matches; the open depth when none does.
     size_t MatchOpen(const char* name, size_t nameLength) const {
+        // Most end tags close the innermost element with its very name.
+        if (!m_open.empty() && SameName(m_open.back(), name, nameLength)) return m_open.size() - 1;
         for (size_t d = m_open.size(); d-- > 0;) {
             const Open& o = m_open[d];
             if (CXmlDocument::NameMatches(m_text + o.nameStart, size_t(o.nameLength), name, nameLength)) return d;
         }
         return m_open.size();
+    }
+
+    bool SameName(const Open& o, const char* name, size_t nameLength) const {
+        if (size_t(o.nameLength) != nameLength) return false;
+        const char* open = m_text + o.nameStart;
+        for (size_t k = 0; k < nameLength; ++k) {
+            if (open[k] != name[k]) return false;
+        }
+        return true;
     }
 
     // Closes the open elements above `depth` as not ended, innermost first.

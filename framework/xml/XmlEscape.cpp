@@ -43,7 +43,45 @@ static_assert(sizeof kEntities / sizeof kEntities[0] == 67);
 // is no character.
 bool AppendCharacter(std::string& out, long code) {
     if (code <= 0 || code > 0x10FFFF) return false;
+    if (code < 0x80) {
+        out += char(code);
+        return true;
+    }
     return platform::text::AppendUtf8(out, static_cast<char32_t>(code));
+}
+
+// The first entity of the table whose name the `available` bytes at `p`
+// begin with; null when none. Most names fail on their first byte, so they
+// are compared here rather than by a call each.
+const Entity* FindEntity(const char* p, size_t available) {
+    for (const Entity& entity : kEntities) {
+        const std::string_view name = entity.name;
+        if (name.size() > available || p[0] != name[0]) continue;
+        size_t k = 1;
+        while (k < name.size() && p[k] == name[k]) ++k;
+        if (k == name.size()) return &entity;
+    }
+    return nullptr;
+}
+
+// Appends the character of the character reference at `text[i]` ("&#"
+// digits ";" or "&#x" hex digits ";", up to 7 characters before the ';');
+// the length read, or 0 when there is no such character.
+size_t DecodeCharacterReference(const char* text, size_t i, size_t n, std::string& out) {
+    size_t semicolon = 0;
+    for (size_t k = i + 2; k < n && k <= i + 9 && text[k]; ++k) {
+        if (text[k] == ';') {
+            semicolon = k;
+            break;
+        }
+    }
+    if (!semicolon) return 0;
+    const bool hex = text[i + 2] == 'x';
+    const size_t from = i + 2 + (hex ? 1 : 0);
+    char digits[8] = {};
+    memcpy(digits, text + from, semicolon > from ? semicolon - from : 0);
+    const long value = strtol(digits, nullptr, hex ? 16 : 10);
+    return AppendCharacter(out, value) ? semicolon + 1 - i : 0;
 }
 
 // Length of the entity or character reference at `p` ('&', a letter, '#',
@@ -133,37 +171,16 @@ std::string CXmlDocument::DecodeText(const char* text, int length) {
             continue;
         }
         if (i + 1 < n && text[i + 1] == '#') {
-            // Character reference: up to 7 characters and ';'.
-            size_t semicolon = 0;
-            for (size_t k = i + 2; k < n && k <= i + 9 && text[k]; ++k) {
-                if (text[k] == ';') {
-                    semicolon = k;
-                    break;
-                }
+            if (const size_t length = DecodeCharacterReference(text, i, n, out)) {
+                i += length;
+                continue;
             }
-            if (semicolon) {
-                const bool hex = text[i + 2] == 'x';
-                const size_t from = i + 2 + (hex ? 1 : 0);
-                char digits[8] = {};
-                memcpy(digits, text + from, semicolon > from ? semicolon - from : 0);
-                const long value = strtol(digits, nullptr, hex ? 16 : 10);
-                if (AppendCharacter(out, value)) {
-                    i = semicolon + 1;
-                    continue;
-                }
+        } else if (i + 1 < n) {
+            if (const Entity* entity = FindEntity(text + i + 1, n - i - 1)) {
+                AppendCharacter(out, long(entity->code));
+                i += 1 + entity->name.size();
+                continue;
             }
-        } else {
-            bool replaced = false;
-            for (const Entity& entity : kEntities) {
-                const size_t len = entity.name.size();
-                if (i + 1 + len <= n && memcmp(text + i + 1, entity.name.data(), len) == 0) {
-                    AppendCharacter(out, long(entity.code));
-                    i += 1 + len;
-                    replaced = true;
-                    break;
-                }
-            }
-            if (replaced) continue;
         }
         out += '&';
         ++i;
