@@ -408,26 +408,24 @@ bool CXmlDocument::FindAttribute(ScanCursor& cursor, const char* name, int n, bo
     }
     const size_t nameLength = name ? strlen(name) : 0;
     int32_t lastEnd = tag.End();
-    int count = 0;
-    bool value = false;
-    for (;;) {
-        if (!tag.Next(value)) {
-            // The text ended inside the tag: there is no place after the
-            // last attribute.
-            cursor.afterPrevious = -1;
-            return false;
-        }
-        if (tag.EndsTag(value)) {
-            if (tag.Remembered()) return tag.ReturnName(hasValue);
-            cursor.afterPrevious = lastEnd;
-            return tag.StopBefore();
-        }
-        if (!value && tag.IsEquals()) {
-            value = true;
-            continue;
-        }
-        if (value) {
-            value = false;
+    // The text ended inside the tag: there is no place after the last
+    // attribute.
+    auto textEnded = [&] {
+        cursor.afterPrevious = -1;
+        return false;
+    };
+    auto tagEnded = [&] {
+        if (tag.Remembered()) return tag.ReturnName(hasValue);
+        cursor.afterPrevious = lastEnd;
+        return tag.StopBefore();
+    };
+    for (int count = 0;;) {
+        if (!tag.Next(false)) return textEnded();
+        if (tag.EndsTag(false)) return tagEnded();
+        if (tag.IsEquals()) {
+            // A value follows.
+            if (!tag.Next(true)) return textEnded();
+            if (tag.EndsTag(true)) return tagEnded();
             lastEnd = tag.End();
             if (tag.Remembered()) return tag.ReturnValue(hasValue);
             continue;
