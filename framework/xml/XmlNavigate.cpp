@@ -113,6 +113,19 @@ public:
         hasValue = false;
         return true;
     }
+    // The tag ended: the remembered name is the answer, or nothing is found
+    // and an attribute would go after `lastEnd`.
+    bool TagEnded(int32_t lastEnd, bool& hasValue) {
+        if (Remembered()) return ReturnName(hasValue);
+        m_cursor.afterPrevious = lastEnd;
+        return StopBefore();
+    }
+    // The text ended inside the tag: there is no place after the last
+    // attribute.
+    bool TextEnded() {
+        m_cursor.afterPrevious = -1;
+        return false;
+    }
     // Nothing found; the cursor rests on the token that ends the tag.
     bool StopBefore() {
         Store();
@@ -408,24 +421,13 @@ bool CXmlDocument::FindAttribute(ScanCursor& cursor, const char* name, int n, bo
     }
     const size_t nameLength = name ? strlen(name) : 0;
     int32_t lastEnd = tag.End();
-    // The text ended inside the tag: there is no place after the last
-    // attribute.
-    auto textEnded = [&] {
-        cursor.afterPrevious = -1;
-        return false;
-    };
-    auto tagEnded = [&] {
-        if (tag.Remembered()) return tag.ReturnName(hasValue);
-        cursor.afterPrevious = lastEnd;
-        return tag.StopBefore();
-    };
     for (int count = 0;;) {
-        if (!tag.Next(false)) return textEnded();
-        if (tag.EndsTag(false)) return tagEnded();
+        if (!tag.Next(false)) return tag.TextEnded();
+        if (tag.EndsTag(false)) return tag.TagEnded(lastEnd, hasValue);
         if (tag.IsEquals()) {
             // A value follows.
-            if (!tag.Next(true)) return textEnded();
-            if (tag.EndsTag(true)) return tagEnded();
+            if (!tag.Next(true)) return tag.TextEnded();
+            if (tag.EndsTag(true)) return tag.TagEnded(lastEnd, hasValue);
             lastEnd = tag.End();
             if (tag.Remembered()) return tag.ReturnValue(hasValue);
             continue;
