@@ -32,7 +32,7 @@ std::string_view NameAt(const Byte* p) {
     if (!*p) return {};
     const Byte* end = p + 1;
     if (!StopsName(*p)) {
-        while (!StopsName(*end)) ++end;
+        end = _Private::FindClass(end, _Private::kClassStopsName);
     }
     return {reinterpret_cast<const char*>(p), size_t(end - p)};
 }
@@ -53,13 +53,12 @@ std::string_view NameAt(const Byte* p) {
     }
     if (value) {
         if (c != '>') {
-            while (!_Private::HasClass(*p, _Private::kClassEndsValue)) ++p;
+            p = _Private::FindClass(p, _Private::kClassEndsValue);
         }
         return p;
     }
     if (StopsAttributeToken(c)) return p;
-    while (!StopsAttributeToken(*p)) ++p;
-    return p;
+    return _Private::FindClass(p, _Private::kClassStopsAttribute);
 }
 
 }  // namespace

@@ -48,17 +48,26 @@ inline bool EndsTagName(unsigned char c) { return HasClass(c, kClassEndsTagName)
 // Pointer scans shared by the node scanner, the parser and the readers; each
 // returns where its run stops. The text they run over ends with a zero.
 
-// Past a tag name: to the zero, a space, '/' or '>'.
-inline const unsigned char* SkipTagName(const unsigned char* p) {
-    while (!EndsTagName(*p)) ++p;
-    return p;
+// To the first byte of one of `classes`, which must hold the zero that ends
+// the text. Four bytes a round: names and tags run to tens of bytes, and a
+// byte is only read once the one before it is known not to end the text.
+inline const unsigned char* FindClass(const unsigned char* p, uint8_t classes) {
+    for (;; p += 4) {
+        if (HasClass(p[0], classes)) return p;
+        if (HasClass(p[1], classes)) return p + 1;
+        if (HasClass(p[2], classes)) return p + 2;
+        if (HasClass(p[3], classes)) return p + 3;
+    }
 }
+
+// Past a tag name: to the zero, a space, '/' or '>'.
+inline const unsigned char* SkipTagName(const unsigned char* p) { return FindClass(p, kClassEndsTagName); }
 
 // To the '>' that ends a start tag, stepping over quoted values whole, or to
 // the zero that ends the text.
 inline const unsigned char* FindStartTagEnd(const unsigned char* p) {
     for (;;) {
-        while (!HasClass(*p, kClassStopsStartTag)) ++p;
+        p = FindClass(p, kClassStopsStartTag);
         const unsigned char c = *p;
         if (c == '>' || !c) return p;
         // A quote: the value runs to the same quote; a '>' in it ends nothing.
