@@ -16,11 +16,14 @@
 namespace Tav::Ng::Xml {
 
 using _Private::EndsTagName;
+using _Private::FindMarkup;
+using _Private::FindStartTagEnd;
 using _Private::Format;
 using _Private::IsNameByte;
 using _Private::IsNameStartByte;
 using _Private::IsSpace;
 using _Private::IsTagNameStart;
+using _Private::SkipTagName;
 
 CXmlDocument::CXmlDocument() { SetDocumentText(static_cast<const char*>(nullptr)); }
 
@@ -95,15 +98,25 @@ void CXmlDocument::GrowElementArray(int64_t size) {
 }
 
 int64_t CXmlDocument::CountPossibleStartTags(const std::string& text) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    auto startsTag = [p](size_t i) {
+        const unsigned char next = p[i + 1];
+        return uint8_t((p[i] == '<') & (next != '/') & (next != '!') & (next != '?'));
+    };
+    // Counted in blocks whose sums fit a byte, a loop the compiler turns
+    // into vector instructions.
+    constexpr size_t kBlock = 128;
     int64_t count = 0;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const void* found = memchr(p, '<', size_t(end - p));
-        if (found == nullptr) break;
-        p = static_cast<const char*>(found) + 1;
-        if (p == end || (*p != '/' && *p != '!' && *p != '?')) ++count;
+    size_t i = 0;
+    for (; i + kBlock < n; i += kBlock) {
+        uint8_t block = 0;
+        for (size_t k = 0; k < kBlock; ++k) block = uint8_t(block + startsTag(i + k));
+        count += block;
     }
+    for (; i + 1 < n; ++i) count += startsTag(i);
+    // A '<' that ends the text may begin a tag too.
+    if (n && p[n - 1] == '<') ++count;
     return count;
 }
 
@@ -318,34 +331,24 @@ private:
 
     int ScanStartTag(int32_t i) {
         m_node.nameStart = i;
-        while (!EndsTagName(t[i])) ++i;
+        i = Offset(SkipTagName(t + i));
         m_node.nameLength = i - m_node.nameStart;
-        bool dq = false, sq = false;
-        for (;;) {
-            while (!_Private::HasClass(t[i], _Private::kClassStopsStartTag)) ++i;
-            const unsigned char ch = t[i];
-            if (!ch) return Unterminated(i, "Element tag");
-            if (ch == '>') {
-                if (!dq && !sq) break;
-            } else if (ch == '"') {
-                if (!sq) dq = !dq;
-            } else if (!dq) {
-                sq = !sq;
-            }
-            ++i;
-        }
+        i = Offset(FindStartTagEnd(t + i));
+        if (!t[i]) return Unterminated(i, "Element tag");
         if (t[i - 1] == '/') m_node.flags |= CXmlDocument::kNodeEmptyElement;
         return Finish(i + 1, 1);
     }
 
     int ScanEndTag(int32_t i) {
         m_cursor.tokenStart = i;
-        while (!EndsTagName(t[i])) ++i;
+        i = Offset(SkipTagName(t + i));
         m_cursor.tokenEnd = i - 1;
-        while (t[i] && t[i] != '>') ++i;
+        i = int32_t(strchrnul(s + i, '>') - s);
         if (!t[i]) return Unterminated(i, "Element end tag");
         return Finish(i + 1, 0);
     }
+
+    int32_t Offset(const unsigned char* p) const { return int32_t(p - t); }
 
     int ScanProcessingInstruction(int32_t i) {
         m_node.nameStart = i;
@@ -502,10 +505,11 @@ int CXmlDocument::ScanNode(ScanCursor& cursor, NodeInfo& node) {
 }
 
 bool CXmlDocument::NameMatches(const char* given, size_t givenLength, const char* found, size_t foundLength) {
-    // The first bytes decide most comparisons without a call.
-    if (foundLength > givenLength || (foundLength != 0 && given[0] != found[0]) ||
-        memcmp(given, found, foundLength) != 0)
-        return false;
+    // Names are short: compared here, which costs less than a call.
+    if (foundLength > givenLength) return false;
+    for (size_t k = 0; k < foundLength; ++k) {
+        if (given[k] != found[k]) return false;
+    }
     if (foundLength == givenLength) return true;
     switch (given[foundLength]) {
         case ' ':
@@ -531,122 +535,229 @@ bool CXmlDocument::IsValidName(const char* name) {
 // ---------------------------------------------------------------------------
 // Parser
 
-int32_t CXmlDocument::ParseElements(int32_t parent, const char* text, int32_t baseLevel) {
-    m_strError.clear();
+// Builds the element records of one text under one parent. The nodes that
+// make up most documents (character data, start tags and end tags) are read
+// here with pointers; every other kind, and every node in error, goes
+// through ScanNode.
+class CXmlElementParser {
+public:
+    using ElementRecord = CXmlDocument::ElementRecord;
+
+    CXmlElementParser(CXmlDocument& doc, int32_t parent, const char* text, int32_t baseLevel)
+        : m_doc(doc),
+          m_parent(parent),
+          m_text(text),
+          m_t(reinterpret_cast<const unsigned char*>(text)),
+          m_baseLevel(baseLevel),
+          m_current(parent) {
+        m_cursor.text = text;
+    }
+
+    // The index of the first element created; 0 when none.
+    int32_t Run() {
+        m_doc.m_strError.clear();
+        for (;;) {
+            const int type = NextNode();
+            if (type == -2) break;
+            if (type == 1) {
+                OnStartTag();
+            } else if (type == 0) {
+                OnEndTag();
+            } else if (type == -1) {
+                MarkIll(m_node.text);
+            }
+        }
+        CloseAbove(0, nullptr, 0);
+        return m_first;
+    }
+
+private:
     struct Open {
         int32_t index;
         int32_t nameStart;
         int32_t nameLength;
     };
-    std::vector<Open> open;
-    ScanCursor cursor;
-    cursor.text = text;
-    NodeInfo node;
-    int32_t current = parent;
-    int32_t first = 0;
 
-    auto markIll = [&](const std::string& message) {
-        R(parent).Set(kFlagIllFormed);
-        R(current).Set(kFlagIllData);
-        if (m_strError.empty()) m_strError = message;
-    };
+    ElementRecord& R(int32_t i) { return m_doc.R(i); }
+    int32_t Offset(const unsigned char* p) const { return int32_t(p - m_t); }
+
+    // The next node that matters to the index: character data is stepped
+    // over, as it creates no record.
+    int NextNode() {
+        const unsigned char* p = m_t + m_cursor.next;
+        if (*p != '<') {
+            p = FindMarkup(p);
+            if (!*p) return -2;
+            m_cursor.next = Offset(p);
+        }
+        if (IsTagNameStart(p[1]) && ReadStartTag(p)) return 1;
+        if (p[1] == '/' && ReadEndTag(p)) return 0;
+        return CXmlDocument::ScanNode(m_cursor, m_node);
+    }
+
+    // A start tag that its '>' ends; false when the text ends first.
+    bool ReadStartTag(const unsigned char* p) {
+        const unsigned char* name = p + 1;
+        const unsigned char* nameEnd = SkipTagName(name);
+        const unsigned char* close = FindStartTagEnd(nameEnd);
+        if (!*close) return false;
+        m_node.start = Offset(p);
+        m_node.length = int32_t(close + 1 - p);
+        m_node.flags = close[-1] == '/' ? CXmlDocument::kNodeEmptyElement : 0;
+        m_node.nameStart = Offset(name);
+        m_node.nameLength = int32_t(nameEnd - name);
+        m_cursor.next = Offset(close + 1);
+        return true;
+    }
+
+    // An end tag that its '>' ends; false when the text ends first.
+    bool ReadEndTag(const unsigned char* p) {
+        const unsigned char* name = p + 2;
+        const unsigned char* nameEnd = SkipTagName(name);
+        const char* close = reinterpret_cast<const char*>(nameEnd);
+        if (*close != '>') close = strchrnul(close, '>');
+        if (!*close) return false;
+        m_node.start = Offset(p);
+        m_node.length = int32_t(close + 1 - reinterpret_cast<const char*>(p));
+        m_cursor.tokenStart = Offset(name);
+        m_cursor.tokenEnd = Offset(nameEnd) - 1;
+        m_cursor.next = m_node.start + m_node.length;
+        return true;
+    }
+
+    void MarkIll(const std::string& message) {
+        R(m_parent).Set(CXmlDocument::kFlagIllFormed);
+        R(m_current).Set(CXmlDocument::kFlagIllData);
+        if (m_doc.m_strError.empty()) m_doc.m_strError = message;
+    }
+
+    void OnStartTag() {
+        const int32_t level = m_baseLevel + int32_t(m_open.size());
+        if (m_node.length > CXmlDocument::kMaxStartTagLength) {
+            MarkIll(Format("Element tag at offset %d too long", m_node.start));
+            return;
+        }
+        if (level > CXmlDocument::kMaxLevel) {
+            MarkIll(Format("Element tag at offset %d nested too deep", m_node.start));
+            return;
+        }
+        const int32_t e = m_doc.NewElement();
+        ElementRecord& r = R(e);
+        r.start = m_node.start;
+        r.length = m_node.length;
+        r.SetTagLengths(m_node.length, 0);
+        r.levelFlags = uint32_t(level);
+        r.parent = m_current;
+        r.firstChild = 0;
+        r.next = 0;
+        AppendChild(R(m_current), r, e);
+        if (!m_first) m_first = e;
+        if (!(m_node.flags & CXmlDocument::kNodeEmptyElement)) {
+            m_open.push_back({e, m_node.nameStart, m_node.nameLength});
+            m_current = e;
+        }
+    }
+
+    // Links a new record after the last child of `p`.
+    void AppendChild(ElementRecord& p, ElementRecord& r, int32_t e) {
+        if (p.firstChild) {
+            ElementRecord& firstSibling = R(p.firstChild);
+            const int32_t last = firstSibling.prev;
+            R(last).next = e;
+            r.prev = last;
+            firstSibling.prev = e;
+        } else {
+            p.firstChild = e;
+            r.prev = e;
+            r.Set(CXmlDocument::kFlagFirstChild);
+        }
+    }
+
+    void OnEndTag() {
+        if (m_node.length > CXmlDocument::kMaxEndTagLength) {
+            MarkIll(Format("Element end tag at offset %d too long", m_node.start));
+            return;
+        }
+        const char* name = m_text + m_cursor.tokenStart;
+        const size_t nameLength = m_cursor.tokenEnd >= m_cursor.tokenStart ? size_t(m_cursor.TokenLength()) : 0;
+        const size_t match = MatchOpen(name, nameLength);
+        if (match == m_open.size()) {
+            MarkIll(Format("No start tag for end tag '%s' at offset %d", std::string(name, nameLength).c_str(),
+                           m_node.start));
+            return;
+        }
+        if (m_open.size() > match + 1) {
+            const std::string endName(name, nameLength);
+            CloseAbove(match + 1, &endName, m_node.start + 1);
+        }
+        ElementRecord& r = R(m_open[match].index);
+        r.length = m_node.start - r.start + m_node.length;
+        r.SetEndTagLength(m_node.length);
+        m_current = r.parent;
+        m_open.pop_back();
+    }
+
+    // The depth of the innermost open start tag that the end tag's name
+    // matches; the open depth when none does.
+    size_t MatchOpen(const char* name, size_t nameLength) const {
+        // Most end tags close the innermost element with its very name.
+        if (!m_open.empty() && SameName(m_open.back(), name, nameLength)) return m_open.size() - 1;
+        for (size_t d = m_open.size(); d-- > 0;) {
+            const Open& o = m_open[d];
+            if (CXmlDocument::NameMatches(m_text + o.nameStart, size_t(o.nameLength), name, nameLength)) return d;
+        }
+        return m_open.size();
+    }
+
+    bool SameName(const Open& o, const char* name, size_t nameLength) const {
+        if (size_t(o.nameLength) != nameLength) return false;
+        const char* open = m_text + o.nameStart;
+        for (size_t k = 0; k < nameLength; ++k) {
+            if (open[k] != name[k]) return false;
+        }
+        return true;
+    }
+
     // Closes the open elements above `depth` as not ended, innermost first.
     // Their children follow them as siblings; the parent links of everything
     // that moved are set once at the end.
-    auto closeAbove = [&](size_t depth, const std::string* endName, int32_t endOffset) {
-        if (open.size() <= depth) return;
-        R(parent).Set(kFlagIllFormed);
-        int32_t outermost = open[depth].index;
-        while (open.size() > depth) {
-            const Open& o = open.back();
-            if (m_strError.empty()) {
-                std::string name(text + o.nameStart, size_t(o.nameLength));
-                int32_t at = R(o.index).start;
-                m_strError = endName ? Format("End tag '%s' at offset %d does not match start tag '%s' at offset %d",
-                                              endName->c_str(), endOffset, name.c_str(), at)
-                                     : Format("Element '%s' at offset %d not ended", name.c_str(), at);
-            }
-            CloseNotEnded(o.index);
-            open.pop_back();
+    void CloseAbove(size_t depth, const std::string* endName, int32_t endOffset) {
+        if (m_open.size() <= depth) return;
+        R(m_parent).Set(CXmlDocument::kFlagIllFormed);
+        const int32_t outermost = m_open[depth].index;
+        while (m_open.size() > depth) {
+            const Open& o = m_open.back();
+            if (m_doc.m_strError.empty()) NotEndedError(o, endName, endOffset);
+            m_doc.CloseNotEnded(o.index);
+            m_open.pop_back();
         }
-        int32_t newParent = R(outermost).parent;
+        const int32_t newParent = R(outermost).parent;
         for (int32_t k = R(outermost).next; k; k = R(k).next) R(k).parent = newParent;
-        current = open.empty() ? parent : open.back().index;
-    };
-
-    for (;;) {
-        const int type = ScanNode(cursor, node);
-        if (type == -2) break;
-        if (type == 1) {
-            const int32_t level = baseLevel + int32_t(open.size());
-            if (node.length > kMaxStartTagLength) {
-                markIll(Format("Element tag at offset %d too long", node.start));
-                continue;
-            }
-            if (level > kMaxLevel) {
-                markIll(Format("Element tag at offset %d nested too deep", node.start));
-                continue;
-            }
-            const int32_t e = NewElement();
-            ElementRecord& r = R(e);
-            ElementRecord& p = R(current);
-            r.start = node.start;
-            r.length = node.length;
-            r.SetTagLengths(node.length, 0);
-            r.levelFlags = uint32_t(level);
-            r.parent = current;
-            r.firstChild = 0;
-            r.next = 0;
-            if (p.firstChild) {
-                ElementRecord& firstSibling = R(p.firstChild);
-                const int32_t last = firstSibling.prev;
-                R(last).next = e;
-                r.prev = last;
-                firstSibling.prev = e;
-            } else {
-                p.firstChild = e;
-                r.prev = e;
-                r.Set(kFlagFirstChild);
-            }
-            if (!first) first = e;
-            if (!(node.flags & kNodeEmptyElement)) {
-                open.push_back({e, node.nameStart, node.nameLength});
-                current = e;
-            }
-        } else if (type == 0) {
-            if (node.length > kMaxEndTagLength) {
-                markIll(Format("Element end tag at offset %d too long", node.start));
-                continue;
-            }
-            const char* name = text + cursor.tokenStart;
-            const size_t nameLength = cursor.tokenEnd >= cursor.tokenStart ? size_t(cursor.TokenLength()) : 0;
-            size_t match = open.size();
-            for (size_t d = open.size(); d-- > 0;) {
-                if (NameMatches(text + open[d].nameStart, size_t(open[d].nameLength), name, nameLength)) {
-                    match = d;
-                    break;
-                }
-            }
-            if (match == open.size()) {
-                markIll(Format("No start tag for end tag '%s' at offset %d", std::string(name, nameLength).c_str(),
-                               node.start));
-                continue;
-            }
-            if (open.size() > match + 1) {
-                const std::string endName(name, nameLength);
-                closeAbove(match + 1, &endName, node.start + 1);
-            }
-            ElementRecord& r = R(open[match].index);
-            r.length = node.start - r.start + node.length;
-            r.SetEndTagLength(node.length);
-            current = r.parent;
-            open.pop_back();
-        } else if (type == -1) {
-            markIll(node.text);
-        }
+        m_current = m_open.empty() ? m_parent : m_open.back().index;
     }
-    closeAbove(0, nullptr, 0);
-    return first;
+
+    void NotEndedError(const Open& o, const std::string* endName, int32_t endOffset) {
+        const std::string name(m_text + o.nameStart, size_t(o.nameLength));
+        const int32_t at = R(o.index).start;
+        m_doc.m_strError = endName ? Format("End tag '%s' at offset %d does not match start tag '%s' at offset %d",
+                                            endName->c_str(), endOffset, name.c_str(), at)
+                                   : Format("Element '%s' at offset %d not ended", name.c_str(), at);
+    }
+
+    CXmlDocument& m_doc;
+    const int32_t m_parent;
+    const char* const m_text;
+    const unsigned char* const m_t;
+    const int32_t m_baseLevel;
+    int32_t m_current;
+    int32_t m_first = 0;
+    std::vector<Open> m_open;
+    CXmlDocument::ScanCursor m_cursor;
+    CXmlDocument::NodeInfo m_node;
+};
+
+int32_t CXmlDocument::ParseElements(int32_t parent, const char* text, int32_t baseLevel) {
+    return CXmlElementParser(*this, parent, text, baseLevel).Run();
 }
 
 void CXmlDocument::CloseNotEnded(int32_t index) {

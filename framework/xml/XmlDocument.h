@@ -140,6 +140,7 @@ public:
 private:
     friend class XmlIndexCheck;
     friend class CXmlNodeScanner;
+    friend class CXmlElementParser;
 
     static constexpr uint32_t kStartTagMask = 0x3FFFFF;
     static constexpr uint32_t kLevelMask = 0xFFFF;
@@ -153,7 +154,8 @@ private:
     static constexpr int32_t kPageSize = 1 << kPageBits;
     static constexpr int kSavedPositionBuckets = 7;
 
-    struct ElementRecord {
+    // Aligned so that no record straddles two cache lines.
+    struct alignas(32) ElementRecord {
         int32_t start;        // offset of the '<' of the start tag
         int32_t length;       // through the '>' of the end tag (the start tag alone without one)
         uint32_t tagLengths;  // start-tag length in bits 0-21, end-tag length (signed) in 22-31
@@ -237,6 +239,7 @@ private:
     void SetPosition(int32_t parent, int32_t current, int32_t child);
     void ClearNodeCursor();
     int32_t FindSibling(int32_t parent, int32_t after, const char* name) const;
+    int32_t FindNamedSibling(int32_t candidate, const char* name) const;
     void CheckSavedPositions();
     int32_t ChildLevel(int32_t parent) const { return parent ? R(parent).Level() + 1 : 0; }
     int32_t LastChild(int32_t parent) const;
@@ -244,9 +247,12 @@ private:
     // Reading by index.
     std::string GetElementName(int32_t index) const;
     std::string GetElementData(int32_t index) const;
+    std::string GetNodeData() const;
+    std::string GetContentText(int32_t contentStart, int32_t contentEnd) const;
     std::string GetAttribute(int32_t index, const char* name) const;
     std::string GetContentMarkup(int32_t index) const;
     std::string GetSubDocument(int32_t index) const;
+    class CTagTokens;
     bool FindAttribute(ScanCursor& cursor, const char* name, int n, bool& hasValue) const;
     int32_t AttributeScanStart(int32_t index) const;
     std::string BuildPath(int32_t index) const;

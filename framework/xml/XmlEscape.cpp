@@ -2,6 +2,7 @@
 // arbitrary byte strings (device names) into element names.
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "framework/xml/XmlDocument.h"
 #include "framework/xml/XmlText.h"
@@ -16,8 +17,8 @@ using _Private::IsAsciiLetter;
 namespace {
 
 struct Entity {
-    const char* name;  // with its final ';'
-    unsigned code;     // the character it stands for
+    std::string_view name;  // with its final ';'
+    unsigned code;          // the character it stands for
 };
 
 // The five XML entities, then the HTML 4.01 names of the ISO-8859-1 letters
@@ -38,11 +39,53 @@ constexpr Entity kEntities[] = {
 };
 static_assert(sizeof kEntities / sizeof kEntities[0] == 67);
 
-// Appends a character in the text's encoding (UTF-8); false for a value that
-// is no character.
-bool AppendCharacter(std::string& out, long code) {
+// Writes a character in the text's encoding (UTF-8) at `out` and moves past
+// it; false for a value that is no character.
+bool WriteCharacter(char*& out, long code) {
     if (code <= 0 || code > 0x10FFFF) return false;
-    return platform::text::AppendUtf8(out, static_cast<char32_t>(code));
+    if (code < 0x80) {
+        *out++ = char(code);
+        return true;
+    }
+    std::string encoded;
+    if (!platform::text::AppendUtf8(encoded, static_cast<char32_t>(code))) return false;
+    memcpy(out, encoded.data(), encoded.size());
+    out += encoded.size();
+    return true;
+}
+
+// The first entity of the table whose name the `available` bytes at `p`
+// begin with; null when none. Most names fail on their first byte, so they
+// are compared here rather than by a call each.
+const Entity* FindEntity(const char* p, size_t available) {
+    for (const Entity& entity : kEntities) {
+        const std::string_view name = entity.name;
+        if (name.size() > available || p[0] != name[0]) continue;
+        size_t k = 1;
+        while (k < name.size() && p[k] == name[k]) ++k;
+        if (k == name.size()) return &entity;
+    }
+    return nullptr;
+}
+
+// Writes the character of the character reference at `text[i]` ("&#"
+// digits ";" or "&#x" hex digits ";", up to 7 characters before the ';');
+// the length read, or 0 when there is no such character.
+size_t DecodeCharacterReference(const char* text, size_t i, size_t n, char*& out) {
+    size_t semicolon = 0;
+    for (size_t k = i + 2; k < n && k <= i + 9 && text[k]; ++k) {
+        if (text[k] == ';') {
+            semicolon = k;
+            break;
+        }
+    }
+    if (!semicolon) return 0;
+    const bool hex = text[i + 2] == 'x';
+    const size_t from = i + 2 + (hex ? 1 : 0);
+    char digits[8] = {};
+    memcpy(digits, text + from, semicolon > from ? semicolon - from : 0);
+    const long value = strtol(digits, nullptr, hex ? 16 : 10);
+    return WriteCharacter(out, value) ? semicolon + 1 - i : 0;
 }
 
 // Length of the entity or character reference at `p` ('&', a letter, '#',
@@ -66,6 +109,20 @@ int HexValue(unsigned char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// Writes what the '&' at `text[i]` stands for; the length read.
+size_t DecodeReference(const char* text, size_t i, size_t n, char*& out) {
+    if (i + 1 < n && text[i + 1] == '#') {
+        if (const size_t length = DecodeCharacterReference(text, i, n, out)) return length;
+    } else if (i + 1 < n) {
+        if (const Entity* entity = FindEntity(text + i + 1, n - i - 1)) {
+            WriteCharacter(out, long(entity->code));
+            return 1 + entity->name.size();
+        }
+    }
+    *out++ = '&';
+    return 1;
 }
 
 }  // namespace
@@ -117,64 +174,24 @@ std::string CXmlDocument::EncodeText(const std::string& text, uint32_t flags) {
 std::string CXmlDocument::DecodeText(const char* text, int length) {
     if (!text) return {};
     const size_t n = length < 0 ? strlen(text) : size_t(length);
-    // Most texts hold no reference: they are copied whole. Short ones are
-    // looked through here, which costs less than a call.
-    bool plain = true;
-    if (n <= 32) {
-        for (size_t k = 0; k < n && plain; ++k) plain = text[k] != '&';
-    } else {
-        plain = memchr(text, '&', n) == nullptr;
-    }
-    if (plain) return std::string(text, n);
-    std::string out;
-    out.reserve(n);
+    // Most texts hold no reference: they are copied whole.
+    if (!memchr(text, '&', n)) return std::string(text, n);
+    // A reference is never shorter than the UTF-8 of its character, so the
+    // decoded text fits the length of the text.
+    std::string decoded(n, '\0');
+    char* out = decoded.data();
     size_t i = 0;
     while (i < n) {
-        if (text[i] != '&') {
-            // The run up to the next reference goes over whole.
-            const void* reference = memchr(text + i, '&', n - i);
-            const size_t end = reference ? size_t(static_cast<const char*>(reference) - text) : n;
-            out.append(text + i, end - i);
-            i = end;
-            continue;
-        }
-        if (i + 1 < n && text[i + 1] == '#') {
-            // Character reference: up to 7 characters and ';'.
-            size_t semicolon = 0;
-            for (size_t k = i + 2; k < n && k <= i + 9 && text[k]; ++k) {
-                if (text[k] == ';') {
-                    semicolon = k;
-                    break;
-                }
-            }
-            if (semicolon) {
-                const bool hex = text[i + 2] == 'x';
-                const size_t from = i + 2 + (hex ? 1 : 0);
-                char digits[8] = {};
-                memcpy(digits, text + from, semicolon > from ? semicolon - from : 0);
-                const long value = strtol(digits, nullptr, hex ? 16 : 10);
-                if (AppendCharacter(out, value)) {
-                    i = semicolon + 1;
-                    continue;
-                }
-            }
-        } else {
-            bool replaced = false;
-            for (const Entity& entity : kEntities) {
-                const size_t len = strlen(entity.name);
-                if (i + 1 + len <= n && memcmp(text + i + 1, entity.name, len) == 0) {
-                    AppendCharacter(out, long(entity.code));
-                    i += 1 + len;
-                    replaced = true;
-                    break;
-                }
-            }
-            if (replaced) continue;
-        }
-        out += '&';
-        ++i;
+        // The run up to the next reference goes over whole.
+        const void* reference = memchr(text + i, '&', n - i);
+        const size_t end = reference ? size_t(static_cast<const char*>(reference) - text) : n;
+        memcpy(out, text + i, end - i);
+        out += end - i;
+        i = end;
+        if (i < n) i += DecodeReference(text, i, n, out);
     }
-    return out;
+    decoded.resize(size_t(out - decoded.data()));
+    return decoded;
 }
 
 std::string CXmlDocument::EncodeCData(const std::string& text) {

@@ -1,6 +1,7 @@
 // Moving through a document, finding elements and nodes, and reading names,
 // attributes and text.
 #include <cstring>
+#include <string_view>
 
 #include "framework/xml/XmlDocument.h"
 #include "framework/xml/XmlText.h"
@@ -12,27 +13,151 @@ using _Private::IsSpace;
 
 namespace {
 
-// Bytes that end a name read by ScanName; a token that starts on one is that byte alone.
-bool StopsName(unsigned char c) { return _Private::HasClass(c, _Private::kClassStopsName); }
+using Byte = unsigned char;
 
-// Bytes that end an attribute token outside a value; a token that starts on one is that byte alone.
-bool StopsAttributeToken(unsigned char c) { return _Private::HasClass(c, _Private::kClassStopsAttribute); }
+const Byte* Bytes(const char* text) { return reinterpret_cast<const Byte*>(text); }
+
+// Bytes that end a name read by ScanName, the zero included; a token that
+// starts on one is that byte alone.
+bool StopsName(Byte c) { return _Private::HasClass(c, _Private::kClassStopsName); }
+
+// Bytes that end an attribute token outside a value, the zero included; a
+// token that starts on one is that byte alone.
+bool StopsAttributeToken(Byte c) { return _Private::HasClass(c, _Private::kClassStopsAttribute); }
+
+// The name that ScanName reads at `p`, after any whitespace; a null view
+// when the text ends first.
+std::string_view NameAt(const Byte* p) {
+    while (IsSpace(*p)) ++p;
+    if (!*p) return {};
+    const Byte* end = p + 1;
+    if (!StopsName(*p)) {
+        end = _Private::FindClass(end, _Private::kClassStopsName);
+    }
+    return {reinterpret_cast<const char*>(p), size_t(end - p)};
+}
+
+[[gnu::always_inline]] inline const Byte* SkipSpace(const Byte* p) {
+    while (IsSpace(*p)) ++p;
+    return p;
+}
+
+// The end of the token of a tag that starts at `p`, a byte that is not the
+// zero. A quoted token keeps its quotes; in value position an unquoted token
+// runs to whitespace or '>'.
+[[gnu::always_inline]] inline const Byte* TagTokenEnd(const Byte* p, bool value) {
+    const Byte c = *p++;
+    if (c == '"' || c == '\'') {
+        while (*p && *p != c) ++p;
+        return *p ? p + 1 : p;
+    }
+    if (value) {
+        if (c != '>') {
+            p = _Private::FindClass(p, _Private::kClassEndsValue);
+        }
+        return p;
+    }
+    if (StopsAttributeToken(c)) return p;
+    return _Private::FindClass(p, _Private::kClassStopsAttribute);
+}
 
 }  // namespace
 
-bool CXmlDocument::ScanName(ScanCursor& cursor) {
-    const unsigned char* t = reinterpret_cast<const unsigned char*>(cursor.text);
-    int32_t i = cursor.next;
-    while (IsSpace(t[i])) ++i;
-    if (!t[i]) return false;
-    cursor.tokenStart = i;
-    if (StopsName(t[i])) {
-        ++i;
-    } else {
-        while (t[i] && !StopsName(t[i])) ++i;
+// The tokens of a start tag or processing instruction as attribute lookups
+// read them, with pointers; the cursor learns the outcome.
+class CXmlDocument::CTagTokens {
+public:
+    explicit CTagTokens(ScanCursor& cursor)
+        : m_cursor(cursor), m_t(Bytes(cursor.text)), m_p(m_t + cursor.next), m_start(m_p) {}
+
+    // Reads the next token; false at the end of the text.
+    bool Next(bool value) {
+        m_start = SkipSpace(m_p);
+        if (!*m_start) return false;
+        m_p = TagTokenEnd(m_start, value);
+        return true;
     }
-    cursor.tokenEnd = i - 1;
-    cursor.next = i;
+    bool Quoted() const { return *m_start == '"' || *m_start == '\''; }
+    // A '>', or in name position a '/' or '?', outside quotes.
+    bool EndsTag(bool value) const {
+        const Byte c = *m_start;
+        return c == '>' || (!value && (c == '/' || c == '?'));
+    }
+    bool IsEquals() const { return *m_start == '='; }
+    bool Matches(const char* name, size_t length) const {
+        return NameMatches(name, length, reinterpret_cast<const char*>(m_start), size_t(m_p - m_start));
+    }
+    int32_t Start() const { return int32_t(m_start - m_t); }
+    int32_t End() const { return int32_t(m_p - m_t); }
+
+    void Remember() {
+        m_nameStart = Start();
+        m_nameEnd = End() - 1;
+    }
+    bool Remembered() const { return m_nameStart >= 0; }
+
+    // The current token is the answer.
+    bool ReturnValue(bool& hasValue) {
+        Store();
+        hasValue = Remembered();
+        return true;
+    }
+    // The remembered name is the answer: its attribute has no value.
+    bool ReturnName(bool& hasValue) {
+        Store();
+        m_cursor.next = Start();
+        m_cursor.tokenStart = m_nameStart;
+        m_cursor.tokenEnd = m_nameEnd;
+        m_cursor.flags &= ~kTokenQuoted;
+        hasValue = false;
+        return true;
+    }
+    // The tag ended: the remembered name is the answer, or nothing is found
+    // and an attribute would go after `lastEnd`.
+    bool TagEnded(int32_t lastEnd, bool& hasValue) {
+        if (Remembered()) return ReturnName(hasValue);
+        m_cursor.afterPrevious = lastEnd;
+        return StopBefore();
+    }
+    // The text ended inside the tag: there is no place after the last
+    // attribute.
+    bool TextEnded() {
+        m_cursor.afterPrevious = -1;
+        return false;
+    }
+    // Nothing found; the cursor rests on the token that ends the tag.
+    bool StopBefore() {
+        Store();
+        m_cursor.next = Start();
+        return false;
+    }
+
+private:
+    void Store() {
+        m_cursor.tokenStart = Start();
+        m_cursor.tokenEnd = End() - 1;
+        m_cursor.next = End();
+        if (Quoted()) {
+            m_cursor.flags |= kTokenQuoted;
+        } else {
+            m_cursor.flags &= ~kTokenQuoted;
+        }
+    }
+
+    ScanCursor& m_cursor;
+    const Byte* const m_t;
+    const Byte* m_p;      // after the current token
+    const Byte* m_start;  // the current token's first byte
+    int32_t m_nameStart = -1;
+    int32_t m_nameEnd = -1;
+};
+
+bool CXmlDocument::ScanName(ScanCursor& cursor) {
+    const std::string_view name = NameAt(Bytes(cursor.text + cursor.next));
+    if (!name.data()) return false;
+    cursor.tokenStart = int32_t(name.data() - cursor.text);
+    cursor.tokenEnd = cursor.tokenStart + int32_t(name.size()) - 1;
+    cursor.next = cursor.tokenEnd + 1;
     return true;
 }
 
@@ -42,17 +167,17 @@ int32_t CXmlDocument::LastChild(int32_t parent) const {
 }
 
 int32_t CXmlDocument::FindSibling(int32_t parent, int32_t after, const char* name) const {
-    int32_t candidate = after ? R(after).next : R(parent).firstChild;
+    const int32_t candidate = after ? R(after).next : R(parent).firstChild;
     if (!name || !*name) return candidate;
+    return FindNamedSibling(candidate, name);
+}
+
+int32_t CXmlDocument::FindNamedSibling(int32_t candidate, const char* name) const {
     const size_t length = strlen(name);
-    ScanCursor cursor;
-    cursor.text = m_strDoc.c_str();
+    const Byte* text = Bytes(m_strDoc.c_str());
     for (; candidate; candidate = R(candidate).next) {
-        cursor.next = R(candidate).start + 1;
-        if (ScanName(cursor) &&
-            NameMatches(name, length, cursor.text + cursor.tokenStart, size_t(cursor.TokenLength()))) {
-            return candidate;
-        }
+        const std::string_view found = NameAt(text + R(candidate).start + 1);
+        if (found.data() && NameMatches(name, length, found.data(), found.size())) return candidate;
     }
     return 0;
 }
@@ -216,51 +341,48 @@ void CXmlDocument::CheckSavedPositions() {
 
 std::string CXmlDocument::GetElementName(int32_t index) const {
     if (!index) return {};
-    ScanCursor cursor;
-    cursor.text = m_strDoc.c_str();
-    cursor.next = R(index).start + 1;
-    if (!ScanName(cursor)) return {};
-    return m_strDoc.substr(size_t(cursor.tokenStart), size_t(cursor.TokenLength()));
+    return std::string(NameAt(Bytes(m_strDoc.c_str() + R(index).start + 1)));
 }
 
 std::string CXmlDocument::GetElementData(int32_t index) const {
-    if (index == m_iPos && m_nNodeLength) {
-        auto inner = [&](int32_t open, int32_t close) -> std::string {
-            const int32_t length = m_nNodeLength - open - close;
-            if (length <= 0) return {};
-            return m_strDoc.substr(size_t(m_nNodeOffset + open), size_t(length));
-        };
-        switch (m_nNodeType) {
-            case MNT_COMMENT:
-                return inner(4, 3);
-            case MNT_PROCESSING_INSTRUCTION:
-                return inner(2, 2);
-            case MNT_CDATA_SECTION:
-                return inner(9, 3);
-            case MNT_TEXT:
-                return DecodeText(m_strDoc.c_str() + m_nNodeOffset, m_nNodeLength);
-            case MNT_LONE_END_TAG:
-                return inner(2, 1);
-            default:
-                return inner(0, 0);
-        }
-    }
+    if (index == m_iPos && m_nNodeLength) return GetNodeData();
     if (!index) return {};
     const ElementRecord& r = R(index);
     if (r.firstChild || r.IsEmptyElementTag()) return {};
-    const int32_t contentStart = r.ContentStart();
-    const int32_t contentEnd = contentStart + r.ContentLength();
-    if (contentEnd <= contentStart) return {};
-    const char* text = m_strDoc.c_str();
+    const int32_t contentLength = r.ContentLength();
+    if (contentLength <= 0) return {};
+    const char* content = m_strDoc.c_str() + r.ContentStart();
     // Content without markup is its text.
-    const size_t contentLength = size_t(contentEnd - contentStart);
-    bool markup = false;
-    if (contentLength <= 32) {
-        for (size_t k = 0; k < contentLength && !markup; ++k) markup = text[contentStart + k] == '<';
-    } else {
-        markup = memchr(text + contentStart, '<', contentLength) != nullptr;
+    if (!memchr(content, '<', size_t(contentLength))) return DecodeText(content, contentLength);
+    return GetContentText(r.ContentStart(), r.ContentStart() + contentLength);
+}
+
+// The data of the current non-element node.
+std::string CXmlDocument::GetNodeData() const {
+    auto inner = [&](int32_t open, int32_t close) -> std::string {
+        const int32_t length = m_nNodeLength - open - close;
+        if (length <= 0) return {};
+        return m_strDoc.substr(size_t(m_nNodeOffset + open), size_t(length));
+    };
+    switch (m_nNodeType) {
+        case MNT_COMMENT:
+            return inner(4, 3);
+        case MNT_PROCESSING_INSTRUCTION:
+            return inner(2, 2);
+        case MNT_CDATA_SECTION:
+            return inner(9, 3);
+        case MNT_TEXT:
+            return DecodeText(m_strDoc.c_str() + m_nNodeOffset, m_nNodeLength);
+        case MNT_LONE_END_TAG:
+            return inner(2, 1);
+        default:
+            return inner(0, 0);
     }
-    if (!markup) return DecodeText(text + contentStart, contentEnd - contentStart);
+}
+
+// The text and CDATA sections of content that holds markup, in order.
+std::string CXmlDocument::GetContentText(int32_t contentStart, int32_t contentEnd) const {
+    const char* text = m_strDoc.c_str();
     std::string data;
     ScanCursor cursor;
     cursor.text = text;
@@ -287,108 +409,41 @@ int32_t CXmlDocument::AttributeScanStart(int32_t index) const {
 }
 
 bool CXmlDocument::FindAttribute(ScanCursor& cursor, const char* name, int n, bool& hasValue) const {
-    const unsigned char* t = reinterpret_cast<const unsigned char*>(cursor.text);
+    CTagTokens tag(cursor);
     hasValue = false;
-    // Reads the next token; false at the end of the text. A quoted token
-    // keeps its quotes in the span.
-    auto next = [&](bool value) {
-        int32_t i = cursor.next;
-        while (IsSpace(t[i])) ++i;
-        if (!t[i]) return false;
-        cursor.tokenStart = i;
-        cursor.flags &= ~kTokenQuoted;
-        const unsigned char c = t[i];
-        if (c == '"' || c == '\'') {
-            ++i;
-            while (t[i] && t[i] != c) ++i;
-            if (t[i]) ++i;
-            cursor.flags |= kTokenQuoted;
-        } else if (value) {
-            ++i;
-            if (c != '>') {
-                while (t[i] && !IsSpace(t[i]) && t[i] != '>') ++i;
-            }
-        } else if (StopsAttributeToken(c)) {
-            ++i;
-        } else {
-            while (t[i] && !StopsAttributeToken(t[i])) ++i;
-        }
-        cursor.tokenEnd = i - 1;
-        cursor.next = i;
-        return true;
-    };
-    auto endsTag = [&](bool value) {
-        if (cursor.flags & kTokenQuoted) return false;
-        const unsigned char c = t[cursor.tokenStart];
-        return c == '>' || (!value && (c == '/' || c == '?'));
-    };
-
     // The element name or target is not counted.
     cursor.afterPrevious = -1;
-    if (!next(false)) return false;
-    if (endsTag(false)) {
-        cursor.afterPrevious = cursor.tokenStart;
-        cursor.next = cursor.tokenStart;
-        return false;
+    if (!tag.Next(false)) return false;
+    if (tag.EndsTag(false)) {
+        cursor.afterPrevious = tag.Start();
+        return tag.StopBefore();
     }
     const size_t nameLength = name ? strlen(name) : 0;
-    int32_t lastEnd = cursor.next;
-    int count = 0;
-    bool value = false;
-    bool remembered = false;
-    int32_t nameStart = 0, nameEnd = 0;
-    auto returnName = [&]() {
-        cursor.tokenStart = nameStart;
-        cursor.tokenEnd = nameEnd;
-        cursor.flags &= ~kTokenQuoted;
-        hasValue = false;
-        return true;
-    };
-    for (;;) {
-        if (!next(value)) {
-            // The text ended inside the tag: there is no place after the
-            // last attribute.
-            cursor.afterPrevious = -1;
-            return false;
-        }
-        if (endsTag(value)) {
-            cursor.next = cursor.tokenStart;
-            if (remembered) return returnName();
-            cursor.afterPrevious = lastEnd;
-            return false;
-        }
-        if (!value && !(cursor.flags & kTokenQuoted) && t[cursor.tokenStart] == '=') {
-            value = true;
-            continue;
-        }
-        if (value) {
-            value = false;
-            lastEnd = cursor.next;
-            if (remembered) {
-                hasValue = true;
-                return true;
-            }
+    int32_t lastEnd = tag.End();
+    for (int count = 0;;) {
+        if (!tag.Next(false)) return tag.TextEnded();
+        if (tag.EndsTag(false)) return tag.TagEnded(lastEnd, hasValue);
+        if (tag.IsEquals()) {
+            // A value follows.
+            if (!tag.Next(true)) return tag.TextEnded();
+            if (tag.EndsTag(true)) return tag.TagEnded(lastEnd, hasValue);
+            lastEnd = tag.End();
+            if (tag.Remembered()) return tag.ReturnValue(hasValue);
             continue;
         }
         // A name token.
-        if (remembered) {
-            cursor.next = cursor.tokenStart;
-            return returnName();
-        }
+        if (tag.Remembered()) return tag.ReturnName(hasValue);
         if (name) {
-            if (NameMatches(name, nameLength, cursor.text + cursor.tokenStart, size_t(cursor.TokenLength()))) {
-                remembered = true;
-                nameStart = cursor.tokenStart;
-                nameEnd = cursor.tokenEnd;
+            if (tag.Matches(name, nameLength)) {
+                tag.Remember();
                 cursor.afterPrevious = lastEnd;
-                cursor.spaceLength = cursor.tokenStart - lastEnd;
+                cursor.spaceLength = tag.Start() - lastEnd;
             }
         } else if (count == n) {
-            hasValue = false;
-            return true;
+            return tag.ReturnValue(hasValue);
         }
         ++count;
-        lastEnd = cursor.next;
+        lastEnd = tag.End();
     }
 }
 

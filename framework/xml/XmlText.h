@@ -1,6 +1,7 @@
 #pragma once
 // Byte classes and small text helpers shared by the document's scanners.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/text/Format.h"
@@ -12,9 +13,10 @@ namespace Tav::Ng::Xml::_Private {
 enum EByteClass : uint8_t {
     kClassSpace = 1,           // space, tab, line feed, carriage return
     kClassEndsTagName = 2,     // ends a tag name: the zero that ends the text, a space, '/', '>'
-    kClassStopsName = 4,       // ends a name read by ScanName
-    kClassStopsAttribute = 8,  // ends an attribute token outside a value
+    kClassStopsName = 4,       // ends a name read by ScanName (the zero too)
+    kClassStopsAttribute = 8,  // ends an attribute token outside a value (the zero too)
     kClassStopsStartTag = 16,  // the zero, '>', '"', '\''
+    kClassEndsValue = 32,      // ends an unquoted attribute value: the zero, whitespace, '>'
 };
 
 inline constexpr struct ByteClasses {
@@ -23,6 +25,8 @@ inline constexpr struct ByteClasses {
         for (unsigned char c : {' ', '\t', '\n', '\r'})
             of[c] |= kClassSpace | kClassEndsTagName | kClassStopsName | kClassStopsAttribute;
         for (unsigned char c : {'\0', '/', '>'}) of[c] |= kClassEndsTagName;
+        of[0] |= kClassStopsName | kClassStopsAttribute;
+        for (unsigned char c : {'\0', ' ', '\t', '\n', '\r', '>'}) of[c] |= kClassEndsValue;
         for (unsigned char c : {'<', '>', '=', '\\', '/', '?', '!'}) of[c] |= kClassStopsName;
         for (unsigned char c : {'=', '>', '/', '?'}) of[c] |= kClassStopsAttribute;
         for (unsigned char c : {'\0', '>', '"', '\''}) of[c] |= kClassStopsStartTag;
@@ -40,6 +44,47 @@ inline bool IsTagNameStart(unsigned char c) { return c > 0x60 || (c >= 'A' && c 
 
 // A byte that ends a tag name in the scanner (the zero that ends the text included).
 inline bool EndsTagName(unsigned char c) { return HasClass(c, kClassEndsTagName); }
+
+// Pointer scans shared by the node scanner, the parser and the readers; each
+// returns where its run stops. The text they run over ends with a zero.
+
+// To the first byte of one of `classes`, which must hold the zero that ends
+// the text. Four bytes a round: names and tags run to tens of bytes, and a
+// byte is only read once the one before it is known not to end the text.
+inline const unsigned char* FindClass(const unsigned char* p, uint8_t classes) {
+    for (;; p += 4) {
+        if (HasClass(p[0], classes)) return p;
+        if (HasClass(p[1], classes)) return p + 1;
+        if (HasClass(p[2], classes)) return p + 2;
+        if (HasClass(p[3], classes)) return p + 3;
+    }
+}
+
+// Past a tag name: to the zero, a space, '/' or '>'.
+inline const unsigned char* SkipTagName(const unsigned char* p) { return FindClass(p, kClassEndsTagName); }
+
+// To the '>' that ends a start tag, stepping over quoted values whole, or to
+// the zero that ends the text.
+inline const unsigned char* FindStartTagEnd(const unsigned char* p) {
+    for (;;) {
+        p = FindClass(p, kClassStopsStartTag);
+        const unsigned char c = *p;
+        if (c == '>' || !c) return p;
+        // A quote: the value runs to the same quote; a '>' in it ends nothing.
+        for (++p; *p && *p != c;) ++p;
+        if (!*p) return p;
+        ++p;
+    }
+}
+
+// To the next '<' or the zero that ends the text. Short runs (the line
+// breaks between tags) are looked through here, which costs less than a call.
+inline const unsigned char* FindMarkup(const unsigned char* p) {
+    for (int k = 0; k < 8; ++k, ++p) {
+        if (*p == '<' || !*p) return p;
+    }
+    return reinterpret_cast<const unsigned char*>(strchrnul(reinterpret_cast<const char*>(p), '<'));
+}
 
 inline bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
