@@ -24,6 +24,7 @@ public:
 
     LoopbackRouter() : m_ready(m_keys.Make()) {}
     ~LoopbackRouter() {
+        ClearSlots();
         m_router.Shutdown();
         m_timers.Stop();
     }
@@ -31,6 +32,8 @@ public:
     LoopbackRouter& operator=(const LoopbackRouter&) = delete;
 
     IKernelRouter* Route() { return &m_adapter; }
+    // The real router behind it, for what a test reads or sets on it.
+    CCallRouter& Router() { return m_router; }
     // For a kernel that is not started itself: the router reports to it.
     bool StartFor(CKernel& kernel) { return m_adapter.Init("talmo.test", &kernel) && KernelStarted(); }
     // Once the kernel has started the router: the server's address and the
@@ -48,13 +51,77 @@ public:
     // The server's side of a key the kernel agreed itself.
     void DecipherWith(CSignalingEncryption* cipher) { m_decipher = cipher; }
 
+    // The server route of method 2 instead: the connection-server session,
+    // played by a seam that reads each envelope's message as the server would.
+    void UseSessionRoute() {
+        m_router.SetServerRouteSeam(&m_session);
+        m_router.SetConnectionMethod(CCallRouter::methodZup);
+    }
+
+    // An object of `kind` in the next free slot of the router; its call id
+    // is the one the router gave it (GetCallId).
+    FakeSlot& AddSlot(int32_t kind) {
+        auto slot = std::make_unique<FakeSlot>(kind);
+        int32_t callId = -1;
+        EXPECT_TRUE(m_router.AllocateCallId(slot.get(), callId));
+        return Keep(std::move(slot));
+    }
+    // One the way an inbound peer-to-peer call takes it: with the server's
+    // call id and the peer's client identifier and call id.
+    FakeSlot& AddPeerSlot(int32_t kind, int32_t serverCallId, const CVoipSignalingTypes::IEClientIdentifierV1& peer,
+                          uint16_t peerCallId) {
+        auto slot = std::make_unique<FakeSlot>(kind);
+        TMediaRecord offer, answer;
+        offer.Value2 = static_cast<uint16_t>(0x40 | peerCallId);
+        int32_t callId = -1;
+        EXPECT_NE(m_router.StartInboundP2P(offer, peer, serverCallId, callId, answer, 0, 0, 0, 0, slot.get()),
+                  CCallRouter::p2pNoCallId);
+        return Keep(std::move(slot));
+    }
+    // Every slot this router was given, released.
+    void ClearSlots() {
+        for (const auto& slot : m_slots) m_router.ReleaseCallId(slot->GetCallId());
+        m_slots.clear();
+    }
+
     // Every message sent to the server so far, in order. A marker the router
     // sends after them on the same route arrives after all of them.
     const std::vector<Sent>& SentSoFar() {
+        std::vector<std::vector<uint8_t>> arrived;
+        if (m_router.GetConnectionMethod() == CCallRouter::methodZup)
+            arrived.swap(m_session.m_messages);  // the seam took them at once
+        else
+            arrived = ReceiveUntilMarker();
+        for (std::vector<uint8_t>& bytes : arrived) m_sent.push_back(Decode(std::move(bytes)));
+        return m_sent;
+    }
+    // What reached the server since the last read, as it arrived (for frames
+    // that are no signalling message).
+    std::vector<std::vector<uint8_t>> RawSoFar() { return ReceiveUntilMarker(); }
+
+private:
+    // Keeps the message of each envelope as it arrived (read once the
+    // server's key is known).
+    class SessionRoute final : public CCallRouter::IServerRouteSeam {
+    public:
+        bool SendEnvelope(const uint8_t* data, size_t length) override {
+            CQuennixAndConnectionServerMessage envelope;
+            std::vector<uint8_t> signaling;
+            EXPECT_EQ(EnvelopeRoute::UnwrapDelivery(envelope, data, static_cast<uint32_t>(length), nullptr, signaling),
+                      EnvelopeRoute::EUnwrapResult::SignalingMessage);
+            if (!signaling.empty()) m_messages.push_back(std::move(signaling));
+            return true;
+        }
+        bool SendRaw(const uint8_t*, size_t) override { return true; }
+        std::vector<std::vector<uint8_t>> m_messages;
+    };
+
+    std::vector<std::vector<uint8_t>> ReceiveUntilMarker() {
         static const std::vector<uint8_t> kMarker = {0x00, 'e', 'n', 'd'};
         TP2PRoute route;
         EXPECT_TRUE(m_router.SendMessage(kMarker.data(), static_cast<uint32_t>(kMarker.size()), false, route,
                                          CCallRouter::kServerRawId));
+        std::vector<std::vector<uint8_t>> out;
         for (;;) {
             std::vector<uint8_t> bytes = m_server.ReceiveSkippingTests();
             if (bytes.empty()) {
@@ -62,12 +129,14 @@ public:
                 break;
             }
             if (bytes == kMarker) break;
-            m_sent.push_back(Decode(std::move(bytes)));
+            out.push_back(std::move(bytes));
         }
-        return m_sent;
+        return out;
     }
-
-private:
+    FakeSlot& Keep(std::unique_ptr<FakeSlot> slot) {
+        m_slots.push_back(std::move(slot));
+        return *m_slots.back();
+    }
     Sent Decode(std::vector<uint8_t> bytes) {
         Sent sent;
         sent.encrypted = (bytes[0] & EnvelopeRoute::kFlagEncrypted) != 0;
@@ -91,9 +160,11 @@ private:
     Tav::CTimerService m_timers{Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(), m_clock};
     p2ptest::PlainUdp m_server;
     p2ptest::PlainUdp m_stun;
+    SessionRoute m_session;
     CCallRouter m_router{Options()};
     CKernelRouterAdapter m_adapter{m_router};
     std::vector<Sent> m_sent;
+    std::vector<std::unique_ptr<FakeSlot>> m_slots;
     CSignalingEncryption* m_decipher = &m_keys.b;
 };
 
