@@ -1,11 +1,13 @@
 // The kernel's operations by call id on fake calls, call groups,
 // click-to-calls and P2P sessions, and what the one sender does with a
-// peer message on the server route.
+// peer message on the server route. The kernel runs on the real call router
+// on loopback; the P2P sessions' forwarders, which reach a session through
+// the router's view of it, keep the fake router.
 #include <algorithm>
 #include <map>
 
-#include "kernel_test_support.h"
 #include "p2p/P2PReference.h"
+#include "tests/kernel/session/loopback_router.h"
 
 namespace kernel_test {
 namespace {
@@ -261,20 +263,25 @@ private:
     }
 };
 
-class CallRegistry : public KernelFixture {
+template <class Router>
+class CallRegistryOn : public KernelOn<Router> {
 protected:
+    using Base = KernelOn<Router>;
     void SetUp() override {
-        KernelFixture::SetUp();
-        kernel.SetCalls(&calls);
+        Base::SetUp();
+        Base::kernel.SetCalls(&calls);
     }
     void TearDown() override {
-        kernel.SetCalls(nullptr);
-        KernelFixture::TearDown();
+        Base::kernel.SetCalls(nullptr);
+        Base::TearDown();
     }
     FakeCalls calls;
 };
 
-TEST_F(CallRegistry, LookupsFindOnlyInsideTheirRanges) {
+using CallRegistry = CallRegistryOn<LoopbackRouter>;
+using CallRegistrySessions = CallRegistryOn<FakeRouter>;
+
+TEST_F(CallRegistrySessions, LookupsFindOnlyInsideTheirRanges) {
     calls.AddCall(0);
     calls.AddCall(63);
     calls.AddGroup(65, {1});
@@ -435,7 +442,7 @@ TEST_F(CallRegistry, ForwardersReachTheRightObject) {
     EXPECT_FALSE(kernel.AddCallToConference(3));
 }
 
-TEST_F(CallRegistry, P2PSessionForwarders) {
+TEST_F(CallRegistrySessions, P2PSessionForwarders) {
     FakeSession session;
     router.m_p2pSessions[4] = &session;
     kernel.AcceptP2PSession(4, 0);
@@ -533,7 +540,7 @@ TEST_F(CallRegistry, StatisticsComeOnlyFromACallWithAnEngine) {
 
 // A session names its peer by the second name text when it has one, else
 // by the user name; the remote user name is always the user name.
-TEST_F(CallRegistry, P2PSessionPeerNameAndSetupValues) {
+TEST_F(CallRegistrySessions, P2PSessionPeerNameAndSetupValues) {
     FakeSession session;
     router.m_p2pSessions[6] = &session;
     struct Case {
@@ -630,6 +637,14 @@ TEST_F(CallRegistry, EndCallAdjustsTheRefusalOfAnIncomingCall) {
 }
 
 TEST_F(CallRegistry, DeleteCallReleasesTheIdAndRemovesAnEmptiedGroup) {
+    // Slots 0 to 9 of the router in use, as the calls hold them.
+    for (int32_t id = 0; id < 10; ++id) ASSERT_EQ(router.AddSlot(CP2PReference::kindCall).GetCallId(), id);
+    const auto released = [this] {
+        std::vector<int32_t> out;
+        for (int32_t id = 0; id < 10; ++id)
+            if (router.Router().GetSlotObject(id) == nullptr) out.push_back(id);
+        return out;
+    };
     FakeCall& first = calls.AddCall(3);
     FakeCall& second = calls.AddCall(5);
     first.groupId = second.groupId = 68;
@@ -646,7 +661,7 @@ TEST_F(CallRegistry, DeleteCallReleasesTheIdAndRemovesAnEmptiedGroup) {
     kernel.DeleteCall(5, emptied);
     EXPECT_EQ(emptied, 68);
     EXPECT_EQ(calls.m_deleted, (std::vector<std::string>{"call 3", "call 5", "group 68"}));
-    EXPECT_EQ(router.m_released, (std::vector<int32_t>{3, 5}));
+    EXPECT_EQ(released(), (std::vector<int32_t>{3, 5}));
     EXPECT_EQ(Events(), (std::vector<int32_t>{evSESSION_ENDED, evSESSION_ENDED}));
 
     // A click-to-call is released and deleted too; an empty slot does nothing.
@@ -656,7 +671,7 @@ TEST_F(CallRegistry, DeleteCallReleasesTheIdAndRemovesAnEmptiedGroup) {
     kernel.DeleteCall(7, emptied);
     EXPECT_EQ(emptied, -1);
     EXPECT_EQ(calls.m_deleted.back(), "click2call 6");
-    EXPECT_EQ(router.m_released, (std::vector<int32_t>{3, 5, 6}));
+    EXPECT_EQ(released(), (std::vector<int32_t>{3, 5, 6}));
 
     // A call that does not know its group leaves the group of its own id alone.
     calls.AddCall(9);
@@ -666,7 +681,7 @@ TEST_F(CallRegistry, DeleteCallReleasesTheIdAndRemovesAnEmptiedGroup) {
     EXPECT_EQ(calls.m_groups[69]->legs, std::vector<int32_t>{9});
 }
 
-TEST_F(CallRegistry, LogoffEndsCallsAndSessionsAndLeavesClickToCallsToTheirOwnLogoff) {
+TEST_F(CallRegistrySessions, LogoffEndsCallsAndSessionsAndLeavesClickToCallsToTheirOwnLogoff) {
     LogOn();
     FakeCall& a = calls.AddCall(0);
     FakeCall& b = calls.AddCall(40, 8, 1);
@@ -687,7 +702,7 @@ TEST_F(CallRegistry, LogoffEndsCallsAndSessionsAndLeavesClickToCallsToTheirOwnLo
 
 // The sounds come from the program's source in the kernel's order; what the
 // source lacks stays missing, and loading again replaces what was there.
-using KernelSounds = KernelFixture;
+using KernelSounds = LoopbackKernelFixture;
 
 TEST_F(KernelSounds, LoadFromTheProgramsSource) {
     struct Source final : IKernelSoundSource {
@@ -741,11 +756,11 @@ TEST_F(CallRegistry, PeerMessageWithoutCallIdKeepsItsPeerHeader) {
     Msg after = serverMessage();
     ASSERT_TRUE(kernel.SendSignalingMessage(after, 1, -1));
 
-    // What the router got, decoded from the bytes it was handed.
-    ASSERT_EQ(router.m_sent.size(), 3u);
-    const Msg& peer = router.m_sent[1].message;
-    EXPECT_EQ(router.m_sent[1].callId, -1);
-    EXPECT_TRUE(router.m_sent[1].encrypted);
+    // What the server got on the router's server route, deciphered.
+    const auto& sent = router.SentSoFar();
+    ASSERT_EQ(sent.size(), 3u);
+    const Msg& peer = sent[1].message;
+    EXPECT_TRUE(sent[1].encrypted);
     EXPECT_TRUE(peer.HeaderV2.PeerFlag);
     EXPECT_EQ(peer.HeaderV2.SequenceNumber, 7u);
     EXPECT_EQ(peer.HeaderV2.SessionId, kSession);
@@ -753,9 +768,9 @@ TEST_F(CallRegistry, PeerMessageWithoutCallIdKeepsItsPeerHeader) {
     EXPECT_EQ(peer.HeaderV2.SenderName, kUser);
     EXPECT_EQ(peer.CallIdV1.CallId, 812u);
     EXPECT_EQ(peer.EndCauseV1.Cause, 26);
-    EXPECT_FALSE(router.m_sent[0].message.HeaderV2.PeerFlag);
-    EXPECT_FALSE(router.m_sent[2].message.HeaderV2.PeerFlag);
-    EXPECT_EQ(router.m_sent[2].message.HeaderV2.SequenceNumber, router.m_sent[0].message.HeaderV2.SequenceNumber + 1);
+    EXPECT_FALSE(sent[0].message.HeaderV2.PeerFlag);
+    EXPECT_FALSE(sent[2].message.HeaderV2.PeerFlag);
+    EXPECT_EQ(sent[2].message.HeaderV2.SequenceNumber, sent[0].message.HeaderV2.SequenceNumber + 1);
 }
 
 }  // namespace
