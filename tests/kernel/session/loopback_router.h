@@ -22,7 +22,7 @@ public:
         bool encrypted = false;
     };
 
-    LoopbackRouter() : m_ready(m_keys.Make()) {}
+    LoopbackRouter() : m_ready(m_keys.Make()) { m_router.SetServerRouteSeam(&m_session); }
     ~LoopbackRouter() {
         ClearSlots();
         m_router.Shutdown();
@@ -53,9 +53,14 @@ public:
 
     // The server route of method 2 instead: the connection-server session,
     // played by a seam that reads each envelope's message as the server would.
-    void UseSessionRoute() {
-        m_router.SetServerRouteSeam(&m_session);
-        m_router.SetConnectionMethod(CCallRouter::methodZup);
+    void UseSessionRoute() { m_router.SetConnectionMethod(CCallRouter::methodZup); }
+    // Whether the router's server is this one's (the kernel may have given
+    // it another).
+    bool ServerIsOurs() {
+        sockaddr_in address{};
+        const sockaddr_in ours = m_server.Address();
+        return m_router.GetServerAddress(address) && address.sin_addr.s_addr == ours.sin_addr.s_addr &&
+               address.sin_port == ours.sin_port;
     }
 
     // An object of `kind` in the next free slot of the router; its call id
@@ -84,14 +89,14 @@ public:
         m_slots.clear();
     }
 
-    // Every message sent to the server so far, in order. A marker the router
-    // sends after them on the same route arrives after all of them.
+    // Every message sent to the server so far: those over the
+    // connection-server session, then those over UDP, each in order. A marker
+    // the router sends after them on the same route arrives after all of
+    // them.
     const std::vector<Sent>& SentSoFar() {
         std::vector<std::vector<uint8_t>> arrived;
-        if (m_router.GetConnectionMethod() == CCallRouter::methodZup)
-            arrived.swap(m_session.m_messages);  // the seam took them at once
-        else
-            arrived = ReceiveUntilMarker();
+        arrived.swap(m_session.m_messages);  // the seam took them at once
+        for (std::vector<uint8_t>& bytes : ReceiveUntilMarker()) arrived.push_back(std::move(bytes));
         for (std::vector<uint8_t>& bytes : arrived) m_sent.push_back(Decode(std::move(bytes)));
         return m_sent;
     }
@@ -116,11 +121,16 @@ private:
         std::vector<std::vector<uint8_t>> m_messages;
     };
 
+    // The marker goes over UDP to this server whatever the route is now.
     std::vector<std::vector<uint8_t>> ReceiveUntilMarker() {
         static const std::vector<uint8_t> kMarker = {0x00, 'e', 'n', 'd'};
+        const int32_t method = m_router.GetConnectionMethod();
+        m_router.SetConnectionMethod(CCallRouter::methodUdp);
+        if (!ServerIsOurs()) m_router.SetConnectionServerAddress(m_server.Address(), kUser, "", "");
         TP2PRoute route;
         EXPECT_TRUE(m_router.SendMessage(kMarker.data(), static_cast<uint32_t>(kMarker.size()), false, route,
                                          CCallRouter::kServerRawId));
+        m_router.SetConnectionMethod(method);
         std::vector<std::vector<uint8_t>> out;
         for (;;) {
             std::vector<uint8_t> bytes = m_server.ReceiveSkippingTests();
