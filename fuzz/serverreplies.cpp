@@ -13,7 +13,6 @@
 #include <string>
 
 #include "kernel/session/Kernel.h"
-#include "kernel/session/KernelRouterAdapter.h"
 #include "kernel/session/UserServerSession.h"
 #include "kernel/session/WebConfig.h"
 #include "p2p/CallRouter.h"
@@ -101,8 +100,7 @@ void ParseConfiguration(const uint8_t* data, size_t size) {
 
 void AnswerRequest(const uint8_t* data, size_t size) {
     static SessionRoute route;
-    static CKernelRouterAdapter router(route.Router());
-    static CKernel kernel(&router);
+    static CKernel kernel(&route.Router());
     static const bool once = (CS::SetKernel(&kernel), true);
     (void)once;
     Listener listener;

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "kernel/session/KernelRouterAdapter.h"
 #include "protocol/messages/EnvelopeRoute.h"
 #include "tests/kernel/session/kernel_test_support.h"
 #include "tests/p2p/PeerSupport.h"
@@ -31,11 +30,12 @@ public:
     LoopbackRouter(const LoopbackRouter&) = delete;
     LoopbackRouter& operator=(const LoopbackRouter&) = delete;
 
-    IKernelRouter* Route() { return &m_adapter; }
+    CCallRouter* Route() { return &m_router; }
     // The real router behind it, for what a test reads or sets on it.
     CCallRouter& Router() { return m_router; }
-    // For a kernel that is not started itself: the router reports to it.
-    bool StartFor(CKernel& kernel) { return m_adapter.Init("talmo.test", &kernel) && KernelStarted(); }
+    // For a kernel on this router that is not started itself: the router
+    // reports to it.
+    bool StartFor(CKernel& kernel) { return kernel.StartRouter() && KernelStarted(); }
     // Once the kernel has started the router: the server's address and the
     // agreed key, as after a connect answer.
     bool KernelStarted() {
@@ -172,7 +172,6 @@ private:
     p2ptest::PlainUdp m_stun;
     SessionRoute m_session;
     CCallRouter m_router{Options()};
-    CKernelRouterAdapter m_adapter{m_router};
     std::vector<Sent> m_sent;
     std::vector<std::unique_ptr<FakeSlot>> m_slots;
     CSignalingEncryption* m_decipher = &m_keys.b;

@@ -15,7 +15,6 @@
 
 #include "account/StoredAccount.h"
 #include "account/verification/VerificationTasks.h"
-#include "kernel/session/KernelRouterAdapter.h"
 #include "kernel/session/UserServerSession.h"
 #include "p2p/CallRouter.h"
 #include "platform/win/dialogs/Dialog.h"
@@ -88,7 +87,7 @@ public:
     ServiceRoute& operator=(const ServiceRoute&) = delete;
 
     bool Ready() const { return m_ready; }
-    IKernelRouter* Route() { return &m_adapter; }
+    CCallRouter* Route() { return &m_router; }
 
     bool SendEnvelope(const uint8_t* data, size_t length) override {
         CQuennixAndConnectionServerMessage envelope;
@@ -110,7 +109,6 @@ private:
     p2ptest::KeyedPair m_keys;
     bool m_ready;
     CCallRouter m_router;
-    CKernelRouterAdapter m_adapter{m_router};
 };
 
 // alice logged on to a test service of her own; the verification tasks and

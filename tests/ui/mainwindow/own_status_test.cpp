@@ -72,7 +72,7 @@ protected:
     testsupport::ScopedTalmoHome home_{"talmo-ownstatus"};
     kernel_test::LoopbackRouter router_;
     CKernel& kernel_ = CKernel::GetInstance();
-    IKernelRouter* previousRouter_ = nullptr;
+    CCallRouter* previousRouter_ = nullptr;
     SignedOffListener listener_;
     mainwindowtest::CTestMainWindowHost host_;
     std::unique_ptr<CQuennixDlg> window_;
