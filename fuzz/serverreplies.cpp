@@ -3,36 +3,67 @@
 // line) and as the bytes of a connection-server answer to an open
 // user-server request. The configuration must keep its own rules (lower-case
 // unique languages, access numbers with a "+"); the request must hear
-// exactly one result or error and leave nothing open.
+// exactly one result or error and leave nothing open. The kernel sends its
+// requests through a real call router whose connection-server session takes
+// every envelope.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "kernel/session/Kernel.h"
-#include "kernel/session/KernelRouter.h"
 #include "kernel/session/UserServerSession.h"
 #include "kernel/session/WebConfig.h"
+#include "p2p/CallRouter.h"
 #include "platform/text/Case.h"
+#include "protocol/crypto/SignalingEncryption.h"
 
 namespace {
 
 namespace CS = Session::Outbound::ConnectionServer;
 namespace Add = CS::UserServer::AddPhoneNumber;
 
-// A server route that takes every message.
-class AcceptingRouter final : public IKernelRouter {
+// A connection-server session that takes every envelope.
+class TakingSession final : public CCallRouter::IServerRouteSeam {
 public:
-    bool Init(const char*, CKernel*) override { return true; }
-    void Shutdown() override {}
-    void SetEncryption(CSignalingEncryption*) override {}
-    int32_t GetConnectionMethod() override { return 0; }
-    bool SendMessage(const uint8_t*, uint32_t, bool, int32_t&, int32_t) override { return true; }
-    CP2PReference* GetSlot(int32_t) override { return nullptr; }
-    int32_t GetCallIdsInUse() override { return 0; }
-    int32_t FindCallIdByServerCallId(int32_t) override { return -1; }
-    int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1&, int32_t) override { return -1; }
-    void ReleaseCallId(int32_t) override {}
+    bool SendEnvelope(const uint8_t*, size_t) override { return true; }
+    bool SendRaw(const uint8_t*, size_t) override { return true; }
+};
+
+std::string g_home;
+
+// The router's server route of method 2 on that session, enciphered with a
+// session key agreed with a service of its own. The key containers go to a
+// scratch folder, never to the user's; it goes when the fuzzer ends.
+class SessionRoute {
+public:
+    SessionRoute() {
+        char pattern[] = "/tmp/talmo-fuzz-serverreplies-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (made == nullptr) std::abort();
+        g_home = made;
+        setenv("TALMO_HOME", made, 1);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(g_home, ignored);
+        });
+        CSignalingEncryption service;
+        CVoipSignalingTypes::IECryptoKeyV1 publicKey, sessionKey;
+        if (!m_cipher.Init(kSignalingKeyContainer, PROV_RSA_FULL) || !service.Init("service", PROV_RSA_FULL) ||
+            !m_cipher.GetPublicKeyBlob(publicKey) || !service.CreateSessionKey(publicKey, sessionKey) ||
+            !m_cipher.ImportPeerKey(sessionKey))
+            std::abort();
+        m_router.SetServerRouteSeam(&m_session);
+        m_router.SetConnectionMethod(CCallRouter::methodZup);
+        m_router.SetEncryption(&m_cipher);
+    }
+    CCallRouter& Router() { return m_router; }
+
+private:
+    CSignalingEncryption m_cipher;
+    TakingSession m_session;
+    CCallRouter m_router;
 };
 
 class Listener final : public Add::IAddPhoneNumber {
@@ -68,8 +99,8 @@ void ParseConfiguration(const uint8_t* data, size_t size) {
 }
 
 void AnswerRequest(const uint8_t* data, size_t size) {
-    static AcceptingRouter router;
-    static CKernel kernel(&router);
+    static SessionRoute route;
+    static CKernel kernel(&route.Router());
     static const bool once = (CS::SetKernel(&kernel), true);
     (void)once;
     Listener listener;

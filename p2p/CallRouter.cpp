@@ -290,6 +290,18 @@ bool CCallRouter::GetP2PPort(uint16_t& port) {
     return true;
 }
 
+int32_t CCallRouter::GetP2PPortSetting() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_p2pPort;
+}
+
+bool CCallRouter::GetServerAddress(sockaddr_in& address) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_serverKnown) return false;
+    address = m_server;
+    return true;
+}
+
 // ------------------------------------------------------- NAT keep-alive
 
 void CCallRouter::StartNatKeepAlive(uint32_t intervalMs) {

@@ -180,6 +180,10 @@ public:
                                     const std::string& proxyPassword);
     void SetP2PPort(int32_t port);
     bool GetP2PPort(uint16_t& port);
+    // The port the next Init binds as it was set (-1 or 0: any free one).
+    int32_t GetP2PPortSetting();
+    // The connection server's address once it is set.
+    bool GetServerAddress(sockaddr_in& address);
 
     void StartNatKeepAlive(uint32_t intervalMs);
     void StopNatKeepAlive();

@@ -24,7 +24,6 @@
 #include "framework/core/storage/Files.h"
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
-#include "kernel/session/KernelRouterAdapter.h"
 #include "p2p/CallRouter.h"
 #include "platform/net/Interfaces.h"
 #include "platform/sync/Sync.h"
@@ -366,8 +365,8 @@ struct CCallsWiring::CInstalled {
     CEnvironment environment;
     CZupRtp rtp;
     Tav::Ng::Startup::CSeamGuard<CCallServices> services{&CCallServices::Set, Services()};
-    Tav::Ng::Startup::CSeamGuard<CKernelRouterAdapter::TPublicAddressSink> publicAddresses{
-        &CKernelRouterAdapter::SetPublicAddressSink, &CRouterCallPort::OnPublicAddressResult};
+    Tav::Ng::Startup::CSeamGuard<CKernel::TPublicAddressSink> publicAddresses{&CKernel::SetPublicAddressSink,
+                                                                              &CRouterCallPort::OnPublicAddressResult};
     Tav::Ng::Startup::CSeamGuard<calls::CClick2CallProgramHost::TShellFacts> click2CallFacts{
         [](calls::CClick2CallProgramHost::TShellFacts facts) {
             return calls::GetClick2CallProgramHost().SetShellFacts(std::move(facts));

@@ -31,7 +31,6 @@
 #include "kernel/session/ConnectionServices.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/KernelCallRegistry.h"
-#include "kernel/session/KernelRouterAdapter.h"
 #include "p2p/CallRouter.h"
 #include "p2p/P2PSession.h"
 #include "platform/net/Interfaces.h"
@@ -170,10 +169,6 @@ private:
 // ---- Start and stop ---------------------------------------------------------------------
 
 namespace {
-CKernelRouterAdapter& ProgramRouter() {
-    static CKernelRouterAdapter adapter;
-    return adapter;
-}
 // What the contact records ask of the program: the string table, the user's
 // data folder and the kernel's profile update.
 class CProgramContactServices final : public IContactServices {
@@ -241,7 +236,7 @@ struct CKernelWiring::CRunning {
     ui::mainwindow::CKernelNotifyWindow window;
     std::unique_ptr<CSessionHost> sessionHost;
     Tav::Ng::Startup::CSeamGuard<IP2PSessionHost*> sessionHostSeam;
-    Tav::Ng::Startup::CSeamGuard<IKernelRouter*> routerSeam;
+    Tav::Ng::Startup::CSeamGuard<CCallRouter*> routerSeam;
     Tav::Ng::Startup::CSeamGuard<CKernelServices> servicesSeam;
     Tav::Ng::Startup::CSeamGuard<Tav::IWebRequestLogTrace*> webTraceSeam;
     std::unique_ptr<IKernelCalls> callRegistry = calls::MakeCallRegistry();
@@ -268,7 +263,7 @@ bool CKernelWiring::Start(std::string& error) {
     running->sessionHost = std::make_unique<CSessionHost>(running->window.GetSafeHwnd());
     running->sessionHostSeam.Install(&CP2PSession::SetHost, running->sessionHost.get());
     CKernel& kernel = CKernel::GetInstance();
-    running->routerSeam.Install([&kernel](IKernelRouter* r) { return kernel.SetRouter(r); }, &ProgramRouter());
+    running->routerSeam.Install([&kernel](CCallRouter* r) { return kernel.SetRouter(r); }, &CCallRouter::GetInstance());
     CKernelServices services;
     services.account = &running->account;
     services.switches = &running->switches;

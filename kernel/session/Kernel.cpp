@@ -1,4 +1,5 @@
 #include "kernel/session/Kernel.h"
+#include "p2p/CallRouter.h"
 
 #include <strings.h>
 
@@ -41,7 +42,7 @@ void CKernel::SetServices(IKernelServices* all) {
     SetServices(services);
 }
 
-CKernel::CKernel(IKernelRouter* router)
+CKernel::CKernel(CCallRouter* router)
     : m_pRouter(router), m_pSignalingEncryption(std::make_unique<CSignalingEncryption>()) {}
 
 CKernel::~CKernel() {
@@ -77,7 +78,7 @@ bool CKernel::Init(void* mainDialog, HWND window, uint32_t kernelMessage, uint32
     m_iServerIndex = -1;
     Tav::CWebRequestSession::GetInstance().Init(Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex(),
                                                 m_pWebRequestTrace);
-    if (m_pRouter == nullptr || !m_pRouter->Init("", this)) {
+    if (!StartRouter()) {
         reason = 1;
         return false;
     }
@@ -609,12 +610,14 @@ bool CKernel::SendSignalingMessage(Msg& message, int32_t route, int32_t callId) 
     const bool encrypted = type != 203;
     const Msg::EProcess process = message.HeaderV2.PeerFlag ? static_cast<Msg::EProcess>(12) : Msg::procClient;
     if (!message.Encode(process, user, 0, encrypted)) return false;
-    int32_t usedRoute = route;
+    TP2PRoute usedRoute;
+    usedRoute.m_type = route;
     if (!m_pRouter->SendMessage(message.Buffer.get(), message.EncodedLength, encrypted, usedRoute, callId)) {
         PostConnectionEvent(evSERVER_ERROR);
         return false;
     }
-    if (m_bServerVersionAtLeast101 && type != 2 && usedRoute == 2) m_TimerQueue.RestartTimer(tmHeartbeat, 0, 0, 0);
+    if (m_bServerVersionAtLeast101 && type != 2 && usedRoute.m_type == 2)
+        m_TimerQueue.RestartTimer(tmHeartbeat, 0, 0, 0);
     return true;
 }
 

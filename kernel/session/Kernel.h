@@ -25,14 +25,16 @@
 #include "framework/memdbs/MemDbsTimerQueue.h"
 #include "kernel/session/InternetTest.h"
 #include "kernel/session/KernelCallRegistry.h"
-#include "kernel/session/KernelRouter.h"
 #include "kernel/session/KernelServices.h"
 #include "kernel/session/KernelSounds.h"
 #include "kernel/session/KernelTypes.h"
 #include "kernel/session/WebConfigListener.h"
+#include "p2p/P2PReference.h"
 #include "platform/win/Window.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 
+class CCallRouter;
+class CP2PSession;
 class CSignalingEncryption;
 class CQuennixAndConnectionServerMessage;
 
@@ -96,13 +98,17 @@ public:
 
     // A kernel on `router` (the program's is set by the composition root
     // with SetRouter before Init).
-    explicit CKernel(IKernelRouter* router = nullptr);
+    explicit CKernel(CCallRouter* router = nullptr);
     virtual ~CKernel();
     CKernel(const CKernel&) = delete;
     CKernel& operator=(const CKernel&) = delete;
 
     // Each Set returns what was set before.
-    IKernelRouter* SetRouter(IKernelRouter* router) { return std::exchange(m_pRouter, router); }
+    CCallRouter* SetRouter(CCallRouter* router) { return std::exchange(m_pRouter, router); }
+    // Where the router's public-address results go (the calls take them);
+    // without a sink they are dropped. Returns the sink before.
+    using TPublicAddressSink = void (*)(int32_t callId, int32_t result, uint32_t address, uint16_t port);
+    static TPublicAddressSink SetPublicAddressSink(TPublicAddressSink sink);
     // The services the connection uses (the composition root sets the
     // program's before Init).
     CKernelServices SetServices(const CKernelServices& services);
@@ -118,6 +124,9 @@ public:
     // ---- Lifetime --------------------------------------------------------
     bool Init(void* mainDialog, HWND window, uint32_t kernelMessage, uint32_t callMessage, uint32_t p2pSessionMessage,
               uint32_t click2CallMessage, int32_t& reason, int32_t& code);
+    // Starts the router with this kernel as the receiver of its reports (Init
+    // does it first); false when its socket does not open.
+    bool StartRouter();
     bool IsInitialised();
     void ShutdownStep1();
     void ShutdownStep2();
@@ -311,7 +320,7 @@ public:
     IKernelCall* GetCall(int32_t callId);
     IKernelCallGroup* GetCallGroup(int32_t groupId);
     IKernelClick2Call* GetClick2Call(int32_t callId);
-    IKernelP2PSession* GetP2PSession(int32_t callId);
+    CP2PSession* GetP2PSession(int32_t callId);
 
     // By call id or call-group id: the call first, then the group, then the
     // click-to-call. An id that names nothing gives the empty result.
@@ -491,7 +500,7 @@ private:
     bool SendNotification(int32_t code, platform::win::MessagePayload payload);
     bool NotifyWindowExists();
 
-    IKernelRouter* m_pRouter = nullptr;
+    CCallRouter* m_pRouter = nullptr;
     IKernelCalls* m_pCalls = nullptr;
     uint16_t m_usNextRequestId = 1;
     TRequestTable m_PendingRequests{TRequestTable::kUnique};

@@ -5,7 +5,9 @@
 
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
+#include "p2p/CallRouter.h"
 #include "p2p/P2PReference.h"
+#include "p2p/P2PSession.h"
 
 using Lock = Tav::Ng::Synchronization::CFrameworkLock;
 
@@ -64,9 +66,11 @@ IKernelClick2Call* CKernel::GetClick2Call(int32_t callId) {
     return m_pCalls->GetClick2Call(callId);
 }
 
-IKernelP2PSession* CKernel::GetP2PSession(int32_t callId) {
+CP2PSession* CKernel::GetP2PSession(int32_t callId) {
     if (callId < 0 || callId >= kSlots || m_pRouter == nullptr) return nullptr;
-    return m_pRouter->GetSession(callId);
+    CP2PReference* object = m_pRouter->GetSlotObject(callId);
+    if (object == nullptr || object->GetSlotKind() != CP2PReference::kindSession) return nullptr;
+    return static_cast<CP2PSession*>(object);
 }
 
 // ---- Texts and values by id ---------------------------------------------------------------
@@ -144,7 +148,7 @@ void CKernel::StartAutoAddContactTimer(int32_t id, uint32_t periodMs) {
 
 bool CKernel::GetRemoteUserName(int32_t id, std::string& name) {
     Lock lock;
-    if (IKernelP2PSession* session = GetP2PSession(id)) {
+    if (CP2PSession* session = GetP2PSession(id)) {
         std::string secondName;
         session->GetPeerNames(name, secondName);
         return true;
@@ -214,7 +218,7 @@ void CKernel::EndAllSessions(int32_t code, bool endClick2Calls) {
     for (int32_t id = 0; id < kSlots; ++id) {
         if (IKernelCall* call = GetCall(id)) {
             call->LocalEnd(std::string(), code, 2000);
-        } else if (IKernelP2PSession* session = GetP2PSession(id)) {
+        } else if (CP2PSession* session = GetP2PSession(id)) {
             session->Close(code);
         } else if (IKernelClick2Call* c2c = GetClick2Call(id)) {
             if (endClick2Calls)
@@ -479,17 +483,17 @@ bool CKernel::CopyClick2Call(int32_t id, CP2PReference& target) {
 
 void CKernel::AcceptP2PSession(int32_t id, int32_t value) {
     Lock lock;
-    if (IKernelP2PSession* session = GetP2PSession(id)) session->Accept(value);
+    if (CP2PSession* session = GetP2PSession(id)) session->AcceptSession(value);
 }
 
 void CKernel::RefuseP2PSession(int32_t id, int32_t reason, int32_t /*value*/) {
     Lock lock;
-    if (IKernelP2PSession* session = GetP2PSession(id)) session->Refuse(reason);
+    if (CP2PSession* session = GetP2PSession(id)) session->RefuseSession(reason);
 }
 
 bool CKernel::SendP2PSessionMessage(int32_t id, CVoipSignalingMessageV2& message) {
     Lock lock;
-    IKernelP2PSession* session = GetP2PSession(id);
+    CP2PSession* session = GetP2PSession(id);
     if (session == nullptr || !session->IsReady()) return false;
     message.HeaderV2Present = true;
     message.HeaderV2.MessageType = 310;
@@ -498,18 +502,18 @@ bool CKernel::SendP2PSessionMessage(int32_t id, CVoipSignalingMessageV2& message
 
 void CKernel::PostP2PSessionEvent(int32_t id, int32_t reason) {
     Lock lock;
-    if (IKernelP2PSession* session = GetP2PSession(id)) session->Close(reason);
+    if (CP2PSession* session = GetP2PSession(id)) session->Close(reason);
 }
 
 int32_t CKernel::GetP2PSessionPurpose(int32_t id) {
     Lock lock;
-    IKernelP2PSession* session = GetP2PSession(id);
+    CP2PSession* session = GetP2PSession(id);
     return session != nullptr ? session->GetPurpose() : 0;
 }
 
 bool CKernel::GetP2PSessionPeerName(int32_t id, std::string& name) {
     Lock lock;
-    IKernelP2PSession* session = GetP2PSession(id);
+    CP2PSession* session = GetP2PSession(id);
     if (session == nullptr) return false;
     std::string userName, secondName;
     session->GetPeerNames(userName, secondName);
@@ -519,5 +523,5 @@ bool CKernel::GetP2PSessionPeerName(int32_t id, std::string& name) {
 
 void CKernel::GetP2PSessionValues(int32_t id, int32_t& first, int32_t& second) {
     Lock lock;
-    if (IKernelP2PSession* session = GetP2PSession(id)) session->GetSetupValues(first, second);
+    if (CP2PSession* session = GetP2PSession(id)) session->GetSetupValues(first, second);
 }

@@ -139,24 +139,6 @@ protected:
     ~IKernelClick2Call() = default;
 };
 
-// A P2P session in a call-id slot.
-class IKernelP2PSession {
-public:
-    virtual bool Accept(int32_t value) = 0;
-    virtual bool Refuse(int32_t reason) = 0;
-    virtual bool IsReady() = 0;
-    virtual bool SendMessage(CVoipSignalingMessageV2& message) = 0;
-    virtual void Close(int32_t reason) = 0;
-    virtual int32_t GetPurpose() = 0;
-    // The peer's user name and its second name text (empty when none).
-    virtual void GetPeerNames(std::string& userName, std::string& secondName) = 0;
-    // The two 32-bit values of the session's setup, read under the session's lock.
-    virtual void GetSetupValues(int32_t& first, int32_t& second) = 0;
-
-protected:
-    ~IKernelP2PSession() = default;
-};
-
 // The program's calls, click-to-calls and call groups by id.
 class IKernelCalls {
 public:

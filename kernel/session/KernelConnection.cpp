@@ -9,6 +9,7 @@
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
+#include "p2p/CallRouter.h"
 #include "platform/text/Format.h"
 #include "platform/time/Clock.h"
 #include "protocol/crypto/ProductInfo.h"
@@ -81,6 +82,16 @@ template <typename T>
 T& OrNone(T* given) {
     static CNoServices none;
     return given != nullptr ? *given : none;
+}
+
+// The server's address as the kernel keeps it (a 16-byte IPv4 socket
+// address, port in network order) for the router.
+sockaddr_in SocketAddressOf(const std::array<uint8_t, 16>& bytes) {
+    sockaddr_in address{};
+    static_assert(sizeof address == 16);
+    std::memcpy(&address, bytes.data(), sizeof address);
+    address.sin_family = AF_INET;
+    return address;
 }
 }  // namespace
 
@@ -360,9 +371,9 @@ bool CKernel::HandleInConnecting(int32_t event, const Msg* /*message*/) {
                 proxyUser.clear();
                 proxyPassword.clear();
             }
-            const bool set =
-                m_pRouter != nullptr && m_pRouter->SetConnectionServerAddress(m_ServerAddress.data(), AccountUserName(),
-                                                                              proxyUser, proxyPassword);
+            const bool set = m_pRouter != nullptr &&
+                             m_pRouter->SetConnectionServerAddress(SocketAddressOf(m_ServerAddress), AccountUserName(),
+                                                                   proxyUser, proxyPassword);
             std::fill(proxyPassword.begin(), proxyPassword.end(), '\0');
             if (set) {
                 Log().Log("SetConnectionServerAddress ok");
@@ -828,7 +839,7 @@ void CKernel::EnterStateActions(EConnectionState state, EConnectionState old, co
                 m_bQuickHeartbeat = true;
             if (method != kMethodZup && m_pRouter != nullptr) {
                 m_pRouter->StopNatKeepAlive();
-                m_pRouter->ReleaseCallId(64);
+                m_pRouter->ReleaseCallId(CCallRouter::kServerCallId);
             }
             m_uiSessionNumber = 0;
             // A new key exchange comes with the next connection.

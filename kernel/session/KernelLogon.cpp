@@ -8,6 +8,7 @@
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
+#include "p2p/CallRouter.h"
 #include "platform/text/Case.h"
 #include "platform/time/Clock.h"
 #include "protocol/crypto/KeyContainer.h"

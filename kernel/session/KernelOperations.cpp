@@ -2,6 +2,7 @@
 // tables and the call registry by id.
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
+#include "p2p/CallRouter.h"
 #include "platform/text/Wipe.h"
 #include "protocol/crypto/SignalingEncryption.h"
 
@@ -358,7 +359,7 @@ void CKernel::Register(const TRegistration& registration) {
 
 int32_t CKernel::GetSlotKind(int32_t callId) {
     if (callId < 0 || callId > 63 || m_pRouter == nullptr) return 0;
-    CP2PReference* slot = m_pRouter->GetSlot(callId);
+    CP2PReference* slot = m_pRouter->GetSlotObject(callId);
     return slot != nullptr ? slot->GetSlotKind() : 0;
 }
 
@@ -366,7 +367,7 @@ int32_t CKernel::GetActiveCallCount() {
     if (m_pRouter == nullptr) return 0;
     int32_t count = 0;
     for (int32_t id = 0; id < 64; ++id) {
-        CP2PReference* slot = m_pRouter->GetSlot(id);
+        CP2PReference* slot = m_pRouter->GetSlotObject(id);
         if (slot != nullptr && slot->GetSlotKind() == CP2PReference::kindCall) ++count;
     }
     return count;
@@ -375,7 +376,7 @@ int32_t CKernel::GetActiveCallCount() {
 int32_t CKernel::GetCallIdsInUse() { return m_pRouter != nullptr ? m_pRouter->GetCallIdsInUse() : 0; }
 
 void CKernel::OnSessionEnded(int32_t callId) {
-    if (m_pRouter != nullptr) m_pRouter->ReleaseCallId(callId);
+    if (m_pRouter != nullptr) m_pRouter->ReleaseCallId(callId, 0, 0);
     PostConnectionEvent(evSESSION_ENDED);
 }
 

@@ -9,6 +9,7 @@
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/UserServerSession.h"
+#include "p2p/CallRouter.h"
 #include "p2p/P2PSession.h"
 #include "platform/text/Case.h"
 #include "protocol/crypto/SignalingEncryption.h"
@@ -73,7 +74,7 @@ void CKernel::OnRouterData(int32_t kind, int32_t callId, const uint8_t* data, ui
     Lock lock;
     if (m_pRouter == nullptr) return;
     if (peer && callId != -1) {
-        CP2PReference* slot = m_pRouter->GetSlot(callId);
+        CP2PReference* slot = m_pRouter->GetSlotObject(callId);
         if (slot != nullptr && slot->GetSlotKind() == CP2PReference::kindCall && !slot->HasPeerData())
             slot->SetPeerData();
     }
@@ -106,7 +107,7 @@ void CKernel::OnRouterData(int32_t kind, int32_t callId, const uint8_t* data, ui
         return;
     }
     if (callId == -1) return;
-    CP2PReference* slot = m_pRouter->GetSlot(callId);
+    CP2PReference* slot = m_pRouter->GetSlotObject(callId);
     if (slot == nullptr) return;
     if (kind == 64 && slot->GetSlotKind() == CP2PReference::kindCall) slot->OnRemoteData(data, length, extra);
     if (kind == 128 &&
@@ -127,9 +128,11 @@ void CKernel::RouteEnvelopeFrame(const uint8_t* data, uint32_t length) {
                 m_kernel.HandleDecodeError(message, size, decoded.ErrorCode);
         }
         void SendFrame(const uint8_t* frame, size_t size) override {
-            int32_t route = 4;  // the route value of notification receipts
+            TP2PRoute route;
+            route.m_type = 4;  // the route value of notification receipts
             if (m_kernel.m_pRouter != nullptr)
-                m_kernel.m_pRouter->SendMessage(frame, static_cast<uint32_t>(size), false, route, -2);
+                m_kernel.m_pRouter->SendMessage(frame, static_cast<uint32_t>(size), false, route,
+                                                CCallRouter::kServerRawId);
         }
 
     private:
@@ -198,7 +201,7 @@ void CKernel::RouteIncomingMessage(int32_t callId, const Msg& m) {
     }
     if (target != -1) {
         if (target < 0 || target > 63 || m_pRouter == nullptr || (!peer && stale)) return;
-        CP2PReference* slot = m_pRouter->GetSlot(target);
+        CP2PReference* slot = m_pRouter->GetSlotObject(target);
         if (slot == nullptr) return;
         const int32_t kind = slot->GetSlotKind();
         if (peer ? (kind == CP2PReference::kindCall || kind == CP2PReference::kindSession)
@@ -626,7 +629,7 @@ void CKernel::OnRouterLinkReport(int32_t kind, int32_t result, int32_t detail, i
         return;
     }
     if (m_pRouter == nullptr) return;
-    if (CP2PReference* slot = m_pRouter->GetSlot(callId)) slot->OnDeliveryFailure(detail);
+    if (CP2PReference* slot = m_pRouter->GetSlotObject(callId)) slot->OnDeliveryFailure(detail);
 }
 
 void CKernel::OnNatResult(int32_t result) {

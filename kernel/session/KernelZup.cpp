@@ -5,6 +5,7 @@
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
+#include "p2p/CallRouter.h"
 #include "protocol/crypto/SignalingEncryption.h"
 #include "protocol/messages/EnvelopeRoute.h"
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"

@@ -8,7 +8,6 @@
 #include "calls/CallHistoryFile.h"
 #include "click2call_support.h"
 #include "kernel/session/Kernel.h"
-#include "kernel/session/KernelRouterAdapter.h"
 #include "p2p/CallRouter.h"
 #include "tests/kernel/session/loopback_router.h"
 
@@ -494,8 +493,7 @@ TEST(Click2CallRouting, KernelHandsTheSlotsServerMessagesToIt) {
     // The slot is one of a real call router's, found through the kernel's
     // view of it.
     CCallRouter router;
-    CKernelRouterAdapter adapter(router);
-    CKernel kernel(&adapter);
+    CKernel kernel(&router);
     kernel.SetSessionNumber(77);
     FakeHost host;
     C c(nullptr, WM_CLICK2CALL_NOTIFY, &host);
@@ -522,15 +520,15 @@ TEST(Click2CallRouting, KernelHandsTheSlotsServerMessagesToIt) {
     router.ReleaseCallId(id);
 }
 
-// The program's host: a slot of the process's call router that the kernel's
-// router adapter finds as the click-to-call, and messages through the
+// The program's host: a slot of the process's call router that a kernel on
+// that router finds as the click-to-call, and messages through the
 // process's kernel on the server route.
 TEST(Click2CallProgramHost, RouterSlotAndKernelSender) {
     kernel_test::TempHome home;
     kernel_test::LoopbackRouter router;
     CKernel& kernel = CKernel::GetInstance();
-    ASSERT_TRUE(router.StartFor(kernel));
     kernel.SetRouter(router.Route());
+    ASSERT_TRUE(router.StartFor(kernel));
     kernel.SetSessionNumber(4242);
     kernel.SetConnectionState(csLOGGED_ON);
     int32_t id = -1;
@@ -539,9 +537,8 @@ TEST(Click2CallProgramHost, RouterSlotAndKernelSender) {
         ASSERT_TRUE(c.Start("+31201234567", "+442071234567", 31, false, &id, false));
         ASSERT_GE(id, 0);
         EXPECT_EQ(CCallRouter::GetInstance().GetSlotObject(id), &c);
-        CKernelRouterAdapter adapter;
-        EXPECT_EQ(adapter.GetSlot(id), static_cast<CP2PReference*>(&c));
-        EXPECT_EQ(adapter.GetSlot(id)->GetSlotKind(), CP2PReference::kindClick2Call);
+        CKernel onProgramRouter(&CCallRouter::GetInstance());
+        EXPECT_EQ(onProgramRouter.GetSlotKind(id), CP2PReference::kindClick2Call);
         c.LocalEnd("", 1);
         CCallRouter::GetInstance().ReleaseCallId(id);
     }

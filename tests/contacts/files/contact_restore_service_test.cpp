@@ -11,7 +11,6 @@
 #include "contacts/files/ContactListFile.h"
 #include "framework/core/timers/TimerClock.h"
 #include "framework/core/timers/TimerService.h"
-#include "kernel/session/KernelRouterAdapter.h"
 #include "p2p/CallRouter.h"
 #include "platform/time/Clock.h"
 #include "tests/kernel/session/kernel_test_support.h"
@@ -96,8 +95,7 @@ protected:
         options.m_stunPort = program.m_stun;
         options.m_tlsPort = 0;
         router = std::make_unique<CCallRouter>(options);
-        adapter = std::make_unique<CKernelRouterAdapter>(*router);
-        kernel = std::make_unique<CKernel>(adapter.get());
+        kernel = std::make_unique<CKernel>(router.get());
         kernel->SetServices(&services);
         kernel->SetRandomSource([] { return 1u; });
         zupLink = std::make_unique<CKernelZupLink>(*kernel, *zup);
@@ -119,7 +117,6 @@ protected:
             kernel->ShutdownStep7();
         }
         kernel.reset();
-        adapter.reset();
         router.reset();
         zupLink.reset();
         zup.reset();
@@ -174,7 +171,6 @@ protected:
     std::unique_ptr<Zup::CZup> zup;
     std::unique_ptr<CKernelZupLink> zupLink;
     std::unique_ptr<CCallRouter> router;
-    std::unique_ptr<CKernelRouterAdapter> adapter;
     std::unique_ptr<CKernel> kernel;
     std::string m_oldCertFile;
 };

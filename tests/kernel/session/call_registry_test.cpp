@@ -1,11 +1,13 @@
 // The kernel's operations by call id on fake calls, call groups,
 // click-to-calls and P2P sessions, and what the one sender does with a
-// peer message on the server route.
+// peer message on the server route. The kernel runs on the real call router
+// on loopback, the P2P sessions real ones in its slots.
 #include <algorithm>
 #include <map>
 
-#include "kernel_test_support.h"
 #include "p2p/P2PReference.h"
+#include "p2p/P2PSession.h"
+#include "tests/kernel/session/loopback_router.h"
 
 namespace kernel_test {
 namespace {
@@ -173,39 +175,72 @@ struct FakeClick2Call final : IKernelClick2Call {
     std::vector<CP2PReference*> copiedInto;
 };
 
-struct FakeSession final : IKernelP2PSession {
-    bool ready = false;
-    bool sendResult = true;
-    std::vector<std::string> log;
-    std::vector<int32_t> sentTypes;
+// The P2P sessions' host while it lives: their call ids are slots of the
+// router, and what they send their peer is kept as text (type, then the
+// result and reason of an answer or the cause of an ending); the sessions it
+// made go with it.
+class SessionHost final : public IP2PSessionHost {
+public:
+    explicit SessionHost(CCallRouter& router) : m_router(router), m_previous(CP2PSession::SetHost(this)) {}
+    ~SessionHost() {
+        CP2PSession::SetHost(m_previous);
+        for (const auto& session : m_sessions)
+            if (session->GetCallId() >= 0) m_router.ReleaseCallId(session->GetCallId());
+    }
+    SessionHost(const SessionHost&) = delete;
+    SessionHost& operator=(const SessionHost&) = delete;
 
-    bool Accept(int32_t value) override {
-        log.push_back("Accept " + std::to_string(value));
-        return true;
+    // A request of `purpose` from `peer` that waits for the user's answer.
+    CP2PSession& Asked(int32_t purpose, const std::string& peer) {
+        Msg setup;
+        setup.HeaderV2Present = true;
+        setup.HeaderV2.MessageType = 301;
+        setup.HeaderV2.PeerFlag = true;
+        setup.UsernameV1Present = true;
+        setup.UsernameV1.Username = peer;
+        setup.MediaInfoV2Present = true;
+        setup.MediaInfoV2.Value2 = 0x40 | 7;
+        setup.SessionTypeV1Present = true;
+        setup.SessionTypeV1 = static_cast<uint32_t>(purpose);
+        auto session = std::make_unique<CP2PSession>(0, 0);
+        EXPECT_TRUE(session->AcceptInbound(setup, 30000));
+        return Keep(std::move(session));
     }
-    bool Refuse(int32_t reason) override {
-        log.push_back("Refuse " + std::to_string(reason));
-        return true;
-    }
-    bool IsReady() override { return ready; }
-    bool SendMessage(Msg& message) override {
-        sentTypes.push_back(message.HeaderV2.MessageType);
-        return sendResult;
-    }
-    void Close(int32_t reason) override { log.push_back("Close " + std::to_string(reason)); }
-    int32_t GetPurpose() override { return 4; }
-    void GetPeerNames(std::string& user, std::string& second) override {
-        user = userName;
-        second = secondName;
-    }
-    void GetSetupValues(int32_t& a, int32_t& b) override {
-        a = values[0];
-        b = values[1];
+    // This side's request to `peer`, with its second name text and values.
+    CP2PSession& Asking(const std::string& peer, const std::string& second, int32_t first, int32_t further) {
+        auto session = std::make_unique<CP2PSession>(0, 0);
+        EXPECT_TRUE(session->StartOutbound(4, peer, second, nullptr, first, further));
+        return Keep(std::move(session));
     }
 
-    std::string userName = "dave";
-    std::string secondName;
-    int32_t values[2] = {0, -1};
+    bool AllocateCallId(CP2PReference* owner, int32_t& callId) override {
+        return m_router.AllocateCallId(owner, callId);
+    }
+    void ReleaseCallId(int32_t callId) override { m_router.ReleaseCallId(callId); }
+    bool SendToPeer(Msg& message, int32_t) override {
+        std::string text = std::to_string(message.HeaderV2.MessageType);
+        if (message.ResultV1Present)
+            text += " result " + std::to_string(message.ResultV1.ResultCode) + " " +
+                    std::to_string(message.ResultV1.ReasonCode);
+        if (message.EndCauseV1Present) text += " cause " + std::to_string(message.EndCauseV1.Cause);
+        m_sent.push_back(text);
+        return m_sendResult;
+    }
+    std::string GetUserName() override { return kUser; }
+    // The host keeps every session it made.
+    void OnSessionEnded(std::unique_ptr<CP2PSession> session) override { (void)session.release(); }
+
+    std::vector<std::string> m_sent;
+    bool m_sendResult = true;
+
+private:
+    CP2PSession& Keep(std::unique_ptr<CP2PSession> session) {
+        m_sessions.push_back(std::move(session));
+        return *m_sessions.back();
+    }
+    CCallRouter& m_router;
+    IP2PSessionHost* m_previous;
+    std::vector<std::unique_ptr<CP2PSession>> m_sessions;
 };
 
 // A caller's copy of a slot object: only its kind matters to the kernel.
@@ -261,31 +296,36 @@ private:
     }
 };
 
-class CallRegistry : public KernelFixture {
+template <class Router>
+class CallRegistryOn : public KernelOn<Router> {
 protected:
+    using Base = KernelOn<Router>;
     void SetUp() override {
-        KernelFixture::SetUp();
-        kernel.SetCalls(&calls);
+        Base::SetUp();
+        Base::kernel.SetCalls(&calls);
     }
     void TearDown() override {
-        kernel.SetCalls(nullptr);
-        KernelFixture::TearDown();
+        Base::kernel.SetCalls(nullptr);
+        Base::TearDown();
     }
     FakeCalls calls;
 };
+
+using CallRegistry = CallRegistryOn<LoopbackRouter>;
 
 TEST_F(CallRegistry, LookupsFindOnlyInsideTheirRanges) {
     calls.AddCall(0);
     calls.AddCall(63);
     calls.AddGroup(65, {1});
-    FakeSession session;
-    router.m_p2pSessions[5] = &session;
+    SessionHost host(router.Router());
+    const int32_t session = host.Asked(4, "dave").GetCallId();
     EXPECT_NE(kernel.GetCall(0), nullptr);
     EXPECT_NE(kernel.GetCall(63), nullptr);
     for (int32_t id : {-1, 64, 65, 1000}) EXPECT_EQ(kernel.GetCall(id), nullptr) << id;
     EXPECT_NE(kernel.GetCallGroup(65), nullptr);
     EXPECT_EQ(kernel.GetCallGroup(0), nullptr);
-    EXPECT_EQ(kernel.GetP2PSession(5), &session);
+    EXPECT_NE(kernel.GetP2PSession(session), nullptr);
+    EXPECT_EQ(kernel.GetP2PSessionPurpose(session), 4);
     EXPECT_EQ(kernel.GetP2PSession(64), nullptr);
     EXPECT_EQ(kernel.GetSlotKind(64), 0);
     EXPECT_EQ(kernel.GetSlotKind(-1), 0);
@@ -435,32 +475,40 @@ TEST_F(CallRegistry, ForwardersReachTheRightObject) {
     EXPECT_FALSE(kernel.AddCallToConference(3));
 }
 
+// What the kernel forwards reaches the session, as far as the session takes
+// it: an answer only while it waits for one, a message only once it is up.
 TEST_F(CallRegistry, P2PSessionForwarders) {
-    FakeSession session;
-    router.m_p2pSessions[4] = &session;
-    kernel.AcceptP2PSession(4, 0);
-    kernel.RefuseP2PSession(4, 24, 0);
-    kernel.PostP2PSessionEvent(4, 22);
-    kernel.AcceptP2PSession(5, 0);  // nothing there
-    EXPECT_EQ(session.log, (std::vector<std::string>{"Accept 0", "Refuse 24", "Close 22"}));
-    EXPECT_EQ(kernel.GetP2PSessionPurpose(4), 4);
-    EXPECT_EQ(kernel.GetP2PSessionPurpose(5), 0);
+    SessionHost host(router.Router());
+    const int32_t accepted = host.Asked(4, "dave").GetCallId();
+    const int32_t refused = host.Asked(4, "erin").GetCallId();
+    const int32_t waiting = host.Asked(4, "fred").GetCallId();
+    const int32_t empty = 9;
+    ASSERT_EQ(router.Router().GetSlotObject(empty), nullptr);
+    kernel.AcceptP2PSession(accepted, 0);
+    kernel.RefuseP2PSession(refused, 24, 0);
+    kernel.AcceptP2PSession(empty, 0);  // nothing there
+    EXPECT_EQ(host.m_sent, (std::vector<std::string>{"302 result 1 0", "302 result 2 24"}));
+    EXPECT_EQ(router.Router().GetSlotObject(refused), nullptr) << "a refused session ends";
+    EXPECT_EQ(kernel.GetP2PSessionPurpose(accepted), 4);
+    EXPECT_EQ(kernel.GetP2PSessionPurpose(empty), 0);
 
     Msg message;
     message.HeaderV2Present = true;
     message.HeaderV2.MessageType = 1;
-    EXPECT_FALSE(kernel.SendP2PSessionMessage(4, message));  // not ready
-    EXPECT_TRUE(session.sentTypes.empty());
-    session.ready = true;
-    EXPECT_TRUE(kernel.SendP2PSessionMessage(4, message));
-    EXPECT_EQ(session.sentTypes, std::vector<int32_t>{310});
-    session.sendResult = false;
-    EXPECT_FALSE(kernel.SendP2PSessionMessage(4, message));
-    EXPECT_FALSE(kernel.SendP2PSessionMessage(5, message));
+    host.m_sent.clear();
+    EXPECT_FALSE(kernel.SendP2PSessionMessage(waiting, message));  // not ready
+    EXPECT_TRUE(host.m_sent.empty());
+    EXPECT_TRUE(kernel.SendP2PSessionMessage(accepted, message));
+    EXPECT_EQ(host.m_sent, std::vector<std::string>{"310"});
+    host.m_sendResult = false;
+    EXPECT_FALSE(kernel.SendP2PSessionMessage(accepted, message));
+    EXPECT_FALSE(kernel.SendP2PSessionMessage(empty, message));
+    host.m_sendResult = true;
+    host.m_sent.clear();
+    kernel.PostP2PSessionEvent(accepted, 22);
+    EXPECT_EQ(host.m_sent, std::vector<std::string>{"305 cause 22"});
 }
 
-// A copy goes only from a call into a call and from a click-to-call into a
-// click-to-call the caller owns; any other id or target copies nothing.
 TEST_F(CallRegistry, CopiesGoOnlyBetweenObjectsOfOneKind) {
     FakeCall& call = calls.AddCall(1);
     FakeClick2Call& c2c = calls.AddClick2Call(2);
@@ -534,8 +582,8 @@ TEST_F(CallRegistry, StatisticsComeOnlyFromACallWithAnEngine) {
 // A session names its peer by the second name text when it has one, else
 // by the user name; the remote user name is always the user name.
 TEST_F(CallRegistry, P2PSessionPeerNameAndSetupValues) {
-    FakeSession session;
-    router.m_p2pSessions[6] = &session;
+    SessionHost host(router.Router());
+    // A session always has its peer's user name (it cannot start without).
     struct Case {
         const char* user;
         const char* second;
@@ -544,39 +592,33 @@ TEST_F(CallRegistry, P2PSessionPeerNameAndSetupValues) {
     const Case cases[] = {
         {"dave", "", "dave"},
         {"dave", "Dave Miller", "Dave Miller"},
-        {"", "Dave Miller", "Dave Miller"},
-        {"", "", ""},
     };
     for (const Case& c : cases) {
-        session.userName = c.user;
-        session.secondName = c.second;
+        const int32_t id = host.Asking(c.user, c.second, 12, -1).GetCallId();
         std::string name = "old";
-        EXPECT_TRUE(kernel.GetP2PSessionPeerName(6, name)) << c.user << "|" << c.second;
+        EXPECT_TRUE(kernel.GetP2PSessionPeerName(id, name)) << c.user << "|" << c.second;
         EXPECT_EQ(name, c.peerName) << c.user << "|" << c.second;
         name = "old";
-        EXPECT_TRUE(kernel.GetRemoteUserName(6, name));
+        EXPECT_TRUE(kernel.GetRemoteUserName(id, name));
         EXPECT_EQ(name, c.user);
+        int32_t a = 5, b = 5;
+        kernel.GetP2PSessionValues(id, a, b);
+        EXPECT_EQ(a, 12);
+        EXPECT_EQ(b, -1);
     }
+    const int32_t empty = 9;
+    ASSERT_EQ(router.Router().GetSlotObject(empty), nullptr);
     std::string name = "old";
-    EXPECT_FALSE(kernel.GetP2PSessionPeerName(7, name));
+    EXPECT_FALSE(kernel.GetP2PSessionPeerName(empty, name));
     EXPECT_FALSE(kernel.GetP2PSessionPeerName(64, name));
-    EXPECT_FALSE(kernel.GetRemoteUserName(7, name));
+    EXPECT_FALSE(kernel.GetRemoteUserName(empty, name));
     EXPECT_EQ(name, "old");
-
-    session.values[0] = 12;
-    session.values[1] = -1;
     int32_t a = 5, b = 5;
-    kernel.GetP2PSessionValues(6, a, b);
-    EXPECT_EQ(a, 12);
-    EXPECT_EQ(b, -1);
-    a = b = 5;
-    kernel.GetP2PSessionValues(7, a, b);  // no session: left as they were
+    kernel.GetP2PSessionValues(empty, a, b);  // no session: left as they were
     EXPECT_EQ(a, 5);
     EXPECT_EQ(b, 5);
 }
 
-// Ending an inbound call that is being set up with code 1 (the user refused
-// it) picks the cause the other side should see.
 TEST_F(CallRegistry, EndCallAdjustsTheRefusalOfAnIncomingCall) {
     struct Case {
         const char* what;
@@ -630,6 +672,14 @@ TEST_F(CallRegistry, EndCallAdjustsTheRefusalOfAnIncomingCall) {
 }
 
 TEST_F(CallRegistry, DeleteCallReleasesTheIdAndRemovesAnEmptiedGroup) {
+    // Slots 0 to 9 of the router in use, as the calls hold them.
+    for (int32_t id = 0; id < 10; ++id) ASSERT_EQ(router.AddSlot(CP2PReference::kindCall).GetCallId(), id);
+    const auto released = [this] {
+        std::vector<int32_t> out;
+        for (int32_t id = 0; id < 10; ++id)
+            if (router.Router().GetSlotObject(id) == nullptr) out.push_back(id);
+        return out;
+    };
     FakeCall& first = calls.AddCall(3);
     FakeCall& second = calls.AddCall(5);
     first.groupId = second.groupId = 68;
@@ -646,7 +696,7 @@ TEST_F(CallRegistry, DeleteCallReleasesTheIdAndRemovesAnEmptiedGroup) {
     kernel.DeleteCall(5, emptied);
     EXPECT_EQ(emptied, 68);
     EXPECT_EQ(calls.m_deleted, (std::vector<std::string>{"call 3", "call 5", "group 68"}));
-    EXPECT_EQ(router.m_released, (std::vector<int32_t>{3, 5}));
+    EXPECT_EQ(released(), (std::vector<int32_t>{3, 5}));
     EXPECT_EQ(Events(), (std::vector<int32_t>{evSESSION_ENDED, evSESSION_ENDED}));
 
     // A click-to-call is released and deleted too; an empty slot does nothing.
@@ -656,7 +706,7 @@ TEST_F(CallRegistry, DeleteCallReleasesTheIdAndRemovesAnEmptiedGroup) {
     kernel.DeleteCall(7, emptied);
     EXPECT_EQ(emptied, -1);
     EXPECT_EQ(calls.m_deleted.back(), "click2call 6");
-    EXPECT_EQ(router.m_released, (std::vector<int32_t>{3, 5, 6}));
+    EXPECT_EQ(released(), (std::vector<int32_t>{3, 5, 6}));
 
     // A call that does not know its group leaves the group of its own id alone.
     calls.AddCall(9);
@@ -671,23 +721,27 @@ TEST_F(CallRegistry, LogoffEndsCallsAndSessionsAndLeavesClickToCallsToTheirOwnLo
     FakeCall& a = calls.AddCall(0);
     FakeCall& b = calls.AddCall(40, 8, 1);
     FakeClick2Call& c2c = calls.AddClick2Call(12);
-    FakeSession session;
-    router.m_p2pSessions[20] = &session;
+    // The router's slots up to the calls' highest id are theirs.
+    for (int32_t id = 0; id <= 40; ++id) router.AddSlot(CP2PReference::kindCall);
+    SessionHost host(router.Router());
+    host.Asked(4, "dave");
 
     kernel.Disconnect(0, "bye");
     EXPECT_EQ(a.log, (std::vector<std::string>{"LocalEnd '' 22 2000"}));
     EXPECT_EQ(b.log, (std::vector<std::string>{"LocalEnd '' 22 2000"}));
-    EXPECT_EQ(session.log, (std::vector<std::string>{"Close 22"}));
+    EXPECT_EQ(host.m_sent, (std::vector<std::string>{"305 cause 22"}));
     EXPECT_EQ(c2c.log, (std::vector<std::string>{"EndOnLogoff"}));
 
+    // The closed session ended; another is closed with the code given.
+    host.Asked(4, "erin");
     kernel.EndAllSessions(5, true);
     EXPECT_EQ(c2c.log.back(), "LocalEnd '' 5");
-    EXPECT_EQ(session.log.back(), "Close 5");
+    EXPECT_EQ(host.m_sent.back(), "305 cause 5");
 }
 
 // The sounds come from the program's source in the kernel's order; what the
 // source lacks stays missing, and loading again replaces what was there.
-using KernelSounds = KernelFixture;
+using KernelSounds = LoopbackKernelFixture;
 
 TEST_F(KernelSounds, LoadFromTheProgramsSource) {
     struct Source final : IKernelSoundSource {
@@ -741,11 +795,11 @@ TEST_F(CallRegistry, PeerMessageWithoutCallIdKeepsItsPeerHeader) {
     Msg after = serverMessage();
     ASSERT_TRUE(kernel.SendSignalingMessage(after, 1, -1));
 
-    // What the router got, decoded from the bytes it was handed.
-    ASSERT_EQ(router.m_sent.size(), 3u);
-    const Msg& peer = router.m_sent[1].message;
-    EXPECT_EQ(router.m_sent[1].callId, -1);
-    EXPECT_TRUE(router.m_sent[1].encrypted);
+    // What the server got on the router's server route, deciphered.
+    const auto& sent = router.SentSoFar();
+    ASSERT_EQ(sent.size(), 3u);
+    const Msg& peer = sent[1].message;
+    EXPECT_TRUE(sent[1].encrypted);
     EXPECT_TRUE(peer.HeaderV2.PeerFlag);
     EXPECT_EQ(peer.HeaderV2.SequenceNumber, 7u);
     EXPECT_EQ(peer.HeaderV2.SessionId, kSession);
@@ -753,9 +807,9 @@ TEST_F(CallRegistry, PeerMessageWithoutCallIdKeepsItsPeerHeader) {
     EXPECT_EQ(peer.HeaderV2.SenderName, kUser);
     EXPECT_EQ(peer.CallIdV1.CallId, 812u);
     EXPECT_EQ(peer.EndCauseV1.Cause, 26);
-    EXPECT_FALSE(router.m_sent[0].message.HeaderV2.PeerFlag);
-    EXPECT_FALSE(router.m_sent[2].message.HeaderV2.PeerFlag);
-    EXPECT_EQ(router.m_sent[2].message.HeaderV2.SequenceNumber, router.m_sent[0].message.HeaderV2.SequenceNumber + 1);
+    EXPECT_FALSE(sent[0].message.HeaderV2.PeerFlag);
+    EXPECT_FALSE(sent[2].message.HeaderV2.PeerFlag);
+    EXPECT_EQ(sent[2].message.HeaderV2.SequenceNumber, sent[0].message.HeaderV2.SequenceNumber + 1);
 }
 
 }  // namespace

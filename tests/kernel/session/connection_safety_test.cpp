@@ -1,8 +1,9 @@
 // What the connection refuses or repairs: server messages in clear once the
 // session key is agreed, messages that cannot be deciphered, a stored key
 // pair too long for the key exchange, and secrets in the log. Over UDP the
-// kernel runs on the real call router on loopback; the cases over the
-// connection-server session keep the fake one.
+// kernel runs on the real call router on loopback; over the
+// connection-server session, on the same router with that session played
+// by its route seam.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -95,7 +96,7 @@ protected:
 };
 
 using ConnectionSafety = SafetyOn<LoopbackRouter>;
-using SessionSafety = SafetyOn<FakeRouter>;
+using SessionSafety = SafetyOn<LoopbackRouter>;
 
 TEST_F(ConnectionSafety, ClearServerMessagesAreRefusedOnceTheKeyIsAgreed) {
     AgreeSessionKey();
@@ -116,7 +117,7 @@ TEST_F(ConnectionSafety, ClearServerMessagesAreRefusedOnceTheKeyIsAgreed) {
 }
 
 TEST_F(SessionSafety, ClearSessionMessagesAreRefusedOnceTheKeyIsAgreed) {
-    router.m_method = 2;
+    router.UseSessionRoute();
     AgreeSessionKey();
     auto clear = Envelope(WithResult(ServerMessage(101), 1), nullptr);
     kernel.OnConnectionServerMessage(0, clear.data(), static_cast<uint32_t>(clear.size()));
@@ -185,7 +186,7 @@ TEST_F(SessionSafety, TheLogShowsNoPasswordOrKey) {
     Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().Start();
 
     services.m_password = "Sw0rdfish-Secret";
-    router.m_method = 2;
+    router.UseSessionRoute();
     AgreeSessionKey();
     Msg answer = WithResult(ServerMessage(101), 1);
     answer.PasswordV1Present = true;
@@ -212,7 +213,7 @@ TEST_F(SessionSafety, TheLogShowsNoPasswordOrKey) {
     EXPECT_EQ(log.find("A0 A1 A2"), std::string::npos);
     // The logon message carried the password; the kernel's copy is wiped.
     bool logonSent = false;
-    for (const auto& s : router.m_sent)
+    for (const auto& s : router.SentSoFar())
         if (s.message.HeaderV2.MessageType == 1) {
             logonSent = true;
             EXPECT_EQ(s.message.PasswordV1, "Sw0rdfish-Secret");

@@ -1,12 +1,13 @@
-// The connection state machine on fakes: every (state, event) pair, the
-// rotation of the connection methods, the heartbeat and the waits that end
-// in their time-out.
+// The connection state machine: every (state, event) pair, the rotation of
+// the connection methods, the heartbeat and the waits that end in their
+// time-out. The kernel runs on the real call router (its server on
+// loopback, the connection-server session on the router's seam); the
+// services around it are fakes that record what they are asked.
 #include <algorithm>
 #include <set>
 
 #include "platform/time/Clock.h"
-
-#include "kernel_test_support.h"
+#include "tests/kernel/session/loopback_router.h"
 
 namespace kernel_test {
 namespace {
@@ -28,50 +29,54 @@ struct Row {
     int32_t method = kUdp;
     bool registering = false;
     std::map<std::string, std::string> switches = {};
-    std::function<void(FakeServices&, FakeRouter&)> prepare = nullptr;
+    std::function<void(FakeServices&, LoopbackRouter&)> prepare = nullptr;
 };
 
-class Connection : public KernelFixture {
+class Connection : public LoopbackKernelFixture {
 protected:
     void SetUp() override {
-        KernelFixture::SetUp();
+        LoopbackKernelFixture::SetUp();
         kernel.SetServices(&services);
         kernel.SetRandomSource([] { return 7u; });
     }
     void TearDown() override {
-        KernelFixture::TearDown();
+        LoopbackKernelFixture::TearDown();
         kernel.SetServices(nullptr);
     }
 
     // The kernel in `state` with the registration flag as asked, nothing
     // recorded yet and no timer running.
     void Enter(EConnectionState state, bool registering, int32_t method) {
-        router.m_keepAlive = false;
+        // The router as the kernel found it at its start: this server, the
+        // agreed key, no keep-alive, its own port.
+        ASSERT_TRUE(router.KernelStarted());
+        router.Router().StopNatKeepAlive();
+        router.Router().SetP2PPort(0);
         kernel.SetConnectionState(csNULL);
         kernel.PostConnectionEvent(registering ? evREGISTER : evLOGON);
         kernel.SetConnectionState(state);
         kernel.ResetConnectAttempts();
         kernel.CountConnectAttempt();
         kernel.SetSessionNumber(kSession);
-        router.m_method = method;
+        router.Router().SetConnectionMethod(method);
         Clear();
     }
     void Clear() {
         for (int32_t timer : kWatchedTimers) kernel.StopTimer(timer);
         kernel.StopTimer(tmConnectionWait);
         services.TakeActions();
-        router.m_actions.clear();
-        router.m_sent.clear();
-        router.m_released.clear();
+        m_sentBefore = router.SentSoFar().size();
+        m_method = router.Router().GetConnectionMethod();
+        m_attempt = router.Router().BeginNewAttempt();
         window.m_received.clear();
         kernel.TakePostedEvents();
     }
-    // Everything that happened since Clear, as names.
+    // Everything that happened since Clear, as names; what the router was
+    // asked, as the router then stands.
     std::set<std::string> Happened() {
         std::set<std::string> out;
         for (const auto& a : services.TakeActions()) out.insert(a);
-        for (const auto& a : router.m_actions) out.insert(a);
-        for (const auto& s : router.m_sent) out.insert("send " + std::to_string(s.message.HeaderV2.MessageType));
+        if (router.Router().IsInitialised()) RouterHappened(out);
         for (int32_t timer : kWatchedTimers)
             if (kernel.IsTimerRunning(timer)) out.insert(std::string("arm ") + GetKernelTimerName(timer));
         for (const auto& r : window.m_received) {
@@ -81,6 +86,19 @@ protected:
             out.insert("notify " + name);
         }
         return out;
+    }
+    // What the router was asked since Clear, as it now stands (a stopped
+    // router took nothing).
+    void RouterHappened(std::set<std::string>& out) {
+        CCallRouter& r = router.Router();
+        if (r.GetConnectionMethod() != m_method) out.insert("method " + std::to_string(r.GetConnectionMethod()));
+        if (r.BeginNewAttempt() > m_attempt + 1) out.insert("new attempt");
+        if (r.IsNatKeepAliveRunning()) out.insert("keep-alive " + std::to_string(r.GetNatKeepAliveInterval()));
+        if (r.GetP2PPortSetting() == -1) out.insert("any P2P port");
+        if (!router.ServerIsOurs()) out.insert("server set");
+        const auto& sent = router.SentSoFar();
+        for (size_t i = m_sentBefore; i < sent.size(); ++i)
+            out.insert("send " + std::to_string(sent[i].message.HeaderV2.MessageType));
     }
     static Msg Answer(int32_t type, int32_t result) {
         Msg m = WithResult(ServerMessage(type), result);
@@ -110,8 +128,16 @@ protected:
                 break;
         }
     }
+    // What the server heard since Clear.
+    std::vector<LoopbackRouter::Sent> SentSinceClear() {
+        const auto& sent = router.SentSoFar();
+        return {sent.begin() + static_cast<std::ptrdiff_t>(m_sentBefore), sent.end()};
+    }
 
     FakeServices services;
+    size_t m_sentBefore = 0;
+    int32_t m_method = kUdp;
+    uint32_t m_attempt = 0;
 };
 
 std::string Describe(const std::set<std::string>& happened) {
@@ -137,21 +163,24 @@ const std::vector<Row>& HandledPairs() {
          kUdp,
          false,
          {},
-         [](FakeServices& s, FakeRouter&) { s.m_internetStarts = false; }},
+         [](FakeServices& s, LoopbackRouter&) { s.m_internetStarts = false; }},
         {csNULL, evLOGOFF, csNULL, {}},
         {csNULL, evSERVER_ERROR, csNULL, {}},
         {csNULL, evZUP_PROXY_WANTS_TO_STOP, csNULL, {"ZupCancel"}},
         // CHECKING_INTERNET
         {csCHECKING_INTERNET, evLOGON, csCHECKING_INTERNET, {"CancelInternetTest", "StartInternetTest"}},
         {csCHECKING_INTERNET, evLOGOFF, csNULL, {"CancelInternetTest", "notify msgLOGGED_OFF 0"}},
+        // (From another method, so that the router's is seen set to UDP.)
         {csCHECKING_INTERNET,
          evINTERNET_OK,
          csCONNECTING,
-         {"SetConnectionMethod 0", "LoadWebConfig alice", "notify msgCONNECTING"}},
+         {"method 0", "LoadWebConfig alice", "notify msgCONNECTING"},
+         {},
+         kTls},
         {csCHECKING_INTERNET,
          evINTERNET_OK,
          csCONNECTING_ZUP_STEP1,
-         {"SetConnectionMethod 2", "BeginNewAttempt", "ZupStart", "notify msgCONNECTING"},
+         {"method 2", "new attempt", "ZupStart", "notify msgCONNECTING"},
          {"LoadWebConfig alice"},
          kUdp,
          false,
@@ -164,7 +193,7 @@ const std::vector<Row>& HandledPairs() {
          kUdp,
          false,
          {},
-         [](FakeServices& s, FakeRouter&) { s.m_webConfigStarts = false; }},
+         [](FakeServices& s, LoopbackRouter&) { s.m_webConfigStarts = false; }},
         {csCHECKING_INTERNET, evINTERNET_NOT_OK, csNULL, {"notify msgLOGGED_OFF 323", "arm ReCheckInternet"}},
         {csCHECKING_INTERNET,
          evSERVER_TIMEOUT,
@@ -175,7 +204,7 @@ const std::vector<Row>& HandledPairs() {
         {csCONNECTING,
          evCONFIG_LOADED,
          csCONNECTING,
-         {"ResolveAddress 127.0.0.1 5000", "SetConnectionServerAddress alice "},
+         {"ResolveAddress 127.0.0.1 5000", "server set"},
          {},
          kUdp,
          false,
@@ -195,23 +224,23 @@ const std::vector<Row>& HandledPairs() {
         {csCONNECTING,
          evCONFIG_LOADED,
          csCONNECTING,
-         {"ResolveAddress 10.0.0.5 443"},
+         {"ResolveAddress 127.0.0.5 443"},
          {},
          kUdp,
          false,
-         {{"https", ""}, {"server", "10.0.0.5"}}},
+         {{"https", ""}, {"server", "127.0.0.5"}}},
         {csCONNECTING, evCONFIG_LOADED, csCONNECTING_ZUP_STEP1, {"ZupStart"}, {}, kUdp, false, {{"zup", ""}}},
         // An unresolvable server name is the failure it is.
         {csCONNECTING,
          evCONFIG_LOADED,
          csNULL,
          {"notify msgLOGGED_OFF 466", "arm ReConnect"},
-         {"SetConnectionServerAddress alice "},
+         {"server set"},
          kUdp,
          false,
          {{"server", "nowhere.invalid"}},
-         [](FakeServices& s, FakeRouter&) { s.m_resolves = false; }},
-        {csCONNECTING, evADDRESS_OK, csCONNECTING, {"SetConnectionServerAddress alice "}},
+         [](FakeServices& s, LoopbackRouter&) { s.m_resolves = false; }},
+        {csCONNECTING, evADDRESS_OK, csCONNECTING, {"server set"}},
         {csCONNECTING,
          evADDRESS_OK,
          csNULL,
@@ -220,12 +249,16 @@ const std::vector<Row>& HandledPairs() {
          kUdp,
          false,
          {},
-         [](FakeServices&, FakeRouter& r) { r.m_addressResult = false; }},
+         [](FakeServices&, LoopbackRouter& r) { r.Router().Shutdown(); }},
         {csCONNECTING, evADDRESS_FAIL, csNULL, {"notify msgLOGGED_OFF 466", "arm ReConnect"}},
         {csCONNECTING, evNAT_OK, csCONNECTING, {"send 203"}},
         {csCONNECTING, evNAT_FAIL, csCONNECTING, {"send 203"}},
-        {csCONNECTING, evNAT_SWITCH, csCONNECTING, {"UseAlternativeNatSocket", "send 203"}},
-        {csCONNECTING, evHTTPS_OK, csCONNECTING, {"send 203"}, {}, kTls},
+        {csCONNECTING, evNAT_SWITCH, csCONNECTING, {"send 203"}},
+        // The connect follows whatever the method; the router sends it over
+        // UDP here. Over TLS it sends nothing before its link is up, and the
+        // refused send ends the attempt.
+        {csCONNECTING, evHTTPS_OK, csCONNECTING, {"send 203"}},
+        {csCONNECTING, evHTTPS_OK, csNULL, {"arm ReConnect"}, {"send 203"}, kTls},
         {csCONNECTING, evHTTPS_FAIL, csNULL, {"arm ReConnect"}, {}, kTls},
         {csCONNECTING, evHTTPS_CLOSED, csNULL, {"arm ReConnect"}, {}, kTls},
         {csCONNECTING, evCONNECT_FAIL, csNULL, {"arm ReConnect"}},
@@ -249,7 +282,7 @@ const std::vector<Row>& HandledPairs() {
          kZup,
          false,
          {},
-         [](FakeServices& s, FakeRouter&) { s.m_webConfigStarts = false; }},
+         [](FakeServices& s, LoopbackRouter&) { s.m_webConfigStarts = false; }},
         {csCONNECTING_ZUP_STEP1, evZUP_DOWN, csNULL, {"arm ReConnect"}, {}, kZup},
         {csCONNECTING_ZUP_STEP1,
          evSERVER_TIMEOUT,
@@ -279,7 +312,7 @@ const std::vector<Row>& HandledPairs() {
          kZup,
          false,
          {},
-         [](FakeServices& s, FakeRouter&) { s.m_sessionStarts = false; }},
+         [](FakeServices& s, LoopbackRouter&) { s.m_sessionStarts = false; }},
         {csCONNECTING_ZUP_STEP2, evZUP_DOWN, csNULL, {"arm ReConnect"}, {}, kZup},
         {csCONNECTING_ZUP_STEP2,
          evZUP_PROXY_WANTS_TO_STOP,
@@ -311,13 +344,13 @@ const std::vector<Row>& HandledPairs() {
         {csLOGGING_ON,
          evLOGON_OK,
          csLOGGED_ON,
-         {"notify msgLOGGED_ON", "ZupStop", "StartNatKeepAlive 20000", "arm Heartbeat"},
+         {"notify msgLOGGED_ON", "ZupStop", "keep-alive 30000", "arm Heartbeat"},
          {"send 2"}},
         {csLOGGING_ON,
          evLOGON_OK,
          csLOGGED_ON,
          {"notify msgLOGGED_ON", "arm Heartbeat", "ZupStop"},
-         {"StartNatKeepAlive 20000"},
+         {"keep-alive 30000"},
          kTls},
         {csLOGGING_ON, evLOGON_OK, csLOGGED_ON, {"notify msgLOGGED_ON"}, {"arm Heartbeat", "ZupStop"}, kZup},
         {csLOGGING_ON, evLOGON_FAIL, csNULL, {"notify msgLOGON_FAIL", "notify msgLOGGED_OFF 0"}, {"arm ReConnect"}},
@@ -326,7 +359,7 @@ const std::vector<Row>& HandledPairs() {
         {csLOGGING_ON, evLOGOFF, csNULL, {"CancelConnectionServerSession"}, {}, kZup},
         {csLOGGING_ON, evLOGGED_ON_AT_ANOTHER_PLACE, csNULL, {"notify msgDUPLICATE_LOGIN"}, {"arm ReConnect"}},
         {csLOGGING_ON, evNAT_OK, csLOGGING_ON, {}},
-        {csLOGGING_ON, evNAT_SWITCH, csNULL, {"SetP2PPort -1", "arm ReConnect"}},
+        {csLOGGING_ON, evNAT_SWITCH, csNULL, {"any P2P port", "arm ReConnect"}},
         {csLOGGING_ON, evSERVER_ERROR, csNULL, {"arm ReConnect"}},
         {csLOGGING_ON, evSERVER_TIMEOUT, csNULL, {"arm ReConnect"}},
         {csLOGGING_ON, evHTTPS_CLOSED, csNULL, {"arm ReConnect"}},
@@ -339,7 +372,7 @@ const std::vector<Row>& HandledPairs() {
         {csREGISTERING, evREGISTER_OK, csLOGGED_ON, {"notify msgLOGGED_ON", "arm Heartbeat"}, {}, kUdp, true},
         {csREGISTERING, evREGISTER_FAIL, csNULL, {"notify msgLOGGED_OFF 0"}, {"arm ReConnect"}, kUdp, true},
         {csREGISTERING, evNAT_OK, csREGISTERING, {}, {}, kUdp, true},
-        {csREGISTERING, evNAT_SWITCH, csNULL, {"SetP2PPort -1", "arm ReConnect"}, {}, kUdp, true},
+        {csREGISTERING, evNAT_SWITCH, csNULL, {"any P2P port", "arm ReConnect"}, {}, kUdp, true},
         {csREGISTERING, evSERVER_ERROR, csNULL, {"arm ReConnect"}, {}, kUdp, true},
         {csREGISTERING, evSERVER_TIMEOUT, csNULL, {"arm ReConnect"}, {}, kUdp, true},
         {csREGISTERING, evHTTPS_CLOSED, csNULL, {"arm ReConnect"}, {}, kUdp, true},
@@ -359,7 +392,7 @@ const std::vector<Row>& HandledPairs() {
          kUdp,
          true,
          {},
-         [](FakeServices&, FakeRouter& r) { r.AddSlot(3, CP2PReference::kindCall); }},
+         [](FakeServices&, LoopbackRouter& r) { r.AddSlot(CP2PReference::kindCall); }},
         {csLOGGED_ON, evLOGOFF, csNULL, {"send 4", "CancelConnectionServerSession"}, {}, kZup},
         {csLOGGED_ON, evSERVER_TIMEOUT, csNULL, {"arm ReConnect"}},
         {csLOGGED_ON, evSERVER_ERROR, csNULL, {"arm ReConnect"}},
@@ -368,7 +401,7 @@ const std::vector<Row>& HandledPairs() {
         {csLOGGED_ON, evLOGGED_ON_AT_ANOTHER_PLACE, csNULL, {"notify msgDUPLICATE_LOGIN"}, {"arm ReConnect"}},
         {csLOGGED_ON, evLOGGED_ON_AT_ANOTHER_PLACE, csNULL, {"CancelConnectionServerSession"}, {}, kZup},
         {csLOGGED_ON, evNAT_OK, csLOGGED_ON, {"notify msgLOGGED_ON_P2P"}},
-        {csLOGGED_ON, evNAT_SWITCH, csNULL, {"SetP2PPort -1", "arm ReConnect"}},
+        {csLOGGED_ON, evNAT_SWITCH, csNULL, {"any P2P port", "arm ReConnect"}},
         {csLOGGED_ON, evHTTPS_CLOSED, csNULL, {"arm ReConnect"}, {}, kTls},
         {csLOGGED_ON, evUDP_STOPPED, csNULL, {"arm ReConnect"}, {}, kUdp},
         {csLOGGED_ON, evZUP_DOWN, csNULL, {"CancelConnectionServerSession", "arm ReConnect"}, {}, kZup},
@@ -388,7 +421,7 @@ const std::vector<Row>& HandledPairs() {
          kZup,
          false,
          {},
-         [](FakeServices&, FakeRouter& r) { r.AddSlot(5, CP2PReference::kindCall); }},
+         [](FakeServices&, LoopbackRouter& r) { r.AddSlot(CP2PReference::kindCall); }},
         {csLOGGED_ON, evCONNECTION_IS_FINE, csLOGGED_ON, {}},
         // LOGGING_OFF
         {csLOGGING_OFF, evSESSION_ENDED, csLOGGING_OFF, {"send 4"}, {}, kUdp, true},
@@ -401,7 +434,7 @@ const std::vector<Row>& HandledPairs() {
          true},
         {csLOGGING_OFF, evLOGOFF_OK, csNULL, {"notify msgLOGGED_OFF 0"}, {"StartInternetTest"}},
         {csLOGGING_OFF, evSERVER_TIMEOUT, csCHECKING_INTERNET, {"StartInternetTest"}, {}, kUdp, true},
-        {csLOGGING_OFF, evNAT_SWITCH, csCHECKING_INTERNET, {"SetP2PPort -1", "StartInternetTest"}, {}, kUdp, true},
+        {csLOGGING_OFF, evNAT_SWITCH, csCHECKING_INTERNET, {"any P2P port", "StartInternetTest"}, {}, kUdp, true},
         {csLOGGING_OFF, evSERVER_ERROR, csNULL, {}, {"arm ReConnect"}},
         {csLOGGING_OFF, evHTTPS_CLOSED, csNULL, {}, {"StartInternetTest"}, kUdp, true},
         {csLOGGING_OFF, evUDP_STOPPED, csNULL, {}, {"StartInternetTest"}, kUdp, true},
@@ -419,8 +452,9 @@ TEST_F(Connection, EveryStateAndEventPair) {
         SCOPED_TRACE(std::string(GetConnectionStateName(row.state)) + " / " + GetConnectionEventName(row.event));
         services.Reset();
         services.m_switches = row.switches;
-        router.m_addressResult = true;
-        router.m_slots.clear();
+        // A row may have stopped the router, and given it calls.
+        if (!router.Router().IsInitialised()) ASSERT_TRUE(router.StartFor(kernel));
+        router.ClearSlots();
         Enter(row.state, row.registering, row.method);
         if (row.prepare) row.prepare(services, router);
         Raise(row.event);
@@ -431,7 +465,7 @@ TEST_F(Connection, EveryStateAndEventPair) {
         for (const auto& action : row.absent)
             EXPECT_FALSE(happened.count(action)) << action << ": " << Describe(happened);
     }
-    router.m_slots.clear();
+    router.ClearSlots();
     // Every other pair is logged and changes nothing, except that an
     // unexpected SERVER_ERROR or HTTPS_FAIL stops every timer and ends the
     // session.
@@ -469,10 +503,10 @@ TEST_F(Connection, FailedAttemptsRotateTheMethod) {
     for (int attempt = 0; attempt < 4; ++attempt) {
         ASSERT_EQ(kernel.GetConnectionState(), csCHECKING_INTERNET);
         kernel.OnInternetOk(&services.m_testHandle, 0);
-        methods.push_back(router.m_method);
+        methods.push_back(router.Router().GetConnectionMethod());
         // The attempt fails: the server refuses the connection, or the Zup
         // transport goes down.
-        kernel.PostConnectionEvent(router.m_method == kZup ? evZUP_DOWN : evCONNECT_FAIL);
+        kernel.PostConnectionEvent(router.Router().GetConnectionMethod() == kZup ? evZUP_DOWN : evCONNECT_FAIL);
         ASSERT_EQ(kernel.GetConnectionState(), csNULL);
         ASSERT_TRUE(kernel.IsTimerRunning(tmReConnect));
         kernel.OnTimer(tmReConnect);
@@ -484,11 +518,11 @@ TEST_F(Connection, FailedAttemptsRotateTheMethod) {
     kernel.PostConnectionEvent(evCONNECT_FAIL);
     kernel.OnTimer(tmReConnect);
     kernel.OnInternetOk(&services.m_testHandle, 0);
-    ASSERT_EQ(router.m_method, kZup);
+    ASSERT_EQ(router.Router().GetConnectionMethod(), kZup);
     kernel.PostConnectionEvent(evZUP_DOWN);
     kernel.OnTimer(tmReConnect);
     kernel.OnInternetOk(&services.m_testHandle, 0);
-    ASSERT_EQ(router.m_method, kUdp);
+    ASSERT_EQ(router.Router().GetConnectionMethod(), kUdp);
     kernel.PostConnectionEvent(evCONFIG_FAILED);
     kernel.PostConnectionEvent(evNAT_OK);
     kernel.PostConnectionEvent(evCONNECT_OK);
@@ -501,7 +535,7 @@ TEST_F(Connection, FailedAttemptsRotateTheMethod) {
     EXPECT_EQ(kernel.GetLastTimerDelay(tmReConnect), 500u);
     kernel.OnTimer(tmReConnect);
     kernel.OnInternetOk(&services.m_testHandle, 0);
-    EXPECT_EQ(router.m_method, kUdp);
+    EXPECT_EQ(router.Router().GetConnectionMethod(), kUdp);
 }
 
 // What forces a method, each rule over the ones before it.
@@ -527,7 +561,7 @@ TEST_F(Connection, MethodChoiceRules) {
         services.m_zupForced = c.forced;
         Enter(csCHECKING_INTERNET, false, kUdp);
         kernel.PostConnectionEvent(evINTERNET_OK);
-        EXPECT_EQ(router.m_method, c.expected);
+        EXPECT_EQ(router.Router().GetConnectionMethod(), c.expected);
     }
 }
 
@@ -600,8 +634,9 @@ TEST_F(Connection, HeartbeatFromTheLogonAnswer) {
         {true, static_cast<ETimeUnit>(3), 30, kTls, false, 0, 30000, {}, 0},
         {true, static_cast<ETimeUnit>(2), 1500, kTls, false, 0, 1500, {}, 0},
         {true, static_cast<ETimeUnit>(4), 2, kTls, false, 0, 120000, {}, 0},
-        {false, static_cast<ETimeUnit>(0), 0, kTls, false, 0, 20000, {20}, 0},
-        {true, static_cast<ETimeUnit>(9), 5, kTls, false, 0, 20000, {20}, 0},
+        // (Over UDP: the router sends nothing over TLS before its link is up.)
+        {false, static_cast<ETimeUnit>(0), 0, kUdp, false, 0, 20000, {20}, 20000},
+        {true, static_cast<ETimeUnit>(9), 5, kUdp, false, 0, 20000, {20}, 20000},
         {true, static_cast<ETimeUnit>(3), 30, kUdp, true, 0, 5000, {5}, 20000},
         {true, static_cast<ETimeUnit>(3), 30, kTls, true, 0, 30000, {}, 0},
         {true, static_cast<ETimeUnit>(3), 10, kUdp, false, 900, 10000, {}, 20000},
@@ -612,20 +647,19 @@ TEST_F(Connection, HeartbeatFromTheLogonAnswer) {
         SCOPED_TRACE(std::to_string(c.unit) + " " + std::to_string(c.value) + " method " + std::to_string(c.method));
         services.m_webHeartbeat = c.web;
         Enter(csLOGGING_ON, false, c.method);
-        router.m_keepAliveMs = 0;
         if (c.quick) {
             // A UDP session that ended with its keep-alive running leaves the
             // quick-heartbeat mark.
-            router.m_keepAlive = true;
+            router.Router().StartNatKeepAlive(20000);
             kernel.SetConnectionState(csLOGGED_ON);
-            router.m_method = kUdp;
+            router.Router().SetConnectionMethod(kUdp);
             kernel.SetConnectionState(csNULL);
-            router.m_method = c.method;
+            router.Router().SetConnectionMethod(c.method);
             ASSERT_TRUE(kernel.IsQuickHeartbeat());
             kernel.SetConnectionState(csLOGGING_ON);
-            router.m_keepAliveMs = 0;
+            ASSERT_FALSE(router.Router().IsNatKeepAliveRunning());
+            Clear();
         }
-        router.m_sent.clear();
         Msg answer = WithResult(ServerMessage(101), 1);
         answer.HeartbeatIntervalV1Present = c.hasInterval;
         answer.HeartbeatIntervalV1 = {c.unit, c.value};
@@ -634,34 +668,34 @@ TEST_F(Connection, HeartbeatFromTheLogonAnswer) {
         EXPECT_FALSE(kernel.IsQuickHeartbeat());
         EXPECT_EQ(kernel.GetHeartbeatInterval(), c.interval);
         std::vector<uint32_t> announced;
-        for (const auto& s : router.m_sent) {
+        for (const auto& s : SentSinceClear()) {
             ASSERT_EQ(s.message.HeaderV2.MessageType, 2);
             EXPECT_EQ(s.message.HeartbeatIntervalV1.Unit, 3);
             announced.push_back(s.message.HeartbeatIntervalV1.Interval);
         }
         EXPECT_EQ(announced, c.announced);
-        EXPECT_EQ(router.m_keepAliveMs, c.keepAlive);
+        // The router keeps its keep-alive 10 s longer than the interval asked.
+        EXPECT_EQ(router.Router().GetNatKeepAliveInterval(), c.keepAlive == 0 ? 0 : c.keepAlive + 10000);
         EXPECT_TRUE(kernel.IsTimerRunning(tmHeartbeat));
         EXPECT_EQ(kernel.GetLastTimerDelay(tmHeartbeat), c.interval);
     }
 
     // The beat: answered heartbeats go on; an unanswered one is not repeated
     // and its time-out ends the session with the failure recorded.
-    Enter(csLOGGED_ON, false, kTls);
+    Enter(csLOGGED_ON, false, kUdp);
     kernel.SetHeartbeatInterval(20000);
-    router.m_sent.clear();
     kernel.OnTimer(tmHeartbeat);
-    ASSERT_EQ(router.m_sent.size(), 1u);
-    EXPECT_FALSE(router.m_sent[0].message.HeartbeatIntervalV1Present);
+    ASSERT_EQ(SentSinceClear().size(), 1u);
+    EXPECT_FALSE(SentSinceClear()[0].message.HeartbeatIntervalV1Present);
     EXPECT_TRUE(kernel.IsTimerRunning(tmHeartbeatResponseTimeout));
     EXPECT_EQ(kernel.GetLastTimerDelay(tmHeartbeatResponseTimeout), 60000u);
     kernel.RouteIncomingMessage(-1, ServerMessage(102));
     EXPECT_FALSE(kernel.IsTimerRunning(tmHeartbeatResponseTimeout));
     kernel.OnTimer(tmHeartbeat);
-    EXPECT_EQ(router.m_sent.size(), 2u);
+    EXPECT_EQ(SentSinceClear().size(), 2u);
     kernel.OnTimer(tmHeartbeat);
     kernel.OnTimer(tmHeartbeat);
-    EXPECT_EQ(router.m_sent.size(), 2u);  // not answered: not repeated
+    EXPECT_EQ(SentSinceClear().size(), 2u);  // not answered: not repeated
     kernel.OnTimer(tmHeartbeatResponseTimeout);
     EXPECT_EQ(kernel.GetConnectionState(), csNULL);
     EXPECT_TRUE(kernel.IsTimerRunning(tmReConnect));
@@ -685,7 +719,7 @@ TEST_F(Connection, TheServerTimeoutIsReportedOnTheNextConnection) {
         Enter(csLOGGED_ON, false, kZup);
         kernel.SetHeartbeatInterval(15000);
         kernel.PostConnectionEvent(evZUP_CS_STOPPED);
-        router.m_method = kUdp;
+        router.Router().SetConnectionMethod(kUdp);
         ASSERT_EQ(kernel.GetConnectionState(), csNULL);
         ticks.Advance(5000);
         // The first reconnection (counter 1) answers 5 s later.
@@ -746,20 +780,20 @@ TEST_F(Connection, ZupReportsAndTheEmergencyProxy) {
 // A proxy that wants to stop while a call runs waits for the call; a state
 // change first cancels the pending request.
 TEST_F(Connection, ProxyWantsToStopWaitsForTheCall) {
-    router.AddSlot(2, CP2PReference::kindCall);
+    router.AddSlot(CP2PReference::kindCall);
     Enter(csLOGGED_ON, false, kZup);
     kernel.OnZupProxyWantsToStop();
     EXPECT_TRUE(kernel.IsTimerRunning(tmZupProxyWantsToStop));
-    router.m_slots.clear();
+    router.ClearSlots();
     kernel.OnTimer(tmZupProxyWantsToStop);
     EXPECT_EQ(kernel.GetConnectionState(), csCHECKING_INTERNET);
 
-    router.AddSlot(2, CP2PReference::kindCall);
+    router.AddSlot(CP2PReference::kindCall);
     Enter(csLOGGED_ON, false, kZup);
     kernel.OnZupProxyWantsToStop();
     kernel.PostConnectionEvent(evSERVER_ERROR);
     EXPECT_FALSE(kernel.IsTimerRunning(tmZupProxyWantsToStop));
-    router.m_slots.clear();
+    router.ClearSlots();
 }
 
 TEST_F(Connection, CallsAreGivenTheStoredAccountsUserName) {

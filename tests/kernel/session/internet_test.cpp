@@ -77,8 +77,7 @@ TEST_F(InternetTest, TheKernelTurnsTheAnswerIntoAnEvent) {
     auto settings = dns_test::SafeSettings();
     settings.systemServers = std::vector<std::string>{dnsmasq.GetServer()};
     dns_test::ScopedSettings scoped(settings);
-    FakeRouter router;
-    CKernel kernel{&router};
+    CKernel kernel;  // not started: the internet test needs no router
     ASSERT_TRUE(kernel.StartInternetTest(test));
     std::vector<CKernel::TPostedEvent> events;
     for (int i = 0; i < 6000 && events.empty(); ++i) {

@@ -1,7 +1,8 @@
 #pragma once
-// Fakes around the kernel: a call router that keeps what it is asked to send
-// and serves fake slot objects, a window that records every message with its
-// payload, and a kernel started on both in a temporary home folder.
+// What the kernel's tests share: a slot object that records what the kernel
+// routes to it, fake services around the kernel, a window that records every
+// message with its payload, and a kernel started on a router in a temporary
+// home folder.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -53,113 +54,6 @@ public:
     int m_testMessages = 0;
     bool m_peerData = false;
     std::vector<int32_t> m_failures;
-};
-
-class FakeRouter final : public IKernelRouter {
-public:
-    struct Sent {
-        Msg message;
-        bool encrypted = false;
-        int32_t callId = 0;
-    };
-    bool Init(const char*, CKernel*) override { return m_initResult; }
-    void Shutdown() override { m_shutdown = true; }
-    void SetEncryption(CSignalingEncryption* cipher) override { m_cipher = cipher; }
-    int32_t GetConnectionMethod() override { return m_method; }
-    bool SendMessage(const uint8_t* data, uint32_t length, bool encrypt, int32_t& route, int32_t callId) override {
-        if (!m_keepSent) return m_sendResult;
-        if (callId == -2) {
-            m_raw.emplace_back(data, data + length);
-            m_rawRoutes.push_back(route);
-            return m_sendResult;
-        }
-        Sent sent;
-        EXPECT_TRUE(sent.message.Decode(Msg::procConnectionServer, data, length, true));
-        sent.encrypted = encrypt;
-        sent.callId = callId;
-        m_sent.push_back(std::move(sent));
-        return m_sendResult;
-    }
-    CP2PReference* GetSlot(int32_t callId) override {
-        auto it = m_slots.find(callId);
-        return it == m_slots.end() ? nullptr : it->second.get();
-    }
-    IKernelP2PSession* GetSession(int32_t callId) override {
-        auto it = m_p2pSessions.find(callId);
-        return it == m_p2pSessions.end() ? nullptr : it->second;
-    }
-    int32_t GetCallIdsInUse() override { return static_cast<int32_t>(m_slots.size()); }
-    int32_t FindCallIdByServerCallId(int32_t serverCallId) override {
-        auto it = m_serverCallIds.find(serverCallId);
-        return it == m_serverCallIds.end() ? -1 : it->second;
-    }
-    int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1& peer, int32_t remote) override {
-        return peer.Value1 == m_peer.Value1 && peer.Value2 == m_peer.Value2 && remote == m_peerRemoteId ? m_peerCallId
-                                                                                                        : -1;
-    }
-    void ReleaseCallId(int32_t callId) override { m_released.push_back(callId); }
-
-    CSignalingEncryption* GetEncryption() override { return m_cipher; }
-    void SetConnectionMethod(int32_t method) override {
-        m_method = method;
-        m_actions.push_back("SetConnectionMethod " + std::to_string(method));
-    }
-    bool SetConnectionServerAddress(const uint8_t* address, const std::string& user, const std::string& proxyUser,
-                                    const std::string&) override {
-        std::copy(address, address + 16, m_serverAddress.begin());
-        m_actions.push_back("SetConnectionServerAddress " + user + " " + proxyUser);
-        return m_addressResult;
-    }
-    void SetP2PPort(int32_t port) override { m_actions.push_back("SetP2PPort " + std::to_string(port)); }
-    void StartNatKeepAlive(uint32_t ms) override {
-        m_keepAlive = true;
-        m_keepAliveMs = ms;
-        m_actions.push_back("StartNatKeepAlive " + std::to_string(ms));
-    }
-    void StopNatKeepAlive() override {
-        m_keepAlive = false;
-        m_actions.push_back("StopNatKeepAlive");
-    }
-    bool IsNatKeepAliveRunning() override { return m_keepAlive; }
-    bool IsNatKeepAliveLowered() override { return m_keepAliveLowered; }
-    void UseAlternativeNatSocket() override { m_actions.push_back("UseAlternativeNatSocket"); }
-    void StopConnecting() override { m_actions.push_back("StopConnecting"); }
-    void BeginNewAttempt() override { m_actions.push_back("BeginNewAttempt"); }
-
-    // What the kernel is given as its router; nothing to do once it started.
-    IKernelRouter* Route() { return this; }
-    bool KernelStarted() { return true; }
-    // As the router on loopback reads them back (which needs the key).
-    const std::vector<Sent>& SentSoFar() { return m_sent; }
-    void DecipherWith(CSignalingEncryption*) {}
-
-    FakeSlot& AddSlot(int32_t callId, int32_t kind) {
-        m_slots[callId] = std::make_unique<FakeSlot>(kind);
-        return *m_slots[callId];
-    }
-
-    int32_t m_method = 0;
-    bool m_addressResult = true;
-    bool m_keepAlive = false;
-    bool m_keepAliveLowered = false;
-    uint32_t m_keepAliveMs = 0;
-    std::array<uint8_t, 16> m_serverAddress{};
-    std::vector<std::string> m_actions;
-    bool m_initResult = true;
-    bool m_sendResult = true;
-    bool m_keepSent = true;
-    bool m_shutdown = false;
-    CSignalingEncryption* m_cipher = nullptr;
-    std::vector<Sent> m_sent;
-    std::vector<std::vector<uint8_t>> m_raw;
-    std::vector<int32_t> m_rawRoutes;
-    std::map<int32_t, std::unique_ptr<FakeSlot>> m_slots;
-    std::map<int32_t, IKernelP2PSession*> m_p2pSessions;
-    std::map<int32_t, int32_t> m_serverCallIds;
-    CVoipSignalingTypes::IEClientIdentifierV1 m_peer;
-    int32_t m_peerRemoteId = -1;
-    int32_t m_peerCallId = -1;
-    std::vector<int32_t> m_released;
 };
 
 // The services around the kernel: every call is recorded by name; answers
@@ -368,8 +262,8 @@ public:
 constexpr const char* kUser = "alice";
 constexpr uint32_t kSession = 4711;
 
-// A kernel initialised on `Router` (the fake one, or a real one on loopback)
-// with a recording main window.
+// A kernel initialised on `Router` (a real one on loopback) with a recording
+// main window.
 template <class Router>
 class KernelOn : public ::testing::Test {
 protected:
@@ -419,7 +313,5 @@ protected:
     CKernel kernel{router.Route()};
     RecordingWindow window;
 };
-
-using KernelFixture = KernelOn<FakeRouter>;
 
 }  // namespace kernel_test

@@ -136,8 +136,8 @@ TEST_F(Notify, PayloadsQueuedForAnotherThreadAreFreedWhenNeverDelivered) {
     std::unique_ptr<RecordingWindow> remote;
     std::thread owner([&] { remote = std::make_unique<RecordingWindow>(); });
     owner.join();
-    FakeRouter quiet;  // the fixture's router stays with the fixture's kernel
-    CKernel other{&quiet};
+    LoopbackRouter quiet;  // the fixture's router stays with the fixture's kernel
+    CKernel other{quiet.Route()};
     int32_t reason = 0, code = 0;
     other.Init(nullptr, remote->GetSafeHwnd(), WM_KERNEL_NOTIFY, 0, 0, 0, reason, code);
     for (int32_t c = 0; c < kKernelNotificationCount; ++c) SendWithPayload(other, c);

@@ -1,14 +1,13 @@
 // Kernel requests: ids, the bounded wrapping id search, and replies routed
 // to the requesting window by id. Requests go through the real call router
-// to a server on loopback; the id search alone, which sends some 60000 of
-// them, keeps a router that only counts.
+// to a server on loopback.
 #include "tests/kernel/session/loopback_router.h"
 
 namespace kernel_test {
 namespace {
 
 using Requests = LoopbackKernelFixture;
-using RequestIds = KernelFixture;
+using RequestIds = LoopbackKernelFixture;
 
 TEST_F(Requests, NeedLogonAndLeaveTheIdUntouched) {
     Msg m;
@@ -49,8 +48,8 @@ TEST_F(Requests, IdsCountUpSkipPendingOnesAndTravelAsQueryId) {
 TEST_F(RequestIds, IdSearchWrapsAndIsBounded) {
     LogOn();
     uint16_t id = 0;
-    // Walk the counter to the top of the range.
-    router.m_keepSent = false;
+    // Walk the counter to the top of the range (the server reads none of
+    // these).
     for (uint32_t i = 1; i <= CKernel::kLastRequestId; ++i) {
         ASSERT_TRUE(kernel.SearchUsers(window.GetSafeHwnd(), 0x8200, id, {})) << i;
         ASSERT_EQ(id, i);

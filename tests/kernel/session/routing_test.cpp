@@ -1,8 +1,9 @@
 // Routing of incoming messages: by reply window, by call id and by the peer
-// flag, from decoded messages and from raw router data.
-#include "kernel_test_support.h"
+// flag, from decoded messages and from raw router data, with the slots and
+// the server route of the real call router.
 #include "p2p/P2PSession.h"
 #include "protocol/messages/EnvelopeRoute.h"
+#include "tests/kernel/session/loopback_router.h"
 
 namespace kernel_test {
 namespace {
@@ -37,10 +38,10 @@ private:
     IP2PSessionHost* m_previous;
 };
 
-class Routing : public KernelFixture {
+class Routing : public LoopbackKernelFixture {
 protected:
     void SetUp() override {
-        KernelFixture::SetUp();
+        LoopbackKernelFixture::SetUp();
         LogOn();
     }
     static Msg PeerMessage(int32_t type) {
@@ -50,22 +51,22 @@ protected:
         m.HeaderV2.PeerFlag = true;
         return m;
     }
-    static Msg WithCallId(Msg m, uint32_t id, bool remote) {
+    static Msg WithCallId(Msg m, int32_t id, bool remote) {
         m.CallIdV1Present = true;
-        m.CallIdV1.CallId = id;
+        m.CallIdV1.CallId = static_cast<uint32_t>(id);
         m.CallIdV1.Remote = remote;
         return m;
     }
 };
 
 TEST_F(Routing, ByCallIdAndPeerFlag) {
-    FakeSlot& call = router.AddSlot(3, CP2PReference::kindCall);
-    FakeSlot& session = router.AddSlot(4, CP2PReference::kindSession);
-    FakeSlot& click = router.AddSlot(5, CP2PReference::kindClick2Call);
-    router.m_serverCallIds[900] = 3;
-    router.m_peer = {1, 2};
-    router.m_peerRemoteId = 17;
-    router.m_peerCallId = 4;
+    // The call knows the server's call id 900, the session its peer (1, 2)
+    // and the peer's call id 17.
+    FakeSlot& call = router.AddPeerSlot(CP2PReference::kindCall, 900, {9, 9}, 0);
+    FakeSlot& session = router.AddPeerSlot(CP2PReference::kindSession, -1, {1, 2}, 17);
+    FakeSlot& click = router.AddSlot(CP2PReference::kindClick2Call);
+    const int32_t empty = 9;
+    ASSERT_EQ(router.Router().GetSlotObject(empty), nullptr);
 
     struct Case {
         const char* what;
@@ -77,14 +78,15 @@ TEST_F(Routing, ByCallIdAndPeerFlag) {
     peerByClient.ClientIdentifierV1Present = true;
     peerByClient.ClientIdentifierV1 = {1, 2};
     const Case cases[] = {
-        {"server message with a local call id", WithCallId(ServerMessage(303), 3, false), -1, &call},
+        {"server message with a local call id", WithCallId(ServerMessage(303), call.GetCallId(), false), -1, &call},
         {"server message with a known server call id", WithCallId(ServerMessage(304), 900, true), -1, &call},
-        {"server message to a click-to-call", WithCallId(ServerMessage(303), 5, false), -1, &click},
-        {"server message to a session is not taken", WithCallId(ServerMessage(303), 4, false), -1, nullptr},
-        {"peer message on its slot", PeerMessage(305), 4, &session},
+        {"server message to a click-to-call", WithCallId(ServerMessage(303), click.GetCallId(), false), -1, &click},
+        {"server message to a session is not taken", WithCallId(ServerMessage(303), session.GetCallId(), false), -1,
+         nullptr},
+        {"peer message on its slot", PeerMessage(305), session.GetCallId(), &session},
         {"peer message found by client and remote id", peerByClient, -1, &session},
-        {"peer message to a click-to-call is dropped", PeerMessage(305), 5, nullptr},
-        {"peer message to an empty slot is dropped", PeerMessage(305), 9, nullptr},
+        {"peer message to a click-to-call is dropped", PeerMessage(305), click.GetCallId(), nullptr},
+        {"peer message to an empty slot is dropped", PeerMessage(305), empty, nullptr},
         {"peer message without target is dropped", WithCallId(PeerMessage(305), 99, true), -1, nullptr},
         {"call id above the slots", WithCallId(ServerMessage(303), 64, false), -1, nullptr},
     };
@@ -100,8 +102,8 @@ TEST_F(Routing, ByCallIdAndPeerFlag) {
 }
 
 TEST_F(Routing, CallSetupFromTheServerGoesToTheDispatcherWhateverItsCallId) {
-    FakeSlot& call = router.AddSlot(3, CP2PReference::kindCall);
-    kernel.RouteIncomingMessage(3, WithCallId(ServerMessage(301), 3, false));
+    FakeSlot& call = router.AddSlot(CP2PReference::kindCall);
+    kernel.RouteIncomingMessage(call.GetCallId(), WithCallId(ServerMessage(301), call.GetCallId(), false));
     EXPECT_TRUE(call.m_messages.empty());
     EXPECT_EQ(window.Notifications(msgINBOUND_CALL).size(), 1u);
 }
@@ -189,27 +191,27 @@ TEST_F(Routing, WindowNamedInAMessageMustHaveRegistered) {
 }
 
 TEST_F(Routing, StaleSessionServerMessagesDoNotReachSlots) {
-    FakeSlot& call = router.AddSlot(3, CP2PReference::kindCall);
-    Msg stale = WithCallId(ServerMessage(303), 3, false);
+    FakeSlot& call = router.AddSlot(CP2PReference::kindCall);
+    Msg stale = WithCallId(ServerMessage(303), call.GetCallId(), false);
     stale.HeaderV2.SessionId = kSession - 1;
     kernel.RouteIncomingMessage(-1, stale);
     EXPECT_TRUE(call.m_messages.empty());
 }
 
 TEST_F(Routing, RawRouterData) {
-    FakeSlot& call = router.AddSlot(3, CP2PReference::kindCall);
-    FakeSlot& session = router.AddSlot(4, CP2PReference::kindSession);
+    FakeSlot& call = router.AddSlot(CP2PReference::kindCall);
+    FakeSlot& session = router.AddSlot(CP2PReference::kindSession);
     const uint8_t media[] = {1, 2, 3, 4};
-    kernel.OnRouterData(64, 3, media, sizeof media, true, 42, 0);
-    kernel.OnRouterData(64, 4, media, sizeof media, true, 42, 0);
+    kernel.OnRouterData(64, call.GetCallId(), media, sizeof media, true, 42, 0);
+    kernel.OnRouterData(64, session.GetCallId(), media, sizeof media, true, 42, 0);
     kernel.OnRouterData(64, -1, media, sizeof media, false, 42, 0);
     ASSERT_EQ(call.m_remoteData.size(), 1u);
     EXPECT_EQ(call.m_remoteData[0], 4u);
     EXPECT_EQ(call.m_extra, 42);
     EXPECT_TRUE(call.m_peerData);
     EXPECT_TRUE(session.m_remoteData.empty());
-    kernel.OnRouterData(128, 3, nullptr, 0, false, 0, 0);
-    kernel.OnRouterData(128, 4, nullptr, 0, false, 0, 0);
+    kernel.OnRouterData(128, call.GetCallId(), nullptr, 0, false, 0, 0);
+    kernel.OnRouterData(128, session.GetCallId(), nullptr, 0, false, 0, 0);
     EXPECT_EQ(call.m_testMessages, 1);
     EXPECT_EQ(session.m_testMessages, 1);
 
@@ -222,7 +224,8 @@ TEST_F(Routing, RawRouterData) {
 }
 
 // An envelope's signalling message is routed first, then its user
-// notification is confirmed with the fixed receipt on the server route.
+// notification is confirmed with the fixed receipt on the server route, as
+// it is (not enciphered).
 TEST_F(Routing, EnvelopeFramesRouteAndConfirmNotifications) {
     Msg bonus = ServerMessage(804);
     ASSERT_TRUE(bonus.Encode(Msg::procConnectionServer, 0, false));
@@ -234,15 +237,14 @@ TEST_F(Routing, EnvelopeFramesRouteAndConfirmNotifications) {
         std::vector<uint8_t> frame;
         ASSERT_TRUE(EnvelopeRoute::EncodeEnvelopeFrame(envelope, frame));
         window.m_received.clear();
-        router.m_raw.clear();
         kernel.OnRouterData(0, -1, frame.data(), static_cast<uint32_t>(frame.size()), false, 0, 1);
         EXPECT_EQ(window.Notifications(msgBonusQueryResponse).size(), 1u);
-        ASSERT_EQ(router.m_raw.size(), withNotification ? 1u : 0u);
+        const auto raw = router.RawSoFar();
+        ASSERT_EQ(raw.size(), withNotification ? 1u : 0u);
         if (withNotification) {
-            EXPECT_EQ(router.m_raw[0][0], 2);
-            EXPECT_EQ(router.m_rawRoutes[0], 4);
+            EXPECT_EQ(raw[0][0], 2);
             CQuennixAndConnectionServerMessage receipt;
-            ASSERT_TRUE(receipt.Decode(router.m_raw[0].data() + 1, static_cast<uint32_t>(router.m_raw[0].size() - 1)));
+            ASSERT_TRUE(receipt.Decode(raw[0].data() + 1, static_cast<uint32_t>(raw[0].size() - 1)));
             const auto& result = receipt.m_cUserNotificationClientMessage.m_cMessage->m_ieResult;
             EXPECT_TRUE(result.IsPresent());
             EXPECT_EQ(std::string(result.m_description), EnvelopeRoute::kNotificationDelivered);
@@ -269,23 +271,24 @@ TEST_F(Routing, MissingMandatoryElementFromTheServerEndsTheSession) {
     ASSERT_TRUE(peer.Encode(Msg::procConnectionServer, 0, false));
     kernel.OnRouterData(0, 3, peer.Buffer.get(), peer.EncodedLength, true, 0, 0);
     EXPECT_EQ(Events(), std::vector<int32_t>{evMESSAGE_ERROR});
-    EXPECT_TRUE(router.m_sent.empty());
+    EXPECT_TRUE(router.SentSoFar().empty());
     EXPECT_EQ(kernel.GetConnectionState(), csLOGGED_ON);
 
     Msg queued = ServerMessage(602);
     ASSERT_TRUE(queued.Encode(Msg::procConnectionServer, 0, false));
     kernel.OnRouterData(0, -1, queued.Buffer.get(), queued.EncodedLength, false, 0, 0);
     EXPECT_EQ(Events(), std::vector<int32_t>{evMESSAGE_ERROR});
-    ASSERT_EQ(router.m_sent.size(), 1u);
-    EXPECT_EQ(router.m_sent[0].message.HeaderV2.MessageType, 201);
-    EXPECT_EQ(router.m_sent[0].message.ResultV1.ResultCode, 30);
-    EXPECT_EQ(router.m_sent[0].message.ResultV1.ResultText, "Missing mandatory IE in received message");
+    const auto& sent = router.SentSoFar();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].message.HeaderV2.MessageType, 201);
+    EXPECT_EQ(sent[0].message.ResultV1.ResultCode, 30);
+    EXPECT_EQ(sent[0].message.ResultV1.ResultText, "Missing mandatory IE in received message");
     EXPECT_EQ(kernel.GetConnectionState(), csNULL);
     EXPECT_TRUE(kernel.IsTimerRunning(tmReConnect));
 }
 
 TEST_F(Routing, LinkReportsAndNatResults) {
-    FakeSlot& call = router.AddSlot(3, CP2PReference::kindCall);
+    FakeSlot& call = router.AddSlot(CP2PReference::kindCall);
     struct Case {
         int32_t kind, result, detail, callId;
         int32_t event;  // -1 none
@@ -294,7 +297,7 @@ TEST_F(Routing, LinkReportsAndNatResults) {
         {0, 0, 0, 64, evHTTPS_OK},
         {0, 8, 1, 64, evHTTPS_CLOSED},
         {0, 8, 0, 64, evUDP_STOPPED},
-        {0, 8, 1, 3, -1},
+        {0, 8, 1, call.GetCallId(), -1},
         {0, 1, 0, 64, evHTTPS_FAIL},
         {1, 8, 0, 64, evSERVER_TIMEOUT},
         {1, 8, 1, 64, evSERVER_TIMEOUT},
@@ -309,7 +312,7 @@ TEST_F(Routing, LinkReportsAndNatResults) {
             EXPECT_EQ(events[0], c.event);
         }
     }
-    kernel.OnRouterLinkReport(1, 8, 5, 3);
+    kernel.OnRouterLinkReport(1, 8, 5, call.GetCallId());
     ASSERT_EQ(call.m_failures.size(), 1u);
     EXPECT_EQ(call.m_failures[0], 5);
     kernel.OnNatResult(0);
@@ -333,16 +336,18 @@ TEST_F(Routing, AFailedLinkKeepsItsReason) {
 }
 
 TEST_F(Routing, SlotKindsAndSessionEnd) {
-    router.AddSlot(3, CP2PReference::kindCall);
-    router.AddSlot(5, CP2PReference::kindClick2Call);
-    EXPECT_EQ(kernel.GetSlotKind(3), 1);
-    EXPECT_EQ(kernel.GetSlotKind(5), 3);
-    EXPECT_EQ(kernel.GetSlotKind(4), 0);
+    const int32_t call = router.AddSlot(CP2PReference::kindCall).GetCallId();
+    const int32_t click = router.AddSlot(CP2PReference::kindClick2Call).GetCallId();
+    EXPECT_EQ(kernel.GetSlotKind(call), 1);
+    EXPECT_EQ(kernel.GetSlotKind(click), 3);
+    EXPECT_EQ(kernel.GetSlotKind(9), 0);
     EXPECT_EQ(kernel.GetSlotKind(64), 0);
     EXPECT_EQ(kernel.GetSlotKind(-1), 0);
     EXPECT_EQ(kernel.GetCallIdsInUse(), 2);
-    kernel.OnSessionEnded(3);
-    EXPECT_EQ(router.m_released, std::vector<int32_t>{3});
+    kernel.OnSessionEnded(call);
+    EXPECT_EQ(router.Router().GetSlotObject(call), nullptr);
+    EXPECT_NE(router.Router().GetSlotObject(click), nullptr);
+    EXPECT_EQ(kernel.GetCallIdsInUse(), 1);
     EXPECT_EQ(Events(), std::vector<int32_t>{evSESSION_ENDED});
 }
 

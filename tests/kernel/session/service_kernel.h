@@ -15,7 +15,6 @@
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/timers/TimerClock.h"
 #include "framework/core/timers/TimerService.h"
-#include "kernel/session/KernelRouterAdapter.h"
 #include "p2p/CallRouter.h"
 #include "tests/kernel/session/kernel_test_support.h"
 #include "tests/support/Process.h"
@@ -54,8 +53,7 @@ public:
         options.m_zup = m_zup.get();
         options.m_stunPort = static_cast<uint16_t>(std::stoi(stun[1]));
         m_router = std::make_unique<CCallRouter>(options);
-        m_adapter = std::make_unique<CKernelRouterAdapter>(*m_router);
-        m_kernel = std::make_unique<CKernel>(m_adapter.get());
+        m_kernel = std::make_unique<CKernel>(m_router.get());
         m_services.m_switches = {{"udp", ""}, {"server", "127.0.0.1"}, {"port", udp[1].str()}};
         m_kernel->SetServices(&m_services);
         m_kernel->SetRandomSource([] { return 1u; });
@@ -77,7 +75,6 @@ public:
         }
         m_started = false;
         m_kernel.reset();
-        m_adapter.reset();
         m_router.reset();
         m_zup.reset();
         if (m_timers) m_timers->Stop();
@@ -122,7 +119,6 @@ private:
     std::unique_ptr<Tav::CTimerService> m_timers;
     std::unique_ptr<Zup::CZup> m_zup;
     std::unique_ptr<CCallRouter> m_router;
-    std::unique_ptr<CKernelRouterAdapter> m_adapter;
     std::unique_ptr<CKernel> m_kernel;
     bool m_started = false;
 };

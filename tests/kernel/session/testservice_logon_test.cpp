@@ -12,7 +12,6 @@
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/timers/TimerClock.h"
 #include "framework/core/timers/TimerService.h"
-#include "kernel/session/KernelRouterAdapter.h"
 #include "kernel_test_support.h"
 #include "p2p/CallRouter.h"
 #include "platform/time/Clock.h"
@@ -77,8 +76,7 @@ protected:
         options.m_stunPort = program.m_stun;
         options.m_tlsPort = 0;
         router = std::make_unique<CCallRouter>(options);
-        adapter = std::make_unique<CKernelRouterAdapter>(*router);
-        kernel = std::make_unique<CKernel>(adapter.get());
+        kernel = std::make_unique<CKernel>(router.get());
         kernel->SetServices(&services);
         kernel->SetRandomSource([] { return 1u; });
         // The transport reports to this kernel and finds the service's proxy
@@ -104,7 +102,6 @@ protected:
             kernel->ShutdownStep7();
         }
         kernel.reset();
-        adapter.reset();
         router.reset();
         zupLink.reset();
         zup.reset();
@@ -207,7 +204,6 @@ protected:
     std::unique_ptr<Zup::CZup> zup;
     std::unique_ptr<CKernelZupLink> zupLink;
     std::unique_ptr<CCallRouter> router;
-    std::unique_ptr<CKernelRouterAdapter> adapter;
     std::unique_ptr<CKernel> kernel;
     std::string m_oldCertFile;
 };

@@ -1,9 +1,9 @@
 // Kernel timers: the reconnect and re-check back-off as tables on seeded
 // random numbers, and what each timer does when it expires. The kernel runs
-// on the real call router on loopback; only its start-up failures keep the
-// fake one.
+// on the real call router on loopback, its start-up failures too.
 #include <random>
 
+#include "framework/connections/Udp.h"
 #include "tests/kernel/session/loopback_router.h"
 
 namespace kernel_test {
@@ -143,13 +143,18 @@ TEST_F(Timers, HeartbeatAnswerSetsTheInterval) {
 }
 
 TEST(KernelLifetime, StopTimerBeforeInitAndRouterFailure) {
-    FakeRouter router;
-    router.m_initResult = false;
-    CKernel kernel{&router};
+    // The router's socket cannot open: its port is taken (and its listener
+    // gives up without waiting to try again).
+    p2ptest::PlainUdp taken;
+    LoopbackRouter router;
+    router.Router().SetP2PPort(taken.Port());
+    Tav::Ng::Connections::Udp::CUdpListener::SetRetryWaitMs(0);
+    CKernel kernel{router.Route()};
     kernel.StopTimer(tmReConnect);
     EXPECT_FALSE(kernel.IsInitialised());
     int32_t reason = 0, code = 0;
     EXPECT_FALSE(kernel.Init(nullptr, nullptr, WM_KERNEL_NOTIFY, 0, 0, 0, reason, code));
+    Tav::Ng::Connections::Udp::CUdpListener::SetRetryWaitMs(5000);
     EXPECT_EQ(reason, 1);
     EXPECT_EQ(code, -1);
     EXPECT_FALSE(kernel.IsInitialised());
@@ -158,11 +163,11 @@ TEST(KernelLifetime, StopTimerBeforeInitAndRouterFailure) {
 
 TEST(KernelLifetime, ResolverStartsWithInitAndStopsInStepTwo) {
     TempHome home;
-    FakeRouter router;
+    LoopbackRouter router;
     FakeServices services;
     services.m_resolverStarts = false;
     {
-        CKernel kernel{&router};
+        CKernel kernel{router.Route()};
         kernel.SetServices(&services);
         int32_t reason = 0, code = 0;
         EXPECT_FALSE(kernel.Init(nullptr, nullptr, WM_KERNEL_NOTIFY, 0, 0, 0, reason, code));
@@ -173,7 +178,9 @@ TEST(KernelLifetime, ResolverStartsWithInitAndStopsInStepTwo) {
         EXPECT_EQ(services.TakeActions(), std::vector<std::string>{"StartResolver"});
     }
     services.m_resolverStarts = true;
-    CKernel kernel{&router};
+    // The failed start left the first router started for the kernel gone.
+    LoopbackRouter second;
+    CKernel kernel{second.Route()};
     kernel.SetServices(&services);
     int32_t reason = 0, code = 0;
     ASSERT_TRUE(kernel.Init(nullptr, nullptr, WM_KERNEL_NOTIFY, 0, 0, 0, reason, code));

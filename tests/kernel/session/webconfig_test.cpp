@@ -261,14 +261,14 @@ TEST(WebConfigProgram, TheKernelListensFromItsStartUntilItGoes) {
     };
     {
         // A kernel that goes without its shut-down is not called afterwards.
-        FakeRouter router;
-        CKernel gone(&router);
+        LoopbackRouter router;
+        CKernel gone(router.Route());
         start(gone);
     }
     ASSERT_TRUE(config.Request("alice"));
     requester.Fail(requester.Last(), "refused");
-    FakeRouter router;
-    CKernel kernel(&router);
+    LoopbackRouter router;
+    CKernel kernel(router.Route());
     start(kernel);
     ASSERT_TRUE(config.Request("alice"));
     requester.Fail(requester.Last(), "refused");

@@ -2,7 +2,9 @@
 // What the profile, add-number and verification tests share: the profile
 // services recorded instead of run, and a kernel logged on to the real test
 // service on loopback, whose answers the test hands to the kernel's
-// dispatch when it wants them (on its own thread, or on another one).
+// dispatch when it wants them (on its own thread, or on another one). The
+// kernel sends through a real call router whose connection-server session
+// passes each message on to the service.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,7 +16,10 @@
 #include "account/StoredAccount.h"
 #include "account/verification/VerificationTasks.h"
 #include "kernel/session/UserServerSession.h"
+#include "p2p/CallRouter.h"
 #include "platform/win/dialogs/Dialog.h"
+#include "protocol/messages/EnvelopeRoute.h"
+#include "tests/p2p/PeerSupport.h"
 #include "tests/support/Process.h"
 #include "tests/tools/testservice/ServiceClient.h"
 #include "ui/account/ProfileServices.h"
@@ -66,27 +71,44 @@ private:
     ui::account::IProfileServices* m_previous;
 };
 
-// The server route of a client logged on to the service.
-class ServiceRouter final : public IKernelRouter {
+// The server route of a client logged on to the service: a real call
+// router on method 2, enciphering with a key of its own, whose
+// connection-server session deciphers each message and hands it (its flags
+// byte as it is) to the client, which sends it on under the session's key.
+class ServiceRoute final : public CCallRouter::IServerRouteSeam {
 public:
-    explicit ServiceRouter(servicetest::ServiceClient& client) : m_client(client) {}
-    bool Init(const char*, CKernel*) override { return true; }
-    void Shutdown() override {}
-    void SetEncryption(CSignalingEncryption*) override {}
-    int32_t GetConnectionMethod() override { return 0; }
-    bool SendMessage(const uint8_t* data, uint32_t length, bool encrypt, int32_t&, int32_t callId) override {
-        if (callId != -1) return false;
-        m_client.SendEncoded(data, length, encrypt);
+    explicit ServiceRoute(servicetest::ServiceClient& client) : m_client(client), m_ready(m_keys.Make()) {
+        m_router.SetServerRouteSeam(this);
+        m_router.SetConnectionMethod(CCallRouter::methodZup);
+        m_router.SetEncryption(&m_keys.a);
+    }
+    ~ServiceRoute() { m_router.Shutdown(); }
+    ServiceRoute(const ServiceRoute&) = delete;
+    ServiceRoute& operator=(const ServiceRoute&) = delete;
+
+    bool Ready() const { return m_ready; }
+    CCallRouter* Route() { return &m_router; }
+
+    bool SendEnvelope(const uint8_t* data, size_t length) override {
+        CQuennixAndConnectionServerMessage envelope;
+        std::vector<uint8_t> message;
+        if (EnvelopeRoute::UnwrapDelivery(envelope, data, static_cast<uint32_t>(length), nullptr, message) !=
+                EnvelopeRoute::EUnwrapResult::SignalingMessage ||
+            message.empty())
+            return false;
+        const bool encrypted = (message[0] & EnvelopeRoute::kFlagEncrypted) != 0;
+        if (encrypted && !m_keys.b.Decrypt(message.data() + 1, static_cast<uint32_t>(message.size() - 1), true, 0))
+            return false;
+        m_client.SendEncoded(message.data(), message.size(), encrypted);
         return true;
     }
-    CP2PReference* GetSlot(int32_t) override { return nullptr; }
-    int32_t GetCallIdsInUse() override { return 0; }
-    int32_t FindCallIdByServerCallId(int32_t) override { return -1; }
-    int32_t FindCallIdByPeer(const CVoipSignalingTypes::IEClientIdentifierV1&, int32_t) override { return -1; }
-    void ReleaseCallId(int32_t) override {}
+    bool SendRaw(const uint8_t*, size_t) override { return false; }
 
 private:
     servicetest::ServiceClient& m_client;
+    p2ptest::KeyedPair m_keys;
+    bool m_ready;
+    CCallRouter m_router;
 };
 
 // alice logged on to a test service of her own; the verification tasks and
@@ -103,8 +125,9 @@ public:
         m_client = std::make_unique<servicetest::ServiceClient>(static_cast<uint16_t>(std::stoi(match[1])));
         CVoipSignalingMessageV2 answer;
         if (!m_client->Connect() || m_client->Logon("alice", "alice-test", answer) != 1) return;
-        m_router = std::make_unique<ServiceRouter>(*m_client);
-        m_kernel = std::make_unique<CKernel>(m_router.get());
+        m_router = std::make_unique<ServiceRoute>(*m_client);
+        if (!m_router->Ready()) return;
+        m_kernel = std::make_unique<CKernel>(m_router->Route());
         m_kernel->SetAccountUserName("alice");
         int32_t reason = 0, code = 0;
         if (!m_kernel->Init(nullptr, nullptr, 1, 2, 3, 4, reason, code)) return;
@@ -149,7 +172,7 @@ private:
     testsupport::SpawnedProgram m_service;
     std::filesystem::path m_output;
     std::unique_ptr<servicetest::ServiceClient> m_client;
-    std::unique_ptr<ServiceRouter> m_router;
+    std::unique_ptr<ServiceRoute> m_router;
     std::unique_ptr<CKernel> m_kernel;
     Task::Verification::TTaskServices m_previousTasks;
     CKernel* m_previousKernel = nullptr;

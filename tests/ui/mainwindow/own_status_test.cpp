@@ -3,7 +3,7 @@
 // tells the windows of the signed-in user that he signed off.
 #include <gtest/gtest.h>
 
-#include "tests/kernel/session/kernel_test_support.h"
+#include "tests/kernel/session/loopback_router.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "ui/mainwindow/KernelNotice.h"
@@ -70,9 +70,9 @@ protected:
     }
 
     testsupport::ScopedTalmoHome home_{"talmo-ownstatus"};
-    kernel_test::FakeRouter router_;
+    kernel_test::LoopbackRouter router_;
     CKernel& kernel_ = CKernel::GetInstance();
-    IKernelRouter* previousRouter_ = nullptr;
+    CCallRouter* previousRouter_ = nullptr;
     SignedOffListener listener_;
     mainwindowtest::CTestMainWindowHost host_;
     std::unique_ptr<CQuennixDlg> window_;
