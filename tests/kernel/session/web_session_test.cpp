@@ -7,6 +7,7 @@
 #include "framework/connections/web/WebRequestSession.h"
 #include "framework/core/sync/Synchronization.h"
 #include "kernel_test_support.h"
+#include "tests/kernel/session/loopback_router.h"
 #include "tests/kernel/session/service_program.h"
 
 namespace kernel_test {
@@ -60,8 +61,8 @@ TEST(KernelWebRequests, EveryKernelOfTheProcessFetchesThroughTheSession) {
     Tav::CWebRequestSession& session = Tav::CWebRequestSession::GetInstance();
     for (const char* which : {"first kernel", "second kernel"}) {
         SCOPED_TRACE(which);
-        FakeRouter router;
-        CKernel kernel{&router};
+        LoopbackRouter router;
+        CKernel kernel{router.Route()};
         int32_t reason = 0, code = 0;
         ASSERT_TRUE(kernel.Init(nullptr, nullptr, WM_KERNEL_NOTIFY, 0, 0, 0, reason, code));
         CPage lines;
