@@ -3,8 +3,10 @@
 # alice's stored account the program logs on to the local test service; two
 # recipients written as "name <number>" get one SMS each at the service, and
 # each one's answer and delivery report reach its record; a number picked
-# in the phone book gets one too; a lone unknown number afterwards opens the
-# add-contact dialog for it.
+# in the phone book gets one too; the counter shows where a text needs a
+# second message; "later" in the past is refused, in the current minute
+# taken; a lone unknown number afterwards opens the add-contact dialog for
+# it; an unverified caller id leads to the verification wizard.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: sms_page.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -168,6 +170,31 @@ xdotool windowfocus --sync "$box" key Return
 wait_until grep -q "SMS - delivery report to +4930999" "$log" || fail "the SMS to +4930999 got no report"
 add_dialog() { xdotool search --onlyvisible --name "^Add a contact$" >/dev/null 2>&1; }
 wait_until add_dialog || fail "the add-contact dialog did not open for the unknown number"
+
+# A caller id that the service has not verified for alice: 707 offers the
+# verification wizard, Yes opens it; once it was left, Cancel on 711 sends
+# nothing. (The add-contact dialog is moved off the main window.)
+xdotool windowmove --sync "$(e2e_window "^Add a contact$")" 700 0
+show_page
+before=$(sms_count)
+focus_field 200 210 "caller id"
+xdotool type --delay 20 "+31612345678"
+focus_field 200 250 recipients
+xdotool type --delay 20 "carol <+31611112222>"
+focus_field 170 360 text
+xdotool type --delay 20 "Under my number"
+click 278 534
+wait_until grep -q "SMS - +31612345678 is not verified: the wizard is offered" "$log" ||
+  { shot unverified; fail "the unverified caller id was not questioned"; }
+offer=$(e2e_window "^Talmo$" 20) || fail "no offer of the verification wizard"
+xdotool windowfocus --sync "$offer" key Return
+wait_until grep -q "SMS - the verification wizard is asked for +31612345678" "$log" || fail "Yes did not ask for the wizard"
+wizard=$(e2e_window "^Choose verification method" 20) || { shot wizard; fail "the verification wizard did not open"; }
+xdotool windowfocus --sync "$wizard" key Escape
+again=$(e2e_window "^Talmo$" 20) || { shot left; fail "no question after the wizard"; }
+xdotool windowfocus --sync "$again" key Escape
+wait_until sh -c "! xdotool search --onlyvisible --name '^Talmo\$' >/dev/null 2>&1" || fail "the question stays"
+[ "$(sms_count)" = "$before" ] || fail "an SMS went after Cancel"
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"
-echo "the SMS page sent one SMS per recipient and followed their reports: ok"
+echo "the SMS page sent one SMS per recipient and followed their reports, counted 160/161 and 70/71 characters, refused a time in the past, took the current minute and led an unverified caller id to the wizard: ok"
