@@ -104,14 +104,15 @@ wait_until grep -qi "SMS - delivery report to carol" "$log" || fail "the phone b
 
 # The counter: 160 GSM characters are one message, the 161st makes two of
 # 306; 70 UCS-2 characters are one, the 71st makes two of 134. The long
-# texts come from the clipboard (served once by xclip), the last character
+# texts come from the clipboard (served by xclip until the next one takes
+# it), the last character
 # from the keyboard.
 show_page
 # (The page logs the counter when its capacity or part count changes.)
 mark=$(wc -l <"$log")
 counted() { tail -n +"$mark" "$log" | grep -q "SMS - the counter reads $1"; }
 paste_text() {
-  printf '%s' "$1" | xclip -selection clipboard -loops 1 -quiet >/dev/null 2>&1 &
+  printf '%s' "$1" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
   pids+=($!)
   xdotool key ctrl+a Delete ctrl+v
 }
