@@ -6,8 +6,9 @@
 # at the service, F2 and Escape send nothing, carol dragged onto the group
 # is moved into it at the service, a double click on offline bob says he
 # cannot be called, Ctrl-clicking carol in the group after bob is refused,
-# the window menu opens the user search and Insert the add-contact dialog;
-# bob signing on and off at the service changes his item.
+# the window menu opens the user search, which finds mallory at the service
+# and adds him, "ma" typed on the list selects him, and Insert opens the
+# add-contact dialog; bob signing on and off at the service changes his item.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: contacts_page.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -85,8 +86,33 @@ before=$(menus)
 xdotool windowfocus --sync "$window" mousemove --window "$window" 300 12 click 3
 wait_until sh -c "[ \$(grep -c 'MainWindow - window menu shown' '$log') -gt $before ]" || fail "no window menu"
 xdotool key --delay 100 End Up Up Right Down Down Return
-e2e_window "^Search for contacts$" 20 >/dev/null || { shot search; fail "no user search from the window menu"; }
+search=$(e2e_window "^Search for contacts$" 20) || { shot search; fail "no user search from the window menu"; }
 [ "$(received 25)" = 1 ] || fail "Escape sent the rename"
+# The search finds mallory at the service; his row and "Add selected
+# contact" ask for a greeting, and "Next >" sends the request: he is listed.
+eval "$(xdotool getwindowgeometry --shell "$search" | sed 's/^/SEARCH_/')"
+in_search() { xdotool mousemove $((SEARCH_X + $1)) $((SEARCH_Y + $2)) click 1; }
+in_search 200 68
+wait_until e2e_focus_at $((SEARCH_X + 200)) $((SEARCH_Y + 68)) || fail "the search's name field did not take the keyboard"
+xdotool type --delay 20 "mallory"
+in_search 512 68
+wait_until grep -q "Contacts - the search found mallory" "$log" || { shot found; fail "the search did not find mallory"; }
+in_search 100 254
+in_search 488 476
+hello=$(e2e_window "^Say hello to your new contact" 20) || { shot row; fail "adding mallory asked for no greeting"; }
+xdotool windowfocus --sync "$hello" key Tab Return
+wait_until grep -q '"dir":"in","type":5,.*"user":"alice"' "$root/service.out" || fail "the service got no request for mallory"
+wait_until grep -q "the contacts page lists mallory\$" "$log" || fail "mallory was not listed"
+added=$(e2e_window "^Talmo$" 20) || { shot added; fail "no word that mallory was added"; }
+xdotool windowfocus --sync "$added" key Return
+# Type-ahead on the list: with bob selected, "ma" selects mallory.
+# (The search, moved off the main window, stays open for Insert below.)
+xdotool windowmove --sync "$search" 700 0
+picks=$(grep -c "Contacts - bob is selected" "$log")
+xdotool windowfocus --sync "$window" mousemove $((X + 60)) $((Y + 250)) click 1
+wait_until sh -c "[ \$(grep -c 'Contacts - bob is selected' '$log') -gt $picks ]" || { shot list; fail "bob was not selected"; }
+xdotool type --delay 20 "ma"
+wait_until grep -q "Contacts - mallory is selected" "$log" || { shot typed; fail "\"ma\" did not select mallory"; }
 # Insert opens the add-contact dialog in the search's place.
 xdotool windowfocus --sync "$window" key Insert
 e2e_window "^Add a contact$" 20 >/dev/null || { shot insert; fail "Insert opened no add-contact dialog"; }
@@ -102,4 +128,4 @@ wait_until grep -q "MainWindow - the contacts page shows bob as 3$" "$log" || fa
 wait_until grep -q "MainWindow - the contacts page shows bob as 2$" "$log" || fail "bob's item did not show him offline"
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"
-echo "the contacts page lists bob, carol and dave; a new group is named at the service, carol dropped into it, a selection across groups refused, the menu searches, Insert adds, bob's item follows his presence: ok"
+echo "the contacts page lists bob, carol and dave; a new group is named at the service, carol dropped into it, a selection across groups refused, the menu's search finds and adds mallory, \"ma\" selects him, Insert adds, bob's item follows his presence: ok"

@@ -3,8 +3,10 @@
 # alice's stored account the program logs on to the local test service; two
 # recipients written as "name <number>" get one SMS each at the service, and
 # each one's answer and delivery report reach its record; a number picked
-# in the phone book gets one too; a lone unknown number afterwards opens the
-# add-contact dialog for it.
+# in the phone book gets one too; the counter shows where a text needs a
+# second message; "later" in the past is refused, in the current minute
+# taken; a lone unknown number afterwards opens the add-contact dialog for
+# it; an unverified caller id leads to the verification wizard.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: sms_page.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -100,6 +102,62 @@ wait_until find_box || fail "the page did not ask about the caller id"
 xdotool windowfocus --sync "$box" key Return
 wait_until grep -qi "SMS - delivery report to carol" "$log" || fail "the phone book's pick got no SMS"
 
+# The counter: 160 GSM characters are one message, the 161st makes two of
+# 306; 70 UCS-2 characters are one, the 71st makes two of 134. The long
+# texts come from the clipboard (served by xclip until the next one takes
+# it), the last character
+# from the keyboard.
+show_page
+# (The page logs the counter when its capacity or part count changes.)
+mark=$(wc -l <"$log")
+counted() { tail -n +"$mark" "$log" | grep -q "SMS - the counter reads $1"; }
+paste_text() {
+  printf '%s' "$1" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
+  pids+=($!)
+  xdotool key ctrl+a Delete ctrl+v
+}
+focus_field 170 360 text
+paste_text "$(printf 'a%.0s' $(seq 160))"
+wait_until counted "160/160, 1 message" || { shot gsm; fail "160 GSM characters were not one message of 160"; }
+xdotool type "a"
+wait_until counted "161/306, 2 message" || { shot gsm; fail "161 GSM characters did not make two messages of 306"; }
+paste_text "ж$(printf 'a%.0s' $(seq 69))"
+wait_until counted "70/70, 1 message" || { shot ucs2; fail "70 UCS-2 characters were not one message of 70"; }
+xdotool type "a"
+wait_until counted "71/134, 2 message" || { shot ucs2; fail "71 UCS-2 characters did not make two messages of 134"; }
+xdotool key ctrl+a Delete
+
+# Later: a minute earlier gives 703 and nothing is sent; a time in the
+# current minute is taken (away from the minute's end and from midnight,
+# so that it stays the current minute). The recipient is carol, a contact.
+send_as_user() {
+  click 278 534
+  wait_until find_box || fail "the page did not ask about the caller id"
+  xdotool windowfocus --sync "$box" key Return
+}
+early() { [ "$(date +%S)" -lt 45 ] && [ "$(date +%H%M)" != 0000 ]; }
+focus_field 200 250 recipients
+xdotool type --delay 20 "carol <+31611112222>"
+focus_field 170 360 text
+xdotool type --delay 20 "Later today"
+wait_until early || fail "the clock did not leave the minute's end"
+click 40 515
+focus_field 260 514 time
+xdotool key Home
+xdotool type --delay 20 "$(date -d '-1 minute' +%H%M)"
+before=$(sms_count)
+send_as_user
+wait_until grep -q "SMS - a time to send in the past is refused" "$log" || { shot past; fail "a minute earlier was not refused"; }
+past=$(e2e_window "^Talmo$" 20) || fail "no word that the time lies in the past"
+xdotool windowfocus --sync "$past" key Return
+[ "$(sms_count)" = "$before" ] || fail "the SMS for a minute earlier was sent"
+wait_until early || fail "the clock did not leave the minute's end"
+click 40 491
+click 40 515
+send_as_user
+wait_until sh -c "[ \$(grep -c '\"dir\":\"in\",\"type\":27,' '$root/service.out') -gt $before ]" ||
+  { shot later; fail "the SMS for later in this minute was not sent"; }
+
 # One unknown number: sent, then the add-contact dialog offers to keep it.
 # (The page gave way to the history page after the send.)
 show_page
@@ -113,6 +171,31 @@ xdotool windowfocus --sync "$box" key Return
 wait_until grep -q "SMS - delivery report to +4930999" "$log" || fail "the SMS to +4930999 got no report"
 add_dialog() { xdotool search --onlyvisible --name "^Add a contact$" >/dev/null 2>&1; }
 wait_until add_dialog || fail "the add-contact dialog did not open for the unknown number"
+
+# A caller id that the service has not verified for alice: 707 offers the
+# verification wizard, Yes opens it; once it was left, Cancel on 711 sends
+# nothing. (The add-contact dialog is moved off the main window.)
+xdotool windowmove --sync "$(e2e_window "^Add a contact$")" 700 0
+show_page
+before=$(sms_count)
+focus_field 200 210 "caller id"
+xdotool type --delay 20 "+31612345678"
+focus_field 200 250 recipients
+xdotool type --delay 20 "carol <+31611112222>"
+focus_field 170 360 text
+xdotool type --delay 20 "Under my number"
+click 278 534
+wait_until grep -q "SMS - +31612345678 is not verified: the wizard is offered" "$log" ||
+  { shot unverified; fail "the unverified caller id was not questioned"; }
+offer=$(e2e_window "^Talmo$" 20) || fail "no offer of the verification wizard"
+xdotool windowfocus --sync "$offer" key Return
+wait_until grep -q "SMS - the verification wizard is asked for +31612345678" "$log" || fail "Yes did not ask for the wizard"
+wizard=$(e2e_window "^Choose verification method" 20) || { shot wizard; fail "the verification wizard did not open"; }
+xdotool windowfocus --sync "$wizard" key Escape
+again=$(e2e_window "^Talmo$" 20) || { shot left; fail "no question after the wizard"; }
+xdotool windowfocus --sync "$again" key Escape
+wait_until sh -c "! xdotool search --onlyvisible --name '^Talmo\$' >/dev/null 2>&1" || fail "the question stays"
+[ "$(sms_count)" = "$before" ] || fail "an SMS went after Cancel"
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"
-echo "the SMS page sent one SMS per recipient and followed their reports: ok"
+echo "the SMS page sent one SMS per recipient and followed their reports, counted 160/161 and 70/71 characters, refused a time in the past, took the current minute and led an unverified caller id to the wizard: ok"

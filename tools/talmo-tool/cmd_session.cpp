@@ -92,6 +92,7 @@ int Usage() {
         "                          [--answer --wav IN.wav --record OUT.wav] [--sms NUMBER TEXT] [--measure]\n"
         "                          [--sms-at \"YYYY-MM-DD HH:MM\"] [--chat USER TEXT | --wait-chat] [--wait-presence "
         "USER]\n"
+        "                          [--add USER]\n"
         "                          [--send-file USER FILE | --wait-file PATH]\n"
         "                          [--profile OUT.png] [--picture FILE [--serve-picture COUNT]]\n"
         "  --method    the connection method (none: the client's own rotation, UDP, TLS, Zup)\n"
@@ -104,6 +105,7 @@ int Usage() {
         "              sides reach each other) and close the session\n"
         "  --wait-file wait for another user's file and store it at PATH\n"
         "  --wait-presence  wait until the contact USER comes online\n"
+        "  --add       ask the service to add the user USER as a contact (before --wait-presence)\n"
         "  --sms-at    schedule the SMS for \"YYYY-MM-DD HH:MM\"\n"
         "  --profile   draw the profile editor, once the service listed the verified numbers\n"
         "  --picture   tell the service the byte sum of FILE as the display picture's\n"
@@ -143,6 +145,7 @@ struct TOptions {
     std::string filePath;
     std::string waitFilePath;
     std::string presenceUser;
+    std::string addUser;
     std::string smsSchedule;     // "YYYY-MM-DD HH:MM"
     std::string profilePicture;  // the profile editor drawn into this PNG
     std::string pictureFile;     // its byte sum sent as the display picture's checksum
@@ -211,6 +214,8 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& options) {
             ok = value(options.smsSchedule) && !options.smsSchedule.empty();
         else if (arg == "--wait-presence")
             ok = value(options.presenceUser) && !options.presenceUser.empty();
+        else if (arg == "--add")
+            ok = value(options.addUser) && !options.addUser.empty();
         else if (arg == "--profile")
             ok = value(options.profilePicture) && !options.profilePicture.empty();
         else if (arg == "--picture")
@@ -986,6 +991,26 @@ void ShowContacts() {
 
 // Waits until the contact `user` is online: the service pushes the change
 // when the contact logs on.
+// A contact request for a user of the service, waited for until the
+// service's answer put him into the contact list.
+bool AddContact(const std::string& user) {
+    CContact contact;
+    contact.m_UserName = user;
+    contact.m_ContactType = CVoipSignalingTypes::ctUser;
+    uint16_t requestId = 0;
+    if (!CKernel::GetInstance().SendContactRequest(nullptr, 0, requestId, contact))
+        return Fail("the contact request could not be sent");
+    Step("contact request to %s", talmo_tool::Shown(user).c_str());
+    CContactTable& table = CKernel::GetInstance().GetContactTable();
+    const auto added = [&] {
+        int32_t type = CVoipSignalingTypes::ctUser;
+        return table.ContactTable_ContactExists(user, type);
+    };
+    if (!WaitFor(added, kStepWait)) return Fail(talmo_tool::Shown(user) + " was not added");
+    Step("added %s", talmo_tool::Shown(user).c_str());
+    return true;
+}
+
 bool WaitForPresence(const std::string& user) {
     CContactTable& table = CKernel::GetInstance().GetContactTable();
     int32_t type = CVoipSignalingTypes::ctUser;
@@ -1223,6 +1248,7 @@ int Run(const std::vector<std::string>& args) {
                 if (ok && options.answer) ok = AnswerCall(playSeconds);
                 if (ok && !options.smsNumber.empty()) ok = SendSms(options);
                 if (ok) ShowContacts();
+                if (ok && !options.addUser.empty()) ok = AddContact(options.addUser);
                 if (ok && !options.presenceUser.empty()) ok = WaitForPresence(options.presenceUser);
                 if (ok && !options.chatUser.empty()) ok = SendChat(options, listener);
                 if (ok && options.waitChat) ok = WaitForChat(listener);

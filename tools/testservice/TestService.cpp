@@ -1189,7 +1189,9 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
                 answer.QueryIdV1 = message.QueryIdV1;
                 answer.UsernameV1Present = true;
                 answer.UsernameV1.Username = name;
+                AddUserRecord(answer, name);
                 SendToClient(client, answer, 105);
+                AskApproval(client, name, message);
             } else {
                 answer.UserInfoV2Present = true;
                 answer.UserInfoV2 = message.UserInfoV2;
@@ -1205,7 +1207,8 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
             SendToClient(client, answer, 106);
             break;
         }
-        case 7: {  // a user's record
+        case 7: {  // a user's record, which approves a user who asked
+            Approve(client, message.UsernameV1.Username);
             answer.ResultV1Present = false;
             answer.UserInfoV2Present = true;
             answer.UserInfoV2.Username = message.UsernameV1.Username;
@@ -1316,6 +1319,52 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
             Log("drop", type, client.m_session, client.m_user, "not served");
             break;
     }
+}
+
+// A user of the service who was added: his record in the answer, offline
+// until he approved the one who added him.
+void CTestService::AddUserRecord(Msg& answer, const std::string& name) const {
+    const TAccount* account = m_config.FindAccount(name);
+    if (account == nullptr) return;
+    answer.UserInfoV2Present = true;
+    answer.UserInfoV2.Username = name;
+    answer.UserInfoV2.DisplayName = account->m_displayName;
+    answer.UserInfoV2.ContactType = CVoipSignalingTypes::ctUser;
+    answer.UserInfoV2.Status = CVoipSignalingTypes::usOffline;
+}
+
+// The user added asks the one who added him for his approval: at once when
+// he is logged on, else with his contacts at his next logon.
+void CTestService::AskApproval(const TClient& client, const std::string& name, const Msg& request) {
+    auto found = m_config.m_accounts.find(name);
+    if (found == m_config.m_accounts.end() || name == client.m_user) return;
+    std::vector<std::string>& pending = found->second.m_pending;
+    if (std::find(pending.begin(), pending.end(), client.m_user) == pending.end()) pending.push_back(client.m_user);
+    TClient* asked = FindLoggedOn(name);
+    if (asked == nullptr) return;
+    Msg question;
+    question.UserInfoV2Present = true;
+    question.UserInfoV2.Username = client.m_user;
+    question.UserInfoV2.ContactType = CVoipSignalingTypes::ctUser;
+    question.UserInfoV2.Status = CVoipSignalingTypes::usApprovalRequested;
+    if (const TAccount* asking = m_config.FindAccount(client.m_user))
+        question.UserInfoV2.DisplayName = asking->m_displayName;
+    question.ApprovalTextV1Present = request.ApprovalTextV1Present;
+    question.ApprovalTextV1 = request.ApprovalTextV1;
+    SendToClient(*asked, question, 107);
+}
+
+// An approval: the user who asked becomes a contact and, when he is logged
+// on and lists the approving user, learns his presence.
+void CTestService::Approve(TClient& client, const std::string& name) {
+    TAccount& account = m_config.m_accounts.find(client.m_user)->second;
+    auto asked = std::find(account.m_pending.begin(), account.m_pending.end(), name);
+    if (asked == account.m_pending.end()) return;
+    account.m_pending.erase(asked);
+    if (std::find(account.m_contacts.begin(), account.m_contacts.end(), name) == account.m_contacts.end())
+        account.m_contacts.push_back(name);
+    Log("note", 7, client.m_session, client.m_user, name + " approved");
+    TellWatchers(client);
 }
 
 // An add request whose contact name asks for a result: "code N ..." answers

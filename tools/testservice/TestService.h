@@ -171,6 +171,9 @@ private:
     void HandleClick2Call(TClient& client, CVoipSignalingMessageV2& message);
     void HandleSms(TClient& client, CVoipSignalingMessageV2& message);
     bool AnswerAddByRule(TClient& client, const CVoipSignalingMessageV2& message, const std::string& name);
+    void AddUserRecord(CVoipSignalingMessageV2& answer, const std::string& name) const;
+    void AskApproval(const TClient& client, const std::string& name, const CVoipSignalingMessageV2& request);
+    void Approve(TClient& client, const std::string& name);
     void HandleUserSearch(TClient& client, const CVoipSignalingMessageV2& message);
     // A search by e-mail address (the contact import's) and a mail request.
     void HandleAddressSearch(TClient& client, const CVoipSignalingMessageV2& message);

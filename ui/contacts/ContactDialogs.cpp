@@ -40,6 +40,7 @@ CSearchDlg::THost SearchHost(const CContactDialogs::TOwner& owner, CContactDialo
     CSearchDlg::THost host;
     host.viewProfile = [&dialogs](const CContact& contact) { dialogs.Profile().ShowContact(&contact, true); };
     host.closeProfile = [&dialogs] { dialogs.CloseProfileDialog(); };
+    host.addUser = [&dialogs](const CContact& contact) { dialogs.AddServiceUserContact(contact); };
     const win::HWND window = owner.window;
     host.tellAFriend = [window](const std::string& address) {
         ContactMessageBox(window, ContactStringWith(549, address), win::MB_OK);
@@ -167,8 +168,11 @@ void CContactDialogs::AddServiceUserContact(const CContact& contact) {
     if (message.Run() != win::IDOK) return;
     CContact request = contact;
     request.SetApprovalText(message.GetApprovalText());
+    // The card's window tells the service's answer: it exists (hidden) also
+    // when the request comes from elsewhere than the card.
     uint16_t requestId = 0;
-    if (!ContactKernel().SendContactRequest(m_profile.m_hWnd, CProfileDlg::kMsgAddReply, requestId, request))
+    if (!m_profile.CreateWindowOnly() ||
+        !ContactKernel().SendContactRequest(m_profile.m_hWnd, CProfileDlg::kMsgAddReply, requestId, request))
         ContactMessageBox(m_owner.window, ContactString(211), win::MB_OK);
 }
 

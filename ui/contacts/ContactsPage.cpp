@@ -6,6 +6,7 @@
 
 #include "contacts/Contact.h"
 #include "contacts/ContactTable.h"
+#include "framework/core/logtrace/LogTrace.h"
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/Dialog.h"
@@ -237,6 +238,9 @@ void CContactsPage::OnItemState(const CContactListCtrl::NMITEMSTATE& note) {
         if (note.selected && m_host.setDialText) m_host.setDialText({});
         return;
     }
+    if (note.selected)
+        Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat(
+            "Contacts - %s is selected", CContactListModel::GetContactName(note.item).c_str());
     // The number field follows the selected contact: Call calls it.
     CContact c;
     if (!note.selected || m_host.contacts == nullptr ||

@@ -1,5 +1,6 @@
 #include "ui/contacts/SearchDlg.h"
 
+#include "framework/core/logtrace/LogTrace.h"
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/Dialog.h"
@@ -234,17 +235,22 @@ void CSearchDlg::OnSearchReply(win::WPARAM wParam, std::unique_ptr<CVoipSignalin
         for (const auto& info : reply->UserInfoV2List) {
             auto contact = std::make_unique<CContact>();
             ContactFromSignalingMessage(*reply, *contact, &info);
-            m_results.ShowList(true);
-            m_results.AddContact(std::move(contact));
+            AddFound(std::move(contact));
         }
     } else if (reply->UserInfoV2Present) {
         auto contact = std::make_unique<CContact>();
         ContactFromSignalingMessage(*reply, *contact, nullptr);
-        m_results.ShowList(true);
-        m_results.AddContact(std::move(contact));
+        AddFound(std::move(contact));
     } else {
         OnLastReply(*reply);
     }
+}
+
+void CSearchDlg::AddFound(std::unique_ptr<CContact> contact) {
+    Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("Contacts - the search found %s",
+                                                                contact->m_UserName.c_str());
+    m_results.ShowList(true);
+    m_results.AddContact(std::move(contact));
 }
 
 void CSearchDlg::OnLastReply(const CVoipSignalingMessageV2& reply) {

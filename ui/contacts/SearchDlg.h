@@ -56,6 +56,7 @@ private:
     void StopBusy();
     void OnSearchReply(platform::win::WPARAM wParam, std::unique_ptr<CVoipSignalingMessageV2> reply);
     void OnLastReply(const CVoipSignalingMessageV2& reply);
+    void AddFound(std::unique_ptr<CContact> contact);
     bool NothingSpecified();
 
     THost m_host;

@@ -1,8 +1,10 @@
 // The test service's answers to the contact windows: user searches in
 // batches, with too many results, none, a refusal and silence; add requests
-// that ask for a result code; call rates by destination.
+// that ask for a result code; call rates by destination; a user added who
+// is asked for his approval and whose approval tells the other his presence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "tests/tools/testservice/ServiceClient.h"
@@ -70,10 +72,10 @@ protected:
 };
 
 TEST_F(ContactAnswers, UserSearches) {
-    // "a" is in alice, carol and dave: two batches, then the end.
+    // "a" is in alice, carol, dave and mallory: two batches, then the end.
     std::vector<Msg> replies = Search("A", 11);
     ASSERT_EQ(replies.size(), 3U);
-    EXPECT_EQ(Users(replies[0]) + Users(replies[1]), 3U);
+    EXPECT_EQ(Users(replies[0]) + Users(replies[1]), 4U);
     EXPECT_EQ(Users(replies[2]), 0U);
     EXPECT_EQ(replies[2].ResultV1.ResultCode, 1);
     EXPECT_EQ(replies[2].ResultV1.ReasonCode, 0);
@@ -121,6 +123,55 @@ TEST_F(ContactAnswers, AddRequestsAndRates) {
         EXPECT_EQ(answer.ChargeInfoV2.ConnectionFee, c.fee) << c.number;
         EXPECT_EQ(answer.ChargeInfoV2.MinuteRate, c.rate) << c.number;
     }
+}
+
+TEST_F(ContactAnswers, ApprovalOfAnAddedUser) {
+    // dave adds bob (logged on): dave's answer holds bob's record, offline;
+    // bob is asked at once, with dave's text.
+    ServiceClient dave(m_service->Ports().m_connection);
+    ASSERT_TRUE(dave.Connect());
+    Msg answer;
+    ASSERT_EQ(dave.Logon("dave", "dave-test", answer), 1);
+    Msg request;
+    request.UsernameV1Present = true;
+    request.UsernameV1.Username = "bob";
+    request.ApprovalTextV1Present = true;
+    request.ApprovalTextV1 = "It is Dave";
+    request.QueryIdV1Present = true;
+    request.QueryIdV1 = 31;
+    dave.Send(request, 5);
+    ASSERT_TRUE(dave.ReceiveType(answer, 105));
+    EXPECT_EQ(answer.QueryIdV1, 31U);
+    ASSERT_TRUE(answer.UserInfoV2Present);
+    EXPECT_EQ(answer.UserInfoV2.Username, "bob");
+    EXPECT_EQ(answer.UserInfoV2.ContactType, CVoipSignalingTypes::ctUser);
+    EXPECT_EQ(answer.UserInfoV2.Status, CVoipSignalingTypes::usOffline);
+    Msg question;  // after bob's own contacts of his logon
+    do ASSERT_TRUE(m_client->ReceiveType(question, 107));
+    while (question.UserInfoV2.Username != "dave");
+    EXPECT_EQ(question.UserInfoV2.Status, CVoipSignalingTypes::usApprovalRequested);
+    EXPECT_EQ(question.ApprovalTextV1, "It is Dave");
+
+    // bob's approval: dave learns that bob is online.
+    Msg approval;
+    approval.UsernameV1Present = true;
+    approval.UsernameV1.Username = "dave";
+    m_client->Send(approval, 7);
+    Msg status;
+    ASSERT_TRUE(dave.ReceiveType(status, 110));
+    EXPECT_EQ(status.UsernameV1.Username, "bob");
+    EXPECT_NE(status.UserstatusV2.Status, CVoipSignalingTypes::usOffline);
+    EXPECT_TRUE(Logged("dave approved"));
+
+    // A second approval of dave is only a record: dave is not told again
+    // (the service answers in order: his heartbeat's answer comes after).
+    dave.seen.clear();
+    m_client->Send(approval, 7);
+    ASSERT_TRUE(m_client->ReceiveType(answer, 111));
+    Msg heartbeat;
+    dave.Send(heartbeat, 2);
+    ASSERT_TRUE(dave.ReceiveType(answer, 102));
+    EXPECT_EQ(std::count(dave.seen.begin(), dave.seen.end(), 110), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "chat/EncodedSms.h"
 #include "countries/CountryFromNumber.h"
 #include "countries/PhoneNumbers.h"
+#include "framework/core/logtrace/LogTrace.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
@@ -16,6 +17,7 @@
 namespace ui::chat {
 
 namespace win = platform::win;
+using Tav::Ng::LogTrace::CLogTraceFacade;
 using ui::contacts::ContactMessageBox;
 using ui::contacts::ContactString;
 using ui::contacts::ContactStringWith;
@@ -173,6 +175,7 @@ void CChildDlgSms::UpdateCounter() {
     const int limit = sms.IsUnicode() ? kUcs2Limit : kGsmLimit;
     if (sms.GetCharacterCount() > limit && text != m_savedText) {
         // Over the limit (an extension character counts twice): the text stays as it was.
+        CLogTraceFacade::GetInstance().LogFormat("SMS - the text stays within %d characters", limit);
         const win::HWND edit = win::GetDlgItem(m_hWnd, kTextId);
         SetControlText(m_hWnd, kTextId, m_savedText);
         win::SendMessage(edit, win::EM_SETSEL, static_cast<win::WPARAM>(m_savedText.size()),
@@ -185,6 +188,12 @@ void CChildDlgSms::UpdateCounter() {
     if (sms.GetPartCount() > 1) counter += std::to_string(sms.GetPartCount()) + " messages";
     SetControlText(m_hWnd, kCounterId, counter);
     m_savedText = text;
+    const std::pair<int, int> shape =
+        text.empty() ? std::pair<int, int>{0, 0} : std::pair<int, int>{sms.GetCharacterCapacity(), sms.GetPartCount()};
+    if (shape != m_counterShape && !text.empty())
+        CLogTraceFacade::GetInstance().LogFormat("SMS - the counter reads %d/%d, %d message(s)",
+                                                 sms.GetCharacterCount(), shape.first, shape.second);
+    m_counterShape = shape;
 }
 
 bool CChildDlgSms::AreRecipientsValid(const std::string& text) {
@@ -320,6 +329,7 @@ void CChildDlgSms::OnVerificationUnavailable() {
 }
 
 void CChildDlgSms::Verify() {
+    CLogTraceFacade::GetInstance().LogFormat("SMS - %s is not verified: the wizard is offered", m_callerId.c_str());
     const int answer =
         ContactMessageBox(m_hWnd, ContactStringWith(707, m_callerId), win::MB_YESNO | win::MB_ICONINFORMATION);
     if (answer != win::IDYES) {
@@ -376,6 +386,7 @@ void CChildDlgSms::SendNow() {
     }
     std::string when;
     if (ui::contacts::IsChecked(m_hWnd, kLaterId) && !ScheduledTime(when)) {
+        CLogTraceFacade::GetInstance().LogFormat("SMS - a time to send in the past is refused");
         ContactMessageBox(m_hWnd, ContactString(703), win::MB_OK | win::MB_ICONINFORMATION);
         return;
     }

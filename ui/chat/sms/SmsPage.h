@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "account/verification/VerificationTasks.h"
@@ -121,6 +122,8 @@ private:
     std::string m_callerId;
     ICancelable* m_verifiedNumbers = nullptr;
     std::string m_savedText;
+    // The capacity and part count the counter showed last (logged when they change).
+    std::pair<int, int> m_counterShape{0, 0};
     platform::win::DWORD m_guiThread = 0;
     std::unique_ptr<ui::contacts::CImportContactsDlg> m_phonebook;
 };
