@@ -62,11 +62,23 @@ shot() { [ -n "${TALMO_E2E_SHOTS:-}" ] && import -window root "$TALMO_E2E_SHOTS/
 shot filled
 sms_count() { grep -c '"dir":"in","type":27,' "$root/service.out"; }
 sent_twice() { [ "$(sms_count)" -ge 2 ]; }
-click 278 534
 # No caller id: the page asks whether the user name stands in; OK.
 box=
 find_box() { box=$(xdotool search --onlyvisible --name "^Talmo$" 2>/dev/null | head -n 1); [ -n "$box" ]; }
-wait_until find_box || fail "the page did not ask about the caller id"
+# Send, until the page asks (a press that comes while the page is still
+# busy with what came before is lost).
+press_send() {
+  local attempt
+  for attempt in 1 2 3; do
+    click 278 534
+    for _ in $(seq 200); do
+      find_box && return 0
+      sleep 0.05
+    done
+  done
+  fail "the page did not ask about the caller id"
+}
+press_send
 shot asked
 xdotool windowfocus --sync "$box" key Return
 shot sent
@@ -97,8 +109,7 @@ book_closed() { ! xdotool search --onlyvisible --name "^Sms Contacts$" >/dev/nul
 wait_until book_closed || fail "\"Next >\" did not close the phone book"
 focus_field 170 360 text
 xdotool type --delay 20 "From the phone book"
-click 278 534
-wait_until find_box || fail "the page did not ask about the caller id"
+press_send
 xdotool windowfocus --sync "$box" key Return
 wait_until grep -qi "SMS - delivery report to carol" "$log" || fail "the phone book's pick got no SMS"
 
@@ -131,8 +142,7 @@ xdotool key ctrl+a Delete
 # current minute is taken (away from the minute's end and from midnight,
 # so that it stays the current minute). The recipient is carol, a contact.
 send_as_user() {
-  click 278 534
-  wait_until find_box || fail "the page did not ask about the caller id"
+  press_send
   xdotool windowfocus --sync "$box" key Return
 }
 early() { [ "$(date +%S)" -lt 45 ] && [ "$(date +%H%M)" != 0000 ]; }
@@ -165,8 +175,7 @@ focus_field 200 250 recipients
 xdotool type --delay 20 "+4930999"
 focus_field 170 360 text
 xdotool type --delay 20 "Once more"
-click 278 534
-wait_until find_box || fail "the page did not ask about the caller id"
+press_send
 xdotool windowfocus --sync "$box" key Return
 wait_until grep -q "SMS - delivery report to +4930999" "$log" || fail "the SMS to +4930999 got no report"
 add_dialog() { xdotool search --onlyvisible --name "^Add a contact$" >/dev/null 2>&1; }
