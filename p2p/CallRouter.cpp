@@ -569,7 +569,8 @@ bool CCallRouter::SendToServer(const uint8_t* frame, size_t length, bool awaitAn
     return sent;
 }
 
-bool CCallRouter::SendMessage(const uint8_t* data, uint32_t length, bool encrypt, TP2PRoute& route, int32_t callId) {
+bool CCallRouter::SendMessage(const uint8_t* data, uint32_t length, bool encrypt, TP2PRoute& route, int32_t callId,
+                              bool awaitAnswer) {
     if (data == nullptr || length == 0) return false;
     if (callId == kServerRawId) {
         route.m_type = RT_HEARTBEAT;
@@ -618,8 +619,9 @@ bool CCallRouter::SendMessage(const uint8_t* data, uint32_t length, bool encrypt
     }
     // The server relays a call's message to the peer and answers nothing to
     // it (the peer may answer much later, a ringing call only when the user
-    // picks up): only the server's own messages wait for its answer.
-    return SendToServer(frame.data(), frame.size(), callId == kServerRouteId);
+    // picks up): only the server's own messages wait for its answer, and of
+    // those only the ones it answers.
+    return SendToServer(frame.data(), frame.size(), callId == kServerRouteId && awaitAnswer);
 }
 
 // ------------------------------------------------------------------ slots

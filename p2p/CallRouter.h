@@ -204,7 +204,10 @@ public:
 
     // -------------------------------------------------- sending and slots
 
-    bool SendMessage(const uint8_t* data, uint32_t length, bool encrypt, TP2PRoute& route, int32_t callId);
+    // `awaitAnswer`: whether the server answers the message (a receipt or a
+    // report gets no answer, so its silence afterwards is no time-out).
+    bool SendMessage(const uint8_t* data, uint32_t length, bool encrypt, TP2PRoute& route, int32_t callId,
+                     bool awaitAnswer = true);
 
     CP2PReference* GetSlotObject(int32_t callId);
     int32_t GetCallIdsInUse();

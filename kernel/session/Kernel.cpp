@@ -612,7 +612,10 @@ bool CKernel::SendSignalingMessage(Msg& message, int32_t route, int32_t callId) 
     if (!message.Encode(process, user, 0, encrypted)) return false;
     TP2PRoute usedRoute;
     usedRoute.m_type = route;
-    if (!m_pRouter->SendMessage(message.Buffer.get(), message.EncodedLength, encrypted, usedRoute, callId)) {
+    // The call report, an error answer and a queued message's receipt get
+    // no answer from the server.
+    const bool answered = type != 20 && type != 201 && type != 603;
+    if (!m_pRouter->SendMessage(message.Buffer.get(), message.EncodedLength, encrypted, usedRoute, callId, answered)) {
         PostConnectionEvent(evSERVER_ERROR);
         return false;
     }

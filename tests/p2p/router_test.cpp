@@ -165,6 +165,22 @@ TEST_F(ServerRoute, SilentServerIsReportedAfterTenSecondsOnId64) {
     EXPECT_EQ(recorder.Locked<size_t>([&] { return recorder.links.size(); }), 1u);
 }
 
+// A receipt or a report the server does not answer starts no wait: its
+// silence afterwards ends nothing; a message it answers still does.
+TEST_F(ServerRoute, AMessageTheServerDoesNotAnswerWaitsForNothing) {
+    Connect();
+    const uint8_t message[] = {0x00, 1};
+    TP2PRoute route;
+    ASSERT_TRUE(router->SendMessage(message, 2, false, route, -1, false));
+    EXPECT_EQ(server.Receive().size(), 2u);
+    Advance(30000);
+    EXPECT_TRUE(recorder.Locked<bool>([&] { return recorder.links.empty(); }));
+    ASSERT_TRUE(router->SendMessage(message, 2, false, route, -1, true));
+    Advance(10000);
+    ASSERT_TRUE(recorder.Wait([&] { return recorder.links.size() == 1; }));
+    EXPECT_EQ(recorder.links[0].m_result, 8);
+}
+
 TEST_F(ServerRoute, PeerMessagesRelayedByTheServerWaitForNoAnswer) {
     Connect();
     Owner owner;
