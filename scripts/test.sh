@@ -56,8 +56,10 @@ step "build (clang-14, ASan+UBSan, fuzzer coverage, thread-safety checks)"
 # benchmarks are only compiled here (never run), at -O0 and without debug
 # information.
 test_options="-O0;-g0;-fno-sanitize=undefined"
+# The modules' library files compile in batches of sixteen: a third less
+# time for the user interface's, whose files share heavy headers.
 cmake -S . -B build/ci "${clang_build[@]}" -DTALMO_FUZZ=ON -DTALMO_TSAN=OFF "-DTALMO_TEST_COMPILE_OPTIONS=$test_options" \
-  "-DTALMO_BENCH_COMPILE_OPTIONS=-O0;-g0"
+  "-DTALMO_BENCH_COMPILE_OPTIONS=-O0;-g0" -DTALMO_UNITY_LIBRARY_BATCH_SIZE=16
 cmake --build build/ci -j "$jobs"
 
 fuzz_runs=${TALMO_FUZZ_RUNS:-4000}
