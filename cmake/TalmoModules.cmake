@@ -8,8 +8,9 @@ function(talmo_test_definitions target)
 endfunction()
 
 # talmo_test_pch()
-#   With TALMO_PCH, gtest and gmock are precompiled once (in the target
-#   talmo_test_pch) and every test binary reuses that header.
+#   With TALMO_PCH, gtest, gmock and the standard library's headers the
+#   modules' files use (TALMO_LIBRARY_PCH_HEADERS) are precompiled once (in
+#   the target talmo_test_pch) and every test binary reuses that header.
 function(talmo_test_pch)
   if(NOT TALMO_PCH OR TARGET talmo_test_pch)
     return()
@@ -21,7 +22,7 @@ function(talmo_test_pch)
   add_library(talmo_test_pch STATIC ${src})
   target_link_libraries(talmo_test_pch PRIVATE GTest::gtest GTest::gmock)
   talmo_test_definitions(talmo_test_pch)
-  target_precompile_headers(talmo_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  target_precompile_headers(talmo_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${TALMO_LIBRARY_PCH_HEADERS})
   target_compile_options(talmo_test_pch PRIVATE ${TALMO_TEST_COMPILE_OPTIONS})
 endfunction()
 
@@ -128,7 +129,7 @@ function(talmo_test_program target)
     target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock)
     if(T_PCH)
       list(TRANSFORM T_PCH PREPEND ${PROJECT_SOURCE_DIR}/)
-      target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${T_PCH})
+      target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${TALMO_LIBRARY_PCH_HEADERS} ${T_PCH})
     else()
       target_precompile_headers(${target} REUSE_FROM talmo_test_pch)
     endif()
@@ -157,6 +158,9 @@ function(talmo_module folder)
   if(sources)
     add_library(${target} STATIC ${sources})
     talmo_unity(${target})
+    if(TALMO_UNITY)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${TALMO_UNITY_LIBRARY_BATCH_SIZE})
+    endif()
     if(M_HOT)
       target_compile_options(${target} PRIVATE ${TALMO_HOT_COMPILE_OPTIONS})
     endif()
@@ -253,13 +257,16 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL talmo_write_layering)
 
 # talmo_test_resources()
 #   Called once in each folder that declares tests: when the folder is read,
-#   every one of its tests but the runs of the program (label tests/e2e, and
-#   the talmo.* runs) takes one of the "cpus" that CI's resource file offers
-#   (scripts/test.sh: as many as it has jobs). The end-to-end runs spend most
-#   of their time waiting for the program's windows and peers; CI gives them
-#   two job slots beyond the CPUs, so that up to two run beside as many
-#   CPU-bound tests as there are CPUs. Without a resource file (a plain
-#   `ctest -j N`) the groups are not used.
+#   its tests take what CI's resource file offers (scripts/test.sh): two
+#   "cpus" slots for each job, of which a test takes two, a whole CPU, or
+#   one when its folder's tests mostly wait (TALMO_TEST_WAITS_<folder> in
+#   cmake/TestCosts.cmake), so that two of those share a CPU. The runs of the
+#   program (label tests/e2e, and the talmo.* runs) spend most of their time
+#   waiting for the program's windows and peers and take no CPU slot: those
+#   on a display take turns in the display queues (below), the others take
+#   one of two "programs" slots, so that up to two of each run beside the
+#   CPU-bound tests. Without a resource file (a plain `ctest -j N`) the
+#   groups are not used.
 function(talmo_test_resources)
   if(TALMO_TESTS)
     cmake_language(DEFER CALL talmo_test_resources_of_folder)
@@ -267,20 +274,70 @@ function(talmo_test_resources)
 endfunction()
 function(talmo_test_resources_of_folder)
   get_property(tests DIRECTORY PROPERTY TESTS)
-  set(display 0)
+  set(displayed "")
   foreach(test IN LISTS tests)
     get_test_property(${test} LABELS labels)
-    if(NOT "tests/e2e" IN_LIST labels AND NOT test MATCHES "^talmo\\.")
-      set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS "cpus:1")
-    endif()
-    # The runs on a display take turns in two queues (e2e_display_0 and
-    # _1), so that two run at a time at most.
     get_test_property(${test} RESOURCE_LOCK locks)
     if("e2e_display" IN_LIST locks)
-      list(TRANSFORM locks REPLACE "^e2e_display$" "e2e_display_${display}")
-      set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${locks}")
-      math(EXPR display "(${display} + 1) % 2")
+      list(APPEND displayed ${test})
+    elseif("tests/e2e" IN_LIST labels OR test MATCHES "^talmo\\.")
+      set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS "programs:1")
+    else()
+      set(slots 2)
+      foreach(label IN LISTS labels)
+        if(TALMO_TEST_WAITS_${label})
+          set(slots 1)
+        endif()
+      endforeach()
+      set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS "cpus:${slots}")
     endif()
+  endforeach()
+  talmo_display_queues(${displayed})
+endfunction()
+
+# The runs on a display take turns in TALMO_E2E_DISPLAYS queues
+# (e2e_display_0, _1, ...), so that that many run at a time at most. Each
+# run joins the queue with the least cost so far, the costliest runs first,
+# so that the queues end at about the same time (a run without a COST counts
+# as TALMO_E2E_DEFAULT_COST seconds).
+set(TALMO_E2E_DISPLAYS 2 CACHE STRING "Queues the end-to-end runs on a display take turns in")
+set(TALMO_E2E_DEFAULT_COST 45)
+function(talmo_display_queues)
+  set(keyed "")
+  foreach(test IN LISTS ARGN)
+    get_test_property(${test} COST cost)
+    if(NOT cost)
+      set(cost ${TALMO_E2E_DEFAULT_COST})
+    endif()
+    string(REGEX REPLACE "\\..*" "" cost "${cost}")
+    math(EXPR padded "1000000 + ${cost}")
+    list(APPEND keyed "${padded}|${test}")
+  endforeach()
+  list(SORT keyed COMPARE NATURAL ORDER DESCENDING)
+  math(EXPR last "${TALMO_E2E_DISPLAYS} - 1")
+  foreach(queue RANGE ${last})
+    get_property(sum_${queue} GLOBAL PROPERTY TALMO_E2E_DISPLAY_COST_${queue})
+    if(NOT sum_${queue})
+      set(sum_${queue} 0)
+    endif()
+  endforeach()
+  foreach(entry IN LISTS keyed)
+    string(REGEX MATCH "^([0-9]+)\\|(.*)$" _ "${entry}")
+    math(EXPR cost "${CMAKE_MATCH_1} - 1000000")
+    set(test "${CMAKE_MATCH_2}")
+    set(best 0)
+    foreach(queue RANGE ${last})
+      if(sum_${queue} LESS sum_${best})
+        set(best ${queue})
+      endif()
+    endforeach()
+    math(EXPR sum_${best} "${sum_${best}} + ${cost}")
+    get_test_property(${test} RESOURCE_LOCK locks)
+    list(TRANSFORM locks REPLACE "^e2e_display$" "e2e_display_${best}")
+    set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${locks}")
+  endforeach()
+  foreach(queue RANGE ${last})
+    set_property(GLOBAL PROPERTY TALMO_E2E_DISPLAY_COST_${queue} ${sum_${queue}})
   endforeach()
 endfunction()
 talmo_test_resources()

@@ -14,3 +14,14 @@ set(TALMO_TEST_COST_framework/core 6)
 set(TALMO_TEST_COST_framework/database 5)
 set(TALMO_TEST_COST_framework/configuration 5)
 set(TALMO_TEST_COST_ui/shell 5)
+
+# The modules whose tests mostly wait (for real-time audio, peers, a sound
+# server, windows): their CPU time is under half their run time in the CI
+# build. Each of their shards takes half a CPU of CI's resource file (see
+# talmo_test_resources in cmake/TalmoModules.cmake).
+set(TALMO_TEST_WAITS_audio/sounds ON)
+set(TALMO_TEST_WAITS_contacts ON)
+set(TALMO_TEST_WAITS_settings ON)
+set(TALMO_TEST_WAITS_ui/settings/audiowizard ON)
+set(TALMO_TEST_WAITS_ui/controls ON)
+set(TALMO_TEST_WAITS_ui/shell ON)

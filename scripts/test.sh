@@ -53,10 +53,13 @@ step "build (clang-14, ASan+UBSan, fuzzer coverage, thread-safety checks)"
 # more time than it saves when they run. They carry no debug information
 # (their failures name file and line themselves) and no UBSan checks (the
 # code under test keeps them): that halves their compile time. The
-# benchmarks are only compiled here (never run), at -O0 too.
+# benchmarks are only compiled here (never run), at -O0 and without debug
+# information.
 test_options="-O0;-g0;-fno-sanitize=undefined"
+# The modules' library files compile in batches of sixteen: a third less
+# time for the user interface's, whose files share heavy headers.
 cmake -S . -B build/ci "${clang_build[@]}" -DTALMO_FUZZ=ON -DTALMO_TSAN=OFF "-DTALMO_TEST_COMPILE_OPTIONS=$test_options" \
-  -DTALMO_BENCH_COMPILE_OPTIONS=-O0
+  "-DTALMO_BENCH_COMPILE_OPTIONS=-O0;-g0" -DTALMO_UNITY_LIBRARY_BATCH_SIZE=16
 cmake --build build/ci -j "$jobs"
 
 fuzz_runs=${TALMO_FUZZ_RUNS:-4000}
@@ -137,13 +140,15 @@ if [ "$tsan" != 0 ]; then
 fi
 
 step "tests"
-# As many CPU-bound tests at a time as there are jobs, and up to two
-# end-to-end runs of the program beside them (those mostly wait; see
-# talmo_test_resources in cmake/TalmoModules.cmake).
-printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "0", "slots": %d}]}]}\n' "$jobs" \
-  >build/ci/test-resources.json
+# As many CPU-bound tests at a time as there are jobs (two slots of "cpus"
+# each; tests that mostly wait take one, two to a CPU), and beside them up
+# to two end-to-end runs of the program on a display (its two queues) and
+# two other runs of it (the two "programs" slots): those mostly wait; see
+# talmo_test_resources in cmake/TalmoModules.cmake.
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "0", "slots": %d}], "programs": [{"id": "0", "slots": 2}]}]}\n' \
+  "$((2 * jobs))" >build/ci/test-resources.json
 suite=0
-(cd build/ci && ctest --output-on-failure -j "$((jobs + 2))" --resource-spec-file test-resources.json --timeout 300) ||
+(cd build/ci && ctest --output-on-failure -j "$((2 * jobs + 4))" --resource-spec-file test-resources.json --timeout 300) ||
   suite=$?
 if [ "$suite" != 0 ]; then
   [ "$tsan" != 0 ] && kill -- -"$tsan_build" 2>/dev/null

@@ -9,7 +9,7 @@ namespace VoiceEngine {
 
 namespace {
 
-constexpr uint32_t kDeviceRate = 48000;
+constexpr uint32_t kSpeakerDeviceRate = 48000;
 
 }  // namespace
 
@@ -78,8 +78,8 @@ bool CWaveOut::Open(ILock* ownerLock, int32_t device, int engineRate, uint32_t b
         m_deviceRate = double(engineRate);
         m_factor = 1;
     } else {
-        m_deviceRate = double(kDeviceRate);
-        m_factor = std::max<uint32_t>(1, kDeviceRate / uint32_t(engineRate));
+        m_deviceRate = double(kSpeakerDeviceRate);
+        m_factor = std::max<uint32_t>(1, kSpeakerDeviceRate / uint32_t(engineRate));
     }
     m_deviceBufferBytes = bufferMs * (uint32_t(m_deviceRate) / 500);
     m_engineBufferBytes = bufferMs * (uint32_t(engineRate) / 500);

@@ -25,11 +25,11 @@ using namespace ::contacts::import;
 
 namespace {
 
-struct TText {
+struct TImportText {
     uint32_t id;
     const char* text;
 };
-constexpr TText kTexts[] = {
+constexpr TImportText kImportTexts[] = {
     {363,
      "Hi,\r\n\r\nCheck out this new way to call for free: [website]\r\nIf you download this program, you will save a "
      "lot on your international calls plus you can call me for free on my [label] username: [username].\r\n\r\n"
@@ -149,7 +149,7 @@ private:
 std::string ImportString(uint32_t id) {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (const TText& t : kTexts)
+        for (const TImportText& t : kImportTexts)
             if (ui::shell::LoadResourceString(t.id).empty()) ui::shell::SetResourceString(t.id, t.text);
     });
     return ui::shell::LoadTranslatedString(id);

@@ -13,34 +13,34 @@ namespace look = platform::win::look;
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
+constexpr COLORREF kPictureWhite = RGB(0xFF, 0xFF, 0xFF);
 
 // The other program's question as a small window on the page's background.
 void Card(CDC& dc, const std::string& title) {
     dc.FillSolidRect(0, 0, kAccessPictureWidth, kAccessPictureHeight, look::kWindowBackground);
-    look::RoundRect(dc, RECT{4, 4, kAccessPictureWidth - 4, kAccessPictureHeight - 4}, 6, kWhite, look::kBorder);
+    look::RoundRect(dc, RECT{4, 4, kAccessPictureWidth - 4, kAccessPictureHeight - 4}, 6, kPictureWhite, look::kBorder);
     look::RoundRect(dc, RECT{5, 5, kAccessPictureWidth - 5, 30}, 5, look::kBrand, look::kNoColour, 0);
     dc.FillSolidRect(5, 22, kAccessPictureWidth - 10, 8, look::kBrand);
-    look::Text(dc, title, RECT{16, 5, kAccessPictureWidth - 16, 30}, kWhite);
+    look::Text(dc, title, RECT{16, 5, kAccessPictureWidth - 16, 30}, kPictureWhite);
 }
 
 void Button(CDC& dc, const RECT& rect, const std::string& text, bool primary) {
-    look::RoundRect(dc, rect, 4, primary ? look::kPrimary : kWhite, primary ? look::kNoColour : look::kBorder,
+    look::RoundRect(dc, rect, 4, primary ? look::kPrimary : kPictureWhite, primary ? look::kNoColour : look::kBorder,
                     primary ? 0 : 1);
-    look::Text(dc, text, rect, primary ? kWhite : look::kText, nullptr, DT_CENTER);
+    look::Text(dc, text, rect, primary ? kPictureWhite : look::kText, nullptr, DT_CENTER);
 }
 
 // A numbered step's badge.
 void Badge(CDC& dc, int y, const char* number) {
     look::Circle(dc, 26, y, 9, look::kPrimary, look::kNoColour);
-    look::Text(dc, number, RECT{17, y - 9, 35, y + 9}, kWhite, nullptr, DT_CENTER);
+    look::Text(dc, number, RECT{17, y - 9, 35, y + 9}, kPictureWhite, nullptr, DT_CENTER);
 }
 
 // A shield with a check mark, and "Allow access" as the one to press.
 void SkypeQuestion(CDC& dc) {
     Card(dc, "Skype");
     look::Circle(dc, 40, 66, 17, look::kPrimary, look::kNoColour);
-    look::CheckMark(dc, RECT{31, 57, 49, 75}, kWhite);
+    look::CheckMark(dc, RECT{31, 57, 49, 75}, kPictureWhite);
     look::Text(dc, "Another program wants", RECT{68, 46, 252, 64}, look::kText);
     look::Text(dc, "to use Skype.", RECT{68, 64, 252, 82}, look::kSecondaryText);
     Button(dc, RECT{68, 94, 138, 118}, "Deny", false);
