@@ -20,6 +20,7 @@
 #include "platform/sync/Sync.h"
 #include "platform/time/Clock.h"
 #include "platform/win/WindowDisplay.h"
+#include "tests/framework/connections/web_test_support.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
 #include "tests/support/Process.h"
@@ -35,20 +36,7 @@ namespace win = platform::win;
 
 constexpr auto kRealWait = std::chrono::seconds(20);
 
-bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-// A CA and a certificate for 127.0.0.1 that it signed, in `folder`.
-bool MakeCertificates(const fs::path& folder) {
-    const std::string d = folder.string();
-    std::ofstream(folder / "server.ext") << "subjectAltName=IP:127.0.0.1\n";
-    const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-    return Shell("openssl req -x509" + ec + " -days 2 -subj /CN=TalmoTestCA -keyout " + d + "/ca.key -out " + d +
-                 "/ca.pem") &&
-           Shell("openssl req" + ec + " -subj /CN=testservice -keyout " + d + "/server.key -out " + d +
-                 "/server.csr") &&
-           Shell("openssl x509 -req -in " + d + "/server.csr -CA " + d + "/ca.pem -CAkey " + d +
-                 "/ca.key -CAcreateserial -days 2 -extfile " + d + "/server.ext -out " + d + "/server.pem");
-}
+using webtest::MakeCertificates;
 
 using wintest::Pump;
 
