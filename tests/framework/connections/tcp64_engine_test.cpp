@@ -270,7 +270,9 @@ TEST(Tcp64Engine, FramesSentFromACallbackGoOutInOrder) {
                 const uint32_t reference = static_cast<uint32_t>(i);
                 EXPECT_TRUE(client.Send(e.id, "reply " + std::to_string(i), &reference));
             }
-            if (c.close) EXPECT_TRUE(client.engine.CloseConnection(e.id, nullptr));
+            if (c.close) {
+                EXPECT_TRUE(client.engine.CloseConnection(e.id, nullptr));
+            }
         });
         ASSERT_TRUE(socket.Send(Header(5) + "hello"));
         EXPECT_TRUE(socket.Receive(expected.size()) == expected);

@@ -284,8 +284,9 @@ TEST_F(ServiceTest, RtpEchoTellsTheToneOfEachStream) {
         const std::string heard = "stream " + std::to_string(stream.ssrc) + " heard tone ";
         ASSERT_TRUE(WaitForLog(heard)) << heard;
         for (const std::string& line : LogLines())
-            if (const size_t at = line.find(heard); at != std::string::npos)
+            if (const size_t at = line.find(heard); at != std::string::npos) {
                 EXPECT_EQ(std::stoi(line.substr(at + heard.size())), stream.tone) << line;
+            }
     }
 }
 

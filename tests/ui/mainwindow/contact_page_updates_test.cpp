@@ -287,7 +287,9 @@ TEST_F(ContactPageUpdates, EachCodeChangesOnlyItsItem) {
         EXPECT_EQ(Shown(&after), expected);
         // The items that stayed are the same items.
         for (const auto& [key, item] : after)
-            if (items.count(key) != 0) EXPECT_EQ(item, items.at(key)) << key;
+            if (items.count(key) != 0) {
+                EXPECT_EQ(item, items.at(key)) << key;
+            }
         EXPECT_EQ(Page().List().GetScrollPos(), scroll);
         EXPECT_EQ(dialog_->GetDialText(), c.dial);
     }
