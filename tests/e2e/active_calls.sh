@@ -43,7 +43,7 @@ tray=$!
 pids+=("$tray")
 wait_until grep -q ready "$root/tray1.out" || fail "the notification area did not start"
 heard=$(wc -l <"$root/service.out")
-e2e_talmo
+e2e_talmo -nosplash
 wait_until grep -q docked "$root/tray1.out" || fail "the tray icon did not dock"
 icon=$(awk '/docked/ {print $2; exit}' "$root/tray1.out")
 wait_until sh -c "xwininfo -id $icon | grep -q IsViewable" || fail "the tray icon is not shown"

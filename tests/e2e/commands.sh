@@ -43,7 +43,7 @@ python3 "$here/fake_tray.py" manage 700 730 >"$root/tray.out" 2>&1 &
 pids+=($!)
 wait_until grep -q ready "$root/tray.out" || fail "the notification area did not start"
 
-"$talmo" -server=127.0.0.1 -port="$udp_port" -udp >"$root/talmo.out" 2>&1 &
+"$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash >"$root/talmo.out" 2>&1 &
 program=$!
 pids+=("$program")
 wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"

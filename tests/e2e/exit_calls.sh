@@ -43,7 +43,7 @@ peer() {
   pids+=($!)
 }
 
-e2e_talmo
+e2e_talmo -nosplash
 idle=$(streams)
 
 # ---- A second start hands an SMS over: asked, then sent.

@@ -30,7 +30,7 @@ chmod 600 "$root/alice.pw"
 
 # ---- The stored account: the window maps and logs on; SIGTERM logs off.
 heard=$(wc -l <"$root/service.out")
-e2e_talmo
+e2e_talmo -nosplash
 wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
 id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
 xwininfo -id "$id" | grep -q "IsViewable" || fail "the main window is not mapped"

@@ -55,7 +55,7 @@ fired() {
 run_once() {
   local before
   before=$(fired)
-  "$talmo" -donotlogon >"$root/talmo.out" 2>&1 &
+  "$talmo" -donotlogon -nosplash >"$root/talmo.out" 2>&1 &
   program=$!
   pids+=("$program")
   wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"

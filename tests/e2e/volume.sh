@@ -24,7 +24,7 @@ e2e_store_account bob "$tool"
 python3 "$here/set_registry_value.py" --text "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\AudioDevices' \
   Output "Null Output" || fail "the playback device could not be set"
 
-"$talmo" -server=127.0.0.1 -port="$udp_port" -udp >"$root/talmo.out" 2>&1 &
+"$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash >"$root/talmo.out" 2>&1 &
 pids+=($!)
 wait_until grep -qs "MainWindow - the volume sliders follow Null Output" "$log" || fail "the sliders follow no sink"
 wait_until grep -qs "new=LOGGED_ON" "$log" || fail "talmo did not log on"
