@@ -116,16 +116,26 @@ wait_until grep -q "Contacts - mallory is selected" "$log" || { shot typed; fail
 # Insert opens the add-contact dialog in the search's place.
 xdotool windowfocus --sync "$window" key Insert
 e2e_window "^Add a contact$" 20 >/dev/null || { shot insert; fail "Insert opened no add-contact dialog"; }
-# bob signs on and off again (talmo-tool as his client): his item shows him
-# online, then offline.
-printf 'bob-test\n' >"$root/bob.pw"
-chmod 600 "$root/bob.pw"
-mkdir -p "$root/home-bob"
+# bob signs on (talmo-tool as his client) and stays until carol's chat
+# comes, then signs off: his item shows him online, then offline. (The page
+# reads his record when it takes the change: he stays on until it did.)
+for who in bob carol; do
+  printf '%s-test\n' "$who" >"$root/$who.pw"
+  chmod 600 "$root/$who.pw"
+  mkdir -p "$root/home-$who"
+done
 TALMO_HOME=$root/home-bob env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --user bob \
-  --password-file "$root/bob.pw" --server "127.0.0.1:$udp_port" --method udp >"$root/bob.out" 2>&1 ||
-  fail "bob did not sign on"
+  --password-file "$root/bob.pw" --server "127.0.0.1:$udp_port" --method udp --wait-chat >"$root/bob.out" 2>&1 &
+bob=$!
+pids+=("$bob")
 wait_until grep -q "MainWindow - the contacts page shows bob as 3$" "$log" || fail "bob's item did not show him online"
-wait_until grep -q "MainWindow - the contacts page shows bob as 2$" "$log" || fail "bob's item did not show him offline"
+mark=$(wc -l <"$log")
+TALMO_HOME=$root/home-carol env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --user carol \
+  --password-file "$root/carol.pw" --server "127.0.0.1:$udp_port" --method udp --chat bob "Bye, Bob" \
+  >"$root/carol.out" 2>&1 || fail "carol's chat to bob: $(tail -n 3 "$root/carol.out")"
+wait "$bob" || fail "bob's session: $(tail -n 3 "$root/bob.out")"
+wait_until sh -c "tail -n +$((mark + 1)) '$log' | grep -q 'MainWindow - the contacts page shows bob as 2$'" ||
+  fail "bob's item did not show him offline"
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"
 echo "the contacts page lists bob, carol and dave; a new group is named at the service, carol dropped into it, a selection across groups refused, the menu's search finds and adds mallory, \"ma\" selects him, Insert adds, bob's item follows his presence: ok"
