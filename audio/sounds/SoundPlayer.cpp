@@ -9,6 +9,7 @@
 #include "audio/devices/AudioEndpoints.h"
 #include "audio/sounds/PcmConverter.h"
 #include "audio/sounds/SoundDevice.h"
+#include "framework/core/logtrace/LogTrace.h"
 
 using Tav::Ng::Synchronization::CFrameworkLock;
 using namespace std::chrono_literals;
@@ -28,6 +29,7 @@ struct CSoundPlayer::CFeed {
     bool stopRequested = false;
     bool quit = false;
     bool closed = false;  // the thread has let go of the stream
+    bool gone = false;    // the device stopped taking samples: the next Open opens it anew
 
     // The thread's own.
     std::unique_ptr<VoiceEngine::IAudioEndpointStream> stream;
@@ -47,6 +49,7 @@ private:
     } m_position;
 
     bool Pump(uint64_t playing);
+    bool Gone();
     void Convert(size_t free);
 
 public:
@@ -57,7 +60,12 @@ public:
 void CSoundPlayer::CFeed::Run() {
     std::unique_lock lock(mutex);
     while (!quit) {
-        changed.wait_for(lock, active ? 10ms : 1000ms, [this] { return quit || stopRequested; });
+        // An idle feed sleeps until a buffer comes; a playing one looks at
+        // the device every 10 ms.
+        if (active)
+            changed.wait_for(lock, 10ms, [this] { return quit || stopRequested; });
+        else
+            changed.wait(lock, [this] { return quit || active; });
         if (quit) break;
         if (!active) continue;
         if (stopRequested) {
@@ -93,7 +101,7 @@ void CSoundPlayer::CFeed::Run() {
 bool CSoundPlayer::CFeed::Pump(uint64_t playing) {
     uint32_t padding = 0, bufferFrames = 0;
     // A device that went away gives the buffer back as ended.
-    if (!stream->GetCurrentPadding(padding) || !stream->GetBufferSize(bufferFrames)) return true;
+    if (!stream->GetCurrentPadding(padding) || !stream->GetBufferSize(bufferFrames)) return Gone();
     TPosition& at = m_position;
     const size_t free = bufferFrames > padding ? bufferFrames - padding : 0;
     {
@@ -107,9 +115,18 @@ bool CSoundPlayer::CFeed::Pump(uint64_t playing) {
     const size_t frames = std::min(free, at.pending.size() / mix.nChannels);
     if (frames == 0) return false;
     if (!stream->Render(reinterpret_cast<const uint8_t*>(at.pending.data()), static_cast<uint32_t>(frames), false))
-        return true;
+        return Gone();
     at.pending.erase(at.pending.begin(), at.pending.begin() + static_cast<std::ptrdiff_t>(frames * mix.nChannels));
     return false;
+}
+
+// The device took no more: the buffer ends as played, and the player opens
+// the device again for the next one.
+bool CSoundPlayer::CFeed::Gone() {
+    Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().Log("Sound - the device stopped taking samples");
+    std::lock_guard lock(mutex);
+    gone = true;
+    return true;
 }
 
 // Converts the buffer (loop after loop) until `free` frames are waiting.
@@ -155,7 +172,8 @@ bool CSoundPlayer::OpenWithNotify(int32_t deviceId, const std::string& deviceNam
                                   std::string* errorText) {
     CFrameworkLock lock;
     const bool same = m_iState != eClosed && m_iDeviceId == deviceId && m_csDeviceName == deviceName &&
-                      m_bStereo == stereo && m_uiSamplesPerSec == samplesPerSec && m_uiBitsPerSample == bitsPerSample;
+                      m_bStereo == stereo && m_uiSamplesPerSec == samplesPerSec && m_uiBitsPerSample == bitsPerSample &&
+                      !FeedGone();
     if (!OpenDevice(deviceId, deviceName, stereo, samplesPerSec, bitsPerSample, errorCode, errorText)) return false;
     if (!same) m_Notify = TNotify{window, message, wParam, lParam};
     return true;
@@ -164,7 +182,7 @@ bool CSoundPlayer::OpenWithNotify(int32_t deviceId, const std::string& deviceNam
 bool CSoundPlayer::OpenDevice(int32_t deviceId, const std::string& deviceName, bool stereo, uint32_t samplesPerSec,
                               uint32_t bitsPerSample, int32_t* errorCode, std::string* errorText) {
     if (m_iState != eClosed && m_iDeviceId == deviceId && m_csDeviceName == deviceName && m_bStereo == stereo &&
-        m_uiSamplesPerSec == samplesPerSec && m_uiBitsPerSample == bitsPerSample)
+        m_uiSamplesPerSec == samplesPerSec && m_uiBitsPerSample == bitsPerSample && !FeedGone())
         return true;
     CloseDevice();
     m_iDeviceId = deviceId;
@@ -190,6 +208,12 @@ bool CSoundPlayer::OpenDevice(int32_t deviceId, const std::string& deviceName, b
     m_uiSamplesPerSec = samplesPerSec;
     m_uiBitsPerSample = bitsPerSample;
     return true;
+}
+
+bool CSoundPlayer::FeedGone() {
+    if (!m_pFeed) return false;
+    std::lock_guard feedLock(m_pFeed->mutex);
+    return m_pFeed->gone;
 }
 
 void CSoundPlayer::Close() {

@@ -49,6 +49,7 @@ private:
     bool OpenDevice(int32_t deviceId, const std::string& deviceName, bool stereo, uint32_t samplesPerSec,
                     uint32_t bitsPerSample, int32_t* errorCode, std::string* errorText) REQUIRES(TAV_FRAMEWORK_MUTEX);
     void CloseDevice() REQUIRES(TAV_FRAMEWORK_MUTEX);
+    bool FeedGone() REQUIRES(TAV_FRAMEWORK_MUTEX);
     void StopLocked() REQUIRES(TAV_FRAMEWORK_MUTEX);
 
     int32_t m_iState GUARDED_BY(TAV_FRAMEWORK_MUTEX) = eClosed;

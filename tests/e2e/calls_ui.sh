@@ -100,11 +100,12 @@ dtmf_heard() {
   pressed=$(stat -c %s "$root/speaker.raw")
   wait_until grown "$pressed" $((22050 * 2 * 2)) || fail "the speaker recording does not grow"
   tail -c +$((at + 1)) "$root/speaker.raw" | multimon-ng -q -t raw -a DTMF - >"$root/dtmf.out" 2>&1
+  pactl list sink-inputs >"$root/sink-inputs.txt" 2>&1
   grep -q "DTMF: #" "$root/dtmf.out"
 }
 # A loaded machine may drop the recording's samples once; the second press must be heard.
 dtmf_heard || { echo "no # heard on the first press; pressing again"; dtmf_heard; } ||
-  fail "no DTMF # on the speaker ($(tr '\n' ' ' <"$root/dtmf.out"))"
+  fail "no DTMF # on the speaker ($(tr '\n' ' ' <"$root/dtmf.out"); $(grep -E "key tone|Sound -" "$log" | tr '\n' ' '); streams: $(tr '\n' ' ' <"$root/sink-inputs.txt"))"
 echo "# during the call: DTMF tone 941 + 1477 Hz on the speaker: ok"
 
 # ---- Hang up.

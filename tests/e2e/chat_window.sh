@@ -73,7 +73,8 @@ wait_until grep -qF "Hi Alice, here is Bob" "$history" || fail "the chat history
 grep -qF "Grüße" "$history" || fail "the chat history holds no text of alice"
 xmllint --noout "$history" || fail "the chat history is no well-formed XML"
 find_bob() { xwininfo -root -tree | grep -q "\"Chat - .*[Bb]ob"; }
-wait_until find_bob || fail "no chat window titled with bob's name"
+wait_until find_bob ||
+  fail "no chat window titled with bob's name (chat windows: $(xwininfo -root -tree | grep -o '"Chat[^"]*"' | tr '\n' ' '); $(grep -E "chat with|P2P session" "$log" | tail -n 8 | tr '\n' ' '))"
 echo "bob chats back: a window with his name, both texts in the history: ok"
 
 # Bob's menu in the contact list, View > Message History...: the viewer shows both texts.

@@ -168,8 +168,11 @@ void CCallSounds::PlayKeyTone(char key) {
     const std::string device = m_output.outputDevice ? m_output.outputDevice() : std::string();
     Lock lock;
     const int32_t id = CAudioDevice::ResolveDeviceId(CAudioDevice::ePlayout, device);
-    if (m_keys->Open(id, device, false, kKeyToneRate, 16))
-        m_keys->Play(reinterpret_cast<const uint8_t*>(tone.data()), static_cast<uint32_t>(tone.size() * 2), 1);
+    std::string error;
+    if (!m_keys->Open(id, device, false, kKeyToneRate, 16, nullptr, &error) ||
+        !m_keys->Play(reinterpret_cast<const uint8_t*>(tone.data()), static_cast<uint32_t>(tone.size() * 2), 1, &error))
+        CLogTraceFacade::GetInstance().LogFormat("MainWindow - key tone %c cannot play on \"%s\": %s", key,
+                                                 device.c_str(), error.c_str());
 }
 
 }  // namespace ui::mainwindow

@@ -95,10 +95,20 @@ public:
         std::condition_variable changed;
         bool hang = false;
         bool hanging = false;
+        bool gone = false;  // the device has gone away: the stream answers nothing
+        int activations = 0;
         void Release() {
             std::lock_guard lock(mutex);
             hang = false;
             changed.notify_all();
+        }
+        void Go(bool away) {
+            std::lock_guard lock(mutex);
+            gone = away;
+        }
+        int Activations() {
+            std::lock_guard lock(mutex);
+            return activations;
         }
         bool Hanging() {
             std::lock_guard lock(mutex);
@@ -128,9 +138,13 @@ public:
     }
     bool GetCurrentPadding(uint32_t& frames) override {
         frames = 0;
-        return true;
+        std::lock_guard lock(m_shared->mutex);
+        return !m_shared->gone;
     }
-    bool Render(const uint8_t*, uint32_t, bool) override { return true; }
+    bool Render(const uint8_t*, uint32_t, bool) override {
+        std::lock_guard lock(m_shared->mutex);
+        return !m_shared->gone;
+    }
     bool GetNextPacketSize(uint32_t& frames) override {
         frames = 0;
         return true;
@@ -169,6 +183,10 @@ public:
                                                                 VoiceEngine::IAudioSessionEvents*,
                                                                 std::string&) override {
         if (flow == VoiceEngine::eCapture) return std::make_unique<FakeCaptureStream>(captured);
+        {
+            std::lock_guard lock(played->mutex);
+            ++played->activations;
+        }
         return std::make_unique<FakeRenderStream>(played);
     }
     uint64_t Now100ns() override { return 0; }

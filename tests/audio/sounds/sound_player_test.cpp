@@ -132,6 +132,31 @@ TEST(SoundPlayer, StopAndCloseDoNotWaitForeverOnADeviceThatHangs) {
     system.played->Release();
 }
 
+// A device that stops taking samples ends its sound, and the next Open of the
+// same device and format opens it anew instead of keeping the dead stream,
+// whose every later sound would end unheard.
+TEST(SoundPlayer, AnOpenAfterTheDeviceWentAwayOpensItAgain) {
+    soundstest::FakeAudioSystem system;
+    soundstest::ScopedAudioSystem scope(system);
+    system.render = {"Speakers"};
+    soundstest::MessageCounter done{kDone};
+    CSoundPlayer player;
+    CWaveBuffer ring;
+    ASSERT_TRUE(ring.LoadFromResource(180));
+    ASSERT_TRUE(player.OpenWithNotify(0, "Speakers", false, 8000, 16, done.GetSafeHwnd(), kDone, 0, 0));
+    EXPECT_TRUE(player.OpenWithNotify(0, "Speakers", false, 8000, 16, done.GetSafeHwnd(), kDone, 0, 0));
+    EXPECT_EQ(system.played->Activations(), 1) << "the same device and format keep their stream";
+    system.played->Go(true);
+    ASSERT_TRUE(player.Play(ring.GetData(), ring.GetSize(), 10000));
+    ASSERT_TRUE(done.WaitFor(1, kWaitMs)) << "a device that went away ends the sound";
+    system.played->Go(false);
+    ASSERT_TRUE(player.OpenWithNotify(0, "Speakers", false, 8000, 16, done.GetSafeHwnd(), kDone, 0, 0));
+    EXPECT_EQ(system.played->Activations(), 2);
+    ASSERT_TRUE(player.Play(ring.GetData(), ring.GetSize(), 1));
+    ASSERT_TRUE(done.WaitFor(2, kWaitMs)) << "the device opened anew plays, with its message";
+    player.Close();
+}
+
 TEST(SoundPlayer, ClosedOrBadDevicesRefuseToPlay) {
     soundstest::FakeAudioSystem system;
     soundstest::ScopedAudioSystem scope(system);
