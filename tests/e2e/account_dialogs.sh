@@ -31,9 +31,9 @@ e2e_store_account alice "$tool"
 python3 "$here/set_registry_value.py" "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\Accounts' \
   AutoLogon 1 || fail "automatic logon could not be switched on"
 lines() { if [ -f "$log" ]; then wc -l <"$log"; else echo 0; fi; }
-logged_since() { tail -n +"$1" "$log" 2>/dev/null | grep -q -- "$2"; }
-heard_since() { tail -n +"$1" "$root/service.out" | grep -q -- "$2"; }
-gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+logged_since() { tail -n +"$1" "$log" 2>/dev/null | matches -- "$2"; }
+heard_since() { tail -n +"$1" "$root/service.out" | matches -- "$2"; }
+gone() { ! xwininfo -id "$1" 2>/dev/null | matches IsViewable; }
 # As wait_until, for 5 s (a click may land while the window is still busy).
 wait_briefly() {
   for _ in $(seq 100); do
@@ -111,7 +111,7 @@ change_password() {
 }
 change_password 'alice-wrong'
 heard_since "$heard" '"dir":"out","type":114,' || fail "the service answered no change"
-xwininfo -id "$dialog" | grep -q IsViewable || fail "the refusal closed the dialog"
+xwininfo -id "$dialog" | matches IsViewable || fail "the refusal closed the dialog"
 change_password 'alice-test'
 [ "$(grep -c '"dir":"out","type":114,' <(tail -n +"$heard" "$root/service.out"))" = 2 ] ||
   fail "the service did not answer both changes"

@@ -75,7 +75,7 @@ import -window "$id" "$root/ringing.png" 2>/dev/null
 click_at 89 132
 wait_until grep -qs "MainWindow - answered call" "$log" || fail "the Call button did not answer"
 wait_until grep -q "connected" "$root/alice.out" || fail "alice's call did not connect"
-tail -n +"$((heard + 1))" "$root/service.out" | grep -q '"type":304' || fail "the service saw no connect"
+tail -n +"$((heard + 1))" "$root/service.out" | matches '"type":304' || fail "the service saw no connect"
 echo "the Call button answered alice's call: ok"
 wait "$alice" || fail "alice's call: $?"
 wait_until grep -qs "active calls: call [0-9]* removed (0)" "$log" || fail "the ended call is still listed"
@@ -150,7 +150,7 @@ wait_until grep -qs "Shutdown - Shutdown the user interface..." "$log" || fail "
 for _ in $(seq 300); do kill -0 "$program" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$program" 2>/dev/null && fail "talmo did not end after Exit"
 wait "$program" || fail "talmo ended with status $?"
-tail -n +"$((heard + 1))" "$root/service.out" | grep -q '"dir":"out","type":104' || fail "no log-off at the service"
+tail -n +"$((heard + 1))" "$root/service.out" | matches '"dir":"out","type":104' || fail "no log-off at the service"
 grep -q "Shutdown - Logging of from voip network..." "$log" || fail "no log-off step"
 grep -q "bob-test" "$log" && fail "the log holds the password"
 echo "Exit from the menu: asked, logged off, ended: ok"

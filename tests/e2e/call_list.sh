@@ -24,10 +24,10 @@ e2e_begin call-list
 e2e_peers "$service"
 e2e_pulse "module-sine-source source_name=microphone frequency=800 rate=48000" \
   "module-null-sink sink_name=speaker rate=48000"
-parec -d speaker.monitor --rate=8000 --channels=1 --format=s16le >"$root/speaker.raw" 2>"$root/parec.err" &
+parec --latency-msec=50 -d speaker.monitor --rate=8000 --channels=1 --format=s16le >"$root/speaker.raw" 2>"$root/parec.err" &
 pids+=($!)
 grown() { [ "$(stat -c %s "$root/speaker.raw")" -ge $(($1 + $2)) ]; }
-logged_after() { tail -n +"$(($1 + 1))" "$log" | grep -q -- "$2"; }
+logged_after() { tail -n +"$(($1 + 1))" "$log" | matches -- "$2"; }
 data="$TALMO_HOME/.local/share/talmo"
 
 start_talmo() {

@@ -27,9 +27,9 @@ done
 
 e2e_begin calls-ui
 # The log lines of talmo after line $1 hold the pattern $2.
-logged_after() { tail -n +"$(($1 + 1))" "$log" | grep -q -- "$2"; }
+logged_after() { tail -n +"$(($1 + 1))" "$log" | matches -- "$2"; }
 # The service's messages after line $1 hold the pattern $2.
-service_after() { tail -n +"$(($1 + 1))" "$root/service.out" | grep -q -- "$2"; }
+service_after() { tail -n +"$(($1 + 1))" "$root/service.out" | matches -- "$2"; }
 # Clicks at ($2, $3) of the window until the log after line $1 holds $4
 # (a click may land while the window is still busy); $6 clicks (5 unless
 # given), looking $5 times (100 unless given) after each.
@@ -45,7 +45,7 @@ click_until() {
   return 1
 }
 # Logged on now: the newest connection state is LOGGED_ON.
-logged_on() { grep "Statechange:" "$log" | tail -n 1 | grep -q "new=LOGGED_ON"; }
+logged_on() { grep "Statechange:" "$log" | tail -n 1 | matches "new=LOGGED_ON"; }
 # The recording has grown by at least $2 bytes since it had $1.
 grown() { [ "$(stat -c %s "$root/speaker.raw")" -ge $(($1 + $2)) ]; }
 
@@ -56,7 +56,7 @@ e2e_peers "$service"
 # sink is the only playback device, recorded through its monitor.
 e2e_pulse "module-sine-source source_name=microphone frequency=800 rate=48000" \
   "module-null-sink sink_name=speaker rate=48000"
-parec -d speaker.monitor --rate=22050 --channels=1 --format=s16le >"$root/speaker.raw" 2>"$root/parec.err" &
+parec --latency-msec=50 -d speaker.monitor --rate=22050 --channels=1 --format=s16le >"$root/speaker.raw" 2>"$root/parec.err" &
 pids+=($!)
 
 e2e_store_account alice "$tool"
@@ -91,17 +91,21 @@ echo "the tone played into the microphone comes back on the speaker: ok"
 # ---- '#' on the dial pad during the call: DTMF and its tone.
 pactl set-source-mute microphone 1 || fail "the microphone could not be muted"
 click 118 174
-# Presses '#' and looks for its tone in the next two seconds of the speaker.
+# Presses '#' and searches the speaker's recording from before the press
+# until it holds the tone or six seconds have been recorded past the press.
 dtmf_heard() {
-  local mark at pressed
+  local mark at
   mark=$(wc -l <"$log")
   at=$(stat -c %s "$root/speaker.raw")
   click_until "$mark" 270 392 "MainWindow - key tone #" || fail "the dial pad's # key played no tone"
-  pressed=$(stat -c %s "$root/speaker.raw")
-  wait_until grown "$pressed" $((22050 * 2 * 2)) || fail "the speaker recording does not grow"
-  tail -c +$((at + 1)) "$root/speaker.raw" | multimon-ng -q -t raw -a DTMF - >"$root/dtmf.out" 2>&1
+  for _ in $(seq 600); do
+    tail -c +$((at + 1)) "$root/speaker.raw" | multimon-ng -q -t raw -a DTMF - >"$root/dtmf.out" 2>&1
+    matches "DTMF: #" "$root/dtmf.out" && return 0
+    grown "$at" $((22050 * 2 * 6)) && break
+    sleep 0.05
+  done
   pactl list sink-inputs >"$root/sink-inputs.txt" 2>&1
-  grep -q "DTMF: #" "$root/dtmf.out"
+  return 1
 }
 # A loaded machine may drop the recording's samples once; the second press must be heard.
 dtmf_heard || { echo "no # heard on the first press; pressing again"; dtmf_heard; } ||

@@ -55,7 +55,7 @@ for _ in 1 2; do
   wait_until find_chat && break
 done
 find_chat || fail "the chat icon opened no chat window"
-xdotool getwindowname "$chat" | grep -q "bob\|Bob" || fail "the chat window is not bob's: $(xdotool getwindowname "$chat")"
+xdotool getwindowname "$chat" | matches "bob\|Bob" || fail "the chat window is not bob's: $(xdotool getwindowname "$chat")"
 wait_until grep -q "MainWindow - chat with bob opened" "$log" || fail "the main window did not open the chat with bob"
 
 text="Hello Bob, Grüße – привет"
@@ -72,7 +72,7 @@ history="$TALMO_HOME/.local/share/talmo/alice/ChatHistory_bob.xml"
 wait_until grep -qF "Hi Alice, here is Bob" "$history" || fail "the chat history holds no text of bob"
 grep -qF "Grüße" "$history" || fail "the chat history holds no text of alice"
 xmllint --noout "$history" || fail "the chat history is no well-formed XML"
-find_bob() { xwininfo -root -tree | grep -q "\"Chat - .*[Bb]ob"; }
+find_bob() { xwininfo -root -tree | matches "\"Chat - .*[Bb]ob"; }
 wait_until find_bob ||
   fail "no chat window titled with bob's name (chat windows: $(xwininfo -root -tree | grep -o '"Chat[^"]*"' | tr '\n' ' '); $(grep -E "chat with|P2P session" "$log" | tail -n 8 | tr '\n' ' '))"
 echo "bob chats back: a window with his name, both texts in the history: ok"

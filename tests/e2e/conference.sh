@@ -23,7 +23,7 @@ for command in Xvfb xdotool xwininfo pulseaudio pactl dnsmasq; do
 done
 
 e2e_begin conference
-logged_after() { tail -n +"$(($1 + 1))" "$log" | grep -q -- "$2"; }
+logged_after() { tail -n +"$(($1 + 1))" "$log" | matches -- "$2"; }
 # Clicks at ($2, $3) of the window until the log after line $1 holds $4.
 click_until() {
   local attempt

@@ -84,7 +84,7 @@ before=$(results)
 contacts_item 2
 choose_file "Open" "$root/empty.vcf"
 wait_until sh -c "[ \$(grep -c 'MainWindow - contact file result' '$log') -gt $before ]" || fail "the empty restore did not end"
-grep "MainWindow - contact file result" "$log" | tail -n 1 | grep -q "result 0$" || fail "the empty file was not taken"
+grep "MainWindow - contact file result" "$log" | tail -n 1 | matches "result 0$" || fail "the empty file was not taken"
 shown "Restore Contacts" && fail "an empty file opened the offer"
 before=$(results)
 printf 'BEGIN:VCARD\r\nN:bob\r\n' >"$root/damaged.vcf"
@@ -93,7 +93,7 @@ choose_file "Open" "$root/damaged.vcf"
 wait_until shown "File open error" || fail "no error for the damaged file"
 xdotool windowfocus --sync "$(window_named "File open error")" key Return
 wait_until gone "File open error" || fail "the error stays"
-last_result() { grep "MainWindow - contact file result" "$log" | tail -n 1 | grep -q "result $1$"; }
+last_result() { grep "MainWindow - contact file result" "$log" | tail -n 1 | matches "result $1$"; }
 wait_until last_result 4 || fail "the damaged file was not refused"
 echo "an empty file opens nothing, a damaged one shows its error: ok"
 

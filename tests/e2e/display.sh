@@ -71,6 +71,10 @@ e2e_looks_as() {
   [ "${count%%.*}" -lt 2000 ] 2>/dev/null
 }
 
+# The reader at a pipe's end that reads all of it: grep -q stops at its first
+# match, and under pipefail the writer's broken pipe would fail the pipe.
+matches() { grep "$@" >/dev/null; }
+
 wait_until() {
   for _ in $(seq 600); do
     "$@" && return 0

@@ -45,7 +45,7 @@ wait_until() {
   done
   return 1
 }
-logged_since() { tail -n +"$1" "$log" 2>/dev/null | grep -q -- "$2"; }
+logged_since() { tail -n +"$1" "$log" 2>/dev/null | matches -- "$2"; }
 lines() { if [ -f "$log" ]; then wc -l <"$log"; else echo 0; fi; }
 window_named() { e2e_window "$1" 90; }
 
@@ -145,7 +145,7 @@ heard=$(wc -l <"$root/service.out")
 step 4
 wait_until logged_since 1 "GettingStarted - step 4 reports success" || fail "the registration did not succeed"
 wait_until logged_since 1 "GettingStarted - step 5:" || fail "no bandwidth test after the registration"
-tail -n +"$((heard + 1))" "$root/service.out" | grep -q '"type":103' || fail "the service answered no registration"
+tail -n +"$((heard + 1))" "$root/service.out" | matches '"type":103' || fail "the service answered no registration"
 echo "the account was created at the service (the captcha read from the seeded draws): ok"
 step 6
 wait_until logged_since 1 "GettingStarted - step 6 reports success" || fail "the bandwidth test did not succeed"

@@ -33,8 +33,8 @@ heard=$(wc -l <"$root/service.out")
 e2e_talmo -nosplash
 wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
 id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
-xwininfo -id "$id" | grep -q "IsViewable" || fail "the main window is not mapped"
-tail -n +"$((heard + 1))" "$root/service.out" | grep -q '"dir":"out","type":101,.*"user":"bob"' ||
+xwininfo -id "$id" | matches "IsViewable" || fail "the main window is not mapped"
+tail -n +"$((heard + 1))" "$root/service.out" | matches '"dir":"out","type":101,.*"user":"bob"' ||
   fail "the service answered no logon of bob"
 sleep 30  # it runs on: nothing ends it but the user or a signal
 kill -0 "$program" 2>/dev/null || fail "talmo ended by itself"
@@ -57,7 +57,7 @@ echo "a chat text from alice: window and history: ok"
 heard=$(wc -l <"$root/service.out")
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"
-tail -n +"$((heard + 1))" "$root/service.out" | grep -q '"dir":"out","type":104' || fail "no log-off at the service"
+tail -n +"$((heard + 1))" "$root/service.out" | matches '"dir":"out","type":104' || fail "no log-off at the service"
 grep -q "bob-test" "$log" && fail "the log holds the password"
 echo "logged on, ran on, logged off on SIGTERM: ok"
 
@@ -85,7 +85,7 @@ kill -TERM "$holder"
 wait "$holder" 2>/dev/null
 kill -TERM "$program"
 wait "$program" || fail "talmo (Shift) ended with status $?"
-tail -n +"$((heard + 1))" "$root/service.out" | grep -q '"type":101' && fail "Shift held, yet it logged on"
+tail -n +"$((heard + 1))" "$root/service.out" | matches '"type":101' && fail "Shift held, yet it logged on"
 echo "Shift held: no logon: ok"
 
 # ---- A name without a password (the name switch): no logon; a password switch is never read.
@@ -97,6 +97,6 @@ wait_until sh -c "[ \$(grep -c 'no automatic logon: the logon dialog is shown' '
 e2e_window "^Talmo - Logon$" >/dev/null || fail "no password: no logon dialog window"
 kill -TERM "$program"
 wait "$program" || fail "talmo (no password) ended with status $?"
-tail -n +"$((heard + 1))" "$root/service.out" | grep -q '"type":101' && fail "no password, yet it logged on"
+tail -n +"$((heard + 1))" "$root/service.out" | matches '"type":101' && fail "no password, yet it logged on"
 grep -q "bob-test" "$log" && fail "the log holds the password"
 echo "no password: no logon: ok"

@@ -21,7 +21,7 @@ e2e_inside sign-in "$0" "$@"
 
 e2e_begin sign-in
 # Lines of the log from line $1 on hold the pattern $2.
-logged_since() { tail -n +"$1" "$log" 2>/dev/null | grep -q -- "$2"; }
+logged_since() { tail -n +"$1" "$log" 2>/dev/null | matches -- "$2"; }
 
 e2e_peers "$service"
 registry="$TALMO_HOME/.config/talmo/user.registry"

@@ -26,8 +26,8 @@ e2e_begin signin-flows
 # environment, where the captcha may draw from a seeded sequence.
 ip addr add 10.101.1.5/32 dev lo || fail "no test-range address"
 lines() { if [ -f "$log" ]; then wc -l <"$log"; else echo 0; fi; }
-logged_since() { tail -n +"$1" "$log" 2>/dev/null | grep -q -- "$2"; }
-heard_since() { tail -n +"$1" "$root/service.out" | grep -q -- "$2"; }
+logged_since() { tail -n +"$1" "$log" 2>/dev/null | matches -- "$2"; }
+heard_since() { tail -n +"$1" "$root/service.out" | matches -- "$2"; }
 # As wait_until, for 5 s (a click may land while the window is still busy).
 wait_briefly() {
   for _ in $(seq 100); do

@@ -121,7 +121,7 @@ wait_until grep -qi "SMS - delivery report to carol" "$log" || fail "the phone b
 show_page
 # (The page logs the counter when its capacity or part count changes.)
 mark=$(wc -l <"$log")
-counted() { tail -n +"$mark" "$log" | grep -q "SMS - the counter reads $1"; }
+counted() { tail -n +"$mark" "$log" | matches "SMS - the counter reads $1"; }
 paste_text() {
   printf '%s' "$1" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
   pids+=($!)

@@ -23,7 +23,7 @@ splash_id() {
 splash_viewable() {
   local id
   id=$(splash_id)
-  [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q IsViewable
+  [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | matches IsViewable
 }
 
 "$talmo" -server=127.0.0.1 -port="$udp_port" -udp >"$root/talmo.out" 2>&1 &
@@ -31,8 +31,8 @@ program=$!
 pids+=("$program")
 wait_until splash_viewable || fail "no splash at the start"
 shape=$(xwininfo -shape -id "$(splash_id)")
-echo "$shape" | grep -q "No window shape defined" && fail "the splash is not shaped"
-echo "$shape" | grep -q "Window shape extents:" || fail "the splash shows no shape: $shape"
+echo "$shape" | matches "No window shape defined" && fail "the splash is not shaped"
+echo "$shape" | matches "Window shape extents:" || fail "the splash shows no shape: $shape"
 echo "the start-up splash shows, shaped: ok"
 wait_until sh -c '! xwininfo -root -children | grep -q "\"Splasher\""' || fail "the splash stays"
 kill -0 "$program" 2>/dev/null || fail "talmo ended with the splash"
@@ -47,7 +47,7 @@ wait "$program" || fail "talmo ended with status $?"
 program=$!
 pids+=("$program")
 e2e_window "^Talmo " >/dev/null || fail "no main window with -nosplash"
-xwininfo -root -children | grep -q '"Splasher"' && fail "a splash with -nosplash"
+xwininfo -root -children | matches '"Splasher"' && fail "a splash with -nosplash"
 echo "-nosplash: no splash: ok"
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"

@@ -65,7 +65,7 @@ for attempt in $(seq 600); do
   sleep 0.05
 done
 grep -q "new=LOGGED_ON" "$log" 2>/dev/null || fail "talmo did not log on"
-tail -n +"$((heard + 1))" "$root/service.out" | grep -q '"dir":"out","type":101,.*"user":"bob"' ||
+tail -n +"$((heard + 1))" "$root/service.out" | grep '"dir":"out","type":101,.*"user":"bob"' >/dev/null ||
   fail "the service answered no logon of bob from talmo"
 grep -q "bob-test" "$log" && fail "the log holds the password"
 kill -TERM "$program"

@@ -36,7 +36,7 @@ export DBUS_SYSTEM_BUS_ADDRESS=$bus
 test_call() {
   dbus-send --bus="$bus" --print-reply --dest=org.freedesktop.login1 /org/freedesktop/login1 "org.talmo.Test.$@"
 }
-delay_held() { test_call Inhibitors | grep -q 'string "delay:'; }
+delay_held() { test_call Inhibitors | matches 'string "delay:'; }
 logons() { grep -c '"dir":"out","type":101' "$root/service.out"; }
 logoffs() { grep -c '"dir":"in","type":4,' "$root/service.out"; }
 

@@ -482,17 +482,48 @@ void CDateTimePicker::Step(int delta) {
     UserChanged(t);
 }
 
+namespace {
+
+// The largest value a field of that kind takes, which tells when a typed
+// digit completes it (one more digit could only go past it).
+int LargestFieldValue(char kind) {
+    switch (kind) {
+        case 'M':
+            return 12;
+        case 'd':
+            return 31;
+        case 'H':
+            return 23;
+        case 'h':
+            return 12;
+        case 'y':
+            return 99999;
+        default:
+            return 59;
+    }
+}
+
+}  // namespace
+
 void CDateTimePicker::TypeDigit(int digit) {
     const std::vector<size_t> editable = EditableFields();
     if (editable.empty()) return;
     const std::string token = Fields()[editable[std::min(m_field, editable.size() - 1)]].token;
     const char kind = token[0];
-    const int value = m_typed < 0 ? digit : m_typed * 10 + digit;
+    const int largest = LargestFieldValue(kind);
+    int value = m_typed < 0 ? digit : m_typed * 10 + digit;
+    int digits = m_typed < 0 ? 1 : m_typedDigits + 1;
+    if (value > largest) {
+        // Past the field's range: the digit starts the field anew.
+        value = digit;
+        digits = 1;
+    }
     const int width = kind == 'y' ? 4 : 2;
     SYSTEMTIME t = m_time;
-    if (kind == 'y' && token.size() == 4 && value < 1000) {
+    if (kind == 'y' && token.size() == 4 && digits < 4) {
         // A year takes effect once its four digits are typed.
         m_typed = value;
+        m_typedDigits = digits;
         return;
     }
     switch (kind) {
@@ -506,8 +537,11 @@ void CDateTimePicker::TypeDigit(int digit) {
             t.wYear = static_cast<uint16_t>(value < 100 && token.size() == 2 ? 2000 + value : std::max(1601, value));
             break;
         case 'H':
-        case 'h':
             t.wHour = static_cast<uint16_t>(value);
+            break;
+        case 'h':
+            // 12 on a twelve-hour clock keeps the half of the day.
+            t.wHour = static_cast<uint16_t>(value % 12 + (t.wHour >= 12 ? 12 : 0));
             break;
         case 'm':
             t.wMinute = static_cast<uint16_t>(value);
@@ -519,10 +553,8 @@ void CDateTimePicker::TypeDigit(int digit) {
             return;
     }
     m_typed = value;
-    if (std::to_string(value).size() >= static_cast<size_t>(width) || value * 10 > (kind == 'M'   ? 12
-                                                                                    : kind == 'd' ? 31
-                                                                                    : kind == 'y' ? 99999
-                                                                                                  : 59)) {
+    m_typedDigits = digits;
+    if (digits >= width || value * 10 > largest) {
         m_typed = -1;
         if (m_field + 1 < editable.size()) ++m_field;
     }

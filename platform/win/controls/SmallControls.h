@@ -113,8 +113,9 @@ private:
     SYSTEMTIME m_time;
     bool m_none = false;
     std::string m_format;
-    size_t m_field = 0;  // index among the editable fields
-    int m_typed = -1;    // digits typed into the field so far
+    size_t m_field = 0;     // index among the editable fields
+    int m_typed = -1;       // the value typed into the field so far (-1: none)
+    int m_typedDigits = 0;  // how many digits made it (a leading 0 counts)
     bool m_hasMin = false;
     bool m_hasMax = false;
     SYSTEMTIME m_min;

@@ -141,6 +141,31 @@ TEST(DateTimeMessages, FieldsStepWrapAndKeepTheRange) {
     EXPECT_EQ(DayOfWeek(2026, 12, 18), 5);  // a Friday
 }
 
+// Digits typed into "HH:mm" from its first field: two digits (a leading 0
+// counts) or a digit that no second one can follow complete a field; a
+// digit past the field's range starts it anew.
+TEST(DateTimeMessages, TypedDigitsFillTheTimeFieldByField) {
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"0012", "00:12"},                                                       // midnight's hour
+        {"2359", "23:59"}, {"0905", "09:05"}, {"37", "03:07"}, {"25", "05:40"},  // 25 is no hour: 5 starts it anew
+        {"1", "01:40"},  // the hour may still take a second digit
+        {"1207", "12:07"}, {"0006", "00:06"},
+    };
+    for (const auto& c : cases) {
+        Sheet sheet(300, 100);
+        HWND picker = sheet.Add("SysDateTimePick32", DTS_TIMEFORMAT, RECT{0, 0, 200, 24}, 3);
+        SendMessage(picker, DTM_SETFORMAT, 0, reinterpret_cast<LPARAM>("HH:mm"));
+        SYSTEMTIME t = Date(2026, 12, 20, 14, 40);
+        ASSERT_EQ(SendMessage(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&t)), 1);
+        SendMessage(picker, WM_KEYDOWN, VK_HOME, 0);
+        for (const char* k = c.typed; *k != 0; ++k) SendMessage(picker, WM_CHAR, static_cast<WPARAM>(*k), 0);
+        EXPECT_EQ(Shown(picker, "HH':'mm"), c.shown) << c.typed;
+    }
+}
+
 }  // namespace
 
 namespace {
