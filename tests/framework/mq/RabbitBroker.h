@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -136,6 +137,12 @@ public:
     uint16_t Port() const { return m_port; }
     std::string Address() const { return "127.0.0.1:" + std::to_string(m_port); }
     const std::string& LogFile() const { return m_outputFile; }
+    // The end of the broker's output (its folder goes with the broker).
+    std::string OutputTail() const {
+        std::ifstream file(m_outputFile);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
+    }
 
     // Starts the broker and waits (up to two minutes of real time) until it
     // takes logons.

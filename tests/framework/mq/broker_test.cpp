@@ -33,16 +33,23 @@ using Tav::Ng::Synchronization::CFrameworkLock;
 
 class BrokerTest : public mq_test::MQFixture {
 protected:
+    // A broker that cannot start (another program took one of its free
+    // ports in the meantime) makes way for one on new ports.
     static void SetUpTestSuite() {
-        s_broker = new mq_test::CRabbitBroker();
-        s_started = s_broker->Start();
+        for (int attempt = 0; attempt < 3 && !s_started; ++attempt) {
+            delete s_broker;
+            s_broker = new mq_test::CRabbitBroker();
+            s_started = s_broker->Start();
+            if (!s_started)
+                s_failures += "\n--- attempt " + std::to_string(attempt + 1) + ":\n" + s_broker->OutputTail();
+        }
     }
     static void TearDownTestSuite() {
         delete s_broker;
         s_broker = nullptr;
     }
     void SetUp() override {
-        ASSERT_TRUE(s_started) << "the broker did not start; see " << s_broker->LogFile();
+        ASSERT_TRUE(s_started) << "the broker did not start:" << s_failures;
         MQFixture::SetUp();
         // The real broker link.
         mq::CMQLibrary::GetInstance().SetBackend(nullptr);
@@ -83,6 +90,7 @@ protected:
 
     static mq_test::CRabbitBroker* s_broker;
     static bool s_started;
+    static std::string s_failures;
     cfg::CConfigurationStore store;
     cfg::CPushService push{store};
     std::unique_ptr<CMQSender> sender;
@@ -91,6 +99,7 @@ protected:
 
 mq_test::CRabbitBroker* BrokerTest::s_broker = nullptr;
 bool BrokerTest::s_started = false;
+std::string BrokerTest::s_failures;
 
 TEST_F(BrokerTest, MessagesSentWhileTheBrokerIsDownGoOnceItIsBackNoneLostNoneTwice) {
     const std::string queue = "talmo.orders";
@@ -117,7 +126,7 @@ TEST_F(BrokerTest, MessagesSentWhileTheBrokerIsDownGoOnceItIsBackNoneLostNoneTwi
     EXPECT_EQ(Group("orders")->GetQueuedCount(), 10u);
     EXPECT_TRUE(mq::CMQAlarms::GetInstance().IsQueueNotOpenedRaised("orders", queue, s_broker->Address()));
 
-    ASSERT_TRUE(s_broker->Start()) << s_broker->LogFile();
+    ASSERT_TRUE(s_broker->Start()) << s_broker->OutputTail();
     ASSERT_TRUE(WaitUntil(
         [&] {
             if (Group("orders")->IsRetryArmed()) Advance(3000);
