@@ -825,7 +825,11 @@ bool CQuennixDlg::IsOwnWindow(win::HWND hwnd) const { return hwnd != nullptr && 
 bool CQuennixDlg::PreTranslateMessage(win::MSG* msg) {
     if (msg != nullptr && m_chats && m_chats->PreTranslateMessage(msg)) return true;
     if (msg != nullptr && ContactsPage().PreTranslateMessage(*msg)) return true;
-    if (msg == nullptr || !IsOwnWindow(msg->hwnd)) return false;
+    if (msg == nullptr) return false;
+    // The program's other modeless windows (speed dials, contact requests,
+    // the dashboard) are pumped by this loop too: they take their dialog keys
+    // (Tab, Enter, Escape) here.
+    if (!IsOwnWindow(msg->hwnd)) return win::CDialog::IsModelessMessage(msg);
     for (const win::HWND through : m_passThrough)
         if (msg->hwnd == through || win::GetParent(msg->hwnd) == through) return false;
     if (m_pageWiring && m_pageWiring->PreTranslateMessage(*msg)) return true;

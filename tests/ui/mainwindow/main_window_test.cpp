@@ -12,6 +12,7 @@
 #include "contacts/ContactTable.h"
 #include "kernel/session/KernelTypes.h"
 #include "platform/win/WindowDisplay.h"
+#include "platform/win/dialogs/Dialog.h"
 #include "settings/SettingsStore.h"
 #include "tests/platform/gdi/GoldenImage.h"
 #include "tests/platform/win/WindowTestSupport.h"
@@ -371,6 +372,53 @@ TEST_F(MainWindowTest, CtrlTabAndDigitsInTheWindow) {
     dialog->ShowPreviousPage();
     dialog->ShowPreviousPage();
     EXPECT_EQ(dialog->GetCurrentPage(), kPageContacts);
+}
+
+// A modeless window of the program beside the main window: the main
+// window's part of the loop gives it Escape (its Cancel) and Tab (the next
+// field), and leaves the main window's own keys alone.
+TEST_F(MainWindowTest, TheProgramsModelessWindowsTakeTheirDialogKeys) {
+    auto dialog = Open();
+    LogOn(*dialog);
+    class CSide final : public win::CDialog {
+    public:
+        CSide() : CDialog(Template()) {}
+        static win::DialogTemplate Template() {
+            win::DialogTemplate t;
+            t.caption = "Speed dial";
+            t.cx = 200;
+            t.cy = 60;
+            const win::DWORD tab = win::WS_CHILD | win::WS_VISIBLE | win::WS_TABSTOP;
+            t.items = {{"Edit", "", 1001, 7, 7, 186, 14, tab}, {"Edit", "", 1002, 7, 25, 186, 14, tab}};
+            return t;
+        }
+        void OnCancel() override {
+            ++cancelled;
+            win::CDialog::OnCancel();
+        }
+        int cancelled = 0;
+    } side;
+    ASSERT_TRUE(side.CreateModeless(nullptr));
+    win::ShowWindow(side.m_hWnd, win::SW_SHOW);
+    const win::HWND first = win::GetDlgItem(side.m_hWnd, 1001);
+    win::SetFocus(first);
+    win::MSG key{};
+    key.hwnd = first;
+    key.message = win::WM_KEYDOWN;
+    key.wParam = win::VK_TAB;
+    EXPECT_TRUE(dialog->PreTranslateMessage(&key));
+    EXPECT_EQ(win::GetFocus(), win::GetDlgItem(side.m_hWnd, 1002));
+    key.hwnd = win::GetFocus();
+    key.wParam = win::VK_ESCAPE;
+    EXPECT_TRUE(dialog->PreTranslateMessage(&key));
+    EXPECT_EQ(side.cancelled, 1);
+    if (win::IsWindow(side.m_hWnd)) side.DestroyWindow();
+    win::MSG digit{};
+    digit.hwnd = dialog->m_hWnd;
+    digit.message = win::WM_KEYDOWN;
+    digit.wParam = '4';
+    EXPECT_TRUE(dialog->PreTranslateMessage(&digit));
+    EXPECT_EQ(dialog->GetDialText(), "4");
 }
 
 // ---- Timers ---------------------------------------------------------------------------
