@@ -53,9 +53,10 @@ public:
         // and runs them after its current one; an idle worker is woken only
         // for completions posted or ended by threads that are not workers
         // (and a new worker starts, as with kAnyWorker, when every worker is
-        // inside a completion). Socket events wait while the running worker is
-        // inside a completion. For completions that all take one lock: a
-        // second worker woken for them would only wait for it.
+        // inside a completion). Socket events may then wait until the worker
+        // that would poll for them ends its completion. For completions that
+        // all take one lock: a second worker woken for them would only wait
+        // for it.
         kStayWithWorker,
     };
 
