@@ -59,7 +59,16 @@ bool Fail(const std::error_code& ec, int* error) {
 // every running worker is inside a completion, up to the port's limit. An
 // idle port therefore keeps one worker, a busy one no more than the limit.
 struct CompletionPort::Impl {
-    std::unique_ptr<asio::io_context> context = std::make_unique<asio::io_context>();
+    explicit Impl(Sharing how) : sharing(how) {}
+    // Asio's hint of one thread keeps what a worker queues on that worker
+    // and wakes no other for it; it stays safe with any number of threads.
+    std::unique_ptr<asio::io_context> NewContext() const {
+        if (sharing == Sharing::kStayWithWorker) return std::make_unique<asio::io_context>(1);
+        return std::make_unique<asio::io_context>();
+    }
+
+    const Sharing sharing;
+    std::unique_ptr<asio::io_context> context = NewContext();
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::atomic<bool> running{false};
     bool used = false;
@@ -119,7 +128,7 @@ void Deliver(Completion completion, void* context, int error, size_t bytes) {
 
 }  // namespace
 
-CompletionPort::CompletionPort() : m_impl(std::make_unique<Impl>()) {}
+CompletionPort::CompletionPort(Sharing sharing) : m_impl(std::make_unique<Impl>(sharing)) {}
 
 CompletionPort::~CompletionPort() { Stop(); }
 
@@ -127,7 +136,7 @@ bool CompletionPort::Start(unsigned threads, int* error) {
     if (m_impl->running) return true;
     // A port that ran before starts over with a new context, so that no
     // completion left from before is ever delivered.
-    if (m_impl->used) m_impl->context = std::make_unique<asio::io_context>();
+    if (m_impl->used) m_impl->context = m_impl->NewContext();
     m_impl->used = true;
     m_impl->work.emplace(m_impl->context->get_executor());
     m_impl->running = true;

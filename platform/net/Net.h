@@ -43,7 +43,24 @@ struct WriteBuffer {
 
 class CompletionPort {
 public:
-    CompletionPort();
+    // How the workers share the completions.
+    enum class Sharing {
+        // An idle worker is woken whenever completions wait: the workers run
+        // them side by side, and a socket's completions pass from one worker
+        // to another.
+        kAnyWorker,
+        // A worker keeps the completions of the operations it starts or posts
+        // and runs them after its current one; an idle worker is woken only
+        // for completions posted or ended by threads that are not workers
+        // (and a new worker starts, as with kAnyWorker, when every worker is
+        // inside a completion). Socket events may then wait until the worker
+        // that would poll for them ends its completion. For completions that
+        // all take one lock: a second worker woken for them would only wait
+        // for it.
+        kStayWithWorker,
+    };
+
+    explicit CompletionPort(Sharing sharing = Sharing::kAnyWorker);
     ~CompletionPort();  // stops the workers
     CompletionPort(const CompletionPort&) = delete;
     CompletionPort& operator=(const CompletionPort&) = delete;

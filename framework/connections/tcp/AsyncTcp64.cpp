@@ -251,7 +251,10 @@ public:
     bool m_sendNotifications GUARDED_BY(m_engineLock) = false;
     bool m_writeMonitor GUARDED_BY(m_engineLock) = false;
     std::atomic<uint32_t> m_workerCount{0};
-    platform::net::CompletionPort m_port;
+    // Every completion takes the engine's lock: a worker keeps the ones its
+    // own operations bring, as a second worker woken for them would only
+    // wait for the lock.
+    platform::net::CompletionPort m_port{platform::net::CompletionPort::Sharing::kStayWithWorker};
     std::map<uint32_t, std::unique_ptr<TConnection>> m_connections GUARDED_BY(m_engineLock);
     std::set<TOperation*> m_operations GUARDED_BY(m_engineLock);
     // Records of ended operations, ready for new ones.

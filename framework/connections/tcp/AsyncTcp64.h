@@ -17,6 +17,13 @@
 // timers run on the framework's timer service, whose thread holds the
 // framework lock, so an engine on those timers must be given the framework
 // lock. Callbacks may call any operation of the engine.
+//
+// Workers: as every completion takes that one lock, a worker runs the
+// completions that its own operations bring at once (a write or read that
+// completes as it starts, a close signal) and the socket events it polls for
+// itself, after its current completion; an idle worker is woken only for
+// completions that other threads bring, and a further one starts when every
+// worker is inside a completion.
 #include <netinet/in.h>
 
 #include <cstdint>

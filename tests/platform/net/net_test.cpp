@@ -289,8 +289,10 @@ TEST_F(NetTcp, PostedCompletionsArrive) {
 
 // A port starts with one worker and adds one whenever all of its workers are
 // inside completions, never more than its limit: a completion that blocks
-// does not hold up the others while the limit allows.
-TEST(NetCompletionPort, WorkersStartAsNeededUpToTheLimit) {
+// does not hold up the others while the limit allows. A port whose workers
+// keep their own completions still wakes an idle one for a completion posted
+// from elsewhere.
+void CheckWorkersStartAsNeeded(CompletionPort::Sharing sharing) {
     struct Gate {
         std::mutex lock;
         std::condition_variable changed;
@@ -313,7 +315,7 @@ TEST(NetCompletionPort, WorkersStartAsNeededUpToTheLimit) {
             changed.notify_all();
         }
     } gate;
-    CompletionPort port;
+    CompletionPort port(sharing);
     ASSERT_TRUE(port.Start(3));
     EXPECT_EQ(port.GetThreadCount(), 1u);
 
@@ -333,6 +335,13 @@ TEST(NetCompletionPort, WorkersStartAsNeededUpToTheLimit) {
     gate.Open();
     port.Stop();
     EXPECT_EQ(port.GetThreadCount(), 0u);
+}
+
+TEST(NetCompletionPort, WorkersStartAsNeededUpToTheLimit) {
+    for (const auto sharing : {CompletionPort::Sharing::kAnyWorker, CompletionPort::Sharing::kStayWithWorker}) {
+        SCOPED_TRACE(sharing == CompletionPort::Sharing::kAnyWorker ? "any worker" : "stay with worker");
+        CheckWorkersStartAsNeeded(sharing);
+    }
 }
 
 // ---------------------------------------------------------------------- UDP
