@@ -222,15 +222,20 @@ TEST(SocksScripted, RefusalsGarbageAndClosesAreReportedWithTheirTexts) {
 
 TEST(SocksScripted, HttpReplyInPiecesAndRequestWithoutUser) {
     Target target;
-    // A proxy that answers in single bytes and then relays nothing: the
-    // tunnel counts as up once the blank line has come.
-    ScriptedProxy proxy({{34, "HTTP/1.1 200 Connection established\r\n\r\n"}}, false);
+    // A proxy that answers in single bytes: the tunnel counts as up once the
+    // blank line has come. It answers the tunnel's opening ping with one
+    // message, so that the connection ends only once the ping is out (an
+    // end closes at once, whatever is still queued).
+    const std::string answer = Header(6) + Bytes({3}) + "answer";
+    ScriptedProxy proxy({{34, "HTTP/1.1 200 Connection established\r\n\r\n"}, {5, answer}}, false);
     Client client;
     ASSERT_TRUE(client.Start(S::proxyHttp, proxy.Port(), nullptr, nullptr));
     E::HCONNECTION handle = client.Connect(target.port);
     Event e;
     ASSERT_TRUE(client.log.Take(E::eConnected, handle, e));
     EXPECT_EQ(client.socks.GetConnectionType(handle), E::ctKeepAliveFramed);
+    ASSERT_TRUE(client.log.Take(E::eData, handle, e));
+    EXPECT_EQ(e.data, "answer");
     client.socks.EndConnection(handle, nullptr, nullptr);
     const std::string request = proxy.Received();
     // The request, then the keep-alive framing's opening ping in the tunnel.
