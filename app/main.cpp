@@ -14,6 +14,7 @@
 #include "framework/core/startup/TavReference.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -315,6 +316,11 @@ void RunMessageLoop(ui::mainwindow::CQuennixDlg& mainWindow, bool hasRunFor,
 
 int main(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
+    // Blocks of 128 KB and more (window pictures) are mapped on their own
+    // and go back to the system when freed; left to itself the allocator
+    // raises that limit after each such block and keeps the next ones in
+    // its heap, where they stay once freed.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     if (!CheckInstanceArguments(argc, argv)) return 2;
     ui::shell::SetCommandLine(ui::shell::CCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
     std::string runFor;

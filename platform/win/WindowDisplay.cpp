@@ -37,6 +37,7 @@ struct DisplayState {
     bool erase = true;
     std::string title;
     std::unique_ptr<gdi::Bitmap, BitmapDeleter> buffer;
+    int contexts = 0;  // contexts open on the buffer (BeginPaint, GetDC)
     std::unique_ptr<gdi::RegionObject, RegionDeleter> shape;
     std::vector<HWND> children;  // bottom to top
     WPARAM font = 0;
@@ -114,6 +115,38 @@ gdi::Bitmap* Buffer(DisplayState& s) {
         dc.FillSolidRect(0, 0, w, h, kButtonFaceColour);
     }
     return s.buffer.get();
+}
+
+// A window in a hidden child window (or a hidden child itself) shows
+// nowhere: no screen shows it and no picture of its top-level window holds
+// it. It keeps no back buffer outside a paint, and is painted anew once it
+// shows. (A hidden top-level window keeps its buffer: its picture is still
+// rendered.)
+bool IsOffScreen(Display& d, const DisplayState& s) {
+    for (const DisplayState* at = &s; at != nullptr && (at->style & WS_CHILD);
+         at = at->parent != nullptr ? Find(d, at->parent) : nullptr)
+        if (!at->visible) return true;
+    return false;
+}
+
+// Drops the buffer of an off-screen window no context draws into; true
+// when the window is off-screen.
+bool ReleaseOffScreen(Display& d, DisplayState& s) {
+    if (!IsOffScreen(d, s)) return false;
+    if (s.contexts == 0 && s.buffer) {
+        s.buffer.reset();
+        s.erase = true;
+    }
+    return true;
+}
+
+// `hwnd` and the windows within it, parents before their children.
+void CollectTree(Display& d, HWND hwnd, std::vector<HWND>& out) {
+    DisplayState* s = Find(d, hwnd);
+    if (s == nullptr) return;
+    out.push_back(hwnd);
+    for (HWND child : s->children)
+        if (DisplayState* c = Find(d, child); c != nullptr && (c->style & WS_CHILD)) CollectTree(d, child, out);
 }
 
 const std::array<Cursor, 6> kCursors = {Cursor::Arrow, Cursor::IBeam, Cursor::Wait,
@@ -379,6 +412,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
 BOOL ShowWindow(HWND hwnd, int command) {
     bool was = false;
     const bool show = command != SW_HIDE;
+    std::vector<HWND> unpainted;  // windows within that show now and hold no picture
     {
         Display& d = GetDisplay();
         const std::lock_guard<std::mutex> lock(d.mutex);
@@ -386,11 +420,21 @@ BOOL ShowWindow(HWND hwnd, int command) {
         if (s == nullptr) return 0;
         was = s->visible;
         s->visible = show;
+        if (was != show) {
+            std::vector<HWND> tree;
+            CollectTree(d, hwnd, tree);
+            for (HWND at : tree) {
+                DisplayState* w = Find(d, at);
+                if (show && at != hwnd && w->visible && !w->buffer && !IsOffScreen(d, *w)) unpainted.push_back(at);
+                if (!show) ReleaseOffScreen(d, *w);
+            }
+        }
     }
     if (was != show) {
         SendMessage(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
         if (IDisplayBackEnd* backEnd = DisplayBackEnd()) backEnd->OnShowWindow(hwnd, show);
         if (show) InvalidateRect(hwnd, nullptr, 1);
+        for (HWND at : unpainted) InvalidateRect(at, nullptr, 1);
     }
     return was ? 1 : 0;
 }
@@ -533,6 +577,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {
         DisplayState* s = Find(d, hwnd);
         if (s == nullptr) return 0;
         if (erase) s->erase = true;
+        // Painted once it shows (ShowWindow asks for that).
+        if (IsOffScreen(d, *s)) return 1;
     }
     return InvalidateWindow(hwnd);
 }
@@ -542,6 +588,20 @@ BOOL UpdateWindow(HWND hwnd) {
     SendMessage(hwnd, WM_PAINT, 0, 0);
     return 1;
 }
+
+namespace {
+// A context on the window's buffer is closed; true when the window is
+// off-screen (there is nothing to show, and the buffer goes with the last
+// context).
+bool ClosePaintContext(HWND hwnd) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState* s = Find(d, hwnd);
+    if (s == nullptr) return false;
+    if (s->contexts > 0) --s->contexts;
+    return ReleaseOffScreen(d, *s);
+}
+}  // namespace
 
 CDC* BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     if (paint == nullptr) return nullptr;
@@ -553,6 +613,7 @@ CDC* BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
         DisplayState* s = Find(d, hwnd);
         if (s == nullptr) return nullptr;
         dc->AttachToBitmap(Buffer(*s));
+        ++s->contexts;
         erase = s->erase;
         s->erase = false;
         paint->rcPaint = RECT{0, 0, Width(s->rect), Height(s->rect)};
@@ -574,6 +635,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
         paint->hdc->FrameRect(r, &edge);
     }
     delete paint->hdc;
+    if (ClosePaintContext(hwnd)) return 1;
     if (IDisplayBackEnd* backEnd = DisplayBackEnd()) backEnd->OnPresent(hwnd);
     return 1;
 }
@@ -585,12 +647,14 @@ CDC* GetDC(HWND hwnd) {
     DisplayState* s = Find(d, hwnd);
     if (s == nullptr) return nullptr;
     dc->AttachToBitmap(Buffer(*s));
+    ++s->contexts;
     return dc.release();
 }
 
 int ReleaseDC(HWND hwnd, CDC* dc) {
     if (dc == nullptr) return 0;
     delete dc;
+    if (ClosePaintContext(hwnd)) return 1;
     if (IsWindow(hwnd))
         if (IDisplayBackEnd* backEnd = DisplayBackEnd()) backEnd->OnPresent(hwnd);
     return 1;
@@ -600,7 +664,10 @@ HBITMAP GetWindowBackBuffer(HWND hwnd) {
     Display& d = GetDisplay();
     const std::lock_guard<std::mutex> lock(d.mutex);
     DisplayState* s = Find(d, hwnd);
-    return s != nullptr ? Buffer(*s) : nullptr;
+    if (s == nullptr) return nullptr;
+    // An off-screen window has a picture only while it paints.
+    if (!s->buffer && IsOffScreen(d, *s)) return nullptr;
+    return Buffer(*s);
 }
 
 namespace {

@@ -25,9 +25,17 @@ ui::chat::CChatHistoryFrame::THost FrameHost(const std::function<std::string()>&
 CMainWindowChatHistory::CMainWindowChatHistory(CChatHistoryFile& file, std::function<std::string()> localUser)
     : m_file(file), m_localUser(std::move(localUser)), m_frame(file, FrameHost(m_localUser)) {}
 
-bool CMainWindowChatHistory::Create() { return m_frame.Create(); }
+// The frame is made the first time it is needed (a hidden window would
+// only hold its pictures until then); its texts are there from the start.
+bool CMainWindowChatHistory::Create() {
+    ui::chat::RegisterChatHistoryTexts();
+    m_wanted = true;
+    return true;
+}
 
 void CMainWindowChatHistory::ShowHistory(const std::string& user) {
+    if (m_wanted && m_frame.m_hWnd == nullptr && !m_frame.Create())
+        CLogTraceFacade::GetInstance().LogFormat("MainWindow - the message history window could not be made");
     m_frame.ShowHistory(user);
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - message history of %s shown: %zu texts", user.c_str(),
                                              m_frame.GetView().GetTable().rows.size());

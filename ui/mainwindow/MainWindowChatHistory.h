@@ -1,8 +1,8 @@
 #pragma once
-// The main window's chat history viewer: made once, hidden, when the main
-// window starts; the contacts page opens it for a contact and greys its
-// command while the contact has no history file; a language change gives
-// it the new texts and a style sheet with the new column headers.
+// The main window's chat history viewer: made once, when it first shows a
+// history; the contacts page opens it for a contact and greys its command
+// while the contact has no history file; a language change gives it the
+// new texts and a style sheet with the new column headers.
 #include <functional>
 #include <string>
 
@@ -29,6 +29,7 @@ private:
     CChatHistoryFile& m_file;
     std::function<std::string()> m_localUser;
     ui::chat::CChatHistoryFrame m_frame;
+    bool m_wanted = false;
 };
 
 }  // namespace ui::mainwindow

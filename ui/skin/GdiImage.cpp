@@ -256,9 +256,15 @@ bool CGdiImage::DrawOver(int x, int y, const CGdiImage& other) {
 void CGdiImage::MakeColorTransparent(COLORREF colour) {
     const gdi::Bitmap* frame = ActiveFrame();
     if (frame == nullptr) return;
+    const uint32_t key = (gdi::GetRValue(colour) << 16) | (gdi::GetGValue(colour) << 8) | gdi::GetBValue(colour);
+    // A single picture without the colour stays shared as it is.
+    bool found = m_image->frames.size() != 1;
+    for (int y = 0; y < GetHeight() && !found; ++y)
+        for (int x = 0; x < GetWidth() && !found; ++x)
+            found = (gdi::GetBitmapPixel(const_cast<gdi::Bitmap*>(frame), x, y) & 0xFFFFFF) == key;
+    if (!found) return;
     gdi::BitmapPtr copy(gdi::CopyBitmap(const_cast<gdi::Bitmap*>(frame)));
     if (!copy) return;
-    const uint32_t key = (gdi::GetRValue(colour) << 16) | (gdi::GetGValue(colour) << 8) | gdi::GetBValue(colour);
     for (int y = 0; y < GetHeight(); ++y)
         for (int x = 0; x < GetWidth(); ++x)
             if ((gdi::GetBitmapPixel(copy.get(), x, y) & 0xFFFFFF) == key) gdi::SetBitmapPixel(copy.get(), x, y, 0);

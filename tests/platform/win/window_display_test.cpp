@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,7 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         m_messages.push_back(message);
         if (message == WM_PAINT) {
+            if (m_paints != nullptr) m_paints->push_back(m_hWnd);
             PAINTSTRUCT ps;
             CDC* dc = BeginPaint(m_hWnd, &ps);
             RECT r;
@@ -35,6 +37,7 @@ public:
 
     COLORREF m_colour;
     std::vector<UINT> m_messages;
+    std::vector<HWND>* m_paints = nullptr;  // the paints of several windows in their order
 };
 
 void Pump() {
@@ -105,6 +108,64 @@ TEST(WindowDisplay, PaintsIntoTheBackBufferAndComposesChildren) {
     ShowWindow(child.m_hWnd, SW_HIDE);
     picture = RenderWindow(top.m_hWnd);
     EXPECT_EQ(platform::gdi::GetBitmapPixel(picture, 12, 12), 0xFFC80000u);
+    platform::gdi::DeleteObject(picture);
+    top.DestroyWindow();
+}
+
+TEST(WindowDisplay, WindowsInAHiddenChildHoldNoPictureAndArePaintedWhenItShows) {
+    CSolid top(RGB(200, 0, 0)), page(RGB(0, 200, 0)), control(RGB(0, 0, 200));
+    ASSERT_TRUE(CreateWindowEx(&top, 0, WS_POPUP | WS_VISIBLE, RECT{0, 0, 40, 30}, nullptr));
+    ASSERT_TRUE(CreateWindowEx(&page, 0, WS_CHILD | WS_VISIBLE, RECT{5, 5, 35, 25}, top.m_hWnd));
+    ASSERT_TRUE(CreateWindowEx(&control, 0, WS_CHILD | WS_VISIBLE, RECT{5, 5, 15, 15}, page.m_hWnd));
+    Pump();
+    ASSERT_NE(GetWindowBackBuffer(page.m_hWnd), nullptr);
+    ASSERT_EQ(control.Count(WM_PAINT), 1);
+
+    ShowWindow(page.m_hWnd, SW_HIDE);
+    EXPECT_EQ(GetWindowBackBuffer(page.m_hWnd), nullptr);
+    EXPECT_EQ(GetWindowBackBuffer(control.m_hWnd), nullptr);  // visible itself, but within the hidden page
+    EXPECT_NE(GetWindowBackBuffer(top.m_hWnd), nullptr);
+    // A paint asked for meanwhile waits until the page shows; one forced
+    // now leaves no picture behind, nor does drawing outside a paint.
+    control.m_colour = RGB(0, 0, 100);
+    InvalidateRect(control.m_hWnd, nullptr, 1);
+    Pump();
+    EXPECT_EQ(control.Count(WM_PAINT), 1);
+    UpdateWindow(control.m_hWnd);
+    EXPECT_EQ(control.Count(WM_PAINT), 2);
+    EXPECT_EQ(GetWindowBackBuffer(control.m_hWnd), nullptr);
+    CDC* dc = GetDC(control.m_hWnd);
+    ASSERT_NE(dc, nullptr);
+    CDC* nested = GetDC(control.m_hWnd);
+    ReleaseDC(control.m_hWnd, nested);
+    dc->FillSolidRect(RECT{0, 0, 1, 1}, RGB(1, 1, 1));  // still drawable after the inner context closed
+    ReleaseDC(control.m_hWnd, dc);
+    EXPECT_EQ(GetWindowBackBuffer(control.m_hWnd), nullptr);
+
+    // Shown again, the page and the control in it are painted anew, the
+    // page first, and the picture shows the control's new colour.
+    std::vector<HWND> paints;
+    page.m_paints = control.m_paints = &paints;
+    const size_t pageBefore = page.m_messages.size();
+    const size_t controlBefore = control.m_messages.size();
+    ShowWindow(page.m_hWnd, SW_SHOW);
+    Pump();
+    EXPECT_EQ(paints, (std::vector<HWND>{page.m_hWnd, control.m_hWnd}));
+    EXPECT_EQ(std::count(page.m_messages.begin() + static_cast<long>(pageBefore), page.m_messages.end(), WM_ERASEBKGND),
+              1);
+    EXPECT_EQ(std::count(control.m_messages.begin() + static_cast<long>(controlBefore), control.m_messages.end(),
+                         WM_ERASEBKGND),
+              1);
+    HBITMAP picture = RenderWindow(top.m_hWnd);
+    EXPECT_EQ(platform::gdi::GetBitmapPixel(picture, 0, 0), 0xFFC80000u);
+    EXPECT_EQ(platform::gdi::GetBitmapPixel(picture, 6, 6), 0xFF00C800u);
+    EXPECT_EQ(platform::gdi::GetBitmapPixel(picture, 10, 10), 0xFF000064u);
+    platform::gdi::DeleteObject(picture);
+
+    // A hidden top-level window keeps its picture: it can still be rendered.
+    ShowWindow(top.m_hWnd, SW_HIDE);
+    picture = RenderWindow(top.m_hWnd);
+    EXPECT_EQ(platform::gdi::GetBitmapPixel(picture, 10, 10), 0xFF000064u);
     platform::gdi::DeleteObject(picture);
     top.DestroyWindow();
 }
