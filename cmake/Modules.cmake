@@ -98,9 +98,11 @@ talmo_module(audio/codecs DEPS talmo::framework_core talmo::framework_xml talmo:
                                ${TALMO_BCG729_LIBRARY} HOT)
 talmo_module(audio/dsp DEPS talmo::audio_codecs talmo::framework_memdbs HOT)
 # The signal loops run per sample and per bin: g++ vectorises them at -O2
-# only with the cost model that -O3 uses (clang does so by default).
+# only with the cost model that -O3 uses, and turns their selects into
+# vector code only when floating-point operations are not taken to trap
+# (both are clang's defaults; no result changes, nothing here traps).
 foreach(dsp talmo_audio_codecs talmo_audio_dsp)
-  target_compile_options(${dsp} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fvect-cost-model=dynamic>)
+  target_compile_options(${dsp} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fvect-cost-model=dynamic -fno-trapping-math>)
 endforeach()
 talmo_module(audio/jitter DEPS talmo::audio_codecs talmo::framework_memdbs talmo::platform_thread talmo::platform_sync HOT)
 # Audio devices: endpoints on PulseAudio or wave files, capture, playout.
