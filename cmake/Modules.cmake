@@ -97,6 +97,13 @@ find_library(TALMO_BCG729_LIBRARY bcg729 REQUIRED)
 talmo_module(audio/codecs DEPS talmo::framework_core talmo::framework_xml talmo::platform_time PkgConfig::TALMO_AUDIO_LIBS
                                ${TALMO_BCG729_LIBRARY} HOT)
 talmo_module(audio/dsp DEPS talmo::audio_codecs talmo::framework_memdbs HOT)
+# The signal loops run per sample and per bin: g++ vectorises them at -O2
+# only with the cost model that -O3 uses, and turns their selects into
+# vector code only when floating-point operations are not taken to trap
+# (both are clang's defaults; no result changes, nothing here traps).
+foreach(dsp talmo_audio_codecs talmo_audio_dsp)
+  target_compile_options(${dsp} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fvect-cost-model=dynamic -fno-trapping-math>)
+endforeach()
 talmo_module(audio/jitter DEPS talmo::audio_codecs talmo::framework_memdbs talmo::platform_thread talmo::platform_sync HOT)
 # Audio devices: endpoints on PulseAudio or wave files, capture, playout.
 # (the library alone: its pkg-config flags would change the shared test header)

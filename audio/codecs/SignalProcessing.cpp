@@ -25,6 +25,32 @@ float ScaleFor(int flag, bool forward, int size) {
     return 1.0f;
 }
 
+// Z[k] of the inverse (see InverseSplit) for the bins 1 to m - 1, the
+// arrays apart: a loop the compiler runs in vector registers.
+void FoldHalves(size_t m, const float* __restrict re, const float* __restrict im, const float* __restrict cosines,
+                const float* __restrict sines, float* __restrict z) {
+    for (size_t k = 1; k < m; ++k) {
+        const float ar = re[k], ai = im[k];
+        const float br = re[m - k], bi = -im[m - k];
+        const float dr = ar - br, di = ai - bi;
+        const float tr = dr * cosines[k] - di * sines[k], ti = dr * sines[k] + di * cosines[k];
+        z[2 * k] = ar + br - ti;
+        z[2 * k + 1] = ai + bi + tr;
+    }
+}
+
+// Interleaved complex values into their real and imaginary parts, scaled.
+void Split(size_t count, float scale, const float* __restrict values, float* __restrict re, float* __restrict im) {
+    for (size_t k = 0; k < count; ++k) {
+        re[k] = values[2 * k] * scale;
+        im[k] = values[2 * k + 1] * scale;
+    }
+}
+
+void Scale(size_t n, float scale, const float* __restrict in, float* __restrict out) {
+    for (size_t i = 0; i < n; ++i) out[i] = in[i] * scale;
+}
+
 }  // namespace
 
 struct CRealFft::Plans {
@@ -137,13 +163,7 @@ bool CRealFft::ForwardSplit(const float* frame, float* re, float* im) {
     std::memcpy(time, frame, size_t(m_frameLength) * sizeof(float));
     std::fill(time + m_frameLength, time + m_size, 0.0f);
     fftwf_execute(m_plans->forward);
-    const fftwf_complex* half = m_plans->half.get();
-    const int count = m_size / 2 + 1;
-    const float scale = m_forwardScale;
-    for (int k = 0; k < count; ++k) {
-        re[k] = half[k][0] * scale;
-        im[k] = half[k][1] * scale;
-    }
+    Split(size_t(m_size / 2 + 1), m_forwardScale, reinterpret_cast<const float*>(m_plans->half.get()), re, im);
     return true;
 }
 
@@ -154,22 +174,18 @@ bool CRealFft::InverseSplit(const float* re, const float* im, float* out) {
     if (!m_plans) return false;
     const int m = m_size / 2;
     float* z = reinterpret_cast<float*>(m_plans->inverseIn.get());
-    const float* cosines = m_plans->twiddleRe.data();
-    const float* sines = m_plans->twiddleIm.data();
-    for (int k = 0; k < m; ++k) {
-        // The imaginary parts of bins 0 and M do not count.
-        const float ar = re[k], ai = k == 0 ? 0.0f : im[k];
-        const float br = re[m - k], bi = k == 0 ? 0.0f : -im[m - k];
-        const float dr = ar - br, di = ai - bi;
-        const float tr = dr * cosines[k] - di * sines[k], ti = dr * sines[k] + di * cosines[k];
-        z[2 * k] = ar + br - ti;
-        z[2 * k + 1] = ai + bi + tr;
-    }
+    // Bins 0 and M, whose imaginary parts do not count, where the twiddle
+    // factor is 1.
+    z[0] = re[0] + re[m];
+    z[1] = re[0] - re[m];
+    FoldHalves(size_t(m), re, im, m_plans->twiddleRe.data(), m_plans->twiddleIm.data(), z);
     fftwf_execute(m_plans->inverseHalf);
     // The complex result read as floats is the signal in order.
     const float* result = reinterpret_cast<const float*>(m_plans->inverseOut.get());
-    const float scale = m_inverseScale;
-    for (int i = 0; i < m_frameLength; ++i) out[i] = result[i] * scale;
+    if (m_inverseScale == 1.0f)
+        std::memcpy(out, result, size_t(m_frameLength) * sizeof(float));
+    else
+        Scale(size_t(m_frameLength), m_inverseScale, result, out);
     return true;
 }
 

@@ -56,11 +56,18 @@ void FillGainTable(std::vector<float>& table) {
 // that the noise update runs in vector registers.
 inline float ExpMinusUnit(float u) {
     const float t = 0.5f - u;
-    constexpr float kInverseFactorials[] = {
-        1.0f / 362880.0f, 1.0f / 40320.0f, 1.0f / 5040.0f, 1.0f / 720.0f, 1.0f / 120.0f,
-        1.0f / 24.0f,     1.0f / 6.0f,     1.0f / 2.0f,    1.0f,          1.0f};
-    float sum = 0;
-    for (float c : kInverseFactorials) sum = sum * t + c;
+    // Horner's scheme written out: a loop over the coefficients would keep
+    // the bin loop around it out of vector registers.
+    float sum = 1.0f / 362880.0f;
+    sum = sum * t + 1.0f / 40320.0f;
+    sum = sum * t + 1.0f / 5040.0f;
+    sum = sum * t + 1.0f / 720.0f;
+    sum = sum * t + 1.0f / 120.0f;
+    sum = sum * t + 1.0f / 24.0f;
+    sum = sum * t + 1.0f / 6.0f;
+    sum = sum * t + 1.0f / 2.0f;
+    sum = sum * t + 1.0f;
+    sum = sum * t + 1.0f;
     return 0.60653066f * sum;
 }
 
@@ -69,12 +76,18 @@ inline float ExpMinusUnit(float u) {
 // to twelve terms is exact in single precision where the closed form would
 // cancel.
 inline float IncompleteGamma2Unit(float u, float expMinusU) {
-    constexpr float kInverseFactorials[] = {1.0f / 6227020800.0f, 1.0f / 479001600.0f, 1.0f / 39916800.0f,
-                                            1.0f / 3628800.0f,    1.0f / 362880.0f,    1.0f / 40320.0f,
-                                            1.0f / 5040.0f,       1.0f / 720.0f,       1.0f / 120.0f,
-                                            1.0f / 24.0f,         1.0f / 6.0f,         1.0f / 2.0f};
-    float sum = 0;
-    for (float c : kInverseFactorials) sum = sum * u + c;
+    float sum = 1.0f / 6227020800.0f;
+    sum = sum * u + 1.0f / 479001600.0f;
+    sum = sum * u + 1.0f / 39916800.0f;
+    sum = sum * u + 1.0f / 3628800.0f;
+    sum = sum * u + 1.0f / 362880.0f;
+    sum = sum * u + 1.0f / 40320.0f;
+    sum = sum * u + 1.0f / 5040.0f;
+    sum = sum * u + 1.0f / 720.0f;
+    sum = sum * u + 1.0f / 120.0f;
+    sum = sum * u + 1.0f / 24.0f;
+    sum = sum * u + 1.0f / 6.0f;
+    sum = sum * u + 1.0f / 2.0f;
     return u * u * expMinusU * sum;
 }
 
