@@ -16,6 +16,7 @@
 namespace Tav::Ng::Xml {
 
 using _Private::EndsTagName;
+using _Private::FindClass;
 using _Private::FindMarkup;
 using _Private::FindStartTagEnd;
 using _Private::Format;
@@ -500,6 +501,7 @@ int CXmlDocument::ScanNode(ScanCursor& cursor, NodeInfo& node) {
     node.flags = 0;
     node.nameStart = 0;
     node.nameLength = 0;
+    node.knownNameLength = 0;
     if (!node.text.empty()) node.text.clear();
     return CXmlNodeScanner(cursor, node).Scan();
 }
@@ -521,6 +523,14 @@ bool CXmlDocument::NameMatches(const char* given, size_t givenLength, const char
         default:
             return false;
     }
+}
+
+int32_t CXmlDocument::KnownNameLength(const char* text, int32_t start) {
+    const unsigned char* name = reinterpret_cast<const unsigned char*>(text) + start + 1;
+    if (!IsTagNameStart(*name)) return 0;
+    const unsigned char* end = FindClass(name, _Private::kClassStopsName);
+    const int32_t length = int32_t(end - name);
+    return EndsTagName(*end) && length <= kMaxKnownNameLength ? length : 0;
 }
 
 bool CXmlDocument::IsValidName(const char* name) {
@@ -598,7 +608,11 @@ private:
     // A start tag that its '>' ends; false when the text ends first.
     bool ReadStartTag(const unsigned char* p) {
         const unsigned char* name = p + 1;
-        const unsigned char* nameEnd = SkipTagName(name);
+        // The name as the readers see it ends on the first byte that stops
+        // a name; mostly that is where the tag name ends too.
+        const unsigned char* nameEnd = FindClass(name, _Private::kClassStopsName);
+        const bool known = EndsTagName(*nameEnd);
+        if (!known) nameEnd = SkipTagName(nameEnd);
         const unsigned char* close = FindStartTagEnd(nameEnd);
         if (!*close) return false;
         m_node.start = Offset(p);
@@ -606,6 +620,7 @@ private:
         m_node.flags = close[-1] == '/' ? CXmlDocument::kNodeEmptyElement : 0;
         m_node.nameStart = Offset(name);
         m_node.nameLength = int32_t(nameEnd - name);
+        m_node.knownNameLength = known ? m_node.nameLength : 0;
         m_cursor.next = Offset(close + 1);
         return true;
     }
@@ -647,6 +662,7 @@ private:
         r.length = m_node.length;
         r.SetTagLengths(m_node.length, 0);
         r.levelFlags = uint32_t(level);
+        r.SetNameLength(m_node.knownNameLength);
         r.parent = m_current;
         r.firstChild = 0;
         r.next = 0;

@@ -11,12 +11,13 @@ namespace Tav::Ng::Xml::_Private {
 // Classes of bytes that the scanners stop at, one bit each, looked up in
 // one table: a scan over a name or a tag tests one byte with one load.
 enum EByteClass : uint8_t {
-    kClassSpace = 1,           // space, tab, line feed, carriage return
-    kClassEndsTagName = 2,     // ends a tag name: the zero that ends the text, a space, '/', '>'
-    kClassStopsName = 4,       // ends a name read by ScanName (the zero too)
-    kClassStopsAttribute = 8,  // ends an attribute token outside a value (the zero too)
-    kClassStopsStartTag = 16,  // the zero, '>', '"', '\''
-    kClassEndsValue = 32,      // ends an unquoted attribute value: the zero, whitespace, '>'
+    kClassSpace = 1,               // space, tab, line feed, carriage return
+    kClassEndsTagName = 2,         // ends a tag name: the zero that ends the text, a space, '/', '>'
+    kClassStopsName = 4,           // ends a name read by ScanName (the zero too)
+    kClassStopsAttribute = 8,      // ends an attribute token outside a value (the zero too)
+    kClassStopsStartTag = 16,      // the zero, '>', '"', '\''
+    kClassEndsValue = 32,          // ends an unquoted attribute value: the zero, whitespace, '>'
+    kClassMarkupOrReference = 64,  // '<' or '&' in character data
 };
 
 inline constexpr struct ByteClasses {
@@ -30,6 +31,7 @@ inline constexpr struct ByteClasses {
         for (unsigned char c : {'<', '>', '=', '\\', '/', '?', '!'}) of[c] |= kClassStopsName;
         for (unsigned char c : {'=', '>', '/', '?'}) of[c] |= kClassStopsAttribute;
         for (unsigned char c : {'\0', '>', '"', '\''}) of[c] |= kClassStopsStartTag;
+        for (unsigned char c : {'<', '&'}) of[c] |= kClassMarkupOrReference;
     }
 } kByteClasses;
 
@@ -84,6 +86,21 @@ inline const unsigned char* FindMarkup(const unsigned char* p) {
         if (*p == '<' || !*p) return p;
     }
     return reinterpret_cast<const unsigned char*>(strchrnul(reinterpret_cast<const char*>(p), '<'));
+}
+
+// The first '<' or '&' of the `n` bytes at `p`; `p + n` when there is
+// none. Element texts are mostly short: they are looked through here, which
+// costs less than the calls that a long one is worth.
+inline const char* FindMarkupOrReference(const char* p, size_t n) {
+    if (n <= 32) {
+        const char* end = p + n;
+        while (p < end && !HasClass(static_cast<unsigned char>(*p), kClassMarkupOrReference)) ++p;
+        return p;
+    }
+    const char* lt = static_cast<const char*>(memchr(p, '<', n));
+    const size_t before = lt ? size_t(lt - p) : n;
+    const char* amp = static_cast<const char*>(memchr(p, '&', before));
+    return amp ? amp : p + before;
 }
 
 inline bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
