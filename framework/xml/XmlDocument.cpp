@@ -582,7 +582,7 @@ public:
     }
 
 private:
-    struct Open {
+    struct alignas(16) Open {  // a power of two: the depth is a shift
         int32_t index;
         int32_t nameStart;
         int32_t nameLength;
@@ -646,16 +646,15 @@ private:
         if (m_doc.m_strError.empty()) m_doc.m_strError = message;
     }
 
+    // Marks the node just read as refused; out of the way of the nodes that pass.
+    [[gnu::cold]] [[gnu::noinline]] void Refuse(const char* node, const char* problem) {
+        MarkIll(Format("%s at offset %d %s", node, m_node.start, problem));
+    }
+
     void OnStartTag() {
         const int32_t level = m_baseLevel + int32_t(m_open.size());
-        if (m_node.length > CXmlDocument::kMaxStartTagLength) {
-            MarkIll(Format("Element tag at offset %d too long", m_node.start));
-            return;
-        }
-        if (level > CXmlDocument::kMaxLevel) {
-            MarkIll(Format("Element tag at offset %d nested too deep", m_node.start));
-            return;
-        }
+        if (m_node.length > CXmlDocument::kMaxStartTagLength) return Refuse("Element tag", "too long");
+        if (level > CXmlDocument::kMaxLevel) return Refuse("Element tag", "nested too deep");
         const int32_t e = m_doc.NewElement();
         ElementRecord& r = R(e);
         r.start = m_node.start;
@@ -690,12 +689,26 @@ private:
     }
 
     void OnEndTag() {
-        if (m_node.length > CXmlDocument::kMaxEndTagLength) {
-            MarkIll(Format("Element end tag at offset %d too long", m_node.start));
-            return;
-        }
+        if (m_node.length > CXmlDocument::kMaxEndTagLength) return Refuse("Element end tag", "too long");
         const char* name = m_text + m_cursor.tokenStart;
         const size_t nameLength = m_cursor.tokenEnd >= m_cursor.tokenStart ? size_t(m_cursor.TokenLength()) : 0;
+        // Most end tags close the innermost element with its very name.
+        if (m_open.empty() || !SameName(m_open.back(), name, nameLength)) return OnOtherEndTag(name, nameLength);
+        CloseInnermost();
+    }
+
+    // Ends the innermost open element at the end tag just read.
+    void CloseInnermost() {
+        ElementRecord& r = R(m_open.back().index);
+        r.length = m_node.start - r.start + m_node.length;
+        r.SetEndTagLength(m_node.length);
+        m_current = r.parent;
+        m_open.pop_back();
+    }
+
+    // An end tag that closes an outer element, leaving the ones inside it
+    // not ended, or that closes none.
+    [[gnu::noinline]] void OnOtherEndTag(const char* name, size_t nameLength) {
         const size_t match = MatchOpen(name, nameLength);
         if (match == m_open.size()) {
             MarkIll(Format("No start tag for end tag '%s' at offset %d", std::string(name, nameLength).c_str(),
@@ -706,18 +719,12 @@ private:
             const std::string endName(name, nameLength);
             CloseAbove(match + 1, &endName, m_node.start + 1);
         }
-        ElementRecord& r = R(m_open[match].index);
-        r.length = m_node.start - r.start + m_node.length;
-        r.SetEndTagLength(m_node.length);
-        m_current = r.parent;
-        m_open.pop_back();
+        CloseInnermost();
     }
 
     // The depth of the innermost open start tag that the end tag's name
     // matches; the open depth when none does.
     size_t MatchOpen(const char* name, size_t nameLength) const {
-        // Most end tags close the innermost element with its very name.
-        if (!m_open.empty() && SameName(m_open.back(), name, nameLength)) return m_open.size() - 1;
         for (size_t d = m_open.size(); d-- > 0;) {
             const Open& o = m_open[d];
             if (CXmlDocument::NameMatches(m_text + o.nameStart, size_t(o.nameLength), name, nameLength)) return d;

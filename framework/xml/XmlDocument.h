@@ -271,6 +271,10 @@ private:
     std::string GetSubDocument(int32_t index) const;
     class CTagTokens;
     bool FindAttribute(ScanCursor& cursor, const char* name, int n, bool& hasValue) const;
+    // The text of the value of attribute `name` in the tag whose tokens
+    // start at `tag` (after the tag's name when `pastName`), its quotes
+    // removed; an attribute without a value answers with its name.
+    static bool FindAttributeValue(const char* tag, bool pastName, const char* name, std::string_view& value);
     // Sets the cursor on the tag whose attributes `index` reads: the start
     // tag of the element, or the current processing instruction; false when
     // there is none.

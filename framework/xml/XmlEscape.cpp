@@ -175,7 +175,7 @@ std::string CXmlDocument::DecodeText(const char* text, int length) {
     if (!text) return {};
     const size_t n = length < 0 ? strlen(text) : size_t(length);
     // Most texts hold no reference: they are copied whole.
-    if (!memchr(text, '&', n)) return std::string(text, n);
+    if (_Private::FindReference(text, n) == text + n) return std::string(text, n);
     // A reference is never shorter than the UTF-8 of its character, so the
     // decoded text fits the length of the text.
     std::string decoded(n, '\0');

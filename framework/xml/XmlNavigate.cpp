@@ -480,15 +480,51 @@ std::string CXmlDocument::GetAttribute(int32_t index, const char* name) const {
         const char after = cursor.text[cursor.next];
         if (after == '>' || after == '/') return {};
     }
-    bool hasValue = false;
-    if (!FindAttribute(cursor, name, -1, hasValue)) return {};
-    int32_t from = cursor.tokenStart, to = cursor.tokenEnd + 1;
-    if (cursor.flags & kTokenQuoted) {
-        const char quote = m_strDoc[size_t(from)];
-        ++from;
-        if (to > from && m_strDoc[size_t(to - 1)] == quote) --to;
+    std::string_view value;
+    if (!FindAttributeValue(cursor.text + cursor.next, cursor.flags & kPastName, name, value)) return {};
+    return DecodeText(value.data(), int(value.size()));
+}
+
+bool CXmlDocument::FindAttributeValue(const char* tag, bool pastName, const char* name, std::string_view& value) {
+    auto answer = [&value](const Byte* from, const Byte* to, bool quoted) {
+        if (quoted) {
+            const Byte quote = *from++;
+            if (to > from && to[-1] == quote) --to;
+        }
+        value = {reinterpret_cast<const char*>(from), size_t(to - from)};
+        return true;
+    };
+    const Byte* p = Bytes(tag);
+    if (!pastName) {
+        // The element name or target.
+        p = SkipSpace(p);
+        if (!*p || *p == '>' || *p == '/' || *p == '?') return false;
+        p = TagTokenEnd(p, false);
     }
-    return DecodeText(m_strDoc.c_str() + from, to - from);
+    const size_t length = strlen(name);
+    const Byte* found = nullptr;  // the matching name, until its value comes
+    const Byte* foundEnd = nullptr;
+    for (;;) {
+        p = SkipSpace(p);
+        const Byte c = *p;
+        if (!c) return false;
+        if (c == '>' || c == '/' || c == '?') return found && answer(found, foundEnd, false);
+        const Byte* end = TagTokenEnd(p, false);
+        if (c == '=') {
+            const Byte* v = SkipSpace(end);
+            if (!*v) return false;
+            if (*v == '>') return found && answer(found, foundEnd, false);
+            end = TagTokenEnd(v, true);
+            if (found) return answer(v, end, *v == '"' || *v == '\'');
+        } else {
+            if (found) return answer(found, foundEnd, false);
+            if (NameMatches(name, length, reinterpret_cast<const char*>(p), size_t(end - p))) {
+                found = p;
+                foundEnd = end;
+            }
+        }
+        p = end;
+    }
 }
 
 std::string CXmlDocument::GetAttributeName(int n) const {

@@ -18,6 +18,7 @@ enum EByteClass : uint8_t {
     kClassStopsStartTag = 16,      // the zero, '>', '"', '\''
     kClassEndsValue = 32,          // ends an unquoted attribute value: the zero, whitespace, '>'
     kClassMarkupOrReference = 64,  // '<' or '&' in character data
+    kClassEndsText = 128,          // ends character data: '<' or the zero
 };
 
 inline constexpr struct ByteClasses {
@@ -32,6 +33,7 @@ inline constexpr struct ByteClasses {
         for (unsigned char c : {'=', '>', '/', '?'}) of[c] |= kClassStopsAttribute;
         for (unsigned char c : {'\0', '>', '"', '\''}) of[c] |= kClassStopsStartTag;
         for (unsigned char c : {'<', '&'}) of[c] |= kClassMarkupOrReference;
+        for (unsigned char c : {'<', '\0'}) of[c] |= kClassEndsText;
     }
 } kByteClasses;
 
@@ -82,8 +84,11 @@ inline const unsigned char* FindStartTagEnd(const unsigned char* p) {
 // To the next '<' or the zero that ends the text. Short runs (the line
 // breaks between tags) are looked through here, which costs less than a call.
 inline const unsigned char* FindMarkup(const unsigned char* p) {
-    for (int k = 0; k < 8; ++k, ++p) {
-        if (*p == '<' || !*p) return p;
+    for (int k = 0; k < 2; ++k, p += 4) {
+        if (HasClass(p[0], kClassEndsText)) return p;
+        if (HasClass(p[1], kClassEndsText)) return p + 1;
+        if (HasClass(p[2], kClassEndsText)) return p + 2;
+        if (HasClass(p[3], kClassEndsText)) return p + 3;
     }
     return reinterpret_cast<const unsigned char*>(strchrnul(reinterpret_cast<const char*>(p), '<'));
 }
@@ -101,6 +106,17 @@ inline const char* FindMarkupOrReference(const char* p, size_t n) {
     const size_t before = lt ? size_t(lt - p) : n;
     const char* amp = static_cast<const char*>(memchr(p, '&', before));
     return amp ? amp : p + before;
+}
+
+// The first '&' of the `n` bytes at `p`; `p + n` when there is none.
+inline const char* FindReference(const char* p, size_t n) {
+    if (n > 32) {
+        const void* reference = memchr(p, '&', n);
+        return reference ? static_cast<const char*>(reference) : p + n;
+    }
+    const char* end = p + n;
+    while (p < end && *p != '&') ++p;
+    return p;
 }
 
 inline bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
