@@ -24,6 +24,7 @@ using _Private::IsNameByte;
 using _Private::IsNameStartByte;
 using _Private::IsSpace;
 using _Private::IsTagNameStart;
+using _Private::NameMatches;
 using _Private::SkipTagName;
 
 CXmlDocument::CXmlDocument() { SetDocumentText(static_cast<const char*>(nullptr)); }
@@ -506,25 +507,6 @@ int CXmlDocument::ScanNode(ScanCursor& cursor, NodeInfo& node) {
     return CXmlNodeScanner(cursor, node).Scan();
 }
 
-bool CXmlDocument::NameMatches(const char* given, size_t givenLength, const char* found, size_t foundLength) {
-    // Names are short: compared here, which costs less than a call.
-    if (foundLength > givenLength) return false;
-    for (size_t k = 0; k < foundLength; ++k) {
-        if (given[k] != found[k]) return false;
-    }
-    if (foundLength == givenLength) return true;
-    switch (given[foundLength]) {
-        case ' ':
-        case '=':
-        case '/':
-        case '[':
-        case ']':
-            return true;
-        default:
-            return false;
-    }
-}
-
 int32_t CXmlDocument::KnownNameLength(const char* text, int32_t start) {
     const unsigned char* name = reinterpret_cast<const unsigned char*>(text) + start + 1;
     if (!IsTagNameStart(*name)) return 0;
@@ -727,7 +709,7 @@ private:
     size_t MatchOpen(const char* name, size_t nameLength) const {
         for (size_t d = m_open.size(); d-- > 0;) {
             const Open& o = m_open[d];
-            if (CXmlDocument::NameMatches(m_text + o.nameStart, size_t(o.nameLength), name, nameLength)) return d;
+            if (NameMatches(m_text + o.nameStart, size_t(o.nameLength), name, nameLength)) return d;
         }
         return m_open.size();
     }

@@ -245,7 +245,6 @@ private:
     static int ScanNode(ScanCursor& cursor, NodeInfo& node);
     int32_t ParseElements(int32_t parent, const char* text, int32_t baseLevel);
     void CloseNotEnded(int32_t index);
-    static bool NameMatches(const char* given, size_t givenLength, const char* found, size_t foundLength);
     // What the record of the start tag at `start` keeps as its name length.
     static int32_t KnownNameLength(const char* text, int32_t start);
     void MeasureName(int32_t index) { R(index).SetNameLength(KnownNameLength(m_strDoc.c_str(), R(index).start)); }

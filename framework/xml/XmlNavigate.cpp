@@ -10,6 +10,7 @@ namespace Tav::Ng::Xml {
 
 using _Private::Format;
 using _Private::IsSpace;
+using _Private::NameMatches;
 
 namespace {
 
@@ -159,6 +160,13 @@ bool CXmlDocument::ScanName(ScanCursor& cursor) {
     cursor.tokenEnd = cursor.tokenStart + int32_t(name.size()) - 1;
     cursor.next = cursor.tokenEnd + 1;
     return true;
+}
+
+inline std::string_view CXmlDocument::ElementName(int32_t index) const {
+    const ElementRecord& r = R(index);
+    const char* name = m_strDoc.c_str() + r.start + 1;
+    if (const int32_t known = r.NameLength()) return {name, size_t(known)};
+    return NameAt(Bytes(name));
 }
 
 int32_t CXmlDocument::LastChild(int32_t parent) const {
@@ -337,13 +345,6 @@ void CXmlDocument::CheckSavedPositions() {
 
 // ---------------------------------------------------------------------------
 // Reading
-
-std::string_view CXmlDocument::ElementName(int32_t index) const {
-    const ElementRecord& r = R(index);
-    const char* name = m_strDoc.c_str() + r.start + 1;
-    if (const int32_t known = r.NameLength()) return {name, size_t(known)};
-    return NameAt(Bytes(name));
-}
 
 std::string CXmlDocument::GetElementName(int32_t index) const {
     if (!index) return {};

@@ -119,6 +119,26 @@ inline const char* FindReference(const char* p, size_t n) {
     return p;
 }
 
+// True when the name `found` is the name `given`, or begins it up to a
+// space, '=', '/', '[' or ']' that follows in `given`.
+inline bool NameMatches(const char* given, size_t givenLength, const char* found, size_t foundLength) {
+    if (foundLength > givenLength) return false;
+    for (size_t k = 0; k < foundLength; ++k) {
+        if (given[k] != found[k]) return false;
+    }
+    if (foundLength == givenLength) return true;
+    switch (given[foundLength]) {
+        case ' ':
+        case '=':
+        case '/':
+        case '[':
+        case ']':
+            return true;
+        default:
+            return false;
+    }
+}
+
 inline bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
