@@ -55,7 +55,7 @@ inline bool EndsTagName(unsigned char c) { return HasClass(c, kClassEndsTagName)
 // To the first byte of one of `classes`, which must hold the zero that ends
 // the text. Four bytes a round: names and tags run to tens of bytes, and a
 // byte is only read once the one before it is known not to end the text.
-inline const unsigned char* FindClass(const unsigned char* p, uint8_t classes) {
+[[gnu::always_inline]] inline const unsigned char* FindClass(const unsigned char* p, uint8_t classes) {
     for (;; p += 4) {
         if (HasClass(p[0], classes)) return p;
         if (HasClass(p[1], classes)) return p + 1;
