@@ -278,6 +278,10 @@ private:
     // tag of the element, or the current processing instruction; false when
     // there is none.
     bool StartAttributeScan(int32_t index, ScanCursor& cursor) const;
+    // Where that tag's attributes are read from: after the '<', or after the
+    // name when it is known (`pastName`), or after the "<?"; -1 when there
+    // is no tag.
+    int32_t AttributeScanStart(int32_t index, bool& pastName) const;
     std::string_view ElementName(int32_t index) const;
     std::string BuildPath(int32_t index) const;
 

@@ -413,23 +413,25 @@ std::string CXmlDocument::GetContentText(int32_t contentStart, int32_t contentEn
     return data;
 }
 
-bool CXmlDocument::StartAttributeScan(int32_t index, ScanCursor& cursor) const {
-    cursor.text = m_strDoc.c_str();
+inline int32_t CXmlDocument::AttributeScanStart(int32_t index, bool& pastName) const {
     if (index && m_nNodeType == MNT_ELEMENT) {
         const ElementRecord& r = R(index);
-        if (const int32_t known = r.NameLength()) {
-            cursor.next = r.start + 1 + known;
-            cursor.flags |= kPastName;
-        } else {
-            cursor.next = r.start + 1;
-        }
-        return true;
+        const int32_t known = r.NameLength();
+        pastName = known != 0;
+        return r.start + 1 + known;
     }
-    if (index == m_iPos && m_nNodeLength && m_nNodeType == MNT_PROCESSING_INSTRUCTION) {
-        cursor.next = m_nNodeOffset + 2;
-        return true;
-    }
-    return false;
+    if (index == m_iPos && m_nNodeLength && m_nNodeType == MNT_PROCESSING_INSTRUCTION) return m_nNodeOffset + 2;
+    return -1;
+}
+
+bool CXmlDocument::StartAttributeScan(int32_t index, ScanCursor& cursor) const {
+    bool pastName = false;
+    const int32_t start = AttributeScanStart(index, pastName);
+    if (start < 0) return false;
+    cursor.text = m_strDoc.c_str();
+    cursor.next = start;
+    if (pastName) cursor.flags |= kPastName;
+    return true;
 }
 
 bool CXmlDocument::FindAttribute(ScanCursor& cursor, const char* name, int n, bool& hasValue) const {
@@ -474,15 +476,14 @@ bool CXmlDocument::FindAttribute(ScanCursor& cursor, const char* name, int n, bo
 }
 
 std::string CXmlDocument::GetAttribute(int32_t index, const char* name) const {
-    ScanCursor cursor;
-    if (!name || !StartAttributeScan(index, cursor)) return {};
+    bool pastName = false;
+    const int32_t start = name ? AttributeScanStart(index, pastName) : -1;
+    if (start < 0) return {};
+    const char* tag = m_strDoc.c_str() + start;
     // A tag that ends right after its name has no attributes.
-    if (cursor.flags & kPastName) {
-        const char after = cursor.text[cursor.next];
-        if (after == '>' || after == '/') return {};
-    }
+    if (pastName && (*tag == '>' || *tag == '/')) return {};
     std::string_view value;
-    if (!FindAttributeValue(cursor.text + cursor.next, cursor.flags & kPastName, name, value)) return {};
+    if (!FindAttributeValue(tag, pastName, name, value)) return {};
     return DecodeText(value.data(), int(value.size()));
 }
 
@@ -502,8 +503,8 @@ bool CXmlDocument::FindAttributeValue(const char* tag, bool pastName, const char
         if (!*p || *p == '>' || *p == '/' || *p == '?') return false;
         p = TagTokenEnd(p, false);
     }
-    const size_t length = strlen(name);
-    const Byte* found = nullptr;  // the matching name, until its value comes
+    size_t length = std::string_view::npos;  // measured at the first name: most tags have none
+    const Byte* found = nullptr;             // the matching name, until its value comes
     const Byte* foundEnd = nullptr;
     for (;;) {
         p = SkipSpace(p);
@@ -519,6 +520,7 @@ bool CXmlDocument::FindAttributeValue(const char* tag, bool pastName, const char
             if (found) return answer(v, end, *v == '"' || *v == '\'');
         } else {
             if (found) return answer(found, foundEnd, false);
+            if (length == std::string_view::npos) length = strlen(name);
             if (NameMatches(name, length, reinterpret_cast<const char*>(p), size_t(end - p))) {
                 found = p;
                 foundEnd = end;
