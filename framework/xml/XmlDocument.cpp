@@ -16,6 +16,7 @@
 namespace Tav::Ng::Xml {
 
 using _Private::EndsTagName;
+using _Private::FindClass;
 using _Private::FindMarkup;
 using _Private::FindStartTagEnd;
 using _Private::Format;
@@ -23,6 +24,7 @@ using _Private::IsNameByte;
 using _Private::IsNameStartByte;
 using _Private::IsSpace;
 using _Private::IsTagNameStart;
+using _Private::NameMatches;
 using _Private::SkipTagName;
 
 CXmlDocument::CXmlDocument() { SetDocumentText(static_cast<const char*>(nullptr)); }
@@ -500,27 +502,17 @@ int CXmlDocument::ScanNode(ScanCursor& cursor, NodeInfo& node) {
     node.flags = 0;
     node.nameStart = 0;
     node.nameLength = 0;
+    node.knownNameLength = 0;
     if (!node.text.empty()) node.text.clear();
     return CXmlNodeScanner(cursor, node).Scan();
 }
 
-bool CXmlDocument::NameMatches(const char* given, size_t givenLength, const char* found, size_t foundLength) {
-    // Names are short: compared here, which costs less than a call.
-    if (foundLength > givenLength) return false;
-    for (size_t k = 0; k < foundLength; ++k) {
-        if (given[k] != found[k]) return false;
-    }
-    if (foundLength == givenLength) return true;
-    switch (given[foundLength]) {
-        case ' ':
-        case '=':
-        case '/':
-        case '[':
-        case ']':
-            return true;
-        default:
-            return false;
-    }
+int32_t CXmlDocument::KnownNameLength(const char* text, int32_t start) {
+    const unsigned char* name = reinterpret_cast<const unsigned char*>(text) + start + 1;
+    if (!IsTagNameStart(*name)) return 0;
+    const unsigned char* end = FindClass(name, _Private::kClassStopsName);
+    const int32_t length = int32_t(end - name);
+    return EndsTagName(*end) && length <= kMaxKnownNameLength ? length : 0;
 }
 
 bool CXmlDocument::IsValidName(const char* name) {
@@ -572,7 +564,7 @@ public:
     }
 
 private:
-    struct Open {
+    struct alignas(16) Open {  // a power of two: the depth is a shift
         int32_t index;
         int32_t nameStart;
         int32_t nameLength;
@@ -598,7 +590,11 @@ private:
     // A start tag that its '>' ends; false when the text ends first.
     bool ReadStartTag(const unsigned char* p) {
         const unsigned char* name = p + 1;
-        const unsigned char* nameEnd = SkipTagName(name);
+        // The name as the readers see it ends on the first byte that stops
+        // a name; mostly that is where the tag name ends too.
+        const unsigned char* nameEnd = FindClass(name, _Private::kClassStopsName);
+        const bool known = EndsTagName(*nameEnd);
+        if (!known) nameEnd = SkipTagName(nameEnd);
         const unsigned char* close = FindStartTagEnd(nameEnd);
         if (!*close) return false;
         m_node.start = Offset(p);
@@ -606,6 +602,7 @@ private:
         m_node.flags = close[-1] == '/' ? CXmlDocument::kNodeEmptyElement : 0;
         m_node.nameStart = Offset(name);
         m_node.nameLength = int32_t(nameEnd - name);
+        m_node.knownNameLength = known ? m_node.nameLength : 0;
         m_cursor.next = Offset(close + 1);
         return true;
     }
@@ -631,22 +628,22 @@ private:
         if (m_doc.m_strError.empty()) m_doc.m_strError = message;
     }
 
+    // Marks the node just read as refused; out of the way of the nodes that pass.
+    [[gnu::cold]] [[gnu::noinline]] void Refuse(const char* node, const char* problem) {
+        MarkIll(Format("%s at offset %d %s", node, m_node.start, problem));
+    }
+
     void OnStartTag() {
         const int32_t level = m_baseLevel + int32_t(m_open.size());
-        if (m_node.length > CXmlDocument::kMaxStartTagLength) {
-            MarkIll(Format("Element tag at offset %d too long", m_node.start));
-            return;
-        }
-        if (level > CXmlDocument::kMaxLevel) {
-            MarkIll(Format("Element tag at offset %d nested too deep", m_node.start));
-            return;
-        }
+        if (m_node.length > CXmlDocument::kMaxStartTagLength) return Refuse("Element tag", "too long");
+        if (level > CXmlDocument::kMaxLevel) return Refuse("Element tag", "nested too deep");
         const int32_t e = m_doc.NewElement();
         ElementRecord& r = R(e);
         r.start = m_node.start;
         r.length = m_node.length;
         r.SetTagLengths(m_node.length, 0);
         r.levelFlags = uint32_t(level);
+        r.SetNameLength(m_node.knownNameLength);
         r.parent = m_current;
         r.firstChild = 0;
         r.next = 0;
@@ -674,12 +671,26 @@ private:
     }
 
     void OnEndTag() {
-        if (m_node.length > CXmlDocument::kMaxEndTagLength) {
-            MarkIll(Format("Element end tag at offset %d too long", m_node.start));
-            return;
-        }
+        if (m_node.length > CXmlDocument::kMaxEndTagLength) return Refuse("Element end tag", "too long");
         const char* name = m_text + m_cursor.tokenStart;
         const size_t nameLength = m_cursor.tokenEnd >= m_cursor.tokenStart ? size_t(m_cursor.TokenLength()) : 0;
+        // Most end tags close the innermost element with its very name.
+        if (m_open.empty() || !SameName(m_open.back(), name, nameLength)) return OnOtherEndTag(name, nameLength);
+        CloseInnermost();
+    }
+
+    // Ends the innermost open element at the end tag just read.
+    void CloseInnermost() {
+        ElementRecord& r = R(m_open.back().index);
+        r.length = m_node.start - r.start + m_node.length;
+        r.SetEndTagLength(m_node.length);
+        m_current = r.parent;
+        m_open.pop_back();
+    }
+
+    // An end tag that closes an outer element, leaving the ones inside it
+    // not ended, or that closes none.
+    [[gnu::noinline]] void OnOtherEndTag(const char* name, size_t nameLength) {
         const size_t match = MatchOpen(name, nameLength);
         if (match == m_open.size()) {
             MarkIll(Format("No start tag for end tag '%s' at offset %d", std::string(name, nameLength).c_str(),
@@ -690,21 +701,15 @@ private:
             const std::string endName(name, nameLength);
             CloseAbove(match + 1, &endName, m_node.start + 1);
         }
-        ElementRecord& r = R(m_open[match].index);
-        r.length = m_node.start - r.start + m_node.length;
-        r.SetEndTagLength(m_node.length);
-        m_current = r.parent;
-        m_open.pop_back();
+        CloseInnermost();
     }
 
     // The depth of the innermost open start tag that the end tag's name
     // matches; the open depth when none does.
     size_t MatchOpen(const char* name, size_t nameLength) const {
-        // Most end tags close the innermost element with its very name.
-        if (!m_open.empty() && SameName(m_open.back(), name, nameLength)) return m_open.size() - 1;
         for (size_t d = m_open.size(); d-- > 0;) {
             const Open& o = m_open[d];
-            if (CXmlDocument::NameMatches(m_text + o.nameStart, size_t(o.nameLength), name, nameLength)) return d;
+            if (NameMatches(m_text + o.nameStart, size_t(o.nameLength), name, nameLength)) return d;
         }
         return m_open.size();
     }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Tav::Ng::Xml {
@@ -149,6 +150,8 @@ private:
     static constexpr uint32_t kFlagNotEnded = 0x100000;
     static constexpr uint32_t kFlagIllData = 0x200000;
     static constexpr uint32_t kFlagIllFormed = 0x800000;
+    static constexpr int kNameLengthShift = 24;  // the name's length in the top byte of levelFlags
+    static constexpr int32_t kMaxKnownNameLength = 0xFF;
     static constexpr uint32_t kNodeEmptyElement = 0x10000;
     static constexpr int kPageBits = 16;
     static constexpr int32_t kPageSize = 1 << kPageBits;
@@ -159,7 +162,7 @@ private:
         int32_t start;        // offset of the '<' of the start tag
         int32_t length;       // through the '>' of the end tag (the start tag alone without one)
         uint32_t tagLengths;  // start-tag length in bits 0-21, end-tag length (signed) in 22-31
-        uint32_t levelFlags;  // nesting level in bits 0-15, flags above
+        uint32_t levelFlags;  // nesting level in bits 0-15, flags above, the known name length in 24-31
         int32_t parent;
         int32_t firstChild;
         int32_t next;
@@ -183,6 +186,15 @@ private:
         bool Has(uint32_t flag) const { return (levelFlags & flag) != 0; }
         void Set(uint32_t flag) { levelFlags |= flag; }
         void Clear(uint32_t flag) { levelFlags &= ~flag; }
+        // The length of a name that starts right after the '<' and ends
+        // where a tag name ends (a space, '/' or '>'), so that every reader
+        // of the tag agrees on it; 0 when the name must be read from the text.
+        int32_t NameLength() const { return int32_t(levelFlags >> kNameLengthShift); }
+        void SetNameLength(int32_t n) {
+            const uint32_t known = n > 0 && n <= kMaxKnownNameLength ? uint32_t(n) : 0;
+            levelFlags =
+                (levelFlags & ~(uint32_t(kMaxKnownNameLength) << kNameLengthShift)) | (known << kNameLengthShift);
+        }
     };
 
     // The state of a scan over a text.
@@ -197,6 +209,7 @@ private:
         int32_t TokenLength() const { return tokenEnd - tokenStart + 1; }
     };
     static constexpr uint32_t kTokenQuoted = 0x8000;
+    static constexpr uint32_t kPastName = 0x10000;  // an attribute scan starts after the tag's name
 
     // One node: a scanned one, or markup to insert.
     struct NodeInfo {
@@ -206,7 +219,8 @@ private:
         uint32_t flags = 0;
         std::string text;  // error message, or markup to insert
         int32_t nameStart = 0;
-        int32_t nameLength = 0;  // the name of a scanned start tag or processing instruction
+        int32_t nameLength = 0;       // the name of a scanned start tag or processing instruction
+        int32_t knownNameLength = 0;  // what a start tag's record keeps of its name (see NameLength)
     };
 
     struct SavedPosition {
@@ -231,7 +245,9 @@ private:
     static int ScanNode(ScanCursor& cursor, NodeInfo& node);
     int32_t ParseElements(int32_t parent, const char* text, int32_t baseLevel);
     void CloseNotEnded(int32_t index);
-    static bool NameMatches(const char* given, size_t givenLength, const char* found, size_t foundLength);
+    // What the record of the start tag at `start` keeps as its name length.
+    static int32_t KnownNameLength(const char* text, int32_t start);
+    void MeasureName(int32_t index) { R(index).SetNameLength(KnownNameLength(m_strDoc.c_str(), R(index).start)); }
     static bool ScanName(ScanCursor& cursor);
     static bool IsValidName(const char* name);
 
@@ -254,7 +270,19 @@ private:
     std::string GetSubDocument(int32_t index) const;
     class CTagTokens;
     bool FindAttribute(ScanCursor& cursor, const char* name, int n, bool& hasValue) const;
-    int32_t AttributeScanStart(int32_t index) const;
+    // The text of the value of attribute `name` in the tag whose tokens
+    // start at `tag` (after the tag's name when `pastName`), its quotes
+    // removed; an attribute without a value answers with its name.
+    static bool FindAttributeValue(const char* tag, bool pastName, const char* name, std::string_view& value);
+    // Sets the cursor on the tag whose attributes `index` reads: the start
+    // tag of the element, or the current processing instruction; false when
+    // there is none.
+    bool StartAttributeScan(int32_t index, ScanCursor& cursor) const;
+    // Where that tag's attributes are read from: after the '<', or after the
+    // name when it is known (`pastName`), or after the "<?"; -1 when there
+    // is no tag.
+    int32_t AttributeScanStart(int32_t index, bool& pastName) const;
+    std::string_view ElementName(int32_t index) const;
     std::string BuildPath(int32_t index) const;
 
     // Editing.

@@ -152,6 +152,7 @@ int32_t CXmlDocument::InsertMarkup(int32_t parent, int32_t& reference, NodeInfo&
         at = offset;
     }
     ReplaceText(at, replaced, markup);
+    if (emptyTag) MeasureName(parent);
     node.start = offset;
     return replaced;
 }
@@ -353,6 +354,7 @@ bool CXmlDocument::AddElement(const char* name, const char* text, uint32_t flags
     r.SetTagLengths(startTag, endTag);
     r.firstChild = 0;
     r.levelFlags = (flags & XMLF_NO_END_TAG) ? kFlagNotEnded : 0;
+    MeasureName(element);
     LinkElement(parent, reference, element);
     AdjustOffsets(element, int32_t(node.text.size()) - replaced, false);
     MoveToAdded(flags, parent, element);
@@ -422,6 +424,7 @@ bool CXmlDocument::AppendNode(int type, const char* text, uint32_t flags) {
         r.SetTagLengths(node.length, 0);
         r.firstChild = 0;
         r.levelFlags = 0;
+        MeasureName(element);
         LinkElement(parent, reference, element);
     }
     AdjustForNode(parent, element ? element : reference, int32_t(node.text.size()) - replaced);
@@ -482,16 +485,13 @@ bool CXmlDocument::AddSubDocument(const char* markup, uint32_t flags) {
 
 bool CXmlDocument::SetAttribute(int32_t index, const char* name, const char* value) {
     if (!IsValidName(name)) return false;
-    const int32_t start = AttributeScanStart(index);
-    if (start < 0) return false;
+    ScanCursor cursor;
+    if (!StartAttributeScan(index, cursor)) return false;
     const bool element = index && m_nNodeType == MNT_ELEMENT;
     std::string valueText = "\"";
     valueText += EncodeText(value ? value : "", XMLF_ESCAPE_QUOTES);
     valueText += '"';
 
-    ScanCursor cursor;
-    cursor.text = m_strDoc.c_str();
-    cursor.next = start;
     bool hasValue = false;
     int32_t at, oldLength;
     std::string insert;
@@ -548,6 +548,7 @@ bool CXmlDocument::SetAttribute(int32_t index, const char* name, const char* val
         ElementRecord& r = R(index);
         r.SetStartTagLength(r.StartTagLength() + shift);
         r.length += shift;
+        MeasureName(index);
         AdjustOffsets(index, shift, false);  // its children follow the start tag
     } else {
         AdjustForNode(m_iPosParent, m_iPos, shift);

@@ -111,6 +111,17 @@ int HexValue(unsigned char c) {
     return -1;
 }
 
+// Copies a run of text to `out`; the end of the copy. The runs between
+// references are mostly a few bytes: those are copied here, not by a call.
+char* CopyRun(char* out, const char* from, size_t n) {
+    if (n > 16) {
+        memcpy(out, from, n);
+        return out + n;
+    }
+    for (size_t k = 0; k < n; ++k) *out++ = from[k];
+    return out;
+}
+
 // Writes what the '&' at `text[i]` stands for; the length read.
 size_t DecodeReference(const char* text, size_t i, size_t n, char*& out) {
     if (i + 1 < n && text[i + 1] == '#') {
@@ -175,20 +186,21 @@ std::string CXmlDocument::DecodeText(const char* text, int length) {
     if (!text) return {};
     const size_t n = length < 0 ? strlen(text) : size_t(length);
     // Most texts hold no reference: they are copied whole.
-    if (!memchr(text, '&', n)) return std::string(text, n);
+    const char* reference = _Private::FindReference(text, n);
+    if (reference == text + n) return std::string(text, n);
     // A reference is never shorter than the UTF-8 of its character, so the
     // decoded text fits the length of the text.
     std::string decoded(n, '\0');
     char* out = decoded.data();
     size_t i = 0;
-    while (i < n) {
-        // The run up to the next reference goes over whole.
-        const void* reference = memchr(text + i, '&', n - i);
-        const size_t end = reference ? size_t(static_cast<const char*>(reference) - text) : n;
-        memcpy(out, text + i, end - i);
-        out += end - i;
+    for (;;) {
+        // The run up to the reference goes over whole.
+        const size_t end = size_t(reference - text);
+        out = CopyRun(out, text + i, end - i);
         i = end;
-        if (i < n) i += DecodeReference(text, i, n, out);
+        if (i == n) break;
+        i += DecodeReference(text, i, n, out);
+        reference = _Private::FindReference(text + i, n - i);
     }
     decoded.resize(size_t(out - decoded.data()));
     return decoded;

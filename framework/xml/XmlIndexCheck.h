@@ -105,6 +105,8 @@ public:
                 if (d.m_strDoc[size_t(r.start)] != '<') return fail("start is not a '<'", c);
                 if (d.m_strDoc[size_t(r.start + r.StartTagLength() - 1)] != '>')
                     return fail("start tag not ended by '>'", c);
+                if (r.NameLength() != CXmlDocument::KnownNameLength(d.m_strDoc.c_str(), r.start))
+                    return fail("name length not the start tag's", c);
                 if (r.EndTagLength() && (d.m_strDoc.compare(size_t(r.End() - r.EndTagLength()), 2, "</") != 0 ||
                                          d.m_strDoc[size_t(r.End() - 1)] != '>'))
                     return fail("end tag not where the record says", c);

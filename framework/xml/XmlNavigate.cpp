@@ -10,6 +10,7 @@ namespace Tav::Ng::Xml {
 
 using _Private::Format;
 using _Private::IsSpace;
+using _Private::NameMatches;
 
 namespace {
 
@@ -71,7 +72,7 @@ public:
         : m_cursor(cursor), m_t(Bytes(cursor.text)), m_p(m_t + cursor.next), m_start(m_p) {}
 
     // Reads the next token; false at the end of the text.
-    bool Next(bool value) {
+    [[gnu::always_inline]] bool Next(bool value) {
         m_start = SkipSpace(m_p);
         if (!*m_start) return false;
         m_p = TagTokenEnd(m_start, value);
@@ -133,7 +134,7 @@ public:
     }
 
 private:
-    void Store() {
+    [[gnu::always_inline]] void Store() {
         m_cursor.tokenStart = Start();
         m_cursor.tokenEnd = End() - 1;
         m_cursor.next = End();
@@ -161,6 +162,13 @@ bool CXmlDocument::ScanName(ScanCursor& cursor) {
     return true;
 }
 
+inline std::string_view CXmlDocument::ElementName(int32_t index) const {
+    const ElementRecord& r = R(index);
+    const char* name = m_strDoc.c_str() + r.start + 1;
+    if (const int32_t known = r.NameLength()) return {name, size_t(known)};
+    return NameAt(Bytes(name));
+}
+
 int32_t CXmlDocument::LastChild(int32_t parent) const {
     const int32_t first = R(parent).firstChild;
     return first ? R(first).prev : 0;
@@ -174,9 +182,8 @@ int32_t CXmlDocument::FindSibling(int32_t parent, int32_t after, const char* nam
 
 int32_t CXmlDocument::FindNamedSibling(int32_t candidate, const char* name) const {
     const size_t length = strlen(name);
-    const Byte* text = Bytes(m_strDoc.c_str());
     for (; candidate; candidate = R(candidate).next) {
-        const std::string_view found = NameAt(text + R(candidate).start + 1);
+        const std::string_view found = ElementName(candidate);
         if (found.data() && NameMatches(name, length, found.data(), found.size())) return candidate;
     }
     return 0;
@@ -341,7 +348,7 @@ void CXmlDocument::CheckSavedPositions() {
 
 std::string CXmlDocument::GetElementName(int32_t index) const {
     if (!index) return {};
-    return std::string(NameAt(Bytes(m_strDoc.c_str() + R(index).start + 1)));
+    return std::string(ElementName(index));
 }
 
 std::string CXmlDocument::GetElementData(int32_t index) const {
@@ -352,8 +359,12 @@ std::string CXmlDocument::GetElementData(int32_t index) const {
     const int32_t contentLength = r.ContentLength();
     if (contentLength <= 0) return {};
     const char* content = m_strDoc.c_str() + r.ContentStart();
-    // Content without markup is its text.
-    if (!memchr(content, '<', size_t(contentLength))) return DecodeText(content, contentLength);
+    const size_t n = size_t(contentLength);
+    // Content without markup is its text; without references too, as it stands.
+    const char* stop = _Private::FindMarkupOrReference(content, n);
+    const size_t rest = n - size_t(stop - content);
+    if (!rest) return std::string(content, n);
+    if (*stop == '&' && !memchr(stop, '<', rest)) return DecodeText(content, contentLength);
     return GetContentText(r.ContentStart(), r.ContentStart() + contentLength);
 }
 
@@ -402,10 +413,25 @@ std::string CXmlDocument::GetContentText(int32_t contentStart, int32_t contentEn
     return data;
 }
 
-int32_t CXmlDocument::AttributeScanStart(int32_t index) const {
-    if (index && m_nNodeType == MNT_ELEMENT) return R(index).start + 1;
+inline int32_t CXmlDocument::AttributeScanStart(int32_t index, bool& pastName) const {
+    if (index && m_nNodeType == MNT_ELEMENT) {
+        const ElementRecord& r = R(index);
+        const int32_t known = r.NameLength();
+        pastName = known != 0;
+        return r.start + 1 + known;
+    }
     if (index == m_iPos && m_nNodeLength && m_nNodeType == MNT_PROCESSING_INSTRUCTION) return m_nNodeOffset + 2;
     return -1;
+}
+
+bool CXmlDocument::StartAttributeScan(int32_t index, ScanCursor& cursor) const {
+    bool pastName = false;
+    const int32_t start = AttributeScanStart(index, pastName);
+    if (start < 0) return false;
+    cursor.text = m_strDoc.c_str();
+    cursor.next = start;
+    if (pastName) cursor.flags |= kPastName;
+    return true;
 }
 
 bool CXmlDocument::FindAttribute(ScanCursor& cursor, const char* name, int n, bool& hasValue) const {
@@ -413,10 +439,12 @@ bool CXmlDocument::FindAttribute(ScanCursor& cursor, const char* name, int n, bo
     hasValue = false;
     // The element name or target is not counted.
     cursor.afterPrevious = -1;
-    if (!tag.Next(false)) return false;
-    if (tag.EndsTag(false)) {
-        cursor.afterPrevious = tag.Start();
-        return tag.StopBefore();
+    if (!(cursor.flags & kPastName)) {
+        if (!tag.Next(false)) return false;
+        if (tag.EndsTag(false)) {
+            cursor.afterPrevious = tag.Start();
+            return tag.StopBefore();
+        }
     }
     const size_t nameLength = name ? strlen(name) : 0;
     int32_t lastEnd = tag.End();
@@ -448,28 +476,63 @@ bool CXmlDocument::FindAttribute(ScanCursor& cursor, const char* name, int n, bo
 }
 
 std::string CXmlDocument::GetAttribute(int32_t index, const char* name) const {
-    const int32_t start = AttributeScanStart(index);
-    if (start < 0 || !name) return {};
-    ScanCursor cursor;
-    cursor.text = m_strDoc.c_str();
-    cursor.next = start;
-    bool hasValue = false;
-    if (!FindAttribute(cursor, name, -1, hasValue)) return {};
-    int32_t from = cursor.tokenStart, to = cursor.tokenEnd + 1;
-    if (cursor.flags & kTokenQuoted) {
-        const char quote = m_strDoc[size_t(from)];
-        ++from;
-        if (to > from && m_strDoc[size_t(to - 1)] == quote) --to;
+    bool pastName = false;
+    const int32_t start = name ? AttributeScanStart(index, pastName) : -1;
+    if (start < 0) return {};
+    const char* tag = m_strDoc.c_str() + start;
+    // A tag that ends right after its name has no attributes.
+    if (pastName && (*tag == '>' || *tag == '/')) return {};
+    std::string_view value;
+    if (!FindAttributeValue(tag, pastName, name, value)) return {};
+    return DecodeText(value.data(), int(value.size()));
+}
+
+bool CXmlDocument::FindAttributeValue(const char* tag, bool pastName, const char* name, std::string_view& value) {
+    auto answer = [&value](const Byte* from, const Byte* to, bool quoted) {
+        if (quoted) {
+            const Byte quote = *from++;
+            if (to > from && to[-1] == quote) --to;
+        }
+        value = {reinterpret_cast<const char*>(from), size_t(to - from)};
+        return true;
+    };
+    const Byte* p = Bytes(tag);
+    if (!pastName) {
+        // The element name or target.
+        p = SkipSpace(p);
+        if (!*p || *p == '>' || *p == '/' || *p == '?') return false;
+        p = TagTokenEnd(p, false);
     }
-    return DecodeText(m_strDoc.c_str() + from, to - from);
+    size_t length = std::string_view::npos;  // measured at the first name: most tags have none
+    const Byte* found = nullptr;             // the matching name, until its value comes
+    const Byte* foundEnd = nullptr;
+    for (;;) {
+        p = SkipSpace(p);
+        const Byte c = *p;
+        if (!c) return false;
+        if (c == '>' || c == '/' || c == '?') return found && answer(found, foundEnd, false);
+        const Byte* end = TagTokenEnd(p, false);
+        if (c == '=') {
+            const Byte* v = SkipSpace(end);
+            if (!*v) return false;
+            if (*v == '>') return found && answer(found, foundEnd, false);
+            end = TagTokenEnd(v, true);
+            if (found) return answer(v, end, *v == '"' || *v == '\'');
+        } else {
+            if (found) return answer(found, foundEnd, false);
+            if (length == std::string_view::npos) length = strlen(name);
+            if (NameMatches(name, length, reinterpret_cast<const char*>(p), size_t(end - p))) {
+                found = p;
+                foundEnd = end;
+            }
+        }
+        p = end;
+    }
 }
 
 std::string CXmlDocument::GetAttributeName(int n) const {
-    const int32_t start = AttributeScanStart(m_iPos);
-    if (start < 0 || n < 0) return {};
     ScanCursor cursor;
-    cursor.text = m_strDoc.c_str();
-    cursor.next = start;
+    if (n < 0 || !StartAttributeScan(m_iPos, cursor)) return {};
     bool hasValue = false;
     if (!FindAttribute(cursor, nullptr, n, hasValue)) return {};
     return m_strDoc.substr(size_t(cursor.tokenStart), size_t(cursor.TokenLength()));

@@ -240,6 +240,39 @@ TEST(XmlRead, Attributes) {
     EXPECT_EQ(doc.GetAttributeName(-1), "");
 }
 
+// The element's name as the readers see it, however long, and wherever a
+// reader stops in it; its attributes, its text and its edits around it.
+struct NamedTag {
+    std::string tagName;   // as the start tag writes it
+    std::string readName;  // what GetElementName reads
+};
+
+class ElementNames : public testing::TestWithParam<NamedTag> {};
+
+TEST_P(ElementNames, ReadTheSameBeforeAndAfterAnEdit) {
+    const NamedTag& c = GetParam();
+    CXmlDocument doc = Parsed(("<r><" + c.tagName + " c='1'>t</" + c.tagName + "><z/></r>").c_str());
+    ASSERT_TRUE(doc.FindElement("r"));
+    ASSERT_TRUE(doc.FindChildElement(c.readName));
+    doc.EnterElement();
+    for (int edit = 0; edit < 2; ++edit) {
+        EXPECT_EQ(doc.GetElementName(), c.readName);
+        EXPECT_EQ(doc.GetAttribute("c"), "1");
+        EXPECT_EQ(doc.GetElementData(), "t");
+        ASSERT_TRUE(doc.SetAttribute("d", "2"));
+        EXPECT_EQ(doc.GetAttribute("d"), "2");
+        std::string why;
+        EXPECT_TRUE(XmlIndexCheck::Check(doc, &why)) << why;
+    }
+    EXPECT_TRUE(doc.FindElement("z"));
+}
+
+INSTANTIATE_TEST_SUITE_P(XmlRead, ElementNames,
+                         testing::Values(NamedTag{"n", "n"}, NamedTag{std::string(255, 'n'), std::string(255, 'n')},
+                                         NamedTag{std::string(256, 'n'), std::string(256, 'n')},
+                                         NamedTag{std::string(400, 'n'), std::string(400, 'n')}, NamedTag{"a=b", "a"},
+                                         NamedTag{"a\\b", "a"}, NamedTag{"a!b", "a"}, NamedTag{"x:y", "x:y"}));
+
 TEST(XmlRead, Paths) {
     CXmlDocument doc = Parsed("<r><a/><b/><a><c/><c/></a></r>");
     EXPECT_EQ(doc.GetElementPath(), "");
