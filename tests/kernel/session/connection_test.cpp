@@ -2,7 +2,8 @@
 // the connection methods, the heartbeat and the waits that end in their
 // time-out. The kernel runs on the real call router (its server on
 // loopback, the connection-server session on the router's seam); the
-// services around it are fakes that record what they are asked.
+// services around it and the connection's helpers are fakes that record what
+// they are asked.
 #include <algorithm>
 #include <set>
 
@@ -35,6 +36,7 @@ struct Row {
 class Connection : public LoopbackKernelFixture {
 protected:
     void SetUp() override {
+        kernel.ReplaceConnectionServices(std::make_unique<FakeConnection>(kernel, services));
         LoopbackKernelFixture::SetUp();
         kernel.SetServices(&services);
         kernel.SetRandomSource([] { return 7u; });

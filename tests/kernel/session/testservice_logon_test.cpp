@@ -77,15 +77,15 @@ protected:
         options.m_tlsPort = 0;
         router = std::make_unique<CCallRouter>(options);
         kernel = std::make_unique<CKernel>(router.get());
+        // The internet test and the web configuration are answered by the
+        // test; the Zup transport is this one, reporting to this kernel.
+        kernel->ReplaceConnectionServices(std::make_unique<FakeConnection>(*kernel, services, zup.get()));
         kernel->SetServices(&services);
         kernel->SetRandomSource([] { return 1u; });
-        // The transport reports to this kernel and finds the service's proxy
-        // among its enforced proxies.
-        zupLink = std::make_unique<CKernelZupLink>(*kernel, *zup);
-        ASSERT_TRUE(zupLink->Init(4, 1, 462, "Talmo", &zupStorage));
+        // The transport finds the service's proxy among its enforced proxies.
+        ASSERT_TRUE(kernel->StartZupTransport(&zupStorage));
         ASSERT_NE(program.m_zup, 0);
         UseProxy(program.m_zup);
-        services.m_zup = zupLink.get();
         int32_t reason = 0, code = 0;
         ASSERT_TRUE(kernel->Init(nullptr, window.GetSafeHwnd(), WM_KERNEL_NOTIFY, WM_CALL_NOTIFY, WM_P2PSESSION_NOTIFY,
                                  WM_CLICK2CALL_NOTIFY, reason, code));
@@ -93,7 +93,6 @@ protected:
     void TearDown() override {
         // The transport's threads end first: they report to the kernel.
         if (zup) zup->Exit();
-        services.m_zup = nullptr;
         if (kernel) {
             kernel->ShutdownStep3(0, "test over");
             kernel->ShutdownStep4();
@@ -103,7 +102,6 @@ protected:
         }
         kernel.reset();
         router.reset();
-        zupLink.reset();
         zup.reset();
         if (timers) timers->Stop();
         if (m_oldCertFile.empty())
@@ -202,7 +200,6 @@ protected:
     std::unique_ptr<Tav::CTimerService> timers;
     MemoryZupStorage zupStorage;
     std::unique_ptr<Zup::CZup> zup;
-    std::unique_ptr<CKernelZupLink> zupLink;
     std::unique_ptr<CCallRouter> router;
     std::unique_ptr<CKernel> kernel;
     std::string m_oldCertFile;
