@@ -59,15 +59,15 @@ public:
     // Started by the kernel's Init and stopped by its shut-down (called
     // without the framework lock: the worker may need it to finish). False
     // with the system's error code when it cannot start.
-    virtual bool StartResolver(int32_t& error);
-    virtual void StopResolver();
+    bool StartResolver(int32_t& error);
+    void StopResolver();
     // Queues the service's record `name`; the answer arrives at
     // CKernel::OnAddressResolved. `kind` and `flag` are the resolver's request
     // kind and its TCP flag.
     virtual void ResolveConnectionServer(const std::string& name, uint32_t kind, uint16_t port, bool flag);
     // Resolves a host name at once into a 16-byte socket address (port in
     // network order); false when it cannot be resolved.
-    virtual bool ResolveAddress(const std::string& host, uint16_t port, uint8_t (&address)[16]);
+    static bool ResolveAddress(const std::string& host, uint16_t port, uint8_t (&address)[16]);
 
     // ---- Web configuration ---------------------------------------------------------------
     // Starts loading it for `user`; the outcome arrives at

@@ -3,7 +3,7 @@
 // time-out. The kernel runs on the real call router (its server on
 // loopback, the connection-server session on the router's seam); the
 // services around it and the connection's helpers are fakes that record what
-// they are asked.
+// they are asked, but for the server's address, which is resolved for real.
 #include <algorithm>
 #include <set>
 
@@ -70,6 +70,7 @@ protected:
         m_sentBefore = router.SentSoFar().size();
         m_method = router.Router().GetConnectionMethod();
         m_attempt = router.Router().BeginNewAttempt();
+        m_server = ServerAddress();
         window.m_received.clear();
         kernel.TakePostedEvents();
     }
@@ -79,6 +80,7 @@ protected:
         std::set<std::string> out;
         for (const auto& a : services.TakeActions()) out.insert(a);
         if (router.Router().IsInitialised()) RouterHappened(out);
+        if (ServerAddress() != m_server) out.insert("server address " + ServerAddress());
         for (int32_t timer : kWatchedTimers)
             if (kernel.IsTimerRunning(timer)) out.insert(std::string("arm ") + GetKernelTimerName(timer));
         for (const auto& r : window.m_received) {
@@ -101,6 +103,16 @@ protected:
         const auto& sent = router.SentSoFar();
         for (size_t i = m_sentBefore; i < sent.size(); ++i)
             out.insert("send " + std::to_string(sent[i].message.HeaderV2.MessageType));
+    }
+    // The server's address the kernel holds, as "a.b.c.d:port".
+    std::string ServerAddress() {
+        uint8_t bytes[16] = {};
+        kernel.GetServerAddress(bytes);
+        sockaddr_in address{};
+        std::memcpy(&address, bytes, sizeof address);
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+        return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
     }
     static Msg Answer(int32_t type, int32_t result) {
         Msg m = WithResult(ServerMessage(type), result);
@@ -140,6 +152,7 @@ protected:
     size_t m_sentBefore = 0;
     int32_t m_method = kUdp;
     uint32_t m_attempt = 0;
+    std::string m_server;
 };
 
 std::string Describe(const std::set<std::string>& happened) {
@@ -206,7 +219,7 @@ const std::vector<Row>& HandledPairs() {
         {csCONNECTING,
          evCONFIG_LOADED,
          csCONNECTING,
-         {"ResolveAddress 127.0.0.1 5000", "server set"},
+         {"server address 127.0.0.1:5000", "server set"},
          {},
          kUdp,
          false,
@@ -226,7 +239,7 @@ const std::vector<Row>& HandledPairs() {
         {csCONNECTING,
          evCONFIG_LOADED,
          csCONNECTING,
-         {"ResolveAddress 127.0.0.5 443"},
+         {"server address 127.0.0.5:443"},
          {},
          kUdp,
          false,
@@ -240,8 +253,7 @@ const std::vector<Row>& HandledPairs() {
          {"server set"},
          kUdp,
          false,
-         {{"server", "nowhere.invalid"}},
-         [](FakeServices& s, LoopbackRouter&) { s.m_resolves = false; }},
+         {{"server", "nowhere.invalid"}}},
         {csCONNECTING, evADDRESS_OK, csCONNECTING, {"server set"}},
         {csCONNECTING,
          evADDRESS_OK,

@@ -106,7 +106,7 @@ public:
         m_switches.clear();
         m_nextTimeZup = m_zupForced = m_zupCountry = m_mailHeartbeatFail = false;
         m_webHeartbeat = 0;
-        m_internetStarts = m_resolves = m_webConfigStarts = m_sessionStarts = true;
+        m_internetStarts = m_webConfigStarts = m_sessionStarts = true;
         TakeActions();
     }
     void Record(const std::string& action) {
@@ -129,7 +129,6 @@ public:
     bool m_mailHeartbeatFail = false;
     uint32_t m_webHeartbeat = 0;
     bool m_internetStarts = true;
-    bool m_resolves = true;
     bool m_webConfigStarts = true;
     bool m_sessionStarts = true;
     int m_testHandle = 0;
@@ -142,36 +141,22 @@ private:
 
 // The connection helpers of the state-machine tests: each request is
 // recorded by name in `services` and answered as `services` says; nothing
-// starts, but for the Zup transport of `zup` when one is given (its requests
-// are recorded too). See ConnectionPeers for the real helpers on local peers.
+// starts but the resolver, which is asked nothing, and the server's
+// address, which is resolved for real. See ConnectionPeers for the real
+// helpers on local peers.
 class FakeConnection final : public CKernelConnectionServices {
 public:
-    FakeConnection(CKernel& kernel, FakeServices& services, Zup::CZup* zup = nullptr)
-        : CKernelConnectionServices(kernel, {nullptr, nullptr, zup}), m_services(services), m_realZup(zup != nullptr) {}
+    FakeConnection(CKernel& kernel, FakeServices& services)
+        : CKernelConnectionServices(kernel, {}), m_services(services) {}
     bool StartInternetTest(IInternetTest*, void*& request) override {
         Record("StartInternetTest");
         request = &m_services.m_testHandle;
         return m_services.m_internetStarts;
     }
     void CancelInternetTest(void*) override { Record("CancelInternetTest"); }
-    bool StartResolver(int32_t& error) override {
-        error = 0;
-        return true;
-    }
-    void StopResolver() override {}
     void ResolveConnectionServer(const std::string& name, uint32_t kind, uint16_t port, bool flag) override {
         Record("ResolveConnectionServer " + name + " " + std::to_string(kind) + " " + std::to_string(port) + " " +
                (flag ? "1" : "0"));
-    }
-    bool ResolveAddress(const std::string& host, uint16_t port, uint8_t (&address)[16]) override {
-        Record("ResolveAddress " + host + " " + std::to_string(port));
-        if (!m_services.m_resolves) return false;
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        if (inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1) return false;
-        std::memcpy(address, &a, 16);
-        return true;
     }
     bool LoadWebConfig(const std::string& user) override {
         Record("LoadWebConfig " + user);
@@ -181,37 +166,22 @@ public:
     bool IsZupCountry(int32_t) override { return m_services.m_zupCountry; }
     bool IsMailHeartbeatFailEnabled() override { return m_services.m_mailHeartbeatFail; }
     uint32_t GetWebHeartbeatInterval() override { return m_services.m_webHeartbeat; }
-    void ZupStart() override {
-        Record("ZupStart");
-        if (m_realZup) CKernelConnectionServices::ZupStart();
-    }
-    void ZupStop() override {
-        Record("ZupStop");
-        if (m_realZup) CKernelConnectionServices::ZupStop();
-    }
-    void ZupCancel() override {
-        Record("ZupCancel");
-        if (m_realZup) CKernelConnectionServices::ZupCancel();
-    }
-    void ZupSetEmergencyProxyAddress(const std::string& address, const std::string& product) override {
+    void ZupStart() override { Record("ZupStart"); }
+    void ZupStop() override { Record("ZupStop"); }
+    void ZupCancel() override { Record("ZupCancel"); }
+    void ZupSetEmergencyProxyAddress(const std::string& address, const std::string&) override {
         Record("ZupSetEmergencyProxyAddress " + address);
-        if (m_realZup) CKernelConnectionServices::ZupSetEmergencyProxyAddress(address, product);
     }
     bool StartConnectionServerSession(std::string& error) override {
         Record("StartConnectionServerSession");
-        if (m_realZup) return CKernelConnectionServices::StartConnectionServerSession(error);
         if (!m_services.m_sessionStarts) error = "refused";
         return m_services.m_sessionStarts;
     }
-    void CancelConnectionServerSession() override {
-        Record("CancelConnectionServerSession");
-        if (m_realZup) CKernelConnectionServices::CancelConnectionServerSession();
-    }
+    void CancelConnectionServerSession() override { Record("CancelConnectionServerSession"); }
 
 private:
     void Record(const std::string& action) { m_services.Record(action); }
     FakeServices& m_services;
-    bool m_realZup;
 };
 
 // The connection's real helpers on local peers: the internet test asks
@@ -239,15 +209,16 @@ public:
 
     bool Ready() const { return m_started; }
     TKernelConnectionPieces Pieces() { return {&m_internetTest, &m_webConfig, m_zup}; }
+    uint16_t WebPort() const { return m_webPort; }
 
 private:
     static std::vector<std::string> WithPool(std::vector<std::string> records) {
         records.push_back("--address=/" + std::string(CInternetTest::kTestName) + "/192.0.2.7");
         return records;
     }
-    static CWebConfig::TEnvironment RefusedSite() {
+    static CWebConfig::TEnvironment SiteOn(uint16_t port) {
         CWebConfig::TEnvironment environment;
-        environment.m_csSiteAddress = "https://127.0.0.1:" + std::to_string(testsupport::FreePort());
+        environment.m_csSiteAddress = "https://127.0.0.1:" + std::to_string(port);
         return environment;
     }
     Zup::CZup* m_zup;
@@ -255,7 +226,8 @@ private:
     testsupport::Dnsmasq m_dnsmasq;
     Tav::Ng::DnsOld::CDnsQuery m_dns;
     CInternetTest m_internetTest{&m_dns};
-    CWebConfig m_webConfig{RefusedSite()};
+    uint16_t m_webPort = testsupport::FreePort();
+    CWebConfig m_webConfig{SiteOn(m_webPort)};
     bool m_started = false;
 };
 
