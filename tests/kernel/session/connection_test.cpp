@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 
+#include "framework/core/sync/Synchronization.h"
 #include "platform/time/Clock.h"
 #include "tests/kernel/session/loopback_router.h"
 
@@ -31,6 +32,9 @@ struct Row {
     bool registering = false;
     std::map<std::string, std::string> switches = {};
     std::function<void(FakeServices&, LoopbackRouter&)> prepare = nullptr;
+    // The router's link to the server it was given is refused later, on its
+    // own thread, and ends the attempt.
+    bool linkRefused = false;
 };
 
 class Connection : public LoopbackKernelFixture {
@@ -103,6 +107,15 @@ protected:
         const auto& sent = router.SentSoFar();
         for (size_t i = m_sentBefore; i < sent.size(); ++i)
             out.insert("send " + std::to_string(sent[i].message.HeaderV2.MessageType));
+    }
+    // Until the kernel is in `state` (the router's threads move it), with a deadline.
+    bool WaitForState(EConnectionState state) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (kernel.GetConnectionState() != state) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
     }
     // The server's address the kernel holds, as "a.b.c.d:port".
     std::string ServerAddress() {
@@ -243,7 +256,9 @@ const std::vector<Row>& HandledPairs() {
          {},
          kUdp,
          false,
-         {{"https", ""}, {"server", "127.0.0.5"}}},
+         {{"https", ""}, {"server", "127.0.0.5"}},
+         nullptr,
+         true},
         {csCONNECTING, evCONFIG_LOADED, csCONNECTING_ZUP_STEP1, {"ZupStart"}, {}, kUdp, false, {{"zup", ""}}},
         // An unresolvable server name is the failure it is.
         {csCONNECTING,
@@ -463,7 +478,10 @@ TEST_F(Connection, EveryStateAndEventPair) {
     std::set<std::pair<int32_t, int32_t>> handled;
     for (const Row& row : HandledPairs()) handled.insert({row.state, row.event});
     for (const Row& row : HandledPairs()) {
-        SCOPED_TRACE(std::string(GetConnectionStateName(row.state)) + " / " + GetConnectionEventName(row.event));
+        std::string switches;
+        for (const auto& [name, value] : row.switches) switches += " /" + name + (value.empty() ? "" : "=" + value);
+        SCOPED_TRACE(std::string(GetConnectionStateName(row.state)) + " / " + GetConnectionEventName(row.event) +
+                     switches);
         services.Reset();
         services.m_switches = row.switches;
         // A row may have stopped the router, and given it calls.
@@ -471,13 +489,19 @@ TEST_F(Connection, EveryStateAndEventPair) {
         router.ClearSlots();
         Enter(row.state, row.registering, row.method);
         if (row.prepare) row.prepare(services, router);
-        Raise(row.event);
-        EXPECT_EQ(kernel.GetConnectionState(), row.next) << GetConnectionStateName(kernel.GetConnectionState());
+        {
+            // What the router's threads report comes after the state the event left.
+            Tav::Ng::Synchronization::CFrameworkLock lock;
+            Raise(row.event);
+            EXPECT_EQ(kernel.GetConnectionState(), row.next) << GetConnectionStateName(kernel.GetConnectionState());
+        }
         const std::set<std::string> happened = Happened();
         for (const auto& action : row.actions)
             EXPECT_TRUE(happened.count(action)) << action << ": " << Describe(happened);
         for (const auto& action : row.absent)
             EXPECT_FALSE(happened.count(action)) << action << ": " << Describe(happened);
+        // The refusal is in before the next row begins.
+        if (row.linkRefused) EXPECT_TRUE(WaitForState(csNULL));
     }
     router.ClearSlots();
     // Every other pair is logged and changes nothing, except that an

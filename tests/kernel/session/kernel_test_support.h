@@ -185,15 +185,16 @@ private:
 };
 
 // The connection's real helpers on local peers: the internet test asks
-// dnsmasq, which knows the time-server pool (and the `records` given); the
+// dnsmasq, which knows the time-server pool unless `knowsPool` is false (and
+// the `records` given); the
 // web configuration asks a
 // port where nothing listens, which refuses it (so each attempt goes on
 // without one, at once); the Zup transport is the one given. The process's
 // name settings point at this dnsmasq while it lives.
 class ConnectionPeers {
 public:
-    explicit ConnectionPeers(Zup::CZup* zup = nullptr, std::vector<std::string> records = {})
-        : m_zup(zup), m_dnsmasq(WithPool(std::move(records))) {
+    explicit ConnectionPeers(Zup::CZup* zup = nullptr, std::vector<std::string> records = {}, bool knowsPool = true)
+        : m_zup(zup), m_dnsmasq(WithPool(std::move(records), knowsPool)) {
         m_oldSettings = Tav::Ng::Dns::GetDnsSettings();
         Tav::Ng::Dns::CDnsSettings settings = m_oldSettings;
         settings.systemServers = std::vector<std::string>{m_dnsmasq.GetServer()};
@@ -212,8 +213,9 @@ public:
     uint16_t WebPort() const { return m_webPort; }
 
 private:
-    static std::vector<std::string> WithPool(std::vector<std::string> records) {
-        records.push_back("--address=/" + std::string(CInternetTest::kTestName) + "/192.0.2.7");
+    // The pool's address, or NXDOMAIN for it.
+    static std::vector<std::string> WithPool(std::vector<std::string> records, bool knowsPool) {
+        records.push_back("--address=/" + std::string(CInternetTest::kTestName) + (knowsPool ? "/192.0.2.7" : "/"));
         return records;
     }
     static CWebConfig::TEnvironment SiteOn(uint16_t port) {
