@@ -73,11 +73,11 @@ public:
     // Starts loading it for `user`; the outcome arrives at
     // CKernel::OnWebConfigLoaded or OnWebConfigFailed. False when it did not start.
     virtual bool LoadWebConfig(const std::string& user);
-    virtual bool IsZupForced();
-    virtual bool IsZupCountry(int32_t country);
-    virtual bool IsMailHeartbeatFailEnabled();
+    bool IsZupForced();
+    bool IsZupCountry(int32_t country);
+    bool IsMailHeartbeatFailEnabled();
     // The configuration's heartbeat interval value (0 when it has none).
-    virtual uint32_t GetWebHeartbeatInterval();
+    uint32_t GetWebHeartbeatInterval();
 
     // ---- The Zup transport -------------------------------------------------------------------
     virtual void ZupStart() { m_zup.Start(); }

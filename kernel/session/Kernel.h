@@ -129,8 +129,9 @@ public:
     // does it first); false when its socket does not open.
     bool StartRouter();
     // The Zup transport with its texts kept in `storage`, after Init (which
-    // starts the timer service); false when it did not start. ExitZup ends
-    // its threads, without the framework lock, after ShutdownStep1.
+    // starts the timer service); false when it did not start.
+    // ExitZupTransport ends its threads, without the framework lock, after
+    // ShutdownStep1.
     bool StartZupTransport(Zup::IZupStorage* storage);
     void ExitZupTransport();
     // Puts `connection` in place of the kernel's own helpers, before Init

@@ -3,13 +3,18 @@
 // time-out. The kernel runs on the real call router (its server on
 // loopback, the connection-server session on the router's seam); the
 // services around it and the connection's helpers are fakes that record what
-// they are asked, but for the server's address, which is resolved for real.
+// they are asked, but for the server's address, which is resolved for real,
+// and the web configuration's values, which the test service's site serves.
 #include <algorithm>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
 #include <set>
 
 #include "framework/core/sync/Synchronization.h"
 #include "platform/time/Clock.h"
 #include "tests/kernel/session/loopback_router.h"
+#include "tests/kernel/session/service_program.h"
 
 namespace kernel_test {
 namespace {
@@ -40,7 +45,7 @@ struct Row {
 class Connection : public LoopbackKernelFixture {
 protected:
     void SetUp() override {
-        kernel.ReplaceConnectionServices(std::make_unique<FakeConnection>(kernel, services));
+        kernel.ReplaceConnectionServices(std::make_unique<FakeConnection>(kernel, services, ServedConfig()));
         LoopbackKernelFixture::SetUp();
         kernel.SetServices(&services);
         kernel.SetRandomSource([] { return 7u; });
@@ -48,7 +53,13 @@ protected:
     void TearDown() override {
         LoopbackKernelFixture::TearDown();
         kernel.SetServices(nullptr);
+        // The kernel outlives a configuration of the test's own.
+        if (ServedConfig() != nullptr)
+            kernel.ReplaceConnectionServices(std::make_unique<FakeConnection>(kernel, services));
     }
+    // The web configuration the connection reads (null: the program's,
+    // never loaded here).
+    virtual CWebConfig* ServedConfig() { return nullptr; }
 
     // The kernel in `state` with the registration flag as asked, nothing
     // recorded yet and no timer running.
@@ -576,8 +587,78 @@ TEST_F(Connection, FailedAttemptsRotateTheMethod) {
     EXPECT_EQ(router.Router().GetConnectionMethod(), kUdp);
 }
 
+// The connection with a web configuration of its own, served by the test
+// service's site: what the service publishes is what the kernel reads.
+class ConnectionWithConfig : public Connection {
+protected:
+    // Hears the end of one load.
+    class LoadWaiter final : public IWebConfig {
+    public:
+        void OnWebConfigLoaded() override { Note(true); }
+        void OnWebConfigChanged() override { Note(true); }
+        void OnWebConfigFailed() override { Note(false); }
+        // True when the load ended with the reply, within the wait.
+        bool Wait() {
+            std::unique_lock<std::mutex> lock(m_lock);
+            return m_changed.wait_for(lock, servicetest::kRealWait, [this] { return m_done; }) && m_loaded;
+        }
+
+    private:
+        void Note(bool loaded) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_done = true;
+            m_loaded = loaded;
+            m_changed.notify_all();
+        }
+        std::mutex m_lock;
+        std::condition_variable m_changed;
+        bool m_done = false;
+        bool m_loaded = false;
+    };
+
+    void SetUp() override {
+        ASSERT_TRUE(servicetest::Certificates::Get().Ready());
+        const char* old = std::getenv("SSL_CERT_FILE");
+        if (old != nullptr) m_oldCertFile = old;
+        setenv("SSL_CERT_FILE", servicetest::Certificates::Get().Ca().c_str(), 1);
+        std::filesystem::create_directories(m_site);
+        ASSERT_TRUE(m_program.Start(m_site / "service.out", {"--site", m_site.string()}));
+        ASSERT_NE(m_program.m_web, 0);
+        CWebConfig::TEnvironment environment;
+        environment.m_csSiteAddress = "https://127.0.0.1:" + std::to_string(m_program.m_web);
+        m_config = std::make_unique<CWebConfig>(environment);
+        Connection::SetUp();
+    }
+    void TearDown() override {
+        Connection::TearDown();
+        if (m_oldCertFile.empty())
+            unsetenv("SSL_CERT_FILE");
+        else
+            setenv("SSL_CERT_FILE", m_oldCertFile.c_str(), 1);
+    }
+    CWebConfig* ServedConfig() override { return m_config.get(); }
+    // The site publishes `lines` and the configuration loads them.
+    void Publish(const std::string& lines) {
+        if (lines == m_published) return;
+        std::ofstream(m_site / "config.txt") << lines << "\r\n";
+        LoadWaiter waiter;
+        m_config->SetCallback(&waiter);
+        const bool started = m_config->Request(kUser);
+        const bool loaded = started && waiter.Wait();
+        m_config->SetCallback(&kernel);
+        ASSERT_TRUE(loaded) << m_program.Log();
+        m_published = lines;
+    }
+
+    std::filesystem::path m_site = std::filesystem::path(std::getenv("TALMO_HOME")) / "site";
+    servicetest::ServiceProgram m_program;
+    std::unique_ptr<CWebConfig> m_config;
+    std::string m_published;
+    std::string m_oldCertFile;
+};
+
 // What forces a method, each rule over the ones before it.
-TEST_F(Connection, MethodChoiceRules) {
+TEST_F(ConnectionWithConfig, MethodChoiceRules) {
     struct Case {
         std::map<std::string, std::string> switches;
         bool nextTimeZup;
@@ -596,7 +677,7 @@ TEST_F(Connection, MethodChoiceRules) {
     for (const auto& c : cases) {
         services.m_switches = c.switches;
         services.m_nextTimeZup = c.nextTimeZup;
-        services.m_zupForced = c.forced;
+        Publish(c.forced ? "FORCEZUP=YES" : "FORCEZUP=NO");
         Enter(csCHECKING_INTERNET, false, kUdp);
         kernel.PostConnectionEvent(evINTERNET_OK);
         EXPECT_EQ(router.Router().GetConnectionMethod(), c.expected);
@@ -656,7 +737,7 @@ TEST_F(Connection, EveryWaitingStateEndsInItsTimeout) {
 // The heartbeat on driven timers: the interval comes from the logon answer,
 // a heartbeat is sent when the last one was answered, and an unanswered one
 // ends the session after HeartbeatResponseTimeout.
-TEST_F(Connection, HeartbeatFromTheLogonAnswer) {
+TEST_F(ConnectionWithConfig, HeartbeatFromTheLogonAnswer) {
     struct Case {
         bool hasInterval;
         ETimeUnit unit;
@@ -683,7 +764,7 @@ TEST_F(Connection, HeartbeatFromTheLogonAnswer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.unit) + " " + std::to_string(c.value) + " method " + std::to_string(c.method));
-        services.m_webHeartbeat = c.web;
+        Publish("HEARTBEATINTERVAL=" + std::to_string(c.web));
         Enter(csLOGGING_ON, false, c.method);
         if (c.quick) {
             // A UDP session that ended with its keep-alive running leaves the
@@ -748,12 +829,12 @@ TEST_F(Connection, HeartbeatFromTheLogonAnswer) {
 // A UDP session that timed out is reported when the first attempt after it
 // connects within 20 s and the web configuration asks for the report; its
 // online time counts from the logon, whatever the method.
-TEST_F(Connection, TheServerTimeoutIsReportedOnTheNextConnection) {
+TEST_F(ConnectionWithConfig, TheServerTimeoutIsReportedOnTheNextConnection) {
     platform::FakeTickSource ticks(100000);
     platform::ScopedTickSource scoped(ticks);
     for (bool enabled : {true, false}) {
         services.Reset();
-        services.m_mailHeartbeatFail = enabled;
+        Publish(enabled ? "MAILHEARTBEATFAIL=YES" : "MAILHEARTBEATFAIL=NO");
         Enter(csLOGGED_ON, false, kZup);
         kernel.SetHeartbeatInterval(15000);
         kernel.PostConnectionEvent(evZUP_CS_STOPPED);

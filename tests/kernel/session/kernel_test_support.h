@@ -104,8 +104,7 @@ public:
     // Back to the answers it starts with.
     void Reset() {
         m_switches.clear();
-        m_nextTimeZup = m_zupForced = m_zupCountry = m_mailHeartbeatFail = false;
-        m_webHeartbeat = 0;
+        m_nextTimeZup = false;
         m_internetStarts = m_webConfigStarts = m_sessionStarts = true;
         TakeActions();
     }
@@ -124,10 +123,6 @@ public:
     std::string m_password = "alice-test";
     std::map<std::string, std::string> m_switches;
     bool m_nextTimeZup = false;
-    bool m_zupForced = false;
-    bool m_zupCountry = false;
-    bool m_mailHeartbeatFail = false;
-    uint32_t m_webHeartbeat = 0;
     bool m_internetStarts = true;
     bool m_webConfigStarts = true;
     bool m_sessionStarts = true;
@@ -141,13 +136,14 @@ private:
 
 // The connection helpers of the state-machine tests: each request is
 // recorded by name in `services` and answered as `services` says; nothing
-// starts but the resolver, which is asked nothing, and the server's
-// address, which is resolved for real. See ConnectionPeers for the real
+// starts but the resolver, which is asked nothing. The server's address is
+// resolved for real, and the web configuration's values are those of
+// `webConfig` (the program's when null). See ConnectionPeers for the real
 // helpers on local peers.
 class FakeConnection final : public CKernelConnectionServices {
 public:
-    FakeConnection(CKernel& kernel, FakeServices& services)
-        : CKernelConnectionServices(kernel, {}), m_services(services) {}
+    FakeConnection(CKernel& kernel, FakeServices& services, CWebConfig* webConfig = nullptr)
+        : CKernelConnectionServices(kernel, {nullptr, webConfig, nullptr}), m_services(services) {}
     bool StartInternetTest(IInternetTest*, void*& request) override {
         Record("StartInternetTest");
         request = &m_services.m_testHandle;
@@ -162,10 +158,6 @@ public:
         Record("LoadWebConfig " + user);
         return m_services.m_webConfigStarts;
     }
-    bool IsZupForced() override { return m_services.m_zupForced; }
-    bool IsZupCountry(int32_t) override { return m_services.m_zupCountry; }
-    bool IsMailHeartbeatFailEnabled() override { return m_services.m_mailHeartbeatFail; }
-    uint32_t GetWebHeartbeatInterval() override { return m_services.m_webHeartbeat; }
     void ZupStart() override { Record("ZupStart"); }
     void ZupStop() override { Record("ZupStop"); }
     void ZupCancel() override { Record("ZupCancel"); }
