@@ -496,7 +496,9 @@ TEST_F(Connection, EveryStateAndEventPair) {
         services.Reset();
         services.m_switches = row.switches;
         // A row may have stopped the router, and given it calls.
-        if (!router.Router().IsInitialised()) ASSERT_TRUE(router.StartFor(kernel));
+        if (!router.Router().IsInitialised()) {
+            ASSERT_TRUE(router.StartFor(kernel));
+        }
         router.ClearSlots();
         Enter(row.state, row.registering, row.method);
         if (row.prepare) row.prepare(services, router);
@@ -512,7 +514,9 @@ TEST_F(Connection, EveryStateAndEventPair) {
         for (const auto& action : row.absent)
             EXPECT_FALSE(happened.count(action)) << action << ": " << Describe(happened);
         // The refusal is in before the next row begins.
-        if (row.linkRefused) EXPECT_TRUE(WaitForState(csNULL));
+        if (row.linkRefused) {
+            EXPECT_TRUE(WaitForState(csNULL));
+        }
     }
     router.ClearSlots();
     // Every other pair is logged and changes nothing, except that an
