@@ -23,11 +23,11 @@ void OnResolved(void* kernel, std::string name, int status, sockaddr_in* address
 
 }  // namespace
 
-CKernelConnectionServices::CKernelConnectionServices(CKernel& kernel, const TKernelConnectionPieces& pieces)
+CKernelConnectionServices::CKernelConnectionServices(CKernel& kernel, const TKernelConnectionHelpers& helpers)
     : m_kernel(kernel),
-      m_internetTest(pieces.m_pInternetTest != nullptr ? *pieces.m_pInternetTest : CInternetTest::GetInstance()),
-      m_webConfig(pieces.m_pWebConfig != nullptr ? *pieces.m_pWebConfig : CWebConfig::GetInstance()),
-      m_zup(kernel, pieces.m_pZup != nullptr ? *pieces.m_pZup : Zup::CZup::GetInstance()) {}
+      m_internetTest(helpers.m_pInternetTest != nullptr ? *helpers.m_pInternetTest : CInternetTest::GetInstance()),
+      m_webConfig(helpers.m_pWebConfig != nullptr ? *helpers.m_pWebConfig : CWebConfig::GetInstance()),
+      m_zup(kernel, helpers.m_pZup != nullptr ? *helpers.m_pZup : Zup::CZup::GetInstance()) {}
 
 CKernelConnectionServices::~CKernelConnectionServices() {
     ExitZup();

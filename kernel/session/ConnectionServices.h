@@ -22,8 +22,8 @@ class CZup;
 class IZupStorage;
 }  // namespace Zup
 
-// The pieces the connection runs on; each one left null is the program's.
-struct TKernelConnectionPieces {
+// The helpers the connection runs on; each one left null is the program's.
+struct TKernelConnectionHelpers {
     CInternetTest* m_pInternetTest = nullptr;
     CWebConfig* m_pWebConfig = nullptr;
     Zup::CZup* m_pZup = nullptr;
@@ -34,7 +34,7 @@ struct TKernelConnectionPieces {
 // and every other test run the real ones.
 class CKernelConnectionServices {
 public:
-    CKernelConnectionServices(CKernel& kernel, const TKernelConnectionPieces& pieces);
+    CKernelConnectionServices(CKernel& kernel, const TKernelConnectionHelpers& helpers);
     // Ends the transport and the resolver when the kernel's shut-down has not.
     virtual ~CKernelConnectionServices();
     CKernelConnectionServices(const CKernelConnectionServices&) = delete;

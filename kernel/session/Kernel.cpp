@@ -42,10 +42,10 @@ void CKernel::SetServices(IKernelServices* all) {
     SetServices(services);
 }
 
-CKernel::CKernel(CCallRouter* router, const TKernelConnectionPieces& pieces)
+CKernel::CKernel(CCallRouter* router, const TKernelConnectionHelpers& helpers)
     : m_pRouter(router),
       m_pSignalingEncryption(std::make_unique<CSignalingEncryption>()),
-      m_pConnection(std::make_unique<CKernelConnectionServices>(*this, pieces)) {}
+      m_pConnection(std::make_unique<CKernelConnectionServices>(*this, helpers)) {}
 
 CKernel::~CKernel() {
     ConnectionServices().WebConfig().Forget(this);

@@ -98,8 +98,8 @@ public:
     static CKernel& GetInstance();
 
     // A kernel on `router` (the program's is set by the composition root
-    // with SetRouter before Init) whose connection runs on `pieces`.
-    explicit CKernel(CCallRouter* router = nullptr, const TKernelConnectionPieces& pieces = {});
+    // with SetRouter before Init) whose connection runs on `helpers`.
+    explicit CKernel(CCallRouter* router = nullptr, const TKernelConnectionHelpers& helpers = {});
     virtual ~CKernel();
     CKernel(const CKernel&) = delete;
     CKernel& operator=(const CKernel&) = delete;

@@ -99,7 +99,7 @@ protected:
         // for real on local peers.
         peers = std::make_unique<kernel_test::ConnectionPeers>(zup.get());
         ASSERT_TRUE(peers->Ready());
-        kernel = std::make_unique<CKernel>(router.get(), peers->Pieces());
+        kernel = std::make_unique<CKernel>(router.get(), peers->Helpers());
         kernel->SetServices(&services);
         kernel->SetRandomSource([] { return 1u; });
         ASSERT_TRUE(kernel->StartZupTransport(&zupStorage));

@@ -22,7 +22,7 @@ protected:
             nullptr, std::vector<std::string>{"--address=/udp.connectionserver." + GetProductDomain() + "/127.0.0.9"},
             knowsPool);
         ASSERT_TRUE(peers->Ready());
-        kernel = std::make_unique<CKernel>(router.Route(), peers->Pieces());
+        kernel = std::make_unique<CKernel>(router.Route(), peers->Helpers());
         kernel->SetAccountUserName(kUser);
         int32_t reason = 0, code = 0;
         ASSERT_TRUE(kernel->Init(nullptr, window.GetSafeHwnd(), WM_KERNEL_NOTIFY, WM_CALL_NOTIFY, WM_P2PSESSION_NOTIFY,

@@ -201,7 +201,7 @@ public:
     ConnectionPeers& operator=(const ConnectionPeers&) = delete;
 
     bool Ready() const { return m_started; }
-    TKernelConnectionPieces Pieces() { return {&m_internetTest, &m_webConfig, m_zup}; }
+    TKernelConnectionHelpers Helpers() { return {&m_internetTest, &m_webConfig, m_zup}; }
     uint16_t WebPort() const { return m_webPort; }
 
 private:

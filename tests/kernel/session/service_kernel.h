@@ -56,7 +56,7 @@ public:
         m_router = std::make_unique<CCallRouter>(options);
         m_peers = std::make_unique<ConnectionPeers>(m_zup.get());
         if (!m_peers->Ready()) return false;
-        m_kernel = std::make_unique<CKernel>(m_router.get(), m_peers->Pieces());
+        m_kernel = std::make_unique<CKernel>(m_router.get(), m_peers->Helpers());
         m_services.m_switches = {{"udp", ""}, {"server", "127.0.0.1"}, {"port", udp[1].str()}};
         m_kernel->SetServices(&m_services);
         m_kernel->SetRandomSource([] { return 1u; });

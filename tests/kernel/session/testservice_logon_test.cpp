@@ -84,7 +84,7 @@ protected:
         // are the kernel's real ones on local peers.
         peers = std::make_unique<ConnectionPeers>(zup.get());
         ASSERT_TRUE(peers->Ready());
-        kernel = std::make_unique<CKernel>(router.get(), peers->Pieces());
+        kernel = std::make_unique<CKernel>(router.get(), peers->Helpers());
         kernel->SetServices(&services);
         kernel->SetRandomSource([] { return 1u; });
         // The transport finds the service's proxy among its enforced proxies.

@@ -197,7 +197,7 @@ TEST(KernelLifetime, ResolverStartsWithInitAndStopsInStepTwo) {
     LoopbackRouter router;
     ConnectionPeers peers(nullptr, {"--address=/udp.connectionserver." + GetProductDomain() + "/127.0.0.1"});
     ASSERT_TRUE(peers.Ready());
-    CKernel kernel{router.Route(), peers.Pieces()};
+    CKernel kernel{router.Route(), peers.Helpers()};
     int32_t reason = 0, code = 0;
     {
         // No system resolver to load.
