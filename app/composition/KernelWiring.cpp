@@ -28,7 +28,6 @@
 #include "framework/core/startup/SeamGuard.h"
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/timers/TimerService.h"
-#include "kernel/session/ConnectionServices.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/KernelCallRegistry.h"
 #include "p2p/CallRouter.h"
@@ -225,7 +224,6 @@ struct CKernelWiring::CRunning {
     CRunning(const TChatReceiver& chatReceiver, const TServerMessageReceiver& serverMessageReceiver)
         : window(chatReceiver, serverMessageReceiver) {}
 
-    CKernelConnectionServices connection{&settings::CSettingsQuennix::GetInstance()};
     CAccountStore account;
     CProgramSwitches switches;
     CMachineFacts machine;
@@ -269,7 +267,6 @@ bool CKernelWiring::Start(std::string& error) {
     services.switches = &running->switches;
     services.reports = &running->reports;
     services.machine = &running->machine;
-    services.connection = &running->connection;
     services.settings = &settings::CSettingsQuennix::GetInstance();
     running->servicesSeam.Install([&kernel](CKernelServices s) { return kernel.SetServices(s); }, services);
     running->webTraceSeam.Install([&kernel](Tav::IWebRequestLogTrace* t) { return kernel.SetWebRequestTrace(t); },
@@ -286,7 +283,8 @@ bool CKernelWiring::Start(std::string& error) {
     }
     // Only a missing mutex or receiver makes it fail; the other methods
     // still work without it.
-    if (!running->connection.StartZup()) CLogTraceFacade::GetInstance().Log("Kernel - the Zup transport did not start");
+    if (!kernel.StartZupTransport(&settings::CSettingsQuennix::GetInstance()))
+        CLogTraceFacade::GetInstance().Log("Kernel - the Zup transport did not start");
     running->window.SetObserver(m_observer, m_observerMessage);
     running->window.SetChatObserver(m_chatObserver, m_chatObserverMessage);
     running->window.SetCallObserver(m_callObserver, m_callObserverMessage);
@@ -321,7 +319,7 @@ void CKernelWiring::Stop() {
     kernel.Disconnect(0, "The application was closed");
     kernel.ShutdownStep1();
     // The transport's threads may need the lock to finish.
-    m_running->connection.ExitZup();
+    kernel.ExitZupTransport();
     kernel.ShutdownStep2();
     kernel.ShutdownStep3(0, "The application was closed");
     kernel.ShutdownStep4();

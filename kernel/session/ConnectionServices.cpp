@@ -15,39 +15,40 @@
 
 namespace {
 
-void OnResolved(void*, std::string name, int status, sockaddr_in* address) {
+void OnResolved(void* kernel, std::string name, int status, sockaddr_in* address) {
     uint8_t bytes[16] = {};
     if (address != nullptr) std::memcpy(bytes, address, sizeof bytes);
-    CKernel::GetInstance().OnAddressResolved(name, bytes, status);
+    static_cast<CKernel*>(kernel)->OnAddressResolved(name, bytes, status);
 }
 
 }  // namespace
 
-CKernelConnectionServices::CKernelConnectionServices(Zup::IZupStorage* storage)
-    : m_storage(storage), m_zup(CKernel::GetInstance(), Zup::CZup::GetInstance()) {}
+CKernelConnectionServices::CKernelConnectionServices(CKernel& kernel, const TKernelConnectionHelpers& helpers)
+    : m_kernel(kernel),
+      m_internetTest(helpers.m_pInternetTest != nullptr ? *helpers.m_pInternetTest : CInternetTest::GetInstance()),
+      m_webConfig(helpers.m_pWebConfig != nullptr ? *helpers.m_pWebConfig : CWebConfig::GetInstance()),
+      m_zup(kernel, helpers.m_pZup != nullptr ? *helpers.m_pZup : Zup::CZup::GetInstance()) {}
 
-// The kernel stops the resolver in its shut-down; this is for a kernel that
-// did not start.
 CKernelConnectionServices::~CKernelConnectionServices() {
     ExitZup();
     StopResolver();
 }
 
-bool CKernelConnectionServices::StartZup() {
-    return m_zup.Init(TALMO_VERSION_MAJOR, TALMO_VERSION_MINOR, TALMO_VERSION_PATCH, TALMO_PRODUCT_NAME, m_storage);
+bool CKernelConnectionServices::StartZup(Zup::IZupStorage* storage) {
+    return m_zup.Init(TALMO_VERSION_MAJOR, TALMO_VERSION_MINOR, TALMO_VERSION_PATCH, TALMO_PRODUCT_NAME, storage);
 }
 
 void CKernelConnectionServices::ExitZup() { m_zup.Exit(); }
 
 bool CKernelConnectionServices::StartInternetTest(IInternetTest* listener, void*& request) {
-    return CInternetTest::GetInstance().Start(listener, 0, request);
+    return m_internetTest.Start(listener, 0, request);
 }
 
-void CKernelConnectionServices::CancelInternetTest(void* request) { CInternetTest::GetInstance().Cancel(request); }
+void CKernelConnectionServices::CancelInternetTest(void* request) { m_internetTest.Cancel(request); }
 
 bool CKernelConnectionServices::StartResolver(int32_t& error) {
     errno = 0;
-    if (m_resolver.Start(GetProductDomain(), &OnResolved, this)) return true;
+    if (m_resolver.Start(GetProductDomain(), &OnResolved, &m_kernel)) return true;
     error = errno;
     return false;
 }
@@ -71,29 +72,12 @@ bool CKernelConnectionServices::ResolveAddress(const std::string& host, uint16_t
     return true;
 }
 
-// The web configuration: the program's one; its outcome reaches the kernel,
-// which listens to it.
-bool CKernelConnectionServices::LoadWebConfig(const std::string& user) {
-    return CWebConfig::GetInstance().Request(user);
-}
-bool CKernelConnectionServices::IsZupForced() { return CWebConfig::GetInstance().IsZupForced(); }
-bool CKernelConnectionServices::IsZupCountry(int32_t country) {
-    return CWebConfig::GetInstance().IsZupCountry(country);
-}
-bool CKernelConnectionServices::IsMailHeartbeatFailEnabled() {
-    return CWebConfig::GetInstance().IsMailHeartbeatFailEnabled();
-}
+// The web configuration's outcome reaches the kernel, which listens to it.
+bool CKernelConnectionServices::LoadWebConfig(const std::string& user) { return m_webConfig.Request(user); }
+bool CKernelConnectionServices::IsZupForced() { return m_webConfig.IsZupForced(); }
+bool CKernelConnectionServices::IsZupCountry(int32_t country) { return m_webConfig.IsZupCountry(country); }
+bool CKernelConnectionServices::IsMailHeartbeatFailEnabled() { return m_webConfig.IsMailHeartbeatFailEnabled(); }
 uint32_t CKernelConnectionServices::GetWebHeartbeatInterval() {
-    const int32_t value = CWebConfig::GetInstance().GetInt(&CWebConfigSettings::m_iHeartbeatInterval);
+    const int32_t value = m_webConfig.GetInt(&CWebConfigSettings::m_iHeartbeatInterval);
     return value > 0 ? static_cast<uint32_t>(value) : 0;
 }
-
-void CKernelConnectionServices::ZupStart() { m_zup.Start(); }
-void CKernelConnectionServices::ZupStop() { m_zup.Stop(); }
-void CKernelConnectionServices::ZupCancel() { m_zup.Cancel(); }
-void CKernelConnectionServices::ZupSetEmergencyProxyAddress(const std::string& address,
-                                                            const std::string& productName) {
-    m_zup.SetEmergencyProxyAddress(address, productName);
-}
-bool CKernelConnectionServices::StartConnectionServerSession(std::string& error) { return m_zup.StartSession(error); }
-void CKernelConnectionServices::CancelConnectionServerSession() { m_zup.CancelSession(); }

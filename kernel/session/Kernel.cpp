@@ -38,15 +38,20 @@ CKernelServices CKernel::SetServices(const CKernelServices& services) {
 
 void CKernel::SetServices(IKernelServices* all) {
     CKernelServices services;
-    if (all != nullptr) services = {all, all, all, all, all, all};
+    if (all != nullptr) services = {all, all, all, all, all};
     SetServices(services);
 }
 
-CKernel::CKernel(CCallRouter* router)
-    : m_pRouter(router), m_pSignalingEncryption(std::make_unique<CSignalingEncryption>()) {}
+CKernel::CKernel(CCallRouter* router, const TKernelConnectionHelpers& helpers)
+    : m_pRouter(router),
+      m_pSignalingEncryption(std::make_unique<CSignalingEncryption>()),
+      m_pConnection(std::make_unique<CKernelConnectionServices>(*this, helpers)) {}
 
 CKernel::~CKernel() {
-    CWebConfig::ForgetListener(this);
+    ConnectionServices().WebConfig().Forget(this);
+    // The transport and the resolver end while the rest of the kernel they
+    // report to is still whole.
+    m_pConnection.reset();
     if (m_TimerQueue.IsStarted()) m_TimerQueue.Stop();
 }
 
@@ -83,7 +88,9 @@ bool CKernel::Init(void* mainDialog, HWND window, uint32_t kernelMessage, uint32
         return false;
     }
     int32_t error = 0;
-    if (m_services.connection != nullptr && !m_services.connection->StartResolver(error)) {
+    if (!ConnectionServices().StartResolver(error)) {
+        // What Init started goes again, so that a later Init finds it as it was.
+        if (m_pRouter != nullptr) m_pRouter->Shutdown();
         reason = 2;
         code = error;
         return false;
@@ -93,7 +100,7 @@ bool CKernel::Init(void* mainDialog, HWND window, uint32_t kernelMessage, uint32
     m_uiHeartbeatInterval = 10000;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (m_pSignalingEncryption->Init(kKeyContainer, kProvRsaFull)) {
-            CWebConfig::GetInstance().SetCallback(this);
+            ConnectionServices().WebConfig().SetCallback(this);
             reason = -1;
             code = -1;
             // The timers of the call router and the calls.
@@ -105,6 +112,16 @@ bool CKernel::Init(void* mainDialog, HWND window, uint32_t kernelMessage, uint32
         code = static_cast<int32_t>(m_pSignalingEncryption->GetLastError());
     }
     return false;
+}
+
+bool CKernel::StartZupTransport(Zup::IZupStorage* storage) { return ConnectionServices().StartZup(storage); }
+
+void CKernel::ExitZupTransport() { ConnectionServices().ExitZup(); }
+
+std::unique_ptr<CKernelConnectionServices> CKernel::ReplaceConnectionServices(
+    std::unique_ptr<CKernelConnectionServices> connection) {
+    Lock lock;
+    return std::exchange(m_pConnection, std::move(connection));
 }
 
 bool CKernel::IsInitialised() {
@@ -119,14 +136,14 @@ void CKernel::ShutdownStep1() {
         // The timer service's worker may need the lock to finish its pass.
         Tav::CTimerService::GetInstance().Stop();
     }
-    CWebConfig::GetInstance().Shutdown();
+    ConnectionServices().WebConfig().Shutdown();
 }
 
 void CKernel::ShutdownStep2() {
     { Lock barrier; }
     if (!IsInitialised()) return;
     // The resolver's worker may need the lock to finish.
-    if (m_services.connection != nullptr) m_services.connection->StopResolver();
+    ConnectionServices().StopResolver();
     Lock lock;
     m_hNotifyWnd = nullptr;
     m_uiKernelMsg = 0;

@@ -23,6 +23,7 @@
 #include "framework/connections/web/WebRequestCallbacks.h"
 #include "framework/memdbs/MemDbs.h"
 #include "framework/memdbs/MemDbsTimerQueue.h"
+#include "kernel/session/ConnectionServices.h"
 #include "kernel/session/InternetTest.h"
 #include "kernel/session/KernelCallRegistry.h"
 #include "kernel/session/KernelServices.h"
@@ -97,8 +98,8 @@ public:
     static CKernel& GetInstance();
 
     // A kernel on `router` (the program's is set by the composition root
-    // with SetRouter before Init).
-    explicit CKernel(CCallRouter* router = nullptr);
+    // with SetRouter before Init) whose connection runs on `helpers`.
+    explicit CKernel(CCallRouter* router = nullptr, const TKernelConnectionHelpers& helpers = {});
     virtual ~CKernel();
     CKernel(const CKernel&) = delete;
     CKernel& operator=(const CKernel&) = delete;
@@ -127,6 +128,16 @@ public:
     // Starts the router with this kernel as the receiver of its reports (Init
     // does it first); false when its socket does not open.
     bool StartRouter();
+    // The Zup transport with its texts kept in `storage`, after Init (which
+    // starts the timer service); false when it did not start.
+    // ExitZupTransport ends its threads, without the framework lock, after
+    // ShutdownStep1.
+    bool StartZupTransport(Zup::IZupStorage* storage);
+    void ExitZupTransport();
+    // Puts `connection` in place of the kernel's own helpers, before Init
+    // (the state-machine tests record through it). Returns the ones before.
+    std::unique_ptr<CKernelConnectionServices> ReplaceConnectionServices(
+        std::unique_ptr<CKernelConnectionServices> connection);
     bool IsInitialised();
     void ShutdownStep1();
     void ShutdownStep2();
@@ -469,7 +480,7 @@ private:
     IKernelProgramSwitches& Switches();
     IKernelErrorReports& ErrorReports();
     IKernelMachineFacts& MachineFacts();
-    IKernelConnectionServices& ConnectionServices();
+    CKernelConnectionServices& ConnectionServices() { return *m_pConnection; }
 
     using TRequestTable = CMemDbs<CMemDbsUInt, TPendingRequest>;
     using TQueryTable = CMemDbs<CMemDbsUInt, TPendingQuery>;
@@ -552,6 +563,7 @@ private:
     std::unique_ptr<CQuennixAndConnectionServerMessage> m_pEnvelope;
     std::vector<TPostedEvent> m_PostedEvents;
     CKernelServices m_services;
+    std::unique_ptr<CKernelConnectionServices> m_pConnection;
     bool m_bQuickHeartbeat = false;
     bool m_bServerAddressKnown = false;
     bool m_bP2PAvailable = false;

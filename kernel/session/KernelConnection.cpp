@@ -43,21 +43,6 @@ public:
     bool GetLocalIpAddress(uint32_t&) override { return false; }
     bool GetProductVersion(uint32_t&, uint32_t&, uint32_t&) override { return false; }
     void SendErrorReport(const std::string&, const std::string&) override {}
-    bool StartInternetTest(IInternetTest*, void*&) override { return false; }
-    void CancelInternetTest(void*) override {}
-    void ResolveConnectionServer(const std::string&, uint32_t, uint16_t, bool) override {}
-    bool ResolveAddress(const std::string&, uint16_t, uint8_t (&)[16]) override { return false; }
-    bool LoadWebConfig(const std::string&) override { return false; }
-    bool IsZupForced() override { return false; }
-    bool IsZupCountry(int32_t) override { return false; }
-    bool IsMailHeartbeatFailEnabled() override { return false; }
-    uint32_t GetWebHeartbeatInterval() override { return 0; }
-    void ZupStart() override {}
-    void ZupStop() override {}
-    void ZupCancel() override {}
-    void ZupSetEmergencyProxyAddress(const std::string&, const std::string&) override {}
-    bool StartConnectionServerSession(std::string&) override { return false; }
-    void CancelConnectionServerSession() override {}
 };
 
 bool IsWaitingState(EConnectionState state) {
@@ -100,7 +85,6 @@ IKernelUserSettings& CKernel::UserSettings() { return OrNone(m_services.settings
 IKernelProgramSwitches& CKernel::Switches() { return OrNone(m_services.switches); }
 IKernelErrorReports& CKernel::ErrorReports() { return OrNone(m_services.reports); }
 IKernelMachineFacts& CKernel::MachineFacts() { return OrNone(m_services.machine); }
-IKernelConnectionServices& CKernel::ConnectionServices() { return OrNone(m_services.connection); }
 
 std::string CKernel::AccountUserName() {
     if (m_services.account != nullptr) {

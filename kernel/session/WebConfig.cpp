@@ -187,24 +187,17 @@ bool CWebConfigSettings::operator==(const CWebConfigSettings& o) const {
 }
 
 namespace {
-std::atomic<CWebConfig*> g_pProgramConfig{nullptr};
 std::atomic<Tav::Ng::Dns::IWebTextRequester*> g_pProgramRequester{nullptr};
 }  // namespace
 
 CWebConfig& CWebConfig::GetInstance() {
-    static CWebConfig* const config = [] {
-        auto* made = new CWebConfig(ProgramEnvironment());
-        g_pProgramConfig.store(made);
-        return made;
-    }();
+    static CWebConfig* const config = new CWebConfig(ProgramEnvironment());
     return *config;
 }
 
-void CWebConfig::ForgetListener(IWebConfig* listener) {
-    CWebConfig* config = g_pProgramConfig.load();
-    if (config == nullptr) return;
+void CWebConfig::Forget(IWebConfig* listener) {
     CFrameworkLock lock;
-    if (config->m_pListener == listener) config->m_pListener = nullptr;
+    if (m_pListener == listener) m_pListener = nullptr;
 }
 
 Tav::Ng::Dns::IWebTextRequester* CWebConfig::SetProgramRequester(Tav::Ng::Dns::IWebTextRequester* requester) {

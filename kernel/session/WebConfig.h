@@ -113,9 +113,9 @@ public:
     CWebConfig& operator=(const CWebConfig&) = delete;
 
     void SetCallback(IWebConfig* listener);
-    // A listener that goes away: the program's configuration, when it
-    // exists, stops calling it.
-    static void ForgetListener(IWebConfig* listener);
+    // A listener that goes away: stops calling it when it is this
+    // configuration's.
+    void Forget(IWebConfig* listener);
     // Starts fetching the configuration of `userName`; false, and nothing is
     // reported, when the request cannot start.
     bool Request(const std::string& userName);

@@ -95,12 +95,14 @@ protected:
         options.m_stunPort = program.m_stun;
         options.m_tlsPort = 0;
         router = std::make_unique<CCallRouter>(options);
-        kernel = std::make_unique<CKernel>(router.get());
+        // The internet test (dnsmasq) and the refused web configuration run
+        // for real on local peers.
+        peers = std::make_unique<kernel_test::ConnectionPeers>(zup.get());
+        ASSERT_TRUE(peers->Ready());
+        kernel = std::make_unique<CKernel>(router.get(), peers->Helpers());
         kernel->SetServices(&services);
         kernel->SetRandomSource([] { return 1u; });
-        zupLink = std::make_unique<CKernelZupLink>(*kernel, *zup);
-        ASSERT_TRUE(zupLink->Init(4, 1, 462, "Talmo", &zupStorage));
-        services.m_zup = zupLink.get();
+        ASSERT_TRUE(kernel->StartZupTransport(&zupStorage));
         services.m_switches = {{"udp", ""}, {"server", "127.0.0.1"}, {"port", std::to_string(program.m_udp)}};
         int32_t reason = 0, code = 0;
         ASSERT_TRUE(kernel->Init(nullptr, mainWindow.GetSafeHwnd(), WM_KERNEL_NOTIFY, WM_CALL_NOTIFY,
@@ -108,7 +110,6 @@ protected:
     }
     void TearDown() override {
         if (zup) zup->Exit();
-        services.m_zup = nullptr;
         if (kernel) {
             kernel->ShutdownStep3(0, "test over");
             kernel->ShutdownStep4();
@@ -117,8 +118,8 @@ protected:
             kernel->ShutdownStep7();
         }
         kernel.reset();
+        peers.reset();
         router.reset();
-        zupLink.reset();
         zup.reset();
         if (timers) timers->Stop();
         if (m_oldCertFile.empty())
@@ -145,9 +146,6 @@ protected:
     }
     bool LogOn() {
         kernel->Connect();
-        if (kernel->GetConnectionState() != csCHECKING_INTERNET) return false;
-        kernel->OnInternetOk(&services.m_testHandle, 0);
-        if (kernel->GetConnectionState() == csCONNECTING) kernel->OnWebConfigFailed();
         return Until([this] { return kernel->GetConnectionState() == csLOGGED_ON; });
     }
     size_t ContactRequestsHeard() const {
@@ -169,8 +167,8 @@ protected:
     std::unique_ptr<Tav::CTimerService> timers;
     MemoryZupStorage zupStorage;
     std::unique_ptr<Zup::CZup> zup;
-    std::unique_ptr<CKernelZupLink> zupLink;
     std::unique_ptr<CCallRouter> router;
+    std::unique_ptr<kernel_test::ConnectionPeers> peers;
     std::unique_ptr<CKernel> kernel;
     std::string m_oldCertFile;
 };

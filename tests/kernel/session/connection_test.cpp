@@ -2,12 +2,19 @@
 // the connection methods, the heartbeat and the waits that end in their
 // time-out. The kernel runs on the real call router (its server on
 // loopback, the connection-server session on the router's seam); the
-// services around it are fakes that record what they are asked.
+// services around it and the connection's helpers are fakes that record what
+// they are asked, but for the server's address, which is resolved for real,
+// and the web configuration's values, which the test service's site serves.
 #include <algorithm>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
 #include <set>
 
+#include "framework/core/sync/Synchronization.h"
 #include "platform/time/Clock.h"
 #include "tests/kernel/session/loopback_router.h"
+#include "tests/kernel/session/service_program.h"
 
 namespace kernel_test {
 namespace {
@@ -30,11 +37,15 @@ struct Row {
     bool registering = false;
     std::map<std::string, std::string> switches = {};
     std::function<void(FakeServices&, LoopbackRouter&)> prepare = nullptr;
+    // The router's link to the server it was given is refused later, on its
+    // own thread, and ends the attempt.
+    bool linkRefused = false;
 };
 
 class Connection : public LoopbackKernelFixture {
 protected:
     void SetUp() override {
+        kernel.ReplaceConnectionServices(std::make_unique<FakeConnection>(kernel, services, ServedConfig()));
         LoopbackKernelFixture::SetUp();
         kernel.SetServices(&services);
         kernel.SetRandomSource([] { return 7u; });
@@ -42,7 +53,13 @@ protected:
     void TearDown() override {
         LoopbackKernelFixture::TearDown();
         kernel.SetServices(nullptr);
+        // The kernel outlives a configuration of the test's own.
+        if (ServedConfig() != nullptr)
+            kernel.ReplaceConnectionServices(std::make_unique<FakeConnection>(kernel, services));
     }
+    // The web configuration the connection reads (null: the program's,
+    // never loaded here).
+    virtual CWebConfig* ServedConfig() { return nullptr; }
 
     // The kernel in `state` with the registration flag as asked, nothing
     // recorded yet and no timer running.
@@ -68,6 +85,7 @@ protected:
         m_sentBefore = router.SentSoFar().size();
         m_method = router.Router().GetConnectionMethod();
         m_attempt = router.Router().BeginNewAttempt();
+        m_server = ServerAddress();
         window.m_received.clear();
         kernel.TakePostedEvents();
     }
@@ -77,6 +95,7 @@ protected:
         std::set<std::string> out;
         for (const auto& a : services.TakeActions()) out.insert(a);
         if (router.Router().IsInitialised()) RouterHappened(out);
+        if (ServerAddress() != m_server) out.insert("server address " + ServerAddress());
         for (int32_t timer : kWatchedTimers)
             if (kernel.IsTimerRunning(timer)) out.insert(std::string("arm ") + GetKernelTimerName(timer));
         for (const auto& r : window.m_received) {
@@ -99,6 +118,25 @@ protected:
         const auto& sent = router.SentSoFar();
         for (size_t i = m_sentBefore; i < sent.size(); ++i)
             out.insert("send " + std::to_string(sent[i].message.HeaderV2.MessageType));
+    }
+    // Until the kernel is in `state` (the router's threads move it), with a deadline.
+    bool WaitForState(EConnectionState state) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (kernel.GetConnectionState() != state) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    // The server's address the kernel holds, as "a.b.c.d:port".
+    std::string ServerAddress() {
+        uint8_t bytes[16] = {};
+        kernel.GetServerAddress(bytes);
+        sockaddr_in address{};
+        std::memcpy(&address, bytes, sizeof address);
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+        return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
     }
     static Msg Answer(int32_t type, int32_t result) {
         Msg m = WithResult(ServerMessage(type), result);
@@ -138,6 +176,7 @@ protected:
     size_t m_sentBefore = 0;
     int32_t m_method = kUdp;
     uint32_t m_attempt = 0;
+    std::string m_server;
 };
 
 std::string Describe(const std::set<std::string>& happened) {
@@ -204,7 +243,7 @@ const std::vector<Row>& HandledPairs() {
         {csCONNECTING,
          evCONFIG_LOADED,
          csCONNECTING,
-         {"ResolveAddress 127.0.0.1 5000", "server set"},
+         {"server address 127.0.0.1:5000", "server set"},
          {},
          kUdp,
          false,
@@ -224,11 +263,13 @@ const std::vector<Row>& HandledPairs() {
         {csCONNECTING,
          evCONFIG_LOADED,
          csCONNECTING,
-         {"ResolveAddress 127.0.0.5 443"},
+         {"server address 127.0.0.5:443"},
          {},
          kUdp,
          false,
-         {{"https", ""}, {"server", "127.0.0.5"}}},
+         {{"https", ""}, {"server", "127.0.0.5"}},
+         nullptr,
+         true},
         {csCONNECTING, evCONFIG_LOADED, csCONNECTING_ZUP_STEP1, {"ZupStart"}, {}, kUdp, false, {{"zup", ""}}},
         // An unresolvable server name is the failure it is.
         {csCONNECTING,
@@ -238,8 +279,7 @@ const std::vector<Row>& HandledPairs() {
          {"server set"},
          kUdp,
          false,
-         {{"server", "nowhere.invalid"}},
-         [](FakeServices& s, LoopbackRouter&) { s.m_resolves = false; }},
+         {{"server", "nowhere.invalid"}}},
         {csCONNECTING, evADDRESS_OK, csCONNECTING, {"server set"}},
         {csCONNECTING,
          evADDRESS_OK,
@@ -449,21 +489,34 @@ TEST_F(Connection, EveryStateAndEventPair) {
     std::set<std::pair<int32_t, int32_t>> handled;
     for (const Row& row : HandledPairs()) handled.insert({row.state, row.event});
     for (const Row& row : HandledPairs()) {
-        SCOPED_TRACE(std::string(GetConnectionStateName(row.state)) + " / " + GetConnectionEventName(row.event));
+        std::string switches;
+        for (const auto& [name, value] : row.switches) switches += " /" + name + (value.empty() ? "" : "=" + value);
+        SCOPED_TRACE(std::string(GetConnectionStateName(row.state)) + " / " + GetConnectionEventName(row.event) +
+                     switches);
         services.Reset();
         services.m_switches = row.switches;
         // A row may have stopped the router, and given it calls.
-        if (!router.Router().IsInitialised()) ASSERT_TRUE(router.StartFor(kernel));
+        if (!router.Router().IsInitialised()) {
+            ASSERT_TRUE(router.StartFor(kernel));
+        }
         router.ClearSlots();
         Enter(row.state, row.registering, row.method);
         if (row.prepare) row.prepare(services, router);
-        Raise(row.event);
-        EXPECT_EQ(kernel.GetConnectionState(), row.next) << GetConnectionStateName(kernel.GetConnectionState());
+        {
+            // What the router's threads report comes after the state the event left.
+            Tav::Ng::Synchronization::CFrameworkLock lock;
+            Raise(row.event);
+            EXPECT_EQ(kernel.GetConnectionState(), row.next) << GetConnectionStateName(kernel.GetConnectionState());
+        }
         const std::set<std::string> happened = Happened();
         for (const auto& action : row.actions)
             EXPECT_TRUE(happened.count(action)) << action << ": " << Describe(happened);
         for (const auto& action : row.absent)
             EXPECT_FALSE(happened.count(action)) << action << ": " << Describe(happened);
+        // The refusal is in before the next row begins.
+        if (row.linkRefused) {
+            EXPECT_TRUE(WaitForState(csNULL));
+        }
     }
     router.ClearSlots();
     // Every other pair is logged and changes nothing, except that an
@@ -538,8 +591,78 @@ TEST_F(Connection, FailedAttemptsRotateTheMethod) {
     EXPECT_EQ(router.Router().GetConnectionMethod(), kUdp);
 }
 
+// The connection with a web configuration of its own, served by the test
+// service's site: what the service publishes is what the kernel reads.
+class ConnectionWithConfig : public Connection {
+protected:
+    // Hears the end of one load.
+    class LoadWaiter final : public IWebConfig {
+    public:
+        void OnWebConfigLoaded() override { Note(true); }
+        void OnWebConfigChanged() override { Note(true); }
+        void OnWebConfigFailed() override { Note(false); }
+        // True when the load ended with the reply, within the wait.
+        bool Wait() {
+            std::unique_lock<std::mutex> lock(m_lock);
+            return m_changed.wait_for(lock, servicetest::kRealWait, [this] { return m_done; }) && m_loaded;
+        }
+
+    private:
+        void Note(bool loaded) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_done = true;
+            m_loaded = loaded;
+            m_changed.notify_all();
+        }
+        std::mutex m_lock;
+        std::condition_variable m_changed;
+        bool m_done = false;
+        bool m_loaded = false;
+    };
+
+    void SetUp() override {
+        ASSERT_TRUE(servicetest::Certificates::Get().Ready());
+        const char* old = std::getenv("SSL_CERT_FILE");
+        if (old != nullptr) m_oldCertFile = old;
+        setenv("SSL_CERT_FILE", servicetest::Certificates::Get().Ca().c_str(), 1);
+        std::filesystem::create_directories(m_site);
+        ASSERT_TRUE(m_program.Start(m_site / "service.out", {"--site", m_site.string()}));
+        ASSERT_NE(m_program.m_web, 0);
+        CWebConfig::TEnvironment environment;
+        environment.m_csSiteAddress = "https://127.0.0.1:" + std::to_string(m_program.m_web);
+        m_config = std::make_unique<CWebConfig>(environment);
+        Connection::SetUp();
+    }
+    void TearDown() override {
+        Connection::TearDown();
+        if (m_oldCertFile.empty())
+            unsetenv("SSL_CERT_FILE");
+        else
+            setenv("SSL_CERT_FILE", m_oldCertFile.c_str(), 1);
+    }
+    CWebConfig* ServedConfig() override { return m_config.get(); }
+    // The site publishes `lines` and the configuration loads them.
+    void Publish(const std::string& lines) {
+        if (lines == m_published) return;
+        std::ofstream(m_site / "config.txt") << lines << "\r\n";
+        LoadWaiter waiter;
+        m_config->SetCallback(&waiter);
+        const bool started = m_config->Request(kUser);
+        const bool loaded = started && waiter.Wait();
+        m_config->SetCallback(&kernel);
+        ASSERT_TRUE(loaded) << m_program.Log();
+        m_published = lines;
+    }
+
+    std::filesystem::path m_site = std::filesystem::path(std::getenv("TALMO_HOME")) / "site";
+    servicetest::ServiceProgram m_program;
+    std::unique_ptr<CWebConfig> m_config;
+    std::string m_published;
+    std::string m_oldCertFile;
+};
+
 // What forces a method, each rule over the ones before it.
-TEST_F(Connection, MethodChoiceRules) {
+TEST_F(ConnectionWithConfig, MethodChoiceRules) {
     struct Case {
         std::map<std::string, std::string> switches;
         bool nextTimeZup;
@@ -558,7 +681,7 @@ TEST_F(Connection, MethodChoiceRules) {
     for (const auto& c : cases) {
         services.m_switches = c.switches;
         services.m_nextTimeZup = c.nextTimeZup;
-        services.m_zupForced = c.forced;
+        Publish(c.forced ? "FORCEZUP=YES" : "FORCEZUP=NO");
         Enter(csCHECKING_INTERNET, false, kUdp);
         kernel.PostConnectionEvent(evINTERNET_OK);
         EXPECT_EQ(router.Router().GetConnectionMethod(), c.expected);
@@ -618,7 +741,7 @@ TEST_F(Connection, EveryWaitingStateEndsInItsTimeout) {
 // The heartbeat on driven timers: the interval comes from the logon answer,
 // a heartbeat is sent when the last one was answered, and an unanswered one
 // ends the session after HeartbeatResponseTimeout.
-TEST_F(Connection, HeartbeatFromTheLogonAnswer) {
+TEST_F(ConnectionWithConfig, HeartbeatFromTheLogonAnswer) {
     struct Case {
         bool hasInterval;
         ETimeUnit unit;
@@ -645,7 +768,7 @@ TEST_F(Connection, HeartbeatFromTheLogonAnswer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.unit) + " " + std::to_string(c.value) + " method " + std::to_string(c.method));
-        services.m_webHeartbeat = c.web;
+        Publish("HEARTBEATINTERVAL=" + std::to_string(c.web));
         Enter(csLOGGING_ON, false, c.method);
         if (c.quick) {
             // A UDP session that ended with its keep-alive running leaves the
@@ -710,12 +833,12 @@ TEST_F(Connection, HeartbeatFromTheLogonAnswer) {
 // A UDP session that timed out is reported when the first attempt after it
 // connects within 20 s and the web configuration asks for the report; its
 // online time counts from the logon, whatever the method.
-TEST_F(Connection, TheServerTimeoutIsReportedOnTheNextConnection) {
+TEST_F(ConnectionWithConfig, TheServerTimeoutIsReportedOnTheNextConnection) {
     platform::FakeTickSource ticks(100000);
     platform::ScopedTickSource scoped(ticks);
     for (bool enabled : {true, false}) {
         services.Reset();
-        services.m_mailHeartbeatFail = enabled;
+        Publish(enabled ? "MAILHEARTBEATFAIL=YES" : "MAILHEARTBEATFAIL=NO");
         Enter(csLOGGED_ON, false, kZup);
         kernel.SetHeartbeatInterval(15000);
         kernel.PostConnectionEvent(evZUP_CS_STOPPED);

@@ -19,10 +19,14 @@
 #include <thread>
 #include <vector>
 
+#include "framework/connections/dns/DnsQuery.h"
+#include "framework/connections/dns/DnsSettings.h"
+#include "kernel/session/ConnectionServices.h"
 #include "kernel/session/Kernel.h"
-#include "kernel/session/KernelZupLink.h"
+#include "kernel/session/WebConfig.h"
 #include "platform/win/Window.h"
 #include "tests/support/Home.h"
+#include "tests/support/Peers.h"
 
 namespace kernel_test {
 
@@ -97,73 +101,11 @@ public:
         Record("ErrorReport " + subject);
         m_reportText = text;
     }
-    bool StartInternetTest(IInternetTest*, void*& request) override {
-        Record("StartInternetTest");
-        request = &m_testHandle;
-        return m_internetStarts;
-    }
-    void CancelInternetTest(void*) override { Record("CancelInternetTest"); }
-    bool StartResolver(int32_t& error) override {
-        Record("StartResolver");
-        error = m_resolverStarts ? 0 : 24;
-        return m_resolverStarts;
-    }
-    void StopResolver() override { Record("StopResolver"); }
-    void ResolveConnectionServer(const std::string& name, uint32_t kind, uint16_t port, bool flag) override {
-        Record("ResolveConnectionServer " + name + " " + std::to_string(kind) + " " + std::to_string(port) + " " +
-               (flag ? "1" : "0"));
-    }
-    bool ResolveAddress(const std::string& host, uint16_t port, uint8_t (&address)[16]) override {
-        Record("ResolveAddress " + host + " " + std::to_string(port));
-        if (!m_resolves) return false;
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        if (inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1) return false;
-        std::memcpy(address, &a, 16);
-        return true;
-    }
-    bool LoadWebConfig(const std::string& user) override {
-        Record("LoadWebConfig " + user);
-        return m_webConfigStarts;
-    }
-    bool IsZupForced() override { return m_zupForced; }
-    bool IsZupCountry(int32_t) override { return m_zupCountry; }
-    bool IsMailHeartbeatFailEnabled() override { return m_mailHeartbeatFail; }
-    uint32_t GetWebHeartbeatInterval() override { return m_webHeartbeat; }
-    void ZupStart() override {
-        Record("ZupStart");
-        if (m_zup != nullptr) m_zup->Start();
-    }
-    void ZupStop() override {
-        Record("ZupStop");
-        if (m_zup != nullptr) m_zup->Stop();
-    }
-    void ZupCancel() override {
-        Record("ZupCancel");
-        if (m_zup != nullptr) m_zup->Cancel();
-    }
-    void ZupSetEmergencyProxyAddress(const std::string& address, const std::string& product) override {
-        Record("ZupSetEmergencyProxyAddress " + address);
-        if (m_zup != nullptr) m_zup->SetEmergencyProxyAddress(address, product);
-    }
-    bool StartConnectionServerSession(std::string& error) override {
-        Record("StartConnectionServerSession");
-        if (m_zup != nullptr) return m_zup->StartSession(error);
-        if (!m_sessionStarts) error = "refused";
-        return m_sessionStarts;
-    }
-    void CancelConnectionServerSession() override {
-        Record("CancelConnectionServerSession");
-        if (m_zup != nullptr) m_zup->CancelSession();
-    }
-
     // Back to the answers it starts with.
     void Reset() {
         m_switches.clear();
-        m_nextTimeZup = m_zupForced = m_zupCountry = m_mailHeartbeatFail = false;
-        m_webHeartbeat = 0;
-        m_internetStarts = m_resolves = m_webConfigStarts = m_sessionStarts = true;
+        m_nextTimeZup = false;
+        m_internetStarts = m_webConfigStarts = m_sessionStarts = true;
         TakeActions();
     }
     void Record(const std::string& action) {
@@ -181,23 +123,106 @@ public:
     std::string m_password = "alice-test";
     std::map<std::string, std::string> m_switches;
     bool m_nextTimeZup = false;
-    bool m_zupForced = false;
-    bool m_zupCountry = false;
-    bool m_mailHeartbeatFail = false;
-    uint32_t m_webHeartbeat = 0;
     bool m_internetStarts = true;
-    bool m_resolves = true;
-    bool m_resolverStarts = true;
     bool m_webConfigStarts = true;
     bool m_sessionStarts = true;
     int m_testHandle = 0;
     std::string m_reportText;
-    // A real Zup transport behind the Zup operations; null: recorded only.
-    CKernelZupLink* m_zup = nullptr;
 
 private:
     std::mutex m_lock;
     std::vector<std::string> m_actions;
+};
+
+// The connection helpers of the state-machine tests: each request is
+// recorded by name in `services` and answered as `services` says; nothing
+// starts but the resolver, which is asked nothing. The server's address is
+// resolved for real, and the web configuration's values are those of
+// `webConfig` (the program's when null). See ConnectionPeers for the real
+// helpers on local peers.
+class FakeConnection final : public CKernelConnectionServices {
+public:
+    FakeConnection(CKernel& kernel, FakeServices& services, CWebConfig* webConfig = nullptr)
+        : CKernelConnectionServices(kernel, {nullptr, webConfig, nullptr}), m_services(services) {}
+    bool StartInternetTest(IInternetTest*, void*& request) override {
+        Record("StartInternetTest");
+        request = &m_services.m_testHandle;
+        return m_services.m_internetStarts;
+    }
+    void CancelInternetTest(void*) override { Record("CancelInternetTest"); }
+    void ResolveConnectionServer(const std::string& name, uint32_t kind, uint16_t port, bool flag) override {
+        Record("ResolveConnectionServer " + name + " " + std::to_string(kind) + " " + std::to_string(port) + " " +
+               (flag ? "1" : "0"));
+    }
+    bool LoadWebConfig(const std::string& user) override {
+        Record("LoadWebConfig " + user);
+        return m_services.m_webConfigStarts;
+    }
+    void ZupStart() override { Record("ZupStart"); }
+    void ZupStop() override { Record("ZupStop"); }
+    void ZupCancel() override { Record("ZupCancel"); }
+    void ZupSetEmergencyProxyAddress(const std::string& address, const std::string&) override {
+        Record("ZupSetEmergencyProxyAddress " + address);
+    }
+    bool StartConnectionServerSession(std::string& error) override {
+        Record("StartConnectionServerSession");
+        if (!m_services.m_sessionStarts) error = "refused";
+        return m_services.m_sessionStarts;
+    }
+    void CancelConnectionServerSession() override { Record("CancelConnectionServerSession"); }
+
+private:
+    void Record(const std::string& action) { m_services.Record(action); }
+    FakeServices& m_services;
+};
+
+// The connection's real helpers on local peers: the internet test asks
+// dnsmasq, which knows the time-server pool unless `knowsPool` is false (and
+// the `records` given); the
+// web configuration asks a
+// port where nothing listens, which refuses it (so each attempt goes on
+// without one, at once); the Zup transport is the one given. The process's
+// name settings point at this dnsmasq while it lives.
+class ConnectionPeers {
+public:
+    explicit ConnectionPeers(Zup::CZup* zup = nullptr, std::vector<std::string> records = {}, bool knowsPool = true)
+        : m_zup(zup), m_dnsmasq(WithPool(std::move(records), knowsPool)) {
+        m_oldSettings = Tav::Ng::Dns::GetDnsSettings();
+        Tav::Ng::Dns::CDnsSettings settings = m_oldSettings;
+        settings.systemServers = std::vector<std::string>{m_dnsmasq.GetServer()};
+        Tav::Ng::Dns::SetDnsSettings(settings);
+        m_started = m_dnsmasq.IsRunning() && m_dns.Start(&Tav::Ng::Dns::GetFrameworkLockObject());
+    }
+    ~ConnectionPeers() {
+        m_dns.Stop();
+        Tav::Ng::Dns::SetDnsSettings(m_oldSettings);
+    }
+    ConnectionPeers(const ConnectionPeers&) = delete;
+    ConnectionPeers& operator=(const ConnectionPeers&) = delete;
+
+    bool Ready() const { return m_started; }
+    TKernelConnectionHelpers Helpers() { return {&m_internetTest, &m_webConfig, m_zup}; }
+    uint16_t WebPort() const { return m_webPort; }
+
+private:
+    // The pool's address, or NXDOMAIN for it.
+    static std::vector<std::string> WithPool(std::vector<std::string> records, bool knowsPool) {
+        records.push_back("--address=/" + std::string(CInternetTest::kTestName) + (knowsPool ? "/192.0.2.7" : "/"));
+        return records;
+    }
+    static CWebConfig::TEnvironment SiteOn(uint16_t port) {
+        CWebConfig::TEnvironment environment;
+        environment.m_csSiteAddress = "https://127.0.0.1:" + std::to_string(port);
+        return environment;
+    }
+    Zup::CZup* m_zup;
+    Tav::Ng::Dns::CDnsSettings m_oldSettings;
+    testsupport::Dnsmasq m_dnsmasq;
+    Tav::Ng::DnsOld::CDnsQuery m_dns;
+    CInternetTest m_internetTest{&m_dns};
+    uint16_t m_webPort = testsupport::FreePort();
+    CWebConfig m_webConfig{SiteOn(m_webPort)};
+    bool m_started = false;
 };
 
 // One message a window received, with the payload it took.

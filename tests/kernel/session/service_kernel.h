@@ -4,7 +4,8 @@
 // answer of the service go the way they go in the program. The router's
 // timers run on a fake clock that only the test moves, so it never gives
 // the server up by itself; the service's answers reach the kernel on the
-// router's receiving thread.
+// router's receiving thread. The internet test and the web configuration
+// are the real ones on local peers (ConnectionPeers).
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -53,7 +54,9 @@ public:
         options.m_zup = m_zup.get();
         options.m_stunPort = static_cast<uint16_t>(std::stoi(stun[1]));
         m_router = std::make_unique<CCallRouter>(options);
-        m_kernel = std::make_unique<CKernel>(m_router.get());
+        m_peers = std::make_unique<ConnectionPeers>(m_zup.get());
+        if (!m_peers->Ready()) return false;
+        m_kernel = std::make_unique<CKernel>(m_router.get(), m_peers->Helpers());
         m_services.m_switches = {{"udp", ""}, {"server", "127.0.0.1"}, {"port", udp[1].str()}};
         m_kernel->SetServices(&m_services);
         m_kernel->SetRandomSource([] { return 1u; });
@@ -75,6 +78,7 @@ public:
         }
         m_started = false;
         m_kernel.reset();
+        m_peers.reset();
         m_router.reset();
         m_zup.reset();
         if (m_timers) m_timers->Stop();
@@ -97,13 +101,11 @@ public:
     }
 
 private:
-    // The internet test and the web configuration answered as when they are
-    // done; the router's NAT detection, key exchange and logon run for real.
+    // The internet test (answered by dnsmasq), the refused web
+    // configuration, the router's NAT detection, key exchange and logon run
+    // for real.
     bool LogOn() {
         m_kernel->Connect();
-        if (m_kernel->GetConnectionState() != csCHECKING_INTERNET) return false;
-        m_kernel->OnInternetOk(&m_services.m_testHandle, 0);
-        if (m_kernel->GetConnectionState() == csCONNECTING) m_kernel->OnWebConfigFailed();
         const auto deadline = std::chrono::steady_clock::now() + servicetest::kWait;
         while (m_kernel->GetConnectionState() != csLOGGED_ON) {
             if (std::chrono::steady_clock::now() > deadline) return false;
@@ -119,6 +121,7 @@ private:
     std::unique_ptr<Tav::CTimerService> m_timers;
     std::unique_ptr<Zup::CZup> m_zup;
     std::unique_ptr<CCallRouter> m_router;
+    std::unique_ptr<ConnectionPeers> m_peers;
     std::unique_ptr<CKernel> m_kernel;
     bool m_started = false;
 };

@@ -1,7 +1,9 @@
 // The kernel logs on to the local test service through the real call router
 // on loopback, over UDP, over TLS and through the service's Zup proxy:
 // connect, key exchange, logon, logoff; a wrong password; refused and silent
-// servers and proxies and the next method.
+// servers and proxies and the next method. The internet test (answered by
+// dnsmasq), the refused or silent web configuration and the Zup transport
+// are the kernel's own.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,15 +31,17 @@ using servicetest::ServiceProgram;
 
 using zuptest::MemoryZupStorage;
 
-// A TCP port on loopback that takes connections into its backlog and never
-// says a word: a proxy that stays silent from the first byte.
+// A TCP port on loopback (`port`, or a free one) that takes connections
+// into its backlog and never says a word: a proxy or a web site that stays
+// silent from the first byte.
 class SilentTcpPort {
 public:
-    SilentTcpPort() {
+    explicit SilentTcpPort(uint16_t port = 0) {
         m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
         socklen_t length = sizeof address;
         if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
             listen(m_fd, 8) != 0 || getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
@@ -76,16 +80,17 @@ protected:
         options.m_stunPort = program.m_stun;
         options.m_tlsPort = 0;
         router = std::make_unique<CCallRouter>(options);
-        kernel = std::make_unique<CKernel>(router.get());
+        // The internet test, the web configuration and this Zup transport
+        // are the kernel's real ones on local peers.
+        peers = std::make_unique<ConnectionPeers>(zup.get());
+        ASSERT_TRUE(peers->Ready());
+        kernel = std::make_unique<CKernel>(router.get(), peers->Helpers());
         kernel->SetServices(&services);
         kernel->SetRandomSource([] { return 1u; });
-        // The transport reports to this kernel and finds the service's proxy
-        // among its enforced proxies.
-        zupLink = std::make_unique<CKernelZupLink>(*kernel, *zup);
-        ASSERT_TRUE(zupLink->Init(4, 1, 462, "Talmo", &zupStorage));
+        // The transport finds the service's proxy among its enforced proxies.
+        ASSERT_TRUE(kernel->StartZupTransport(&zupStorage));
         ASSERT_NE(program.m_zup, 0);
         UseProxy(program.m_zup);
-        services.m_zup = zupLink.get();
         int32_t reason = 0, code = 0;
         ASSERT_TRUE(kernel->Init(nullptr, window.GetSafeHwnd(), WM_KERNEL_NOTIFY, WM_CALL_NOTIFY, WM_P2PSESSION_NOTIFY,
                                  WM_CLICK2CALL_NOTIFY, reason, code));
@@ -93,7 +98,6 @@ protected:
     void TearDown() override {
         // The transport's threads end first: they report to the kernel.
         if (zup) zup->Exit();
-        services.m_zup = nullptr;
         if (kernel) {
             kernel->ShutdownStep3(0, "test over");
             kernel->ShutdownStep4();
@@ -102,8 +106,8 @@ protected:
             kernel->ShutdownStep7();
         }
         kernel.reset();
+        peers.reset();
         router.reset();
-        zupLink.reset();
         zup.reset();
         if (timers) timers->Stop();
         if (m_oldCertFile.empty())
@@ -117,16 +121,35 @@ protected:
     void UseServer(const char* method, uint16_t port) {
         services.m_switches = {{method, ""}, {"server", "127.0.0.1"}, {"port", std::to_string(port)}};
     }
-    // From NULL to the server selection: the internet test and the web
-    // configuration answer as they would when they are done.
+    // From NULL to the internet test (dnsmasq answers it); the refused web
+    // configuration then lets the attempt go on to its server.
     void StartAttempt(bool logon) {
         if (logon)
             kernel->Connect();
         else
             kernel->OnTimer(tmReConnect);
-        ASSERT_EQ(kernel->GetConnectionState(), csCHECKING_INTERNET);
-        kernel->OnInternetOk(&services.m_testHandle, 0);
-        if (kernel->GetConnectionState() == csCONNECTING) kernel->OnWebConfigFailed();
+    }
+    // The internet test answered and the method chosen.
+    bool WaitPastInternetTest() {
+        const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+        while (kernel->GetConnectionState() == csCHECKING_INTERNET) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    // Connecting to the server at `port` on loopback, its address chosen.
+    bool WaitForServer(uint16_t port) {
+        const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            uint8_t address[16] = {};
+            kernel->GetServerAddress(address);
+            sockaddr_in server{};
+            std::memcpy(&server, address, sizeof server);
+            if (kernel->GetConnectionState() == csCONNECTING && ntohs(server.sin_port) == port) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
     bool WaitForState(EConnectionState state) {
         const auto deadline = std::chrono::steady_clock::now() + kRealWait;
@@ -150,13 +173,8 @@ protected:
         return kernel->GetConnectionState() == csLOGGED_ON;
     }
     void AnswerRetry(int& retries) {
-        AnswerZupWebConfig();
         if (kernel->GetConnectionState() != csNULL || !kernel->IsTimerRunning(tmReConnect) || ++retries > 2) return;
         StartAttempt(false);
-    }
-    // Over Zup the web configuration is asked for once the proxy is up.
-    void AnswerZupWebConfig() {
-        if (kernel->GetConnectionState() == csCONNECTING_ZUP_STEP2) kernel->OnWebConfigFailed();
     }
     bool EventPosted(int32_t event) {
         for (const auto& e : kernel->TakePostedEvents())
@@ -202,8 +220,8 @@ protected:
     std::unique_ptr<Tav::CTimerService> timers;
     MemoryZupStorage zupStorage;
     std::unique_ptr<Zup::CZup> zup;
-    std::unique_ptr<CKernelZupLink> zupLink;
     std::unique_ptr<CCallRouter> router;
+    std::unique_ptr<ConnectionPeers> peers;
     std::unique_ptr<CKernel> kernel;
     std::string m_oldCertFile;
 };
@@ -310,7 +328,6 @@ TEST_F(ServiceLogon, ASilentServerEndsEachWaitingStateInItsTimeout) {
                 for (size_t at = log.find("\"silent\"}"); at != std::string::npos; at = log.find("\"silent\"}", at + 1))
                     ++count;
                 if (count >= static_cast<size_t>(dropped)) break;
-                AnswerZupWebConfig();
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             } while (std::chrono::steady_clock::now() < deadline);
             ASSERT_GE(count, static_cast<size_t>(dropped)) << program.Log();
@@ -376,19 +393,21 @@ TEST_F(ServiceLogon, RefusedAndSilentServersRotateTheMethod) {
     std::vector<int32_t> methods;
 
     StartAttempt(true);
+    ASSERT_TRUE(WaitForServer(silent.Port()));
     methods.push_back(kernel->GetConnectionMethod());
-    ASSERT_EQ(kernel->GetConnectionState(), csCONNECTING);
     kernel->OnTimer(tmConnectionWait);  // the wait's time-out, driven
     EXPECT_EQ(kernel->GetConnectionState(), csNULL);
     ASSERT_TRUE(kernel->IsTimerRunning(tmReConnect));
 
     StartAttempt(false);
+    ASSERT_TRUE(WaitPastInternetTest());
     methods.push_back(kernel->GetConnectionMethod());
     ASSERT_TRUE(WaitForState(csNULL));  // the TLS connection is refused
     ASSERT_TRUE(kernel->IsTimerRunning(tmReConnect));
 
     // The third goes through the service's Zup proxy and logs on.
     StartAttempt(false);
+    ASSERT_TRUE(WaitPastInternetTest());
     methods.push_back(kernel->GetConnectionMethod());
     EXPECT_EQ(methods, (std::vector<int32_t>{0, 1, 2}));
     ASSERT_TRUE(WaitForLogon()) << GetConnectionStateName(kernel->GetConnectionState()) << "\n" << program.Log();
@@ -426,7 +445,7 @@ TEST_F(ServiceLogon, EachZupStepEndsInItsTimeoutOrItsCancel) {
         UseServer("zup", program.m_udp);
         kernel->ResetConnectAttempts();
         StartAttempt(true);
-        ASSERT_EQ(kernel->GetConnectionState(), csCONNECTING_ZUP_STEP1);
+        ASSERT_TRUE(WaitForState(csCONNECTING_ZUP_STEP1));
         EXPECT_TRUE(kernel->IsTimerRunning(tmConnectionWait));
         kernel->TakePostedEvents();
         switch (c.end) {
@@ -464,17 +483,22 @@ TEST_F(ServiceLogon, EachZupStepEndsInItsTimeoutOrItsCancel) {
         EXPECT_EQ(kernel->GetConnectionState(), csNULL);
     }
 
-    // With the service's proxy up, a web configuration that never comes ends
-    // the second step in the kernel's wait.
+    // With the service's proxy up, a web configuration that never comes (its
+    // site takes the connection and stays silent) ends the second step in
+    // the kernel's wait.
     UseProxy(program.m_zup);
     kernel->ResetConnectAttempts();
-    StartAttempt(true);
-    ASSERT_TRUE(WaitForState(csCONNECTING_ZUP_STEP2)) << program.Log();
-    EXPECT_TRUE(kernel->IsConnectedViaZup());
-    kernel->OnTimer(tmConnectionWait);
-    EXPECT_EQ(kernel->GetConnectionState(), csNULL);
-    EXPECT_TRUE(kernel->IsTimerRunning(tmReConnect));
-    kernel->StopTimer(tmReConnect);
+    {
+        SilentTcpPort silentSite(peers->WebPort());
+        ASSERT_EQ(silentSite.Port(), peers->WebPort());
+        StartAttempt(true);
+        ASSERT_TRUE(WaitForState(csCONNECTING_ZUP_STEP2)) << program.Log();
+        EXPECT_TRUE(kernel->IsConnectedViaZup());
+        kernel->OnTimer(tmConnectionWait);
+        EXPECT_EQ(kernel->GetConnectionState(), csNULL);
+        EXPECT_TRUE(kernel->IsTimerRunning(tmReConnect));
+        kernel->StopTimer(tmReConnect);
+    }
 
     // A log-off while the connect waits in the third step closes the
     // session at the proxy; the transport stays up for the next attempt.
@@ -482,10 +506,8 @@ TEST_F(ServiceLogon, EachZupStepEndsInItsTimeoutOrItsCancel) {
     kernel->ResetConnectAttempts();
     StartAttempt(true);
     const auto deadline = std::chrono::steady_clock::now() + kRealWait;
-    while (kernel->GetConnectionState() != csCONNECTING_ZUP_STEP3 && std::chrono::steady_clock::now() < deadline) {
-        AnswerZupWebConfig();
+    while (kernel->GetConnectionState() != csCONNECTING_ZUP_STEP3 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
     ASSERT_EQ(kernel->GetConnectionState(), csCONNECTING_ZUP_STEP3);
     ASSERT_TRUE(WaitForServiceLine("\"silent\"}")) << program.Log();
     EXPECT_EQ(program.Log().find("\"dir\":\"closed\""), std::string::npos);

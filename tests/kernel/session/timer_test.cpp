@@ -4,7 +4,10 @@
 #include <random>
 
 #include "framework/connections/Udp.h"
+#include "framework/connections/dns/SystemDns.h"
+#include "protocol/crypto/ProductInfo.h"
 #include "tests/kernel/session/loopback_router.h"
+#include "tests/support/Process.h"
 
 namespace kernel_test {
 namespace {
@@ -161,36 +164,77 @@ TEST(KernelLifetime, StopTimerBeforeInitAndRouterFailure) {
     EXPECT_EQ(&CKernel::GetInstance(), &CKernel::GetInstance());
 }
 
+// The threads of this process named `name`.
+int CountThreadsNamed(const std::string& name) {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string comm = testsupport::ReadFileText(task.path() / "comm");
+        while (!comm.empty() && comm.back() == '\n') comm.pop_back();
+        if (comm == name) ++count;
+    }
+    return count;
+}
+
+// Waits until `done` holds (the kernel's worker threads), with a deadline.
+template <class Done>
+bool WaitUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+Tav::Ng::Dns::_Private::IDnsApi* NoSystemResolver() { return nullptr; }
+
+// Init starts the resolver of the connection server's names after the
+// router, and shut-down step two stops it. A resolver that cannot start
+// fails Init and takes the router Init started down again, so that the next
+// Init finds everything as the first did.
 TEST(KernelLifetime, ResolverStartsWithInitAndStopsInStepTwo) {
     TempHome home;
     LoopbackRouter router;
-    FakeServices services;
-    services.m_resolverStarts = false;
-    {
-        CKernel kernel{router.Route()};
-        kernel.SetServices(&services);
-        int32_t reason = 0, code = 0;
-        EXPECT_FALSE(kernel.Init(nullptr, nullptr, WM_KERNEL_NOTIFY, 0, 0, 0, reason, code));
-        EXPECT_EQ(reason, 2);
-        EXPECT_EQ(code, 24);
-        EXPECT_FALSE(kernel.IsInitialised());
-        kernel.ShutdownStep2();  // not initialised: nothing to stop
-        EXPECT_EQ(services.TakeActions(), std::vector<std::string>{"StartResolver"});
-    }
-    services.m_resolverStarts = true;
-    // The failed start left the first router started for the kernel gone.
-    LoopbackRouter second;
-    CKernel kernel{second.Route()};
-    kernel.SetServices(&services);
+    ConnectionPeers peers(nullptr, {"--address=/udp.connectionserver." + GetProductDomain() + "/127.0.0.1"});
+    ASSERT_TRUE(peers.Ready());
+    CKernel kernel{router.Route(), peers.Helpers()};
     int32_t reason = 0, code = 0;
+    {
+        // No system resolver to load.
+        const auto previous = Tav::Ng::Dns::_Private::SetDnsApiLoader(&NoSystemResolver);
+        EXPECT_FALSE(kernel.Init(nullptr, nullptr, WM_KERNEL_NOTIFY, 0, 0, 0, reason, code));
+        Tav::Ng::Dns::_Private::SetDnsApiLoader(previous);
+        EXPECT_EQ(reason, 2);
+        EXPECT_EQ(code, 0);
+        EXPECT_FALSE(kernel.IsInitialised());
+        EXPECT_FALSE(router.Router().IsInitialised());
+        EXPECT_EQ(CountThreadsNamed("DnsResolver"), 0);
+        kernel.ShutdownStep2();  // not initialised: nothing to stop
+    }
     ASSERT_TRUE(kernel.Init(nullptr, nullptr, WM_KERNEL_NOTIFY, 0, 0, 0, reason, code));
     EXPECT_EQ(reason, -1);
+    ASSERT_TRUE(router.KernelStarted());
+    ASSERT_TRUE(WaitUntil([] { return CountThreadsNamed("DnsResolver") == 1; }));
+    // The resolver answers this kernel: the server's name over UDP, from dnsmasq.
+    kernel.SetConnectionState(csCONNECTING);
+    kernel.TakePostedEvents();
+    kernel.PostConnectionEvent(evCONFIG_FAILED);
+    std::vector<int32_t> events;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& e : kernel.TakePostedEvents()) events.push_back(e.m_iEvent);
+        return std::find(events.begin(), events.end(), evADDRESS_OK) != events.end();
+    }));
+    uint8_t address[16] = {};
+    kernel.GetServerAddress(address);
+    sockaddr_in server{};
+    std::memcpy(&server, address, sizeof server);
+    EXPECT_EQ(ntohl(server.sin_addr.s_addr), INADDR_LOOPBACK);
     kernel.ShutdownStep2();
+    EXPECT_EQ(CountThreadsNamed("DnsResolver"), 0);
     kernel.ShutdownStep4();
+    kernel.ShutdownStep5();
     kernel.ShutdownStep6();
     kernel.ShutdownStep7();
-    EXPECT_EQ(services.TakeActions(), (std::vector<std::string>{"StartResolver", "StopResolver"}));
-    kernel.SetServices(nullptr);
 }
 
 TEST_F(Timers, LogonOffersTheCodecsInThePreferredOrder) {
