@@ -22,9 +22,10 @@ inline std::string At(int x, int y) { return std::to_string(x) + " " + std::to_s
 
 // Handles messages until `done` holds (false after a generous time); with a
 // dialog, its keys go through the dialog's navigation first.
-inline bool PumpUntil(const std::function<bool()>& done, platform::win::HWND dialog = nullptr) {
+inline bool PumpUntil(const std::function<bool()>& done, platform::win::HWND dialog = nullptr,
+                      std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     using namespace platform::win;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     const UINT_PTR timer = SetTimer(nullptr, 0, 20);  // wakes the loop now and then
     MSG msg;
     while (!done() && std::chrono::steady_clock::now() < deadline) {

@@ -101,8 +101,14 @@ TEST_F(TranslateX11, ALineEditedWithTheKeyboardIsSavedFromTheFileMenu) {
     ASSERT_TRUE(xtest::PumpUntil([&] { return window->SelectedListRow() == 1; }));
     xtest::Command("xdotool windowfocus --sync " + std::to_string(s_backEnd->GetXWindow(window->m_hWnd)));
     const win::HWND box = win::GetDlgItem(window->m_hWnd, CTranslateWindow::kTranslationId);
-    ClickAt(box, 20, 10);
-    ASSERT_TRUE(xtest::PumpUntil([&] { return win::GetFocus() == box; }));
+    // Clicked again while the focus is elsewhere: on a loaded machine a
+    // click can come while the window still takes the focus it was given.
+    bool focused = false;
+    for (int attempt = 0; attempt < 10 && !focused; ++attempt) {
+        ClickAt(box, 20, 10);
+        focused = xtest::PumpUntil([&] { return win::GetFocus() == box; }, nullptr, std::chrono::seconds(3));
+    }
+    ASSERT_TRUE(focused);
     xtest::Command("xdotool type --delay 10 Anrufen");
     ASSERT_TRUE(xtest::PumpUntil(
         [&] { return win::GetDlgItemText(window->m_hWnd, CTranslateWindow::kTranslationId) == "Anrufen"; }));
