@@ -31,6 +31,7 @@ wait_until grep -q "Main window shown" "$log" || fail "talmo showed no main wind
 window=
 find_window() { window=$(xdotool search --name "^Talmo " 2>/dev/null | head -n 1); [ -n "$window" ]; }
 wait_until find_window || fail "the main window is not on the display"
+wait_until sh -c "xwininfo -id $window | grep -q IsViewable" || fail "the main window is not mapped"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 # Places in the built-in skin: the "Sms" tab, and on the page (188 down)
 # the caller id, the recipients, the text and "Send".
@@ -47,8 +48,11 @@ focus_field() {
 }
 # The "Sms" tab, until its page is on the display.
 show_page() {
-  click 230 174
-  e2e_window "^Time to send:$" >/dev/null || fail "the Sms tab did not show the SMS page"
+  for _ in 1 2 3 4 5; do
+    click 230 174
+    e2e_window "^Time to send:$" 6 >/dev/null && return 0
+  done
+  fail "the Sms tab did not show the SMS page"
 }
 show_page
 focus_field 200 250 recipients
