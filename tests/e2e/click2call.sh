@@ -27,6 +27,7 @@ wait_until grep -q "Main window shown" "$log" || fail "talmo showed no main wind
 window=
 find_window() { window=$(xdotool search --name "^Talmo " 2>/dev/null | head -n 1); [ -n "$window" ]; }
 wait_until find_window || fail "the main window is not on the display"
+wait_until sh -c "xwininfo -id $window | grep -q IsViewable" || fail "the main window is not mapped"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 # Places in the built-in skin: the "Phone2Phone" tab, and on its page (188
 # down) the destination and the call button.
