@@ -360,7 +360,7 @@ private:
     bool m_bSendNotifications = false;
     std::unique_ptr<std::vector<platform::net::AddressRow>> m_pLocalAddressTable;
     CMemDbsAllocator m_operationPool;
-    platform::net::CompletionPort m_port;
+    platform::net::CompletionPort m_port{platform::net::CompletionPort::Sharing::kStayWithWorker};
     CMemDbs<CMemDbsInt, platform::net::Closable*> m_socketTable{CMemDbs<CMemDbsInt, platform::net::Closable*>::kUnique};
     CMemDbs<CMemDbsPtr, TConnection*> m_connectionTable GUARDED_BY(m_engineLock){
         CMemDbs<CMemDbsPtr, TConnection*>::kUnique};
