@@ -361,6 +361,8 @@ private:
     bool m_bSendNotifications = false;
     std::unique_ptr<std::vector<platform::net::AddressRow>> m_pLocalAddressTable;
     CMemDbsAllocator m_operationPool;
+    // Every completion takes the engine lock: a worker keeps the ones its own
+    // operations bring, as a second worker woken for them would only wait.
     platform::net::CompletionPort m_port{platform::net::CompletionPort::Sharing::kStayWithWorker};
     CMemDbs<CMemDbsInt, platform::net::Closable*> m_socketTable{CMemDbs<CMemDbsInt, platform::net::Closable*>::kUnique};
     CMemDbs<CMemDbsPtr, TConnection*> m_connectionTable GUARDED_BY(m_engineLock){
