@@ -2,10 +2,10 @@
 // engine, through two framework TCP engines (type 1 framing, one echoing
 // the other's messages), and beside them through a plain Asio echo that frames them the same
 // way (a 4-byte length, then the payload). All keep the same number of
-// messages in flight on one connection. The socket engine and Asio run two
-// worker threads; each TCP engine runs the workers its argument says (two
-// each: four threads on the one framework lock both engines share; one
-// each: two threads, as the others).
+// messages in flight on one connection. The socket engine and Asio run the
+// worker threads their argument says; each TCP engine runs the workers its
+// argument says (two each: four threads on the one framework lock both
+// engines share; one each: two threads).
 #include <benchmark/benchmark.h>
 
 #include <asio.hpp>
@@ -73,7 +73,7 @@ void BM_EngineEcho(benchmark::State& state) {
         state.PauseTiming();
         EngineRun run;
         CTavAsyncSocket engine;
-        engine.Init(&OnEngineEvent, &run, 0, kThreads, -1, false, nullptr, nullptr);
+        engine.Init(&OnEngineEvent, &run, 0, static_cast<uint32_t>(state.range(0)), -1, false, nullptr, nullptr);
         uint16_t port = 0;
         engine.Listen(0, nullptr, 0, nullptr, CTavAsyncSocket::ctKeepAliveFramed, "127.0.0.1", &port, nullptr, nullptr);
         {
@@ -286,7 +286,7 @@ void BM_PlainAsioEcho(benchmark::State& state) {
         serverReader.Start();
         clientReader.Start();
         std::vector<std::thread> threads;
-        for (int i = 0; i < kThreads; ++i) threads.emplace_back([&] { context.run(); });
+        for (int64_t i = 0; i < state.range(0); ++i) threads.emplace_back([&] { context.run(); });
         state.ResumeTiming();
 
         for (int i = 0; i < kInFlight; ++i) clientWriter.Write(payload.data(), kMessageSize);
@@ -307,7 +307,13 @@ void BM_PlainAsioEcho(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_EngineEcho)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_EngineEcho)
+    ->ArgName("workers")
+    ->Arg(kThreads)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_Tcp64Echo)
     ->ArgName("workers")
     ->Arg(kThreads)
@@ -315,4 +321,10 @@ BENCHMARK(BM_Tcp64Echo)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
-BENCHMARK(BM_PlainAsioEcho)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_PlainAsioEcho)
+    ->ArgName("workers")
+    ->Arg(kThreads)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);

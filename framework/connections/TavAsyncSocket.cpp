@@ -943,7 +943,7 @@ void CTavAsyncSocket::AcceptSignal(TConnection* listener, TOperation* operation)
         Deliver(eClosed, connection, "Closed by User application while handlig eConnected", ClosedByLocalParty, 0);
         FreeConnection(alive);
     } else {
-        TOperation* read = AllocOperation(opRead, connection, -1, kReadSize, nullptr);
+        TOperation* read = AllocOperation(opRead, connection, -1, FirstReadSize(connection), nullptr);
         if (read != nullptr && !PostRead(connection, read)) {
             connection->m_closed = true;
             if (ReleaseOperation(read) == 0) {
@@ -1117,7 +1117,7 @@ void CTavAsyncSocket::ConnectSignal(TConnection* connection, TOperation* operati
     --connection->m_outstanding;
 
     TConnection* alive = connection;
-    TOperation* read = AllocOperation(opRead, connection, -1, kReadSize, nullptr);
+    TOperation* read = AllocOperation(opRead, connection, -1, FirstReadSize(connection), nullptr);
     if (read != nullptr && !PostRead(connection, read)) {
         CloseSocket(connection);
         connection->m_closed = true;
@@ -1316,7 +1316,15 @@ bool CTavAsyncSocket::PostRead(TConnection* connection, TOperation* operation) {
     return true;
 }
 
+// A framed connection reads up to the most at once from its first read: a
+// read that takes only part of what waits leaves the rest for the next one,
+// and two peers answering each other's messages then go on exchanging them
+// in small pieces, a system call for every few messages.
 // A raw connection's messages are its reads: they stay of the first size.
+uint32_t CTavAsyncSocket::FirstReadSize(const TConnection* connection) {
+    return connection->m_type == ctRaw ? kReadSize : kMaxReadSize;
+}
+
 size_t CTavAsyncSocket::ReadLength(const TConnection* connection, const TOperation* operation) {
     return connection->m_type == ctRaw ? std::min(operation->m_bufferLength, kReadSize) : operation->m_bufferLength;
 }

@@ -92,7 +92,7 @@ public:
     static constexpr uint32_t kAcceptRefillBelow = 10;
     static constexpr int kListenBacklog = 15;
     static constexpr uint32_t kReadSize = 4096;
-    // A connection whose reads fill their buffer reads up to this much at once.
+    // A framed connection reads up to this much at once.
     static constexpr uint32_t kMaxReadSize = 65536;
     // The most queued writes that go out together in one gathered write.
     static constexpr size_t kMaxGather = 64;
@@ -333,6 +333,7 @@ private:
     void Read(TConnection* connection, TOperation* operation, size_t bytes);
     bool PostRead(TConnection* connection, TOperation* operation);
     static void GrowReadBuffer(TOperation* operation);
+    static uint32_t FirstReadSize(const TConnection* connection);
     static size_t ReadLength(const TConnection* connection, const TOperation* operation);
     // Frees the record on failure unless told not to.
     bool StartConnectionLocked(TConnection* connection, uint32_t address, uint16_t port, uint32_t localAddress,
@@ -360,7 +361,9 @@ private:
     bool m_bSendNotifications = false;
     std::unique_ptr<std::vector<platform::net::AddressRow>> m_pLocalAddressTable;
     CMemDbsAllocator m_operationPool;
-    platform::net::CompletionPort m_port;
+    // Every completion takes the engine lock: a worker keeps the ones its own
+    // operations bring, as a second worker woken for them would only wait.
+    platform::net::CompletionPort m_port{platform::net::CompletionPort::Sharing::kStayWithWorker};
     CMemDbs<CMemDbsInt, platform::net::Closable*> m_socketTable{CMemDbs<CMemDbsInt, platform::net::Closable*>::kUnique};
     CMemDbs<CMemDbsPtr, TConnection*> m_connectionTable GUARDED_BY(m_engineLock){
         CMemDbs<CMemDbsPtr, TConnection*>::kUnique};

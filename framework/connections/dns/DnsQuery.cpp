@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -341,8 +342,10 @@ namespace {
 
 using CError = _Private::CDnsQueryCore::CError;
 
-// The last failure of each thread with each service.
-thread_local std::unordered_map<const void*, CError> t_lastErrors;
+// The last failure of each thread with each service, by the service's
+// serial: a service made where an ended one lay never sees its failures.
+thread_local std::unordered_map<uint64_t, CError> t_lastErrors;
+std::atomic<uint64_t> s_nextSerial{1};
 
 }  // namespace
 
@@ -351,19 +354,23 @@ CAsyncSocketDnsQuery& CAsyncSocketDnsQuery::GetInstance() {
     return instance;
 }
 
-CAsyncSocketDnsQuery::CAsyncSocketDnsQuery() : m_core(_Private::CDnsQueryCore::varSocketEngine) {}
+CAsyncSocketDnsQuery::CAsyncSocketDnsQuery()
+    : m_core(_Private::CDnsQueryCore::varSocketEngine), m_serial(s_nextSerial++) {}
 
-CAsyncSocketDnsQuery::~CAsyncSocketDnsQuery() { Stop(); }
+CAsyncSocketDnsQuery::~CAsyncSocketDnsQuery() {
+    Stop();
+    t_lastErrors.erase(m_serial);
+}
 
-void CAsyncSocketDnsQuery::KeepError(const CError& error) const { t_lastErrors[this] = error; }
+void CAsyncSocketDnsQuery::KeepError(const CError& error) const { t_lastErrors[m_serial] = error; }
 
 std::string CAsyncSocketDnsQuery::GetLastErrorText() const {
-    auto found = t_lastErrors.find(this);
+    auto found = t_lastErrors.find(m_serial);
     return found == t_lastErrors.end() ? std::string() : found->second.text;
 }
 
 uint32_t CAsyncSocketDnsQuery::GetLastErrorCode() const {
-    auto found = t_lastErrors.find(this);
+    auto found = t_lastErrors.find(m_serial);
     return found == t_lastErrors.end() ? 0 : found->second.code;
 }
 

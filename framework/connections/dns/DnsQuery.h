@@ -219,6 +219,7 @@ private:
     void KeepError(const _Private::CDnsQueryCore::CError& error) const;
 
     _Private::CDnsQueryCore m_core;
+    const uint64_t m_serial;  // keys this service's failures on each thread
 };
 
 }  // namespace Tav::Ng::Dns

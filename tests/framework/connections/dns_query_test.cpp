@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -504,6 +505,18 @@ TEST_F(QueryWorkerFake, LifeCycle) {
     Strings addresses, aliases, texts;
     EXPECT_FALSE(service.ResolveNow("a", 0, addresses, aliases, texts));
     EXPECT_EQ(service.GetLastErrorText(), "{a}The dns libraries where not loaded");
+}
+
+// A service's failures are its own: one made where an ended one lay starts
+// without any.
+TEST_F(QueryWorkerFake, FailuresEndWithTheirService) {
+    std::optional<CAsyncSocketDnsQuery> service(std::in_place);
+    Strings addresses, aliases, texts;
+    EXPECT_FALSE(service->ResolveNow("a", 0, addresses, aliases, texts));
+    ASSERT_EQ(service->GetLastErrorText(), "{a}The dns libraries where not loaded");
+    service.emplace();
+    EXPECT_EQ(service->GetLastErrorText(), "");
+    EXPECT_EQ(service->GetLastErrorCode(), 0u);
 }
 
 TEST_F(QueryWorkerFake, OptionsOfEachService) {
