@@ -74,10 +74,13 @@ bool CDnsQueryCore::Start(ILockObject* lock, CError& error) {
     if (m_lock != nullptr) {
         m_stopEvent.Reset();
         m_queueEvent.Reset();
-        m_worker = std::make_unique<platform::Thread>();
-        if (!m_worker->Start([this] { Run(); })) {
-            m_worker.reset();
-            error = {"Unable to start the workerthread", static_cast<uint32_t>(errno)};
+        bool running = false;
+        {
+            platform::RecursiveLock guard(m_queueSection);
+            m_workerWanted = true;
+            running = EnsureWorkerLocked(error);
+        }
+        if (!running) {
             Stop();
             return false;
         }
@@ -86,11 +89,31 @@ bool CDnsQueryCore::Start(ILockObject* lock, CError& error) {
     return true;
 }
 
-void CDnsQueryCore::Stop() {
-    if (m_worker) {
-        m_stopEvent.Set();
-        m_worker->Join();
+bool CDnsQueryCore::EnsureWorkerLocked(CError& error) {
+    if (m_workerRunning || !m_workerWanted) return true;
+    // A worker that ended itself has left the queue section for good:
+    // joining it here is short.
+    if (m_worker) m_worker->Join();
+    m_worker = std::make_unique<platform::Thread>();
+    if (!m_worker->Start([this] { Run(); })) {
         m_worker.reset();
+        error = {"Unable to start the workerthread", static_cast<uint32_t>(errno)};
+        return false;
+    }
+    m_workerRunning = true;
+    return true;
+}
+
+void CDnsQueryCore::Stop() {
+    std::unique_ptr<platform::Thread> worker;
+    {
+        platform::RecursiveLock guard(m_queueSection);
+        m_workerWanted = false;
+        worker = std::move(m_worker);
+    }
+    if (worker) {
+        m_stopEvent.Set();
+        worker->Join();
     }
     m_api = nullptr;
     m_started = false;
@@ -112,15 +135,18 @@ void CDnsQueryCore::UnlockQueue() {
 
 bool CDnsQueryCore::Post(const TDnsQuery& record, CError& error) {
     if (m_lock == nullptr) return false;
-    if (!m_worker) {
+    if (!m_started) {
         error = {"The class is not inited", 0};
         return false;
     }
     if (!LockQueue()) return false;
-    m_queue.push_back(record);
-    m_queueEvent.Set();
+    const bool running = EnsureWorkerLocked(error);
+    if (running) {
+        m_queue.push_back(record);
+        m_queueEvent.Set();
+    }
     UnlockQueue();
-    return true;
+    return running;
 }
 
 void CDnsQueryCore::Cancel(DnsOld::IDnsQuery* callback) {
@@ -138,23 +164,32 @@ size_t CDnsQueryCore::GetQueuedCount() {
     return count;
 }
 
+bool CDnsQueryCore::TakeNext(TDnsQuery& record) {
+    if (!LockQueue()) {
+        // Nothing can be taken without the lock: the worker ends.
+        platform::RecursiveLock guard(m_queueSection);
+        m_workerRunning = false;
+        return false;
+    }
+    const bool taken = !m_queue.empty();
+    if (taken) {
+        record = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_current = record.callback;
+    } else {
+        m_workerRunning = false;
+    }
+    UnlockQueue();
+    return taken;
+}
+
 void CDnsQueryCore::Run() {
     platform::SetCurrentThreadName("DnsQuery");
     platform::Event* events[2] = {&m_stopEvent, &m_queueEvent};
     for (;;) {
-        if (platform::WaitAny(events, 2, platform::kInfinite) == 0) return;
+        if (platform::WaitAny(events, 2, m_idleMilliseconds.load()) == 0) break;
         TDnsQuery record;
-        bool taken = false;
-        if (LockQueue()) {
-            if (!m_queue.empty()) {
-                record = std::move(m_queue.front());
-                m_queue.pop_front();
-                m_current = record.callback;
-                taken = true;
-            }
-            UnlockQueue();
-        }
-        if (!taken) continue;
+        if (!TakeNext(record)) return;
 
         std::vector<std::string> addresses, aliases, texts;
         CError error;
@@ -174,6 +209,8 @@ void CDnsQueryCore::Run() {
         m_queueSection.Unlock();
         m_lock->Unlock();
     }
+    platform::RecursiveLock guard(m_queueSection);
+    m_workerRunning = false;
 }
 
 bool CDnsQueryCore::Resolve(const std::string& name, const std::string* server, int queryType, ETransport transport,

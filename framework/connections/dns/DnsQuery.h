@@ -8,9 +8,13 @@
 // engine (Tav::Ng::Dns::CAsyncSocketDnsQuery), which also resolves on the
 // caller's thread.
 //
+// The worker ends once it has had nothing to do for a while; the next request
+// starts it again.
+//
 // Each request's failure text and code belong to that request: a report
 // carries its own request's, and GetLastErrorText gives the calling thread's
 // last failure, whatever other threads do meanwhile.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -79,6 +83,9 @@ public:
         uint32_t code = 0;
     };
 
+    // How long the worker waits for a request before it ends.
+    static constexpr uint32_t kIdleMilliseconds = 3000;
+
     explicit CDnsQueryCore(EVariant variant);
     ~CDnsQueryCore();
     CDnsQueryCore(const CDnsQueryCore&) = delete;
@@ -96,9 +103,16 @@ public:
 
     bool IsStarted() const { return m_started; }
     size_t GetQueuedCount();
+    // For tests: how long the worker stays without work.
+    void SetIdleMillisecondsForTests(uint32_t milliseconds) { m_idleMilliseconds = milliseconds; }
 
 private:
     void Run();
+    // Starts the worker unless it runs; false when it cannot be started.
+    bool EnsureWorkerLocked(CError& error) REQUIRES(m_queueSection);
+    // Takes the next request, or, with none queued, marks the worker ended
+    // (false): it must not touch the service afterwards.
+    bool TakeNext(TDnsQuery& record);
     // The queue section, after the lock given to Start for the older service.
     bool LockQueue() TRY_ACQUIRE(true, m_queueSection);
     void UnlockQueue() RELEASE(m_queueSection);
@@ -112,12 +126,17 @@ private:
     ILockObject* m_lock = nullptr;
     bool m_started = false;
     IDnsApi* m_api = nullptr;
-    std::unique_ptr<platform::Thread> m_worker;
     platform::Event m_stopEvent{platform::Event::Reset::Auto};
     platform::Event m_queueEvent{platform::Event::Reset::Auto};
+    std::atomic<uint32_t> m_idleMilliseconds{kIdleMilliseconds};
     // Guards the queue and the current callback (with the lock given to Start
-    // around it for the older service).
+    // around it for the older service), and the worker's thread: the worker
+    // ends only with an empty queue under it, and a request is queued under
+    // it together with the check that a worker runs.
     platform::CriticalSection m_queueSection;
+    std::unique_ptr<platform::Thread> m_worker GUARDED_BY(m_queueSection);
+    bool m_workerRunning GUARDED_BY(m_queueSection) = false;
+    bool m_workerWanted GUARDED_BY(m_queueSection) = false;
     DnsOld::IDnsQuery* m_current GUARDED_BY(m_queueSection) = nullptr;
     std::deque<TDnsQuery> m_queue GUARDED_BY(m_queueSection);
 };
@@ -152,6 +171,7 @@ public:
     bool QueryWeb(const std::string& name, const std::string& page, int queryType, IDnsQuery* callback, void* tag);
 
     size_t GetQueuedCount() { return m_core.GetQueuedCount(); }
+    void SetIdleMillisecondsForTests(uint32_t milliseconds) { m_core.SetIdleMillisecondsForTests(milliseconds); }
 
 private:
     bool Post(const TDnsQuery& record);
@@ -210,6 +230,7 @@ public:
     uint32_t GetLastErrorCode() const;
 
     size_t GetQueuedCount() { return m_core.GetQueuedCount(); }
+    void SetIdleMillisecondsForTests(uint32_t milliseconds) { m_core.SetIdleMillisecondsForTests(milliseconds); }
 
 private:
     bool Post(const TDnsQuery& record);

@@ -62,9 +62,13 @@ bool CDnsResolver::Start(const std::string& domain, TCallback callback, void* co
             m_api = nullptr;
             return false;
         }
-        m_worker = std::make_unique<platform::Thread>();
-        if (!m_worker->Start([this] { Run(); })) {
-            m_worker.reset();
+        {
+            platform::MutexLock lock(m_workerLock);
+            m_workerWanted = true;
+        }
+        if (!EnsureWorker()) {
+            platform::MutexLock lock(m_workerLock);
+            m_workerWanted = false;
             m_callback = nullptr;
             m_context = nullptr;
             m_api = nullptr;
@@ -74,12 +78,39 @@ bool CDnsResolver::Start(const std::string& domain, TCallback callback, void* co
     return true;
 }
 
+bool CDnsResolver::EnsureWorker() {
+    platform::MutexLock lock(m_workerLock);
+    if (m_workerRunning || !m_workerWanted) return true;
+    // A worker that ended itself has left the lock for good: joining it
+    // here is short.
+    if (m_worker) m_worker->Join();
+    m_worker = std::make_unique<platform::Thread>();
+    if (!m_worker->Start([this] { Run(); })) {
+        m_worker.reset();
+        return false;
+    }
+    m_workerRunning = true;
+    return true;
+}
+
+bool CDnsResolver::EndWhenIdle() {
+    platform::MutexLock lock(m_workerLock);
+    if (m_queue.GetCount() != 0) return false;
+    m_workerRunning = false;
+    return true;
+}
+
 void CDnsResolver::Stop() {
-    if (m_worker) {
+    std::unique_ptr<platform::Thread> worker;
+    {
+        platform::MutexLock lock(m_workerLock);
+        m_workerWanted = false;
+        worker = std::move(m_worker);
+    }
+    if (worker) {
         m_stopEvent.Set();
         m_queue.Abort();
-        m_worker->Join();
-        m_worker.reset();
+        worker->Join();
         m_callback = nullptr;
         m_context = nullptr;
         m_domain.clear();
@@ -130,6 +161,9 @@ bool CDnsResolver::Query(const std::string& name, uint32_t flags, uint16_t port,
             request.generation = m_generation;
         }
         m_queue.Put(request);
+        // A worker that cannot start now leaves the request queued for the
+        // next one.
+        EnsureWorker();
         return false;
     }
     return Resolve(qualifiedName, lowered, flags, port, address, useTcp, requireCname);
@@ -326,10 +360,11 @@ bool CDnsResolver::QueryWebDns(const std::string& url, const std::string& name, 
 void CDnsResolver::Run() {
     platform::SetCurrentThreadName("DnsResolver");
     std::srand(platform::GetTickCount());
+    using Queue = Tav::CBlockingQueue<TRequest>;
     for (;;) {
         TRequest request;
-        if (m_queue.Get(request, platform::kInfinite) == Tav::CBlockingQueue<TRequest>::kDone &&
-            m_callback != nullptr) {
+        const unsigned got = m_queue.Get(request, m_idleMilliseconds.load());
+        if (got == Queue::kDone && m_callback != nullptr) {
             sockaddr_in address = request.address;
             const bool found = !request.tooLong && Resolve(request.qualifiedName, request.name, request.flags,
                                                            request.port, address, request.useTcp, request.requireCname);
@@ -337,6 +372,9 @@ void CDnsResolver::Run() {
             if (request.generation == m_generation)
                 m_callback(m_context, request.name, found ? 0 : 1, found ? &address : &request.address);
         }
-        if (m_stopEvent.Wait(0)) return;
+        if (m_stopEvent.Wait(0)) break;
+        if (got == Queue::kEmpty && EndWhenIdle()) return;
     }
+    platform::MutexLock lock(m_workerLock);
+    m_workerRunning = false;
 }

@@ -6,9 +6,11 @@
 // resolver. A canonical name in the answer may carry the ports to use; of
 // all addresses and ports found one is picked at random, avoiding the one the
 // caller uses now. Answers come at once on the caller's thread, or from a
-// worker thread through a callback.
+// worker thread through a callback. The worker ends once it has had nothing
+// to do for a while and the next queued request starts it again.
 #include <netinet/in.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +33,8 @@ public:
         modePorts = 2,        // every address with each port of the CNAME
     };
     static constexpr uint32_t flagAsynchronous = 0x10000000;
+    // How long the worker waits for a request before it ends.
+    static constexpr uint32_t kIdleMilliseconds = 3000;
 
     // Context, the request's lower-cased name, status (0 found, 1 not found)
     // and the address (the chosen one on 0, the caller's unchanged on 1),
@@ -76,6 +80,8 @@ public:
     void Stop();
 
     bool IsStarted() const { return m_api != nullptr; }
+    // For tests: how long the worker stays without work (set before Start).
+    void SetIdleMillisecondsForTests(uint32_t milliseconds) { m_idleMilliseconds = milliseconds; }
 
     // The steps, for the worker and for tests.
     bool BuildQueryName(std::string& name, std::string& qualifiedName) const;
@@ -99,6 +105,12 @@ private:
     uint32_t QueryOptions(bool useTcp) const;
     bool FindServiceDnsServer(bool useTcp, sockaddr_in& server);
     void Run();
+    // Starts the worker unless it runs or the resolver is stopping; false
+    // when it cannot be started.
+    bool EnsureWorker();
+    // With the queue empty the worker is marked ended (true); it must not
+    // touch the resolver afterwards.
+    bool EndWhenIdle();
     // Steps 2 to 6 for one request; true with `address` set when resolved.
     bool Resolve(const std::string& qualifiedName, const std::string& name, uint32_t flags, uint16_t port,
                  sockaddr_in& address, bool useTcp, bool requireCname);
@@ -106,7 +118,14 @@ private:
     Tav::Ng::Dns::_Private::IDnsApi* m_api = nullptr;
     std::string m_domain;
     uint32_t m_generation = 0;
-    std::unique_ptr<platform::Thread> m_worker;
+    // Guards the worker's thread and whether it runs: the worker ends only
+    // with an empty queue under it, and a request queued is followed by a
+    // check under it, so no request waits without a worker.
+    platform::Mutex m_workerLock;
+    std::unique_ptr<platform::Thread> m_worker GUARDED_BY(m_workerLock);
+    bool m_workerRunning GUARDED_BY(m_workerLock) = false;
+    bool m_workerWanted GUARDED_BY(m_workerLock) = false;
+    std::atomic<uint32_t> m_idleMilliseconds{kIdleMilliseconds};
     platform::Event m_stopEvent{platform::Event::Reset::Auto};
     TCallback m_callback = nullptr;
     void* m_context = nullptr;

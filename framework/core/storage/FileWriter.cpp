@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -170,6 +171,7 @@ CFileWriter::CWriterThread* CFileWriter::FindOrStartLocked(const Key& key) {
     thread->fileName = key.second;
     thread->writer = this;
     thread->serial = m_nextSerial++;
+    if (auto kept = m_rotations.find(key); kept != m_rotations.end()) thread->rotation = kept->second;
     if (!thread->queue.Init(kQueueCapacity)) return nullptr;
     auto body = std::make_unique<platform::Thread>();
     CWriterThread* const started = thread.get();
@@ -208,7 +210,12 @@ void CFileWriter::Queue(CWriterThread* thread, RequestPtr request) {
 }
 
 void CFileWriter::Run(CWriterThread* thread) {
+    platform::SetCurrentThreadName("FileWriter");
     platform::SetCurrentThreadPriority(platform::ThreadPriority::Idle);
+    // A shorter idle time (in tests) shortens the waits as well.
+    const uint32_t idle = m_idleMilliseconds.load();
+    const uint32_t getWait = std::min(kGetWaitMilliseconds, idle);
+    const uint32_t pause = std::min(kPauseMilliseconds, idle);
     const std::string directory = thread->directory.empty() ? GetUserStateDirectory() : thread->directory;
     const std::string path = JoinPath(directory, thread->fileName);
     std::string base, extension;
@@ -217,9 +224,10 @@ void CFileWriter::Run(CWriterThread* thread) {
 
     using Queue = Tav::CBlockingQueue<RequestPtr>;
     uint32_t limit = kDefaultMaxFileSize;
-    unsigned rotation = 0;
+    unsigned rotation = thread->rotation;
     bool stopping = false;
     std::string out;
+    uint32_t lastLine = platform::GetTickCount();
     for (;;) {
         if (stopping && thread->queue.GetCount() == 0) break;
         if (!stopping) stopping = !thread->running.load();
@@ -232,7 +240,7 @@ void CFileWriter::Run(CWriterThread* thread) {
             if (taken > 0 && platform::GetTickCount() - batchStart > kBatchMilliseconds) break;
             m_gate.Enter();
             RequestPtr request;
-            if (thread->queue.Get(request, stopping ? 0 : kGetWaitMilliseconds) != Queue::kDone) break;
+            if (thread->queue.Get(request, stopping ? 0 : getWait) != Queue::kDone) break;
             m_gate.Taken();
             ++taken;
             limit = request->maxFileSize;
@@ -267,19 +275,39 @@ void CFileWriter::Run(CWriterThread* thread) {
                 if (RenameNoReplace(path, target)) ++rotation;
             }
         }
-        if (taken < kBatchSize && !stopping) thread->wake.Wait(kPauseMilliseconds);
+        if (taken > 0) {
+            lastLine = platform::GetTickCount();
+        } else if (!stopping && platform::GetTickCount() - lastLine >= idle && EndWhenIdle(thread, rotation)) {
+            delete thread;
+            return;
+        }
+        if (taken < kBatchSize && !stopping) thread->wake.Wait(pause);
     }
 
     for (RequestPtr request; thread->queue.Get(request, 0) == Queue::kDone;) request.reset();
 
     {
         platform::WriteLock guard(m_lock);
-        const Key key(thread->directory, thread->fileName);
-        if (auto it = m_threads.find(key); it != m_threads.end() && it->second == thread) m_threads.erase(it);
-        m_ended.push_back(thread->serial);
-        if (m_threads.empty()) m_allGone.Set();
+        RemoveLocked(thread);
     }
     delete thread;
+}
+
+bool CFileWriter::EndWhenIdle(CWriterThread* thread, unsigned rotation) {
+    // Lines are queued under the shared lock: with the exclusive one held
+    // and the queue empty, none can be on its way to this thread.
+    platform::WriteLock guard(m_lock);
+    if (thread->queue.GetCount() != 0 || !thread->running.load()) return false;
+    m_rotations[Key(thread->directory, thread->fileName)] = rotation;
+    RemoveLocked(thread);
+    return true;
+}
+
+void CFileWriter::RemoveLocked(CWriterThread* thread) {
+    const Key key(thread->directory, thread->fileName);
+    if (auto it = m_threads.find(key); it != m_threads.end() && it->second == thread) m_threads.erase(it);
+    m_ended.push_back(thread->serial);
+    if (m_threads.empty()) m_allGone.Set();
 }
 
 void CFileWriter::Stop() {
@@ -289,7 +317,10 @@ void CFileWriter::Stop() {
         {
             platform::WriteLock guard(m_lock);
             m_allGone.Reset();
-            if (m_threads.empty()) break;
+            if (m_threads.empty()) {
+                m_rotations.clear();
+                break;
+            }
             for (auto& [key, thread] : m_threads) {
                 thread->running.store(false);
                 thread->queue.Abort();

@@ -1,7 +1,8 @@
 #pragma once
 // The file writer: one background thread per target file, at idle priority,
 // writing the lines that the storage posts, with flow control against floods
-// and size-based rotation.
+// and size-based rotation. A file's thread starts with a line for it and ends
+// once no line has come for a while; the next line starts it again.
 //
 // Flow control, per file: the request that would be the 2000th waiting in a
 // file's queue becomes the line "#### FLOWCONTROL LIMIT ####" instead, and
@@ -40,6 +41,8 @@ public:
     static constexpr uint32_t kBatchMilliseconds = 1000;
     static constexpr uint32_t kDefaultMaxFileSize = 262144000;
     static constexpr const char* kFlowControlText = "#### FLOWCONTROL LIMIT ####\n";
+    // How long a writer thread waits without lines before it ends.
+    static constexpr uint32_t kIdleMilliseconds = 3000;
 
     static CFileWriter& GetInstance();
 
@@ -73,6 +76,8 @@ public:
     // Stop lifts the hold.
     void HoldForTests(bool hold);
     void AllowRequestsForTests(uint32_t count);
+    // For tests: how long a writer thread stays without lines.
+    void SetIdleMillisecondsForTests(uint32_t milliseconds) { m_idleMilliseconds = milliseconds; }
 
 private:
     // Gives a line buffer back to the storage that lent it (or frees it).
@@ -105,6 +110,8 @@ private:
         // Wakes the thread from its pause between batches.
         platform::Event wake{platform::Event::Reset::Manual};
         uint64_t serial = 0;
+        // The file's rotation count when the thread starts.
+        unsigned rotation = 0;
     };
 
     class CTestGate {
@@ -127,6 +134,11 @@ private:
     void Run(CWriterThread* thread);
     // Flow control and queueing, with the thread's post lock held.
     void Queue(CWriterThread* thread, RequestPtr request);
+    // With the thread's queue empty, takes the thread out of the map and
+    // keeps the file's rotation count (true): the thread then ends.
+    bool EndWhenIdle(CWriterThread* thread, unsigned rotation);
+    // Takes the thread out of the map for good.
+    void RemoveLocked(CWriterThread* thread) REQUIRES(m_lock);
     void JoinEndedLocked(std::vector<std::unique_ptr<platform::Thread>>& out) REQUIRES(m_lock);
     // The file's writer thread, started when it has none; null when none can
     // be started.
@@ -143,6 +155,10 @@ private:
     std::map<uint64_t, std::unique_ptr<platform::Thread>> m_running GUARDED_BY(m_lock);
     std::vector<uint64_t> m_ended GUARDED_BY(m_lock);
     uint64_t m_nextSerial GUARDED_BY(m_lock) = 1;
+    // The rotation count of each file whose thread ended while idle, carried
+    // on to the file's next thread until Stop.
+    std::map<Key, unsigned> m_rotations GUARDED_BY(m_lock);
+    std::atomic<uint32_t> m_idleMilliseconds{kIdleMilliseconds};
     CTestGate m_gate;
 };
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dns_fake_api.h"
@@ -18,6 +19,7 @@
 #include "framework/connections/dns/WebRequest.h"
 #include "framework/core/sync/Synchronization.h"
 #include "platform/thread/Thread.h"
+#include "tests/support/ThreadNames.h"
 
 // This file's names, apart from those of the files compiled in its batch.
 namespace dns_query_test {
@@ -505,6 +507,52 @@ TEST_F(QueryWorkerFake, LifeCycle) {
     Strings addresses, aliases, texts;
     EXPECT_FALSE(service.ResolveNow("a", 0, addresses, aliases, texts));
     EXPECT_EQ(service.GetLastErrorText(), "{a}The dns libraries where not loaded");
+}
+
+// Both services keep their worker only while there is work: it ends once
+// idle, a request that comes while it ends is still answered in order, and a
+// stop during a request waits for its report.
+template <typename Service>
+void WorkerLivesWhileThereIsWork() {
+    using testsupport::WaitForThreadsNamed;
+    FakeDnsApi api;
+    api.SetHandler([](const FakeDnsApi::Call&, std::vector<CDnsRecord>& records) {
+        records.push_back(FakeDnsApi::A("10.0.0.9"));
+        return kDnsStatusSuccess;
+    });
+    Service service;
+    Collector collector;
+    service.SetIdleMillisecondsForTests(1);
+    ASSERT_TRUE(service.Start(&GetFrameworkLockObject()));
+    ASSERT_TRUE(WaitForThreadsNamed("DnsQuery", 0));
+    constexpr size_t kRounds = 200;
+    std::vector<int> tags(kRounds + 1);
+    for (size_t i = 0; i < kRounds; ++i) {
+        ASSERT_TRUE(service.Query("n" + std::to_string(i), 0, &collector, &tags[i]));
+        ASSERT_TRUE(collector.WaitFor(i + 1)) << i;
+    }
+    const auto reports = collector.Reports();
+    for (size_t i = 0; i < kRounds; ++i) EXPECT_EQ(reports[i].tag, &tags[i]);
+    EXPECT_TRUE(WaitForThreadsNamed("DnsQuery", 0));
+    api.Hold();
+    ASSERT_TRUE(service.Query("last", 0, &collector, &tags[kRounds]));
+    ASSERT_TRUE(api.WaitForCalls(kRounds + 1));
+    std::thread stopper([&service] { service.Stop(); });
+    api.Release();
+    stopper.join();
+    EXPECT_EQ(collector.Reports().size(), kRounds + 1);
+    EXPECT_EQ(testsupport::CountThreadsNamed("DnsQuery"), 0u);
+}
+
+TEST(QueryWorkerIdle, WorkerLivesWhileThereIsWork) {
+    {
+        SCOPED_TRACE("the framework's older service");
+        WorkerLivesWhileThereIsWork<Tav::Ng::DnsOld::CDnsQuery>();
+    }
+    {
+        SCOPED_TRACE("the socket engine's");
+        WorkerLivesWhileThereIsWork<CAsyncSocketDnsQuery>();
+    }
 }
 
 // A service's failures are its own: one made where an ended one lay starts

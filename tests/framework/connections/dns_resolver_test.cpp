@@ -8,6 +8,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dns_fake_api.h"
@@ -15,6 +16,7 @@
 #include "framework/connections/dns/DnsResolver.h"
 #include "framework/connections/dns/SystemDns.h"
 #include "framework/core/sync/Synchronization.h"
+#include "tests/support/ThreadNames.h"
 
 // This file's names, apart from those of the files compiled in its batch.
 namespace dns_resolver_test {
@@ -439,6 +441,38 @@ TEST_F(ResolverWorker, StartsAgainAfterStop) {
     resolver.Query("conn", CDnsResolver::flagAsynchronous, 1, address, false, false);
     ASSERT_TRUE(WaitFor(1));
     EXPECT_EQ(Results()[0].status, 0);
+}
+
+// The worker lives only while there is work: it ends once idle, and a
+// request that comes while it ends is still answered, in order.
+TEST_F(ResolverWorker, WorkerEndsWhenIdleAndRequestsStartItAgain) {
+    using testsupport::WaitForThreadsNamed;
+    api.SetHandler([](const FakeDnsApi::Call&, std::vector<CDnsRecord>& records) {
+        records.push_back(FakeDnsApi::A("10.8.8.8"));
+        return kDnsStatusSuccess;
+    });
+    resolver.SetIdleMillisecondsForTests(1);
+    ASSERT_TRUE(resolver.Start("svc.test", &OnResult, this));
+    ASSERT_TRUE(WaitForThreadsNamed("DnsResolver", 0));
+    sockaddr_in caller{};
+    constexpr size_t kRounds = 200;
+    for (size_t i = 0; i < kRounds; ++i) {
+        // Each request meets the worker ending after the one before.
+        resolver.Query("n" + std::to_string(i), CDnsResolver::flagAsynchronous, 1, caller, false, false);
+        ASSERT_TRUE(WaitFor(i + 1)) << i;
+    }
+    const auto got = Results();
+    for (size_t i = 0; i < kRounds; ++i) EXPECT_EQ(got[i].name, "n" + std::to_string(i));
+    EXPECT_TRUE(WaitForThreadsNamed("DnsResolver", 0));
+    // A stop while a request is being resolved waits for its callback.
+    api.Hold();
+    resolver.Query("last", CDnsResolver::flagAsynchronous, 1, caller, false, false);
+    ASSERT_TRUE(api.WaitForCalls(kRounds + 1));
+    std::thread stopper([this] { resolver.Stop(); });
+    api.Release();
+    stopper.join();
+    EXPECT_EQ(Results().size(), kRounds + 1);
+    EXPECT_EQ(testsupport::CountThreadsNamed("DnsResolver"), 0u);
 }
 
 }  // namespace

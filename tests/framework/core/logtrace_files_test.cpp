@@ -7,9 +7,11 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "logtrace_fixture.h"
+#include "tests/support/ThreadNames.h"
 
 namespace logtrace_test {
 namespace {
@@ -282,6 +284,51 @@ TEST_F(LogTraceTest, FlowControlMarkerIsWholeEvenForAShortLine) {
     ASSERT_EQ(lines.size(), 2001u);
     EXPECT_EQ(lines[1998], "x");
     EXPECT_EQ(lines[1999], "#### FLOWCONTROL LIMIT ####");
+}
+
+// A file's writer thread lives while lines come: it ends once idle, a line
+// that comes while it ends is still written in order, rotation counts go on
+// across its threads, and lines still queued at the stop reach the file.
+TEST_F(LogTraceTest, WriterThreadLivesWhileLinesCome) {
+    using testsupport::CountThreadsNamed;
+    const fs::path folder = m_dir / "idle";
+    platform::FakeTickSource ticks(1000);
+    platform::ScopedTickSource useTicks(ticks);
+    Writer().SetIdleMillisecondsForTests(0);
+    std::vector<std::string> expected;
+    auto post = [&](const char* file, uint32_t limit, const std::string& text) {
+        Writer().Post(folder.string(), IStorageInterface::eLog, file, "", Line(text),
+                      static_cast<uint32_t>(text.size() + 1), limit);
+    };
+    auto ended = [&] {
+        for (int i = 0; i < 4000 && (Writer().GetWriterCount() != 0 || CountThreadsNamed("FileWriter") != 0); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return Writer().GetWriterCount() == 0 && CountThreadsNamed("FileWriter") == 0;
+    };
+    // Each line meets the thread of the one before ending, or ended.
+    for (int i = 0; i < 300; ++i) {
+        expected.push_back("line " + std::to_string(i));
+        post("idle.log", CFileWriter::kDefaultMaxFileSize, expected.back());
+    }
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(ReadLines(folder / "idle.log"), expected);
+
+    // Every line of this file is past its limit: each rotates it, numbered on
+    // from the thread before.
+    for (int i = 0; i < 3; ++i) {
+        post("x.log.act", 10, "a line longer than the limit");
+        ASSERT_TRUE(ended());
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(fs::exists(folder / ("x_20240229134507_" + std::to_string(i) + ".log")));
+
+    Writer().HoldForTests(true);
+    for (int i = 0; i < 3; ++i) {
+        expected.push_back("queued " + std::to_string(i));
+        post("idle.log", CFileWriter::kDefaultMaxFileSize, expected.back());
+    }
+    Flush();
+    EXPECT_EQ(ReadLines(folder / "idle.log"), expected);
+    EXPECT_EQ(CountThreadsNamed("FileWriter"), 0u);
 }
 
 // ---------------------------------------------------------------- rotation

@@ -166,6 +166,8 @@ protected:
 
     void TearDown() override {
         Tav::Ng::Storage::CFileWriter::GetInstance().Stop();
+        Tav::Ng::Storage::CFileWriter::GetInstance().SetIdleMillisecondsForTests(
+            Tav::Ng::Storage::CFileWriter::kIdleMilliseconds);
         Tav::Ng::Storage::CConfigurationAccess::GetInstance().SetReader(nullptr);
         Tav::Ng::Storage::SetWallClockForTests(nullptr);
         m_tz.reset();

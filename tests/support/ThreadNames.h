@@ -1,0 +1,19 @@
+#pragma once
+// The threads of the test process by the names they gave themselves, read
+// from /proc/self/task, for tests of services that start and end threads of
+// their own.
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace testsupport {
+
+// How many threads of this process are named `name` now.
+size_t CountThreadsNamed(const std::string& name);
+
+// Polls until exactly `count` threads are named `name`; false when that did
+// not happen within `bound`.
+bool WaitForThreadsNamed(const std::string& name, size_t count,
+                         std::chrono::milliseconds bound = std::chrono::seconds(20));
+
+}  // namespace testsupport
