@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/threads/ThreadPool.h"
@@ -23,6 +24,8 @@ CPhysicalStoreReg::~CPhysicalStoreReg() {
     Stop();
     WaitForThread(m_workerEnded);
     WaitForThread(m_loadEnded);
+    // The worker signals its end with the queue lock held: let it leave.
+    platform::RecursiveLock guard(m_queueLock);
 }
 
 // Gives up the framework lock for the wait only when the caller holds it.
@@ -152,6 +155,8 @@ int CPhysicalStoreReg::Queue(CJob job) {
     {
         platform::RecursiveLock guard(m_queueLock);
         m_jobs.push_back(std::move(job));
+        // Without a thread now, the next job tries again.
+        if (!StartWorkerJobLocked()) LogFormat("CPhysicalStoreReg::Queue - the worker could not be started");
     }
     m_workEvent.Set();
     return kStorePending;
@@ -184,39 +189,67 @@ int CPhysicalStoreReg::DeleteValue(const std::string& key, const std::string& va
 
 bool CPhysicalStoreReg::StartWorker() {
     if (m_workerRunning.exchange(true)) return true;
-    {
-        platform::RecursiveLock guard(m_queueLock);
-        m_stopped = false;
-    }
     m_stopEvent.Reset();
+    platform::RecursiveLock guard(m_queueLock);
+    m_stopped = false;
+    m_workerWanted = true;
+    m_removeOldTree = true;
+    if (StartWorkerJobLocked()) return true;
+    m_workerWanted = false;
+    m_workerRunning = false;
+    return false;
+}
+
+bool CPhysicalStoreReg::StartWorkerJobLocked() {
+    if (m_workerActive || !m_workerWanted) return true;
     m_workerEnded.Reset();
-    if (!CThreadPool::GetInstance().StartThread(&WorkerThread, this, "CPhysicalStoreReg::CPhysicalStoreReg")) {
-        m_workerRunning = false;
-        m_workerEnded.Set();
-        return false;
-    }
-    return true;
+    m_workerActive = true;
+    if (CThreadPool::GetInstance().StartThread(&WorkerThread, this, "CPhysicalStoreReg::CPhysicalStoreReg"))
+        return true;
+    m_workerActive = false;
+    m_workerEnded.Set();
+    return false;
+}
+
+void CPhysicalStoreReg::EndWorkerLocked() {
+    m_workerActive = false;
+    if (!m_workerWanted) m_workerRunning = false;
+    m_workerEnded.Set();
 }
 
 void CPhysicalStoreReg::WorkerThread(void* self) { static_cast<CPhysicalStoreReg*>(self)->Worker(); }
 
 void CPhysicalStoreReg::Worker() {
-    // An older version kept its tree under this key.
-    reg::Key old;
-    if (m_access.OpenKey(old, reg::Hive::LocalMachine, "software\\ng", false)) m_access.DeleteKeyTree(old, "");
-    m_access.CloseKey(old);
-
-    for (;;) {
-        platform::Event* events[2] = {&m_stopEvent, &m_workEvent};
-        if (platform::WaitAny(events, 2, platform::kInfinite) != 1) break;
-        {
-            platform::RecursiveLock guard(m_queueLock);
-            if (m_mode == EMode::retrying) continue;  // the retry timer has the queue
-        }
+    bool removeOldTree = false;
+    {
+        platform::RecursiveLock guard(m_queueLock);
+        std::swap(removeOldTree, m_removeOldTree);
+    }
+    if (removeOldTree) {
+        // An older version kept its tree under this key.
+        reg::Key old;
+        if (m_access.OpenKey(old, reg::Hive::LocalMachine, "software\\ng", false)) m_access.DeleteKeyTree(old, "");
+        m_access.CloseKey(old);
+    }
+    while (AwaitWork()) {
         if (ProcessJobs() == EResult::failed) EnterRetryMode();
     }
-    m_workerRunning = false;
-    m_workerEnded.Set();
+}
+
+bool CPhysicalStoreReg::AwaitWork() {
+    for (;;) {
+        platform::Event* events[2] = {&m_stopEvent, &m_workEvent};
+        const int woke = platform::WaitAny(events, 2, m_idleMilliseconds.load());
+        platform::RecursiveLock guard(m_queueLock);
+        const bool stopping = woke == 0;
+        // While retrying the retry timer has the queue.
+        const bool nothingToTake = m_jobs.empty() || m_mode == EMode::retrying;
+        if (stopping || (woke < 0 && nothingToTake)) {
+            EndWorkerLocked();
+            return false;
+        }
+        if (!nothingToTake) return true;
+    }
 }
 
 void CPhysicalStoreReg::EnterRetryMode() {
@@ -375,6 +408,9 @@ void CPhysicalStoreReg::Stop() {
     {
         platform::RecursiveLock guard(m_queueLock);
         m_stopped = true;
+        m_workerWanted = false;
+        // A worker that has ended idle is not started again.
+        if (!m_workerActive) m_workerRunning = false;
         armed = m_timerArmed;
         m_timerArmed = false;
     }
@@ -394,6 +430,11 @@ bool CPhysicalStoreReg::IsRetrying() const {
 uint32_t CPhysicalStoreReg::GetRetryCount() const {
     platform::RecursiveLock guard(m_queueLock);
     return m_retryCount;
+}
+
+bool CPhysicalStoreReg::IsWorkerActive() const {
+    platform::RecursiveLock guard(m_queueLock);
+    return m_workerActive;
 }
 
 size_t CPhysicalStoreReg::GetQueuedJobCount() const {

@@ -10,7 +10,9 @@
 // as stored) integers; other types are skipped.
 //
 // The tree is loaded on a pool thread. Writes and deletes are jobs on a
-// worker of their own, done one at a time in the order asked for. A job that
+// worker of their own, done one at a time in the order asked for; the worker
+// gives its pool thread back once it has had no job for a while, and the
+// next job starts it again. A job that
 // fails is tried again every second (on the framework timers) until it works,
 // holding back the jobs behind it; every fifth failure in a row raises
 // status alarm 1098, the next success clears it. A job that can never work
@@ -39,6 +41,8 @@ public:
     static constexpr uint32_t kRetryIntervalMs = 1000;
     static constexpr uint32_t kAlarmStatusNumber = 1098;
     static constexpr uint32_t kAlarmEveryFailures = 5;
+    // How long the worker waits for a job before it gives its thread back.
+    static constexpr uint32_t kIdleMilliseconds = 3000;
 
     CPhysicalStoreReg();
     // Stops the store and waits for its threads to end.
@@ -73,6 +77,10 @@ public:
     bool IsRetrying() const;
     uint32_t GetRetryCount() const;
     size_t GetQueuedJobCount() const;
+    // For tests: whether the worker holds a pool thread now, and how long it
+    // waits for a job before it gives it back.
+    bool IsWorkerActive() const;
+    void SetIdleMillisecondsForTests(uint32_t milliseconds) { m_idleMilliseconds = milliseconds; }
 
 private:
     enum class EMode { normal, retrying };
@@ -98,6 +106,14 @@ private:
     void Load();
     bool LoadKey(const std::string& relativePath);
     void Worker();
+    // The worker's wait for a job: false when it is to end (stopped, or idle
+    // with no job it may take, in which case it is marked ended).
+    bool AwaitWork();
+    // Starts the worker on a pool thread unless it runs or is not wanted;
+    // false when no thread could be had.
+    bool StartWorkerJobLocked() REQUIRES(m_queueLock);
+    // Marks the worker ended; it must not touch the store afterwards.
+    void EndWorkerLocked() REQUIRES(m_queueLock);
 
     int Queue(CJob job);
     EResult ProcessOne();
@@ -118,6 +134,14 @@ private:
     uint32_t m_retryCount GUARDED_BY(m_queueLock) = 0;
     bool m_timerArmed GUARDED_BY(m_queueLock) = false;
     bool m_stopped GUARDED_BY(m_queueLock) = false;
+    // StartWorker has been called and Stop not since.
+    bool m_workerWanted GUARDED_BY(m_queueLock) = false;
+    // A pool thread runs the worker; it ends only with this cleared under the
+    // lock, and a job queued under the lock starts it when clear.
+    bool m_workerActive GUARDED_BY(m_queueLock) = false;
+    // The older version's tree is yet to be removed (once per StartWorker).
+    bool m_removeOldTree GUARDED_BY(m_queueLock) = false;
+    std::atomic<uint32_t> m_idleMilliseconds{kIdleMilliseconds};
 
     platform::Event m_workEvent{platform::Event::Reset::Auto};
     platform::Event m_stopEvent{platform::Event::Reset::Auto};

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "ConfigFixture.h"
 #include "framework/configuration/FrameworkTestOverrides.h"
@@ -292,6 +293,36 @@ TEST_F(RegistryStoreTest, FailedWritesAreRetriedInOrderAndRaiseTheAlarmEveryFift
     std::vector<std::string> names;
     key.GetValueNames(names);
     EXPECT_EQ(names, (std::vector<std::string>{"first", "fourth", "second", "third"}));
+}
+
+// The worker holds a pool thread only while it has jobs: it gives the thread
+// back once idle, and a job that comes while it ends is still done, in order.
+TEST_F(RegistryStoreTest, WorkerHoldsAThreadOnlyWhileItHasJobs) {
+    auto idle = [this] {
+        for (int i = 0; i < 4000 && m_registry.IsWorkerActive(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return !m_registry.IsWorkerActive();
+    };
+    m_registry.SetIdleMillisecondsForTests(1);
+    ASSERT_TRUE(m_registry.StartWorker());
+    ASSERT_TRUE(idle());
+    constexpr int kJobs = 100;
+    for (int i = 0; i < kJobs; ++i) {
+        // Each job meets the worker ending after the one before.
+        ASSERT_EQ(Write("\\k", "v" + std::to_string(i), Int(i), static_cast<uintptr_t>(i), i == kJobs - 1),
+                  cfg::kStorePending);
+        ASSERT_TRUE(m_owner.WaitFor(static_cast<size_t>(i) + 1)) << i;
+    }
+    const auto results = m_owner.Results();
+    for (int i = 0; i < kJobs; ++i) EXPECT_EQ(results[i].context, static_cast<uintptr_t>(i));
+    EXPECT_TRUE(idle());
+    // Stopped while idle, it is not started by a job; StartWorker starts it.
+    m_registry.Stop();
+    EXPECT_EQ(Write("\\k", "after", Int(1), 500), cfg::kStorePending);
+    EXPECT_FALSE(m_registry.IsWorkerActive());
+    ASSERT_TRUE(m_registry.StartWorker());
+    ASSERT_TRUE(m_owner.WaitFor(kJobs + 1));
+    EXPECT_EQ(m_owner.Results().back().context, 500u);
 }
 
 TEST_F(RegistryStoreTest, StopEndsTheRetriesAndTheWorker) {
