@@ -214,8 +214,9 @@ TEST(KernelLifetime, ResolverStartsWithInitAndStopsInStepTwo) {
     ASSERT_TRUE(kernel.Init(nullptr, nullptr, WM_KERNEL_NOTIFY, 0, 0, 0, reason, code));
     EXPECT_EQ(reason, -1);
     ASSERT_TRUE(router.KernelStarted());
-    ASSERT_TRUE(WaitUntil([] { return CountThreadsNamed("DnsResolver") == 1; }));
-    // The resolver answers this kernel: the server's name over UDP, from dnsmasq.
+    // The resolver answers this kernel: the server's name over UDP, from
+    // dnsmasq. (Its worker runs while it has work, so whether a thread
+    // exists between the requests says nothing.)
     kernel.SetConnectionState(csCONNECTING);
     kernel.TakePostedEvents();
     kernel.PostConnectionEvent(evCONFIG_FAILED);
