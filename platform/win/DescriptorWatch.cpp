@@ -41,9 +41,6 @@ public:
             Wake();
             return watch->id;
         }
-        // The thread that ended when the last watch went is through with
-        // the lock: it returns.
-        if (m_thread.joinable()) m_thread.join();
         if (!StartThread()) {
             m_watches.erase(watch->id);
             return 0;
@@ -82,7 +79,7 @@ private:
         pthread_sigmask(SIG_BLOCK, &all, &old);
         bool started = true;
         try {
-            m_thread = std::thread([this] { Run(); });
+            m_thread = std::thread([this] { Run(); });  // a thread that ended is detached
         } catch (const std::system_error&) {
             started = false;
         }
@@ -101,7 +98,9 @@ private:
     bool TakeRound(std::vector<std::shared_ptr<Watch>>& round) {
         MutexLock lock(m_mutex);
         if (m_watches.empty()) {
+            // Nobody waits for it: it only returns from here.
             m_running = false;
+            m_thread.detach();
             return false;
         }
         for (const auto& entry : m_watches) round.push_back(entry.second);
