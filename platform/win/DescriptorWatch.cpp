@@ -127,6 +127,12 @@ private:
                 }
             }
             for (size_t i = 0; i < round.size(); ++i) {
+                // A descriptor closed under its watch never becomes ready:
+                // the watch goes, or the thread would spin on it.
+                if ((fds[i + 1].revents & POLLNVAL) != 0) {
+                    Remove(round[i]->id);
+                    continue;
+                }
                 // A handler may have removed a watch that is ready too.
                 if (fds[i + 1].revents != 0 && IsWatched(round[i]->id)) round[i]->onReady();
             }

@@ -182,4 +182,20 @@ TEST(DescriptorWatch, RemovalNeverWaitsForARunningHandler) {
     EXPECT_EQ(calls.load(), 1);
 }
 
+// A descriptor closed while it is watched can never be ready again: its
+// watch goes, and the others are still served.
+TEST(DescriptorWatch, ClosedDescriptorLosesItsWatch) {
+    WatchedPipe other;
+    ASSERT_TRUE(other.Watch());
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const size_t before = GetDescriptorWatchCount();
+    ASSERT_NE(AddDescriptorWatch(fds[0], [] {}), 0u);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ASSERT_TRUE(WaitUntil([&] { return GetDescriptorWatchCount() == before; }));
+    other.Poke();
+    ASSERT_TRUE(WaitUntil([&] { return other.reads == 1; }));
+}
+
 }  // namespace

@@ -332,7 +332,12 @@ TEST_F(SingleInstanceTest, DetectorWaitsWithoutAThreadAndEndsWhileACallWaits) {
     Tav::Ng::CThreadPool& pool = Tav::Ng::CThreadPool::GetInstance();
     auto busyWorkers = [&pool] { return pool.GetWorkerCount() - pool.GetIdleWorkerCount(); };
     const size_t watches = platform::win::GetDescriptorWatchCount();
+    // An earlier test's job may still be on its way back to the idle list.
+    const auto idle = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (busyWorkers() != 0 && std::chrono::steady_clock::now() < idle)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const size_t busy = busyWorkers();
+    ASSERT_EQ(busy, 0u);
     CCountingDetector counter;
     SecondApplicationStartDetector::CDetector* handle = nullptr;
     ASSERT_TRUE(SecondApplicationStartDetector::Create(&counter, 42, handle, kProduct));
