@@ -85,6 +85,8 @@ struct WatchedPipe {
 TEST(DescriptorWatch, OneThreadServesEveryWatchAndTheLinkAndEndsWithTheLast) {
     ASSERT_TRUE(kPrivateHome);
     ASSERT_TRUE(WaitUntil([] { return !IsDescriptorWatchThreadRunning(); }));
+    // A sanitizer's own thread comes with the process's second thread.
+    std::thread([] {}).join();
     const size_t before = ThreadCount();
     {
         WatchedPipe a, b, c;
