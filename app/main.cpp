@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,7 @@
 #include "platform/power/PowerManager.h"
 #include "platform/sync/Sync.h"
 #include "platform/text/Case.h"
+#include "platform/win/DescriptorWatch.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/WindowMessages.h"
 #include "platform/win/X11BackEnd.h"
@@ -134,8 +136,10 @@ void SetClientOptions() {
 }
 
 // The stop request: SIGINT, SIGTERM and SIGHUP are blocked in every thread
-// and taken by one watcher thread, which ends a wait for another instance
-// and the run; the installer's stop message ends the run with an exit code.
+// and read from a signalfd on the program's descriptor watch thread (or,
+// when that can't be had, taken by a thread of their own); a signal ends a
+// wait for another instance and the run. The installer's stop message ends
+// the run with an exit code.
 class CStopRequest {
 public:
     // Never destroyed: the watcher thread waits on it until the process ends.
@@ -150,6 +154,9 @@ public:
         sigaddset(&m_signals, SIGTERM);
         sigaddset(&m_signals, SIGHUP);
         pthread_sigmask(SIG_BLOCK, &m_signals, nullptr);
+        const int fd = ::signalfd(-1, &m_signals, SFD_NONBLOCK | SFD_CLOEXEC);
+        if (fd >= 0 && platform::win::AddDescriptorWatch(fd, [this, fd] { ReadSignals(fd); }) != 0) return;
+        if (fd >= 0) ::close(fd);
         std::thread([this] { Watch(); }).detach();
     }
     // Waits until the stop request or until `milliseconds` have passed on
@@ -196,18 +203,25 @@ public:
     }
 
 private:
+    void ReadSignals(int fd) {
+        signalfd_siginfo info{};
+        while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+            OnSignal(static_cast<int>(info.ssi_signo));
+    }
     void Watch() {
         for (;;) {
             int signal = 0;
-            if (sigwait(&m_signals, &signal) != 0) continue;
-            {
-                std::lock_guard<std::mutex> guard(m_lock);
-                if (m_signal == 0) m_signal = signal;
-            }
-            m_changed.notify_all();
-            m_cancel.Set();
-            QuitGuiThread();
+            if (sigwait(&m_signals, &signal) == 0) OnSignal(signal);
         }
+    }
+    void OnSignal(int signal) {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_signal == 0) m_signal = signal;
+        }
+        m_changed.notify_all();
+        m_cancel.Set();
+        QuitGuiThread();
     }
 
     void QuitGuiThread() {

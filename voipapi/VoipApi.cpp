@@ -85,14 +85,14 @@ CVoipApi::~CVoipApi() {
     Stop();
     // The threads use the members below: wait for all three.
     m_messageThread.Join();
-    m_transmitThread.Join();
+    JoinTransmitThread();
     m_timers.Stop();
 }
 
 bool CVoipApi::Start(bool skypeCompatible, const VoipApiHost& host) {
     // Threads of an earlier Start end once they see the stop.
     m_messageThread.Join();
-    m_transmitThread.Join();
+    JoinTransmitThread();
     m_skypeCompatible = skypeCompatible;
     m_stopping = false;
     {
@@ -106,7 +106,8 @@ bool CVoipApi::Start(bool skypeCompatible, const VoipApiHost& host) {
     m_windowReady.Reset();
     if (!m_messageThread.Start([this] { MessageLoop(); })) return false;
     m_windowReady.Wait();
-    return m_transmitThread.Start([this] { Transmit(); });
+    // The transmit thread starts with the first item to send.
+    return true;
 }
 
 void CVoipApi::Stop() {
@@ -306,7 +307,28 @@ void CVoipApi::QueueReply(HWND client, uint32_t messageNumber, const std::string
         platform::RecursiveLock lock(m_lock);
         if (m_muted) return;
     }
-    m_queue.Put(TransmitItem{client, messageNumber, text});
+    PutTransmitItem(TransmitItem{client, messageNumber, text});
+}
+
+// The transmit thread runs while there is something to send: the first
+// item starts it, and it ends when it finds the queue empty. Both are
+// decided under m_transmitLock, so that no item waits without a thread.
+void CVoipApi::PutTransmitItem(TransmitItem item) {
+    platform::MutexLock lock(m_transmitLock);
+    if (m_queue.Put(std::move(item)) != Tav::CBlockingQueue<TransmitItem>::kDone) return;
+    if (m_transmitting || m_stopping || !m_options.serve) return;
+    // The thread that ended last is through with the lock: it returns.
+    m_transmitThread.Join();
+    m_transmitting = m_transmitThread.Start([this] { Transmit(); });
+}
+
+void CVoipApi::JoinTransmitThread() {
+    platform::Thread thread;
+    {
+        platform::MutexLock lock(m_transmitLock);
+        thread = std::move(m_transmitThread);
+    }
+    thread.Join();
 }
 
 void CVoipApi::QueueNotification(uint32_t messageNumber, const std::string& text) {
@@ -319,11 +341,16 @@ bool CVoipApi::TakeTransmitItem(TransmitItem& item) {
 
 void CVoipApi::Transmit() {
     platform::SetCurrentThreadName("VoipAPI TransmitThread");
-    while (!m_stopping) {
+    for (;;) {
         TransmitItem item;
-        const unsigned result = m_queue.Get(item, platform::kInfinite);
-        if (m_stopping) break;
-        if (result == Tav::CBlockingQueue<TransmitItem>::kDone) SendItem(item);
+        {
+            platform::MutexLock lock(m_transmitLock);
+            if (m_stopping || m_queue.Get(item, 0) != Tav::CBlockingQueue<TransmitItem>::kDone) {
+                m_transmitting = false;
+                return;
+            }
+        }
+        SendItem(item);
     }
 }
 

@@ -131,6 +131,8 @@ private:
     VoipApiHost Host();
     void MessageLoop();
     void Transmit();
+    void PutTransmitItem(TransmitItem item);
+    void JoinTransmitThread();
     void SendItem(const TransmitItem& item);
     bool SendTo(HWND target, const TransmitItem& item);
     void Detach(HWND client);
@@ -220,6 +222,9 @@ private:
 
     Tav::CBlockingQueue<TransmitItem> m_queue;
     platform::Thread m_messageThread;
-    platform::Thread m_transmitThread;
+    // Taken after m_lock when both are held; never held while sending.
+    platform::Mutex m_transmitLock;
+    platform::Thread m_transmitThread GUARDED_BY(m_transmitLock);
+    bool m_transmitting GUARDED_BY(m_transmitLock) = false;
     platform::Event m_windowReady{platform::Event::Reset::Manual, false};
 };

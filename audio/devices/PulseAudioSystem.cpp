@@ -42,13 +42,17 @@ class CPulseStream;
 
 class CPulseAudioSystem::CImpl {
 public:
-    explicit CImpl(std::string server) : m_server(std::move(server)) {
-        if (m_notices.Init(16)) m_noticeThread.Start([this] { NoticeThread(); });
-    }
+    explicit CImpl(std::string server) : m_server(std::move(server)) { m_notices.Init(16); }
     ~CImpl() {
         Disconnect();
-        m_notices.Abort();
-        m_noticeThread.Join();
+        platform::Thread thread;
+        {
+            platform::MutexLock lock(m_noticeThreadMutex);
+            m_closing = true;
+            m_notices.Abort();
+            thread = std::move(m_noticeThread);
+        }
+        thread.Join();
     }
 
     // A session notice for a stream's owner. The loop's thread hands it to
@@ -64,7 +68,16 @@ public:
         bool hasContext = false;
         AudioSessionGuid context;
     };
-    void Deliver(const Notice& notice) { m_notices.Put(notice); }
+    // The notice thread runs while there are notices: the first one starts
+    // it, and it ends when it finds the queue empty (both under
+    // m_noticeThreadMutex, so that no notice waits without a thread).
+    void Deliver(const Notice& notice) {
+        platform::MutexLock lock(m_noticeThreadMutex);
+        if (m_notices.Put(notice) != Tav::CBlockingQueue<Notice>::kDone || m_noticeThreadRunning || m_closing) return;
+        // The thread that ended last is through with the lock: it returns.
+        m_noticeThread.Join();
+        m_noticeThreadRunning = m_noticeThread.Start([this] { NoticeThread(); });
+    }
 
     bool Connect();
     void Disconnect();
@@ -107,6 +120,7 @@ private:
     pa_context* m_context = nullptr;
     bool m_ready = false;
     void NoticeThread();
+    bool TakeNotice(Notice& notice);
 
     platform::Mutex m_mutex;  // taken inside the loop's lock, never around it
     std::vector<CPulseStream*> m_streams GUARDED_BY(m_mutex);
@@ -115,7 +129,11 @@ private:
     platform::RecursiveMutex m_noticeMutex;
     std::vector<CPulseStream*> m_live GUARDED_BY(m_noticeMutex);
     Tav::CBlockingQueue<Notice> m_notices;
-    platform::Thread m_noticeThread;
+    // Never held while a notice is delivered.
+    platform::Mutex m_noticeThreadMutex;
+    platform::Thread m_noticeThread GUARDED_BY(m_noticeThreadMutex);
+    bool m_noticeThreadRunning GUARDED_BY(m_noticeThreadMutex) = false;
+    bool m_closing GUARDED_BY(m_noticeThreadMutex) = false;
 };
 
 class CPulseStream : public IAudioEndpointStream {
@@ -448,9 +466,17 @@ bool CPulseStream::GetMute(bool& muted) {
 
 // ---- the connection ----
 
+bool CPulseAudioSystem::CImpl::TakeNotice(Notice& notice) {
+    platform::MutexLock lock(m_noticeThreadMutex);
+    if (m_notices.Get(notice, 0) == Tav::CBlockingQueue<Notice>::kDone) return true;
+    m_noticeThreadRunning = false;
+    return false;
+}
+
 void CPulseAudioSystem::CImpl::NoticeThread() {
+    platform::SetCurrentThreadName("Audio notices");
     Notice notice;
-    while (m_notices.Get(notice, platform::kInfinite) == Tav::CBlockingQueue<Notice>::kDone) {
+    while (TakeNotice(notice)) {
         platform::RecursiveLock lock(m_noticeMutex);
         if (notice.events == nullptr || std::find(m_live.begin(), m_live.end(), notice.stream) == m_live.end())
             continue;

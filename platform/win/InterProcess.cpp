@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,10 +14,13 @@
 #include <cstring>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/sync/Sync.h"
+#include "platform/win/DescriptorWatch.h"
 #include "platform/win/InterProcessWire.h"
 #include "platform/win/LocalSocket.h"
 #include "platform/win/MessageRouting.h"
@@ -79,14 +81,25 @@ struct Connection {
     std::atomic<bool> done{false};
 };
 
+// The listening socket of one start, shared by the link and the handler on
+// the descriptor watch thread, which may still hold it for a moment after
+// the stop: the socket is closed when both have let go.
+struct Listener {
+    ~Listener() {
+        if (fd >= 0) ::close(fd);
+    }
+    int fd = -1;
+    platform::Mutex mutex;
+    bool stopped GUARDED_BY(mutex) = false;
+    std::list<Connection> connections GUARDED_BY(mutex);  // each one's thread serves one request
+};
+
 struct Link {
     std::mutex mutex;  // Start and Stop
     bool running = false;
-    int listenFd = -1;
-    int stopPipe[2] = {-1, -1};
+    std::shared_ptr<Listener> listener;
+    DescriptorWatchId watch = 0;
     std::string path;
-    std::thread acceptor;
-    std::list<Connection> connections;  // the acceptor's, then Stop's
     std::atomic<uint64_t> refused{0};
 };
 
@@ -172,40 +185,35 @@ void Serve(int fd) {
     ::close(fd);
 }
 
-void Accept(Link& link) {
-    for (;;) {
-        pollfd fds[2] = {{link.listenFd, POLLIN, 0}, {link.stopPipe[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (fds[1].revents != 0) return;
-        if ((fds[0].revents & POLLIN) == 0) continue;
-        const int fd = ::accept4(link.listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        if (!PeerIsSameUser(fd)) {
-            ::close(fd);
-            link.refused.fetch_add(1);
-            continue;
-        }
-        for (auto it = link.connections.begin(); it != link.connections.end();) {
-            if (it->done.load()) {
-                it->thread.join();
-                it = link.connections.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        if (link.connections.size() >= kMaxConnections) {
-            ::close(fd);
-            continue;
-        }
-        Connection& connection = link.connections.emplace_back();
-        connection.thread = std::thread([fd, &connection] {
-            Serve(fd);
-            connection.done.store(true);
-        });
+// One connection waiting on the listening socket (called on the descriptor
+// watch thread whenever the socket can be read): checked, then served on a
+// thread of its own, as a send there may take as long as its window.
+void Accept(Link& link, Listener& listener) {
+    const int fd = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    if (!PeerIsSameUser(fd)) {
+        ::close(fd);
+        link.refused.fetch_add(1);
+        return;
     }
+    platform::MutexLock lock(listener.mutex);
+    for (auto it = listener.connections.begin(); it != listener.connections.end();) {
+        if (it->done.load()) {
+            it->thread.join();
+            it = listener.connections.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (listener.stopped || listener.connections.size() >= kMaxConnections) {
+        ::close(fd);
+        return;
+    }
+    Connection& connection = listener.connections.emplace_back();
+    connection.thread = std::thread([fd, &connection] {
+        Serve(fd);
+        connection.done.store(true);
+    });
 }
 
 // A connection to the listening process at `path`, checked to be the user's.
@@ -323,21 +331,27 @@ bool StartInterProcessMessages() {
     const std::string path = InterProcessSocketPath(detail::CurrentProcessId());
     sockaddr_un address;
     if (!FillLocalSocketAddress(path, address)) return false;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    auto listener = std::make_shared<Listener>();
+    // Not blocking: a connection given up between the poll and the accept
+    // must not hold up the watch thread.
+    listener->fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listener->fd < 0) return false;
     ::unlink(path.c_str());  // left by an earlier process of this id
     const mode_t old = ::umask(0177);
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool bound = ::bind(listener->fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::umask(old);
-    if (!bound || ::listen(fd, 16) != 0 || ::pipe2(link.stopPipe, O_CLOEXEC) != 0) {
-        ::close(fd);
+    if (!bound || ::listen(listener->fd, 16) != 0) {
         if (bound) ::unlink(path.c_str());
         return false;
     }
-    link.listenFd = fd;
+    link.watch = AddDescriptorWatch(listener->fd, [&link, listener] { Accept(link, *listener); });
+    if (link.watch == 0) {
+        ::unlink(path.c_str());
+        return false;
+    }
+    link.listener = std::move(listener);
     link.path = path;
     link.running = true;
-    link.acceptor = std::thread([&link] { Accept(link); });
     return true;
 }
 
@@ -345,15 +359,18 @@ void StopInterProcessMessages() {
     Link& link = GetLink();
     const std::lock_guard<std::mutex> lock(link.mutex);
     if (!link.running) return;
-    const char stop = 1;
-    while (::write(link.stopPipe[1], &stop, 1) < 0 && errno == EINTR) {
-    }
-    link.acceptor.join();
-    ::close(link.listenFd);
+    RemoveDescriptorWatch(link.watch);
+    link.watch = 0;
     ::unlink(link.path.c_str());
+    std::list<Connection> connections;
+    {
+        platform::MutexLock connectionsLock(link.listener->mutex);
+        link.listener->stopped = true;
+        connections.splice(connections.end(), link.listener->connections);
+    }
     // A request may be waiting for a window of this very thread: handle
     // what is sent to it until every request is through.
-    for (Connection& connection : link.connections) {
+    for (Connection& connection : connections) {
         while (!connection.done.load()) {
             MSG msg;
             PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
@@ -361,10 +378,7 @@ void StopInterProcessMessages() {
         }
         connection.thread.join();
     }
-    link.connections.clear();
-    ::close(link.stopPipe[0]);
-    ::close(link.stopPipe[1]);
-    link.listenFd = link.stopPipe[0] = link.stopPipe[1] = -1;
+    link.listener.reset();
     link.running = false;
 }
 

@@ -52,6 +52,17 @@ grep -qF "handed over to the running instance" "$home/m.out" || fail "the link w
 wait_for "$home/a.out" "handed over: +18 into the number entry"
 echo "hand-over: ok"
 
+# ---- The stop signals, the second-start FIFO and the link from the user's
+# other programs wait on one thread, the descriptor watch: no thread of its
+# own waits for the signals (sigwait is system call 128).
+watchers=0
+for task in /proc/"$a"/task/*; do
+  [ "$(cat "$task/comm" 2>/dev/null)" = "DescriptorWatch" ] && watchers=$((watchers + 1))
+  read -r call _ <"$task/syscall" 2>/dev/null && [ "$call" = 128 ] && fail "a thread of A waits in sigwait"
+done
+[ "$watchers" -eq 1 ] || fail "A has $watchers descriptor watch threads"
+echo "one watch thread: ok"
+
 # ---- Only a phone number is handed over. A link with a forged log line and
 # terminal escapes is refused in one line, shown escaped, and nothing of it
 # reaches the running instance; a separator inside a number is escaped in the

@@ -1,7 +1,6 @@
 #include "ui/shell/SingleInstance.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,10 +10,13 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <memory>
 
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/threads/ThreadPool.h"
+#include "platform/sync/Sync.h"
 #include "platform/text/Format.h"
+#include "platform/win/DescriptorWatch.h"
 #include "platform/win/RuntimeDirectory.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowMessages.h"
@@ -259,19 +261,21 @@ EStartDecision CSingleInstance::Start(const CStartSettings& settings) {
 
 namespace SecondApplicationStartDetector {
 
-class CDetector {
+// The FIFO is watched by the program's descriptor watch thread; each signal
+// is handed to a job of the framework's pool, which calls the interface with
+// the framework lock held (so that waiting for the lock never holds up the
+// other watches). The detector is shared by its handle, the watch and a
+// running job; whichever lets go last deletes it.
+class CDetector : public std::enable_shared_from_this<CDetector> {
 public:
     CDetector(ISecondApplicationStartDetector* itf, uintptr_t context) : m_context(context), m_itf(itf) {}
     ~CDetector() {
         if (m_fifo >= 0) ::close(m_fifo);
-        for (int fd : m_stop)
-            if (fd >= 0) ::close(fd);
     }
     CDetector(const CDetector&) = delete;
     CDetector& operator=(const CDetector&) = delete;
 
     bool Open(const std::string& path) {
-        if (::pipe2(m_stop, O_CLOEXEC | O_NONBLOCK) != 0) return false;
         if (::mkfifo(path.c_str(), 0600) != 0 && errno != EEXIST) return false;
         // Read and write: the FIFO never reports its last writer gone.
         m_fifo = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
@@ -280,46 +284,75 @@ public:
         return ::fstat(m_fifo, &st) == 0 && S_ISFIFO(st.st_mode) && st.st_uid == ::geteuid();
     }
 
-    static void Run(void* context) {
-        CDetector* self = static_cast<CDetector*>(context);
-        self->Watch();
-        Tav::Ng::Synchronization::CFrameworkLock lock;
-        delete self;
+    // The handle's share of the detector, kept until Destroy.
+    bool Watch(std::shared_ptr<CDetector> self) {
+        m_watch = platform::win::AddDescriptorWatch(m_fifo, [self] { self->OnSignalled(); });
+        if (m_watch == 0) return false;
+        m_self = std::move(self);
+        return true;
     }
 
-    // Under the framework lock, which the thread takes before it deletes
-    // the detector: the stop byte is written before its pipe is closed.
-    void Stop() {
-        Tav::Ng::Synchronization::CFrameworkLock lock;
-        m_itf = nullptr;
-        const char byte = 1;
-        while (::write(m_stop[1], &byte, 1) < 0 && errno == EINTR) {
-        }
+    // Under the framework lock, which every call of the interface holds.
+    void Stop() REQUIRES(TAV_FRAMEWORK_MUTEX) { m_itf = nullptr; }
+    // The handle's share, once the interface is gone: the watch lets go of
+    // its own share after its last call.
+    std::shared_ptr<CDetector> Release() {
+        platform::win::RemoveDescriptorWatch(m_watch);
+        return std::move(m_self);
     }
 
 private:
-    void Watch() {
-        for (;;) {
-            pollfd fds[2] = {{m_stop[0], POLLIN, 0}, {m_fifo, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) {
-                if (errno == EINTR) continue;
+    // On the watch thread.
+    void OnSignalled() {
+        // Every signal that came in since counts as one.
+        char bytes[64];
+        while (::read(m_fifo, bytes, sizeof bytes) > 0) {
+        }
+        {
+            platform::MutexLock lock(m_callMutex);
+            // A job that is calling calls once more: the signal came after
+            // its call began.
+            if (m_calling) {
+                m_callAgain = true;
                 return;
             }
-            if (fds[0].revents != 0) return;
-            if ((fds[1].revents & POLLIN) == 0) continue;
-            // Every signal that came in since counts as one.
-            char bytes[64];
-            while (::read(m_fifo, bytes, sizeof bytes) > 0) {
+            m_calling = true;
+        }
+        auto job = std::make_unique<std::shared_ptr<CDetector>>(shared_from_this());
+        if (Tav::Ng::CThreadPool::GetInstance().StartThread(&CDetector::Call, job.get(),
+                                                            "SecondApplicationStartDetector")) {
+            job.release();  // the job's now
+            return;
+        }
+        platform::MutexLock lock(m_callMutex);
+        m_calling = false;
+    }
+
+    static void Call(void* context) {
+        const std::unique_ptr<std::shared_ptr<CDetector>> job(static_cast<std::shared_ptr<CDetector>*>(context));
+        CDetector& self = **job;
+        for (;;) {
+            {
+                Tav::Ng::Synchronization::CFrameworkLock lock;
+                if (self.m_itf != nullptr) self.m_itf->OnSecondApplicationStart(&self, self.m_context);
             }
-            Tav::Ng::Synchronization::CFrameworkLock lock;
-            if (m_itf != nullptr) m_itf->OnSecondApplicationStart(this, m_context);
+            platform::MutexLock lock(self.m_callMutex);
+            if (!self.m_callAgain) {
+                self.m_calling = false;
+                return;
+            }
+            self.m_callAgain = false;
         }
     }
 
     const uintptr_t m_context;
     ISecondApplicationStartDetector* m_itf GUARDED_BY(TAV_FRAMEWORK_MUTEX);
     int m_fifo = -1;
-    int m_stop[2] = {-1, -1};
+    platform::win::DescriptorWatchId m_watch = 0;
+    std::shared_ptr<CDetector> m_self;
+    platform::Mutex m_callMutex;
+    bool m_calling GUARDED_BY(m_callMutex) = false;
+    bool m_callAgain GUARDED_BY(m_callMutex) = false;
 };
 
 std::string GetEventName(std::string_view name) {
@@ -333,18 +366,21 @@ std::string GetEventPath(std::string_view name) {
 bool Create(ISecondApplicationStartDetector* itf, uintptr_t context, CDetector*& handle, std::string_view name) {
     handle = nullptr;
     if (platform::win::EnsureRuntimeDirectory().empty()) return false;
-    auto detector = std::make_unique<CDetector>(itf, context);
+    auto detector = std::make_shared<CDetector>(itf, context);
     if (!detector->Open(GetEventPath(name))) return false;
     CDetector* raw = detector.get();
-    if (!Tav::Ng::CThreadPool::GetInstance().StartThread(&CDetector::Run, raw, "SecondApplicationStartDetector"))
-        return false;
-    handle = detector.release();  // its thread deletes it
+    if (!raw->Watch(std::move(detector))) return false;
+    handle = raw;
     return true;
 }
 
 void Destroy(CDetector*& handle) {
     if (handle == nullptr) return;
-    handle->Stop();
+    {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        handle->Stop();
+    }
+    const std::shared_ptr<CDetector> last = handle->Release();
     handle = nullptr;
 }
 

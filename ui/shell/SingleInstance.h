@@ -160,9 +160,11 @@ EHandOver HandOverCommandLine(const CCommandLine& commandLine, std::string* refu
 bool IsProcessOfThisProgram(uint32_t pid);
 
 // The running instance's ear for second starts: a FIFO in the runtime
-// folder named after the second-start event, read by a thread of the
-// framework's pool. The interface is called on that thread with the
-// framework lock held; several signals before it reads count as one.
+// folder named after the second-start event, watched by the program's
+// descriptor watch thread (platform/win/DescriptorWatch.h). The interface
+// is called on a thread of the framework's pool, started for the signal,
+// with the framework lock held; several signals before it calls count as
+// one.
 namespace SecondApplicationStartDetector {
 
 class CDetector;
@@ -178,11 +180,12 @@ std::string GetEventName(std::string_view name);
 // The FIFO's path for `name`.
 std::string GetEventPath(std::string_view name);
 
-// Makes the detector and starts its thread; `handle` receives it. False
-// (and null) when the FIFO or the thread can't be made.
+// Makes the detector and starts watching its FIFO; `handle` receives it.
+// False (and null) when the FIFO or the watch can't be made.
 bool Create(ISecondApplicationStartDetector* itf, uintptr_t context, CDetector*& handle, std::string_view name);
-// Stops the detector: its interface is not called any more, and its thread
-// deletes it; the handle becomes null.
+// Stops the detector: its interface is not called any more, and it is
+// deleted once the watch and a running call have let go of it; the handle
+// becomes null. May be called with the framework lock held.
 void Destroy(CDetector*& handle);
 // Signals the running instance's detector of `name`; false when none listens
 // (the signal is lost then).

@@ -1,11 +1,14 @@
 // The endpoint devices against a PulseAudio server of the test's own: the
 // device lists follow a sink that appears and goes away, an open device
 // hears that its sink was removed, and the volume watcher follows the
-// session's volume and mute.
+// session's volume and mute (the notices' thread runs only while there are
+// notices).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -63,6 +66,27 @@ struct VolumeLog {
     }
 };
 
+// The threads of this process that deliver session notices.
+int NoticeThreads() {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == "Audio notices") ++count;
+    }
+    return count;
+}
+
+bool WaitForNoNoticeThread() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (NoticeThreads() != 0) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 TEST(PulseAudio, DevicesAppearAndGoAwayAndTheWatcherFollowsTheSession) {
     pulsetest::PulseServer server;
     if (!server.Ready()) GTEST_SKIP() << "no PulseAudio server could be started here";
@@ -106,6 +130,20 @@ TEST(PulseAudio, DevicesAppearAndGoAwayAndTheWatcherFollowsTheSession) {
         EXPECT_NEAR(log.notices[0].first, 0.5f, 0.01f);
         EXPECT_NEAR(log.readBack[0], 0.5f, 0.01f);  // the handler could ask its watcher
     }
+    // The notices' thread ran for that notice only; the next one, after
+    // that idle time, comes all the same.
+    EXPECT_TRUE(WaitForNoNoticeThread());
+    ASSERT_TRUE(watcher.SetMute(false));
+    {
+        std::unique_lock<std::mutex> lock(log.mutex);
+        while (log.notices.size() < 2) {
+            lock.unlock();
+            ASSERT_TRUE(log.arrived.Wait(30000)) << "no notice of the unmute";
+            lock.lock();
+        }
+        EXPECT_FALSE(log.notices[1].second);
+    }
+    EXPECT_TRUE(WaitForNoNoticeThread());
 
     // A device playing on it hears that it was removed.
     WatchedDevice device(system);

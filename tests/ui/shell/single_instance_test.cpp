@@ -9,9 +9,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "framework/core/sync/Synchronization.h"
 #include "framework/core/threads/ThreadPool.h"
+#include "platform/win/DescriptorWatch.h"
 #include "platform/win/RuntimeDirectory.h"
 #include "platform/win/ThreadWindow.h"
 #include "platform/win/WindowMessages.h"
@@ -318,6 +322,44 @@ TEST_F(SingleInstanceTest, DetectorHearsSecondStarts) {
     SecondApplicationStartDetector::SignalRunningInstance(kProduct);
     EXPECT_FALSE(counter.called.Wait(300));
     EXPECT_EQ(counter.calls.load(), calls);
+}
+
+// The detector has no thread of its own: its FIFO is one more watch of the
+// descriptor watch thread, and a pool job exists only for a signal. Destroyed
+// with the framework lock held while that job waits for the lock (as the
+// shell's stop does), it returns at once, and the job calls nobody.
+TEST_F(SingleInstanceTest, DetectorWaitsWithoutAThreadAndEndsWhileACallWaits) {
+    Tav::Ng::CThreadPool& pool = Tav::Ng::CThreadPool::GetInstance();
+    auto busyWorkers = [&pool] { return pool.GetWorkerCount() - pool.GetIdleWorkerCount(); };
+    const size_t watches = platform::win::GetDescriptorWatchCount();
+    // An earlier test's job may still be on its way back to the idle list.
+    const auto idle = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (busyWorkers() != 0 && std::chrono::steady_clock::now() < idle)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const size_t busy = busyWorkers();
+    ASSERT_EQ(busy, 0u);
+    CCountingDetector counter;
+    SecondApplicationStartDetector::CDetector* handle = nullptr;
+    ASSERT_TRUE(SecondApplicationStartDetector::Create(&counter, 42, handle, kProduct));
+    EXPECT_EQ(platform::win::GetDescriptorWatchCount(), watches + 1);
+    EXPECT_TRUE(platform::win::IsDescriptorWatchThreadRunning());
+    EXPECT_EQ(busyWorkers(), busy);
+    {
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        ASSERT_TRUE(SecondApplicationStartDetector::SignalRunningInstance(kProduct));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (busyWorkers() == busy && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(busyWorkers(), busy + 1);
+        SecondApplicationStartDetector::Destroy(handle);
+        EXPECT_EQ(handle, nullptr);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (busyWorkers() != busy && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(busyWorkers(), busy);
+    EXPECT_EQ(counter.calls.load(), 0);
+    EXPECT_EQ(platform::win::GetDescriptorWatchCount(), watches);
 }
 
 TEST_F(SingleInstanceTest, DetectorRefusesAFileInPlaceOfItsFifo) {
