@@ -5,7 +5,11 @@
 # also by name).
 #   usage: idle_footprint.sh BUILD_DIR [IDLE_SECONDS]
 # With TALMO_FOOTPRINT_SMAPS=FILE the process's memory map (/proc/PID/smaps)
-# is copied there, to see where the memory goes.
+# is copied there, to see where the memory goes. With
+# TALMO_FOOTPRINT_WRAP="COMMAND ARGS" the program runs under that command
+# (a heap profiler, for example "heaptrack -o /tmp/idle"); the figures are
+# then of the program under it, and at the end the program is killed, so
+# that the profiler's record ends with what was live while it idled.
 # It runs in a network and mount namespace of its own (root or unprivileged
 # user namespaces needed): loopback only, and a resolv.conf naming a DNS
 # server there, since the program's internet test asks the system's servers.
@@ -56,7 +60,9 @@ chmod 600 "$root/alice.pw"
 "$build/tools/talmo-tool" session --dns 127.0.0.1:53 --user alice --password-file "$root/alice.pw" \
   --server "127.0.0.1:$udp_port" --method udp >"$root/account.out" 2>&1 || fail "the account was not stored"
 
-"$build/app/talmo" -server=127.0.0.1 -port="$udp_port" -udp -runfor:$(((idle + 60) * 1000)) \
+wrap=()
+[ -n "${TALMO_FOOTPRINT_WRAP:-}" ] && read -r -a wrap <<<"$TALMO_FOOTPRINT_WRAP"
+"${wrap[@]}" "$build/app/talmo" -server=127.0.0.1 -port="$udp_port" -udp -runfor:$(((idle + 60) * 1000)) \
   >"$root/talmo.out" 2>&1 &
 talmo=$!
 pids+=("$talmo")
@@ -69,6 +75,20 @@ done
 grep -q "new=LOGGED_ON" "$log" 2>/dev/null || fail "talmo did not log on: $(tail -n 5 "$log" 2>/dev/null)"
 sleep "$idle"
 
+# Under a wrapper the program is the wrapper's descendant named talmo.
+descendant() {
+  local child
+  for child in $(pgrep -P "$1"); do
+    if [ "$(cat "/proc/$child/comm" 2>/dev/null)" = talmo ]; then
+      echo "$child"
+      return
+    fi
+    descendant "$child"
+  done
+}
+wrapper=$talmo
+[ ${#wrap[@]} -gt 0 ] && talmo=$(descendant "$wrapper")
+[ -n "$talmo" ] || fail "talmo is not running under the wrapper"
 status=/proc/$talmo/status
 rollup=/proc/$talmo/smaps_rollup
 kb() { awk -v key="$1:" '$1 == key { print $2 }' "$2"; }
@@ -78,3 +98,7 @@ printf '  anonymous  %6.1f MB\n' "$(echo "$(kb Anonymous "$rollup") / 1024" | bc
 printf '  threads    %6d\n' "$(kb Threads "$status")"
 cat /proc/$talmo/task/*/comm | sort | uniq -c | sort -rn | sed 's/^/    /'
 if [ -n "${TALMO_FOOTPRINT_SMAPS:-}" ]; then cp "/proc/$talmo/smaps" "$TALMO_FOOTPRINT_SMAPS"; fi
+if [ ${#wrap[@]} -gt 0 ]; then
+  kill -KILL "$talmo"
+  wait "$wrapper" 2>/dev/null
+fi

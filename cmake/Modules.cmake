@@ -241,10 +241,11 @@ talmo_module(ui/calls DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell tal
                            talmo::platform_text OpenSSL::Crypto)
 # The chat history viewer: history files transformed by their style sheet
 # (libxslt) and drawn as a table; the call list's history list.
-# (the libraries alone: libxml2's include folder stays this module's own)
+# (the libraries alone: libxml2's include folder stays this module's own;
+# libxslt is loaded when the first history is shown, not linked)
 find_library(TALMO_XSLT_LIBRARY xslt REQUIRED)
 find_library(TALMO_XML2_LIBRARY xml2 REQUIRED)
-talmo_module(ui/chat DEPS talmo::chat talmo::ui_skin talmo::platform_gdi ${TALMO_XSLT_LIBRARY} ${TALMO_XML2_LIBRARY}
+talmo_module(ui/chat DEPS talmo::chat talmo::ui_skin talmo::platform_gdi ${CMAKE_DL_LIBS}
                            talmo::ui_calls talmo::ui_controls talmo::ui_shell talmo::account talmo::settings
                            talmo::protocol_signaling talmo::platform_win talmo::platform_win_dialogs
                            talmo::kernel_session talmo::p2p talmo::protocol_crypto talmo::framework_core

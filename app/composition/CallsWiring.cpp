@@ -354,12 +354,11 @@ calls::CClick2CallProgramHost::TShellFacts Click2CallFacts() {
 
 // The calls' ports and services, in start-up order; they go in reverse.
 struct CCallsWiring::CInstalled {
-    // The kernel's sounds, loaded before the first call can ask for one.
-    bool soundsLoaded = [] {
-        CResourceSounds sounds;
-        CKernel::GetInstance().LoadSounds(sounds);
-        return true;
-    }();
+    // The kernel's sounds, each loaded when a call or the main window first
+    // asks for it.
+    CResourceSounds sounds;
+    Tav::Ng::Startup::CSeamGuard<IKernelSoundSource*> soundSource{
+        [](IKernelSoundSource* source) { return CKernel::GetInstance().SetSoundSource(source); }, &sounds};
     CKernelCallPort kernel{CKernel::GetInstance(), CCallRouter::GetInstance(), KernelPortSettings()};
     CRouterCallPort router{CCallRouter::GetInstance()};
     CEnvironment environment;

@@ -413,6 +413,11 @@ public:
     // ---- Sounds -------------------------------------------------------------
     // Loads the kernel's sounds from `source`; one it does not have stays empty.
     void LoadSounds(IKernelSoundSource& source);
+    // Installs the source the kernel loads each sound from when it is first
+    // asked for (a sound no call plays takes no memory); returns the one it
+    // replaces. A new source drops the sounds of the one before; null keeps
+    // what is loaded and loads no more. The source outlives its use.
+    IKernelSoundSource* SetSoundSource(IKernelSoundSource* source);
     // The sound of wave resource `resource`, or null when it is not one of
     // the kernel's or was not loaded. Used while the caller holds the lock.
     const CWaveBuffer* GetSound(int32_t resource);
@@ -529,6 +534,9 @@ private:
     void* m_pMainDlg = nullptr;
     int32_t m_iMediaPreference = 0;
     std::array<CWaveBuffer, kKernelSoundResources.size()> m_Sounds;
+    // Which of m_Sounds the source was asked for already.
+    std::array<bool, kKernelSoundResources.size()> m_SoundAsked{};
+    IKernelSoundSource* m_pSoundSource = nullptr;
     std::array<uint8_t, 100> m_abServerSessionKey{};
     uint32_t m_uiServerSessionKeyLength = 0;
     std::array<uint8_t, 100> m_abMediaKey{};

@@ -1,5 +1,6 @@
 // What the kernel gives the calls.
 #include <cstring>
+#include <utility>
 
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
@@ -19,17 +20,45 @@ std::string CKernel::GetAccountUserName() {
     return AccountUserName();
 }
 
+namespace {
+
+CWaveBuffer LoadSound(IKernelSoundSource& source, int32_t resource) {
+    CWaveBuffer wave;
+    if (!source.LoadWave(resource, wave)) wave = CWaveBuffer();
+    return wave;
+}
+
+}  // namespace
+
 void CKernel::LoadSounds(IKernelSoundSource& source) {
     Tav::Ng::Synchronization::CFrameworkLock lock;
+    m_pSoundSource = nullptr;
     for (size_t i = 0; i < kKernelSoundResources.size(); ++i) {
-        CWaveBuffer wave;
-        if (!source.LoadWave(kKernelSoundResources[i], wave)) wave = CWaveBuffer();
-        m_Sounds[i] = std::move(wave);
+        m_Sounds[i] = LoadSound(source, kKernelSoundResources[i]);
+        m_SoundAsked[i] = true;
     }
 }
 
+IKernelSoundSource* CKernel::SetSoundSource(IKernelSoundSource* source) {
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    IKernelSoundSource* const previous = std::exchange(m_pSoundSource, source);
+    if (source == nullptr) return previous;
+    for (size_t i = 0; i < kKernelSoundResources.size(); ++i) {
+        m_Sounds[i].Free();
+        m_SoundAsked[i] = false;
+    }
+    return previous;
+}
+
 const CWaveBuffer* CKernel::GetSound(int32_t resource) {
-    for (size_t i = 0; i < kKernelSoundResources.size(); ++i)
-        if (kKernelSoundResources[i] == resource) return m_Sounds[i].IsEmpty() ? nullptr : &m_Sounds[i];
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    for (size_t i = 0; i < kKernelSoundResources.size(); ++i) {
+        if (kKernelSoundResources[i] != resource) continue;
+        if (!m_SoundAsked[i] && m_pSoundSource != nullptr) {
+            m_Sounds[i] = LoadSound(*m_pSoundSource, resource);
+            m_SoundAsked[i] = true;
+        }
+        return m_Sounds[i].IsEmpty() ? nullptr : &m_Sounds[i];
+    }
     return nullptr;
 }

@@ -1,5 +1,6 @@
 #include "ui/chat/ChatHistoryView.h"
 
+#include <dlfcn.h>
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -19,14 +20,73 @@ namespace {
 
 using namespace platform::gdi;
 
+// The XSLT library, and the XML library under it, are mapped when the first
+// history is shown: a program that shows none keeps neither (nor their
+// relocated pages) in memory. Never unloaded.
+struct TXslt {
+    decltype(&::xmlReadFile) readFile = nullptr;
+    decltype(&::xmlFreeDoc) freeDoc = nullptr;
+    decltype(&::htmlReadMemory) htmlReadMemory = nullptr;
+    decltype(&::xmlDocGetRootElement) rootElement = nullptr;
+    decltype(&::xmlGetProp) getProp = nullptr;
+    decltype(&::xmlNodeGetContent) nodeContent = nullptr;
+    decltype(&::xmlStrcasecmp) strcasecmp = nullptr;
+    xmlFreeFunc* freeFunction = nullptr;  // the library's xmlFree variable
+    decltype(&::xsltParseStylesheetDoc) parseStylesheet = nullptr;
+    decltype(&::xsltFreeStylesheet) freeStylesheet = nullptr;
+    decltype(&::xsltNewSecurityPrefs) newPrefs = nullptr;
+    decltype(&::xsltFreeSecurityPrefs) freePrefs = nullptr;
+    decltype(&::xsltSetSecurityPrefs) setPrefs = nullptr;
+    decltype(&::xsltSecurityForbid) forbid = nullptr;
+    decltype(&::xsltNewTransformContext) newContext = nullptr;
+    decltype(&::xsltSetCtxtSecurityPrefs) setContextPrefs = nullptr;
+    decltype(&::xsltApplyStylesheetUser) apply = nullptr;
+    decltype(&::xsltFreeTransformContext) freeContext = nullptr;
+    decltype(&::xsltSaveResultToString) saveResult = nullptr;
+
+    void Free(void* memory) const { (*freeFunction)(memory); }
+};
+
+template <typename TFunction>
+bool Take(void* library, const char* name, TFunction& function) {
+    function = reinterpret_cast<TFunction>(::dlsym(library, name));
+    return function != nullptr;
+}
+
+TXslt* LoadXslt() {
+    void* const library = ::dlopen("libxslt.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    auto xslt = std::make_unique<TXslt>();
+    TXslt& x = *xslt;
+    const bool ok =
+        Take(library, "xmlReadFile", x.readFile) && Take(library, "xmlFreeDoc", x.freeDoc) &&
+        Take(library, "htmlReadMemory", x.htmlReadMemory) && Take(library, "xmlDocGetRootElement", x.rootElement) &&
+        Take(library, "xmlGetProp", x.getProp) && Take(library, "xmlNodeGetContent", x.nodeContent) &&
+        Take(library, "xmlStrcasecmp", x.strcasecmp) && Take(library, "xmlFree", x.freeFunction) &&
+        Take(library, "xsltParseStylesheetDoc", x.parseStylesheet) &&
+        Take(library, "xsltFreeStylesheet", x.freeStylesheet) && Take(library, "xsltNewSecurityPrefs", x.newPrefs) &&
+        Take(library, "xsltFreeSecurityPrefs", x.freePrefs) && Take(library, "xsltSetSecurityPrefs", x.setPrefs) &&
+        Take(library, "xsltSecurityForbid", x.forbid) && Take(library, "xsltNewTransformContext", x.newContext) &&
+        Take(library, "xsltSetCtxtSecurityPrefs", x.setContextPrefs) &&
+        Take(library, "xsltApplyStylesheetUser", x.apply) && Take(library, "xsltFreeTransformContext", x.freeContext) &&
+        Take(library, "xsltSaveResultToString", x.saveResult);
+    return ok ? xslt.release() : nullptr;
+}
+
+// Null when the libraries are missing.
+const TXslt* Xslt() {
+    static const TXslt* const loaded = LoadXslt();  // never freed: outlives every caller
+    return loaded;
+}
+
 struct TDocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+    void operator()(xmlDoc* doc) const { Xslt()->freeDoc(doc); }
 };
 struct TStyleFree {
-    void operator()(xsltStylesheet* sheet) const { xsltFreeStylesheet(sheet); }
+    void operator()(xsltStylesheet* sheet) const { Xslt()->freeStylesheet(sheet); }
 };
 struct TPrefsFree {
-    void operator()(xsltSecurityPrefs* prefs) const { xsltFreeSecurityPrefs(prefs); }
+    void operator()(xsltSecurityPrefs* prefs) const { Xslt()->freePrefs(prefs); }
 };
 using TDoc = std::unique_ptr<xmlDoc, TDocFree>;
 
@@ -34,15 +94,15 @@ using TDoc = std::unique_ptr<xmlDoc, TDocFree>;
 // DTD; entities stay unexpanded.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA;
 
-std::string NodeText(xmlNode* node) {
-    xmlChar* content = xmlNodeGetContent(node);
+std::string NodeText(const TXslt& x, xmlNode* node) {
+    xmlChar* content = x.nodeContent(node);
     std::string text = content ? reinterpret_cast<const char*>(content) : "";
-    xmlFree(content);
+    x.Free(content);
     return text;
 }
 
-bool IsNamed(const xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && xmlStrcasecmp(node->name, BAD_CAST name) == 0;
+bool IsNamed(const TXslt& x, const xmlNode* node, const char* name) {
+    return node->type == XML_ELEMENT_NODE && x.strcasecmp(node->name, BAD_CAST name) == 0;
 }
 
 template <typename TVisit>
@@ -73,56 +133,60 @@ bool TransformChatHistory(const std::string& historyPath, const std::string& sty
         if (error) *error = why;
         return false;
     };
-    TDoc sheetDoc(xmlReadFile(styleSheetPath.c_str(), nullptr, kParseOptions));
+    const TXslt* const x = Xslt();
+    if (x == nullptr) return fail("the XSLT library cannot be loaded");
+    TDoc sheetDoc(x->readFile(styleSheetPath.c_str(), nullptr, kParseOptions));
     if (!sheetDoc) return fail("the style sheet cannot be read");
-    std::unique_ptr<xsltStylesheet, TStyleFree> sheet(xsltParseStylesheetDoc(sheetDoc.get()));
+    std::unique_ptr<xsltStylesheet, TStyleFree> sheet(x->parseStylesheet(sheetDoc.get()));
     if (!sheet) return fail("the style sheet is not one");
     sheetDoc.release();  // the style sheet owns it now
-    TDoc history(xmlReadFile(historyPath.c_str(), nullptr, kParseOptions));
+    TDoc history(x->readFile(historyPath.c_str(), nullptr, kParseOptions));
     if (!history) return fail("the history cannot be read");
-    std::unique_ptr<xsltSecurityPrefs, TPrefsFree> prefs(xsltNewSecurityPrefs());
+    std::unique_ptr<xsltSecurityPrefs, TPrefsFree> prefs(x->newPrefs());
     for (const xsltSecurityOption option :
          {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY, XSLT_SECPREF_READ_NETWORK,
           XSLT_SECPREF_WRITE_NETWORK})
-        xsltSetSecurityPrefs(prefs.get(), option, xsltSecurityForbid);
-    xsltTransformContext* context = xsltNewTransformContext(sheet.get(), history.get());
+        x->setPrefs(prefs.get(), option, x->forbid);
+    xsltTransformContext* context = x->newContext(sheet.get(), history.get());
     if (!context) return fail("no transform context");
-    xsltSetCtxtSecurityPrefs(prefs.get(), context);
-    TDoc result(xsltApplyStylesheetUser(sheet.get(), history.get(), nullptr, nullptr, nullptr, context));
-    xsltFreeTransformContext(context);
+    x->setContextPrefs(prefs.get(), context);
+    TDoc result(x->apply(sheet.get(), history.get(), nullptr, nullptr, nullptr, context));
+    x->freeContext(context);
     if (!result) return fail("the transform failed");
     xmlChar* bytes = nullptr;
     int length = 0;
-    if (xsltSaveResultToString(&bytes, &length, result.get(), sheet.get()) != 0) return fail("no result text");
+    if (x->saveResult(&bytes, &length, result.get(), sheet.get()) != 0) return fail("no result text");
     html.assign(bytes ? reinterpret_cast<const char*>(bytes) : "", static_cast<size_t>(length));
-    xmlFree(bytes);
+    x->Free(bytes);
     return true;
 }
 
 bool ReadChatHistoryTable(const std::string& html, TChatHistoryTable& table) {
     table = {};
-    TDoc doc(htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
-                            HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
+    const TXslt* const x = Xslt();
+    if (x == nullptr) return false;
+    TDoc doc(x->htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
+                               HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
     if (!doc) return false;
     bool found = false;
-    Walk(xmlDocGetRootElement(doc.get()), [&](xmlNode* node) {
-        if (IsNamed(node, "title")) {
-            table.title = NodeText(node);
+    Walk(x->rootElement(doc.get()), [&](xmlNode* node) {
+        if (IsNamed(*x, node, "title")) {
+            table.title = NodeText(*x, node);
             return true;
         }
-        if (!IsNamed(node, "tr")) return false;
+        if (!IsNamed(*x, node, "tr")) return false;
         found = true;
         TChatHistoryTable::TRow row;
         bool header = false;
-        xmlChar* style = xmlGetProp(node, BAD_CAST "style");
+        xmlChar* style = x->getProp(node, BAD_CAST "style");
         row.striped = style != nullptr;
-        xmlFree(style);
+        x->Free(style);
         // Every other cell is a gutter.
         int index = 0;
         for (xmlNode* cell = node->children; cell; cell = cell->next) {
-            if (!IsNamed(cell, "td") && !IsNamed(cell, "th")) continue;
-            header = header || IsNamed(cell, "th");
-            if (index++ % 2 == 0) row.cells.push_back(NodeText(cell));
+            if (!IsNamed(*x, cell, "td") && !IsNamed(*x, cell, "th")) continue;
+            header = header || IsNamed(*x, cell, "th");
+            if (index++ % 2 == 0) row.cells.push_back(NodeText(*x, cell));
         }
         if (header)
             table.headers = row.cells;

@@ -27,6 +27,9 @@ public:
     void SetImages(const CGdiImage* normal, const CGdiImage* pressed = nullptr, const CGdiImage* disabled = nullptr,
                    std::optional<platform::gdi::COLORREF> transparent = std::nullopt);
     void SetBitmap(platform::gdi::HBITMAP bitmap);
+    // The pictures SetImages took (null where there is none).
+    const CGdiImage* GetNormalImage() const { return m_normalImage.get(); }
+    const CGdiImage* GetPressedImage() const { return m_pressedImage.get(); }
     void SetTextLocation(int location);
     void SetTextMargins(int horizontal, int vertical);
     void SetTextColors(std::optional<platform::gdi::COLORREF> normal,

@@ -65,6 +65,8 @@ public:
     void Release();
 
     bool IsLoaded() const { return m_image != nullptr; }
+    // Whether both hold the same decoded pixels (copies of one picture).
+    bool SharesPixelsWith(const CGdiImage& other) const { return m_image != nullptr && m_image == other.m_image; }
     int GetWidth() const;
     int GetHeight() const;
     bool IsAnimated() const { return m_frameCount > 1; }

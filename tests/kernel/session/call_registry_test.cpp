@@ -768,6 +768,41 @@ TEST_F(KernelSounds, LoadFromTheProgramsSource) {
     EXPECT_EQ(kernel.GetSound(874), nullptr);
 }
 
+// With a source installed each sound is loaded when first asked for, once:
+// the idle program keeps none it has not played. What the source lacks is
+// not asked again; without a source the loaded ones stay.
+TEST_F(KernelSounds, LoadedFromTheInstalledSourceOnFirstUse) {
+    struct Source final : IKernelSoundSource {
+        bool LoadWave(int32_t resource, CWaveBuffer& wave) override {
+            asked.push_back(resource);
+            return resource != 183 && wave.LoadFromResource(static_cast<uint16_t>(resource));
+        }
+        std::vector<int32_t> asked;
+    } source;
+    EXPECT_EQ(kernel.SetSoundSource(&source), nullptr);
+    EXPECT_TRUE(source.asked.empty());
+    const CWaveBuffer* ring = kernel.GetSound(874);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->GetSamplesPerSec(), 8000u);
+    EXPECT_EQ(ring->GetSize(), 11520u);
+    EXPECT_EQ(kernel.GetSound(874), ring);
+    EXPECT_EQ(kernel.GetSound(183), nullptr);
+    EXPECT_EQ(kernel.GetSound(183), nullptr);
+    EXPECT_EQ(kernel.GetSound(999), nullptr);
+    EXPECT_EQ(source.asked, (std::vector<int32_t>{874, 183}));
+    EXPECT_EQ(kernel.SetSoundSource(nullptr), &source);
+    EXPECT_EQ(kernel.GetSound(874), ring);
+    EXPECT_EQ(kernel.GetSound(185), nullptr);
+    // A new source starts afresh; loading them all takes its place.
+    kernel.SetSoundSource(&source);
+    EXPECT_EQ(kernel.GetSound(185)->GetSamplesPerSec(), 44100u);
+    EXPECT_EQ(source.asked.back(), 185);
+    source.asked.clear();
+    kernel.LoadSounds(source);
+    EXPECT_EQ(source.asked.size(), kKernelSoundResources.size());
+    EXPECT_EQ(kernel.SetSoundSource(nullptr), nullptr);
+}
+
 // A peer message on the server route (call id -1, as an incoming peer call
 // that is refused before it holds a slot sends it) keeps its peer flag and
 // the call's own numbering; the server's counter is not used.

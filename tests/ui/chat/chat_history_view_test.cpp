@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -53,6 +54,31 @@ std::string RunCommand(const std::string& command) {
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
     ::pclose(pipe);
     return out;
+}
+
+// Whether a library of that name is mapped into this process.
+bool Mapped(const std::string& name) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(name) != std::string::npos) return true;
+    return false;
+}
+
+// The XSLT and XML libraries are mapped when the first history is shown,
+// not at start; shown then, the history reads as it does. In a process of
+// its own, so that no other case has loaded them.
+TEST_F(ChatHistoryViewTest, TheLibrariesAreLoadedWhenTheFirstHistoryIsShown) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (Mapped("libxslt.so") || Mapped("libxml2.so")) std::_Exit(1);
+            std::string html;
+            ui::chat::TChatHistoryTable table;
+            if (!ui::chat::TransformChatHistory(historyPath, styleSheetPath, html)) std::_Exit(2);
+            if (!ui::chat::ReadChatHistoryTable(html, table) || table.rows.size() != 3) std::_Exit(3);
+            std::_Exit(Mapped("libxslt.so") && Mapped("libxml2.so") ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ChatHistoryViewTest, TransformEqualsXsltprocAndReadsBack) {

@@ -71,9 +71,7 @@ std::string FontBytes(CSkinDialog& dialog, const Element& record) {
 }
 
 bool LoadImage(CSkinDialog& dialog, const std::string& name, controls::CGdiImage* image) {
-    std::string bytes;
-    if (name.empty() || !dialog.ReadSkinItem(name, bytes)) return false;
-    return image->LoadFromMemory(bytes.data(), static_cast<int>(bytes.size()));
+    return dialog.LoadSkinPicture(name, *image);
 }
 
 void StyleButton(CSkinDialog& dialog, Element& record, const TPlacement& p) {

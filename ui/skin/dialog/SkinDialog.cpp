@@ -639,7 +639,28 @@ bool CSkinDialog::IsFixedWidthElement(const TSkinElement& record) {
            EqualsNoCase(record.id, "buycredit");
 }
 
+bool CSkinDialog::LoadSkinPicture(const std::string& name, ui::controls::CGdiImage& image) {
+    if (name.empty()) return false;
+    if (const auto decoded = m_pictures.find(name); decoded != m_pictures.end())
+        return image.CopyFrom(*decoded->second);
+    std::string bytes;
+    if (!ReadSkinItem(name, bytes) || !image.LoadFromMemory(bytes.data(), static_cast<int>(bytes.size()))) return false;
+    if (m_pictureScopes > 0) m_pictures.emplace(name, std::make_unique<ui::controls::CGdiImage>(image));
+    return true;
+}
+
 void CSkinDialog::CreateSkinControls(int /*unused*/) {
+    // The pictures several controls name are decoded once while they are
+    // made, and kept by those controls only.
+    struct CPictureScope {
+        explicit CPictureScope(CSkinDialog& dialog) : m_dialog(dialog) { ++m_dialog.m_pictureScopes; }
+        ~CPictureScope() {
+            if (--m_dialog.m_pictureScopes == 0) m_dialog.m_pictures.clear();
+        }
+        CPictureScope(const CPictureScope&) = delete;
+        CPictureScope& operator=(const CPictureScope&) = delete;
+        CSkinDialog& m_dialog;
+    } pictureScope(*this);
     // The background bitmap, and the window's shape for a masked view.
     if (m_bkBitmap != nullptr) gdi::DeleteObject(m_bkBitmap);
     m_bkBitmap = LoadSkinBitmap(m_bkBitmapName);

@@ -15,6 +15,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/win/Window.h"
 #include "ui/controls/CustomCtrl.h"
+#include "ui/skin/GdiImage.h"
 #include "ui/skin/SkinLayout.h"
 #include "ui/skin/TavWnd.h"
 
@@ -184,6 +185,10 @@ public:
     bool RegisterFontFile(const TSkinElement& record);
     // A file of the loaded skin, whole; false when it is not there.
     bool ReadSkinItem(const std::string& name, std::string& bytes) { return ReadSkinFileBytes(name, bytes); }
+    // The picture file `name` of the loaded skin, decoded into `image`;
+    // false when it is not there or no picture. While the controls are made
+    // a file is decoded once: the controls that name it share its pixels.
+    bool LoadSkinPicture(const std::string& name, ui::controls::CGdiImage& image);
 
     // The offline view: a plain background with the offline text and the
     // skin's offline images; the online-only controls hidden. Each does
@@ -275,6 +280,10 @@ private:
     platform::gdi::CBrush m_hollowBrush;
     IBannerFetcher* m_bannerFetcher = nullptr;
     std::string m_clientUrl;
+    // The pictures decoded while CreateSkinControls runs (nested runs
+    // counted), by file name; dropped when it ends.
+    int m_pictureScopes = 0;
+    std::map<std::string, std::unique_ptr<ui::controls::CGdiImage>> m_pictures;
 };
 
 }  // namespace ui::skin

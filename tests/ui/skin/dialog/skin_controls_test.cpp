@@ -206,6 +206,51 @@ TEST_F(SkinControls, TheCombosTheDatePickerAndTheUnicodeEditTakeTheSkinsColours)
     EXPECT_EQ(RectIn(unicode->m_hWnd, dialog_.m_hWnd), CRect(12, 100, 388, 180));
 }
 
+// Buttons that name one picture file share its decoded pixels (the dial
+// pad's keys are one picture); what is decoded goes when the controls are
+// made, so a changed file is read anew on the next build.
+TEST_F(SkinControls, ButtonsNamingOnePictureShareItsPixels) {
+    Template("Button", 1, "1");
+    Template("Button", 2, "2");
+    Template("Button", 3, "Call");
+    Element* one = dialog_.AttachSkinControl(kSkinButton, "one", 1);
+    Element* two = dialog_.AttachSkinControl(kSkinButton, "two", 2);
+    Element* call = dialog_.AttachSkinControl(kSkinButton, "call", 3);
+    for (Element* e : {one, two, call}) ASSERT_NE(e, nullptr);
+    gdi::HBITMAP key = gdi::CreateBitmap(40, 30);
+    ASSERT_TRUE(gdi::SaveBitmapPng(key, folder_ + "/key.png"));
+    gdi::DeleteObject(key);
+    ASSERT_TRUE(Load(R"(<skin><view id="page">
+        <button id="one" left="0" top="0" normal="key.png" pressed="call.png" text="1"/>
+        <button id="two" left="50" top="0" normal="key.png" pressed="call.png" text="2"/>
+        <button id="call" left="0" top="50" normal="call.png" text="Call"/>
+      </view></skin>)"));
+    dialog_.CreateSkinControls();
+    Pump();
+    auto button = [](Element* e) { return dynamic_cast<controls::CSkinButton2*>(e->Window()); };
+    const controls::CGdiImage* oneKey = button(one)->GetNormalImage();
+    ASSERT_NE(oneKey, nullptr);
+    ASSERT_NE(button(two)->GetNormalImage(), nullptr);
+    EXPECT_TRUE(oneKey->SharesPixelsWith(*button(two)->GetNormalImage()));
+    EXPECT_TRUE(button(one)->GetPressedImage()->SharesPixelsWith(*button(call)->GetNormalImage()));
+    EXPECT_FALSE(oneKey->SharesPixelsWith(*button(call)->GetNormalImage()));
+    EXPECT_EQ(RectIn(button(two)->m_hWnd, dialog_.m_hWnd), CRect(50, 0, 90, 30));
+    EXPECT_EQ(RectIn(button(call)->m_hWnd, dialog_.m_hWnd), CRect(0, 50, 80, 78));
+
+    key = gdi::CreateBitmap(60, 20);
+    ASSERT_TRUE(gdi::SaveBitmapPng(key, folder_ + "/key.png"));
+    gdi::DeleteObject(key);
+    controls::CGdiImage reread;
+    ASSERT_TRUE(dialog_.LoadSkinPicture("key.png", reread));
+    EXPECT_EQ(reread.GetWidth(), 60);
+    EXPECT_FALSE(reread.SharesPixelsWith(*oneKey));
+    dialog_.CreateSkinControls();
+    Pump();
+    EXPECT_EQ(RectIn(button(one)->m_hWnd, dialog_.m_hWnd), CRect(0, 0, 60, 20));
+    EXPECT_TRUE(button(one)->GetNormalImage()->SharesPixelsWith(*button(two)->GetNormalImage()));
+    EXPECT_FALSE(dialog_.LoadSkinPicture("missing.png", reread));
+}
+
 TEST_F(SkinControls, TheSkinStylesAndPlacesEachControl) {
     Template("Button", 1, "Call");
     Template("Button", 2, "Hang up");
