@@ -42,6 +42,7 @@
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/startup/SeamGuard.h"
 #include "framework/core/storage/Files.h"
+#include "framework/core/threads/ThreadPool.h"
 #include "kernel/session/KernelTypes.h"
 #include "platform/power/PowerManager.h"
 #include "platform/sync/Sync.h"
@@ -74,6 +75,9 @@
 #include "ui/shell/WindowHelpers.h"
 
 namespace {
+
+// How long a framework pool worker waits for a job before it ends.
+constexpr uint32_t kPoolIdleEndMs = 3000;
 
 // The program's registered window messages, registered at static
 // construction: the same name gives the same number in every process of the
@@ -335,6 +339,9 @@ int main(int argc, char** argv) {
     // raises that limit after each such block and keeps the next ones in
     // its heap, where they stay once freed.
     ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // The framework's pool workers that find no job for a few seconds end:
+    // an idle program keeps only the threads its running jobs need.
+    Tav::Ng::CThreadPool::GetInstance().SetIdleEnd(kPoolIdleEndMs);
     if (!CheckInstanceArguments(argc, argv)) return 2;
     ui::shell::SetCommandLine(ui::shell::CCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
     std::string runFor;

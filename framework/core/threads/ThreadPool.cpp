@@ -1,5 +1,6 @@
 #include "framework/core/threads/ThreadPool.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -47,6 +48,7 @@ bool CThreadPool::StartThread(JobCallback callback, void* context, const char* n
     // Shutdown signals its event under this lock, so a job either reaches a
     // worker that Shutdown will join or is refused here.
     if (m_shutdownEvent->IsSet()) return false;
+    ReapEndedWorkers();
 
     if (m_idleWorkers.empty()) {
         auto* worker = new CWorker;
@@ -81,7 +83,14 @@ void CThreadPool::WorkerLoop(CWorker* worker) {
     for (;;) {
         // The wake event comes first when both are signalled, so a job handed
         // over just before the shut-down still runs.
-        if (platform::WaitAny(worker->m_wakeEvent, *m_shutdownEvent, platform::kInfinite) != 0) return;
+        const uint32_t idleEnd = m_idleEndMs.load();
+        const int woken =
+            platform::WaitAny(worker->m_wakeEvent, *m_shutdownEvent, idleEnd == 0 ? platform::kInfinite : idleEnd);
+        if (woken < 0) {
+            if (EndIdleWorker(worker)) return;
+            continue;  // a job was handed over as the wait ran out
+        }
+        if (woken != 0) return;
 
         worker->m_callback(worker->m_context);
 
@@ -93,6 +102,32 @@ void CThreadPool::WorkerLoop(CWorker* worker) {
         m_idleWorkers.push_back(worker);
     }
 }
+
+bool CThreadPool::EndIdleWorker(CWorker* worker) {
+    platform::RecursiveLock guard(m_poolLock);
+    // After the shut-down event Shutdown joins the worker from its list.
+    if (m_shutdownEvent->IsSet()) return true;
+    // A worker that StartThread took is no longer on the idle list and has
+    // its wake event signalled: it goes on to run that job.
+    auto idle = std::find(m_idleWorkers.begin(), m_idleWorkers.end(), worker);
+    if (idle == m_idleWorkers.end()) return false;
+    m_idleWorkers.erase(idle);
+    m_allWorkers.remove(worker);
+    m_endedWorkers.push_back(worker);
+    return true;
+}
+
+void CThreadPool::ReapEndedWorkers() {
+    // An ended worker takes no lock after leaving the lists, so it is joined
+    // here with the pool lock held.
+    for (CWorker* worker : m_endedWorkers) {
+        worker->m_thread.Join();
+        delete worker;
+    }
+    m_endedWorkers.clear();
+}
+
+void CThreadPool::SetIdleEnd(uint32_t milliseconds) { m_idleEndMs = milliseconds; }
 
 void CThreadPool::Shutdown() {
     platform::RecursiveMutex* frameworkMutex = Synchronization::CSynchronization::GetFrameworkMutex();
@@ -124,6 +159,7 @@ void CThreadPool::Shutdown() {
         }
         platform::RecursiveLock guard(m_poolLock);
         m_idleWorkers.clear();
+        ReapEndedWorkers();
         m_started = false;
     }
     frameworkMutex->Unlock();

@@ -2,7 +2,9 @@
 // The framework's pool of named, reusable worker threads. A job starts at
 // once, on the worker that has been idle longest or on a new thread; the pool
 // never queues jobs. A job that returns frees its worker for the next one;
-// workers end only at Shutdown.
+// workers end at Shutdown, or, when the pool is told so, once they have been
+// idle for a while (the next job then starts a new thread).
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -50,8 +52,14 @@ public:
     // runs no more jobs.
     void Shutdown();
 
-    // State for diagnostics: workers created since the last shut-down, the
-    // idle ones, and each worker's most recent job name in creation order.
+    // Idle workers end once they have waited `milliseconds` for a job (0,
+    // the default: they wait until Shutdown). A worker that ended is joined
+    // by the next StartThread or by Shutdown.
+    void SetIdleEnd(uint32_t milliseconds);
+
+    // State for diagnostics: workers created since the last shut-down (less
+    // those that ended idle), the idle ones, and each worker's most recent
+    // job name in creation order.
     size_t GetWorkerCount() const;
     size_t GetIdleWorkerCount() const;
     std::vector<std::string> GetJobNames() const;
@@ -69,10 +77,17 @@ private:
 
     static void WorkerThreadProc(CWorker* worker);
     void WorkerLoop(CWorker* worker);
+    // Called by a worker whose wait for a job ran out: true when it is still
+    // idle and has left the lists (its thread then ends).
+    bool EndIdleWorker(CWorker* worker);
+    // Joins and deletes the workers that ended idle.
+    void ReapEndedWorkers() REQUIRES(m_poolLock);
 
     mutable platform::CriticalSection m_poolLock;
     std::list<CWorker*> m_allWorkers GUARDED_BY(m_poolLock);
     std::list<CWorker*> m_idleWorkers GUARDED_BY(m_poolLock);
+    std::list<CWorker*> m_endedWorkers GUARDED_BY(m_poolLock);
+    std::atomic<uint32_t> m_idleEndMs{0};
     bool m_started GUARDED_BY(m_poolLock) = false;
     platform::Event* m_shutdownEvent;
 };

@@ -11,6 +11,7 @@
 #include "framework/core/threads/ThreadPool.h"
 #include "platform/sync/Sync.h"
 #include "platform/thread/Thread.h"
+#include "tests/support/ThreadNames.h"
 
 using Tav::Ng::CThreadPool;
 using Tav::Ng::Synchronization::CFrameworkLock;
@@ -184,6 +185,36 @@ TEST_F(ThreadPool, ShutdownJoinsIdleAndBusyWorkersAndRefusesLaterJobs) {
     ASSERT_TRUE(again.started.Wait());
     pool.Shutdown();
     EXPECT_EQ(again.runs.load(), 1);
+}
+
+TEST_F(ThreadPool, IdleWorkersEndWhenToldAndTheNextJobStartsAThread) {
+    const size_t before = testsupport::CountThreads();
+    pool.SetIdleEnd(20);
+    Job first;
+    ASSERT_TRUE(pool.StartThread(&Job::Run, &first, "first"));
+    ASSERT_TRUE(Eventually([&] { return pool.GetWorkerCount() == 0 && testsupport::CountThreads() == before; }));
+    EXPECT_EQ(first.runs.load(), 1);
+    EXPECT_EQ(pool.GetIdleWorkerCount(), 0u);
+
+    Job second;
+    RunToIdle(second, 1);
+    EXPECT_EQ(second.runs.load(), 1);
+    ASSERT_TRUE(Eventually([&] { return pool.GetWorkerCount() == 0; }));
+
+    // Jobs handed over while idle workers time out, one after another and
+    // two at a time: every job runs once, and no worker is lost or kept.
+    pool.SetIdleEnd(1);
+    for (int round = 0; round < 200; ++round) {
+        Job a, b;
+        ASSERT_TRUE(pool.StartThread(&Job::Run, &a, "a%d", round));
+        if (round % 2 == 0) ASSERT_TRUE(pool.StartThread(&Job::Run, &b, "b%d", round));
+        ASSERT_TRUE(Eventually([&] { return a.runs.load() == 1 && (round % 2 != 0 || b.runs.load() == 1); }));
+        // The jobs live on this stack: wait until their workers let go.
+        ASSERT_TRUE(Eventually([&] { return pool.GetWorkerCount() == pool.GetIdleWorkerCount(); }));
+    }
+    pool.Shutdown();
+    EXPECT_EQ(pool.GetWorkerCount(), 0u);
+    EXPECT_TRUE(Eventually([&] { return testsupport::CountThreads() == before; }));
 }
 
 TEST(ThreadPoolShutdown, NeverStartedPoolIsLeftAlone) {
