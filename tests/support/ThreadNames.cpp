@@ -7,14 +7,26 @@
 
 namespace testsupport {
 
-size_t CountThreadsNamed(const std::string& name) {
+size_t CountThreads() {
     size_t count = 0;
     std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-        std::ifstream comm(task.path() / "comm");
+    for (std::filesystem::directory_iterator task("/proc/self/task", error), end; !error && task != end;
+         task.increment(error))
+        ++count;
+    return count;
+}
+
+size_t CountThreadsNamed(const std::string& name) {
+    const std::string kept = name.substr(0, 15);
+    size_t count = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator task("/proc/self/task", error), end; !error && task != end;
+         task.increment(error)) {
+        std::ifstream comm(task->path() / "comm");
         std::string line;
-        // A thread that ended meanwhile has no name left to read.
-        if (std::getline(comm, line) && line == name) ++count;
+        // A thread that ended meanwhile has no name left to read (getline
+        // takes the read error as the end of the stream, never throws).
+        if (std::getline(comm, line) && line == kept) ++count;
     }
     return count;
 }

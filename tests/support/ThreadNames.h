@@ -8,7 +8,12 @@
 
 namespace testsupport {
 
-// How many threads of this process are named `name` now.
+// How many threads this process has now (one that ended has left the
+// count, even before it is joined).
+size_t CountThreads();
+
+// How many threads of this process are named `name` now (as the system keeps
+// names: their first 15 characters).
 size_t CountThreadsNamed(const std::string& name);
 
 // Polls until exactly `count` threads are named `name`; false when that did

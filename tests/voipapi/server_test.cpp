@@ -29,6 +29,7 @@
 #include "platform/time/Clock.h"
 #include "platform/win/InterProcess.h"
 #include "platform/win/InterProcessWire.h"
+#include "tests/support/ThreadNames.h"
 
 extern char** environ;
 
@@ -260,18 +261,6 @@ TEST_F(Server, ThreeClientsStopAndDestruction) {
     EXPECT_EQ(m_log.Entries().size(), 3u + 60 + 66);
 }
 
-// The threads of this process that bear `name` (as the system keeps it:
-// 15 characters).
-int CountThreadsNamed(const std::string& name) {
-    int count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::string comm = ReadFile(task.path().string() + "/comm");
-        if (!comm.empty() && comm.back() == '\n') comm.pop_back();
-        if (comm == name.substr(0, 15)) ++count;
-    }
-    return count;
-}
-
 // The transmit thread runs only while there is something to send: none
 // after the start, none after a burst is through; a client that comes after
 // that is still served, every client gets a burst in order, and the
@@ -279,22 +268,22 @@ int CountThreadsNamed(const std::string& name) {
 // nor leaves the thread behind.
 TEST_F(Server, TransmitThreadRunsOnlyWhileThereIsSomethingToSend) {
     const std::string transmit = "VoipAPI TransmitThread";
-    EXPECT_EQ(CountThreadsNamed(transmit), 0);
+    EXPECT_EQ(testsupport::CountThreadsNamed(transmit), 0);
     CClientWindow first(m_log, m_attach);
     Discover(first);
     ASSERT_TRUE(m_log.WaitForCount(1));
-    EXPECT_EQ(CountThreadsNamed(transmit), 0);  // the attach answer is the message thread's
+    EXPECT_EQ(testsupport::CountThreadsNamed(transmit), 0);  // the attach answer is the message thread's
     Advance(1000);
     ASSERT_TRUE(m_log.WaitForCount(2));
     EXPECT_EQ(m_log.Entries()[1].text, "USERSTATUS ONLINE");
-    ASSERT_TRUE(WaitUntil([&] { return CountThreadsNamed(transmit) == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return testsupport::CountThreadsNamed(transmit) == 0; }));
 
     CClientWindow late(m_log, m_attach);
     late.Send(m_hidden, 3, "PING");
     ASSERT_TRUE(m_log.WaitForCount(3));
     EXPECT_EQ(m_log.Entries()[2].client, late.Handle());
     EXPECT_EQ(m_log.Entries()[2].text, "PONG");
-    ASSERT_TRUE(WaitUntil([&] { return CountThreadsNamed(transmit) == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return testsupport::CountThreadsNamed(transmit) == 0; }));
 
     m_log.Clear();
     constexpr int kBurst = 40;
@@ -307,12 +296,12 @@ TEST_F(Server, TransmitThreadRunsOnlyWhileThereIsSomethingToSend) {
         ASSERT_EQ(texts.size(), static_cast<size_t>(kBurst));
         for (int i = 0; i < kBurst; ++i) EXPECT_EQ(texts[i], "DIALTEXT " + std::to_string(i));
     }
-    ASSERT_TRUE(WaitUntil([&] { return CountThreadsNamed(transmit) == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return testsupport::CountThreadsNamed(transmit) == 0; }));
 
     for (int i = 0; i < kBurst; ++i) m_api->SendDialText("x");
     m_api.reset();
-    EXPECT_EQ(CountThreadsNamed(transmit), 0);
-    EXPECT_EQ(CountThreadsNamed("VoipAPI MessageThread"), 0);
+    EXPECT_EQ(testsupport::CountThreadsNamed(transmit), 0);
+    EXPECT_EQ(testsupport::CountThreadsNamed("VoipAPI MessageThread"), 0);
 }
 
 // Stopped, the server hears nothing; started again it serves with a new window.

@@ -20,6 +20,7 @@
 #include "audio/devices/WmAudioPlay.h"
 #include "platform/sync/Sync.h"
 #include "tests/audio/devices/PulseServer.h"
+#include "tests/support/ThreadNames.h"
 
 // This file's names, apart from those of the files compiled in its batch.
 namespace pulse_test {
@@ -66,21 +67,9 @@ struct VolumeLog {
     }
 };
 
-// The threads of this process that deliver session notices.
-int NoticeThreads() {
-    int count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name == "Audio notices") ++count;
-    }
-    return count;
-}
-
 bool WaitForNoNoticeThread() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (NoticeThreads() != 0) {
+    while (testsupport::CountThreadsNamed("Audio notices") != 0) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -8,6 +8,7 @@
 #include "protocol/crypto/ProductInfo.h"
 #include "tests/kernel/session/loopback_router.h"
 #include "tests/support/Process.h"
+#include "tests/support/ThreadNames.h"
 
 namespace kernel_test {
 namespace {
@@ -164,17 +165,6 @@ TEST(KernelLifetime, StopTimerBeforeInitAndRouterFailure) {
     EXPECT_EQ(&CKernel::GetInstance(), &CKernel::GetInstance());
 }
 
-// The threads of this process named `name`.
-int CountThreadsNamed(const std::string& name) {
-    int count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::string comm = testsupport::ReadFileText(task.path() / "comm");
-        while (!comm.empty() && comm.back() == '\n') comm.pop_back();
-        if (comm == name) ++count;
-    }
-    return count;
-}
-
 // Waits until `done` holds (the kernel's worker threads), with a deadline.
 template <class Done>
 bool WaitUntil(Done done) {
@@ -208,7 +198,7 @@ TEST(KernelLifetime, ResolverStartsWithInitAndStopsInStepTwo) {
         EXPECT_EQ(code, 0);
         EXPECT_FALSE(kernel.IsInitialised());
         EXPECT_FALSE(router.Router().IsInitialised());
-        EXPECT_EQ(CountThreadsNamed("DnsResolver"), 0);
+        EXPECT_EQ(testsupport::CountThreadsNamed("DnsResolver"), 0);
         kernel.ShutdownStep2();  // not initialised: nothing to stop
     }
     ASSERT_TRUE(kernel.Init(nullptr, nullptr, WM_KERNEL_NOTIFY, 0, 0, 0, reason, code));
@@ -231,7 +221,7 @@ TEST(KernelLifetime, ResolverStartsWithInitAndStopsInStepTwo) {
     std::memcpy(&server, address, sizeof server);
     EXPECT_EQ(ntohl(server.sin_addr.s_addr), INADDR_LOOPBACK);
     kernel.ShutdownStep2();
-    EXPECT_EQ(CountThreadsNamed("DnsResolver"), 0);
+    EXPECT_EQ(testsupport::CountThreadsNamed("DnsResolver"), 0);
     kernel.ShutdownStep4();
     kernel.ShutdownStep5();
     kernel.ShutdownStep6();

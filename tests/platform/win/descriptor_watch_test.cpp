@@ -23,6 +23,7 @@
 #include "platform/win/DescriptorWatch.h"
 #include "platform/win/InterProcess.h"
 #include "platform/win/RuntimeDirectory.h"
+#include "tests/support/ThreadNames.h"
 
 namespace {
 
@@ -38,12 +39,6 @@ const bool kPrivateHome = [] {
     });
     return true;
 }();
-
-size_t ThreadCount() {
-    size_t count = 0;
-    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-    return count;
-}
 
 template <typename Predicate>
 bool WaitUntil(Predicate done) {
@@ -87,13 +82,13 @@ TEST(DescriptorWatch, OneThreadServesEveryWatchAndTheLinkAndEndsWithTheLast) {
     ASSERT_TRUE(WaitUntil([] { return !IsDescriptorWatchThreadRunning(); }));
     // A sanitizer's own thread comes with the process's second thread.
     std::thread([] {}).join();
-    const size_t before = ThreadCount();
+    const size_t before = testsupport::CountThreads();
     {
         WatchedPipe a, b, c;
         for (WatchedPipe* pipe : {&a, &b, &c}) ASSERT_TRUE(pipe->Watch());
         ASSERT_TRUE(StartInterProcessMessages());  // its listening socket is one more watch
         EXPECT_EQ(GetDescriptorWatchCount(), 4u);
-        EXPECT_LE(ThreadCount(), before + 1);  // (another test's thread may end meanwhile)
+        EXPECT_LE(testsupport::CountThreads(), before + 1);  // (another test's thread may end meanwhile)
         for (WatchedPipe* pipe : {&a, &b, &c}) pipe->Poke();
         ASSERT_TRUE(WaitUntil([&] { return a.reads == 1 && b.reads == 1 && c.reads == 1; }));
         EXPECT_EQ(a.thread.load(), b.thread.load());
@@ -102,7 +97,8 @@ TEST(DescriptorWatch, OneThreadServesEveryWatchAndTheLinkAndEndsWithTheLast) {
         StopInterProcessMessages();
         EXPECT_EQ(GetDescriptorWatchCount(), 3u);
     }
-    ASSERT_TRUE(WaitUntil([&] { return !IsDescriptorWatchThreadRunning() && ThreadCount() < before + 1; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return !IsDescriptorWatchThreadRunning() && testsupport::CountThreads() < before + 1; }));
 
     // A watch after the thread ended starts it again.
     WatchedPipe again;
