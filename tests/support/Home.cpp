@@ -47,4 +47,16 @@ ScopedTalmoHome::ScopedTalmoHome(const std::string& prefix) : m_folder(prefix) {
     if (m_folder.Made()) m_environment.Set("TALMO_HOME", m_folder.Path().string());
 }
 
+bool UseProcessHome(const std::string& prefix) {
+    // Kept until the process ends (constant-initialised, so any file's static
+    // initialisation may call this first).
+    static TemporaryFolder* folder = nullptr;
+    if (folder == nullptr) {
+        folder = new TemporaryFolder(prefix);
+        std::atexit([] { delete folder; });
+    }
+    if (!folder->Made()) return false;
+    return ::setenv("TALMO_HOME", folder->Path().c_str(), 1) == 0;
+}
+
 }  // namespace testsupport

@@ -74,4 +74,9 @@ private:
     ScopedEnvironment m_environment;
 };
 
+// Points TALMO_HOME at a fresh folder of this test process, removed when the
+// process ends: for a test file that sets it at static initialisation, before
+// any test (or thread) runs. False when the folder could not be made.
+bool UseProcessHome(const std::string& prefix);
+
 }  // namespace testsupport

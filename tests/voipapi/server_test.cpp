@@ -29,6 +29,7 @@
 #include "platform/time/Clock.h"
 #include "platform/win/InterProcess.h"
 #include "platform/win/InterProcessWire.h"
+#include "tests/support/Home.h"
 #include "tests/support/ThreadNames.h"
 
 extern char** environ;
@@ -39,13 +40,7 @@ using namespace voipapi_test;
 
 // The runtime folder (sockets, registered messages) of this test process only.
 const bool kPrivateHome = [] {
-    static char pattern[] = "/tmp/talmo-voipapi-test-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) std::abort();
-    ::setenv("TALMO_HOME", pattern, 1);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(pattern, ignored);
-    });
+    if (!testsupport::UseProcessHome("talmo-voipapi-test")) std::abort();
     return true;
 }();
 

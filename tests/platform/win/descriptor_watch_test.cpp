@@ -23,6 +23,7 @@
 #include "platform/win/DescriptorWatch.h"
 #include "platform/win/InterProcess.h"
 #include "platform/win/RuntimeDirectory.h"
+#include "tests/support/Home.h"
 #include "tests/support/ThreadNames.h"
 
 namespace {
@@ -30,13 +31,7 @@ namespace {
 using namespace platform::win;
 
 const bool kPrivateHome = [] {
-    static char pattern[] = "/tmp/talmo-watch-test-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) std::abort();
-    ::setenv("TALMO_HOME", pattern, 1);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(pattern, ignored);
-    });
+    if (!testsupport::UseProcessHome("talmo-watch-test")) std::abort();
     return true;
 }();
 
