@@ -28,6 +28,7 @@
 #include "kernel/session/Kernel.h"
 #include "platform/sync/Sync.h"
 #include "platform/win/ThreadWindow.h"
+#include "tests/app/composition/alone.h"
 #include "tests/app/composition/logon_support.h"
 #include "tests/framework/connections/dns_test_support.h"
 #include "tests/kernel/session/service_program.h"
@@ -275,10 +276,7 @@ protected:
         }();
         const bool failed = ::testing::Test::HasFailure();
         if (failed) {
-            // A death test shows only what the child writes to stderr.
-            const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-            for (int i = 0; i < result->total_part_count(); ++i)
-                std::fprintf(stderr, "%s\n", result->GetTestPartResult(i).message());
+            composition_test::TellFailuresToParent();
             std::fprintf(stderr, "failed at: %s\n--- service\n%s\n", step.c_str(), serviceLog.c_str());
         }
         std::fflush(stdout);

@@ -27,6 +27,7 @@
 #include "framework/database/OdbcDiagnostics.h"
 #include "framework/database/PoolPrivate.h"
 #include "platform/registry/Registry.h"
+#include "tests/app/composition/alone.h"
 #include "tests/support/Home.h"
 
 namespace {
@@ -113,6 +114,7 @@ protected:
                 Prepare();
                 body();
                 const bool failed = ::testing::Test::HasFailure();
+                composition_test::TellFailuresToParent();
                 CTav::GetInstance()->ShutdownTavFramework();
                 m_composition.reset();
                 CModuleHooks::GetInstance().RestoreDefaults();

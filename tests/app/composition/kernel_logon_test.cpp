@@ -26,6 +26,7 @@
 #include "platform/registry/Registry.h"
 #include "protocol/crypto/ProductInfo.h"
 #include "protocol/crypto/StoredSecrets.h"
+#include "tests/app/composition/alone.h"
 #include "tests/app/composition/logon_support.h"
 #include "tests/framework/connections/dns_test_support.cpp"
 #include "tests/kernel/session/service_program.h"
@@ -196,6 +197,7 @@ TEST_F(KernelComposition, LogsOnToTheTestServiceFromTheCommandLine) {
                                      log.c_str());
                 }();
                 const bool failed = ::testing::Test::HasFailure();
+                composition_test::TellFailuresToParent();
                 if (failed) std::fprintf(stderr, "failed at: %s\n", step.c_str());
                 std::fflush(stdout);
                 // The child made a home of its own in its set-up; no tear-down runs here.

@@ -20,6 +20,7 @@
 #include "framework/core/startup/Tav.h"
 #include "framework/mq/MQSender.h"
 #include "platform/registry/Registry.h"
+#include "tests/app/composition/alone.h"
 #include "tests/support/Home.h"
 
 // This file's names, apart from those of the files compiled in its batch.
@@ -53,6 +54,7 @@ protected:
             {
                 body();
                 const bool failed = ::testing::Test::HasFailure();
+                composition_test::TellFailuresToParent();
                 TearDown();  // the child's own folder
                 std::fflush(stdout);
                 std::_Exit(failed ? 1 : 0);

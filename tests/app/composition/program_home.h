@@ -22,6 +22,7 @@
 #include "framework/core/startup/ModuleHooks.h"
 #include "framework/core/startup/Tav.h"
 #include "platform/registry/Registry.h"
+#include "tests/app/composition/alone.h"
 #include "tests/support/Home.h"
 
 class ComposedProgramTest : public ::testing::Test {
@@ -54,6 +55,7 @@ protected:
             {
                 body();
                 const bool failed = ::testing::Test::HasFailure();
+                composition_test::TellFailuresToParent();
                 TearDown();
                 std::fflush(stdout);
                 std::_Exit(failed ? 1 : 0);

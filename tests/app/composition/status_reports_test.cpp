@@ -20,6 +20,7 @@
 #include "framework/core/startup/Tav.h"
 #include "framework/services/status/FcrPacket.h"
 #include "framework/services/status/StatusMessageInterface.h"
+#include "tests/app/composition/alone.h"
 #include "tests/framework/services/StatusAgent.h"
 #include "tests/support/Home.h"
 
@@ -48,6 +49,7 @@ protected:
             {
                 body();
                 const bool failed = ::testing::Test::HasFailure();
+                composition_test::TellFailuresToParent();
                 CTav::GetInstance()->ShutdownTavFramework();
                 m_composition.reset();
                 Tav::Ng::Startup::CModuleHooks::GetInstance().RestoreDefaults();
