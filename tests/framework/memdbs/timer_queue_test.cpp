@@ -3,7 +3,13 @@
 // the time-outs it checks.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/memdbs/MemDbsTimerQueue.h"
@@ -24,6 +30,10 @@ public:
     }
     // The worker recomputes its wait, as after any arming.
     static void Wake(CMemDbsTimerQueue& queue) { queue.m_event.Set(); }
+    static bool IsServing(CMemDbsTimerQueue& queue) {
+        platform::RecursiveLock guard(queue.m_lock);
+        return queue.m_bServing;
+    }
     static uint32_t TimeoutFor(bool armed, uint64_t due, uint64_t now) {
         return CMemDbsTimerQueue::TimeoutFor(armed, due, now);
     }
@@ -460,6 +470,145 @@ TEST_F(TimerQueueWorker, StopsWhileWaitingAndOnDestruction) {
     EXPECT_EQ(owner.callbacks, 0);
     ASSERT_TRUE(owner.queue.Start(&Owner::OnTimer, reinterpret_cast<uintptr_t>(&owner)));
     // The destructor stops the running worker.
+}
+
+// ------------------------------------------------------ the worker's lifetime
+
+// Whether the thread `tid` of this process still exists.
+bool ThreadExists(uint32_t tid) { return std::filesystem::exists("/proc/self/task/" + std::to_string(tid)); }
+
+size_t ThreadCount() {
+    size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)task;
+        ++count;
+    }
+    return count;
+}
+
+// Polls `done` until it holds or a generous deadline passes.
+template <class Done>
+bool WaitUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// An owner that notes the thread of each callback and can hold a callback.
+struct ThreadOwner {
+    std::mutex lock;
+    CMemDbsTimerQueue queue;
+    std::vector<uint32_t> fired;
+    std::atomic<uint32_t> workerTid{0};
+    std::atomic<int> taken{0};
+    platform::Event inCallback{platform::Event::Reset::Manual};
+    platform::Event release{platform::Event::Reset::Manual};
+    bool hold = false;
+
+    static void OnTimer(uintptr_t self) { reinterpret_cast<ThreadOwner*>(self)->Take(); }
+    void Take() {
+        workerTid = platform::CurrentThreadId();
+        inCallback.Set();
+        if (hold) release.Wait(platform::kInfinite);
+        std::lock_guard<std::mutex> guard(lock);
+        uint32_t a, b, c, d;
+        if (queue.GetExpiredTimer(a, b, c, d)) {
+            fired.push_back(a);
+            ++taken;
+        }
+    }
+    bool Set(uint32_t id, uint32_t interval, bool periodic = false) {
+        std::lock_guard<std::mutex> guard(lock);
+        return queue.SetTimer(id, 0, 0, 0, interval, periodic);
+    }
+};
+
+TEST_F(TimerQueueWorker, AWorkerRunsOnlyWhileATimerIsArmed) {
+    const size_t before = ThreadCount();
+    ThreadOwner owner;
+    ASSERT_TRUE(owner.queue.Start(&ThreadOwner::OnTimer, reinterpret_cast<uintptr_t>(&owner)));
+    // Started with nothing armed: no thread stays.
+    ASSERT_TRUE(WaitUntil([&] { return ThreadCount() == before; }));
+
+    ASSERT_TRUE(owner.Set(1, 0));
+    ASSERT_TRUE(WaitUntil([&] { return owner.taken == 1; }));
+    const uint32_t first = owner.workerTid;
+    EXPECT_NE(first, platform::CurrentThreadId());  // on the queue's own thread
+    // The last timer taken out: the worker ends.
+    ASSERT_TRUE(WaitUntil([&] { return !ThreadExists(first); }));
+    EXPECT_EQ(ThreadCount(), before);
+
+    // A later timer starts a worker again, and a periodic one keeps it.
+    ASSERT_TRUE(owner.Set(2, 10, true));
+    EXPECT_EQ(ThreadCount(), before + 1);
+    ticks.Advance(30);
+    ASSERT_TRUE(WaitUntil([&] { return owner.taken == 4; }));
+    const uint32_t second = owner.workerTid;
+    EXPECT_TRUE(ThreadExists(second));
+    {
+        std::lock_guard<std::mutex> guard(owner.lock);
+        EXPECT_TRUE(owner.queue.KillTimer(2, 0, 0, 0));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !ThreadExists(second); }));
+    owner.queue.Stop();
+    EXPECT_EQ(owner.fired, (Ids{1, 2, 2, 2}));
+}
+
+TEST_F(TimerQueueWorker, ATimerArmedWhileTheWorkerEndsStillFires) {
+    // Each timer is armed the moment the one before it was taken out, the
+    // worker deciding to end at the same time; none may be lost.
+    ThreadOwner owner;
+    ASSERT_TRUE(owner.queue.Start(&ThreadOwner::OnTimer, reinterpret_cast<uintptr_t>(&owner)));
+    constexpr int kRounds = 300;
+    for (int round = 1; round <= kRounds; ++round) {
+        ASSERT_TRUE(owner.Set(static_cast<uint32_t>(round), 0));
+        ASSERT_TRUE(WaitUntil([&] { return owner.taken == round; })) << round;
+    }
+    owner.queue.Stop();
+    EXPECT_EQ(owner.fired.size(), static_cast<size_t>(kRounds));
+}
+
+TEST_F(TimerQueueWorker, StopWaitsForARunningCallbackAndNoneComesAfter) {
+    ThreadOwner owner;
+    owner.hold = true;
+    ASSERT_TRUE(owner.queue.Start(&ThreadOwner::OnTimer, reinterpret_cast<uintptr_t>(&owner)));
+    ASSERT_TRUE(owner.Set(1, 0));
+    ASSERT_TRUE(owner.Set(2, 0));
+    ASSERT_TRUE(owner.inCallback.Wait(10000));
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        owner.queue.Stop();
+        stopped = true;
+    });
+    // The stop is under way (its flag set) while the callback still runs.
+    ASSERT_TRUE(WaitUntil([&] { return !Peer::IsServing(owner.queue); }));
+    EXPECT_FALSE(stopped);
+    owner.release.Set();
+    stopper.join();
+    EXPECT_TRUE(stopped);
+    // The held callback finished; timer 2 never came.
+    EXPECT_EQ(owner.fired, Ids{1});
+    EXPECT_TRUE(owner.queue.IsTimerActive(2, 0, 0, 0));
+    // Arming after the stop starts nothing.
+    const size_t stoppedCount = ThreadCount();
+    ASSERT_TRUE(owner.Set(3, 0));
+    EXPECT_EQ(ThreadCount(), stoppedCount);
+    EXPECT_EQ(owner.fired, Ids{1});
+}
+
+TEST_F(TimerQueueWorker, DestroyedWhileArmedEndsItsWorker) {
+    const size_t before = ThreadCount();
+    {
+        ThreadOwner owner;
+        ASSERT_TRUE(owner.queue.Start(&ThreadOwner::OnTimer, reinterpret_cast<uintptr_t>(&owner)));
+        ASSERT_TRUE(owner.Set(1, 0xFFFFFFF0u, false));
+        ASSERT_TRUE(owner.Set(2, 1000, true));
+        EXPECT_EQ(ThreadCount(), before + 1);
+    }
+    EXPECT_EQ(ThreadCount(), before);
 }
 
 }  // namespace
