@@ -3,12 +3,8 @@
 // the time-outs it checks.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <atomic>
-#include <chrono>
-#include <filesystem>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,6 +12,7 @@
 #include "platform/sync/Sync.h"
 #include "platform/thread/Thread.h"
 #include "platform/time/Clock.h"
+#include "tests/support/Threads.h"
 
 // Reads the worker's armed state and nudges the worker.
 class CMemDbsTimerQueueTestPeer {
@@ -42,6 +39,9 @@ public:
 namespace {
 
 using Peer = CMemDbsTimerQueueTestPeer;
+using testsupport::PollUntil;
+using testsupport::ThreadCount;
+using testsupport::ThreadExists;
 
 class TimerQueue : public ::testing::Test {
 protected:
@@ -474,29 +474,6 @@ TEST_F(TimerQueueWorker, StopsWhileWaitingAndOnDestruction) {
 
 // ------------------------------------------------------ the worker's lifetime
 
-// Whether the thread `tid` of this process still exists.
-bool ThreadExists(uint32_t tid) { return std::filesystem::exists("/proc/self/task/" + std::to_string(tid)); }
-
-size_t ThreadCount() {
-    size_t count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        (void)task;
-        ++count;
-    }
-    return count;
-}
-
-// Polls `done` until it holds or a generous deadline passes.
-template <class Done>
-bool WaitUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 // An owner that notes the thread of each callback and can hold a callback.
 struct ThreadOwner {
     std::mutex lock;
@@ -531,28 +508,28 @@ TEST_F(TimerQueueWorker, AWorkerRunsOnlyWhileATimerIsArmed) {
     ThreadOwner owner;
     ASSERT_TRUE(owner.queue.Start(&ThreadOwner::OnTimer, reinterpret_cast<uintptr_t>(&owner)));
     // Started with nothing armed: no thread stays.
-    ASSERT_TRUE(WaitUntil([&] { return ThreadCount() == before; }));
+    ASSERT_TRUE(PollUntil([&] { return ThreadCount() == before; }));
 
     ASSERT_TRUE(owner.Set(1, 0));
-    ASSERT_TRUE(WaitUntil([&] { return owner.taken == 1; }));
+    ASSERT_TRUE(PollUntil([&] { return owner.taken == 1; }));
     const uint32_t first = owner.workerTid;
     EXPECT_NE(first, platform::CurrentThreadId());  // on the queue's own thread
     // The last timer taken out: the worker ends.
-    ASSERT_TRUE(WaitUntil([&] { return !ThreadExists(first); }));
+    ASSERT_TRUE(PollUntil([&] { return !ThreadExists(first); }));
     EXPECT_EQ(ThreadCount(), before);
 
     // A later timer starts a worker again, and a periodic one keeps it.
     ASSERT_TRUE(owner.Set(2, 10, true));
     EXPECT_EQ(ThreadCount(), before + 1);
     ticks.Advance(30);
-    ASSERT_TRUE(WaitUntil([&] { return owner.taken == 4; }));
+    ASSERT_TRUE(PollUntil([&] { return owner.taken == 4; }));
     const uint32_t second = owner.workerTid;
     EXPECT_TRUE(ThreadExists(second));
     {
         std::lock_guard<std::mutex> guard(owner.lock);
         EXPECT_TRUE(owner.queue.KillTimer(2, 0, 0, 0));
     }
-    ASSERT_TRUE(WaitUntil([&] { return !ThreadExists(second); }));
+    ASSERT_TRUE(PollUntil([&] { return !ThreadExists(second); }));
     owner.queue.Stop();
     EXPECT_EQ(owner.fired, (Ids{1, 2, 2, 2}));
 }
@@ -565,7 +542,7 @@ TEST_F(TimerQueueWorker, ATimerArmedWhileTheWorkerEndsStillFires) {
     constexpr int kRounds = 300;
     for (int round = 1; round <= kRounds; ++round) {
         ASSERT_TRUE(owner.Set(static_cast<uint32_t>(round), 0));
-        ASSERT_TRUE(WaitUntil([&] { return owner.taken == round; })) << round;
+        ASSERT_TRUE(PollUntil([&] { return owner.taken == round; })) << round;
     }
     owner.queue.Stop();
     EXPECT_EQ(owner.fired.size(), static_cast<size_t>(kRounds));
@@ -584,7 +561,7 @@ TEST_F(TimerQueueWorker, StopWaitsForARunningCallbackAndNoneComesAfter) {
         stopped = true;
     });
     // The stop is under way (its flag set) while the callback still runs.
-    ASSERT_TRUE(WaitUntil([&] { return !Peer::IsServing(owner.queue); }));
+    ASSERT_TRUE(PollUntil([&] { return !Peer::IsServing(owner.queue); }));
     EXPECT_FALSE(stopped);
     owner.release.Set();
     stopper.join();
