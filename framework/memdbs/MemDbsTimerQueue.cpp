@@ -268,6 +268,9 @@ uint32_t CMemDbsTimerQueue::TimeoutFor(bool armed, uint64_t armedDue, uint64_t n
 }
 
 void CMemDbsTimerQueue::Run() {
+    // Named for itself: the thread that arms a timer starts it, and would
+    // lend it its own name.
+    platform::SetCurrentThreadName("Timer queue");
     for (;;) {
         uint32_t timeout;
         {

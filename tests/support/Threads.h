@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/thread/Thread.h"
+
 namespace testsupport {
 
 // The number of threads of this process.
@@ -34,5 +36,19 @@ bool PollUntil(Done done) {
     }
     return true;
 }
+
+// Names the calling thread for the scope, then gives it back its name.
+class ScopedThreadName {
+public:
+    explicit ScopedThreadName(const std::string& name) : m_old(platform::GetCurrentThreadName()) {
+        platform::SetCurrentThreadName(name);
+    }
+    ~ScopedThreadName() { platform::SetCurrentThreadName(m_old); }
+    ScopedThreadName(const ScopedThreadName&) = delete;
+    ScopedThreadName& operator=(const ScopedThreadName&) = delete;
+
+private:
+    std::string m_old;
+};
 
 }  // namespace testsupport

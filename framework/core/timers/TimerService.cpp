@@ -277,6 +277,9 @@ void CTimerService::FireFirst() {
 }
 
 void CTimerService::Run() {
+    // Named for itself: the thread that schedules a timer starts it, and
+    // would lend it its own name.
+    platform::SetCurrentThreadName("Timer service");
     // A worker may start with a timer scheduled already: its first pass
     // works out the wait at once.
     uint32_t waitTime = 0;

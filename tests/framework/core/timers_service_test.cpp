@@ -423,6 +423,7 @@ public:
     void OnTimer(void*) override {
         workerTid = platform::CurrentThreadId();
         if (!m_lock.IsHeldByCurrentThread()) lockMissed = true;
+        if (platform::GetCurrentThreadName() != "Timer service") nameMissed = true;
         entered.Set();
         if (hold) release.Wait(platform::kInfinite);
         ++count;
@@ -431,6 +432,8 @@ public:
     std::atomic<uint32_t> workerTid{0};
     std::atomic<size_t> count{0};
     std::atomic<bool> lockMissed{false};
+    // The worker is named for itself, not after the thread that started it.
+    std::atomic<bool> nameMissed{false};
     bool hold = false;
     platform::Event entered{platform::Event::Reset::Manual};
     platform::Event release{platform::Event::Reset::Manual};
@@ -450,6 +453,7 @@ protected:
 }  // namespace
 
 TEST_F(BaseTimerServiceWorker, AWorkerRunsOnlyWhileATimerIsScheduled) {
+    const testsupport::ScopedThreadName name("scheduler");
     const size_t before = ThreadCount();
     CTimerService service(clock);
     ASSERT_TRUE(service.Start(&lock));
@@ -479,6 +483,7 @@ TEST_F(BaseTimerServiceWorker, AWorkerRunsOnlyWhileATimerIsScheduled) {
     service.KillTimer(&refs[1]);
     ASSERT_TRUE(PollUntil([&] { return !ThreadExists(second); }));
     EXPECT_FALSE(owner.lockMissed);
+    EXPECT_FALSE(owner.nameMissed);
     service.Stop();
 }
 

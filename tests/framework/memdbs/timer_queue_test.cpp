@@ -481,6 +481,7 @@ struct ThreadOwner {
     std::vector<uint32_t> fired;
     std::atomic<uint32_t> workerTid{0};
     std::atomic<int> taken{0};
+    std::atomic<bool> nameMissed{false};
     platform::Event inCallback{platform::Event::Reset::Manual};
     platform::Event release{platform::Event::Reset::Manual};
     bool hold = false;
@@ -488,6 +489,8 @@ struct ThreadOwner {
     static void OnTimer(uintptr_t self) { reinterpret_cast<ThreadOwner*>(self)->Take(); }
     void Take() {
         workerTid = platform::CurrentThreadId();
+        // Named for itself, not after the thread that armed the timer.
+        if (platform::GetCurrentThreadName() != "Timer queue") nameMissed = true;
         inCallback.Set();
         if (hold) release.Wait(platform::kInfinite);
         std::lock_guard<std::mutex> guard(lock);
@@ -504,6 +507,7 @@ struct ThreadOwner {
 };
 
 TEST_F(TimerQueueWorker, AWorkerRunsOnlyWhileATimerIsArmed) {
+    const testsupport::ScopedThreadName name("armer");
     const size_t before = ThreadCount();
     ThreadOwner owner;
     ASSERT_TRUE(owner.queue.Start(&ThreadOwner::OnTimer, reinterpret_cast<uintptr_t>(&owner)));
@@ -532,6 +536,7 @@ TEST_F(TimerQueueWorker, AWorkerRunsOnlyWhileATimerIsArmed) {
     ASSERT_TRUE(PollUntil([&] { return !ThreadExists(second); }));
     owner.queue.Stop();
     EXPECT_EQ(owner.fired, (Ids{1, 2, 2, 2}));
+    EXPECT_FALSE(owner.nameMissed);
 }
 
 TEST_F(TimerQueueWorker, ATimerArmedWhileTheWorkerEndsStillFires) {
