@@ -280,14 +280,16 @@ void CTimerService::Run() {
     // Named for itself: the thread that schedules a timer starts it, and
     // would lend it its own name.
     platform::SetCurrentThreadName("Timer service");
-    // A worker may start with a timer scheduled already: its first pass
-    // works out the wait at once.
-    uint32_t waitTime = 0;
+    uint32_t waitTime = platform::kInfinite;
     // The reading of the clock the wait time was worked out from: the wait
     // counts from there, not from when this thread gets to it.
     uint64_t waitFrom = 0;
+    // A worker may start with a timer scheduled already: its first pass only
+    // works out the wait, as a pass after a signal does, and fires nothing.
+    bool first = true;
     for (;;) {
-        const bool signalled = m_wakeup->WaitFrom(waitFrom, waitTime);
+        const bool signalled = first || m_wakeup->WaitFrom(waitFrom, waitTime);
+        first = false;
         if (signalled && m_stop) return;
         CServiceLock guard(*this);  // the worker runs only while started
         if (!signalled && m_armed && Now() + kEarlyFiringMs >= m_armedDueTime) FireFirst();
