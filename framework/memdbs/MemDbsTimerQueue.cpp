@@ -38,6 +38,9 @@ bool CMemDbsTimerQueue::Start(TimerCallback callback, uintptr_t userData, ICallb
     // whose thread cannot start is reported as not started; it then ends at
     // once.
     if (!m_worker.Start([this] { Run(); })) return false;
+    // Reclaimed when it ends by itself; Stop and the next start still wait
+    // for its end.
+    m_worker.Detach();
     m_bWorkerRunning = true;
     m_bServing = true;
     m_bStarted = true;
@@ -62,6 +65,7 @@ void CMemDbsTimerQueue::EnsureWorker() {
     // under it and then only returns.
     m_worker.Join();
     m_bWorkerRunning = m_worker.Start([this] { Run(); });
+    if (m_bWorkerRunning) m_worker.Detach();
 }
 
 uint64_t CMemDbsTimerQueue::GetMilliseconds64() {

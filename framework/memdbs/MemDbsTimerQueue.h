@@ -15,8 +15,8 @@
 // callback, so an owner that takes one timer per callback drains every due
 // timer.
 //
-// The queue's lock guards only its clock and the worker's armed state. The
-// owner serialises every other call with a lock of its own, the calls it makes
+// The queue's lock guards only its clock, the worker's armed state and
+// whether a worker runs. The owner serialises every other call with a lock of its own, the calls it makes
 // in its callback included. The callback runs on the worker thread without the
 // queue's lock; it may call every operation but Stop.
 #include <cstdint>

@@ -85,7 +85,13 @@ void CTimerService::EnsureWorker() {
     m_worker.Join();
     m_wakeup->SetUnattended(false);
     m_workerRunning = m_worker.Start([this] { Run(); });
-    if (!m_workerRunning) m_wakeup->SetUnattended(true);
+    if (!m_workerRunning) {
+        m_wakeup->SetUnattended(true);
+        return;
+    }
+    // Reclaimed when it ends by itself, so that no ended worker lingers
+    // unjoined; Stop and the next start still wait for its end.
+    m_worker.Detach();
 }
 
 bool CTimerService::IsStarted() const { return m_lock.load() != nullptr; }
