@@ -92,6 +92,8 @@ public:
     uint64_t GetMilliseconds64();
 
 private:
+    friend class CTimerServiceTestPeer;
+
     struct TimerEntry {
         uint32_t interval = 0;
         bool repeating = false;

@@ -18,6 +18,18 @@
 #include "tests/framework/core/timers_test_support.h"
 #include "tests/support/Threads.h"
 
+// Reads the service's worker.
+namespace Tav {
+class CTimerServiceTestPeer {
+public:
+    // The kernel's id of the service's latest worker (0 until it runs).
+    static uint32_t WorkerTid(CTimerService& service) {
+        platform::RecursiveLock guard(*service.m_lock.load());
+        return static_cast<uint32_t>(service.m_worker.NativeId());
+    }
+};
+}  // namespace Tav
+
 // This file's names, apart from those of the files compiled in its batch.
 namespace timers_service_test {
 
@@ -413,7 +425,6 @@ TEST(BaseTimerServiceLifecycle, AWaitCountsFromTheReadingItWasWorkedOutFrom) {
 namespace {
 
 using testsupport::PollUntil;
-using testsupport::ThreadCount;
 using testsupport::ThreadExists;
 
 // An owner that notes the thread of each call, and can hold a call up.
@@ -454,18 +465,21 @@ protected:
 
 TEST_F(BaseTimerServiceWorker, AWorkerRunsOnlyWhileATimerIsScheduled) {
     const testsupport::ScopedThreadName name("scheduler");
-    const size_t before = ThreadCount();
     CTimerService service(clock);
     ASSERT_TRUE(service.Start(&lock));
-    // Nothing scheduled: no worker stays.
-    ASSERT_TRUE(PollUntil([&] { return ThreadCount() == before; }));
+    // Nothing scheduled: its worker ends at once.
+    uint32_t started = 0;
+    ASSERT_TRUE(PollUntil([&] {
+        started = ::Tav::CTimerServiceTestPeer::WorkerTid(service);
+        return started != 0 && !ThreadExists(started);
+    }));
 
     service.SetTimer(&owner, &refs[0], 100, false);
-    EXPECT_EQ(ThreadCount(), before + 1);
     ASSERT_TRUE(clock.WaitUntilIdle());
     clock.Advance(100);
     ASSERT_TRUE(PollUntil([&] { return owner.count == 1; }));
     const uint32_t first = owner.workerTid;
+    EXPECT_NE(first, started);
     EXPECT_NE(first, platform::CurrentThreadId());  // on the service's worker, under its lock
     EXPECT_FALSE(owner.lockMissed);
     ASSERT_TRUE(PollUntil([&] { return !ThreadExists(first); }));
@@ -478,7 +492,7 @@ TEST_F(BaseTimerServiceWorker, AWorkerRunsOnlyWhileATimerIsScheduled) {
         ASSERT_TRUE(PollUntil([&] { return owner.count == expected; }));
     }
     const uint32_t second = owner.workerTid;
-    EXPECT_NE(second, platform::CurrentThreadId());
+    EXPECT_NE(second, first);
     EXPECT_TRUE(ThreadExists(second));
     service.KillTimer(&refs[1]);
     ASSERT_TRUE(PollUntil([&] { return !ThreadExists(second); }));
@@ -517,7 +531,7 @@ TEST_F(BaseTimerServiceWorker, StopWaitsForARunningCallbackAndNoneComesAfter) {
     owner.release.Set();
     stopper.join();
     EXPECT_EQ(owner.count, 1u);
-    EXPECT_FALSE(ThreadExists(owner.workerTid));
+    EXPECT_TRUE(PollUntil([&] { return !ThreadExists(owner.workerTid); }));
     clock.Advance(1000);
     EXPECT_EQ(owner.count, 1u);
 }
@@ -534,7 +548,8 @@ TEST_F(BaseTimerServiceWorker, DestroyedWhileScheduledEndsItsWorker) {
         worker = owner.workerTid;
         EXPECT_TRUE(ThreadExists(worker));
     }
-    EXPECT_FALSE(ThreadExists(worker));
+    // Its end was waited for; the system reclaims the thread right after.
+    EXPECT_TRUE(PollUntil([&] { return !ThreadExists(worker); }));
 }
 
 // ------------------------------------------------------------------ owners

@@ -31,6 +31,11 @@ public:
         platform::RecursiveLock guard(queue.m_lock);
         return queue.m_bServing;
     }
+    // The kernel's id of the queue's latest worker (0 until it runs).
+    static uint32_t WorkerTid(CMemDbsTimerQueue& queue) {
+        platform::RecursiveLock guard(queue.m_lock);
+        return static_cast<uint32_t>(queue.m_worker.NativeId());
+    }
     static uint32_t TimeoutFor(bool armed, uint64_t due, uint64_t now) {
         return CMemDbsTimerQueue::TimeoutFor(armed, due, now);
     }
@@ -40,7 +45,6 @@ namespace {
 
 using Peer = CMemDbsTimerQueueTestPeer;
 using testsupport::PollUntil;
-using testsupport::ThreadCount;
 using testsupport::ThreadExists;
 
 class TimerQueue : public ::testing::Test {
@@ -508,26 +512,29 @@ struct ThreadOwner {
 
 TEST_F(TimerQueueWorker, AWorkerRunsOnlyWhileATimerIsArmed) {
     const testsupport::ScopedThreadName name("armer");
-    const size_t before = ThreadCount();
     ThreadOwner owner;
     ASSERT_TRUE(owner.queue.Start(&ThreadOwner::OnTimer, reinterpret_cast<uintptr_t>(&owner)));
-    // Started with nothing armed: no thread stays.
-    ASSERT_TRUE(PollUntil([&] { return ThreadCount() == before; }));
+    // Started with nothing armed: its worker ends at once.
+    uint32_t started = 0;
+    ASSERT_TRUE(PollUntil([&] {
+        started = Peer::WorkerTid(owner.queue);
+        return started != 0 && !ThreadExists(started);
+    }));
 
     ASSERT_TRUE(owner.Set(1, 0));
     ASSERT_TRUE(PollUntil([&] { return owner.taken == 1; }));
     const uint32_t first = owner.workerTid;
+    EXPECT_NE(first, started);
     EXPECT_NE(first, platform::CurrentThreadId());  // on the queue's own thread
     // The last timer taken out: the worker ends.
     ASSERT_TRUE(PollUntil([&] { return !ThreadExists(first); }));
-    EXPECT_EQ(ThreadCount(), before);
 
     // A later timer starts a worker again, and a periodic one keeps it.
     ASSERT_TRUE(owner.Set(2, 10, true));
-    EXPECT_EQ(ThreadCount(), before + 1);
     ticks.Advance(30);
     ASSERT_TRUE(PollUntil([&] { return owner.taken == 4; }));
     const uint32_t second = owner.workerTid;
+    EXPECT_NE(second, first);
     EXPECT_TRUE(ThreadExists(second));
     {
         std::lock_guard<std::mutex> guard(owner.lock);
@@ -574,23 +581,30 @@ TEST_F(TimerQueueWorker, StopWaitsForARunningCallbackAndNoneComesAfter) {
     // The held callback finished; timer 2 never came.
     EXPECT_EQ(owner.fired, Ids{1});
     EXPECT_TRUE(owner.queue.IsTimerActive(2, 0, 0, 0));
-    // Arming after the stop starts nothing.
-    const size_t stoppedCount = ThreadCount();
+    // The worker is gone, and arming after the stop starts none.
+    ASSERT_TRUE(PollUntil([&] { return !ThreadExists(owner.workerTid); }));
+    EXPECT_EQ(Peer::WorkerTid(owner.queue), owner.workerTid);
     ASSERT_TRUE(owner.Set(3, 0));
-    EXPECT_EQ(ThreadCount(), stoppedCount);
+    EXPECT_EQ(Peer::WorkerTid(owner.queue), owner.workerTid);
     EXPECT_EQ(owner.fired, Ids{1});
 }
 
 TEST_F(TimerQueueWorker, DestroyedWhileArmedEndsItsWorker) {
-    const size_t before = ThreadCount();
+    uint32_t worker = 0;
     {
         ThreadOwner owner;
         ASSERT_TRUE(owner.queue.Start(&ThreadOwner::OnTimer, reinterpret_cast<uintptr_t>(&owner)));
+        const uint32_t started = Peer::WorkerTid(owner.queue);
         ASSERT_TRUE(owner.Set(1, 0xFFFFFFF0u, false));
         ASSERT_TRUE(owner.Set(2, 1000, true));
-        EXPECT_EQ(ThreadCount(), before + 1);
+        ASSERT_TRUE(PollUntil([&] {
+            worker = Peer::WorkerTid(owner.queue);
+            return worker != 0 && worker != started;
+        }));
+        EXPECT_TRUE(ThreadExists(worker));  // armed: it stays
     }
-    EXPECT_EQ(ThreadCount(), before);
+    // Its end was waited for; the system reclaims the thread right after.
+    EXPECT_TRUE(PollUntil([&] { return !ThreadExists(worker); }));
 }
 
 }  // namespace
