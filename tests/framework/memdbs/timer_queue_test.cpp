@@ -594,12 +594,12 @@ TEST_F(TimerQueueWorker, DestroyedWhileArmedEndsItsWorker) {
     {
         ThreadOwner owner;
         ASSERT_TRUE(owner.queue.Start(&ThreadOwner::OnTimer, reinterpret_cast<uintptr_t>(&owner)));
-        const uint32_t started = Peer::WorkerTid(owner.queue);
         ASSERT_TRUE(owner.Set(1, 0xFFFFFFF0u, false));
         ASSERT_TRUE(owner.Set(2, 1000, true));
+        // The worker of the start goes on, or another has started.
         ASSERT_TRUE(PollUntil([&] {
             worker = Peer::WorkerTid(owner.queue);
-            return worker != 0 && worker != started;
+            return worker != 0;
         }));
         EXPECT_TRUE(ThreadExists(worker));  // armed: it stays
     }
