@@ -26,17 +26,23 @@ bool CMemDbsTimerQueue::Start(TimerCallback callback, uintptr_t userData, ICallb
     m_pDefaultWake = defaultWake;
     m_idTable.RemoveAll();
     m_dueTable.RemoveAll();
-    {
-        platform::RecursiveLock guard(m_lock);
-        m_dwReferenceTick = platform::GetTickCount();
-        m_qwClock = 0;
-        m_bArmed = false;
-        m_pCurrentWake = nullptr;
-        m_bStop = false;
-    }
     m_dwSequence = 0;
     m_event.Reset();
+    platform::RecursiveLock guard(m_lock);
+    m_dwReferenceTick = platform::GetTickCount();
+    m_qwClock = 0;
+    m_bArmed = false;
+    m_pCurrentWake = nullptr;
+    m_bStop = false;
+    // The worker is started here even with nothing armed, so that a queue
+    // whose thread cannot start is reported as not started; it then ends at
+    // once.
     if (!m_worker.Start([this] { Run(); })) return false;
+    // Reclaimed when it ends by itself; Stop and the next start still wait
+    // for its end.
+    m_worker.Detach();
+    m_bWorkerRunning = true;
+    m_bServing = true;
     m_bStarted = true;
     return true;
 }
@@ -46,10 +52,20 @@ void CMemDbsTimerQueue::Stop() {
     {
         platform::RecursiveLock guard(m_lock);
         m_bStop = true;
+        m_bServing = false;
     }
     m_event.Set();
     m_worker.Join();
     m_bStarted = false;
+}
+
+void CMemDbsTimerQueue::EnsureWorker() {
+    if (!m_bServing || m_bWorkerRunning) return;
+    // A worker that ended no longer needs the lock: it cleared its flag
+    // under it and then only returns.
+    m_worker.Join();
+    m_bWorkerRunning = m_worker.Start([this] { Run(); });
+    if (m_bWorkerRunning) m_worker.Detach();
 }
 
 uint64_t CMemDbsTimerQueue::GetMilliseconds64() {
@@ -69,6 +85,7 @@ void CMemDbsTimerQueue::Arm(const CTimerData& entry) {
         m_bArmed = true;
         m_qwArmedDue = entry.m_qwDue;
         m_pCurrentWake = entry.m_pWake ? entry.m_pWake : m_pDefaultWake;
+        EnsureWorker();
     }
     m_event.Set();
 }
@@ -230,6 +247,7 @@ bool CMemDbsTimerQueue::GetExpiredTimer(uint32_t& id1, uint32_t& id2, uint32_t& 
         m_bArmed = true;
         m_qwArmedDue = first.m_qwDue;
         m_pCurrentWake = first.m_pWake ? first.m_pWake : m_pDefaultWake;
+        EnsureWorker();
     } else {
         m_bArmed = false;
     }
@@ -254,16 +272,24 @@ uint32_t CMemDbsTimerQueue::TimeoutFor(bool armed, uint64_t armedDue, uint64_t n
 }
 
 void CMemDbsTimerQueue::Run() {
-    uint32_t timeout = platform::kInfinite;
+    // Named for itself: the thread that arms a timer starts it, and would
+    // lend it its own name.
+    platform::SetCurrentThreadName("Timer queue");
     for (;;) {
-        if (m_event.Wait(timeout)) {
-            bool stop;
-            {
-                platform::RecursiveLock guard(m_lock);
-                stop = m_bStop;
+        uint32_t timeout;
+        {
+            platform::RecursiveLock guard(m_lock);
+            // Stopped, or nothing armed: the worker ends, and the next
+            // arming starts another.
+            if (m_bStop || !m_bArmed) {
+                m_bWorkerRunning = false;
+                return;
             }
-            if (stop) return;
-        } else if (m_pfnCallback) {
+            timeout = TimeoutFor(true, m_qwArmedDue, GetMilliseconds64());
+        }
+        // A signal (an arming, a stop) only makes the worker look again.
+        if (m_event.Wait(timeout)) continue;
+        if (m_pfnCallback) {
             m_pfnCallback(m_userData);
         } else {
             ICallback* wake;
@@ -273,8 +299,5 @@ void CMemDbsTimerQueue::Run() {
             }
             if (wake) wake->OnTimerDue();
         }
-
-        platform::RecursiveLock guard(m_lock);
-        timeout = TimeoutFor(m_bArmed, m_qwArmedDue, m_bArmed ? GetMilliseconds64() : 0);
     }
 }

@@ -6,14 +6,17 @@
 // due time, keeps its own 64-bit millisecond clock counted from its start
 // (read from the process-wide tick source, platform::GetTickCount), and runs
 // one worker thread that wakes the owner 16 ms after the earliest due time.
+// The worker lives only while a timer is armed: it ends when the last timer
+// is gone and the next armed timer starts it again, so an idle queue holds no
+// thread.
 // The wake-up carries no timer: the owner takes due timers out one at a time
 // with GetExpiredTimer, which also re-queues periodic ones. While the earliest
 // armed due time has passed, the worker calls back again at once after each
 // callback, so an owner that takes one timer per callback drains every due
 // timer.
 //
-// The queue's lock guards only its clock and the worker's armed state. The
-// owner serialises every other call with a lock of its own, the calls it makes
+// The queue's lock guards only its clock, the worker's armed state and
+// whether a worker runs. The owner serialises every other call with a lock of its own, the calls it makes
 // in its callback included. The callback runs on the worker thread without the
 // queue's lock; it may call every operation but Stop.
 #include <cstdint>
@@ -60,11 +63,15 @@ public:
 
     // Starts the worker with empty tables and the clock at 0; true at once
     // when started. False when the worker thread could not be started: the
-    // queue then stays stopped and can be started again.
+    // queue then stays stopped and can be started again. With no timer armed
+    // the worker ends at once; arming a timer starts it again (a worker that
+    // cannot be started then is not reported, and no callback comes until a
+    // later arming starts one).
     bool Start(TimerCallback callback, uintptr_t userData, ICallback* defaultWake);
     bool Start(TimerCallback callback, uintptr_t userData) { return Start(callback, userData, nullptr); }
     bool Start(ICallback* defaultWake) { return Start(nullptr, 0, defaultWake); }
-    // Ends the worker and waits for it; the timers stay until the next Start.
+    // Ends the worker and waits for it (a callback that runs is finished
+    // when it returns); the timers stay until the next Start.
     // Not to be called from the callback, nor while holding a lock that the
     // callback takes.
     void Stop();
@@ -116,6 +123,9 @@ private:
     // The worker's next wait: without a limit while disarmed, none once the
     // armed due time has passed, else until 16 ms after it.
     static uint32_t TimeoutFor(bool armed, uint64_t armedDue, uint64_t now);
+    // Starts the worker when the queue is served and none runs (after
+    // joining one that ended).
+    void EnsureWorker() REQUIRES(m_lock);
     void Run();
 
     TimerCallback m_pfnCallback = nullptr;
@@ -134,6 +144,14 @@ private:
     bool m_bArmed GUARDED_BY(m_lock) = false;
     uint64_t m_qwArmedDue GUARDED_BY(m_lock) = 0;
     platform::Event m_event{platform::Event::Reset::Auto};
-    bool m_bStop = false;
+    bool m_bStop GUARDED_BY(m_lock) = false;
+    // Between Start and Stop: an armed timer starts the worker.
+    bool m_bServing GUARDED_BY(m_lock) = false;
+    // A worker runs and has not decided to end; it clears this under the
+    // lock as it ends, so arming never finds a worker that will not look at
+    // the armed state again.
+    bool m_bWorkerRunning GUARDED_BY(m_lock) = false;
+    // Started and joined under the lock, except in Stop, which joins it after
+    // the stop flag has kept everyone else from starting another.
     platform::Thread m_worker;
 };

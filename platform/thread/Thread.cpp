@@ -23,6 +23,7 @@ struct Thread::State {
     pthread_t handle{};
     bool started = false;
     bool joined = false;
+    bool detached = false;
     std::atomic<uint64_t> nativeId{0};
     Event ended{Event::Reset::Manual};
 };
@@ -92,9 +93,15 @@ bool Thread::Join(uint32_t timeoutMs) {
     if (!m_state || !m_state->started) return false;
     if (m_state->joined) return true;
     if (!m_state->ended.Wait(timeoutMs)) return false;
-    pthread_join(m_state->handle, nullptr);
+    if (!m_state->detached) pthread_join(m_state->handle, nullptr);
     m_state->joined = true;
     return true;
+}
+
+void Thread::Detach() {
+    if (!m_state || !m_state->started || m_state->joined || m_state->detached) return;
+    pthread_detach(m_state->handle);
+    m_state->detached = true;
 }
 
 uint64_t Thread::NativeId() const { return m_state ? m_state->nativeId.load() : 0; }

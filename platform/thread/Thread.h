@@ -29,6 +29,10 @@ public:
     // Waits for the thread to end; false when it is still running after
     // `timeoutMs` (0xFFFFFFFF: no limit) or when it was never started.
     bool Join(uint32_t timeoutMs = 0xFFFFFFFFu);
+    // Lets the system reclaim the thread by itself once its body returns, so
+    // that a thread that ended unjoined is no leak. Join still waits for the
+    // body to return.
+    void Detach();
     uint64_t NativeId() const;
 
 public:

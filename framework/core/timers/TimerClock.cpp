@@ -85,7 +85,16 @@ public:
         return WaitLocked(lock, startMs, timeoutMs);
     }
 
-    bool IdleLocked() const { return m_waiting && !m_signalled && !TimedOutLocked(); }
+    void SetUnattended(bool unattended) override {
+        std::lock_guard<std::mutex> guard(m_clock.m_mutex);
+        m_unattended = unattended;
+        m_clock.m_changed.notify_all();
+    }
+
+    bool IdleLocked() const {
+        if (!m_waiting) return m_unattended;
+        return !m_signalled && !TimedOutLocked();
+    }
 
 private:
     bool WaitLocked(std::unique_lock<std::mutex>& lock, uint64_t startMs, uint32_t timeoutMs) {
@@ -116,6 +125,7 @@ private:
     CFakeTimerClock& m_clock;
     bool m_signalled = false;
     bool m_waiting = false;
+    bool m_unattended = false;
     bool m_infinite = true;
     uint64_t m_deadline = 0;
     uint64_t m_generation = 0;

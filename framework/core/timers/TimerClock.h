@@ -31,6 +31,11 @@ public:
     // however late the waiting thread gets to it (a time already run out
     // ends the wait at once, a pending signal still first).
     virtual bool WaitFrom(uint64_t startMs, uint32_t timeoutMs) = 0;
+    // Whether a thread is to wait on this wake-up: a service whose thread
+    // ended with nothing to do leaves it unattended until it starts the next
+    // one. Only the test clock takes note: there, an unattended wake-up counts
+    // as idle, since nothing is left for a thread to do.
+    virtual void SetUnattended(bool unattended) { (void)unattended; }
 };
 
 class ITimerClock {
@@ -78,8 +83,9 @@ public:
     // Waits until at least `waiters` threads wait on wake-ups of this clock
     // with nothing to do at the present fake time: no signal pending and their
     // time not run out. A timer thread that is idle this way has dealt with
-    // everything that was due. False when that did not happen within
-    // `realTimeoutMs` of real time.
+    // everything that was due; so has one whose thread ended and left its
+    // wake-up unattended, which counts as such a waiter. False when that did
+    // not happen within `realTimeoutMs` of real time.
     bool WaitUntilIdle(size_t waiters = 1, uint32_t realTimeoutMs = kSafetyNetMs);
 
     // How often a wake-up of this clock has been signalled.

@@ -28,45 +28,47 @@ CTimerService::~CTimerService() { Stop(); }
 
 bool CTimerService::Start(platform::RecursiveMutex* lock) {
     if (lock == nullptr) return false;
-    {
-        platform::RecursiveLock guard(*lock);
-        AssumeStartLockHeld();  // `lock` is the lock being given
-        m_dueTable.RemoveAll();
-        m_idTable.RemoveAll();
-        m_referenceTick = static_cast<uint32_t>(m_clock.NowMs());
-        m_now = 0;
-        m_sequence = 0;
-        // A stale armed due time from an earlier run would let the first
-        // time-out fire a timer early.
-        m_armed = false;
-        m_armedDueTime = 0;
-        m_stop = false;
-        m_lock = lock;
-    }
+    platform::RecursiveLock guard(*lock);
+    AssumeStartLockHeld();  // `lock` is the lock being given
+    m_dueTable.RemoveAll();
+    m_idTable.RemoveAll();
+    m_referenceTick = static_cast<uint32_t>(m_clock.NowMs());
+    m_now = 0;
+    m_sequence = 0;
+    // A stale armed due time from an earlier run would let the first
+    // time-out fire a timer early.
+    m_armed = false;
+    m_armedDueTime = 0;
+    m_stop = false;
+    m_lock = lock;
+    if (m_workerRunning) return true;
+    // The worker is created here even with nothing scheduled, so that a
+    // service whose worker cannot start is not taken for started; it then
+    // ends at once.
+    EnsureWorker();
     if (!m_workerRunning) {
-        if (!m_worker.Start([this] { Run(); })) {
-            // Not started: the timer operations keep doing nothing instead of
-            // taking timers that would never fire.
-            m_lock = nullptr;
-            return false;
-        }
-        m_workerRunning = true;
+        // Not started: the timer operations keep doing nothing instead of
+        // taking timers that would never fire.
+        m_lock = nullptr;
+        return false;
     }
     return true;
 }
 
 void CTimerService::Stop() {
-    if (m_workerRunning) {
-        m_stop = true;
-        m_wakeup->Set();
-        m_worker.Join();
-        m_workerRunning = false;
-    }
     platform::RecursiveMutex* lock = m_lock.load();
     if (lock == nullptr) return;
     {
         platform::RecursiveLock guard(*lock);
         AssumeStartLockHeld();  // `lock` is the lock Start was given
+        m_stop = true;
+    }
+    m_wakeup->Set();
+    m_worker.Join();
+    {
+        platform::RecursiveLock guard(*lock);
+        AssumeStartLockHeld();
+        m_workerRunning = false;
         m_dueTable.RemoveAll();
         m_idTable.RemoveAll();
         m_armed = false;
@@ -74,6 +76,22 @@ void CTimerService::Stop() {
         // touch the lock, which its owner may destroy once the service stopped.
         m_lock = nullptr;
     }
+}
+
+void CTimerService::EnsureWorker() {
+    if (m_workerRunning || m_stop) return;
+    // A worker that ended no longer needs the lock: it cleared its flag under
+    // it and then only returns.
+    m_worker.Join();
+    m_wakeup->SetUnattended(false);
+    m_workerRunning = m_worker.Start([this] { Run(); });
+    if (!m_workerRunning) {
+        m_wakeup->SetUnattended(true);
+        return;
+    }
+    // Reclaimed when it ends by itself, so that no ended worker lingers
+    // unjoined; Stop and the next start still wait for its end.
+    m_worker.Detach();
 }
 
 bool CTimerService::IsStarted() const { return m_lock.load() != nullptr; }
@@ -89,6 +107,7 @@ uint64_t CTimerService::Now() {
 void CTimerService::Arm(uint64_t dueTime) {
     m_armed = true;
     m_armedDueTime = dueTime;
+    EnsureWorker();
     m_wakeup->Set();
 }
 
@@ -264,18 +283,28 @@ void CTimerService::FireFirst() {
 }
 
 void CTimerService::Run() {
+    // Named for itself: the thread that schedules a timer starts it, and
+    // would lend it its own name.
+    platform::SetCurrentThreadName("Timer service");
     uint32_t waitTime = platform::kInfinite;
     // The reading of the clock the wait time was worked out from: the wait
     // counts from there, not from when this thread gets to it.
     uint64_t waitFrom = 0;
+    // A worker may start with a timer scheduled already: its first pass only
+    // works out the wait, as a pass after a signal does, and fires nothing.
+    bool first = true;
     for (;;) {
-        const bool signalled = m_wakeup->WaitFrom(waitFrom, waitTime);
+        const bool signalled = first || m_wakeup->WaitFrom(waitFrom, waitTime);
+        first = false;
         if (signalled && m_stop) return;
         CServiceLock guard(*this);  // the worker runs only while started
         if (!signalled && m_armed && Now() + kEarlyFiringMs >= m_armedDueTime) FireFirst();
         if (!m_armed) {
-            waitTime = platform::kInfinite;
-            continue;
+            // Nothing scheduled: the worker ends, and the next scheduled timer
+            // starts another.
+            m_workerRunning = false;
+            m_wakeup->SetUnattended(true);
+            return;
         }
         const uint64_t now = Now();
         waitFrom = m_lastReading;

@@ -5,7 +5,9 @@
 // OnTimer with it when the timer is due. The service runs one worker thread of
 // its own and holds the lock given to Start for every pass of that thread, so
 // every OnTimer runs under that lock. It keeps its own clock, counted from its
-// start.
+// start. The worker lives only while a timer is scheduled: it ends when none
+// is left and the next scheduled timer starts it again, so an idle service
+// holds no thread.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -51,9 +53,12 @@ public:
     CTimerService& operator=(const CTimerService&) = delete;
 
     // Starts the service with `lock`: the clock starts again at 0, the timers
-    // are forgotten, and the worker thread is created when none runs. False
-    // when the worker could not be created: the service is then not started
-    // and its timer operations keep doing nothing.
+    // are forgotten, and the worker thread is created when none runs (with
+    // nothing scheduled it ends at once). False when the worker could not be
+    // created: the service is then not started and its timer operations keep
+    // doing nothing. A worker that cannot be created later, when a timer is
+    // scheduled, is not reported: no timer fires until a later scheduling
+    // starts one.
     bool Start(platform::RecursiveMutex* lock);
     // Ends the worker (waiting for it), forgets every timer and lets go of the
     // lock: the service is not started any more, so timer operations do
@@ -87,6 +92,8 @@ public:
     uint64_t GetMilliseconds64();
 
 private:
+    friend class CTimerServiceTestPeer;
+
     struct TimerEntry {
         uint32_t interval = 0;
         bool repeating = false;
@@ -116,6 +123,9 @@ private:
     void Reschedule(TimerEntry& entry) REQUIRES(m_startLock);
     void KillTimerLocked(void* timer) REQUIRES(m_startLock);
     void FireFirst() REQUIRES(m_startLock);
+    // Starts the worker when none runs (joining one that ended), unless the
+    // service is being stopped.
+    void EnsureWorker() REQUIRES(m_startLock);
     void Run();
 
     // Stands, in clang's lock analysis, for the lock given to Start: the
@@ -157,10 +167,15 @@ private:
     bool m_armed GUARDED_BY(m_startLock) = false;
     uint64_t m_armedDueTime GUARDED_BY(m_startLock) = 0;
     std::unique_ptr<Ng::ITimerWakeup> m_wakeup;
+    // Set under the lock by Stop: from then on no worker is started.
     std::atomic<bool> m_stop{false};
-    // Start and Stop only.
+    // Started and joined under the lock, but for Stop's join, which comes
+    // after m_stop keeps everyone else from starting another.
     platform::Thread m_worker;
-    bool m_workerRunning = false;
+    // A worker runs and has not decided to end; it clears this under the lock
+    // as it ends for want of timers, so scheduling never finds a worker that
+    // will not look at the armed state again.
+    bool m_workerRunning GUARDED_BY(m_startLock) = false;
 };
 
 // Binds an owner to any service; each operation does nothing while unbound.

@@ -3,9 +3,11 @@
 
 #include <memory>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "framework/core/sync/Synchronization.h"
@@ -14,6 +16,19 @@
 #include "platform/sync/Sync.h"
 #include "platform/thread/Thread.h"
 #include "tests/framework/core/timers_test_support.h"
+#include "tests/support/Threads.h"
+
+// Reads the service's worker.
+namespace Tav {
+class CTimerServiceTestPeer {
+public:
+    // The kernel's id of the service's latest worker (0 until it runs).
+    static uint32_t WorkerTid(CTimerService& service) {
+        platform::RecursiveLock guard(*service.m_lock.load());
+        return static_cast<uint32_t>(service.m_worker.NativeId());
+    }
+};
+}  // namespace Tav
 
 // This file's names, apart from those of the files compiled in its batch.
 namespace timers_service_test {
@@ -403,6 +418,138 @@ TEST(BaseTimerServiceLifecycle, AWaitCountsFromTheReadingItWasWorkedOutFrom) {
     ASSERT_TRUE(fake.WaitUntilIdle());
     EXPECT_EQ(owner.Times(), (std::vector<uint64_t>{100}));
     service.Stop();
+}
+
+// ------------------------------------------------------ the worker's lifetime
+
+namespace {
+
+using testsupport::PollUntil;
+using testsupport::ThreadExists;
+
+// An owner that notes the thread of each call, and can hold a call up.
+class ThreadOwner : public ITimerItf {
+public:
+    explicit ThreadOwner(platform::RecursiveMutex& lock) : m_lock(lock) {}
+    void OnTimer(void*) override {
+        workerTid = platform::CurrentThreadId();
+        if (!m_lock.IsHeldByCurrentThread()) lockMissed = true;
+        if (platform::GetCurrentThreadName() != "Timer service") nameMissed = true;
+        entered.Set();
+        if (hold) release.Wait(platform::kInfinite);
+        ++count;
+    }
+
+    std::atomic<uint32_t> workerTid{0};
+    std::atomic<size_t> count{0};
+    std::atomic<bool> lockMissed{false};
+    // The worker is named for itself, not after the thread that started it.
+    std::atomic<bool> nameMissed{false};
+    bool hold = false;
+    platform::Event entered{platform::Event::Reset::Manual};
+    platform::Event release{platform::Event::Reset::Manual};
+
+private:
+    platform::RecursiveMutex& m_lock;
+};
+
+class BaseTimerServiceWorker : public ::testing::Test {
+protected:
+    platform::RecursiveMutex lock;
+    CFakeTimerClock clock;
+    ThreadOwner owner{lock};
+    char refs[2] = {};
+};
+
+}  // namespace
+
+TEST_F(BaseTimerServiceWorker, AWorkerRunsOnlyWhileATimerIsScheduled) {
+    const testsupport::ScopedThreadName name("scheduler");
+    CTimerService service(clock);
+    ASSERT_TRUE(service.Start(&lock));
+    // Nothing scheduled: its worker ends at once.
+    uint32_t started = 0;
+    ASSERT_TRUE(PollUntil([&] {
+        started = ::Tav::CTimerServiceTestPeer::WorkerTid(service);
+        return started != 0 && !ThreadExists(started);
+    }));
+
+    service.SetTimer(&owner, &refs[0], 100, false);
+    ASSERT_TRUE(clock.WaitUntilIdle());
+    clock.Advance(100);
+    ASSERT_TRUE(PollUntil([&] { return owner.count == 1; }));
+    const uint32_t first = owner.workerTid;
+    EXPECT_NE(first, started);
+    EXPECT_NE(first, platform::CurrentThreadId());  // on the service's worker, under its lock
+    EXPECT_FALSE(owner.lockMissed);
+    ASSERT_TRUE(PollUntil([&] { return !ThreadExists(first); }));
+
+    // A later timer starts a worker again, and a repeating one keeps it.
+    service.SetTimer(&owner, &refs[1], 50, true);
+    for (size_t expected = 2; expected <= 3; ++expected) {
+        ASSERT_TRUE(clock.WaitUntilIdle());
+        clock.Advance(50);
+        ASSERT_TRUE(PollUntil([&] { return owner.count == expected; }));
+    }
+    const uint32_t second = owner.workerTid;
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(ThreadExists(second));
+    service.KillTimer(&refs[1]);
+    ASSERT_TRUE(PollUntil([&] { return !ThreadExists(second); }));
+    EXPECT_FALSE(owner.lockMissed);
+    EXPECT_FALSE(owner.nameMissed);
+    service.Stop();
+}
+
+TEST_F(BaseTimerServiceWorker, ATimerScheduledWhileTheWorkerEndsStillFires) {
+    // Each timer is scheduled the moment the one before it fired, the worker
+    // deciding to end at the same time; none may be lost.
+    CTimerService service(clock);
+    ASSERT_TRUE(service.Start(&lock));
+    constexpr size_t kRounds = 300;
+    for (size_t round = 1; round <= kRounds; ++round) {
+        service.SetTimer(&owner, &refs[0], 0, false);
+        ASSERT_TRUE(PollUntil([&] { return owner.count == round; })) << round;
+    }
+    service.Stop();
+    EXPECT_EQ(owner.count, kRounds);
+}
+
+TEST_F(BaseTimerServiceWorker, StopWaitsForARunningCallbackAndNoneComesAfter) {
+    CTimerService service(clock);
+    ASSERT_TRUE(service.Start(&lock));
+    owner.hold = true;
+    service.SetTimer(&owner, &refs[0], 0, false);
+    service.SetTimer(&owner, &refs[1], 100, true);
+    ASSERT_TRUE(owner.entered.Wait(kSafetyNetMs));
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        service.Stop();
+        stopped = true;
+    });
+    EXPECT_FALSE(stopped);  // the held call has not returned
+    owner.release.Set();
+    stopper.join();
+    EXPECT_EQ(owner.count, 1u);
+    EXPECT_TRUE(PollUntil([&] { return !ThreadExists(owner.workerTid); }));
+    clock.Advance(1000);
+    EXPECT_EQ(owner.count, 1u);
+}
+
+TEST_F(BaseTimerServiceWorker, DestroyedWhileScheduledEndsItsWorker) {
+    uint32_t worker = 0;
+    {
+        CTimerService service(clock);
+        ASSERT_TRUE(service.Start(&lock));
+        service.SetTimer(&owner, &refs[0], 100, true);
+        ASSERT_TRUE(clock.WaitUntilIdle());
+        clock.Advance(100);
+        ASSERT_TRUE(PollUntil([&] { return owner.count == 1; }));
+        worker = owner.workerTid;
+        EXPECT_TRUE(ThreadExists(worker));
+    }
+    // Its end was waited for; the system reclaims the thread right after.
+    EXPECT_TRUE(PollUntil([&] { return !ThreadExists(worker); }));
 }
 
 // ------------------------------------------------------------------ owners

@@ -3,13 +3,16 @@
 // the time-outs it checks.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "framework/memdbs/MemDbsTimerQueue.h"
 #include "platform/sync/Sync.h"
 #include "platform/thread/Thread.h"
 #include "platform/time/Clock.h"
+#include "tests/support/Threads.h"
 
 // Reads the worker's armed state and nudges the worker.
 class CMemDbsTimerQueueTestPeer {
@@ -24,6 +27,15 @@ public:
     }
     // The worker recomputes its wait, as after any arming.
     static void Wake(CMemDbsTimerQueue& queue) { queue.m_event.Set(); }
+    static bool IsServing(CMemDbsTimerQueue& queue) {
+        platform::RecursiveLock guard(queue.m_lock);
+        return queue.m_bServing;
+    }
+    // The kernel's id of the queue's latest worker (0 until it runs).
+    static uint32_t WorkerTid(CMemDbsTimerQueue& queue) {
+        platform::RecursiveLock guard(queue.m_lock);
+        return static_cast<uint32_t>(queue.m_worker.NativeId());
+    }
     static uint32_t TimeoutFor(bool armed, uint64_t due, uint64_t now) {
         return CMemDbsTimerQueue::TimeoutFor(armed, due, now);
     }
@@ -32,6 +44,8 @@ public:
 namespace {
 
 using Peer = CMemDbsTimerQueueTestPeer;
+using testsupport::PollUntil;
+using testsupport::ThreadExists;
 
 class TimerQueue : public ::testing::Test {
 protected:
@@ -460,6 +474,137 @@ TEST_F(TimerQueueWorker, StopsWhileWaitingAndOnDestruction) {
     EXPECT_EQ(owner.callbacks, 0);
     ASSERT_TRUE(owner.queue.Start(&Owner::OnTimer, reinterpret_cast<uintptr_t>(&owner)));
     // The destructor stops the running worker.
+}
+
+// ------------------------------------------------------ the worker's lifetime
+
+// An owner that notes the thread of each callback and can hold a callback.
+struct ThreadOwner {
+    std::mutex lock;
+    CMemDbsTimerQueue queue;
+    std::vector<uint32_t> fired;
+    std::atomic<uint32_t> workerTid{0};
+    std::atomic<int> taken{0};
+    std::atomic<bool> nameMissed{false};
+    platform::Event inCallback{platform::Event::Reset::Manual};
+    platform::Event release{platform::Event::Reset::Manual};
+    bool hold = false;
+
+    static void OnTimer(uintptr_t self) { reinterpret_cast<ThreadOwner*>(self)->Take(); }
+    void Take() {
+        workerTid = platform::CurrentThreadId();
+        // Named for itself, not after the thread that armed the timer.
+        if (platform::GetCurrentThreadName() != "Timer queue") nameMissed = true;
+        inCallback.Set();
+        if (hold) release.Wait(platform::kInfinite);
+        std::lock_guard<std::mutex> guard(lock);
+        uint32_t a, b, c, d;
+        if (queue.GetExpiredTimer(a, b, c, d)) {
+            fired.push_back(a);
+            ++taken;
+        }
+    }
+    bool Set(uint32_t id, uint32_t interval, bool periodic = false) {
+        std::lock_guard<std::mutex> guard(lock);
+        return queue.SetTimer(id, 0, 0, 0, interval, periodic);
+    }
+};
+
+TEST_F(TimerQueueWorker, AWorkerRunsOnlyWhileATimerIsArmed) {
+    const testsupport::ScopedThreadName name("armer");
+    ThreadOwner owner;
+    ASSERT_TRUE(owner.queue.Start(&ThreadOwner::OnTimer, reinterpret_cast<uintptr_t>(&owner)));
+    // Started with nothing armed: its worker ends at once.
+    uint32_t started = 0;
+    ASSERT_TRUE(PollUntil([&] {
+        started = Peer::WorkerTid(owner.queue);
+        return started != 0 && !ThreadExists(started);
+    }));
+
+    ASSERT_TRUE(owner.Set(1, 0));
+    ASSERT_TRUE(PollUntil([&] { return owner.taken == 1; }));
+    const uint32_t first = owner.workerTid;
+    EXPECT_NE(first, started);
+    EXPECT_NE(first, platform::CurrentThreadId());  // on the queue's own thread
+    // The last timer taken out: the worker ends.
+    ASSERT_TRUE(PollUntil([&] { return !ThreadExists(first); }));
+
+    // A later timer starts a worker again, and a periodic one keeps it.
+    ASSERT_TRUE(owner.Set(2, 10, true));
+    ticks.Advance(30);
+    ASSERT_TRUE(PollUntil([&] { return owner.taken == 4; }));
+    const uint32_t second = owner.workerTid;
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(ThreadExists(second));
+    {
+        std::lock_guard<std::mutex> guard(owner.lock);
+        EXPECT_TRUE(owner.queue.KillTimer(2, 0, 0, 0));
+    }
+    ASSERT_TRUE(PollUntil([&] { return !ThreadExists(second); }));
+    owner.queue.Stop();
+    EXPECT_EQ(owner.fired, (Ids{1, 2, 2, 2}));
+    EXPECT_FALSE(owner.nameMissed);
+}
+
+TEST_F(TimerQueueWorker, ATimerArmedWhileTheWorkerEndsStillFires) {
+    // Each timer is armed the moment the one before it was taken out, the
+    // worker deciding to end at the same time; none may be lost.
+    ThreadOwner owner;
+    ASSERT_TRUE(owner.queue.Start(&ThreadOwner::OnTimer, reinterpret_cast<uintptr_t>(&owner)));
+    constexpr int kRounds = 300;
+    for (int round = 1; round <= kRounds; ++round) {
+        ASSERT_TRUE(owner.Set(static_cast<uint32_t>(round), 0));
+        ASSERT_TRUE(PollUntil([&] { return owner.taken == round; })) << round;
+    }
+    owner.queue.Stop();
+    EXPECT_EQ(owner.fired.size(), static_cast<size_t>(kRounds));
+}
+
+TEST_F(TimerQueueWorker, StopWaitsForARunningCallbackAndNoneComesAfter) {
+    ThreadOwner owner;
+    owner.hold = true;
+    ASSERT_TRUE(owner.queue.Start(&ThreadOwner::OnTimer, reinterpret_cast<uintptr_t>(&owner)));
+    ASSERT_TRUE(owner.Set(1, 0));
+    ASSERT_TRUE(owner.Set(2, 0));
+    ASSERT_TRUE(owner.inCallback.Wait(10000));
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        owner.queue.Stop();
+        stopped = true;
+    });
+    // The stop is under way (its flag set) while the callback still runs.
+    ASSERT_TRUE(PollUntil([&] { return !Peer::IsServing(owner.queue); }));
+    EXPECT_FALSE(stopped);
+    owner.release.Set();
+    stopper.join();
+    EXPECT_TRUE(stopped);
+    // The held callback finished; timer 2 never came.
+    EXPECT_EQ(owner.fired, Ids{1});
+    EXPECT_TRUE(owner.queue.IsTimerActive(2, 0, 0, 0));
+    // The worker is gone, and arming after the stop starts none.
+    ASSERT_TRUE(PollUntil([&] { return !ThreadExists(owner.workerTid); }));
+    EXPECT_EQ(Peer::WorkerTid(owner.queue), owner.workerTid);
+    ASSERT_TRUE(owner.Set(3, 0));
+    EXPECT_EQ(Peer::WorkerTid(owner.queue), owner.workerTid);
+    EXPECT_EQ(owner.fired, Ids{1});
+}
+
+TEST_F(TimerQueueWorker, DestroyedWhileArmedEndsItsWorker) {
+    uint32_t worker = 0;
+    {
+        ThreadOwner owner;
+        ASSERT_TRUE(owner.queue.Start(&ThreadOwner::OnTimer, reinterpret_cast<uintptr_t>(&owner)));
+        ASSERT_TRUE(owner.Set(1, 0xFFFFFFF0u, false));
+        ASSERT_TRUE(owner.Set(2, 1000, true));
+        // The worker of the start goes on, or another has started.
+        ASSERT_TRUE(PollUntil([&] {
+            worker = Peer::WorkerTid(owner.queue);
+            return worker != 0;
+        }));
+        EXPECT_TRUE(ThreadExists(worker));  // armed: it stays
+    }
+    // Its end was waited for; the system reclaims the thread right after.
+    EXPECT_TRUE(PollUntil([&] { return !ThreadExists(worker); }));
 }
 
 }  // namespace

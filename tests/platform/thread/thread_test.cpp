@@ -4,6 +4,7 @@
 
 #include "platform/sync/Sync.h"
 #include "platform/thread/Thread.h"
+#include "tests/support/Threads.h"
 
 TEST(Thread, RunsAndJoins) {
     std::atomic<int> ran{0};
@@ -25,6 +26,27 @@ TEST(Thread, JoinWithTimeoutKeepsRunningThread) {
     EXPECT_FALSE(t.Join(0));
     EXPECT_FALSE(t.HasEnded());
     release.Set();
+    EXPECT_TRUE(t.Join());
+}
+
+TEST(Thread, ADetachedThreadIsReclaimedAndJoinStillWaitsForIt) {
+    platform::Event release;
+    std::atomic<uint32_t> tid{0};
+    std::atomic<bool> finished{false};
+    platform::Thread t;
+    ASSERT_TRUE(t.Start([&] {
+        tid = platform::CurrentThreadId();
+        release.Wait();
+        finished = true;
+    }));
+    t.Detach();
+    EXPECT_FALSE(t.Join(0));  // still running
+    release.Set();
+    EXPECT_TRUE(t.Join());
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(testsupport::PollUntil([&] { return tid != 0 && !testsupport::ThreadExists(tid); }));
+    // Joined: the object can start another.
+    ASSERT_TRUE(t.Start([] {}));
     EXPECT_TRUE(t.Join());
 }
 
