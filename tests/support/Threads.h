@@ -1,6 +1,7 @@
 #pragma once
 // The threads of the test process as the kernel lists them
-// (/proc/self/task), for tests that see a thread start or end.
+// (/proc/self/task), by count and by the names they gave themselves, for
+// tests of services that start and end threads of their own.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -12,15 +13,18 @@
 
 namespace testsupport {
 
-// The number of threads of this process.
-inline size_t ThreadCount() {
-    size_t count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        (void)task;
-        ++count;
-    }
-    return count;
-}
+// How many threads this process has now (one that ended has left the
+// count, even before it is joined).
+size_t CountThreads();
+
+// How many threads of this process are named `name` now (as the system keeps
+// names: their first 15 characters).
+size_t CountThreadsNamed(const std::string& name);
+
+// Polls until exactly `count` threads are named `name`; false when that did
+// not happen within `bound`.
+bool WaitForThreadsNamed(const std::string& name, size_t count,
+                         std::chrono::milliseconds bound = std::chrono::seconds(20));
 
 // Whether the thread with the kernel's id `tid` still exists in this process.
 inline bool ThreadExists(uint32_t tid) { return std::filesystem::exists("/proc/self/task/" + std::to_string(tid)); }

@@ -30,7 +30,7 @@
 #include "platform/win/InterProcess.h"
 #include "platform/win/InterProcessWire.h"
 #include "tests/support/Home.h"
-#include "tests/support/ThreadNames.h"
+#include "tests/support/Threads.h"
 
 extern char** environ;
 

@@ -20,7 +20,7 @@
 #include "audio/devices/WmAudioPlay.h"
 #include "platform/sync/Sync.h"
 #include "tests/audio/devices/PulseServer.h"
-#include "tests/support/ThreadNames.h"
+#include "tests/support/Threads.h"
 
 // This file's names, apart from those of the files compiled in its batch.
 namespace pulse_test {

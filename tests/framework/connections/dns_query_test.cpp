@@ -19,7 +19,7 @@
 #include "framework/connections/dns/WebRequest.h"
 #include "framework/core/sync/Synchronization.h"
 #include "platform/thread/Thread.h"
-#include "tests/support/ThreadNames.h"
+#include "tests/support/Threads.h"
 
 // This file's names, apart from those of the files compiled in its batch.
 namespace dns_query_test {

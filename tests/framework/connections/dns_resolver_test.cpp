@@ -16,7 +16,7 @@
 #include "framework/connections/dns/DnsResolver.h"
 #include "framework/connections/dns/SystemDns.h"
 #include "framework/core/sync/Synchronization.h"
-#include "tests/support/ThreadNames.h"
+#include "tests/support/Threads.h"
 
 // This file's names, apart from those of the files compiled in its batch.
 namespace dns_resolver_test {

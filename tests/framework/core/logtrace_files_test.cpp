@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "logtrace_fixture.h"
-#include "tests/support/ThreadNames.h"
+#include "tests/support/Threads.h"
 
 namespace logtrace_test {
 namespace {

@@ -11,7 +11,7 @@
 #include "framework/core/threads/ThreadPool.h"
 #include "platform/sync/Sync.h"
 #include "platform/thread/Thread.h"
-#include "tests/support/ThreadNames.h"
+#include "tests/support/Threads.h"
 
 using Tav::Ng::CThreadPool;
 using Tav::Ng::Synchronization::CFrameworkLock;

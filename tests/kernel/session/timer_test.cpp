@@ -8,7 +8,7 @@
 #include "protocol/crypto/ProductInfo.h"
 #include "tests/kernel/session/loopback_router.h"
 #include "tests/support/Process.h"
-#include "tests/support/ThreadNames.h"
+#include "tests/support/Threads.h"
 
 namespace kernel_test {
 namespace {

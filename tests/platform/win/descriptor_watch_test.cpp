@@ -24,7 +24,7 @@
 #include "platform/win/InterProcess.h"
 #include "platform/win/RuntimeDirectory.h"
 #include "tests/support/Home.h"
-#include "tests/support/ThreadNames.h"
+#include "tests/support/Threads.h"
 
 namespace {
 

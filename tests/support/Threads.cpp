@@ -1,4 +1,4 @@
-#include "tests/support/ThreadNames.h"
+#include "tests/support/Threads.h"
 
 #include <filesystem>
 #include <fstream>
