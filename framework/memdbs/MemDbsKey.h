@@ -126,6 +126,25 @@ void CMemDbsKey<TKey, TArg, TRef, TStore>::BuildLevels(int32_t parts, int32_t bi
     SetLevels(table.data());
 }
 
+// Ordering two stored keys, as the tables do when they keep their records
+// listed in key order: by the key class's CompareStored where it has one,
+// else by Compare where a stored key passes as an argument.
+namespace MemDbsStoredKeys {
+template <class K>
+inline constexpr bool kComparable = requires(K& k, const typename K::StoreType& a) {
+    k.CompareStored(a, a);
+}
+|| requires(K& k, const typename K::StoreType& a) { k.K::Compare(a, a); };
+
+template <class K>
+int Compare(K& k, const typename K::StoreType& a, const typename K::StoreType& b) {
+    if constexpr (requires { k.CompareStored(a, b); })
+        return k.CompareStored(a, b);
+    else
+        return k.K::Compare(a, b);
+}
+}  // namespace MemDbsStoredKeys
+
 // ---------------------------------------------------------------------------
 // Scalar keys: 32-bit values give 16 levels, 64-bit values (64-bit integers,
 // pointers, `unsigned long`) 32 levels, high word first. Signed values have
@@ -347,6 +366,7 @@ public:
             if (a != b) return a < b ? -1 : 1;
         }
     }
+    int CompareStored(const Store& a, const Store& b) { return CMemDbsSZ::Compare(a, b.m_sz); }
     // The destination must hold N bytes.
     void StoreKey(char* destination, const Store& stored) override {
         std::memcpy(destination, stored.m_sz, N - 1);
@@ -431,6 +451,11 @@ public:
     }
     void AssignKey(Data& destination, const Data& key) override { destination = key; }
     bool IsValidKey(const Data& key) override { return m_keyA.IsValidKey(key.m_a) && m_keyB.IsValidKey(key.m_b); }
+    int CompareStored(const Store& a,
+                      const Store& b) requires(MemDbsStoredKeys::kComparable<A>&& MemDbsStoredKeys::kComparable<B>) {
+        const int c = MemDbsStoredKeys::Compare(m_keyA, a.m_a, b.m_a);
+        return c != 0 ? c : MemDbsStoredKeys::Compare(m_keyB, a.m_b, b.m_b);
+    }
 
 private:
     void TakeLevels() {
