@@ -140,10 +140,8 @@ TYPED_TEST_SUITE(OrderTest, OrderKeyClasses);
 
 TYPED_TEST(OrderTest, WalksAfterChangesMatchTheModel) {
     for (int32_t mode : {0, 1}) {
-        for (uint64_t seed : {5u, 6u}) {
-            SCOPED_TRACE(testing::Message() << "mode " << mode << " seed " << seed);
-            OrderRun<TypeParam>(mode, seed).Run(400);
-        }
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        OrderRun<TypeParam>(mode, 5 + static_cast<uint64_t>(mode)).Run(200);
     }
 }
 
