@@ -128,7 +128,7 @@ private:
     // A record. Its first word is always 0, which tells it from a node.
     struct Record {
         uint32_t m_dwTag;
-        uint32_t m_dwSequence;  // mode 2 only
+        uint32_t m_dwSequence;  // mode 2; else see the ordered walk
         Record* m_pPrev;
         Record* m_pNext;
         alignas(Payload) unsigned char m_payload[sizeof(Payload)];
@@ -287,6 +287,11 @@ private:
             // The records lie in the pool in the order they came; the list
             // says which ones the walk takes next.
             if (next + kWalkAhead < m_order.size()) __builtin_prefetch(m_order[next + kWalkAhead]);
+            // Keys held outside the record (long texts) are fetched once
+            // their record is at hand.
+            if constexpr (requires(const StoreType& k) { KeyClass::PrefetchStored(k); }) {
+                if (next + kKeyAhead < m_order.size()) KeyClass::PrefetchStored(m_order[next + kKeyAhead]->P().m_key);
+            }
             return m_order[next];
         }
         return NextAfterSlow(key);
@@ -362,6 +367,7 @@ private:
     // and the walk's place in that list while it has no changes pending.
     static constexpr size_t kNoPlace = ~size_t{0};
     static constexpr size_t kWalkAhead = 8;
+    static constexpr size_t kKeyAhead = 3;
     std::vector<PathEntry> m_walk;
     int32_t m_nWalkDepth = 0;
     Record* m_pWalkRecord = nullptr;
@@ -974,30 +980,30 @@ void CMemDbs<K, V>::MergeRemoved() {
     // The blocks of removed records are only told apart by their address:
     // a few are looked for one by one, more through a small hash set.
     const size_t n = m_removed.size();
-    size_t w = 0;
     if (n <= 8) {
-        for (Record* r : m_order) {
-            bool gone = false;
-            for (Record* x : m_removed) gone |= x == r;
-            if (!gone) m_order[w++] = r;
-        }
-    } else {
-        size_t width = 16;
-        while (width < 2 * n) width *= 2;
-        std::vector<Record*> set(width, nullptr);
-        const auto home = [width](Record* r) {
-            return static_cast<size_t>((reinterpret_cast<uintptr_t>(r) * 0x9E3779B97F4A7C15ull) >> 32) & (width - 1);
-        };
         for (Record* x : m_removed) {
-            size_t i = home(x);
-            while (set[i] != nullptr) i = (i + 1) & (width - 1);
-            set[i] = x;
+            const auto at = std::find(m_order.begin(), m_order.end(), x);
+            if (at != m_order.end()) m_order.erase(at);
         }
-        for (Record* r : m_order) {
-            size_t i = home(r);
-            while (set[i] != nullptr && set[i] != r) i = (i + 1) & (width - 1);
-            if (set[i] == nullptr) m_order[w++] = r;
-        }
+        m_removed.clear();
+        return;
+    }
+    size_t width = 16;
+    while (width < 2 * n) width *= 2;
+    std::vector<Record*> set(width, nullptr);
+    const auto home = [width](Record* r) {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(r) * 0x9E3779B97F4A7C15ull) >> 32) & (width - 1);
+    };
+    for (Record* x : m_removed) {
+        size_t i = home(x);
+        while (set[i] != nullptr) i = (i + 1) & (width - 1);
+        set[i] = x;
+    }
+    size_t w = 0;
+    for (Record* r : m_order) {
+        size_t i = home(r);
+        while (set[i] != nullptr && set[i] != r) i = (i + 1) & (width - 1);
+        if (set[i] == nullptr) m_order[w++] = r;
     }
     m_order.resize(w);
     m_removed.clear();

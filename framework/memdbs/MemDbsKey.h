@@ -292,6 +292,7 @@ public:
         return (Fold(static_cast<unsigned char>(key[i])) >> (6 - 2 * (static_cast<uint32_t>(level) & 3u))) & 3u;
     }
     static uint32_t PlainStoredDigit(const std::string& stored, int32_t level) { return PlainDigit(stored, level); }
+    static void PrefetchStored(const std::string& stored) { __builtin_prefetch(stored.data()); }
     static bool PlainEqual(const std::string& stored, const std::string& key) {
         if (stored.size() != key.size()) return false;
         return MemDbsText::SameBytes(stored.data(), key.data(), key.size()) || CompareTexts(stored, key) == 0;
