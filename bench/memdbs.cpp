@@ -221,6 +221,24 @@ void BM_MemDbsStringOrderedWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_MemDbsStringOrderedWalk)->Arg(1000)->Arg(10000)->Arg(100000);
 
+// The first walk after a change, with text keys.
+void BM_MemDbsStringOrderedWalkAfterChange(benchmark::State& state) {
+    const std::vector<std::string> names = Names(static_cast<size_t>(state.range(0)));
+    CMemDbs<CMemDbsString<80, 0>, uint32_t> table(1);
+    for (const std::string& n : names) table.Add(n, 1);
+    for (auto _ : state) {
+        table.Remove(names[0]);
+        table.Add(names[0], 1);
+        std::string key;
+        uint32_t value = 0;
+        uint64_t sum = 0;
+        for (bool more = table.GetFirst(key, value); more; more = table.GetNext(key, value)) sum += value;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MemDbsStringOrderedWalkAfterChange)->Arg(1000)->Arg(10000)->Arg(100000);
+
 void BM_StdMapStringOrderedWalk(benchmark::State& state) {
     const std::vector<std::string> names = Names(static_cast<size_t>(state.range(0)));
     std::map<std::string, uint32_t, NoCaseLess> table;

@@ -19,6 +19,7 @@
 //
 // The table does no locking: its owner serialises every call. Nodes and
 // records come from two page pools owned by the table.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -127,7 +128,7 @@ private:
     // A record. Its first word is always 0, which tells it from a node.
     struct Record {
         uint32_t m_dwTag;
-        uint32_t m_dwSequence;  // mode 2 only
+        uint32_t m_dwSequence;  // mode 2; else see the ordered walk
         Record* m_pPrev;
         Record* m_pNext;
         alignas(Payload) unsigned char m_payload[sizeof(Payload)];
@@ -265,7 +266,12 @@ private:
     // last, so that GetNext takes the next slot along it instead of seeking
     // from the root, and notes the records it hands out: a walk that gets
     // to the end leaves the table's records listed in key order, and the
-    // walks that follow, while the trie stays as it is, step along the list.
+    // walks that follow step along the list. The list outlives changes to
+    // the table: records added since it was made and records of it removed
+    // since are noted beside it (a record's sequence field, unused outside
+    // mode 2, holds its place among the added ones plus 1), and the next
+    // walk that goes past its first record merges them in. Too many changes
+    // drop the list; the walk after them notes it anew.
     Record* StartWalk();
     // With `known` false the key is not the walk's and the caller seeks;
     // else the record after it, null after the last.
@@ -273,20 +279,61 @@ private:
     // The lowest record at or below `p`, noting the path to it.
     Record* DescendLowest(void* p);
     // The record of GetNext: the walk's next one, else found by a seek.
-    Record* NextAfter(ArgType key);
+    Record* NextAfter(ArgType key) {
+        if (m_nWalkAt != kNoPlace && IsWalkKey(m_order[m_nWalkAt], key)) {
+            const size_t next = m_nWalkAt + 1;
+            if (next == m_order.size()) return nullptr;
+            m_nWalkAt = next;
+            // The records lie in the pool in the order they came; the list
+            // says which ones the walk takes next.
+            if (next + kWalkAhead < m_order.size()) __builtin_prefetch(m_order[next + kWalkAhead]);
+            // Keys held outside the record (long texts) are fetched once
+            // their record is at hand.
+            if constexpr (requires(const StoreType& k) { KeyClass::PrefetchStored(k); }) {
+                if (next + kKeyAhead < m_order.size()) KeyClass::PrefetchStored(m_order[next + kKeyAhead]->P().m_key);
+            }
+            return m_order[next];
+        }
+        return NextAfterSlow(key);
+    }
+    Record* NextAfterSlow(ArgType key);
     bool IsWalkKey(Record* r, ArgType key) {
         if constexpr (kHasPlainDigits) {
             if (m_bPlainDigits) return KeyClass::PlainEqual(r->P().m_key, key);
         }
         return CompareKeyOnly(r, key) == 0;
     }
-    // Called on every change to the trie.
+    // Called on every change to the trie: ends the walk in progress.
     void EndWalk() {
-        m_bOrderListed = false;
         m_bNoting = false;
         m_pWalkRecord = nullptr;
         m_nWalkDepth = 0;
+        m_nWalkAt = kNoPlace;
+        m_pFirstUnmerged = nullptr;
+        m_pStem = nullptr;
     }
+    // Whether two stored keys can be ordered without the trie, which the
+    // merge of added records needs.
+    static constexpr bool kKeepsOrder = MemDbsStoredKeys::kComparable<TKeyClass>;
+    bool StoredLess(Record* a, Record* b) {
+        if constexpr (kKeepsOrder) return MemDbsStoredKeys::Compare(*m_pKey, a->P().m_key, b->P().m_key) < 0;
+        return false;
+    }
+    size_t PendingLimit() const { return 32 + m_order.size() / 64; }
+    void NoteAdded(Record* r);
+    void NoteRemoved(Record* r);
+    void DropOrder();
+    // Brings the list up to date with the changes noted beside it.
+    void MergeOrder();
+    void MergeRemoved();
+    void MergeAdded();
+    // The smallest place p <= hi in the list such that the records from p
+    // to hi all come after `r`.
+    size_t PlaceBefore(Record* r, size_t hi);
+    // The deepest node below which every record hangs, reached from the
+    // root through nodes of one child; Find starts there (its final compare
+    // makes up for the digits it skips). Found again after each change.
+    void FindStem();
 
     void Link(Record* r, int32_t where);
     void Unlink(Record* r);
@@ -316,14 +363,24 @@ private:
     std::vector<uint32_t> m_digits;
     // The walk: the path from the root to m_pWalkRecord; the records
     // handed out since GetFirst while m_bNoting, all of them in key order
-    // while m_bOrderListed, and the walk's position in that list.
+    // while m_bOrderListed (but for the changes in m_added and m_removed),
+    // and the walk's place in that list while it has no changes pending.
+    static constexpr size_t kNoPlace = ~size_t{0};
+    static constexpr size_t kWalkAhead = 8;
+    static constexpr size_t kKeyAhead = 3;
     std::vector<PathEntry> m_walk;
     int32_t m_nWalkDepth = 0;
     Record* m_pWalkRecord = nullptr;
     std::vector<Record*> m_order;
+    std::vector<Record*> m_added;    // not in m_order yet
+    std::vector<Record*> m_removed;  // still in m_order; their blocks may be reused
     bool m_bNoting = false;
     bool m_bOrderListed = false;
-    size_t m_nWalkAt = 0;
+    size_t m_nWalkAt = kNoPlace;
+    // The first record, handed out by GetFirst while changes were pending.
+    Record* m_pFirstUnmerged = nullptr;
+    Node* m_pStem = nullptr;  // null: to be found
+    int32_t m_nStemLevel = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -501,8 +558,9 @@ template <class K, class V>
 typename CMemDbs<K, V>::Record* CMemDbs<K, V>::Find(ArgType key) {
     if constexpr (kHasPlainDigits) {
         if (m_bPlainDigits) {
-            const void* p = m_pRoot->m_apSlots[K::PlainDigit(key, 0)];
-            for (int32_t level = 1; p != nullptr && !IsRecord(p); ++level)
+            if (m_pStem == nullptr) FindStem();
+            const void* p = m_pStem->m_apSlots[K::PlainDigit(key, m_nStemLevel)];
+            for (int32_t level = m_nStemLevel + 1; p != nullptr && !IsRecord(p); ++level)
                 p = static_cast<const Node*>(p)->m_apSlots[K::PlainDigit(key, level)];
             if (p == nullptr) return nullptr;
             Record* r = static_cast<Record*>(const_cast<void*>(p));
@@ -520,6 +578,21 @@ typename CMemDbs<K, V>::Record* CMemDbs<K, V>::Find(ArgType key) {
         }
         node = static_cast<const Node*>(p);
     }
+}
+
+template <class K, class V>
+void CMemDbs<K, V>::FindStem() {
+    Node* node = m_pRoot;
+    int32_t level = 0;
+    while (Count(node) == 1) {
+        void* only = nullptr;
+        for (uint32_t i = 0; i < kMaxFanout && !only; ++i) only = node->m_apSlots[i];
+        if (IsRecord(only) || (static_cast<Node*>(only)->m_dwHeader & kSequenceFlag)) break;
+        node = static_cast<Node*>(only);
+        ++level;
+    }
+    m_pStem = node;
+    m_nStemLevel = level;
 }
 
 template <class K, class V>
@@ -653,6 +726,7 @@ void CMemDbs<K, V>::Unlink(Record* r) {
 
 template <class K, class V>
 void CMemDbs<K, V>::Discard(Record* r) {
+    if (!m_pDup) NoteRemoved(r);
     Unlink(r);
     m_pCursorPrev = r->m_pPrev;
     m_pCursorNext = r->m_pNext;
@@ -692,6 +766,7 @@ bool CMemDbs<K, V>::Insert(ArgType key, const V& value, int32_t where) {
     Link(r, where);
     SetCurrent(r);
     ++m_nCount;
+    if (!m_pDup) NoteAdded(r);
     return true;
 }
 
@@ -730,6 +805,8 @@ template <class K, class V>
 void CMemDbs<K, V>::RemoveAll() {
     EndWalk();
     if (m_nCount <= 0) return;
+    DropOrder();
+    std::vector<Record*>().swap(m_order);
     for (Record* r = m_pHead; r;) {
         Record* next = r->m_pNext;
         r->P().~Payload();
@@ -786,14 +863,21 @@ template <class K, class V>
 typename CMemDbs<K, V>::Record* CMemDbs<K, V>::StartWalk() {
     if (m_pDup) return GetFirstLeaf();
     if (m_bOrderListed) {
-        m_nWalkAt = 0;
-        return m_order.empty() ? nullptr : m_order[0];
+        if (m_added.empty() && m_removed.empty()) {
+            if (m_order.empty()) return nullptr;
+            m_nWalkAt = 0;
+            return m_order[0];
+        }
+        // The merge waits until the walk goes on: a caller that only wants
+        // the first record does not pay for it.
+        m_pFirstUnmerged = GetFirstLeaf();
+        return m_pFirstUnmerged;
     }
     m_nWalkDepth = 0;
     m_pWalkRecord = nullptr;
     m_order.clear();
     if (Count(m_pRoot) == 0) {
-        // Nothing to list: the empty list stands until the next change.
+        // Nothing to list: the empty list stands, and takes the changes.
         m_bOrderListed = true;
         return nullptr;
     }
@@ -806,11 +890,17 @@ typename CMemDbs<K, V>::Record* CMemDbs<K, V>::StartWalk() {
 template <class K, class V>
 typename CMemDbs<K, V>::Record* CMemDbs<K, V>::ContinueWalk(ArgType key, bool& known) {
     known = false;
-    if (m_bOrderListed) {
-        if (m_nWalkAt >= m_order.size() || !IsWalkKey(m_order[m_nWalkAt], key)) return nullptr;
+    if (m_pFirstUnmerged != nullptr) {
+        Record* first = m_pFirstUnmerged;
+        m_pFirstUnmerged = nullptr;
+        if (!IsWalkKey(first, key)) return nullptr;
+        MergeOrder();
+        if (!m_bOrderListed || m_order.empty() || m_order[0] != first) return nullptr;
         known = true;
-        if (m_nWalkAt + 1 == m_order.size()) return nullptr;
-        return m_order[++m_nWalkAt];
+        m_nWalkAt = 0;
+        if (m_order.size() == 1) return nullptr;
+        m_nWalkAt = 1;
+        return m_order[1];
     }
     if (m_pWalkRecord == nullptr) return nullptr;
     if (!IsWalkKey(m_pWalkRecord, key)) {
@@ -845,6 +935,131 @@ typename CMemDbs<K, V>::Record* CMemDbs<K, V>::ContinueWalk(ArgType key, bool& k
 }
 
 template <class K, class V>
+void CMemDbs<K, V>::NoteAdded(Record* r) {
+    if (!m_bOrderListed) return;
+    if (!kKeepsOrder || m_added.size() + m_removed.size() >= PendingLimit()) return DropOrder();
+    m_added.push_back(r);
+    r->m_dwSequence = static_cast<uint32_t>(m_added.size());
+}
+
+template <class K, class V>
+void CMemDbs<K, V>::NoteRemoved(Record* r) {
+    if (!m_bOrderListed) return;
+    if (r->m_dwSequence != 0) {
+        // Added since the list was made: it leaves the added ones.
+        const size_t at = r->m_dwSequence - 1;
+        Record* last = m_added.back();
+        m_added[at] = last;
+        last->m_dwSequence = static_cast<uint32_t>(at + 1);
+        m_added.pop_back();
+        r->m_dwSequence = 0;
+        return;
+    }
+    if (!kKeepsOrder || m_added.size() + m_removed.size() >= PendingLimit()) return DropOrder();
+    m_removed.push_back(r);
+}
+
+template <class K, class V>
+void CMemDbs<K, V>::DropOrder() {
+    for (Record* r : m_added) r->m_dwSequence = 0;
+    m_added.clear();
+    m_removed.clear();
+    m_order.clear();
+    m_bOrderListed = false;
+}
+
+template <class K, class V>
+void CMemDbs<K, V>::MergeOrder() {
+    MergeRemoved();
+    MergeAdded();
+}
+
+template <class K, class V>
+void CMemDbs<K, V>::MergeRemoved() {
+    if (m_removed.empty()) return;
+    // The blocks of removed records are only told apart by their address:
+    // a few are looked for one by one, more through a small hash set.
+    const size_t n = m_removed.size();
+    if (n <= 8) {
+        for (Record* x : m_removed) {
+            const auto at = std::find(m_order.begin(), m_order.end(), x);
+            if (at != m_order.end()) m_order.erase(at);
+        }
+        m_removed.clear();
+        return;
+    }
+    size_t width = 16;
+    while (width < 2 * n) width *= 2;
+    std::vector<Record*> set(width, nullptr);
+    const auto home = [width](Record* r) {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(r) * 0x9E3779B97F4A7C15ull) >> 32) & (width - 1);
+    };
+    for (Record* x : m_removed) {
+        size_t i = home(x);
+        while (set[i] != nullptr) i = (i + 1) & (width - 1);
+        set[i] = x;
+    }
+    size_t w = 0;
+    for (Record* r : m_order) {
+        size_t i = home(r);
+        while (set[i] != nullptr && set[i] != r) i = (i + 1) & (width - 1);
+        if (set[i] == nullptr) m_order[w++] = r;
+    }
+    m_order.resize(w);
+    m_removed.clear();
+}
+
+template <class K, class V>
+size_t CMemDbs<K, V>::PlaceBefore(Record* r, size_t hi) {
+    // Gallop down from hi, then halve the interval found.
+    size_t lo = hi;
+    size_t step = 1;
+    while (step <= hi && StoredLess(r, m_order[hi - step])) {
+        lo = hi - step;
+        step *= 2;
+    }
+    size_t first = step <= hi ? hi - step + 1 : 0;
+    while (first < lo) {
+        const size_t mid = first + (lo - first) / 2;
+        if (StoredLess(r, m_order[mid]))
+            lo = mid;
+        else
+            first = mid + 1;
+    }
+    return lo;
+}
+
+template <class K, class V>
+void CMemDbs<K, V>::MergeAdded() {
+    if (m_added.empty()) return;
+    std::sort(m_added.begin(), m_added.end(), [this](Record* a, Record* b) { return StoredLess(a, b); });
+    // From the back: each added record goes in front of the records after
+    // it, which move up by the number of added records still to place.
+    size_t hi = m_order.size();
+    m_order.resize(hi + m_added.size());
+    size_t w = m_order.size();
+    for (size_t j = m_added.size(); j-- > 0;) {
+        Record* r = m_added[j];
+        r->m_dwSequence = 0;
+        const size_t p = PlaceBefore(r, hi);
+        w -= hi - p;
+        std::memmove(m_order.data() + w, m_order.data() + p, (hi - p) * sizeof(Record*));
+        m_order[--w] = r;
+        hi = p;
+    }
+    m_added.clear();
+}
+
+template <class K, class V>
+typename CMemDbs<K, V>::Record* CMemDbs<K, V>::NextAfterSlow(ArgType key) {
+    bool known = false;
+    Record* next = ContinueWalk(key, known);
+    if (known) return next;
+    SetSearch(kNone);
+    return SeekGreater(key, false);
+}
+
+template <class K, class V>
 bool CMemDbs<K, V>::GetFirst(RefType key, V& value) {
     return HandOut(StartWalk(), key, value);
 }
@@ -852,15 +1067,6 @@ bool CMemDbs<K, V>::GetFirst(RefType key, V& value) {
 template <class K, class V>
 bool CMemDbs<K, V>::GetFirstRef(RefType key, V*& value) {
     return HandOutRef(StartWalk(), key, value);
-}
-
-template <class K, class V>
-typename CMemDbs<K, V>::Record* CMemDbs<K, V>::NextAfter(ArgType key) {
-    bool known = false;
-    Record* next = ContinueWalk(key, known);
-    if (known) return next;
-    SetSearch(kNone);
-    return SeekGreater(key, false);
 }
 
 template <class K, class V>

@@ -126,6 +126,25 @@ void CMemDbsKey<TKey, TArg, TRef, TStore>::BuildLevels(int32_t parts, int32_t bi
     SetLevels(table.data());
 }
 
+// Ordering two stored keys, as the tables do when they keep their records
+// listed in key order: by the key class's CompareStored where it has one,
+// else by Compare where a stored key passes as an argument.
+namespace MemDbsStoredKeys {
+template <class K>
+inline constexpr bool kComparable = requires(K& k, const typename K::StoreType& a) {
+    k.CompareStored(a, a);
+}
+|| requires(K& k, const typename K::StoreType& a) { k.K::Compare(a, a); };
+
+template <class K>
+int Compare(K& k, const typename K::StoreType& a, const typename K::StoreType& b) {
+    if constexpr (requires { k.CompareStored(a, b); })
+        return k.CompareStored(a, b);
+    else
+        return k.K::Compare(a, b);
+}
+}  // namespace MemDbsStoredKeys
+
 // ---------------------------------------------------------------------------
 // Scalar keys: 32-bit values give 16 levels, 64-bit values (64-bit integers,
 // pointers, `unsigned long`) 32 levels, high word first. Signed values have
@@ -232,6 +251,35 @@ public:
 // agree in their first N characters are told apart (a table refuses the second
 // of two such keys, as both would take the same path).
 
+namespace MemDbsText {
+// Short texts are compared and copied here without a library call: the walks
+// of a table compare and copy one key per record.
+inline uint64_t Load8(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void Store8(char* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
+
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+    if (n < 8 || n > 32) return std::memcmp(a, b, n) == 0;
+    uint64_t diff = Load8(a + n - 8) ^ Load8(b + n - 8);
+    for (size_t i = 0; i + 8 < n; i += 8) diff |= Load8(a + i) ^ Load8(b + i);
+    return diff == 0;
+}
+
+// The two ranges do not overlap.
+inline void CopyBytes(char* to, const char* from, size_t n) {
+    if (n < 8 || n > 32) {
+        std::memcpy(to, from, n);
+        return;
+    }
+    const uint64_t last = Load8(from + n - 8);
+    for (size_t i = 0; i + 8 < n; i += 8) Store8(to + i, Load8(from + i));
+    Store8(to + n - 8, last);
+}
+}  // namespace MemDbsText
+
 template <int N, int S>
 class CMemDbsString : public CMemDbsKey<std::string, const std::string&, std::string&, std::string> {
 public:
@@ -244,7 +292,11 @@ public:
         return (Fold(static_cast<unsigned char>(key[i])) >> (6 - 2 * (static_cast<uint32_t>(level) & 3u))) & 3u;
     }
     static uint32_t PlainStoredDigit(const std::string& stored, int32_t level) { return PlainDigit(stored, level); }
-    static bool PlainEqual(const std::string& stored, const std::string& key) { return CompareTexts(stored, key) == 0; }
+    static void PrefetchStored(const std::string& stored) { __builtin_prefetch(stored.data()); }
+    static bool PlainEqual(const std::string& stored, const std::string& key) {
+        if (stored.size() != key.size()) return false;
+        return MemDbsText::SameBytes(stored.data(), key.data(), key.size()) || CompareTexts(stored, key) == 0;
+    }
 
     void Setup() final { BuildLevels(N, 8); }
     uint32_t GetDigit(const std::string& key, int32_t level) override {
@@ -254,12 +306,18 @@ public:
     }
     uint32_t GetStoredDigit(const std::string& stored, int32_t level) override { return GetDigit(stored, level); }
     int Compare(const std::string& stored, const std::string& key) override { return CompareTexts(stored, key); }
-    void StoreKey(std::string& destination, const std::string& stored) override { destination = stored; }
+    void StoreKey(std::string& destination, const std::string& stored) override {
+        // A walk hands out keys of one length into one string over and over.
+        if (destination.size() == stored.size() && &destination != &stored)
+            MemDbsText::CopyBytes(destination.data(), stored.data(), stored.size());
+        else
+            destination = stored;
+    }
     void AssignKey(std::string& destination, const std::string& key) override { destination = key; }
 
 private:
     static int CompareTexts(const std::string& stored, const std::string& key) {
-        if (stored.size() == key.size() && std::memcmp(stored.data(), key.data(), key.size()) == 0) return 0;
+        if (stored.size() == key.size() && MemDbsText::SameBytes(stored.data(), key.data(), key.size())) return 0;
         const size_t common = stored.size() < key.size() ? stored.size() : key.size();
         for (size_t i = 0; i < common; ++i) {
             const uint32_t a = Fold(static_cast<unsigned char>(stored[i]));
@@ -347,6 +405,7 @@ public:
             if (a != b) return a < b ? -1 : 1;
         }
     }
+    int CompareStored(const Store& a, const Store& b) { return CMemDbsSZ::Compare(a, b.m_sz); }
     // The destination must hold N bytes.
     void StoreKey(char* destination, const Store& stored) override {
         std::memcpy(destination, stored.m_sz, N - 1);
@@ -431,6 +490,11 @@ public:
     }
     void AssignKey(Data& destination, const Data& key) override { destination = key; }
     bool IsValidKey(const Data& key) override { return m_keyA.IsValidKey(key.m_a) && m_keyB.IsValidKey(key.m_b); }
+    int CompareStored(const Store& a,
+                      const Store& b) requires(MemDbsStoredKeys::kComparable<A>&& MemDbsStoredKeys::kComparable<B>) {
+        const int c = MemDbsStoredKeys::Compare(m_keyA, a.m_a, b.m_a);
+        return c != 0 ? c : MemDbsStoredKeys::Compare(m_keyB, a.m_b, b.m_b);
+    }
 
 private:
     void TakeLevels() {

@@ -1,0 +1,172 @@
+// Walks in key order between changes of every kind, against a std::map. A
+// table keeps the key order it listed in a walk across later changes and
+// merges them in at the next walk (or drops the list after too many), so the
+// walks here come after a few changes, after many, stop half way, start and
+// stop at the first record, and go on while the table changes under them.
+// Seeded: every run takes the same steps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/memdbs/MemDbs.h"
+#include "tests/framework/memdbs/KeyModel.h"
+#include "tests/framework/memdbs/MemDbsTestPeer.h"
+
+namespace {
+
+template <class KC>
+class OrderRun {
+public:
+    using Traits = keymodel::Traits<KC>;
+    using Model = typename Traits::Model;
+    using Out = typename Traits::Out;
+    using Table = CMemDbs<KC, uint64_t>;
+    struct Less {
+        bool operator()(const Model& a, const Model& b) const { return keymodel::Order<KC>::Cmp(a, b) < 0; }
+    };
+    using Map = std::map<Model, uint64_t, Less>;
+
+    OrderRun(int32_t mode, uint64_t seed) : m_mode(mode), m_rng(seed), m_table(mode) {}
+
+    void Run(int rounds) {
+        static const int kChanges[] = {0, 1, 2, 3, 9, 20, 45, 120};
+        for (int round = 0; round < rounds && !::testing::Test::HasFailure(); ++round) {
+            SCOPED_TRACE(round);
+            const int changes = kChanges[m_rng() % 8];
+            for (int i = 0; i < changes; ++i) Change();
+            switch (m_rng() % 6) {
+                case 0:
+                case 1:
+                    Walk(m_model.size() + 1, 0);
+                    break;
+                case 2:
+                    Walk(m_rng() % 12, 0);
+                    break;
+                case 3:
+                    Walk(1, 0);
+                    break;
+                case 4:
+                    // A change after the first record, then on.
+                    Walk(m_model.size() + 1, 1);
+                    break;
+                default:
+                    Walk(m_model.size() + 1, 2 + static_cast<int>(m_rng() % 6));
+                    break;
+            }
+        }
+        Walk(m_model.size() + 1, 0);
+        EXPECT_EQ(CMemDbsTestPeer<Table>::Check(m_table), "");
+    }
+
+private:
+    // Any present key, or a new one.
+    Model PickKey() {
+        if (!m_model.empty() && m_rng() % 3 != 0)
+            return std::next(m_model.begin(), static_cast<long>(m_rng() % m_model.size()))->first;
+        return keymodel::Gen<KC>::Make(m_rng);
+    }
+
+    void Change() {
+        const Model key = PickKey();
+        const int op = static_cast<int>(m_rng() % 10);
+        if (op < 5) {
+            Insert(key);
+        } else if (op < 8) {
+            Remove(key);
+        } else if (op < 9) {
+            // The block of the removed record is the next one taken.
+            Remove(key);
+            Insert(keymodel::Gen<KC>::Make(m_rng));
+        } else {
+            const uint64_t value = ++m_lastValue;
+            const auto at = m_model.find(key);
+            if (at != m_model.end()) at->second = value;
+            EXPECT_EQ(m_table.SetValue(Traits::Arg(key), value), at != m_model.end());
+        }
+    }
+
+    void Insert(const Model& key) {
+        const uint64_t value = ++m_lastValue;
+        const auto at = m_model.find(key);
+        bool expected = true;
+        if (at == m_model.end()) {
+            m_model.emplace(key, value);
+        } else {
+            expected = m_mode == Table::kReplace;
+            if (expected) at->second = value;
+        }
+        EXPECT_EQ(m_table.Insert(Traits::Arg(key), value, static_cast<int32_t>(m_rng() % 4)), expected);
+    }
+
+    void Remove(const Model& key) { EXPECT_EQ(m_table.Remove(Traits::Arg(key)), m_model.erase(key) == 1); }
+
+    // GetFirst, then GetNext until `most` records are handed out or the
+    // table ends; with `changeEvery` a change after every so many records.
+    void Walk(size_t most, int changeEvery) {
+        Out out;
+        uint64_t value = 0;
+        bool found = m_table.GetFirst(out.Ref(), value);
+        auto expected = m_model.begin();
+        for (size_t handed = 0;; ++handed) {
+            ASSERT_EQ(found, expected != m_model.end()) << "record " << handed;
+            if (!found) return;
+            ASSERT_TRUE(keymodel::Same(out.Get(), expected->first)) << "record " << handed;
+            ASSERT_EQ(value, expected->second) << "record " << handed;
+            if (handed + 1 >= most) return;
+            const Model last = expected->first;
+            if (changeEvery > 0 && handed % static_cast<size_t>(changeEvery) == 0) Change();
+            expected = m_model.upper_bound(last);
+            found = m_table.GetNext(out.Ref(), value);
+        }
+    }
+
+    int32_t m_mode;
+    Rng m_rng;
+    Table m_table;
+    Map m_model;
+    uint64_t m_lastValue = 0;
+};
+
+template <class KC>
+class OrderTest : public ::testing::Test {};
+
+using OrderKeyClasses = ::testing::Types<CMemDbsUInt, CMemDbsInt64, CMemDbsPtr, CMemDbsMW<2>, CMemDbsString<20, 0>,
+                                         CMemDbsSZ<16>, CMemDbsCombi<CMemDbsString<40, 0>, CMemDbsUInt>>;
+TYPED_TEST_SUITE(OrderTest, OrderKeyClasses);
+
+TYPED_TEST(OrderTest, WalksAfterChangesMatchTheModel) {
+    for (int32_t mode : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        OrderRun<TypeParam>(mode, 5 + static_cast<uint64_t>(mode)).Run(200);
+    }
+}
+
+// A record removed after the walk that listed the order, and another key
+// added in its block: the next walk shows the new key in its place and not
+// the old one.
+TEST(OrderListTest, ReusedBlockTakesItsNewPlace) {
+    CMemDbs<CMemDbsUInt, uint32_t> table(0);
+    for (uint32_t k = 1; k <= 100; ++k) ASSERT_TRUE(table.Add(k * 10, k));
+    unsigned key = 0;
+    uint32_t value = 0;
+    int walked = 0;
+    for (bool more = table.GetFirst(key, value); more; more = table.GetNext(key, value)) ++walked;
+    ASSERT_EQ(walked, 100);
+
+    ASSERT_TRUE(table.Remove(500));
+    ASSERT_TRUE(table.Add(5, 7));
+    ASSERT_TRUE(table.Add(2000, 8));
+    std::vector<unsigned> keys;
+    for (bool more = table.GetFirst(key, value); more; more = table.GetNext(key, value)) keys.push_back(key);
+    ASSERT_EQ(keys.size(), 101u);
+    EXPECT_EQ(keys.front(), 5u);
+    EXPECT_EQ(keys.back(), 2000u);
+    for (size_t i = 1; i < keys.size(); ++i) EXPECT_LT(keys[i - 1], keys[i]);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), 500u), 0);
+}
+
+}  // namespace
