@@ -29,11 +29,12 @@ bool WaitForThreadsNamed(const std::string& name, size_t count,
 // Whether the thread with the kernel's id `tid` still exists in this process.
 inline bool ThreadExists(uint32_t tid) { return std::filesystem::exists("/proc/self/task/" + std::to_string(tid)); }
 
-// Polls `done` until it holds; false when it did not within a generous
-// deadline (a safety net for a broken test, never a wait for time to pass).
+// Polls `done` until it holds; false when it did not within `bound`, a
+// generous deadline (a safety net for a broken test, never a wait for time
+// to pass).
 template <class Done>
-bool PollUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+bool PollUntil(Done done, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -55,12 +55,7 @@ std::string ReadFile(const std::string& path) {
 // when it did not come within a generous bound.
 template <typename Predicate>
 bool WaitUntil(Predicate done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return testsupport::PollUntil(done, std::chrono::seconds(60));
 }
 
 // One WM_COPYDATA over the socket of this process, as another program

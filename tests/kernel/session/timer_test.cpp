@@ -166,14 +166,9 @@ TEST(KernelLifetime, StopTimerBeforeInitAndRouterFailure) {
 }
 
 // Waits until `done` holds (the kernel's worker threads), with a deadline.
-template <class Done>
-bool WaitUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+template <typename Predicate>
+bool WaitUntil(Predicate done) {
+    return testsupport::PollUntil(done, std::chrono::seconds(20));
 }
 
 Tav::Ng::Dns::_Private::IDnsApi* NoSystemResolver() { return nullptr; }

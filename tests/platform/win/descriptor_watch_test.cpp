@@ -37,12 +37,7 @@ const bool kPrivateHome = [] {
 
 template <typename Predicate>
 bool WaitUntil(Predicate done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return testsupport::PollUntil(done, std::chrono::seconds(60));
 }
 
 // A pipe whose reading end is watched; each byte read counts once, on the
