@@ -207,7 +207,9 @@ TEST_F(ThreadPool, IdleWorkersEndWhenToldAndTheNextJobStartsAThread) {
     for (int round = 0; round < 200; ++round) {
         Job a, b;
         ASSERT_TRUE(pool.StartThread(&Job::Run, &a, "a%d", round));
-        if (round % 2 == 0) ASSERT_TRUE(pool.StartThread(&Job::Run, &b, "b%d", round));
+        if (round % 2 == 0) {
+            ASSERT_TRUE(pool.StartThread(&Job::Run, &b, "b%d", round));
+        }
         ASSERT_TRUE(Eventually([&] { return a.runs.load() == 1 && (round % 2 != 0 || b.runs.load() == 1); }));
         // The jobs live on this stack: wait until their workers let go.
         ASSERT_TRUE(Eventually([&] { return pool.GetWorkerCount() == pool.GetIdleWorkerCount(); }));
