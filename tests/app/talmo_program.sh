@@ -93,18 +93,20 @@ echo "sighup: ok"
 
 # ---- -runfor keeps its deadline across SIGSTOP/SIGCONT.
 fresh
-"$talmo" -runfor:8000 >"$home/stop.out" 2>&1 &
+"$talmo" -runfor:20000 >"$home/stop.out" 2>&1 &
 pid=$!; pids+=("$pid")
 wait_for "$home/stop.out" "framework started"
-started=$(date +%s%N)
 kill -STOP "$pid"
-sleep 10
+sleep 22
 kill -CONT "$pid"
+continued=$(date +%s%N)
 wait "$pid" || fail "stopped and continued: exit status $?"
 ended=$(date +%s%N)
-elapsed=$(( (ended - started) / 1000000 ))
-# Ends soon after SIGCONT (its deadline has passed), not 8 s later.
-[ "$elapsed" -lt 15000 ] || fail "-runfor:8000 stopped 10 s ran $elapsed ms: the deadline moved"
+elapsed=$(( (ended - continued) / 1000000 ))
+# Its deadline passed while it was stopped: it ends once the rest of its
+# start is through (seconds under load), not with most of its 20 s still to
+# run after SIGCONT (it was stopped as soon as its framework had started).
+[ "$elapsed" -lt 12000 ] || fail "-runfor:20000 stopped 22 s ran $elapsed ms after SIGCONT: the deadline moved"
 echo "runfor across SIGSTOP: ok ($elapsed ms)"
 
 # ---- A closed stdout does not end the program before it logs.
