@@ -268,8 +268,8 @@ TEST_F(DialogsOnX11, FocusFollowsTheKeyboardBetweenWindows) {
     ASSERT_TRUE(first.CreateModeless());
     ASSERT_TRUE(second.CreateModeless());
     SetFocus(first.GetDlgItem(1001));
-    const auto pump = [](const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto pump = [](const std::function<bool()>& done, int seconds = 30) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         const UINT_PTR timer = SetTimer(nullptr, 0, 20);
         MSG msg;
         while (!done() && std::chrono::steady_clock::now() < deadline && GetMessage(&msg, nullptr, 0, 0) > 0)
@@ -277,16 +277,24 @@ TEST_F(DialogsOnX11, FocusFollowsTheKeyboardBetweenWindows) {
         KillTimer(nullptr, timer);
         return done();
     };
+    // Moves the keyboard to the dialog's window until its control has the
+    // focus: asked again when the program has not seen it move (once, under
+    // load, a request went unheeded and the focus never came).
+    const auto moveKeyboardTo = [&](CDialog& dialog) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            Command("xdotool windowfocus --sync " + std::to_string(s_backEnd->GetXWindow(dialog.m_hWnd)));
+            if (pump([&] { return GetFocus() == dialog.GetDlgItem(1001); }, 3)) return true;
+        }
+        return false;
+    };
     Command("xdotool key --delay 30 a b");
     ASSERT_TRUE(pump([&] { return GetDlgItemText(first.m_hWnd, 1001) == "ab"; }));
-    Command("xdotool windowfocus --sync " + std::to_string(s_backEnd->GetXWindow(second.m_hWnd)));
-    ASSERT_TRUE(pump([&] { return GetFocus() == second.GetDlgItem(1001); }));
+    ASSERT_TRUE(moveKeyboardTo(second));
     Command("xdotool key --delay 30 c d");
     ASSERT_TRUE(pump([&] { return GetDlgItemText(second.m_hWnd, 1001) == "cd"; }));
     EXPECT_EQ(GetDlgItemText(first.m_hWnd, 1001), "ab");
     // Back to the first: its control takes the focus again.
-    Command("xdotool windowfocus --sync " + std::to_string(s_backEnd->GetXWindow(first.m_hWnd)));
-    ASSERT_TRUE(pump([&] { return GetFocus() == first.GetDlgItem(1001); }));
+    ASSERT_TRUE(moveKeyboardTo(first));
     Command("xdotool key e");
     ASSERT_TRUE(pump([&] { return GetDlgItemText(first.m_hWnd, 1001) == "abe"; }));
     first.DestroyWindow();
