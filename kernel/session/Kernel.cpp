@@ -111,6 +111,14 @@ bool CKernel::Init(void* mainDialog, HWND window, uint32_t kernelMessage, uint32
         reason = 3;
         code = static_cast<int32_t>(m_pSignalingEncryption->GetLastError());
     }
+    // Without the cipher nothing can log on: what Init started goes again,
+    // as after a resolver that did not start, so that the kernel is not left
+    // initialised with threads that serve a notification window whose owner
+    // gave up.
+    m_bInitialised = false;
+    m_TimerQueue.Stop();
+    ConnectionServices().StopResolver();
+    if (m_pRouter != nullptr) m_pRouter->Shutdown();
     return false;
 }
 

@@ -173,14 +173,19 @@ void CDialogAddPhonenumber::OnOK() {
         return;
     }
     bool started = false;
+    // Waiting from before the request starts: an answer that comes at once,
+    // on another thread, ends the wait after it began.
+    m_waiting = true;
     {
         CFrameworkLock lock;
         const int type = m_typeIndex == 1 ? 1 : m_typeIndex == 2 ? 3 : 0;
         started = Add::Start(this, 0, m_request, ::account::CStoredAccount::GetInstance().GetUsername(),
                              static_cast<CVoipSignalingMessageV2::EPhoneNrType>(type), m_result);
     }
-    m_waiting = started;
-    if (!started) ShowAddFailure();
+    if (!started) {
+        m_waiting = false;
+        ShowAddFailure();
+    }
 }
 
 void CDialogAddPhonenumber::ShowError(int labelId, int iconId, bool shown) {
@@ -260,8 +265,13 @@ void CDialogAddPhonenumber::OnAddPhoneNumberFailed(CAddRequest*, uint32_t, const
         CFrameworkLock lock;
         m_request = nullptr;
     }
+    // The dialog's state changes on its own thread only.
+    if (!OnGuiThread()) {
+        SendNotifyMessage(m_hWnd, kFailedMessage, 0, LPARAM{0});
+        return;
+    }
     m_waiting = false;
-    if (OnGuiThread()) EnableWindow(GetDlgItem(IDOK), 1);
+    EnableWindow(GetDlgItem(IDOK), 1);
     ShowAddFailure();
 }
 
@@ -286,6 +296,7 @@ bool CDialogAddPhonenumber::OnCommand(WPARAM wParam, LPARAM lParam) {
 LRESULT CDialogAddPhonenumber::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case kFailedMessage:
+            m_waiting = false;
             EnableWindow(GetDlgItem(IDOK), 1);
             ShowAddFailure();
             return 0;

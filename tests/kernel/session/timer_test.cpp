@@ -1,10 +1,13 @@
 // Kernel timers: the reconnect and re-check back-off as tables on seeded
 // random numbers, and what each timer does when it expires. The kernel runs
 // on the real call router on loopback, its start-up failures too.
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "framework/connections/Udp.h"
 #include "framework/connections/dns/SystemDns.h"
+#include "platform/registry/Registry.h"
 #include "protocol/crypto/ProductInfo.h"
 #include "tests/kernel/session/loopback_router.h"
 #include "tests/support/Process.h"
@@ -217,6 +220,43 @@ TEST(KernelLifetime, ResolverStartsWithInitAndStopsInStepTwo) {
     EXPECT_EQ(ntohl(server.sin_addr.s_addr), INADDR_LOOPBACK);
     kernel.ShutdownStep2();
     EXPECT_EQ(testsupport::CountThreadsNamed("DnsResolver"), 0);
+    kernel.ShutdownStep4();
+    kernel.ShutdownStep5();
+    kernel.ShutdownStep6();
+    kernel.ShutdownStep7();
+}
+
+// A signalling cipher that cannot start fails Init with reason 3 and takes
+// down what Init had started: the kernel is not left initialised, the router
+// and the resolver are stopped, and an Init once the key store is usable
+// again starts them as the first one would.
+TEST(KernelLifetime, ACipherThatCannotStartLeavesNothingRunning) {
+    TempHome home;
+    LoopbackRouter router;
+    ConnectionPeers peers(nullptr, {"--address=/udp.connectionserver." + GetProductDomain() + "/127.0.0.1"});
+    ASSERT_TRUE(peers.Ready());
+    CKernel kernel{router.Route(), peers.Helpers()};
+    // The key container's folder (the router's peer made it) is taken by a
+    // file for a while.
+    const std::string container = platform::registry::StoreFolder() + "/keys/N4B Mmlaeae";
+    const std::string aside = container + ".aside";
+    std::error_code error;
+    std::filesystem::rename(container, aside, error);
+    ASSERT_TRUE((std::ofstream(container) << "not a folder").good());
+    int32_t reason = 0, code = 0;
+    EXPECT_FALSE(kernel.Init(nullptr, nullptr, WM_KERNEL_NOTIFY, 0, 0, 0, reason, code));
+    EXPECT_EQ(reason, 3);
+    EXPECT_FALSE(kernel.IsInitialised());
+    EXPECT_FALSE(router.Router().IsInitialised());
+    EXPECT_EQ(testsupport::CountThreadsNamed("DnsResolver"), 0);
+
+    std::filesystem::remove(container);
+    if (!error) std::filesystem::rename(aside, container);
+    ASSERT_TRUE(kernel.Init(nullptr, nullptr, WM_KERNEL_NOTIFY, 0, 0, 0, reason, code));
+    EXPECT_EQ(reason, -1);
+    EXPECT_TRUE(kernel.IsInitialised());
+    ASSERT_TRUE(router.KernelStarted());
+    kernel.ShutdownStep2();
     kernel.ShutdownStep4();
     kernel.ShutdownStep5();
     kernel.ShutdownStep6();

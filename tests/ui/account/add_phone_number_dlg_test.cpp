@@ -72,6 +72,7 @@ TEST_F(AddPhoneNumber, ADutchNumberWithItsTrunkPrefixIsSentInInternationalForm) 
     ASSERT_TRUE(session.DeliverOnOtherThread(1001));
     Pump();
     EXPECT_EQ(dialog->GetEndResult(), 0);
+    EXPECT_FALSE(dialog->IsWaiting());
     EXPECT_TRUE(Shown(CDialogAddPhonenumber::kAddErrorId));
     EXPECT_TRUE(IsWindowEnabled(dialog->GetDlgItem(IDOK)));
     EXPECT_TRUE(Rendered(dialog->m_hWnd, "add_number_failed"));
