@@ -32,6 +32,7 @@ constexpr const char* kProduct = "TalmoTest";
 // Counts "quennix protocol" broadcasts reaching this process.
 class CProtocolWindow final : public platform::win::CThreadWindow {
 public:
+    CProtocolWindow() : CThreadWindow("test protocol") {}
     ~CProtocolWindow() override { Stop(); }
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override {
