@@ -1206,7 +1206,10 @@ void ServerEnded(CMessageThread::Server& server, bool finished) {
 // Starts the serving thread that new work asked for; when none can start,
 // the queue stays parked and the next work tries again.
 void LaunchServer(ThreadQueue& queue) {
-    CMessageThread::Server& server = *queue.server;
+    // Stop may end as soon as `servers` is back to 0: the server must
+    // outlive what follows.
+    const std::shared_ptr<CMessageThread::Server> keep = queue.server->shared_from_this();
+    CMessageThread::Server& server = *keep;
     if (server.StartThread(false)) return;
     std::fprintf(stderr, "talmo: no thread could start to serve %s; its messages wait for the next one\n",
                  server.name.c_str());
@@ -1220,17 +1223,20 @@ void LaunchServer(ThreadQueue& queue) {
 
 }  // namespace
 
+// The thread is listed before it serves (Serve waits for the lock), so that
+// Stop, once the last server ended, joins every one of them.
 bool CMessageThread::Server::StartThread(bool first) {
     platform::Thread thread;
+    const platform::MutexLock lock(threadsMutex);
     if (!thread.Start([self = shared_from_this(), first] { self->Serve(first); })) return false;
     thread.Detach();
-    const platform::MutexLock lock(threadsMutex);
     std::erase_if(threads, [](const platform::Thread& t) { return t.HasEnded(); });
     threads.push_back(std::move(thread));
     return true;
 }
 
 void CMessageThread::Server::Serve(bool first) {
+    { const platform::MutexLock listed(threadsMutex); }
     platform::SetCurrentThreadName(name);
     Adopt(queue);
     Loop(first);

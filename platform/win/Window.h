@@ -332,9 +332,9 @@ private:
 class CMessageThread {
 public:
     struct Service {
-        std::function<bool()> setup;                // false: ends at once
-        std::function<bool(MSG& msg)> dispatch;     // null: DispatchMessage; false ends the loop
-        std::function<void()> teardown;             // may be null
+        std::function<bool()> setup;             // false: ends at once
+        std::function<bool(MSG& msg)> dispatch;  // null: DispatchMessage; false ends the loop
+        std::function<void()> teardown;          // may be null
     };
 
     explicit CMessageThread(std::string name);

@@ -121,7 +121,8 @@ TEST_F(MessageThread, ParkedWindowAnswersInOrder) {
         for (WPARAM i = 0; i < 5; ++i) EXPECT_EQ(PostMessage(hwnd, kMessage, base + i, 0), 1);
         for (WPARAM i = 5; i < 10; ++i) EXPECT_EQ(SendNotifyMessage(hwnd, kMessage, base + i, 1), 1);
         EXPECT_EQ(SendMessage(hwnd, kMessage, base + 10, 2), static_cast<LRESULT>(base + 1010));
-        ASSERT_TRUE(testsupport::PollUntil([&] { return window.Count(kMessage) == static_cast<size_t>(11 * (round + 1)); }));
+        ASSERT_TRUE(
+            testsupport::PollUntil([&] { return window.Count(kMessage) == static_cast<size_t>(11 * (round + 1)); }));
     }
     // Sent messages go before posted ones: the order holds within each kind.
     std::vector<WPARAM> posted, notified;
@@ -156,16 +157,20 @@ TEST_F(MessageThread, MessagesArrivingAsItParks) {
                 roundStart.arrive_and_wait();
                 for (int spin = 0; spin < (round * 7 + sender * 13) % 40; ++spin) std::this_thread::yield();
                 for (int i = 0; i < kBurst; ++i, ++next) {
-                    if (sender == 0) EXPECT_EQ(PostMessage(hwnd, kMessage, next, sender), 1);
-                    if (sender == 1) EXPECT_EQ(SendNotifyMessage(hwnd, kMessage, next, sender), 1);
-                    if (sender == 2) EXPECT_EQ(SendMessage(hwnd, kMessage, next, sender), static_cast<LRESULT>(next + 1000));
+                    LRESULT result = 0;
+                    if (sender == 0) result = PostMessage(hwnd, kMessage, next, sender) != 0 ? 1000 : 0;
+                    if (sender == 1) result = SendNotifyMessage(hwnd, kMessage, next, sender) != 0 ? 1000 : 0;
+                    if (sender == 2) result = SendMessage(hwnd, kMessage, next, sender) - static_cast<LRESULT>(next);
+                    EXPECT_EQ(result, 1000) << "sender " << sender;
                 }
             }
         });
     }
     for (int round = 0; round < kRounds; ++round) {
         // Every tenth round starts from a parked queue for sure.
-        if (round % 10 == 0) EXPECT_TRUE(Parked(name));
+        if (round % 10 == 0) {
+            EXPECT_TRUE(Parked(name));
+        }
         roundStart.arrive_and_wait();
     }
     for (std::thread& t : senders) t.join();

@@ -19,6 +19,7 @@
 #include "platform/win/RuntimeDirectory.h"
 #include "platform/win/ThreadWindow.h"
 #include "platform/win/WindowMessages.h"
+#include "tests/support/Threads.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/shell/RegistryHelpers.h"
 #include "ui/shell/SingleInstance.h"
@@ -89,6 +90,8 @@ TEST_F(SingleInstanceTest, FirstStartRunsAndHoldsTheClaim) {
 
 TEST_F(SingleInstanceTest, SecondStartHandsOverCallsAndSms) {
     HoldRunning();
+    // The window's thread ends while it waits: each hand-over finds it parked.
+    platform::win::SetMessageThreadIdleEnd(20);
     CProtocolWindow window;
     ASSERT_TRUE(window.Start());
     struct Case {
@@ -121,6 +124,7 @@ TEST_F(SingleInstanceTest, SecondStartHandsOverCallsAndSms) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.front());
+        ASSERT_TRUE(testsupport::WaitForThreadsNamed("test protocol", 0));
         RegistryDeleteKeyTree(CurrentUserRoot(), ApplicationRegistryPath());
         const int before = window.protocol.load();
         CSingleInstance start;
@@ -142,6 +146,8 @@ TEST_F(SingleInstanceTest, SecondStartHandsOverCallsAndSms) {
             EXPECT_EQ(window.protocol.load(), before + 1);
         }
     }
+    window.Stop();
+    platform::win::SetMessageThreadIdleEnd(3000);
 }
 
 TEST_F(SingleInstanceTest, MultistartRunsBesideTheRunningInstance) {
