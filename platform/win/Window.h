@@ -345,7 +345,7 @@ public:
     // False when it runs already or no thread could start.
     bool Start(Service service);
     // Posts WM_QUIT (which wakes a parked queue) and waits for the
-    // teardown and the end of the serving thread.
+    // teardown and the end of the serving thread; not on that thread.
     void Stop();
     // The queue's id (0 when not started): PostThreadMessage reaches it.
     DWORD QueueId() const;

@@ -94,10 +94,15 @@ private:
 
 class MessageThread : public ::testing::Test {
 protected:
-    void SetUp() override { SetMessageThreadIdleEnd(20); }
-    void TearDown() override { SetMessageThreadIdleEnd(3000); }
+    void SetUp() override {
+        m_idleEnd = GetMessageThreadIdleEnd();
+        SetMessageThreadIdleEnd(20);
+    }
+    void TearDown() override { SetMessageThreadIdleEnd(m_idleEnd); }
 
     static bool Parked(const std::string& name) { return testsupport::WaitForThreadsNamed(name, 0); }
+
+    uint32_t m_idleEnd = 0;
 };
 
 // Posted, sent and notified messages reach a parked window in order, on a
