@@ -48,6 +48,7 @@
 #include "platform/sync/Sync.h"
 #include "platform/text/Case.h"
 #include "platform/win/DescriptorWatch.h"
+#include "platform/win/Window.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/WindowMessages.h"
 #include "platform/win/X11BackEnd.h"
@@ -78,6 +79,9 @@ namespace {
 
 // How long a framework pool worker waits for a job before it ends.
 constexpr uint32_t kPoolIdleEndMs = 3000;
+// How long the thread of a hidden window with nothing to do waits before it
+// ends (the next message starts a new one).
+constexpr uint32_t kWindowThreadIdleEndMs = 3000;
 
 // The program's registered window messages, registered at static
 // construction: the same name gives the same number in every process of the
@@ -342,6 +346,8 @@ int main(int argc, char** argv) {
     // The framework's pool workers that find no job for a few seconds end:
     // an idle program keeps only the threads its running jobs need.
     Tav::Ng::CThreadPool::GetInstance().SetIdleEnd(kPoolIdleEndMs);
+    // So do the threads of the hidden windows.
+    platform::win::SetMessageThreadIdleEnd(kWindowThreadIdleEndMs);
     if (!CheckInstanceArguments(argc, argv)) return 2;
     ui::shell::SetCommandLine(ui::shell::CCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
     std::string runFor;

@@ -18,7 +18,7 @@ find_library(TALMO_TIFF_LIBRARY tiff REQUIRED)
 talmo_module(platform/gdi DEPS talmo::platform_text talmo::platform_bytes PkgConfig::TALMO_GDI_LIBS ${TALMO_GIF_LIBRARY}
                                ${TALMO_TIFF_LIBRARY})
 pkg_check_modules(TALMO_X11_LIBS REQUIRED IMPORTED_TARGET x11 xext xtst xscrnsaver xrandr)
-talmo_module(platform/win DEPS talmo::platform_paths talmo::platform_sync talmo::platform_time talmo::platform_gdi talmo::platform_text PkgConfig::TALMO_X11_LIBS
+talmo_module(platform/win DEPS talmo::platform_paths talmo::platform_sync talmo::platform_thread talmo::platform_time talmo::platform_gdi talmo::platform_text PkgConfig::TALMO_X11_LIBS
                          EXCLUDE platform/win/dialogs)
 # Dialogs, message boxes, menus and the file dialogs, made of the standard controls.
 talmo_module(platform/win/dialogs DEPS talmo::platform_win talmo::platform_gdi talmo::platform_text)

@@ -78,20 +78,20 @@ private:
 
 CVoipApi::CVoipApi() : CVoipApi(Options()) {}
 
-CVoipApi::CVoipApi(const Options& options) : m_options(options) {}
+CVoipApi::CVoipApi(const Options& options) : m_options(options), m_messageThread("VoipAPI MessageThread") {}
 
 CVoipApi::~CVoipApi() {
     m_closing = true;
     Stop();
     // The threads use the members below: wait for all three.
-    m_messageThread.Join();
+    m_messageThread.Stop();
     JoinTransmitThread();
     m_timers.Stop();
 }
 
 bool CVoipApi::Start(bool skypeCompatible, const VoipApiHost& host) {
     // Threads of an earlier Start end once they see the stop.
-    m_messageThread.Join();
+    m_messageThread.Stop();
     JoinTransmitThread();
     m_skypeCompatible = skypeCompatible;
     m_stopping = false;
@@ -103,9 +103,8 @@ bool CVoipApi::Start(bool skypeCompatible, const VoipApiHost& host) {
     m_queue.Init(5);
     if (!m_options.serve) return true;
     StartInterProcessMessages();
-    m_windowReady.Reset();
-    if (!m_messageThread.Start([this] { MessageLoop(); })) return false;
-    m_windowReady.Wait();
+    // The hidden window exists once this returns.
+    if (!StartMessageThread()) return false;
     // The transmit thread starts with the first item to send.
     return true;
 }
@@ -152,24 +151,36 @@ void CVoipApi::SetTimer(uint64_t window, uint32_t hold, uint32_t value, uint32_t
 
 // ---- message thread -------------------------------------------------------
 
-void CVoipApi::MessageLoop() {
-    platform::SetCurrentThreadName("VoipAPI MessageThread");
-    CHiddenWindow window(*this);
-    if (!window.Create()) {
-        m_windowReady.Set();
-        return;
-    }
+// The hidden window's queue is served by a thread only while it has
+// something to do; every thread that serves it is "VoipAPI MessageThread".
+bool CVoipApi::StartMessageThread() {
+    CMessageThread::Service service;
+    service.setup = [this] { return MakeHiddenWindow(); };
+    service.dispatch = [this](MSG& msg) {
+        DispatchMessage(&msg);
+        return !m_stopping;
+    };
+    service.teardown = [this] {
+        if (m_window && m_window->GetSafeHwnd() != nullptr) m_window->DestroyWindow();
+        m_window.reset();
+    };
+    return m_messageThread.Start(std::move(service));
+}
+
+// On the message thread: the hidden window and the Attach broadcast; false
+// (the loop does not run) when there is no window or the stop came first.
+bool CVoipApi::MakeHiddenWindow() {
+    m_window = std::make_unique<CHiddenWindow>(*this);
+    if (!m_window->Create()) return false;
     m_discoverMessage = RegisterWindowMessage(m_skypeCompatible ? "SkypeControlAPIDiscover" : "VoipAPIDiscover");
     m_attachMessage = RegisterWindowMessage(m_skypeCompatible ? "SkypeControlAPIAttach" : "VoipAPIAttach");
     {
         platform::RecursiveLock lock(m_lock);
-        m_hidden = window.m_hWnd;
+        m_hidden = m_window->m_hWnd;
     }
-    m_windowReady.Set();
-    if (!m_stopping) PostMessage(HWND_BROADCAST, m_attachMessage, 0, kAttachAvailable);
-    MSG msg;
-    while (!m_stopping && GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
-    if (window.GetSafeHwnd() != nullptr) window.DestroyWindow();
+    if (m_stopping) return false;
+    PostMessage(HWND_BROADCAST, m_attachMessage, 0, kAttachAvailable);
+    return true;
 }
 
 LRESULT CVoipApi::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

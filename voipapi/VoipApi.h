@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,7 +130,8 @@ private:
     };
 
     VoipApiHost Host();
-    void MessageLoop();
+    bool StartMessageThread();
+    bool MakeHiddenWindow();
     void Transmit();
     void PutTransmitItem(TransmitItem item);
     void JoinTransmitThread();
@@ -221,10 +223,10 @@ private:
     std::atomic<int> m_protocolVersion{6};
 
     Tav::CBlockingQueue<TransmitItem> m_queue;
-    platform::Thread m_messageThread;
+    platform::win::CMessageThread m_messageThread;
+    std::unique_ptr<CHiddenWindow> m_window;  // the message thread's own
     // Taken after m_lock when both are held; never held while sending.
     platform::Mutex m_transmitLock;
     platform::Thread m_transmitThread GUARDED_BY(m_transmitLock);
     bool m_transmitting GUARDED_BY(m_transmitLock) = false;
-    platform::Event m_windowReady{platform::Event::Reset::Manual, false};
 };

@@ -100,7 +100,8 @@ private:
 class CShellWiring::CHandOverWindow final : public win::CThreadWindow {
 public:
     explicit CHandOverWindow(CTarget& target)
-        : m_target(target),
+        : CThreadWindow("Shell hand-over"),
+          m_target(target),
           m_receiver(target),
           m_protocol(win::RegisterWindowMessage(ui::shell::kProtocolMessageName)),
           m_protocolV2(win::RegisterWindowMessage(ui::shell::kProtocolV2MessageName)),

@@ -1,42 +1,35 @@
 #pragma once
-// A window with a thread of its own that runs its message loop: Start makes
-// the window on that thread and returns once it exists; Stop ends the loop,
-// destroys the window there and joins the thread. A derived class calls Stop
-// in its own destructor, before its part of the object is gone, since the
-// loop may still be dispatching to it until then.
-#include <thread>
+// A window with a message queue of its own (CMessageThread, Window.h): Start
+// makes the window on the queue's first serving thread and returns once it
+// exists; the thread ends while the window has nothing to do and a new one
+// starts for the next message. Stop ends the loop, destroys the window on
+// its serving thread and waits for that thread's end. A derived class calls
+// Stop in its own destructor, before its part of the object is gone, since
+// the loop may still be dispatching to it until then.
+#include <string>
 
-#include "platform/sync/Sync.h"
 #include "platform/win/Window.h"
 
 namespace platform::win {
 
 class CThreadWindow : public CWindow {
 public:
+    // Every thread that serves the window carries `threadName`.
+    explicit CThreadWindow(std::string threadName) : m_thread(std::move(threadName)) {}
     ~CThreadWindow() override { Stop(); }
 
     bool Start() {
-        m_thread = std::thread([this] {
-            m_threadId = GetCurrentThreadId();
-            Create();
-            m_ready.Set();
-            MSG msg;
-            while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
-            DestroyWindow();
-        });
-        m_ready.Wait();
-        return GetSafeHwnd() != nullptr;
+        CMessageThread::Service service;
+        service.setup = [this] { return Create(); };
+        service.teardown = [this] {
+            if (GetSafeHwnd() != nullptr) DestroyWindow();
+        };
+        return m_thread.Start(std::move(service)) && GetSafeHwnd() != nullptr;
     }
-    void Stop() {
-        if (!m_thread.joinable()) return;
-        PostThreadMessage(m_threadId, WM_QUIT, 0, 0);
-        m_thread.join();
-    }
+    void Stop() { m_thread.Stop(); }
 
 private:
-    std::thread m_thread;
-    DWORD m_threadId = 0;
-    platform::Event m_ready{platform::Event::Reset::Manual, false};
+    CMessageThread m_thread;
 };
 
 }  // namespace platform::win

@@ -7,13 +7,17 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "platform/sync/Sync.h"
+#include "platform/thread/Thread.h"
 #include "platform/time/Clock.h"
 #include "platform/win/MessageRouting.h"
 #include "platform/win/WindowDisplay.h"
@@ -114,6 +118,14 @@ struct ThreadQueue {
     // Only the owner waits on `cv`; whoever changes what it waits for wakes
     // it when it is waiting (read under `mutex`).
     bool waiting = false;
+
+    // A CMessageThread's queue (null: an ordinary thread's). Its state, under
+    // `mutex`: parked (no thread serves it; the next work starts one), the
+    // serving threads started and not yet ended, finished (its loop ended).
+    CMessageThread::Server* server = nullptr;
+    bool parked = false;
+    int servers = 0;
+    bool finished = false;
     void Wait(std::unique_lock<std::mutex>& lock, int64_t ms = -1) {
         waiting = true;
         if (ms < 0)
@@ -124,8 +136,35 @@ struct ThreadQueue {
     }
 };
 
-// The calling thread's queue, once it has one.
+// The calling thread's queue, once it has one (or the CMessageThread queue
+// it serves).
 thread_local ThreadQueue* t_queue_ptr = nullptr;
+
+// What new work asks of its queue, decided under the queue's lock: wake its
+// waiting owner, or start a serving thread for a parked queue (exactly one:
+// the first work that finds it parked).
+struct Wake {
+    bool notify = false;
+    bool launch = false;
+};
+
+Wake NoteWork(ThreadQueue& queue) {
+    Wake wake{queue.waiting, false};
+    if (queue.parked) {
+        queue.parked = false;
+        ++queue.servers;
+        wake.launch = true;
+    }
+    return wake;
+}
+
+void LaunchServer(ThreadQueue& queue);
+
+// After the queue's lock is released.
+void ApplyWake(ThreadQueue& queue, Wake wake) {
+    if (wake.notify) queue.cv.notify_one();
+    if (wake.launch) LaunchServer(queue);
+}
 
 void CompleteReply(const std::shared_ptr<Reply>& reply, LRESULT result) {
     ThreadQueue& waiter = *reply->waiter;
@@ -378,7 +417,7 @@ LRESULT CallWindowProc(CWindow* window, UINT message, WPARAM wParam, LPARAM lPar
 
 // Queues `message` when the queue takes it; otherwise leaves it with the caller.
 bool TryPostTo(ThreadQueue& queue, Posted& message) {
-    bool wake = false;
+    Wake wake;
     {
         const std::lock_guard<std::mutex> lock(queue.mutex);
         if (!queue.alive) return false;
@@ -386,14 +425,14 @@ bool TryPostTo(ThreadQueue& queue, Posted& message) {
         if (window == queue.windows.end()) return false;
         message.window = window->second;
         queue.posted.push_back(std::move(message));
-        wake = queue.waiting;
+        wake = NoteWork(queue);
     }
-    if (wake) queue.cv.notify_one();
+    ApplyWake(queue, wake);
     return true;
 }
 
 bool PostTo(const std::shared_ptr<ThreadQueue>& queue, Posted message, bool input = false) {
-    bool wake = false;
+    Wake wake;
     {
         const std::lock_guard<std::mutex> lock(queue->mutex);
         // A dead queue or window: the payload goes with `message`, after the lock.
@@ -404,22 +443,22 @@ bool PostTo(const std::shared_ptr<ThreadQueue>& queue, Posted message, bool inpu
             message.window = window->second;
         }
         (input ? queue->input : queue->posted).push_back(std::move(message));
-        wake = queue->waiting;
+        wake = NoteWork(*queue);
     }
-    if (wake) queue->cv.notify_one();
+    ApplyWake(*queue, wake);
     return true;
 }
 
 bool QueueSent(const std::shared_ptr<ThreadQueue>& queue, std::unique_ptr<SentRecord>& record) {
-    bool wake = false;
+    Wake wake;
     {
         const std::lock_guard<std::mutex> lock(queue->mutex);
         if (!queue->alive || !queue->windows.contains(record->hwnd)) return false;
         queue->sent.push_back(std::move(record));
         queue->SyncSentCount();
-        wake = queue->waiting;
+        wake = NoteWork(*queue);
     }
-    if (wake) queue->cv.notify_one();
+    ApplyWake(*queue, wake);
     return true;
 }
 
@@ -493,10 +532,27 @@ void TakePosted(std::deque<Posted>& list, std::deque<Posted>::iterator it, MSG* 
         list.erase(it);
 }
 
-enum class Fetched { Nothing, Message, Quit };
+enum class Fetched { Nothing, Message, Quit, Parked };
 
-// The message retrieval of GetMessage, PeekMessage and WaitMessage.
-Fetched Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove, bool wait) {
+std::atomic<uint32_t> g_idleEndMs{3000};
+
+// The wait of a serving thread with nothing to do: how long it may still
+// wait, or nullopt when the idle period is over and it parks the queue.
+std::optional<int64_t> IdleWait(ThreadQueue& queue, std::optional<std::chrono::steady_clock::time_point>& idleSince) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!idleSince) idleSince = now;
+    const auto idle = std::chrono::milliseconds(g_idleEndMs.load(std::memory_order_relaxed));
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*idleSince + idle - now).count();
+    if (left > 0) return left;
+    queue.parked = true;
+    return std::nullopt;
+}
+
+// The message retrieval of GetMessage, PeekMessage and WaitMessage; with
+// `mayPark`, of a CMessageThread's own loop, which parks the queue when it
+// stays idle (no timer armed either) for the idle period.
+Fetched Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove, bool wait, bool mayPark = false) {
+    std::optional<std::chrono::steady_clock::time_point> idleSince;
     if (msg != nullptr) msg->payload.Reset();  // the last message's, freed outside the lock
     ThreadQueue& queue = *CurrentQueue();      // lives as long as this thread
     const bool plainTake = msg != nullptr && remove && filter == nullptr && filterMin == 0 && filterMax == 0;
@@ -518,6 +574,7 @@ Fetched Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove
             lock.unlock();
             HandleSent(std::move(record));
             lock.lock();
+            idleSince.reset();
             continue;
         }
         {
@@ -578,6 +635,11 @@ Fetched Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove
             if (waitMs < 0 || left < waitMs) waitMs = left;
         }
         if (!wait) return Fetched::Nothing;
+        if (mayPark && queue.timers.empty()) {
+            const std::optional<int64_t> left = IdleWait(queue, idleSince);
+            if (!left) return Fetched::Parked;
+            waitMs = *left;
+        }
         queue.Wait(lock, waitMs);
     }
 }
@@ -822,7 +884,10 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
     return target.owner->threadId;
 }
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(::gettid()); }
+DWORD GetCurrentThreadId() {
+    if (t_queue_ptr != nullptr && t_queue_ptr->server != nullptr) return t_queue_ptr->threadId;
+    return static_cast<DWORD>(::gettid());
+}
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT ignored = 0;
@@ -938,7 +1003,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, void*) {
     elapse = std::clamp(elapse, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
     const uint32_t due = GetTickCount() + elapse;
     UINT_PTR result = 0;
-    bool wake = false;
+    Wake wake;
     {
         const std::lock_guard<std::mutex> lock(queue->mutex);
         if (!queue->alive || (hwnd != nullptr && !queue->windows.contains(hwnd))) return 0;
@@ -959,9 +1024,9 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, void*) {
             queue->timers.push_back(Timer{hwnd, id, elapse, due});
         }
         result = hwnd == nullptr ? id : (id != 0 ? id : 1);
-        wake = queue->waiting;
+        wake = NoteWork(*queue);
     }
-    if (wake) queue->cv.notify_one();  // a waiting GetMessage recomputes its wait
+    ApplyWake(*queue, wake);  // a waiting GetMessage recomputes its wait
     return result;
 }
 
@@ -1073,16 +1138,206 @@ BOOL ValidateWindow(HWND hwnd) {
 BOOL InvalidateWindow(HWND hwnd) {
     Target target;
     if (!Lookup(hwnd, target)) return 0;
-    bool wake = false;
+    Wake wake;
     {
         const std::lock_guard<std::mutex> lock(target.owner->mutex);
         if (!target.owner->alive || !target.owner->windows.contains(hwnd)) return 0;
         if (std::find(target.owner->paint.begin(), target.owner->paint.end(), hwnd) == target.owner->paint.end())
             target.owner->paint.push_back(hwnd);
-        wake = target.owner->waiting;
+        wake = NoteWork(*target.owner);
     }
-    if (wake) target.owner->cv.notify_one();
+    ApplyWake(*target.owner, wake);
     return 1;
 }
+
+// ---- queues served on demand ------------------------------------------------
+
+struct CMessageThread::Server : std::enable_shared_from_this<CMessageThread::Server> {
+    std::string name;
+    Service service;
+    std::shared_ptr<ThreadQueue> queue;
+    platform::Event ready{platform::Event::Reset::Manual, false};
+    // With the queue's lock: `servers` or `finished` changed.
+    std::condition_variable changed;
+    // The serving threads started (detached; those that ended are dropped
+    // at the next start).
+    platform::Mutex threadsMutex;
+    std::vector<platform::Thread> threads GUARDED_BY(threadsMutex);
+
+    bool StartThread(bool first);
+    void Serve(bool first);
+    void Loop(bool first);
+};
+
+namespace {
+
+// Ids of CMessageThread queues: the high bit set, far above the thread ids
+// of the system (below 2^22 on Linux), and never given twice.
+constexpr DWORD kQueueIdBit = 0x80000000u;
+std::atomic<DWORD> g_nextQueueId{kQueueIdBit | 1u};
+
+// The calling thread serves `queue` from here on.
+void Adopt(const std::shared_ptr<ThreadQueue>& queue) {
+    t_queue.queue = queue;
+    t_queue_ptr = queue.get();
+    t_fetchedHwnd = nullptr;
+}
+
+// ... and no longer: the queue stays as it is for its next server.
+void Leave() {
+    t_fetchedHwnd = nullptr;
+    t_lastTarget = nullptr;
+    t_lastTargetQueue.reset();
+    t_queue_ptr = nullptr;
+    t_queue.queue.reset();
+}
+
+// A serving thread ends: the last thing it does with the queue.
+void ServerEnded(CMessageThread::Server& server, bool finished) {
+    ThreadQueue& queue = *server.queue;
+    {
+        const std::lock_guard<std::mutex> lock(queue.mutex);
+        --queue.servers;
+        if (finished) queue.finished = true;
+    }
+    server.changed.notify_all();
+}
+
+// Starts the serving thread that new work asked for; when none can start,
+// the queue stays parked and the next work tries again.
+void LaunchServer(ThreadQueue& queue) {
+    // Stop may end as soon as `servers` is back to 0: the server must
+    // outlive what follows.
+    const std::shared_ptr<CMessageThread::Server> keep = queue.server->shared_from_this();
+    CMessageThread::Server& server = *keep;
+    if (server.StartThread(false)) return;
+    std::fprintf(stderr, "talmo: no thread could start to serve %s; its messages wait for the next one\n",
+                 server.name.c_str());
+    {
+        const std::lock_guard<std::mutex> lock(queue.mutex);
+        --queue.servers;
+        if (queue.alive) queue.parked = true;
+    }
+    server.changed.notify_all();
+}
+
+}  // namespace
+
+// The thread is listed before it serves (Serve waits for the lock), so that
+// Stop, once the last server ended, joins every one of them.
+bool CMessageThread::Server::StartThread(bool first) {
+    platform::Thread thread;
+    const platform::MutexLock lock(threadsMutex);
+    if (!thread.Start([self = shared_from_this(), first] { self->Serve(first); })) return false;
+    thread.Detach();
+    std::erase_if(threads, [](const platform::Thread& t) { return t.HasEnded(); });
+    threads.push_back(std::move(thread));
+    return true;
+}
+
+void CMessageThread::Server::Serve(bool first) {
+    { const platform::MutexLock listed(threadsMutex); }
+    platform::SetCurrentThreadName(name);
+    Adopt(queue);
+    Loop(first);
+}
+
+void CMessageThread::Server::Loop(bool first) {
+    bool goOn = true;
+    if (first) {
+        goOn = !service.setup || service.setup();
+        ready.Set();
+    }
+    MSG msg;
+    while (goOn) {
+        const Fetched fetched = Fetch(&msg, nullptr, 0, 0, true, true, true);
+        if (fetched == Fetched::Parked) {
+            Leave();
+            ServerEnded(*this, false);
+            return;
+        }
+        if (fetched == Fetched::Quit || msg.message == WM_QUIT) break;
+        if (service.dispatch)
+            goOn = service.dispatch(msg);
+        else
+            DispatchMessage(&msg);
+    }
+    msg.payload.Reset();
+    if (service.teardown) service.teardown();
+    EndQueue(queue);
+    Leave();
+    ServerEnded(*this, true);
+}
+
+CMessageThread::CMessageThread(std::string name) : m_name(std::move(name)) {}
+
+CMessageThread::~CMessageThread() { Stop(); }
+
+bool CMessageThread::Start(Service service) {
+    if (m_server) return false;
+    auto server = std::make_shared<Server>();
+    server->name = m_name;
+    server->service = std::move(service);
+    server->queue = std::make_shared<ThreadQueue>(g_nextQueueId.fetch_add(1) | kQueueIdBit);
+    server->queue->server = server.get();
+    server->queue->servers = 1;
+    {
+        Registry& registry = GetRegistry();
+        const std::lock_guard<std::mutex> lock(registry.mutex);
+        registry.threads[server->queue->threadId] = server->queue;
+    }
+    if (!server->StartThread(true)) {
+        EndQueue(server->queue);
+        return false;
+    }
+    server->ready.Wait();
+    m_server = std::move(server);
+    return true;
+}
+
+void CMessageThread::Stop() {
+    if (!m_server) return;
+    const std::shared_ptr<Server> server = std::move(m_server);
+    ThreadQueue& queue = *server->queue;
+    PostThreadMessage(queue.threadId, WM_QUIT, 0, 0);
+    std::unique_lock<std::mutex> lock(queue.mutex);
+    while (!queue.finished || queue.servers > 0) {
+        if (queue.parked) {
+            // A start failed: this is the next try; when it fails too, the
+            // queue ends here, without its teardown.
+            queue.parked = false;
+            ++queue.servers;
+            lock.unlock();
+            const bool started = server->StartThread(false);
+            if (!started) {
+                std::fprintf(stderr, "talmo: no thread could start to end %s; its queue is dropped\n",
+                             server->name.c_str());
+                EndQueue(server->queue);
+            }
+            lock.lock();
+            if (!started) {
+                --queue.servers;
+                queue.finished = true;
+            }
+            continue;
+        }
+        server->changed.wait(lock);
+    }
+    lock.unlock();
+    std::vector<platform::Thread> threads;
+    {
+        const platform::MutexLock threadsLock(server->threadsMutex);
+        threads.swap(server->threads);
+    }
+    for (platform::Thread& thread : threads) thread.Join();
+}
+
+DWORD CMessageThread::QueueId() const { return m_server ? m_server->queue->threadId : 0; }
+
+void SetMessageThreadIdleEnd(uint32_t milliseconds) { g_idleEndMs.store(milliseconds, std::memory_order_relaxed); }
+
+uint32_t GetMessageThreadIdleEnd() { return g_idleEndMs.load(std::memory_order_relaxed); }
+
+bool IsMessageQueueId(DWORD id) { return (id & kQueueIdBit) != 0; }
 
 }  // namespace platform::win

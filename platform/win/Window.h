@@ -17,6 +17,17 @@
 // A thread waiting in SendMessage for another thread's answer handles the
 // messages sent to it meanwhile, so threads that send to each other finish.
 //
+// A queue of a CMessageThread belongs to no thread for good: its serving
+// thread, finding nothing to do for the idle period (nothing queued, no
+// WM_QUIT, no timer armed, back in its own loop rather than a nested one or
+// a SendMessage wait), parks the queue and ends. Its windows, handles and
+// whatever comes for it stay; the first message, paint request or timer
+// that arrives starts a new serving thread, which takes the queue over and
+// goes on in order. There is at most one serving thread at any moment. Such
+// a queue has an id of its own, above every thread id of the system:
+// GetCurrentThreadId on its serving thread, GetWindowThreadProcessId for its
+// windows and PostThreadMessage all use it.
+//
 // Handles carry the process, a slot number and a generation: a handle of a
 // destroyed window never reaches the window that later reuses its slot, and
 // every call with such a handle fails the way the system's does (FALSE / 0).
@@ -30,7 +41,9 @@
 // freed by the layer (a window destroyed first, a queue that ends, a message
 // not dispatched).
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace platform::win {
 
@@ -307,6 +320,51 @@ private:
     struct State;
     std::shared_ptr<State> m_state;
 };
+
+// A message queue with a serving thread that exists only while the queue
+// has something to do (see the top of this file). Start runs the setup on
+// the first serving thread (windows made there belong to the queue) and
+// returns once it returned; from then on the queue is served until WM_QUIT
+// reaches its loop, the dispatch says to end or the setup returned false;
+// the teardown then runs on the serving thread and the queue ends (its
+// windows die, waiting senders get 0, payloads are freed). Every serving
+// thread carries the name given here.
+class CMessageThread {
+public:
+    struct Service {
+        std::function<bool()> setup;             // false: ends at once
+        std::function<bool(MSG& msg)> dispatch;  // null: DispatchMessage; false ends the loop
+        std::function<void()> teardown;          // may be null
+    };
+
+    explicit CMessageThread(std::string name);
+    ~CMessageThread();  // Stop
+    CMessageThread(const CMessageThread&) = delete;
+    CMessageThread& operator=(const CMessageThread&) = delete;
+
+    // False when it runs already or no thread could start.
+    bool Start(Service service);
+    // Posts WM_QUIT (which wakes a parked queue) and waits for the
+    // teardown and the end of the serving thread; not on that thread.
+    void Stop();
+    // The queue's id (0 when not started): PostThreadMessage reaches it.
+    DWORD QueueId() const;
+
+    struct Server;
+
+private:
+    const std::string m_name;
+    std::shared_ptr<Server> m_server;
+};
+
+// How long a CMessageThread's serving thread waits with nothing to do
+// before it parks its queue and ends (process-wide; 3000 ms unless set).
+void SetMessageThreadIdleEnd(uint32_t milliseconds);
+uint32_t GetMessageThreadIdleEnd();
+
+// Whether `id` is one of the ids CMessageThread queues get: never an id the
+// system gives a thread.
+bool IsMessageQueueId(DWORD id);
 
 // The display back end. The headless one (the default) has no display: it
 // learns of nothing and delivers nothing. A display back end learns of each

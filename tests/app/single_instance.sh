@@ -35,6 +35,14 @@ fresh
 "$talmo" -runfor:600000 >"$home/a.out" 2>&1 &
 a=$!; pids+=("$a")
 wait_for "$home/a.out" "talmo[0]: framework started"
+# The hand-over window's thread ends while the window has nothing to do: the
+# link below finds it parked and brings a thread back.
+handover_thread() { grep -qxF "Shell hand-over" /proc/"$a"/task/*/comm 2>/dev/null; }
+for _ in $(seq 600); do
+  handover_thread || break
+  sleep 0.1
+done
+handover_thread && fail "the hand-over window's thread stayed while it had nothing to do"
 timeout 60 "$talmo" 'callto://+4930123/' >"$home/b.out" 2>&1 || fail "the link start: exit status $?"
 grep -qF "handed over to the running instance" "$home/b.out" || fail "the link start did not hand over"
 grep -qF "starting" "$home/b.out" && fail "the link start started"

@@ -41,6 +41,7 @@ struct TNotice {
 // The sessions' notify window.
 class CRecorder final : public platform::win::CThreadWindow {
 public:
+    CRecorder() : CThreadWindow("test recorder") {}
     ~CRecorder() override { Stop(); }
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override {

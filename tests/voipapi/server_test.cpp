@@ -294,6 +294,34 @@ TEST_F(Server, TransmitThreadRunsOnlyWhileThereIsSomethingToSend) {
     EXPECT_EQ(testsupport::CountThreadsNamed("VoipAPI MessageThread"), 0);
 }
 
+// The message thread too runs only while the hidden window has something to
+// do: gone after the start and between commands, back under its name for a
+// Discover and for a command; the end of a server whose window is parked
+// leaves no thread.
+TEST_F(Server, MessageThreadRunsOnlyWhileTheWindowHasSomethingToDo) {
+    const std::string name = "VoipAPI MessageThread";
+    platform::win::SetMessageThreadIdleEnd(20);
+    m_api->Stop();
+    VoipApiHost host = m_host.Host();
+    host.mainWindow = kMainWindow;
+    ASSERT_TRUE(m_api->Start(false, host));
+    m_hidden = m_api->GetHiddenWindow();
+    ASSERT_TRUE(testsupport::WaitForThreadsNamed(name, 0));
+    CClientWindow client(m_log, m_attach);
+    // Two Attach answers: the window was destroyed once (the first Stop).
+    Discover(client);
+    ASSERT_TRUE(m_log.WaitForCount(2));
+    EXPECT_EQ(m_log.Entries()[0].message, m_attach);
+    ASSERT_TRUE(testsupport::WaitForThreadsNamed(name, 0));
+    client.Send(m_hidden, 4, "PING");
+    ASSERT_TRUE(m_log.WaitForCount(3));
+    EXPECT_EQ(m_log.Entries()[2].text, "PONG");
+    ASSERT_TRUE(testsupport::WaitForThreadsNamed(name, 0));
+    m_api.reset();
+    EXPECT_EQ(testsupport::CountThreadsNamed(name), 0);
+    platform::win::SetMessageThreadIdleEnd(3000);
+}
+
 // Stopped, the server hears nothing; started again it serves with a new window.
 TEST_F(Server, StopAndStartAgain) {
     CClientWindow client(m_log, m_attach);

@@ -378,6 +378,7 @@ private:
 // of its own.
 class CListener final : public platform::win::CThreadWindow {
 public:
+    CListener() : CThreadWindow("session listen") {}
     ~CListener() override { Stop(); }
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override {

@@ -38,7 +38,9 @@ public:
     using TServerMessageReceiver = std::function<void(int32_t code, const CVoipSignalingMessageV2& message)>;
 
     CKernelNotifyWindow(const TChatReceiver& chatReceiver, const TServerMessageReceiver& serverMessageReceiver)
-        : m_chatReceiver(chatReceiver), m_serverMessageReceiver(serverMessageReceiver) {}
+        : CThreadWindow("Kernel notify"),
+          m_chatReceiver(chatReceiver),
+          m_serverMessageReceiver(serverMessageReceiver) {}
     ~CKernelNotifyWindow() override { Stop(); }
 
     // The window told of each kernel notification: `message` with wParam the

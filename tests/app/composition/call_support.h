@@ -39,6 +39,7 @@ namespace composition_test {
 // The calls' owner: takes their notifications on a thread of its own.
 class COwner final : public platform::win::CThreadWindow {
 public:
+    COwner() : CThreadWindow("test call owner") {}
     ~COwner() override { Stop(); }
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override {

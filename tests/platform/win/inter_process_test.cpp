@@ -22,7 +22,9 @@
 #include "platform/win/InterProcessWire.h"
 #include "platform/win/MessageRouting.h"
 #include "platform/win/RuntimeDirectory.h"
+#include "platform/win/ThreadWindow.h"
 #include "platform/win/WindowMessages.h"
+#include "tests/support/Threads.h"
 
 extern char** environ;
 
@@ -179,6 +181,35 @@ TEST_F(InterProcess, ListenerChecksEveryFrame) {
     EXPECT_EQ(result, 77);
     EXPECT_EQ(m_text, "PING");
     EXPECT_EQ(m_number, 5u);
+}
+
+// A window whose thread has parked its queue answers a WM_COPYDATA that
+// comes from another program, on a new thread of the window's own.
+TEST_F(InterProcess, ParkedWindowAnswersAnotherProgram) {
+    class CParked final : public CThreadWindow {
+    public:
+        CParked() : CThreadWindow("park remote") {}
+        ~CParked() override { Stop(); }
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+            if (message != WM_COPYDATA) return CWindow::WindowProc(message, wParam, lParam);
+            const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            text.assign(static_cast<const char*>(copy->lpData), copy->cbData);
+            threadName = platform::GetCurrentThreadName();
+            return 55;
+        }
+        std::string text, threadName;
+    };
+    SetMessageThreadIdleEnd(20);
+    CParked window;
+    ASSERT_TRUE(window.Start());
+    ASSERT_TRUE(testsupport::WaitForThreadsNamed("park remote", 0));
+    wire::RequestFrame copy = Frame(Delivery::Send, window.m_hWnd, WM_COPYDATA);
+    copy.dataSize = 4;
+    EXPECT_EQ(RawRequest(copy, "PING"), (std::pair<int, int64_t>{1, 55}));
+    EXPECT_EQ(window.text, "PING");
+    EXPECT_EQ(window.threadName, "park remote");
+    window.Stop();
+    SetMessageThreadIdleEnd(3000);
 }
 
 // The receiver of a WM_COPYDATA learns the sending process from the

@@ -19,6 +19,7 @@
 #include "platform/win/RuntimeDirectory.h"
 #include "platform/win/ThreadWindow.h"
 #include "platform/win/WindowMessages.h"
+#include "tests/support/Threads.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/shell/RegistryHelpers.h"
 #include "ui/shell/SingleInstance.h"
@@ -32,6 +33,7 @@ constexpr const char* kProduct = "TalmoTest";
 // Counts "quennix protocol" broadcasts reaching this process.
 class CProtocolWindow final : public platform::win::CThreadWindow {
 public:
+    CProtocolWindow() : CThreadWindow("test protocol") {}
     ~CProtocolWindow() override { Stop(); }
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override {
@@ -88,6 +90,8 @@ TEST_F(SingleInstanceTest, FirstStartRunsAndHoldsTheClaim) {
 
 TEST_F(SingleInstanceTest, SecondStartHandsOverCallsAndSms) {
     HoldRunning();
+    // The window's thread ends while it waits: each hand-over finds it parked.
+    platform::win::SetMessageThreadIdleEnd(20);
     CProtocolWindow window;
     ASSERT_TRUE(window.Start());
     struct Case {
@@ -120,6 +124,7 @@ TEST_F(SingleInstanceTest, SecondStartHandsOverCallsAndSms) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.front());
+        ASSERT_TRUE(testsupport::WaitForThreadsNamed("test protocol", 0));
         RegistryDeleteKeyTree(CurrentUserRoot(), ApplicationRegistryPath());
         const int before = window.protocol.load();
         CSingleInstance start;
@@ -141,6 +146,8 @@ TEST_F(SingleInstanceTest, SecondStartHandsOverCallsAndSms) {
             EXPECT_EQ(window.protocol.load(), before + 1);
         }
     }
+    window.Stop();
+    platform::win::SetMessageThreadIdleEnd(3000);
 }
 
 TEST_F(SingleInstanceTest, MultistartRunsBesideTheRunningInstance) {
