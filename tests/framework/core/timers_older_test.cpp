@@ -369,7 +369,9 @@ TEST_F(OlderTimersJob, DestroyingAServiceWhileArmedEndsItsJob) {
         ASSERT_TRUE(NoWorker());
         // Armed and destroyed before its job's first pass, or after it.
         service->SetTimer(&other, &ids[0], round % 2 == 0 ? 0 : 100, true);
-        if (round % 2 == 0) ASSERT_TRUE(other.fired.Wait(kSafetyNetMs));
+        if (round % 2 == 0) {
+            ASSERT_TRUE(other.fired.Wait(kSafetyNetMs));
+        }
         service.reset();
         ASSERT_TRUE(NoWorker());
     }
