@@ -183,4 +183,13 @@ std::vector<std::string> CThreadPool::GetJobNames() const {
     return names;
 }
 
+std::vector<std::string> CThreadPool::GetRunningJobNames() const {
+    platform::RecursiveLock guard(m_poolLock);
+    std::vector<std::string> names;
+    for (const CWorker* worker : m_allWorkers)
+        if (std::find(m_idleWorkers.begin(), m_idleWorkers.end(), worker) == m_idleWorkers.end())
+            names.push_back(worker->m_jobName);
+    return names;
+}
+
 }  // namespace Tav::Ng

@@ -63,6 +63,8 @@ public:
     size_t GetWorkerCount() const;
     size_t GetIdleWorkerCount() const;
     std::vector<std::string> GetJobNames() const;
+    // The job names of the workers that run a job now, in creation order.
+    std::vector<std::string> GetRunningJobNames() const;
 
 private:
     class CWorker {

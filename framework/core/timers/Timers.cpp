@@ -8,6 +8,10 @@
 
 namespace Tav::Ng::Timers {
 
+namespace {
+constexpr const char* kJobName = "CTimers::Init";
+}  // namespace
+
 // Everything here is guarded by the framework lock.
 struct CTimers::State final : CTimerThreadState {
     // (due time, timer id): the first record is the next timer due.
@@ -15,7 +19,8 @@ struct CTimers::State final : CTimerThreadState {
     using DueKey = DueTable::KeyType;
     using IdTable = CMemDbs<CMemDbsPtr, TimerEntry>;
 
-    explicit State(ITimerClock& timerClock) : CTimerThreadState(timerClock) {}
+    State(ITimerClock& timerClock, CThreadPool* threadPool)
+        : CTimerThreadState(timerClock, Life::kWhileArmed), pool(threadPool) {}
 
     bool HasTimers() const override REQUIRES(frameworkMutex) { return dueTable.GetCount() != 0; }
     uint64_t FirstDueTime() const override REQUIRES(frameworkMutex) {
@@ -26,6 +31,10 @@ struct CTimers::State final : CTimerThreadState {
     }
     void FireFirst() override REQUIRES(frameworkMutex);
     static DueKey DueKeyOf(const TimerEntry& entry) { return DueKey(entry.dueTime, entry.timerId); }
+    // After a timer was set: a thread runs while one is.
+    void StartForTimer() REQUIRES(frameworkMutex) { CTimerThreadState::StartForTimer(pool, kJobName); }
+
+    CThreadPool* const pool;  // the framework pool when null
 
     // Both tables hold a copy of each set timer's entry. Their lookups move
     // the tables' cursors, so const questions need them mutable.
@@ -57,7 +66,7 @@ CTimers& CTimers::GetInstance() {
     return instance;
 }
 
-CTimers::CTimers(ITimerClock& clock, CThreadPool* pool) : m_state(std::make_shared<State>(clock)), m_pool(pool) {}
+CTimers::CTimers(ITimerClock& clock, CThreadPool* pool) : m_state(std::make_shared<State>(clock, pool)) {}
 
 CTimers::~CTimers() {
     platform::RecursiveLock guard(*m_state->frameworkMutex);
@@ -67,7 +76,7 @@ CTimers::~CTimers() {
     m_state->dueTable.RemoveAll();
 }
 
-bool CTimers::Init() { return CTimerThreadState::StartThread(m_state, m_pool, "CTimers::Init"); }
+bool CTimers::Init() { return CTimerThreadState::StartThread(m_state, m_state->pool, kJobName); }
 
 void CTimers::RequestStop() { m_state->RequestStop(); }
 
@@ -84,6 +93,7 @@ void CTimers::SetTimer(ITimers* client, void* timerId, uint32_t interval, bool r
         entry.dueTime = s.clock.NowMs() + interval;
         s.dueTable.Add(State::DueKeyOf(entry), entry);
         if (s.FirstDueTime() != firstDue) s.wakeup->Set();
+        s.StartForTimer();  // none runs when the last start failed
         return;
     }
 
@@ -98,6 +108,7 @@ void CTimers::SetTimer(ITimers* client, void* timerId, uint32_t interval, bool r
     s.dueTable.Add(State::DueKeyOf(entry), entry);
     s.idTable.Add(timerId, entry);
     if (wasEmpty || entry.dueTime < firstDue) s.wakeup->Set();
+    s.StartForTimer();
 }
 
 void CTimers::KillTimer(void* timerId) {

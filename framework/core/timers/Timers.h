@@ -2,7 +2,10 @@
 // The framework's older timer service. A client names each of its timers by
 // an id of its own choosing (usually its own address) and receives
 // ITimers::OnTimer with that id on the service's timer thread, with the
-// framework lock held. Ids form one name space for the whole service.
+// framework lock held. Ids form one name space for the whole service. The
+// timer thread, a job of the thread pool, runs only while a timer is set: it
+// ends when none is left and the next timer set starts it again, so an idle
+// service holds no pool worker.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -54,11 +57,15 @@ public:
     CTimers(const CTimers&) = delete;
     CTimers& operator=(const CTimers&) = delete;
 
-    // Starts the timer thread as the pool job "CTimers::Init". False when the
-    // pool could not run it; the timers then do not fire until a later Init
-    // succeeds. Does nothing more while the thread runs.
+    // Starts the timer thread as the pool job "CTimers::Init" (with no timer
+    // set it ends at once) and lets later timers start it again under that
+    // name. False when the pool could not run it; the timers then do not fire
+    // until a later Init succeeds. Does nothing more while the thread runs.
+    // A thread that cannot run when a later timer is set is not reported: no
+    // timer fires until another timer set starts one.
     bool Init();
-    // Tells the timer thread to end at its next pass; no timer fires after that.
+    // Tells the timer thread to end at its next pass; no timer fires after
+    // that, and setting timers starts no thread until the next Init.
     void RequestStop();
 
     // Starts the timer `timerId` due `interval` ms from now (again every
@@ -77,7 +84,6 @@ private:
 
     // Shared with the timer thread, which keeps it alive until it ends.
     std::shared_ptr<State> m_state;
-    CThreadPool* m_pool;
 };
 
 }  // namespace Tav::Ng::Timers

@@ -3,13 +3,17 @@
 // the lock-usage configuration listener.
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/startup/DuplicateInstanceProtector.h"
 #include "framework/core/startup/SynchronizationConfig.h"
 #include "framework/core/storage/FileWriter.h"
 #include "framework/core/threads/ThreadPool.h"
+#include "framework/core/timers/Timers.h"
 #include "platform/time/Clock.h"
 #include "startup_fixture.h"
+#include "tests/support/Threads.h"
 
 namespace startup_test {
 namespace {
@@ -45,6 +49,24 @@ bool WaitUntil(const std::function<bool()>& condition) {
     return condition();
 }
 
+// The older timer service's job runs, under its name, only while one of its
+// timers is set: the start ran it, and with nothing set it ended.
+void ExpectTheOlderTimersJobRunsWhileArmed(const Tav::Ng::CThreadPool& pool) {
+    auto running = [&pool] {
+        const std::vector<std::string> jobs = pool.GetRunningJobNames();
+        return std::count(jobs.begin(), jobs.end(), "CTimers::Init");
+    };
+    EXPECT_TRUE(testsupport::PollUntil([&] { return running() == 0; }));
+    struct Client : Tav::Ng::Timers::ITimers {
+        void OnTimer(void*) override {}
+    } client;
+    Tav::Ng::Timers::CTimers& timers = *CTav::GetSystem()->GetOldTimers();
+    timers.SetTimer(&client, &client, 3600 * 1000, false);
+    EXPECT_EQ(running(), 1);
+    timers.KillTimer(&client);
+    EXPECT_TRUE(testsupport::PollUntil([&] { return running() == 0; }));
+}
+
 TEST_F(RealStartupTest, ClientStartRunsTheCoresThreadsAndShutdownEndsThem) {
     CTav* tav = CTav::GetInstance();
     Tav::Ng::CThreadPool& pool = Tav::Ng::CThreadPool::GetInstance();
@@ -53,9 +75,9 @@ TEST_F(RealStartupTest, ClientStartRunsTheCoresThreadsAndShutdownEndsThem) {
         ASSERT_TRUE(tav->InitTavFramework());
         EXPECT_EQ(CTav::GetSystem()->GetLastError(), "No error");
         EXPECT_FALSE(tav->IsTestEnvironment());
-        const std::vector<std::string> jobs = pool.GetJobNames();
+        const std::vector<std::string> jobs = pool.GetRunningJobNames();
         EXPECT_NE(std::find(jobs.begin(), jobs.end(), "TimersImplementation::Init"), jobs.end());
-        EXPECT_NE(std::find(jobs.begin(), jobs.end(), "CTimers::Init"), jobs.end());
+        ExpectTheOlderTimersJobRunsWhileArmed(pool);
         // The lock-usage configuration's start set the threshold.
         EXPECT_EQ(CSynchronization::GetInstance().GetHighLockUsageThreshold(), 50u);
         EXPECT_TRUE(LockIsFree());

@@ -127,11 +127,14 @@ TEST_F(ThreadPool, JobNameIsFormatted) {
     ASSERT_TRUE(pool.StartThread(&Job::Run, &job, "Dbs connection thread for %s", "orders"));
     ASSERT_TRUE(job.started.Wait());
     EXPECT_EQ(pool.GetJobNames(), std::vector<std::string>{"Dbs connection thread for orders"});
+    EXPECT_EQ(pool.GetRunningJobNames(), std::vector<std::string>{"Dbs connection thread for orders"});
     job.release.Set();
     ASSERT_TRUE(Eventually([&] { return pool.GetIdleWorkerCount() == 1; }));
 
-    // An idle worker keeps its last job's name until it gets the next job.
+    // An idle worker keeps its last job's name until it gets the next job,
+    // but runs none.
     EXPECT_EQ(pool.GetJobNames(), std::vector<std::string>{"Dbs connection thread for orders"});
+    EXPECT_EQ(pool.GetRunningJobNames(), std::vector<std::string>{});
     int a = 1, b = 2;
     Job next;
     ASSERT_TRUE(pool.StartThread(&Job::Run, &next, "Cancel Query Connection[%p] Query[%p]", static_cast<void*>(&a),
