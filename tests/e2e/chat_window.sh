@@ -59,6 +59,7 @@ xdotool getwindowname "$chat" | matches "bob\|Bob" || fail "the chat window is n
 wait_until grep -q "MainWindow - chat with bob opened" "$log" || fail "the main window did not open the chat with bob"
 
 text="Hello Bob, Grüße – привет"
+e2e_keys_for "$text"
 xdotool windowfocus --sync "$chat"
 xdotool type --delay 30 "$text"
 xdotool key Return

@@ -59,7 +59,6 @@ fail() {
   exit 1
 }
 
-# Waits (bounded) until the command succeeds.
 # Whether the window $1 on the screen looks as the picture $2: fewer than
 # 2000 pixels differ by more than 10 % (the screenshot in $3, the count in
 # $root/differing). Waited for, as the window paints what came last.
@@ -75,12 +74,30 @@ e2e_looks_as() {
 # match, and under pipefail the writer's broken pipe would fail the pipe.
 matches() { grep "$@" >/dev/null; }
 
+# Waits (bounded) until the command succeeds.
 wait_until() {
   for _ in $(seq 600); do
     "$@" && return 0
     sleep 0.05
   done
   return 1
+}
+
+# Gives each letter of the text $1 that the keyboard map lacks a key of its
+# own, before xdotool types it. Left to itself xdotool maps such a letter to
+# a spare key only for its key press and puts the map back at once; a
+# program that reads the map after that (the map is read when a key comes,
+# not when it was pressed) gets no letter for the key.
+e2e_keys_for() {
+  local spare=() letters=() i
+  mapfile -t spare < <(xmodmap -pke | awk 'NF == 3 && $1 == "keycode" { print $2 }')
+  mapfile -t letters < <(python3 -c 'import sys
+for c in sorted(set(sys.argv[1])):
+    if ord(c) > 126: print("U%04X" % ord(c))' "$1")
+  ((${#letters[@]} <= ${#spare[@]})) || fail "no spare keys for the letters of \"$1\""
+  for i in "${!letters[@]}"; do
+    xmodmap -e "keycode ${spare[$i]} = ${letters[$i]}" || fail "the key for ${letters[$i]} could not be mapped"
+  done
 }
 
 e2e_peers() {
