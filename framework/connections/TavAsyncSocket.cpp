@@ -774,6 +774,9 @@ void CTavAsyncSocket::DeliveryThread() {
                 Deliver(record.m_event, connection, record.m_reason, record.m_error, record.m_code);
                 FreeConnection(connection);
             }
+            // Every event queued before the stop is still delivered (the
+            // closes of a shut-down among them).
+            continue;
         }
         if (m_deliveryStop.IsSet()) return;
     }

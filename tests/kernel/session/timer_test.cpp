@@ -196,7 +196,7 @@ TEST(KernelLifetime, ResolverStartsWithInitAndStopsInStepTwo) {
         EXPECT_EQ(code, 0);
         EXPECT_FALSE(kernel.IsInitialised());
         EXPECT_FALSE(router.Router().IsInitialised());
-        EXPECT_EQ(testsupport::CountThreadsNamed("DnsResolver"), 0);
+        EXPECT_TRUE(testsupport::WaitForThreadsNamed("DnsResolver", 0));
         kernel.ShutdownStep2();  // not initialised: nothing to stop
     }
     ASSERT_TRUE(kernel.Init(nullptr, nullptr, WM_KERNEL_NOTIFY, 0, 0, 0, reason, code));
@@ -219,7 +219,7 @@ TEST(KernelLifetime, ResolverStartsWithInitAndStopsInStepTwo) {
     std::memcpy(&server, address, sizeof server);
     EXPECT_EQ(ntohl(server.sin_addr.s_addr), INADDR_LOOPBACK);
     kernel.ShutdownStep2();
-    EXPECT_EQ(testsupport::CountThreadsNamed("DnsResolver"), 0);
+    EXPECT_TRUE(testsupport::WaitForThreadsNamed("DnsResolver", 0));
     kernel.ShutdownStep4();
     kernel.ShutdownStep5();
     kernel.ShutdownStep6();
@@ -248,7 +248,7 @@ TEST(KernelLifetime, ACipherThatCannotStartLeavesNothingRunning) {
     EXPECT_EQ(reason, 3);
     EXPECT_FALSE(kernel.IsInitialised());
     EXPECT_FALSE(router.Router().IsInitialised());
-    EXPECT_EQ(testsupport::CountThreadsNamed("DnsResolver"), 0);
+    EXPECT_TRUE(testsupport::WaitForThreadsNamed("DnsResolver", 0));
 
     std::filesystem::remove(container);
     if (!error) std::filesystem::rename(aside, container);

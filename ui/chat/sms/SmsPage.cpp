@@ -6,6 +6,7 @@
 #include "countries/CountryFromNumber.h"
 #include "countries/PhoneNumbers.h"
 #include "framework/core/logtrace/LogTrace.h"
+#include "framework/core/sync/Synchronization.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
@@ -103,7 +104,7 @@ win::SYSTEMTIME ToSystemTime(int64_t seconds) {
 CChildDlgSms::CChildDlgSms(ISmsPageHost& host) : CSkinDialog(false), m_host(host) { SetViewId("Sms"); }
 
 CChildDlgSms::~CChildDlgSms() {
-    if (m_verifiedNumbers != nullptr) m_verifiedNumbers->Cancel();
+    CancelVerifiedNumbers();
     if (m_hWnd != nullptr) DestroyWindow();
 }
 
@@ -284,12 +285,20 @@ void CChildDlgSms::OnSend() {
         ContinueOnGui(kMsgSend, kContinueSend);
         return;
     }
-    ICancelable* task = nullptr;
-    if (!m_host.StartGetVerifiedNumbers(this, task)) {
-        OnVerificationUnavailable();
-        return;
+    bool started = false;
+    {
+        // The task answers under the framework lock, on another thread, and
+        // may do so at once: it is held while the task is noted, so that
+        // its answer finds it noted and clears it.
+        Tav::Ng::Synchronization::CFrameworkLock lock;
+        started = m_host.StartGetVerifiedNumbers(this, m_verifiedNumbers);
     }
-    m_verifiedNumbers = task;
+    if (!started) OnVerificationUnavailable();
+}
+
+void CChildDlgSms::CancelVerifiedNumbers() {
+    Tav::Ng::Synchronization::CFrameworkLock lock;
+    if (m_verifiedNumbers != nullptr) std::exchange(m_verifiedNumbers, nullptr)->Cancel();
 }
 
 void CChildDlgSms::ContinueOnGui(win::UINT message, win::WPARAM what) {
@@ -493,10 +502,7 @@ win::LRESULT CChildDlgSms::WindowProc(win::UINT message, win::WPARAM wParam, win
             if (code == win::BN_CLICKED && id == kNowId) OnNow();
             if (code == win::BN_CLICKED && id == kLaterId) OnLater();
             if (code == win::BN_CLICKED && id == kPhonebookId) OnPhonebook();
-            if (id == win::IDCANCEL && m_verifiedNumbers != nullptr) {
-                m_verifiedNumbers->Cancel();
-                m_verifiedNumbers = nullptr;
-            }
+            if (id == win::IDCANCEL) CancelVerifiedNumbers();
             if (id == win::IDOK || id == win::IDCANCEL) return 0;
             break;
         }

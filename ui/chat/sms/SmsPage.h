@@ -115,11 +115,14 @@ private:
     void Verify();
     void SendNow();
     void OnVerificationUnavailable();
+    // Withdraws the request for the verified numbers, if one is open.
+    void CancelVerifiedNumbers();
     bool ScheduledTime(std::string& when);
 
     ISmsPageHost& m_host;
     bool m_loggedOn = false;
     std::string m_callerId;
+    // The open request for the verified numbers; under the framework lock.
     ICancelable* m_verifiedNumbers = nullptr;
     std::string m_savedText;
     // The capacity and part count the counter showed last (logged when they change).
