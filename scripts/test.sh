@@ -164,7 +164,9 @@ if [ "$tsan" != 0 ]; then
   fi
   step "ThreadSanitizer tests"
   labels=$(IFS='|'; echo "${threaded[*]}")
-  # talmo.* tests need the program, which this build leaves out.
-  (cd build/tsan && ctest --output-on-failure -j "$jobs" --timeout 600 -L "^($labels)\$" -E '^talmo\.')
+  # talmo.* tests need the program, which this build leaves out. Two at a
+  # time for each job: under ThreadSanitizer these tests spend about half
+  # their time waiting (for their threads, peers and sounds).
+  (cd build/tsan && ctest --output-on-failure -j "$((2 * jobs))" --timeout 600 -L "^($labels)\$" -E '^talmo\.')
 fi
 step "done"
