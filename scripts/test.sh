@@ -129,7 +129,7 @@ if [ "$tsan" != 0 ]; then
   chrt --idle 0 true 2>/dev/null && idle=(chrt --idle 0)
   tsan_build_all() {
     cmake -S . -B build/tsan "${clang_build[@]}" -DTALMO_TSAN=ON -DTALMO_FUZZ=OFF -DTALMO_SANITIZE=OFF \
-      -DTALMO_BENCH=OFF "-DTALMO_TEST_COMPILE_OPTIONS=-O0;-g0" &&
+      -DTALMO_BENCH=OFF "-DTALMO_TEST_COMPILE_OPTIONS=-O0;-g0" -DTALMO_UNITY_LIBRARY_BATCH_SIZE=16 &&
       cmake --build build/tsan -j "$jobs" --target "${targets[@]}"
   }
   step "ThreadSanitizer build of ${threaded[*]}, beside the tests (build/tsan-build.log)"
