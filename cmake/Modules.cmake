@@ -42,6 +42,16 @@ talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_m
                                         OpenSSL::Crypto OpenSSL::SSL resolv ${CMAKE_DL_LIBS}
                                    EXCLUDE framework/connections/configured)
 target_include_directories(talmo_framework_connections PUBLIC $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
+if(TALMO_TESTS AND TARGET talmo_framework_connections_tests)
+  # A library named as libcurl but without its functions, in a folder of its own.
+  add_library(talmo_test_curl_stub MODULE ${PROJECT_SOURCE_DIR}/tests/framework/connections/stub/curl_stub.cpp)
+  set_target_properties(talmo_test_curl_stub PROPERTIES PREFIX "" OUTPUT_NAME "libcurl" SUFFIX ".so.4"
+                        LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/curl-stub)
+  set_property(GLOBAL APPEND PROPERTY TALMO_LAYERING "files tests/framework/connections/stub")
+  target_compile_definitions(talmo_framework_connections_tests PRIVATE
+                             TALMO_CURL_STUB_FOLDER="${PROJECT_BINARY_DIR}/curl-stub")
+  add_dependencies(talmo_framework_connections_tests talmo_test_curl_stub)
+endif()
 # Configured servers and links, described by the configuration tree.
 talmo_module(framework/connections/configured DEPS talmo::framework_connections talmo::framework_configuration
                                                    talmo::framework_core talmo::framework_messaging talmo::platform_text

@@ -422,45 +422,51 @@ TEST_F(WebRequestSession, TheLibraryIsLoadedByTheFirstRequest) {
         ::testing::ExitedWithCode(0), "");
 }
 
-// Without the web library every kind of request fails with the reason, each
-// through its own error path, and nothing crashes. A file that is no library
-// stands in the loader's path first, in a process of its own.
+// Without a usable web library every kind of request fails with the reason,
+// each through its own error path, and nothing crashes: a file that is no
+// library, and a library of that name without curl's functions, stand first
+// in the loader's path, each in a process of its own.
 TEST(WebRequestSessionWithoutTheLibrary, EachRequestFailsWithTheReason) {
     testsupport::TemporaryFolder folder("talmo-nocurl");
     ASSERT_TRUE(folder.Made());
     std::ofstream(folder.Path() / "libcurl.so.4").flush();
-    std::ofstream(folder.Path() / "upload.txt") << "data";
-    testsupport::ScopedEnvironment environment;
-    environment.Set("LD_LIBRARY_PATH", folder.Path().string());
+    struct Case {
+        std::string loaderPath;
+        std::string reason;  // how the error begins
+    } cases[] = {
+        {folder.Path().string(), "The web library cannot be loaded: "},
+        {TALMO_CURL_STUB_FOLDER, "The web library cannot be used: the web library lacks curl_easy_init"},
+    };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            // (the child's own folder is not the one the loader looks in)
-            const auto failed = [](const std::string& text) {
-                return text.rfind("The web library cannot be loaded: ", 0) == 0 &&
-                       text.find("/libcurl.so.4") != std::string::npos;
-            };
-            platform::RecursiveMutex lock;
-            CWebRequestSession session;
-            session.Init(&lock, nullptr);
-            CRecorder text;
-            CRecorder upload;
-            uintptr_t request = 0;
-            if (!session.RequestText("https://127.0.0.1:1/text", &text, nullptr, request) || !text.WaitFinal())
-                std::_Exit(1);
-            if (!session.UploadFile("ftp://127.0.0.1:1/", (folder.Path() / "upload.txt").string(), &upload, nullptr,
-                                    request) ||
-                !upload.WaitFinal())
-                std::_Exit(2);
-            session.Exit(kRealWait.count() * 1000);
-            if (text.Calls().size() != 1 || !failed(text.Calls()[0].substr(6))) std::_Exit(3);
-            if (upload.Calls().size() != 1 || !failed(upload.Calls()[0].substr(6))) std::_Exit(4);
-            Tav::Ng::Dns::CWebReply reply;
-            Tav::Ng::Dns::FetchWebText("https://127.0.0.1:1/", "test", reply);
-            if (reply.transferred || reply.errorCode == 0 || !failed(reply.errorText)) std::_Exit(5);
-            std::_Exit(Mapped("libcurl.so") ? 6 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        testsupport::ScopedEnvironment environment;
+        environment.Set("LD_LIBRARY_PATH", c.loaderPath);
+        EXPECT_EXIT(
+            {
+                const auto failed = [&c](const std::string& text) {
+                    return text.rfind(c.reason, 0) == 0 && text.find("libcurl.so.4") != std::string::npos;
+                };
+                platform::RecursiveMutex lock;
+                CWebRequestSession session;
+                session.Init(&lock, nullptr);
+                CRecorder text;
+                CRecorder upload;
+                uintptr_t request = 0;
+                if (!session.RequestText("https://127.0.0.1:1/text", &text, nullptr, request) || !text.WaitFinal())
+                    std::_Exit(1);
+                if (!session.UploadFile("ftp://127.0.0.1:1/", "/nonexistent/upload.txt", &upload, nullptr, request) ||
+                    !upload.WaitFinal())
+                    std::_Exit(2);
+                session.Exit(kRealWait.count() * 1000);
+                if (text.Calls().size() != 1 || !failed(text.Calls()[0].substr(6))) std::_Exit(3);
+                if (upload.Calls().size() != 1 || !failed(upload.Calls()[0].substr(6))) std::_Exit(4);
+                Tav::Ng::Dns::CWebReply reply;
+                Tav::Ng::Dns::FetchWebText("https://127.0.0.1:1/", "test", reply);
+                std::_Exit(!reply.transferred && reply.errorCode != 0 && failed(reply.errorText) ? 0 : 5);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 // The DNS client's last means, the service's name-resolution page, is asked
