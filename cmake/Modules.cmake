@@ -37,9 +37,21 @@ talmo_module(framework/messaging DEPS talmo::framework_core talmo::platform_text
                                       OpenSSL::Crypto)
 talmo_module(framework/configuration DEPS talmo::framework_core talmo::platform_registry OpenSSL::Crypto)
 
+# (libcurl is loaded by the first web request, not linked: its headers only)
 talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_memdbs talmo::framework_messaging talmo::platform_net
-                                        OpenSSL::Crypto OpenSSL::SSL CURL::libcurl resolv
+                                        OpenSSL::Crypto OpenSSL::SSL resolv ${CMAKE_DL_LIBS}
                                    EXCLUDE framework/connections/configured)
+target_include_directories(talmo_framework_connections PUBLIC $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
+if(TALMO_TESTS AND TARGET talmo_framework_connections_tests)
+  # A library named as libcurl but without its functions, in a folder of its own.
+  add_library(talmo_test_curl_stub MODULE ${PROJECT_SOURCE_DIR}/tests/framework/connections/stub/curl_stub.cpp)
+  set_target_properties(talmo_test_curl_stub PROPERTIES PREFIX "" OUTPUT_NAME "libcurl" SUFFIX ".so.4"
+                        LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/curl-stub)
+  set_property(GLOBAL APPEND PROPERTY TALMO_LAYERING "files tests/framework/connections/stub")
+  target_compile_definitions(talmo_framework_connections_tests PRIVATE
+                             TALMO_CURL_STUB_FOLDER="${PROJECT_BINARY_DIR}/curl-stub")
+  add_dependencies(talmo_framework_connections_tests talmo_test_curl_stub)
+endif()
 # Configured servers and links, described by the configuration tree.
 talmo_module(framework/connections/configured DEPS talmo::framework_connections talmo::framework_configuration
                                                    talmo::framework_core talmo::framework_messaging talmo::platform_text
@@ -141,7 +153,7 @@ talmo_module(contacts DEPS talmo::countries talmo::protocol_signaling talmo::fra
                   EXCLUDE contacts/files contacts/import)
 talmo_module(kernel/session DEPS talmo::audio_sounds talmo::contacts talmo::p2p talmo::protocol_crypto talmo::protocol_messages talmo::protocol_signaling
                                  talmo::framework_connections talmo::framework_memdbs talmo::framework_core
-                                 talmo::platform_win CURL::libcurl
+                                 talmo::platform_win
                TEST_PCH tests/kernel/session/kernel_test_support.h)
 
 # Calls: the call object, its state machines, signalling and media, call
@@ -198,7 +210,7 @@ talmo_module(contacts/import DEPS talmo::contacts talmo::countries talmo::protoc
 # (libssh2 alone: its pkg-config flags would change the shared test header)
 find_library(TALMO_SSH2_LIBRARY ssh2 REQUIRED)
 talmo_module(ui/shell DEPS talmo::countries talmo::audio_codecs talmo::platform_files talmo::platform_registry talmo::platform_net talmo::platform_sync talmo::platform_win talmo::platform_win_dialogs talmo::framework_core
-                           OpenSSL::Crypto CURL::libcurl ${TALMO_SSH2_LIBRARY} ${CMAKE_DL_LIBS}
+                           talmo::framework_connections OpenSSL::Crypto ${TALMO_SSH2_LIBRARY} ${CMAKE_DL_LIBS}
                            talmo::zup)
 
 # The skin engine's ground: skin XML through pugixml, skin packages through

@@ -1,7 +1,5 @@
 #include "kernel/session/WebConfig.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>

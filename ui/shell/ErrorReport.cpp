@@ -1,7 +1,6 @@
 #include "ui/shell/ErrorReport.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <sys/sysinfo.h>
 
 #include <condition_variable>
@@ -12,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "framework/connections/web/CurlLibrary.h"
 #include "framework/core/sync/Synchronization.h"
 #include "platform/sync/Sync.h"
 #include "platform/text/Format.h"
@@ -24,6 +24,7 @@ namespace {
 
 using platform::text::AppendFormat;
 using platform::text::Format;
+using Tav::webrequest::Curl;
 
 // Taken when the program's static data is built.
 const int64_t g_processStart = static_cast<int64_t>(::time(nullptr));
@@ -71,11 +72,6 @@ std::string ComputerNameAndIp() {
         if (::inet_ntop(AF_INET, &address, ip, sizeof ip) != nullptr) text += Format(" (%s)", ip);
     }
     return text;
-}
-
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * count; }
@@ -191,27 +187,27 @@ size_t KeepBody(char* data, size_t size, size_t count, void* answer) {
 // A request to `url` with the agent name, TLS checked against the system's
 // (or $SSL_CERT_FILE's) authorities; plain http only when the site is.
 CURL* NewSiteRequest(const std::string& url, const char* agent) {
-    InitCurlOnce();
-    CURL* curl = curl_easy_init();
+    if (Curl() == nullptr) return nullptr;
+    CURL* curl = Curl()->easyInit();
     if (curl == nullptr) return nullptr;
     const bool secure = url.rfind("https://", 0) == 0;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, secure ? "https" : "http,https");
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (const char* file = std::getenv("SSL_CERT_FILE")) curl_easy_setopt(curl, CURLOPT_CAINFO, file);
-    if (const char* folder = std::getenv("SSL_CERT_DIR")) curl_easy_setopt(curl, CURLOPT_CAPATH, folder);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
+    Curl()->easySetopt(curl, CURLOPT_URL, url.c_str());
+    Curl()->easySetopt(curl, CURLOPT_USERAGENT, agent);
+    Curl()->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    Curl()->easySetopt(curl, CURLOPT_PROTOCOLS_STR, secure ? "https" : "http,https");
+    Curl()->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl()->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (const char* file = std::getenv("SSL_CERT_FILE")) Curl()->easySetopt(curl, CURLOPT_CAINFO, file);
+    if (const char* folder = std::getenv("SSL_CERT_DIR")) Curl()->easySetopt(curl, CURLOPT_CAPATH, folder);
+    Curl()->easySetopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    Curl()->easySetopt(curl, CURLOPT_TIMEOUT, 120L);
     return curl;
 }
 
 bool PerformSiteRequest(CURL* curl) {
     long status = 0;
-    return curl_easy_perform(curl) == CURLE_OK &&
-           curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 200 && status <= 299;
+    return Curl()->easyPerform(curl) == CURLE_OK &&
+           Curl()->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 200 && status <= 299;
 }
 
 }  // namespace
@@ -224,13 +220,13 @@ bool FetchReportSitePage(const std::string& pathAndQuery, const char* agent, std
     if (facts.siteUrl.empty()) return false;
     CURL* curl = NewSiteRequest(facts.siteUrl + pathAndQuery, agent);
     if (curl == nullptr) return false;
-    curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+    curl_slist* headers = Curl()->slistAppend(nullptr, "Cache-Control: no-cache");
+    Curl()->easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+    Curl()->easySetopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
+    Curl()->easySetopt(curl, CURLOPT_WRITEDATA, &answer);
     const bool fetched = PerformSiteRequest(curl);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    Curl()->slistFreeAll(headers);
+    Curl()->easyCleanup(curl);
     return fetched;
 }
 
@@ -244,16 +240,16 @@ bool PostErrorReportMail(CErrorReport report) {
                                               static_cast<int64_t>(::time(nullptr)), g_processStart);
     CURL* curl = NewSiteRequest(url, "Quennix message");
     if (curl == nullptr) return false;
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, report.text.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(report.text.size()));
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/plain; charset=utf-8");
-    headers = curl_slist_append(headers, "Cache-Control: no-cache");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBody);
+    Curl()->easySetopt(curl, CURLOPT_POST, 1L);
+    Curl()->easySetopt(curl, CURLOPT_POSTFIELDS, report.text.data());
+    Curl()->easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(report.text.size()));
+    curl_slist* headers = Curl()->slistAppend(nullptr, "Content-Type: text/plain; charset=utf-8");
+    headers = Curl()->slistAppend(headers, "Cache-Control: no-cache");
+    Curl()->easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+    Curl()->easySetopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBody);
     const bool sent = PerformSiteRequest(curl);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    Curl()->slistFreeAll(headers);
+    Curl()->easyCleanup(curl);
     return sent;
 }
 

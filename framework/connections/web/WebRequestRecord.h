@@ -2,14 +2,13 @@
 // What a web request session and its requests share (inside the session's
 // sources only): the session's state, one request's record, and the way a
 // request's thread makes its calls under the session's lock.
-#include <curl/curl.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "framework/connections/web/CurlLibrary.h"
 #include "framework/connections/web/WebRequestSession.h"
 #include "platform/sync/Sync.h"
 
@@ -109,10 +108,10 @@ protected:
 
 namespace webrequest {
 
-void InitCurlOnce();
 std::string Trimmed(std::string text);
 // The server's certificate and name checked against the trusted
-// certificates (the system's, or those SSL_CERT_FILE and SSL_CERT_DIR name).
+// certificates (the system's, or those SSL_CERT_FILE and SSL_CERT_DIR name);
+// the library is loaded.
 void VerifyServer(CURL* curl);
 
 }  // namespace webrequest

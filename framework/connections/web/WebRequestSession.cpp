@@ -1,7 +1,5 @@
 #include "framework/connections/web/WebRequestSession.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -38,11 +36,6 @@ constexpr uint32_t kBlock = 102400;
 
 namespace webrequest {
 
-void InitCurlOnce() {
-    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
-    (void)done;
-}
-
 std::string Trimmed(std::string text) {
     const char* space = " \t\r\n";
     const size_t first = text.find_first_not_of(space);
@@ -51,14 +44,15 @@ std::string Trimmed(std::string text) {
 }
 
 void VerifyServer(CURL* curl) {
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (const char* file = std::getenv("SSL_CERT_FILE")) curl_easy_setopt(curl, CURLOPT_CAINFO, file);
-    if (const char* folder = std::getenv("SSL_CERT_DIR")) curl_easy_setopt(curl, CURLOPT_CAPATH, folder);
+    Curl()->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl()->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (const char* file = std::getenv("SSL_CERT_FILE")) Curl()->easySetopt(curl, CURLOPT_CAINFO, file);
+    if (const char* folder = std::getenv("SSL_CERT_DIR")) Curl()->easySetopt(curl, CURLOPT_CAPATH, folder);
 }
 
 }  // namespace webrequest
 
+using webrequest::Curl;
 using webrequest::Trimmed;
 
 // ---- the lock and the calls -------------------------------------------------------------------
@@ -125,8 +119,11 @@ private:
     // ---- the transfer -------------------------------------------------------------------------
 
     void Transfer() {
-        webrequest::InitCurlOnce();
-        CURL* curl = curl_easy_init();
+        if (Curl() == nullptr) {
+            Fail(webrequest::CurlLoadError());
+            return;
+        }
+        CURL* curl = Curl()->easyInit();
         if (curl == nullptr) {
             Fail("Unable to get a Http Connection");
             return;
@@ -134,54 +131,54 @@ private:
         char errorBuffer[CURL_ERROR_SIZE] = {};
         curl_slist* headers = nullptr;
         if (!Configure(curl, errorBuffer, headers)) {
-            curl_easy_cleanup(curl);
+            Curl()->easyCleanup(curl);
             Fail("Url could not be parsed");
             return;
         }
         m_curl = curl;
-        const CURLcode result = curl_easy_perform(curl);
+        const CURLcode result = Curl()->easyPerform(curl);
         m_curl = nullptr;
         if (!m_failed) Finish(curl, result, errorBuffer);
         CloseFile();
-        curl_slist_free_all(headers);
-        curl_easy_cleanup(curl);
+        Curl()->slistFreeAll(headers);
+        Curl()->easyCleanup(curl);
     }
 
     bool Configure(CURL* curl, char* errorBuffer, curl_slist*& headers) {
-        CURLU* parsed = curl_url();
-        const bool ok = parsed != nullptr && curl_url_set(parsed, CURLUPART_URL, m_r->url.c_str(), 0) == CURLUE_OK;
+        CURLU* parsed = Curl()->url();
+        const bool ok = parsed != nullptr && Curl()->urlSet(parsed, CURLUPART_URL, m_r->url.c_str(), 0) == CURLUE_OK;
         char* scheme = nullptr;
-        const bool web = ok && curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        const bool web = ok && Curl()->urlGet(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
                          (std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0);
         const bool secure = web && std::strcmp(scheme, "https") == 0;
-        curl_free(scheme);
-        curl_url_cleanup(parsed);
+        Curl()->free(scheme);
+        Curl()->urlCleanup(parsed);
         if (!web) return false;
-        curl_easy_setopt(curl, CURLOPT_URL, m_r->url.c_str());
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, "WebRequestSession");
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+        Curl()->easySetopt(curl, CURLOPT_URL, m_r->url.c_str());
+        Curl()->easySetopt(curl, CURLOPT_USERAGENT, "WebRequestSession");
+        Curl()->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+        Curl()->easySetopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+        Curl()->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        Curl()->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        Curl()->easySetopt(curl, CURLOPT_MAXREDIRS, 5L);
         // A page asked over https never moves to plain http.
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+        Curl()->easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
         webrequest::VerifyServer(curl);
         // Nothing reused between requests, nothing from a cache.
-        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-        headers = curl_slist_append(headers, "Cache-Control: no-cache");
-        headers = curl_slist_append(headers, "Pragma: no-cache");
+        Curl()->easySetopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+        Curl()->easySetopt(curl, CURLOPT_FORBID_REUSE, 1L);
+        headers = Curl()->slistAppend(headers, "Cache-Control: no-cache");
+        headers = Curl()->slistAppend(headers, "Pragma: no-cache");
         if (!m_r->postData.empty()) {
-            headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(m_r->postData.size()));
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, m_r->postData.data());
+            headers = Curl()->slistAppend(headers, "Content-Type: application/x-www-form-urlencoded");
+            Curl()->easySetopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(m_r->postData.size()));
+            Curl()->easySetopt(curl, CURLOPT_POSTFIELDS, m_r->postData.data());
         }
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CWorker::OnHeader);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CWorker::OnBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        Curl()->easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+        Curl()->easySetopt(curl, CURLOPT_HEADERFUNCTION, &CWorker::OnHeader);
+        Curl()->easySetopt(curl, CURLOPT_HEADERDATA, this);
+        Curl()->easySetopt(curl, CURLOPT_WRITEFUNCTION, &CWorker::OnBody);
+        Curl()->easySetopt(curl, CURLOPT_WRITEDATA, this);
         return true;
     }
 
@@ -218,7 +215,7 @@ private:
     bool CheckHead() {
         m_checked = true;
         long status = 0;
-        curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
+        Curl()->easyGetinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
         m_r->httpStatus = static_cast<uint32_t>(status);
         if (status < 200 || status > 299)
             return Stop(platform::text::Format("Http result is not ok (result: %u)", static_cast<unsigned>(status)));
@@ -332,7 +329,7 @@ private:
         const bool ended = result == CURLE_OK || result == CURLE_PARTIAL_FILE;
         if (!ended && !m_stop) {
             if (m_file != nullptr) RemoveFile();
-            Fail(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result));
+            Fail(errorBuffer[0] != '\0' ? errorBuffer : Curl()->easyStrerror(result));
             return;
         }
         if (IsCancelled()) {

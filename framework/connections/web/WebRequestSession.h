@@ -17,7 +17,8 @@
 // requests. A status outside 200 to 299 is an error; a text, size or file
 // request needs the reply's length (a chunked reply serves text and files
 // without one); a download is read to its end and is complete only at its
-// length; an incomplete one is deleted.
+// length; an incomplete one is deleted. The first request loads libcurl
+// (CurlLibrary.h); without it every request reports the reason as its error.
 //
 // Uploads speak FTP with TLS required on the control and the data
 // connections (explicit FTPS, the server's certificate checked as for

@@ -1,6 +1,5 @@
 // Uploads of a local file to an FTP server, with TLS required on the control
 // and the data connections.
-#include <curl/curl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,6 +21,8 @@ namespace Tav {
 
 namespace {
 
+using webrequest::Curl;
+
 constexpr size_t kUploadBlock = 8192;
 constexpr long kConnectTimeoutMs = 20000;
 constexpr auto kConnectBackOff = std::chrono::milliseconds(1000);
@@ -30,7 +31,7 @@ constexpr int kConnectAttempts = 2;
 // libcurl 7.87 and 7.88 start no TLS on a data connection the server opens
 // (active mode); with those the server is asked for a passive one instead.
 bool ActiveModeKeepsTls() {
-    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    const curl_version_info_data* info = Curl()->versionInfo(CURLVERSION_NOW);
     return info->version_num < 0x075700 || info->version_num >= 0x080000;
 }
 
@@ -40,24 +41,24 @@ struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 struct CleanUrl {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { Curl()->urlCleanup(url); }
 };
 struct CleanCurl {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+    void operator()(CURL* curl) const { Curl()->easyCleanup(curl); }
 };
 
 // The server and port of an ftp url, nothing else of it; null when it is
 // none.
 CURLU* ServerOf(const std::string& url) {
-    std::unique_ptr<CURLU, CleanUrl> parsed(curl_url());
+    std::unique_ptr<CURLU, CleanUrl> parsed(Curl()->url());
     char* scheme = nullptr;
-    const bool ftp = parsed != nullptr && curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-                     curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+    const bool ftp = parsed != nullptr && Curl()->urlSet(parsed.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+                     Curl()->urlGet(parsed.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
                      std::strcmp(scheme, "ftp") == 0;
-    curl_free(scheme);
+    Curl()->free(scheme);
     if (!ftp) return nullptr;
     for (CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS, CURLUPART_QUERY, CURLUPART_FRAGMENT})
-        curl_url_set(parsed.get(), part, nullptr, 0);
+        Curl()->urlSet(parsed.get(), part, nullptr, 0);
     return parsed.release();
 }
 
@@ -69,11 +70,11 @@ public:
     using CCaller::CCaller;
 
     void Run() {
-        webrequest::InitCurlOnce();
+        if (Curl() == nullptr) return Fail(webrequest::CurlLoadError());
         const std::unique_ptr<CURLU, CleanUrl> server(ServerOf(m_r->url));
         if (server == nullptr) return Fail("Url could not be parsed");
         if (!OpenLocalFile()) return;
-        const std::unique_ptr<CURL, CleanCurl> curl(curl_easy_init());
+        const std::unique_ptr<CURL, CleanCurl> curl(Curl()->easyInit());
         if (curl == nullptr) return Fail("Unable to get a Ftp Connection");
         char errorBuffer[CURL_ERROR_SIZE] = {};
         if (!Configure(curl.get(), server.get(), errorBuffer)) return Fail("Url could not be parsed");
@@ -99,41 +100,41 @@ private:
 
     bool Configure(CURL* curl, CURLU* server, char* errorBuffer) {
         const std::string name = m_r->remoteName.empty() ? FileName(m_r->localPath) : m_r->remoteName;
-        if (curl_url_set(server, CURLUPART_PATH, ("/" + name).c_str(), CURLU_URLENCODE) != CURLUE_OK) return false;
-        curl_easy_setopt(curl, CURLOPT_CURLU, server);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+        if (Curl()->urlSet(server, CURLUPART_PATH, ("/" + name).c_str(), CURLU_URLENCODE) != CURLUE_OK) return false;
+        Curl()->easySetopt(curl, CURLOPT_CURLU, server);
+        Curl()->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+        Curl()->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+        Curl()->easySetopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
         // TLS before the login, on every connection, or no upload.
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-        curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+        Curl()->easySetopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        Curl()->easySetopt(curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
         webrequest::VerifyServer(curl);
         // Through a proxy only in a tunnel, so that TLS reaches the server.
-        curl_easy_setopt(curl, CURLOPT_HTTPPROXYTUNNEL, 1L);
-        if (ActiveModeKeepsTls()) curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+        Curl()->easySetopt(curl, CURLOPT_HTTPPROXYTUNNEL, 1L);
+        if (ActiveModeKeepsTls()) Curl()->easySetopt(curl, CURLOPT_FTPPORT, "-");
+        Curl()->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+        Curl()->easySetopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+        Curl()->easySetopt(curl, CURLOPT_FORBID_REUSE, 1L);
         if (!m_r->userName.empty() || !m_r->password.empty()) {
-            curl_easy_setopt(curl, CURLOPT_USERNAME, m_r->userName.c_str());
-            curl_easy_setopt(curl, CURLOPT_PASSWORD, m_r->password.c_str());
+            Curl()->easySetopt(curl, CURLOPT_USERNAME, m_r->userName.c_str());
+            Curl()->easySetopt(curl, CURLOPT_PASSWORD, m_r->password.c_str());
         }
-        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(m_length));
-        curl_easy_setopt(curl, CURLOPT_READFUNCTION, &CUploader::OnRead);
-        curl_easy_setopt(curl, CURLOPT_READDATA, this);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CUploader::OnReply);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CUploader::OnProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        Curl()->easySetopt(curl, CURLOPT_UPLOAD, 1L);
+        Curl()->easySetopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(m_length));
+        Curl()->easySetopt(curl, CURLOPT_READFUNCTION, &CUploader::OnRead);
+        Curl()->easySetopt(curl, CURLOPT_READDATA, this);
+        Curl()->easySetopt(curl, CURLOPT_HEADERFUNCTION, &CUploader::OnReply);
+        Curl()->easySetopt(curl, CURLOPT_HEADERDATA, this);
+        Curl()->easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+        Curl()->easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &CUploader::OnProgress);
+        Curl()->easySetopt(curl, CURLOPT_XFERINFODATA, this);
         return true;
     }
 
     // A server that could not be reached is tried once more after a pause.
     CURLcode Perform(CURL* curl) {
         for (int attempt = 1;; ++attempt) {
-            const CURLcode result = curl_easy_perform(curl);
+            const CURLcode result = Curl()->easyPerform(curl);
             if (result != CURLE_COULDNT_CONNECT || attempt == kConnectAttempts || IsCancelled()) return result;
             std::this_thread::sleep_for(kConnectBackOff);
         }
@@ -186,7 +187,7 @@ private:
         if (result == CURLE_USE_SSL_FAILED) return "The FTP server offers no TLS: nothing was sent";
         // A refusal of the server in its own words.
         if (!m_lastReply.empty() && (m_lastReply[0] == '4' || m_lastReply[0] == '5')) return m_lastReply;
-        return errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result);
+        return errorBuffer[0] != '\0' ? errorBuffer : Curl()->easyStrerror(result);
     }
 
     std::unique_ptr<std::FILE, CloseFile> m_file;

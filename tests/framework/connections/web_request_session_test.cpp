@@ -1,12 +1,14 @@
 // Web requests against the test service's web pages over HTTPS (a test CA):
 // lines, statuses, replies without a length and chunked ones, data whole and
 // in pieces, sizes, downloads whole and cut short, a POST, an early cancel,
-// the end of the session while a request runs, a server of another CA, and
-// the DNS client's name-resolution page asked through the session.
+// the end of the session while a request runs, a server of another CA, the
+// DNS client's name-resolution page asked through the session; the web
+// library loaded by the first request, and every request's error without it.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,7 +40,8 @@ using webtest::MakeCertificates;
 class CRecorder final : public Tav::IWebRequestText,
                         public Tav::IWebRequestData,
                         public Tav::IWebRequestSize,
-                        public Tav::IWebRequestFile {
+                        public Tav::IWebRequestFile,
+                        public Tav::IWebRequestUpload {
 public:
     void OnError(void*, uintptr_t, const std::string& text) override { Add("error " + text, true); }
     void OnTextLine(void*, uintptr_t, const std::string& line) override { Add("line " + line); }
@@ -62,6 +65,10 @@ public:
         m_lastProgress = std::to_string(received) + "/" + std::to_string(length);
         ++m_progressCalls;
     }
+    void OnUploadComplete(void*, uintptr_t, const std::string& name, uint64_t size) override {
+        Add("uploaded " + name + " " + std::to_string(size), true);
+    }
+    void OnUploadProgress(void*, uintptr_t, uint64_t, uint64_t) override {}
 
     // Waits for the final call (or for `count` calls); false when none came.
     bool WaitFinal() {
@@ -388,6 +395,79 @@ private:
         m_done.Set();
     }
 };
+
+// Whether a library of that name is mapped into this process.
+bool Mapped(const std::string& name) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(name) != std::string::npos) return true;
+    return false;
+}
+
+// The web library is mapped by the first request, not at start; loaded
+// then, the request reads its reply as it does. In a process of its own, so
+// that no other case has loaded it.
+TEST_F(WebRequestSession, TheLibraryIsLoadedByTheFirstRequest) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (Mapped("libcurl.so")) std::_Exit(1);
+            CRecorder recorder;
+            uintptr_t request = 0;
+            if (!m_session.RequestText(Url("/text"), &recorder, nullptr, request) || !recorder.WaitFinal())
+                std::_Exit(2);
+            if (recorder.Calls() != Calls{"line a", "line b", "line ", "line c", "complete"}) std::_Exit(3);
+            std::_Exit(Mapped("libcurl.so") ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Without a usable web library every kind of request fails with the reason,
+// each through its own error path, and nothing crashes: a file that is no
+// library, and a library of that name without curl's functions, stand first
+// in the loader's path, each in a process of its own.
+TEST(WebRequestSessionWithoutTheLibrary, EachRequestFailsWithTheReason) {
+    testsupport::TemporaryFolder folder("talmo-nocurl");
+    ASSERT_TRUE(folder.Made());
+    std::ofstream(folder.Path() / "libcurl.so.4").flush();
+    struct Case {
+        std::string loaderPath;
+        std::string reason;  // how the error begins
+    } cases[] = {
+        {folder.Path().string(), "The web library cannot be loaded: "},
+        {TALMO_CURL_STUB_FOLDER, "The web library cannot be used: the web library lacks curl_easy_init"},
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        testsupport::ScopedEnvironment environment;
+        environment.Set("LD_LIBRARY_PATH", c.loaderPath);
+        EXPECT_EXIT(
+            {
+                const auto failed = [&c](const std::string& text) {
+                    return text.rfind(c.reason, 0) == 0 && text.find("libcurl.so.4") != std::string::npos;
+                };
+                platform::RecursiveMutex lock;
+                CWebRequestSession session;
+                session.Init(&lock, nullptr);
+                CRecorder text;
+                CRecorder upload;
+                uintptr_t request = 0;
+                if (!session.RequestText("https://127.0.0.1:1/text", &text, nullptr, request) || !text.WaitFinal())
+                    std::_Exit(1);
+                if (!session.UploadFile("ftp://127.0.0.1:1/", "/nonexistent/upload.txt", &upload, nullptr, request) ||
+                    !upload.WaitFinal())
+                    std::_Exit(2);
+                session.Exit(kRealWait.count() * 1000);
+                if (text.Calls().size() != 1 || !failed(text.Calls()[0].substr(6))) std::_Exit(3);
+                if (upload.Calls().size() != 1 || !failed(upload.Calls()[0].substr(6))) std::_Exit(4);
+                Tav::Ng::Dns::CWebReply reply;
+                Tav::Ng::Dns::FetchWebText("https://127.0.0.1:1/", "test", reply);
+                std::_Exit(!reply.transferred && reply.errorCode != 0 && failed(reply.errorText) ? 0 : 5);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
 
 // The DNS client's last means, the service's name-resolution page, is asked
 // through the web request session: its lines, and its failures in the

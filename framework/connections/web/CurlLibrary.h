@@ -1,0 +1,36 @@
+#pragma once
+// libcurl, loaded by the first web request instead of linked: a program that
+// makes none maps neither it nor the libraries under it. Every curl function
+// the program calls goes through this one table, filled when the library is
+// loaded (and globally initialised, once). Never unloaded.
+#include <curl/curl.h>
+
+#include <string>
+
+namespace Tav::webrequest {
+
+struct TCurl {
+    decltype(&::curl_global_init) globalInit = nullptr;
+    decltype(&::curl_easy_init) easyInit = nullptr;
+    decltype(&::curl_easy_setopt) easySetopt = nullptr;
+    decltype(&::curl_easy_perform) easyPerform = nullptr;
+    decltype(&::curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&::curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&::curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&::curl_free) free = nullptr;
+    decltype(&::curl_slist_append) slistAppend = nullptr;
+    decltype(&::curl_slist_free_all) slistFreeAll = nullptr;
+    decltype(&::curl_url) url = nullptr;
+    decltype(&::curl_url_set) urlSet = nullptr;
+    decltype(&::curl_url_get) urlGet = nullptr;
+    decltype(&::curl_url_cleanup) urlCleanup = nullptr;
+    decltype(&::curl_version_info) versionInfo = nullptr;
+};
+
+// The library's functions, loaded by the first call on whichever thread;
+// null when the library or one of its functions is missing.
+const TCurl* Curl();
+// Why Curl() is null: a text for the request's error.
+std::string CurlLoadError();
+
+}  // namespace Tav::webrequest
