@@ -43,22 +43,8 @@ void FetchWebText(const std::string& url, const std::string& agent, CWebReply& r
     }
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const bool secure = StartsWith(url, "https://");
-    Curl()->easySetopt(curl, CURLOPT_URL, url.c_str());
-    Curl()->easySetopt(curl, CURLOPT_USERAGENT, agent.c_str());
-    Curl()->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
-    Curl()->easySetopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    Curl()->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    // Redirects are followed, but a page asked over https never moves to
-    // plain http.
-    Curl()->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    Curl()->easySetopt(curl, CURLOPT_MAXREDIRS, 5L);
-    Curl()->easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    Curl()->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    Curl()->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    // The trusted certificates move with OpenSSL's own variables, as for the
-    // TLS links.
-    if (const char* file = std::getenv("SSL_CERT_FILE")) Curl()->easySetopt(curl, CURLOPT_CAINFO, file);
-    if (const char* folder = std::getenv("SSL_CERT_DIR")) Curl()->easySetopt(curl, CURLOPT_CAPATH, folder);
+    Tav::webrequest::SetPageOptions(curl, url.c_str(), agent.c_str(), errorBuffer, secure);
+    Tav::webrequest::VerifyServer(curl);
     Curl()->easySetopt(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
     Curl()->easySetopt(curl, CURLOPT_WRITEDATA, &reply.body);
     const CURLcode result = Curl()->easyPerform(curl);

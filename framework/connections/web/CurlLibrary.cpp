@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace Tav::webrequest {
@@ -67,5 +68,23 @@ const TLoaded& Loaded() {
 const TCurl* Curl() { return Loaded().functions.get(); }
 
 std::string CurlLoadError() { return Loaded().error; }
+
+void SetPageOptions(CURL* curl, const char* url, const char* agent, char* errorBuffer, bool secure) {
+    Curl()->easySetopt(curl, CURLOPT_URL, url);
+    Curl()->easySetopt(curl, CURLOPT_USERAGENT, agent);
+    Curl()->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    Curl()->easySetopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    Curl()->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl()->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl()->easySetopt(curl, CURLOPT_MAXREDIRS, 5L);
+    Curl()->easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+}
+
+void VerifyServer(CURL* curl) {
+    Curl()->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl()->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (const char* file = std::getenv("SSL_CERT_FILE")) Curl()->easySetopt(curl, CURLOPT_CAINFO, file);
+    if (const char* folder = std::getenv("SSL_CERT_DIR")) Curl()->easySetopt(curl, CURLOPT_CAPATH, folder);
+}
 
 }  // namespace Tav::webrequest

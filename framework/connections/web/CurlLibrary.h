@@ -33,4 +33,14 @@ const TCurl* Curl();
 // Why Curl() is null: a text for the request's error.
 std::string CurlLoadError();
 
+// The options every page request shares (the library is loaded): the
+// address and user agent, no signals, errors into `errorBuffer`
+// (CURL_ERROR_SIZE bytes), http and https only, redirects followed (at most
+// five; with `secure`, the page asked over https, never to plain http).
+void SetPageOptions(CURL* curl, const char* url, const char* agent, char* errorBuffer, bool secure);
+// The server's certificate and name checked against the trusted
+// certificates (the system's, or those SSL_CERT_FILE and SSL_CERT_DIR name;
+// they move with OpenSSL's own variables, as for the TLS links).
+void VerifyServer(CURL* curl);
+
 }  // namespace Tav::webrequest

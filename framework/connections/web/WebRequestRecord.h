@@ -109,10 +109,6 @@ protected:
 namespace webrequest {
 
 std::string Trimmed(std::string text);
-// The server's certificate and name checked against the trusted
-// certificates (the system's, or those SSL_CERT_FILE and SSL_CERT_DIR name);
-// the library is loaded.
-void VerifyServer(CURL* curl);
 
 }  // namespace webrequest
 

@@ -43,13 +43,6 @@ std::string Trimmed(std::string text) {
     return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
-void VerifyServer(CURL* curl) {
-    Curl()->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    Curl()->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (const char* file = std::getenv("SSL_CERT_FILE")) Curl()->easySetopt(curl, CURLOPT_CAINFO, file);
-    if (const char* folder = std::getenv("SSL_CERT_DIR")) Curl()->easySetopt(curl, CURLOPT_CAPATH, folder);
-}
-
 }  // namespace webrequest
 
 using webrequest::Curl;
@@ -154,15 +147,7 @@ private:
         Curl()->free(scheme);
         Curl()->urlCleanup(parsed);
         if (!web) return false;
-        Curl()->easySetopt(curl, CURLOPT_URL, m_r->url.c_str());
-        Curl()->easySetopt(curl, CURLOPT_USERAGENT, "WebRequestSession");
-        Curl()->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
-        Curl()->easySetopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-        Curl()->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        Curl()->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        Curl()->easySetopt(curl, CURLOPT_MAXREDIRS, 5L);
-        // A page asked over https never moves to plain http.
-        Curl()->easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+        webrequest::SetPageOptions(curl, m_r->url.c_str(), "WebRequestSession", errorBuffer, secure);
         webrequest::VerifyServer(curl);
         // Nothing reused between requests, nothing from a cache.
         Curl()->easySetopt(curl, CURLOPT_FRESH_CONNECT, 1L);
