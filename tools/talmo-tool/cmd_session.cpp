@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -831,6 +833,69 @@ bool SendFile(const TOptions& options, CListener& listener) {
     return sent || Fail("the file transfer failed");
 }
 
+// Stands in for the session host while a file is waited for, so that the
+// session a peer sets up has its file receiver from the moment it is made:
+// the peer offers its file as soon as the session is accepted, which a poll
+// for the session may come too late for. Everything else goes to the host it
+// stands in for. Never destroyed: a session that read it as the host just
+// before it stood down may still call it.
+class CSessionHostTap final : public IP2PSessionHost {
+public:
+    using TAttach = std::function<void(CP2PSession& session, int32_t callId)>;
+
+    static CSessionHostTap& Get() {
+        static auto* const tap = new CSessionHostTap;
+        return *tap;
+    }
+    void StandIn(TAttach attach) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_attach = std::move(attach);
+        }
+        m_host = CP2PSession::SetHost(this);
+    }
+    void StandDown() {
+        CP2PSession::SetHost(m_host);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_attach = nullptr;
+    }
+
+    bool AllocateCallId(CP2PReference* owner, int32_t& callId) override {
+        if (!m_host.load()->AllocateCallId(owner, callId)) return false;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (auto* session = dynamic_cast<CP2PSession*>(owner); session != nullptr && m_attach)
+            m_attach(*session, callId);
+        return true;
+    }
+    void ReleaseCallId(int32_t callId) override { m_host.load()->ReleaseCallId(callId); }
+    bool SendToPeer(CVoipSignalingMessageV2& message, int32_t callId) override {
+        return m_host.load()->SendToPeer(message, callId);
+    }
+    std::string GetUserName() override { return m_host.load()->GetUserName(); }
+    void OnSessionEnded(std::unique_ptr<CP2PSession> session) override {
+        m_host.load()->OnSessionEnded(std::move(session));
+    }
+    bool GetSessionAddress(uint32_t& address, uint16_t& port) override {
+        return m_host.load()->GetSessionAddress(address, port);
+    }
+    bool OpenDirectRoute(int32_t callId, uint32_t address, uint16_t port, int32_t peerCallId,
+                         CSignalingEncryption* cipher) override {
+        return m_host.load()->OpenDirectRoute(callId, address, port, peerCallId, cipher);
+    }
+    bool SendDirect(CVoipSignalingMessageV2& message, int32_t callId) override {
+        return m_host.load()->SendDirect(message, callId);
+    }
+    void EndDirectAttempt(int32_t callId, bool keep) override { m_host.load()->EndDirectAttempt(callId, keep); }
+
+private:
+    CSessionHostTap() = default;
+    ~CSessionHostTap() = default;
+
+    std::atomic<IP2PSessionHost*> m_host{nullptr};
+    std::mutex m_mutex;
+    TAttach m_attach;  // guarded by m_mutex
+};
+
 // Waits for another user's session (the program's notification window
 // accepts it), takes the file it offers into `path` and waits for the
 // session to end.
@@ -848,18 +913,16 @@ bool WaitForFile(const TOptions& options) {
         }
     } receiver;
     receiver.path = options.waitFilePath;
-    int32_t id = -1;
-    const bool found = WaitFor(
-        [&] {
-            CFrameworkLock lock;
-            for (int32_t candidate = 0; candidate < CCallRouter::kSlots && id < 0; ++candidate)
-                CP2PSession::WithSession(candidate, [&](CP2PSession& session) {
-                    session.AddMessageReceiver(&TReceiver::OnMessage, &receiver);
-                    id = candidate;
-                });
-            return id >= 0;
-        },
-        kRingWait);
+    // The first session made gets the receiver.
+    std::atomic<int32_t> made{-1};
+    CSessionHostTap& tap = CSessionHostTap::Get();
+    tap.StandIn([&](CP2PSession& session, int32_t callId) {
+        int32_t none = -1;
+        if (made.compare_exchange_strong(none, callId)) session.AddMessageReceiver(&TReceiver::OnMessage, &receiver);
+    });
+    const bool found = WaitFor([&] { return made.load() >= 0; }, kRingWait);
+    tap.StandDown();
+    const int32_t id = made.load();
     if (!found) return Fail("no session arrived");
     if (!WaitFor([&] { return receiver.log.Over(); }, kRingWait)) return Fail("no file arrived");
     if (!receiver.log.Has(CP2PFileTransfer::evtCompleted)) return Fail("the file transfer failed");
